@@ -1,0 +1,53 @@
+#include "foundation/failure/Alert.h"
+
+#include "foundation/strings/LocalString.h"
+
+#include <algorithm>
+#include <iostream>
+
+namespace {
+
+// The newest presents.
+std::vector<const ScopedAlertPresenter::Presenter*>& presenters()
+{
+    static auto& presenters =
+        *new std::vector<const ScopedAlertPresenter::Presenter*>; // Outlives static scopes.
+    return presenters;
+}
+
+} // namespace
+
+AlertAnswer PresentAlert(const Alert& alert)
+{
+    if (!presenters().empty())
+        return (*presenters().back())(alert);
+    std::string text = Common::ToUTF8(alert.text);
+    std::ranges::replace(text, '\r', '\n');
+    std::cerr << text << std::endl;
+    return {DecliningButton(alert)};
+}
+
+void PresentError(std::wstring text, QWidget* parent)
+{
+    PresentAlert({.kind = Alert::Kind::Critical, .text = std::move(text), .parent = parent});
+}
+
+int DecliningButton(const Alert& alert)
+{
+    for (const char* title : {"Cancel", "No"}) {
+        if (const auto found = std::ranges::find(alert.buttons, wLocalString(title));
+            found != alert.buttons.end())
+            return static_cast<int>(found - alert.buttons.begin());
+    }
+    return std::max(static_cast<int>(alert.buttons.size()) - 1, 0);
+}
+
+ScopedAlertPresenter::ScopedAlertPresenter(Presenter presenter) : m_presenter(std::move(presenter))
+{
+    presenters().push_back(&m_presenter);
+}
+
+ScopedAlertPresenter::~ScopedAlertPresenter()
+{
+    std::erase(presenters(), &m_presenter);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include "foundation/text/CStyledString.h"
+#include "services/FieldID.h"
+#include "services/ReferenceTypeID.h"
+
+#include <map>
+
+inline constexpr RefType gDefaultRefType = RefType::JournalArticle;
+
+// One reference as a plain value, apart from any library.
+class QMRecord {
+public:
+    RefType GetReferenceType() const { return m_type; }
+    void SetReferenceType(RefType type) { m_type = type; }
+
+    // Seconds since 1970; 0 when no date is recorded.
+    struct Timestamps {
+        std::int64_t added = 0;
+        std::int64_t updated = 0;
+        bool operator==(const Timestamps&) const = default;
+    };
+    Timestamps GetTimestamps() const { return m_timestamps; }
+    void SetTimestamps(Timestamps timestamps) { m_timestamps = timestamps; }
+
+    // Empty for a field that was never set.
+    const CStyledString& GetField(Field field) const;
+    void SetField(Field field, CStyledString value) { m_fields[field] = std::move(value); }
+    const std::map<Field, CStyledString>& fields() const { return m_fields; }
+
+    // True when it has no text apart from its number, read status and rating.
+    bool IsEmpty() const;
+    // Removes the fields; type and timestamps stay.
+    void Clear() { m_fields.clear(); }
+
+    bool operator==(const QMRecord&) const = default;
+
+private:
+    RefType m_type = gDefaultRefType;
+    Timestamps m_timestamps;
+    std::map<Field, CStyledString> m_fields;
+};
+
+// The text before the first line break.
+std::wstring FirstParagraph(std::wstring_view text);
+// The lines of a name field joined by "; ", up to the one that reaches `maxLength` characters.
+std::wstring MultipleAuthors(std::wstring_view text, int maxLength);

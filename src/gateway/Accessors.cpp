@@ -1,0 +1,150 @@
+#include "gateway/Accessors.h"
+
+#include "services/IConnectionService.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseScrap.h"
+#include "services/IDatabaseService.h"
+#include "services/IFilterService.h"
+#include "services/IFormatRecordListService.h"
+#include "services/IGroupStamps.h"
+#include "services/IGroupsExtension.h"
+#include "services/IIdleService.h"
+#include "services/IPrefsService.h"
+#include "services/IProgress.h"
+#include "services/IRecordListExtension.h"
+#include "services/IRecordParser.h"
+#include "services/IRefTypeService.h"
+#include "services/IRegisterService.h"
+#include "services/IRemoteDatabase.h"
+#include "services/IRequest.h"
+#include "services/ITransformService.h"
+#include "services/IUIServiceExtension.h"
+#include "services/IWordListService.h"
+
+using namespace OVServices;
+using namespace Quillmark;
+
+namespace {
+
+IRequest* gGetRequestPointer = nullptr;
+
+template <class Interface>
+CBasePtr<Interface> lookUp(CoreServiceID id)
+{
+    return gGetRequestPointer ? static_cast<Interface*>(gGetRequestPointer->GetCoreService(id).get())
+                              : CBasePtr<Interface>();
+}
+
+template <class Interface>
+CBasePtr<Interface> lookUp(ServiceID id)
+{
+    return gGetRequestPointer ? static_cast<Interface*>(gGetRequestPointer->GetService(id).get())
+                              : CBasePtr<Interface>();
+}
+
+} // namespace
+
+void SetRequest(IRequest* request)
+{
+    gGetRequestPointer = request;
+}
+
+IRequest* GetRequest()
+{
+    return gGetRequestPointer;
+}
+
+CBasePtr<IDatabaseService> GetDatabaseService()
+{
+    return lookUp<IDatabaseService>(CoreServiceID::Database);
+}
+
+CBasePtr<IProgress> GetProgressService()
+{
+    return lookUp<IProgress>(CoreServiceID::Progress);
+}
+
+CBasePtr<IRecordParser> GetRecordParser()
+{
+    return lookUp<IRecordParser>(ServiceID::RecordParser);
+}
+
+CBasePtr<IRefTypeService> GetRefTypeService()
+{
+    return lookUp<IRefTypeService>(ServiceID::ReferenceTypes);
+}
+
+CBasePtr<IDatabaseExtension> GetDatabaseExtension()
+{
+    return lookUp<IDatabaseExtension>(ServiceID::DatabaseExtension);
+}
+
+CBasePtr<IIdleService> GetIdleService()
+{
+    return lookUp<IIdleService>(ServiceID::Idle);
+}
+
+CBasePtr<IUIServiceExtension> GetUIServiceExtension()
+{
+    return lookUp<IUIServiceExtension>(ServiceID::UIServiceExtension);
+}
+
+CBasePtr<IRecordListExtension> GetRecordListExtension()
+{
+    return lookUp<IRecordListExtension>(ServiceID::RecordListExtension);
+}
+
+CBasePtr<IFilterService> GetFilterService()
+{
+    return lookUp<IFilterService>(ServiceID::Filters);
+}
+
+CBasePtr<IConnectionService> GetConnectionService()
+{
+    return lookUp<IConnectionService>(ServiceID::Connections);
+}
+
+CBasePtr<ITransformService> GetTransformService()
+{
+    return lookUp<ITransformService>(ServiceID::Transform);
+}
+
+CBasePtr<IFormatRecordListService> GetFormatRecordListService()
+{
+    return lookUp<IFormatRecordListService>(ServiceID::FormatRecordList);
+}
+
+CBasePtr<IPrefsService> GetPrefsService()
+{
+    return lookUp<IPrefsService>(ServiceID::Preferences);
+}
+
+CBasePtr<IRegisterService> GetRegisterService()
+{
+    return lookUp<IRegisterService>(ServiceID::Registry);
+}
+
+CBasePtr<IGroupStamps> GetGroupStamps()
+{
+    return lookUp<IGroupStamps>(ServiceID::GroupStamps);
+}
+
+CBasePtr<IGroupsExtension> GetGroupsExtension()
+{
+    return lookUp<IGroupsExtension>(ServiceID::GroupsExtension);
+}
+
+CBasePtr<IWordListService> GetWordListService()
+{
+    return lookUp<IWordListService>(ServiceID::WordLists);
+}
+
+CBasePtr<IDatabaseScrap> GetDatabaseScrap()
+{
+    return lookUp<IDatabaseScrap>(ServiceID::DatabaseScrap);
+}
+
+CBasePtr<IRemoteDatabase> CreateRemoteDatabase()
+{
+    return lookUp<IRemoteDatabase>(ServiceID::RemoteDatabase);
+}

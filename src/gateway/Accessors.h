@@ -1,0 +1,54 @@
+#pragma once
+
+#include "services/IBase.h"
+
+namespace OVServices {
+class IDatabaseService;
+class IFormatRecordListService;
+class IIdleService;
+class IProgress;
+class IRecordListExtension;
+class IRegisterService;
+class IRequest;
+} // namespace OVServices
+
+namespace Quillmark {
+class IConnectionService;
+class IDatabaseExtension;
+class IDatabaseScrap;
+class IFilterService;
+class IGroupStamps;
+class IGroupsExtension;
+class IPrefsService;
+class IRecordParser;
+class IRefTypeService;
+class IRemoteDatabase;
+class ITransformService;
+class IUIServiceExtension;
+class IWordListService;
+} // namespace Quillmark
+
+// Set once, when the engine has been loaded.
+void SetRequest(OVServices::IRequest* request);
+OVServices::IRequest* GetRequest();
+
+// The engine's services by name; null until the engine is bound. Include the header of each that you use.
+CBasePtr<OVServices::IDatabaseService> GetDatabaseService();
+CBasePtr<OVServices::IProgress> GetProgressService();
+CBasePtr<Quillmark::IRecordParser> GetRecordParser();
+CBasePtr<Quillmark::IRefTypeService> GetRefTypeService();
+CBasePtr<Quillmark::IDatabaseExtension> GetDatabaseExtension();
+CBasePtr<OVServices::IIdleService> GetIdleService();
+CBasePtr<Quillmark::IUIServiceExtension> GetUIServiceExtension();
+CBasePtr<OVServices::IRecordListExtension> GetRecordListExtension();
+CBasePtr<Quillmark::IFilterService> GetFilterService();
+CBasePtr<Quillmark::IConnectionService> GetConnectionService();
+CBasePtr<Quillmark::ITransformService> GetTransformService();
+CBasePtr<OVServices::IFormatRecordListService> GetFormatRecordListService();
+CBasePtr<Quillmark::IPrefsService> GetPrefsService();
+CBasePtr<OVServices::IRegisterService> GetRegisterService();
+CBasePtr<Quillmark::IGroupStamps> GetGroupStamps();
+CBasePtr<Quillmark::IGroupsExtension> GetGroupsExtension();
+CBasePtr<Quillmark::IWordListService> GetWordListService();
+CBasePtr<Quillmark::IDatabaseScrap> GetDatabaseScrap();
+CBasePtr<Quillmark::IRemoteDatabase> CreateRemoteDatabase();

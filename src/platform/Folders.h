@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+// Where things are on this machine. The user's folders follow XDG and are created when asked for.
+namespace Platform::Folders {
+
+// The suite's own files, found from the running program; the same in the build tree and installed.
+QString programs();
+QString modules();
+QString resources();
+
+QString configuration();   // $XDG_CONFIG_HOME
+QString applicationData(); // $XDG_DATA_HOME
+QString cache();           // $XDG_CACHE_HOME
+QString documents();
+
+// A folder of ours that only the user can enter, for sockets and locks. Empty when there can be none.
+QString runtime();
+
+} // namespace Platform::Folders

@@ -1,0 +1,149 @@
+#include "platform/events/EventConnection.h"
+
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/EventFrame.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QLocalSocket>
+#include <QTimer>
+
+namespace Platform {
+namespace {
+
+constexpr int kLastWriteMilliseconds = 2000;
+
+EventReply errorReply(EventError error)
+{
+    switch (error) {
+    case EventError::TimedOut: return {{}, error, "The other program did not answer in time."};
+    case EventError::TooLarge: return {{}, error, "The data is too large to pass between programs."};
+    default: return {{}, error, "The other program is no longer running."};
+    }
+}
+
+} // namespace
+
+EventConnection::EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint)
+    : m_socket(std::move(socket)), m_endpoint(endpoint)
+{
+    connect(m_socket.get(), &QLocalSocket::readyRead, this, &EventConnection::readFrames);
+    connect(m_socket.get(), &QLocalSocket::disconnected, this, &EventConnection::onDisconnected);
+}
+
+EventConnection::~EventConnection()
+{
+    m_socket->disconnect(this);
+}
+
+EventReply EventConnection::call(Event event, std::chrono::milliseconds timeout)
+{
+    const auto keepAlive = shared_from_this();
+    const std::uint32_t serial = ++m_lastSerial;
+    if (const EventError error = send({serial, std::move(event)}); error != EventError::None)
+        return errorReply(error);
+
+    const std::optional<EventReply>& reply = m_replies[serial];
+    QEventLoop loop;
+    QTimer deadline;
+    bool timedOut = false;
+    connect(&deadline, &QTimer::timeout, &loop, [&] { timedOut = true; });
+    if (timeout != kNoTimeout)
+        deadline.start(timeout);
+    // Not exec(): that returns at once when the application is quitting, and a last call must still wait.
+    while (!reply && m_open && !timedOut)
+        loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+
+    std::optional<EventReply> answer = std::move(m_replies.extract(serial).mapped());
+    return answer ? std::move(*answer) : errorReply(m_open ? EventError::TimedOut : EventError::Disconnected);
+}
+
+bool EventConnection::post(Event event)
+{
+    return send({0, std::move(event)}) == EventError::None;
+}
+
+void EventConnection::close()
+{
+    const QDeadlineTimer deadline(kLastWriteMilliseconds);
+    while (m_open && m_socket->bytesToWrite() > 0 &&
+           m_socket->waitForBytesWritten(deadline.remainingTime())) {
+    }
+    m_socket->abort();
+    onDisconnected();
+}
+
+EventError EventConnection::send(const EventFrame& frame)
+{
+    const auto bytes = frame.encode();
+    if (!bytes)
+        return EventError::TooLarge;
+    if (!m_open || m_socket->write(bytes->data(), std::ssize(*bytes)) < 0)
+        return EventError::Disconnected;
+    m_socket->flush();
+    return m_open ? EventError::None : EventError::Disconnected;
+}
+
+// Only queues: Qt doesn't signal readyRead again while its slot runs, so a handler that called the
+// peer from here would never see the reply.
+void EventConnection::readFrames()
+{
+    if (m_socket->isOpen()) {
+        const QByteArray arrived = m_socket->readAll();
+        m_input.append(arrived.constData(), arrived.size());
+    }
+    std::string_view rest = m_input;
+    while (rest.size() >= EventFrame::kHeaderSize) {
+        const std::size_t size = EventFrame::bodySize(rest);
+        if (size <= EventFrame::kMaxSize && size > rest.size() - EventFrame::kHeaderSize)
+            break;
+        auto frame = size <= EventFrame::kMaxSize
+                         ? EventFrame::decode(rest.substr(EventFrame::kHeaderSize, size))
+                         : std::nullopt;
+        if (!frame) {
+            m_input.clear();
+            m_socket->abort();
+            return;
+        }
+        rest.remove_prefix(EventFrame::kHeaderSize + size);
+
+        if (auto* event = std::get_if<Event>(&frame->content)) {
+            m_incoming.emplace_back(frame->serial, std::move(*event));
+            scheduleDispatch();
+        } else if (const auto waiting = m_replies.find(frame->serial); waiting != m_replies.end()) {
+            waiting->second = std::move(std::get<EventReply>(frame->content));
+        }
+    }
+    if (rest.size() < m_input.size())
+        m_input = std::string(rest);
+}
+
+void EventConnection::scheduleDispatch()
+{
+    QMetaObject::invokeMethod(this, &EventConnection::dispatchNext, Qt::QueuedConnection);
+}
+
+// Scheduled once for each event, and once more when the link ends.
+void EventConnection::dispatchNext()
+{
+    const auto keepAlive = shared_from_this();
+    if (m_incoming.empty()) {
+        emit closed();
+        return;
+    }
+    const auto [serial, event] = std::move(m_incoming.front());
+    m_incoming.pop_front();
+    EventReply reply = m_endpoint.dispatch(event, *this);
+    if (serial != 0 && send({serial, std::move(reply)}) == EventError::TooLarge)
+        send({serial, errorReply(EventError::TooLarge)});
+}
+
+void EventConnection::onDisconnected()
+{
+    if (!std::exchange(m_open, false))
+        return;
+    readFrames();
+    scheduleDispatch();
+}
+
+} // namespace Platform

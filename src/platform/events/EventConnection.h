@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/events/Event.h"
+
+#include <QObject>
+
+#include <chrono>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QLocalSocket;
+
+namespace Platform {
+
+class EventEndpoint;
+struct EventFrame;
+
+// A two-way link to one other program of the same user. Either side may call the other, also while
+// it is answering a call. Made by EventEndpoint; main thread only.
+class EventConnection : public QObject, public std::enable_shared_from_this<EventConnection> {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::minutes(2);
+    static constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
+
+    EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint);
+    ~EventConnection() override;
+
+    // Waits for the reply. Meanwhile incoming events and timers are served, but no user input.
+    EventReply call(Event event, std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Sends without asking for a reply; false when the peer is gone.
+    bool post(Event event);
+
+    bool isOpen() const { return m_open; }
+    // Sends what is still waiting to be sent, then ends the link.
+    void close();
+
+signals:
+    // After the events that the peer sent before it went have been served.
+    void closed();
+
+private:
+    EventError send(const EventFrame& frame);
+    void readFrames();
+    void scheduleDispatch();
+    void dispatchNext();
+    void onDisconnected();
+
+    std::unique_ptr<QLocalSocket> m_socket;
+    EventEndpoint& m_endpoint;
+    bool m_open = true;
+    std::string m_input;
+    std::deque<std::pair<std::uint32_t, Event>> m_incoming;
+    std::map<std::uint32_t, std::optional<EventReply>> m_replies; // By serial, for the calls that wait.
+    std::uint32_t m_lastSerial = 0;
+};
+
+} // namespace Platform

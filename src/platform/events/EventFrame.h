@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/events/Event.h"
+
+#include <optional>
+
+namespace Platform {
+
+// What travels over a link: a 32-bit length, then an event or a reply. Numbers are little-endian.
+struct EventFrame {
+    static constexpr std::size_t kHeaderSize = 4;
+    static constexpr std::size_t kMaxSize = 1u << 30;
+    static constexpr std::size_t kMaxValues = 1u << 23;
+    static constexpr int kMaxDepth = 32;
+
+    std::uint32_t serial = 0; // Pairs a reply with its call; 0 on an event that wants none.
+    std::variant<Event, EventReply> content;
+
+    // With its header; nothing when it is beyond the limits.
+    std::optional<std::string> encode() const;
+    // The length that a header announces.
+    static std::size_t bodySize(std::string_view header);
+    // Nothing when the body is malformed or beyond the limits.
+    static std::optional<EventFrame> decode(std::string_view body);
+};
+
+} // namespace Platform

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "services/IBase.h"
+#include "services/IDatabaseNotifyCallback.h"
+#include "services/IGroups.h"
+#include "services/IProgress.h"
+#include "services/IRecordList.h"
+#include "services/RecordId.h"
+#include "services/Status.h"
+
+#include <string>
+#include <string_view>
+
+namespace OVServices {
+
+// An open library, or its Trash. Each changing operation is one transaction: it is stored durably
+// when it answers Ok, and otherwise has changed nothing. After Close everything fails.
+class IDatabase : public Orvane::IBase {
+public:
+    virtual DatabaseKey GetKey() const = 0;
+    // The library's stable identity, the "db-id" of record XML.
+    virtual std::string GetLibraryID() const = 0;
+    virtual std::string GetPath() const = 0;
+    virtual std::string GetDataFolder() const = 0;
+    virtual bool IsReadOnly() const = 0;
+    virtual bool IsTrash() const = 0;
+
+    virtual int GetRecordCount() const = 0;
+    virtual Status GetAllRecords(CBasePtr<IRecordList>& records) = 0;
+    // NotFound when there is no record of that number.
+    virtual Status GetRecordID(int number, RecordId& id) = 0;
+    // Runs a query document (SearchSpec::make_xml_query) over `scope`, or over everything when it is null.
+    virtual Status Search(std::string_view queryXml, const IRecordList* scope, IProgress* progress,
+                          CBasePtr<IRecordList>& found) = 0;
+
+    // Stores the records of record XML as new ones.
+    virtual Status ImportRecords(std::string_view recordsXml, IProgress* progress,
+                                 CBasePtr<IRecordList>& imported) = 0;
+    // Stores copies of records of any open library, with their files.
+    virtual Status CopyRecords(const IRecordList& records, IProgress* progress,
+                               CBasePtr<IRecordList>& copies) = 0;
+    // For good, with the files that nothing else uses.
+    virtual Status DeleteRecords(const IRecordList& records, IProgress* progress) = 0;
+
+    // The library's Trash.
+    virtual Status GetSecondaryDatabase(CBasePtr<IDatabase>& trash) = 0;
+    // Both answer the records' new ids in the order given.
+    virtual Status MoveToTrash(const IRecordList& records, IProgress* progress,
+                               CBasePtr<IRecordList>& trashed) = 0;
+    virtual Status RestoreFromTrash(const IRecordList& records, IProgress* progress,
+                                    CBasePtr<IRecordList>& restored) = 0;
+
+    virtual Status GetGroups(CBasePtr<IGroups>& groups) = 0;
+
+    virtual void AddNotifyCallback(CBasePtr<IDatabaseNotifyCallback> callback) = 0;
+    virtual void RemoveNotifyCallback(IDatabaseNotifyCallback& callback) = 0;
+
+    // Makes the files on disk complete, the snapshot in the data folder included. Call it before copying
+    // them.
+    virtual Status Flush() = 0;
+    virtual Status Close() = 0;
+};
+
+} // namespace OVServices

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "services/IBase.h"
+#include "services/IDatabase.h"
+#include "services/RecordId.h"
+#include "services/Status.h"
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace OVServices {
+
+// Creates and finds libraries.
+class IDatabaseService : public Orvane::IBase {
+public:
+    struct OpenOptions {
+        bool readOnly = false;
+        bool rebuildDataFolder = false; // Without it, a missing folder answers DataFolderMissing.
+    };
+
+    // Never overwrites.
+    virtual Status CreateDatabase(std::string_view path, CBasePtr<IDatabase>& database) = 0;
+    virtual Status OpenDatabase(std::string_view path, OpenOptions options, IProgress* progress,
+                                CBasePtr<IDatabase>& database) = 0;
+    // Every open library, those without a window too.
+    virtual std::vector<CBasePtr<IDatabase>> GetOpenDatabases() const = 0;
+    // The open database, library or Trash, that holds a record.
+    virtual Status GetDatabase(const RecordId& id, CBasePtr<IDatabase>& database) const = 0;
+    // Where the library at a path keeps its files.
+    virtual std::string GetDataFolder(std::string_view libraryPath) const = 0;
+    virtual CBasePtr<IRecordList> CreateRecordList(std::span<const RecordId> ids = {}) const = 0;
+};
+
+} // namespace OVServices

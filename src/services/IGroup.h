@@ -1,0 +1,27 @@
+#pragma once
+
+#include "services/IRecordList.h"
+#include "services/Status.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace OVServices {
+
+enum class GroupType { Automatic = 2, Plain = 3, Smart = 4, OnlineSearch = 6, Combined = 8, Shared = 9 };
+
+// A group and, as a list, its present members. Its id is unique across libraries.
+class IGroup : public IRecordList {
+public:
+    virtual GroupType GetType() const = 0;
+    virtual std::string GetID() const = 0;
+    virtual std::string GetName() const = 0;
+    virtual Status SetName(std::string_view name) = 0;
+    virtual std::int64_t GetModifiedTime() const = 0;
+    // A named text kept with the group, such as its search. NoProperty when it was never set.
+    virtual Status GetRule(std::string_view name, std::string& value) const = 0;
+    virtual Status SetRule(std::string_view name, std::string_view value) = 0;
+};
+
+} // namespace OVServices

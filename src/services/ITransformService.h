@@ -1,0 +1,24 @@
+#pragma once
+
+#include "services/IBase.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Quillmark {
+
+// Small text services that depend on how the engine reads names and sorts.
+class ITransformService : public Orvane::IBase {
+public:
+    struct SortLocale {
+        std::string id;
+        std::string name;
+    };
+
+    // One line of a name field as lists and window titles show it: the surname.
+    virtual std::string GetLastName(std::string_view name) const = 0;
+    virtual std::vector<SortLocale> GetSortLocales() const = 0;
+};
+
+} // namespace Quillmark

@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstdint>
+
+namespace OVServices {
+
+// The global numbering of reference types. Names and field labels come from IRefTypeService.
+enum class ReferenceTypeID : std::int32_t {
+    None = 0,
+    Artwork = 2,
+    AudiovisualMaterial = 3,
+    Bill = 4,
+    BookSection = 5,
+    Book = 6,
+    Case = 7,
+    Catalog = 8,
+    Software = 9,
+    ConferencePaper = 10,
+    WebPage = 12,
+    Generic = 13,
+    Hearing = 14,
+    JournalArticle = 17,
+    MagazineArticle = 19,
+    Map = 20,
+    Film = 21,
+    NewspaperArticle = 23,
+    Pamphlet = 24,
+    Patent = 25,
+    PersonalCommunication = 26,
+    Report = 27,
+    EditedBook = 28,
+    Statute = 31,
+    Thesis = 32,
+    UnpublishedWork = 34,
+    Manuscript = 36,
+    Figure = 37,
+    ChartOrTable = 38,
+    Equation = 39,
+    Presentation = 40,
+    Preprint = 41,
+    Standard = 42,
+    ElectronicArticle = 43,
+    ElectronicBook = 44,
+    OnlineDatabase = 45,
+    GovernmentDocument = 46,
+    ConferenceProceedings = 47,
+    OnlineMultimedia = 48,
+    ClassicalWork = 49,
+    Regulation = 50,
+    AncientText = 51,
+    DictionaryEntry = 52,
+    EncyclopediaEntry = 53,
+    Grant = 54,
+    ArchivalCollection = 55,
+    BlogPost = 56,
+    Serial = 57,
+    Dataset = 58,
+    MusicScore = 59,
+    SoundRecording = 60,
+    Interview = 61,
+    Podcast = 62,
+    PressRelease = 63,
+    Treaty = 64,
+    Review = 65,
+    UserType1 = 66,
+    UserType2 = 67,
+    UserType3 = 68,
+};
+
+} // namespace OVServices
+
+using RefType = OVServices::ReferenceTypeID;

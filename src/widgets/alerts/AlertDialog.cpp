@@ -1,0 +1,124 @@
+#include "widgets/alerts/AlertDialog.h"
+
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+constexpr int kMaxExplanationLines = 9;
+constexpr int kTextWidthInCharacters = 62;
+
+class AlertDialog : public QDialog {
+public:
+    explicit AlertDialog(const Alert& alert)
+        : QDialog(alert.parent ? alert.parent->window() : QApplication::activeWindow())
+    {
+        m_answer.button = DecliningButton(alert);
+        setWindowTitle(alert.title.empty() ? qLocalString("Quillmark") : ToQString(alert.title));
+        setWindowModality(alert.parent ? Qt::WindowModal : Qt::ApplicationModal);
+
+        auto* texts = new QVBoxLayout;
+        addTexts(*texts, ToQString(alert.text).replace("\r\n", "\n").replace('\r', '\n'));
+        if (!alert.checkBox.empty()) {
+            auto* box = new QCheckBox(ToQString(alert.checkBox));
+            connect(box, &QCheckBox::toggled, this, [this](bool checked) { m_answer.checked = checked; });
+            texts->addWidget(box);
+        }
+
+        auto* layout = new QGridLayout(this);
+        layout->setContentsMargins(18, 18, 18, 14);
+        layout->setSpacing(14);
+        layout->setSizeConstraint(QLayout::SetFixedSize);
+        layout->addWidget(createIcon(alert.kind), 0, 0, Qt::AlignTop);
+        layout->addLayout(texts, 0, 1);
+        addButtons(*layout, alert.buttons.empty() ? std::vector{wLocalString("OK")} : alert.buttons);
+    }
+
+    AlertAnswer answer() const { return m_answer; }
+
+private:
+    QLabel* createIcon(Alert::Kind kind)
+    {
+        const auto icon = kind == Alert::Kind::Information ? QStyle::SP_MessageBoxInformation
+                          : kind == Alert::Kind::Warning   ? QStyle::SP_MessageBoxWarning
+                                                           : QStyle::SP_MessageBoxCritical;
+        auto* label = new QLabel;
+        label->setPixmap(style()->standardIcon(icon).pixmap(40));
+        return label;
+    }
+
+    QLabel* createLabel(const QString& text, bool bold)
+    {
+        auto* label = new QLabel;
+        QFont font = label->font();
+        font.setBold(bold);
+        label->setFont(font);
+        label->setTextFormat(Qt::PlainText);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setWordWrap(true);
+        label->setText(QString(text).replace('/', u"/\u200B"_qs)); // Lets a long path wrap.
+        label->setFixedWidth(textWidth());
+        label->setMinimumHeight(label->heightForWidth(textWidth()));
+        return label;
+    }
+
+    void addTexts(QVBoxLayout& layout, const QString& text)
+    {
+        const QString explanation = text.section("\n\n", 1).trimmed();
+        layout.setSpacing(10);
+        layout.addWidget(createLabel(text.section("\n\n", 0, 0), !explanation.isEmpty()));
+        if (explanation.count('\n') >= kMaxExplanationLines) {
+            auto* report = new QPlainTextEdit(explanation);
+            report->setReadOnly(true);
+            report->setLineWrapMode(QPlainTextEdit::NoWrap);
+            layout.addWidget(report);
+        } else if (!explanation.isEmpty()) {
+            layout.addWidget(createLabel(explanation, false));
+        }
+    }
+
+    // The default button stands at the right.
+    void addButtons(QGridLayout& layout, const std::vector<std::wstring>& titles)
+    {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(8);
+        row->addStretch();
+        layout.addLayout(row, 1, 0, 1, 2);
+        for (int index = static_cast<int>(titles.size()) - 1; index >= 0; --index) {
+            auto* button = new QPushButton(ToQString(titles[index]).replace('&', "&&"));
+            row->addWidget(button);
+            connect(button, &QPushButton::clicked, this, [this, index] {
+                m_answer.button = index;
+                accept();
+            });
+            if (index == 0) {
+                button->setDefault(true);
+                button->setFocus();
+            }
+        }
+    }
+
+    int textWidth() const { return fontMetrics().averageCharWidth() * kTextWidthInCharacters; }
+
+    AlertAnswer m_answer;
+};
+
+} // namespace
+
+AlertAnswer RunAlertDialog(const Alert& alert)
+{
+    // On the heap, since its parent can be destroyed while it waits.
+    const QPointer dialog = new AlertDialog(alert);
+    dialog->exec();
+    const std::unique_ptr<AlertDialog> owner(dialog.data());
+    return owner ? owner->answer() : AlertAnswer{DecliningButton(alert)};
+}

@@ -1,0 +1,182 @@
+#include "widgets/commands/CommandActions.h"
+
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "widgets/Icons.h"
+#include "widgets/commands/CommandRouter.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+using ActionForId = std::function<QAction*(std::string_view id)>;
+
+// An action that offers its command to `origin`, owned by `owner`.
+QAction* createAction(const Command& command, QWidget* origin, QWidget* owner)
+{
+    QAction* action = nullptr;
+    if (command.kind == Command::Kind::Submenu) {
+        auto* menu = new QMenu(owner);
+        QObject::connect(menu, &QMenu::aboutToShow, origin, [=, id = command.id] {
+            qDeleteAll(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+            menu->clear();
+            AddMenuEntries(*menu, CommandRouter::shared().entries(id, origin));
+        });
+        action = menu->menuAction();
+    } else {
+        action = new QAction(owner);
+        action->setCheckable(command.kind == Command::Kind::Toggle);
+        action->setShortcuts(QKeySequence::listFromString(ToQString(command.shortcut)));
+        QObject::connect(action, &QAction::triggered, origin, [origin, id = command.id] {
+            if (!CommandRouter::shared().run(id, origin))
+                CommandRouter::shared().invalidate(); // Takes back the tick that Qt has set.
+        });
+    }
+    action->setObjectName(ToQString(command.id));
+    if (!command.icon.empty())
+        action->setIcon(LoadIcon(command.icon));
+    return action;
+}
+
+void showState(QAction& action, const Command& command, QWidget* origin)
+{
+    const CommandState state = CommandRouter::shared().state(command.id, origin);
+    action.setText(state.title.isEmpty() ? qLocalString(command.title) : state.title);
+    action.setVisible(state.visible);
+    action.setEnabled(state.enabled);
+    action.setChecked(state.checked);
+}
+
+void addRows(QWidget& container, const MenuTable& rows, const ActionForId& actionForId)
+{
+    bool separatorDue = false;
+    for (const MenuItem& row : rows) {
+        if (row.idOrTitle == "-") {
+            separatorDue = !container.actions().isEmpty();
+            continue;
+        }
+        QAction* action = nullptr;
+        if (row.rows.empty()) {
+            action = actionForId(row.idOrTitle);
+        } else {
+            auto submenu = std::make_unique<QMenu>(qLocalString(row.idOrTitle), &container);
+            addRows(*submenu, row.rows, actionForId);
+            if (!submenu->isEmpty())
+                action = submenu.release()->menuAction();
+        }
+        if (!action)
+            continue;
+        if (std::exchange(separatorDue, false))
+            container.addAction(QString())->setSeparator(true);
+        container.addAction(action);
+    }
+}
+
+void refreshOnOpening(QMenu& menu)
+{
+    QObject::connect(&menu, &QMenu::aboutToShow, &CommandRouter::shared(), &CommandRouter::refresh,
+                     Qt::UniqueConnection);
+}
+
+} // namespace
+
+CommandActions& CommandActions::of(QWidget* widget)
+{
+    QWidget* window = widget->window();
+    auto* actions = window->findChild<CommandActions*>(QString(), Qt::FindDirectChildrenOnly);
+    return actions ? *actions : *new CommandActions(window);
+}
+
+CommandActions::CommandActions(QWidget* window) : QObject(window), m_window(window)
+{
+    connect(&CommandRouter::shared(), &CommandRouter::statesChanged, this, &CommandActions::updateActions);
+}
+
+QAction* CommandActions::action(std::string_view id)
+{
+    const Command* command = CommandRegistry::find(id);
+    if (!command)
+        return nullptr;
+    QAction*& action = m_actions[command];
+    if (!action) {
+        action = createAction(*command, m_window, m_window);
+        action->setText(qLocalString(command->title));
+        m_window->addAction(action);
+        // Its state is asked for later: the window may still be under construction.
+        CommandRouter::shared().invalidate();
+    }
+    return action;
+}
+
+void CommandActions::fill(QMenuBar& bar, const MenuTable& menus)
+{
+    addRows(bar, menus, std::bind_front(&CommandActions::action, this));
+    for (QMenu* menu : bar.findChildren<QMenu*>(Qt::FindDirectChildrenOnly))
+        refreshOnOpening(*menu);
+}
+
+void CommandActions::fill(QMenu& menu, const MenuTable& rows)
+{
+    addRows(menu, rows, std::bind_front(&CommandActions::action, this));
+    refreshOnOpening(menu);
+}
+
+void CommandActions::fill(QToolBar& bar, const MenuTable& rows)
+{
+    addRows(bar, rows, std::bind_front(&CommandActions::action, this));
+    for (QAction* action : bar.actions()) {
+        if (auto* button = qobject_cast<QToolButton*>(bar.widgetForAction(action)); button && action->menu())
+            button->setPopupMode(QToolButton::InstantPopup);
+    }
+}
+
+void CommandActions::updateActions()
+{
+    for (const auto& [command, action] : m_actions)
+        showState(*action, *command, m_window);
+}
+
+void ShowContextMenu(QWidget* origin, const MenuTable& rows, const QPoint& globalPosition)
+{
+    CommandRouter::shared().invalidate();
+    // On the heap, since a command may destroy `origin` and the menu with it.
+    const QPointer menu = new QMenu(origin);
+    addRows(*menu, rows, [&](std::string_view id) -> QAction* {
+        const Command* command = CommandRegistry::find(id);
+        if (!command)
+            return nullptr;
+        QAction* action = createAction(*command, origin, menu);
+        showState(*action, *command, origin);
+        return action;
+    });
+    if (!menu->isEmpty())
+        menu->exec(globalPosition);
+    delete menu.data();
+}
+
+void AddMenuEntries(QMenu& menu, const std::vector<MenuEntry>& entries)
+{
+    for (const MenuEntry& entry : entries) {
+        const QString title = QString(entry.title).replace('&', "&&");
+        QAction* action = entry.children.empty() ? menu.addAction(title) : menu.addMenu(title)->menuAction();
+        if (!entry.children.empty())
+            AddMenuEntries(*action->menu(), entry.children);
+        action->setSeparator(title.isEmpty());
+        action->setEnabled(entry.enabled);
+        action->setCheckable(entry.checked);
+        action->setChecked(entry.checked);
+        if (!entry.icon.isEmpty())
+            action->setIcon(LoadIcon(entry.icon.toStdString()));
+        if (!entry.run)
+            continue;
+        QObject::connect(action, &QAction::triggered, [run = entry.run] {
+            if (!CommandRouter::shared().isHeldBack())
+                RunReportingFailures(run);
+            CommandRouter::shared().invalidate();
+        });
+    }
+}

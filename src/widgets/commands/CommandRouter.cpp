@@ -1,0 +1,118 @@
+#include "widgets/commands/CommandRouter.h"
+
+#include "foundation/failure/StatusError.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QTimer>
+#include <QWidget>
+
+namespace {
+
+QObject* nextInChain(QObject* object)
+{
+    if (const CommandTarget* target = CommandTarget::existing(object); target && target->next())
+        return target->next();
+    // A dialog's commands don't reach the window that it belongs to.
+    const auto* widget = qobject_cast<QWidget*>(object);
+    return widget && widget->isWindow() ? nullptr : object->parent();
+}
+
+const CommandTarget::Handler* handlerOf(const QObject* object, std::string_view id)
+{
+    const CommandTarget* target = CommandTarget::existing(object);
+    return target ? target->handlerFor(id) : nullptr;
+}
+
+const CommandTarget::Handler* findHandler(std::string_view id, QWidget* origin)
+{
+    if (origin && origin->isWindow() && origin->focusWidget())
+        origin = origin->focusWidget();
+    for (QObject* object = origin; object; object = nextInChain(object)) {
+        if (const auto* handler = handlerOf(object, id))
+            return handler;
+    }
+    return handlerOf(qApp, id);
+}
+
+} // namespace
+
+CommandRouter& CommandRouter::shared()
+{
+    static CommandRouter router;
+    return router;
+}
+
+CommandRouter::CommandRouter()
+{
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, &CommandRouter::invalidate);
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CommandRouter::invalidate);
+}
+
+CommandState CommandRouter::state(std::string_view id, QWidget* origin) const
+{
+    const auto* handler = findHandler(id, origin);
+    CommandState state{.enabled = handler && !isHeldBack()};
+    if (state.enabled && handler->describe && !RunReportingFailures([&] { handler->describe(state); }))
+        state.enabled = false;
+    return state;
+}
+
+std::vector<MenuEntry> CommandRouter::entries(std::string_view id, QWidget* origin) const
+{
+    std::vector<MenuEntry> entries;
+    if (const auto* handler = findHandler(id, origin); handler && handler->listEntries)
+        RunReportingFailures([&] { entries = handler->listEntries(); });
+    return entries;
+}
+
+bool CommandRouter::run(std::string_view id, QWidget* origin)
+{
+    ++m_generation;
+    if (!state(id, origin).enabled)
+        return false;
+    // A copy, since the command may close the window that holds its handler.
+    if (const CommandTarget::Run run = findHandler(id, origin)->run)
+        RunReportingFailures(run);
+    invalidate();
+    return true;
+}
+
+void CommandRouter::invalidate()
+{
+    ++m_generation;
+    if (std::exchange(m_stale, true))
+        return;
+    QTimer::singleShot(0, this, [this] {
+        if (m_stale)
+            refresh();
+    });
+}
+
+void CommandRouter::refresh()
+{
+    ++m_generation;
+    m_stale = false;
+    if (!isHeldBack()) // Short work shouldn't make the toolbar flicker.
+        emit statesChanged();
+}
+
+bool CommandRouter::eventFilter(QObject*, QEvent* event)
+{
+    // Qt sends this just before it looks for an enabled action with the key's shortcut.
+    if (m_stale && event->type() == QEvent::ShortcutOverride)
+        refresh();
+    return false;
+}
+
+CommandRouter::HoldBack::HoldBack()
+{
+    ++shared().m_holds;
+}
+
+CommandRouter::HoldBack::~HoldBack()
+{
+    --shared().m_holds;
+    shared().invalidate();
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "widgets/commands/CommandTarget.h"
+
+#include <cstdint>
+
+class QWidget;
+
+// Offers a command to the focused widget, its parents up to the window, what the window names as next
+// (its document), then the application. The first that handles it also says how it is shown.
+class CommandRouter : public QObject {
+    Q_OBJECT
+
+public:
+    static CommandRouter& shared();
+
+    // `origin` is a window, whose focused widget is asked first, or the widget at which to begin; null
+    // asks the application alone. A command that nobody handles is disabled.
+    CommandState state(std::string_view id, QWidget* origin) const;
+    std::vector<MenuEntry> entries(std::string_view id, QWidget* origin) const;
+    // Runs the command if it is enabled, reporting what it throws. False when it is not.
+    bool run(std::string_view id, QWidget* origin);
+
+    // Call when selection, group, mode or anything else that a state depends on has changed; focus and
+    // clipboard are watched here. Many calls make one refresh, before the next key press at the latest.
+    void invalidate();
+    // Refreshes now, as an opening menu does.
+    void refresh();
+    // Changes whenever a state may have: a handler can keep one snapshot for all its commands.
+    std::uint64_t generation() const { return m_generation; }
+
+    // While one of these lives, every command is disabled: for long work that lets events through.
+    class HoldBack {
+    public:
+        HoldBack();
+        ~HoldBack();
+        HoldBack(const HoldBack&) = delete;
+        HoldBack& operator=(const HoldBack&) = delete;
+    };
+    bool isHeldBack() const { return m_holds > 0; }
+
+signals:
+    void statesChanged();
+
+private:
+    CommandRouter();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    std::uint64_t m_generation = 0;
+    bool m_stale = false;
+    int m_holds = 0;
+};

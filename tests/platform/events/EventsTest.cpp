@@ -1,0 +1,113 @@
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/EventFrame.h"
+
+#include <QDir>
+#include <QLocalSocket>
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace Platform;
+using namespace std::chrono_literals;
+
+namespace {
+
+EventValue sampleTree()
+{
+    EventValue tree;
+    tree.set('text', std::string("λ and é"));
+    tree.set('list',
+             EventValue::List{true, 42, 1.5, EventValue(), EventValue::Bytes{std::string("\0\1", 2)}});
+    return tree;
+}
+
+class Events : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        startPeer();
+        link = endpoint.connectTo("peer");
+        ASSERT_TRUE(link);
+    }
+    void TearDown() override
+    {
+        peer.kill();
+        peer.waitForFinished();
+    }
+    void startPeer()
+    {
+        peer.start(QDir::cleanPath(Folders::programs() + "/../tools/event_peer"), QStringList());
+        ASSERT_TRUE(peer.waitForReadyRead());
+    }
+
+    QProcess peer;
+    EventEndpoint endpoint;
+    std::shared_ptr<EventConnection> link;
+};
+
+TEST_F(Events, CarryTreesOfAnySizeAndFailures)
+{
+    EXPECT_EQ(link->call({'TEST', 'ECHO', sampleTree()}).value, sampleTree());
+    const EventValue large = std::string(20'000'000, 'x');
+    EXPECT_TRUE(link->call({'TEST', 'ECHO', large}).value == large);
+    EXPECT_EQ(link->call({'TEST', 'THRW'}).message, "No.");
+    EXPECT_EQ(link->call({'TEST', 'WHAT'}).error, EventError::NotHandled);
+}
+
+TEST_F(Events, NestInBothDirections)
+{
+    endpoint.setHandler('TEST', 'BACK', [](const Event& event, EventConnection& sender) {
+        const auto left = event.parameters.valueOr<std::int64_t>(0);
+        return left == 0 ? EventReply{0}
+                         : EventReply{*sender.call({'TEST', 'BACK', left - 1}).value.get<std::int64_t>() + 1};
+    });
+    EXPECT_EQ(link->call({'TEST', 'BACK', 5}).value, EventValue(5));
+}
+
+TEST_F(Events, APeerThatDiesEndsTheCallAndFreesItsName)
+{
+    EXPECT_FALSE(EventEndpoint().listen("peer"));
+    bool closed = false;
+    QObject::connect(link.get(), &EventConnection::closed, [&] { closed = true; });
+    EXPECT_EQ(link->call({'TEST', 'DIE '}, EventConnection::kNoTimeout).error, EventError::Disconnected);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
+
+    peer.waitForFinished();
+    EXPECT_FALSE(endpoint.connectTo("peer"));
+    startPeer();
+    EXPECT_TRUE(endpoint.connectTo("peer")->call({'TEST', 'ECHO'}).ok());
+}
+
+TEST_F(Events, APeerThatHangsTimesTheCallOut)
+{
+    EXPECT_EQ(link->call({'TEST', 'HANG'}, 50ms).error, EventError::TimedOut);
+}
+
+TEST_F(Events, JunkEndsOnlyTheLinkThatSentIt)
+{
+    for (const QByteArray& junk : {QByteArray("\xff\xff\xff\xff"), QByteArray("\3\0\0\0abc", 7)}) {
+        QLocalSocket socket;
+        socket.connectToServer(Folders::runtime() + "/peer");
+        socket.write(junk);
+        EXPECT_TRUE(socket.waitForDisconnected());
+    }
+    EXPECT_TRUE(link->call({'TEST', 'ECHO'}).ok());
+}
+
+TEST(EventFrame, RefusesWhatIsTruncatedOverlongOrTooDeep)
+{
+    const std::string body =
+        EventFrame{1, Event{'TEST', 'ECHO', sampleTree()}}.encode()->substr(EventFrame::kHeaderSize);
+    ASSERT_TRUE(EventFrame::decode(body));
+    for (std::size_t size = 0; size < body.size(); ++size)
+        EXPECT_FALSE(EventFrame::decode(body.substr(0, size))) << size;
+
+    const std::string start = body.substr(0, 13);
+    EXPECT_FALSE(EventFrame::decode(start + "\6\xff\xff\xff\xff"));
+    std::string deep = start;
+    for (int level = 0; level < 100'000; ++level)
+        deep.append("\6\1\0\0\0", 5);
+    EXPECT_FALSE(EventFrame::decode(deep + '\0'));
+}
+
+} // namespace

@@ -1,0 +1,25 @@
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <gmock/gmock.h>
+
+// Each test program runs in a home of its own and off screen, and so does whatever it starts.
+int main(int argc, char** argv)
+{
+    const QTemporaryDir home(QDir::tempPath() + "/qm-XXXXXX");
+    qputenv("HOME", home.path().toUtf8());
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME",
+                                 "DISPLAY", "WAYLAND_DISPLAY"})
+        qunsetenv(variable);
+    for (const auto& [variable, name] : {std::pair{"XDG_RUNTIME_DIR", "run"}, std::pair{"TMPDIR", "tmp"}}) {
+        QDir(home.path()).mkdir(name, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        qputenv(variable, home.filePath(name).toUtf8());
+    }
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:"); // Keeps the user's keychain out of reach.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LC_ALL", "C.UTF-8");
+
+    testing::InitGoogleMock(&argc, argv);
+    const QApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
