@@ -1,0 +1,60 @@
+#include "engine/core/Progress.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/UserInterface.h"
+#include "foundation/strings/LocalString.h"
+
+using OVServices::IProgress;
+
+namespace Engine {
+
+namespace {
+
+constexpr std::size_t kReportsPerOperation = 500;
+
+class SilentProgress final : public CBaseObject<IProgress> {
+public:
+    void BeginProgress(int, int, std::string_view) override {}
+    void BeginProgressNoCancel(int, int, std::string_view) override {}
+    void EndProgress() override {}
+    bool IncrementProgress() override { return true; }
+    bool UpdateProgress(int) override { return true; }
+    bool CheckProgress() override { return true; }
+    bool IsIndeterminate() const override { return true; }
+    void SetStatusMessage(std::string_view) override {}
+};
+
+} // namespace
+
+CBasePtr<IProgress> CreateProgress()
+{
+    if (const auto application = UserInterface::instance().callback()) {
+        if (auto dialog = application->GetProgressDialog())
+            return dialog;
+    }
+    return CreateInstance<SilentProgress>();
+}
+
+ProgressScope::ProgressScope(IProgress* progress, std::size_t total, std::string_view promptKey)
+    : m_progress(progress), m_stride(total / kReportsPerOperation + 1)
+{
+    if (m_progress)
+        m_progress->BeginProgress(0, static_cast<int>(total), Common::LocalString(promptKey));
+}
+
+ProgressScope::~ProgressScope()
+{
+    if (m_progress)
+        m_progress->EndProgress();
+}
+
+void ProgressScope::step(std::size_t count)
+{
+    m_done += count;
+    if (!m_progress || m_done < m_nextReport)
+        return;
+    m_nextReport = m_done + m_stride;
+    Require(m_progress->UpdateProgress(static_cast<int>(m_done)), Status::Cancelled);
+}
+
+} // namespace Engine
