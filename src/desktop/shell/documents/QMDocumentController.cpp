@@ -1,0 +1,208 @@
+#include "desktop/shell/documents/QMDocumentController.h"
+
+#include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/shell/windows/AppWindow.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
+#include "widgets/commands/CommandRouter.h"
+
+namespace {
+
+QMDocumentController* sharedController = nullptr;
+
+bool isLibrary(FileKind kind)
+{
+    return kind == FileKind::Library || kind == FileKind::LibraryPackage;
+}
+
+// The one path by which a library is known, however it was named.
+CPath documentPath(const CPath& path)
+{
+    return PackageOrFileOf(path.canonical());
+}
+
+bool usesDatabase(const ILibraryWindow& library, OVServices::DatabaseKey key)
+{
+    for (const auto& database : {library.getUserDatabase(), library.getDatabase()}) {
+        CBasePtr<OVServices::IDatabase> trash;
+        if (database && (database->GetKey() == key ||
+                         (database->GetSecondaryDatabase(trash) == Status::Ok && trash->GetKey() == key)))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+QMDocumentController& QMDocumentController::shared()
+{
+    Q_ASSERT(sharedController);
+    return *sharedController;
+}
+
+QMDocumentController::QMDocumentController()
+{
+    sharedController = this;
+}
+
+QMDocumentController::~QMDocumentController()
+{
+    closeAllDocuments();
+    qDeleteAll(QObjectList(children())); // While they can still reach us.
+    sharedController = nullptr;
+}
+
+bool QMDocumentController::canOpen(FileKind kind) const
+{
+    return m_openers.contains(kind) || (isLibrary(kind) && canOpenLibraries());
+}
+
+ILibraryWindow* QMDocumentController::openDocumentWithContentsOfFile(const CPath& path)
+{
+    const FileKind kind = KindOfFile(path);
+    if (!path.exists() || !canOpen(kind)) {
+        PresentError(wLocalString(path.exists() ? "IDS_OPEN_UNKNOWN_KIND" : "IDS_OPEN_NOT_FOUND", path.wide()));
+        return nullptr;
+    }
+    if (!m_openers.contains(kind) || documentForFileName(path))
+        return openLibrary(path);
+
+    ILibraryWindow* library = nullptr;
+    RunReportingFailures([&] { library = m_openers[kind](isLibrary(kind) ? documentPath(path) : path); });
+    return library;
+}
+
+ILibraryWindow* QMDocumentController::openLibrary(const CPath& path)
+{
+    if (ILibraryWindow* open = documentForFileName(path)) {
+        moveToFront(*open);
+        BringToFront(open->window());
+        return open;
+    }
+    const CPath document = documentPath(path);
+    std::unique_ptr<ILibraryWindow> library;
+    if (m_factory)
+        RunReportingFailures([&] { library = m_factory(document); });
+    return library ? adopt(std::move(library), document) : nullptr;
+}
+
+ILibraryWindow* QMDocumentController::newDocument(const CPath& path)
+{
+    CBasePtr<OVServices::IDatabase> database;
+    Status status = GetDatabaseService()->CreateDatabase(path.utf8(), database);
+    if (status == Status::Ok)
+        status = database->Close();
+    if (status == Status::Ok)
+        return openLibrary(path);
+    PresentError(wLocalString("IDS_LIBRARY_CREATION_FAILED", path.wide()) + L"\n\n" +
+                 OVServices::StatusMessage(status));
+    return nullptr;
+}
+
+bool QMDocumentController::closeDocument(ILibraryWindow& library)
+{
+    if (CommandRouter::shared().isHeldBack() || !library.canCloseLibraryDocument())
+        return false;
+    close(library);
+    return true;
+}
+
+bool QMDocumentController::canCloseLibraryDocuments()
+{
+    return std::ranges::all_of(libraryDocuments(), &ILibraryWindow::canCloseLibraryDocument);
+}
+
+void QMDocumentController::closeAllDocuments()
+{
+    // From the back, so that the front library is the most recent one.
+    while (!m_documents.empty())
+        close(*m_documents.back().library);
+}
+
+std::vector<ILibraryWindow*> QMDocumentController::libraryDocuments() const
+{
+    std::vector<ILibraryWindow*> libraries;
+    for (const Document& document : m_documents)
+        libraries.push_back(document.library);
+    return libraries;
+}
+
+ILibraryWindow* QMDocumentController::frontDocument() const
+{
+    return m_documents.empty() ? nullptr : m_documents.front().library;
+}
+
+ILibraryWindow* QMDocumentController::documentForFileName(const CPath& path) const
+{
+    const auto found = std::ranges::find(m_documents, documentPath(path), &Document::path);
+    return found == m_documents.end() ? nullptr : found->library;
+}
+
+ILibraryWindow* QMDocumentController::documentForDatabase(OVServices::DatabaseKey database) const
+{
+    const auto found = std::ranges::find_if(
+        m_documents, [&](const Document& document) { return usesDatabase(*document.library, database); });
+    return found == m_documents.end() ? nullptr : found->library;
+}
+
+bool QMDocumentController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::WindowActivate && event->type() != QEvent::Close)
+        return false;
+    const auto found = std::ranges::find_if(
+        m_documents, [&](const Document& document) { return document.library->window() == watched; });
+    if (found == m_documents.end())
+        return false;
+    if (event->type() == QEvent::WindowActivate) {
+        moveToFront(*found->library);
+        return false;
+    }
+    bool closed = false;
+    RunReportingFailures([&, library = found->library] { closed = closeDocument(*library); });
+    event->setAccepted(closed);
+    return true;
+}
+
+ILibraryWindow* QMDocumentController::adopt(std::unique_ptr<ILibraryWindow> library, const CPath& path)
+{
+    library->setParent(this);
+    ILibraryWindow* adopted = library.release();
+    m_documents.insert(m_documents.begin(), {adopted, path});
+    CommandTarget::of(adopted->window()).setNext(adopted);
+    adopted->window()->installEventFilter(this);
+
+    emit libraryCreated(*adopted);
+    RunReportingFailures([&] { adopted->show(); });
+    adopted->messages().Send(LibraryOpened{});
+    emit libraryOpened(path);
+    emit frontLibraryChanged();
+    return adopted;
+}
+
+void QMDocumentController::moveToFront(const ILibraryWindow& library)
+{
+    const auto found = std::ranges::find(m_documents, &library, &Document::library);
+    if (found == m_documents.begin())
+        return;
+    std::rotate(m_documents.begin(), found, found + 1);
+    emit frontLibraryChanged();
+}
+
+void QMDocumentController::close(ILibraryWindow& library)
+{
+    const auto found = std::ranges::find(m_documents, &library, &Document::library);
+    if (found == m_documents.end()) // It closed while the user was being asked.
+        return;
+    const CPath path = found->path;
+    m_documents.erase(found);
+
+    library.messages().Send(LibraryClosing{});
+    RunReportingFailures([&] { library.close(); });
+    library.window()->hide();
+    library.deleteLater();
+    emit libraryClosed(path);
+    emit frontLibraryChanged();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "desktop/shell/documents/FileKind.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+
+#include <functional>
+#include <map>
+
+// Opens files by their kind, and keeps the open libraries. The application has the one instance.
+class QMDocumentController : public QObject {
+    Q_OBJECT
+
+public:
+    // Opens the library at a canonical path (a library file or a package) and makes its window, without
+    // showing it. Null, or an exception, when it can't; null means that the user has been told.
+    using LibraryFactory = std::function<std::unique_ptr<ILibraryWindow>(const CPath& path)>;
+    // Deals with a file, and answers the library that came of it, if any. It may call openLibrary.
+    using Opener = std::function<ILibraryWindow*(const CPath& path)>;
+
+    static QMDocumentController& shared();
+
+    QMDocumentController();
+    ~QMDocumentController() override;
+
+    void setLibraryFactory(LibraryFactory factory) { m_factory = std::move(factory); }
+    bool canOpenLibraries() const { return m_factory != nullptr; }
+    // FileKind::Other takes whatever is no file of ours. An opener for Library or LibraryPackage comes in
+    // place of the plain opening, so that it can convert first.
+    void setOpener(FileKind kind, Opener opener) { m_openers[kind] = std::move(opener); }
+    bool canOpen(FileKind kind) const;
+
+    // Where every request to open a file arrives. A failure has been shown to the user.
+    ILibraryWindow* openDocumentWithContentsOfFile(const CPath& path);
+    // The plain opening of a library or package. One that is open already comes to the front.
+    ILibraryWindow* openLibrary(const CPath& path);
+    // Creates an empty library and opens it. Never overwrites.
+    ILibraryWindow* newDocument(const CPath& path);
+
+    // Asks whether the library may close, and closes it if so.
+    bool closeDocument(ILibraryWindow& library);
+    // Asks front to back, until one refuses.
+    bool canCloseLibraryDocuments();
+    // Without asking.
+    void closeAllDocuments();
+
+    // Front to back.
+    std::vector<ILibraryWindow*> libraryDocuments() const;
+    // These are null when there is no such library.
+    ILibraryWindow* frontDocument() const;
+    ILibraryWindow* documentForFileName(const CPath& path) const;
+    // The database may be a library, its Trash or the temporary one of its online mode.
+    ILibraryWindow* documentForDatabase(OVServices::DatabaseKey database) const;
+
+signals:
+    // Before its window shows.
+    void libraryCreated(ILibraryWindow& library);
+    void libraryOpened(const CPath& path);
+    void libraryClosed(const CPath& path);
+    void frontLibraryChanged();
+
+private:
+    struct Document {
+        ILibraryWindow* library; // Our child.
+        CPath path;
+    };
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    ILibraryWindow* adopt(std::unique_ptr<ILibraryWindow> library, const CPath& path);
+    void moveToFront(const ILibraryWindow& library);
+    void close(ILibraryWindow& library);
+
+    LibraryFactory m_factory;
+    std::map<FileKind, Opener> m_openers;
+    std::vector<Document> m_documents; // Front to back.
+};

@@ -1,0 +1,7 @@
+#include "desktop/shell/features/Providers.h"
+
+Providers& Providers::application()
+{
+    static Providers providers;
+    return providers;
+}

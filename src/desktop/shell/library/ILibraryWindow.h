@@ -1,0 +1,79 @@
+#pragma once
+
+#include "desktop/shell/features/Providers.h"
+#include "desktop/shell/messages/MessageBus.h"
+#include "services/IDatabase.h"
+
+#include <QObject>
+
+class QWidget;
+
+enum class DisplayMode { Local = 1, Online = 2, Integrated = 4 };
+
+// The places in a library window that features fill.
+enum class Pane { Groups, Search, QuickEdit, Pdf };
+
+// An open library with its window, as features and the shell see it; desktop/library implements it and
+// QMDocumentController owns it. To refer to one that may close meanwhile, hold a QPointer.
+//
+// Commands that the window's widgets don't handle come to CommandTarget::of(&library). What features ask of
+// each other travels on messages() or through providers(), not through this class.
+class ILibraryWindow : public QObject {
+    Q_OBJECT
+
+public:
+    using RecordList = CBasePtr<OVServices::IRecordList>;
+
+    Controller::MessageBus& messages() { return m_messages; }
+    Providers& providers() { return m_providers; }
+
+    virtual QWidget* window() const = 0;
+    // The library's file name, or its package's.
+    virtual QString displayName() const = 0;
+    // The window takes the widget over. Call it while attaching; a pane that nobody fills is absent.
+    virtual void setPane(Pane pane, QWidget* widget) = 0;
+    // Opens the pane if the layout hides it.
+    virtual void revealPane(Pane pane) = 0;
+
+    // The library that the user opened.
+    virtual CBasePtr<OVServices::IDatabase> getUserDatabase() const = 0;
+    // The database that the window works on: in the online mode the temporary one, else the user's.
+    virtual CBasePtr<OVServices::IDatabase> getDatabase() const = 0;
+    virtual bool IsReadOnly() const = 0;
+    virtual DisplayMode displayMode() const = 0;
+
+    // The shown records in row order, and the selected ones among them. Neither is null.
+    virtual RecordList currentRecordList() const = 0;
+    virtual RecordList GetSelectedRecordList() const = 0;
+    // Cheap, for the states of commands.
+    virtual int selectedCount() const = 0;
+    // Shows the records; `selected` may be null.
+    virtual void displayRecordList(RecordList records, RecordList selected) = 0;
+    // Selects those of the records that are shown, and scrolls to the first.
+    virtual void selectRecords(const OVServices::IRecordList& records) = 0;
+    // Opens a reference window for each record, or brings it forward.
+    virtual void editReferences(RecordList records) = 0;
+
+    // The three steps below are QMDocumentController's to take.
+
+    // The features are attached: restore the layout and show the window.
+    virtual void show() = 0;
+    // May ask the user. The library can still stay open after a true answer.
+    virtual bool canCloseLibraryDocument();
+    // Stores the window's state and closes the database. The object is deleted soon afterwards.
+    virtual void close() = 0;
+
+protected:
+    // Destroys the features' controllers, the last attached first. Call it at the start of the implementing
+    // class's destructor, so that they can use the library to the end.
+    void deleteControllers();
+
+signals:
+    void selectionChanged();
+    void shownRecordsChanged();
+    void displayModeChanged();
+
+private:
+    Controller::MessageBus m_messages;
+    Providers m_providers;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "desktop/shell/messages/MessageBus.h"
+
+// What every feature can hear of a library's life, on that library's messages().
+
+// Sent after the window has been shown.
+struct LibraryOpened : Controller::Message<33774> {};
+
+// The moment to ask the user about unsaved or unfinished work. Do nothing when `refused` is already set,
+// and give nothing up yet, since a later listener can still refuse.
+struct LibraryMayClose : Controller::Message<33776> {
+    bool refused = false;
+};
+
+// Nobody has refused: stop work and let go. The database is still open.
+struct LibraryClosing : Controller::Message<33771> {};

@@ -1,0 +1,100 @@
+#include "desktop/shell/windows/AppWindow.h"
+
+#include "desktop/shell/windows/MenuBarTable.h"
+#include "foundation/strings/LocalString.h"
+#include "widgets/commands/CommandRouter.h"
+
+#include <QActionGroup>
+#include <QMenuBar>
+
+namespace {
+
+constexpr Command kMinimize{"window.minimize", "Mi&nimize", "Ctrl+M", "window-minimize"};
+constexpr Command kZoom{"window.zoom", "&Zoom", "", "window-maximize"};
+
+std::vector<QPointer<AppWindow>>& allWindows()
+{
+    static std::vector<QPointer<AppWindow>> windows;
+    return windows;
+}
+
+} // namespace
+
+AppWindow::AppWindow(QWidget* parent) : QMainWindow(parent)
+{
+    std::erase(allWindows(), nullptr);
+    allWindows().emplace_back(this);
+    setContextMenuPolicy(Qt::NoContextMenu); // Qt's own would offer to hide the toolbars.
+
+    CommandTarget& commands = CommandTarget::of(this);
+    commands.handle(kCloseWindow, [this] { close(); }, [this](CommandState& state) { state.title = m_closeTitle; });
+    commands.handle(kMinimize, [this] { showMinimized(); });
+    commands.handle(kZoom, [this] { setWindowState(windowState() ^ Qt::WindowMaximized); });
+}
+
+std::vector<AppWindow*> AppWindow::openWindows()
+{
+    std::vector<AppWindow*> windows;
+    for (AppWindow* window : allWindows()) {
+        if (window && window->isVisible())
+            windows.push_back(window);
+    }
+    return windows;
+}
+
+void AppWindow::setCloseTitle(std::string_view title)
+{
+    m_closeTitle = qLocalString(title);
+    CommandRouter::shared().invalidate();
+}
+
+void AppWindow::setVisible(bool visible)
+{
+    // Not before, so that the commands that the derived class handles are registered.
+    if (visible && !std::exchange(m_hasMenus, true))
+        buildMenuBar();
+    QMainWindow::setVisible(visible);
+}
+
+bool AppWindow::event(QEvent* event)
+{
+    if (event->type() == QEvent::Close && CommandRouter::shared().isHeldBack()) {
+        event->ignore();
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void AppWindow::buildMenuBar()
+{
+    CommandActions& actions = CommandActions::of(this);
+    actions.fill(*menuBar(), MenuBarTable());
+    for (QMenu* menu : menuBar()->findChildren<QMenu*>()) {
+        if (menu->actions().contains(actions.action(kMinimize.id))) {
+            menu->addSeparator();
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { listWindows(*menu); });
+        }
+    }
+}
+
+void AppWindow::listWindows(QMenu& menu)
+{
+    delete m_windowList;
+    auto* list = new QActionGroup(this);
+    m_windowList = list;
+    for (AppWindow* window : openWindows()) {
+        QAction* action = list->addAction(window->windowTitle().remove("[*]").replace('&', "&&"));
+        action->setCheckable(true);
+        action->setChecked(window == this);
+        connect(action, &QAction::triggered, window, [window] { BringToFront(window); });
+    }
+    menu.addActions(list->actions());
+}
+
+void BringToFront(QWidget* window)
+{
+    window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
