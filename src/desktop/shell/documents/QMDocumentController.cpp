@@ -64,7 +64,8 @@ ILibraryWindow* QMDocumentController::openDocumentWithContentsOfFile(const CPath
 {
     const FileKind kind = KindOfFile(path);
     if (!path.exists() || !canOpen(kind)) {
-        PresentError(wLocalString(path.exists() ? "IDS_OPEN_UNKNOWN_KIND" : "IDS_OPEN_NOT_FOUND", path.wide()));
+        PresentError(
+            wLocalString(path.exists() ? "IDS_OPEN_UNKNOWN_KIND" : "IDS_OPEN_NOT_FOUND", path.wide()));
         return nullptr;
     }
     if (!m_openers.contains(kind) || documentForFileName(path))

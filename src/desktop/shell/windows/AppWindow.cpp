@@ -27,7 +27,8 @@ AppWindow::AppWindow(QWidget* parent) : QMainWindow(parent)
     setContextMenuPolicy(Qt::NoContextMenu); // Qt's own would offer to hide the toolbars.
 
     CommandTarget& commands = CommandTarget::of(this);
-    commands.handle(kCloseWindow, [this] { close(); }, [this](CommandState& state) { state.title = m_closeTitle; });
+    commands.handle(
+        kCloseWindow, [this] { close(); }, [this](CommandState& state) { state.title = m_closeTitle; });
     commands.handle(kMinimize, [this] { showMinimized(); });
     commands.handle(kZoom, [this] { setWindowState(windowState() ^ Qt::WindowMaximized); });
 }

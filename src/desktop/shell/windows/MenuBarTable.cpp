@@ -39,7 +39,7 @@ const MenuTable kEditMenu = {
     "edit.copyFormatted",
     "edit.paste",
     "edit.pasteAsPlainText",
-    "edit.clear",
+    "edit.delete",
     "edit.selectAll",
     "-",
     "edit.changeText",
@@ -189,7 +189,7 @@ const MenuTable kHelpMenu = {
 const MenuTable& MenuBarTable()
 {
     static const MenuTable menus = {
-        {"&File", kFileMenu},   {"&Edit", kEditMenu},     {"&References", kReferencesMenu},
+        {"&File", kFileMenu},     {"&Edit", kEditMenu},   {"&References", kReferencesMenu},
         {"&Groups", kGroupsMenu}, {"&Tools", kToolsMenu}, {"&Window", kWindowMenu},
         {"&Help", kHelpMenu},
     };
