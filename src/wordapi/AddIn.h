@@ -1,0 +1,43 @@
+#pragma once
+
+#include "wordapi/Object.h"
+
+#include <string_view>
+
+// How the word processor and its add-in meet. The host opens kAddInFileName in Folders::modules() with
+// dlopen(RTLD_LOCAL), on its main thread and with its QApplication running. Each side exports its functions
+// as extern "C", and no exception leaves them. The add-in finds the host's with
+// dlsym(dlopen(nullptr, RTLD_LAZY), name), so it may export functions of the same names itself.
+//
+// In a run from the command line (Application::IsUserPresent is false) the host calls wdAutoOpen, opens the
+// document, chooses the style and calls each command, letting events pass after each step until
+// wdHasPendingWork answers false. The add-in shows no progress window and does no background scanning then.
+// An alert other than plain information, or a dialog, counts as a question that nobody can answer: its text
+// or title is printed, it is declined, and the run fails.
+namespace Word {
+
+inline constexpr std::string_view kAddInFileName = "QuillmarkInkw.bundle";
+// `--style` chooses from the visible dropDown whose id ends so.
+inline constexpr std::wstring_view kStyleListSuffix = L"StyleList";
+
+// What the host exports.
+
+// The only command; its argument is the ribbon template's path, in UTF-8. The answer is 0 on success.
+inline constexpr int kLoadRibbonCommand = 33144;
+inline constexpr short kCommandFailed = 5031;
+using CommandDispatch = short(int command, const char* argument); // wdCommandDispatch
+// No reference is handed over with it.
+using GetApplicationObject = Application*(); // wdGetApplicationObject
+
+// What the add-in exports, besides its ribbon callbacks.
+
+// Answers 1 when it has started.
+using AutoOpen = short(short flag); // wdAutoOpen
+// Called with 1 before the host quits, while the object model still works.
+using AutoRemove = void(short flag); // wdAutoRemove
+// True from a command's start until all that it asked for, such as a format request, is applied or given up.
+using HasPendingWork = bool(); // wdHasPendingWork
+// A command, run by its name from a key binding or the command line.
+using Macro = void();
+
+} // namespace Word
