@@ -74,9 +74,8 @@ QIcon LoadIcon(std::string_view name)
     const QString iconName = ToQString(name);
     if (!filesByName.contains(iconName)) {
         const QString own = ":/icons/" + iconName + ".svg";
-        filesByName[iconName] = QFile::exists(own)              ? own
-                                : QIcon::hasThemeIcon(iconName) ? QString()
-                                                                : breezeFile(iconName);
+        const bool themed = !QIcon::themeName().startsWith("breeze") && QIcon::hasThemeIcon(iconName);
+        filesByName[iconName] = QFile::exists(own) ? own : themed ? QString() : breezeFile(iconName);
     }
     const QString& file = filesByName[iconName];
     return file.isEmpty() ? QIcon::fromTheme(iconName) : QIcon(new PaletteIconEngine(file));

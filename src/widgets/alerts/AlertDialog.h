@@ -2,5 +2,5 @@
 
 #include "foundation/failure/Alert.h"
 
-// The presenter of a program with windows: `ScopedAlertPresenter alerts(RunAlertDialog);` in main.
+// The presenter of alerts in a program with windows; SetUpLook installs it.
 AlertAnswer RunAlertDialog(const Alert& alert);

@@ -1,5 +1,7 @@
 #include "widgets/commands/Command.h"
 
+#include "widgets/commands/EditCommands.h"
+
 #include <map>
 
 namespace CommandRegistry {
@@ -7,7 +9,12 @@ namespace {
 
 std::map<std::string_view, const Command*>& commandsById()
 {
-    static std::map<std::string_view, const Command*> commands;
+    static std::map<std::string_view, const Command*> commands = [] {
+        std::map<std::string_view, const Command*> standard;
+        for (const Command* command : kEditCommands)
+            standard.emplace(command->id, command);
+        return standard;
+    }();
     return commands;
 }
 

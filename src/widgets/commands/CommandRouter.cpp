@@ -1,6 +1,7 @@
 #include "widgets/commands/CommandRouter.h"
 
 #include "foundation/failure/StatusError.h"
+#include "widgets/commands/EditCommands.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -28,6 +29,8 @@ const CommandTarget::Handler* findHandler(std::string_view id, QWidget* origin)
 {
     if (origin && origin->isWindow() && origin->focusWidget())
         origin = origin->focusWidget();
+    if (origin)
+        AddStandardEditHandlers(*origin);
     for (QObject* object = origin; object; object = nextInChain(object)) {
         if (const auto* handler = handlerOf(object, id))
             return handler;

@@ -1,0 +1,132 @@
+#include "widgets/files/FileDialog.h"
+
+#include "foundation/files/FileExtensions.h"
+#include "foundation/text/QtText.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QGridLayout>
+
+namespace {
+
+using Kind = FilePanel::Kind;
+
+constexpr QSize kDialogSize(760, 480);
+
+QString nameFilter(const FilePanel::Type& type)
+{
+    QStringList patterns;
+    for (const std::wstring& extension : type.extensions)
+        patterns << "*." + ToQString(extension);
+    return ToQString(type.name) + " (" + (patterns.isEmpty() ? "*" : patterns.join(' ')) + ")";
+}
+
+class FileDialog : public QFileDialog {
+public:
+    explicit FileDialog(const FilePanel& panel)
+        : QFileDialog(panel.parent ? panel.parent->window() : QApplication::activeWindow()), m_panel(panel)
+    {
+        // The desktop's own panel takes no controls of ours and can't choose a folder among files.
+        setOption(DontUseNativeDialog);
+        setOption(DontConfirmOverwrite);
+        setWindowModality(panel.parent ? Qt::WindowModal : Qt::ApplicationModal);
+        setAcceptMode(panel.kind == Kind::Save ? AcceptSave : AcceptOpen);
+        setFileMode(panel.kind == Kind::Save       ? AnyFile
+                    : panel.kind == Kind::Folder   ? Directory
+                    : panel.kind == Kind::OpenMany ? ExistingFiles
+                                                   : ExistingFile);
+        setOption(ShowDirsOnly, panel.kind == Kind::Folder);
+        if (!panel.title.empty())
+            setWindowTitle(ToQString(panel.title));
+        if (!panel.button.empty())
+            setLabelText(Accept, ToQString(panel.button));
+        showTypes();
+        setDirectory(panel.folder.qstring());
+        selectFile(ToQString(panel.name));
+        showAccessory();
+        resize(kDialogSize);
+        connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
+            if (isPackage(folder))
+                choose(folder);
+        });
+    }
+
+    ~FileDialog() override
+    {
+        if (m_accessory)
+            m_accessory->setParent(m_accessoryOwner);
+    }
+
+    FilePanelAnswer answer() const
+    {
+        FilePanelAnswer answer{
+            .type = std::max(0, static_cast<int>(nameFilters().indexOf(selectedNameFilter())))};
+        if (result() == Accepted) {
+            for (const QString& file :
+                 m_chosenFolder.isEmpty() ? selectedFiles() : QStringList{m_chosenFolder})
+                answer.paths.emplace_back(file);
+        }
+        return answer;
+    }
+
+private:
+    void showTypes()
+    {
+        QStringList filters;
+        for (const FilePanel::Type& type : m_panel.types)
+            filters << nameFilter(type);
+        if (filters.isEmpty())
+            return;
+        setNameFilters(filters);
+        selectNameFilter(filters.value(m_panel.type));
+    }
+
+    void showAccessory()
+    {
+        auto* grid = qobject_cast<QGridLayout*>(layout());
+        if (!m_panel.accessory || !grid)
+            return;
+        m_accessory = m_panel.accessory;
+        m_accessoryOwner = m_accessory->parentWidget();
+        grid->addWidget(m_accessory, grid->rowCount(), 0, 1, -1);
+        m_accessory->show();
+    }
+
+    bool isPackage(const QString& folder) const
+    {
+        return m_panel.kind != Kind::Folder && std::ranges::any_of(m_panel.types, [&](const auto& type) {
+                   return HasPathExtension(folder, type.extensions);
+               });
+    }
+
+    void choose(const QString& folder)
+    {
+        m_chosenFolder = folder;
+        QDialog::accept();
+    }
+
+    void accept() override
+    {
+        const QString first = selectedFiles().value(0);
+        if (QFileInfo(first).isDir() && (m_panel.kind == Kind::OpenFileOrFolder || isPackage(first)))
+            choose(QDir::cleanPath(first));
+        else
+            QFileDialog::accept();
+    }
+
+    const FilePanel& m_panel;
+    QPointer<QWidget> m_accessory;
+    QPointer<QWidget> m_accessoryOwner;
+    QString m_chosenFolder;
+};
+
+} // namespace
+
+FilePanelAnswer RunFileDialog(const FilePanel& panel)
+{
+    // On the heap, since its parent can be destroyed while it waits.
+    const QPointer dialog = new FileDialog(panel);
+    dialog->exec();
+    const std::unique_ptr<FileDialog> owner(dialog.data());
+    return owner ? owner->answer() : FilePanelAnswer{};
+}

@@ -1,0 +1,62 @@
+#include "widgets/progress/ProgressCallback.h"
+
+#include "foundation/text/QtText.h"
+#include "widgets/progress/QMProgressWindowController.h"
+
+namespace Quillmark {
+namespace {
+
+class IProgressCallbackImp : public CBaseObject<OVServices::IProgress> {
+public:
+    void BeginProgress(int minimum, int maximum, std::string_view prompt) override
+    {
+        prepare(minimum, maximum, prompt).beginProgress();
+    }
+
+    void BeginProgressNoCancel(int minimum, int maximum, std::string_view prompt) override
+    {
+        prepare(minimum, maximum, prompt).beginProgressNoCancel();
+    }
+
+    void EndProgress() override
+    {
+        if (const auto window = std::exchange(m_window, nullptr))
+            window->endProgress();
+    }
+
+    bool IncrementProgress() override { return m_window && held()->incrementProgress(); }
+    bool UpdateProgress(int value) override { return m_window && held()->updateProgress(value); }
+    bool CheckProgress() override { return !m_window || held()->checkProgress(); }
+    bool IsIndeterminate() const override { return m_window && m_window->isIndeterminate(); }
+
+    void SetStatusMessage(std::string_view message) override
+    {
+        if (m_window)
+            m_window->setPrompt(ToQString(message));
+    }
+
+private:
+    // An event served during a report can end the progress; the window has to outlast that report.
+    std::shared_ptr<QMProgressWindowController> held() const { return m_window; }
+
+    QMProgressWindowController& prepare(int minimum, int maximum, std::string_view prompt)
+    {
+        if (!m_window)
+            m_window = std::make_shared<QMProgressWindowController>(QString());
+        if (!prompt.empty())
+            m_window->setPrompt(ToQString(prompt));
+        m_window->setRange(minimum, maximum);
+        return *m_window;
+    }
+
+    std::shared_ptr<QMProgressWindowController> m_window;
+};
+
+} // namespace
+
+CBasePtr<OVServices::IProgress> CreateProgressCallback()
+{
+    return CreateInstance<IProgressCallbackImp>();
+}
+
+} // namespace Quillmark

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QDialog>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+// The window of QMProgressWindowController. The user can't close it: Cancel, Escape and the close box all
+// call `onCancel`.
+class ProgressDialog : public QDialog {
+public:
+    explicit ProgressDialog(std::function<void()> onCancel);
+
+    void setPrompt(const QString& prompt);
+    void setProgress(int minimum, int maximum, int value);
+    void setCancellable(bool cancellable);
+
+private:
+    void reject() override { m_onCancel(); }
+
+    std::function<void()> m_onCancel;
+    QLabel* m_prompt;
+    QProgressBar* m_bar;
+    QPushButton* m_cancel;
+};

@@ -1,0 +1,156 @@
+#include "widgets/progress/QMProgressWindowController.h"
+
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "widgets/progress/ProgressDialog.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kShowThreshold = 2s;
+constexpr auto kRedrawInterval = 420ms;
+constexpr auto kEventInterval = 30ms;
+constexpr auto kModalLoopTick = 100ms;
+
+} // namespace
+
+QMProgressWindowController::QMProgressWindowController(QString prompt, int minimum, int maximum, Clock clock)
+    : m_clock(std::move(clock)),
+      m_prompt(std::move(prompt)),
+      m_minimum(minimum),
+      m_maximum(maximum),
+      m_value(minimum),
+      m_shownValue(minimum),
+      m_start(m_clock()),
+      m_lastRedraw(m_start),
+      m_lastEvents(m_start)
+{
+}
+
+QMProgressWindowController::~QMProgressWindowController()
+{
+    endProgress();
+    delete m_window.data();
+}
+
+void QMProgressWindowController::setPrompt(const QString& prompt)
+{
+    m_prompt = prompt;
+    refreshWindow();
+}
+
+void QMProgressWindowController::setRange(int minimum, int maximum)
+{
+    m_minimum = m_value = m_shownValue = minimum;
+    m_maximum = maximum;
+    refreshWindow();
+}
+
+void QMProgressWindowController::beginProgress()
+{
+    m_lastRedraw = m_clock();
+    if (!m_holdBack)
+        m_holdBack.emplace();
+}
+
+void QMProgressWindowController::beginProgressNoCancel()
+{
+    m_cancellable = false;
+    refreshWindow();
+    beginProgress();
+}
+
+void QMProgressWindowController::endProgress()
+{
+    m_ended = true;
+    m_holdBack.reset();
+    if (m_window)
+        m_window->hide();
+}
+
+bool QMProgressWindowController::updateProgress(int value)
+{
+    m_value = value;
+    return checkProgress();
+}
+
+bool QMProgressWindowController::checkProgress()
+{
+    const TimePoint now = m_clock();
+    if (m_ended || now - m_lastEvents < kEventInterval)
+        return !m_cancelled;
+
+    if (now - m_lastRedraw > kRedrawInterval) {
+        m_lastRedraw = now;
+        m_shownValue = m_value;
+        refreshWindow();
+    }
+    autoShowWindow(now);
+    processEvents(false);
+    m_lastEvents = m_clock();
+    return !m_cancelled;
+}
+
+void QMProgressWindowController::runModalLoop()
+{
+    QTimer tick; // Wakes the loop when the window falls due.
+    tick.start(kModalLoopTick);
+    for (m_looping = true; m_looping && !m_ended && !m_cancelled;) {
+        autoShowWindow(m_clock());
+        processEvents(true);
+    }
+}
+
+bool QMProgressWindowController::isDue(TimePoint now) const
+{
+    const auto elapsed = now - m_start;
+    if (elapsed > kShowThreshold)
+        return true;
+    if (isIndeterminate() || m_shownValue <= m_minimum)
+        return false;
+    const double fraction = m_shownValue / (static_cast<double>(m_maximum) - m_minimum);
+    return fraction > 0 && elapsed / fraction > kShowThreshold;
+}
+
+void QMProgressWindowController::autoShowWindow(TimePoint now)
+{
+    if (m_window || !isDue(now))
+        return;
+    m_window = new ProgressDialog([this] { cancelHit(); });
+    refreshWindow();
+    m_window->show();
+}
+
+void QMProgressWindowController::processEvents(bool wait)
+{
+    QEventLoop::ProcessEventsFlags flags;
+    flags.setFlag(QEventLoop::WaitForMoreEvents, wait);
+    // With no modal window up, a click or a key could close the library that is being worked on.
+    flags.setFlag(QEventLoop::ExcludeUserInputEvents, !m_window);
+    QCoreApplication::processEvents(flags);
+}
+
+void QMProgressWindowController::refreshWindow()
+{
+    if (!m_window)
+        return;
+    m_window->setPrompt(m_prompt);
+    m_window->setProgress(m_minimum, m_maximum, m_shownValue);
+    m_window->setCancellable(m_cancellable);
+}
+
+void QMProgressWindowController::cancelHit()
+{
+    if (!m_cancellable || m_cancelled)
+        return;
+    m_cancelled =
+        PresentAlert({.text = wLocalString("Are you sure you want to cancel this operation?") + L"\r\r" +
+                              wLocalString("Some of the process has already occurred and cannot be undone."),
+                      .buttons = {wLocalString("Yes"), wLocalString("No")},
+                      .parent = m_window})
+            .button == 0;
+}

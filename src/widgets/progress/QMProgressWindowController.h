@@ -1,0 +1,62 @@
+#pragma once
+
+#include "widgets/commands/CommandRouter.h"
+
+#include <chrono>
+
+class ProgressDialog;
+
+// The progress of one long operation on the main thread. Its window appears only once the operation has
+// taken 2 s or looks as if it will. Reports let events through, but no user input until that window is up to
+// take it, and no command runs between begin and end.
+class QMProgressWindowController {
+public:
+    using TimePoint = std::chrono::steady_clock::time_point;
+    using Clock = std::function<TimePoint()>;
+
+    // Equal bounds give an indeterminate bar.
+    explicit QMProgressWindowController(QString prompt, int minimum = 0, int maximum = 0,
+                                        Clock clock = std::chrono::steady_clock::now);
+    ~QMProgressWindowController();
+
+    void setPrompt(const QString& prompt);
+    // Also puts the bar back to its start.
+    void setRange(int minimum, int maximum);
+    bool isIndeterminate() const { return m_minimum == m_maximum; }
+
+    void beginProgress();
+    void beginProgressNoCancel();
+    void endProgress();
+
+    // These are cheap enough to call for each record. False once the user has cancelled.
+    bool updateProgress(int value);
+    bool incrementProgress() { return updateProgress(m_value + 1); }
+    bool checkProgress();
+
+    // For work that happens elsewhere: serves events until endModalLoop, endProgress or a cancel.
+    void runModalLoop();
+    void endModalLoop() { m_looping = false; }
+
+private:
+    bool isDue(TimePoint now) const;
+    void autoShowWindow(TimePoint now);
+    void processEvents(bool wait);
+    void refreshWindow();
+    void cancelHit();
+
+    Clock m_clock;
+    QString m_prompt;
+    int m_minimum;
+    int m_maximum;
+    int m_value;
+    int m_shownValue;
+    TimePoint m_start;
+    TimePoint m_lastRedraw;
+    TimePoint m_lastEvents;
+    bool m_cancellable = true;
+    bool m_cancelled = false;
+    bool m_ended = false;
+    bool m_looping = false;
+    std::optional<CommandRouter::HoldBack> m_holdBack;
+    QPointer<ProgressDialog> m_window;
+};
