@@ -13,6 +13,9 @@ class QMRecord {
 public:
     RefType GetReferenceType() const { return m_type; }
     void SetReferenceType(RefType type) { m_type = type; }
+    // Travels in record XML, for readers without the table of types. No part of the value's equality.
+    const std::wstring& GetReferenceTypeName() const { return m_typeName; }
+    void SetReferenceTypeName(std::wstring name) { m_typeName = std::move(name); }
 
     // Seconds since 1970; 0 when no date is recorded.
     struct Timestamps {
@@ -33,10 +36,14 @@ public:
     // Removes the fields; type and timestamps stay.
     void Clear() { m_fields.clear(); }
 
-    bool operator==(const QMRecord&) const = default;
+    bool operator==(const QMRecord& other) const
+    {
+        return m_type == other.m_type && m_timestamps == other.m_timestamps && m_fields == other.m_fields;
+    }
 
 private:
     RefType m_type = gDefaultRefType;
+    std::wstring m_typeName;
     Timestamps m_timestamps;
     std::map<Field, CStyledString> m_fields;
 };
