@@ -12,7 +12,7 @@ namespace {
 
 QString belowPrefix(const char* folder)
 {
-    static const QString prefix = QFileInfo(QFileInfo(QFile::symLinkTarget("/proc/self/exe")).path()).path();
+    static const QString prefix = QFileInfo(QFileInfo(runningProgram()).path()).path();
     return prefix + '/' + folder;
 }
 
@@ -23,7 +23,23 @@ QString created(QStandardPaths::StandardLocation location)
     return folder;
 }
 
+// False when the name is taken by something that others could reach.
+bool makePrivate(const QString& folder)
+{
+    const QByteArray name = QFile::encodeName(folder);
+    ::mkdir(name.constData(), S_IRWXU);
+
+    struct stat info{};
+    return ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() &&
+           (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
+}
+
 } // namespace
+
+QString runningProgram()
+{
+    return QFile::symLinkTarget("/proc/self/exe");
+}
 
 QString programs()
 {
@@ -60,19 +76,27 @@ QString documents()
     return created(QStandardPaths::DocumentsLocation);
 }
 
+QString desktop()
+{
+    return created(QStandardPaths::DesktopLocation);
+}
+
 QString runtime()
 {
     const QString base = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (base.isEmpty())
-        return {};
     const QString folder = base + "/quillmark";
-    const QByteArray name = QFile::encodeName(folder);
-    ::mkdir(name.constData(), S_IRWXU);
+    return !base.isEmpty() && makePrivate(folder) ? folder : QString();
+}
 
-    struct stat info{};
-    const bool isPrivate = ::lstat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) &&
-                           info.st_uid == ::geteuid() && (info.st_mode & (S_IRWXG | S_IRWXO)) == 0;
-    return isPrivate ? folder : QString();
+QString temporary()
+{
+    // Anybody can take our name in /tmp first; the fallback lies in the user's own home.
+    QString folder = QDir::tempPath() + "/quillmark-" + QString::number(::geteuid());
+    if (!makePrivate(folder)) {
+        folder = cache() + "/quillmark-temporary";
+        makePrivate(folder);
+    }
+    return folder;
 }
 
 } // namespace Platform::Folders

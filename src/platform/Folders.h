@@ -6,6 +6,7 @@
 namespace Platform::Folders {
 
 // The suite's own files, found from the running program; the same in the build tree and installed.
+QString runningProgram();
 QString programs();
 QString modules();
 QString resources();
@@ -14,8 +15,11 @@ QString configuration();   // $XDG_CONFIG_HOME
 QString applicationData(); // $XDG_DATA_HOME
 QString cache();           // $XDG_CACHE_HOME
 QString documents();
+QString desktop();
 
 // A folder of ours that only the user can enter, for sockets and locks. Empty when there can be none.
 QString runtime();
+// Another such folder, for temporary files.
+QString temporary();
 
 } // namespace Platform::Folders

@@ -1,0 +1,105 @@
+#include "foundation/files/CDir.h"
+
+#include "foundation/files/CFileReplacement.h"
+
+#include <algorithm>
+
+namespace Orvane::CP {
+namespace {
+
+namespace fs = std::filesystem;
+
+// "link/" would name what the link leads to.
+fs::path itemItself(const CPath& path)
+{
+    return (path / "").native();
+}
+
+bool holds(const CPath& outer, const CPath& inner)
+{
+    const fs::path outerPath = outer.canonical().native(), innerPath = inner.canonical().native();
+    return std::ranges::mismatch(outerPath, innerPath).in1 == outerPath.end();
+}
+
+void copyItem(const fs::path& source, const fs::path& target)
+{
+    if (fs::is_symlink(source))
+        return fs::copy_symlink(source, target);
+    std::error_code ignored; // Some file systems keep neither permissions nor times.
+    if (fs::is_directory(source)) {
+        fs::create_directory(target);
+        for (const fs::directory_entry& entry : fs::directory_iterator(source))
+            copyItem(entry.path(), target / entry.path().filename());
+        fs::permissions(target, fs::status(source).permissions(), ignored);
+    } else {
+        fs::copy_file(source, target);
+    }
+    fs::last_write_time(target, fs::last_write_time(source), ignored);
+}
+
+// One file replaces another in one step; where a folder is involved, the old item must make way first.
+void moveOver(const fs::path& source, const fs::path& target)
+{
+    if (!fs::exists(fs::symlink_status(target)) || (!fs::is_directory(source) && !fs::is_directory(target)))
+        return fs::rename(source, target);
+    const fs::path old = StagingPathBeside(target);
+    fs::rename(target, old);
+    try {
+        fs::rename(source, target);
+    } catch (const fs::filesystem_error&) {
+        fs::rename(old, target);
+        throw;
+    }
+    std::error_code ignored;
+    fs::remove_all(old, ignored);
+}
+
+} // namespace
+
+CDir::CDir(const CPath& folder)
+{
+    std::error_code error;
+    for (fs::directory_iterator entry(folder.native(), error), last; entry != last; entry.increment(error)) {
+        if (const CPath name = entry->path().filename().native(); !name.empty())
+            m_entries.push_back(folder / name);
+    }
+    std::ranges::sort(m_entries);
+}
+
+bool CDir::create(const CPath& path, bool withParents)
+{
+    std::error_code ignored;
+    if (!withParents)
+        return fs::create_directory(path.native(), ignored);
+    fs::create_directories(path.native(), ignored);
+    return path.is_directory();
+}
+
+bool CDir::copy(const CPath& source, const CPath& target, bool overwrite)
+{
+    std::error_code ignored;
+    const fs::path destination = itemItself(target);
+    if (!source.exists() || target.empty() || holds(source, target) || holds(target, source) ||
+        fs::equivalent(source.native(), destination, ignored) ||
+        (!overwrite && fs::exists(fs::symlink_status(destination, ignored))))
+        return false;
+
+    const fs::path staged = StagingPathBeside(destination);
+    try {
+        copyItem(fs::canonical(source.native()), staged);
+        moveOver(staged, destination);
+        return true;
+    } catch (const fs::filesystem_error&) {
+        fs::remove_all(staged, ignored);
+        return false;
+    }
+}
+
+bool CDir::remove(const CPath& path)
+{
+    std::error_code error;
+    const auto count = fs::remove_all(itemItself(path), error);
+    return !error && count > 0;
+}
+
+} // namespace Orvane::CP

@@ -1,0 +1,86 @@
+#include "foundation/files/CFileReplacement.h"
+
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace Orvane::CP {
+namespace {
+
+// By name, since whoever wrote the file by name may have made it anew.
+bool flushToDisk(const std::filesystem::path& file)
+{
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool flushed = ::fsync(descriptor) == 0 || errno == EINVAL;
+    ::close(descriptor);
+    return flushed;
+}
+
+} // namespace
+
+std::filesystem::path StagingPathBeside(const std::filesystem::path& target)
+{
+    return target.parent_path() / (".qm-" + std::to_string(QRandomGenerator::system()->generate64()));
+}
+
+CFileReplacement::CFileReplacement(const CPath& target) : m_target(target.canonical().native())
+{
+    struct stat existing{};
+    const bool replaces = ::stat(m_target.c_str(), &existing) == 0;
+    if (target.empty())
+        m_error = ENOENT;
+    else if (replaces && !S_ISREG(existing.st_mode))
+        m_error = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
+    if (!ok() || !check(!replaces || ::access(m_target.c_str(), W_OK) == 0))
+        return;
+
+    const std::filesystem::path temporary = StagingPathBeside(m_target);
+    m_file = std::fopen(temporary.c_str(), "wbxe");
+    if (!check(m_file != nullptr))
+        return;
+    m_temporary = temporary;
+    if (replaces)
+        ::fchmod(::fileno(m_file), existing.st_mode & ACCESSPERMS); // Some file systems have no permissions.
+}
+
+CFileReplacement::~CFileReplacement()
+{
+    if (m_file)
+        std::fclose(m_file);
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+}
+
+std::string CFileReplacement::error() const
+{
+    return ok() ? "" : std::generic_category().message(m_error);
+}
+
+bool CFileReplacement::write(std::string_view bytes)
+{
+    return m_file && ok() &&
+           (bytes.empty() || check(std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size()));
+}
+
+bool CFileReplacement::commit()
+{
+    // Flush before the rename, so that a power cut leaves the old file or the new one, whole.
+    if (!m_file || !check(std::fclose(std::exchange(m_file, nullptr)) == 0) ||
+        !check(flushToDisk(m_temporary)) || !check(::rename(m_temporary.c_str(), m_target.c_str()) == 0))
+        return false;
+    m_temporary.clear();
+    return true;
+}
+
+bool CFileReplacement::check(bool succeeded)
+{
+    if (!succeeded && ok())
+        m_error = errno ? errno : EIO;
+    return ok();
+}
+
+} // namespace Orvane::CP

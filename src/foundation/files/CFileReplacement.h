@@ -1,0 +1,44 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+
+#include <cstdio>
+
+namespace Orvane::CP {
+
+// The one way to write a file: beside its target, and renamed over it by commit. Until then the target is
+// untouched, and without a commit nothing is left behind. An existing target keeps its permissions, a link
+// is written through, and a read-only file is not replaced.
+//
+// Failures are remembered, so it is enough to check commit.
+class CFileReplacement {
+public:
+    explicit CFileReplacement(const CPath& target);
+    ~CFileReplacement();
+    CFileReplacement(const CFileReplacement&) = delete;
+    CFileReplacement& operator=(const CFileReplacement&) = delete;
+
+    bool ok() const { return m_error == 0; }
+    // The system's reason for the failure.
+    std::string error() const;
+
+    bool write(std::string_view bytes);
+    // The new file, at first empty, for a library that wants to write it by name instead.
+    CPath path() const { return m_temporary.native(); }
+    [[nodiscard]] bool commit();
+
+private:
+    bool check(bool succeeded);
+
+    std::filesystem::path m_target;
+    std::filesystem::path m_temporary;
+    std::FILE* m_file = nullptr;
+    int m_error = 0;
+};
+
+// A hidden, random name in the folder of `target`, under which to build what will replace it.
+std::filesystem::path StagingPathBeside(const std::filesystem::path& target);
+
+} // namespace Orvane::CP
+
+using Orvane::CP::CFileReplacement;

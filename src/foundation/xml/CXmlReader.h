@@ -1,0 +1,79 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace Orvane {
+
+// The attributes of a start tag, in document order. Valid only during the handler's call.
+class XmlAttributeList {
+public:
+    struct Attribute {
+        std::string_view name, value;
+    };
+
+    explicit XmlAttributeList(std::span<const Attribute> attributes) : m_attributes(attributes) {}
+
+    std::optional<std::string_view> find(std::string_view name) const;
+    // Empty when absent.
+    std::string_view value(std::string_view name) const { return find(name).value_or(""); }
+    auto begin() const { return m_attributes.begin(); }
+    auto end() const { return m_attributes.end(); }
+
+private:
+    std::span<const Attribute> m_attributes;
+};
+
+// Is told of a document as it is read. All text is UTF-8, and names keep the prefix that they were
+// written with. What a handler throws ends the reading and reaches the reader's caller.
+class XmlHandler {
+public:
+    virtual ~XmlHandler() = default;
+    virtual void startElement(std::string_view name, const XmlAttributeList& attributes) = 0;
+    virtual void endElement(std::string_view name) = 0;
+    // One run of text may come in several pieces.
+    virtual void characters(std::string_view text) = 0;
+};
+
+enum class XML_OPTS {
+    Default,
+    // Reads the files that the document's external entities name. Never for text from a peer or a library.
+    ExternalEntities
+};
+
+// Reads one XML document of any size without keeping it. For small ones CXMLTree is handier.
+// The reading calls answer false for malformed text, for nesting beyond kMaxDepth and after stop().
+class CXmlReader {
+public:
+    static constexpr int kMaxDepth = 1000;
+
+    explicit CXmlReader(XmlHandler& handler, XML_OPTS options = XML_OPTS::Default);
+    ~CXmlReader();
+
+    // The whole document, or the end of one that was begun with feed.
+    bool parse(std::string_view bytes = {});
+    // The next piece of the document; it may end anywhere.
+    bool feed(std::string_view bytes);
+    bool parseFile(const CPath& file);
+    // For the handler, when it has seen enough or the user has cancelled.
+    void stop();
+    bool stopped() const;
+
+    // Why the reading failed, with the line.
+    const std::string& error() const;
+    // Where the event that is being handled starts.
+    std::int64_t line() const;
+    std::int64_t byteIndex() const;
+
+private:
+    class Parser;
+    std::unique_ptr<Parser> m_parser;
+};
+
+} // namespace Orvane
