@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct UCollator;
+
+// Orders text as readers of a language expect. Composition and character width never count; accents and
+// punctuation do. One collator may be used by several threads at once.
+class Collator {
+public:
+    enum class Case { Respect, Ignore };
+    enum class Digits { AsText, AsNumbers }; // As numbers, "9" comes before "10".
+
+    // `locale` is an id such as "sv_SE"; an empty or unknown one gives the system's collation.
+    explicit Collator(std::string_view locale = {}, Case letterCase = Case::Ignore,
+                      Digits digits = Digits::AsText);
+    static const Collator& Default(Case letterCase = Case::Ignore);
+
+    // Negative when `a` comes first, 0 when they are equivalent.
+    int compare(std::wstring_view a, std::wstring_view b) const;
+    int compare(std::string_view utf8A, std::string_view utf8B) const;
+    // Bytes, none of them zero, that compare as the texts do: for sorting many.
+    std::string sortKey(std::wstring_view text) const;
+
+private:
+    std::shared_ptr<UCollator> m_collator;
+};
+
+namespace Orvane {
+
+// By the system's collation.
+int CompareText(std::wstring_view a, std::wstring_view b, bool caseSensitive);
+
+} // namespace Orvane
