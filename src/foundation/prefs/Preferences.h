@@ -1,0 +1,144 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+#include "foundation/prefs/TypedPreferences.h"
+
+// The settings that several features share. The keys are those of users' existing files, and the add-in
+// reads some of them too.
+namespace Common::Preferences {
+
+// The user's own content folder of that name, under Documents/Quillmark. It need not exist.
+CPath GetDefaultFolder(const CPath& name);
+// The shipped one: "Styles", "Filters", "Connections" or "Product-Support".
+CPath GetDefaultContentFilePath(const CPath& name);
+inline std::wstring GetCurrentMajorVersion()
+{
+    return L"7";
+}
+
+// Whether temporary citations can be told apart and taken apart with these symbols.
+bool ValidateCitationSymbols(std::wstring_view open, std::wstring_view close, std::wstring_view notes,
+                             std::wstring_view prefix, std::wstring_view recordNumber);
+
+// Temporary citations. Check the symbols with ValidateCitationSymbols before saving them.
+inline constinit CPrefString strOpenExpr{"tempCiteOpenExpr", L"{"};
+inline constinit CPrefString strCloseExpr{"tempCiteCloseExpr", L"}"};
+inline constinit CPrefString strNotesIndicator{"tempCiteNotesMarker", L"NOTE:"};
+inline constinit CPrefString strPrefixMarker{"tempCitePrefixMarker", L"\\"};
+inline constinit CPrefString strRecNumMarker{"tempCiteRecNumMarker", L"#"};
+inline constinit CPrefBool bUseOtherField{"tempCiteUseField", false};
+inline constinit CPrefString strOtherField{"tempCiteRecNumField", L"0"};
+
+// Content files
+inline constinit CPrefString strStylesFolder{"stylesFolder", [] { return GetDefaultFolder(L"Styles").wide(); }};
+inline constinit CPrefString strFiltersFolder{"FiltersFolder", [] { return GetDefaultFolder(L"Filters").wide(); }};
+inline constinit CPrefString strConnectionsFolder{"ConnectionsFolder", [] { return GetDefaultFolder(L"Connections").wide(); }};
+inline constinit CPrefString strLastFilter{"lastFilter"};
+inline constinit CPrefString strLastConnection{"lastConnection"};
+
+// Start-up and updates
+inline constinit CPrefString strLaunchDate{"prefLaunchDate"};
+inline constinit CPrefInt iLastSelectedLibraryAction{"prefLibraryActionSelected", 0};
+inline constinit CPrefBool bShowGettingStarted{"ShowGettingStarted", true};
+inline constinit CPrefBool bShowGettingStartedR5{"ShowGettingStartedR5", true};
+inline constinit CPrefInt nShowGettingStartedVersion{"ShowGettingStartedVersion", 0};
+inline constinit CPrefString strUpdateUrl{"UpdateUrl", L"https://download.quillmark.invalid/updates/7.0/QM7MacUpdates.xml"};
+inline constinit CPrefBool bCheckForUpdate{"CheckForUpdate", true};
+inline constinit CPrefBool bUserCanApplyUpdates{"UserCanApplyUpdates", true};
+inline constinit CPrefBool bShowGettingStartedR6{"ShowGettingStartedR6", true};
+inline constinit CPrefBool bShowGettingStartedR7{"ShowGettingStartedR7", true};
+
+// Find full text and links
+inline constinit CPrefInt nFindFullTextMaxRecords{"FindFullTextMaxRecords", 250};
+inline constinit CPrefBool bFindFullTextUseCIXLinks{"FindFullTextUseCIXLinks", true};
+inline constinit CPrefBool bFindFullTextUsePubMed{"FindFullTextUsePubMed", true};
+inline constinit CPrefBool bFindFullTextUseDOI{"FindFullTextUseDOI", true};
+inline constinit CPrefBool bFindFullTextUseOpenURL{"FindFullTextUseOpenURL", true};
+inline constinit CPrefString strFindFullTextAuthenticateUrl{"FindFullTextAuthenticateUrl"};
+inline constinit CPrefString strOpenURLPath{"openURLPath"};
+inline constinit CPrefBool bFindFullTextInvokeAfterImport{"FindFullTextInvokeAfterImport", false};
+inline constinit CPrefString strLinksGatewayBaseUrl{"onlineBaseURL", L"https://gateway.quillmark.invalid/links/resolve"};
+
+// Online search and import
+inline constinit CPrefBool bUseLogFile{"onlineUseLogFile", true};
+inline constinit CPrefBool bAutoFindDuplicates{"prefAutoFindDuplicates", false};
+inline constinit CPrefBool bRemoteClearBeforeRetrieving{"RemoteClearBeforeRetrieving", true};
+
+// Sync
+inline constinit CPrefString strSyncUserName{"SyncUserName"};
+inline constinit CEncryptedPrefString strSyncPassword{"Preferences", "SyncPassword"};
+inline constinit CPrefString strSyncLibraryPath{"SyncLibraryPath"};
+inline constinit CPrefString strSyncLibraryID{"SyncLibraryID"};
+inline constinit CPrefInt nSyncFatalLimitCode{"SyncFatalLimitCode", 0};
+inline constinit CPrefString strSyncLastError{"SyncLastError"};
+inline constinit CPrefBool bSyncOnOpen{"SyncOnOpen", false};
+inline constinit CPrefBool bSyncOnClose{"SyncOnClose", true};
+inline constinit CPrefBool bSyncPeriodically{"SyncPeriodically", true};
+inline constinit CPrefInt nSyncPeriodicallyInterval{"SyncPeriodicallyInterval", 0};
+inline constinit CPrefBool bEnableSyncLogs{"EnableSyncLogs", false};
+inline constinit CPrefBool bSyncAutomatically{"SyncAutomatically", true};
+inline constinit CPrefString strSyncLastErrorMessage{"SyncLastErrorMessage"};
+
+// Term lists
+inline constinit CPrefBool bSuggestTerms{"termsSuggestAsYouType", true};
+inline constinit CPrefBool bUpdateTermsOnImport{"termsUpdateDuringImportRefs", true};
+inline constinit CPrefBool bUpdateTermsOnEntry{"termsUpdateDuringDataEntry", true};
+
+// PDF files
+inline constinit CPrefInt nPdfAutoRenameOption{"PdfAutoRenameOption", 0};
+inline constinit CPrefString strPdfAutoRenameCustomOption{"PdfAutoRenameCustomOption"};
+inline constinit CPrefBool bPdfAutoImportEnabled{"PdfAutoImportEnabled", false};
+inline constinit CPrefString strPdfAutoImportFolder{"PdfAutoImportFolder"};
+inline constinit CPrefString strPdfManualRenameFields{"PdfManualRenameFields"};
+
+// What the windows show
+inline constinit CPrefInt iPrefsLastSelectedPanel{"prefLastPanelSelected", 0};
+inline constinit CPrefInt nDisplayMode{"GroupDisplayMode", 0};
+inline constinit CPrefBool bReadIfOpenInReferenceWindow{"ReadIfOpenInReferenceWindow", true};
+inline constinit CPrefBool bReadIfOpenInLibWindowPanes{"ReadIfOpenInLibWindowPanes", false};
+inline constinit CPrefBool bReadIfRatingIsChanged{"ReadIfRatingIsChanged", false};
+inline constinit CPrefBool bBoldUnreadReferences{"boldUnreadReferences", true};
+inline constinit CPrefBool bShowRatingInReferenceViews{"ShowRatingInReferenceViews", true};
+inline constinit CPrefBool bShowEmptyFields{"showEmptyFields", true};
+inline constinit CPrefBool bShowNameInRefWindow{"showNameInRefWindow", false};
+
+} // namespace Common::Preferences
+
+namespace Common::LibraryWindow::ReferencePanel {
+
+inline constinit CPrefBool bIsVisible{"LibraryWindow.ReferencePanel.IsVisible", true};
+inline constinit CPrefInt nAlignment{"LibraryWindow.ReferencePanel.Location", 1};
+inline constinit CPrefInt nActiveTab{"LibraryWindow.ReferencePanel.ActiveTab", 0};
+inline constinit CPrefBool bSplitPanel{"LibraryWindow.ReferencePanel.IsSplit", false};
+inline constinit CPrefInt cxPanel{"LibraryWindow.ReferencePanel.Width", 400};
+inline constinit CPrefInt cyPanel{"LibraryWindow.ReferencePanel.Height", 200};
+inline constinit CPrefInt cxSplitPanelPercent{"LibraryWindow.ReferencePanel.SplitWidthPercent", 50};
+inline constinit CPrefInt cxPanelMaximized{"LibraryWindow.ReferencePanel.Maximized.Width", 400};
+inline constinit CPrefInt cyPanelMaximized{"LibraryWindow.ReferencePanel.Maximized.Height", 200};
+inline constinit CPrefInt cxSplitPanelPercentMaximized{"LibraryWindow.ReferencePanel.Maximized.SplitWidthPercent", 50};
+
+} // namespace Common::LibraryWindow::ReferencePanel
+
+namespace Common::LibraryWindow::SearchPanel {
+
+inline constinit CPrefBool bIsVisible{"LibraryWindow.SearchPanel.IsVisible", false};
+inline constinit CPrefInt cyPanel{"LibraryWindow.SearchPanel.Height", 122};
+
+} // namespace Common::LibraryWindow::SearchPanel
+
+namespace Common::ReferenceWindow::ReferencePanel {
+
+inline constinit CPrefInt nActiveTab{"ReferenceWindow::ReferencePanel.ActiveTab", 0};
+inline constinit CPrefBool bSplitPanel{"ReferenceWindow::ReferencePanel.IsSplit", false};
+inline constinit CPrefInt cxSplitPanel{"ReferenceWindow::ReferencePanel.Width", 400};
+inline constinit CPrefInt cxSplitPanelMaximized{"ReferenceWindow::ReferencePanel.Maximized.Width", 400};
+
+} // namespace Common::ReferenceWindow::ReferencePanel
+
+namespace Common::FormattingPrefs {
+
+inline constinit CPrefBool bSuggestAddin{"formattingSuggestIndicator", true};
+inline constinit CPrefBool bOmitAuthorYear{"formattingOmitIndicator", true};
+inline constinit CPrefBool bMergeDuplicates{"formattingMergeIndicator", true};
+
+} // namespace Common::FormattingPrefs

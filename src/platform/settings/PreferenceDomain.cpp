@@ -1,0 +1,217 @@
+#include "platform/settings/PreferenceDomain.h"
+
+#include "platform/Folders.h"
+#include "platform/settings/PropertyList.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <sys/file.h>
+
+namespace Platform {
+namespace {
+
+constexpr std::chrono::milliseconds kRefreshInterval(250);
+
+bool isScalar(const QVariant& value)
+{
+    const int type = value.typeId();
+    return type == QMetaType::Bool || type == QMetaType::LongLong || type == QMetaType::Double ||
+           type == QMetaType::QString;
+}
+
+// Qt finds 1 equal to 1.0 and to true.
+bool isSame(const QVariant& a, const QVariant& b)
+{
+    return a.typeId() == b.typeId() && a == b;
+}
+
+QVariantMap toVariantMap(const auto& values)
+{
+    QVariantMap all;
+    for (const auto& [key, value] : values)
+        all.insert(QString::fromStdString(key), value);
+    return all;
+}
+
+} // namespace
+
+PreferenceDomain& PreferenceDomain::application()
+{
+    static PreferenceDomain& domain = named("com.MarlowOrvane.Quillmark");
+    return domain;
+}
+
+PreferenceDomain& PreferenceDomain::named(const QString& name)
+{
+    // Never destroyed: destructors of other static objects may still save a setting.
+    static auto& domains = *new std::map<QString, PreferenceDomain>;
+    static std::mutex mutex;
+    const std::scoped_lock lock(mutex);
+    if (const auto found = domains.find(name); found != domains.end())
+        return found->second;
+    return domains.try_emplace(name, Folders::configuration() + '/' + name + ".plist").first->second;
+}
+
+QVariant PreferenceDomain::value(std::string_view key)
+{
+    const std::scoped_lock lock(m_mutex);
+    refreshIfDue();
+    const auto found = m_values.find(key);
+    return found == m_values.end() ? QVariant() : found->second;
+}
+
+QVariantMap PreferenceDomain::values()
+{
+    const std::scoped_lock lock(m_mutex);
+    refreshIfDue();
+    return toVariantMap(m_values);
+}
+
+bool PreferenceDomain::boolean(std::string_view key, bool fallback)
+{
+    const QVariant stored = value(key);
+    if (stored.typeId() != QMetaType::QString)
+        return isScalar(stored) ? stored.toBool() : fallback;
+    const QString text = stored.toString().toLower();
+    return text == "yes" || text == "true" || text.toLongLong() != 0;
+}
+
+qint64 PreferenceDomain::integer(std::string_view key, qint64 fallback)
+{
+    const QVariant stored = value(key);
+    bool isNumber = false;
+    const qint64 number = stored.toLongLong(&isNumber);
+    return isScalar(stored) && isNumber ? number : fallback;
+}
+
+double PreferenceDomain::real(std::string_view key, double fallback)
+{
+    const QVariant stored = value(key);
+    bool isNumber = false;
+    const double number = stored.toDouble(&isNumber);
+    return isScalar(stored) && isNumber ? number : fallback;
+}
+
+QString PreferenceDomain::string(std::string_view key, const QString& fallback)
+{
+    const QVariant stored = value(key);
+    if (stored.typeId() == QMetaType::Bool)
+        return QString::number(stored.toInt());
+    return isScalar(stored) ? stored.toString() : fallback;
+}
+
+QStringList PreferenceDomain::strings(std::string_view key)
+{
+    QStringList texts;
+    for (const QVariant& item : array(key)) {
+        if (item.typeId() == QMetaType::QString)
+            texts.append(item.toString());
+    }
+    return texts;
+}
+
+bool PreferenceDomain::setValue(std::string_view key, const QVariant& value)
+{
+    return setValues({{QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), value}});
+}
+
+bool PreferenceDomain::setValues(const QVariantMap& values)
+{
+    QStringList changedKeys;
+    std::unique_lock lock(m_mutex);
+    reload();
+    for (const auto& [name, given] : values.asKeyValueRange()) {
+        const std::string key = name.toStdString();
+        const QVariant value = PropertyList::Normalised(given);
+        const auto found = m_values.find(key);
+        if (found == m_values.end() ? value.isValid() : !isSame(found->second, value)) {
+            m_unsaved[key] = value;
+            changedKeys.append(name);
+        }
+    }
+    const bool saved = m_unsaved.empty() || save();
+    lock.unlock();
+
+    for (const QString& key : changedKeys)
+        emit changed(key);
+    return saved;
+}
+
+bool PreferenceDomain::addMissing(const QVariantMap& values)
+{
+    synchronize();
+    QVariantMap missing = values;
+    missing.removeIf([this](QVariantMap::iterator entry) { return contains(entry.key().toStdString()); });
+    return setValues(missing);
+}
+
+bool PreferenceDomain::clear()
+{
+    synchronize();
+    QVariantMap removals = values();
+    for (QVariant& value : removals)
+        value.clear();
+    return setValues(removals);
+}
+
+void PreferenceDomain::synchronize()
+{
+    const std::scoped_lock lock(m_mutex);
+    reload();
+}
+
+void PreferenceDomain::refreshIfDue()
+{
+    if (std::chrono::steady_clock::now() >= m_nextRefresh)
+        reload();
+}
+
+void PreferenceDomain::reload()
+{
+    m_nextRefresh = std::chrono::steady_clock::now() + kRefreshInterval;
+    QFile file(m_file);
+    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    if (bytes != m_fileBytes) {
+        const QVariant stored = PropertyList::Read(bytes);
+        m_fileBytes = bytes;
+        m_fileIsDamaged = !bytes.isEmpty() && stored.typeId() != QMetaType::QVariantMap;
+        m_values.clear();
+        for (const auto& [key, value] : stored.toMap().toStdMap())
+            m_values.emplace(key.toStdString(), value);
+    }
+    for (const auto& [key, value] : m_unsaved) {
+        if (value.isValid())
+            m_values[key] = value;
+        else
+            m_values.erase(key);
+    }
+}
+
+bool PreferenceDomain::save()
+{
+    // Under the lock, read again: another process may have changed other keys. Closing releases it.
+    const QFileInfo place(m_file);
+    QDir().mkpath(place.path());
+    QFile lockFile(place.path() + "/." + place.fileName() + ".lock");
+    if (lockFile.open(QIODevice::WriteOnly))
+        ::flock(lockFile.handle(), LOCK_EX);
+    reload();
+    if (m_fileIsDamaged)
+        QFile::copy(m_file, m_file + ".damaged"); // A slip in editing it by hand should not cost every setting.
+
+    const QByteArray bytes = PropertyList::Write(toVariantMap(m_values));
+    QSaveFile file(m_file);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        return false;
+    m_fileBytes = bytes;
+    m_fileIsDamaged = false;
+    m_unsaved.clear();
+    return true;
+}
+
+} // namespace Platform

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QObject>
+#include <QVariant>
+
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace Platform {
+
+// The settings of one program or component: typed values (see PropertyList.h) by key, in one file that all
+// processes share. For any thread. Reading is a lookup in memory, cheap enough for painting. A change is
+// written at once, merged with those of other processes; theirs show here within a moment.
+class PreferenceDomain : public QObject {
+    Q_OBJECT
+public:
+    // "com.MarlowOrvane.Quillmark", the user's defaults for the desktop application.
+    static PreferenceDomain& application();
+    static PreferenceDomain& named(const QString& name);
+    explicit PreferenceDomain(QString file) : m_file(std::move(file)) {}
+
+    const QString& file() const { return m_file; }
+
+    // Invalid when the key is absent, which an empty value is not.
+    QVariant value(std::string_view key);
+    bool contains(std::string_view key) { return value(key).isValid(); }
+    QVariantMap values();
+
+    // Numbers, booleans and their texts ("1", "YES", "true") stand in for each other. The fallback is the
+    // answer for an absent key and for any other type.
+    bool boolean(std::string_view key, bool fallback = false);
+    qint64 integer(std::string_view key, qint64 fallback = 0);
+    double real(std::string_view key, double fallback = 0);
+    QString string(std::string_view key, const QString& fallback = {});
+    QStringList strings(std::string_view key);
+    QVariantList array(std::string_view key) { return value(key).toList(); }
+    QVariantMap dictionary(std::string_view key) { return value(key).toMap(); }
+    QByteArray bytes(std::string_view key) { return value(key).toByteArray(); }
+
+    // An invalid value removes the key. False when the file could not be written: the change then holds in
+    // this process, and goes out with the next write.
+    bool setValue(std::string_view key, const QVariant& value);
+    bool remove(std::string_view key) { return setValue(key, {}); }
+    // Many changes in one write.
+    bool setValues(const QVariantMap& values);
+    // The same, but only for keys that are absent.
+    bool addMissing(const QVariantMap& values);
+    bool clear();
+
+    // Takes up other processes' changes now.
+    void synchronize();
+
+signals:
+    // For changes made through this object.
+    void changed(const QString& key);
+
+private:
+    using Values = std::map<std::string, QVariant, std::less<>>;
+
+    void refreshIfDue();
+    void reload();
+    bool save();
+
+    const QString m_file;
+    std::mutex m_mutex;
+    Values m_values;
+    Values m_unsaved;
+    QByteArray m_fileBytes;
+    bool m_fileIsDamaged = false;
+    std::chrono::steady_clock::time_point m_nextRefresh;
+};
+
+} // namespace Platform
+
+using Platform::PreferenceDomain;
