@@ -1,0 +1,30 @@
+#pragma once
+
+#include "foundation/search/SearchSpec.h"
+
+#include <optional>
+
+namespace Orvane {
+class CElement;
+}
+
+namespace Common {
+
+// A search as a smart group keeps it: the query document that the engine runs, with a copy of the rows
+// inside it from which the search can be edited again.
+class StorableSearchSpec : public SearchSpec {
+public:
+    explicit StorableSearchSpec(const SearchSpec& search) : SearchSpec(search) {}
+
+    // None when the text is not a stored search.
+    static std::optional<SearchSpec> read(std::string_view stored);
+    // The same for a QMQuery element that lies inside another document.
+    static std::optional<SearchSpec> read(const Orvane::CElement& query);
+
+    // Empty when no row is usable.
+    std::string make_storable_xml() const;
+};
+
+} // namespace Common
+
+using Common::StorableSearchSpec;
