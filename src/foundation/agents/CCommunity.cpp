@@ -51,8 +51,8 @@ long CCommunity::MessageCallback(const std::string& sender, const std::string& t
     }
 }
 
-long CCommunity::BroadcastCallback(const std::string& sender, long code, AgentArguments* arguments, long stopAt,
-                                   bool skipSender)
+long CCommunity::BroadcastCallback(const std::string& sender, long code, AgentArguments* arguments,
+                                   long stopAt, bool skipSender)
 {
     long total = 0;
     try {
@@ -76,7 +76,8 @@ long CCommunity::deliver(const std::string& sender, const std::string& target, l
                          AgentArguments* arguments)
 {
     const CBasePtr<CProxyAgent> agent = member(target);
-    return agent ? agent->AcceptMessage(sender.empty() ? kOutsider : sender, code, arguments) : kAgentNotHandled;
+    return agent ? agent->AcceptMessage(sender.empty() ? kOutsider : sender, code, arguments)
+                 : kAgentNotHandled;
 }
 
 } // namespace Common

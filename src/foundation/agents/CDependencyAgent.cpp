@@ -51,7 +51,8 @@ long CDependencyAgent::AcceptMessage(const std::string& sender, long code, Agent
     }
 }
 
-long CDependencyAgent::sendTo(std::vector<std::string> names, long code, AgentArguments* arguments, long stopAt)
+long CDependencyAgent::sendTo(std::vector<std::string> names, long code, AgentArguments* arguments,
+                              long stopAt)
 {
     long total = 0;
     for (const std::string& target : names) {

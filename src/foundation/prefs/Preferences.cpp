@@ -11,12 +11,14 @@ namespace {
 bool isValidSymbol(std::wstring_view symbol)
 {
     constexpr std::wstring_view kReserved = L",;@`\x7F";
-    return std::ranges::all_of(symbol, [&](wchar_t c) { return c > L' ' && kReserved.find(c) == kReserved.npos; });
+    return std::ranges::all_of(symbol,
+                               [&](wchar_t c) { return c > L' ' && kReserved.find(c) == kReserved.npos; });
 }
 
 bool isValidDelimiter(std::wstring_view symbol)
 {
-    return std::ranges::none_of(symbol, [](char32_t c) { return QChar::isLetter(c) || (c >= '0' && c <= '9'); });
+    return std::ranges::none_of(symbol,
+                                [](char32_t c) { return QChar::isLetter(c) || (c >= '0' && c <= '9'); });
 }
 
 } // namespace

@@ -30,9 +30,12 @@ inline constinit CPrefBool bUseOtherField{"tempCiteUseField", false};
 inline constinit CPrefString strOtherField{"tempCiteRecNumField", L"0"};
 
 // Content files
-inline constinit CPrefString strStylesFolder{"stylesFolder", [] { return GetDefaultFolder(L"Styles").wide(); }};
-inline constinit CPrefString strFiltersFolder{"FiltersFolder", [] { return GetDefaultFolder(L"Filters").wide(); }};
-inline constinit CPrefString strConnectionsFolder{"ConnectionsFolder", [] { return GetDefaultFolder(L"Connections").wide(); }};
+inline constinit CPrefString strStylesFolder{"stylesFolder",
+                                             [] { return GetDefaultFolder(L"Styles").wide(); }};
+inline constinit CPrefString strFiltersFolder{"FiltersFolder",
+                                              [] { return GetDefaultFolder(L"Filters").wide(); }};
+inline constinit CPrefString strConnectionsFolder{"ConnectionsFolder",
+                                                  [] { return GetDefaultFolder(L"Connections").wide(); }};
 inline constinit CPrefString strLastFilter{"lastFilter"};
 inline constinit CPrefString strLastConnection{"lastConnection"};
 
@@ -42,7 +45,8 @@ inline constinit CPrefInt iLastSelectedLibraryAction{"prefLibraryActionSelected"
 inline constinit CPrefBool bShowGettingStarted{"ShowGettingStarted", true};
 inline constinit CPrefBool bShowGettingStartedR5{"ShowGettingStartedR5", true};
 inline constinit CPrefInt nShowGettingStartedVersion{"ShowGettingStartedVersion", 0};
-inline constinit CPrefString strUpdateUrl{"UpdateUrl", L"https://download.quillmark.invalid/updates/7.0/QM7MacUpdates.xml"};
+inline constinit CPrefString strUpdateUrl{
+    "UpdateUrl", L"https://download.quillmark.invalid/updates/7.0/QM7MacUpdates.xml"};
 inline constinit CPrefBool bCheckForUpdate{"CheckForUpdate", true};
 inline constinit CPrefBool bUserCanApplyUpdates{"UserCanApplyUpdates", true};
 inline constinit CPrefBool bShowGettingStartedR6{"ShowGettingStartedR6", true};
@@ -57,7 +61,8 @@ inline constinit CPrefBool bFindFullTextUseOpenURL{"FindFullTextUseOpenURL", tru
 inline constinit CPrefString strFindFullTextAuthenticateUrl{"FindFullTextAuthenticateUrl"};
 inline constinit CPrefString strOpenURLPath{"openURLPath"};
 inline constinit CPrefBool bFindFullTextInvokeAfterImport{"FindFullTextInvokeAfterImport", false};
-inline constinit CPrefString strLinksGatewayBaseUrl{"onlineBaseURL", L"https://gateway.quillmark.invalid/links/resolve"};
+inline constinit CPrefString strLinksGatewayBaseUrl{"onlineBaseURL",
+                                                    L"https://gateway.quillmark.invalid/links/resolve"};
 
 // Online search and import
 inline constinit CPrefBool bUseLogFile{"onlineUseLogFile", true};
@@ -115,7 +120,8 @@ inline constinit CPrefInt cyPanel{"LibraryWindow.ReferencePanel.Height", 200};
 inline constinit CPrefInt cxSplitPanelPercent{"LibraryWindow.ReferencePanel.SplitWidthPercent", 50};
 inline constinit CPrefInt cxPanelMaximized{"LibraryWindow.ReferencePanel.Maximized.Width", 400};
 inline constinit CPrefInt cyPanelMaximized{"LibraryWindow.ReferencePanel.Maximized.Height", 200};
-inline constinit CPrefInt cxSplitPanelPercentMaximized{"LibraryWindow.ReferencePanel.Maximized.SplitWidthPercent", 50};
+inline constinit CPrefInt cxSplitPanelPercentMaximized{
+    "LibraryWindow.ReferencePanel.Maximized.SplitWidthPercent", 50};
 
 } // namespace Common::LibraryWindow::ReferencePanel
 

@@ -78,7 +78,8 @@ CEncryptedPrefString& CEncryptedPrefString::operator=(std::wstring_view value)
     using namespace Platform;
     if (value == this->value())
         return *this;
-    if (!(value.empty() ? Keychain::remove(m_section, m_key) : Keychain::write(m_section, m_key, ToQString(value))))
+    if (!(value.empty() ? Keychain::remove(m_section, m_key)
+                        : Keychain::write(m_section, m_key, ToQString(value))))
         throw std::runtime_error(LocalString("The password could not be saved in the keychain."));
     return *this;
 }

@@ -25,7 +25,8 @@ std::wstring replaced(std::wstring_view text, std::span<const Replacement> table
 {
     std::wstring result;
     while (!text.empty()) {
-        const auto found = std::ranges::find_if(table, [&](const auto& row) { return text.starts_with(row.from); });
+        const auto found =
+            std::ranges::find_if(table, [&](const auto& row) { return text.starts_with(row.from); });
         result += found == table.end() ? text.substr(0, 1) : found->to;
         text.remove_prefix(found == table.end() ? 1 : found->from.size());
     }
@@ -48,8 +49,8 @@ std::wstring SearchSpec::flatten_query() const
         if (!term.usable())
             continue;
         const std::wstring comparison = ToQString(term.comparisonText).toUpper().toStdWString();
-        const std::wstring row =
-            L"'" + encodeName(term.fieldName) + L"' " + encodeName(comparison) + L" [" + encode(term.value) + L"]";
+        const std::wstring row = L"'" + encodeName(term.fieldName) + L"' " + encodeName(comparison) + L" [" +
+                                 encode(term.value) + L"]";
         expression += rows++ == 0 ? row : L" " + encodeName(term.jointText) + L" (" + row + L")";
         expression += L')';
     }

@@ -23,7 +23,10 @@ std::wstring CSearchOps::get_string(SearchOp op)
 
 SearchTerm::SearchTerm(SearchOp joint, Field field, std::wstring fieldName, SearchOp comparison,
                        std::wstring value)
-    : joint(joint), field(field), fieldName(std::move(fieldName)), comparison(comparison),
+    : joint(joint),
+      field(field),
+      fieldName(std::move(fieldName)),
+      comparison(comparison),
       value(std::move(value))
 {
 }

@@ -55,6 +55,7 @@ bool SortSpec::SetXML(std::string_view xml)
     if (!locales.empty())
         m_locale = locales.front().attribute(L"id");
     for (const CElement& key : tree.select(L"recordlist_sort.key"))
-        AppendField(static_cast<Field>(key.attributes().number(L"id")), key.attribute(L"ascending") != L"false");
+        AppendField(static_cast<Field>(key.attributes().number(L"id")),
+                    key.attribute(L"ascending") != L"false");
     return !m_keys.empty();
 }

@@ -29,7 +29,10 @@ public:
     // Does nothing when the field is a key already, or there is no room.
     void AppendField(Field field, bool ascending = true);
     // Past the end: no field, ascending.
-    SortItem GetFieldSpec(std::size_t index) const { return index < m_keys.size() ? m_keys[index] : SortItem(); }
+    SortItem GetFieldSpec(std::size_t index) const
+    {
+        return index < m_keys.size() ? m_keys[index] : SortItem();
+    }
 
     // A click on a column header: sorts by that field, or turns the order round when it is so sorted.
     void ResetPrimaryField(Field field);

@@ -48,7 +48,8 @@ bool hasSecretService()
     static const bool found = [] {
         const QDBusConnectionInterface* bus = QDBusConnection::sessionBus().interface();
         const QStringList names =
-            bus ? bus->registeredServiceNames().value() + bus->activatableServiceNames().value() : QStringList();
+            bus ? bus->registeredServiceNames().value() + bus->activatableServiceNames().value()
+                : QStringList();
         return std::ranges::any_of(kSecretServices, [&](const char* name) { return names.contains(name); });
     }();
     return found;
@@ -60,7 +61,8 @@ void onMainThread(const Action& action)
 {
     QCoreApplication* application = QCoreApplication::instance();
     const bool there = QThread::currentThread() == application->thread();
-    QMetaObject::invokeMethod(application, action, there ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(application, action,
+                              there ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
 }
 
 QKeychain::Error run(QKeychain::Job& job, const QString& item)

@@ -199,7 +199,8 @@ bool PreferenceDomain::save()
         ::flock(lockFile.handle(), LOCK_EX);
     reload();
     if (m_fileIsDamaged)
-        QFile::copy(m_file, m_file + ".damaged"); // A slip in editing it by hand should not cost every setting.
+        QFile::copy(m_file,
+                    m_file + ".damaged"); // A slip in editing it by hand should not cost every setting.
 
     const QByteArray bytes = PropertyList::Write(toVariantMap(m_values));
     QSaveFile file(m_file);
