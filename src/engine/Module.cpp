@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Registry.h"
+#include "engine/types/RegisterTypes.h"
 #include "services/EngineEntry.h"
 
 namespace {
@@ -10,6 +11,7 @@ namespace {
 void registerParts(Engine::Registry& registry)
 {
     Engine::RegisterCore(registry);
+    Engine::RegisterTypes(registry);
 }
 
 } // namespace

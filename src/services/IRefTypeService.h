@@ -16,12 +16,26 @@ namespace Quillmark {
 struct FieldLabel {
     Field field;
     std::string label;
+
+    bool operator==(const FieldLabel&) const = default;
 };
 
 struct ReferenceType {
     RefType id;
     std::string name;               // Begins with "." when the user has hidden the type.
     std::vector<FieldLabel> fields; // Those that the type uses, in display order. Generic has them all.
+
+    // Empty when the type doesn't use the field.
+    std::string_view label(Field field) const
+    {
+        for (const FieldLabel& entry : fields) {
+            if (entry.field == field)
+                return entry.label;
+        }
+        return {};
+    }
+    bool isHidden() const { return fields.empty() || name.starts_with('.'); }
+    bool operator==(const ReferenceType&) const = default;
 };
 
 // The table of reference types, as the user has edited it.
@@ -32,7 +46,8 @@ public:
     // Null for an unknown id.
     virtual const ReferenceType* GetReferenceType(RefType id) const = 0;
     virtual const ReferenceType* GetBuiltInType(RefType id) const = 0;
-    // A named list, such as "Display Fields", "Find" or "Find Duplicates Fields".
+    // The fields of the type of that name, or a list of content/reftypes, such as "Display Fields", "Find",
+    // "Sort" or "Find Duplicates Fields".
     virtual Status GetFieldList(std::string_view name, std::vector<FieldLabel>& fields) const = 0;
 
     virtual Status SetTypeName(RefType id, std::string_view name) = 0;
