@@ -43,7 +43,8 @@ void storeField(IParsedRecord& parsed, Field field, const CStyledString& value)
     FailOnError(parsed.BeginField(field));
     value.forEachRun([&](std::wstring_view text, const TextStyle& style) {
         const std::string font = ToUTF8(style.font.text());
-        FailOnError(parsed.AppendFieldText(field, ToUTF8(text), {font, style.face, style.size, style.characterSet}));
+        FailOnError(
+            parsed.AppendFieldText(field, ToUTF8(text), {font, style.face, style.size, style.characterSet}));
     });
     FailOnError(parsed.EndField(field));
 }

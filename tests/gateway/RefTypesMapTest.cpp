@@ -64,7 +64,8 @@ TEST_F(RefTypes, ImportFillsOnlyTheMap)
 
 TEST_F(RefTypes, FailedSaveIsThrownAndChangesNothing)
 {
-    std::filesystem::create_directories((ApplicationSupportFolder() / "RefTypeTable.xml/in the way").native());
+    std::filesystem::create_directories(
+        (ApplicationSupportFolder() / "RefTypeTable.xml/in the way").native());
     map[RefType::Book].name = L"Lost";
     EXPECT_THROW(SaveRefTypesMap(map), StatusError);
     EXPECT_EQ(bookName(), "Book");

@@ -35,7 +35,8 @@ void readType(const CElement& element, ReferenceType& type, const ReferenceType&
         type.fields.clear();
     for (const CElement& child : element.children(L"Field")) {
         const auto field = static_cast<Field>(child.attributes().number(L"id"));
-        if (const std::string label = ToUTF8(child.content()); !label.empty() && !generic.label(field).empty())
+        if (const std::string label = ToUTF8(child.content());
+            !label.empty() && !generic.label(field).empty())
             SetLabel(type, generic, field, label);
     }
 }
@@ -97,8 +98,9 @@ Status RefTypeService::GetFieldList(std::string_view name, std::vector<FieldLabe
             }
             return;
         }
-        const auto type = name == m_builtIn.types.front().name ? m_types.begin()
-                                                               : std::ranges::find(m_types, name, &ReferenceType::name);
+        const auto type = name == m_builtIn.types.front().name
+                              ? m_types.begin()
+                              : std::ranges::find(m_types, name, &ReferenceType::name);
         Require(type != m_types.end(), Status::NotFound);
         fields = type->fields;
     });
@@ -141,8 +143,9 @@ Status RefTypeService::Store(std::string_view path)
                 writeType(xml, type);
         }
         xml.CloseElement();
-        Require(CFileUtils::write(path.empty() ? userTable() : CPath(std::string(path)), xml.GetOutput() + '\n'),
-                Status::WritePermission);
+        Require(
+            CFileUtils::write(path.empty() ? userTable() : CPath(std::string(path)), xml.GetOutput() + '\n'),
+            Status::WritePermission);
     });
 }
 

@@ -19,7 +19,8 @@ struct ListInfo {
 
 constexpr ListInfo kLists[] = {
     {List::ChangeCase, "Change Case Words.txt",
-     "AIDS ATP cDNA COVID-19 CRISPR DNA EU fMRI HIV II III IV MRI mRNA NATO NMR PCR pH RNA SARS-CoV-2 UK USA"},
+     "AIDS ATP cDNA COVID-19 CRISPR DNA EU fMRI HIV II III IV MRI mRNA NATO NMR PCR pH RNA SARS-CoV-2 UK "
+     "USA"},
     // Not "a" or "an", which are surnames too, nor particles, which most styles sort by.
     {List::AuthorStopWords, "Author Stop Words.txt", "the"},
     {List::TitleStopWords, "Title Stop Words.txt", "a an the"},

@@ -3,7 +3,7 @@
 #include "foundation/record/RecordXmlElements.h"
 #include "foundation/record/RecordXmlReader.h"
 #include "foundation/text/StyledTextXml.h"
-#include "foundation/xml/XmlEscape.h"
+#include "foundation/xml/CXmlWriter.h"
 
 using namespace RecordXml;
 
@@ -11,13 +11,13 @@ namespace {
 
 class Writer {
 public:
-    explicit Writer(std::string& xml) : m_xml(xml) {}
-
-    void write(const QMRecord& record)
+    std::string write(const QMRecord& record)
     {
-        open(kRecord);
+        m_xml.OpenElement(kRecord);
         writeKey(record);
-        writeType(record);
+        m_xml.OpenElement(kReferenceType);
+        m_xml.AddAttribute("name", record.GetReferenceTypeName());
+        m_xml.CloseElement(std::to_string(static_cast<int>(record.GetReferenceType())));
         for (const FieldElement& element : kFieldElements) {
             if (const CStyledString& text = record.GetField(element.field); !text.empty()) {
                 moveTo(element.group);
@@ -25,9 +25,13 @@ public:
             }
         }
         moveTo(Group::Record);
-        writeTime(kAdded, record.GetTimestamps().added);
-        writeTime(kUpdated, record.GetTimestamps().updated);
-        close(kRecord);
+        const auto [added, updated] = record.GetTimestamps();
+        if (added != 0)
+            m_xml.AddElement(kAdded, added);
+        if (updated != 0)
+            m_xml.AddElement(kUpdated, updated);
+        m_xml.CloseElement();
+        return m_xml.TakeOutput();
     }
 
 private:
@@ -45,11 +49,11 @@ private:
     void moveTo(Group group)
     {
         for (; !contains(m_group, group); m_group = elementOf(m_group).parent)
-            close(elementOf(m_group).name);
+            m_xml.CloseElement();
         if (m_group == group)
             return;
         moveTo(elementOf(group).parent);
-        open(elementOf(group).name);
+        m_xml.OpenElement(elementOf(group).name);
         m_group = group;
     }
 
@@ -59,33 +63,24 @@ private:
         if (library.empty())
             return;
         const CStyledString& number = record.GetField(Field::SourceRecordNumber);
-        open(kForeignKeys);
-        m_xml.append("<").append(kKey).append(" app=\"").append(kOwnApplication).append("\" db-id=\"");
-        AppendEscaped(m_xml, library.text());
+        m_xml.OpenElement(kForeignKeys);
+        m_xml.OpenElement(kKey);
+        m_xml.AddAttribute("app", kOwnApplication);
+        m_xml.AddAttribute("db-id", library.text());
         if (const std::int64_t added = record.GetTimestamps().added)
-            m_xml.append("\" timestamp=\"").append(std::to_string(added));
-        m_xml += "\">";
-        AppendEscaped(m_xml, (number.empty() ? record.GetField(Field::RecordNumber) : number).text());
-        close(kKey);
-        close(kForeignKeys);
-    }
-
-    void writeType(const QMRecord& record)
-    {
-        m_xml.append("<").append(kReferenceType).append(" name=\"");
-        AppendEscaped(m_xml, record.GetReferenceTypeName());
-        m_xml.append("\">").append(std::to_string(static_cast<int>(record.GetReferenceType())));
-        close(kReferenceType);
+            m_xml.AddAttribute("timestamp", added);
+        m_xml.CloseElement((number.empty() ? record.GetField(Field::RecordNumber) : number).text());
+        m_xml.CloseElement();
     }
 
     void writeField(const FieldElement& element, const CStyledString& text)
     {
-        open(element.name);
+        m_xml.OpenElement(element.name);
         if (element.item.empty())
-            AppendStyledTextXml(m_xml, text);
+            WriteStyledTextXml(m_xml, text);
         else
             writeLines(element.item, text);
-        close(element.name);
+        m_xml.CloseElement();
     }
 
     void writeLines(std::string_view item, const CStyledString& text)
@@ -93,26 +88,14 @@ private:
         for (int start = 0; start <= text.length();) {
             const auto end =
                 static_cast<int>(std::min(text.text().find_first_of(L"\r\n", start), text.text().size()));
-            open(item);
-            AppendStyledTextXml(m_xml, text.Mid(start, end - start));
-            close(item);
+            m_xml.OpenElement(item);
+            WriteStyledTextXml(m_xml, text.Mid(start, end - start));
+            m_xml.CloseElement();
             start = end + 1;
         }
     }
 
-    void writeTime(std::string_view name, std::int64_t seconds)
-    {
-        if (seconds == 0)
-            return;
-        open(name);
-        m_xml += std::to_string(seconds);
-        close(name);
-    }
-
-    void open(std::string_view name) { m_xml.append("<").append(name).append(">"); }
-    void close(std::string_view name) { m_xml.append("</").append(name).append(">"); }
-
-    std::string& m_xml;
+    CXmlWriter m_xml;
     Group m_group = Group::Record;
 };
 
@@ -120,7 +103,7 @@ private:
 
 void AppendRecordXml(std::string& xml, const QMRecord& record)
 {
-    Writer(xml).write(record);
+    xml += Writer().write(record);
 }
 
 std::string RecordXmlDocument(const QMRecord& record)

@@ -3,14 +3,12 @@
 #include "foundation/record/RecordXmlElements.h"
 #include "foundation/text/StyledTextXml.h"
 #include "foundation/text/Utf8.h"
-
-#include <expat.h>
+#include "foundation/xml/CXmlReader.h"
 
 using namespace RecordXml;
+using Orvane::XmlAttributeList;
 
 namespace {
-
-constexpr std::size_t kPieceSize = 1 << 16;
 
 bool isPeriodical(Group group)
 {
@@ -33,19 +31,10 @@ const FieldElement* findField(std::string_view name, Group group)
     return nullptr;
 }
 
-std::string_view attribute(const char** attributes, std::string_view name)
-{
-    for (; *attributes; attributes += 2) {
-        if (*attributes == name)
-            return attributes[1];
-    }
-    return {};
-}
-
 // Turns the parser's events into records.
 class RecordBuilder {
 public:
-    void start(std::string_view name, const char** attributes)
+    void start(std::string_view name, const XmlAttributeList& attributes)
     {
         m_open.push_back(childOf(m_open.back(), name, attributes));
     }
@@ -79,7 +68,7 @@ private:
         TextStyle style = {};
     };
 
-    Element childOf(const Element& parent, std::string_view name, const char** attributes)
+    Element childOf(const Element& parent, std::string_view name, const XmlAttributeList& attributes)
     {
         switch (parent.role) {
         case Role::Wrapper: return {name == kRecord ? Role::Record : Role::Wrapper};
@@ -93,7 +82,7 @@ private:
         }
     }
 
-    Element memberOf(Group group, std::string_view name, const char** attributes)
+    Element memberOf(Group group, std::string_view name, const XmlAttributeList& attributes)
     {
         if (const FieldElement* field = findField(name, group))
             return {.role = field->item.empty() ? Role::Field : Role::List, .field = field};
@@ -101,7 +90,7 @@ private:
         if (inner != std::end(kGroupElements))
             return {Role::Group, inner->group};
         if (name == kReferenceType) {
-            m_record.SetReferenceTypeName(Common::UTF8ToWide(attribute(attributes, "name")));
+            m_record.SetReferenceTypeName(Common::UTF8ToWide(attributes.value("name")));
             return {Role::Type};
         }
         if (name == kForeignKeys)
@@ -109,12 +98,12 @@ private:
         return {name == kAdded ? Role::Added : name == kUpdated ? Role::Updated : Role::Skipped};
     }
 
-    Element startKey(const char** attributes)
+    Element startKey(const XmlAttributeList& attributes)
     {
-        if (attribute(attributes, "app") != kOwnApplication)
+        if (attributes.value("app") != kOwnApplication)
             return {};
-        m_record.SetField(Field::SourceLibraryId, Common::UTF8ToWide(attribute(attributes, "db-id")));
-        if (const std::string timestamp(attribute(attributes, "timestamp")); !timestamp.empty())
+        m_record.SetField(Field::SourceLibraryId, Common::UTF8ToWide(attributes.value("db-id")));
+        if (const std::string timestamp(attributes.value("timestamp")); !timestamp.empty())
             m_record.SetTimestamps(
                 {std::strtoll(timestamp.c_str(), nullptr, 10), m_record.GetTimestamps().updated});
         return {Role::Key};
@@ -127,10 +116,10 @@ private:
         return {Role::Text};
     }
 
-    static Element styledText(TextStyle style, const char** attributes)
+    static Element styledText(TextStyle style, const XmlAttributeList& attributes)
     {
-        for (; *attributes; attributes += 2)
-            ApplyStyleAttribute(style, attributes[0], attributes[1]);
+        for (const auto& [name, value] : attributes)
+            ApplyStyleAttribute(style, name, value);
         return {.role = Role::Text, .style = style};
     }
 
@@ -161,68 +150,31 @@ private:
 
 } // namespace
 
-class RecordXmlReader::Parser {
+class RecordXmlReader::Parser final : public Orvane::XmlHandler {
 public:
-    explicit Parser(Receiver receiver) : m_receiver(std::move(receiver))
+    explicit Parser(Receiver receiver) : m_receiver(std::move(receiver)) {}
+
+    void startElement(std::string_view name, const XmlAttributeList& attributes) override
     {
-        if (!m_expat)
-            throw std::bad_alloc();
-        XML_SetUserData(expat(), this);
-        XML_SetStartElementHandler(expat(), [](void* self, const char* name, const char** attributes) {
-            guarded(self, [&](Parser& parser) { parser.m_builder.start(name, attributes); });
-        });
-        XML_SetCharacterDataHandler(expat(), [](void* self, const char* text, int length) {
-            guarded(self,
-                    [&](Parser& parser) { parser.m_builder.characters(std::string_view(text, length)); });
-        });
-        XML_SetEndElementHandler(expat(),
-                                 [](void* self, const char*) { guarded(self, &Parser::endElement); });
+        builder.start(name, attributes);
+    }
+    void characters(std::string_view text) override { builder.characters(text); }
+    void endElement(std::string_view) override
+    {
+        if (builder.end() && !m_receiver(std::exchange(builder.record(), {})))
+            xml.stop();
     }
 
-    Result parse(std::string_view piece, bool last)
+    Result resultOf(bool parsed) const
     {
-        const XML_Status status = XML_Parse(expat(), piece.data(), static_cast<int>(piece.size()), last);
-        if (m_exception)
-            std::rethrow_exception(std::exchange(m_exception, nullptr));
-        return m_stopped ? Result::Stopped : status == XML_STATUS_OK ? Result::Ok : Result::Malformed;
+        return xml.stopped() ? Result::Stopped : parsed ? Result::Ok : Result::Failed;
     }
 
-    XML_Parser expat() const { return m_expat.get(); }
-    const QMRecord& record() { return m_builder.record(); }
+    Orvane::CXmlReader xml{*this};
+    RecordBuilder builder;
 
 private:
-    // No exception may pass through the C parser.
-    template <class Action>
-    static void guarded(void* self, Action action)
-    {
-        Parser& parser = *static_cast<Parser*>(self);
-        try {
-            if (!parser.m_stopped)
-                std::invoke(action, parser);
-        } catch (...) {
-            parser.m_exception = std::current_exception();
-            parser.stop();
-        }
-    }
-
-    void endElement()
-    {
-        if (m_builder.end() && !m_receiver(std::exchange(m_builder.record(), {})))
-            stop();
-    }
-
-    void stop()
-    {
-        m_stopped = true;
-        XML_StopParser(expat(), XML_FALSE);
-    }
-
-    std::unique_ptr<XML_ParserStruct, decltype(&XML_ParserFree)> m_expat{XML_ParserCreate(nullptr),
-                                                                         XML_ParserFree};
     Receiver m_receiver;
-    RecordBuilder m_builder;
-    std::exception_ptr m_exception;
-    bool m_stopped = false;
 };
 
 RecordXmlReader::RecordXmlReader(Receiver receiver) : m_parser(std::make_unique<Parser>(std::move(receiver)))
@@ -233,43 +185,25 @@ RecordXmlReader::~RecordXmlReader() = default;
 
 RecordXmlReader::Result RecordXmlReader::read(std::string_view xml)
 {
-    return feed(xml, true);
+    return m_parser->resultOf(m_parser->xml.parse(xml));
 }
 
-RecordXmlReader::Result RecordXmlReader::read(std::istream& in)
+RecordXmlReader::Result RecordXmlReader::readFile(const CPath& file)
 {
-    std::string piece(kPieceSize, '\0');
-    while (true) {
-        in.read(piece.data(), std::ssize(piece));
-        if (in.bad() || (in.fail() && !in.eof()))
-            return Result::Unreadable;
-        const Result result = feed(std::string_view(piece.data(), in.gcount()), in.eof());
-        if (result != Result::Ok || in.eof())
-            return result;
-    }
-}
-
-RecordXmlReader::Result RecordXmlReader::feed(std::string_view piece, bool last)
-{
-    // The parser copies what it is given, and counts in int.
-    for (; piece.size() > kPieceSize; piece.remove_prefix(kPieceSize)) {
-        if (const Result result = m_parser->parse(piece.substr(0, kPieceSize), false); result != Result::Ok)
-            return result;
-    }
-    return m_parser->parse(piece, last);
+    return m_parser->resultOf(m_parser->xml.parseFile(file));
 }
 
 std::int64_t RecordXmlReader::bytesRead() const
 {
-    return std::max<std::int64_t>(XML_GetCurrentByteIndex(m_parser->expat()), 0);
+    return m_parser->xml.byteIndex();
 }
 
-int RecordXmlReader::line() const
+const std::string& RecordXmlReader::error() const
 {
-    return static_cast<int>(XML_GetCurrentLineNumber(m_parser->expat()));
+    return m_parser->xml.error();
 }
 
 const QMRecord& RecordXmlReader::unfinishedRecord() const
 {
-    return m_parser->record();
+    return m_parser->builder.record();
 }

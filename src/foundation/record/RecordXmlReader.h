@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/files/CPath.h"
 #include "foundation/record/QMRecord.h"
 
 #include <functional>
-#include <iosfwd>
 #include <memory>
 #include <string_view>
 
@@ -11,22 +11,20 @@
 // One reader reads one text.
 class RecordXmlReader {
 public:
-    enum class Result { Ok, Stopped, Malformed, Unreadable };
+    enum class Result { Ok, Stopped, Failed };
     // Gets each record as it ends, and answers false to stop. What it throws comes out of the reading call.
     using Receiver = std::function<bool(QMRecord&&)>;
 
     explicit RecordXmlReader(Receiver receiver);
     ~RecordXmlReader();
 
-    // The whole text.
     [[nodiscard]] Result read(std::string_view xml);
-    [[nodiscard]] Result read(std::istream& in);
-    // Or piece by piece, cut anywhere.
-    [[nodiscard]] Result feed(std::string_view piece, bool last);
+    [[nodiscard]] Result readFile(const CPath& file);
 
-    // How far the reading has come, for progress and for error messages.
+    // For the receiver: how far the reading has come.
     std::int64_t bytesRead() const;
-    int line() const;
+    // Why it failed, with the line.
+    const std::string& error() const;
     // What was read of the record in which the text broke off.
     const QMRecord& unfinishedRecord() const;
 

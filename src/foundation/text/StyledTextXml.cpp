@@ -1,7 +1,7 @@
 #include "foundation/text/StyledTextXml.h"
 
 #include "foundation/text/Utf8.h"
-#include "foundation/xml/XmlEscape.h"
+#include "foundation/xml/CXmlWriter.h"
 
 #include <cstdlib>
 
@@ -12,34 +12,27 @@ constexpr std::pair<std::string_view, std::uint16_t> kFaceNames[] = {
     {"smallcaps", Face::SmallCaps}, {"superscript", Face::Superscript}, {"subscript", Face::Subscript},
 };
 
-void appendFace(std::string& xml, std::uint16_t face)
+std::string faceNames(std::uint16_t face)
 {
-    xml += " face=\"";
-    std::string_view separator;
+    std::string names;
     for (const auto& [name, bit] : kFaceNames) {
-        if (face & bit) {
-            xml.append(separator).append(name);
-            separator = " ";
-        }
+        if (face & bit)
+            names.append(names.empty() ? "" : " ").append(name);
     }
-    xml += '"';
+    return names;
 }
 
-void appendStartTag(std::string& xml, const TextStyle& style)
+void openStyle(CXmlWriter& xml, const TextStyle& style)
 {
-    xml += "<style";
+    xml.OpenElement("style");
     if (style.face != Face::Plain)
-        appendFace(xml, style.face);
-    if (!style.font.empty()) {
-        xml += " font=\"";
-        AppendEscaped(xml, style.font.text());
-        xml += '"';
-    }
+        xml.AddAttribute("face", faceNames(style.face));
+    if (!style.font.empty())
+        xml.AddAttribute("font", style.font.text());
     if (style.characterSet != 0)
-        xml += " charset=\"" + std::to_string(style.characterSet) + '"';
+        xml.AddAttribute("charset", style.characterSet);
     if (style.size != 0)
-        xml += " size=\"" + std::to_string(style.size) + '"';
-    xml += '>';
+        xml.AddAttribute("size", style.size);
 }
 
 long numberIn(std::string_view value)
@@ -49,15 +42,15 @@ long numberIn(std::string_view value)
 
 } // namespace
 
-void AppendStyledTextXml(std::string& xml, const CStyledString& text)
+void WriteStyledTextXml(CXmlWriter& xml, const CStyledString& text)
 {
     text.forEachRun([&xml](std::wstring_view run, const TextStyle& style) {
-        const bool plain = style == TextStyle{};
-        if (!plain)
-            appendStartTag(xml, style);
-        AppendEscaped(xml, run);
-        if (!plain)
-            xml += "</style>";
+        if (style == TextStyle{}) {
+            xml.AddText(run);
+        } else {
+            openStyle(xml, style);
+            xml.CloseElement(run);
+        }
     });
 }
 

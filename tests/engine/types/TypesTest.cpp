@@ -10,11 +10,12 @@
 #include <gmock/gmock.h>
 
 using namespace Quillmark;
-using namespace testing;
+using testing::AllOf, testing::Contains, testing::ElementsAre, testing::FieldsAre, testing::IsEmpty;
+using testing::IsSupersetOf, testing::Not, testing::SizeIs;
 
 namespace {
 
-class Types : public Test {
+class Types : public testing::Test {
 protected:
     Types()
     {
@@ -66,12 +67,14 @@ TEST_F(Types, ListFieldsWhereCallersExpectThem)
     const std::vector<Field> generic = list("Generic");
     for (const int position : {0, 3, 12, 17, 43})
         EXPECT_TRUE(IsAuthorField(generic.at(position))) << position;
-    EXPECT_THAT(list("Find Duplicates Fields"),
-                AllOf(SizeIs(15), IsSupersetOf({Field::Author, Field::Year, Field::Title, Field::ReferenceType})));
-    EXPECT_THAT(list("Display Fields"), IsSupersetOf({Field::EmptySlot, Field::Rating, Field::FileAttachments}));
+    EXPECT_THAT(
+        list("Find Duplicates Fields"),
+        AllOf(SizeIs(15), IsSupersetOf({Field::Author, Field::Year, Field::Title, Field::ReferenceType})));
+    EXPECT_THAT(list("Display Fields"),
+                IsSupersetOf({Field::EmptySlot, Field::Rating, Field::FileAttachments}));
     EXPECT_EQ(list("Find").front(), Field::AnyField);
-    for (const char* name : {"Change Text", "Change Move Field", "Copy Field", "Term List Fields", "Prefix", "Suffix",
-                             "Citation", "Rename PDFs"})
+    for (const char* name : {"Change Text", "Change Move Field", "Copy Field", "Term List Fields", "Prefix",
+                             "Suffix", "Citation", "Rename PDFs"})
         EXPECT_THAT(list(name), AllOf(Contains(Field::Title), Not(Contains(Field::Figure)))) << name;
     EXPECT_THAT(list("Book"), Contains(Field::Publisher));
     std::vector<FieldLabel> none;

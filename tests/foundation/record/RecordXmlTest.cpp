@@ -2,10 +2,9 @@
 
 #include "foundation/record/RecordXmlElements.h"
 #include "foundation/record/RecordXmlReader.h"
+#include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
-
-#include <sstream>
 
 using Result = RecordXmlReader::Result;
 
@@ -56,7 +55,7 @@ TEST(RecordXml, IsWrittenInGroups)
     record.SetField(Field::RecordNumber, L"7");
     record.SetField(Field::SourceLibraryId, L"abc");
     record.SetField(Field::Author, L"Li, Bo\rWHO,");
-    record.SetField(Field::Date, L"May\x01\uFFFF");
+    record.SetField(Field::Date, L"May\x01\x0B");
     record.SetField(Field::Publisher, CStyledString(L"P", {.face = Face::Bold | Face::Italic}));
     record.SetTimestamps({100, 0});
     EXPECT_EQ(RecordElementsOf(RecordXmlDocument(record)),
@@ -93,12 +92,12 @@ TEST(RecordXml, KeepsWhatCameBeforeAnError)
 TEST(RecordXmlReader, HandsOverRecordsAsTheyEnd)
 {
     constexpr int count = 3000;
-    std::istringstream in(exportOf(count));
+    const TemporaryFolder folder;
     int seen = 0;
     RecordXmlReader reader([&](QMRecord&& record) {
         return record.GetField(Field::Title).text() == L"Über 😀 " + std::to_wstring(seen++);
     });
-    EXPECT_EQ(reader.read(in), Result::Ok);
+    EXPECT_EQ(reader.readFile(folder.write("export.xml", exportOf(count))), Result::Ok);
     EXPECT_EQ(seen, count);
 }
 
@@ -110,9 +109,8 @@ TEST(RecordXmlReader, TellsWhyItEnded)
     EXPECT_EQ(seen, 2);
 
     const auto accept = [](QMRecord&&) { return true; };
-    EXPECT_EQ(RecordXmlReader(accept).read(xml.substr(0, xml.size() - 3)), Result::Malformed);
-    std::ifstream missing("/no/such/file");
-    EXPECT_EQ(RecordXmlReader(accept).read(missing), Result::Unreadable);
+    EXPECT_EQ(RecordXmlReader(accept).read(xml.substr(0, xml.size() - 3)), Result::Failed);
+    EXPECT_EQ(RecordXmlReader(accept).readFile("/no/such/file"), Result::Failed);
     RecordXmlReader throwing([](QMRecord&&) -> bool { throw std::length_error("full"); });
     EXPECT_THROW((void)throwing.read(xml), std::length_error);
 }

@@ -90,7 +90,8 @@ void TestLibrary::close()
 void TestLibrary::reopen(bool readOnly)
 {
     close();
-    ThrowOnError(GetDatabaseService()->OpenDatabase(m_path.utf8(), {.readOnly = readOnly}, nullptr, m_database));
+    ThrowOnError(
+        GetDatabaseService()->OpenDatabase(m_path.utf8(), {.readOnly = readOnly}, nullptr, m_database));
 }
 
 QMRecord RecordOf(const RecordId& id)
