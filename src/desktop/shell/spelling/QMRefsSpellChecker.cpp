@@ -1,0 +1,69 @@
+#include "desktop/shell/spelling/QMRefsSpellChecker.h"
+
+#include "desktop/shell/spelling/QMSpellSRC.h"
+#include "foundation/failure/StatusError.h"
+#include "widgets/spelling/SpellingPanel.h"
+
+QMRefsSpellChecker& QMRefsSpellChecker::getInstance()
+{
+    static QMRefsSpellChecker instance;
+    return instance;
+}
+
+void QMRefsSpellChecker::makeSpellTarget(QMSpellSRC& target)
+{
+    if (m_locked)
+        return;
+    m_target = &target;
+    connect(&SpellingPanel::shared(), &SpellingPanel::findNextRequested, this,
+            &QMRefsSpellChecker::findNextForPanel, Qt::UniqueConnection);
+}
+
+void QMRefsSpellChecker::resignSpellTarget(const QMSpellSRC& target)
+{
+    if (m_target != &target)
+        return;
+    m_target = nullptr;
+    m_locked = false;
+}
+
+void QMRefsSpellChecker::checkReference(QMSpellSRC& source)
+{
+    makeSpellTarget(source);
+    m_target->beginSpellCheck();
+    onCheckSpelling();
+}
+
+void QMRefsSpellChecker::onCheckSpelling()
+{
+    // In any of these calls the target may resign or be destroyed.
+    QMSpellSRC* const target = m_target;
+    const auto remains = [&] { return target && m_target == target; };
+    while (remains()) {
+        if (!target->spellCheckIsOngoing())
+            return target->doCheckSpelling();
+        if (target->checkCurrentBlock() || !remains())
+            return;
+        if (target->shouldEndSpellCheck() && remains())
+            return target->endSpellCheck();
+    }
+}
+
+void QMRefsSpellChecker::onShowGuessPanel()
+{
+    if (m_target)
+        m_target->displaySpellPanel();
+    if (m_target)
+        m_target->checkNextBlock();
+}
+
+void QMRefsSpellChecker::setAutoSpellCheck(bool on)
+{
+    m_autoSpellCheck = on;
+    emit continuousSpellCheckingValueChanged(on);
+}
+
+void QMRefsSpellChecker::findNextForPanel()
+{
+    RunReportingFailures([this] { onCheckSpelling(); });
+}

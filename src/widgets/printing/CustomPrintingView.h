@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+class QPagedPaintDevice;
+class QPainter;
+class QSizeF;
+class QMarginsF;
+class QTextDocument;
+class QWidget;
+
+// In a header or footer, stands for the page's number.
+inline constexpr const char* PrintViewPageNumberToken = "##PAGE##";
+
+// Prints a text document, with up to six texts in the margins of each page.
+class CustomPrintingView {
+public:
+    // The document is laid out anew for the paper, so it should not be one that is on screen.
+    explicit CustomPrintingView(QTextDocument& document) : m_document(document) {}
+
+    // Shown in the document's default font.
+    QString leftHeader, centerHeader, rightHeader;
+    QString leftFooter, centerFooter, rightFooter;
+    // The number of the first page.
+    int pageStart = 1;
+    // Leaves the first page without headers and footers.
+    bool suppressFirst = false;
+
+    // Shows the print dialog and prints, on the paper chosen in RunPageSetup. False when it was cancelled, or
+    // failed, which the user has then been told.
+    bool runPrintOperation(const QString& jobTitle, QWidget* parent) const;
+    // Prints the device's page ranges, with its paper and margins.
+    [[nodiscard]] bool print(QPagedPaintDevice& device) const;
+
+private:
+    void drawPageBorder(QPainter& painter, const QSizeF& paper, const QMarginsF& margins, int page) const;
+
+    QTextDocument& m_document;
+};
+
+// Lets the user choose the paper and margins for all printing until the program ends.
+void RunPageSetup(QWidget* parent);

@@ -1,0 +1,114 @@
+#include "widgets/splitters/AutomaticSplitterDelegate.h"
+
+#include <QEvent>
+#include <QSplitter>
+
+AutomaticSplitterDelegate::AutomaticSplitterDelegate(QSplitter& splitter, QWidget& automaticView)
+    : QObject(&splitter), m_splitter(splitter), m_automaticView(automaticView),
+      m_userView(*splitter.widget(1 - splitter.indexOf(&automaticView)))
+{
+    splitter.setChildrenCollapsible(false);
+    splitter.setStretchFactor(splitter.indexOf(&m_userView), 1);
+    splitter.handle(1)->installEventFilter(this);
+    splitter.installEventFilter(this);
+}
+
+void AutomaticSplitterDelegate::setAutomaticViewConstraints(int minimum, int maximum)
+{
+    constrain(m_automaticView, minimum, maximum);
+}
+
+void AutomaticSplitterDelegate::setUserViewConstraints(int minimum, int maximum)
+{
+    constrain(m_userView, minimum, maximum);
+}
+
+bool AutomaticSplitterDelegate::automaticViewOpen() const
+{
+    return m_automaticView.isVisibleTo(&m_splitter);
+}
+
+int AutomaticSplitterDelegate::automaticViewSize() const
+{
+    if (!automaticViewOpen())
+        return 0;
+    return m_pendingSize > 0 ? m_pendingSize : extentOf(m_automaticView.size());
+}
+
+void AutomaticSplitterDelegate::setAutomaticViewSize(int size)
+{
+    if (size <= 0)
+        return;
+    m_pendingSize = size;
+    if (m_splitter.isVisible())
+        applyPendingSize();
+}
+
+bool AutomaticSplitterDelegate::validAutomaticViewSize(int size) const
+{
+    return size >= extentOf(m_automaticView.minimumSize()) && size <= extentOf(m_automaticView.maximumSize()) &&
+           room() - size >= extentOf(m_userView.minimumSize());
+}
+
+bool AutomaticSplitterDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_splitter) {
+        if (event->type() == QEvent::Show)
+            applyPendingSize();
+        return false;
+    }
+    if (event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    if (m_action)
+        m_action();
+    else
+        setOpen(!automaticViewOpen());
+    return true;
+}
+
+void AutomaticSplitterDelegate::setOpen(bool open)
+{
+    if (m_locked || open == automaticViewOpen())
+        return;
+    if (!open && m_splitter.isVisible())
+        m_pendingSize = automaticViewSize();
+    m_automaticView.setVisible(open);
+    if (m_splitter.isVisible())
+        applyPendingSize();
+    emit automaticViewOpenChanged(open);
+}
+
+void AutomaticSplitterDelegate::applyPendingSize()
+{
+    if (m_pendingSize <= 0 || !automaticViewOpen())
+        return;
+    const int size = std::exchange(m_pendingSize, 0);
+    QList<int> sizes{size, std::max(room() - size, 1)};
+    if (m_splitter.widget(0) == &m_userView)
+        sizes.swapItemsAt(0, 1);
+    m_splitter.refresh();
+    m_splitter.setSizes(sizes);
+}
+
+void AutomaticSplitterDelegate::constrain(QWidget& view, int minimum, int maximum) const
+{
+    minimum = std::max(minimum, 0);
+    maximum = maximum == kNoLimit ? QWIDGETSIZE_MAX : maximum;
+    if (m_splitter.orientation() == Qt::Horizontal) {
+        view.setMinimumWidth(minimum);
+        view.setMaximumWidth(maximum);
+    } else {
+        view.setMinimumHeight(minimum);
+        view.setMaximumHeight(maximum);
+    }
+}
+
+int AutomaticSplitterDelegate::extentOf(const QSize& size) const
+{
+    return m_splitter.orientation() == Qt::Horizontal ? size.width() : size.height();
+}
+
+int AutomaticSplitterDelegate::room() const
+{
+    return extentOf(m_splitter.contentsRect().size()) - m_splitter.handleWidth();
+}
