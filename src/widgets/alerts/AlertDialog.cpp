@@ -23,6 +23,8 @@ public:
         : QDialog(alert.parent ? alert.parent->window() : QApplication::activeWindow())
     {
         m_answer.button = DecliningButton(alert);
+        m_decliningDiscards =
+            !alert.buttons.empty() && alert.buttons[m_answer.button] == wLocalString("Don't Save");
         setWindowTitle(alert.title.empty() ? qLocalString("Quillmark") : ToQString(alert.title));
         setWindowModality(alert.parent ? Qt::WindowModal : Qt::ApplicationModal);
 
@@ -46,6 +48,13 @@ public:
     AlertAnswer answer() const { return m_answer; }
 
 private:
+    // Escape and the close box never throw work away.
+    void reject() override
+    {
+        if (!m_decliningDiscards)
+            QDialog::reject();
+    }
+
     QLabel* createIcon(Alert::Kind kind)
     {
         const auto icon = kind == Alert::Kind::Information ? QStyle::SP_MessageBoxInformation
@@ -110,6 +119,7 @@ private:
     int textWidth() const { return fontMetrics().averageCharWidth() * kTextWidthInCharacters; }
 
     AlertAnswer m_answer;
+    bool m_decliningDiscards = false;
 };
 
 } // namespace

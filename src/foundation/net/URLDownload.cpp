@@ -1,0 +1,175 @@
+#include "foundation/net/URLDownload.h"
+
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileReplacement.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "platform/Folders.h"
+
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QRegularExpression>
+
+namespace QMURL {
+namespace {
+
+constexpr int kSilenceTimeoutMs = 60'000;
+constexpr int kProgressIntervalMs = 40;
+constexpr int kPercent = 100;
+
+// A name from outside never leads to another folder or a hidden file.
+QString plainFileName(QString name)
+{
+    static const QRegularExpression unwanted(R"(^.*[/\\]|[\x00-\x1F])", QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression leadingDots(R"(^[.\s]+)");
+    return name.remove(unwanted).remove(leadingDots).trimmed();
+}
+
+QString suggestedFileName(const QNetworkReply& reply)
+{
+    static const QRegularExpression encoded(R"(filename\*\s*=\s*UTF-8'[^']*'([^;]+))",
+                                            QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression plain(R"~(filename\s*=\s*(?|"([^"]*)"|([^;]+)))~",
+                                          QRegularExpression::CaseInsensitiveOption);
+    const QString disposition = QString::fromUtf8(reply.rawHeader("Content-Disposition"));
+    if (const auto match = encoded.match(disposition); match.hasMatch())
+        return plainFileName(QUrl::fromPercentEncoding(match.captured(1).toUtf8()));
+    if (const auto match = plain.match(disposition); match.hasMatch())
+        return plainFileName(match.captured(1));
+    return plainFileName(reply.url().fileName());
+}
+
+CPath freePath(const CPath& folder, const CPath& name)
+{
+    CPath path = folder / name;
+    for (int number = 2; path.exists() || QFileInfo(path.qstring()).isSymLink(); ++number)
+        path = folder / (name.stem() + L' ' + std::to_wstring(number) + name.copy_unicode_item(CPath::item_dot_extension));
+    return path;
+}
+
+// One request, written to its file as it arrives.
+class Transfer : public QObject {
+public:
+    Transfer(Download download, bool takesSuggestedName, QObject* parent = nullptr)
+        : QObject(parent), m_download(std::move(download)), m_takesSuggestedName(takesSuggestedName)
+    {
+        QNetworkRequest request{QUrl(ToQString(m_download.address))};
+        request.setHeader(QNetworkRequest::UserAgentHeader, ToQString(m_download.userAgent));
+        request.setTransferTimeout(kSilenceTimeoutMs);
+        if (m_download.target.empty()) {
+            const QString name = plainFileName(request.url().fileName());
+            m_download.target = freePath(Platform::Folders::temporary(), name.isEmpty() ? "download" : name);
+        }
+        m_reply = m_network.get(request);
+        connect(m_reply, &QIODevice::readyRead, this, &Transfer::write);
+        connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+            m_percent = total > 0 ? static_cast<int>(received * kPercent / total) : -1;
+        });
+    }
+
+    ~Transfer() override { m_reply->disconnect(); }
+
+    QNetworkReply& reply() const { return *m_reply; }
+    // Negative while the size is unknown.
+    int percent() const { return m_percent; }
+
+    // Call when the reply has finished.
+    DownloadResult finish()
+    {
+        if (m_refusedHTML)
+            return {.error = wLocalString("The server sent a web page in place of the file.")};
+        if (m_reply->error() != QNetworkReply::NoError && !isErrorPage())
+            return {.error = m_reply->errorString().toStdWString()};
+        write();
+        if (m_refusedHTML)
+            return finish();
+        if (!m_file->commit())
+            return {.error = Common::UTF8ToWide(m_file->error())};
+        return {.file = m_path};
+    }
+
+private:
+    // Qt calls it an error when the server answers in full with a status of 400 or more.
+    bool isErrorPage() const
+    {
+        constexpr int kFirstErrorStatus = 400;
+        return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= kFirstErrorStatus &&
+               m_reply->error() >= QNetworkReply::ContentAccessDenied;
+    }
+
+    void write()
+    {
+        if (!m_download.acceptHTML && m_reply->rawHeader("Content-Type").toLower().contains("text/html")) {
+            m_refusedHTML = true;
+            QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
+        if (!m_file)
+            m_file.emplace(m_path = choosePath());
+        m_file->write(m_reply->readAll().toStdString());
+    }
+
+    CPath choosePath() const
+    {
+        const QString name = m_takesSuggestedName ? suggestedFileName(*m_reply) : QString();
+        const CPath& target = m_download.target;
+        if (name.isEmpty() || name.compare(target.get_item(CPath::item_name).qstring(), Qt::CaseInsensitive) == 0)
+            return target;
+        return freePath(target.get_item(CPath::item_parent), name);
+    }
+
+    Download m_download;
+    bool m_takesSuggestedName;
+    QNetworkAccessManager m_network;
+    QNetworkReply* m_reply;
+    CPath m_path;
+    std::optional<CFileReplacement> m_file;
+    int m_percent = -1;
+    bool m_refusedHTML = false;
+};
+
+bool report(OVServices::IProgress& progress, int percent)
+{
+    if (percent >= 0) {
+        if (progress.IsIndeterminate())
+            progress.BeginProgress(0, kPercent, {});
+        if (!progress.UpdateProgress(percent))
+            return false;
+    }
+    return progress.CheckProgress();
+}
+
+} // namespace
+
+DownloadResult DownloadURL(const Download& download, OVServices::IProgress* progress, std::wstring_view message)
+{
+    Transfer transfer(download, true);
+    QEventLoop wait;
+    QTimer tick;
+    QObject::connect(&transfer.reply(), &QNetworkReply::finished, &wait, &QEventLoop::quit);
+    QObject::connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
+    tick.start(kProgressIntervalMs);
+
+    if (progress)
+        progress->BeginProgress(0, 0, Common::ToUTF8(message));
+    while (!transfer.reply().isFinished()) {
+        if (progress && !report(*progress, transfer.percent()))
+            return {.cancelled = true};
+        wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    return transfer.finish();
+}
+
+void DownloadURLAsync(const Download& download, QObject& owner, std::function<void(const DownloadResult&)> done)
+{
+    auto* transfer = new Transfer(download, false, &owner);
+    const auto deliver = [transfer, done = std::move(done)] {
+        const DownloadResult result = transfer->finish();
+        transfer->deleteLater();
+        RunReportingFailures([&] { done(result); });
+    };
+    QObject::connect(&transfer->reply(), &QNetworkReply::finished, transfer, deliver, Qt::QueuedConnection);
+}
+
+} // namespace QMURL

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+#include "services/IProgress.h"
+
+#include <functional>
+
+class QObject;
+
+// Fetches one address into one file. Nothing is shown; the caller reports a failure. A download that fails
+// leaves every file as it was.
+namespace QMURL {
+
+struct Download {
+    std::wstring address;
+    // Empty for a file in the temporary folder that is named after the address.
+    CPath target;
+    // A server's error page counts as a download, so refuse HTML unless a web page is wanted.
+    bool acceptHTML = false;
+    std::wstring userAgent = L"Quillmark";
+};
+
+struct DownloadResult {
+    CPath file;         // Empty unless it succeeded.
+    std::wstring error; // For the user; empty when cancelled.
+    bool cancelled = false;
+
+    explicit operator bool() const { return !file.empty(); }
+};
+
+// Waits for the file, serving events but no user input. It begins the progress and leaves it to the caller to
+// end. When the server suggests another name, the file gets that, beside the target and replacing nothing.
+DownloadResult DownloadURL(const Download& download, OVServices::IProgress* progress = nullptr,
+                           std::wstring_view message = {});
+
+// Returns at once; the file is always the target. Destroying `owner` abandons the download.
+void DownloadURLAsync(const Download& download, QObject& owner, std::function<void(const DownloadResult&)> done);
+
+} // namespace QMURL

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+
+class QLabel;
+class QTextDocument;
+
+// Turns text into an address and hands it to the desktop. foundation/net/URLDownload.h downloads one.
+namespace QMURL {
+
+// Opens the first address of the text, or tells the user that it can't be opened. The text may come from a
+// record, so the user is asked first about anything but a web page, a mail address or a plain document.
+void LaunchURL(std::wstring_view text);
+// The same for a file.
+void LaunchFile(const CPath& file);
+
+// Completes "www.", "ftp." and "gopher." addresses and citation-index references.
+std::wstring PrependSchemeToURL(std::wstring_view text);
+bool HasScheme(std::wstring_view text);
+
+// The address of a citation-index reference's page; other text comes back as it is.
+std::wstring CheckForCIXURL(std::wstring_view text);
+// Makes a link of each citation-index reference. True when there was one.
+bool KludgeCIXUrls(QTextDocument& document);
+
+// Shows the label's text as a link that opens the address.
+void setHyperLinkTextField(QLabel& label, const std::wstring& address);
+
+// The program that opens PDF files, for the titles of commands.
+std::wstring DefaultPDFApplicationName();
+
+} // namespace QMURL
