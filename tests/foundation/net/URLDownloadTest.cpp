@@ -1,0 +1,65 @@
+#include "foundation/net/URLDownload.h"
+
+#include "support/TemporaryFolder.h"
+
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace {
+
+struct Download : testing::Test {
+    Download()
+    {
+        server.listen(QHostAddress::LocalHost);
+        QObject::connect(&server, &QTcpServer::newConnection, [this] {
+            QTcpSocket* socket = server.nextPendingConnection();
+            QObject::connect(socket, &QIODevice::readyRead, [this, socket] {
+                socket->write(response);
+                socket->disconnectFromHost();
+            });
+        });
+    }
+
+    QMURL::Download serving(const QByteArray& head, int announcedLength = 3)
+    {
+        response = "HTTP/1.1 " + head + "\r\nContent-Length: " + QByteArray::number(announcedLength) + "\r\n\r\nnew";
+        return {L"http://127.0.0.1:" + std::to_wstring(server.serverPort()) + L"/File.ris?x=1", target};
+    }
+
+    QTcpServer server;
+    QByteArray response;
+    TemporaryFolder folder;
+    CPath target = folder.write("file.ris", "old");
+};
+
+TEST_F(Download, ReplacesTheTargetOnlyOnSuccess)
+{
+    EXPECT_FALSE(QMURL::DownloadURL(serving("200 OK", 1000)));
+    EXPECT_FALSE(QMURL::DownloadURL(serving("404 Not Found\r\nContent-Type: Text/HTML; charset=utf-8")));
+    EXPECT_FALSE(QMURL::DownloadURL({L"no address", target}));
+    EXPECT_EQ(ContentsOf(target), "old");
+    EXPECT_EQ(QDir(folder.path().qstring()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+
+    EXPECT_EQ(QMURL::DownloadURL(serving("200 OK")).file, target);
+    EXPECT_EQ(ContentsOf(target), "new");
+}
+
+TEST_F(Download, ASuggestedNameStaysInTheFolderAndReplacesNothing)
+{
+    const CPath sibling = folder.write("other.txt", "mine");
+    const auto result = QMURL::DownloadURL(serving("200 OK\r\nContent-Disposition: attachment; filename=\"../other.txt\""));
+    EXPECT_EQ(result.file.utf8(), (folder / "other 2.txt").utf8());
+    EXPECT_EQ(ContentsOf(sibling), "mine");
+}
+
+TEST_F(Download, InTheBackgroundTakesAnErrorPageWhenPagesAreWanted)
+{
+    QMURL::Download download = serving("404 Not Found\r\nContent-Type: text/html");
+    download.acceptHTML = true;
+    QEventLoop wait;
+    QMURL::DownloadURLAsync(download, wait, [&](const auto& result) { wait.exit(result ? 0 : 1); });
+    EXPECT_EQ(wait.exec(), 0);
+    EXPECT_EQ(ContentsOf(target), "new");
+}
+
+} // namespace

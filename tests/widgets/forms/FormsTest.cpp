@@ -1,0 +1,89 @@
+#include "widgets/alerts/AlertDialog.h"
+#include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/FileNameFormatter.h"
+#include "widgets/highlighting/SearchTermHighlights.h"
+#include "widgets/prefs/AppearancePreferences.h"
+#include "widgets/splitters/AutomaticSplitterDelegate.h"
+
+#include <QSignalSpy>
+#include <QSplitter>
+
+namespace {
+
+TEST(ActionRerouter, ReportsTheUsersChangesInTheAttachedViewWhileOn)
+{
+    QWidget page, otherPage;
+    QCheckBox box(&page);
+    QLineEdit name(&page);
+    name.setValidator(new FileNameFormatter(&name));
+    ActionRerouter rerouter;
+    const QSignalSpy changes(&rerouter, &ActionRerouter::controlChanged);
+    rerouter.attachView(page);
+    box.click();
+    rerouter.beginRerouting();
+    box.click();
+    name.setText("a");
+    QTest::keyClicks(&name, "/");
+    rerouter.attachView(otherPage);
+    box.click();
+    EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(name.text(), "a-");
+}
+
+TEST(AutomaticSplitter, ReopensAtItsSizeWithinItsLimits)
+{
+    QSplitter splitter;
+    new QWidget(&splitter);
+    auto& delegate = *new AutomaticSplitterDelegate(splitter, *new QWidget(&splitter));
+    splitter.resize(800, 300);
+    delegate.setUserViewConstraints(200);
+    delegate.setAutomaticViewSize(250);
+    splitter.show();
+    EXPECT_EQ(delegate.automaticViewSize(), 250);
+    EXPECT_FALSE(delegate.validAutomaticViewSize(700));
+
+    QTest::mouseDClick(splitter.handle(1), Qt::LeftButton);
+    delegate.lock();
+    delegate.openAutomaticView();
+    EXPECT_FALSE(delegate.automaticViewOpen());
+    delegate.unlock();
+    delegate.openAutomaticView();
+    EXPECT_EQ(delegate.automaticViewSize(), 250);
+
+    delegate.closeAutomaticView();
+    delegate.setAutomaticViewConstraints(300);
+    delegate.openAutomaticView();
+    EXPECT_EQ(delegate.automaticViewSize(), 300);
+}
+
+TEST(AlertDialog, EscapeNeverDiscardsChanges)
+{
+    QTimer::singleShot(0, [] {
+        QWidget* dialog = QApplication::activeModalWidget();
+        QTest::keyClick(dialog, Qt::Key_Escape);
+        QTest::keyClick(dialog, Qt::Key_Return);
+        EXPECT_FALSE(dialog->isVisible());
+    });
+    EXPECT_EQ(RunAlertDialog({.text = L"Save?", .buttons = {L"Save", L"Don't Save"}}).button, 0);
+}
+
+TEST(SearchTerms, AreMarkedInAnyCaseWithoutEditingTheText)
+{
+    QTextEdit edit("Cell and cell");
+    highlightSearchTerms(edit, {"CELL", "", "absent"});
+    EXPECT_EQ(edit.extraSelections().size(), 2);
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
+}
+
+TEST(AppearancePreferences, KeepColoursAndEachFont)
+{
+    setColor(QColor(255, 0, 0, 128), "NoteColor");
+    EXPECT_EQ(colorForKey("NoteColor").rgba(), qRgba(255, 0, 0, 128));
+    setColor({}, "NoteColor");
+    EXPECT_FALSE(colorForKey("NoteColor").isValid());
+    setFont(QFont("Serif", 9), "first");
+    setFont(QFont("Sans", 14), "second");
+    EXPECT_EQ(fontForKey("first").value().pointSize(), 9);
+}
+
+} // namespace

@@ -1,0 +1,72 @@
+#include "support/AlertScript.h"
+#include "widgets/progress/ProgressCallback.h"
+#include "widgets/progress/QMProgressWindowController.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Progress : testing::Test {
+    QMProgressWindowController::TimePoint now;
+    QMProgressWindowController::Clock clock = [this] { return now; };
+};
+
+TEST_F(Progress, ShowsOnlyForWorkThatIsOrLooksLong)
+{
+    const struct {
+        int maximum, value;
+        std::chrono::milliseconds after;
+        bool shown;
+    } cases[] = {{0, 0, 1900ms, false},   {0, 0, 2100ms, true},    {100, 10, 500ms, true},
+                 {100, 10, 300ms, false}, {100, 50, 500ms, false}, {100, 0, 1900ms, false}};
+    for (const auto& [maximum, value, after, shown] : cases) {
+        QMProgressWindowController progress("Working", 0, maximum, clock);
+        progress.beginProgress();
+        now += after;
+        EXPECT_TRUE(progress.updateProgress(value));
+        EXPECT_EQ(QApplication::activeModalWidget() != nullptr, shown) << value << " after " << after.count();
+    }
+    EXPECT_FALSE(QApplication::activeModalWidget());
+}
+
+TEST_F(Progress, StopsOnlyAfterAConfirmedCancel)
+{
+    AlertScript alerts;
+    QMProgressWindowController progress("Working", 0, 0, clock);
+    progress.beginProgress();
+    now += 3s;
+    progress.checkProgress();
+    auto* cancel = QApplication::activeModalWidget()->findChild<QPushButton*>();
+    cancel->click();
+    EXPECT_TRUE(progress.checkProgress());
+    alerts.answer(L"Yes");
+    cancel->click();
+    EXPECT_FALSE(progress.incrementProgress());
+
+    progress.beginProgressNoCancel();
+    EXPECT_FALSE(cancel->isVisible());
+    EXPECT_FALSE(QApplication::activeModalWidget()->close());
+}
+
+TEST_F(Progress, HoldsCommandsBackAndSurvivesAnEndDuringAReport)
+{
+    const auto progress = Quillmark::CreateProgressCallback();
+    EXPECT_FALSE(progress->IncrementProgress());
+    progress->BeginProgress(0, 0, "Working");
+    progress->BeginProgress(0, 10, "");
+    EXPECT_FALSE(progress->IsIndeterminate());
+    EXPECT_TRUE(CommandRouter::shared().isHeldBack());
+
+    QTimer::singleShot(0, [&] { progress->EndProgress(); });
+    while (CommandRouter::shared().isHeldBack())
+        ASSERT_TRUE(progress->CheckProgress());
+}
+
+TEST_F(Progress, ModalLoopRunsUntilAnEventEndsIt)
+{
+    QMProgressWindowController progress("Waiting");
+    QTimer::singleShot(0, [&] { progress.endModalLoop(); });
+    progress.runModalLoop();
+}
+
+} // namespace

@@ -1,0 +1,48 @@
+#include "platform/spelling/SpellChecker.h"
+#include "widgets/spelling/SpellingPanel.h"
+
+#include <QSignalSpy>
+
+using Platform::SpellChecker;
+
+namespace {
+
+TEST(Spelling, FindsWholeMisspeltWordsOnly)
+{
+    const struct {
+        QString text;
+        int from;
+        const char* word;
+    } cases[] = {{"The cat doesn’t recieve teh post", 0, "recieve"},
+                 {"The cat doesn’t recieve teh post", 17, "teh"},
+                 {"BRCA1 at http://exmple.org/zzq or bob@exmple.org", 0, ""},
+                 {"well-knwon", 0, "knwon"}};
+    for (const auto& [text, from, word] : cases) {
+        const auto found = SpellChecker::shared().findMisspelling(text, from);
+        EXPECT_EQ(found ? text.mid(found->start, found->length).toStdString() : "", word);
+    }
+}
+
+TEST(Spelling, LearnedWordsLastAndIgnoredOnesDoNot)
+{
+    SpellChecker checker;
+    checker.ignoreWord("zorblat");
+    ASSERT_TRUE(checker.learnWords({"quixtral"}));
+    EXPECT_FALSE(checker.findMisspelling("Quixtral zorblat"));
+    EXPECT_EQ(SpellChecker().findMisspelling("Quixtral zorblat"), (SpellChecker::Range{9, 7}));
+}
+
+TEST(Spelling, PanelChangesTheWordInItsOwnStyleAndAsksForTheNext)
+{
+    QTextEdit edit("we <i>recieve</i> it");
+    edit.find("recieve");
+    SpellingPanel& panel = SpellingPanel::shared();
+    const QSignalSpy next(&panel, &SpellingPanel::findNextRequested);
+    panel.showFor(edit);
+    QTest::keyClick(&panel, Qt::Key_Return);
+    EXPECT_EQ(edit.toMarkdown().trimmed().toStdString(), "we *receive* it");
+    EXPECT_EQ(next.count(), 1);
+    panel.close();
+}
+
+} // namespace

@@ -1,0 +1,108 @@
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/EditCommands.h"
+#include "widgets/tables/ManagerSelectAll.h"
+#include "widgets/tables/QMEditableTable.h"
+#include "widgets/tables/QMTableSelectionBehavior.h"
+
+#include <QClipboard>
+#include <QScrollBar>
+#include <QStandardItemModel>
+#include <QStringListModel>
+
+namespace {
+
+TEST(KeyFriendlyTable, HomeAndEndScrollWithoutSelecting)
+{
+    QStandardItemModel model(200, 1);
+    QMKeyFriendlyTable table;
+    table.setModel(&model);
+    table.show();
+    QTest::keyClick(&table, Qt::Key_End);
+    EXPECT_GT(table.rowAt(0), 100);
+    QTest::keyClick(&table, Qt::Key_Home);
+    EXPECT_EQ(table.rowAt(0), 0);
+    EXPECT_FALSE(table.selectionModel()->hasSelection());
+}
+
+TEST(KeyFriendlyTable, TypeAheadCollectsKeysUntilAPause)
+{
+    QStringListModel model({"Apple", "Banana", "Berry", "Cherry"});
+    ManagerSelectAll table;
+    table.setModel(&model);
+    QMTableSelectionBehavior typeAhead;
+    const struct {
+        const char* key;
+        int time, row;
+    } steps[] = {{"b", 1000, 1}, {"E", 1400, 2}, {"z", 1500, 2}, {"c", 2100, 3}};
+    for (const auto& [key, time, row] : steps) {
+        QKeyEvent event(QEvent::KeyPress, 0, Qt::NoModifier, key);
+        event.setTimestamp(time);
+        typeAhead.selectRowIn(table, event, 0);
+        EXPECT_EQ(table.currentIndex().row(), row) << key;
+    }
+
+    CommandRouter::shared().run(kEditSelectAll.id, &table);
+    EXPECT_EQ(CommandRouter::shared().state(kEditSelectAll.id, &table).title, "Unselect All");
+    CommandRouter::shared().run(kEditSelectAll.id, &table);
+    EXPECT_FALSE(table.selectionModel()->hasSelection());
+}
+
+struct EditableTable : testing::Test {
+    EditableTable()
+    {
+        for (const QString name : {"a", "b", "c"})
+            model.appendRow({new QStandardItem(name), new QStandardItem(name.toUpper())});
+        table.setModel(&model);
+        table.show();
+    }
+
+    std::string rows() const
+    {
+        QStringList rows;
+        for (int row = 0; row < model.rowCount(); ++row)
+            rows << model.index(row, 0).data().toString() + model.index(row, 1).data().toString();
+        return rows.join(' ').toStdString();
+    }
+
+    QWidget* editor() const { return table.indexWidget(table.currentIndex()); }
+
+    QStandardItemModel model;
+    QMEditableTable table{"Templates"};
+};
+
+TEST_F(EditableTable, CutsClearsAndPastesRows)
+{
+    table.selectRow(2);
+    table.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table.setReferenceType(17, {});
+    table.cut();
+    EXPECT_EQ(QApplication::clipboard()->text(), "a\tA\nc\tC\n");
+    EXPECT_FALSE(QMEditableTable("Other").shouldHandlePaste());
+    table.pasteAsPlainText();
+    EXPECT_EQ(rows(), "aA cC bB");
+
+    table.setReferenceType(6, [](const QString& text, int from) { return text + QString::number(from); });
+    table.selectRow(1);
+    table.pasteAsPlainText();
+    EXPECT_EQ(rows(), "aA aA17 cC17 bB");
+    table.selectRow(0);
+    table.clearSelectedRows();
+    EXPECT_EQ(rows(), " aA17 cC17 bB");
+
+    table.editCell(0, 1);
+    QTest::keyClick(editor(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(rows(), "aA17 cC17 aA17 cC17 bB");
+}
+
+TEST_F(EditableTable, AClickEditsAndReturnWalksDownAndWraps)
+{
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, table.visualRect(model.index(2, 1)).center());
+    ASSERT_TRUE(editor());
+    QTest::keyClicks(editor(), "x");
+    QTest::keyClick(editor(), Qt::Key_Return);
+    EXPECT_EQ(rows(), "aA bB cx");
+    EXPECT_EQ(table.currentIndex(), model.index(0, 0));
+    EXPECT_TRUE(editor());
+}
+
+} // namespace
