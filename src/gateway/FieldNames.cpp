@@ -20,7 +20,8 @@ const ReferenceType* findType(RefType id)
 std::vector<FieldLabel> GetFieldList(std::string_view list)
 {
     std::vector<FieldLabel> fields;
-    if (const auto service = GetRefTypeService(); !service || service->GetFieldList(list, fields) != Status::Ok)
+    if (const auto service = GetRefTypeService();
+        !service || service->GetFieldList(list, fields) != Status::Ok)
         return {};
     return fields;
 }

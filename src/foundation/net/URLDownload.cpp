@@ -21,7 +21,8 @@ constexpr int kPercent = 100;
 // A name from outside never leads to another folder or a hidden file.
 QString plainFileName(QString name)
 {
-    static const QRegularExpression unwanted(R"(^.*[/\\]|[\x00-\x1F])", QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression unwanted(R"(^.*[/\\]|[\x00-\x1F])",
+                                             QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression leadingDots(R"(^[.\s]+)");
     return name.remove(unwanted).remove(leadingDots).trimmed();
 }
@@ -44,7 +45,8 @@ CPath freePath(const CPath& folder, const CPath& name)
 {
     CPath path = folder / name;
     for (int number = 2; path.exists() || QFileInfo(path.qstring()).isSymLink(); ++number)
-        path = folder / (name.stem() + L' ' + std::to_wstring(number) + name.copy_unicode_item(CPath::item_dot_extension));
+        path = folder / (name.stem() + L' ' + std::to_wstring(number) +
+                         name.copy_unicode_item(CPath::item_dot_extension));
     return path;
 }
 
@@ -114,7 +116,8 @@ private:
     {
         const QString name = m_takesSuggestedName ? suggestedFileName(*m_reply) : QString();
         const CPath& target = m_download.target;
-        if (name.isEmpty() || name.compare(target.get_item(CPath::item_name).qstring(), Qt::CaseInsensitive) == 0)
+        if (name.isEmpty() ||
+            name.compare(target.get_item(CPath::item_name).qstring(), Qt::CaseInsensitive) == 0)
             return target;
         return freePath(target.get_item(CPath::item_parent), name);
     }
@@ -142,7 +145,8 @@ bool report(OVServices::IProgress& progress, int percent)
 
 } // namespace
 
-DownloadResult DownloadURL(const Download& download, OVServices::IProgress* progress, std::wstring_view message)
+DownloadResult DownloadURL(const Download& download, OVServices::IProgress* progress,
+                           std::wstring_view message)
 {
     Transfer transfer(download, true);
     QEventLoop wait;
@@ -161,7 +165,8 @@ DownloadResult DownloadURL(const Download& download, OVServices::IProgress* prog
     return transfer.finish();
 }
 
-void DownloadURLAsync(const Download& download, QObject& owner, std::function<void(const DownloadResult&)> done)
+void DownloadURLAsync(const Download& download, QObject& owner,
+                      std::function<void(const DownloadResult&)> done)
 {
     auto* transfer = new Transfer(download, false, &owner);
     const auto deliver = [transfer, done = std::move(done)] {

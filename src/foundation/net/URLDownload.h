@@ -34,6 +34,7 @@ DownloadResult DownloadURL(const Download& download, OVServices::IProgress* prog
                            std::wstring_view message = {});
 
 // Returns at once; the file is always the target. Destroying `owner` abandons the download.
-void DownloadURLAsync(const Download& download, QObject& owner, std::function<void(const DownloadResult&)> done);
+void DownloadURLAsync(const Download& download, QObject& owner,
+                      std::function<void(const DownloadResult&)> done);
 
 } // namespace QMURL

@@ -15,7 +15,8 @@ std::wstring stringByRemovingUnmapped(std::wstring text)
     constexpr wchar_t kFirstPrivatePlane = 0xF0000;
     std::erase_if(text, [](wchar_t c) {
         const auto category = QChar::category(static_cast<char32_t>(c));
-        return c >= kFirstPrivatePlane || category == QChar::Other_PrivateUse || category == QChar::Other_Surrogate;
+        return c >= kFirstPrivatePlane || category == QChar::Other_PrivateUse ||
+               category == QChar::Other_Surrogate;
     });
     return text;
 }

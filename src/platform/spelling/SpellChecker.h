@@ -33,7 +33,8 @@ public:
     ~SpellChecker() override;
 
     bool hasDictionary() const { return m_hunspell != nullptr; }
-    // The first misspelt word that begins at `from` or later. Addresses and words with digits are passed over.
+    // The first misspelt word that begins at `from` or later. Addresses and words with digits are passed
+    // over.
     std::optional<Range> findMisspelling(const QString& text, int from = 0) const;
     QStringList guesses(const QString& word) const;
 

@@ -38,8 +38,9 @@ bool ActionRerouter::hook(QWidget& view, Signal signal)
 void ActionRerouter::attachSubView(QWidget& view)
 {
     // The widgets inside these are their own business.
-    if (hook<QAbstractButton>(view, &QAbstractButton::clicked) || hook<QLineEdit>(view, &QLineEdit::textEdited) ||
-        hook<QSpinBox>(view, &QSpinBox::textChanged) || hook<QDoubleSpinBox>(view, &QDoubleSpinBox::textChanged) ||
+    if (hook<QAbstractButton>(view, &QAbstractButton::clicked) ||
+        hook<QLineEdit>(view, &QLineEdit::textEdited) || hook<QSpinBox>(view, &QSpinBox::textChanged) ||
+        hook<QDoubleSpinBox>(view, &QDoubleSpinBox::textChanged) ||
         hook<QTextEdit>(view, &QTextEdit::textChanged) ||
         hook<QPlainTextEdit>(view, &QPlainTextEdit::textChanged) || qobject_cast<QAbstractItemView*>(&view) ||
         qobject_cast<QTabBar*>(&view))

@@ -108,7 +108,8 @@ void CustomPrintingView::drawPageBorder(QPainter& painter, const QSizeF& paper, 
         if (text.isEmpty())
             continue;
         if (const QLatin1String token(PrintViewPageNumberToken); text.contains(token))
-            text.replace(text.indexOf(token), token.size(), QString::number(std::max(pageStart, 1) + page - 1));
+            text.replace(text.indexOf(token), token.size(),
+                         QString::number(std::max(pageStart, 1) + page - 1));
         QTextDocument line(text);
         line.setDefaultFont(m_document.defaultFont());
         line.setUseDesignMetrics(true);

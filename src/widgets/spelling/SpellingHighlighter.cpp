@@ -6,7 +6,8 @@ using Platform::SpellChecker;
 
 SpellingHighlighter::SpellingHighlighter(QTextDocument* document) : QSyntaxHighlighter(document)
 {
-    connect(&SpellChecker::shared(), &SpellChecker::knownWordsChanged, this, &QSyntaxHighlighter::rehighlight);
+    connect(&SpellChecker::shared(), &SpellChecker::knownWordsChanged, this,
+            &QSyntaxHighlighter::rehighlight);
 }
 
 void SpellingHighlighter::highlightBlock(const QString& text)
@@ -14,6 +15,7 @@ void SpellingHighlighter::highlightBlock(const QString& text)
     QTextCharFormat misspelt;
     misspelt.setUnderlineStyle(QTextCharFormat::SpellCheckUnderline);
     misspelt.setUnderlineColor(Qt::red);
-    for (int from = 0; const auto word = SpellChecker::shared().findMisspelling(text, from); from = word->end())
+    for (int from = 0; const auto word = SpellChecker::shared().findMisspelling(text, from);
+         from = word->end())
         setFormat(word->start, word->length, misspelt);
 }

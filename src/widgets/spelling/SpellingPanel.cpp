@@ -25,7 +25,10 @@ SpellingPanel& SpellingPanel::shared()
 }
 
 SpellingPanel::SpellingPanel()
-    : QDialog(nullptr, Qt::Tool), m_status(new QLabel), m_replacement(new QLineEdit), m_guesses(new QListWidget)
+    : QDialog(nullptr, Qt::Tool),
+      m_status(new QLabel),
+      m_replacement(new QLineEdit),
+      m_guesses(new QListWidget)
 {
     setWindowTitle(qLocalString("Spelling"));
     m_status->setTextFormat(Qt::PlainText);
@@ -83,8 +86,8 @@ void SpellingPanel::showFor(QTextEdit& edit)
 
 void SpellingPanel::showWord(const QString& word)
 {
-    const bool misspelt = SpellChecker::shared().findMisspelling(word) ==
-                          SpellChecker::Range{0, static_cast<int>(word.size())};
+    const bool misspelt =
+        SpellChecker::shared().findMisspelling(word) == SpellChecker::Range{0, static_cast<int>(word.size())};
     m_word = misspelt ? word : QString();
     m_status->setText(!SpellChecker::shared().hasDictionary() ? qLocalString("IDS_SPELLING_NO_DICTIONARY")
                       : misspelt                              ? qLocalString("IDS_SPELLING_NOT_FOUND", word)

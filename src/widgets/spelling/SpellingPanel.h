@@ -11,7 +11,8 @@ class QListWidget;
 class QTextEdit;
 
 // The floating panel that shows a misspelt word with guesses for it. It changes, ignores or learns the word
-// itself and then asks for the next; walking the text is its user's job. QDialog::finished tells that it closed.
+// itself and then asks for the next; walking the text is its user's job. QDialog::finished tells that it
+// closed.
 class SpellingPanel : public QDialog {
     Q_OBJECT
 

@@ -4,7 +4,9 @@
 #include <QSplitter>
 
 AutomaticSplitterDelegate::AutomaticSplitterDelegate(QSplitter& splitter, QWidget& automaticView)
-    : QObject(&splitter), m_splitter(splitter), m_automaticView(automaticView),
+    : QObject(&splitter),
+      m_splitter(splitter),
+      m_automaticView(automaticView),
       m_userView(*splitter.widget(1 - splitter.indexOf(&automaticView)))
 {
     splitter.setChildrenCollapsible(false);
@@ -46,7 +48,8 @@ void AutomaticSplitterDelegate::setAutomaticViewSize(int size)
 
 bool AutomaticSplitterDelegate::validAutomaticViewSize(int size) const
 {
-    return size >= extentOf(m_automaticView.minimumSize()) && size <= extentOf(m_automaticView.maximumSize()) &&
+    return size >= extentOf(m_automaticView.minimumSize()) &&
+           size <= extentOf(m_automaticView.maximumSize()) &&
            room() - size >= extentOf(m_userView.minimumSize());
 }
 

@@ -145,7 +145,8 @@ void QMEditableTable::mouseReleaseEvent(QMouseEvent* event)
 {
     QTableView::mouseReleaseEvent(event);
     const QModelIndex cell = indexAt(event->pos());
-    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier && selectedRows().size() == 1)
+    if (event->button() == Qt::LeftButton && event->modifiers() == Qt::NoModifier &&
+        selectedRows().size() == 1)
         editCell(cell.row(), cell.column());
 }
 

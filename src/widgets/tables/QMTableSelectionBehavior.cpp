@@ -20,8 +20,8 @@ void QMTableSelectionBehavior::selectRowIn(QAbstractItemView& table, const QKeyE
     const QAbstractItemModel* model = table.model();
     if (!isCharacterKeyEvent(event) || !model || !model->hasIndex(0, column))
         return;
-    const QModelIndexList found =
-        model->match(model->index(0, column), Qt::DisplayRole, preProcessEvent(event), 1, Qt::MatchStartsWith);
+    const QModelIndexList found = model->match(model->index(0, column), Qt::DisplayRole,
+                                               preProcessEvent(event), 1, Qt::MatchStartsWith);
     if (found.isEmpty())
         return;
     table.selectionModel()->setCurrentIndex(found.front(),

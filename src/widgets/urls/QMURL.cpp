@@ -62,7 +62,8 @@ bool isHarmless(const QUrl& url)
 
 bool userAllows(const QUrl& url, const std::wstring& shown)
 {
-    return PresentAlert({.text = wLocalString(url.isLocalFile() ? "IDS_URL_CONFIRM_PROGRAM" : "IDS_URL_CONFIRM_SCHEME", shown),
+    return PresentAlert({.text = wLocalString(
+                             url.isLocalFile() ? "IDS_URL_CONFIRM_PROGRAM" : "IDS_URL_CONFIRM_SCHEME", shown),
                          .buttons = {wLocalString("Cancel"), wLocalString("Open")}})
                .button == 1;
 }

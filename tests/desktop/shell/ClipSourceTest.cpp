@@ -11,7 +11,8 @@ TEST(ClipSource, ReadsBackAGroupButNoDamagedOne)
     EXPECT_FALSE(ClipSource::GetGroupSet(data) || ClipSource::GetRecordListSource(data));
 
     const QByteArray whole = data.data(ClipSource::kGroupType);
-    for (const QByteArray& damaged : {whole.chopped(1), whole.left(11), whole.left(8) + QByteArray(16, '\xFF')}) {
+    for (const QByteArray& damaged :
+         {whole.chopped(1), whole.left(11), whole.left(8) + QByteArray(16, '\xFF')}) {
         data.setData(ClipSource::kGroupType, damaged);
         EXPECT_FALSE(ClipSource::GetGroup(data));
     }

@@ -22,7 +22,8 @@ TEST(Confirm, StaysAwayOnceTickedUnlessCancelled)
 
 TEST(Confirm, ReadsBothStoredForms)
 {
-    const std::pair<QString, bool> cases[] = {{"T", true}, {"1", true}, {"F", false}, {"0", false}, {"?", true}};
+    const std::pair<QString, bool> cases[] = {
+        {"T", true}, {"1", true}, {"F", false}, {"0", false}, {"?", true}};
     for (const auto& [stored, shown] : cases) {
         Platform::PreferenceDomain::application().setValue("ShowSaveDialog", stored);
         EXPECT_EQ(QMConfirmDialogController(ConfirmKind::SaveReference).getShowDlgPref(), shown);

@@ -22,7 +22,8 @@ struct Download : testing::Test {
 
     QMURL::Download serving(const QByteArray& head, int announcedLength = 3)
     {
-        response = "HTTP/1.1 " + head + "\r\nContent-Length: " + QByteArray::number(announcedLength) + "\r\n\r\nnew";
+        response =
+            "HTTP/1.1 " + head + "\r\nContent-Length: " + QByteArray::number(announcedLength) + "\r\n\r\nnew";
         return {L"http://127.0.0.1:" + std::to_wstring(server.serverPort()) + L"/File.ris?x=1", target};
     }
 
@@ -47,7 +48,8 @@ TEST_F(Download, ReplacesTheTargetOnlyOnSuccess)
 TEST_F(Download, ASuggestedNameStaysInTheFolderAndReplacesNothing)
 {
     const CPath sibling = folder.write("other.txt", "mine");
-    const auto result = QMURL::DownloadURL(serving("200 OK\r\nContent-Disposition: attachment; filename=\"../other.txt\""));
+    const auto result =
+        QMURL::DownloadURL(serving("200 OK\r\nContent-Disposition: attachment; filename=\"../other.txt\""));
     EXPECT_EQ(result.file.utf8(), (folder / "other 2.txt").utf8());
     EXPECT_EQ(ContentsOf(sibling), "mine");
 }

@@ -45,8 +45,8 @@ TEST(FilePanel, DialogChoosesAPackageLikeAFileAndGivesTheAccessoryBack)
         dialog->findChild<QLineEdit*>("fileNameEdit")->setText("a.qmkp");
         static_cast<QDialog*>(dialog)->accept();
     });
-    const auto answer =
-        RunFileDialog({.folder = folder.path(), .types = {{L"Libraries", {L"qmkp"}}}, .accessory = &accessory});
+    const auto answer = RunFileDialog(
+        {.folder = folder.path(), .types = {{L"Libraries", {L"qmkp"}}}, .accessory = &accessory});
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer.path().utf8(), (folder / "a.qmkp").utf8());
     EXPECT_FALSE(accessory.parent());

@@ -26,7 +26,8 @@ TEST(Printing, NumbersThePagesInTheirMargins)
     QProcess reader;
     reader.start("pdftotext", {file, "-"});
     ASSERT_TRUE(reader.waitForFinished());
-    EXPECT_EQ(reader.readAll().replace('\f', " | ").simplified().toStdString(), "one | Head two p6 ##PAGE## |");
+    EXPECT_EQ(reader.readAll().replace('\f', " | ").simplified().toStdString(),
+              "one | Head two p6 ##PAGE## |");
 }
 
 } // namespace

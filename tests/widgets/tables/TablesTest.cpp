@@ -73,7 +73,8 @@ struct EditableTable : testing::Test {
 TEST_F(EditableTable, CutsClearsAndPastesRows)
 {
     table.selectRow(2);
-    table.selectionModel()->select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    table.selectionModel()->select(model.index(0, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
     table.setReferenceType(17, {});
     table.cut();
     EXPECT_EQ(QApplication::clipboard()->text(), "a\tA\nc\tC\n");

@@ -24,7 +24,8 @@ TEST_F(URLs, OpenCompletedAndEscaped)
         {L"https://x.org/a%2Fb%23c%3F%20é?q=%26#top", "https://x.org/a%2Fb%23c%3F%20%C3%A9?q=%26#top"},
         {L"<Go to CIX>://BIO:12&3 rest",
          "https://gateway.quillmark.invalid/links/resolve?page=record&database=BIO&id=12%263"},
-        {L"<Go to CIX>://77", "https://gateway.quillmark.invalid/links/resolve?page=record&database=CXS&id=77"},
+        {L"<Go to CIX>://77",
+         "https://gateway.quillmark.invalid/links/resolve?page=record&database=CXS&id=77"},
     };
     for (const auto& [text, opened] : cases) {
         QMURL::LaunchURL(text);

@@ -61,7 +61,8 @@ std::optional<Payload> read(const QMimeData& data, const char* type, std::size_t
 
 const char* RecordListSourceType()
 {
-    static const QByteArray type = "Quillmark.RecordListCachedData." + QUuid::createUuid().toByteArray(QUuid::Id128);
+    static const QByteArray type =
+        "Quillmark.RecordListCachedData." + QUuid::createUuid().toByteArray(QUuid::Id128);
     return type.constData();
 }
 
@@ -78,7 +79,8 @@ void Put(QMimeData& data, const GroupSet& groupSet)
 std::optional<Group> GetGroup(const QMimeData& data)
 {
     const auto payload = read(data, kGroupType, 2);
-    return payload ? std::optional(Group{payload->library, payload->texts[0], payload->texts[1]}) : std::nullopt;
+    return payload ? std::optional(Group{payload->library, payload->texts[0], payload->texts[1]})
+                   : std::nullopt;
 }
 
 std::optional<GroupSet> GetGroupSet(const QMimeData& data)

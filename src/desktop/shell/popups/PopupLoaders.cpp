@@ -21,7 +21,8 @@ void selectId(QComboBox& popup, int id)
     popup.setCurrentIndex(std::max(popup.findData(id), 0));
 }
 
-void loadFields(QComboBox& popup, std::span<const FieldLabel> fields, Field wanted, std::string_view firstTitle)
+void loadFields(QComboBox& popup, std::span<const FieldLabel> fields, Field wanted,
+                std::string_view firstTitle)
 {
     const QSignalBlocker quiet(popup);
     popup.clear();
@@ -59,7 +60,8 @@ void loadTitles(QComboBox& popup, const std::vector<std::string>& titles)
 
 } // namespace
 
-void LoadSpecialFieldsIntoPopup(QComboBox& popup, std::string_view list, Field wanted, std::string_view firstTitle)
+void LoadSpecialFieldsIntoPopup(QComboBox& popup, std::string_view list, Field wanted,
+                                std::string_view firstTitle)
 {
     loadFields(popup, GetFieldList(list), wanted, firstTitle);
 }
@@ -107,7 +109,9 @@ void LoadRefTypesIntoPopup(QComboBox& popup, RefType wanted, const RefTypesMap* 
     if (map && map->empty())
         return;
     loadTypes(popup, wanted, [map](const ReferenceType& type) {
-        return !map ? ToQString(type.name) : map->contains(type.id) ? ToQString(map->at(type.id).name) : QString();
+        return !map                     ? ToQString(type.name)
+               : map->contains(type.id) ? ToQString(map->at(type.id).name)
+                                        : QString();
     });
 }
 

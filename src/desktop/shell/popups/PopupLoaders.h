@@ -5,24 +5,27 @@
 class ILibraryWindow;
 class QComboBox;
 
-// Fill combo boxes with the engine's lists, replacing their items. Each item carries its id, so read the choice
-// with SelectedField, SelectedRefType or SelectedLibrary, not by its title. The first item is selected unless
-// one has the wanted id. Loading sends no signals.
+// Fill combo boxes with the engine's lists, replacing their items. Each item carries its id, so read the
+// choice with SelectedField, SelectedRefType or SelectedLibrary, not by its title. The first item is selected
+// unless one has the wanted id. Loading sends no signals.
 
 // `firstTitle`, a string key, adds an item for Field::None before the fields.
 void LoadSpecialFieldsIntoPopup(QComboBox& popup, std::string_view list, Field wanted = Field::None,
                                 std::string_view firstTitle = {});
-void LoadFieldsIntoPopup(QComboBox& popup, RefType type, Field wanted = Field::None, std::string_view firstTitle = {});
+void LoadFieldsIntoPopup(QComboBox& popup, RefType type, Field wanted = Field::None,
+                         std::string_view firstTitle = {});
 // Keeps the items; a field whose title is there already moves to the end.
 void AppendSpecialFieldsToPopup(QComboBox& popup, std::string_view list);
 
 void LoadChangeTextFieldsIntoPopup(QComboBox& popup, Field wanted = Field::None);
 void LoadChangeMoveFieldsIntoPopup(QComboBox& popup, Field wanted, bool copy);
 void LoadSortFieldsIntoPopup(QComboBox& popup, Field wanted = Field::None);
-void LoadTermListFieldsIntoPopup(QComboBox& popup, Field wanted = Field::None, std::string_view firstTitle = {});
+void LoadTermListFieldsIntoPopup(QComboBox& popup, Field wanted = Field::None,
+                                 std::string_view firstTitle = {});
 
 // Every type, hidden ones too; with a map, those that it holds, under its names.
-void LoadRefTypesIntoPopup(QComboBox& popup, RefType wanted = RefType::None, const RefTypesMap* map = nullptr);
+void LoadRefTypesIntoPopup(QComboBox& popup, RefType wanted = RefType::None,
+                           const RefTypesMap* map = nullptr);
 void LoadVisibleReferenceTypesIntoPopup(QComboBox& popup, RefType wanted = RefType::None);
 
 // The open libraries, front to back.
