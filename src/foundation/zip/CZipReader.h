@@ -1,0 +1,51 @@
+#pragma once
+
+#include "foundation/zip/ZipError.h"
+#include "services/IProgress.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QIODevice;
+class ZipProgress;
+
+// Reads a zip archive, entry by entry or into a folder. Damaged data and files that can't be opened or
+// written are thrown as ZipError.
+class CZipReader {
+public:
+    // What ReadEntry takes into memory at most; a small archive can hold an enormous entry.
+    static constexpr std::uint64_t kLargestEntryInMemory = 1 << 30;
+
+    explicit CZipReader(CBasePtr<OVServices::IProgress> progress = nullptr);
+    ~CZipReader();
+
+    // False when it is no zip archive.
+    bool Open(const CPath& archive);
+    bool OpenBytes(std::string_view bytes);
+    void Close();
+
+    // In the archive's order, as UTF-8. A folder's name ends in a slash.
+    std::vector<std::string> EntryNames() const;
+    // None when there is no such entry.
+    std::optional<std::string> ReadEntry(std::string_view name);
+
+    // Overwrites files that are there, each only once it is whole. False when the user has cancelled, or,
+    // before anything is written, when a name would lead out of the destination.
+    [[nodiscard]] bool Unzip(const CPath& destination);
+
+private:
+    struct Entry;
+
+    bool open(std::unique_ptr<QIODevice> device);
+    bool listEntries();
+    bool read(const Entry& entry, const std::function<bool(std::string_view)>& take);
+    bool extract(const Entry& entry, const CPath& target, ZipProgress& progress);
+
+    CBasePtr<OVServices::IProgress> m_progress;
+    CPath m_archive;
+    std::unique_ptr<QIODevice> m_device;
+    void* m_zip = nullptr;
+    std::vector<Entry> m_entries;
+};
