@@ -2,16 +2,19 @@
 
 #include "foundation/files/FileExtensions.h"
 #include "foundation/text/QtText.h"
+#include "platform/Folders.h"
 
 #include <QApplication>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QHeaderView>
 
 namespace {
 
 using Kind = FilePanel::Kind;
 
 constexpr QSize kDialogSize(760, 480);
+constexpr int kSidebarWidth = 130;
 
 QString nameFilter(const FilePanel::Type& type)
 {
@@ -44,7 +47,7 @@ public:
         setDirectory(panel.folder.qstring());
         selectFile(ToQString(panel.name));
         showAccessory();
-        resize(kDialogSize);
+        arrange();
         connect(this, &QFileDialog::directoryEntered, this, [this](const QString& folder) {
             if (isPackage(folder))
                 choose(folder);
@@ -79,6 +82,22 @@ private:
             return;
         setNameFilters(filters);
         selectNameFilter(filters.value(m_panel.type));
+    }
+
+    // Qt's own widths cut off the dates and the names of places.
+    void arrange()
+    {
+        resize(kDialogSize);
+        setSidebarUrls({QUrl("file:"), QUrl::fromLocalFile(QDir::homePath()),
+                        QUrl::fromLocalFile(Platform::Folders::documents())});
+        if (auto* sidebar = findChild<QWidget*>("sidebar"))
+            sidebar->setMinimumWidth(kSidebarWidth);
+        if (auto* header = findChild<QHeaderView*>()) {
+            header->setStretchLastSection(false);
+            header->setSectionResizeMode(QHeaderView::ResizeToContents);
+            header->setSectionResizeMode(0, QHeaderView::Stretch);
+            header->setResizeContentsPrecision(0); // Measures the visible rows only.
+        }
     }
 
     void showAccessory()
