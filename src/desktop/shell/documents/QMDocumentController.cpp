@@ -4,6 +4,7 @@
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
@@ -58,6 +59,15 @@ QMDocumentController::~QMDocumentController()
 bool QMDocumentController::canOpen(FileKind kind) const
 {
     return m_openers.contains(kind) || (isLibrary(kind) && canOpenLibraries());
+}
+
+CPath QMDocumentController::runModalOpenPanel() const
+{
+    FilePanel::Type libraries{wLocalString("Quillmark Libraries"), {L"qmk", L"qmkp"}};
+    if (canOpen(FileKind::CompressedLibrary))
+        libraries.extensions.push_back(L"qmkx");
+    const auto chosen = PresentFilePanel({.title = wLocalString("Select a Reference Library"), .types = {libraries}});
+    return chosen ? chosen.path() : CPath();
 }
 
 ILibraryWindow* QMDocumentController::openDocumentWithContentsOfFile(const CPath& path)

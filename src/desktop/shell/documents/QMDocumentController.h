@@ -29,6 +29,8 @@ public:
     void setOpener(FileKind kind, Opener opener) { m_openers[kind] = std::move(opener); }
     bool canOpen(FileKind kind) const;
 
+    // Asks the user for a library; empty when cancelled.
+    CPath runModalOpenPanel() const;
     // Where every request to open a file arrives. A failure has been shown to the user.
     ILibraryWindow* openDocumentWithContentsOfFile(const CPath& path);
     // The plain opening of a library or package. One that is open already comes to the front.

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "platform/events/EventValue.h"
+
+#include <memory>
+
+namespace Platform {
+class EventConnection;
+}
+
+// What the application tells the add-in in the word processor.
+enum class AddinEvent : Platform::FourCC {
+    ActivateWord = 'ACTW',
+    InsertCitations = 'INCI',
+    FormatBibliography = 'FMTB',
+    ImportEmbeddedLibrary = 'IELB',
+    ShowPreferences = 'DAIP',
+    LibraryChanged = 'NLBC',
+    ShuttingDown = 'QMSD',
+};
+
+// Null when the word processor isn't running.
+std::shared_ptr<Platform::EventConnection> WordProcessorLink();
+
+// Never waits, so commands can ask it for their state. A word processor is asked once, in the background,
+// whether it has the add-in; until it has said no, it is taken to.
+bool IsINKWRunning();
+
+// Waits for no answer, and does nothing when the word processor isn't running.
+void SendAE2Addin(AddinEvent event);

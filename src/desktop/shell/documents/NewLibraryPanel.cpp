@@ -1,0 +1,101 @@
+#include "desktop/shell/documents/NewLibraryPanel.h"
+
+#include "desktop/shell/documents/FileKind.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/FileExtensions.h"
+#include "foundation/files/FilePanel.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+
+namespace NewLibraryPanel {
+namespace {
+
+constexpr std::size_t kNameLimit = 255;
+const std::wstring kLibrary = L"qmk", kPackage = L"qmkp";
+
+CPath withExtension(const CPath& path, const std::wstring& extension)
+{
+    return stringByEnsuringPathExtension(path.wide(), extension, {kLibrary, kPackage});
+}
+
+// These two answer the library's path, or an empty one when the user must choose again.
+
+CPath preparePackage(const CPath& chosen)
+{
+    const CPath package = withExtension(chosen, kPackage);
+    if (package.exists()) {
+        PresentError(wLocalString("The package \"%@\" already exists", package.wide()) + L"\n\n" +
+                     wLocalString("The package name you selected is already in use.  Please select a different "
+                                  "name, or try to save the database as non-package."));
+        return {};
+    }
+    if (!CDir::create(package, false)) {
+        PresentError(wLocalString("IDS_LIBRARY_CREATION_FAILED", package.wide()));
+        return {};
+    }
+    return package / withExtension(chosen, kLibrary).get_item(CPath::item_name);
+}
+
+CPath prepareFile(const CPath& path, const CPath& source)
+{
+    const CPath dataFolder = GetDatabaseService()->GetDataFolder(path.utf8());
+    // Libraries whose names differ only in the case of the extension share their data folder.
+    const auto sharesFolder = [&](const CPath& library) {
+        return CPath(GetDatabaseService()->GetDataFolder(library.utf8())).canonical() == dataFolder.canonical();
+    };
+    const auto open = GetDatabaseService()->GetOpenDatabases();
+    if ((!source.empty() && sharesFolder(source)) ||
+        std::ranges::any_of(open, [&](const auto& database) { return sharesFolder(database->GetPath()); })) {
+        PresentError(wLocalString("IDS_LIBRARY_IN_USE", path.copy_unicode_item(CPath::item_name)));
+        return {};
+    }
+
+    if (!path.exists()) { // Otherwise the panel has asked.
+        if (!dataFolder.exists())
+            return path;
+        const Alert question{
+            .text = wLocalString("IDS_OVERWRITE_DATA_FOLDER_TITLE", QFileInfo(dataFolder.qstring()).fileName()) +
+                    L"\n\n" + wLocalString("IDS_OVERWRITE_DATA_FOLDER_MSG"),
+            .buttons = {wLocalString("Yes"), wLocalString("No")}};
+        if (PresentAlert(question).button != 0)
+            return {};
+    }
+    const Status status = GetDatabaseExtension()->DeleteLibraryFiles(path.utf8());
+    if (status == Status::Ok)
+        return path;
+    PresentError(OVServices::StatusMessage(status));
+    return {};
+}
+
+} // namespace
+
+CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstring& name, const CPath& source)
+{
+    QCheckBox packageBox(qLocalString("Save as &package"));
+    packageBox.setToolTip(qLocalString("Keeps the library and its attachments together in one folder."));
+    FilePanel panel{
+        .kind = FilePanel::Kind::Save,
+        .title = title,
+        .folder = KindOfFile(folder) == FileKind::LibraryPackage ? folder.get_item(CPath::item_parent) : folder,
+        .name = name,
+        .types = {{wLocalString("Quillmark Libraries"), {kLibrary, kPackage}}},
+        .accessory = &packageBox};
+
+    while (const FilePanelAnswer answer = PresentFilePanel(panel)) {
+        const CPath& chosen = answer.path();
+        panel.folder = chosen.get_item(CPath::item_parent);
+        panel.name = chosen.copy_unicode_item(CPath::item_name);
+        if (panel.name.size() >= kNameLimit)
+            continue;
+        const bool asPackage = packageBox.isChecked() || HasPathExtension(chosen, {kPackage});
+        if (CPath path = asPackage ? preparePackage(chosen) : prepareFile(chosen, source); !path.empty())
+            return path;
+    }
+    return {};
+}
+
+} // namespace NewLibraryPanel
