@@ -15,6 +15,8 @@ namespace Quillmark {
 
 // A command's shortcut in the add-in.
 struct KeyboardBinding {
+    enum Modifier : std::uint32_t { Command = 0x100, Shift = 0x200, Option = 0x800, Control = 0x1000 };
+
     char16_t key = 0; // 0 for none.
     std::uint32_t modifiers = 0;
 };
@@ -31,6 +33,9 @@ public:
     virtual bool LockUI(std::string_view prompt) = 0;
     virtual Status UnlockUI() = 0;
     virtual void AnimateLock() = 0;
+    // A lock for the add-in, which goes on working after the call has returned. It ends with UnlockUI, or
+    // when the word processor goes away.
+    virtual bool LockUIFromExternalApp(std::string_view prompt) = 0;
     virtual CBasePtr<OVServices::IProgress> GetProgressDialog() = 0;
     virtual void ActivateApp() = 0;
     virtual void Help(int helpId) = 0;
@@ -59,6 +64,7 @@ public:
 
     virtual bool GetPrefUpdateTermsDuringImport() = 0;
     virtual bool GetPrefUpdateTermsDuringDataEntry() = 0;
+    // For Return to Word, Insert Selected Citations, Format Bibliography, Import and Preferences.
     virtual void UpdateInkwKeyboardBindings(std::span<const KeyboardBinding, 5> bindings) = 0;
 };
 

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -22,7 +23,8 @@ struct CommandState {
     bool enabled = true;
     bool checked = false;
     bool visible = true;
-    QString title; // Empty for the declared one.
+    QString title;                   // Empty for the declared one.
+    std::optional<QString> shortcut; // For a command whose shortcut changes.
 };
 
 // An item of a submenu whose content is known only when it opens: the groups, the styles, recent files.

@@ -49,6 +49,8 @@ void showState(QAction& action, const Command& command, QWidget* origin)
     action.setVisible(state.visible);
     action.setEnabled(state.enabled);
     action.setChecked(state.checked);
+    if (state.shortcut)
+        action.setShortcuts(QKeySequence::listFromString(*state.shortcut));
 }
 
 void addRows(QWidget& container, const MenuTable& rows, const ActionForId& actionForId)

@@ -10,7 +10,9 @@ namespace {
 
 class Task : public CIdleTask {
 public:
-    explicit Task(std::function<bool()> slice, bool priority = false) : m_slice(slice), m_priority(priority) {}
+    explicit Task(std::function<bool()> slice, bool priority = false) : m_slice(slice), m_priority(priority)
+    {
+    }
     bool OnIdleTask() override { return std::function(m_slice)(); }
     bool IsPriority() const override { return m_priority; }
 
@@ -37,7 +39,8 @@ TEST(IdleTasks, TakeTurnsWithPriorityFirst)
     for (Task* task : {&a, &b, &a, &urgent})
         task->StartIdling();
 
-    while (CIdleTaskManager::shared().DoIdleTasks()) {}
+    while (CIdleTaskManager::shared().DoIdleTasks()) {
+    }
     EXPECT_EQ(order, "UUabaa");
 }
 
@@ -53,7 +56,8 @@ TEST(IdleTasks, OneThatStopsDiesOrThrowsIsNotRunAgain)
         task->StartIdling();
 
     for (int pass = 0; pass < 2; ++pass) {
-        while (CIdleTaskManager::shared().DoIdleTasks()) {}
+        while (CIdleTaskManager::shared().DoIdleTasks()) {
+        }
         CIdleTaskManager::shared().ResetIdleTasks();
     }
     EXPECT_EQ(slices, 3);

@@ -36,7 +36,8 @@ TEST(ThreadQueue, AWorkersFailureReachesTheCaller)
                     testing::Throws<Failure>(testing::Property(&Failure::GetErrorMessage, message)));
 
         std::vector<std::wstring> reports;
-        main.InvokeAsynch(work, [&](const Failure* failure) { reports.push_back(failure->GetErrorMessage()); });
+        main.InvokeAsynch(work,
+                          [&](const Failure* failure) { reports.push_back(failure->GetErrorMessage()); });
         EXPECT_TRUE(QTest::qWaitFor([&] { return !reports.empty(); }));
         EXPECT_THAT(reports, testing::ElementsAre(message));
     }

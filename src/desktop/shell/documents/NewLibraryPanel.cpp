@@ -28,9 +28,10 @@ CPath preparePackage(const CPath& chosen)
 {
     const CPath package = withExtension(chosen, kPackage);
     if (package.exists()) {
-        PresentError(wLocalString("The package \"%@\" already exists", package.wide()) + L"\n\n" +
-                     wLocalString("The package name you selected is already in use.  Please select a different "
-                                  "name, or try to save the database as non-package."));
+        PresentError(
+            wLocalString("The package \"%@\" already exists", package.wide()) + L"\n\n" +
+            wLocalString("The package name you selected is already in use.  Please select a different "
+                         "name, or try to save the database as non-package."));
         return {};
     }
     if (!CDir::create(package, false)) {
@@ -45,7 +46,8 @@ CPath prepareFile(const CPath& path, const CPath& source)
     const CPath dataFolder = GetDatabaseService()->GetDataFolder(path.utf8());
     // Libraries whose names differ only in the case of the extension share their data folder.
     const auto sharesFolder = [&](const CPath& library) {
-        return CPath(GetDatabaseService()->GetDataFolder(library.utf8())).canonical() == dataFolder.canonical();
+        return CPath(GetDatabaseService()->GetDataFolder(library.utf8())).canonical() ==
+               dataFolder.canonical();
     };
     const auto open = GetDatabaseService()->GetOpenDatabases();
     if ((!source.empty() && sharesFolder(source)) ||
@@ -57,10 +59,10 @@ CPath prepareFile(const CPath& path, const CPath& source)
     if (!path.exists()) { // Otherwise the panel has asked.
         if (!dataFolder.exists())
             return path;
-        const Alert question{
-            .text = wLocalString("IDS_OVERWRITE_DATA_FOLDER_TITLE", QFileInfo(dataFolder.qstring()).fileName()) +
-                    L"\n\n" + wLocalString("IDS_OVERWRITE_DATA_FOLDER_MSG"),
-            .buttons = {wLocalString("Yes"), wLocalString("No")}};
+        const Alert question{.text = wLocalString("IDS_OVERWRITE_DATA_FOLDER_TITLE",
+                                                  QFileInfo(dataFolder.qstring()).fileName()) +
+                                     L"\n\n" + wLocalString("IDS_OVERWRITE_DATA_FOLDER_MSG"),
+                             .buttons = {wLocalString("Yes"), wLocalString("No")}};
         if (PresentAlert(question).button != 0)
             return {};
     }
@@ -77,13 +79,14 @@ CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstri
 {
     QCheckBox packageBox(qLocalString("Save as &package"));
     packageBox.setToolTip(qLocalString("Keeps the library and its attachments together in one folder."));
-    FilePanel panel{
-        .kind = FilePanel::Kind::Save,
-        .title = title,
-        .folder = KindOfFile(folder) == FileKind::LibraryPackage ? folder.get_item(CPath::item_parent) : folder,
-        .name = name,
-        .types = {{wLocalString("Quillmark Libraries"), {kLibrary, kPackage}}},
-        .accessory = &packageBox};
+    FilePanel panel{.kind = FilePanel::Kind::Save,
+                    .title = title,
+                    .folder = KindOfFile(folder) == FileKind::LibraryPackage
+                                  ? folder.get_item(CPath::item_parent)
+                                  : folder,
+                    .name = name,
+                    .types = {{wLocalString("Quillmark Libraries"), {kLibrary, kPackage}}},
+                    .accessory = &packageBox};
 
     while (const FilePanelAnswer answer = PresentFilePanel(panel)) {
         const CPath& chosen = answer.path();

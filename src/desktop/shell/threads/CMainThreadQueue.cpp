@@ -40,8 +40,8 @@ void CMainThreadQueue::Invoke(Work work)
     });
     while (self && !done) {
         // Only a modal window, such as that of a progress bar, may take input.
-        const auto input = QApplication::activeModalWidget() ? QEventLoop::AllEvents
-                                                             : QEventLoop::ExcludeUserInputEvents;
+        const auto input =
+            QApplication::activeModalWidget() ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | input);
     }
     if (failure)

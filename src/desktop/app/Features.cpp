@@ -1,0 +1,27 @@
+#include "desktop/app/Features.h"
+
+#include "desktop/app/commands/FileCommands.h"
+#include "desktop/app/commands/HelpCommands.h"
+#include "desktop/app/commands/InkwellCommands.h"
+#include "desktop/app/commands/ManuscriptTemplates.h"
+#include "desktop/app/commands/RecoverLibraryCommand.h"
+#include "desktop/app/commands/TextCommands.h"
+
+FeatureList CreateShellFeatures()
+{
+    FeatureList features;
+    features.push_back(std::make_unique<FileCommands>());
+    features.push_back(std::make_unique<TextCommands>());
+    features.push_back(std::make_unique<HelpCommands>());
+    features.push_back(std::make_unique<RecoverLibraryCommand>());
+    features.push_back(std::make_unique<InkwellCommands>());
+    features.push_back(std::make_unique<ManuscriptTemplates>());
+    return features;
+}
+
+FeatureList CreateFeatures()
+{
+    FeatureList features = CreateShellFeatures();
+    // A feature comes after those whose providers it looks for when it attaches.
+    return features;
+}

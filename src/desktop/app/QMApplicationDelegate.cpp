@@ -1,0 +1,194 @@
+#include "desktop/app/QMApplicationDelegate.h"
+
+#include "desktop/app/engine/EngineLink.h"
+#include "desktop/app/startup/FirstLibraries.h"
+#include "desktop/app/startup/SingleInstance.h"
+#include "desktop/app/startup/UserFiles.h"
+#include "desktop/app/windows/QMSplashWindow.h"
+#include "desktop/app/windows/StartWindow.h"
+#include "desktop/shell/addin/AddinEvents.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/idle/IdleHandler.h"
+#include "desktop/shell/windows/ApplicationState.h"
+#include "foundation/failure/FailureReporter.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CSystemPath.h"
+#include "gateway/EngineBinding.h"
+#include "platform/events/EventEndpoint.h"
+#include "widgets/commands/CommandRouter.h"
+
+namespace {
+
+constexpr Command kQuit{"file.quit", "&Quit", "Ctrl+Q", "application-exit"};
+constexpr Command kAbout{"help.about", "&About Quillmark", "", "help-about"};
+
+// How often a busy application looks whether it can open the files that it was handed.
+constexpr std::chrono::milliseconds kBusyRetry{250};
+
+} // namespace
+
+QMApplicationDelegate::QMApplicationDelegate(FeatureList features)
+    : m_features(std::move(features)), m_documents(std::make_unique<QMDocumentController>())
+{
+    QApplication::setQuitOnLastWindowClosed(false);
+    connect(m_documents.get(), &QMDocumentController::libraryCreated, this, [this](ILibraryWindow& library) {
+        forEachFeature([&](Feature& feature) { feature.attach(library); });
+    });
+    connect(m_documents.get(), &QMDocumentController::libraryOpened, this, [this] {
+        if (m_startWindow)
+            m_startWindow->hide();
+    });
+    connect(m_documents.get(), &QMDocumentController::frontLibraryChanged, &CommandRouter::shared(),
+            &CommandRouter::invalidate);
+}
+
+QMApplicationDelegate::~QMApplicationDelegate()
+{
+    applicationWillTerminate();
+    m_startWindow.reset();
+    m_documents.reset(); // Libraries hold the features' controllers.
+    while (!m_features.empty())
+        m_features.pop_back();
+    delete CommandTarget::existing(qApp);
+}
+
+bool QMApplicationDelegate::launch(const std::vector<CPath>& files)
+{
+    if (!applicationWillFinishLaunching())
+        return false;
+    applicationDidFinishLaunching(files);
+    return true;
+}
+
+bool QMApplicationDelegate::requestQuit()
+{
+    if (m_phase != Phase::Running || CommandRouter::shared().isHeldBack())
+        return false;
+    m_phase = Phase::Quitting;
+    bool agreed = false;
+    RunReportingFailures([&] { agreed = applicationShouldTerminate(); });
+    if (!agreed) {
+        m_phase = Phase::Running;
+        showStartWindowIfNeeded();
+        return false;
+    }
+    applicationWillTerminate();
+    emit terminated();
+    return true;
+}
+
+bool QMApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() != QEvent::Close && event->type() != QEvent::Hide) || m_phase != Phase::Running)
+        return false;
+    auto* window = qobject_cast<AppWindow*>(watched);
+    if (!window)
+        return false;
+    if (event->type() == QEvent::Hide) {
+        QTimer::singleShot(0, this, &QMApplicationDelegate::showStartWindowIfNeeded);
+        return false;
+    }
+    // The last window's close button quits; its Close command leaves the start window in its place.
+    const bool isLast = AppWindow::openWindows() == std::vector{window};
+    if (!isLast || !(event->spontaneous() || window == m_startWindow.get()))
+        return false;
+    event->ignore();
+    QTimer::singleShot(0, this, &QMApplicationDelegate::requestQuit);
+    return true;
+}
+
+void QMApplicationDelegate::forEachFeature(const std::function<void(Feature&)>& step)
+{
+    for (const auto& feature : m_features)
+        RunReportingFailures([&] { step(*feature); });
+}
+
+bool QMApplicationDelegate::applicationWillFinishLaunching()
+{
+    BackUpReferenceTypeTable();
+    InitializeUserPreferences(m_features);
+    m_engine = EngineLink::Open(EngineBundlePath());
+    if (!m_engine)
+        return false;
+
+    m_phase = Phase::Launching;
+    ReceiveFilesOfLaterInstances(std::bind_front(&QMApplicationDelegate::openLater, this));
+    m_splash = std::make_unique<QMSplashWindow>();
+    CommandTarget::of(qApp).handle(kQuit, [this] { requestQuit(); });
+    CommandTarget::of(qApp).handle(kAbout, [this] { m_splash->ShowSplash(); });
+    forEachFeature(&Feature::initialize);
+    return true;
+}
+
+void QMApplicationDelegate::applicationDidFinishLaunching(const std::vector<CPath>& files)
+{
+    m_splash->showAndBlow();
+    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // Paints it.
+    m_idleHandler = std::make_unique<IdleHandler>();
+    RefreshDefaultContentFiles(CSystemPath(CSystemPath::app_folder));
+    forEachFeature(&Feature::start);
+    RunReportingFailures([&] { OpenFirstLibraries(files); });
+
+    m_phase = Phase::Running;
+    qApp->installEventFilter(this);
+    showStartWindowIfNeeded();
+    forEachFeature(&Feature::didFinishLaunching);
+}
+
+bool QMApplicationDelegate::applicationShouldTerminate()
+{
+    SendAE2Addin(AddinEvent::ShuttingDown);
+    if (!m_documents->canCloseLibraryDocuments() || !std::ranges::all_of(m_features, &Feature::canQuit))
+        return false;
+
+    const std::vector<AppWindow*> open = AppWindow::openWindows();
+    const std::vector<QPointer<AppWindow>> windows(open.rbegin(), open.rend());
+    return std::ranges::all_of(windows, [&](AppWindow* window) {
+        const auto libraries = m_documents->libraryDocuments();
+        return !window || std::ranges::count(libraries, window, &ILibraryWindow::window) > 0 ||
+               window->close();
+    });
+}
+
+void QMApplicationDelegate::applicationWillTerminate()
+{
+    const Phase phase = std::exchange(m_phase, Phase::Terminated);
+    if (phase == Phase::NotLaunched || phase == Phase::Terminated)
+        return;
+    m_splash->CloseSplash();
+    m_documents->closeAllDocuments();
+    for (auto feature = m_features.rbegin(); feature != m_features.rend(); ++feature)
+        RunReportingFailures([&] { (*feature)->willQuit(); });
+    FailureReporter::shared().handleReport(); // The event loop won't get to it.
+    m_idleHandler.reset();
+    ReceiveFilesOfLaterInstances(nullptr);
+    Platform::EventEndpoint::shared().close();
+}
+
+void QMApplicationDelegate::openLater(const std::vector<CPath>& files)
+{
+    m_heldBackFiles.insert(m_heldBackFiles.end(), files.begin(), files.end());
+    QTimer::singleShot(0, this, &QMApplicationDelegate::openHeldBackFiles);
+}
+
+void QMApplicationDelegate::openHeldBackFiles()
+{
+    if (m_phase == Phase::Terminated)
+        return;
+    if (m_phase != Phase::Running || IsApplicationBusy()) {
+        QTimer::singleShot(kBusyRetry, this, &QMApplicationDelegate::openHeldBackFiles);
+        return;
+    }
+    ActivateApplication();
+    for (const CPath& file : std::exchange(m_heldBackFiles, {}))
+        m_documents->openDocumentWithContentsOfFile(file);
+}
+
+void QMApplicationDelegate::showStartWindowIfNeeded()
+{
+    if (m_phase != Phase::Running || m_documents->frontDocument() || !AppWindow::openWindows().empty())
+        return;
+    if (!m_startWindow)
+        m_startWindow = std::make_unique<StartWindow>();
+    BringToFront(m_startWindow.get());
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "desktop/app/Features.h"
+#include "foundation/files/CPath.h"
+
+class EngineLink;
+class IdleHandler;
+class QMDocumentController;
+class QMSplashWindow;
+class StartWindow;
+
+// The application from launch to quit: binds the engine, takes the features through their steps, opens the
+// first libraries, and sees that there is always a window. A test may make one after another.
+class QMApplicationDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    explicit QMApplicationDelegate(FeatureList features);
+    // Terminates, without asking, if that hasn't happened.
+    ~QMApplicationDelegate() override;
+
+    // `files` open in place of what the preferences ask for. False when there is no engine to work with; the
+    // user has been told.
+    bool launch(const std::vector<CPath>& files);
+    // Terminates unless a library, a feature or a window refuses.
+    bool requestQuit();
+
+signals:
+    void terminated();
+
+private:
+    enum class Phase { NotLaunched, Launching, Running, Quitting, Terminated };
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void forEachFeature(const std::function<void(Feature&)>& step);
+    bool applicationWillFinishLaunching();
+    void applicationDidFinishLaunching(const std::vector<CPath>& files);
+    bool applicationShouldTerminate();
+    void applicationWillTerminate();
+    void openLater(const std::vector<CPath>& files);
+    void openHeldBackFiles();
+    void showStartWindowIfNeeded();
+
+    Phase m_phase = Phase::NotLaunched;
+    std::unique_ptr<EngineLink> m_engine;
+    FeatureList m_features;
+    std::unique_ptr<QMDocumentController> m_documents;
+    std::unique_ptr<IdleHandler> m_idleHandler;
+    std::unique_ptr<QMSplashWindow> m_splash;
+    std::unique_ptr<StartWindow> m_startWindow;
+    std::vector<CPath> m_heldBackFiles;
+};

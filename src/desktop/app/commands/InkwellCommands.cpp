@@ -1,0 +1,76 @@
+#include "desktop/app/commands/InkwellCommands.h"
+
+#include "desktop/shell/addin/AddinEvents.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "widgets/commands/CommandRouter.h"
+
+using Quillmark::KeyboardBinding;
+
+namespace {
+
+struct AddinCommand {
+    Command command;
+    AddinEvent event;
+};
+
+constexpr AddinCommand kCommands[] = {
+    {{"inkwell.returnToWord", "&Go to Word Processor", "Alt+1", "x-office-document"},
+     AddinEvent::ActivateWord},
+    {{"inkwell.insertSelected", "&Insert Selected Citations", "Alt+2", "format-text-blockquote"},
+     AddinEvent::InsertCitations},
+    {{"inkwell.format", "&Format Bibliography...", "Alt+3", "format-list-ordered"},
+     AddinEvent::FormatBibliography},
+    {{"inkwell.import", "I&mport the Document's References...", "Alt+8"}, AddinEvent::ImportEmbeddedLibrary},
+    {{"inkwell.preferences", "Inkwell &Preferences...", "Alt+9"}, AddinEvent::ShowPreferences},
+};
+
+constexpr std::pair<KeyboardBinding::Modifier, Qt::KeyboardModifier> kModifiers[] = {
+    {KeyboardBinding::Command, Qt::ControlModifier},
+    {KeyboardBinding::Shift, Qt::ShiftModifier},
+    {KeyboardBinding::Option, Qt::AltModifier},
+    {KeyboardBinding::Control, Qt::MetaModifier},
+};
+
+QString shortcutOf(const KeyboardBinding& binding)
+{
+    if (binding.key == 0)
+        return {};
+    Qt::KeyboardModifiers modifiers;
+    for (const auto& [flag, modifier] : kModifiers)
+        modifiers.setFlag(modifier, binding.modifiers & flag);
+    return QKeySequence(QKeyCombination(modifiers, Qt::Key(QChar::toUpper(binding.key)))).toString();
+}
+
+bool isPossible(AddinEvent event)
+{
+    const ILibraryWindow* library = QMDocumentController::shared().frontDocument();
+    if (library && library->displayMode() == DisplayMode::Online)
+        return false;
+    if (event == AddinEvent::InsertCitations && (!library || library->selectedCount() == 0))
+        return false;
+    return IsINKWRunning();
+}
+
+} // namespace
+
+void InkwellCommands::initialize()
+{
+    Providers::application().provide<InkwellCommands>(this);
+    for (const AddinCommand& row : kCommands) {
+        CommandTarget::of(qApp).handle(
+            row.command, [&row] { SendAE2Addin(row.event); },
+            [this, &row](CommandState& state) {
+                state.enabled = isPossible(row.event);
+                if (const auto shortcut = m_shortcuts.find(row.command.id); shortcut != m_shortcuts.end())
+                    state.shortcut = shortcut->second;
+            });
+    }
+}
+
+void InkwellCommands::setKeyboardBindings(std::span<const KeyboardBinding, 5> bindings)
+{
+    static_assert(std::size(kCommands) == decltype(bindings)::extent);
+    for (std::size_t index = 0; index < bindings.size(); ++index)
+        m_shortcuts[kCommands[index].command.id] = shortcutOf(bindings[index]);
+    CommandRouter::shared().invalidate();
+}

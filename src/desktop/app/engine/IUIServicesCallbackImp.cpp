@@ -1,0 +1,205 @@
+#include "desktop/app/engine/IUIServicesCallbackImp.h"
+
+#include "desktop/app/commands/InkwellCommands.h"
+#include "desktop/shell/addin/AddinEvents.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/features/IStyleProvider.h"
+#include "desktop/shell/windows/ApplicationState.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/alerts/QMBasicAlert.h"
+#include "widgets/progress/ProgressCallback.h"
+
+using OVServices::IDatabase;
+using OVServices::IRecordList;
+
+namespace Quillmark {
+namespace {
+
+// No exception may reach the engine: a failure is reported, and answers false, null or empty.
+template <class Action>
+auto guarded(Action action)
+{
+    std::invoke_result_t<Action> result{};
+    RunReportingFailures([&] { result = action(); });
+    return result;
+}
+
+template <class Result, class... Parameters, class... Arguments>
+Result askStyles(Result (IStyleProvider::*operation)(Parameters...), Arguments... arguments)
+{
+    const auto ask = [&] {
+        auto* styles = Providers::application().find<IStyleProvider>();
+        return styles ? (styles->*operation)(arguments...) : Result();
+    };
+    if constexpr (std::is_void_v<Result>)
+        RunReportingFailures(ask);
+    else
+        return guarded(ask);
+}
+
+QMDocumentController& documents()
+{
+    return QMDocumentController::shared();
+}
+
+} // namespace
+
+bool IUIServicesCallbackImp::LockUI(std::string_view prompt)
+{
+    return m_lock.lock(ToQString(prompt));
+}
+
+Status IUIServicesCallbackImp::UnlockUI()
+{
+    return m_lock.unlock() ? Status::Ok : Status::Failed;
+}
+
+void IUIServicesCallbackImp::AnimateLock()
+{
+    m_lock.animate();
+}
+
+bool IUIServicesCallbackImp::LockUIFromExternalApp(std::string_view prompt)
+{
+    return m_lock.lockForWordProcessor(ToQString(prompt));
+}
+
+CBasePtr<OVServices::IProgress> IUIServicesCallbackImp::GetProgressDialog()
+{
+    return CreateProgressCallback();
+}
+
+void IUIServicesCallbackImp::ActivateApp()
+{
+    ActivateApplication();
+}
+
+void IUIServicesCallbackImp::Help(int helpId)
+{
+    RunReportingFailures([&] { QMHelpContext::shared().showTopic(QString::number(helpId)); });
+}
+
+void IUIServicesCallbackImp::DisplayBasicAlert(std::string_view message)
+{
+    QMBasicAlert(wLocalString("Quillmark"), Common::UTF8ToWide(message));
+}
+
+bool IUIServicesCallbackImp::CanService()
+{
+    return m_lock.isHeldByWordProcessor() || !IsApplicationBusy();
+}
+
+CBasePtr<IDatabase> IUIServicesCallbackImp::CreateLibrary(std::string_view path)
+{
+    return guarded([&] { return noteOpened(documents().newDocument(std::string(path))); });
+}
+
+CBasePtr<IDatabase> IUIServicesCallbackImp::OpenLibrary(std::string_view path)
+{
+    return guarded([&] { return noteOpened(documents().openDocumentWithContentsOfFile(std::string(path))); });
+}
+
+std::vector<CBasePtr<IDatabase>> IUIServicesCallbackImp::GetOpenDatabases()
+{
+    return guarded([] {
+        std::vector<CBasePtr<IDatabase>> databases;
+        for (const ILibraryWindow* library : documents().libraryDocuments())
+            databases.push_back(library->getDatabase());
+        return databases;
+    });
+}
+
+void IUIServicesCallbackImp::OpenRecord(const RecordId& id)
+{
+    RunReportingFailures([&] {
+        CBasePtr<IDatabase> database;
+        FailOnError(GetDatabaseService()->GetDatabase(id, database));
+        if (ILibraryWindow* library = documents().documentForDatabase(database->GetKey()))
+            library->editReferences(GetDatabaseService()->CreateRecordList({&id, 1}));
+    });
+}
+
+void IUIServicesCallbackImp::DisplayRecordList(std::string_view libraryPath, CBasePtr<IRecordList> records,
+                                               CBasePtr<IRecordList> selected)
+{
+    RunReportingFailures([&] {
+        if (ILibraryWindow* library = documents().documentForFileName(std::string(libraryPath)))
+            library->displayRecordList(records, selected);
+    });
+}
+
+CBasePtr<IRecordList> IUIServicesCallbackImp::GetSelectedRecords()
+{
+    const ILibraryWindow* library = documents().frontDocument();
+    return library ? guarded([&] { return library->GetSelectedRecordList(); }) : nullptr;
+}
+
+void IUIServicesCallbackImp::NotifyLibraryChanged()
+{
+    if (!std::exchange(m_openedLibrary, false))
+        SendAE2Addin(AddinEvent::LibraryChanged);
+}
+
+bool IUIServicesCallbackImp::ValidateStyle(std::string_view name)
+{
+    return askStyles(&IStyleProvider::ValidateStyle, name);
+}
+
+bool IUIServicesCallbackImp::GetStyleList(std::string& folder, std::vector<StyleListEntry>& styles)
+{
+    folder = Common::Preferences::GetDefaultContentFilePath(L"Styles").utf8();
+    styles = askStyles(&IStyleProvider::GetStyleList);
+    return true;
+}
+
+std::vector<std::string> IUIServicesCallbackImp::GetStyleFavoritesList()
+{
+    return askStyles(&IStyleProvider::GetStyleFavoritesList);
+}
+
+std::string IUIServicesCallbackImp::GetCurrentStyle()
+{
+    return askStyles(&IStyleProvider::GetCurrentStyle);
+}
+
+void IUIServicesCallbackImp::SetCurrentStyle(std::string_view name)
+{
+    askStyles(&IStyleProvider::SetCurrentStyle, name);
+}
+
+void IUIServicesCallbackImp::AddStyleToFavorites(std::string_view name)
+{
+    askStyles(&IStyleProvider::AddStyleToFavorites, name);
+}
+
+bool IUIServicesCallbackImp::GetPrefUpdateTermsDuringImport()
+{
+    return Common::Preferences::bUpdateTermsOnImport;
+}
+
+bool IUIServicesCallbackImp::GetPrefUpdateTermsDuringDataEntry()
+{
+    return Common::Preferences::bUpdateTermsOnEntry;
+}
+
+void IUIServicesCallbackImp::UpdateInkwKeyboardBindings(std::span<const KeyboardBinding, 5> bindings)
+{
+    if (auto* commands = Providers::application().find<InkwellCommands>())
+        commands->setKeyboardBindings(bindings);
+}
+
+CBasePtr<IDatabase> IUIServicesCallbackImp::noteOpened(const ILibraryWindow* library)
+{
+    if (!library)
+        return nullptr;
+    m_openedLibrary = true;
+    return library->getUserDatabase();
+}
+
+} // namespace Quillmark

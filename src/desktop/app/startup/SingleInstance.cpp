@@ -1,0 +1,56 @@
+#include "desktop/app/startup/SingleInstance.h"
+
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
+
+#include <thread>
+
+using namespace Platform;
+
+namespace {
+
+// The other instance may be just starting to listen, or just leaving.
+constexpr int kAttempts = 20;
+constexpr std::chrono::milliseconds kPause{100};
+constexpr std::chrono::seconds kAnswerTimeout{10};
+
+} // namespace
+
+bool HandOverToRunningInstance(const std::vector<CPath>& files)
+{
+    EventValue::List paths;
+    for (const CPath& file : files)
+        paths.emplace_back(file.utf8());
+    Event request{kCoreEventClass, kOpenDocuments, {}};
+    request.parameters.set(kDirectParameter, std::move(paths));
+
+    EventEndpoint& endpoint = EventEndpoint::shared();
+    for (int attempt = 0; attempt < kAttempts && !endpoint.listen(kDesktopProgram); ++attempt) {
+        if (const auto running = endpoint.connectTo(kDesktopProgram)) {
+            // One that is too busy to answer finds the request later.
+            const EventReply reply = running->call(request, kAnswerTimeout);
+            if (reply.ok() || reply.error == EventError::TimedOut)
+                return true;
+        }
+        std::this_thread::sleep_for(kPause);
+    }
+    return false;
+}
+
+void ReceiveFilesOfLaterInstances(std::function<void(const std::vector<CPath>&)> receive)
+{
+    if (!receive) {
+        EventEndpoint::shared().removeHandler(kCoreEventClass, kOpenDocuments);
+        return;
+    }
+    EventEndpoint::shared().setHandler(
+        kCoreEventClass, kOpenDocuments, [=](const Event& event, EventConnection&) {
+            std::vector<CPath> files;
+            for (const EventValue& path : event.parameters[kDirectParameter].valueOr(EventValue::List())) {
+                if (const auto* text = path.get<std::string>())
+                    files.emplace_back(*text);
+            }
+            receive(files);
+            return EventReply{};
+        });
+}

@@ -1,0 +1,101 @@
+#include "support/application/ApplicationTest.h"
+
+#include "desktop/shell/idle/CIdleTaskManager.h"
+#include "desktop/shell/windows/AppWindow.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CSystemPath.h"
+#include "foundation/prefs/Preferences.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "widgets/commands/CommandRouter.h"
+
+namespace {
+
+// iLastSelectedLibraryAction's value for opening nothing.
+constexpr int kOpenNothing = 3;
+
+QWidget* orActive(QWidget* window)
+{
+    return window ? window : QApplication::activeWindow();
+}
+
+} // namespace
+
+ApplicationTest::ApplicationTest()
+{
+    PreferenceDomain::application().clear();
+    for (const CPath& item : CDir(CSystemPath(CSystemPath::user_documents)))
+        CDir::remove(item);
+}
+
+ApplicationTest::~ApplicationTest()
+{
+    m_application.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty()) << "The test did not expect these alerts.";
+}
+
+void ApplicationTest::launch(const std::vector<CPath>& files)
+{
+    m_application.reset();
+    m_application = std::make_unique<QMApplicationDelegate>(createFeatures());
+    if (!m_application->launch(files))
+        throw std::runtime_error("The application did not start.");
+    if (const ILibraryWindow* library = documents().frontDocument())
+        activate(library->window());
+    else if (const auto windows = AppWindow::openWindows(); !windows.empty())
+        activate(windows.back());
+}
+
+ILibraryWindow& ApplicationTest::launchWithLibrary(const CPath& name)
+{
+    auto& action = Common::Preferences::iLastSelectedLibraryAction;
+    const int usual = action;
+    action = kOpenNothing;
+    launch();
+    action = usual;
+    return newLibrary(name);
+}
+
+ILibraryWindow& ApplicationTest::newLibrary(const CPath& name)
+{
+    ILibraryWindow* library = documents().newDocument(folder / name);
+    if (!library)
+        throw std::runtime_error("The library did not open.");
+    activate(library->window());
+    return *library;
+}
+
+bool ApplicationTest::run(std::string_view commandId, QWidget* window)
+{
+    return CommandRouter::shared().run(commandId, orActive(window));
+}
+
+CommandState ApplicationTest::stateOf(std::string_view commandId, QWidget* window)
+{
+    CommandRouter::shared().refresh();
+    return CommandRouter::shared().state(commandId, orActive(window));
+}
+
+bool ApplicationTest::choose(std::string_view submenuId, const QString& title, QWidget* window)
+{
+    const auto entries = CommandRouter::shared().entries(submenuId, orActive(window));
+    const auto entry = std::ranges::find(entries, title, &MenuEntry::title);
+    if (!stateOf(submenuId, window).enabled || entry == entries.end() || !entry->enabled || !entry->run)
+        return false;
+    entry->run();
+    return true;
+}
+
+void ApplicationTest::activate(QWidget* window)
+{
+    BringToFront(window);
+    EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+}
+
+void ApplicationTest::settle()
+{
+    do {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    } while (CIdleTaskManager::shared().hasDueTasks());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "support/AlertScript.h"
+#include "support/FilePanelScript.h"
+#include "support/LaunchScript.h"
+#include "support/TemporaryFolder.h"
+#include "widgets/commands/Command.h"
+
+#include <gtest/gtest.h>
+
+// The real application, with the engine and every feature, in the test's own process. Each test begins with
+// no preferences and no documents, and fails if an alert has shown that it did not take. Link
+// support_application.
+//
+//     TEST_F(GroupsTest, CreatesAGroup)
+//     {
+//         ILibraryWindow& library = launchWithLibrary();
+//         EXPECT_TRUE(run("groups.create"));
+class ApplicationTest : public testing::Test {
+protected:
+    ApplicationTest();
+    ~ApplicationTest() override;
+
+    // As the program starts. An application that is still running is ended first, without being asked.
+    void launch(const std::vector<CPath>& files = {});
+    // Launches with a new, empty library in `folder`, and with its window active.
+    ILibraryWindow& launchWithLibrary(const CPath& name = "Test.qmk");
+    // Creates and opens a further one.
+    ILibraryWindow& newLibrary(const CPath& name);
+    // A test may add features of its own.
+    virtual FeatureList createFeatures() { return CreateFeatures(); }
+
+    QMApplicationDelegate& application() const { return *m_application; }
+    static QMDocumentController& documents() { return QMDocumentController::shared(); }
+
+    // As from the menu bar of `window`, by default the active one. False when the command is disabled.
+    static bool run(std::string_view commandId, QWidget* window = nullptr);
+    static CommandState stateOf(std::string_view commandId, QWidget* window = nullptr);
+    // Chooses the entry with that title in a submenu that is made when it opens.
+    static bool choose(std::string_view submenuId, const QString& title, QWidget* window = nullptr);
+    static void activate(QWidget* window);
+    // Serves events until no idle task is due.
+    static void settle();
+
+    AlertScript alerts;
+    FilePanelScript filePanels;
+    LaunchScript launches;
+    TemporaryFolder folder;
+
+private:
+    std::unique_ptr<QMApplicationDelegate> m_application;
+};
