@@ -43,8 +43,8 @@ void FailureReporter::handleReport()
         return;
     const QScopedValueRollback showing(m_showing, true);
     while (!m_reports.empty()) {
-        const Report report = m_reports.front();
-        m_reports.pop_front();
+        const Report report = m_reports.back();
+        m_reports.pop_back();
         PresentError(report.message);
         std::erase(m_reports, report);
     }

@@ -6,15 +6,14 @@
 
 using testing::ElementsAre;
 
-TEST(Failures, AreShownOnceEachUnlessCancelledOrWithdrawn)
+TEST(Failures, AreShownNewestFirstAndOnceEachUnlessCancelledOrWithdrawn)
 {
     AlertScript alerts;
-    for (const Status status : {Status::DatabaseDamaged, Status::Ok, Status::Cancelled, Status::NotFound,
-                                Status::DatabaseDamaged, Status::Busy})
+    for (const Status status : {Status::NotFound, Status::DatabaseDamaged, Status::Ok, Status::Cancelled, Status::NotFound, Status::Busy})
         EXPECT_EQ(RunReportingFailures([&] { FailOnError(status); }), status == Status::Ok);
     FailureReporter::shared().clearLastError();
     EXPECT_THAT(alerts.takeTexts(),
-                ElementsAre(L"Service Error: Database Seems Damaged", L"Service Error: Generic"));
+                ElementsAre(L"Service Error: Generic", L"Service Error: Database Seems Damaged"));
 
     RunReportingFailures([] { ThrowOnError(Status::BadVersion); });
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"This library was made by a newer")));
