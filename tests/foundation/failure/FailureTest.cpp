@@ -9,7 +9,8 @@ using testing::ElementsAre;
 TEST(Failures, AreShownNewestFirstAndOnceEachUnlessCancelledOrWithdrawn)
 {
     AlertScript alerts;
-    for (const Status status : {Status::NotFound, Status::DatabaseDamaged, Status::Ok, Status::Cancelled, Status::NotFound, Status::Busy})
+    for (const Status status : {Status::NotFound, Status::DatabaseDamaged, Status::Ok, Status::Cancelled,
+                                Status::NotFound, Status::Busy})
         EXPECT_EQ(RunReportingFailures([&] { FailOnError(status); }), status == Status::Ok);
     FailureReporter::shared().clearLastError();
     EXPECT_THAT(alerts.takeTexts(),

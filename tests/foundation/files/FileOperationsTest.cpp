@@ -1,0 +1,177 @@
+#include "foundation/files/CDLL.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
+#include "foundation/files/CFileType.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/files/CSystemPath.h"
+#include "foundation/files/CTemporaryFolder.h"
+#include "platform/Folders.h"
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include <csignal>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+
+namespace {
+
+std::vector<CPath> listing(const CPath& folder)
+{
+    const CDir entries(folder);
+    return {entries.begin(), entries.end()};
+}
+
+// Makes writing fail as on a full disk.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_before);
+        const rlimit limit{bytes, m_before.rlim_max};
+        std::signal(SIGXFSZ, SIG_IGN);
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &m_before); }
+
+private:
+    rlimit m_before{};
+};
+
+} // namespace
+
+TEST(FileReplacement, ChangesTheTargetOnlyByCommitting)
+{
+    const TemporaryFolder folder;
+    const CPath target = folder.write("é.txt", "old"), link = folder / "link";
+    fs::permissions(target.native(), fs::perms::owner_read | fs::perms::owner_write);
+    fs::create_symlink(target.native(), link.native());
+
+    CFileReplacement(target).write("abandoned");
+    EXPECT_EQ(ContentsOf(target), "old");
+    EXPECT_TRUE(CFileUtils::write(link, "new"));
+    EXPECT_EQ(CFileUtils::read(target), "new");
+    EXPECT_EQ(fs::status(target.native()).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_THAT(listing(folder.path()), ElementsAre(link, target));
+
+    for (const CPath& impossible : {CPath(), folder.path(), folder / "missing/a"})
+        EXPECT_FALSE(CFileUtils::write(impossible, "x"));
+}
+
+TEST(FileOperations, LeaveTheOldFileWhenTheDiskIsFull)
+{
+    const TemporaryFolder folder;
+    const CPath large = folder.write("large", std::string(100000, 'x')),
+                target = folder.write("target", "old");
+    bool succeeded = false;
+    {
+        const FileSizeLimit limit(1000);
+        succeeded =
+            CFileUtils::write(target, std::string(2000, 'x')) || CFileUtils::copy(large, target, true);
+    }
+    EXPECT_FALSE(succeeded);
+    EXPECT_EQ(ContentsOf(target), "old");
+    EXPECT_THAT(listing(folder.path()), ElementsAre(large, target));
+}
+
+TEST(FileOperations, CopyKeepsTheTimeAndNeverCostsTheTarget)
+{
+    const TemporaryFolder folder;
+    const CPath source = folder.write("source", "new"), target = folder.write("target", "old");
+    const FileTime time(1'000'000'000s);
+    SetFileTime(source, time);
+    fs::create_hard_link(target.native(), (folder / "same").native());
+
+    for (const CPath& wrong :
+         {folder / "missing", target, folder / "./target", folder / "same", folder.path()})
+        EXPECT_FALSE(CFileUtils::copy(wrong, target, true)) << wrong.utf8();
+    EXPECT_FALSE(CFileUtils::copy(source, target));
+    EXPECT_FALSE(CFileUtils::rename(source, target));
+    EXPECT_EQ(ContentsOf(target), "old");
+
+    EXPECT_TRUE(CFileUtils::copy(source, target, true));
+    EXPECT_EQ(ContentsOf(target), "new");
+    EXPECT_EQ(GetFileTime(target), time);
+    EXPECT_EQ(CompareFileTime(time, time + 10900ms), -10);
+    EXPECT_TRUE(CFileUtils::rename(source, folder / "Source"));
+    EXPECT_FALSE(source.exists());
+}
+
+TEST(FileOperations, FolderCopyReplacesTheWholeTarget)
+{
+    const TemporaryFolder folder;
+    folder.write("a/sub/.hidden", "1");
+    folder.write("b/stale", "2");
+    EXPECT_FALSE(CDir::copy(folder / "a", folder / "b"));
+    EXPECT_FALSE(CDir::copy(folder / "a", folder / "a/sub/inner", true));
+    EXPECT_FALSE(CDir::copy(folder / "a/sub", folder / "a", true));
+
+    EXPECT_TRUE(CDir::copy(folder / "a", folder.path().wide() + L"/b/", true));
+    EXPECT_EQ(ContentsOf(folder / "b/sub/.hidden"), "1");
+    EXPECT_THAT(listing(folder / "b"), ElementsAre(folder / "b/sub"));
+    EXPECT_THAT(listing(folder.path()), ElementsAre(folder / "a", folder / "b"));
+}
+
+TEST(FileOperations, RemovingAFolderFollowsNoLink)
+{
+    const TemporaryFolder folder;
+    const CPath kept = folder.write("outside/kept", "1");
+    ASSERT_TRUE(CDir::create(folder / "doomed/deep"));
+    for (const char* link : {"doomed/deep/link", "link"})
+        fs::create_directory_symlink((folder / "outside").native(), (folder / link).native());
+
+    EXPECT_TRUE(CDir::remove(folder / "doomed"));
+    EXPECT_TRUE(CDir::remove(folder.path().wide() + L"/link/"));
+    EXPECT_FALSE(CDir::remove(folder / "doomed"));
+    EXPECT_FALSE(CDir::remove(CPath()));
+    EXPECT_THAT(listing(folder.path()), ElementsAre(folder / "outside"));
+    EXPECT_TRUE(kept.exists());
+}
+
+TEST(FileOperations, MeasureAndTypeFiles)
+{
+    const TemporaryFolder folder;
+    const CPath file = folder.write("Digits.PDF", "123456789");
+    EXPECT_EQ(CFileUtils::size(file), 9);
+    EXPECT_EQ(CalculateCRC32Sum(file), 0xCBF43926);
+    EXPECT_FALSE(CFileUtils::size(folder.path()) || CalculateCRC32Sum(folder.path()));
+    EXPECT_EQ(file.get_filetype(), CFileType('PDF '));
+    EXPECT_TRUE(CFileType(".zzz").is_unknown_type());
+    CFileType::register_type('TEXT', ".MD");
+    EXPECT_EQ(CFileType("md").get_type(), 'TEXT');
+}
+
+TEST(TemporaryFiles, LieInAPrivateFolder)
+{
+    const CSystemPath temporary(CSystemPath::user_temp);
+    EXPECT_EQ(fs::status(temporary.native()).permissions(), fs::perms::owner_all);
+    CPath scratch;
+    {
+        const CTemporaryFolder folder;
+        scratch = folder.path();
+        EXPECT_EQ(scratch.get_item(CPath::item_parent), temporary);
+        ASSERT_TRUE(CFileUtils::write(folder / "QM00001000", ""));
+        EXPECT_EQ(CFileUtils::temp_file("QM", scratch, 4096), folder / "QM00000fff");
+    }
+    EXPECT_FALSE(scratch.exists());
+
+    // As if another user had made it.
+    fs::permissions(temporary.native(), fs::perms::all);
+    EXPECT_NE(CSystemPath(CSystemPath::user_temp), temporary);
+    fs::permissions(temporary.native(), fs::perms::owner_all);
+}
+
+TEST(SharedObject, IsLoadedByPathAlone)
+{
+    CDLL byName("libz.so.1");
+    EXPECT_FALSE(byName.load());
+    EXPECT_EQ(byName.get_function("crc32"), nullptr);
+
+    CDLL byPath(CPath(Platform::Folders::modules()) / "libqm_foundation.so");
+    ASSERT_TRUE(byPath.load()) << byPath.error();
+    EXPECT_NE(byPath.get_function("crc32"), nullptr);
+    EXPECT_EQ(byPath.get_function("NoSuchFunction"), nullptr);
+}

@@ -1,0 +1,149 @@
+#include "foundation/xml/CXMLTree.h"
+#include "foundation/xml/CXmlWriter.h"
+#include "support/TemporaryFolder.h"
+
+#include <gmock/gmock.h>
+
+using namespace Orvane;
+
+namespace {
+
+std::string repeated(std::string_view text, int count)
+{
+    std::string result;
+    while (count-- > 0)
+        result += text;
+    return result;
+}
+
+struct Transcript : XmlHandler {
+    void startElement(std::string_view name, const XmlAttributeList& attributes) override
+    {
+        text += '[' + std::string(name) + std::string(attributes.value("k"));
+        if (name == "halt")
+            halt();
+    }
+    void endElement(std::string_view) override { text += ']'; }
+    void characters(std::string_view piece) override { text += piece; }
+
+    std::string text;
+    std::function<void()> halt;
+};
+
+} // namespace
+
+TEST(XmlTree, QueriesGiveTheTextOfTheirMatches)
+{
+    CXMLTree tree("<r xmlns='u' xmlns:dc='v'><a k='1'><b>x</b><b/><b>y &amp; 😀</b></a><a>one<i>in</i>two</a>"
+                  "<dc:title k=''>t</dc:title></r>");
+    const std::pair<const wchar_t*, const wchar_t*> cases[] = {
+        {L"r.a.b", L"x||y & 😀"},
+        {L"r.a", L"|one|two"},
+        {L"r.a/k", L"1"},
+        {L"r.dc:title", L"t"},
+        {L"a.b", L""},
+        {L"r.z", L""},
+        {L"r.", L""},
+        {L"r/xmlns", L""},
+    };
+    for (const auto& [path, expected] : cases) {
+        std::wstring text = L"stale";
+        ASSERT_TRUE(tree.set_query(path));
+        EXPECT_EQ(tree.get_data(text, L'|'), *expected != 0) << path;
+        EXPECT_EQ(text, expected);
+    }
+    std::wstring value;
+    EXPECT_FALSE(tree.first(L"r.dc:title").attributes().get(L"k", value));
+    EXPECT_TRUE(tree.first(L"r.dc:title").attributes().contains(L"k"));
+}
+
+TEST(XmlTree, ElementsOutliveTheirTreeAndMissingOnesAreEmpty)
+{
+    const CElement mixed = CXMLTree("<r><p>a<i n=' 12x'>b<u>c</u></i>d</p><u>e</u></r>").root().child(L"p");
+    EXPECT_EQ(mixed.content(), L"ad");
+    EXPECT_EQ(mixed.text(), L"abcd");
+    EXPECT_EQ(mixed.nodes().size(), 3u);
+    EXPECT_EQ(mixed.descendants(L"u").size(), 1u);
+    EXPECT_EQ(mixed.descendant(L"u").parent().attributes().number(L"n"), 12);
+    EXPECT_FALSE(mixed.child(L"none").child(L"deeper"));
+    EXPECT_EQ(mixed.child(L"none").content(), L"");
+}
+
+TEST(XmlTree, MalformedAndHostileTextIsRefused)
+{
+    std::string laughs = "<!DOCTYPE r [<!ENTITY e0 'laugh'>";
+    for (int level = 1; level <= 12; ++level)
+        laughs += "<!ENTITY e" + std::to_string(level) + " '" +
+                  repeated("&e" + std::to_string(level - 1) + ';', 10) + "'>";
+    for (const std::string& text : std::vector<std::string>{
+             "", "<r><a></r>", "<r><a k='1", "<r>\xC3\x28</r>", "<r/><r/>",
+             repeated("<a>", 200000) + repeated("</a>", 200000), laughs + "]><r>&e12;</r>"}) {
+        CXMLTree tree("<r>earlier</r>");
+        EXPECT_FALSE(tree.set_buffer(text)) << text.substr(0, 40);
+        EXPECT_NE(tree.error(), "");
+        EXPECT_FALSE(tree.set_query(L"r"));
+    }
+}
+
+TEST(XmlTree, ReadsOtherFilesOnlyWhenAskedTo)
+{
+    const TemporaryFolder folder;
+    const std::string text =
+        "<!DOCTYPE r [<!ENTITY e SYSTEM '" + folder.write("part", "secret").utf8() + "'>]><r>&e;</r>";
+    const CPath file = folder.write("doc.xml", text);
+    CXMLTree tree(text);
+    EXPECT_TRUE(tree);
+    EXPECT_EQ(tree.root().content(), L"");
+    ASSERT_TRUE(tree.set_file(file, XML_OPTS::ExternalEntities));
+    EXPECT_EQ(tree.root().content(), L"secret");
+    EXPECT_FALSE(tree.set_file(folder / "missing.xml"));
+}
+
+TEST(XmlTree, ReadsDeclaredCodePages)
+{
+    EXPECT_EQ(CXMLTree("<?xml version='1.0' encoding='windows-1252'?><r>\x80\xE9</r>").root().content(),
+              L"€é");
+}
+
+TEST(XmlReader, TakesPiecesThatEndAnywhere)
+{
+    Transcript transcript;
+    CXmlReader reader(transcript);
+    for (const char byte : std::string("<a k='é'>λ&lt;<b/></a>"))
+        ASSERT_TRUE(reader.feed({&byte, 1}));
+    EXPECT_TRUE(reader.parse());
+    EXPECT_EQ(transcript.text, "[aéλ<[b]]");
+}
+
+TEST(XmlReader, EndsWhenTheHandlerStopsOrThrows)
+{
+    Transcript transcript;
+    CXmlReader stopped(transcript), thrown(transcript);
+    transcript.halt = [&] { stopped.stop(); };
+    EXPECT_FALSE(stopped.parse("<a><halt/><b/></a>"));
+    EXPECT_TRUE(stopped.stopped());
+    EXPECT_EQ(transcript.text, "[a[halt");
+
+    transcript.halt = [] { throw std::out_of_range("no"); };
+    EXPECT_THROW(thrown.parse("<a><halt/></a>"), std::out_of_range);
+}
+
+TEST(XmlWriter, WritesTagsInPairsAndEscapes)
+{
+    CXmlWriter xml;
+    xml.OpenElement(L"a");
+    xml.AddAttribute("k", L"x&\"y'");
+    xml.AddElement("n", -42);
+    xml.AddElement("t", L"<\t\r\x01é\uFFFF>");
+    xml.OpenElement("raw");
+    xml.AddXML("<b/>");
+    xml.AddElement("e", "");
+    xml.CloseElement();
+    EXPECT_EQ(xml.GetOutput(), "<a k=\"x&amp;&quot;y&apos;\"><n>-42</n><t>&lt;&#x9;&#xD; é\uFFFD&gt;</t>"
+                               "<raw><b/></raw><e></e></a>");
+
+    CXmlWriter keeping(false);
+    keeping.AddElement("a", "&#233;<");
+    EXPECT_EQ(keeping.GetOutput(), "<a>&#233;&lt;</a>");
+    EXPECT_EQ(MakeEscaped(L"\x1F\n&λ"), L"&#x1F;&#xA;&amp;λ");
+}

@@ -1,0 +1,177 @@
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/zip/CZipReader.h"
+#include "foundation/zip/CZipWriter.h"
+#include "support/TemporaryFolder.h"
+
+#include <QProcess>
+#include <gmock/gmock.h>
+
+#include <random>
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::ThrowsMessage;
+
+namespace {
+
+struct Watcher : CBaseObject<OVServices::IProgress> {
+    void BeginProgress(int, int, std::string_view text) override { prompt = text, showing = true; }
+    void BeginProgressNoCancel(int, int, std::string_view) override {}
+    void EndProgress() override { showing = false; }
+    bool IncrementProgress() override { return true; }
+    bool UpdateProgress(int value) override { return (percent = value) < cancelAt; }
+    bool CheckProgress() override { return true; }
+    bool IsIndeterminate() const override { return false; }
+    void SetStatusMessage(std::string_view) override {}
+
+    std::string prompt;
+    bool showing = false;
+    int percent = 0;
+    int cancelAt = 101;
+};
+
+std::string noise(std::size_t size)
+{
+    std::string bytes(size, '\0');
+    std::ranges::generate(bytes, std::minstd_rand());
+    return bytes;
+}
+
+bool succeeds(const QString& program, const QStringList& arguments)
+{
+    return QProcess::execute(program, arguments) == 0;
+}
+
+std::string archiveOf(std::vector<std::pair<std::string, std::string>> entries,
+                      CZipWriter::Method method = CZipWriter::Method::Store)
+{
+    CZipWriter writer;
+    for (const auto& [name, bytes] : entries)
+        writer.AddEntry(name, bytes, method);
+    return writer.SaveToBytes();
+}
+
+class Zip : public testing::Test {
+protected:
+    std::size_t itemsInFolder() const { return std::ranges::distance(CDir(folder.path())); }
+
+    TemporaryFolder folder;
+    const CPath source = folder / "source", archive = folder / "a.zip", unpacked = folder / "unpacked";
+    CBasePtr<Watcher> watcher = CreateInstance<Watcher>();
+    CZipWriter writer{watcher};
+    CZipReader reader{watcher};
+};
+
+} // namespace
+
+TEST_F(Zip, AFolderComesBackIdenticalHereAndElsewhere)
+{
+    const FileTime time(std::chrono::seconds(1'600'000'000));
+    SetFileTime(folder.write("source/PDF/é λ 😀.pdf", noise(200'001)), time);
+    folder.write("source/.empty", "");
+    CDir::create(source / "nothing");
+    ASSERT_TRUE(writer.AddFileOrFolder(source) && writer.Save(archive));
+    EXPECT_EQ(watcher->prompt, "Saving a.zip...");
+    EXPECT_EQ(watcher->percent, 100);
+
+    ASSERT_TRUE(reader.Open(archive) && reader.Unzip(unpacked));
+    EXPECT_THAT(reader.EntryNames(), ElementsAre(".empty", "PDF/", "PDF/é λ 😀.pdf", "nothing/"));
+    EXPECT_TRUE(succeeds("diff", {"-r", source.qstring(), unpacked.qstring()}));
+    EXPECT_EQ(GetFileTime(unpacked / "PDF/é λ 😀.pdf"), time);
+
+    const QString elsewhere = (folder / "elsewhere").qstring();
+    EXPECT_TRUE(succeeds("unzip", {"-tqq", archive.qstring()}));
+    EXPECT_TRUE(succeeds("unzip", {"-qq", archive.qstring(), "-d", elsewhere}));
+    EXPECT_TRUE(succeeds("diff", {"-r", source.qstring(), elsewhere}));
+    // This reader goes by the flag that marks names as UTF-8.
+    EXPECT_TRUE(
+        succeeds("python3", {"-c", "import sys, zipfile; zipfile.ZipFile(sys.argv[1]).getinfo(sys.argv[2])",
+                             archive.qstring(), "PDF/é λ 😀.pdf"}));
+}
+
+TEST_F(Zip, WorksInMemory)
+{
+    writer.AddEntry("mimetype", "text/plain", CZipWriter::Method::Store);
+    writer.AddEntry("a/b.xml", std::string(100'000, 'x'));
+    const std::string bytes = writer.SaveToBytes();
+    EXPECT_EQ(bytes.find("mimetypetext/plain"), 30u); // Where OpenDocument needs it.
+    EXPECT_LT(bytes.size(), 1000u);
+
+    ASSERT_TRUE(reader.OpenBytes(bytes));
+    EXPECT_EQ(reader.ReadEntry("a/b.xml"), std::string(100'000, 'x'));
+    EXPECT_EQ(reader.ReadEntry("missing"), std::nullopt);
+    EXPECT_TRUE(reader.OpenBytes(archiveOf({})) && reader.Unzip(unpacked));
+}
+
+TEST_F(Zip, ACancelledOrFailedSaveLeavesNoArchive)
+{
+    const CPath file = folder.write("file", noise(200'000));
+    writer.AddFileOrFolder(file);
+    watcher->cancelAt = 50;
+    EXPECT_FALSE(writer.Save(archive));
+    EXPECT_FALSE(watcher->showing);
+    EXPECT_EQ(itemsInFolder(), 1u);
+
+    folder.write("a.zip", "earlier");
+    CFileUtils::remove(file);
+    EXPECT_THAT([&] { (void)writer.Save(archive); }, ThrowsMessage<ZipError>(HasSubstr(file.utf8())));
+    EXPECT_EQ(ContentsOf(archive), "earlier");
+    EXPECT_EQ(itemsInFolder(), 1u);
+}
+
+TEST_F(Zip, HoldsLessThanFourGibibytesAndNoLoopOfLinks)
+{
+    fs::resize_file(folder.write("source/sparse", "").native(), (1ULL << 32) - 1);
+    fs::create_directory_symlink(source.native(), (source / "loop").native());
+    EXPECT_TRUE(writer.AddFileOrFolder(source));
+    EXPECT_FALSE(writer.AddEntry("one", "1"));
+    EXPECT_THROW((void)writer.Save(archive), ZipError);
+}
+
+TEST_F(Zip, NamesCannotLeadOutOfTheDestination)
+{
+    for (const char* name : {"../x", "a/../../x", ".."}) {
+        ASSERT_TRUE(reader.OpenBytes(archiveOf({{"first", "1"}, {name, "2"}})));
+        EXPECT_FALSE(reader.Unzip(unpacked)) << name;
+        EXPECT_EQ(itemsInFolder(), 0u);
+    }
+    ASSERT_TRUE(reader.OpenBytes(archiveOf({{"/rooted/..x", "1"}})) && reader.Unzip(unpacked));
+    EXPECT_EQ(ContentsOf(unpacked / "rooted/..x"), "1");
+}
+
+TEST_F(Zip, ADamagedOrCancelledEntryReplacesNothing)
+{
+    const CPath target = folder.write("file", "earlier");
+    std::string bytes = archiveOf({{"file", "content"}});
+    watcher->cancelAt = 0;
+    ASSERT_TRUE(reader.OpenBytes(bytes));
+    EXPECT_FALSE(reader.Unzip(folder.path()));
+
+    watcher->cancelAt = 101;
+    bytes[bytes.find("content")] = 'k';
+    ASSERT_TRUE(reader.OpenBytes(bytes));
+    EXPECT_THROW((void)reader.Unzip(folder.path()), ZipError);
+    EXPECT_FALSE(watcher->showing);
+    EXPECT_EQ(ContentsOf(target), "earlier");
+    EXPECT_EQ(itemsInFolder(), 1u);
+}
+
+TEST_F(Zip, DamageAnywhereGivesAnErrorOrTheRightBytes)
+{
+    EXPECT_THAT([&] { reader.Open(archive); }, ThrowsMessage<ZipError>(HasSubstr(archive.utf8())));
+    const std::string content = noise(60) + std::string(500, 'x');
+    const std::string whole = archiveOf({{"a", content}, {"b", content}}, CZipWriter::Method::Deflate);
+    for (std::size_t position = 0; position < whole.size(); ++position) {
+        for (const std::string& damaged :
+             {whole.substr(0, position), std::string(whole).replace(position, 1, 1, '\0'),
+              std::string(whole).replace(position, 4, 4, '\xFF')}) {
+            try {
+                if (reader.OpenBytes(damaged))
+                    EXPECT_EQ(reader.ReadEntry("b").value_or(content), content) << position;
+            } catch (const ZipError&) {
+            }
+        }
+    }
+}

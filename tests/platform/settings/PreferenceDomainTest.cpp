@@ -1,0 +1,94 @@
+#include "platform/settings/PreferenceDomain.h"
+#include "platform/settings/PropertyList.h"
+#include "support/TemporaryFolder.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gmock/gmock.h>
+
+#include <thread>
+
+// Two domains on one file share nothing else, just as two processes.
+class Preferences : public testing::Test {
+protected:
+    TemporaryFolder folder;
+    PreferenceDomain ours{(folder / "domain.plist").qstring()};
+    PreferenceDomain theirs{ours.file()};
+};
+
+TEST_F(Preferences, ComeBackWithTheirTypes)
+{
+    const QVariantMap values = {
+        {"bool", false},
+        {"number", -(1LL << 40)},
+        {"real", 0.1},
+        {"digit", "1"},
+        {"empty", ""},
+        {"blank", "  "},
+        {"odd\rkey", QString("<é😀\r\n\x01>") + QChar(0)},
+        {"bytes", QByteArray("\0\xFF", 2)},
+        {"date", QDateTime::fromMSecsSinceEpoch(1'700'000'000'123)},
+        {"tree", QVariantList{QVariantMap{{"none", QVariantList()}}, 2LL, "two"}},
+    };
+    ASSERT_TRUE(ours.setValues(values));
+    for (const auto& [key, value] : values.asKeyValueRange()) {
+        EXPECT_EQ(theirs.value(key.toStdString()), value) << key.toStdString();
+        EXPECT_EQ(theirs.value(key.toStdString()).typeId(), value.typeId()) << key.toStdString();
+    }
+    EXPECT_EQ(theirs.string("empty", "fallback"), "");
+    EXPECT_EQ(theirs.string("absent", "fallback"), "fallback");
+    EXPECT_EQ(theirs.integer("digit"), 1);
+    EXPECT_EQ(theirs.integer("tree", 7), 7);
+    EXPECT_TRUE(theirs.boolean("digit"));
+    EXPECT_EQ(theirs.strings("tree"), QStringList{"two"});
+}
+
+TEST_F(Preferences, WritersKeepEachOthersChanges)
+{
+    constexpr int kKeysEach = 25;
+    const auto write = [](PreferenceDomain* domain, const std::string& prefix) {
+        for (int number = 0; number < kKeysEach; ++number)
+            domain->setValue(prefix + std::to_string(number), number);
+    };
+    std::thread other(write, &theirs, "theirs");
+    write(&ours, "ours");
+    other.join();
+    EXPECT_EQ(PreferenceDomain(ours.file()).values().size(), 2 * kKeysEach);
+
+    theirs.remove("ours0");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ours.contains("ours0"); }));
+}
+
+TEST_F(Preferences, OnlyRealChangesAreAnnounced)
+{
+    QSignalSpy changes(&ours, &PreferenceDomain::changed);
+    ours.setValue("a", 1);
+    ours.setValue("a", 1);
+    ours.addMissing({{"a", 2}, {"b", QStringList{"x"}}});
+    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(ours.integer("a"), 1);
+    ours.clear();
+    EXPECT_TRUE(theirs.values().empty());
+}
+
+TEST_F(Preferences, ADamagedFileIsSetAside)
+{
+    for (const QByteArray& text : {QByteArray("<plist><dict><key>a</key></dict></plist>"),
+                                   "<plist>" + QByteArray("<array>").repeated(100000)})
+        EXPECT_FALSE(Platform::PropertyList::Read(text).isValid());
+
+    folder.write("domain.plist", "<plist><dict><key>a");
+    EXPECT_TRUE(ours.setValue("b", 1));
+    EXPECT_EQ(theirs.integer("b"), 1);
+    EXPECT_EQ(ContentsOf(folder / "domain.plist.damaged"), "<plist><dict><key>a");
+}
+
+TEST_F(Preferences, WhatCannotBeWrittenHoldsAndGoesOutLater)
+{
+    QDir().mkdir(ours.file());
+    EXPECT_FALSE(ours.setValue("a", 1));
+    EXPECT_EQ(ours.integer("a"), 1);
+    QDir().rmdir(ours.file());
+    EXPECT_TRUE(ours.setValue("b", 2));
+    EXPECT_EQ(theirs.integer("a"), 1);
+}

@@ -1,0 +1,86 @@
+#include "foundation/files/CDir.h"
+#include "platform/Folders.h"
+#include "sharedkit/HelpWindow.h"
+#include "sharedkit/QMHelpContext.h"
+#include "support/TemporaryFolder.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextBrowser>
+#include <gmock/gmock.h>
+
+using testing::HasSubstr;
+
+namespace {
+
+HelpWindow* openHelpWindow()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* help = qobject_cast<HelpWindow*>(window); help && help->isVisible())
+            return help;
+    }
+    return nullptr;
+}
+
+std::string shownIn(const HelpWindow& window)
+{
+    return window.findChild<QTextBrowser*>()->toPlainText().toStdString();
+}
+
+} // namespace
+
+TEST(Help, PagesNameTheirTopicsAndJoinTheContents)
+{
+    const TemporaryFolder folder;
+    folder.write("index.md", "# Start\n");
+    folder.write("a.md", "<!-- topics: Smart Group | 1204 -->\n# Zebras\n\nStriped.\n");
+    folder.write("z.md", "# Ants\n");
+    HelpWindow window(HelpBook(folder.path().qstring()), nullptr);
+    for (const char* topic : {"Smart Group", "1204"}) {
+        window.showTopic("Unknown");
+        EXPECT_EQ(shownIn(window), "Start\nContents\nAnts\nZebras");
+        window.showTopic(topic);
+        EXPECT_EQ(shownIn(window), "Zebras\nStriped.");
+    }
+    window.findChild<QTextBrowser*>()->backward();
+    window.findChild<QTextBrowser*>()->setSource(QUrl("z.md"));
+    EXPECT_EQ(shownIn(window), "Ants");
+}
+
+TEST(Help, F1OpensAWindowThatAModalDialogDoesNotBlock)
+{
+    QMHelpContext::shared();
+    QDialog dialog;
+    QLineEdit field(&dialog);
+    dialog.setModal(true);
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QTest::keyClick(&field, Qt::Key_F1);
+    EXPECT_EQ(openHelpWindow(), nullptr);
+
+    QMHelpContext::setSecretIdentity(&field, "Anything");
+    QTest::keyClick(&field, Qt::Key_F1);
+    ASSERT_NE(openHelpWindow(), nullptr);
+    EXPECT_EQ(openHelpWindow()->parentWidget(), &dialog);
+    EXPECT_THAT(shownIn(*openHelpWindow()), HasSubstr("Quillmark Help"));
+}
+
+TEST(Help, ShippedPagesHaveTitlesAndNoDeadLinks)
+{
+    const CPath folder = Platform::Folders::resources() + "/Help";
+    const QRegularExpression link(R"(\]\(([^:)#]+)[)#])");
+    const HelpBook book(folder.qstring());
+    for (const CPath& file : CDir(folder)) {
+        if (file.get_item(CPath::item_extension) != "md")
+            continue;
+        const QString text = book.markdown(file.get_item(CPath::item_name).qstring());
+        EXPECT_TRUE(text.trimmed().startsWith("# ")) << file.utf8();
+        for (auto links = link.globalMatch(text); links.hasNext();) {
+            const CPath target = links.next().captured(1);
+            EXPECT_TRUE((folder / target).exists()) << file.utf8() << ": " << target.utf8();
+        }
+    }
+}

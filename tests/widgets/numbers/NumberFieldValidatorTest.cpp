@@ -1,0 +1,36 @@
+#include "widgets/numbers/NumberFieldValidator.h"
+#include "support/AlertScript.h"
+
+#include <QLineEdit>
+#include <QTest>
+#include <gmock/gmock.h>
+
+TEST(NumberField, EndsWithANumberInItsRange)
+{
+    const struct {
+        NumberFieldValidator::Rule rule;
+        const char *typed, *left;
+        std::size_t alerts;
+    } cases[] = {
+        {{1, 9, 5}, "7", "7", 0},           {{0, 99, 5}, "12a3", "3", 0}, {{1, 9, 5}, "10", "5", 1},
+        {{1, 9, 5}, "99999999999", "5", 1}, {{1, 9, 5}, "", "5", 1},      {{0, 9, 5}, "", "5", 0},
+        {{1, 9, 5, true}, "", "", 0},       {{-5, 5, 0}, "-3", "-3", 0},
+    };
+    for (const auto& [rule, typed, left, alertCount] : cases) {
+        AlertScript alerts;
+        QLineEdit field;
+        NumberFieldValidator::addTextField(&field, rule);
+        QTest::keyClicks(&field, typed);
+        QTest::keyClick(&field, Qt::Key_Return);
+        EXPECT_EQ(field.text().toStdString(), left) << typed;
+        EXPECT_EQ(alerts.takeTexts().size(), alertCount) << typed;
+    }
+}
+
+TEST(NumberField, AnEmptyOneIsInNoRange)
+{
+    AlertScript alerts;
+    QLineEdit field;
+    EXPECT_FALSE(NumberFieldValidator::isValueInRange(field, 0, 10));
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"Please enter an integer between 0 and 10."));
+}
