@@ -17,8 +17,11 @@ public:
         std::uint8_t characterSet = 0;
     };
 
+    // A paragraph that begins with it has a hanging indent.
+    static constexpr char kHangingIndentMark = '\v';
+
     virtual void OnBeginRecord() = 0;
-    // A paragraph that begins with U+000B has a hanging indent.
+    // A CR comes only at the end of a piece.
     virtual void OnFormatText(std::string_view text, const TextAttributes& attributes) = 0;
     virtual void OnEndRecord() = 0;
 };

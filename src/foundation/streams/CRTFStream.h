@@ -1,0 +1,52 @@
+#pragma once
+
+#include "foundation/streams/CFormatStream.h"
+#include "foundation/text/CStyledString.h"
+
+#include <optional>
+
+// Writes RTF. The font table comes first but is known last, so the body is held until the document closes.
+class CRTFStream : public CFormatStream {
+public:
+    enum class UnicodeEncoding { Escapes, Utf8 };
+
+    explicit CRTFStream(std::ostream& out, UnicodeEncoding encoding = UnicodeEncoding::Escapes)
+        : CFormatStream(out), m_encoding(encoding)
+    {
+    }
+
+private:
+    static constexpr int kLineLength = 80;
+
+    struct RTFFont {
+        FontName name;
+        int characterSet = 0;
+        bool operator==(const RTFFont&) const = default;
+    };
+
+    void OpenDocument() override;
+    void DoWriteMain(std::wstring_view chunk, const TextStyle& style) override;
+    void CloseDocument() override;
+
+    void flushParagraph();
+    void writeParagraphSettings(const TextStyle& firstStyle);
+    void writeCharacterSettings(const TextStyle& style);
+    void writeFontAndSize(const TextStyle& style);
+    void writeFontTable();
+    void writeEscaped(std::wstring_view text);
+    int FindFontIndex(const TextStyle& style);
+
+    void send(std::string_view rtf);
+    void SendRTFCommand(std::string_view word, long value);
+    void breakLine();
+
+    UnicodeEncoding m_encoding;
+    std::string m_body;
+    int m_columnsLeft = kLineLength;
+    std::vector<RTFFont> m_fonts;
+    CStyledString m_pendingParagraph;
+    std::optional<PrintStream::Paragraph> m_writtenLayout;
+};
+
+// One character of text as RTF in 7 bits: itself, a control word, or \u escapes with "?" as their fallback.
+std::string RtfOfCharacter(wchar_t character);

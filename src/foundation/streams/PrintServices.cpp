@@ -1,0 +1,113 @@
+#include "foundation/streams/PrintServices.h"
+
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileReplacement.h"
+#include "foundation/prefs/DisplayFont.h"
+#include "foundation/streams/CHTMLStream.h"
+#include "foundation/streams/CRTFStream.h"
+#include "foundation/streams/TextStreams.h"
+#include "foundation/strings/LocalString.h"
+
+#include <fstream>
+#include <sstream>
+
+using namespace PrintStream;
+
+namespace {
+
+template <class... Arguments>
+std::runtime_error failure(std::string_view key, const Arguments&... arguments)
+{
+    return std::runtime_error(Common::ToUTF8(wLocalString(key, arguments...)));
+}
+
+std::unique_ptr<IStream> makeWriter(OutputFormat format, std::ostream& out)
+{
+    switch (format) {
+    case OutputFormat::Rtf: return std::make_unique<CRTFStream>(out);
+    case OutputFormat::RtfUtf8: return std::make_unique<CRTFStream>(out, CRTFStream::UnicodeEncoding::Utf8);
+    case OutputFormat::Html: return std::make_unique<CHTMLStream>(out);
+    case OutputFormat::Latin1Text: return std::make_unique<CTextStream>(out);
+    case OutputFormat::Utf8Text: return std::make_unique<CUTF8Stream>(out);
+    case OutputFormat::WideText: return std::make_unique<CUTF16Stream>(out);
+    case OutputFormat::Utf8TextWithMark: return std::make_unique<CUTF8TagStream>(out);
+    default: throw failure("The output can't be written in this format.");
+    }
+}
+
+bool print(IDataSource& source, OutputFormat format, std::ostream& out)
+{
+    const bool began = DoFileStream(source, *makeWriter(format, out));
+    if (!out.flush())
+        throw failure("The output could not be written.");
+    return began;
+}
+
+bool reportingExceptions(const std::function<bool()>& action)
+{
+    try {
+        return action();
+    } catch (const StatusError&) {
+        throw;
+    } catch (const std::exception& exception) {
+        ReportException(exception.what());
+        return false;
+    }
+}
+
+} // namespace
+
+bool DoFileStream(IDataSource& source, IStream& stream)
+{
+    if (!source.Begin(stream))
+        return false;
+    while (source.DoNext(stream)) {
+    }
+    return true;
+}
+
+bool PrintToFile(IDataSource& source, OutputFormat format, std::ostream& out)
+{
+    return reportingExceptions([&] { return print(source, format, out); });
+}
+
+bool PrintToStream(IDataSource& source, OutputFormat format, const CPath& path)
+{
+    return reportingExceptions([&] {
+        CFileReplacement file(path);
+        if (!file.ok())
+            throw failure("Failed to open file: \"%1\".", path.wide());
+        std::ofstream out(file.path().native(), std::ios::binary);
+        if (!print(source, format, out))
+            return false;
+        if (!file.commit())
+            throw failure("The output could not be written.");
+        return true;
+    });
+}
+
+PageLayout ReferenceListPageLayout()
+{
+    return {.leftMargin = kTwipsPerInch,
+            .rightMargin = kTwipsPerInch,
+            .titlePage = true,
+            .defaultFont = Common::Preferences::DisplayTextStyle()};
+}
+
+void WriteStyledText(IStream& stream, const CStyledString& text)
+{
+    text.forEachRun([&](std::wstring_view run, const TextStyle& style) {
+        stream.SetFont(style);
+        stream.Write(run);
+    });
+}
+
+std::string StyledTextAs(OutputFormat format, const CStyledString& text)
+{
+    std::ostringstream out;
+    const auto writer = makeWriter(format, out);
+    writer->Open(ReferenceListPageLayout());
+    WriteStyledText(*writer, text);
+    writer->Close();
+    return std::move(out).str();
+}

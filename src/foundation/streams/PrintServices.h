@@ -1,0 +1,28 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+#include "foundation/streams/PrintStream.h"
+
+#include <iosfwd>
+
+class CStyledString;
+
+// Runs a data source to its end. False when it declined to begin.
+bool DoFileStream(PrintStream::IDataSource& source, PrintStream::IStream& stream);
+
+// These two answer false when the output is not whole, and have then told the user why unless the source
+// declined. A StatusError passes on to the caller.
+
+// Into the caller's byte stream.
+[[nodiscard]] bool PrintToFile(PrintStream::IDataSource& source, PrintStream::OutputFormat format,
+                               std::ostream& out);
+// Into a file, which is replaced only when all went well.
+[[nodiscard]] bool PrintToStream(PrintStream::IDataSource& source, PrintStream::OutputFormat format,
+                                 const CPath& path);
+
+// One-inch margins and the user's display font: the page of every list of references.
+PrintStream::PageLayout ReferenceListPageLayout();
+
+void WriteStyledText(PrintStream::IStream& stream, const CStyledString& text);
+// A whole document that holds one text, on the page above.
+std::string StyledTextAs(PrintStream::OutputFormat format, const CStyledString& text);
