@@ -77,7 +77,8 @@ std::size_t CTaggedArchive::OpenBlock(int tag, BlockType type, std::uint32_t val
 
 void CTaggedArchive::closeBlock(std::size_t position)
 {
-    qToLittleEndian(static_cast<std::uint32_t>(m_bytes.size() - position), &m_bytes[position + kLengthOffset]);
+    qToLittleEndian(static_cast<std::uint32_t>(m_bytes.size() - position),
+                    &m_bytes[position + kLengthOffset]);
 }
 
 template <std::unsigned_integral T>
