@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Registry.h"
+#include "engine/store/RegisterStore.h"
 #include "engine/types/RegisterTypes.h"
 #include "services/EngineEntry.h"
 
@@ -11,6 +12,7 @@ namespace {
 void registerParts(Engine::Registry& registry)
 {
     Engine::RegisterCore(registry);
+    Engine::RegisterStore(registry);
     Engine::RegisterTypes(registry);
 }
 

@@ -4,12 +4,13 @@ namespace OVServices {
 
 // Texts kept with a library. The engine stores any number; those that are not named here are free.
 enum class DatabaseProperty : int {
-    GroupPaneWidth = 17,
+    DisplayMode = 17,
     UnfiledIncludesSmartGroups = 19,
     LastSyncTime = 41,
     SharedLibraryId = 50,
     SharedLibraryOwner = 51,
-    RecentlyAddedDays = 52,
+    RecentlyAddedRange = 52,
+    LibrarySort = 1000, // SortSpec::GetXML of the last IDatabaseExtension::SortLibrary.
 };
 
 } // namespace OVServices

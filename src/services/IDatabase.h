@@ -24,12 +24,16 @@ public:
     virtual std::string GetDataFolder() const = 0;
     virtual bool IsReadOnly() const = 0;
     virtual bool IsTrash() const = 0;
+    // True while a change shows its progress. Another change answers DatabaseBusy then, so idle work should
+    // wait.
+    virtual bool IsBusy() const = 0;
 
     virtual int GetRecordCount() const = 0;
     virtual Status GetAllRecords(CBasePtr<IRecordList>& records) = 0;
     // NotFound when there is no record of that number.
     virtual Status GetRecordID(int number, RecordId& id) = 0;
     // Runs a query document (SearchSpec::make_xml_query) over `scope`, or over everything when it is null.
+    // The hits keep the scope's order, and a small scope costs only its own records.
     virtual Status Search(std::string_view queryXml, const IRecordList* scope, IProgress* progress,
                           CBasePtr<IRecordList>& found) = 0;
 
@@ -44,7 +48,8 @@ public:
 
     // The library's Trash.
     virtual Status GetSecondaryDatabase(CBasePtr<IDatabase>& trash) = 0;
-    // Both answer the records' new ids in the order given.
+    // Both answer the records' new ids in the order given. Trashed records leave all groups, keep their
+    // number and their files, and are notified as deleted here and created in the Trash.
     virtual Status MoveToTrash(const IRecordList& records, IProgress* progress,
                                CBasePtr<IRecordList>& trashed) = 0;
     virtual Status RestoreFromTrash(const IRecordList& records, IProgress* progress,

@@ -9,7 +9,8 @@
 
 namespace Quillmark {
 
-// Records as bytes for the clipboard. The bytes outlive the records, files included; those that come
+// Records as bytes for the clipboard. The bytes outlive the records: the files of the last two scraps are
+// kept in the user's cache, so nobody need spare what is on the clipboard. Bytes that come
 // back are checked, since any program can have put them there.
 class IDatabaseScrap : public Orvane::IBase {
 public:

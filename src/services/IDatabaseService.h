@@ -20,8 +20,10 @@ public:
         bool rebuildDataFolder = false; // Without it, a missing folder answers DataFolderMissing.
     };
 
-    // Never overwrites.
+    // Never overwrites: AlreadyExists when there is such a file, or a data folder with anything in it.
     virtual Status CreateDatabase(std::string_view path, CBasePtr<IDatabase>& database) = 0;
+    // A library that is open for writing, here or elsewhere, answers SharingViolation. One that can't be
+    // written opens read-only. It closes with IDatabase::Close, or when nothing of it is held any more.
     virtual Status OpenDatabase(std::string_view path, OpenOptions options, IProgress* progress,
                                 CBasePtr<IDatabase>& database) = 0;
     // Every open library, those without a window too.

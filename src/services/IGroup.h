@@ -12,6 +12,10 @@ namespace OVServices {
 enum class GroupType { Automatic = 2, Plain = 3, Smart = 4, OnlineSearch = 6, Combined = 8, Shared = 9 };
 
 // A group and, as a list, its present members. Its id is unique across libraries.
+//
+// Plain, smart and combined groups are stored; the others last until the library closes, and can be made in a
+// read-only one. Only a plain group's members are a change to the library: all others change silently, in
+// memory. Records of another library are refused.
 class IGroup : public IRecordList {
 public:
     virtual GroupType GetType() const = 0;
@@ -21,6 +25,7 @@ public:
     virtual std::int64_t GetModifiedTime() const = 0;
     // A named text kept with the group, such as its search. NoProperty when it was never set.
     virtual Status GetRule(std::string_view name, std::string& value) const = 0;
+    // An empty value removes it. "Hint" is neither stored nor notified.
     virtual Status SetRule(std::string_view name, std::string_view value) = 0;
 };
 

@@ -14,7 +14,8 @@ namespace OVServices {
 // The groups of one library.
 class IGroups : public Orvane::IBase {
 public:
-    // For an automatic group that exists, answers it.
+    // For an automatic group of that name that exists, answers it, with `records` as its members if they are
+    // given.
     virtual Status CreateGroup(std::string_view name, GroupType type, const IRecordList* records,
                                CBasePtr<IGroup>& group) = 0;
     virtual Status DeleteGroup(std::string_view id) = 0;

@@ -15,6 +15,7 @@ public:
     virtual Status AddFigure(std::string_view path, std::string& key) = 0;
     // Removes the file, unless something still uses it.
     virtual Status RemoveFigure(std::string_view key) = 0;
+    // The file need not exist. NotFound for a key that leads out of the data folder.
     virtual Status GetFigurePath(std::string_view key, std::string& path) const = 0;
 };
 

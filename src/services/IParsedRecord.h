@@ -26,7 +26,8 @@ public:
 
     // The fields that have text.
     virtual std::vector<Field> GetFieldIDs() const = 0;
-    // Plain text; empty for an empty field.
+    // Plain text; empty for an empty field. The type and the number are decimal. Neither the number nor the
+    // two dates can be set, and the dates come only from GetTimestamps.
     virtual std::string GetField(Field field) const = 0;
     virtual Status SetField(Field field, std::string_view text) = 0;
     // Delivers a field with its styles.

@@ -61,10 +61,9 @@ void TestLibrary::attach(const RecordId& id, const CPath& file)
 {
     CBasePtr<Quillmark::IPdfCollection> files;
     ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*m_database, files));
-    std::string link;
-    ThrowOnError(files->AddLink(file.utf8(), true, link));
-    const std::string links = TextOf(id, Field::FileAttachments);
-    change(id, {{Field::FileAttachments, Common::UTF8ToWide(links.empty() ? link : links + '\r' + link)}});
+    Quillmark::IPdfCollection::Edit edit{TextOf(id, Field::FileAttachments)};
+    ThrowOnError(files->AddLink({file.utf8()}, true, {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit));
+    change(id, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
 }
 
 CBasePtr<IRecordList> TestLibrary::all() const

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "engine/query/TextFolder.h"
+#include "services/IPrefsService.h"
+
+namespace Engine {
+
+class RecordView;
+
+// Makes texts that are equal for records that duplicate each other. For one thread at a time.
+class DuplicateKey {
+public:
+    explicit DuplicateKey(Quillmark::FindDuplicatesSpec spec) : m_spec(std::move(spec)) {}
+
+    // Empty when the record has no text in any of the compared fields: it then duplicates nothing.
+    std::string of(const RecordView& record);
+
+private:
+    Quillmark::FindDuplicatesSpec m_spec;
+    TextFolder m_folder;
+};
+
+// What the user has chosen to compare, or the default where there is no application to ask.
+Quillmark::FindDuplicatesSpec DuplicatesPreference();
+
+} // namespace Engine

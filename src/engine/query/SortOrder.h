@@ -1,0 +1,40 @@
+#pragma once
+
+#include "engine/query/FieldNames.h"
+#include "foundation/search/SortSpec.h"
+#include "foundation/text/Collator.h"
+
+#include <span>
+#include <vector>
+
+namespace Engine {
+
+class RecordView;
+
+// A sort specification, with the stop words and type names as they were when it was made. Make it on the
+// main thread; any number of threads may then use it.
+class SortOrder {
+public:
+    // From SortSpec::GetXML. Throws Failed when that is malformed or has no key.
+    explicit SortOrder(std::string_view xml);
+
+    std::span<const SortSpec::SortItem> keys() const { return m_spec.keys(); }
+    // Bytes that compare as the records do.
+    std::string keyOf(const RecordView& record) const;
+    // The text by which a record sorts in a field: names with the surname first, no leading stop words.
+    std::wstring textOf(const RecordView& record, Field field) const;
+    // Equal for two orders only if they sort alike.
+    std::string fingerprint() const;
+
+private:
+    SortSpec m_spec;
+    Collator m_collator;
+    TypeNames m_typeNames;
+    std::vector<std::wstring> m_authorStopWords;
+    std::vector<std::wstring> m_titleStopWords;
+};
+
+// The positions of the keys in ascending order; equal ones keep theirs.
+std::vector<std::uint32_t> OrderOf(std::span<const std::string> keys);
+
+} // namespace Engine

@@ -1,0 +1,38 @@
+#pragma once
+
+#include "engine/query/Query.h"
+#include "engine/query/TextFolder.h"
+
+#include <memory>
+
+class Collator;
+struct UBreakIterator;
+
+namespace Engine {
+
+// Tests UTF-8 texts against the comparison and value of one search term. For one thread at a time.
+class TextMatcher {
+public:
+    explicit TextMatcher(const QueryTerm& term);
+
+    bool matches(std::string_view text);
+
+private:
+    bool contains(std::string_view text, bool atWordStart, bool atWordEnd);
+    bool isWordBreak(std::string_view text, std::size_t position);
+    // Negative when the text comes before the value.
+    int compare(std::string_view text) const;
+
+    QueryTerm m_term;
+    TextFolder m_folder;
+    std::string m_wanted; // The value, folded when case doesn't count.
+    std::optional<double> m_wantedNumber;
+    std::shared_ptr<Collator> m_collator;
+    std::shared_ptr<UBreakIterator> m_words;
+};
+
+// Whether an order (negative, zero or positive) is what the comparison asks for. Those that ask for none,
+// such as Contains, take it to mean equality.
+bool SatisfiesOrder(Comparison comparison, int order);
+
+} // namespace Engine

@@ -1,0 +1,331 @@
+#include "engine/store/Library.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/IdleService.h"
+#include "engine/store/SyncTracker.h"
+#include "engine/store/Transaction.h"
+#include "engine/store/api/Database.h"
+#include "engine/store/groups/GroupStore.h"
+#include "engine/store/records/LibrarySort.h"
+#include "engine/store/records/RecordStore.h"
+#include "engine/store/sql/LibraryFile.h"
+#include "engine/store/sql/Schema.h"
+#include "engine/store/upkeep/LibraryFiles.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+
+#include <QCryptographicHash>
+#include <QScopeGuard>
+#include <QtEndian>
+
+using namespace OVServices;
+
+namespace Engine {
+
+namespace {
+
+// Neither is ever destroyed: a library may be let go of while the process ends.
+std::vector<Library*>& openLibraries()
+{
+    static auto* const libraries = new std::vector<Library*>;
+    return *libraries;
+}
+
+std::vector<LibraryExtension::Factory>& extensionFactories()
+{
+    static auto* const factories = new std::vector<LibraryExtension::Factory>;
+    return *factories;
+}
+
+// The lowest bit tells the Trash from its library.
+constexpr std::uint64_t kTrashBit = 1;
+
+DatabaseKey keyOfPath(const CPath& path)
+{
+    const QByteArray hash = QCryptographicHash::hash(path.qstring().toUtf8(), QCryptographicHash::Sha1);
+    return DatabaseKey{qFromBigEndian<quint64>(hash.data()) & ~kTrashBit};
+}
+
+void requireCurrentFormat(LibraryFile& file)
+{
+    using enum Quillmark::IDatabaseExtension::LibraryFormat;
+    switch (FormatOf(file.sql())) {
+    case Current: return;
+    case Newer: Fail(Status::BadVersion);
+    case Older: Fail(file.isReadOnly() ? Status::ConversionFailedReadOnly : Status::ConversionFailed);
+    case Unknown: Fail(Status::DatabaseDamaged);
+    }
+}
+
+} // namespace
+
+void LibraryExtension::Add(Factory factory)
+{
+    extensionFactories().push_back(std::move(factory));
+}
+
+struct Library::Parts {
+    Parts(Library& library, bool readOnly)
+        : file(library.path(), readOnly), records(library), groups(library), sort(library)
+    {
+    }
+
+    LibraryFile file;
+    RecordStore records;
+    GroupStore groups;
+    LibrarySort sort;
+    SyncTracker sync;
+    std::vector<std::unique_ptr<LibraryExtension>> extensions;
+};
+
+Library::Library(const CPath& path)
+    : m_path(path.canonical()),
+      m_dataFolder(m_path),
+      m_key(keyOfPath(m_path)),
+      m_databases{std::make_unique<Database>(*this, Place::Library),
+                  std::make_unique<Database>(*this, Place::Trash)}
+{
+}
+
+Library::~Library()
+{
+    // Listeners may take and drop references while they hear of the closing.
+    AddRef();
+    (void)Guard([&] { close(); }); // Nobody is left to tell, and every change is stored already.
+}
+
+CBasePtr<Library> Library::Create(const CPath& path)
+{
+    CBasePtr<Library> library;
+    const auto write = [](const CPath& file) {
+        Connection sql(file, Connection::Mode::Create);
+        CreateSchema(sql);
+    };
+    CreateLibraryFiles(path, write, [&] { library = Open(path); });
+    return library;
+}
+
+CBasePtr<Library> Library::Open(const CPath& path, OpenOptions options)
+{
+    Require(path.exists() && !path.is_directory(), Status::NotFound);
+    const CBasePtr<Library> library = new Library(path);
+    Require(!Find(library->m_key), Status::SharingViolation);
+    if (!options.readOnly)
+        FinishExpandedLibrary(library->path());
+    auto undo = qScopeGuard([&] { library->m_readOnly = true; }); // So that closing writes nothing.
+    library->open(options);
+    undo.dismiss();
+    return library;
+}
+
+void Library::open(OpenOptions options)
+{
+    m_parts = std::make_unique<Parts>(*this, options.readOnly);
+    requireCurrentFormat(file());
+    m_readOnly = file().isReadOnly();
+    if (!m_dataFolder.path().is_directory()) {
+        Require(options.rebuildDataFolder, Status::DataFolderMissing);
+        Require(m_readOnly || CDir::create(m_dataFolder.path()), Status::CannotCreateDataFolder);
+    }
+    if (!m_readOnly)
+        file().prepareForWriting();
+
+    if (Rows row = sql().query("SELECT id, change_count FROM library"); row.next()) {
+        m_id = row.text(0);
+        m_changeCount = row.integer(1);
+    }
+    Require(!m_id.empty(), Status::DatabaseDamaged);
+    records().reload();
+    groups().load();
+    sort().load();
+    m_hasSnapshot = !m_readOnly; // One may have been left by a crash, or copied with the folder.
+    removeSnapshot();
+
+    openLibraries().push_back(this);
+    for (const auto& factory : extensionFactories())
+        m_parts->extensions.push_back(factory(*this));
+}
+
+std::vector<CBasePtr<Library>> Library::All()
+{
+    return {openLibraries().begin(), openLibraries().end()};
+}
+
+Library& Library::Of(IDatabase& database)
+{
+    auto* ours = dynamic_cast<Database*>(&database);
+    Require(ours != nullptr, Status::NullParameter);
+    return ours->library();
+}
+
+Library* Library::Find(DatabaseKey key)
+{
+    const auto found = std::ranges::find(
+        openLibraries(), DatabaseKey{static_cast<std::uint64_t>(key) & ~kTrashBit}, &Library::m_key);
+    return found == openLibraries().end() ? nullptr : *found;
+}
+
+Library& Library::Holding(const RecordId& id)
+{
+    Library* library = Find(id.database);
+    Require(library != nullptr, id ? Status::SourceDatabaseMissing : Status::NotFound);
+    Require(library->placeOf(id) != Place::Nowhere, Status::NotFound);
+    return *library;
+}
+
+IDatabase& Library::database(Place place)
+{
+    return *m_databases[place == Place::Trash];
+}
+
+DatabaseKey Library::keyOf(Place place) const
+{
+    return place == Place::Trash ? DatabaseKey{static_cast<std::uint64_t>(m_key) | kTrashBit} : m_key;
+}
+
+Place Library::placeOf(const RecordId& id) const
+{
+    const Place place = records().placeOf(id.number);
+    return keyOf(place) == id.database ? place : Place::Nowhere;
+}
+
+Library::Parts& Library::parts() const
+{
+    Require(isOpen(), Status::DatabaseError);
+    return *m_parts;
+}
+
+Connection& Library::sql() const
+{
+    return parts().file.sql();
+}
+
+LibraryFile& Library::file() const
+{
+    return parts().file;
+}
+
+RecordStore& Library::records() const
+{
+    return parts().records;
+}
+
+GroupStore& Library::groups() const
+{
+    return parts().groups;
+}
+
+LibrarySort& Library::sort() const
+{
+    return parts().sort;
+}
+
+SyncTracker& Library::sync() const
+{
+    return parts().sync;
+}
+
+std::span<const std::unique_ptr<LibraryExtension>> Library::extensions() const
+{
+    return parts().extensions;
+}
+
+std::optional<std::string> Library::property(DatabaseProperty property) const
+{
+    return sql().text("SELECT value FROM property WHERE id = ?", property);
+}
+
+void Library::setProperty(DatabaseProperty property, std::string_view value)
+{
+    requireWritable();
+    if (this->property(property) == value)
+        return;
+    Transaction transaction(*this);
+    sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", property, value);
+    transaction.commit();
+}
+
+void Library::addListener(CBasePtr<IDatabaseNotifyCallback> listener)
+{
+    if (listener && isOpen())
+        m_listeners.push_back(std::move(listener));
+}
+
+void Library::removeListener(const IDatabaseNotifyCallback& listener)
+{
+    std::erase_if(m_listeners, [&](const auto& held) { return held.get() == &listener; });
+}
+
+void Library::notify(const std::function<void(IDatabaseNotifyCallback&)>& tell)
+{
+    const CBasePtr<Library> keepAlive = this;
+    for (const auto& listener : std::vector(m_listeners)) {
+        if (std::ranges::find(m_listeners, listener) != m_listeners.end())
+            RunReportingFailures([&] { tell(*listener); });
+    }
+}
+
+void Library::requireWritable() const
+{
+    Require(isOpen(), Status::DatabaseError);
+    Require(!m_readOnly, Status::DatabaseReadOnly);
+    Require(!m_busy, Status::DatabaseBusy);
+}
+
+void Library::onCommitted(bool recordsChanged)
+{
+    m_changeCount += recordsChanged;
+    removeSnapshot();
+    if (!std::exchange(m_checkpointDue, true))
+        IdleService::instance().wake();
+}
+
+void Library::checkpointIfDue()
+{
+    if (!m_busy && std::exchange(m_checkpointDue, false))
+        file().checkpoint();
+}
+
+void Library::removeSnapshot()
+{
+    if (std::exchange(m_hasSnapshot, false))
+        CFileUtils::remove(m_dataFolder.snapshot());
+}
+
+void Library::saveComputedLists()
+{
+    Transaction transaction(*this);
+    groups().saveComputedMembers(transaction);
+    sort().save(transaction);
+    transaction.commit();
+}
+
+void Library::flush()
+{
+    requireWritable();
+    groups().flushSets();
+    saveComputedLists();
+    checkpointIfDue();
+    Require(CDir::create(m_dataFolder.path()), Status::CannotCreateDataFolder);
+    LibraryFile::Create(m_dataFolder.snapshot(), [&](const CPath& staged) { file().copyTo(staged); });
+    m_hasSnapshot = true;
+}
+
+void Library::close()
+{
+    if (!isOpen() || m_closing)
+        return;
+    Require(!m_busy, Status::DatabaseBusy);
+    m_closing = true;
+    if (!m_readOnly) {
+        (void)Guard([&] { saveComputedLists(); }); // On a full disk they are computed again next time.
+        removeSnapshot();
+    }
+    std::erase(openLibraries(), this);
+    m_parts->extensions.clear();
+    m_parts.reset();
+    notify([](IDatabaseNotifyCallback& listener) { listener.OnDatabaseClosed(); });
+    m_listeners.clear();
+}
+
+} // namespace Engine

@@ -1,0 +1,119 @@
+#pragma once
+
+#include "engine/store/LibraryExtension.h"
+#include "engine/store/files/DataFolder.h"
+#include "services/DatabaseProperty.h"
+#include "services/IDatabaseService.h"
+
+#include <optional>
+
+namespace Engine {
+
+class Connection;
+class GroupStore;
+class LibraryFile;
+class LibrarySort;
+class RecordStore;
+class SyncTracker;
+
+// Where a record is. It keeps its number when it moves.
+enum class Place : std::uint8_t { Nowhere, Library, Trash };
+
+// An open library: its file, its data folder and the stores that work on them. The interfaces in api/ are
+// thin shells around it. It closes when told to or when the last reference goes; after that most of it
+// throws.
+class Library final : public CBaseObject<Orvane::IBase> {
+public:
+    using OpenOptions = OVServices::IDatabaseService::OpenOptions;
+
+    static CBasePtr<Library> Create(const CPath& path);
+    static CBasePtr<Library> Open(const CPath& path, OpenOptions options = {});
+    ~Library() override;
+
+    // In the order of their opening.
+    static std::vector<CBasePtr<Library>> All();
+    // The library behind a database or its Trash.
+    static Library& Of(OVServices::IDatabase& database);
+    // Null when it is not open.
+    static Library* Find(OVServices::DatabaseKey key);
+    // The library that holds a record. Throws when it is not open or the record has gone.
+    static Library& Holding(const RecordId& id);
+
+    const CPath& path() const { return m_path; }
+    const std::string& id() const { return m_id; }
+    bool isOpen() const { return m_parts != nullptr; }
+    bool isReadOnly() const { return m_readOnly; }
+    // True while a transaction is open, which a progress window lets other code see.
+    bool isBusy() const { return m_busy; }
+    // Grows with each transaction that changes records, and lasts from run to run.
+    std::int64_t changeCount() const { return m_changeCount; }
+
+    OVServices::IDatabase& database(Place place = Place::Library);
+    OVServices::DatabaseKey keyOf(Place place) const;
+    RecordId idOf(int number, Place place = Place::Library) const { return {keyOf(place), number}; }
+    // Nowhere for another library's record, and for an id that a move or a deletion has ended.
+    Place placeOf(const RecordId& id) const;
+
+    // For reading; writing needs a Transaction.
+    Connection& sql() const;
+    LibraryFile& file() const;
+    RecordStore& records() const;
+    GroupStore& groups() const;
+    LibrarySort& sort() const;
+    SyncTracker& sync() const;
+    const DataFolder& dataFolder() const { return m_dataFolder; }
+
+    std::span<const std::unique_ptr<LibraryExtension>> extensions() const;
+    template <class Extension>
+    Extension* extension() const
+    {
+        for (const auto& candidate : extensions()) {
+            if (auto* found = dynamic_cast<Extension*>(candidate.get()))
+                return found;
+        }
+        return nullptr;
+    }
+
+    std::optional<std::string> property(OVServices::DatabaseProperty property) const;
+    void setProperty(OVServices::DatabaseProperty property, std::string_view value);
+
+    void addListener(CBasePtr<OVServices::IDatabaseNotifyCallback> listener);
+    void removeListener(const OVServices::IDatabaseNotifyCallback& listener);
+    // A listener that is removed on the way is not called; what one throws goes no further.
+    void notify(const std::function<void(OVServices::IDatabaseNotifyCallback&)>& tell);
+
+    // Throws unless the library may be changed now.
+    void requireWritable() const;
+    // For idle time.
+    void checkpointIfDue();
+    // Leaves a snapshot in the data folder, until the next change.
+    void flush();
+    void close();
+
+private:
+    friend class Transaction;
+    struct Parts;
+
+    explicit Library(const CPath& path);
+    void open(OpenOptions options);
+    void saveComputedLists();
+    void onCommitted(bool recordsChanged);
+    void removeSnapshot();
+    Parts& parts() const;
+
+    CPath m_path;
+    DataFolder m_dataFolder;
+    OVServices::DatabaseKey m_key;
+    std::array<std::unique_ptr<OVServices::IDatabase>, 2> m_databases;
+    std::unique_ptr<Parts> m_parts;
+    std::vector<CBasePtr<OVServices::IDatabaseNotifyCallback>> m_listeners;
+    std::string m_id;
+    std::int64_t m_changeCount = 0;
+    bool m_readOnly = true;
+    bool m_busy = false;
+    bool m_closing = false;
+    bool m_checkpointDue = false;
+    bool m_hasSnapshot = false;
+};
+
+} // namespace Engine

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <span>
+#include <unordered_set>
+
+namespace Engine {
+
+class Library;
+class RecordView;
+class Transaction;
+struct QueryTerm;
+
+// Whether saving a record adds its names and keywords to the term lists.
+enum class TermUpdate : bool { No, Yes };
+
+// What another part of the engine keeps for each open library, such as its term lists or the text of its
+// PDFs. It is made when the library has opened, and destroyed just before the file is closed. Its tables
+// belong in sql/Schema.cpp; what can be rebuilt may lie in the data folder instead.
+class LibraryExtension {
+public:
+    using Factory = std::function<std::unique_ptr<LibraryExtension>(Library&)>;
+    // Call it while registering.
+    static void Add(Factory factory);
+
+    virtual ~LibraryExtension() = default;
+
+    // These two run inside the transaction, which fails if they throw. For what must wait until the change is
+    // stored there is Transaction::afterCommit.
+    virtual void onRecordSaved(Transaction&, const RecordView&, TermUpdate) {}
+    virtual void onRecordsDeleted(Transaction&, std::span<const int> /*numbers*/) {}
+
+    // Adds those candidates whose attached files match the term (see TextMatcher). They are in ascending
+    // order.
+    virtual void searchAttachments(const QueryTerm&, std::span<const int> /*candidates*/,
+                                   std::unordered_set<int>& /*hits*/)
+    {
+    }
+};
+
+} // namespace Engine

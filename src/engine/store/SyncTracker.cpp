@@ -1,0 +1,50 @@
+#include "engine/store/SyncTracker.h"
+
+#include "engine/store/Transaction.h"
+
+namespace Engine {
+
+void SyncTracker::changed(Transaction& transaction, const SyncItem& item, unsigned actions) const
+{
+    if (m_batchMode)
+        actions = 0;
+    const auto timeIf = [&](unsigned bits) { return actions & bits ? transaction.now() : 0; };
+    transaction.sql().run(
+        "INSERT INTO sync_item (record, kind, name, actions, changed_at, groups_at, read_status_at, "
+        "rating_at, trash_at)"
+        " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT DO UPDATE SET actions = actions | ?4,"
+        " changed_at = max(changed_at, ?5), groups_at = max(groups_at, ?6), read_status_at = "
+        "max(read_status_at, ?7),"
+        " rating_at = max(rating_at, ?8), trash_at = max(trash_at, ?9)",
+        item.record, item.kind, item.name, actions, timeIf(~0u), timeIf(SyncAction::Groups),
+        timeIf(SyncAction::ReadStatus), timeIf(SyncAction::Rating), timeIf(SyncAction::Trash));
+}
+
+void SyncTracker::deleted(Transaction& transaction, const SyncItem& item) const
+{
+    if (!m_batchMode) {
+        transaction.sql().run("INSERT OR REPLACE INTO sync_tombstone SELECT guid, kind, usn, ? FROM sync_item"
+                              " WHERE record = ? AND kind = ? AND name = ? AND guid IS NOT NULL",
+                              transaction.now(), item.record, item.kind, item.name);
+    }
+    transaction.sql().run("DELETE FROM sync_item WHERE record = ? AND kind = ? AND name = ?", item.record,
+                          item.kind, item.name);
+}
+
+void SyncTracker::referenceDeleted(Transaction& transaction, int number) const
+{
+    deleted(transaction, {SyncItemType::Reference, number});
+    transaction.sql().run("DELETE FROM sync_item WHERE record = ?", number);
+}
+
+void SyncTracker::Purge(Transaction& transaction)
+{
+    transaction.sql().run("DELETE FROM sync_tombstone");
+    transaction.sql().run("UPDATE sync_item SET guid = NULL, usn = 0, state = 0, actions = ?",
+                          SyncAction::Content);
+    using enum OVServices::DatabaseProperty;
+    for (const auto property : {LastSyncTime, SharedLibraryId, SharedLibraryOwner})
+        transaction.sql().run("DELETE FROM property WHERE id = ?", property);
+}
+
+} // namespace Engine

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+
+namespace Engine {
+
+class Transaction;
+
+enum class SyncItemType { Reference = 1, Figure = 2, File = 4, Group = 8, GroupSet = 16 };
+
+// The bits that say what about an item has changed.
+namespace SyncAction {
+inline constexpr unsigned Content = 1;
+inline constexpr unsigned Groups = 2; // Of a group: the set that it is in.
+inline constexpr unsigned Figure = 4;
+inline constexpr unsigned Files = 8;
+inline constexpr unsigned ReadStatus = 16;
+inline constexpr unsigned Rating = 32;
+inline constexpr unsigned Trash = 64;
+} // namespace SyncAction
+
+// Something that is synced, as the library knows it.
+struct SyncItem {
+    SyncItemType kind;
+    int record = 0;   // Of a reference, its figure and its files.
+    std::string name; // A group's or a set's id; a file's FileLink::identity.
+};
+
+// Notes, in the transaction that makes a change, what sync will have to send. An item's GUID and update
+// number come from the server; deleting an item that has them leaves a tombstone.
+class SyncTracker {
+public:
+    // While the server's changes are applied, items get their rows but nothing counts as a change to send.
+    void setBatchMode(bool on) { m_batchMode = on; }
+
+    // Of a new item too.
+    void changed(Transaction& transaction, const SyncItem& item, unsigned actions) const;
+    void deleted(Transaction& transaction, const SyncItem& item) const;
+    // With its figure and files, which the server deletes with it.
+    void referenceDeleted(Transaction& transaction, int number) const;
+    // As if the library had never been synced.
+    static void Purge(Transaction& transaction);
+
+private:
+    bool m_batchMode = false;
+};
+
+} // namespace Engine

@@ -1,0 +1,68 @@
+#include "engine/store/Transaction.h"
+
+#include "engine/core/Guard.h"
+#include "engine/store/records/LibrarySort.h"
+#include "engine/store/records/RecordStore.h"
+
+#include <ctime>
+
+using OVServices::IDatabaseNotifyCallback;
+
+namespace Engine {
+
+Transaction::Transaction(Library& library) : m_library(&library), m_now(std::time(nullptr))
+{
+    library.requireWritable();
+    library.sql().run("BEGIN IMMEDIATE");
+    library.m_busy = true;
+}
+
+Transaction::~Transaction()
+{
+    if (m_committed)
+        return;
+    // The failure that led here is on its way to the caller; another on top of it would tell no more.
+    (void)Guard([&] { sql().run("ROLLBACK"); });
+    m_library->m_busy = false;
+    (void)Guard([&] { m_library->records().reload(); });
+    for (const auto& step : m_afterRollback)
+        (void)Guard(step);
+}
+
+Connection& Transaction::sql() const
+{
+    Connection& sql = m_library->sql();
+    Require(!m_committed && sql.inTransaction(), Status::DatabaseError);
+    return sql;
+}
+
+void Transaction::commit()
+{
+    const bool recordsChanged =
+        !m_changes.created.empty() || !m_changes.changed.empty() || !m_changes.deleted.empty();
+    if (recordsChanged) {
+        sql().run("UPDATE library SET change_count = change_count + 1, last_number = ?",
+                  m_library->records().lastNumber());
+    }
+    sql().run("COMMIT");
+    m_committed = true;
+    m_library->m_busy = false;
+
+    m_library->onCommitted(recordsChanged);
+    m_library->sort().noteChanges(m_changes);
+    for (const auto& step : m_afterCommit)
+        (void)Guard(step);
+    notifyListeners(recordsChanged);
+}
+
+void Transaction::notifyListeners(bool recordsChanged)
+{
+    if (recordsChanged)
+        m_library->notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(m_changes); });
+    for (const std::string& id : m_changedGroups)
+        m_library->notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
+    for (const std::string& id : m_deletedGroups)
+        m_library->notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupDeleted(id); });
+}
+
+} // namespace Engine

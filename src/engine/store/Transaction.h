@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/store/Library.h"
+#include "engine/store/sql/Connection.h"
+
+namespace Engine {
+
+// One change to a library: stored durably by commit, and otherwise undone. Listeners hear of it once, after
+// the commit. Transactions don't nest; a function that is part of a change takes the caller's.
+class Transaction {
+public:
+    // Throws when the library is read-only or in another transaction.
+    explicit Transaction(Library& library);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+
+    Library& library() const { return *m_library; }
+    // Throws when an error has made SQLite roll back, after which a write would stand alone.
+    Connection& sql() const;
+    // The one time, in seconds since 1970, that all of the change bears.
+    std::int64_t now() const { return m_now; }
+
+    // What the listeners will hear. Any entry here puts the groups' stamps out of date.
+    OVServices::RecordChanges& changes() { return m_changes; }
+    void groupChanged(const std::string& id) { m_changedGroups.push_back(id); }
+    void groupDeleted(const std::string& id) { m_deletedGroups.push_back(id); }
+
+    // Run in order, before the listeners hear. A failure in them is not the change's.
+    void afterCommit(std::function<void()> step) { m_afterCommit.push_back(std::move(step)); }
+    void afterRollback(std::function<void()> step) { m_afterRollback.push_back(std::move(step)); }
+
+    void commit();
+
+private:
+    void notifyListeners(bool recordsChanged);
+
+    CBasePtr<Library> m_library;
+    std::int64_t m_now;
+    OVServices::RecordChanges m_changes;
+    std::vector<std::string> m_changedGroups;
+    std::vector<std::string> m_deletedGroups;
+    std::vector<std::function<void()>> m_afterCommit;
+    std::vector<std::function<void()>> m_afterRollback;
+    bool m_committed = false;
+};
+
+} // namespace Engine

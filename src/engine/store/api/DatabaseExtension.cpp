@@ -1,0 +1,151 @@
+#include "engine/store/api/DatabaseExtension.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
+#include "engine/query/SortOrder.h"
+#include "engine/store/api/ImageCollection.h"
+#include "engine/store/api/PdfCollection.h"
+#include "engine/store/files/FileUse.h"
+#include "engine/store/records/BulkEdit.h"
+#include "engine/store/records/LibrarySort.h"
+#include "engine/store/records/RecordList.h"
+#include "engine/store/upkeep/LibraryCopy.h"
+#include "engine/store/upkeep/LibraryFiles.h"
+#include "engine/store/upkeep/Recovery.h"
+
+using namespace OVServices;
+using namespace Quillmark;
+
+namespace Engine {
+
+namespace {
+
+bool isMissing(const Library& library, const FileLink& link)
+{
+    const CPath file = library.dataFolder().fileOf(link);
+    return file.empty() ? link.field == Field::Figure : !file.exists(); // A web address is not looked for.
+}
+
+} // namespace
+
+Status DatabaseExtension::GetDatabaseProperty(IDatabase& database, DatabaseProperty property,
+                                              std::string& value)
+{
+    return Guard([&] {
+        const auto stored = Library::Of(database).property(property);
+        value = stored.value_or(value);
+        return stored ? Status::Ok : Status::NoProperty;
+    });
+}
+
+Status DatabaseExtension::SetDatabaseProperty(IDatabase& database, DatabaseProperty property,
+                                              std::string_view value)
+{
+    return Guard([&] { Library::Of(database).setProperty(property, value); });
+}
+
+Status DatabaseExtension::SortLibrary(IDatabase& database, std::string_view sortXml, IProgress* progress,
+                                      CBasePtr<IRecordList>& sorted)
+{
+    return Guard([&] {
+        Require(!database.IsTrash(), Status::NotImplemented);
+        Library& library = Library::Of(database);
+        sorted = CreateInstance<RecordList>(library.sort().sorted(SortOrder(sortXml), progress));
+        // A library that can't be written is sorted all the same.
+        (void)SetDatabaseProperty(database, DatabaseProperty::LibrarySort, sortXml);
+    });
+}
+
+Status DatabaseExtension::GetPdfCollection(IDatabase& database, CBasePtr<IPdfCollection>& files)
+{
+    return Guard([&] { files = CreateInstance<PdfCollection>(Library::Of(database)); });
+}
+
+Status DatabaseExtension::GetImageCollection(IDatabase& database, CBasePtr<IImageCollection>& figures)
+{
+    return Guard([&] { figures = CreateInstance<ImageCollection>(Library::Of(database)); });
+}
+
+Status DatabaseExtension::SetField(const IRecordList& records, Field field, std::string_view text,
+                                   IProgress* progress)
+{
+    return Guard([&] {
+        Require(IsStoredField(field) || field == Field::ReferenceType, Status::NotFound);
+        EditRecords(records, progress,
+                    [&](Transaction&, int, RecordDraft& record) { record.setText(field, text); });
+    });
+}
+
+Status DatabaseExtension::ConvertLinks(const IRecordList& records, IProgress* progress, LinkCounts& counts)
+{
+    return Guard([&] { Engine::ConvertLinks(records, progress, counts); });
+}
+
+Status DatabaseExtension::RenameAttachments(const IRecordList& records, const RenameOptions& options,
+                                            IProgress* progress, LinkCounts& counts)
+{
+    return Guard([&] { Engine::RenameAttachments(records, options, progress, counts); });
+}
+
+Status DatabaseExtension::ConvertFigures(const IRecordList& records, IProgress* progress, LinkCounts& counts)
+{
+    return Guard([&] { Engine::ConvertFigures(records, progress, counts); });
+}
+
+Status DatabaseExtension::FindMissingLinks(const IRecordList& records, IProgress* progress,
+                                           CBasePtr<IRecordList>& missing)
+{
+    return Guard([&] {
+        const auto ids = records.Copy();
+        std::vector<RecordId> found;
+        for (ProgressScope steps(progress, ids->GetCount(), "IDS_ENGINE_SEARCHING");
+             const RecordId& id : ids->GetRecordIDs()) {
+            steps.step();
+            const Library& library = Library::Holding(id);
+            if (std::ranges::any_of(LinksOf(library, id.number),
+                                    [&](const FileLink& link) { return isMissing(library, link); }))
+                found.push_back(id);
+        }
+        missing = CreateInstance<RecordList>(std::move(found));
+    });
+}
+
+Status DatabaseExtension::CopyLibrary(IDatabase& database, std::string_view newPath, CopyOptions options,
+                                      IProgress* progress)
+{
+    return Guard(
+        [&] { Engine::CopyLibrary(Library::Of(database), std::string(newPath), options, progress); });
+}
+
+Status DatabaseExtension::GetLibraryFormat(std::string_view path, LibraryFormat& format)
+{
+    return Guard([&] { format = FormatOfLibrary(std::string(path)); });
+}
+
+Status DatabaseExtension::ConvertLibrary(std::string_view path, std::string_view newPath, IProgress* progress)
+{
+    return Guard([&] {
+        const ProgressScope steps(progress, 0, "IDS_ENGINE_CONVERTING");
+        Engine::ConvertLibrary(std::string(path), std::string(newPath));
+    });
+}
+
+Status DatabaseExtension::FinishExpandedLibrary(std::string_view path, IProgress*)
+{
+    return Guard([&] { Engine::FinishExpandedLibrary(std::string(path)); });
+}
+
+Status DatabaseExtension::RecoverLibrary(std::string_view path, std::string_view newPath, IProgress* progress,
+                                         int& recovered)
+{
+    recovered = 0;
+    return Guard(
+        [&] { recovered = Engine::RecoverLibrary(std::string(path), std::string(newPath), progress); });
+}
+
+Status DatabaseExtension::DeleteLibraryFiles(std::string_view path)
+{
+    return Guard([&] { Engine::DeleteLibraryFiles(std::string(path)); });
+}
+
+} // namespace Engine

@@ -1,0 +1,80 @@
+#include "engine/store/api/PdfCollection.h"
+
+#include "engine/core/Guard.h"
+#include "engine/store/files/FileUse.h"
+#include "engine/store/files/LinkEditor.h"
+
+using namespace Quillmark;
+
+namespace Engine {
+
+std::vector<IPdfCollection::LinkInfo> PdfCollection::GetLinks(std::string_view fieldText) const
+{
+    std::vector<LinkInfo> links;
+    for (const FileLink& link : FileLink::AllIn(Field::FileAttachments, fieldText))
+        links.push_back({link.text, m_library->dataFolder().fileOf(link).utf8(), !link.storedName().empty()});
+    return links;
+}
+
+int PdfCollection::GetLinkLimit() const
+{
+    return LinkEditor::kLinkLimit;
+}
+
+int PdfCollection::GetMaxNameLength() const
+{
+    return DataFolder::kMaxNameLength;
+}
+
+Status PdfCollection::AddLink(const Source& source, bool relative, const RenameOptions& options,
+                              const FieldTexts& record, Edit& edit)
+{
+    return change(edit, [&](LinkEditor& links) { links.add(source, relative, FileNaming(options), record); });
+}
+
+Status PdfCollection::DeleteLink(int index, Edit& edit)
+{
+    return change(edit, [&](LinkEditor& links) { links.remove(index); });
+}
+
+Status PdfCollection::MakeRelative(const FieldTexts& record, Edit& edit, LinkCounts& counts)
+{
+    return change(edit, [&](LinkEditor& links) { links.makeRelative(FileNaming({}), record, counts); });
+}
+
+Status PdfCollection::RenameLink(int index, std::string_view name, Edit& edit)
+{
+    return change(edit, [&](LinkEditor& links) { links.rename(index, name); });
+}
+
+Status PdfCollection::RenameLinks(std::span<const int> indexes, const RenameOptions& options,
+                                  const FieldTexts& record, Edit& edit, LinkCounts& counts)
+{
+    return change(edit, [&](LinkEditor& links) {
+        links.renameAfterFields(indexes, FileNaming(options), record, counts);
+    });
+}
+
+Status PdfCollection::UpdateFiles(std::string_view oldText, std::string_view newText)
+{
+    return Guard([&] {
+        if (oldText == newText)
+            return;
+        m_library->requireWritable();
+        ReleaseFiles(*m_library, Field::FileAttachments, oldText, newText);
+    });
+}
+
+Status PdfCollection::change(Edit& edit, const std::function<void(LinkEditor&)>& action)
+{
+    return Guard([&] {
+        m_library->requireWritable();
+        LinkEditor links(m_library->dataFolder(), edit.fieldText);
+        action(links);
+        std::vector<FileLink> added = FileLink::AllIn(Field::FileAttachments, edit.addedLinks);
+        std::ranges::copy(links.added(), std::back_inserter(added));
+        edit = {links.fieldText(), FileLink::FieldText(added)};
+    });
+}
+
+} // namespace Engine

@@ -1,0 +1,144 @@
+#include "engine/store/api/RecordListExtension.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
+#include "engine/query/DuplicateKey.h"
+#include "engine/query/SortOrder.h"
+#include "engine/store/records/RecordList.h"
+#include "engine/store/records/RecordScan.h"
+#include "engine/store/records/RecordSearch.h"
+#include "engine/store/records/RecordStore.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/text/PersonName.h"
+#include "foundation/text/TextCase.h"
+#include "foundation/text/TextPieces.h"
+#include "foundation/text/Utf8.h"
+
+using namespace OVServices;
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+
+namespace Engine {
+
+namespace {
+
+RecordRow rowOf(const RecordId& id, std::span<const Field> fields)
+{
+    const Library* library = Library::Find(id.database);
+    if (!library || library->placeOf(id) == Place::Nowhere)
+        return {.texts = std::vector<std::string>(fields.size())};
+    const std::string bytes = library->records().bytesOf(id.number);
+    const RecordView record(id.number, bytes);
+    RecordRow row{true, record.type(), record.added(), record.updated()};
+    for (const Field field : fields)
+        row.texts.push_back(record.plainText(field));
+    return row;
+}
+
+Field citationKeyField()
+{
+    const auto index = Common::ParseInteger(Common::Preferences::strOtherField.value()).value_or(0);
+    const bool isChosen =
+        Common::Preferences::bUseOtherField.value() && index >= 0 && index < std::ssize(kCitationKeyFields);
+    return isChosen ? kCitationKeyFields[index] : Field::RecordNumber;
+}
+
+// "Smith, 2001 #1", less the parts that the record lacks.
+std::string temporaryCitation(std::string_view authors, std::string_view year, const std::string& key)
+{
+    const std::wstring author = FirstParagraph(UTF8ToWide(Common::Trim(authors)));
+    std::string text = ToUTF8(PersonName::Parse(author).surname);
+    if (!year.empty())
+        text.append(", ").append(year);
+    return key.empty() ? text : text + (text.empty() ? "" : " ") + key;
+}
+
+} // namespace
+
+Status RecordListExtension::GetRows(std::span<const RecordId> ids, std::span<const Field> fields,
+                                    std::vector<RecordRow>& rows)
+{
+    return Guard([&] {
+        std::vector<RecordRow> read;
+        for (const RecordId& id : ids)
+            read.push_back(rowOf(id, fields));
+        rows = std::move(read);
+    });
+}
+
+Status RecordListExtension::Sort(const IRecordList& records, std::string_view sortXml, IProgress* progress,
+                                 CBasePtr<IRecordList>& sorted)
+{
+    return Guard([&] {
+        sorted =
+            CreateInstance<RecordList>(SortRecords(records.GetRecordIDs(), SortOrder(sortXml), progress));
+    });
+}
+
+Status RecordListExtension::FindRow(const IRecordList& sorted, std::string_view sortXml,
+                                    std::string_view prefix, int& row)
+{
+    return Guard([&] {
+        const SortOrder order(sortXml);
+        const std::wstring wanted = Orvane::FoldText(UTF8ToWide(prefix));
+        std::vector<char> begins(sorted.GetCount());
+        ProgressScope silent(nullptr, 0, {});
+        ScanRecords(sorted.GetRecordIDs(), silent, [&] {
+            return [&](std::size_t position, const RecordView& record) {
+                begins[position] =
+                    Orvane::FoldText(order.textOf(record, order.keys().front().field)).starts_with(wanted);
+            };
+        });
+        const auto first = std::ranges::find(begins, true);
+        Require(first != begins.end(), Status::NotFound);
+        row = static_cast<int>(first - begins.begin());
+    });
+}
+
+Status RecordListExtension::FindDuplicates(const IRecordList& records, std::string_view sortXml,
+                                           bool ignoreSpacingAndPunctuation, IProgress* progress,
+                                           CBasePtr<IRecordList>& sets, CBasePtr<IRecordList>& duplicates)
+{
+    return Guard([&] {
+        const SortOrder order(sortXml);
+        Quillmark::FindDuplicatesSpec spec{ignoreSpacingAndPunctuation};
+        std::ranges::transform(order.keys(), std::back_inserter(spec.fields), &SortSpec::SortItem::field);
+        const std::vector<RecordId> ids = SortRecords(records.GetRecordIDs(), order, progress);
+        const std::vector<std::string> keys = DuplicateKeysOf(ids, DuplicateKey(spec), progress);
+
+        std::unordered_map<std::string_view, std::vector<RecordId>> alike;
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            alike[keys[i]].push_back(ids[i]);
+        std::vector<RecordId> inSets, followers;
+        for (const std::string& key : keys) {
+            if (const std::vector<RecordId> set = std::exchange(alike[key], {});
+                set.size() > 1 && !key.empty()) {
+                inSets.insert(inSets.end(), set.begin(), set.end());
+                followers.insert(followers.end(), set.begin() + 1, set.end());
+            }
+        }
+        sets = CreateInstance<RecordList>(std::move(inSets));
+        duplicates = CreateInstance<RecordList>(std::move(followers));
+    });
+}
+
+Status RecordListExtension::GetTemporaryCitations(const IRecordList& records, std::string& text)
+{
+    return Guard([&] {
+        using namespace Common::Preferences;
+        const Field fields[] = {Field::Author, Field::Year, citationKeyField()};
+        const std::string marker = strRecNumMarker.utf8();
+        std::vector<std::string> citations;
+        for (const RecordId& id : records.GetRecordIDs()) {
+            const RecordRow row = rowOf(id, fields);
+            Require(row.exists, Status::NotFound);
+            const std::string& key = row.texts[2];
+            citations.push_back(temporaryCitation(row.texts[0], Common::Trim(row.texts[1]),
+                                                  key.empty() ? key : marker + key));
+        }
+        text =
+            citations.empty() ? "" : strOpenExpr.utf8() + Common::Join(citations, "; ") + strCloseExpr.utf8();
+    });
+}
+
+} // namespace Engine

@@ -1,0 +1,33 @@
+#include "engine/store/api/RecordParser.h"
+
+#include "engine/core/Guard.h"
+#include "engine/store/api/ParsedRecord.h"
+#include "foundation/record/RecordXml.h"
+
+using Quillmark::IParsedRecord;
+
+namespace Engine {
+
+Status RecordParser::Parse(std::string_view xml, CBasePtr<IParsedRecord>& record)
+{
+    return Guard([&] {
+        QMRecord value;
+        Require(LoadXML(xml, value), Status::ConversionError);
+        record = CreateInstance<ParsedRecord>(value);
+    });
+}
+
+Status RecordParser::GetRecord(const RecordId& id, CBasePtr<IParsedRecord>& record)
+{
+    return Guard([&] { record = CreateInstance<ParsedRecord>(Library::Holding(id), id); });
+}
+
+Status RecordParser::CreateRecord(OVServices::IDatabase& database, CBasePtr<IParsedRecord>& record)
+{
+    return Guard([&] {
+        Require(!database.IsTrash(), Status::NotImplemented);
+        record = CreateInstance<ParsedRecord>(Library::Of(database), RecordId());
+    });
+}
+
+} // namespace Engine

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "engine/store/files/FileLink.h"
+
+namespace Engine {
+
+// The folder N.Data beside the library N.qmk: attached files, figures, and whatever can be rebuilt. It knows
+// nothing of which files are in use. What it adds is on the disk when the call returns.
+class DataFolder {
+public:
+    // In bytes of UTF-8.
+    static constexpr std::size_t kMaxNameLength = 200;
+
+    explicit DataFolder(const CPath& libraryPath);
+
+    const CPath& path() const { return m_path; }
+    CPath snapshot() const { return m_path / "library.snapshot"; }
+    // The file behind a link of either kind; it need not exist. Empty for a web address, and for a stored
+    // name that a symbolic link leads out of the folder.
+    CPath fileOf(const FileLink& link) const;
+
+    // The name is made fit for a file first. A source may be a folder.
+    FileLink addCopy(Field field, const CPath& source, std::string_view name) const;
+    FileLink addBytes(Field field, std::string_view bytes, std::string_view name) const;
+    // Gives a stored file a second name, so that the first can still be gone back to.
+    FileLink addRenamed(const FileLink& link, std::string_view name) const;
+    // Puts a copy exactly where a link leads.
+    void addCopyAs(const FileLink& link, const CPath& source) const;
+    // Only stored files are ever removed.
+    void remove(const FileLink& link) const;
+
+    // Without the characters that some file systems refuse, and not too long; the extension is kept.
+    static std::string FitName(std::string_view name);
+
+private:
+    FileLink freshLink(Field field, std::string_view name) const;
+    void place(const FileLink& link, const std::function<bool(const CPath&)>& write) const;
+
+    CPath m_path;
+};
+
+// Makes `target` another name of the file, or a copy where that can't be.
+bool LinkOrCopy(const CPath& source, const CPath& target);
+
+} // namespace Engine

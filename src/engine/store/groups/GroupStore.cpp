@@ -1,0 +1,300 @@
+#include "engine/store/groups/GroupStore.h"
+
+#include "engine/core/Guard.h"
+#include "engine/store/SyncTracker.h"
+#include "engine/store/Transaction.h"
+#include "engine/store/sql/ComputedList.h"
+#include "foundation/identity/Uuid.h"
+
+#include <ctime>
+
+using namespace OVServices;
+
+namespace Engine {
+
+namespace {
+
+// The record that set a recalculation off. It changes at every run and is no part of the group's definition.
+constexpr std::string_view kHintRule = "Hint";
+
+bool isStored(GroupType type)
+{
+    return type == GroupType::Plain || type == GroupType::Smart || type == GroupType::Combined;
+}
+
+SyncItem syncItemOf(const GroupEntry& group)
+{
+    return {SyncItemType::Group, 0, group.id};
+}
+
+} // namespace
+
+void GroupStore::load()
+{
+    Connection& sql = m_library.sql();
+    for (Rows rows = sql.query("SELECT id, type, name, modified, row FROM record_group"); rows.next();) {
+        auto group =
+            std::make_shared<GroupEntry>(std::string(rows.text(0)), static_cast<GroupType>(rows.integer(1)),
+                                         std::string(rows.text(2)), rows.integer(3), rows.integer(4));
+        for (Rows rules = sql.query("SELECT name, value FROM group_rule WHERE group_row = ?", group->row);
+             rules.next();)
+            group->rules.emplace(rules.text(0), rules.text(1));
+        m_entries[group->id] = group;
+    }
+}
+
+void GroupStore::loadMembers(GroupEntry& group)
+{
+    if (group.members)
+        return;
+    std::vector<int> numbers;
+    if (group.type == GroupType::Plain) {
+        for (Rows rows = m_library.sql().query(
+                 "SELECT record FROM group_member WHERE group_row = ? ORDER BY position", group.row);
+             rows.next();)
+            numbers.push_back(static_cast<int>(rows.integer(0)));
+    } else {
+        ComputedList list =
+            GuardOr(ComputedList(), [&] { return ComputedList::Load(m_library.sql(), group.id); });
+        numbers = std::move(list.numbers);
+        group.stamp = list.changeCount;
+    }
+    std::vector<RecordId> ids = IdsOf(m_library.keyOf(Place::Library), numbers);
+    std::erase_if(ids, [&](const RecordId& id) { return m_library.placeOf(id) == Place::Nowhere; });
+    group.members = CreateInstance<RecordList>(std::move(ids));
+}
+
+std::shared_ptr<GroupEntry> GroupStore::find(std::string_view id)
+{
+    const auto found = m_entries.find(id);
+    Require(found != m_entries.end(), Status::NotFound);
+    loadMembers(*found->second);
+    return found->second;
+}
+
+std::shared_ptr<GroupEntry> GroupStore::create(std::string_view name, GroupType type,
+                                               const IRecordList* records)
+{
+    for (const auto& [id, existing] : m_entries) {
+        if (type == GroupType::Automatic && existing->type == type && existing->name == name) {
+            if (records)
+                changeMembers(*existing, *existing->members, *records);
+            return existing;
+        }
+    }
+
+    auto group = std::make_shared<GroupEntry>(NewUuidText(), type, std::string(name), std::time(nullptr));
+    group->members = CreateInstance<RecordList>(records ? admitted(*group, records->GetRecordIDs())
+                                                        : std::vector<RecordId>());
+    if (!isStored(type))
+        return m_entries[group->id] = group;
+
+    Transaction transaction(m_library);
+    transaction.sql().run("INSERT INTO record_group (id, type, name, modified) VALUES (?, ?, ?, ?)",
+                          group->id, type, name, group->modified);
+    group->row = transaction.sql().lastInsertedRow();
+    if (type == GroupType::Plain)
+        storeMembers(transaction, *group, {}, group->members->GetRecordIDs());
+    m_library.sync().changed(transaction, syncItemOf(*group), SyncAction::Content);
+    transaction.afterCommit([&] { m_entries[group->id] = group; });
+    transaction.commit();
+    return group;
+}
+
+void GroupStore::remove(std::string_view id)
+{
+    const std::shared_ptr<GroupEntry> group = find(id);
+    const auto forget = [&] {
+        m_entries.erase(group->id);
+        group->members = CreateInstance<RecordList>();
+    };
+    if (!isStored(group->type)) {
+        forget();
+        m_library.notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupDeleted(group->id); });
+        return;
+    }
+
+    Transaction transaction(m_library);
+    if (group->type == GroupType::Plain)
+        storeMembers(transaction, *group, group->members->GetRecordIDs(), {});
+    transaction.sql().run("DELETE FROM group_rule WHERE group_row = ?", group->row);
+    transaction.sql().run("DELETE FROM record_group WHERE row = ?", group->row);
+    ComputedList::Remove(transaction.sql(), group->id);
+    m_library.sync().deleted(transaction, syncItemOf(*group));
+    transaction.afterCommit(forget);
+    transaction.groupDeleted(group->id);
+    transaction.commit();
+}
+
+void GroupStore::rename(GroupEntry& group, std::string_view name)
+{
+    if (name == group.name)
+        return;
+    changeDefinition(
+        group,
+        [&](Connection& sql) { sql.run("UPDATE record_group SET name = ? WHERE row = ?", name, group.row); },
+        [&] { group.name = name; });
+}
+
+void GroupStore::setRule(GroupEntry& group, std::string_view name, std::string_view value)
+{
+    const auto rule = group.rules.find(name);
+    if (value == (rule == group.rules.end() ? std::string_view() : rule->second))
+        return;
+    const auto apply = [&] {
+        if (value.empty())
+            group.rules.erase(rule);
+        else
+            group.rules[std::string(name)] = value;
+    };
+    if (name == kHintRule)
+        return apply();
+
+    const auto write = [&](Connection& sql) {
+        sql.run("DELETE FROM group_rule WHERE group_row = ? AND name = ?", group.row, name);
+        if (!value.empty())
+            sql.run("INSERT INTO group_rule VALUES (?, ?, ?)", group.row, name, value);
+        ComputedList::Remove(sql, group.id);
+    };
+    changeDefinition(group, write, [&] {
+        apply();
+        setCurrent(group, false);
+    });
+}
+
+void GroupStore::changeDefinition(GroupEntry& group, const std::function<void(Connection&)>& write,
+                                  const std::function<void()>& apply)
+{
+    if (!isStored(group.type)) {
+        apply();
+        m_library.notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(group.id); });
+        return;
+    }
+    Transaction transaction(m_library);
+    write(transaction.sql());
+    transaction.sql().run("UPDATE record_group SET modified = ? WHERE row = ?", transaction.now(), group.row);
+    m_library.sync().changed(transaction, syncItemOf(group), SyncAction::Content);
+    transaction.afterCommit([&] {
+        apply();
+        group.modified = transaction.now();
+    });
+    transaction.groupChanged(group.id);
+    transaction.commit();
+}
+
+// What a user puts into a group must be there. A computed list may be a moment old, so what has gone is left
+// out.
+std::vector<RecordId> GroupStore::admitted(const GroupEntry& group, std::span<const RecordId> ids) const
+{
+    std::vector<RecordId> kept;
+    kept.reserve(ids.size());
+    for (const RecordId& id : ids) {
+        Require(Library::Find(id.database) == &m_library, Status::NotFound);
+        const Place place = m_library.placeOf(id);
+        if (place == Place::Library || (place == Place::Trash && group.type == GroupType::Automatic))
+            kept.push_back(id);
+        else
+            Require(group.type != GroupType::Plain, Status::NotFound);
+    }
+    return kept;
+}
+
+void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, const IRecordList& joining)
+{
+    const RecordList joiners(admitted(group, joining.GetRecordIDs()));
+    if (group.type != GroupType::Plain) {
+        if (leaving.GetCount() > 0)
+            group.members->removeIf([&](const RecordId& id) { return leaving.Contains(id); });
+        group.members->add(joiners.GetRecordIDs());
+        group.membersUnsaved = true;
+        return;
+    }
+
+    m_library.requireWritable();
+    const auto removed = group.members->Intersection(leaving)->Difference(joiners);
+    const auto added = joiners.Difference(*group.members);
+    if (removed->GetCount() == 0 && added->GetCount() == 0)
+        return;
+    Transaction transaction(m_library);
+    storeMembers(transaction, group, removed->GetRecordIDs(), added->GetRecordIDs());
+    transaction.afterCommit([&] {
+        group.members->removeIf([&](const RecordId& id) { return removed->Contains(id); });
+        group.members->add(added->GetRecordIDs());
+    });
+    transaction.groupChanged(group.id);
+    transaction.commit();
+}
+
+void GroupStore::storeMembers(Transaction& transaction, const GroupEntry& group,
+                              std::span<const RecordId> removed, std::span<const RecordId> added)
+{
+    Connection& sql = transaction.sql();
+    for (const RecordId& id : removed) {
+        sql.run("DELETE FROM group_member WHERE group_row = ? AND record = ?", group.row, id.number);
+        m_library.sync().changed(transaction, {SyncItemType::Reference, id.number}, SyncAction::Groups);
+    }
+    if (added.empty())
+        return;
+    auto position =
+        sql.integer("SELECT max(position) FROM group_member WHERE group_row = ?", group.row).value_or(0);
+    for (const RecordId& id : added) {
+        sql.run("INSERT OR REPLACE INTO group_member VALUES (?, ?, ?)", group.row, id.number, ++position);
+        m_library.sync().changed(transaction, {SyncItemType::Reference, id.number}, SyncAction::Groups);
+    }
+}
+
+void GroupStore::removeFromAll(Transaction& transaction, std::span<const RecordId> ids)
+{
+    const auto gone = CreateInstance<RecordList>(std::vector(ids.begin(), ids.end()));
+    for (const auto& [id, group] : m_entries) {
+        if (group->type != GroupType::Plain)
+            continue;
+        std::vector<RecordId> removed;
+        for (Rows rows =
+                 transaction.sql().query("SELECT record FROM group_member WHERE group_row = ?", group->row);
+             rows.next();) {
+            if (const RecordId member = m_library.idOf(static_cast<int>(rows.integer(0)));
+                gone->Contains(member))
+                removed.push_back(member);
+        }
+        storeMembers(transaction, *group, removed, {});
+        if (!removed.empty())
+            transaction.groupChanged(id);
+    }
+    transaction.afterCommit([this, gone] {
+        for (const auto& [id, group] : m_entries) {
+            if (group->members)
+                group->members->removeIf([&](const RecordId& member) { return gone->Contains(member); });
+        }
+    });
+}
+
+void GroupStore::setCurrent(GroupEntry& group, bool current)
+{
+    group.stamp = current ? std::optional(m_library.changeCount()) : std::nullopt;
+    group.membersUnsaved = true;
+}
+
+void GroupStore::saveComputedMembers(Transaction& transaction)
+{
+    for (const auto& [id, group] : m_entries) {
+        if (!group->membersUnsaved || !isStored(group->type) || group->type == GroupType::Plain)
+            continue;
+        // A combined group also depends on other groups' members, which the change count doesn't follow.
+        ComputedList list;
+        if (group->type == GroupType::Smart && group->stamp)
+            list.changeCount = *group->stamp;
+        std::ranges::transform(group->members->GetRecordIDs(), std::back_inserter(list.numbers),
+                               &RecordId::number);
+        list.store(transaction.sql(), id);
+        transaction.afterCommit([group] { group->membersUnsaved = false; });
+    }
+}
+
+void GroupStore::flushSets()
+{
+    if (const auto flush = flushCallback)
+        flush();
+}
+
+} // namespace Engine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "engine/store/Library.h"
+#include "engine/store/records/RecordList.h"
+
+#include <map>
+
+namespace Engine {
+
+// What GroupStore knows of one group. Others only read it.
+struct GroupEntry {
+    std::string id;
+    OVServices::GroupType type;
+    std::string name;
+    std::int64_t modified = 0;
+    std::int64_t row = 0; // 0 for a group that is not stored.
+    std::map<std::string, std::string, std::less<>> rules;
+    CBasePtr<RecordList> members;      // Null until first asked for.
+    std::optional<std::int64_t> stamp; // The library's change count when the members were computed.
+    bool membersUnsaved = false;
+};
+
+// A library's groups. Plain groups are stored with their members. Smart and combined groups are stored too,
+// but their members are computed: they change in memory, silently, and are only kept to save time at the next
+// opening. All other groups last as long as the library is open, and so can be made in a read-only one.
+class GroupStore {
+public:
+    using Entries = std::map<std::string, std::shared_ptr<GroupEntry>, std::less<>>;
+
+    explicit GroupStore(Library& library) : m_library(library) {}
+    void load();
+
+    const Entries& entries() const { return m_entries; }
+    // With its members read. Throws NotFound.
+    std::shared_ptr<GroupEntry> find(std::string_view id);
+
+    std::shared_ptr<GroupEntry> create(std::string_view name, OVServices::GroupType type,
+                                       const OVServices::IRecordList* records);
+    void remove(std::string_view id);
+    void rename(GroupEntry& group, std::string_view name);
+    // An empty value removes the rule.
+    void setRule(GroupEntry& group, std::string_view name, std::string_view value);
+
+    // Takes out the members that `leaving` names, and then adds `joining`.
+    void changeMembers(GroupEntry& group, const OVServices::IRecordList& leaving,
+                       const OVServices::IRecordList& joining);
+    void removeFromAll(Transaction& transaction, std::span<const RecordId> ids);
+    void setCurrent(GroupEntry& group, bool current);
+    void saveComputedMembers(Transaction& transaction);
+
+    // The application's objects, which the library holds until it closes.
+    std::map<std::string, CBasePtr<OVServices::IRuleCallback>, std::less<>> ruleCallbacks;
+    std::function<void()> flushCallback;
+    // Gives the application its turn to write the sets that it has changed.
+    void flushSets();
+
+private:
+    void loadMembers(GroupEntry& group);
+    std::vector<RecordId> admitted(const GroupEntry& group, std::span<const RecordId> ids) const;
+    void changeDefinition(GroupEntry& group, const std::function<void(Connection&)>& write,
+                          const std::function<void()>& apply);
+    void storeMembers(Transaction& transaction, const GroupEntry& group, std::span<const RecordId> removed,
+                      std::span<const RecordId> added);
+
+    Library& m_library;
+    Entries m_entries;
+};
+
+} // namespace Engine

@@ -1,0 +1,101 @@
+#include "engine/store/records/BulkEdit.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
+#include "engine/store/Transaction.h"
+#include "engine/store/files/FileUse.h"
+#include "engine/store/files/LinkEditor.h"
+#include "engine/store/records/RecordStore.h"
+
+using namespace OVServices;
+using namespace Quillmark;
+
+namespace Engine {
+
+namespace {
+
+using LinkChange =
+    std::function<void(LinkEditor&, RecordDraft&, const LinkEditor::FieldTexts&, const DataFolder&)>;
+
+// The files that a change adds go if it fails, and those that it replaces go once it is stored.
+void editLinks(const IRecordList& records, IProgress* progress, const LinkChange& change)
+{
+    EditRecords(records, progress, [&](Transaction& transaction, int number, RecordDraft& record) {
+        const Library& library = transaction.library();
+        const RecordDraft before = record;
+        const std::string bytes = before.pack();
+        const RecordView view(number, bytes);
+        LinkEditor links(library.dataFolder(), before.text(Field::FileAttachments));
+        change(links, record, [&](Field field) { return view.plainText(field); }, library.dataFolder());
+        if (links.added().empty())
+            return;
+
+        record.setText(Field::FileAttachments, links.fieldText());
+        transaction.afterRollback([&library, added = FileLink::FieldText(links.added())] {
+            ReleaseFiles(library, Field::FileAttachments, added, {});
+        });
+        for (const Field field : kLinkFields) {
+            transaction.afterCommit([&library, field, old = std::string(before.text(field))] {
+                ReleaseFiles(library, field, old, {});
+            });
+        }
+    });
+}
+
+} // namespace
+
+void EditRecords(const IRecordList& records, IProgress* progress,
+                 const std::function<void(Transaction&, int, RecordDraft&)>& change)
+{
+    std::vector ids(records.GetRecordIDs().begin(), records.GetRecordIDs().end());
+    if (ids.empty())
+        return;
+    std::ranges::sort(ids); // Neighbours share pages.
+    Library& library = Library::Holding(ids.front());
+    Transaction transaction(library);
+    for (ProgressScope steps(progress, ids.size(), "IDS_ENGINE_CHANGING"); const RecordId& id : ids) {
+        steps.step();
+        Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
+        library.records().edit(transaction, id.number, TermUpdate::No,
+                               [&](RecordDraft& record) { change(transaction, id.number, record); });
+    }
+    transaction.commit();
+}
+
+void ConvertLinks(const IRecordList& records, IProgress* progress, LinkCounts& counts)
+{
+    const FileNaming naming({});
+    editLinks(records, progress, [&](LinkEditor& links, RecordDraft&, const auto& texts, const DataFolder&) {
+        links.makeRelative(naming, texts, counts);
+    });
+}
+
+void ConvertFigures(const IRecordList& records, IProgress* progress, LinkCounts& counts)
+{
+    const FileNaming naming({RenameOptions::Scheme::KeepName});
+    editLinks(records, progress,
+              [&](LinkEditor& links, RecordDraft& record, const auto& texts, const DataFolder& folder) {
+                  const FileLink figure{Field::Figure, std::string(record.text(Field::Figure))};
+                  if (figure.text.empty())
+                      return;
+                  if (Guard([&] { links.add({folder.fileOf(figure).utf8()}, true, naming, texts); }) !=
+                      Status::Ok) {
+                      ++counts.failed;
+                      return;
+                  }
+                  record.setText(Field::Figure, {});
+                  ++counts.changed;
+                  ++counts.records;
+              });
+}
+
+void RenameAttachments(const IRecordList& records, const RenameOptions& options, IProgress* progress,
+                       LinkCounts& counts)
+{
+    const FileNaming naming(options);
+    editLinks(records, progress, [&](LinkEditor& links, RecordDraft&, const auto& texts, const DataFolder&) {
+        links.renameAfterFields({}, naming, texts, counts);
+    });
+}
+
+} // namespace Engine

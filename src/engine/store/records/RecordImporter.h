@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/core/RecordDraft.h"
+#include "engine/query/DuplicateKey.h"
+#include "engine/store/Transaction.h"
+
+namespace Engine {
+
+// Adds any number of records to a library in one transaction, holding none of them in memory. Without a
+// commit nothing stays, the copied files included.
+class RecordImporter {
+public:
+    // The file to copy into the library for a link, or an empty path to keep the link as it is.
+    using FileSource = std::function<CPath(const FileLink&)>;
+
+    // Term lists are updated as the preference for imports says. Throws for a Trash.
+    explicit RecordImporter(OVServices::IDatabase& into);
+
+    // By the user's duplicates preference: of a record in the library, or of one added here.
+    bool isDuplicate(const RecordDraft& record);
+    RecordId add(RecordDraft record, const FileSource& fileSource = {});
+    // The records that were added, in order.
+    CBasePtr<OVServices::IRecordList> commit();
+
+private:
+    void copyFiles(RecordDraft& record, Field field, const FileSource& fileSource);
+    void readDuplicateKeys();
+    std::string duplicateKeyOf(const RecordDraft& record);
+
+    Transaction m_transaction;
+    TermUpdate m_terms;
+    std::optional<DuplicateKey> m_duplicateKey; // Nothing until the first question.
+    std::unordered_set<std::string> m_knownKeys;
+};
+
+// For records of another library: the files that its data folder has.
+RecordImporter::FileSource FilesIn(const DataFolder& folder);
+
+} // namespace Engine

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "services/IRecordList.h"
+
+#include <functional>
+#include <vector>
+
+namespace Engine {
+
+// A list in memory. The table that finds an id is made when it is first needed.
+class RecordList final : public CBaseObject<OVServices::IRecordList> {
+public:
+    // The ids must all differ.
+    explicit RecordList(std::vector<RecordId> ids = {}) : m_ids(std::move(ids)) {}
+
+    void add(std::span<const RecordId> ids);
+    void removeIf(const std::function<bool(const RecordId&)>& unwanted);
+
+    int GetCount() const override { return static_cast<int>(m_ids.size()); }
+    RecordId GetRecordID(int index) const override;
+    std::span<const RecordId> GetRecordIDs() const override { return m_ids; }
+    std::optional<int> IndexOf(const RecordId& id) const override;
+    bool Contains(const RecordId& id) const override { return IndexOf(id).has_value(); }
+    Status GetDatabase(const RecordId& id, CBasePtr<OVServices::IDatabase>& database) const override;
+
+    Status AddRecord(const RecordId& id) override;
+    Status AddRecords(const IRecordList& records) override;
+    Status RemoveRecord(const RecordId& id) override;
+    Status RemoveRecords(const IRecordList& records) override;
+    Status RemoveAll() override;
+    Status ReplaceRecords(const IRecordList& records) override;
+
+    CBasePtr<IRecordList> Copy() const override;
+    CBasePtr<IRecordList> CopyRange(int first, int count) const override;
+    CBasePtr<IRecordList> Union(const IRecordList& other) const override;
+    CBasePtr<IRecordList> Intersection(const IRecordList& other) const override;
+    CBasePtr<IRecordList> Difference(const IRecordList& other) const override;
+
+private:
+    std::vector<RecordId> select(const std::function<bool(const RecordId&)>& wanted) const;
+    void assign(std::vector<RecordId> ids);
+    // Makes the table, with room for so many ids.
+    void index(std::size_t capacity) const;
+    // The slot that holds the id's position, or the free one where it would go.
+    int& slotOf(const RecordId& id) const;
+
+    std::vector<RecordId> m_ids;
+    mutable std::vector<int> m_slots; // Open addressing; empty while there is no table.
+};
+
+std::vector<RecordId> IdsOf(OVServices::DatabaseKey database, std::span<const int> numbers);
+
+} // namespace Engine

@@ -1,0 +1,137 @@
+#include "engine/store/records/RecordScan.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
+#include "engine/store/Library.h"
+#include "engine/store/sql/LibraryFile.h"
+
+#include <QScopeGuard>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+namespace Engine {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 1024;
+constexpr std::size_t kChunksWorthAThread = 4;
+constexpr std::size_t kMaxThreads = 8;
+// Reading this many rows in a row costs about what looking one up does.
+constexpr std::size_t kRowsPerLookUp = 3;
+
+struct Wanted {
+    int number;
+    std::uint32_t position;
+};
+
+// One library's part of a scan, handed out in chunks of neighbouring records.
+class LibraryScan {
+public:
+    LibraryScan(Library& library, std::vector<Wanted> wanted)
+        : m_library(&library), m_wanted(std::move(wanted))
+    {
+        if (!std::ranges::is_sorted(m_wanted, {}, &Wanted::number))
+            std::ranges::sort(m_wanted, {}, &Wanted::number);
+    }
+
+    void run(ProgressScope& progress, const std::function<RecordVisitor()>& makeVisitor)
+    {
+        const bool expectsAll = !m_library->isReadOnly(); // Else another program may be deleting records.
+        const std::int64_t changeCount = m_library->changeCount();
+        std::vector<std::future<void>> helpers;
+        const auto stopHelpers = qScopeGuard([&] { m_next = m_wanted.size(); });
+        for (std::size_t i = 0; i < helperCount(); ++i) {
+            // Without it the others do its share.
+            if (auto sql = GuardOr(std::shared_ptr<Connection>(),
+                                   [&] { return std::shared_ptr(m_library->file().openReader()); })) {
+                helpers.push_back(std::async(std::launch::async, [this, sql, visit = makeVisitor()] {
+                    while (readNextChunk(*sql, visit)) {
+                    }
+                }));
+            }
+        }
+
+        const RecordVisitor visit = makeVisitor();
+        for (std::size_t reported = 0; readNextChunk(m_library->sql(), visit);) {
+            const std::size_t done = m_read;
+            progress.step(done - std::exchange(reported, done));
+        }
+        for (auto& helper : helpers)
+            helper.get();
+        Require(m_read == m_wanted.size() || !expectsAll || m_library->changeCount() != changeCount,
+                Status::DatabaseDamaged);
+    }
+
+private:
+    std::size_t helperCount() const
+    {
+        if (m_library->isBusy())
+            return 0; // Other connections don't see what an open transaction has written.
+        const std::size_t threads =
+            std::min<std::size_t>({m_wanted.size() / (kChunkSize * kChunksWorthAThread),
+                                   std::thread::hardware_concurrency(), kMaxThreads});
+        return std::max<std::size_t>(threads, 1) - 1;
+    }
+
+    bool readNextChunk(Connection& sql, const RecordVisitor& visit)
+    {
+        const std::size_t first = m_next.fetch_add(kChunkSize);
+        if (first >= m_wanted.size())
+            return false;
+        const auto chunk = std::span(m_wanted).subspan(first, std::min(kChunkSize, m_wanted.size() - first));
+        const ReadLock lock(sql);
+        RecordView record;
+        if (static_cast<std::size_t>(chunk.back().number - chunk.front().number) <
+            chunk.size() * kRowsPerLookUp) {
+            readRange(sql, chunk, record, visit);
+        } else {
+            for (const Wanted& one : chunk)
+                readRange(sql, {&one, 1}, record, visit);
+        }
+        return true;
+    }
+
+    void readRange(Connection& sql, std::span<const Wanted> wanted, RecordView& record,
+                   const RecordVisitor& visit)
+    {
+        std::size_t count = 0;
+        auto next = wanted.begin();
+        for (Rows rows = sql.query("SELECT number, body FROM record_body WHERE number BETWEEN ? AND ?",
+                                   wanted.front().number, wanted.back().number);
+             next != wanted.end() && rows.next();) {
+            for (const auto number = rows.integer(0); next != wanted.end() && next->number <= number;
+                 ++next) {
+                if (next->number == number) {
+                    record.assign(next->number, rows.text(1));
+                    visit(next->position, record);
+                    ++count;
+                }
+            }
+        }
+        m_read += count;
+    }
+
+    CBasePtr<Library> m_library;
+    std::vector<Wanted> m_wanted;
+    std::atomic<std::size_t> m_next = 0;
+    std::atomic<std::size_t> m_read = 0;
+};
+
+} // namespace
+
+void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
+                 const std::function<RecordVisitor()>& makeVisitor)
+{
+    for (const auto& library : Library::All()) {
+        std::vector<Wanted> wanted;
+        for (std::uint32_t position = 0; position < ids.size(); ++position) {
+            if (library->placeOf(ids[position]) != Place::Nowhere)
+                wanted.push_back({ids[position].number, position});
+        }
+        LibraryScan(*library, std::move(wanted)).run(progress, makeVisitor);
+    }
+}
+
+} // namespace Engine

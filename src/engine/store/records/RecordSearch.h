@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/store/Library.h"
+
+// Searching, sorting and comparing lists of records.
+namespace Engine {
+
+class DuplicateKey;
+class SortOrder;
+struct Query;
+
+// The matching records of a library or its Trash: those of `scope` in its order, or else all, by number.
+std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& query,
+                                    const OVServices::IRecordList* scope, OVServices::IProgress* progress);
+
+// Records that compare equal keep their order.
+std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder& order,
+                                  OVServices::IProgress* progress);
+
+// One for each id; empty for a record that has gone.
+std::vector<std::string> DuplicateKeysOf(std::span<const RecordId> ids, const DuplicateKey& key,
+                                         OVServices::IProgress* progress);
+
+} // namespace Engine

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "engine/core/RecordDraft.h"
+#include "engine/store/Library.h"
+
+namespace Engine {
+
+// A library's records, by number. Only where each record is stays in memory, a byte for each.
+class RecordStore {
+public:
+    // Far more than a lifetime's references; it keeps a damaged number from asking for gigabytes.
+    static constexpr std::int64_t kHighestNumber = 100'000'000;
+
+    explicit RecordStore(Library& library) : m_library(library) {}
+    // At opening and after a rollback.
+    void reload();
+
+    Place placeOf(int number) const;
+    int count(Place place) const { return m_counts[static_cast<int>(place)]; }
+    int lastNumber() const { return static_cast<int>(m_places.size()) - 1; }
+    // Both in ascending order.
+    std::vector<int> numbers(Place place) const;
+    std::vector<int> numbersAddedSince(std::int64_t time, Place place) const;
+    // Of a list whose records must all be in that place; throws NotFound for one that isn't.
+    std::vector<int> numbersOf(std::span<const RecordId> ids, Place place) const;
+
+    // The bytes for a RecordView, in one row fetch. Throws NotFound or DatabaseDamaged.
+    std::string bytesOf(int number) const;
+    RecordDraft load(int number) const { return RecordDraft(RecordView(number, bytesOf(number))); }
+
+    // Gives the record the next number and the transaction's time.
+    int insert(Transaction& transaction, RecordDraft record, TermUpdate terms);
+    // For recovery: the record keeps its number and its dates.
+    void insertAsItIs(Transaction& transaction, const RecordView& record, Place place, TermUpdate terms);
+    // Lets `change` work on the record; false, with nothing written, when it changed nothing. The dates are
+    // not the caller's to change, and marking a record read or rating it is no update.
+    bool edit(Transaction& transaction, int number, TermUpdate terms,
+              const std::function<void(RecordDraft&)>& change);
+    // Both take the records out of all groups.
+    void move(Transaction& transaction, std::span<const int> numbers, Place to,
+              OVServices::IProgress* progress);
+    void erase(Transaction& transaction, std::span<const int> numbers, OVServices::IProgress* progress);
+
+private:
+    void setPlace(std::int64_t number, Place place);
+    void onSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
+                 TermUpdate terms);
+
+    Library& m_library;
+    std::vector<Place> m_places{Place::Nowhere};
+    std::array<int, 3> m_counts{};
+};
+
+} // namespace Engine

@@ -1,0 +1,126 @@
+#include "engine/store/sql/LibraryFile.h"
+
+#include "engine/core/Guard.h"
+#include "foundation/files/CFileReplacement.h"
+#include "foundation/files/CFileUtils.h"
+
+#include <QScopeGuard>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace Engine {
+
+namespace {
+
+int openToRead(const CPath& path)
+{
+    const int descriptor = ::open(path.utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw std::system_error(errno, std::generic_category());
+    return descriptor;
+}
+
+bool isWritable(const CPath& path)
+{
+    return ::access(path.utf8().c_str(), W_OK) == 0;
+}
+
+Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
+{
+    if (mayWrite) {
+        Require(lock.isHeld(), Status::SharingViolation);
+        return Connection::Mode::ReadWrite;
+    }
+    // Where there is a log, a writer is at work or has crashed, and the file is not whole without it.
+    return lock.isHeld() && !LibraryFile::LogOf(path).exists() ? Connection::Mode::Immutable
+                                                               : Connection::Mode::ReadOnly;
+}
+
+} // namespace
+
+FileLock::FileLock(const CPath& file, Kind kind) : m_descriptor(openToRead(file))
+{
+    // On a file system without such locks, SQLite's own still keep each transaction whole.
+    m_held = ::flock(m_descriptor, (kind == Kind::Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
+             errno != EWOULDBLOCK;
+}
+
+FileLock::~FileLock()
+{
+    ::flock(m_descriptor, LOCK_UN); // A child that has been forked but not yet started shares the descriptor.
+    ::close(m_descriptor);
+}
+
+LibraryFile::LibraryFile(const CPath& path, bool readOnly)
+    : m_path(path),
+      m_mayWrite(!readOnly && isWritable(path) && isWritable(path.get_item(CPath::item_parent))),
+      m_lock(path, m_mayWrite ? FileLock::Kind::Writing : FileLock::Kind::Reading),
+      m_mode(modeFor(path, m_mayWrite, m_lock)),
+      m_sql(path, m_mode)
+{
+}
+
+std::unique_ptr<Connection> LibraryFile::openReader() const
+{
+    auto reader = std::make_unique<Connection>(m_path, isReadOnly() ? m_mode : Connection::Mode::ReadOnly);
+    reader->execute("PRAGMA cache_size = 16"); // It reads each page once, and the same few buffers stay warm.
+    return reader;
+}
+
+void LibraryFile::prepareForWriting()
+{
+    // Checkpoints are left to idle time, unless the log passes 128 MB. Deleted text is wiped, which recovery
+    // relies on: it takes every record that it finds.
+    m_sql.execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
+                  "PRAGMA wal_autocheckpoint = 16384; PRAGMA journal_size_limit = 4000000;"
+                  "PRAGMA cache_size = -8000");
+}
+
+void LibraryFile::checkpoint()
+{
+    m_sql.run("PRAGMA wal_checkpoint(PASSIVE)");
+}
+
+void LibraryFile::copyTo(const CPath& newFile)
+{
+    m_sql.run("VACUUM INTO ?", newFile.canonical().utf8());
+}
+
+void LibraryFile::Create(const CPath& path, const std::function<void(const CPath&)>& write)
+{
+    Require(!path.exists(), Status::AlreadyExists);
+    const CPath staged = Orvane::CP::StagingPathBeside(path.native()).string();
+    const auto cleanUp = qScopeGuard([&] {
+        CFileUtils::remove(staged);
+        RemoveCompanions(staged);
+    });
+    write(staged);
+    FlushToDisk(staged);
+    Require(!path.exists(), Status::AlreadyExists);
+    RemoveCompanions(path); // The log of a library that once had this name would be played into the new one.
+    Require(CFileUtils::rename(staged, path), Status::WritePermission);
+    FlushToDisk(path.get_item(CPath::item_parent));
+}
+
+CPath LibraryFile::LogOf(const CPath& path)
+{
+    return path.wide() + L"-wal";
+}
+
+void LibraryFile::RemoveCompanions(const CPath& path)
+{
+    for (const wchar_t* suffix : {L"-wal", L"-shm", L"-journal"})
+        CFileUtils::remove(path.wide() + suffix);
+}
+
+void FlushToDisk(const CPath& path)
+{
+    const int descriptor = openToRead(path);
+    const bool flushed = ::fsync(descriptor) == 0 || errno == EINVAL;
+    ::close(descriptor);
+    Require(flushed, Status::WritePermission);
+}
+
+} // namespace Engine

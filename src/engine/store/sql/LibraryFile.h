@@ -1,0 +1,64 @@
+#pragma once
+
+#include "engine/store/sql/Connection.h"
+
+#include <functional>
+#include <memory>
+
+namespace Engine {
+
+// Keeps other programs, and other openings in this one, from writing a library file. It ends with the
+// process.
+class FileLock {
+public:
+    enum class Kind { Reading, Writing };
+
+    // Throws when the file can't be opened at all.
+    FileLock(const CPath& file, Kind kind);
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+
+    bool isHeld() const { return m_held; }
+
+private:
+    int m_descriptor;
+    bool m_held;
+};
+
+// A library's SQLite file, locked and open. It is read-only when asked to be, or when it or its folder is.
+class LibraryFile {
+public:
+    // Throws SharingViolation when it is to be written and somebody else has it open.
+    LibraryFile(const CPath& path, bool readOnly);
+
+    bool isReadOnly() const { return m_mode != Connection::Mode::ReadWrite; }
+    Connection& sql() { return m_sql; }
+    // Another connection, for a thread that reads.
+    std::unique_ptr<Connection> openReader() const;
+
+    // Sets the file up for durable transactions. Not before it is known to be a library that we can write.
+    void prepareForWriting();
+    // Moves the log's contents into the file, which is then whole by itself.
+    void checkpoint();
+    // A consistent, compacted copy.
+    void copyTo(const CPath& newFile);
+
+    // Has `write` make a file under the name that it is given, which then becomes `path`. Never overwrites.
+    static void Create(const CPath& path, const std::function<void(const CPath&)>& write);
+    static CPath LogOf(const CPath& path);
+    // The files that SQLite keeps beside a database.
+    static void RemoveCompanions(const CPath& path);
+
+private:
+    CPath m_path;
+    bool m_mayWrite;
+    FileLock m_lock;
+    Connection::Mode m_mode;
+    Connection m_sql;
+};
+
+// Returns when a file's contents, or a folder's list of names, are on the disk.
+void FlushToDisk(const CPath& path);
+
+} // namespace Engine

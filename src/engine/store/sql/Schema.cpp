@@ -1,0 +1,119 @@
+#include "engine/store/sql/Schema.h"
+
+#include "engine/store/sql/Connection.h"
+#include "foundation/identity/Uuid.h"
+
+namespace Engine {
+
+namespace {
+
+constexpr int kApplicationId = 'QMDB';
+
+// Step n makes version n. Once a version has been released its step never changes: add another.
+constexpr const char* kSteps[] = {
+    R"(
+    CREATE TABLE library (
+        only_row INTEGER PRIMARY KEY CHECK (only_row = 1),
+        id TEXT NOT NULL,
+        last_number INTEGER NOT NULL DEFAULT 0,  -- the highest ever given to a record
+        change_count INTEGER NOT NULL DEFAULT 0  -- of transactions that changed records
+    );
+    CREATE TABLE property (id INTEGER PRIMARY KEY, value TEXT NOT NULL);
+
+    -- Narrow, so that listing, trashing and restoring never touch the records' text.
+    CREATE TABLE record (number INTEGER PRIMARY KEY, trashed INTEGER NOT NULL, added INTEGER NOT NULL);
+    CREATE TABLE record_body (number INTEGER PRIMARY KEY, body BLOB NOT NULL);
+    CREATE TABLE record_link (
+        record INTEGER, field INTEGER, link TEXT,
+        stored_name TEXT NOT NULL,               -- within the data folder; empty for a link that leads elsewhere
+        PRIMARY KEY (record, field, link)
+    ) WITHOUT ROWID;
+    CREATE INDEX record_link_by_name ON record_link (stored_name);
+
+    CREATE TABLE record_group (
+        row INTEGER PRIMARY KEY AUTOINCREMENT, id TEXT NOT NULL UNIQUE, type INTEGER NOT NULL,
+        name TEXT NOT NULL, modified INTEGER NOT NULL
+    );
+    CREATE TABLE group_rule (
+        group_row INTEGER, name TEXT, value TEXT NOT NULL, PRIMARY KEY (group_row, name)
+    ) WITHOUT ROWID;
+    CREATE TABLE group_member (
+        group_row INTEGER, record INTEGER, position INTEGER NOT NULL, PRIMARY KEY (group_row, record)
+    ) WITHOUT ROWID;
+    CREATE TABLE group_set (
+        id TEXT PRIMARY KEY, name TEXT NOT NULL,
+        members TEXT NOT NULL,                   -- group ids, one to a line
+        modified INTEGER NOT NULL
+    );
+    CREATE TABLE group_set_list (position INTEGER PRIMARY KEY, id TEXT NOT NULL, collapsed INTEGER NOT NULL);
+
+    CREATE TABLE sync_item (
+        record INTEGER, kind INTEGER, name TEXT, -- see SyncItem
+        guid TEXT,                               -- the server's; NULL until it has seen the item
+        usn INTEGER NOT NULL DEFAULT 0,
+        state INTEGER NOT NULL DEFAULT 0,
+        actions INTEGER NOT NULL,                -- the changes that have not been sent
+        changed_at INTEGER NOT NULL,
+        groups_at INTEGER NOT NULL DEFAULT 0, read_status_at INTEGER NOT NULL DEFAULT 0,
+        rating_at INTEGER NOT NULL DEFAULT 0, trash_at INTEGER NOT NULL DEFAULT 0,
+        PRIMARY KEY (record, kind, name)
+    ) WITHOUT ROWID;
+    CREATE INDEX sync_item_by_guid ON sync_item (guid) WHERE guid IS NOT NULL;
+    CREATE TABLE sync_tombstone (
+        guid TEXT PRIMARY KEY, kind INTEGER NOT NULL, usn INTEGER NOT NULL, deleted_at INTEGER NOT NULL
+    ) WITHOUT ROWID;
+    )",
+
+    R"(
+    -- The library's order and the members of computed groups, so that opening needs no sort and no search.
+    CREATE TABLE computed_list (
+        name TEXT PRIMARY KEY,
+        change_count INTEGER NOT NULL,           -- the library's, when the list was right
+        basis BLOB NOT NULL,                     -- what else it depends on
+        numbers BLOB NOT NULL
+    );
+    )",
+};
+
+constexpr int kVersion = std::size(kSteps);
+
+int versionOf(Connection& sql)
+{
+    return static_cast<int>(sql.integer("PRAGMA user_version").value_or(0));
+}
+
+void runMissingSteps(Connection& sql)
+{
+    for (int version = versionOf(sql); version < kVersion; ++version)
+        sql.execute(kSteps[version]);
+    sql.execute("PRAGMA user_version = " + std::to_string(kVersion));
+}
+
+} // namespace
+
+void CreateSchema(Connection& sql)
+{
+    sql.execute("PRAGMA page_size = " + std::to_string(kPageSize) +
+                "; BEGIN; PRAGMA application_id = " + std::to_string(kApplicationId));
+    runMissingSteps(sql);
+    sql.run("INSERT INTO library (only_row, id) VALUES (1, ?)", NewUuidText());
+    sql.execute("COMMIT");
+}
+
+void MigrateSchema(Connection& sql)
+{
+    sql.execute("BEGIN");
+    runMissingSteps(sql);
+    sql.execute("COMMIT");
+}
+
+Quillmark::IDatabaseExtension::LibraryFormat FormatOf(Connection& sql)
+{
+    using enum Quillmark::IDatabaseExtension::LibraryFormat;
+    const int version = versionOf(sql);
+    if (sql.integer("PRAGMA application_id") != kApplicationId || version < 1)
+        return Unknown;
+    return version < kVersion ? Older : version > kVersion ? Newer : Current;
+}
+
+} // namespace Engine

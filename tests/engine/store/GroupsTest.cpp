@@ -1,0 +1,132 @@
+#include "engine/store/StoreTest.h"
+
+#include "services/IGroupStamps.h"
+#include "services/IGroupsExtension.h"
+
+TEST(Groups, AreStoredWithTheirRulesAndMembersAndListedByName)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 3));
+    const auto ten = NewGroup(*library, "chapter 10", GroupType::Plain, {ids[2]});
+    const auto nine = NewGroup(*library, "Unnamed");
+    ASSERT_OK(nine->SetName("Chapter 9"));
+    ASSERT_OK(ten->AddRecords(*library.all()));
+    ASSERT_OK(ten->RemoveRecord(ids[0]));
+    ASSERT_OK(ten->SetRule("ICON", "1089"));
+    ASSERT_OK(ten->SetRule("ICON_LARGE", "1090"));
+    ASSERT_OK(ten->SetRule("ICON_LARGE", ""));
+    NewGroup(*library, "Imported", GroupType::Automatic, ids);
+    library.reopen();
+
+    EXPECT_THAT(GroupsOf(*library)->GetGroupIDs(GroupType::Plain), ElementsAre(nine->GetID(), ten->GetID()));
+    EXPECT_THAT(GroupsOf(*library)->GetGroupIDs(GroupType::Plain, false),
+                ElementsAre(ten->GetID(), nine->GetID()));
+    EXPECT_EQ(GroupsOf(*library)->GetGroupCount(GroupType::Automatic), 0);
+    const auto reread = GroupOf(*library, ten->GetID());
+    EXPECT_THAT(NumbersOf(*reread), ElementsAre(3, 2));
+    std::string rule;
+    EXPECT_EQ(reread->GetRule("ICON_LARGE", rule), Status::NoProperty);
+    ASSERT_OK(reread->GetRule("ICON", rule));
+    EXPECT_EQ(rule, "1089");
+    EXPECT_NE(ten->SetName("Of the closed library"), Status::Ok);
+}
+
+TEST(Groups, RefuseRecordsOfAnotherLibraryOrOfTheTrash)
+{
+    TestLibrary library, other;
+    const RecordId own = library.add({{Field::Title, L"Own"}}),
+                   foreign = other.add({{Field::Title, L"Foreign"}});
+    const RecordId trashed = Trash(library, {library.add({{Field::Title, L"Old"}})})->GetRecordID(0);
+    for (const GroupType type : {GroupType::Plain, GroupType::Smart, GroupType::Automatic}) {
+        const auto group = NewGroup(*library, "Group", type);
+        EXPECT_EQ(group->AddRecords(*ListOf({own, foreign})), Status::NotFound);
+        EXPECT_EQ(group->GetCount(), 0);
+        EXPECT_EQ(group->AddRecord(trashed) == Status::Ok, type != GroupType::Plain);
+        EXPECT_EQ(group->Contains(trashed), type == GroupType::Automatic);
+    }
+}
+
+TEST(Groups, OnlyRealChangesAreNotified)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 2);
+    const auto plain = NewGroup(*library, "Plain"), smart = NewGroup(*library, "Smart", GroupType::Smart);
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
+
+    ASSERT_OK(smart->ReplaceRecords(*records));
+    ASSERT_OK(smart->SetRule("Hint", "a record"));
+    ASSERT_OK(GetGroupStamps()->SetCurrent(*smart, true));
+    ASSERT_OK(plain->SetName("Plain"));
+    ASSERT_OK(plain->RemoveAll());
+    EXPECT_THAT(listener->take(), IsEmpty());
+
+    ASSERT_OK(plain->AddRecords(*records));
+    ASSERT_OK(smart->SetRule("SEARCH", "<QMQuery/>"));
+    ASSERT_OK(GroupsOf(*library)->DeleteGroup(plain->GetID()));
+    EXPECT_THAT(listener->take(), ElementsAre("group changed", "group changed", "group deleted"));
+    EXPECT_EQ(plain->AddRecords(*records), Status::NotFound);
+}
+
+TEST(Groups, AStampLastsThroughReopeningUntilARecordOrTheRuleChanges)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 2);
+    auto smart = NewGroup(*library, "Smart", GroupType::Smart, IdsOf(*records));
+    const std::function<void()> changes[] = {
+        [&] { library.change(records->GetRecordID(0), {{Field::Rating, L"20"}}); },
+        [&] { library.add({{Field::Title, L"New"}}); },
+        [&] { ThrowOnError(smart->SetRule("SEARCH", "another")); },
+    };
+    for (const auto& change : changes) {
+        EXPECT_FALSE(GetGroupStamps()->IsCurrent(*smart));
+        ASSERT_OK(GetGroupStamps()->SetCurrent(*smart, true));
+        library.reopen();
+        smart = GroupOf(*library, smart->GetID());
+        EXPECT_TRUE(GetGroupStamps()->IsCurrent(*smart));
+        EXPECT_EQ(smart->GetCount(), 2);
+        change();
+        EXPECT_FALSE(GetGroupStamps()->IsCurrent(*smart));
+        library.reopen();
+        smart = GroupOf(*library, smart->GetID());
+    }
+}
+
+TEST(Groups, AutomaticOnesAreMadeOnceAndWorkInAReadOnlyLibrary)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 2));
+    library.reopen(true);
+    const auto first = NewGroup(*library, "Unfiled", GroupType::Automatic, {ids[0]});
+    EXPECT_EQ(NewGroup(*library, "Unfiled", GroupType::Automatic, {ids[1]})->GetID(), first->GetID());
+    EXPECT_THAT(NumbersOf(*first), ElementsAre(2));
+    ASSERT_OK(first->SetRule("RuleCallback", "id"));
+    ASSERT_OK(GroupsOf(*library)->DeleteGroup(first->GetID()));
+}
+
+TEST(GroupSets, AreFlushedBeforeTheyAreReadAndComeInListOrder)
+{
+    TestLibrary library;
+    const auto groups = GroupsOf(*library);
+    const auto extension = GetGroupsExtension();
+    const std::string kept = NewGroup(*library, "Kept")->GetID(),
+                      deleted = NewGroup(*library, "Deleted")->GetID();
+    ASSERT_OK(extension->WriteSet(*groups, {"a", "Ünë", {deleted, kept}}));
+    ASSERT_OK(extension->WriteSetList(*groups, std::vector<GroupSetListEntry>{{"b", true}, {"a", false}}));
+    ASSERT_OK(groups->DeleteGroup(deleted));
+    extension->SetFlushCallback(*groups,
+                                [&] { ThrowOnError(extension->WriteSet(*groups, {"b", "Pending"})); });
+
+    std::vector<StoredGroupSet> sets;
+    ASSERT_OK(extension->GetGroupSets(*groups, sets));
+    ASSERT_EQ(sets.size(), 2u);
+    EXPECT_EQ(sets[0].name, "Pending");
+    EXPECT_THAT(sets[1].memberIds, ElementsAre(kept));
+
+    ASSERT_OK(extension->DeleteSet(*groups, "a"));
+    std::vector<GroupSetListEntry> list;
+    ASSERT_OK(extension->ReadSetList(*groups, list));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0].collapsed);
+    EXPECT_EQ(extension->ReadSet(*groups, "a", sets[0]), Status::NotFound);
+}

@@ -1,0 +1,154 @@
+#include "engine/store/StoreTest.h"
+
+#include "engine/store/records/RecordImporter.h"
+#include "services/IRecordParser.h"
+
+TEST(Records, KeepTextStylesAndDatesThroughReopeningAndXml)
+{
+    TestLibrary library;
+    CStyledString title(L"Growth of ");
+    title.AddStyledText(L"E. coli 𝛼", {Face::Italic, 14, 2, FontName(L"Times")});
+    const RecordId id =
+        library.add({{Field::Title, title}, {Field::Author, L"Müller, A.\r李, 明"}, {Field::Rating, L"60"}},
+                    RefType::Book);
+    const QMRecord saved = RecordOf(id);
+    library.reopen();
+
+    EXPECT_EQ(RecordOf(id), saved);
+    EXPECT_EQ(saved.GetField(Field::Title), title);
+    EXPECT_EQ(saved.GetReferenceType(), RefType::Book);
+    EXPECT_NEAR(saved.GetTimestamps().added, std::time(nullptr), 100);
+
+    CBasePtr<IParsedRecord> parsed;
+    std::string xml;
+    ASSERT_OK(GetRecordParser()->GetRecord(id, parsed));
+    ASSERT_OK(parsed->GetRecordXml(xml));
+    EXPECT_THAT(xml, testing::HasSubstr(library->GetLibraryID()));
+    TestLibrary other;
+    CBasePtr<IRecordList> imported;
+    ASSERT_OK(other->ImportRecords(xml, nullptr, imported));
+    for (const Field field : {Field::Title, Field::Author, Field::Rating})
+        EXPECT_EQ(RecordOf(imported->GetRecordID(0)).GetField(field), saved.GetField(field));
+}
+
+TEST(Records, NumbersAreNeverReused)
+{
+    TestLibrary library;
+    ASSERT_OK(library->DeleteRecords(*AddNumbered(library, 3)->CopyRange(1, 2), nullptr));
+    library.reopen();
+    EXPECT_EQ(library.add({{Field::Title, L"Next"}}).number, 4);
+    EXPECT_THAT(NumbersOf(*library.all()), ElementsAre(1, 4));
+}
+
+TEST(Records, TrashAndRestoreAnswerNewIdsInOrderAndEndTheOldOnes)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 3));
+    const auto group = NewGroup(*library, "Reading", GroupType::Plain, ids);
+    const auto trashed = Trash(library, {ids[2], ids[0]});
+
+    EXPECT_THAT(TextsOf(*trashed, Field::Title), ElementsAre("Record 3", "Record 1"));
+    EXPECT_THAT(NumbersOf(*group), ElementsAre(2));
+    CBasePtr<IDatabase> holder;
+    EXPECT_EQ(GetDatabaseService()->GetDatabase(ids[0], holder), Status::NotFound);
+    ASSERT_OK(GetDatabaseService()->GetDatabase(trashed->GetRecordID(0), holder));
+    EXPECT_EQ(holder, library.trash());
+
+    library.reopen();
+    EXPECT_EQ(library->GetRecordCount(), 1);
+    CBasePtr<IRecordList> restored;
+    ASSERT_OK(library->RestoreFromTrash(*trashed, nullptr, restored));
+    EXPECT_THAT(IdsOf(*restored), ElementsAre(ids[2], ids[0]));
+    EXPECT_THAT(NumbersOf(*GroupOf(*library, group->GetID())), ElementsAre(2));
+}
+
+TEST(Records, ABulkChangeIsOneNotificationAndNoChangeIsNone)
+{
+    TestLibrary library;
+    const auto listener = CreateInstance<Listener>();
+    library->AddNotifyCallback(listener);
+    const auto records = AddNumbered(library, 5);
+    for (int time = 0; time < 2; ++time)
+        ASSERT_OK(GetDatabaseExtension()->SetField(*records, Field::Label, "x", nullptr));
+    ASSERT_OK(library.trash()->DeleteRecords(*Trash(library, IdsOf(*records)), nullptr));
+    library.close();
+    EXPECT_THAT(listener->take(), ElementsAre("+5 ~0 -0", "+0 ~5 -0", "+5 ~0 -5", "+0 ~0 -5", "closed"));
+}
+
+TEST(Records, ACancelledOrFailedChangeLeavesNothing)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 5);
+    const auto group = NewGroup(*library, "All", GroupType::Plain, IdsOf(*records));
+    const auto cancelling = CreateInstance<ScriptedProgress>([&](int done) {
+        // What runs behind the progress window can neither join the change nor end it.
+        EXPECT_EQ(group->SetName("Other"), Status::DatabaseBusy);
+        EXPECT_EQ(library->Close(), Status::DatabaseBusy);
+        return done < 4;
+    });
+    CBasePtr<IRecordList> result;
+    EXPECT_EQ(library->MoveToTrash(*records, cancelling.get(), result), Status::Cancelled);
+    EXPECT_EQ(library->CopyRecords(*records, cancelling.get(), result), Status::Cancelled);
+    EXPECT_EQ(library->DeleteRecords(*records, cancelling.get()), Status::Cancelled);
+    EXPECT_EQ(GetDatabaseExtension()->SetField(*records, Field::Title, "", cancelling.get()),
+              Status::Cancelled);
+    EXPECT_EQ(library->ImportRecords("<records><record/><record><tit", nullptr, result),
+              Status::ConversionError);
+
+    EXPECT_EQ(IdsOf(*library.all()), IdsOf(*records));
+    EXPECT_EQ(group->GetCount(), 5);
+    EXPECT_EQ(TextOf(records->GetRecordID(0), Field::Title), "Record 1");
+}
+
+TEST(Records, ImportKnowsDuplicatesOfStoredAndOfJustAddedRecords)
+{
+    TestLibrary library;
+    library.add({{Field::Author, L"Müller, A. B."}, {Field::Year, L"2001"}, {Field::Title, L"Cell death."}});
+    Engine::RecordImporter importer(*library);
+    const struct {
+        const wchar_t *author, *year, *title;
+        bool duplicate;
+    } cases[] = {
+        {L"Muller, AB", L"2001", L"CELL DEATH", true},
+        {L"Muller, AB", L"2002", L"Cell death", false},
+        {L"Muller,A.B", L"2002", L"Cell-death", true},
+        {L"", L"", L"", false},
+        {L"", L"", L"", false},
+    };
+    for (const auto& [author, year, title, duplicate] : cases) {
+        const Engine::RecordDraft record(
+            MakeRecord({{Field::Author, author}, {Field::Year, year}, {Field::Title, title}}));
+        EXPECT_EQ(importer.isDuplicate(record), duplicate) << author;
+        importer.add(record);
+    }
+    EXPECT_EQ(importer.commit()->GetCount(), 5);
+}
+
+TEST(RecordLists, KeepOrderHoldEachOnceAndSpanLibraries)
+{
+    TestLibrary first, second;
+    const RecordId a = first.add({{Field::Author, L"Jan van Berg\rLi, B."}, {Field::Year, L"2001"}});
+    const RecordId b = second.add({{Field::Year, L"1999"}}), c = second.add({{Field::Title, L"T"}});
+    const auto list = ListOf({c, a, c, b});
+
+    EXPECT_THAT(IdsOf(*list), ElementsAre(c, a, b));
+    EXPECT_THAT(IdsOf(*ListOf({b})->Union(*list)), ElementsAre(b, c, a));
+    EXPECT_THAT(IdsOf(*list->Intersection(*ListOf({b, c}))), ElementsAre(c, b));
+    EXPECT_THAT(IdsOf(*list->Difference(*ListOf({a}))), ElementsAre(c, b));
+    EXPECT_THAT(IdsOf(*list->CopyRange(2, 9)), ElementsAre(b));
+    std::string citations;
+    ASSERT_OK(GetRecordListExtension()->GetTemporaryCitations(*list, citations));
+    EXPECT_EQ(citations, "{#2; van Berg, 2001 #1; , 1999 #1}");
+
+    ASSERT_OK(list->RemoveRecord(c));
+    EXPECT_EQ(list->IndexOf(b), 1);
+    second.close();
+    std::vector<RecordRow> rows;
+    ASSERT_OK(GetRecordListExtension()->GetRows(list->GetRecordIDs(),
+                                                std::array{Field::Year, Field::RecordNumber}, rows));
+    EXPECT_THAT(rows[0].texts, ElementsAre("2001", "1"));
+    EXPECT_FALSE(rows[1].exists);
+    ASSERT_OK(list->AddRecords(*list));
+    ASSERT_OK(list->RemoveRecords(*list));
+    EXPECT_EQ(list->GetCount(), 0);
+}

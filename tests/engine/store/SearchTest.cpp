@@ -1,0 +1,167 @@
+#include "engine/store/StoreTest.h"
+
+#include "foundation/search/StorableSearchSpec.h"
+
+namespace {
+
+enum Option { Plain = 0, MatchCase = 1, WholeWords = 2 };
+
+std::string queryOf(const std::string& expression, int options = Plain)
+{
+    return QString("<QMQuery><MatchCase>%1</MatchCase><MatchWholeWords>%2</MatchWholeWords><FlatQuery>%3</"
+                   "FlatQuery></QMQuery>")
+        .arg(options & MatchCase ? "1" : "0", options & WholeWords ? "1" : "0", expression.c_str())
+        .toStdString();
+}
+
+Numbers search(IDatabase& database, const std::string& query, const IRecordList* scope = nullptr)
+{
+    CBasePtr<IRecordList> found;
+    ThrowOnError(database.Search(query, scope, nullptr, found));
+    return NumbersOf(*found);
+}
+
+class Search : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        library.addAll(std::vector{
+            MakeRecord({{Field::Author, L"Müller, Anna\rSmith, John"},
+                        {Field::Year, L"2001"},
+                        {Field::Volume, L"9"},
+                        {Field::Title, L"Cell death in worms"},
+                        {Field::Keywords, L"apoptosis\rcell cycle"},
+                        {Field::Doi, L"https://doi.org/10.1000/xyz.123"},
+                        {Field::Rating, L"80"},
+                        {Field::ReadStatus, L"1"}}),
+            MakeRecord(
+                {{Field::Author, L"Smith, John"},
+                 {Field::Year, L"1999"},
+                 {Field::Volume, L"10"},
+                 {Field::Title, L"Excellent cells"},
+                 {Field::Doi, L"10.1000/xyz.1234"},
+                 {Field::Abstract, L"A text of more than one block, which ends in the Straße of a CAFÉ."}},
+                RefType::Book),
+            MakeRecord({{Field::Author, L"Smithson, Jo"},
+                        {Field::Year, L"in press"},
+                        {Field::Title, L"The cell's [own] (a\\b) R&D <now>"},
+                        {Field::SecondaryTitle, L"Nature"},
+                        {Field::FileAttachments, L"attached-doc://77/reprint.pdf"}}),
+            MakeRecord({{Field::Title, L"Cell in the Trash"}}),
+        });
+        Trash(library, {library.all()->GetRecordID(3)});
+    }
+
+    TestLibrary library;
+};
+
+} // namespace
+
+TEST_F(Search, FindsWhatEachJointComparisonAndOptionAsksFor)
+{
+    const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+    const std::string soon = "SSE-" + std::to_string(std::time(nullptr) + 100);
+    const struct {
+        std::string expression;
+        Numbers hits;
+        int options = Plain;
+    } cases[] = {
+        {"('Title' CONTAINS [cell])", {1, 2, 3}},
+        {"('Title' CONTAINS [Cell])", {1}, MatchCase},
+        {"('Title' CONTAINS [cell])", {1}, WholeWords},
+        {"('Title' CONTAINS [cell])", {}, MatchCase | WholeWords},
+        {"('DOI' CONTAINS [10.1000/xyz.123])", {1, 2}},
+        {"('DOI' CONTAINS [10.1000/xyz.123])", {1}, WholeWords},
+        {"('Author' CONTAINS [MULLER])", {1}},
+        {"('Author' CONTAINS [Muller])", {}, MatchCase},
+        {"('Any Field' CONTAINS [strasse of a café])", {2}},
+        {"('Any Field + PDF with Notes' CONTAINS [nature])", {3}},
+        {"('Any Field' CONTAINS [reprint])", {3}},
+        {"('Any Field' CONTAINS [attached])", {}},
+        {"('Any Field' CONTAINS [80])", {}},
+        {"('Author' IS [smith, john])", {1, 2}},
+        {"('First Author' IS [Smith, John])", {2}},
+        {"('Keywords' IS [cell cycle])", {1}},
+        {"('Title' IS [cell death])", {}},
+        {"('Volume' IS [])", {3}},
+        {"('Volume' IS LESS THAN [10])", {1}},
+        {"('Volume' IS LESS THAN OR EQUAL TO [10])", {1, 2}},
+        {"('Volume' IS GREATER THAN [9.5])", {2}},
+        {"('Year' IS GREATER THAN OR EQUAL TO [2001])", {1, 3}},
+        {"('Author' IS LESS THAN [n])", {1}},
+        {"('Title' FIELD BEGINS WITH [cel])", {1}},
+        {"('Title' FIELD BEGINS WITH [cel])", {}, WholeWords},
+        {"('Title' Field ends with [LLS])", {2}},
+        {"('Title' WORD BEGINS WITH [cell])", {1, 2, 3}},
+        {"('Title' WORD BEGINS WITH [cellent])", {}},
+        {"('journal' contains [nat])", {3}},
+        {"('Reference Type' IS [Book])", {2}},
+        {"('Record Number' IS GREATER THAN [1])", {2, 3}},
+        {"('Rating' IS GREATER THAN OR EQUAL TO [60])", {1}},
+        {"('Rating' IS [0])", {2, 3}},
+        {"('Read Status' CONTAINS [Unread])", {2, 3}},
+        {"('Added to Library' IS [" + today + "])", {1, 2, 3}},
+        {"('Added to Library' IS GREATER THAN [" + today + "])", {}},
+        {"('Last Updated' IS LESS THAN OR EQUAL TO [" + today + "])", {1, 2, 3}},
+        {"('Added to Library' IS GREATER THAN OR EQUAL TO [SSE-1000])", {1, 2, 3}},
+        {"('Added to Library' IS GREATER THAN OR EQUAL TO [" + soon + "])", {}},
+        {"(('Author' CONTAINS [smith]) AND ('Year' IS [1999]))", {2}},
+        {"(('Year' IS [2001]) or ('Year' IS [1999]))", {1, 2}},
+        {"(('Author' CONTAINS [smith]) NOT ('Year' IS [1999]))", {1, 3}},
+        {"(('Author' CONTAINS [smith]) OMIT ('Year' IS [1999]))", {1, 3}},
+        {"((('Year' IS [2001]) OR ('Year' IS [1999])) AND ('Volume' IS [10]))", {2}},
+    };
+    for (const auto& [expression, hits, options] : cases)
+        EXPECT_EQ(search(*library, queryOf(expression, options)), hits) << expression << ' ' << options;
+}
+
+TEST_F(Search, UndoesTheEscapesOfAValue)
+{
+    SearchSpec spec;
+    spec.terms.emplace_back().value = L"'s [own] (a\\b) R&D <now>";
+    EXPECT_THAT(search(*library, spec.make_xml_query()), ElementsAre(3));
+}
+
+TEST_F(Search, AStoredSearchOutlastsTheRenamingOfItsField)
+{
+    SearchSpec spec;
+    spec.terms.emplace_back(SearchOp::And, Field::Volume, L"The editor's old name", SearchOp::Is, L"9");
+    EXPECT_THAT(search(*library, StorableSearchSpec(spec).make_storable_xml()), ElementsAre(1));
+    CBasePtr<IRecordList> found;
+    EXPECT_EQ(library->Search(spec.make_xml_query(), nullptr, nullptr, found), Status::NotFound);
+}
+
+TEST_F(Search, KeepsToItsScopeAndItsDatabase)
+{
+    const std::string query = queryOf("('Title' CONTAINS [cell])");
+    const auto ids = IdsOf(*library.all());
+    const RecordId trashed = AllOf(*library.trash())->GetRecordID(0);
+    EXPECT_THAT(search(*library, query, ListOf({ids[2], trashed, ids[0]}).get()), ElementsAre(3, 1));
+    EXPECT_THAT(search(*library, query, ListOf({}).get()), IsEmpty());
+    EXPECT_THAT(search(*library.trash(), query), ElementsAre(4));
+}
+
+TEST_F(Search, RefusesAMalformedQuery)
+{
+    CBasePtr<IRecordList> found;
+    for (const std::string& query :
+         {std::string("<QMQuery>"), queryOf(""), queryOf("('Title' NEAR [a])"), queryOf("('Title' IS [a)"),
+          queryOf("('Title' IS [a]) AND"), queryOf(std::string(100'000, '('))})
+        EXPECT_EQ(library->Search(query, nullptr, nullptr, found), Status::Failed) << query.substr(0, 200);
+}
+
+TEST(LargeSearch, ThreadsTogetherFindEachRecordOnce)
+{
+    TestLibrary library;
+    AddNumbered(library, 20'000);
+    Numbers expected;
+    for (int number = 77; number <= 20'000; number += 100)
+        expected.push_back(number);
+    EXPECT_EQ(search(*library, queryOf("('Title' FIELD ENDS WITH [77])")), expected);
+
+    const auto closing =
+        CreateInstance<ScriptedProgress>([&](int) { return library->Close() == Status::Ok; });
+    CBasePtr<IRecordList> found;
+    EXPECT_EQ(library->Search(queryOf("('Title' IS [])"), nullptr, closing.get(), found),
+              Status::DatabaseError);
+}

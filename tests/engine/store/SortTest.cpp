@@ -1,0 +1,106 @@
+#include "engine/store/StoreTest.h"
+
+#include "foundation/search/SortSpec.h"
+#include "services/IWordListService.h"
+
+namespace {
+
+std::string sortXml(std::initializer_list<SortSpec::SortItem> keys, const wchar_t* locale = L"en_US")
+{
+    SortSpec spec;
+    spec.setLocale(locale);
+    for (const auto& [field, ascending] : keys)
+        spec.AppendField(field, ascending);
+    return spec.GetXML();
+}
+
+CBasePtr<IRecordList> sorted(const IRecordList& records, const std::string& xml)
+{
+    CBasePtr<IRecordList> result;
+    ThrowOnError(GetRecordListExtension()->Sort(records, xml, nullptr, result));
+    return result;
+}
+
+Numbers sortedLibrary(const TestLibrary& library, const std::string& xml)
+{
+    CBasePtr<IRecordList> result;
+    ThrowOnError(GetDatabaseExtension()->SortLibrary(*library, xml, nullptr, result));
+    return NumbersOf(*result);
+}
+
+} // namespace
+
+TEST(Sort, OrdersEachKindOfFieldAsAReaderExpects)
+{
+    const struct {
+        Field field;
+        std::vector<std::string> ascending;
+        const wchar_t* locale = L"en_US";
+    } cases[] = {
+        {Field::Title, {"", "apple", "Äpple", "The Banana", "\"Cherry\"", "A Date", "Zebra"}},
+        {Field::Title, {"apple", "Zebra", "Äpple"}, L"sv_SE"},
+        {Field::Year, {"", "987", "1999", "2001", "2001a", "in press"}},
+        {Field::Volume, {"2", "9", "10", "10A", "100"}},
+        {Field::Rating, {"", "20", "100"}},
+        {Field::Author, {"Zoe Adams", "Li, Bo", "Li, Bo\rAdams, Zoe", "Li, Wei", "Liang, An", "Anna Young"}},
+    };
+    for (const auto& [field, ascending, locale] : cases) {
+        TestLibrary library;
+        for (auto text = ascending.rbegin(); text != ascending.rend(); ++text)
+            library.add({{field, Common::UTF8ToWide(*text)}});
+        const auto up = sorted(*library.all(), sortXml({{field, true}}, locale));
+        EXPECT_EQ(TextsOf(*up, field), ascending);
+        EXPECT_EQ(IdsOf(*sorted(*up, sortXml({{field, false}}, locale))), IdsOf(*library.all()));
+    }
+}
+
+TEST(Sort, LaterKeysBreakTiesAndEqualRecordsKeepTheirOrder)
+{
+    TestLibrary library;
+    const RecordId a = library.add({{Field::Year, L"2000"}, {Field::Title, L"a"}});
+    const RecordId b = library.add({{Field::Year, L"2000"}, {Field::Title, L"ab"}});
+    const RecordId c = library.add({{Field::Year, L"2000"}, {Field::Title, L"A"}});
+    const RecordId d = library.add({{Field::Year, L"1990"}, {Field::Title, L"The Émile"}});
+    const std::string byYear = sortXml({{Field::Year, true}, {Field::Title, false}});
+    EXPECT_THAT(IdsOf(*sorted(*ListOf({c, a, b, d}), byYear)), ElementsAre(d, b, c, a));
+
+    int row = -1;
+    ASSERT_OK(GetRecordListExtension()->FindRow(*library.all(), sortXml({{Field::Title}}), "emi", row));
+    EXPECT_EQ(row, 3);
+    EXPECT_EQ(GetRecordListExtension()->FindRow(*library.all(), byYear, "3", row), Status::NotFound);
+
+    CBasePtr<IRecordList> sets, duplicates;
+    ASSERT_OK(
+        GetRecordListExtension()->FindDuplicates(*library.all(), byYear, true, nullptr, sets, duplicates));
+    EXPECT_THAT(IdsOf(*sets), ElementsAre(a, c));
+    EXPECT_THAT(IdsOf(*duplicates), ElementsAre(c));
+    ASSERT_OK(
+        GetRecordListExtension()->FindDuplicates(*library.all(), byYear, false, nullptr, sets, duplicates));
+    EXPECT_EQ(sets->GetCount(), 0);
+}
+
+TEST(Sort, TheLibrarysOrderFollowsChangesReopeningAndStopWords)
+{
+    TestLibrary library;
+    const std::string byTitle = sortXml({{Field::Title}});
+    const RecordId first = library.add({{Field::Title, L"Mango"}}),
+                   second = library.add({{Field::Title, L"Kiwi"}});
+    library.add({{Field::Title, L"Zz Apple"}});
+    EXPECT_THAT(sortedLibrary(library, byTitle), ElementsAre(2, 1, 3));
+
+    library.add({{Field::Title, L"Lime"}});
+    library.change(first, {{Field::Title, L"Fig"}});
+    EXPECT_THAT(sortedLibrary(library, byTitle), ElementsAre(1, 2, 4, 3));
+    Trash(library, {second});
+    library.reopen();
+    std::string remembered;
+    ASSERT_OK(
+        GetDatabaseExtension()->GetDatabaseProperty(*library, DatabaseProperty::LibrarySort, remembered));
+    EXPECT_THAT(sortedLibrary(library, remembered), ElementsAre(1, 4, 3));
+
+    const auto list = IWordListService::List::TitleStopWords;
+    ASSERT_OK(GetWordListService()->SetWords(list, std::vector<std::string>{"zz"}));
+    library.reopen(true);
+    EXPECT_THAT(sortedLibrary(library, byTitle), ElementsAre(3, 1, 4));
+    ASSERT_OK(GetWordListService()->SetWords(list, GetWordListService()->GetDefaultWords(list)));
+}
