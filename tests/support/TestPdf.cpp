@@ -1,0 +1,94 @@
+#include "support/TestPdf.h"
+
+#include <QStringEncoder>
+#include <QStringList>
+
+namespace {
+
+class PdfWriter {
+public:
+    // Answers a reference to the object.
+    std::string add(std::string body)
+    {
+        m_objects.push_back(std::move(body));
+        return std::to_string(m_objects.size()) + " 0 R";
+    }
+
+    std::string addStream(const std::string& data, const std::string& entries = "")
+    {
+        return add("<<" + entries + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream");
+    }
+
+    void replaceFirst(std::string body) { m_objects.front() = std::move(body); }
+
+    std::string finish(const std::string& trailerEntries) const
+    {
+        const std::string count = std::to_string(m_objects.size() + 1);
+        std::string file = "%PDF-1.4\n";
+        std::string table = "xref\n0 " + count + "\n0000000000 65535 f \n";
+        for (int number = 1; const std::string& object : m_objects) {
+            table += QString::asprintf("%010zu 00000 n \n", file.size()).toStdString();
+            file += std::to_string(number++) + " 0 obj\n" + object + "\nendobj\n";
+        }
+        return file + table + "trailer\n<</Size " + count + trailerEntries + ">>\nstartxref\n" +
+               std::to_string(file.size()) + "\n%%EOF\n";
+    }
+
+private:
+    std::vector<std::string> m_objects;
+};
+
+std::string hexString(const QByteArray& bytes)
+{
+    return '<' + bytes.toHex().toStdString() + '>';
+}
+
+std::string textString(const std::string& text)
+{
+    QStringEncoder encode(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    return hexString(encode(QString::fromStdString(text)));
+}
+
+std::string contentOf(const std::string& page)
+{
+    std::string content = "BT /F 12 Tf 16 TL 72 720 Td\n";
+    for (const QString& line : QString::fromStdString(page).split('\n'))
+        content += hexString(line.toLatin1()) + " Tj T*\n";
+    return content + "ET";
+}
+
+} // namespace
+
+std::string TestPdf::bytes() const
+{
+    PdfWriter pdf;
+    const std::string pageTree = pdf.add("");
+    const std::string font = pdf.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
+
+    std::string annotations;
+    for (int top = 740; const std::string& note : notes) {
+        top -= 30;
+        annotations += pdf.add("<</Type/Annot/Subtype/Text/Rect[30 " + std::to_string(top) + " 50 " +
+                               std::to_string(top + 20) + "]/Contents" + textString(note) + ">>") + ' ';
+    }
+    std::string kids;
+    for (const std::string& page : pages) {
+        const std::string content = pdf.addStream(contentOf(page));
+        kids += pdf.add("<</Type/Page/Parent " + pageTree + "/MediaBox[0 0 612 792]/Resources<</Font<</F " + font +
+                        ">>>>/Contents " + content + "/Annots[" + std::exchange(annotations, "") + "]>>") + ' ';
+    }
+    pdf.replaceFirst("<</Type/Pages/Count " + std::to_string(pages.size()) + "/Kids[" + kids + "]>>");
+
+    std::string catalog = "<</Type/Catalog/Pages " + pageTree;
+    if (!xmp.empty()) {
+        catalog += "/Metadata " + pdf.addStream("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description>" + xmp +
+                                                    "</rdf:Description></rdf:RDF></x:xmpmeta>",
+                                                "/Type/Metadata/Subtype/XML");
+    }
+    const std::string root = pdf.add(catalog + ">>");
+    std::string entries;
+    for (const auto& [key, value] : info)
+        entries += '/' + key + textString(value);
+    const std::string information = pdf.add("<<" + entries + ">>");
+    return pdf.finish("/Root " + root + "/Info " + information);
+}

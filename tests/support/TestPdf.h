@@ -1,0 +1,21 @@
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// A small, valid PDF of US Letter pages in 12-point Helvetica:
+//
+//     folder.write("paper.pdf", TestPdf{.pages = {"Title\ndoi:10.1000/abc", "Page two"}}.bytes())
+struct TestPdf {
+    // UTF-8, of Latin-1 characters. Each line is a line on the page.
+    std::vector<std::string> pages = {""};
+    // Sticky notes on the first page.
+    std::vector<std::string> notes = {};
+    // The document information, such as "Title" or "Subject".
+    std::map<std::string, std::string> info = {};
+    // What stands inside the XMP metadata's rdf:Description.
+    std::string xmp = {};
+
+    std::string bytes() const;
+};
