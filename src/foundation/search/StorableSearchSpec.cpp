@@ -47,9 +47,9 @@ std::optional<SearchSpec> StorableSearchSpec::read(std::string_view stored)
     return read(CXMLTree(stored).root());
 }
 
-std::optional<SearchSpec> StorableSearchSpec::read(const CElement& query)
+std::optional<SearchSpec> StorableSearchSpec::read(const CElement& query, std::wstring_view rowsElement)
 {
-    const CElementCollection rows = query.select(L"StructuredQuery.terms.term");
+    const CElementCollection rows = query.child(rowsElement).select(L"terms.term");
     if (query.name() != L"QMQuery" || rows.empty())
         return std::nullopt;
 
@@ -73,7 +73,7 @@ std::optional<SearchSpec> StorableSearchSpec::read(const CElement& query)
     return search;
 }
 
-std::string StorableSearchSpec::make_storable_xml() const
+std::string StorableSearchSpec::make_storable_xml(std::wstring_view rowsElement) const
 {
     CXmlWriter xml;
     const auto writeCell = [&](const Cell& cell, long number, std::wstring_view text) {
@@ -82,7 +82,7 @@ std::string StorableSearchSpec::make_storable_xml() const
         xml.AddXML(encodeName(text));
     };
 
-    xml.OpenElement("StructuredQuery");
+    xml.OpenElement(rowsElement);
     xml.OpenElement("terms");
     long order = 0;
     for (const SearchTerm& term : terms) {

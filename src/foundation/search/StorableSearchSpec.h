@@ -14,15 +14,17 @@ namespace Common {
 // inside it from which the search can be edited again.
 class StorableSearchSpec : public SearchSpec {
 public:
+    static constexpr std::wstring_view kRowsElement = L"StructuredQuery";
+
     explicit StorableSearchSpec(const SearchSpec& search) : SearchSpec(search) {}
 
     // None when the text is not a stored search.
     static std::optional<SearchSpec> read(std::string_view stored);
     // The same for a QMQuery element that lies inside another document.
-    static std::optional<SearchSpec> read(const Orvane::CElement& query);
+    static std::optional<SearchSpec> read(const Orvane::CElement& query, std::wstring_view rowsElement = kRowsElement);
 
     // Empty when no row is usable.
-    std::string make_storable_xml() const;
+    std::string make_storable_xml(std::wstring_view rowsElement = kRowsElement) const;
 };
 
 } // namespace Common

@@ -1,0 +1,152 @@
+#include "gateway/setsearch/CSetSearchSpec.h"
+
+#include "foundation/text/TextPieces.h"
+#include "foundation/xml/CXMLTree.h"
+#include "gateway/setsearch/CExpressionAgent.h"
+#include "gateway/setsearch/SetSearchWriter.h"
+
+namespace Common {
+
+namespace {
+
+// Evaluating and writing recurse, and the text may come from someone else's library.
+constexpr std::size_t kMaxSets = 2000;
+
+// A node may be the operand of several others; each is worked on once.
+using Results = std::map<const CExpressionAgent*, CSetTerm::Records>;
+
+CSetTerm::Records evaluateNode(const CExpressionAgent& node, OVServices::IDatabase& database, Results& results)
+{
+    if (const auto known = results.find(&node); known != results.end())
+        return known->second;
+    std::vector<CSetTerm::Records> operands;
+    for (std::size_t i = 0; i < node.GetProviders().size(); ++i) {
+        if (!operands.emplace_back(evaluateNode(node.operand(i), database, results)))
+            return nullptr;
+    }
+    return results[&node] = node.term()->evaluate(database, operands);
+}
+
+void writeNode(const CExpressionAgent& node, SetSearchWriter& writer, std::set<std::string>& written)
+{
+    if (!written.insert(node.name()).second)
+        return;
+    writer.add(node.name(), *node.term(), node.GetProviders());
+    for (std::size_t i = 0; i < node.GetProviders().size(); ++i)
+        writeNode(node.operand(i), writer, written);
+}
+
+bool isGroup(const CExpressionAgent& node)
+{
+    return dynamic_cast<const CGroupTerm*>(node.term());
+}
+
+bool flatten(const CExpressionAgent& node, CSetSearchQuery& query)
+{
+    if (isGroup(node)) {
+        query.add_term(SearchOp::And, std::string(node.term()->dependency()));
+        return true;
+    }
+    const auto* joint = dynamic_cast<const CBinaryOperatorTerm*>(node.term());
+    if (!joint)
+        return false;
+    const CExpressionAgent* chain = &node.operand(0);
+    const CExpressionAgent* last = &node.operand(1);
+    if (!isGroup(*last) && joint->code() != SearchOp::Not) // The other two don't mind the order.
+        std::swap(chain, last);
+    if (!isGroup(*last) || !flatten(*chain, query))
+        return false;
+    query.add_term(joint->code(), std::string(last->term()->dependency()));
+    return true;
+}
+
+} // namespace
+
+CSetSearchSpec::CSetSearchSpec() = default;
+CSetSearchSpec::~CSetSearchSpec() = default;
+
+CBasePtr<OVServices::IRecordList> CSetSearchSpec::evaluate(OVServices::IDatabase& database) const
+{
+    Results results;
+    return ready() ? evaluateNode(*m_root, database, results) : nullptr;
+}
+
+bool CSetSearchSpec::get_dependencies(std::vector<std::string>& ids) const
+{
+    if (!ready())
+        return false;
+    for (const auto& [name, agent] : m_agents) {
+        if (const std::string_view id = agent->term()->dependency(); !id.empty())
+            ids.emplace_back(id);
+    }
+    return true;
+}
+
+bool CSetSearchSpec::make_query(CSetSearchQuery& query) const
+{
+    return ready() && flatten(*m_root, query);
+}
+
+std::string CSetSearchSpec::make_xml_query() const
+{
+    if (!ready())
+        return {};
+    SetSearchWriter writer;
+    std::set<std::string> written;
+    writeNode(*m_root, writer, written);
+    return writer.finish();
+}
+
+void CSetSearchSpec::decode(std::string_view xml)
+{
+    if (xml.empty())
+        return;
+    const CElementCollection sets = CXMLTree(xml).select(L"set_search.sets.set");
+    const bool read = !sets.empty() && sets.size() <= kMaxSets &&
+                      std::ranges::all_of(sets, [this](const CElement& set) { return addSet(set); });
+    m_state = read ? findRoot() : State::Unreadable;
+}
+
+bool CSetSearchSpec::addSet(const CElement& set)
+{
+    CExpressionAgent* agent = agentNamed(ToUTF8(set.attribute(L"id")));
+    const CElementCollection children = set.children();
+    if (!agent || agent->term() || children.empty())
+        return false;
+    agent->setTerm(CSetTerm::read(children.front()));
+    if (!agent->term() || !set.attributes().contains(L"subset"))
+        return agent->term();
+
+    const std::string subset = ToUTF8(CollapseSpaces(set.attribute(L"subset")));
+    const std::vector<std::string_view> ids = Split(subset, ' ');
+    return ids.size() >= 2 && std::ranges::all_of(std::span(ids).first(2), [&](std::string_view id) {
+               const CExpressionAgent* operand = agentNamed(std::string(id));
+               return operand && agent->AddProvider(operand->name());
+           });
+}
+
+// Null for a name that no agent can have.
+CExpressionAgent* CSetSearchSpec::agentNamed(const std::string& name)
+{
+    if (!m_agents.contains(name)) {
+        const auto agent = CreateInstance<CExpressionAgent>(name);
+        if (!m_community.AddAgent(agent))
+            return nullptr;
+        m_agents.emplace(name, agent);
+    }
+    return m_agents.at(name).get();
+}
+
+// There is no cycle, so there is at least one root.
+CSetSearchSpec::State CSetSearchSpec::findRoot()
+{
+    bool complete = true;
+    for (const auto& [name, agent] : m_agents) {
+        complete = complete && agent->isComplete();
+        if (agent->GetDependents().empty() && std::exchange(m_root, agent.get()))
+            return State::SeveralRoots;
+    }
+    return complete ? State::Ready : State::WrongOperands;
+}
+
+} // namespace Common

@@ -1,0 +1,86 @@
+#include "foundation/search/StorableSearchSpec.h"
+#include "gateway/Accessors.h"
+#include "gateway/setsearch/CSetSearchSpec.h"
+#include "services/IGroupsExtension.h"
+#include "support/engine/TestLibrary.h"
+
+#include <gmock/gmock.h>
+
+using namespace OVServices;
+using testing::ElementsAre, testing::FieldsAre, testing::IsEmpty;
+using State = CSetSearchSpec::State;
+
+namespace {
+
+std::string document(const std::string& sets)
+{
+    return "<set_search><sets>" + sets + "</sets></set_search>";
+}
+
+std::string leaf(const std::string& id, const std::string& element)
+{
+    return "<set id=\"" + id + "\">" + element + "</set>";
+}
+
+std::string group(const std::string& id)
+{
+    return leaf(id, "<group>" + id + "</group>");
+}
+
+std::string joint(const std::string& id, const std::string& operands, const std::string& type)
+{
+    return "<set id=\"" + id + "\" subset=\"" + operands + "\"><operator type=\"" + type + "\"/></set>";
+}
+
+} // namespace
+
+TEST(SetSearch, FlatQuerySurvivesBeingStored)
+{
+    CSetSearchQuery query;
+    query.add_term(SearchOp::And, "A");
+    query.add_term(SearchOp::Or, "<B> & ü");
+    query.add_term(SearchOp::Not, "A");
+    EXPECT_EQ(query.get_query(), document(leaf("0", "<group>A</group>") + joint("2", "0 3", "or") +
+                                          leaf("3", "<group>&lt;B&gt; &amp; ü</group>") + joint("4", "2 5", "not") +
+                                          leaf("5", "<group>A</group>")));
+
+    const CStorableSetSearchSpec stored(CStorableSetSearchSpec(query.get_query()).make_xml_query());
+    CSetSearchQuery again;
+    ASSERT_TRUE(stored.make_query(again));
+    EXPECT_TRUE(again.terms() == query.terms());
+    std::vector<std::string> ids;
+    ASSERT_TRUE(stored.get_dependencies(ids));
+    EXPECT_THAT(ids, ElementsAre("A", "<B> & ü", "A"));
+}
+
+TEST(SetSearch, RefusesWhatIsNoExpression)
+{
+    const std::pair<std::string, State> cases[] = {
+        {"", State::Empty},
+        {"<set_search>", State::Unreadable},
+        {document(""), State::Unreadable},
+        {document("<set><group>a</group></set>"), State::Unreadable},
+        {document(group("a") + group("a")), State::Unreadable},
+        {document(joint("r", "a", "or") + group("a")), State::Unreadable},
+        {document(joint("r", "a b", "AND") + group("a") + group("b")), State::Unreadable},
+        {document(joint("r", "a s", "or") + joint("s", "a r", "or") + group("a")), State::Unreadable},
+        {document(group("a") + group("b")), State::SeveralRoots},
+        {document(joint("r", "a b", "or") + group("a")), State::WrongOperands},
+        {document(leaf("r", "<operator type=\"or\"/>")), State::WrongOperands},
+    };
+    for (const auto& [text, state] : cases) {
+        const CStorableSetSearchSpec spec(text);
+        EXPECT_EQ(spec.state(), state) << text;
+        EXPECT_EQ(spec.make_xml_query(), "");
+    }
+}
+
+TEST(SetSearch, IsFlattenedOnlyWhenTheMeaningStays)
+{
+    const std::string inner = group("a") + joint("s", "b c", "and") + group("b") + group("c");
+    CSetSearchQuery query;
+    EXPECT_FALSE(CStorableSetSearchSpec(document(joint("r", "a s", "not") + inner)).make_query(query));
+    EXPECT_THAT(query.terms(), IsEmpty());
+    EXPECT_TRUE(CStorableSetSearchSpec(document(joint("r", "a s", "or") + inner)).make_query(query));
+    EXPECT_THAT(query.terms(), ElementsAre(FieldsAre(SearchOp::And, "b"), FieldsAre(SearchOp::And, "c"), FieldsAre(SearchOp::Or, "a")));
+}
