@@ -41,8 +41,8 @@ TEST(SetSearch, FlatQuerySurvivesBeingStored)
     query.add_term(SearchOp::Or, "<B> & ü");
     query.add_term(SearchOp::Not, "A");
     EXPECT_EQ(query.get_query(), document(leaf("0", "<group>A</group>") + joint("2", "0 3", "or") +
-                                          leaf("3", "<group>&lt;B&gt; &amp; ü</group>") + joint("4", "2 5", "not") +
-                                          leaf("5", "<group>A</group>")));
+                                          leaf("3", "<group>&lt;B&gt; &amp; ü</group>") +
+                                          joint("4", "2 5", "not") + leaf("5", "<group>A</group>")));
 
     const CStorableSetSearchSpec stored(CStorableSetSearchSpec(query.get_query()).make_xml_query());
     CSetSearchQuery again;
@@ -82,5 +82,45 @@ TEST(SetSearch, IsFlattenedOnlyWhenTheMeaningStays)
     EXPECT_FALSE(CStorableSetSearchSpec(document(joint("r", "a s", "not") + inner)).make_query(query));
     EXPECT_THAT(query.terms(), IsEmpty());
     EXPECT_TRUE(CStorableSetSearchSpec(document(joint("r", "a s", "or") + inner)).make_query(query));
-    EXPECT_THAT(query.terms(), ElementsAre(FieldsAre(SearchOp::And, "b"), FieldsAre(SearchOp::And, "c"), FieldsAre(SearchOp::Or, "a")));
+    EXPECT_THAT(query.terms(), ElementsAre(FieldsAre(SearchOp::And, "b"), FieldsAre(SearchOp::And, "c"),
+                                           FieldsAre(SearchOp::Or, "a")));
+}
+
+TEST(SetSearch, IsEvaluatedOverGroupsSetsAndSearches)
+{
+    TestLibrary library;
+    const RecordId mice = library.add({{Field::Title, L"Mice & men"}});
+    const RecordId rats = library.add({{Field::Title, L"Rats"}});
+    const RecordId cats = library.add({{Field::Title, L"Cats"}});
+    CBasePtr<IGroups> groups;
+    CBasePtr<IGroup> a, b;
+    ASSERT_EQ(library->GetGroups(groups), Status::Ok);
+    ASSERT_EQ(groups->CreateGroup("A", GroupType::Plain, ListOf({mice, rats}).get(), a), Status::Ok);
+    ASSERT_EQ(groups->CreateGroup("B", GroupType::Plain, ListOf({rats, cats}).get(), b), Status::Ok);
+    ASSERT_EQ(GetGroupsExtension()->WriteSet(*groups, {"both", "Both", {a->GetID(), b->GetID()}}),
+              Status::Ok);
+    SearchSpec search;
+    search.terms.emplace_back(SearchOp::And, Field::Title, L"Title", SearchOp::Contains, L"e & m");
+
+    const std::string groupB = "<group>" + b->GetID() + "</group>";
+    const struct {
+        std::string type, right;
+        std::optional<std::vector<RecordId>> found;
+    } cases[] = {
+        {"and", groupB, std::vector{rats}},
+        {"or", groupB, std::vector{mice, rats, cats}},
+        {"not", groupB, std::vector{mice}},
+        {"or", "<groupset>both</groupset>", std::vector{mice, rats, cats}},
+        {"not", StorableSearchSpec(search).make_storable_xml(L"search"), std::vector{rats}},
+        {"or", "<group>gone</group>", std::nullopt},
+        {"or", "<saved>/a/search.qmq</saved>", std::nullopt},
+    };
+    for (const auto& [type, right, found] : cases) {
+        const std::string text = document(joint("r", "a b", type) +
+                                          leaf("a", "<group>" + a->GetID() + "</group>") + leaf("b", right));
+        const CStorableSetSearchSpec spec(text);
+        EXPECT_EQ(spec.make_xml_query(), text);
+        const auto records = spec.evaluate(*library);
+        EXPECT_EQ(records ? std::optional(IdsOf(*records)) : std::nullopt, found) << text;
+    }
 }

@@ -16,7 +16,8 @@ public:
 
     std::string addStream(const std::string& data, const std::string& entries = "")
     {
-        return add("<<" + entries + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data + "\nendstream");
+        return add("<<" + entries + "/Length " + std::to_string(data.size()) + ">>\nstream\n" + data +
+                   "\nendstream");
     }
 
     void replaceFirst(std::string body) { m_objects.front() = std::move(body); }
@@ -63,27 +64,32 @@ std::string TestPdf::bytes() const
 {
     PdfWriter pdf;
     const std::string pageTree = pdf.add("");
-    const std::string font = pdf.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
+    const std::string font =
+        pdf.add("<</Type/Font/Subtype/Type1/BaseFont/Helvetica/Encoding/WinAnsiEncoding>>");
 
     std::string annotations;
     for (int top = 740; const std::string& note : notes) {
         top -= 30;
         annotations += pdf.add("<</Type/Annot/Subtype/Text/Rect[30 " + std::to_string(top) + " 50 " +
-                               std::to_string(top + 20) + "]/Contents" + textString(note) + ">>") + ' ';
+                               std::to_string(top + 20) + "]/Contents" + textString(note) + ">>") +
+                       ' ';
     }
     std::string kids;
     for (const std::string& page : pages) {
         const std::string content = pdf.addStream(contentOf(page));
-        kids += pdf.add("<</Type/Page/Parent " + pageTree + "/MediaBox[0 0 612 792]/Resources<</Font<</F " + font +
-                        ">>>>/Contents " + content + "/Annots[" + std::exchange(annotations, "") + "]>>") + ' ';
+        kids +=
+            pdf.add("<</Type/Page/Parent " + pageTree + "/MediaBox[0 0 612 792]/Resources<</Font<</F " +
+                    font + ">>>>/Contents " + content + "/Annots[" + std::exchange(annotations, "") + "]>>") +
+            ' ';
     }
     pdf.replaceFirst("<</Type/Pages/Count " + std::to_string(pages.size()) + "/Kids[" + kids + "]>>");
 
     std::string catalog = "<</Type/Catalog/Pages " + pageTree;
     if (!xmp.empty()) {
-        catalog += "/Metadata " + pdf.addStream("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description>" + xmp +
-                                                    "</rdf:Description></rdf:RDF></x:xmpmeta>",
-                                                "/Type/Metadata/Subtype/XML");
+        catalog +=
+            "/Metadata " + pdf.addStream("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description>" +
+                                             xmp + "</rdf:Description></rdf:RDF></x:xmpmeta>",
+                                         "/Type/Metadata/Subtype/XML");
     }
     const std::string root = pdf.add(catalog + ">>");
     std::string entries;

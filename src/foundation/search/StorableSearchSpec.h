@@ -21,7 +21,8 @@ public:
     // None when the text is not a stored search.
     static std::optional<SearchSpec> read(std::string_view stored);
     // The same for a QMQuery element that lies inside another document.
-    static std::optional<SearchSpec> read(const Orvane::CElement& query, std::wstring_view rowsElement = kRowsElement);
+    static std::optional<SearchSpec> read(const Orvane::CElement& query,
+                                          std::wstring_view rowsElement = kRowsElement);
 
     // Empty when no row is usable.
     std::string make_storable_xml(std::wstring_view rowsElement = kRowsElement) const;

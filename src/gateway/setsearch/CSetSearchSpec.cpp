@@ -15,7 +15,8 @@ constexpr std::size_t kMaxSets = 2000;
 // A node may be the operand of several others; each is worked on once.
 using Results = std::map<const CExpressionAgent*, CSetTerm::Records>;
 
-CSetTerm::Records evaluateNode(const CExpressionAgent& node, OVServices::IDatabase& database, Results& results)
+CSetTerm::Records evaluateNode(const CExpressionAgent& node, OVServices::IDatabase& database,
+                               Results& results)
 {
     if (const auto known = results.find(&node); known != results.end())
         return known->second;

@@ -53,8 +53,10 @@ std::unique_ptr<CSetTerm> CSetTerm::read(const Orvane::CElement& element)
     if (name == L"QMQuery")
         return termOf(StorableSearchSpec::read(element, kSearchRows));
     if (name == kSearchRows)
-        return termOf(StorableSearchSpec::read("<QMQuery><StructuredQuery>" + text + "</StructuredQuery></QMQuery>"));
-    const auto found = std::ranges::find(kOperators, std::wstring_view(element.attribute(L"type")), &Operator::name);
+        return termOf(
+            StorableSearchSpec::read("<QMQuery><StructuredQuery>" + text + "</StructuredQuery></QMQuery>"));
+    const auto found =
+        std::ranges::find(kOperators, std::wstring_view(element.attribute(L"type")), &Operator::name);
     if (name == L"operator" && found != std::end(kOperators))
         return std::make_unique<CBinaryOperatorTerm>(found->code);
     return nullptr;
@@ -78,7 +80,8 @@ CSetTerm::Records CGroupSetTerm::evaluate(IDatabase& database, std::span<const R
 {
     CBasePtr<IGroups> groups;
     std::vector<Quillmark::StoredGroupSet> sets;
-    if (database.GetGroups(groups) != Status::Ok || GetGroupsExtension()->GetGroupSets(*groups, sets) != Status::Ok)
+    if (database.GetGroups(groups) != Status::Ok ||
+        GetGroupsExtension()->GetGroupSets(*groups, sets) != Status::Ok)
         return nullptr;
     const auto set = std::ranges::find(sets, m_id, &Quillmark::StoredGroupSet::id);
     if (set == sets.end())

@@ -11,7 +11,8 @@ SetSearchWriter::SetSearchWriter()
     m_xml.OpenElement("sets");
 }
 
-void SetSearchWriter::add(const std::string& id, const CSetTerm& term, std::span<const std::string> operandIds)
+void SetSearchWriter::add(const std::string& id, const CSetTerm& term,
+                          std::span<const std::string> operandIds)
 {
     m_xml.OpenElement("set");
     m_xml.AddAttribute("id", id);
