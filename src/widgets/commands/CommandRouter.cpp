@@ -5,6 +5,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -27,8 +29,8 @@ const CommandTarget::Handler* handlerOf(const QObject* object, std::string_view 
 
 const CommandTarget::Handler* findHandler(std::string_view id, QWidget* origin)
 {
-    if (origin && origin->isWindow() && origin->focusWidget())
-        origin = origin->focusWidget();
+    if (QWidget* focused = origin && origin->isWindow() ? CommandRouter::shared().focusOf(*origin) : nullptr)
+        origin = focused;
     if (origin)
         AddStandardEditHandlers(*origin);
     for (QObject* object = origin; object; object = nextInChain(object)) {
@@ -49,7 +51,11 @@ CommandRouter& CommandRouter::shared()
 CommandRouter::CommandRouter()
 {
     qApp->installEventFilter(this);
-    connect(qApp, &QApplication::focusChanged, this, &CommandRouter::invalidate);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* focused) {
+        if (focused && !qobject_cast<QMenuBar*>(focused) && !qobject_cast<QMenu*>(focused))
+            m_focusBeforeMenuBar = focused;
+        invalidate();
+    });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CommandRouter::invalidate);
 }
 
@@ -80,6 +86,13 @@ bool CommandRouter::run(std::string_view id, QWidget* origin)
         RunReportingFailures(run);
     invalidate();
     return true;
+}
+
+QWidget* CommandRouter::focusOf(const QWidget& window) const
+{
+    QWidget* focused = window.focusWidget();
+    const bool inMenuBar = qobject_cast<QMenuBar*>(focused) && window.isAncestorOf(m_focusBeforeMenuBar);
+    return inMenuBar ? m_focusBeforeMenuBar.data() : focused;
 }
 
 void CommandRouter::invalidate()

@@ -21,6 +21,9 @@ public:
     // Runs the command if it is enabled, reporting what it throws. False when it is not.
     bool run(std::string_view id, QWidget* origin);
 
+    // The window's focused widget; while the keyboard is in its menu bar, the one that had the focus before.
+    QWidget* focusOf(const QWidget& window) const;
+
     // Call when selection, group, mode or anything else that a state depends on has changed; focus and
     // clipboard are watched here. Many calls make one refresh, before the next key press at the latest.
     void invalidate();
@@ -46,6 +49,7 @@ private:
     CommandRouter();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+    QPointer<QWidget> m_focusBeforeMenuBar;
     std::uint64_t m_generation = 0;
     bool m_stale = false;
     int m_holds = 0;

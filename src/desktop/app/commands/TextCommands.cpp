@@ -31,7 +31,7 @@ template <class Edit>
 Edit* focusedEdit()
 {
     const QWidget* window = QApplication::activeWindow();
-    auto* edit = qobject_cast<Edit*>(window ? window->focusWidget() : nullptr);
+    auto* edit = qobject_cast<Edit*>(window ? CommandRouter::shared().focusOf(*window) : nullptr);
     return edit && !edit->isReadOnly() ? edit : nullptr;
 }
 
