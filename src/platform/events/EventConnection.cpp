@@ -88,7 +88,7 @@ EventError EventConnection::send(const EventFrame& frame)
 // peer from here would never see the reply.
 void EventConnection::readFrames()
 {
-    if (m_socket->isOpen()) {
+    if (m_socket->isOpen() && m_socket->bytesAvailable() > 0) {
         const QByteArray arrived = m_socket->readAll();
         m_input.append(arrived.constData(), arrived.size());
     }
