@@ -8,7 +8,6 @@
 #include "widgets/commands/CommandRouter.h"
 
 #include <QListWidget>
-#include <QScreen>
 
 namespace {
 
@@ -45,7 +44,7 @@ StartWindow::StartWindow()
     layout->addWidget(createWelcome(), 2);
     layout->addWidget(createRecentList(), 3);
     setCentralWidget(content);
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, kSize, screen()->availableGeometry()));
+    resize(kSize);
     connect(&CommandRouter::shared(), &CommandRouter::statesChanged, this, [this] {
         if (isVisible() && std::cmp_not_equal(RecentLibraries::paths().size(), m_recent->count()))
             listRecentLibraries();

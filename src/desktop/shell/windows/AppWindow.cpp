@@ -6,6 +6,7 @@
 
 #include <QActionGroup>
 #include <QMenuBar>
+#include <QScreen>
 
 namespace {
 
@@ -52,8 +53,12 @@ void AppWindow::setCloseTitle(std::string_view title)
 void AppWindow::setVisible(bool visible)
 {
     // Not before, so that the commands that the derived class handles are registered.
-    if (visible && !std::exchange(m_hasMenus, true))
+    if (visible && !std::exchange(m_hasMenus, true)) {
         buildMenuBar();
+        // A window manager would push the first window into a corner, to keep it clear of the splash.
+        if (openWindows().empty() && !testAttribute(Qt::WA_Moved))
+            move(screen()->availableGeometry().center() - rect().center());
+    }
     QMainWindow::setVisible(visible);
 }
 
