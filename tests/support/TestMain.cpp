@@ -3,6 +3,19 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+namespace {
+
+QtMessageHandler standardHandler = nullptr;
+
+// The off-screen platform remarks on every window that is shown or raised.
+void dropPlatformRemarks(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (!message.startsWith("This plugin does not support"))
+        standardHandler(type, context, message);
+}
+
+} // namespace
+
 // Each test program runs in a home of its own and off screen, and so does whatever it starts.
 int main(int argc, char** argv)
 {
@@ -18,6 +31,8 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:"); // Keeps the user's keychain out of reach.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "C.UTF-8");
+
+    standardHandler = qInstallMessageHandler(dropPlatformRemarks);
 
     testing::InitGoogleMock(&argc, argv);
     const QApplication application(argc, argv);

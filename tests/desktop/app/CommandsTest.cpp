@@ -1,0 +1,87 @@
+#include "desktop/app/ShellTest.h"
+#include "foundation/text/QtText.h"
+#include "widgets/Icons.h"
+
+#include <QMenuBar>
+
+namespace {
+
+using AllCommands = ApplicationTest;
+using TextCommands = ShellTest;
+
+TEST_F(AllCommands, HaveTheirIconsAndShareNoShortcut)
+{
+    launch();
+    std::map<QKeySequence, std::string_view> owners;
+    for (const Command* command : CommandRegistry::all()) {
+        const QString shortcuts = stateOf(command->id).shortcut.value_or(ToQString(command->shortcut));
+        for (const QKeySequence& keys : QKeySequence::listFromString(shortcuts)) {
+            if (keys.isEmpty())
+                continue;
+            EXPECT_NE(keys[0].key(), Qt::Key_unknown) << command->id;
+            EXPECT_TRUE(owners.emplace(keys, command->id).second) << command->id << " and " << owners[keys];
+        }
+        if (!command->icon.empty())
+            EXPECT_FALSE(LoadIcon(command->icon).pixmap(22).isNull()) << command->id;
+    }
+}
+
+QTextEdit& addFocusedEdit(const ILibraryWindow& library, const QString& html)
+{
+    auto* edit = new QTextEdit(html, library.window());
+    edit->show();
+    edit->setFocus();
+    return *edit;
+}
+
+void select(QTextEdit& edit, int from, int to)
+{
+    QTextCursor cursor = edit.textCursor();
+    cursor.setPosition(from);
+    cursor.setPosition(to, QTextCursor::KeepAnchor);
+    edit.setTextCursor(cursor);
+}
+
+TEST_F(TextCommands, ChangeCaseKeepsStylesSeesTheWholeTextAndUndoesInOneStep)
+{
+    QTextEdit& edit = addFocusedEdit(launchWithLibrary(), "HE<b>LLO</b> world. <i>NEW</i> sentence");
+    const QString original = edit.toHtml();
+    EXPECT_FALSE(run("edit.sentenceCase"));
+
+    select(edit, 6, 11);
+    EXPECT_TRUE(run("edit.sentenceCase"));
+    EXPECT_FALSE(edit.document()->isUndoAvailable());
+
+    edit.selectAll();
+    run("edit.sentenceCase");
+    EXPECT_EQ(edit.toHtml(), QTextEdit("He<b>llo</b> world. <i>New</i> sentence").toHtml());
+    EXPECT_EQ(edit.textCursor().selectedText(), "Hello world. New sentence");
+    edit.undo();
+    EXPECT_EQ(edit.toHtml(), original);
+
+    edit.selectAll();
+    run("edit.removeFormatting");
+    EXPECT_EQ(edit.toHtml(), QTextEdit("HELLO world. NEW sentence").toHtml());
+}
+
+TEST_F(TextCommands, StayEnabledWhileTheKeyboardIsInTheMenuBar)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    addFocusedEdit(library, "Text").selectAll();
+    library.window()->findChild<QMenuBar*>()->setFocus(Qt::MenuBarFocusReason);
+    EXPECT_TRUE(stateOf("edit.copy").enabled);
+    EXPECT_TRUE(stateOf("edit.upperCase").enabled);
+}
+
+TEST_F(TextCommands, OneShortcutGoesRoundTheCases)
+{
+    QTextEdit& edit = addFocusedEdit(launchWithLibrary(), "𐐀ne TWO");
+    edit.selectAll();
+    for (const char* expected : {"𐐀ne two", "𐐨ne two", "𐐀NE TWO", "𐐀ne Two", "𐐨NE tWO", "𐐀ne two"}) {
+        settle();
+        QTest::keyClick(&edit, Qt::Key_C, Qt::ControlModifier | Qt::AltModifier);
+        EXPECT_EQ(edit.toPlainText().toStdString(), expected);
+    }
+}
+
+} // namespace

@@ -1,0 +1,111 @@
+#include "desktop/app/ShellTest.h"
+#include "desktop/shell/documents/RecentLibraries.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+using Documents = ShellTest;
+
+void tickPackageBox(const FilePanel& panel)
+{
+    qobject_cast<QCheckBox*>(panel.accessory)->setChecked(true);
+}
+
+void addRecords(const ILibraryWindow& library, int count)
+{
+    std::string xml = "<xml><records>";
+    for (int i = 0; i < count; ++i)
+        xml += "<record><titles><title>Title</title></titles></record>";
+    CBasePtr<OVServices::IRecordList> added;
+    ASSERT_EQ(library.getDatabase()->ImportRecords(xml + "</records></xml>", nullptr, added), Status::Ok);
+}
+
+TEST_F(Documents, ANewPackageOpensAsThePackageUnderAnyOfItsNames)
+{
+    launchWithLibrary();
+    filePanels.answer(folder / "Refs.qmk", 0, tickPackageBox);
+    run("file.new");
+    ASSERT_THAT(openNames(), ElementsAre("Refs.qmkp", "Test.qmk"));
+    EXPECT_EQ(RecentLibraries::paths().front(), (folder / "Refs.qmkp").canonical());
+
+    const ILibraryWindow* refs = documents().frontDocument();
+    std::filesystem::create_symlink((folder / "Refs.qmkp/Refs.qmk").native(), (folder / "Link.QMK").native());
+    for (const char* name : {"Refs.qmkp/", "Refs.qmkp/Refs.qmk", "Refs.qmkp/../Refs.qmkp", "Link.QMK"})
+        EXPECT_EQ(documents().openDocumentWithContentsOfFile(folder / name), refs) << name;
+
+    filePanels.answer(folder / "Refs.qmk", 0, tickPackageBox);
+    run("file.new");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Refs.qmkp\" already exists")));
+}
+
+TEST_F(Documents, ANewLibraryReplacesOnlyWhatTheUserGaveUp)
+{
+    ILibraryWindow& old = launchWithLibrary("Old.qmk");
+    addRecords(old, 2);
+    filePanels.answer(folder / "Old.qmk");
+    alerts.answer(L"Replace");
+    run("file.new");
+    EXPECT_THAT(alerts.takeTexts().back(), HasSubstr(L"is in use"));
+    EXPECT_EQ(old.getDatabase()->GetRecordCount(), 2);
+
+    const CPath paper = folder.write("Orphan.Data/PDF/paper.pdf", "%PDF");
+    for (const bool replace : {false, true}) {
+        filePanels.answer(folder / "Orphan.qmk");
+        alerts.answer(replace ? L"Yes" : L"No");
+        run("file.new");
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Orphan.Data")));
+        EXPECT_EQ(paper.exists(), !replace);
+        EXPECT_EQ((folder / "Orphan.qmk").exists(), replace);
+    }
+
+    documents().closeDocument(old);
+    filePanels.answer(folder / "Old.qmk");
+    alerts.answer(L"Replace");
+    run("file.new");
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_EQ(documents().frontDocument()->getDatabase()->GetRecordCount(), 0);
+    EXPECT_THAT(openNames(), ElementsAre("Old.qmk", "Orphan.qmk"));
+}
+
+TEST_F(Documents, FilesGoToTheOpenerOfTheirKindAndFailuresAreTold)
+{
+    launchWithLibrary();
+    std::vector<CPath> styles;
+    documents().setOpener(FileKind::Style, [&](const CPath& path) { return styles.push_back(path), nullptr; });
+    documents().openDocumentWithContentsOfFile(folder.write("Plain.QMS", ""));
+    EXPECT_THAT(styles, ElementsAre(folder / "Plain.QMS"));
+
+    for (const CPath& path : {folder / "Gone.qmk", folder.write("Text.qmk", "no library"), folder.path()}) {
+        EXPECT_FALSE(documents().openDocumentWithContentsOfFile(path));
+        EXPECT_EQ(alerts.takeTexts().size(), 1u) << path.utf8();
+    }
+    EXPECT_FALSE(documents().newDocument(folder / "Text.qmk"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be created")));
+    EXPECT_THAT(RecentLibraries::paths(), ElementsAre((folder / "Test.qmk").canonical()));
+}
+
+TEST_F(Documents, RecoveryReportsTheRealCountOrItsFailureAndSparesTheSource)
+{
+    ILibraryWindow& library = launchWithLibrary("My.Refs.qmk");
+    addRecords(library, 3);
+    documents().closeDocument(library);
+    const auto recover = [&](const CPath& source, const CPath& destination) {
+        alerts.answer(L"OK");
+        if ((folder / destination).exists())
+            alerts.answer(L"Replace");
+        filePanels.answer(folder / source);
+        filePanels.answer(folder / destination);
+        run("tools.recoverLibrary");
+        return alerts.takeTexts().back();
+    };
+
+    EXPECT_THAT(recover("My.Refs.qmk", "My.Refs.qmk"), HasSubstr(L"cannot be replaced"));
+    EXPECT_EQ(filePanels.takePanels().at(1).name, L"My.Refs-Saved.qmk");
+    EXPECT_THAT(recover("Gone.qmk", "Nothing.qmk"), HasSubstr(L"could not be recovered"));
+    EXPECT_THAT(recover("My.Refs.qmk", "Saved.qmk"), HasSubstr(L"recovered: 3."));
+    EXPECT_EQ(documents().openLibrary(folder / "Saved.qmk")->getDatabase()->GetRecordCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,124 @@
+#include "desktop/app/ShellTest.h"
+#include "desktop/app/engine/IUIServicesCallbackImp.h"
+#include "gateway/Accessors.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "services/IPrefsService.h"
+#include "services/IRefTypeService.h"
+#include "widgets/commands/CommandActions.h"
+
+using namespace Platform;
+using namespace Quillmark;
+using testing::ElementsAre;
+
+namespace {
+
+// The word processor's end of the events.
+struct WordProcessor {
+    explicit WordProcessor(bool hasAddin)
+    {
+        endpoint.listen(kWordProcessorProgram);
+        if (!hasAddin)
+            return;
+        for (const FourCC id : {'PING', 'ACTW', 'NLBC', 'QMSD'}) {
+            endpoint.setHandler('INKW', id, [this](const Event& event, EventConnection&) {
+                received.push_back(event.id);
+                EventReply reply;
+                reply.value.set('RSLT', std::int64_t{0});
+                return reply;
+            });
+        }
+    }
+    bool waitFor(std::size_t count) const
+    {
+        return QTest::qWaitFor([&] { return received.size() >= count; });
+    }
+
+    std::vector<FourCC> received;
+    EventEndpoint endpoint;
+};
+
+class EngineServices : public ShellTest {
+protected:
+    CBasePtr<IUIServicesCallback> callback = CreateInstance<IUIServicesCallbackImp>();
+};
+
+TEST_F(EngineServices, LocksDoNotNestAndKeepCommandsOut)
+{
+    launchWithLibrary();
+    EXPECT_EQ(callback->UnlockUI(), Status::Failed);
+    EXPECT_TRUE(callback->LockUI("Working"));
+    EXPECT_FALSE(callback->LockUI("Again"));
+    EXPECT_FALSE(callback->CanService());
+    EXPECT_FALSE(run("file.close"));
+    EXPECT_EQ(callback->UnlockUI(), Status::Ok);
+    EXPECT_TRUE(callback->CanService());
+}
+
+TEST_F(EngineServices, TheAddinsLockEndsWhenItsProgramGoes)
+{
+    launchWithLibrary();
+    {
+        const WordProcessor word(true);
+        ASSERT_TRUE(callback->LockUIFromExternalApp("Formatting"));
+        EXPECT_FALSE(stateOf("file.close").enabled);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([] { return stateOf("file.close").enabled; }));
+}
+
+TEST_F(EngineServices, TheAddinHearsOfCommandsChangesAndEveryWishToQuit)
+{
+    launchWithLibrary().setProperty(kRefuses, true);
+    EXPECT_FALSE(stateOf("inkwell.returnToWord").enabled);
+    {
+        const WordProcessor withoutAddin(false);
+        EXPECT_TRUE(QTest::qWaitFor([] { return !stateOf("inkwell.returnToWord").enabled; }));
+    }
+    settle();
+
+    const WordProcessor word(true);
+    EXPECT_TRUE(QTest::qWaitFor([] { return stateOf("inkwell.returnToWord").enabled; }));
+    EXPECT_FALSE(stateOf("inkwell.insertSelected").enabled);
+    ASSERT_TRUE(word.waitFor(1));
+    run("inkwell.returnToWord");
+    EXPECT_TRUE(callback->OpenLibrary((folder / "Test.qmk").utf8()));
+    callback->NotifyLibraryChanged();
+    callback->NotifyLibraryChanged();
+    EXPECT_FALSE(application().requestQuit());
+    word.waitFor(4);
+    EXPECT_THAT(word.received, ElementsAre('PING', 'ACTW', 'NLBC', 'QMSD'));
+}
+
+TEST_F(EngineServices, TheInkwellMenuShowsTheAddinsShortcuts)
+{
+    CommandActions& actions = CommandActions::of(launchWithLibrary().window());
+    const KeyboardBinding bindings[5] = {{u'g', KeyboardBinding::Command | KeyboardBinding::Shift},
+                                         {0, KeyboardBinding::Option}};
+    callback->UpdateInkwKeyboardBindings(bindings);
+    settle();
+    EXPECT_EQ(actions.action("inkwell.returnToWord")->shortcut(), QKeySequence("Ctrl+Shift+G"));
+    EXPECT_TRUE(actions.action("inkwell.insertSelected")->shortcut().isEmpty());
+}
+
+TEST_F(EngineServices, TheDuplicateFieldsAreKeptHoweverManyTheyAre)
+{
+    launch();
+    FindDuplicatesSpec spec;
+    ASSERT_EQ(GetPrefsService()->GetFindDuplicates(spec), Status::Ok);
+    EXPECT_THAT(spec.fields, ElementsAre(Field::Author, Field::Year, Field::Title, Field::ReferenceType));
+
+    std::vector<FieldLabel> listed;
+    ASSERT_EQ(GetRefTypeService()->GetFieldList("Find Duplicates Fields", listed), Status::Ok);
+    FindDuplicatesSpec all{.ignoreSpacingAndPunctuation = false};
+    std::ranges::transform(listed, std::back_inserter(all.fields), &FieldLabel::field);
+    ASSERT_EQ(GetPrefsService()->SetFindDuplicates(all), Status::Ok);
+    ASSERT_EQ(GetPrefsService()->GetFindDuplicates(spec), Status::Ok);
+    EXPECT_FALSE(spec.ignoreSpacingAndPunctuation);
+    EXPECT_EQ(spec.fields, all.fields);
+
+    PreferenceDomain::application().setValue("duplicatesSelectedFields", QStringList{"0", "1"});
+    ASSERT_EQ(GetPrefsService()->GetFindDuplicates(spec), Status::Ok);
+    EXPECT_THAT(spec.fields, ElementsAre(listed[1].field));
+}
+
+} // namespace
