@@ -73,7 +73,8 @@ TEST_F(Documents, FilesGoToTheOpenerOfTheirKindAndFailuresAreTold)
 {
     launchWithLibrary();
     std::vector<CPath> styles;
-    documents().setOpener(FileKind::Style, [&](const CPath& path) { return styles.push_back(path), nullptr; });
+    documents().setOpener(FileKind::Style,
+                          [&](const CPath& path) { return styles.push_back(path), nullptr; });
     documents().openDocumentWithContentsOfFile(folder.write("Plain.QMS", ""));
     EXPECT_THAT(styles, ElementsAre(folder / "Plain.QMS"));
 

@@ -43,7 +43,8 @@ TEST_F(Launch, FollowsThePreferenceForWhatToOpen)
 {
     launchWithLibrary("A.qmk");
     newLibrary("B.qmk");
-    PreferenceDomain::application().setValue("DefaultLibraries", QStringList{(folder / "A.qmk").qstring(), (folder / "B.qmk").qstring()});
+    PreferenceDomain::application().setValue(
+        "DefaultLibraries", QStringList{(folder / "A.qmk").qstring(), (folder / "B.qmk").qstring()});
     filePanels.answer(folder / "A.qmk");
 
     const std::pair<int, QStringList> cases[] = {{1, {"B.qmk", "A.qmk"}}, {2, {"A.qmk"}}, {3, {}}};

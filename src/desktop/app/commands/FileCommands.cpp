@@ -4,6 +4,7 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/documents/RecentLibraries.h"
 #include "foundation/strings/LocalString.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "widgets/commands/CommandTarget.h"
 
 namespace {
@@ -13,7 +14,8 @@ constexpr Command kOpenRecent{"file.openRecent", "Open &Recent", "", "document-o
 
 void newDocument()
 {
-    const CPath path = NewLibraryPanel::runPicker(wLocalString("New Reference Library"), {},
+    const CPath folder = PreferenceDomain::application().string("LastSaveDir");
+    const CPath path = NewLibraryPanel::runPicker(wLocalString("New Reference Library"), folder,
                                                   wLocalString("Untitled Library"));
     if (!path.empty())
         QMDocumentController::shared().newDocument(path);
