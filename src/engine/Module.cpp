@@ -2,7 +2,9 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Registry.h"
+#include "engine/pdf/RegisterPdf.h"
 #include "engine/store/RegisterStore.h"
+#include "engine/terms/RegisterTerms.h"
 #include "engine/types/RegisterTypes.h"
 #include "services/EngineEntry.h"
 
@@ -14,6 +16,8 @@ void registerParts(Engine::Registry& registry)
     Engine::RegisterCore(registry);
     Engine::RegisterStore(registry);
     Engine::RegisterTypes(registry);
+    Engine::RegisterTerms(registry);
+    Engine::RegisterPdf(registry);
 }
 
 } // namespace

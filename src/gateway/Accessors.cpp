@@ -1,5 +1,7 @@
 #include "gateway/Accessors.h"
 
+#include "foundation/failure/StatusError.h"
+#include "services/IAutoCompleteParser.h"
 #include "services/IConnectionService.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseScrap.h"
@@ -9,6 +11,7 @@
 #include "services/IGroupStamps.h"
 #include "services/IGroupsExtension.h"
 #include "services/IIdleService.h"
+#include "services/IPdfFileService.h"
 #include "services/IPrefsService.h"
 #include "services/IProgress.h"
 #include "services/IRecordListExtension.h"
@@ -17,6 +20,7 @@
 #include "services/IRegisterService.h"
 #include "services/IRemoteDatabase.h"
 #include "services/IRequest.h"
+#include "services/ITermLists.h"
 #include "services/ITransformService.h"
 #include "services/IUIServiceExtension.h"
 #include "services/IWordListService.h"
@@ -147,4 +151,22 @@ CBasePtr<IDatabaseScrap> GetDatabaseScrap()
 CBasePtr<IRemoteDatabase> CreateRemoteDatabase()
 {
     return lookUp<IRemoteDatabase>(ServiceID::RemoteDatabase);
+}
+
+CBasePtr<IPdfFileService> GetPdfFileService()
+{
+    return lookUp<IPdfFileService>(ServiceID::PdfFile);
+}
+
+CBasePtr<IAutoCompleteParser> CreateAutoCompleteParser()
+{
+    return lookUp<IAutoCompleteParser>(ServiceID::AutoComplete);
+}
+
+CBasePtr<ITermLists> GetTermLists(IDatabase* database)
+{
+    const auto service = lookUp<ITermListService>(ServiceID::TermLists);
+    CBasePtr<ITermLists> lists;
+    ThrowOnError(database && service ? service->GetTermLists(*database, lists) : Status::Failed);
+    return lists;
 }

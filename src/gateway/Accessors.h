@@ -3,6 +3,7 @@
 #include "services/IBase.h"
 
 namespace OVServices {
+class IDatabase;
 class IDatabaseService;
 class IFormatRecordListService;
 class IIdleService;
@@ -13,16 +14,19 @@ class IRequest;
 } // namespace OVServices
 
 namespace Quillmark {
+class IAutoCompleteParser;
 class IConnectionService;
 class IDatabaseExtension;
 class IDatabaseScrap;
 class IFilterService;
 class IGroupStamps;
 class IGroupsExtension;
+class IPdfFileService;
 class IPrefsService;
 class IRecordParser;
 class IRefTypeService;
 class IRemoteDatabase;
+class ITermLists;
 class ITransformService;
 class IUIServiceExtension;
 class IWordListService;
@@ -52,3 +56,8 @@ CBasePtr<Quillmark::IGroupsExtension> GetGroupsExtension();
 CBasePtr<Quillmark::IWordListService> GetWordListService();
 CBasePtr<Quillmark::IDatabaseScrap> GetDatabaseScrap();
 CBasePtr<Quillmark::IRemoteDatabase> CreateRemoteDatabase();
+CBasePtr<Quillmark::IPdfFileService> GetPdfFileService();
+CBasePtr<Quillmark::IAutoCompleteParser> CreateAutoCompleteParser();
+
+// Never null: a failure is thrown as a StatusError, not yet reported.
+CBasePtr<Quillmark::ITermLists> GetTermLists(OVServices::IDatabase* database);

@@ -3,8 +3,10 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDLL.h"
 #include "gateway/Accessors.h"
+#include "gateway/ParsePdfTask.h"
 #include "platform/Folders.h"
 #include "services/EngineEntry.h"
+#include "services/IRegisterService.h"
 
 #include <QScopeGuard>
 
@@ -35,6 +37,8 @@ bool BindEngine(const CPath& bundle, const std::function<void()>& registerServic
     auto unbind = qScopeGuard([] { SetRequest(nullptr); });
     if (registerServices)
         registerServices();
+    FailOnError(GetRegisterService()->RegisterFactory(ServiceID::ParsePdfTask,
+                                                      Quillmark::IParsePDFTaskImp::CreateInstance));
     const auto init = engine.get_function<std::remove_pointer_t<InitFunction>>("Init");
     if (const Status status = init ? init() : Status::Ok; status != Status::Ok) {
         qWarning("The engine did not start: %d", static_cast<int>(status));

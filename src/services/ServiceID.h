@@ -36,8 +36,9 @@ enum class ServiceID {
     WordLists = 130,
     DatabaseScrap = 131,
     ChangedRecordNotification = 134,
-    ParsePdfTask = 135, // A factory, registered by the application.
+    ParsePdfTask = 135, // A factory, registered when the engine is bound.
     ChangedStylesNotification = 136,
+    TermLists = 140,
 };
 
 } // namespace OVServices

@@ -4,6 +4,8 @@
 #include "gateway/EngineBinding.h"
 #include "services/IIdleService.h"
 
+#include <QThreadPool>
+
 #include <stdexcept>
 
 void BindTestEngine()
@@ -14,6 +16,12 @@ void BindTestEngine()
 
 void FinishEngineIdleWork()
 {
-    while (GetIdleService()->OnIdle()) {
+    // With nothing to do but wait for a worker, the engine answers that it has no work.
+    const auto idle = GetIdleService();
+    for (bool more = true; more;) {
+        while (idle->OnIdle())
+            continue;
+        QThreadPool::globalInstance()->waitForDone();
+        more = idle->OnIdle();
     }
 }

@@ -62,6 +62,24 @@ constexpr const char* kSteps[] = {
     CREATE TABLE sync_tombstone (
         guid TEXT PRIMARY KEY, kind INTEGER NOT NULL, usn INTEGER NOT NULL, deleted_at INTEGER NOT NULL
     ) WITHOUT ROWID;
+
+    CREATE TABLE term_list (
+        row INTEGER PRIMARY KEY AUTOINCREMENT, name TEXT NOT NULL, journals INTEGER NOT NULL,
+        delimiters INTEGER NOT NULL, custom_delimiter TEXT NOT NULL
+    );
+    CREATE TABLE term_link (field INTEGER PRIMARY KEY, list INTEGER NOT NULL, position INTEGER NOT NULL);
+    CREATE TABLE term (
+        list INTEGER, key TEXT,                  -- the text without letter case
+        text TEXT NOT NULL,
+        abbreviation1 TEXT NOT NULL, abbreviation2 TEXT NOT NULL, abbreviation3 TEXT NOT NULL,
+        PRIMARY KEY (list, key)
+    ) WITHOUT ROWID;
+    -- Leads from a journal's full name and from each abbreviation to its term.
+    CREATE TABLE journal_name (list INTEGER, name TEXT, key TEXT, PRIMARY KEY (list, name, key)) WITHOUT ROWID;
+    CREATE INDEX journal_name_by_term ON journal_name (list, key);
+    -- The four name fields; Secondary and Alternate Title; Keywords, which semicolon and backslash divide.
+    INSERT INTO term_list VALUES (1, 'Authors', 0, 0, ''), (2, 'Journals', 1, 0, ''), (3, 'Keywords', 0, 10, '');
+    INSERT INTO term_link VALUES (4, 1, 0), (14, 1, 1), (24, 1, 2), (57, 1, 3), (13, 2, 0), (46, 2, 1), (7, 3, 0);
     )",
 
     R"(

@@ -1,0 +1,209 @@
+#include "engine/terms/TermList.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
+#include "engine/store/Transaction.h"
+#include "engine/store/records/RecordStore.h"
+#include "engine/terms/TermFile.h"
+#include "foundation/text/Collator.h"
+#include "foundation/text/TextPieces.h"
+#include "services/ITermLists.h"
+
+using Common::Trim;
+using OVServices::IProgress;
+using Quillmark::Term;
+using Quillmark::TermDelimiters;
+
+namespace Engine {
+
+void RequireFreeListName(TermStore& store, std::string_view name, std::int64_t row)
+{
+    Require(IsValidTermText(name, Quillmark::ITermLists::kMaxNameLength), Status::Failed);
+    const ListDefinition* namesake = store.listNamed(name);
+    Require(!namesake || namesake->row == row, Status::AlreadyExists);
+}
+
+std::string TermList::GetName() const
+{
+    return definitionOrEmpty().name;
+}
+
+Status TermList::Rename(std::string_view name)
+{
+    return changeDefinition([&](ListDefinition& list) {
+        RequireFreeListName(store(), name, m_row);
+        list.name = Trim(name);
+    });
+}
+
+bool TermList::IsJournalList() const
+{
+    return definitionOrEmpty().isJournalList;
+}
+
+bool TermList::IsAuthorList() const
+{
+    return definitionOrEmpty().isAuthorList();
+}
+
+bool TermList::AppliesToReferenceType(RefType type) const
+{
+    return definitionOrEmpty().appliesTo(type);
+}
+
+TermDelimiters TermList::GetDelimiters() const
+{
+    return definitionOrEmpty().delimiters;
+}
+
+Status TermList::SetDelimiters(const TermDelimiters& delimiters)
+{
+    return changeDefinition([&](ListDefinition& list) { list.delimiters = delimiters; });
+}
+
+std::vector<Field> TermList::GetLinkedFields() const
+{
+    return definitionOrEmpty().fields;
+}
+
+Status TermList::LinkField(Field field)
+{
+    return changeDefinition([&](ListDefinition& list) {
+        Require(IsStoredField(field), Status::NotFound);
+        if (std::ranges::count(list.fields, field) == 0)
+            list.fields.push_back(field);
+    });
+}
+
+int TermList::GetTermCount() const
+{
+    return GuardOr(0, [&] { return static_cast<int>(terms().size()); });
+}
+
+Term TermList::GetTerm(int index) const
+{
+    return GuardOr(Term{}, [&] { return terms().at(index); });
+}
+
+std::optional<int> TermList::FindTerm(std::string_view text) const
+{
+    return GuardOr(std::optional<int>(), [&]() -> std::optional<int> {
+        const std::vector<Term>& all = terms();
+        const auto found = std::ranges::partition_point(
+            all, [&](const Term& term) { return Collator::Default().compare(term.text, Trim(text)) < 0; });
+        return found == all.end() ? std::nullopt : std::optional(found - all.begin());
+    });
+}
+
+std::optional<Term> TermList::FindJournal(std::string_view name) const
+{
+    return GuardOr(std::optional<Term>(), [&] { return store().findJournal(store().list(m_row), name); });
+}
+
+bool TermList::CanAddTerm(const Term& term, std::string_view replacing) const
+{
+    const auto isFit = [](const std::string& abbreviation) {
+        return Trim(abbreviation).empty() || IsValidTermText(abbreviation);
+    };
+    return GuardOr(false, [&] {
+        return IsValidTermText(term.text) && std::ranges::all_of(term.abbreviations, isFit) &&
+               (TermKey(Trim(term.text)) == TermKey(replacing) || !store().contains(definition(), term.text));
+    });
+}
+
+Status TermList::AddTerms(std::span<const Term> terms, int& added)
+{
+    added = 0;
+    return Guard([&] { added = addAll(terms, nullptr); });
+}
+
+Status TermList::ReplaceTerm(std::string_view oldText, const Term& term)
+{
+    return Guard([&] {
+        const ListDefinition list = definition();
+        Require(IsValidTermText(term.text), Status::Failed);
+        Transaction transaction(*m_library);
+        Require(store().remove(transaction, list, oldText), Status::NotFound);
+        Require(store().add(transaction, list, term), Status::TermAlreadyExists);
+        transaction.commit();
+    });
+}
+
+Status TermList::DeleteTerms(std::span<const int> indexes)
+{
+    return Guard([&] {
+        const ListDefinition list = definition();
+        std::vector<std::string> texts;
+        for (const int index : indexes)
+            texts.push_back(terms().at(index).text);
+        Transaction transaction(*m_library);
+        for (const std::string& text : texts)
+            store().remove(transaction, list, text);
+        transaction.commit();
+    });
+}
+
+Status TermList::ImportTerms(std::string_view path, IProgress* progress, int& added)
+{
+    added = 0;
+    return Guard([&] { added = addAll(ReadTermFile(std::string(path)), progress); });
+}
+
+Status TermList::ExportTerms(std::string_view path)
+{
+    return Guard([&] { WriteTermFile(std::string(path), terms()); });
+}
+
+Status TermList::AddTermsFromRecords(const OVServices::IRecordList& records, std::span<const Field> fields,
+                                     IProgress* progress, int& added)
+{
+    added = 0;
+    return Guard([&] {
+        const ListDefinition list = definition();
+        const auto ids = records.Copy(); // The progress window lets other code run.
+        ProgressScope steps(progress, ids->GetCount(), "IDS_ENGINE_ADDING_TERMS");
+        Transaction transaction(*m_library);
+        int count = 0;
+        for (const RecordId& id : ids->GetRecordIDs()) {
+            const std::string bytes = Library::Holding(id).records().bytesOf(id.number);
+            count += store().addFrom(transaction, list, RecordView(id.number, bytes), fields);
+            steps.step();
+        }
+        transaction.commit();
+        added = count;
+    });
+}
+
+ListDefinition TermList::definitionOrEmpty() const
+{
+    return GuardOr(ListDefinition{}, [this] { return definition(); });
+}
+
+Status TermList::changeDefinition(const std::function<void(ListDefinition&)>& change)
+{
+    return Guard([&] {
+        ListDefinition list = definition();
+        change(list);
+        if (list == store().list(m_row))
+            return;
+        Transaction transaction(*m_library);
+        store().saveList(transaction, std::move(list));
+        transaction.commit();
+    });
+}
+
+int TermList::addAll(std::span<const Term> terms, IProgress* progress)
+{
+    const ListDefinition list = definition();
+    ProgressScope steps(progress, terms.size(), "IDS_ENGINE_ADDING_TERMS");
+    Transaction transaction(*m_library);
+    int added = 0;
+    for (const Term& term : terms) {
+        added += store().add(transaction, list, term);
+        steps.step();
+    }
+    transaction.commit();
+    return added;
+}
+
+} // namespace Engine

@@ -1,0 +1,262 @@
+#include "engine/terms/TermStore.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/RecordView.h"
+#include "engine/query/SortOrder.h"
+#include "engine/store/Transaction.h"
+#include "foundation/text/TextPieces.h"
+#include "foundation/text/Utf8.h"
+
+using Common::Trim;
+using Quillmark::Term;
+
+namespace Engine {
+
+namespace {
+
+// "J. Biol. Chem.", "J.Biol.Chem." and "J Biol Chem" are one name.
+std::string journalKey(std::string_view name)
+{
+    std::string key = TermKey(name);
+    std::erase_if(key, [](char c) { return c == '.' || c == ' '; });
+    return key;
+}
+
+Term termIn(const Rows& row)
+{
+    return {std::string(row.text(0)),
+            {std::string(row.text(1)), std::string(row.text(2)), std::string(row.text(3))}};
+}
+
+} // namespace
+
+TermStore& TermStore::Of(const Library& library)
+{
+    return *library.extension<TermStore>();
+}
+
+const std::vector<ListDefinition>& TermStore::lists()
+{
+    if (m_lists)
+        return *m_lists;
+    Connection& sql = m_library.sql();
+    std::vector<ListDefinition> lists;
+    for (Rows rows = sql.query(
+             "SELECT row, name, journals, delimiters, custom_delimiter FROM term_list ORDER BY row");
+         rows.next();) {
+        lists.push_back({rows.integer(0),
+                         std::string(rows.text(1)),
+                         rows.integer(2) != 0,
+                         {static_cast<int>(rows.integer(3)), std::string(rows.text(4))},
+                         {}});
+    }
+    for (ListDefinition& list : lists) {
+        for (Rows rows = sql.query("SELECT field FROM term_link WHERE list = ? ORDER BY position", list.row);
+             rows.next();)
+            list.fields.push_back(static_cast<Field>(rows.integer(0)));
+    }
+    return m_lists.emplace(std::move(lists));
+}
+
+const ListDefinition& TermStore::list(std::int64_t row)
+{
+    const auto found = std::ranges::find(lists(), row, &ListDefinition::row);
+    Require(found != lists().end(), Status::NotFound);
+    return *found;
+}
+
+const ListDefinition* TermStore::listNamed(std::string_view name)
+{
+    const auto found = std::ranges::find(lists(), TermKey(Trim(name)),
+                                         [](const ListDefinition& list) { return TermKey(list.name); });
+    return found == lists().end() ? nullptr : &*found;
+}
+
+std::int64_t TermStore::saveList(Transaction& transaction, ListDefinition list)
+{
+    join(transaction);
+    Connection& sql = transaction.sql();
+    sql.run("INSERT OR REPLACE INTO term_list VALUES (NULLIF(?, 0), ?, ?, ?, ?)", list.row, list.name,
+            list.isJournalList, list.delimiters.bits, list.delimiters.custom);
+    const std::int64_t row = sql.lastInsertedRow();
+    sql.run("DELETE FROM term_link WHERE list = ?", row);
+    for (int position = 0; const Field field : list.fields)
+        sql.run("INSERT OR REPLACE INTO term_link VALUES (?, ?, ?)", field, row, position++);
+    m_lists.reset();
+    return row;
+}
+
+void TermStore::deleteList(Transaction& transaction, std::int64_t row)
+{
+    join(transaction);
+    Connection& sql = transaction.sql();
+    sql.run("DELETE FROM journal_name WHERE list = ?", row);
+    sql.run("DELETE FROM term WHERE list = ?", row);
+    sql.run("DELETE FROM term_link WHERE list = ?", row);
+    sql.run("DELETE FROM term_list WHERE row = ?", row);
+    m_lists.reset();
+    m_alphabetical.erase(row);
+}
+
+bool TermStore::contains(const ListDefinition& list, std::string_view text) const
+{
+    return m_library.sql()
+        .integer("SELECT 1 FROM term WHERE list = ? AND key = ?", list.row, TermKey(Trim(text)))
+        .has_value();
+}
+
+std::optional<Term> TermStore::findJournal(const ListDefinition& list, std::string_view name) const
+{
+    // A name may stand in several entries. The one that knows most abbreviations is of most use.
+    Rows rows = m_library.sql().query(
+        "SELECT text, abbreviation1, abbreviation2, abbreviation3 FROM journal_name CROSS JOIN term USING "
+        "(list, key) "
+        "WHERE list = ? AND name = ? "
+        "ORDER BY (abbreviation1 = '') + (abbreviation2 = '') + (abbreviation3 = ''), key LIMIT 1",
+        list.row, journalKey(Trim(name)));
+    return rows.next() ? std::optional(termIn(rows)) : std::nullopt;
+}
+
+std::string TermStore::step(const ListDefinition& list, std::string_view prefix, std::string_view current,
+                            int steps) const
+{
+    const std::string first = TermKey(prefix);
+    const std::string end = first + '\xFF'; // No UTF-8 has this byte.
+    const std::string from = TermKey(current);
+    const std::int64_t count = std::abs(std::int64_t{steps});
+    Connection& sql = m_library.sql();
+    // No term has a control character, so the least key after one is that key with 1 appended.
+    Rows rows =
+        steps > 0
+            ? sql.query("SELECT text FROM term WHERE list = ? AND key >= ? AND key < ? ORDER BY key LIMIT ?",
+                        list.row, std::max(first, from + '\x01'), end, count)
+            : sql.query(
+                  "SELECT text FROM term WHERE list = ? AND key >= ? AND key < ? ORDER BY key DESC LIMIT ?",
+                  list.row, first, std::min(end, from), count);
+    std::string term;
+    while (rows.next())
+        term = rows.text(0);
+    return term;
+}
+
+const std::vector<Term>& TermStore::alphabetical(const ListDefinition& list)
+{
+    if (const auto known = m_alphabetical.find(list.row); known != m_alphabetical.end())
+        return known->second;
+    std::vector<Term> terms;
+    std::vector<std::string> keys;
+    for (Rows rows = m_library.sql().query(
+             "SELECT text, abbreviation1, abbreviation2, abbreviation3 FROM term WHERE list = ?", list.row);
+         rows.next();) {
+        terms.push_back(termIn(rows));
+        keys.push_back(Collator::Default().sortKey(Common::UTF8ToWide(terms.back().text)));
+    }
+    std::vector<Term> sorted;
+    sorted.reserve(terms.size());
+    for (const std::uint32_t position : OrderOf(keys))
+        sorted.push_back(std::move(terms[position]));
+    return m_alphabetical[list.row] = std::move(sorted);
+}
+
+bool TermStore::add(Transaction& transaction, const ListDefinition& list, const Term& term)
+{
+    if (!IsValidTermText(term.text))
+        return false;
+    join(transaction);
+    std::array<std::string_view, 4> columns = {Trim(term.text), "", "", ""};
+    for (std::size_t i = 0; list.isJournalList && i < term.abbreviations.size(); ++i) {
+        if (IsValidTermText(term.abbreviations[i]))
+            columns[i + 1] = Trim(term.abbreviations[i]);
+    }
+    const std::string key = TermKey(columns[0]);
+    Connection& sql = transaction.sql();
+    if (sql.run("INSERT OR IGNORE INTO term VALUES (?, ?, ?, ?, ?, ?)", list.row, key, columns[0], columns[1],
+                columns[2], columns[3]) == 0)
+        return false;
+    for (const std::string_view name : columns) {
+        if (list.isJournalList && !name.empty())
+            sql.run("INSERT OR IGNORE INTO journal_name VALUES (?, ?, ?)", list.row, journalKey(name), key);
+    }
+    m_alphabetical.erase(list.row);
+    return true;
+}
+
+bool TermStore::remove(Transaction& transaction, const ListDefinition& list, std::string_view text)
+{
+    join(transaction);
+    const std::string key = TermKey(Trim(text));
+    m_alphabetical.erase(list.row);
+    transaction.sql().run("DELETE FROM journal_name WHERE list = ? AND key = ?", list.row, key);
+    return transaction.sql().run("DELETE FROM term WHERE list = ? AND key = ?", list.row, key) > 0;
+}
+
+int TermStore::addFrom(Transaction& transaction, const ListDefinition& list, const RecordView& record,
+                       std::span<const Field> fields)
+{
+    if (fields.empty() || !list.appliesTo(record.type()))
+        return 0;
+    join(transaction);
+    if (list.isJournalList) {
+        Term journal{std::string(record.text(fields[0]))};
+        for (std::size_t i = 1; i < fields.size() && i <= journal.abbreviations.size(); ++i)
+            journal.abbreviations[i - 1] = record.text(fields[i]);
+        const bool isNew = isFirstMeeting(list, journal.text + Common::Join(journal.abbreviations, "\t"));
+        return isNew && addJournal(transaction, list, std::move(journal));
+    }
+    int added = 0;
+    for (const Field field : fields) {
+        for (const std::string_view piece : list.split(record.text(field)))
+            added +=
+                !piece.empty() && isFirstMeeting(list, piece) && add(transaction, list, {std::string(piece)});
+    }
+    return added;
+}
+
+void TermStore::onRecordSaved(Transaction& transaction, const RecordView& record, TermUpdate update)
+{
+    if (update == TermUpdate::No)
+        return;
+    for (const ListDefinition& list : lists())
+        addFrom(transaction, list, record, list.fields);
+}
+
+// A journal that is known by any of its names is not entered again, but it gets the abbreviations that it
+// lacks.
+bool TermStore::addJournal(Transaction& transaction, const ListDefinition& list, Term journal)
+{
+    const std::optional<Term> known = findJournal(list, journal.text);
+    if (!known)
+        return add(transaction, list, journal);
+    Term completed = *known;
+    for (std::size_t i = 0; i < completed.abbreviations.size(); ++i) {
+        if (completed.abbreviations[i].empty() &&
+            journalKey(journal.abbreviations[i]) != journalKey(known->text))
+            completed.abbreviations[i] = journal.abbreviations[i];
+    }
+    if (completed != *known && remove(transaction, list, known->text))
+        add(transaction, list, completed);
+    return false;
+}
+
+void TermStore::join(Transaction& transaction)
+{
+    if (std::exchange(m_inTransaction, true))
+        return;
+    const auto leave = [this] {
+        m_inTransaction = false;
+        m_met.clear();
+    };
+    transaction.afterCommit(leave);
+    transaction.afterRollback([this, leave] {
+        leave();
+        m_lists.reset();
+        m_alphabetical.clear();
+    });
+}
+
+bool TermStore::isFirstMeeting(const ListDefinition& list, std::string_view text)
+{
+    return m_met[list.row].emplace(text).second;
+}
+
+} // namespace Engine

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/store/LibraryExtension.h"
+#include "engine/terms/ListDefinition.h"
+
+#include <map>
+
+namespace Engine {
+
+// A library's term lists. Looking up, completing and adding terms go through the tables' keys, so they never
+// read a whole list; only the alphabetical order does, when it is asked for.
+class TermStore final : public LibraryExtension {
+public:
+    using Term = Quillmark::Term;
+
+    explicit TermStore(Library& library) : m_library(library) {}
+    // Throws when the library is closed.
+    static TermStore& Of(const Library& library);
+
+    // Valid until a list is changed.
+    const std::vector<ListDefinition>& lists();
+    // Throws NotFound.
+    const ListDefinition& list(std::int64_t row);
+    const ListDefinition* listNamed(std::string_view name);
+
+    // Creates the list when its row is 0; takes its fields from other lists. Answers its row.
+    std::int64_t saveList(Transaction& transaction, ListDefinition list);
+    void deleteList(Transaction& transaction, std::int64_t row);
+
+    bool contains(const ListDefinition& list, std::string_view text) const;
+    std::optional<Term> findJournal(const ListDefinition& list, std::string_view name) const;
+    // See IAutoCompleteParser::StepTerm. Without `current`, counts from before the first.
+    std::string step(const ListDefinition& list, std::string_view prefix, std::string_view current,
+                     int steps) const;
+    // Valid until the list's terms change.
+    const std::vector<Term>& alphabetical(const ListDefinition& list);
+
+    // False when it is no valid term, or is there already.
+    bool add(Transaction& transaction, const ListDefinition& list, const Term& term);
+    bool remove(Transaction& transaction, const ListDefinition& list, std::string_view text);
+    // Answers how many were new.
+    int addFrom(Transaction& transaction, const ListDefinition& list, const RecordView& record,
+                std::span<const Field> fields);
+
+    void onRecordSaved(Transaction& transaction, const RecordView& record, TermUpdate update) override;
+
+private:
+    bool addJournal(Transaction& transaction, const ListDefinition& list, Term journal);
+    // Call it before writing: what is remembered must not outlast a rollback.
+    void join(Transaction& transaction);
+    // False when this transaction has met the text before, as an import does with most.
+    bool isFirstMeeting(const ListDefinition& list, std::string_view text);
+
+    Library& m_library;
+    std::optional<std::vector<ListDefinition>> m_lists;
+    std::map<std::int64_t, std::vector<Term>> m_alphabetical;
+    std::map<std::int64_t, std::unordered_set<std::string>> m_met;
+    bool m_inTransaction = false;
+};
+
+} // namespace Engine

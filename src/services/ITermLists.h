@@ -1,0 +1,32 @@
+#pragma once
+
+#include "services/IDatabase.h"
+#include "services/ITermList.h"
+
+namespace Quillmark {
+
+// The term lists of one library, in the order of their creation. A new library has Authors, Journals and
+// Keywords. Saving or importing a record can add the terms of its linked fields to them.
+class ITermLists : public Orvane::IBase {
+public:
+    static constexpr int kMaxLists = 31;
+    static constexpr std::size_t kMaxNameLength = 31;
+
+    virtual int GetListCount() const = 0;
+    // These three answer null when there is no such list. Names compare without regard to case.
+    virtual CBasePtr<ITermList> GetListAt(int index) const = 0;
+    virtual CBasePtr<ITermList> GetListByName(std::string_view name) const = 0;
+    virtual CBasePtr<ITermList> GetListForField(Field field) const = 0;
+
+    virtual Status CreateList(std::string_view name, bool journalList, CBasePtr<ITermList>& list) = 0;
+    virtual Status DeleteList(std::string_view name) = 0;
+    virtual Status UnlinkField(Field field) = 0;
+};
+
+class ITermListService : public Orvane::IBase {
+public:
+    // A Trash has its library's.
+    virtual Status GetTermLists(OVServices::IDatabase& database, CBasePtr<ITermLists>& lists) = 0;
+};
+
+} // namespace Quillmark

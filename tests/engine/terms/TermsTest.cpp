@@ -1,0 +1,197 @@
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "services/IAutoCompleteParser.h"
+#include "services/ITermLists.h"
+#include "support/engine/TestLibrary.h"
+
+#include <gmock/gmock.h>
+
+using namespace Quillmark;
+using testing::ElementsAre, testing::IsEmpty;
+
+namespace {
+
+class Terms : public testing::Test {
+protected:
+    CBasePtr<ITermLists> lists() { return GetTermLists(library.database().get()); }
+    CBasePtr<ITermList> list(std::string_view name) { return lists()->GetListByName(name); }
+
+    std::vector<std::string> texts(std::string_view name)
+    {
+        std::vector<std::string> all;
+        for (int i = 0; i < list(name)->GetTermCount(); ++i)
+            all.push_back(list(name)->GetTerm(i).text);
+        return all;
+    }
+
+    void enter(FieldTexts fields, RefType type = RefType::JournalArticle)
+    {
+        StoreXML(*library, {}, MakeRecord(fields, type), true);
+    }
+
+    int add(std::string_view name, const std::vector<Term>& terms)
+    {
+        int added = 0;
+        EXPECT_EQ(list(name)->AddTerms(terms, added), Status::Ok);
+        return added;
+    }
+
+    CBasePtr<IAutoCompleteParser> parserFor(Field field)
+    {
+        const auto parser = CreateAutoCompleteParser();
+        parser->AttachTermList(lists()->GetListForField(field), field);
+        return parser;
+    }
+
+    TestLibrary library;
+};
+
+} // namespace
+
+TEST_F(Terms, AreCollectedFromLinkedFieldsWhenAsked)
+{
+    library.add({{Field::Author, L"Unasked, U."}});
+    enter({{Field::Author, L"Zola, É.\r Ångström, A. \r\r"},
+           {Field::SecondaryAuthor, L"Li; Bo"},
+           {Field::Keywords, L"mice; DNA\\rats, wild"},
+           {Field::SecondaryTitle, L"Nature"}});
+    enter({{Field::Author, L"ZOLA, é."}, {Field::SecondaryTitle, L"A Book"}}, RefType::BookSection);
+    library.addAll(std::vector{MakeRecord({{Field::Keywords, L"dna\rimported"}})});
+    library.reopen(true);
+
+    EXPECT_THAT(texts("Authors"), ElementsAre("Ångström, A.", "Li; Bo", "Zola, É."));
+    EXPECT_THAT(texts("Keywords"), ElementsAre("DNA", "imported", "mice", "rats, wild"));
+    EXPECT_THAT(texts("Journals"), ElementsAre("Nature"));
+    int added = 0;
+    EXPECT_EQ(list("Authors")->AddTerms(std::vector<Term>{{"New"}}, added), Status::DatabaseReadOnly);
+}
+
+TEST_F(Terms, OfAFailedImportAreNeitherKeptNorRemembered)
+{
+    const std::string record = "<record><keywords><keyword>mice</keyword></keywords></record>";
+    CBasePtr<OVServices::IRecordList> imported;
+    EXPECT_NE(library->ImportRecords("<records>" + record + "<broken", nullptr, imported), Status::Ok);
+    EXPECT_THAT(texts("Keywords"), IsEmpty());
+    EXPECT_EQ(library->ImportRecords(record, nullptr, imported), Status::Ok);
+    EXPECT_THAT(texts("Keywords"), ElementsAre("mice"));
+}
+
+TEST_F(Terms, JournalsAreKnownByEveryName)
+{
+    add("Journals", {{"Journal of Biological Chemistry", {"", "J. Biol. Chem.", "JBC"}}});
+    enter({{Field::SecondaryTitle, L"J Biol Chem"}});
+    enter(
+        {{Field::SecondaryTitle, L"journal of biological chemistry"}, {Field::AlternateTitle, L"J Bio Ch"}});
+
+    const Term expected{"Journal of Biological Chemistry", {"J Bio Ch", "J. Biol. Chem.", "JBC"}};
+    EXPECT_THAT(texts("Journals"), ElementsAre(expected.text));
+    for (const char* name : {"JOURNAL of Biological Chemistry", "J.Biol.Chem", "jbc", "J Bio Ch"})
+        EXPECT_EQ(list("Journals")->FindJournal(name), expected) << name;
+    EXPECT_EQ(list("Journals")->DeleteTerms(std::vector{0}), Status::Ok);
+    EXPECT_FALSE(list("Journals")->FindJournal("JBC"));
+}
+
+TEST_F(Terms, AreEdited)
+{
+    const auto keywords = list("Keywords");
+    EXPECT_EQ(
+        add("Keywords", {{"beta"}, {"alpha"}, {"BETA"}, {" "}, {"a\rb"}, {std::string(256, 'x')}, {"gamma"}}),
+        3);
+    EXPECT_FALSE(keywords->CanAddTerm({"Alpha"}));
+    EXPECT_TRUE(keywords->CanAddTerm({"Alpha"}, "alpha"));
+    EXPECT_EQ(keywords->ReplaceTerm("alpha", {"Gamma"}), Status::TermAlreadyExists);
+    EXPECT_EQ(keywords->ReplaceTerm("alpha", {"Alpha"}), Status::Ok);
+    EXPECT_EQ(keywords->FindTerm("B"), 1);
+    EXPECT_EQ(keywords->FindTerm("z"), std::nullopt);
+    EXPECT_NE(keywords->DeleteTerms(std::vector{0, 3}), Status::Ok);
+    EXPECT_EQ(keywords->DeleteTerms(std::vector{1, 2}), Status::Ok);
+    EXPECT_THAT(texts("Keywords"), ElementsAre("Alpha"));
+}
+
+TEST_F(Terms, ListsAreMadeLinkedFilledAndDeleted)
+{
+    library.add({{Field::Keywords, L"Oslo||Bergen/Lund"}});
+    CBasePtr<ITermList> places;
+    EXPECT_EQ(lists()->CreateList("KEYWORDS", false, places), Status::AlreadyExists);
+    ASSERT_EQ(lists()->CreateList("Places", false, places), Status::Ok);
+    EXPECT_EQ(places->LinkField(Field::Keywords), Status::Ok);
+    EXPECT_EQ(places->SetDelimiters({TermDelimiters::Slash, "||"}), Status::Ok);
+    EXPECT_EQ(places->Rename("Cities"), Status::Ok);
+    int added = 0;
+    EXPECT_EQ(places->AddTermsFromRecords(*library.all(), places->GetLinkedFields(), nullptr, added),
+              Status::Ok);
+    EXPECT_EQ(added, 3);
+    EXPECT_THAT(texts("Cities"), ElementsAre("Bergen", "Lund", "Oslo"));
+    EXPECT_THAT(list("Keywords")->GetLinkedFields(), IsEmpty());
+
+    EXPECT_EQ(lists()->DeleteList("Cities"), Status::Ok);
+    CBasePtr<ITermList> next;
+    EXPECT_EQ(lists()->CreateList("Next", false, next), Status::Ok);
+    EXPECT_EQ(places->Rename("Ghost"), Status::NotFound);
+    EXPECT_FALSE(lists()->GetListForField(Field::Keywords));
+    library.close();
+    EXPECT_EQ(next->GetTermCount(), 0);
+}
+
+TEST_F(Terms, FilesAreImportedAndExported)
+{
+    const auto journals = list("Journals");
+    int added = 0;
+    EXPECT_EQ(journals->ImportTerms(library.folder().write("in.txt", "Zo\xEB\t\tZ.\r\n\r\nCell\r\n").utf8(),
+                                    nullptr, added),
+              Status::Ok);
+    EXPECT_EQ(added, 2);
+    EXPECT_EQ(journals->ExportTerms((library.folder() / "out.txt").utf8()), Status::Ok);
+    EXPECT_EQ(ContentsOf(library.folder() / "out.txt"), "Cell\nZoë\t\tZ.\n");
+    EXPECT_EQ(journals->ImportTerms("/no/such/file", nullptr, added), Status::NotFound);
+}
+
+TEST_F(Terms, CompleteTheTermAtTheCaret)
+{
+    add("Keywords", {{"Müller cells"}, {"Smith"}, {"Smithson"}, {"smog"}});
+    const struct {
+        const char* text;
+        int caret;
+        const char *completion, *newTerms;
+    } cases[] = {
+        {"smi", 3, "Smith", "-"},
+        {"smix", 4, "", "N"},
+        {"smi", 2, "", "N"},
+        {"smi", IAutoCompleteParser::kNoCaret, "", "N"},
+        {"SMITH", 5, "Smith", "-"},
+        {"😀; MÜ\rsmog", 5, "Müller cells", "N--"},
+        {"müller ", 7, "Müller cells", "-"},
+        {"mu", 2, "", "N"}, // A typed letter is never exchanged for another.
+        {"smog;", 5, "", "-"},
+    };
+    for (const auto& [text, caret, completion, newTerms] : cases) {
+        IAutoCompleteParser::ParseResult result;
+        ASSERT_EQ(parserFor(Field::Keywords)->Parse(text, caret, result), Status::Ok);
+        EXPECT_EQ(result.completion, completion) << text;
+        std::string marks;
+        for (const auto& term : result.terms)
+            marks += term.isNew ? 'N' : '-';
+        EXPECT_EQ(marks, newTerms) << text;
+    }
+    EXPECT_TRUE(parserFor(Field::SecondaryTitle)->AcceptOnReturn());
+    EXPECT_FALSE(parserFor(Field::AlternateTitle)->GetTermList());
+}
+
+TEST_F(Terms, AreSteppedThroughWithinThePrefix)
+{
+    add("Keywords", {{"rat"}, {"Smith"}, {"Smithson"}, {"smog"}, {"snow"}});
+    const struct {
+        const char* current;
+        int steps;
+        const char* reached;
+    } cases[] = {{"Smith", 1, "Smithson"},
+                 {"Smith", 10, "smog"},
+                 {"smog", -10, "Smith"},
+                 {"smog", 1, ""},
+                 {"Smith", -1, ""}};
+    for (const auto& [current, steps, reached] : cases) {
+        std::string term;
+        EXPECT_EQ(parserFor(Field::Keywords)->StepTerm("sm", current, steps, term), Status::Ok);
+        EXPECT_EQ(term, reached) << current << steps;
+    }
+}
