@@ -128,6 +128,14 @@ function(quillmark_tool name)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tools)
 endfunction()
 
+# What the benchmarks share; bench/support is bench_support, included as "support/...".
+function(quillmark_bench_library)
+    _quillmark_folder_target(target "")
+    add_library(${target} STATIC)
+    _quillmark_set_up(${target} ${ARGN})
+    target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/bench)
+endfunction()
+
 # Fixtures that several test programs share; tests/support/engine is support_engine.
 function(quillmark_test_library)
     _quillmark_folder_target(target tests)

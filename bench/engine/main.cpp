@@ -1,0 +1,179 @@
+// The engine's speed at 100,000 references. The library is in the system's file cache, as after any use.
+
+#include "engine/store/records/RecordImporter.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/search/SearchSpec.h"
+#include "foundation/search/SortSpec.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IIdleService.h"
+#include "services/IRecordListExtension.h"
+#include "services/IRecordParser.h"
+#include "support/Bench.h"
+#include "support/SampleData.h"
+
+#include <random>
+
+using namespace OVServices;
+
+namespace {
+
+constexpr int kRecords = 100'000;
+constexpr int kBulk = 10'000;
+constexpr int kRuns = 5;
+
+std::string sortXml(Field field)
+{
+    SortSpec spec;
+    spec.ResetPrimaryField(field);
+    return spec.GetXML();
+}
+
+std::string anyField(std::initializer_list<std::wstring> words, bool wholeWords = false)
+{
+    SearchSpec spec{.matchWholeWords = wholeWords};
+    for (const std::wstring& word : words)
+        spec.terms.emplace_back().value = word;
+    return spec.make_xml_query();
+}
+
+CBasePtr<IRecordList> allOf(IDatabase& library)
+{
+    CBasePtr<IRecordList> records;
+    ThrowOnError(library.GetAllRecords(records));
+    return records;
+}
+
+CBasePtr<IRecordList> sorted(IDatabase& library, const std::string& xml)
+{
+    CBasePtr<IRecordList> records;
+    ThrowOnError(GetDatabaseExtension()->SortLibrary(library, xml, nullptr, records));
+    return records;
+}
+
+// As a selection in a sorted list is: all over the file.
+CBasePtr<IRecordList> scattered(IDatabase& library, int count)
+{
+    std::vector<RecordId> ids;
+    std::ranges::sample(allOf(library)->GetRecordIDs(), std::back_inserter(ids), count, std::mt19937());
+    std::ranges::shuffle(ids, std::mt19937());
+    return GetDatabaseService()->CreateRecordList(ids);
+}
+
+void idle()
+{
+    while (GetIdleService()->OnIdle()) {
+    }
+}
+
+void measureImport(Bench& bench, IDatabase& library)
+{
+    Engine::RecordImporter importer(library);
+    double time = 0;
+    for (int index = 0; index < kRecords; ++index) {
+        const QMRecord record = SampleRecord(index);
+        time += MillisecondsOf([&] { importer.add(Engine::RecordDraft(record)); });
+    }
+    time += MillisecondsOf([&] { importer.commit(); });
+    bench.report("store imported records, in one transaction", kRecords, time, Bench::kNoTarget, "ms");
+    idle();
+    bench.report("library file", kRecords, *CFileUtils::size(library.GetPath()) / 1e6, Bench::kNoTarget,
+                 "MB");
+}
+
+void measureSorting(Bench& bench, IDatabase& library)
+{
+    const std::pair<const char*, Field> fields[] = {{"title", Field::Title},
+                                                    {"year", Field::Year},
+                                                    {"journal", Field::SecondaryTitle},
+                                                    {"author", Field::Author}};
+    for (const auto& [name, field] : fields)
+        bench.time(std::string("sort for the first time by ") + name, kRecords, 300,
+                   [&] { sorted(library, sortXml(field)); });
+}
+
+void measureOpening(Bench& bench, CBasePtr<IDatabase>& library)
+{
+    const std::string path = library->GetPath();
+    ThrowOnError(library->Close());
+    bench.time("open, count, first 50 rows in the library's order", kRecords, 100, [&] {
+        ThrowOnError(GetDatabaseService()->OpenDatabase(path, {}, nullptr, library));
+        std::string xml;
+        ThrowOnError(
+            GetDatabaseExtension()->GetDatabaseProperty(*library, DatabaseProperty::LibrarySort, xml));
+        const auto first = sorted(*library, xml)->CopyRange(0, std::min(50, library->GetRecordCount()));
+        const Field columns[] = {Field::Author, Field::Year, Field::Title, Field::SecondaryTitle,
+                                 Field::Rating};
+        std::vector<RecordRow> rows;
+        ThrowOnError(GetRecordListExtension()->GetRows(first->GetRecordIDs(), columns, rows));
+    });
+}
+
+void measureSearching(Bench& bench, IDatabase& library)
+{
+    const auto search = [&](const char* name, double target, const std::string& query,
+                            const IRecordList* scope = nullptr) {
+        CBasePtr<IRecordList> found;
+        bench.timeMedian(name, scope ? scope->GetCount() : kRecords, target, kRuns,
+                         [&] { ThrowOnError(library.Search(query, scope, nullptr, found)); });
+    };
+    search("Any Field contains a rare word", 100, anyField({SampleWord(20'000)}));
+    search("Any Field contains a common word", 100, anyField({SampleWord(3)}));
+    search("Any Field contains a whole word", 100, anyField({SampleWord(150)}, true));
+    search("Any Field contains three words", 100,
+           anyField({SampleWord(3), SampleWord(150), SampleWord(1000)}));
+    search("search within a few records", Bench::kNoTarget, anyField({SampleWord(150)}),
+           scattered(library, 10).get());
+}
+
+void measureSaving(Bench& bench, IDatabase& library)
+{
+    const auto records = scattered(library, 21);
+    int next = 0;
+    bench.timeMedian("save one record, durably", 1, 20, records->GetCount(), [&] {
+        CBasePtr<Quillmark::IParsedRecord> record;
+        RecordId id = records->GetRecordID(next++);
+        ThrowOnError(GetRecordParser()->GetRecord(id, record));
+        ThrowOnError(record->SetField(Field::Author, "Changed, Anne"));
+        ThrowOnError(record->Save(true, id));
+    });
+    bench.time("the library's order again, after those saves", kRecords, Bench::kNoTarget,
+               [&] { sorted(library, sortXml(Field::Author)); });
+}
+
+void measureBulkChanges(Bench& bench, IDatabase& library)
+{
+    const auto records = scattered(library, kBulk);
+    CBasePtr<IRecordList> trashed, restored;
+    const auto change = [&](const char* name, const std::function<Status()>& action) {
+        idle();
+        bench.time(name, kBulk, 500, [&] { ThrowOnError(action()); });
+    };
+    change("move to the Trash", [&] { return library.MoveToTrash(*records, nullptr, trashed); });
+    change("restore from the Trash", [&] { return library.RestoreFromTrash(*trashed, nullptr, restored); });
+    change("set a field, in neighbouring records", [&] {
+        return GetDatabaseExtension()->SetField(*allOf(library)->CopyRange(0, kBulk), Field::Label, "first",
+                                                nullptr);
+    });
+    change("set a field, in scattered records",
+           [&] { return GetDatabaseExtension()->SetField(*records, Field::Label, "chosen", nullptr); });
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Bench bench;
+    const QCoreApplication application(argc, argv);
+    CBasePtr<IDatabase> library = CreateSampleLibrary(bench.folder() / "Sample.qmk", 0);
+    measureImport(bench, *library);
+    measureSorting(bench, *library);
+    measureOpening(bench, library);
+    measureSearching(bench, *library);
+    measureSaving(bench, *library);
+    measureBulkChanges(bench, *library);
+    bench.report("memory at the end", kRecords, ResidentMegabytes(), Bench::kNoTarget, "MB");
+    ThrowOnError(library->Close());
+    return bench.exitCode();
+}

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+
+#include <QTemporaryDir>
+
+#include <functional>
+
+// One run of a benchmark. Make it first in main: it gives the program a home of its own, off screen, so that
+// the user's settings neither count nor change. Each figure is printed as a row: name, size, measured,
+// target.
+//
+//     Bench bench;
+//     bench.time("sort by title", 100'000, 300, [&] { ... });
+class Bench {
+public:
+    static constexpr double kNoTarget = 0;
+
+    Bench();
+
+    // For the run's files; it goes at the end.
+    CPath folder() const { return m_home.path(); }
+
+    // Runs the action once.
+    void time(std::string_view name, std::int64_t size, double targetMs, const std::function<void()>& action);
+    // The median of several runs.
+    void timeMedian(std::string_view name, std::int64_t size, double targetMs, int runs,
+                    const std::function<void()>& action);
+    void report(std::string_view name, std::int64_t size, double measured, double target,
+                std::string_view unit);
+
+    // For main: 1 when a figure has missed its target.
+    int exitCode() const { return m_missed ? 1 : 0; }
+
+private:
+    QTemporaryDir m_home;
+    bool m_missed = false;
+};
+
+double MillisecondsOf(const std::function<void()>& action);
+// The memory that a process holds; 0 stands for this one.
+double ResidentMegabytes(qint64 processId = 0);

@@ -1,0 +1,186 @@
+#include "engine/store/StoreTest.h"
+
+#include "foundation/files/CDir.h"
+#include "foundation/prefs/Preferences.h"
+#include "services/IDatabaseScrap.h"
+
+namespace {
+
+const RenameOptions kKeepName{RenameOptions::Scheme::KeepName};
+
+std::vector<std::string> storedFiles(IDatabase& library)
+{
+    std::vector<std::string> names;
+    for (const char* area : {"PDF", "Figures"}) {
+        for (const CPath& folder : CDir(CPath(library.GetDataFolder()) / area)) {
+            for (const CPath& file : CDir(folder))
+                names.push_back(file.get_item(CPath::item_name).utf8());
+        }
+    }
+    std::ranges::sort(names);
+    return names;
+}
+
+CBasePtr<IImageCollection> figuresOf(IDatabase& library)
+{
+    CBasePtr<IImageCollection> figures;
+    ThrowOnError(GetDatabaseExtension()->GetImageCollection(library, figures));
+    return figures;
+}
+
+std::string figureOf(IDatabase& library, const RecordId& id)
+{
+    std::string path;
+    ThrowOnError(figuresOf(library)->GetFigurePath(TextOf(id, Field::Figure), path));
+    return ContentsOf(path);
+}
+
+class Files : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string key;
+        ThrowOnError(
+            figuresOf(*library)->AddFigure(library.folder().write("plot.png", "picture").utf8(), key));
+        id = library.add({{Field::Author, L"Li, Bo\rOtt, A."},
+                          {Field::Year, L"2001"},
+                          {Field::Title, L"Cells: a/b?"},
+                          {Field::Figure, Common::UTF8ToWide(key)}});
+        library.attach(id, library.folder().write("paper.pdf", "text"));
+    }
+
+    TestLibrary library;
+    RecordId id;
+};
+
+} // namespace
+
+TEST_F(Files, StayWhileAnyRecordUsesThem)
+{
+    const std::string links = TextOf(id, Field::FileAttachments);
+    const RecordId sharer = library.add({{Field::FileAttachments, Common::UTF8ToWide(links)}});
+    const RecordId folderLink =
+        library.add({{Field::FileAttachments, Common::UTF8ToWide(links.substr(0, links.rfind('/')))}});
+    const auto trashed = Trash(library, {id});
+    ASSERT_OK(library->DeleteRecords(*ListOf({sharer, folderLink}), nullptr));
+    ASSERT_OK(FilesOf(*library)->UpdateFiles(links, ""));
+    EXPECT_THAT(storedFiles(*library), ElementsAre("paper.pdf", "plot.png"));
+
+    ASSERT_OK(library.trash()->DeleteRecords(*trashed, nullptr));
+    EXPECT_THAT(storedFiles(*library), IsEmpty());
+    EXPECT_EQ(ContentsOf(library.folder() / "paper.pdf"), "text");
+}
+
+TEST_F(Files, AreCopiedWithTheirRecordsUnlessTheCopyIsCancelled)
+{
+    TestLibrary other;
+    CBasePtr<IRecordList> copies;
+    const auto records = ListOf({id, library.add({{Field::Title, L"Second"}})});
+    const auto cancelling = CreateInstance<ScriptedProgress>([](int done) { return done < 2; });
+    EXPECT_EQ(other->CopyRecords(*records, cancelling.get(), copies), Status::Cancelled);
+    EXPECT_THAT(storedFiles(*other), IsEmpty());
+
+    ASSERT_OK(other->CopyRecords(*records, nullptr, copies));
+    ASSERT_OK(library->DeleteRecords(*records, nullptr));
+    EXPECT_EQ(ContentsOf(AttachmentOf(copies->GetRecordID(0))), "text");
+    EXPECT_EQ(figureOf(*other, copies->GetRecordID(0)), "picture");
+}
+
+TEST_F(Files, APasteDeliversThemAfterTheTrashWasEmptied)
+{
+    std::string scrap;
+    ASSERT_OK(GetDatabaseScrap()->WriteRecords(*library.all(), nullptr, scrap));
+    ASSERT_OK(library.trash()->DeleteRecords(*Trash(library, {id}), nullptr));
+
+    CBasePtr<IRecordList> pasted;
+    for (const std::string& broken :
+         {std::string("text"), scrap.substr(0, scrap.size() - 1), std::string(scrap).replace(100, 1, "!")})
+        EXPECT_EQ(GetDatabaseScrap()->ReadRecords(broken, *library, nullptr, pasted),
+                  Status::ConversionError);
+    ASSERT_OK(GetDatabaseScrap()->ReadRecords(scrap, *library, nullptr, pasted));
+    EXPECT_EQ(library->GetRecordCount(), 1);
+    EXPECT_EQ(ContentsOf(AttachmentOf(pasted->GetRecordID(0))), "text");
+    EXPECT_THAT(storedFiles(*library), ElementsAre("paper.pdf", "plot.png"));
+}
+
+TEST_F(Files, NoLinkKeyOrNameLeadsOutOfTheDataFolder)
+{
+    const CPath secret = library.folder().write("secret.pdf", "secret");
+    std::filesystem::create_directory_symlink(library.folder().path().native(),
+                                              library->GetDataFolder() + "/PDF/out");
+    for (const char* link : {"attached-doc://../../secret.pdf", "attached-doc://x/../../../secret.pdf",
+                             "attached-doc://", "attached-doc://out/secret.pdf"}) {
+        EXPECT_EQ(FilesOf(*library)->GetLinks(link).at(0).path, "") << link;
+        ASSERT_OK(FilesOf(*library)->UpdateFiles(link, ""));
+    }
+    for (const std::string& key :
+         {std::string("../secret.pdf"), std::string("Figures/../../secret.pdf"), secret.utf8()}) {
+        std::string path;
+        EXPECT_EQ(figuresOf(*library)->GetFigurePath(key, path), Status::NotFound) << key;
+        ASSERT_OK(figuresOf(*library)->RemoveFigure(key));
+    }
+    EXPECT_EQ(ContentsOf(secret), "secret");
+
+    IPdfCollection::Edit edit{TextOf(id, Field::FileAttachments)};
+    ASSERT_OK(FilesOf(*library)->RenameLink(0, "../../../up.pdf", edit));
+    ASSERT_OK(FilesOf(*library)->AddLink({.name = "/a\rb" + std::string(300, 'c') + ".pdf", .bytes = "x"},
+                                         true, kKeepName, {}, edit));
+    EXPECT_THAT(storedFiles(*library),
+                testing::IsSupersetOf({std::string("up.pdf"), "a b" + std::string(193, 'c') + ".pdf"}));
+}
+
+TEST_F(Files, AnAbandonedEditLeavesWhatWasSaved)
+{
+    const auto files = FilesOf(*library);
+    IPdfCollection::Edit edit{TextOf(id, Field::FileAttachments)};
+    Common::Preferences::nPdfAutoRenameOption = static_cast<int>(RenameOptions::Scheme::AuthorYear);
+    for (int time = 0; time < 2; ++time)
+        ASSERT_OK(files->AddLink(
+            {.name = "download.PDF", .bytes = "new"}, true, {},
+            [&](Field field) { return TextOf(id, field); }, edit));
+    Common::Preferences::nPdfAutoRenameOption.reset();
+    ASSERT_OK(files->RenameLink(0, "renamed.pdf", edit));
+    EXPECT_THAT(storedFiles(*library),
+                ElementsAre("Li-2001-2.pdf", "Li-2001.pdf", "paper.pdf", "plot.png", "renamed.pdf"));
+
+    ASSERT_OK(files->UpdateFiles(edit.addedLinks, ""));
+    EXPECT_THAT(storedFiles(*library), ElementsAre("paper.pdf", "plot.png"));
+    Status status = Status::Ok;
+    while (status == Status::Ok)
+        status = files->AddLink({(library.folder() / "paper.pdf").utf8()}, false, kKeepName, {}, edit);
+    EXPECT_EQ(status, Status::LinkLimit);
+    EXPECT_EQ(std::ssize(files->GetLinks(edit.fieldText)), files->GetLinkLimit());
+}
+
+TEST_F(Files, AreConvertedAndRenamedInBulkWithCounts)
+{
+    IPdfCollection::Edit edit{"https://example.invalid/a.pdf\r/nowhere/gone.pdf"};
+    ASSERT_OK(FilesOf(*library)->AddLink({library.folder().write("ü #1.pdf", "outside").utf8()}, false,
+                                         kKeepName, {}, edit));
+    const RecordId untitled = library.add({{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
+    const auto extension = GetDatabaseExtension();
+    const auto countsOf = [&](const std::function<Status(LinkCounts&)>& action) {
+        LinkCounts counts;
+        ThrowOnError(action(counts));
+        return std::array{counts.records, counts.changed, counts.empty, counts.failed};
+    };
+
+    EXPECT_THAT(
+        countsOf([&](auto& counts) { return extension->ConvertLinks(*library.all(), nullptr, counts); }),
+        ElementsAre(1, 1, 0, 1));
+    EXPECT_THAT(
+        countsOf([&](auto& counts) { return extension->ConvertFigures(*library.all(), nullptr, counts); }),
+        ElementsAre(1, 1, 0, 0));
+    const RenameOptions options{RenameOptions::Scheme::Custom, {Field::Author, Field::Title}};
+    EXPECT_THAT(countsOf([&](auto& counts) {
+                    return extension->RenameAttachments(*library.all(), options, nullptr, counts);
+                }),
+                ElementsAre(1, 1, 1, 0));
+    EXPECT_THAT(storedFiles(*library), ElementsAre("Li-Cells a b.pdf", "plot.png", "ü #1.pdf"));
+    EXPECT_EQ(ContentsOf(AttachmentOf(id)), "text");
+    EXPECT_EQ(TextOf(id, Field::Figure), "");
+
+    CBasePtr<IRecordList> missing;
+    ASSERT_OK(extension->FindMissingLinks(*library.all(), nullptr, missing));
+    EXPECT_THAT(IdsOf(*missing), ElementsAre(untitled));
+}

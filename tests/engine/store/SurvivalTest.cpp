@@ -1,0 +1,163 @@
+#include "engine/store/StoreTest.h"
+
+#include "engine/store/sql/Connection.h"
+#include "engine/store/sql/Schema.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/search/SearchSpec.h"
+#include "support/engine/TestEngine.h"
+
+#include <csignal>
+#include <random>
+#include <thread>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kBatch = 20;
+
+std::string integrityOf(const CPath& path)
+{
+    return Engine::Connection(path, Engine::Connection::Mode::ReadOnly)
+        .text("PRAGMA integrity_check")
+        .value_or("");
+}
+
+// Goes on from `step`, and sends the number of each step once it has been reported as saved. Even steps copy
+// the first batch of records and odd ones label that batch with their number.
+[[noreturn]] void writeUntilKilled(const CPath& path, int step, int pipe)
+{
+    try {
+        const auto library = Open(path);
+        const auto batch = AllOf(*library)->CopyRange(0, kBatch);
+        for (CBasePtr<IRecordList> copies;; ++step) {
+            ThrowOnError(step % 2 ? GetDatabaseExtension()->SetField(*batch, Field::Label,
+                                                                     std::to_string(step), nullptr)
+                                  : library->CopyRecords(*batch, nullptr, copies));
+            if (write(pipe, &step, sizeof step) != sizeof step)
+                break;
+            if (step % 3 == 0)
+                FinishEngineIdleWork();
+        }
+    } catch (...) {
+    }
+    _exit(1);
+}
+
+// The last step that the writer acknowledged.
+int runAndKillWriter(const CPath& path, int firstStep, std::chrono::microseconds delay, bool afterFirstStep)
+{
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    const pid_t writer = fork();
+    if (writer == 0)
+        writeUntilKilled(path, firstStep, ends[1]);
+    close(ends[1]);
+
+    int acknowledged = firstStep - 1;
+    const auto readStep = [&] {
+        return read(ends[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
+    };
+    if (afterFirstStep && readStep())
+        EXPECT_EQ(StatusOfOpening(path), Status::SharingViolation);
+    std::this_thread::sleep_for(delay);
+    EXPECT_GT(writer, 0);
+    int status = 0;
+    if (writer > 0 && kill(writer, SIGKILL) == 0)
+        waitpid(writer, &status, 0);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    while (readStep()) {
+    }
+    close(ends[0]);
+    return acknowledged;
+}
+
+} // namespace
+
+TEST(Survival, AWriterKilledAtAnyMomentLosesNothingAcknowledgedAndLeavesNothingHalfDone)
+{
+    TestLibrary library;
+    ASSERT_OK(
+        GetDatabaseExtension()->SetField(*AddNumbered(library, kBatch, 1000), Field::Label, "1", nullptr));
+    library.close();
+
+    std::mt19937 random;
+    for (int round = 0, done = 1; round < 100; ++round) {
+        const int acknowledged = runAndKillWriter(
+            library.path(), done + 1, std::chrono::microseconds(random() % 10'000), round % 4 != 0);
+        const auto opened = Open(library.path());
+        const auto labels = TextsOf(*AllOf(*opened)->CopyRange(0, kBatch), Field::Label);
+        ASSERT_THAT(labels, testing::Each(labels.front()));
+        ASSERT_EQ(opened->GetRecordCount() % kBatch, 0);
+        const int lastCopy = 2 * (opened->GetRecordCount() / kBatch - 1),
+                  lastLabel = std::stoi(labels.front());
+        ASSERT_EQ(std::abs(lastCopy - lastLabel), 1);
+        done = std::max(lastCopy, lastLabel);
+        ASSERT_THAT(done - acknowledged, testing::AnyOf(0, 1));
+        ASSERT_EQ(integrityOf(library.path()), "ok");
+    }
+}
+
+TEST(Survival, OverwrittenPagesAreReportedAndTheRestIsRecovered)
+{
+    constexpr int kCount = 300;
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, kCount - 1, 1500));
+    const CStyledString longNotes(std::wstring(50'000, L'é'));
+    library.attach(library.add({{Field::Notes, longNotes}}), library.folder().write("paper.pdf", "text"));
+    const std::string group = NewGroup(*library, "All", GroupType::Plain, ids)->GetID(),
+                      libraryId = library->GetLibraryID();
+    Trash(library, {ids[0]});
+    ASSERT_OK(library->DeleteRecords(*ListOf({ids[1]}), nullptr));
+    library.close();
+    const std::string whole = ContentsOf(library.path());
+    const auto pageOf = [&](std::string_view text) { return whole.find(text) / Engine::kPageSize; };
+    const auto root = *Engine::Connection(library.path(), Engine::Connection::Mode::Immutable)
+                           .integer("SELECT rootpage - 1 FROM sqlite_schema WHERE name = 'record_body'");
+
+    const struct {
+        const char* name;
+        std::size_t page;
+        int mostLost;
+        bool keepsGroups;
+    } cases[] = {
+        {"a page of records", pageOf("Record 150"), 5, true},
+        {"the page above all records", static_cast<std::size_t>(root), 0, true},
+        {"the first page", 0, 0, false},
+    };
+    for (const auto& [name, page, mostLost, keepsGroups] : cases) {
+        SCOPED_TRACE(name);
+        const std::string damaged = std::string(whole).replace(page * Engine::kPageSize, Engine::kPageSize,
+                                                               Engine::kPageSize, '\xAB');
+        ASSERT_TRUE(CFileUtils::write(library.path(), damaged));
+        try {
+            SearchSpec search;
+            search.terms.emplace_back().value = L"record";
+            CBasePtr<IRecordList> found;
+            ThrowOnError(Open(library.path())->Search(search.make_xml_query(), nullptr, nullptr, found));
+            ADD_FAILURE() << "The damage went unnoticed";
+        } catch (const StatusError& error) {
+            EXPECT_EQ(StatusMessage(error.status()), L"Service Error: Database Seems Damaged");
+        }
+
+        const TemporaryFolder elsewhere;
+        const CPath path = elsewhere / "Recovered.qmk";
+        int count = 0;
+        ASSERT_OK(GetDatabaseExtension()->RecoverLibrary(library.path().utf8(), path.utf8(), nullptr, count));
+        EXPECT_THAT(kCount - 1 - count, testing::AllOf(testing::Ge(0), testing::Le(mostLost)));
+        EXPECT_TRUE(ContentsOf(library.path()) == damaged);
+
+        const auto recovered = Open(path);
+        EXPECT_EQ(integrityOf(path), "ok");
+        const RecordId last = AllOf(*recovered)->GetRecordIDs().back();
+        EXPECT_EQ(last.number, kCount);
+        EXPECT_TRUE(RecordOf(last).GetField(Field::Notes) == longNotes);
+        EXPECT_EQ(ContentsOf(AttachmentOf(last)), "text");
+        if (keepsGroups) {
+            EXPECT_EQ(recovered->GetLibraryID(), libraryId);
+            EXPECT_EQ(recovered->GetRecordCount(), count - 1);
+            EXPECT_EQ(GroupOf(*recovered, group)->GetCount(), count - 2);
+        }
+    }
+}
