@@ -7,20 +7,16 @@
 #include <unistd.h>
 
 namespace Orvane::CP {
-namespace {
 
-// By name, since whoever wrote the file by name may have made it anew.
-bool flushToDisk(const std::filesystem::path& file)
+bool FlushToDisk(const std::filesystem::path& item)
 {
-    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int descriptor = ::open(item.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
     const bool flushed = ::fsync(descriptor) == 0 || errno == EINVAL;
     ::close(descriptor);
     return flushed;
 }
-
-} // namespace
 
 std::filesystem::path StagingPathBeside(const std::filesystem::path& target)
 {
@@ -70,7 +66,7 @@ bool CFileReplacement::commit()
 {
     // Flush before the rename, so that a power cut leaves the old file or the new one, whole.
     if (!m_file || !check(std::fclose(std::exchange(m_file, nullptr)) == 0) ||
-        !check(flushToDisk(m_temporary)) || !check(::rename(m_temporary.c_str(), m_target.c_str()) == 0))
+        !check(FlushToDisk(m_temporary)) || !check(::rename(m_temporary.c_str(), m_target.c_str()) == 0))
         return false;
     m_temporary.clear();
     return true;

@@ -36,6 +36,9 @@ private:
     int m_error = 0;
 };
 
+// Returns when a file's contents, or a folder's list of names, are on the disk.
+[[nodiscard]] bool FlushToDisk(const std::filesystem::path& item);
+
 // A hidden, random name in the folder of `target`, under which to build what will replace it.
 std::filesystem::path StagingPathBeside(const std::filesystem::path& target);
 

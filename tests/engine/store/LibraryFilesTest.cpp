@@ -5,7 +5,10 @@
 #include "foundation/files/CFileUtils.h"
 #include "support/engine/TestEngine.h"
 
+#include <linux/capability.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <csignal>
 
@@ -23,6 +26,16 @@ LibraryFormat formatOf(const CPath& path)
 void tamperWith(const CPath& path, const char* script)
 {
     Engine::Connection(path, Engine::Connection::Mode::ReadWrite).execute(script);
+}
+
+// Root may write anywhere, unless it lays that right aside.
+void obeyPermissions(bool obey)
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct rights[2]{};
+    syscall(SYS_capget, &header, rights);
+    rights[0].effective = rights[0].permitted & ~(obey ? CAP_TO_MASK(CAP_DAC_OVERRIDE) : 0);
+    syscall(SYS_capset, &header, rights);
 }
 
 // What the application does with a compressed library.
@@ -97,6 +110,29 @@ TEST(LibraryFiles, AReadOnlyLibraryRefusesEveryWriteAndIsLeftUntouched)
     library.close();
     EXPECT_EQ(ContentsOf(library.path()), before);
     EXPECT_EQ(std::ranges::distance(CDir(library.folder().path())), 2);
+}
+
+TEST(LibraryFiles, AProtectedFileOrFolderOpensReadOnly)
+{
+    using std::filesystem::perm_options, std::filesystem::perms;
+    TestLibrary library;
+    AddNumbered(library, 1);
+    library.close();
+    obeyPermissions(true);
+    for (const CPath& item : {library.path(), library.folder().path()}) {
+        permissions(item.native(), perms::owner_write, perm_options::remove);
+        {
+            const auto opened = Open(library.path());
+            EXPECT_TRUE(opened->IsReadOnly());
+            EXPECT_THAT(TextsOf(*AllOf(*opened), Field::Title), ElementsAre("Record 1"));
+        }
+        CBasePtr<IDatabase> created;
+        if (item.is_directory())
+            EXPECT_EQ(GetDatabaseService()->CreateDatabase((item / "New.qmk").utf8(), created),
+                      Status::FileAccessDenied);
+        permissions(item.native(), perms::owner_write, perm_options::add);
+    }
+    obeyPermissions(false);
 }
 
 TEST(LibraryFiles, AFullDiskGivesAStatusAndChangesNothing)

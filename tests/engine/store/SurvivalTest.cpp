@@ -59,8 +59,10 @@ int runAndKillWriter(const CPath& path, int firstStep, std::chrono::microseconds
     const auto readStep = [&] {
         return read(ends[0], &acknowledged, sizeof acknowledged) == sizeof acknowledged;
     };
-    if (afterFirstStep && readStep())
+    if (afterFirstStep && readStep()) {
         EXPECT_EQ(StatusOfOpening(path), Status::SharingViolation);
+        EXPECT_EQ(StatusOfOpening(path, {.readOnly = true}), Status::Ok);
+    }
     std::this_thread::sleep_for(delay);
     EXPECT_GT(writer, 0);
     int status = 0;
@@ -159,5 +161,30 @@ TEST(Survival, OverwrittenPagesAreReportedAndTheRestIsRecovered)
             EXPECT_EQ(recovered->GetRecordCount(), count - 1);
             EXPECT_EQ(GroupOf(*recovered, group)->GetCount(), count - 2);
         }
+    }
+}
+
+TEST(Survival, RecoveryGetsPastGarbageAnywhereInTheFile)
+{
+    constexpr int kCount = 40;
+    TestLibrary library;
+    NewGroup(*library, "All", GroupType::Plain, IdsOf(*AddNumbered(library, kCount, 1500)));
+    library.close();
+    const std::string whole = ContentsOf(library.path());
+
+    std::mt19937 random;
+    for (std::size_t end = Engine::kPageSize; end <= whole.size(); end += Engine::kPageSize) {
+        // A page's rows lie at its end.
+        std::string damaged = whole;
+        std::generate_n(damaged.begin() + end - 60 + random() % 50, 10, std::ref(random));
+        ASSERT_TRUE(CFileUtils::write(library.path(), damaged));
+        const TemporaryFolder elsewhere;
+        const CPath path = elsewhere / "Recovered.qmk";
+        int count = 0;
+        EXPECT_EQ(GetDatabaseExtension()->RecoverLibrary(library.path().utf8(), path.utf8(), nullptr, count),
+                  Status::Ok)
+            << end;
+        EXPECT_GE(count, kCount - 1) << end;
+        EXPECT_EQ(StatusOfOpening(path), Status::Ok) << end;
     }
 }

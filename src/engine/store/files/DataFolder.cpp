@@ -127,7 +127,7 @@ void DataFolder::place(const FileLink& link, const std::function<bool(const CPat
     Require(CDir::create(parentOf(target)) && write(target), Status::WritePermission);
     // The record that names the file is about to be reported as saved.
     for (CPath item = target; item != m_path; item = parentOf(item))
-        FlushToDisk(item);
+        MakeDurable(item);
     undo.dismiss();
 }
 

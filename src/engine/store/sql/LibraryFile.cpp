@@ -24,7 +24,7 @@ int openToRead(const CPath& path)
 
 bool isWritable(const CPath& path)
 {
-    return ::access(path.utf8().c_str(), W_OK) == 0;
+    return ::faccessat(AT_FDCWD, path.utf8().c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
@@ -97,11 +97,11 @@ void LibraryFile::Create(const CPath& path, const std::function<void(const CPath
         RemoveCompanions(staged);
     });
     write(staged);
-    FlushToDisk(staged);
+    MakeDurable(staged);
     Require(!path.exists(), Status::AlreadyExists);
     RemoveCompanions(path); // The log of a library that once had this name would be played into the new one.
     Require(CFileUtils::rename(staged, path), Status::WritePermission);
-    FlushToDisk(path.get_item(CPath::item_parent));
+    MakeDurable(path.get_item(CPath::item_parent));
 }
 
 CPath LibraryFile::LogOf(const CPath& path)
@@ -115,12 +115,9 @@ void LibraryFile::RemoveCompanions(const CPath& path)
         CFileUtils::remove(path.wide() + suffix);
 }
 
-void FlushToDisk(const CPath& path)
+void MakeDurable(const CPath& path)
 {
-    const int descriptor = openToRead(path);
-    const bool flushed = ::fsync(descriptor) == 0 || errno == EINVAL;
-    ::close(descriptor);
-    Require(flushed, Status::WritePermission);
+    Require(Orvane::CP::FlushToDisk(path.native()), Status::WritePermission);
 }
 
 } // namespace Engine

@@ -58,7 +58,7 @@ private:
     Connection m_sql;
 };
 
-// Returns when a file's contents, or a folder's list of names, are on the disk.
-void FlushToDisk(const CPath& path);
+// Flushes a file or a folder to the disk, or throws.
+void MakeDurable(const CPath& path);
 
 } // namespace Engine

@@ -30,7 +30,7 @@ void CreateLibraryFiles(const CPath& path, const std::function<void(const CPath&
             CDir::remove(folder);
     });
     Require(CDir::create(folder), Status::CannotCreateDataFolder);
-    FlushToDisk(folder.get_item(CPath::item_parent));
+    MakeDurable(folder.get_item(CPath::item_parent));
     complete();
     undo.dismiss();
 }
@@ -59,7 +59,7 @@ void FinishExpandedLibrary(const CPath& path)
     Require(path.exists(), Status::NotFound);
     if (const CPath snapshot = FileWithRecords(path); snapshot != path) {
         Require(!is_symlink(snapshot.native()), Status::DatabaseDamaged);
-        FlushToDisk(snapshot);
+        MakeDurable(snapshot);
         LibraryFile::RemoveCompanions(path);
         std::filesystem::rename(snapshot.native(), path.native());
     }

@@ -11,6 +11,7 @@
 #include "engine/store/upkeep/LibraryFiles.h"
 #include "engine/store/upkeep/PageSalvager.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/identity/Uuid.h"
 
 #include <QTemporaryDir>
 
@@ -55,6 +56,10 @@ void copyOtherTables(Connection& damaged, Connection& fresh)
     fresh.execute("BEGIN");
     for (const std::string& table : tables)
         asFarAsPossible([&] { fresh.copyRows(damaged, table); });
+    // Garbage in these would keep the new library from opening.
+    fresh.run("UPDATE library SET last_number = 0 WHERE last_number NOT BETWEEN 0 AND ?",
+              RecordStore::kHighestNumber);
+    fresh.run("UPDATE library SET id = ? WHERE length(id) = 0", NewUuidText());
     fresh.execute("COMMIT");
 }
 
