@@ -21,7 +21,8 @@ constexpr double kKeystrokeMs = 5;
 std::string sampleTerm(int index)
 {
     constexpr int words = 317;
-    return Common::ToUTF8(SampleWord(index % words) + L' ' + SampleWord(index / words) + L' ') + std::to_string(index);
+    return Common::ToUTF8(SampleWord(index % words) + L' ' + SampleWord(index / words) + L' ') +
+           std::to_string(index);
 }
 
 void measureList(Bench& bench, OVServices::IDatabase& library)
@@ -31,7 +32,8 @@ void measureList(Bench& bench, OVServices::IDatabase& library)
     for (int i = 0; i < kCount; ++i)
         terms.push_back({sampleTerm(i)});
     int added = 0;
-    bench.time("add terms", kCount, Bench::kNoTarget, [&] { ThrowOnError(keywords->AddTerms(terms, added)); });
+    bench.time("add terms", kCount, Bench::kNoTarget,
+               [&] { ThrowOnError(keywords->AddTerms(terms, added)); });
 
     const auto parser = CreateAutoCompleteParser();
     parser->AttachTermList(keywords, Field::Keywords);
@@ -54,7 +56,8 @@ void measureImport(Bench& bench)
     }
     xml += RecordXml::kExportClosing;
     bench.report("write record XML", kCount, writingMs, Bench::kNoTarget, "ms");
-    bench.time("read record XML", kCount, Bench::kNoTarget, [&] { (void)RecordXmlReader([](QMRecord&&) { return true; }).read(xml); });
+    bench.time("read record XML", kCount, Bench::kNoTarget,
+               [&] { (void)RecordXmlReader([](QMRecord&&) { return true; }).read(xml); });
 
     for (const bool collect : {false, true}) {
         const auto library = CreateSampleLibrary(bench.folder() / (collect ? "with.qmk" : "without.qmk"), 0);
@@ -62,8 +65,8 @@ void measureImport(Bench& bench)
         while (!collect && lists->GetListCount() > 0)
             ThrowOnError(lists->DeleteList(lists->GetListAt(0)->GetName()));
         CBasePtr<OVServices::IRecordList> imported;
-        bench.time(collect ? "import it, collecting terms" : "import it without term lists", kCount, Bench::kNoTarget,
-                   [&] { ThrowOnError(library->ImportRecords(xml, nullptr, imported)); });
+        bench.time(collect ? "import it, collecting terms" : "import it without term lists", kCount,
+                   Bench::kNoTarget, [&] { ThrowOnError(library->ImportRecords(xml, nullptr, imported)); });
     }
 }
 

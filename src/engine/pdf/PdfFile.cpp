@@ -11,7 +11,7 @@ namespace {
 
 constexpr auto kAnyCase = QRegularExpression::CaseInsensitiveOption;
 
-// In reading order, which Page::text doesn't offer: one column after the other. Ligatures are spelled out.
+// In Poppler's reading order, which Page::text doesn't offer. Ligatures are spelled out.
 QString textOf(const Poppler::Page& page)
 {
     QString text;

@@ -38,6 +38,8 @@ Connection& Transaction::sql() const
 
 void Transaction::commit()
 {
+    for (const auto& step : std::exchange(m_beforeCommit, {}))
+        step();
     const bool recordsChanged =
         !m_changes.created.empty() || !m_changes.changed.empty() || !m_changes.deleted.empty();
     if (recordsChanged) {

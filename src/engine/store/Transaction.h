@@ -26,6 +26,8 @@ public:
     void groupChanged(const std::string& id) { m_changedGroups.push_back(id); }
     void groupDeleted(const std::string& id) { m_deletedGroups.push_back(id); }
 
+    // For writes that are cheaper all at once. If the step throws, the change fails.
+    void beforeCommit(std::function<void()> step) { m_beforeCommit.push_back(std::move(step)); }
     // Run in order, before the listeners hear. A failure in them is not the change's.
     void afterCommit(std::function<void()> step) { m_afterCommit.push_back(std::move(step)); }
     void afterRollback(std::function<void()> step) { m_afterRollback.push_back(std::move(step)); }
@@ -40,6 +42,7 @@ private:
     OVServices::RecordChanges m_changes;
     std::vector<std::string> m_changedGroups;
     std::vector<std::string> m_deletedGroups;
+    std::vector<std::function<void()>> m_beforeCommit;
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::function<void()>> m_afterRollback;
     bool m_committed = false;

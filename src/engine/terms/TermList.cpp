@@ -163,12 +163,12 @@ Status TermList::AddTermsFromRecords(const OVServices::IRecordList& records, std
         const auto ids = records.Copy(); // The progress window lets other code run.
         ProgressScope steps(progress, ids->GetCount(), "IDS_ENGINE_ADDING_TERMS");
         Transaction transaction(*m_library);
-        int count = 0;
         for (const RecordId& id : ids->GetRecordIDs()) {
             const std::string bytes = Library::Holding(id).records().bytesOf(id.number);
-            count += store().addFrom(transaction, list, RecordView(id.number, bytes), fields);
+            store().gather(transaction, list, RecordView(id.number, bytes), fields);
             steps.step();
         }
+        const int count = store().addGathered(transaction);
         transaction.commit();
         added = count;
     });

@@ -14,6 +14,8 @@ namespace Engine {
 
 namespace {
 
+constexpr std::size_t kMaxGathered = 250'000;
+
 // "J. Biol. Chem.", "J.Biol.Chem." and "J Biol Chem" are one name.
 std::string journalKey(std::string_view name)
 {
@@ -190,26 +192,48 @@ bool TermStore::remove(Transaction& transaction, const ListDefinition& list, std
     return transaction.sql().run("DELETE FROM term WHERE list = ? AND key = ?", list.row, key) > 0;
 }
 
-int TermStore::addFrom(Transaction& transaction, const ListDefinition& list, const RecordView& record,
+void TermStore::gather(Transaction& transaction, const ListDefinition& list, const RecordView& record,
                        std::span<const Field> fields)
 {
     if (fields.empty() || !list.appliesTo(record.type()))
-        return 0;
+        return;
     join(transaction);
     if (list.isJournalList) {
         Term journal{std::string(record.text(fields[0]))};
         for (std::size_t i = 1; i < fields.size() && i <= journal.abbreviations.size(); ++i)
             journal.abbreviations[i - 1] = record.text(fields[i]);
-        const bool isNew = isFirstMeeting(list, journal.text + Common::Join(journal.abbreviations, "\t"));
-        return isNew && addJournal(transaction, list, std::move(journal));
+        if (m_batch->journalsMet
+                .emplace(list.row, journal.text + '\t' + Common::Join(journal.abbreviations, "\t"))
+                .second)
+            m_batch->added += addJournal(transaction, list, std::move(journal));
+        return;
     }
-    int added = 0;
+    std::vector<std::string>& gathered = m_batch->terms[list.row];
     for (const Field field : fields) {
-        for (const std::string_view piece : list.split(record.text(field)))
-            added +=
-                !piece.empty() && isFirstMeeting(list, piece) && add(transaction, list, {std::string(piece)});
+        for (const std::string_view piece : list.split(record.text(field))) {
+            if (IsValidTermText(piece))
+                gathered.emplace_back(Trim(piece));
+        }
     }
-    return added;
+    if (gathered.size() >= kMaxGathered)
+        addGathered(transaction);
+}
+
+// In the order of the keys, which visits each page of the table once. The first spelling of a term wins.
+int TermStore::addGathered(Transaction& transaction)
+{
+    if (!m_batch)
+        return 0;
+    for (const auto& [row, texts] : std::exchange(m_batch->terms, {})) {
+        std::vector<std::string> keys(texts.size());
+        std::ranges::transform(texts, keys.begin(), TermKey);
+        std::string_view previous;
+        for (const std::uint32_t position : OrderOf(keys)) {
+            if (std::exchange(previous, keys[position]) != keys[position])
+                m_batch->added += add(transaction, list(row), {texts[position]});
+        }
+    }
+    return m_batch->added;
 }
 
 void TermStore::onRecordSaved(Transaction& transaction, const RecordView& record, TermUpdate update)
@@ -217,7 +241,7 @@ void TermStore::onRecordSaved(Transaction& transaction, const RecordView& record
     if (update == TermUpdate::No)
         return;
     for (const ListDefinition& list : lists())
-        addFrom(transaction, list, record, list.fields);
+        gather(transaction, list, record, list.fields);
 }
 
 // A journal that is known by any of its names is not entered again, but it gets the abbreviations that it
@@ -240,23 +264,16 @@ bool TermStore::addJournal(Transaction& transaction, const ListDefinition& list,
 
 void TermStore::join(Transaction& transaction)
 {
-    if (std::exchange(m_inTransaction, true))
+    if (m_batch)
         return;
-    const auto leave = [this] {
-        m_inTransaction = false;
-        m_met.clear();
-    };
-    transaction.afterCommit(leave);
-    transaction.afterRollback([this, leave] {
-        leave();
+    m_batch = Batch{};
+    transaction.beforeCommit([this, &transaction] { addGathered(transaction); });
+    transaction.afterCommit([this] { m_batch.reset(); });
+    transaction.afterRollback([this] {
+        m_batch.reset();
         m_lists.reset();
         m_alphabetical.clear();
     });
-}
-
-bool TermStore::isFirstMeeting(const ListDefinition& list, std::string_view text)
-{
-    return m_met[list.row].emplace(text).second;
 }
 
 } // namespace Engine

@@ -4,6 +4,7 @@
 #include "engine/terms/ListDefinition.h"
 
 #include <map>
+#include <set>
 
 namespace Engine {
 
@@ -38,24 +39,30 @@ public:
     // False when it is no valid term, or is there already.
     bool add(Transaction& transaction, const ListDefinition& list, const Term& term);
     bool remove(Transaction& transaction, const ListDefinition& list, std::string_view text);
-    // Answers how many were new.
-    int addFrom(Transaction& transaction, const ListDefinition& list, const RecordView& record,
+    // Gathers a record's terms, to be added by `addGathered` or at the commit.
+    void gather(Transaction& transaction, const ListDefinition& list, const RecordView& record,
                 std::span<const Field> fields);
+    // Answers how many of all that the transaction has gathered were new.
+    int addGathered(Transaction& transaction);
 
     void onRecordSaved(Transaction& transaction, const RecordView& record, TermUpdate update) override;
 
 private:
+    // What belongs to the open transaction.
+    struct Batch {
+        std::map<std::int64_t, std::vector<std::string>> terms; // By list.
+        std::set<std::pair<std::int64_t, std::string>> journalsMet;
+        int added = 0;
+    };
+
     bool addJournal(Transaction& transaction, const ListDefinition& list, Term journal);
     // Call it before writing: what is remembered must not outlast a rollback.
     void join(Transaction& transaction);
-    // False when this transaction has met the text before, as an import does with most.
-    bool isFirstMeeting(const ListDefinition& list, std::string_view text);
 
     Library& m_library;
     std::optional<std::vector<ListDefinition>> m_lists;
     std::map<std::int64_t, std::vector<Term>> m_alphabetical;
-    std::map<std::int64_t, std::unordered_set<std::string>> m_met;
-    bool m_inTransaction = false;
+    std::optional<Batch> m_batch;
 };
 
 } // namespace Engine
