@@ -1,0 +1,213 @@
+#include "writer/docx/Package.h"
+
+#include "foundation/zip/CZipReader.h"
+#include "foundation/zip/CZipWriter.h"
+#include "writer/docx/FileError.h"
+
+namespace Writer {
+
+namespace {
+
+constexpr std::string_view kContentTypes = "[Content_Types].xml";
+constexpr std::string_view kNoContentTypes =
+    R"(<Types xmlns="http://schemas.openxmlformats.org/package/2006/content-types">)"
+    R"(<Default Extension="rels" ContentType="application/vnd.openxmlformats-package.relationships+xml"/>)"
+    R"(<Default Extension="xml" ContentType="application/xml"/></Types>)";
+constexpr std::string_view kNoRelationships =
+    R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"/>)";
+constexpr std::string_view kRelationshipTypes =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
+
+// A small archive can unpack to anything.
+constexpr std::size_t kLargestPackage = std::size_t(1) << 30;
+constexpr std::size_t kLargestXmlPart = std::size_t(1) << 28;
+
+bool isSameName(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && qstrnicmp(a.data(), a.size(), b.data(), b.size()) == 0;
+}
+
+std::string folderOf(std::string_view name)
+{
+    return std::string(name.substr(0, name.rfind('/') + 1));
+}
+
+std::string relationshipsPartOf(std::string_view source)
+{
+    const std::string folder = folderOf(source);
+    return folder + "_rels/" + std::string(source.substr(folder.size())) + ".rels";
+}
+
+std::string resolveTarget(std::string_view source, std::string_view target)
+{
+    const std::filesystem::path path =
+        target.starts_with('/') ? std::string(target.substr(1)) : folderOf(source).append(target);
+    return path.lexically_normal().string();
+}
+
+// In the same namespace as the root, whatever its prefix.
+std::string childElement(const XmlElement& root, std::string_view name, const std::string& attributes)
+{
+    return '<' + root.name.substr(0, root.name.find(':') + 1).append(name) + attributes + "/>";
+}
+
+bool overridesTypeOf(const XmlElement& entry, std::string_view name)
+{
+    return isSameName(entry.localAttribute("PartName"), '/' + std::string(name));
+}
+
+} // namespace
+
+Package::Package()
+{
+    replace(kContentTypes, std::string(kXmlDeclaration).append(kNoContentTypes));
+}
+
+Package Package::read(const CPath& file)
+try {
+    if (const QFileInfo info(file.qstring()); !info.isFile() || !info.isReadable())
+        ThrowFileError("IDS_DOCX_UNREADABLE");
+    CZipReader zip;
+    if (!zip.Open(file))
+        ThrowFileError("IDS_DOCX_NOT_A_DOCUMENT");
+    Package package;
+    std::size_t total = 0;
+    for (const std::string& name : zip.EntryNames()) {
+        if (name.ends_with('/'))
+            continue;
+        std::string bytes = zip.ReadEntry(name).value_or("");
+        if ((total += bytes.size()) > kLargestPackage)
+            ThrowFileError("IDS_DOCX_TOO_LARGE");
+        package.replace(name, std::move(bytes));
+    }
+    return package;
+} catch (const ZipError&) {
+    ThrowFileError("IDS_DOCX_NOT_A_DOCUMENT");
+}
+
+void Package::write(const CPath& file) const
+try {
+    CZipWriter zip;
+    for (const auto& [name, bytes] : m_parts) {
+        const bool isCompressed = name.ends_with(".png") || name.ends_with(".jpg") || name.ends_with(".jpeg");
+        if (!zip.AddEntry(name, *bytes,
+                          isCompressed ? CZipWriter::Method::Store : CZipWriter::Method::Deflate))
+            ThrowFileError("IDS_DOCX_TOO_LARGE");
+    }
+    if (!zip.Save(file))
+        ThrowFileError("IDS_DOCX_WRITE_FAILED");
+} catch (const ZipError&) {
+    ThrowFileError("IDS_DOCX_WRITE_FAILED");
+}
+
+const Package::Part* Package::find(std::string_view name) const
+{
+    const auto found =
+        std::ranges::find_if(m_parts, [&](const Part& part) { return isSameName(part.name, name); });
+    return found == m_parts.end() ? nullptr : &*found;
+}
+
+SharedBytes Package::bytes(std::string_view name) const
+{
+    const Part* part = find(name);
+    return part ? part->bytes : nullptr;
+}
+
+XmlTree Package::parse(std::string_view name) const
+{
+    const SharedBytes text = bytes(name);
+    if (text->size() > kLargestXmlPart)
+        ThrowFileError("IDS_DOCX_TOO_LARGE");
+    return {*text, name};
+}
+
+void Package::replace(std::string_view name, std::string bytes)
+{
+    const Part* existing = find(name);
+    Part& part =
+        existing ? m_parts[existing - m_parts.data()] : m_parts.emplace_back(Part{std::string(name)});
+    part.bytes = std::make_shared<const std::string>(std::move(bytes));
+}
+
+std::vector<Package::Relationship> Package::relationshipsOf(std::string_view source) const
+{
+    const std::string name = relationshipsPartOf(source);
+    if (!find(name))
+        return {};
+    std::vector<Relationship> relationships;
+    const XmlTree tree = parse(name);
+    for (const XmlElement& entry : tree.root().children) {
+        const std::string_view type = entry.localAttribute("Type");
+        const std::string_view target = entry.localAttribute("Target");
+        const bool isExternal = entry.localAttribute("TargetMode") == "External";
+        relationships.push_back(
+            {std::string(entry.localAttribute("Id")), std::string(type.substr(type.rfind('/') + 1)),
+             isExternal ? std::string(target) : resolveTarget(source, target), isExternal});
+    }
+    return relationships;
+}
+
+std::string Package::relatedPart(std::string_view source, std::string_view type) const
+{
+    for (const Relationship& related : relationshipsOf(source)) {
+        if (related.type == type && !related.isExternal && find(related.target))
+            return related.target;
+    }
+    return {};
+}
+
+Package::Relationship Package::add(std::string_view source, std::string_view type, std::string_view name,
+                                   std::string_view contentType, SharedBytes bytes)
+{
+    Relationship added{.type = std::string(type), .target = std::string(name)};
+    const std::size_t dot = name.rfind('.');
+    for (int number = 2; find(added.target); ++number)
+        added.target = std::string(name).insert(dot, std::to_string(number));
+    m_parts.push_back({added.target, std::move(bytes)});
+    setContentType(added.target, contentType);
+
+    const std::vector<Relationship> existing = relationshipsOf(source);
+    for (std::size_t number = existing.size() + 1;
+         added.id.empty() || std::ranges::count(existing, added.id, &Relationship::id); ++number)
+        added.id = "rId" + std::to_string(number);
+    const std::string list = relationshipsPartOf(source);
+    if (!find(list))
+        replace(list, std::string(kXmlDeclaration).append(kNoRelationships));
+    const std::string folder = folderOf(source);
+    const std::string target =
+        added.target.starts_with(folder) ? added.target.substr(folder.size()) : '/' + added.target;
+    const XmlTree tree = parse(list);
+    const XmlElement& root = tree.root();
+    const std::string attributes = XmlAttribute("Id", added.id) +
+                                   XmlAttribute("Type", std::string(kRelationshipTypes).append(type)) +
+                                   XmlAttribute("Target", target);
+    replace(list, tree.textBefore(root).append(root.content()) +
+                      childElement(root, "Relationship", attributes) + tree.textAfter(root));
+    return added;
+}
+
+std::string Package::contentTypeOf(std::string_view name) const
+{
+    const XmlTree tree = parse(kContentTypes);
+    for (const XmlElement& entry : tree.root().children) {
+        if (overridesTypeOf(entry, name))
+            return std::string(entry.localAttribute("ContentType"));
+    }
+    return {};
+}
+
+void Package::setContentType(std::string_view name, std::string_view contentType)
+{
+    const XmlTree tree = parse(kContentTypes);
+    std::string text = tree.textBefore(tree.root());
+    for (const XmlElement& entry : tree.root().children) {
+        if (!overridesTypeOf(entry, name))
+            text += entry.markup;
+    }
+    text += childElement(tree.root(), "Override",
+                         XmlAttribute("PartName", '/' + std::string(name)) +
+                             XmlAttribute("ContentType", contentType));
+    replace(kContentTypes, text + tree.textAfter(tree.root()));
+}
+
+} // namespace Writer

@@ -1,0 +1,284 @@
+#include "writer/model/Story.h"
+
+#include "writer/model/Document.h"
+
+#include <algorithm>
+
+namespace Writer {
+
+namespace {
+
+using Kind = Piece::Kind;
+
+// An edit copies the pieces that it touches, so text isn't joined into longer ones than this.
+constexpr int kLongestJoinedText = 256;
+
+Piece slice(const Piece& piece, int from, int to)
+{
+    Piece part = piece;
+    if (from > 0 || to < piece.length())
+        part.text = piece.text.substr(from, to - from);
+    return part;
+}
+
+void appendJoining(std::vector<Piece>& pieces, Piece piece)
+{
+    Piece* last = pieces.empty() ? nullptr : &pieces.back();
+    if (last && last->kind == Kind::Text && piece.kind == Kind::Text && last->container == piece.container &&
+        last->length() + piece.length() <= kLongestJoinedText &&
+        (last->format == piece.format || *last->format == *piece.format))
+        last->text += piece.text;
+    else
+        pieces.push_back(std::move(piece));
+}
+
+} // namespace
+
+// Applying a splice turns it into the one that takes it back.
+struct Story::Splice {
+    int index;
+    int count;
+    std::vector<Piece> pieces;
+    std::vector<TextChange> changes;
+};
+
+Story::Story(Document& document, Word::StoryType type, Story* host)
+    : m_document(document), m_type(type), m_host(host), m_id(NextRevision())
+{
+}
+
+const PieceNode* Story::anchorInMainText() const
+{
+    if (!m_host || m_drawings.empty())
+        return nullptr;
+    return m_host->type() == Word::StoryType::MainText ? m_drawings.front() : m_host->anchorInMainText();
+}
+
+Counts Story::countsAt(int position) const
+{
+    const PieceNode* node = pieceAt(std::max(position, 0));
+    return node ? node->before() : counts();
+}
+
+Span Story::clamp(Span span) const
+{
+    const int start = std::clamp(span.start, 0, std::max(length() - 1, 0));
+    const bool collapsed = span.end <= span.start || span.start >= length();
+    return {start, collapsed ? start : std::clamp(span.end, start, length())};
+}
+
+PieceNode* Story::firstCounting(int Counts::* what, int index) const
+{
+    return index < 0 ? nullptr
+                     : m_pieces.firstWhere([=](const Counts& through) { return through.*what > index; });
+}
+
+PieceNode* Story::pieceAt(int position) const
+{
+    return firstCounting(&Counts::length, position);
+}
+
+PieceNode* Story::pieceNumber(int index) const
+{
+    return firstCounting(&Counts::pieces, index);
+}
+
+PieceNode* Story::mark(int paragraphIndex) const
+{
+    return firstCounting(&Counts::paragraphs, paragraphIndex);
+}
+
+int Story::paragraphIndexAt(int position) const
+{
+    return std::min(countsAt(position).paragraphs, counts().paragraphs - 1);
+}
+
+Span Story::paragraph(int index) const
+{
+    return {index > 0 ? PositionOf(mark(index - 1)) + 1 : 0, PositionOf(mark(index)) + 1};
+}
+
+Span Story::paragraphsOver(Span span) const
+{
+    return {paragraphAt(span.start).start, paragraphAt(std::max(span.start, span.end - 1)).end};
+}
+
+Span Story::division(int index) const
+{
+    const auto endOf = [this](int division) {
+        const PieceNode* node = firstCounting(&Counts::divisions, division);
+        return node ? PositionOf(node) + 1 : length();
+    };
+    return {index > 0 ? endOf(index - 1) : 0, endOf(index)};
+}
+
+std::shared_ptr<Field> Story::field(int index) const
+{
+    const PieceNode* node = firstCounting(&Counts::fields, index);
+    return node ? node->item.field : nullptr;
+}
+
+std::shared_ptr<Field> Story::fieldAround(int position) const
+{
+    return fieldAroundPiece(countsAt(position));
+}
+
+// Its beginning is the last piece in front at which fewer fields were open.
+std::shared_ptr<Field> Story::fieldAroundPiece(const Counts& here) const
+{
+    if (here.depth <= 0)
+        return nullptr;
+    const PieceNode* node = m_pieces.lastWhere([&](const Counts& before, const Counts& stretch) {
+        return before.pieces < here.pieces && before.depth + stretch.lowestDepth < here.depth;
+    });
+    return node ? node->item.field : nullptr;
+}
+
+void Story::append(Piece piece, SharedBytes source)
+{
+    PieceNode* node = m_pieces.insert(nullptr, {std::move(piece), NextRevision(), std::move(source)});
+    setPlace(node, true);
+}
+
+Excerpt Story::excerpt(Span span) const
+{
+    const PieceNode* node = pieceAt(span.start - 1);
+    if (!node)
+        node = first();
+    else if (node->item.kind != Kind::Text)
+        node = node->next();
+
+    const Counts start = node ? node->before() : counts();
+    Excerpt excerpt{.index = start.pieces};
+    for (int position = start.length; node && position <= span.end; node = node->next(), ++excerpt.count) {
+        const Piece& piece = node->item;
+        const int length = piece.length();
+        if (length == 0) {
+            (position <= span.start ? excerpt.before
+             : position < span.end  ? excerpt.inside
+                                    : excerpt.after)
+                .push_back(piece);
+            continue;
+        }
+        if (position == span.end && piece.kind != Kind::Text)
+            break;
+        const int from = std::clamp(span.start - position, 0, length);
+        const int to = std::clamp(span.end - position, 0, length);
+        if (from > 0)
+            excerpt.before.push_back(slice(piece, 0, from));
+        if (from < to)
+            excerpt.inside.push_back(slice(piece, from, to));
+        if (to < length)
+            excerpt.after.push_back(slice(piece, to, length));
+        position += length;
+    }
+    return excerpt;
+}
+
+void Story::commit(Excerpt excerpt, std::vector<TextChange> changes)
+{
+    Splice splice{excerpt.index, excerpt.count, {}, std::move(changes)};
+    std::vector<Piece>& pieces = splice.pieces;
+    for (std::vector<Piece>* part : {&excerpt.before, &excerpt.inside, &excerpt.after}) {
+        for (Piece& piece : *part)
+            appendJoining(pieces, std::move(piece));
+    }
+
+    // What is as it was, at either end, isn't touched.
+    const auto isSame = [](const Piece& piece, const PieceNode* node) {
+        return piece == static_cast<const Piece&>(node->item);
+    };
+    auto changed = pieces.begin();
+    for (const PieceNode* node = pieceNumber(splice.index);
+         splice.count > 0 && changed != pieces.end() && isSame(*changed, node); node = node->next()) {
+        ++changed;
+        ++splice.index;
+        --splice.count;
+    }
+    pieces.erase(pieces.begin(), changed);
+    for (const PieceNode* node = pieceNumber(splice.index + splice.count - 1);
+         splice.count > 0 && !pieces.empty() && isSame(pieces.back(), node); node = node->previous()) {
+        pieces.pop_back();
+        --splice.count;
+    }
+    if (splice.count == 0 && pieces.empty() && splice.changes.empty())
+        return;
+
+    apply(splice);
+    m_document.undoStack().record([this, splice = std::move(splice)]() mutable { apply(splice); });
+}
+
+void Story::apply(Splice& splice)
+{
+    std::vector<Piece> removed;
+    removed.reserve(splice.count);
+    PieceNode* next = pieceNumber(splice.index);
+    for (int i = 0; i < splice.count; ++i) {
+        PieceNode* node = std::exchange(next, next->next());
+        setPlace(node, false);
+        removed.push_back(m_pieces.erase(node));
+    }
+    for (Piece& piece : splice.pieces) {
+        PieceNode* node = m_pieces.insert(next, {std::move(piece), NextRevision()});
+        setPlace(node, true);
+    }
+    touch(pieceNumber(splice.index));
+    touch(next);
+
+    int caret = next ? PositionOf(next) : length();
+    for (TextChange& change : splice.changes) {
+        m_starts.follow(change);
+        m_ends.follow(change);
+        caret = change.position + change.inserted;
+        std::swap(change.removed, change.inserted);
+    }
+    std::ranges::reverse(splice.changes);
+    splice.count = static_cast<int>(splice.pieces.size());
+    splice.pieces = std::move(removed);
+
+    for (Story* story = this; story; story = story->m_host)
+        story->m_edited = true;
+    m_document.storyChanged(*this, caret);
+}
+
+// Tells whatever the piece belongs to where it is now.
+void Story::setPlace(PieceNode* holder, bool isInStory)
+{
+    const Piece& piece = holder->item;
+    PieceNode* node = isInStory ? holder : nullptr;
+    if (Field* field = piece.field.get()) {
+        (piece.kind == Kind::FieldBegin ? field->begin
+         : piece.kind == Kind::FieldEnd ? field->end
+                                        : field->separator) = node;
+        field->story = this;
+        field->revision = NextRevision();
+    } else if (Bookmark* bookmark = piece.bookmark.get()) {
+        (piece.kind == Kind::BookmarkStart ? bookmark->start : bookmark->end) = node;
+        bookmark->story = this;
+        m_document.bookmarkMoved(piece.bookmark);
+    } else if (piece.note) {
+        (piece.isMark() ? piece.note->lastMark : piece.note->reference) = node;
+    } else if (piece.embedded) {
+        for (Story* frame : piece.embedded->frames) {
+            std::erase(frame->m_drawings, holder);
+            if (isInStory)
+                frame->m_drawings.push_back(holder);
+        }
+    }
+}
+
+// Marks as changed the paragraph and the fields in which the piece lies.
+void Story::touch(const PieceNode* node)
+{
+    if (!node)
+        return;
+    const Counts before = node->before();
+    if (PieceNode* paragraphMark = mark(before.paragraphs)) {
+        paragraphMark->item.revision = NextRevision();
+        paragraphMark->item.source = nullptr;
+    }
+    for (auto field = fieldAroundPiece(before); field; field = fieldAroundPiece(field->begin->before()))
+        field->revision = NextRevision();
+}
+
+} // namespace Writer

@@ -1,0 +1,116 @@
+#pragma once
+
+#include "writer/model/Anchors.h"
+#include "writer/model/Piece.h"
+
+#include <string_view>
+
+namespace Writer {
+
+class Document;
+
+// A copy of the pieces in and at the edges of a span, to be changed and handed back. Pieces without length
+// at the span's start are in `before`, those at its end in `after`.
+struct Excerpt {
+    std::vector<Piece> before, inside, after;
+    int index = 0;
+    int count = 0;
+};
+
+// One flow of text: the main text, all footnotes, a header. It ends in a paragraph mark unless it is empty.
+// Whatever is found by position or number is found in logarithmic time. Indexes count from 0.
+class Story {
+public:
+    // `host` is the story in which a text frame is anchored.
+    Story(Document& document, Word::StoryType type, Story* host);
+
+    Document& document() const { return m_document; }
+    Word::StoryType type() const { return m_type; }
+    const Story* host() const { return m_host; }
+    // The story that has a part of the file to itself: this one, or the one that its frame lies in.
+    const Story& outermost() const { return m_host ? m_host->outermost() : *this; }
+    // Differs from that of every other story, in any document.
+    std::uint64_t id() const { return m_id; }
+    // False without text, and for a frame whose drawing is deleted.
+    bool isPresent() const
+    {
+        return length() > 0 && (!m_host || (!m_drawings.empty() && m_host->isPresent()));
+    }
+    // Of a frame: the drawing that holds it. Null for another story, and for a frame outside the main text.
+    const PieceNode* anchorInMainText() const;
+    // Whether it, or a frame in it, has changed since it was read.
+    bool isEdited() const { return m_edited; }
+
+    Counts counts() const { return m_pieces.total(); }
+    int length() const { return counts().length; }
+    // Of the pieces in front of the one that holds the character.
+    Counts countsAt(int position) const;
+    // Moves a span into the story, its start in front of the last mark.
+    Span clamp(Span span) const;
+
+    PieceNode* first() const { return m_pieces.first(); }
+    // The piece that holds the character; null outside the story.
+    PieceNode* pieceAt(int position) const;
+    // Calls `visit(piece, its text within the span, the position of that)` for each piece that has any.
+    template <class Visit>
+    void forEach(Span span, Visit visit) const;
+
+    PieceNode* mark(int paragraphIndex) const;
+    PieceNode* markAt(int position) const { return mark(paragraphIndexAt(position)); }
+    int paragraphIndexAt(int position) const;
+    // With its mark.
+    Span paragraph(int index) const;
+    Span paragraphAt(int position) const { return paragraph(paragraphIndexAt(position)); }
+    // The whole paragraphs that a span touches.
+    Span paragraphsOver(Span span) const;
+    // A section, or a note.
+    Span division(int index) const;
+
+    // Null when there is none.
+    std::shared_ptr<Field> field(int index) const;
+    // The innermost field whose code or result the position lies in.
+    std::shared_ptr<Field> fieldAround(int position) const;
+
+    // For reading a file: no undo, and `source` is kept with a paragraph mark.
+    void append(Piece piece, SharedBytes source = {});
+    Excerpt excerpt(Span span) const;
+    // Puts the excerpt back, undoably. `changes` says, in the order in which to apply them, what that does
+    // to positions.
+    void commit(Excerpt excerpt, std::vector<TextChange> changes = {});
+
+private:
+    friend class LiveSpan;
+    struct Splice;
+
+    void apply(Splice& splice);
+    PieceNode* pieceNumber(int index) const;
+    PieceNode* firstCounting(int Counts::* what, int index) const;
+    std::shared_ptr<Field> fieldAroundPiece(const Counts& before) const;
+    void setPlace(PieceNode* holder, bool isInStory);
+    void touch(const PieceNode* node);
+
+    Document& m_document;
+    Word::StoryType m_type;
+    Story* m_host;
+    std::uint64_t m_id;
+    std::vector<const PieceNode*> m_drawings; // Those that show this frame.
+    bool m_edited = false;
+    SumTree<PlacedPiece> m_pieces;
+    Anchors m_starts{Anchors::Gravity::MovesBehind};
+    Anchors m_ends{Anchors::Gravity::StaysInFront};
+};
+
+template <class Visit>
+void Story::forEach(Span span, Visit visit) const
+{
+    const PieceNode* node = pieceAt(span.start);
+    for (int position = node ? PositionOf(node) : 0; node && position < span.end; node = node->next()) {
+        const int from = std::max(span.start - position, 0);
+        const int to = std::min(span.end - position, node->item.length());
+        if (from < to)
+            visit(node->item, std::wstring_view(node->item.text).substr(from, to - from), position + from);
+        position += node->item.length();
+    }
+}
+
+} // namespace Writer

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+#include "wordapi/Word.h"
+#include "writer/model/Document.h"
+#include "writer/model/LiveSpan.h"
+
+#include <QObject>
+
+#include <unordered_map>
+
+namespace Writer {
+
+class DocxFile;
+class WordProcessor;
+
+struct ViewOptions {
+    Word::ViewType type = Word::ViewType::Normal;
+    bool showFieldCodes = false;
+    bool showHiddenText = false;
+    Word::RevisionsView revisions = Word::RevisionsView::Final;
+
+    bool operator==(const ViewOptions&) const = default;
+};
+
+// A document in the word processor: its content, its file, its selection and how it is viewed. Once it is
+// closed it lives on for those who still hold it, but only to throw.
+class OpenDocument : public QObject, public CBaseObject<Word::Document> {
+    Q_OBJECT
+
+public:
+    // Without a path it is untitled.
+    OpenDocument(WordProcessor& owner, std::unique_ptr<DocxFile> file, CPath path, std::wstring untitledName);
+    ~OpenDocument() override;
+
+    // Throws when it is closed.
+    Writer::Document& content() const;
+    const DocxFile& file() const { return *m_file; }
+    const CPath& path() const { return m_path; }
+    bool isOpen() const { return m_owner != nullptr; }
+    bool isEditable() const;
+    void setReadOnly(bool readOnly);
+    void saveAs(const CPath& path);
+    // False when the user declines.
+    bool askAndSaveAs();
+
+    // What changes while the answer lives is one undo step. Throws when the document can't be edited.
+    [[nodiscard]] UndoStack::Step edit(std::string_view nameKey = "IDS_WRITER_UNDO_EDIT");
+
+    // In the main text when its own story has gone.
+    const LiveSpan& selection();
+    void select(Story& story, Span span);
+    // Runs a function that replaces a span and answers with the new one. When the span was selected, the
+    // caret goes behind its replacement.
+    Span replace(Story& story, Span span, const std::function<Span()>& replacement);
+
+    const ViewOptions& view() const { return m_view; }
+    void setView(const ViewOptions& view);
+
+    // The one object of a field; null for none.
+    Word::FieldPtr objectOf(const std::shared_ptr<Field>& field);
+
+    std::wstring Name() override;
+    std::wstring Path() override;
+    std::wstring FullName() override;
+    bool ReadOnly() override { return m_readOnly; }
+    Word::ProtectionType ProtectionType() override { return content().facts.protection; }
+    bool IsMasterDocument() override { return content().facts.isMaster; }
+    std::wstring AttachedTemplateName() override;
+    bool Saved() override { return !m_modified; }
+    bool Save() override;
+    std::uint64_t Revision() override { return content().revision(); }
+    void Activate() override;
+    Word::WindowPtr ActiveWindow() override;
+    bool TrackRevisions() override { return content().settings().trackRevisions; }
+    void SetTrackRevisions(bool on) override;
+    Word::RangePtr Content() override;
+    Word::FieldsPtr Fields() override;
+    Word::HyperlinksPtr Hyperlinks() override;
+    Word::SectionsPtr Sections() override;
+    Word::TablesOfFiguresPtr TablesOfFigures() override;
+    Word::StoryRangesPtr StoryRanges() override;
+    Word::NotesPtr Footnotes() override;
+    Word::NotesPtr ClosingNotes() override;
+    Word::BookmarksPtr Bookmarks() override;
+    Word::VariablesPtr Variables() override;
+    Word::StylesPtr Styles() override;
+    void CopyStylesFromTemplate(std::wstring_view path) override;
+
+signals:
+    // Of content, name or view. It comes in the middle of an edit: look at the document only later.
+    void changed();
+    void selectionMoved();
+
+private:
+    friend WordProcessor;
+    friend class FieldObject;
+
+    WordProcessor* m_owner;
+    std::unique_ptr<DocxFile> m_file;
+    CPath m_path;
+    std::wstring m_untitledName;
+    bool m_readOnly = false;
+    bool m_modified = false;
+    LiveSpan m_selection;
+    ViewOptions m_view;
+    std::unordered_map<const Field*, Word::Field*> m_fieldObjects;
+};
+
+using OpenDocumentPtr = CBasePtr<OpenDocument>;
+
+} // namespace Writer

@@ -1,0 +1,396 @@
+#include "support/TemporaryFolder.h"
+#include "support/writer/WordFixture.h"
+
+#include <QImage>
+#include <gmock/gmock.h>
+
+using namespace Word;
+
+namespace {
+
+class ObjectModel : public testing::Test {
+protected:
+    RangePtr endOf(RangePtr range)
+    {
+        range->Collapse(CollapseDirection::End);
+        return range;
+    }
+    RangePtr wholeOf(const FieldPtr& field)
+    {
+        const RangePtr range = field->Code();
+        range->SetRange(range->Start() - 1, field->Result()->End() + 1);
+        return range;
+    }
+    // As the add-in makes one: born QUOTE, then given its code.
+    FieldPtr cite(const RangePtr& range, std::wstring_view shown, std::wstring_view code = L" ADDIN C ")
+    {
+        const FieldPtr field =
+            range->Fields()->Add(range, FieldType::Quote, L"\"" + std::wstring(shown) + L"\"");
+        field->Code()->Delete();
+        field->Code()->SetText(code);
+        field->Update();
+        return field;
+    }
+    static ErrorCode failureOf(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const Error& error) {
+            return error.code();
+        }
+        return {};
+    }
+
+    WordFixture word;
+    ApplicationPtr application = word.application();
+    TemporaryFolder folder;
+};
+
+constexpr std::string_view kTable = "<w:p><w:r><w:t>before</w:t></w:r></w:p><w:tbl><w:tblPr/>"
+                                    "<w:tr><w:tc><w:p><w:r><w:t>a1</w:t></w:r></w:p></"
+                                    "w:tc><w:tc><w:p><w:r><w:t>a2</w:t></w:r></w:p></w:tc></w:tr>"
+                                    "<w:tr><w:tc><w:p><w:r><w:t>b1</w:t></w:r></w:p></"
+                                    "w:tc><w:tc><w:p><w:r><w:t>b2</w:t></w:r></w:p></w:tc></w:tr>"
+                                    "</w:tbl><w:p><w:r><w:t>after</w:t></w:r></w:p>";
+
+TEST_F(ObjectModel, AQuoteFieldBecomesAnAddinFieldAndKeepsItsResult)
+{
+    const DocumentPtr document = word.add(L"See 😀 now");
+    const FieldPtr field = cite(endOf(RangeOf(document, L"😀")), LR"(a \"b\")");
+    EXPECT_EQ(TextWithCodes(document->Content()), L"See 😀{ ADDIN C |a \"b\"} now\r");
+    EXPECT_EQ(document->Content()->Text(), L"See 😀a \"b\" now\r");
+    EXPECT_EQ(field->Code()->Start(), 6);
+    EXPECT_EQ(field->Type(), FieldType::Addin);
+    EXPECT_EQ(field->Kind(), FieldKind::Warm);
+    EXPECT_EQ(field, document->Fields()->Item(1));
+
+    const auto revision = field->Revision();
+    document->Content()->InsertBefore(L"x");
+    EXPECT_EQ(field->Revision(), revision);
+    endOf(field->Result())->SetText(L"!\r");
+    EXPECT_EQ(field->Result()->Text(), L"a \"b\"!\r");
+    EXPECT_NE(field->Revision(), revision);
+}
+
+TEST_F(ObjectModel, ABareAddinFieldGetsAResultOnlyWhenOneIsWritten)
+{
+    const DocumentPtr document = word.add();
+    const FieldPtr field = document->Fields()->Add(endOf(document->Content()), FieldType::Addin);
+    field->Update();
+    EXPECT_EQ(TextWithCodes(document->Content()), L"{ ADDIN }\r");
+    EXPECT_EQ(field->Kind(), FieldKind::Cold);
+    field->Result()->SetText(L"text");
+    EXPECT_EQ(TextWithCodes(document->Content()), L"{ ADDIN |text}\r");
+}
+
+TEST_F(ObjectModel, ACitationMovesIntoAHyperlinkWithItsNestedData)
+{
+    const DocumentPtr document = word.add(L"A  B");
+    const FieldPtr citation = cite(endOf(RangeOf(document, L"A ")), L"[1]");
+    const std::string data("<Q\0\xFF", 4);
+    document->Fields()->Add(endOf(citation->Code()), FieldType::Addin, L"D")->SetData(data);
+    citation->Result()->Font()->SetSuperscript(true);
+
+    const RangePtr whole = wholeOf(citation);
+    const RangePtr start = whole->Duplicate();
+    start->Collapse(CollapseDirection::Start);
+    const FieldPtr link = start->Fields()->Add(start, FieldType::Hyperlink, LR"(\l "_R")");
+    EXPECT_EQ(link->Result()->Style()->NameLocal(), L"Hyperlink");
+    link->Result()->Delete();
+    link->Result()->SetFormattedText(whole);
+    citation->Delete();
+    EXPECT_FALSE(application->IsObjectValid(citation));
+    EXPECT_EQ(failureOf([&] { citation->Code(); }), ErrorCode::ObjectDeleted);
+
+    const DocumentPtr reopened = word.saveAndReopen(document, folder / "a.docx");
+    EXPECT_EQ(TextWithCodes(reopened->Content()),
+              L"A { HYPERLINK \\l \"_R\" |{ ADDIN C { ADDIN D }|[1]}} B\r");
+    const FieldPtr copy = reopened->Fields()->Item(1)->Next();
+    EXPECT_EQ(copy->Code()->Fields()->Item(1)->Data(), data);
+    EXPECT_TRUE(copy->Result()->Font()->Superscript());
+    const HyperlinkPtr around = copy->Result()->Hyperlinks()->Item(1);
+    EXPECT_TRUE(wholeOf(copy)->InRange(around->Range()));
+    around->Delete();
+    EXPECT_EQ(TextWithCodes(reopened->Content()), L"A { ADDIN C { ADDIN D }|[1]} B\r");
+    EXPECT_TRUE(application->IsObjectValid(copy));
+}
+
+TEST_F(ObjectModel, TypingGoesOnBehindAFieldThatReplacedTextAndNotInItsFormat)
+{
+    const DocumentPtr document = word.add(L"see {Smith}");
+    endOf(document->Content())->Select();
+    cite(RangeOf(document, L"{Smith}"), L"1")->Result()->Font()->SetSuperscript(true);
+    application->Selection()->TypeText(L" more");
+    EXPECT_EQ(TextWithCodes(document->Content()), L"see { ADDIN C |1} more\r");
+    EXPECT_FALSE(RangeOf(document, L"more")->Font()->Superscript());
+}
+
+TEST_F(ObjectModel, FindTakesTheShortestMatchAndPassesOverCodes)
+{
+    const DocumentPtr document = word.add(L"x [[a]] [[b\rc]] [[open");
+    cite(RangeOf(document, L"x"), L"r", L" ADDIN [[code]] ");
+    RangeOf(document, L"]")->Font()->SetBold(true);
+    const RangePtr range = document->Content();
+    range->Collapse(CollapseDirection::Start);
+    const FindPtr find = range->Find();
+    find->SetText(LR"(\[\[(*)\]\])");
+    find->SetMatchWildcards(true);
+    std::vector<std::wstring> matches;
+    for (; find->Execute(); range->Collapse(CollapseDirection::End))
+        matches.push_back(range->Text());
+    EXPECT_THAT(matches, testing::ElementsAre(L"[[a]]", L"[[b\rc]]"));
+}
+
+TEST_F(ObjectModel, RangesMoveByUnits)
+{
+    const DocumentPtr document = word.add(L"One two. Three four\r\r\rlast");
+    RangePtr range = RangeOf(document, L"four");
+    EXPECT_EQ(range->StartOf(Unit::Sentence), -6);
+    EXPECT_EQ(range->MoveEnd(Unit::Word, 1), 1);
+    EXPECT_EQ(range->Text(), L"Three ");
+    EXPECT_EQ(range->MoveStart(Unit::Word, -9), -3);
+    EXPECT_EQ(range->Start(), 0);
+
+    range->SetRange(21, 21);
+    EXPECT_EQ(range->Expand(Unit::Paragraph), 1);
+    EXPECT_EQ(range->MoveStart(Unit::Paragraph, -1), -1);
+    EXPECT_EQ(range->Text(), L"\r\r");
+    EXPECT_EQ(range->Paragraphs()->Count(), 2);
+    EXPECT_EQ(range->Next(Unit::Paragraph)->Text(), L"last\r");
+    EXPECT_FALSE(range->Next(Unit::Paragraph)->Next(Unit::Paragraph));
+    EXPECT_EQ(endOf(document->Content())->Start(), document->Content()->End() - 1);
+}
+
+TEST_F(ObjectModel, StylesAndFontsSurviveSaving)
+{
+    DocumentPtr document = word.add(L"one\rtwo\rthree");
+    const StylePtr normal = document->Styles()->Item(BuiltinStyle::Normal);
+    const StylePtr style = document->Styles()->Add(L"Our List");
+    style->SetBaseStyle(normal);
+    style->SetParagraphFormat(normal->ParagraphFormat());
+    style->SetFont(normal->Font());
+    style->Font()->SetName(L"Liberation Sans");
+    style->ParagraphFormat()->SetLineSpacing(LinesToPoints(1.5));
+    const RangePtr two = RangeOf(document, L"two\r");
+    two->SetStyle(style);
+    two->ParagraphFormat()->SetLeftIndent(36);
+    two->ParagraphFormat()->SetFirstLineIndent(-36);
+    const FontPtr font = style->Font()->Duplicate();
+    font->SetSmallCaps(true);
+    RangeOf(document, L"tw")->SetFont(font);
+    EXPECT_FALSE(style->Font()->SmallCaps());
+    style->Font()->SetSize(9); // What equals the style wasn't made manual formatting, so it follows.
+
+    document = word.saveAndReopen(document, folder / "a.docx");
+    const RangePtr start = RangeOf(document, L"tw");
+    EXPECT_EQ(start->Style()->NameLocal(), L"Our List");
+    EXPECT_EQ(start->Font()->Name(), L"Liberation Sans");
+    EXPECT_EQ(start->Font()->Size(), 9);
+    EXPECT_TRUE(start->Font()->SmallCaps());
+    EXPECT_EQ(start->ParagraphFormat()->FirstLineIndent(), -36);
+    EXPECT_EQ(PointsToLines(start->ParagraphFormat()->LineSpacing()), 1.5);
+    EXPECT_EQ(RangeOf(document, L"three")->Style()->NameLocal(), L"Normal");
+    EXPECT_EQ(failureOf([&] { document->Styles()->Item(L"None"); }), ErrorCode::NoSuchMember);
+}
+
+TEST_F(ObjectModel, RecordsNestIntoOneUndoStepThatLeavesVariablesAlone)
+{
+    DocumentPtr document = word.add(L"text");
+    const FieldPtr field = cite(endOf(document->Content()), L"1");
+    const std::wstring value = L"<a>\r\t_x000D_ 😀</a>";
+    application->StartCustomRecord(L"Outer");
+    application->StartCustomRecord(L"Inner");
+    field->Unlink();
+    application->EndCustomRecord();
+    document->Variables()->Add(L"QM.Layout")->SetValue(value);
+    document->SetTrackRevisions(true);
+    document->Content()->InsertBefore(L"more ");
+    application->EndCustomRecord();
+
+    EXPECT_EQ(word.undo(document), L"Outer");
+    EXPECT_EQ(TextWithCodes(document->Content()), L"text{ ADDIN C |1}\r");
+    EXPECT_TRUE(application->IsObjectValid(field));
+    document = word.saveAndReopen(document, folder / "a.docx");
+    EXPECT_FALSE(application->IsObjectValid(field));
+    EXPECT_EQ(document->Variables()->Item(L"QM.Layout")->Value(), value);
+    EXPECT_FALSE(document->Variables()->Exists(L"qm.layout"));
+    EXPECT_TRUE(document->TrackRevisions());
+}
+
+TEST_F(ObjectModel, NotesFollowTheirReferences)
+{
+    DocumentPtr document = word.add(L"a[^first] b\fc[^second]");
+    EXPECT_EQ(document->Sections()->Count(), 2);
+    EXPECT_EQ(document->Footnotes()->Item(2)->Range()->Sections()->First()->Index(), 2);
+    EXPECT_FALSE(document->StoryRanges()->Exists(StoryType::ClosingNotes));
+
+    const RangePtr start = document->Content();
+    start->Collapse(CollapseDirection::Start);
+    start->SetFormattedText(document->Footnotes()->Item(2)->Reference());
+    document->Footnotes()->Item(2)->Reference()->Delete();
+    document->Footnotes()->Item(1)->Range()->InsertAfter(L"\rcopy");
+    document = word.saveAndReopen(document, folder / "a.docx");
+    EXPECT_EQ(document->StoryRanges()->Item(StoryType::Footnotes)->Text(), L"\2 second\rcopy\r\2 second\r");
+    EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"second\rcopy");
+    EXPECT_EQ(document->Sections()->Item(2)->Range()->Text(), L"c\2\r");
+
+    document->StoryRanges()->Item(StoryType::Footnotes)->Delete();
+    EXPECT_EQ(document->Footnotes()->Count(), 2);
+    document->Content()->Delete();
+    EXPECT_FALSE(document->StoryRanges()->Exists(StoryType::Footnotes));
+    word.undo(document);
+    EXPECT_EQ(document->Footnotes()->Count(), 2);
+}
+
+TEST_F(ObjectModel, DeletingLeavesTablesWhole)
+{
+    const struct {
+        const wchar_t *deleted, *left;
+        int rows;
+    } cases[] = {
+        {L"1\ra", L"before\ra\r2\rb1\rb2\rafter\r", 2}, {L"fore\ra", L"be\r1\ra2\rb1\rb2\rafter\r", 2},
+        {L"a1\ra2\r", L"before\rb1\rb2\rafter\r", 1},   {L"2\rb1\rb2\raf", L"before\ra1\ra\rter\r", 1},
+        {L"fore\ra1\ra2\rb1\rb2\raf", L"beter\r", 0},
+    };
+    for (const auto& [deleted, left, rows] : cases) {
+        const DocumentPtr document = word.addMarkup(kTable);
+        RangeOf(document, deleted)->Delete();
+        EXPECT_EQ(document->Content()->Text(), left);
+        const QByteArray saved = QByteArray::fromStdString(SavedPart(document));
+        EXPECT_EQ(saved.count("<w:tr>"), rows);
+        EXPECT_EQ(saved.count("<w:tc>"), 2 * rows);
+    }
+    const DocumentPtr document = word.addMarkup(kTable);
+    EXPECT_TRUE(RangeOf(document, L"b2")->Information(Information::WithInTable));
+    EXPECT_EQ(RangeOf(document, L"2")->CellRange()->Text(), L"a2\r");
+    endOf(RangeOf(document, L"aft"))->SetFormattedText(RangeOf(document, L"a1\ra2\rb1\rb2\r"));
+    EXPECT_FALSE(RangeOf(document, L"aft")->Information(Information::WithInTable));
+    EXPECT_EQ(QByteArray::fromStdString(SavedPart(document)).count("<w:tbl>"), 2);
+}
+
+TEST_F(ObjectModel, CaptionsAndReferencesRenumber)
+{
+    QImage image(96, 48, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    ASSERT_TRUE(image.save((folder / "p.bmp").qstring()));
+    DocumentPtr document = word.add(L"one\rtwo\rend");
+    const auto addFigure = [&](const RangePtr& where, const CPath& file) {
+        const FieldPtr figure = cite(where, L".", L" ADDIN F ");
+        figure->Result()->SetText(L"\r");
+        const RangePtr mark = endOf(figure->Result()->InlineShapes()->AddPicture(file.wide())->Range());
+        mark->MoveEnd(Unit::Character, 1);
+        mark->InsertCaption(CaptionLabel::Figure);
+        return figure;
+    };
+    const FieldPtr later = addFigure(endOf(RangeOf(document, L"two\r")), folder / "p.bmp");
+    endOf(RangeOf(document, L"two"))->Select();
+    application->Selection()->InsertCrossReference(CaptionLabel::Figure, 1);
+    const FieldPtr reference = document->Fields()->Item(1);
+    EXPECT_EQ(reference->Result()->Text(), L"Figure 1");
+
+    const BookmarksPtr bookmarks = later->Result()->Fields()->Last()->Result()->Bookmarks();
+    EXPECT_EQ(bookmarks->Count(), 0);
+    bookmarks->SetShowHidden(true);
+    EXPECT_TRUE(document->Bookmarks()->Exists(bookmarks->Item(1)->Name()));
+    EXPECT_TRUE(bookmarks->Item(1)->Range()->InRange(later->Result()));
+
+    const FieldPtr earlier =
+        addFigure(endOf(RangeOf(document, L"one\r")), folder.write("sheet.xls", "no picture"));
+    EXPECT_EQ(earlier->Result()->InlineShapes()->Item(1)->Field()->Type(), FieldType::Link);
+    reference->Update();
+    document->TablesOfFigures()->Add(endOf(document->Content()));
+    document = word.saveAndReopen(document, folder / "a.docx");
+    EXPECT_EQ(document->Content()->Text(),
+              L"one\r\1\rFigure 1\rtwoFigure 2\r\1\rFigure 2\rendFigure 1\rFigure 2\r\r");
+    EXPECT_EQ(document->Content()->InlineShapes()->Count(), 2);
+    EXPECT_EQ(RangeOf(document, L"Figure 1")->Style()->NameLocal(), L"Caption");
+}
+
+TEST_F(ObjectModel, UpdatingLeavesAloneWhatItCannotCompute)
+{
+    const DocumentPtr document = word.addMarkup(
+        R"(<w:p><w:bookmarkStart w:id="1" w:name="h"/><w:r><w:t>Heading</w:t></w:r><w:bookmarkEnd w:id="1"/>)"
+        R"(<w:fldSimple w:instr=" REF h \r "><w:r><w:t> 2.1</w:t></w:r></w:fldSimple>)"
+        R"(<w:fldSimple w:instr=" REF gone "><w:r><w:t> old</w:t></w:r></w:fldSimple>)"
+        R"(<w:fldSimple w:instr=" SEQ Figure \s 1 "><w:r><w:t> 7</w:t></w:r></w:fldSimple></w:p>)");
+    for (const FieldPtr& field : document->Fields()->Items())
+        field->Update();
+    EXPECT_EQ(document->Content()->Text(), L"Heading 2.1 old 7\r");
+}
+
+TEST_F(ObjectModel, OtherStoriesAndContentControlsAreKnown)
+{
+    const std::string frame = "<w:txbxContent><w:p><w:r><w:t>boxed</w:t></w:r></w:p></w:txbxContent>";
+    const DocumentPtr document = word.addMarkup(
+        "<w:p><w:r><mc:AlternateContent><mc:Choice>" + frame + "</mc:Choice><mc:Fallback>" + frame +
+            "</mc:Fallback></mc:AlternateContent></w:r><w:sdt><w:sdtPr><w:citation/></w:sdtPr><w:sdtContent>"
+            "<w:r><w:t>theirs</w:t></w:r></w:sdtContent></w:sdt></w:p>",
+        {{"comments", R"(<w:comment w:id="0"><w:p><w:r><w:t>remark</w:t></w:r></w:p></w:comment>)"},
+         {"header", "<w:p><w:r><w:t>top</w:t></w:r></w:p>"}});
+    EXPECT_TRUE(RangeOf(document, L"eir")->Information(Information::InCitation));
+    EXPECT_FALSE(document->Content()->Information(Information::InCitation));
+    RangeOf(document, L"remark", StoryType::Comments)->Select();
+    EXPECT_EQ(application->Selection()->Range()->StoryType(), StoryType::Comments);
+    EXPECT_EQ(document->StoryRanges()->Item(StoryType::Header)->Text(), L"top\r");
+
+    const RangePtr boxed = RangeOf(document, L"boxed", StoryType::TextFrame);
+    EXPECT_FALSE(boxed->NextStoryRange());
+    boxed->SetText(L"changed");
+    EXPECT_EQ(QByteArray::fromStdString(SavedPart(document)).count("changed"), 2);
+    RangeOf(document, L"\1")->Delete();
+    EXPECT_FALSE(document->StoryRanges()->Exists(StoryType::TextFrame));
+}
+
+TEST_F(ObjectModel, AProtectedOrReadOnlyDocumentIsNotChanged)
+{
+    const DocumentPtr locked = word.addMarkup(
+        "<w:p/>", {{"settings", R"(<w:documentProtection w:edit="forms" w:enforcement="1"/>)"}});
+    EXPECT_EQ(locked->ProtectionType(), ProtectionType::FormFieldsOnly);
+    const DocumentPtr saved = word.add(L"text");
+    word.save(saved, folder / "a.docx");
+    word.close(saved);
+    QFile::setPermissions((folder / "a.docx").qstring(), QFile::ReadOwner);
+    const DocumentPtr readOnly = word.open(folder / "a.docx");
+    EXPECT_TRUE(readOnly->ReadOnly());
+    for (const DocumentPtr& document : {locked, readOnly})
+        EXPECT_EQ(failureOf([&] { document->Content()->SetText(L"x"); }), ErrorCode::NotEditable);
+}
+
+TEST_F(ObjectModel, DocumentsAreCopiedLiveOrFromTheirFile)
+{
+    const DocumentPtr source = word.add(L"saved[^note]");
+    source->Content()->SetStyle(source->Styles()->Add(L"Own"));
+    word.save(source, folder / "a.docx");
+    cite(endOf(source->Content()), L"1");
+    int changes = 0;
+    application->SetDocumentChangeHandler([&] { ++changes; });
+
+    const DocumentPtr copy = application->Documents()->AddCopy(source);
+    EXPECT_EQ(application->ActiveDocument(), copy);
+    EXPECT_EQ(copy->Path(), L"");
+    EXPECT_EQ(TextWithCodes(copy->Content()), TextWithCodes(source->Content()));
+
+    const DocumentPtr filled = application->Documents()->Add();
+    filled->CopyStylesFromTemplate(source->FullName());
+    application->Selection()->InsertFile(source->FullName());
+    EXPECT_EQ(filled->Content()->Text(), L"saved\2\r\r");
+    EXPECT_EQ(filled->Footnotes()->Item(1)->Range()->Text(), L"note");
+    EXPECT_EQ(filled->Content()->Style()->NameLocal(), L"Own");
+    EXPECT_EQ(application->Documents()->Item(L"a.docx"), source);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(changes, 1);
+}
+
+TEST_F(ObjectModel, KeyBindingsLastOnceTheTemplateIsSaved)
+{
+    const int key = BuildKeyCode('A', kKeyControl | kKeyShift);
+    EXPECT_EQ(application->KeyString(key), L"Ctrl+Shift+A");
+    application->KeyBindings()->Add(L"QMHelp", key)->Rebind(L"QMFindCitations");
+    application->KeyBindings()->Add(L"QMHelp", 0x70)->Clear();
+    application->NormalTemplate()->Save();
+    const WordFixture later;
+    EXPECT_EQ(later.application()->KeyBindings()->Count(), 1);
+    EXPECT_EQ(later.application()->FindKey(key)->Command(), L"QMFindCitations");
+}
+
+} // namespace
