@@ -1,0 +1,49 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+#include "foundation/record/QMRecord.h"
+#include "services/IPdfCollection.h"
+#include "services/RecordId.h"
+
+class QWidget;
+
+// Whether the user is asked before pending edits are saved. The user can switch the question off.
+enum class SavePrompt { None, SaveOrDiscard, SaveDiscardOrCancel };
+
+// A reference window or the Quick Edit pane. A record that is open in one is changed through it, so that the
+// change joins the user's pending edits. Don't keep the pointer across the event loop.
+class IReferenceEditor {
+public:
+    // Empty for a new reference until it is saved.
+    virtual RecordId refID() const = 0;
+    // With the pending edits.
+    virtual QMRecord record() const = 0;
+    virtual bool isReadOnly() const = 0;
+    // The field table, which handles the commands for attachments, figures and links (ReferenceCommands.h):
+    // CommandRouter::run(kAttachFile.id, editor->recordView()).
+    virtual QWidget* recordView() const = 0;
+
+    // False when the user cancelled, or when storing failed and that was reported: the edits are still there.
+    virtual bool saveIfChanged(SavePrompt prompt) = 0;
+
+    // These are edits like any other: they are pending until saved. False when nothing was added.
+    virtual bool doDropPdf(const std::vector<CPath>& files) = 0;
+    virtual bool doAppendPdfLink(const CPath& file, bool relative, bool quiet) = 0;
+    // A downloaded file, and the address that it came from.
+    virtual bool doAttachFile(const std::wstring& name, const std::wstring& url, std::string_view bytes,
+                              const Quillmark::RenameOptions& options) = 0;
+    virtual bool doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached) = 0;
+    // Both add to the counts.
+    virtual void doConvertPDFLinks(Quillmark::LinkCounts& counts) = 0;
+    virtual void doConvertFigures(Quillmark::LinkCounts& counts) = 0;
+
+    // Offers to save the pending edits, then renames all the record's PDFs and stores it. Adds to the counts.
+    // False when the user didn't save.
+    virtual bool doRenamePDFs(const Quillmark::RenameOptions& options, Quillmark::LinkCounts& counts) = 0;
+
+    // Selects a word, by UTF-16 offsets in the field's text, and shows the spelling panel for it.
+    virtual void displaySpellPanelForRange(Field field, int start, int length) = 0;
+
+protected:
+    ~IReferenceEditor() = default;
+};
