@@ -62,6 +62,8 @@ function(_quillmark_set_up target)
     target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(${target} PUBLIC Qt6::Core ${ARG_LINKS})
     set_target_properties(${target} PROPERTIES AUTOMOC ON DEFINE_SYMBOL "")
+    # moc can't parse <concepts>, so it is told that it has read it already.
+    set_target_properties(${target} PROPERTIES AUTOMOC_MOC_OPTIONS -D_GLIBCXX_CONCEPTS)
     # By itself, moc doesn't run again when a folder merely gains files.
     string(MD5 digest "${sources}")
     if(NOT digest STREQUAL "${${target}_sources_digest}")

@@ -161,7 +161,8 @@ bool CPdfFieldHelper::CanMakeRelative(const CStyledString& fieldText) const
                                [](const LinkInfoRec& link) { return !link.relative && !link.path.empty(); });
 }
 
-bool CPdfFieldHelper::CanRenameRelativePdfs(const CStyledString& fieldText, std::span<const int> indexes) const
+bool CPdfFieldHelper::CanRenameRelativePdfs(const CStyledString& fieldText,
+                                            std::span<const int> indexes) const
 {
     const auto links = GetInfo(fieldText);
     for (int index = 0; index < std::ssize(links); ++index) {

@@ -19,7 +19,8 @@ constexpr const char* kPopupLabels[] = {"&First:", "&Second:", "&Third:"};
 
 } // namespace
 
-PdfRenameOptionsDialogController::PdfRenameOptionsDialogController(std::wstring_view fieldSpec, QWidget* parent)
+PdfRenameOptionsDialogController::PdfRenameOptionsDialogController(std::wstring_view fieldSpec,
+                                                                   QWidget* parent)
     : QDialog(parent)
 {
     setWindowTitle(qLocalString("IDS_RENAMEPDFS_TITLE"));
