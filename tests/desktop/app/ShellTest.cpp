@@ -28,6 +28,10 @@ public:
     RecordList currentRecordList() const override { return m_records; }
     RecordList GetSelectedRecordList() const override { return m_records; }
     int selectedCount() const override { return m_records->GetCount(); }
+    int shownCount() const override { return m_records->GetCount(); }
+    RecordId viewedRecord() const override { return {}; }
+    bool showingAllReferences() const override { return false; }
+    bool IsTableViewReadOnly() const override { return false; }
     void displayRecordList(RecordList records, RecordList) override { m_records = records; }
     void selectRecords(const OVServices::IRecordList&) override {}
     void editReferences(RecordList) override {}

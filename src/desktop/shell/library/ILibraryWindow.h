@@ -45,9 +45,17 @@ public:
     // The shown records in row order, and the selected ones among them. Neither is null.
     virtual RecordList currentRecordList() const = 0;
     virtual RecordList GetSelectedRecordList() const = 0;
-    // Cheap, for the states of commands.
+    // These are cheap, for the states of commands.
     virtual int selectedCount() const = 0;
-    // Shows the records; `selected` may be null.
+    virtual int shownCount() const = 0;
+    // The selected record that the preview shows; empty when there is none.
+    virtual RecordId viewedRecord() const = 0;
+    // Whether the list is the whole library, as opposed to a group, a search result or the Trash.
+    virtual bool showingAllReferences() const = 0;
+    // In a read-only library and in the Trash, the shown records can't be changed.
+    virtual bool IsTableViewReadOnly() const = 0;
+
+    // Shows the records in the order given; `selected` may be null. WindowMessages.h has further ways.
     virtual void displayRecordList(RecordList records, RecordList selected) = 0;
     // Selects those of the records that are shown, and scrolls to the first.
     virtual void selectRecords(const OVServices::IRecordList& records) = 0;

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "desktop/shell/messages/MessageBus.h"
+#include "services/FieldID.h"
+#include "services/IRecordList.h"
+
+#include <string>
+
+// What a library's window answers on its messages(). The plain questions (the database, the shown and the
+// selected records, their counts) are methods of ILibraryWindow.
+//
+// The list follows the engine's notifications by itself: changed rows are redrawn, deleted ones leave.
+
+// Which rows are selected once a list is showing.
+enum class RecordSelection {
+    FirstRow = 0,
+    Given = 1,   // Those of the given records that are shown; without any given, the ones selected now.
+    SameRow = 2, // The row at the index that was selected, or else the last.
+    None = 3,
+};
+
+// Shows a group's records in the window's order, and ends a quick search. With SameRow no record is added: of
+// those showing, the ones that are still in the group stay.
+struct DisplayGroup : Controller::Message<1531> {
+    CBasePtr<OVServices::IRecordList> records; // Null for all references.
+    RecordSelection selection = RecordSelection::FirstRow;
+    CBasePtr<OVServices::IRecordList> selected;
+};
+
+// Shows any records without changing the group; unsorted, they keep the order given.
+struct DisplayList : Controller::Message<1628> {
+    CBasePtr<OVServices::IRecordList> records;
+    CBasePtr<OVServices::IRecordList> selected; // Null for none.
+    bool sort = true;
+};
+
+// Adds rows at the end, and keeps the last in view if it was: for results that arrive bit by bit.
+struct AppendRecords : Controller::Message<1476> {
+    CBasePtr<OVServices::IRecordList> records;
+};
+
+// The three below answer whether it was done; a failure has been reported. Editors of the records follow
+// them.
+
+struct AddToTrash : Controller::Message<34071> {
+    CBasePtr<OVServices::IRecordList> records;
+};
+
+struct RestoreFromTrash : Controller::Message<34072> {
+    CBasePtr<OVServices::IRecordList> records;
+    CBasePtr<OVServices::IRecordList> restored; // Comes back: their new ids.
+};
+
+// Asks the user, then deletes for good.
+struct EmptyTrash : Controller::Message<34073> {
+    bool all = true; // Else only the selected records.
+};
+
+// Stores a read status or a rating as a click in the list does. Answers whether it was stored.
+struct RecordsChangedInGrid : Controller::Message<1654> {
+    CBasePtr<OVServices::IRecordList> records;
+    Field field = Field::None;
+    std::string value;
+};
