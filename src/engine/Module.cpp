@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Registry.h"
+#include "engine/format/RegisterFormat.h"
 #include "engine/pdf/RegisterPdf.h"
 #include "engine/store/RegisterStore.h"
 #include "engine/terms/RegisterTerms.h"
@@ -18,6 +19,7 @@ void registerParts(Engine::Registry& registry)
     Engine::RegisterTypes(registry);
     Engine::RegisterTerms(registry);
     Engine::RegisterPdf(registry);
+    Engine::RegisterFormat(registry);
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "services/IDatabaseService.h"
 #include "services/IFilterService.h"
 #include "services/IFormatRecordListService.h"
+#include "services/IFormatService.h"
 #include "services/IGroupStamps.h"
 #include "services/IGroupsExtension.h"
 #include "services/IIdleService.h"
@@ -61,6 +62,11 @@ IRequest* GetRequest()
 CBasePtr<IDatabaseService> GetDatabaseService()
 {
     return lookUp<IDatabaseService>(CoreServiceID::Database);
+}
+
+CBasePtr<IFormatService> GetFormatService()
+{
+    return lookUp<IFormatService>(CoreServiceID::Format);
 }
 
 CBasePtr<IProgress> GetProgressService()

@@ -6,6 +6,7 @@ namespace OVServices {
 class IDatabase;
 class IDatabaseService;
 class IFormatRecordListService;
+class IFormatService;
 class IIdleService;
 class IProgress;
 class IRecordListExtension;
@@ -38,6 +39,7 @@ OVServices::IRequest* GetRequest();
 
 // The engine's services by name; null until the engine is bound. Include the header of each that you use.
 CBasePtr<OVServices::IDatabaseService> GetDatabaseService();
+CBasePtr<OVServices::IFormatService> GetFormatService();
 CBasePtr<OVServices::IProgress> GetProgressService();
 CBasePtr<Quillmark::IRecordParser> GetRecordParser();
 CBasePtr<Quillmark::IRefTypeService> GetRefTypeService();

@@ -1,0 +1,74 @@
+#include "engine/format/CitedWorks.h"
+
+#include "engine/core/Guard.h"
+#include "engine/format/NameList.h"
+#include "foundation/text/TextCase.h"
+#include "foundation/text/TextPieces.h"
+
+using namespace Orvane;
+
+namespace Engine {
+namespace {
+
+// Stricter than finding duplicates in a library, since nobody looks at what is merged here: the volumes of a
+// work and the parts of an article stay apart.
+constexpr Field kDescribingFields[] = {Field::Author, Field::Year,   Field::Title, Field::SecondaryTitle,
+                                       Field::Volume, Field::Number, Field::Pages, Field::Edition};
+
+std::wstring descriptionOf(const QMRecord& record)
+{
+    std::wstring description = std::to_wstring(static_cast<int>(record.GetReferenceType()));
+    for (const Field field : kDescribingFields)
+        description.append(L"\t").append(Common::CollapseSpaces(record.GetField(field).text()));
+    return FoldCase(description);
+}
+
+} // namespace
+
+CitedWorks::CitedWorks(const BibStyleRec& style, const FormatRequest& request, std::span<const int> citations)
+{
+    for (const int index : citations) {
+        const Citation& citation = request.citations[index];
+        if (!citation.contiguous || m_multiples.empty())
+            m_multiples.emplace_back();
+        Work& work = workOf(request, citation.record);
+        m_multiples.back().push_back({index, &citation, &work});
+        if (style.footnote.includeReferences || citation.hidden ||
+            !HasFootnoteForm(style, *m_multiples.back().front().citation))
+            work.listed = true;
+    }
+}
+
+Work& CitedWorks::workOf(const FormatRequest& request, int record)
+{
+    Require(record >= 0 && record < std::ssize(request.records), Status::NotFound);
+    Work*& work = m_byRecord[record];
+    if (work)
+        return *work;
+
+    const QMRecord& value = request.records[record];
+    const bool merges = request.context.mergeDuplicates && !value.GetField(Field::Title).empty();
+    Work*& same = merges ? m_byDescription[descriptionOf(value)] : work;
+    if (!same) {
+        same = &m_storage.emplace_back(Work{.record = &value,
+                                            .authors = ParseNames(value.GetField(Field::Author)),
+                                            .appearance = static_cast<int>(m_works.size())});
+        m_works.push_back(same);
+    }
+    work = same;
+    work->records.push_back(record);
+    return *work;
+}
+
+bool HasFootnoteForm(const BibStyleRec& style, const Citation& citation)
+{
+    return citation.place != Citation::Place::Text && style.footnote.footnoteFormat != FootnoteFormat::AsInText;
+}
+
+std::wstring LetterOf(std::size_t index)
+{
+    constexpr std::size_t kLetters = 26;
+    return (index < kLetters ? L"" : LetterOf(index / kLetters - 1)) + static_cast<wchar_t>(L'a' + index % kLetters);
+}
+
+} // namespace Engine

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "bibstyle/BibStyleRec.h"
+#include "engine/format/FormatRequest.h"
+#include "foundation/text/PersonName.h"
+
+#include <deque>
+
+namespace Engine {
+
+// A cited work, with all that the formatter decides about it.
+struct Work {
+    const QMRecord* record = nullptr;
+    std::vector<int> records; // It and its duplicates, as indexes into the request.
+    std::vector<PersonName> authors;
+    int appearance = 0; // Its index among the works, which are in the order of their first citation.
+    bool listed = false;
+
+    // From Bibliography.
+    int position = 0;
+    int category = 0;
+    int number = 0;
+    std::vector<Work*> group; // In order, all that share its entry; empty when it has one of its own.
+
+    // From Disambiguate.
+    std::optional<Orvane::InitialsFormat> firstAuthorInitials;
+    std::optional<Orvane::InitialsFormat> initials;
+    int minNames = 0;
+    bool citedWithTitle = false;
+    std::wstring yearLetter;
+
+    RefType type() const { return record->GetReferenceType(); }
+    const CStyledString& field(Field id) const { return record->GetField(id); }
+};
+
+struct CitedWork {
+    int index = 0; // Into the request's citations.
+    const Citation* citation = nullptr;
+    Work* work = nullptr;
+};
+
+// Citations that stand together; never empty.
+using MultipleCitation = std::vector<CitedWork>;
+
+// Finds the works behind some of a request's citations.
+class CitedWorks {
+public:
+    CitedWorks(const Orvane::BibStyleRec& style, const FormatRequest& request, std::span<const int> citations);
+
+    std::span<Work* const> works() const { return m_works; }
+    const std::vector<MultipleCitation>& multiples() const { return m_multiples; }
+
+private:
+    Work& workOf(const FormatRequest& request, int record);
+
+    std::deque<Work> m_storage;
+    std::vector<Work*> m_works;
+    std::vector<MultipleCitation> m_multiples;
+    std::unordered_map<int, Work*> m_byRecord;
+    std::unordered_map<std::wstring, Work*> m_byDescription;
+};
+
+// Whether it stands in a note, in a style that formats those apart from the text.
+bool HasFootnoteForm(const Orvane::BibStyleRec& style, const Citation& citation);
+
+// "a" to "z", then "aa", "ab"...
+std::wstring LetterOf(std::size_t index);
+
+} // namespace Engine

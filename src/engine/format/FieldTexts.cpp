@@ -1,0 +1,150 @@
+#include "engine/format/FieldTexts.h"
+
+#include "engine/format/NameList.h"
+#include "engine/format/PageRange.h"
+#include "foundation/text/TextCase.h"
+#include "foundation/text/TextPieces.h"
+
+using namespace Orvane;
+
+namespace Engine {
+namespace {
+
+std::wstring_view lineSeparatorOf(Field field)
+{
+    switch (field) {
+    case Field::Abstract:
+    case Field::Notes:
+    case Field::ResearchNotes: return L"\r";
+    case Field::Keywords:
+    case Field::Url:
+    case Field::FileAttachments:
+    case Field::AuthorAddress: return L"; ";
+    default: return L" ";
+    }
+}
+
+// Without white space around its lines, which are joined as suits the field.
+CStyledString tidied(const Work& work, Field field)
+{
+    const CStyledString& text = work.field(field);
+    CStyledString result;
+    for (const std::wstring_view line : Common::NonEmptyLines(text.text())) {
+        if (line.size() == text.text().size())
+            return text;
+        if (!result.empty())
+            result += lineSeparatorOf(field);
+        result += text.Mid(static_cast<int>(line.data() - text.text().data()), static_cast<int>(line.size()));
+    }
+    return result;
+}
+
+bool isDigit(wchar_t character)
+{
+    return character >= L'0' && character <= L'9';
+}
+
+} // namespace
+
+CStyledString YearOf(const Work& work, bool twoDigits)
+{
+    CStyledString year = tidied(work, Field::Year);
+    if (twoDigits && year.length() == 4 && std::ranges::all_of(year.text(), isDigit))
+        year = year.Right(2);
+    if (!work.yearLetter.empty() && !year.empty() && !isDigit(year.text().back()))
+        year += L'-'; // "in press-a"
+    return year += work.yearLetter;
+}
+
+CStyledString FieldTexts::of(const Work& work, int fieldId, const TemplateSettings& settings) const
+{
+    if (fieldId == LocalField::BibliographyNumber)
+        return work.listed ? std::to_wstring(work.number) : L"";
+    const Field field = MapField::QMtoGlobal(fieldId);
+    switch (field) {
+    case Field::None: return {};
+    case Field::ReferenceType: return m_context.typeName ? m_context.typeName(work.type()) : L"";
+    case Field::Author: return NameListFormat{settings.authors}.print(work.field(field), work.authors);
+    case Field::Year: return YearOf(work);
+    case Field::Title:
+    case Field::ShortTitle: return titleField(work, field, settings.titleCapitalization);
+    case Field::SecondaryTitle: return journal(work);
+    case Field::Pages: return pages(work);
+    default: break;
+    }
+    if (!IsAuthorField(field))
+        return tidied(work, field);
+    const AuthFmt& format = field == Field::TranslatedAuthor ? settings.authors : settings.editors;
+    return NameListFormat{format}.print(work.field(field), ParseNames(work.field(field)));
+}
+
+CStyledString FieldTexts::title(const Work& work, bool preferShort, TitleCapitalization capitalization) const
+{
+    const bool useShort = preferShort && !Common::Trim(work.field(Field::ShortTitle).text()).empty();
+    return titleField(work, useShort ? Field::ShortTitle : Field::Title, capitalization);
+}
+
+CStyledString FieldTexts::anonymous(const Work& work, TitleCapitalization capitalization) const
+{
+    switch (m_style.anonymous.authorFormat) {
+    case AnonymousFormat::ShortTitle: return titleField(work, Field::ShortTitle, capitalization);
+    case AnonymousFormat::FullTitle: return title(work, false, capitalization);
+    case AnonymousFormat::ShortElseFullTitle: return title(work, true, capitalization);
+    case AnonymousFormat::Text: return m_style.anonymous.titleText;
+    default: return {};
+    }
+}
+
+bool FieldTexts::titleStandsForAuthors(const Work& work) const
+{
+    const AnonymousFormat format = m_style.anonymous.authorFormat;
+    return work.authors.empty() && format != AnonymousFormat::Blank && format != AnonymousFormat::Text;
+}
+
+std::wstring FieldTexts::citedPages(std::wstring_view pages) const
+{
+    // The end of a cited passage is never dropped.
+    const PageNumberFormat format = m_style.pageNumberFormat;
+    return FormatPages(Common::Trim(pages), format == PageNumberFormat::FirstPage ? PageNumberFormat::AsTyped : format);
+}
+
+CStyledString FieldTexts::titleField(const Work& work, Field field, TitleCapitalization capitalization) const
+{
+    CStyledString text = tidied(work, field);
+    if (capitalization != TitleCapitalization::AsTyped) {
+        SetCase(text, capitalization == TitleCapitalization::Headline ? TextCases::Headline : TextCases::Sentence,
+                m_context.changeCaseWords);
+    }
+    return text;
+}
+
+CStyledString FieldTexts::journal(const Work& work) const
+{
+    const JournalAbbRec& names = m_style.journalNames;
+    CStyledString name = tidied(work, Field::SecondaryTitle);
+    if (name.empty() || (names.articlesOnly && work.type() != RefType::JournalArticle))
+        return name;
+    if (names.format != JournalFormat::AsTyped && m_context.journalName) {
+        if (std::wstring listed = m_context.journalName(work.records.front(), name.text(), names.format); !listed.empty())
+            name = {std::move(listed), name.styleAt(0)};
+    }
+    for (std::size_t stop = 0; names.stripPeriods && (stop = name.text().find(L'.', stop)) != std::wstring::npos;) {
+        // "J.Biol." keeps its words apart; "U.S.A." doesn't.
+        const std::wstring_view rest = std::wstring_view(name.text()).substr(stop + 1);
+        const bool beforeWord = rest.size() > 1 && IsUpper(rest[0]) && IsLower(rest[1]);
+        name.Replace(static_cast<int>(stop), static_cast<int>(stop) + 1, beforeWord ? L" " : L"");
+    }
+    return name;
+}
+
+CStyledString FieldTexts::pages(const Work& work) const
+{
+    PageNumberFormat format = m_style.pageNumberFormat;
+    if (format == PageNumberFormat::FirstPageForJournals && work.type() == RefType::JournalArticle)
+        format = PageNumberFormat::FirstPage;
+    const CStyledString typed = tidied(work, Field::Pages);
+    std::wstring formatted = FormatPages(typed.text(), format);
+    return formatted == typed.text() ? typed : CStyledString(std::move(formatted), typed.styleAt(0));
+}
+
+} // namespace Engine

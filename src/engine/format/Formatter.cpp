@@ -1,0 +1,106 @@
+#include "engine/format/Formatter.h"
+
+#include "engine/format/Bibliography.h"
+#include "engine/format/Disambiguation.h"
+#include "engine/format/FootnoteCitations.h"
+#include "engine/format/InTextCitations.h"
+
+#include <numeric>
+
+using namespace Orvane;
+
+namespace Engine {
+namespace {
+
+// Citations that are numbered and told apart together: those of a document, or of one section.
+class Scope {
+public:
+    Scope(const BibStyleRec& style, const FormatRequest& request, std::span<const int> citations)
+        : m_style(style), m_cited(style, request, citations), m_templates(style, request.context),
+          m_citations(m_templates), m_bibliography(m_citations, request, m_cited)
+    {
+        Disambiguate(m_citations, m_bibliography.order());
+    }
+
+    void formatCitations(std::vector<FormattedCitation>& results)
+    {
+        InTextCitations inText(m_citations, m_cited.works());
+        FootnoteCitations inNotes(m_citations, m_cited.works());
+        for (const MultipleCitation& multiple : m_cited.multiples()) {
+            if (HasFootnoteForm(m_style, *multiple.front().citation))
+                inNotes.format(multiple, results);
+            else
+                inText.format(multiple, results);
+        }
+    }
+
+    // Of one section's citations or of all, which it links to their entries.
+    ReferenceList makeList(std::optional<int> section, std::vector<FormattedCitation>& results) const
+    {
+        std::vector<CitedWork> citations;
+        for (const MultipleCitation& multiple : m_cited.multiples()) {
+            if (!section || multiple.front().citation->section == section)
+                citations.insert(citations.end(), multiple.begin(), multiple.end());
+        }
+        return m_bibliography.makeList(citations, results);
+    }
+
+private:
+    const BibStyleRec& m_style;
+    CitedWorks m_cited;
+    TemplatePrinter m_templates;
+    CitationPrinter m_citations;
+    Bibliography m_bibliography;
+};
+
+std::map<int, std::vector<int>> citationsBySection(const FormatRequest& request)
+{
+    std::map<int, std::vector<int>> sections;
+    for (int i = 0, section = 0; i < std::ssize(request.citations); ++i) {
+        if (i == 0 || !request.citations[i].contiguous)
+            section = request.citations[i].section;
+        sections[section].push_back(i);
+    }
+    return sections;
+}
+
+} // namespace
+
+FormatResult Format(const BibStyleRec& style, const FormatRequest& request)
+{
+    FormatResult result;
+    result.citations.resize(request.citations.size());
+    const auto lists = request.sectionCount > 1 ? style.sections.sectionFormatting : SectionFormatting::OneList;
+
+    if (lists == SectionFormatting::ListPerSection && !style.sections.asIfBothButNot) {
+        for (const auto& [section, citations] : citationsBySection(request)) {
+            Scope scope(style, request, citations);
+            scope.formatCitations(result.citations);
+            result.sectionLists[section] = scope.makeList(section, result.citations);
+        }
+        return result;
+    }
+
+    std::vector<int> all(request.citations.size());
+    std::iota(all.begin(), all.end(), 0);
+    Scope scope(style, request, all);
+    scope.formatCitations(result.citations);
+    if (lists != SectionFormatting::ListPerSection)
+        result.referenceList = scope.makeList(std::nullopt, result.citations);
+    if (lists != SectionFormatting::OneList) {
+        for (const auto& [section, citations] : citationsBySection(request))
+            result.sectionLists[section] = scope.makeList(section, result.citations);
+    }
+    return result;
+}
+
+FormatRequest BibliographyRequest(std::vector<QMRecord> records, FormatContext context)
+{
+    FormatRequest request{.records = std::move(records), .context = std::move(context)};
+    request.context.mergeDuplicates = false;
+    for (int i = 0; i < std::ssize(request.records); ++i)
+        request.citations.push_back({.record = i, .hidden = true});
+    return request;
+}
+
+} // namespace Engine

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "foundation/record/QMRecord.h"
+#include "services/RecordId.h"
+
+#include <set>
+
+namespace Orvane {
+struct BibStyleRec;
+}
+
+namespace Engine {
+
+// Loads records of open libraries with only the fields that a style can use, so that a long list doesn't
+// hold every abstract in memory.
+class RecordsToFormat {
+public:
+    explicit RecordsToFormat(const Orvane::BibStyleRec& style);
+
+    // Throws when the record has gone.
+    QMRecord load(const RecordId& id) const;
+
+private:
+    std::set<Field> m_fields;
+};
+
+} // namespace Engine

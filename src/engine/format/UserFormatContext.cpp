@@ -1,0 +1,62 @@
+#include "engine/format/UserFormatContext.h"
+
+#include "engine/core/Registry.h"
+#include "engine/store/Library.h"
+#include "engine/terms/TermStore.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/text/Utf8.h"
+#include "services/IRefTypeService.h"
+#include "services/IWordListService.h"
+
+using Common::UTF8ToWide;
+using Orvane::JournalFormat;
+using OVServices::ServiceID;
+using Quillmark::IWordListService;
+
+namespace Engine {
+namespace {
+
+std::vector<std::wstring> wordsOf(IWordListService::List list)
+{
+    std::vector<std::wstring> words;
+    for (const std::string& word : Service<IWordListService>(ServiceID::WordLists)->GetWords(list))
+        words.push_back(UTF8ToWide(word));
+    return words;
+}
+
+std::wstring typeName(RefType id)
+{
+    const auto* type = Service<Quillmark::IRefTypeService>(ServiceID::ReferenceTypes)->GetReferenceType(id);
+    // A hidden type's name begins with a dot.
+    return type ? UTF8ToWide(type->name.substr(type->name.starts_with('.'))) : L"";
+}
+
+std::wstring journalName(const Library& library, const std::wstring& journal, JournalFormat format)
+{
+    TermStore& terms = TermStore::Of(library);
+    for (const ListDefinition& list : terms.lists()) {
+        const auto term = list.isJournalList ? terms.findJournal(list, Common::ToUTF8(journal)) : std::nullopt;
+        if (!term)
+            continue;
+        const int abbreviation = static_cast<int>(format) - static_cast<int>(JournalFormat::Abbreviation1);
+        return UTF8ToWide(format == JournalFormat::FullName ? term->text : term->abbreviations.at(abbreviation));
+    }
+    return {};
+}
+
+} // namespace
+
+FormatContext UserFormatContext(std::vector<RecordId> origins)
+{
+    return {.mergeDuplicates = Common::FormattingPrefs::bMergeDuplicates,
+            .authorStopWords = wordsOf(IWordListService::List::AuthorStopWords),
+            .titleStopWords = wordsOf(IWordListService::List::TitleStopWords),
+            .changeCaseWords = wordsOf(IWordListService::List::ChangeCase),
+            .typeName = typeName,
+            .journalName = [origins = std::move(origins)](int record, const std::wstring& journal, JournalFormat format) {
+                const Library* library = record < std::ssize(origins) ? Library::Find(origins[record].database) : nullptr;
+                return library ? journalName(*library, journal, format) : std::wstring();
+            }};
+}
+
+} // namespace Engine

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "engine/format/FormatRequest.h"
+#include "services/RecordId.h"
+
+namespace Engine {
+
+// The user's word lists, type names and merge preference as they are now. `origins` says for each of a
+// request's records whose journal lists to consult; a record without an open library has none.
+FormatContext UserFormatContext(std::vector<RecordId> origins = {});
+
+} // namespace Engine

@@ -1,0 +1,7 @@
+#include "gateway/CGlobalStyleSettings.h"
+
+CGlobalStyleSettings& CGlobalStyleSettings::GetInstance()
+{
+    static CGlobalStyleSettings settings;
+    return settings;
+}

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "services/IBase.h"
+#include "services/IFormatServiceCallback.h"
+#include "services/Status.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace OVServices {
+
+// Output styles, and formatting that needs no library.
+class IFormatService : public Orvane::IBase {
+public:
+    // In alphabetical order.
+    virtual Status GetOutputStyles(std::vector<std::string>& names) = 0;
+    // Formats the references that the request itself holds. It is IFormatRecordListService's specification with
+    // record XML inside: <format_reflist><style>...</style><records><record>...</records></format_reflist>.
+    virtual Status FormatReferences(std::string_view requestXml, IFormatServiceCallback& callback) = 0;
+};
+
+} // namespace OVServices
