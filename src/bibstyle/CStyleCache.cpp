@@ -101,7 +101,8 @@ BibStyleInfoRecEx* CStyleCache::currentEntry(const CPath& path)
     if (found == m_entries.end() || found->second.path != path)
         return nullptr;
     const auto time = GetFileTime(path);
-    return time && std::chrono::abs(*time - found->second.modificationTime) < kTimePrecision ? &found->second : nullptr;
+    return time && std::chrono::abs(*time - found->second.modificationTime) < kTimePrecision ? &found->second
+                                                                                             : nullptr;
 }
 
 } // namespace Orvane

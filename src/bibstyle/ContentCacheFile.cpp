@@ -47,7 +47,8 @@ std::vector<CContentFileInfo> ContentCacheFile::ReadCacheFile() const
         std::string info = readText(in);
         if (in.status() != QDataStream::Ok || !(std::abs(seconds) < kFarthestSeconds))
             break;
-        records.push_back({path, std::move(info), kEpoch + std::chrono::round<FileTime::duration>(Seconds(seconds))});
+        records.push_back(
+            {path, std::move(info), kEpoch + std::chrono::round<FileTime::duration>(Seconds(seconds))});
     }
     return records;
 }

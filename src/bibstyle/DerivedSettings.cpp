@@ -7,16 +7,11 @@ namespace {
 
 // Longer patterns come before those that they contain.
 constexpr std::pair<std::wstring_view, std::wstring_view> kEditorTranslatorPatterns[] = {
-    {L"Ed.^Eds.", L"Ed. and trans. by"},
-    {L"ed.^eds.", L"ed. and trans. by"},
-    {L"ed.^eds", L"ed. and trans. by"},
-    {L"Edited", L"Edited and translated by"},
-    {L"edited", L"edited and translated by"},
-    {L"Ed.", L"Ed. and trans. by"},
-    {L"ed.", L"ed. and trans. by"},
-    {L"Translated", L"Translated and edited by"},
-    {L"Trans.", L"Trans. and ed. by"},
-    {L"trans.", L"trans. and ed. by"},
+    {L"Ed.^Eds.", L"Ed. and trans. by"},      {L"ed.^eds.", L"ed. and trans. by"},
+    {L"ed.^eds", L"ed. and trans. by"},       {L"Edited", L"Edited and translated by"},
+    {L"edited", L"edited and translated by"}, {L"Ed.", L"Ed. and trans. by"},
+    {L"ed.", L"ed. and trans. by"},           {L"Translated", L"Translated and edited by"},
+    {L"Trans.", L"Trans. and ed. by"},        {L"trans.", L"trans. and ed. by"},
 };
 
 bool replaceFirst(CStyledString& text, std::wstring_view pattern, std::wstring_view replacement)

@@ -61,7 +61,8 @@ template <class Value, auto LastCode>
 struct TPersist<Flagged<Value, LastCode>> {
     static void Store(CTaggedArchive& archive, int tag, Flagged<Value, LastCode> member)
     {
-        archive.StoreScalar(tag, static_cast<int>(member.value->code) | (member.value->on ? kSwitchedOnFlag : 0));
+        archive.StoreScalar(tag,
+                            static_cast<int>(member.value->code) | (member.value->on ? kSwitchedOnFlag : 0));
     }
 
     static void Load(CTaggedArchive& archive, Flagged<Value, LastCode> member)
@@ -192,7 +193,8 @@ struct TPersist<AuthFmt> : TPersistRecord<AuthFmt> {
     static void members(auto& member, auto& r)
     {
         // Some files have the flag here too, where it means nothing.
-        member(4208, r.initialsFormat, InitialsFormat{kSwitchedOnFlag | static_cast<int>(InitialsFormat::SurnameOnly)});
+        member(4208, r.initialsFormat,
+               InitialsFormat{kSwitchedOnFlag | static_cast<int>(InitialsFormat::SurnameOnly)});
         member(4209, r.firstAuthorFormat, NameOrder::SurnameGiven);
         member(4210, r.otherAuthorsFormat, NameOrder::SurnameGiven);
         member(4211, r.capitalization, NameCapitalization::SmallCapitals);

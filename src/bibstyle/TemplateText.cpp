@@ -53,7 +53,8 @@ private:
         const std::wstring_view rest = std::wstring_view(m_text.text()).substr(m_position);
         const FieldWord* longest = nullptr;
         for (const FieldWord& candidate : m_words) {
-            if (rest.starts_with(candidate.word) && (!longest || candidate.word.size() > longest->word.size()))
+            if (rest.starts_with(candidate.word) &&
+                (!longest || candidate.word.size() > longest->word.size()))
                 longest = &candidate;
         }
         return longest;
@@ -89,7 +90,8 @@ private:
         }
         if (text[start] == L'\t')
             CloseGroup();
-        (m_group.fieldId == LocalField::None ? m_group.prefix : m_group.suffix) = m_text.Mid(start, m_position - start);
+        (m_group.fieldId == LocalField::None ? m_group.prefix : m_group.suffix) =
+            m_text.Mid(start, m_position - start);
         if (endsInSpace)
             CloseGroup();
     }
@@ -123,13 +125,15 @@ std::optional<std::wstring> wordFor(int fieldId, RefType type)
     case LocalField::LineBreak: return L"\r";
     default: break;
     }
-    if (const auto* magic = std::ranges::find(magicFields, fieldId, &FieldWord::fieldId); magic != std::end(magicFields))
+    if (const auto* magic = std::ranges::find(magicFields, fieldId, &FieldWord::fieldId);
+        magic != std::end(magicFields))
         return magic->word;
     std::wstring name = GetFieldName(MapField::QMtoGlobal(fieldId), type);
     return name.empty() ? std::nullopt : std::optional(std::move(name));
 }
 
-void appendGroup(CStyledString& text, const GroupRec& group, std::wstring_view word, const TextStyle& wordStyle)
+void appendGroup(CStyledString& text, const GroupRec& group, std::wstring_view word,
+                 const TextStyle& wordStyle)
 {
     if (group.barBefore)
         text.AddStyledText(L"|", {});

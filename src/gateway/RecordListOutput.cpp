@@ -46,13 +46,14 @@ bool CPrintRecordListDataSource::DoNext(IStream& stream)
 {
     CXmlWriter spec;
     spec.OpenElement("format_reflist");
-    spec.AddElement("style", m_options.style.empty() ? CGlobalStyleSettings::GetInstance().GetOutputStyle() : m_options.style);
+    spec.AddElement("style", m_options.style.empty() ? CGlobalStyleSettings::GetInstance().GetOutputStyle()
+                                                     : m_options.style);
     if (!m_options.progressMessage.empty())
         spec.AddElement("progress-message", m_options.progressMessage);
     spec.CloseElement();
 
-    FailOnError(GetFormatRecordListService()->FormatRecordList(m_list, spec.GetOutput(), *MakeFormatterCallback(stream),
-                                                               progressOf(m_options).get()));
+    FailOnError(GetFormatRecordListService()->FormatRecordList(
+        m_list, spec.GetOutput(), *MakeFormatterCallback(stream), progressOf(m_options).get()));
     stream.Close();
     return false;
 }
@@ -75,7 +76,8 @@ bool CQMVProgressiveXMLDS::Begin(IStream& stream)
     m_written = 0;
     m_progressShown = static_cast<bool>(m_progress);
     if (m_progress)
-        m_progress->BeginProgress(0, m_list->GetCount(), Common::LocalString("IDS_PRINTHELPERS_PROGRESS_DLG"));
+        m_progress->BeginProgress(0, m_list->GetCount(),
+                                  Common::LocalString("IDS_PRINTHELPERS_PROGRESS_DLG"));
     return true;
 }
 
@@ -104,12 +106,16 @@ void CQMVProgressiveXMLDS::endProgress()
         m_progress->EndProgress();
 }
 
-bool SaveRecordList(const IRecordList& list, OutputFormat format, std::ostream& out, const RecordListOptions& options)
+bool SaveRecordList(const IRecordList& list, OutputFormat format, std::ostream& out,
+                    const RecordListOptions& options)
 {
-    return save(list, format, options, [&](IDataSource& source, OutputFormat as) { return PrintToFile(source, as, out); });
+    return save(list, format, options,
+                [&](IDataSource& source, OutputFormat as) { return PrintToFile(source, as, out); });
 }
 
-bool SaveRecordList(const IRecordList& list, OutputFormat format, const CPath& file, const RecordListOptions& options)
+bool SaveRecordList(const IRecordList& list, OutputFormat format, const CPath& file,
+                    const RecordListOptions& options)
 {
-    return save(list, format, options, [&](IDataSource& source, OutputFormat as) { return PrintToStream(source, as, file); });
+    return save(list, format, options,
+                [&](IDataSource& source, OutputFormat as) { return PrintToStream(source, as, file); });
 }

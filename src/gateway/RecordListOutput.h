@@ -8,8 +8,6 @@
 #include <iosfwd>
 #include <string>
 
-
-
 // Lists of references as formatted text or as record XML. What the engine refuses is reported and thrown as a
 // StatusError, and Cancel is thrown as Status::Cancelled. To show references on screen or on paper, run
 // CPrintRecordListDataSource into a DocumentStream with DoFileStream.
@@ -40,7 +38,8 @@ private:
 // Writes record XML, one record in each step.
 class CQMVProgressiveXMLDS : public PrintStream::IDataSource {
 public:
-    explicit CQMVProgressiveXMLDS(const OVServices::IRecordList& list, CBasePtr<OVServices::IProgress> progress = {});
+    explicit CQMVProgressiveXMLDS(const OVServices::IRecordList& list,
+                                  CBasePtr<OVServices::IProgress> progress = {});
     ~CQMVProgressiveXMLDS() override;
 
     bool Begin(PrintStream::IStream& stream) override;

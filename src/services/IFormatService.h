@@ -15,8 +15,9 @@ class IFormatService : public Orvane::IBase {
 public:
     // In alphabetical order.
     virtual Status GetOutputStyles(std::vector<std::string>& names) = 0;
-    // Formats the references that the request itself holds. It is IFormatRecordListService's specification with
-    // record XML inside: <format_reflist><style>...</style><records><record>...</records></format_reflist>.
+    // Formats the references that the request itself holds. It is IFormatRecordListService's specification
+    // with record XML inside:
+    // <format_reflist><style>...</style><records><record>...</records></format_reflist>.
     virtual Status FormatReferences(std::string_view requestXml, IFormatServiceCallback& callback) = 0;
 };
 

@@ -22,17 +22,20 @@ constexpr std::pair<std::wstring_view, std::uint16_t> kFaceTags[] = {
 std::string_view unquoted(std::string_view value)
 {
     value = Trim(value);
-    return value.size() > 1 && value.front() == '"' && value.back() == '"' ? value.substr(1, value.size() - 2) : value;
+    return value.size() > 1 && value.front() == '"' && value.back() == '"' ? value.substr(1, value.size() - 2)
+                                                                           : value;
 }
 
 CStyledString styledText(std::string_view markup)
 {
-    const std::wstring text = UTF8ToWide(ReplaceAll(ReplaceAll(ReplaceAll(markup, "~", "\u00A0"), "\\t", "\t"), "\\r", "\r"));
+    const std::wstring text =
+        UTF8ToWide(ReplaceAll(ReplaceAll(ReplaceAll(markup, "~", "\u00A0"), "\\t", "\t"), "\\r", "\r"));
     CStyledString result;
     TextStyle style;
     for (std::wstring_view rest = text; !rest.empty();) {
         const std::wstring_view name = rest.substr(rest.starts_with(L"</") ? 2 : 1);
-        const auto* tag = std::ranges::find_if(kFaceTags, [&](const auto& t) { return name.starts_with(t.first); });
+        const auto* tag =
+            std::ranges::find_if(kFaceTags, [&](const auto& t) { return name.starts_with(t.first); });
         if (rest.front() == L'<' && tag != std::end(kFaceTags)) {
             style.face ^= tag->second;
             rest = name.substr(tag->first.size());
@@ -65,7 +68,8 @@ void deriveTheRest(BibStyleRec& style)
         style.citation.inTextBetweenTwo = MakeInTextSeparator(separators.front().beforeLast);
         style.citation.inTextBeforeLast = MakeInTextSeparator(separators.back().beforeLast);
     }
-    const FieldSubstitutions stated = std::exchange(style.bibliography.substitutions, MakeDefaultFieldSubstiutions(style.bibliography.templates));
+    const FieldSubstitutions stated = std::exchange(
+        style.bibliography.substitutions, MakeDefaultFieldSubstiutions(style.bibliography.templates));
     if (stated.doiEnabled) {
         style.bibliography.substitutions.doiEnabled = true;
         style.bibliography.substitutions.doiGroups = stated.doiGroups;
@@ -88,7 +92,8 @@ BibStyleRec StyleCompiler::compile(const CPath& source) const
             section = statement.substr(1, statement.size() - 2);
         } else if (equals == std::string::npos) {
             fail("no setting in", statement);
-        } else if (const std::string_view value = Trim(std::string_view(statement).substr(equals + 2)); section.empty() && statement.starts_with("based on =")) {
+        } else if (const std::string_view value = Trim(std::string_view(statement).substr(equals + 2));
+                   section.empty() && statement.starts_with("based on =")) {
             style = compile(source.get_item(CPath::item_parent) / (std::string(value) + ".style"));
             style.info = {.basedOn = UTF8ToWide(value)};
         } else {
@@ -100,7 +105,8 @@ BibStyleRec StyleCompiler::compile(const CPath& source) const
     return style;
 }
 
-void StyleCompiler::apply(BibStyleRec& style, std::string_view section, std::string_view name, std::string_view value) const
+void StyleCompiler::apply(BibStyleRec& style, std::string_view section, std::string_view name,
+                          std::string_view value) const
 {
     if (section == "bibliography templates")
         return setTemplate(style.bibliography.templates, name, value);
@@ -110,7 +116,8 @@ void StyleCompiler::apply(BibStyleRec& style, std::string_view section, std::str
         return setTemplate(style.footnote.repeated.shortForm.templates, name, value);
 
     bool known = false;
-    const auto set = [&](std::string_view itsSection, std::string_view itsName, auto& member, auto... choices) {
+    const auto set = [&](std::string_view itsSection, std::string_view itsName, auto& member,
+                         auto... choices) {
         if (itsSection == section && itsName == name) {
             assign(member, value, choices...);
             known = true;
@@ -122,7 +129,8 @@ void StyleCompiler::apply(BibStyleRec& style, std::string_view section, std::str
 }
 
 // "Every field" gives each type a template that repeats the text, with the name of one field for "%".
-void StyleCompiler::setTemplate(TemplateMap& templates, std::string_view typeName, std::string_view text) const
+void StyleCompiler::setTemplate(TemplateMap& templates, std::string_view typeName,
+                                std::string_view text) const
 {
     const bool everyField = typeName == "Every field";
     bool known = false;
@@ -130,7 +138,8 @@ void StyleCompiler::setTemplate(TemplateMap& templates, std::string_view typeNam
         if (!everyField && type.name != typeName)
             continue;
         std::string markup(everyField ? "" : text);
-        for (const Quillmark::FieldLabel& field : everyField ? std::span(type.fields) : std::span<const Quillmark::FieldLabel>())
+        for (const Quillmark::FieldLabel& field :
+             everyField ? std::span(type.fields) : std::span<const Quillmark::FieldLabel>())
             markup += ReplaceAll(text, "%", field.label);
         const auto local = static_cast<std::int16_t>(MapRefType::GlobaltoQM(type.id));
         templates[local] = {local, StyleUtils::TextToGroups(styledText(markup), type)};
@@ -194,7 +203,8 @@ void StyleCompiler::assign(std::vector<AuthSeps>& member, std::string_view value
     if (parts.size() != 3)
         fail("not three separators:", value);
     const CStyledString between = styledText(unquoted(parts[0]));
-    member = {{1, 2, between, styledText(unquoted(parts[1]))}, {3, kMany, between, styledText(unquoted(parts[2]))}};
+    member = {{1, 2, between, styledText(unquoted(parts[1]))},
+              {3, kMany, between, styledText(unquoted(parts[2]))}};
 }
 
 template <class Code>

@@ -12,7 +12,8 @@ public:
     Orvane::BibStyleRec compile(const CPath& source) const;
 
 private:
-    void apply(Orvane::BibStyleRec& style, std::string_view section, std::string_view name, std::string_view value) const;
+    void apply(Orvane::BibStyleRec& style, std::string_view section, std::string_view name,
+               std::string_view value) const;
     void setTemplate(Orvane::TemplateMap& templates, std::string_view typeName, std::string_view text) const;
 
     void assign(bool& member, std::string_view value) const;

@@ -36,7 +36,8 @@ void VisitCitation(auto& set, Orvane::CitFmtRec& citation)
     set("citation", "author (year)", citation.secondaryTemplates);
     set("citation", "separator", citation.separator);
     set("citation", "sort", citation.sort);
-    set("citation", "drop repeated authors", citation.abbreviatedCitations, Choices{"no", "unless suffixed", "yes"});
+    set("citation", "drop repeated authors", citation.abbreviatedCitations,
+        Choices{"no", "unless suffixed", "yes"});
     set("citation", "comma between their years", citation.overrideSeparator);
     set("citation", "initials for namesakes", citation.primaryAuthorsInitials, kInitials);
     set("citation", "ambiguous: more names", citation.ambiguityExpandAuthors);
@@ -67,7 +68,8 @@ void VisitSettings(auto& set, Orvane::BibStyleRec& style)
     Orvane::BibFmtRec& bibliography = style.bibliography;
     set("bibliography", "before", bibliography.prefixGroups);
     set("bibliography", "after", bibliography.suffixGroups);
-    set("bibliography", "hanging indent", bibliography.layout.indent, Choices{"none", "all", "first", "second", "all but first"});
+    set("bibliography", "hanging indent", bibliography.layout.indent,
+        Choices{"none", "all", "first", "second", "all but first"});
     set("bibliography", "sort", bibliography.sort);
     set("bibliography", "edited works last", bibliography.sortEdited);
     set("bibliography", "titles", bibliography.titleCapitalization, capitalization);
@@ -77,12 +79,14 @@ void VisitSettings(auto& set, Orvane::BibStyleRec& style)
     VisitNames(set, "bibliography editors", bibliography.editors);
 
     Orvane::FootFmtRec& footnote = style.footnote;
-    set("footnote", "format", footnote.footnoteFormat, Choices{"as bibliography", "as in text", "own templates"});
+    set("footnote", "format", footnote.footnoteFormat,
+        Choices{"as bibliography", "as in text", "own templates"});
     set("footnote", "separator", footnote.separator);
     set("footnote", "titles", footnote.titleCapitalization, capitalization);
     set("footnote", "short forms", footnote.repeated.useShortForm);
     set("footnote", "repeated work", footnote.repeated.repeatedReferenceGroups);
-    set("footnote", "repeated source", footnote.repeated.repeatedSourceFormat, Choices{"replace", "replace its title", "normal"});
+    set("footnote", "repeated source", footnote.repeated.repeatedSourceFormat,
+        Choices{"replace", "replace its title", "normal"});
     VisitNames(set, "footnote authors", footnote.authors);
     VisitNames(set, "footnote editors", footnote.editors);
     VisitNames(set, "short form authors", footnote.repeated.shortForm.authors);

@@ -19,7 +19,8 @@ int main(int argc, char** argv)
         const StyleCompiler compiler(Engine::BuiltInTypes::Parse(CFileUtils::read(argv[1]).value()));
         // Loading fills in what is derived, so the file is what the editor would save.
         const Orvane::BibStyleRec style = Orvane::LoadStyle(Orvane::StoreStyle(compiler.compile(argv[2])));
-        if (!CDir::create(output.get_item(CPath::item_parent)) || !Orvane::StyleUtils::SaveStyle(output, style))
+        if (!CDir::create(output.get_item(CPath::item_parent)) ||
+            !Orvane::StyleUtils::SaveStyle(output, style))
             throw std::runtime_error("can't write " + output.utf8());
         return 0;
     } catch (const std::exception& exception) {

@@ -52,14 +52,17 @@ std::wstring GroupLetterOf(const Work& work, LetterStyle style)
     return style == LetterStyle::Upper ? ToUpper(letter) : letter;
 }
 
-Bibliography::Bibliography(const CitationPrinter& printer, const FormatRequest& request, const CitedWorks& cited)
-    : m_printer(printer), m_format(printer.style().bibliography), m_order(cited.works().begin(), cited.works().end())
+Bibliography::Bibliography(const CitationPrinter& printer, const FormatRequest& request,
+                           const CitedWorks& cited)
+    : m_printer(printer),
+      m_format(printer.style().bibliography),
+      m_order(cited.works().begin(), cited.works().end())
 {
     if (m_format.sort.sortOrder == SortOrder::ByKeys)
         m_order = SortedByKeys(m_order, m_format.sort.fields, m_format.sortEdited, printer.templates());
     if (request.useCategories)
         assignCategories(request);
-    for (int position = 0; Work* work : m_order)
+    for (int position = 0; Work * work : m_order)
         work->position = position++;
     if (printer.style().citation.groupedRefs.useGroupReferences)
         formGroups(cited);
@@ -89,7 +92,8 @@ void Bibliography::assignCategories(const FormatRequest& request)
     std::vector<std::vector<Work*>> members(m_headings.size());
     for (Work* work : m_order) {
         work->category = static_cast<int>(m_headings.size()) - 1;
-        for (const int key : request.customCategories ? work->records : std::vector{MapRefType::GlobaltoQM(work->type())}) {
+        for (const int key :
+             request.customCategories ? work->records : std::vector{MapRefType::GlobaltoQM(work->type())}) {
             if (const auto found = categories.find(key); found != categories.end())
                 work->category = std::min(work->category, found->second);
         }
@@ -129,7 +133,8 @@ void Bibliography::assignNumbers(int firstNumber)
     }
 }
 
-ReferenceList Bibliography::makeList(std::span<const CitedWork> citations, std::vector<FormattedCitation>& results) const
+ReferenceList Bibliography::makeList(std::span<const CitedWork> citations,
+                                     std::vector<FormattedCitation>& results) const
 {
     std::map<int, int> entriesByPosition;
     for (const CitedWork& item : citations) {
@@ -174,7 +179,8 @@ BibliographyEntry Bibliography::printEntry(const Work& work, const Work* previou
             writer.literal(grouping.groupSeparator.empty() ? L" " : grouping.groupSeparator);
         }
         if (grouping.useLetters) {
-            writer.field(grouping.letterPrefix + GroupLetterOf(*member, grouping.letterStyle) + grouping.letterSuffix);
+            writer.field(grouping.letterPrefix + GroupLetterOf(*member, grouping.letterStyle) +
+                         grouping.letterSuffix);
             if (!grouping.letterSuffix.text().ends_with(L' '))
                 writer.literal(L" ");
         }
@@ -194,7 +200,8 @@ void Bibliography::printWork(EntryWriter& writer, const Work& work, const Work* 
     m_printer.addCitationField(overrides, groups, work);
     AbbreviateRepeatedAuthors(overrides, m_format.authors, work, previous);
     writer.beginTemplate();
-    m_printer.templates().print(writer, groups, work, m_printer.templates().bibliographySettings(), overrides);
+    m_printer.templates().print(writer, groups, work, m_printer.templates().bibliographySettings(),
+                                overrides);
     writer.endTemplate();
 }
 
@@ -202,7 +209,8 @@ void Bibliography::printAffix(EntryWriter& writer, const Groups& groups, const W
 {
     FieldOverrides overrides;
     m_printer.addCitationField(overrides, groups, work);
-    m_printer.templates().print(writer, groups, work, m_printer.templates().bibliographySettings(), overrides);
+    m_printer.templates().print(writer, groups, work, m_printer.templates().bibliographySettings(),
+                                overrides);
 }
 
 } // namespace Engine

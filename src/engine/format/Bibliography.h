@@ -13,7 +13,8 @@ public:
     // All works, also those that only notes cite.
     std::span<Work* const> order() const { return m_order; }
     // The list of the works that these citations cite. Each result is told its entry.
-    ReferenceList makeList(std::span<const CitedWork> citations, std::vector<FormattedCitation>& results) const;
+    ReferenceList makeList(std::span<const CitedWork> citations,
+                           std::vector<FormattedCitation>& results) const;
 
 private:
     void assignCategories(const FormatRequest& request);

@@ -50,7 +50,9 @@ const CitationTemplate& CitationPrinter::templateOf(const Work& work, bool autho
     if (isNew) {
         const Groups& primary = TemplateFor(style().citation.templates, work.type());
         const Groups& secondary = TemplateFor(style().citation.secondaryTemplates, work.type());
-        entry->second = split(!authorYear ? primary : secondary.empty() ? MakeSecondaryTemplate(primary) : secondary);
+        entry->second = split(!authorYear         ? primary
+                              : secondary.empty() ? MakeSecondaryTemplate(primary)
+                                                  : secondary);
     }
     return entry->second;
 }
@@ -58,12 +60,14 @@ const CitationTemplate& CitationPrinter::templateOf(const Work& work, bool autho
 NameListFormat CitationPrinter::namesFormat(const Work& work, Form form) const
 {
     const CitFmtRec& format = style().citation;
-    const InitialsFormat usual = format.primaryAuthorsInitials.on ? InitialsFormat::SurnameOnly : format.authors.initialsFormat;
-    NameListFormat names{.format = format.authors,
-                         .abbreviation = form.citedBefore ? &format.subsequentAbbreviation : &format.authors.abbreviation,
-                         .initials = work.initials.value_or(usual),
-                         .firstNameInitials = work.initials.value_or(work.firstAuthorInitials.value_or(usual)),
-                         .minNames = work.minNames};
+    const InitialsFormat usual =
+        format.primaryAuthorsInitials.on ? InitialsFormat::SurnameOnly : format.authors.initialsFormat;
+    NameListFormat names{
+        .format = format.authors,
+        .abbreviation = form.citedBefore ? &format.subsequentAbbreviation : &format.authors.abbreviation,
+        .initials = work.initials.value_or(usual),
+        .firstNameInitials = work.initials.value_or(work.firstAuthorInitials.value_or(usual)),
+        .minNames = work.minNames};
     if (form.authorYear)
         names.beforeLast = {&format.inTextBetweenTwo, &format.inTextBeforeLast};
     return names;
@@ -76,11 +80,13 @@ CStyledString CitationPrinter::authors(const Work& work, Form form) const
     if (fields.titleStandsForAuthors(work))
         return styledAsTitle(work, fields.anonymous(work, capitalization));
 
-    CStyledString text = work.authors.empty() ? fields.anonymous(work, capitalization)
-                                              : namesFormat(work, form).print(work.field(Field::Author), work.authors);
+    CStyledString text = work.authors.empty()
+                             ? fields.anonymous(work, capitalization)
+                             : namesFormat(work, form).print(work.field(Field::Author), work.authors);
     if (!work.citedWithTitle)
         return text;
-    const CStyledString title = fields.title(work, style().citation.ambiguityTitle.code != AmbiguityTitle::Full, capitalization);
+    const CStyledString title =
+        fields.title(work, style().citation.ambiguityTitle.code != AmbiguityTitle::Full, capitalization);
     if (!text.empty() && !title.empty())
         text.AddStyledText(L", ", {});
     return text + styledAsTitle(work, title);
@@ -96,11 +102,13 @@ CStyledString CitationPrinter::print(const Work& work, Form form, FieldOverrides
         overrides.try_emplace(LocalField::Year, YearOf(work, true));
 
     EntryWriter writer = m_templates.newWriter();
-    m_templates.print(writer, groups, work, {format.authors, format.authors, style().bibliography.titleCapitalization}, overrides);
+    m_templates.print(writer, groups, work,
+                      {format.authors, format.authors, style().bibliography.titleCapitalization}, overrides);
     return writer.finish();
 }
 
-void CitationPrinter::addCitationField(FieldOverrides& overrides, const Groups& groups, const Work& work) const
+void CitationPrinter::addCitationField(FieldOverrides& overrides, const Groups& groups,
+                                       const Work& work) const
 {
     if (!FindGroup(groups, LocalField::Citation))
         return;
@@ -111,7 +119,8 @@ void CitationPrinter::addCitationField(FieldOverrides& overrides, const Groups& 
 
 CStyledString CitationPrinter::styledAsTitle(const Work& work, const CStyledString& title) const
 {
-    const GroupRec* group = FindGroup(TemplateFor(style().bibliography.templates, work.type()), LocalField::Title);
+    const GroupRec* group =
+        FindGroup(TemplateFor(style().bibliography.templates, work.type()), LocalField::Title);
     EntryWriter writer = m_templates.newWriter();
     writer.field(title, {.face = group ? group->style.face : Face::Plain});
     return writer.finish();

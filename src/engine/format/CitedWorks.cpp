@@ -62,13 +62,15 @@ Work& CitedWorks::workOf(const FormatRequest& request, int record)
 
 bool HasFootnoteForm(const BibStyleRec& style, const Citation& citation)
 {
-    return citation.place != Citation::Place::Text && style.footnote.footnoteFormat != FootnoteFormat::AsInText;
+    return citation.place != Citation::Place::Text &&
+           style.footnote.footnoteFormat != FootnoteFormat::AsInText;
 }
 
 std::wstring LetterOf(std::size_t index)
 {
     constexpr std::size_t kLetters = 26;
-    return (index < kLetters ? L"" : LetterOf(index / kLetters - 1)) + static_cast<wchar_t>(L'a' + index % kLetters);
+    return (index < kLetters ? L"" : LetterOf(index / kLetters - 1)) +
+           static_cast<wchar_t>(L'a' + index % kLetters);
 }
 
 } // namespace Engine

@@ -45,7 +45,8 @@ using MultipleCitation = std::vector<CitedWork>;
 // Finds the works behind some of a request's citations.
 class CitedWorks {
 public:
-    CitedWorks(const Orvane::BibStyleRec& style, const FormatRequest& request, std::span<const int> citations);
+    CitedWorks(const Orvane::BibStyleRec& style, const FormatRequest& request,
+               std::span<const int> citations);
 
     std::span<Work* const> works() const { return m_works; }
     const std::vector<MultipleCitation>& multiples() const { return m_multiples; }

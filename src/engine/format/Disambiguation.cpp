@@ -26,11 +26,15 @@ std::vector<Works> partition(std::span<Work* const> works, KeyOf keyOf)
 
 void markNamesakes(std::span<Work* const> works, InitialsFormat initials)
 {
-    const auto firstAuthor = [](const Work& work) { return work.authors.empty() ? PersonName() : work.authors.front(); };
-    for (const Works& sameSurname : partition(works, [&](const Work& w) { return FoldCase(firstAuthor(w).surname); })) {
+    const auto firstAuthor = [](const Work& work) {
+        return work.authors.empty() ? PersonName() : work.authors.front();
+    };
+    for (const Works& sameSurname :
+         partition(works, [&](const Work& w) { return FoldCase(firstAuthor(w).surname); })) {
         if (sameSurname.size() == 1)
             continue;
-        const auto people = partition(sameSurname, [&](const Work& w) { return FoldCase(GivenNames(firstAuthor(w), initials)); });
+        const auto people = partition(
+            sameSurname, [&](const Work& w) { return FoldCase(GivenNames(firstAuthor(w), initials)); });
         for (Work* work : sameSurname)
             work->firstAuthorInitials = people.size() > 1 ? std::optional(initials) : std::nullopt;
     }
@@ -38,7 +42,10 @@ void markNamesakes(std::span<Work* const> works, InitialsFormat initials)
 
 class Disambiguator {
 public:
-    explicit Disambiguator(const CitationPrinter& printer) : m_printer(printer), m_format(printer.style().citation) {}
+    explicit Disambiguator(const CitationPrinter& printer)
+        : m_printer(printer), m_format(printer.style().citation)
+    {
+    }
 
     void run(std::span<Work* const> works) const
     {
@@ -71,7 +78,8 @@ private:
 
     // Keeps the change only when it tells some of the works apart. Answers those that still read the same.
     template <class Value>
-    std::vector<Works> tryChange(const Works& alike, Value Work::* member, std::type_identity_t<Value> value) const
+    std::vector<Works> tryChange(const Works& alike, Value Work::* member,
+                                 std::type_identity_t<Value> value) const
     {
         const Value before = alike.front()->*member;
         for (Work* work : alike)
@@ -94,14 +102,17 @@ private:
     std::vector<Works> addNames(const Works& alike) const
     {
         const Work& first = *alike.front();
-        const auto sameAuthors = [&](const Work* work) { return work->field(Field::Author) == first.field(Field::Author); };
+        const auto sameAuthors = [&](const Work* work) {
+            return work->field(Field::Author) == first.field(Field::Author);
+        };
         if (!m_format.ambiguityExpandAuthors || std::ranges::all_of(alike, sameAuthors))
             return {alike};
 
         std::size_t most = 0;
         for (const Work* work : alike)
             most = std::max(most, work->authors.size());
-        for (int names = namesShown(first, shortestForm(first)) + 1; names <= static_cast<int>(most); ++names) {
+        for (int names = namesShown(first, shortestForm(first)) + 1; names <= static_cast<int>(most);
+             ++names) {
             const std::vector<Works> parts = tryChange(alike, &Work::minNames, names);
             if (parts.size() == 1)
                 continue;
@@ -139,7 +150,8 @@ void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works)
     const CitFmtRec& format = printer.style().citation;
     if (format.primaryAuthorsInitials.on)
         markNamesakes(works, format.primaryAuthorsInitials.code);
-    if (!format.ambiguityInitials.on && !format.ambiguityExpandAuthors && !format.ambiguityTitle.on && !format.ambiguityLetter.on)
+    if (!format.ambiguityInitials.on && !format.ambiguityExpandAuthors && !format.ambiguityTitle.on &&
+        !format.ambiguityLetter.on)
         return;
     Works unnumbered;
     std::ranges::copy_if(works, std::back_inserter(unnumbered), [&](const Work* work) {

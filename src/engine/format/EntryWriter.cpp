@@ -44,11 +44,15 @@ void EntryWriter::field(const CStyledString& text, const TextStyle& style)
 {
     flushTail();
     m_inGap = false;
-    text.forEachRun([&](std::wstring_view run, const TextStyle& own) { m_text.AddStyledText(run, layered(style, own)); });
+    text.forEachRun(
+        [&](std::wstring_view run, const TextStyle& own) { m_text.AddStyledText(run, layered(style, own)); });
 }
 
 void EntryWriter::literal(const CStyledString& text)
 {
+    // A template that was cut from a longer one has gaps that no group stands for.
+    if (!text.empty() && isOneOf(text.text().front(), kSeparators) && endsInWeakSeparator())
+        m_inGap = true;
     text.forEachRun([this](std::wstring_view run, const TextStyle& style) {
         wchar_t previous = 0;
         for (const wchar_t code : run) {
@@ -72,7 +76,8 @@ void EntryWriter::omit(const CStyledString& prefix, const CStyledString& suffix)
     for (const CStyledString* text : {&prefix, &suffix}) {
         for (int index = 0; index < text->length(); ++index) {
             const wchar_t code = text->text()[index];
-            if (IsClosingBracket(code) && !unpaired.empty() && ClosingBracketOf(unpaired.back().code()) == code)
+            if (IsClosingBracket(code) && !unpaired.empty() &&
+                ClosingBracketOf(unpaired.back().code()) == code)
                 unpaired.pop_back();
             else if (IsClosingBracket(code) || ClosingBracketOf(code))
                 unpaired.push_back({text, index});
@@ -203,6 +208,13 @@ bool EntryWriter::endsAbbreviation(std::size_t tailIndex) const
     return m_tail[tailIndex].code == L'.' && tailIndex > 0 && Orvane::IsLetter(m_tail[tailIndex - 1].code);
 }
 
+bool EntryWriter::endsInWeakSeparator() const
+{
+    const auto last = std::find_if(m_tail.rbegin(), m_tail.rend(),
+                                   [](const Character& c) { return c.code != L' ' && !c.closesQuotation; });
+    return last != m_tail.rend() && isOneOf(last->code, kWeakSeparators);
+}
+
 bool EntryWriter::atStart() const
 {
     if (m_tail.empty())
@@ -219,7 +231,8 @@ void EntryWriter::trimTail(std::wstring_view characters)
 void EntryWriter::trimSeparators()
 {
     trimTail(L" ,;:");
-    if (const std::size_t end = beforeClosingQuotes(m_tail.size()); end > 0 && isOneOf(m_tail[end - 1].code, kWeakSeparators))
+    if (const std::size_t end = beforeClosingQuotes(m_tail.size());
+        end > 0 && isOneOf(m_tail[end - 1].code, kWeakSeparators))
         m_tail.erase(m_tail.begin() + static_cast<std::ptrdiff_t>(end) - 1);
 }
 

@@ -44,6 +44,7 @@ private:
     wchar_t last() const { return characterBefore(m_tail.size()); }
     std::size_t beforeClosingQuotes(std::size_t tailIndex) const;
     bool endsAbbreviation(std::size_t tailIndex) const;
+    bool endsInWeakSeparator() const;
     bool atStart() const;
     void trimTail(std::wstring_view characters);
     void trimSeparators();
@@ -53,7 +54,7 @@ private:
     CStyledString m_text;
     std::vector<Character> m_tail; // The literal text since the last field, which may still change.
     int m_templateStart = 0;
-    bool m_inGap = false;          // A group was left out, and only punctuation has come since.
+    bool m_inGap = false; // A group was left out, and only punctuation has come since.
     bool m_inStraightQuotes = false;
 };
 

@@ -105,14 +105,16 @@ std::wstring FieldTexts::citedPages(std::wstring_view pages) const
 {
     // The end of a cited passage is never dropped.
     const PageNumberFormat format = m_style.pageNumberFormat;
-    return FormatPages(Common::Trim(pages), format == PageNumberFormat::FirstPage ? PageNumberFormat::AsTyped : format);
+    return FormatPages(Common::Trim(pages),
+                       format == PageNumberFormat::FirstPage ? PageNumberFormat::AsTyped : format);
 }
 
 CStyledString FieldTexts::titleField(const Work& work, Field field, TitleCapitalization capitalization) const
 {
     CStyledString text = tidied(work, field);
     if (capitalization != TitleCapitalization::AsTyped) {
-        SetCase(text, capitalization == TitleCapitalization::Headline ? TextCases::Headline : TextCases::Sentence,
+        SetCase(text,
+                capitalization == TitleCapitalization::Headline ? TextCases::Headline : TextCases::Sentence,
                 m_context.changeCaseWords);
     }
     return text;
@@ -125,10 +127,12 @@ CStyledString FieldTexts::journal(const Work& work) const
     if (name.empty() || (names.articlesOnly && work.type() != RefType::JournalArticle))
         return name;
     if (names.format != JournalFormat::AsTyped && m_context.journalName) {
-        if (std::wstring listed = m_context.journalName(work.records.front(), name.text(), names.format); !listed.empty())
+        if (std::wstring listed = m_context.journalName(work.records.front(), name.text(), names.format);
+            !listed.empty())
             name = {std::move(listed), name.styleAt(0)};
     }
-    for (std::size_t stop = 0; names.stripPeriods && (stop = name.text().find(L'.', stop)) != std::wstring::npos;) {
+    for (std::size_t stop = 0;
+         names.stripPeriods && (stop = name.text().find(L'.', stop)) != std::wstring::npos;) {
         // "J.Biol." keeps its words apart; "U.S.A." doesn't.
         const std::wstring_view rest = std::wstring_view(name.text()).substr(stop + 1);
         const bool beforeWord = rest.size() > 1 && IsUpper(rest[0]) && IsLower(rest[1]);

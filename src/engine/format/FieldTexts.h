@@ -15,7 +15,10 @@ struct TemplateSettings {
 // The fields of works, as a style has them printed.
 class FieldTexts {
 public:
-    FieldTexts(const Orvane::BibStyleRec& style, const FormatContext& context) : m_style(style), m_context(context) {}
+    FieldTexts(const Orvane::BibStyleRec& style, const FormatContext& context)
+        : m_style(style), m_context(context)
+    {
+    }
 
     // By local number. Empty for what only a citation knows, such as the cited pages.
     CStyledString of(const Work& work, int fieldId, const TemplateSettings& settings) const;

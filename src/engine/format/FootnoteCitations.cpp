@@ -10,10 +10,10 @@ namespace Engine {
 namespace {
 
 // What describes the book or journal that a work is in.
-constexpr Field kSourceFields[] = {Field::SecondaryAuthor, Field::TertiaryAuthor,  Field::TertiaryTitle,
-                                   Field::PlacePublished,  Field::Publisher,       Field::Edition,
-                                   Field::Volume,          Field::NumberOfVolumes, Field::Number,
-                                   Field::Year,            Field::Date};
+constexpr Field kSourceFields[] = {
+    Field::SecondaryAuthor, Field::TertiaryAuthor, Field::TertiaryTitle, Field::PlacePublished,
+    Field::Publisher,       Field::Edition,        Field::Volume,        Field::NumberOfVolumes,
+    Field::Number,          Field::Year,           Field::Date};
 
 std::wstring surnamesOf(const Work& work)
 {
@@ -33,7 +33,10 @@ CStyledString uncapitalized(CStyledString text)
 } // namespace
 
 FootnoteCitations::FootnoteCitations(const CitationPrinter& printer, std::span<Work* const> works)
-    : m_printer(printer), m_format(printer.style().footnote), m_separator(m_format.separator.empty() ? L"; " : m_format.separator), m_citedBefore(works.size())
+    : m_printer(printer),
+      m_format(printer.style().footnote),
+      m_separator(m_format.separator.empty() ? L"; " : m_format.separator),
+      m_citedBefore(works.size())
 {
     if (m_format.repeated.shortForm.excludeTitle) {
         for (const Work* work : works)
@@ -49,8 +52,10 @@ void FootnoteCitations::format(const MultipleCitation& multiple, std::vector<For
 
     CStyledString text;
     for (const CitedWork& cited : shown) {
-        const bool beginsSentence = text.empty() && first.place == Citation::Place::StartOfNote && cited.citation->prefix.empty();
-        const CStyledString item = print(cited, formOf(cited, antecedentIn(first.noteId), beginsSentence), &cited == &shown.back());
+        const bool beginsSentence =
+            text.empty() && first.place == Citation::Place::StartOfNote && cited.citation->prefix.empty();
+        const CStyledString item =
+            print(cited, formOf(cited, antecedentIn(first.noteId), beginsSentence), &cited == &shown.back());
         remember(cited, first.noteId);
         if (!text.empty() && !item.empty())
             text += m_separator;
@@ -75,7 +80,8 @@ void FootnoteCitations::remember(const CitedWork& cited, int noteId)
     m_citedBefore[cited.work->appearance] = true;
 }
 
-FootnoteCitations::Form FootnoteCitations::formOf(const CitedWork& cited, const CitedWork* antecedent, bool beginsSentence) const
+FootnoteCitations::Form FootnoteCitations::formOf(const CitedWork& cited, const CitedWork* antecedent,
+                                                  bool beginsSentence) const
 {
     const RepeatRefsRec& repeated = m_format.repeated;
     const Work& work = *cited.work;
@@ -87,7 +93,8 @@ FootnoteCitations::Form FootnoteCitations::formOf(const CitedWork& cited, const 
         return pagesForm(work);
     }
 
-    const bool shortens = repeated.useShortForm || (sameWork && repeated.repeatedReferenceFormat == RepeatedReference::OmitRepeatedData);
+    const bool shortens = repeated.useShortForm || (sameWork && repeated.repeatedReferenceFormat ==
+                                                                    RepeatedReference::OmitRepeatedData);
     Form form = m_citedBefore[work.appearance] && shortens ? shortForm(work) : fullForm(work);
     if (antecedent && !sameWork) {
         replaceRepeatedSource(form, work, *antecedent->work);
@@ -99,7 +106,8 @@ FootnoteCitations::Form FootnoteCitations::formOf(const CitedWork& cited, const 
 FootnoteCitations::Form FootnoteCitations::fullForm(const Work& work) const
 {
     if (m_format.footnoteFormat == FootnoteFormat::AsBibliography)
-        return {TemplateFor(m_printer.style().bibliography.templates, work.type()), m_printer.templates().bibliographySettings()};
+        return {TemplateFor(m_printer.style().bibliography.templates, work.type()),
+                m_printer.templates().bibliographySettings()};
     return {TemplateFor(m_format.templates, work.type()),
             {m_format.authors, m_format.editors, m_format.titleCapitalization, &m_format.substitutions}};
 }
@@ -114,8 +122,10 @@ FootnoteCitations::Form FootnoteCitations::shortForm(const Work& work) const
         form.groups = MakeDefaultShortTemplate(full.groups, m_format.repeated.shortFormFlag);
 
     // The title stays where the authors alone wouldn't say which work is meant.
-    const bool excluded = format.excludeTitle && !work.authors.empty() && m_worksByAuthors.at(surnamesOf(work)) == 1;
-    const CStyledString title = excluded ? CStyledString() : m_printer.templates().fields().title(work, true, capitalization);
+    const bool excluded =
+        format.excludeTitle && !work.authors.empty() && m_worksByAuthors.at(surnamesOf(work)) == 1;
+    const CStyledString title =
+        excluded ? CStyledString() : m_printer.templates().fields().title(work, true, capitalization);
     form.overrides = {{LocalField::Title, title}, {LocalField::ShortTitle, title}};
     return form;
 }
@@ -124,11 +134,13 @@ FootnoteCitations::Form FootnoteCitations::pagesForm(const Work& work) const
 {
     Form form = fullForm(work);
     const GroupRec* pages = FindGroup(form.groups, LocalField::CitedPages);
-    form.groups = {{.fieldId = LocalField::CitedPages, .prefix = pages ? pages->prefix : L"", .suffix = L"."}};
+    form.groups = {
+        {.fieldId = LocalField::CitedPages, .prefix = pages ? pages->prefix : L"", .suffix = L"."}};
     return form;
 }
 
-FootnoteCitations::Form FootnoteCitations::repeatedForm(const CitedWork& cited, const CitedWork& antecedent, bool beginsSentence) const
+FootnoteCitations::Form FootnoteCitations::repeatedForm(const CitedWork& cited, const CitedWork& antecedent,
+                                                        bool beginsSentence) const
 {
     Form form = fullForm(*cited.work);
     form.settings.substitutions = nullptr;
@@ -145,7 +157,9 @@ FootnoteCitations::Form FootnoteCitations::repeatedForm(const CitedWork& cited, 
 void FootnoteCitations::replaceRepeatedSource(Form& form, const Work& work, const Work& previous) const
 {
     const RepeatRefsRec& repeated = m_format.repeated;
-    const auto same = [&](Field field) { return EqualsIgnoringCase(work.field(field).text(), previous.field(field).text()); };
+    const auto same = [&](Field field) {
+        return EqualsIgnoringCase(work.field(field).text(), previous.field(field).text());
+    };
     const auto source = std::ranges::find(form.groups, LocalField::SecondaryTitle, &GroupRec::fieldId);
     if (repeated.repeatedSourceFormat == RepeatedSource::Normal || source == form.groups.end() ||
         work.field(Field::SecondaryTitle).empty() || !same(Field::SecondaryTitle))
@@ -153,7 +167,8 @@ void FootnoteCitations::replaceRepeatedSource(Form& form, const Work& work, cons
     source->style = {};
     form.overrides[LocalField::SecondaryTitle] = repeated.repeatedSourceText;
     for (const Field field : kSourceFields) {
-        if (repeated.repeatedSourceFormat == RepeatedSource::Replace && !work.field(field).empty() && same(field))
+        if (repeated.repeatedSourceFormat == RepeatedSource::Replace && !work.field(field).empty() &&
+            same(field))
             form.overrides[MapField::GlobaltoQM(field)] = {};
     }
 }

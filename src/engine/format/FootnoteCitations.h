@@ -35,7 +35,7 @@ private:
     const CitationPrinter& m_printer;
     const Orvane::FootFmtRec& m_format;
     CStyledString m_separator;
-    std::vector<bool> m_citedBefore;                       // By Work::appearance.
+    std::vector<bool> m_citedBefore;                        // By Work::appearance.
     std::unordered_map<std::wstring, int> m_worksByAuthors; // How many, by surnames.
     std::optional<CitedWork> m_previous;
     int m_previousNote = 0;

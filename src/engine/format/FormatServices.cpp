@@ -29,8 +29,10 @@ struct ListSpecification {
     {
         const CElement root = CXMLTree(xml).first(L"format_reflist");
         Require(static_cast<bool>(root), Status::ConversionError);
-        Require(Orvane::StyleUtils::GetStyleWithName(root.child(L"style").content(), style), Status::NotFound);
-        startingNumber = static_cast<int>(Common::ParseInteger(root.child(L"starting-refnum").content()).value_or(1));
+        Require(Orvane::StyleUtils::GetStyleWithName(root.child(L"style").content(), style),
+                Status::NotFound);
+        startingNumber =
+            static_cast<int>(Common::ParseInteger(root.child(L"starting-refnum").content()).value_or(1));
         progressMessage = ToUTF8(root.child(L"progress-message").content());
     }
 
@@ -79,7 +81,8 @@ Status FormatRecordListService::FormatRecordList(const IRecordList& list, std::s
             records.push_back(source.load(id));
             steps.step();
         }
-        for (const BibliographyEntry& entry : specification.format(std::move(records), UserFormatContext(ids))) {
+        for (const BibliographyEntry& entry :
+             specification.format(std::move(records), UserFormatContext(ids))) {
             Deliver(entry, callback);
             steps.step();
         }
@@ -90,9 +93,12 @@ Status FormatService::GetOutputStyles(std::vector<std::string>& names)
 {
     return Guard([&] {
         names.clear();
-        for (const auto& [name, entry] : Orvane::CStyleCache::GetInstance().LoadStyles(Orvane::StyleUtils::UserStylesFolder()))
+        for (const auto& [name, entry] :
+             Orvane::CStyleCache::GetInstance().LoadStyles(Orvane::StyleUtils::UserStylesFolder()))
             names.push_back(ToUTF8(name));
-        std::ranges::sort(names, [](std::string_view a, std::string_view b) { return Collator::Default().compare(a, b) < 0; });
+        std::ranges::sort(names, [](std::string_view a, std::string_view b) {
+            return Collator::Default().compare(a, b) < 0;
+        });
     });
 }
 

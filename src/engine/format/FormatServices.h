@@ -10,13 +10,15 @@ struct BibliographyEntry;
 class FormatRecordListService final : public CBaseObject<OVServices::IFormatRecordListService> {
 public:
     Status FormatRecordList(const OVServices::IRecordList& records, std::string_view specXml,
-                            OVServices::IFormatServiceCallback& callback, OVServices::IProgress* progress) override;
+                            OVServices::IFormatServiceCallback& callback,
+                            OVServices::IProgress* progress) override;
 };
 
 class FormatService final : public CBaseObject<OVServices::IFormatService> {
 public:
     Status GetOutputStyles(std::vector<std::string>& names) override;
-    Status FormatReferences(std::string_view requestXml, OVServices::IFormatServiceCallback& callback) override;
+    Status FormatReferences(std::string_view requestXml,
+                            OVServices::IFormatServiceCallback& callback) override;
 };
 
 // As one record, with the mark before each paragraph that hangs.

@@ -16,8 +16,11 @@ namespace {
 class Scope {
 public:
     Scope(const BibStyleRec& style, const FormatRequest& request, std::span<const int> citations)
-        : m_style(style), m_cited(style, request, citations), m_templates(style, request.context),
-          m_citations(m_templates), m_bibliography(m_citations, request, m_cited)
+        : m_style(style),
+          m_cited(style, request, citations),
+          m_templates(style, request.context),
+          m_citations(m_templates),
+          m_bibliography(m_citations, request, m_cited)
     {
         Disambiguate(m_citations, m_bibliography.order());
     }
@@ -70,7 +73,8 @@ FormatResult Format(const BibStyleRec& style, const FormatRequest& request)
 {
     FormatResult result;
     result.citations.resize(request.citations.size());
-    const auto lists = request.sectionCount > 1 ? style.sections.sectionFormatting : SectionFormatting::OneList;
+    const auto lists =
+        request.sectionCount > 1 ? style.sections.sectionFormatting : SectionFormatting::OneList;
 
     if (lists == SectionFormatting::ListPerSection && !style.sections.asIfBothButNot) {
         for (const auto& [section, citations] : citationsBySection(request)) {

@@ -24,9 +24,11 @@ bool hasTextAround(const Citation& citation)
 // In "Smith (2001)" the suffix goes before the bracket.
 CStyledString withTypedText(const CStyledString& text, const Citation& citation)
 {
-    const int end = text.length() - (citation.authorYear && !text.empty() && IsClosingBracket(text.text().back()));
+    const int end =
+        text.length() - (citation.authorYear && !text.empty() && IsClosingBracket(text.text().back()));
     const std::wstring suffix = text.empty() ? citation.suffix : SpacedSuffix(citation.suffix);
-    const std::wstring prefix = text.empty() && suffix.empty() ? citation.prefix : SpacedPrefix(citation.prefix);
+    const std::wstring prefix =
+        text.empty() && suffix.empty() ? citation.prefix : SpacedPrefix(citation.prefix);
     return CStyledString(prefix) + text.Left(end) + suffix + text.Mid(end);
 }
 
@@ -44,7 +46,8 @@ void InTextCitations::format(const MultipleCitation& multiple, std::vector<Forma
     for (const CitedWork& cited : shown) {
         Item item = printItem(cited, items.empty() ? nullptr : &items.back(), shown);
         m_citedBefore[cited.work->appearance] = true;
-        const bool sameNumber = !items.empty() && !cited.work->group.empty() && item.text == items.back().text;
+        const bool sameNumber =
+            !items.empty() && !cited.work->group.empty() && item.text == items.back().text;
         if (!item.text.empty() && !sameNumber)
             items.push_back(std::move(item));
     }
@@ -59,14 +62,16 @@ MultipleCitation InTextCitations::shownOf(const MultipleCitation& multiple)
     MultipleCitation shown;
     for (const CitedWork& cited : multiple) {
         const auto repeats = [&](const CitedWork& other) {
-            return other.work == cited.work && !hasTextAround(*cited.citation) && !hasTextAfter(*other.citation);
+            return other.work == cited.work && !hasTextAround(*cited.citation) &&
+                   !hasTextAfter(*other.citation);
         };
         if (!cited.citation->hidden && std::ranges::none_of(shown, repeats))
             shown.push_back(cited);
     }
     if (shown.size() > 1 && m_format.sort.sortOrder != SortOrder::ByAppearance) {
         std::ranges::sort(shown, {}, [this](const CitedWork& cited) {
-            return std::tuple(!cited.citation->authorYear, rankOf(*cited.work), cited.work->position, cited.index);
+            return std::tuple(!cited.citation->authorYear, rankOf(*cited.work), cited.work->position,
+                              cited.index);
         });
     }
     return shown;
@@ -83,7 +88,8 @@ int InTextCitations::rankOf(const Work& work)
         std::vector<Work*> works(m_works.begin(), m_works.end());
         std::ranges::sort(works, {}, &Work::position);
         m_ranks.resize(works.size());
-        for (int rank = 0; const Work* sorted : SortedByKeys(works, m_format.sort.fields, false, m_printer.templates()))
+        for (int rank = 0;
+             const Work* sorted : SortedByKeys(works, m_format.sort.fields, false, m_printer.templates()))
             m_ranks[sorted->appearance] = rank++;
     }
     return m_ranks[work.appearance];
@@ -100,8 +106,9 @@ InTextCitations::Item InTextCitations::printItem(const CitedWork& cited, const I
     Item item{.cited = cited, .separatorBefore = m_format.separator};
     if (!citation.excludeAuthor && FindGroup(layout.groups, LocalField::Author))
         item.authors = m_printer.authors(work, form);
-    FieldOverrides overrides{{LocalField::Author, item.authors},
-                             {LocalField::CitedPages, m_printer.templates().fields().citedPages(citation.pages)}};
+    FieldOverrides overrides{
+        {LocalField::Author, item.authors},
+        {LocalField::CitedPages, m_printer.templates().fields().citedPages(citation.pages)}};
     if (citation.excludeYear)
         overrides[LocalField::Year] = {};
     if (!work.group.empty())
@@ -125,13 +132,14 @@ void InTextCitations::abbreviate(Item& item, const Item& previous, FieldOverride
     const Citation& before = *previous.cited.citation;
     const Work& work = *item.cited.work;
     const Work& workBefore = *previous.cited.work;
-    if (item.authors.empty() || item.authors != previous.authors || citation.authorYear || before.authorYear ||
-        citation.excludeYear || !citation.prefix.empty() || YearOf(work).empty())
+    if (item.authors.empty() || item.authors != previous.authors || citation.authorYear ||
+        before.authorYear || citation.excludeYear || !citation.prefix.empty() || YearOf(work).empty())
         return;
 
     const bool suffixed = hasTextAfter(citation) || hasTextAfter(before);
-    const bool letterAlone = m_format.ambiguityLetter.code == AmbiguityLetter::LetterAlone && !hasTextAfter(before) &&
-                             !before.excludeYear && !work.yearLetter.empty() && !workBefore.yearLetter.empty() &&
+    const bool letterAlone = m_format.ambiguityLetter.code == AmbiguityLetter::LetterAlone &&
+                             !hasTextAfter(before) && !before.excludeYear && !work.yearLetter.empty() &&
+                             !workBefore.yearLetter.empty() &&
                              work.field(Field::Year) == workBefore.field(Field::Year);
     if (letterAlone) {
         overrides[LocalField::Author] = {};
@@ -151,7 +159,8 @@ std::wstring InTextCitations::numberOf(const Work& work, const MultipleCitation&
     const GroupedRefsRec& grouping = m_format.groupedRefs;
     const std::wstring number = std::to_wstring(work.number);
     const auto isCitedPlainly = [&](const Work* member) {
-        return std::ranges::any_of(shown, [&](const CitedWork& c) { return c.work == member && !hasTextAround(*c.citation); });
+        return std::ranges::any_of(
+            shown, [&](const CitedWork& c) { return c.work == member && !hasTextAround(*c.citation); });
     };
     if (!grouping.useLetters || std::ranges::all_of(work.group, isCitedPlainly))
         return number;
@@ -183,12 +192,14 @@ void InTextCitations::collapseRanges(std::vector<Item>& items) const
         if (end - first < kShortestRange)
             continue;
         items[end - 1].separatorBefore = {L"-", items[end - 1].text.styleAt(0)};
-        items.erase(items.begin() + static_cast<std::ptrdiff_t>(first) + 1, items.begin() + static_cast<std::ptrdiff_t>(end) - 1);
+        items.erase(items.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                    items.begin() + static_cast<std::ptrdiff_t>(end) - 1);
     }
 }
 
 // Neighbours of the same form share their outer brackets.
-CStyledString InTextCitations::join(const std::vector<Item>& items, std::vector<FormattedCitation>& results) const
+CStyledString InTextCitations::join(const std::vector<Item>& items,
+                                    std::vector<FormattedCitation>& results) const
 {
     CStyledString text;
     const CitationTemplate* brackets = nullptr;

@@ -69,7 +69,8 @@ public:
 private:
     static void append(CStyledString& list, std::wstring_view separator, const CStyledString& part)
     {
-        list.AddStyledText(separator, part.styleAt(0) == list.styleAt(list.length()) ? part.styleAt(0) : TextStyle{});
+        list.AddStyledText(separator,
+                           part.styleAt(0) == list.styleAt(list.length()) ? part.styleAt(0) : TextStyle{});
         list += part;
     }
 
@@ -77,7 +78,8 @@ private:
     {
         if (part.empty())
             return {};
-        return m_field.Mid(static_cast<int>(part.data() - m_field.text().data()), static_cast<int>(part.size()));
+        return m_field.Mid(static_cast<int>(part.data() - m_field.text().data()),
+                           static_cast<int>(part.size()));
     }
 
     // A lone word in capitals is more likely an acronym than a person.
@@ -88,7 +90,10 @@ private:
         return !m_name.given.empty() && !has(m_name.surname, IsLower) && !has(part, IsLower);
     }
 
-    CStyledString surname() const { return capitalized(typed(m_name.surname), true, needsMending(m_name.surname)); }
+    CStyledString surname() const
+    {
+        return capitalized(typed(m_name.surname), true, needsMending(m_name.surname));
+    }
 
     CStyledString givenNames(InitialsFormat initials) const
     {

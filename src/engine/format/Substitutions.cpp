@@ -62,7 +62,8 @@ void mergeEditorAndTranslator(Substituter& groups, Groups replacement)
 
 } // namespace
 
-std::optional<Groups> Substituted(const Groups& original, const FieldSubstitutions& rules, const QMRecord& record)
+std::optional<Groups> Substituted(const Groups& original, const FieldSubstitutions& rules,
+                                  const QMRecord& record)
 {
     Substituter groups(original, record);
     if (rules.volumePagesEnabled && groups.lacks(LocalField::Volume) && groups.lacks(LocalField::Pages))

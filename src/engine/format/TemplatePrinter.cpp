@@ -14,7 +14,8 @@ namespace {
 bool isLiteral(const GroupRec& group)
 {
     const int id = group.fieldId;
-    return id == LocalField::None || id == LocalField::Nothing || id == LocalField::Tab || id == LocalField::LineBreak;
+    return id == LocalField::None || id == LocalField::Nothing || id == LocalField::Tab ||
+           id == LocalField::LineBreak;
 }
 
 bool isPages(int fieldId)
@@ -57,15 +58,19 @@ CStyledString inflected(CStyledString text, bool plural)
 
 bool hasCaret(const GroupRec& group)
 {
-    return group.prefix.text().find(L'^') != std::wstring::npos || group.suffix.text().find(L'^') != std::wstring::npos;
+    return group.prefix.text().find(L'^') != std::wstring::npos ||
+           group.suffix.text().find(L'^') != std::wstring::npos;
 }
 
 // Where the template says "doi:" or gives the resolver, a DOI that was typed with either loses it.
 CStyledString fittedDoi(const CStyledString& doi, const GroupRec& group)
 {
-    const auto mentionsDoi = [](std::wstring_view text) { return ToLower(text).find(L"doi") != std::wstring::npos; };
+    const auto mentionsDoi = [](std::wstring_view text) {
+        return ToLower(text).find(L"doi") != std::wstring::npos;
+    };
     const std::size_t start = doi.text().find(L"10.");
-    if (start == std::wstring::npos || !mentionsDoi(doi.text().substr(0, start)) || !mentionsDoi(group.prefix.text()))
+    if (start == std::wstring::npos || !mentionsDoi(doi.text().substr(0, start)) ||
+        !mentionsDoi(group.prefix.text()))
         return doi;
     return doi.Mid(static_cast<int>(start));
 }
@@ -91,7 +96,8 @@ GroupRec withoutWords(GroupRec group, const TextStyle& style)
     if (hasWords(group.prefix))
         group.prefix = {};
     if (hasWords(group.suffix))
-        group.suffix = group.suffix.Mid(static_cast<int>(group.suffix.text().find_last_not_of(L".,;: \u00A0") + 1));
+        group.suffix =
+            group.suffix.Mid(static_cast<int>(group.suffix.text().find_last_not_of(L".,;: \u00A0") + 1));
     group.style = style;
     return group;
 }
@@ -107,17 +113,21 @@ TemplateSettings TemplatePrinter::bibliographySettings() const
 void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const Work& work,
                             const TemplateSettings& settings, const FieldOverrides& overrides) const
 {
-    const auto substituted = settings.substitutions ? Substituted(original, *settings.substitutions, *work.record) : std::nullopt;
+    const auto substituted =
+        settings.substitutions ? Substituted(original, *settings.substitutions, *work.record) : std::nullopt;
     const Groups& groups = substituted ? *substituted : original;
-    const bool anonymous = work.authors.empty() && !overrides.contains(LocalField::Author) && FindGroup(groups, LocalField::Author);
-    const CStyledString standIn = anonymous ? m_fields.anonymous(work, settings.titleCapitalization) : CStyledString();
+    const bool anonymous = work.authors.empty() && !overrides.contains(LocalField::Author) &&
+                           FindGroup(groups, LocalField::Author);
+    const CStyledString standIn =
+        anonymous ? m_fields.anonymous(work, settings.titleCapitalization) : CStyledString();
     const bool standInIsTitle = anonymous && m_fields.titleStandsForAuthors(work);
 
     const auto textOf = [&](int fieldId) {
         if (anonymous && fieldId == LocalField::Author)
             return standIn;
         const auto overridden = overrides.find(fieldId);
-        CStyledString text = overridden != overrides.end() ? overridden->second : m_fields.of(work, fieldId, settings);
+        CStyledString text =
+            overridden != overrides.end() ? overridden->second : m_fields.of(work, fieldId, settings);
         return standInIsTitle && fieldId == LocalField::Title && text == standIn ? CStyledString() : text;
     };
     const auto isPlural = [&](int fieldId) {
@@ -143,7 +153,8 @@ void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const W
     }
 }
 
-void AbbreviateRepeatedAuthors(FieldOverrides& overrides, const AuthFmt& format, const Work& work, const Work* previous)
+void AbbreviateRepeatedAuthors(FieldOverrides& overrides, const AuthFmt& format, const Work& work,
+                               const Work* previous)
 {
     if (format.subsequentWorksFormat == SubsequentWorks::Print || !previous || work.authors.empty())
         return;
@@ -151,8 +162,9 @@ void AbbreviateRepeatedAuthors(FieldOverrides& overrides, const AuthFmt& format,
         return EqualsIgnoringCase(a.inverted(), b.inverted());
     };
     if (std::ranges::equal(work.authors, previous->authors, samePerson)) {
-        overrides[LocalField::Author] =
-            format.subsequentWorksFormat == SubsequentWorks::Replace ? format.subsequentWorksText : CStyledString();
+        overrides[LocalField::Author] = format.subsequentWorksFormat == SubsequentWorks::Replace
+                                            ? format.subsequentWorksText
+                                            : CStyledString();
     }
 }
 

@@ -35,11 +35,13 @@ std::wstring journalName(const Library& library, const std::wstring& journal, Jo
 {
     TermStore& terms = TermStore::Of(library);
     for (const ListDefinition& list : terms.lists()) {
-        const auto term = list.isJournalList ? terms.findJournal(list, Common::ToUTF8(journal)) : std::nullopt;
+        const auto term =
+            list.isJournalList ? terms.findJournal(list, Common::ToUTF8(journal)) : std::nullopt;
         if (!term)
             continue;
         const int abbreviation = static_cast<int>(format) - static_cast<int>(JournalFormat::Abbreviation1);
-        return UTF8ToWide(format == JournalFormat::FullName ? term->text : term->abbreviations.at(abbreviation));
+        return UTF8ToWide(format == JournalFormat::FullName ? term->text
+                                                            : term->abbreviations.at(abbreviation));
     }
     return {};
 }
@@ -53,8 +55,10 @@ FormatContext UserFormatContext(std::vector<RecordId> origins)
             .titleStopWords = wordsOf(IWordListService::List::TitleStopWords),
             .changeCaseWords = wordsOf(IWordListService::List::ChangeCase),
             .typeName = typeName,
-            .journalName = [origins = std::move(origins)](int record, const std::wstring& journal, JournalFormat format) {
-                const Library* library = record < std::ssize(origins) ? Library::Find(origins[record].database) : nullptr;
+            .journalName = [origins = std::move(origins)](int record, const std::wstring& journal,
+                                                          JournalFormat format) {
+                const Library* library =
+                    record < std::ssize(origins) ? Library::Find(origins[record].database) : nullptr;
                 return library ? journalName(*library, journal, format) : std::wstring();
             }};
 }

@@ -24,7 +24,9 @@ bool isTitle(Field field)
 class SortKeyMaker {
 public:
     SortKeyMaker(const SortFieldsRec& keys, bool editedLast, const TemplatePrinter& printer)
-        : m_keys(keys), m_editedLast(editedLast), m_printer(printer),
+        : m_keys(keys),
+          m_editedLast(editedLast),
+          m_printer(printer),
           m_collator(Common::ToUTF8(keys.text), Collator::Case::Ignore, Collator::Digits::AsNumbers)
     {
     }
@@ -56,12 +58,14 @@ private:
         case Field::Author: return namesText(work.authors);
         case Field::FirstAuthor: return namesText(std::span(work.authors).first(1));
         case Field::NumberOfAuthors: return std::to_wstring(work.authors.size());
-        case Field::ReferenceType: return m_printer.context().typeName ? m_printer.context().typeName(work.type()) : L"";
+        case Field::ReferenceType:
+            return m_printer.context().typeName ? m_printer.context().typeName(work.type()) : L"";
         default: break;
         }
         if (IsAuthorField(field))
             return namesText(ParseNames(work.field(field)));
-        return isTitle(field) ? titleText(work.field(field)) : std::wstring(Common::Trim(work.field(field).text()));
+        return isTitle(field) ? titleText(work.field(field))
+                              : std::wstring(Common::Trim(work.field(field).text()));
     }
 
     std::wstring titleText(const CStyledString& title) const
@@ -75,8 +79,10 @@ private:
         const bool full = m_printer.style().bibliography.authors.initialsFormat == InitialsFormat::FullName;
         std::wstring text;
         for (const PersonName& name : names) {
-            text.append(WithoutLeadingStopWords(name.surname, m_printer.context().authorStopWords)) += kPartSeparator;
-            text.append(GivenNames(name, full ? InitialsFormat::FullName : InitialsFormat::Bare)) += kPartSeparator;
+            text.append(WithoutLeadingStopWords(name.surname, m_printer.context().authorStopWords)) +=
+                kPartSeparator;
+            text.append(GivenNames(name, full ? InitialsFormat::FullName : InitialsFormat::Bare)) +=
+                kPartSeparator;
         }
         return text;
     }

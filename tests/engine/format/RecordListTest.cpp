@@ -1,0 +1,103 @@
+#include "foundation/failure/StatusError.h"
+#include "foundation/record/RecordXml.h"
+#include "foundation/record/RecordXmlReader.h"
+#include "foundation/streams/CFormatterCallback.h"
+#include "foundation/streams/TextStreams.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordListOutput.h"
+#include "services/IFormatService.h"
+#include "services/ITermLists.h"
+#include "support/AlertScript.h"
+#include "support/engine/TestLibrary.h"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using PrintStream::OutputFormat;
+using testing::HasSubstr;
+
+class RecordListOutput : public testing::Test {
+protected:
+    std::string saved(OutputFormat format, const wchar_t* style = L"")
+    {
+        std::ostringstream out;
+        EXPECT_TRUE(SaveRecordList(*library.all(), format, out, {.style = style}));
+        return out.str();
+    }
+
+    TestLibrary library;
+    const RecordId smith = library.add({{Field::Author, L"Smith, Jane"},
+                                        {Field::Year, L"2001"},
+                                        {Field::Title, L"Cells & λ"},
+                                        {Field::SecondaryTitle, L"Cell Biology"},
+                                        {Field::Abstract, L"One.\rTwo."}});
+    const RecordId adams =
+        library.add({{Field::Author, L"Adams, Zed"}, {Field::Title, L"Salt"}}, RefType::Book);
+};
+
+TEST_F(RecordListOutput, IsInTheOrderAndLayoutOfTheCurrentStyle)
+{
+    EXPECT_EQ(saved(OutputFormat::Utf8Text),
+              "Adams, Z. Salt.\r\nSmith, J. 2001. Cells & λ. Cell Biology.\r\nOne.\r\nTwo.\r\n");
+    const std::string rtf = saved(OutputFormat::Rtf);
+    EXPECT_THAT(rtf, HasSubstr("\\titlepg\r\n\\pard\\li720\\ri0\\fi-720"));
+    EXPECT_THAT(rtf, HasSubstr("\\pard\\li0\\ri0\\fi0\\f1\\fs24\r\n{\\f1\\fs24 One."));
+    EXPECT_THAT(saved(OutputFormat::Utf8Text, L"Show All Fields"),
+                HasSubstr("Reference Type: Book\r\nRecord Number: 2\r\nAuthor: Adams, Zed\r\n"));
+}
+
+TEST_F(RecordListOutput, AbbreviatesJournalsByTheLibrarysList)
+{
+    const auto journals = GetTermLists(&*library)->GetListForField(Field::SecondaryTitle);
+    const Quillmark::Term terms[] = {{"Cell Biology", {"Cell Biol."}}};
+    int added = 0;
+    ASSERT_EQ(journals->AddTerms(terms, added), Status::Ok);
+    EXPECT_EQ(saved(OutputFormat::Utf8Text, L"Vancouver"),
+              "1.\tSmith J. Cells & λ. Cell Biol. 2001.\r\n2.\tAdams Z. Salt.\r\n");
+}
+
+TEST_F(RecordListOutput, XmlReadsBackAsTheRecords)
+{
+    std::vector<std::wstring> abstracts;
+    RecordXmlReader reader([&](QMRecord&& record) {
+        abstracts.push_back(record.GetField(Field::Abstract).text());
+        return true;
+    });
+    EXPECT_EQ(reader.read(saved(OutputFormat::RecordXml)), RecordXmlReader::Result::Ok);
+    EXPECT_THAT(abstracts, testing::ElementsAre(L"One.\rTwo.", L""));
+}
+
+TEST_F(RecordListOutput, FailuresAreReportedAndWriteNoFile)
+{
+    AlertScript alerts;
+    const CPath file = library.folder() / "out";
+    EXPECT_THROW((void)SaveRecordList(*library.all(), OutputFormat::Rtf, file, {.style = L"No such style"}),
+                 StatusError);
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_THROW((void)SaveRecordList(*ListOf({smith, {smith.database, 99}}), OutputFormat::RecordXml, file),
+                 StatusError);
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_FALSE(file.exists());
+}
+
+TEST_F(RecordListOutput, TheFormatServiceListsStylesAndFormatsSamples)
+{
+    std::vector<std::string> names;
+    ASSERT_EQ(GetFormatService()->GetOutputStyles(names), Status::Ok);
+    ASSERT_EQ(names.size(), 9u);
+    EXPECT_EQ(names[1], "APA 6th");
+
+    std::string request =
+        "<format_reflist><style>Vancouver</style><starting-refnum>5</starting-refnum><records>";
+    AppendRecordXml(request, RecordOf(adams));
+    std::ostringstream out;
+    CUTF8Stream stream(out);
+    const auto callback = MakeFormatterCallback(stream);
+    EXPECT_EQ(GetFormatService()->FormatReferences(request + "</records></format_reflist>", *callback),
+              Status::Ok);
+    EXPECT_EQ(out.str(), "5.\tAdams Z. Salt.\r\n");
+    EXPECT_EQ(GetFormatService()->FormatReferences(request, *callback), Status::ConversionError);
+}
+
+} // namespace

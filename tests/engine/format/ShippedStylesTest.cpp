@@ -1,0 +1,133 @@
+#include "Document.h"
+
+#include "bibstyle/StyleFile.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/text/TextPieces.h"
+#include "foundation/text/Utf8.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace {
+
+const wchar_t* const kStyles[] = {
+    L"Annotated",          L"APA 6th",  L"Author-Date",     L"Chicago 17th Footnote",
+    L"MHRA (Author-Date)", L"Numbered", L"Show All Fields", L"Turabian 9th Footnote",
+    L"Vancouver"};
+
+std::vector<QMRecord> commonTypes()
+{
+    const auto make = [](RefType type, const wchar_t* title, FieldTexts fields) {
+        QMRecord record = MakeRecord(fields, type);
+        record.SetField(Field::Author, type == RefType::Thesis ? L"Li, Bo" : L"Jane A. Smith\rLi, Bo");
+        record.SetField(Field::Year, L"2001");
+        record.SetField(Field::Title, title);
+        return record;
+    };
+    const std::pair<Field, CStyledString> place{Field::PlacePublished, L"Oslo"},
+        publisher{Field::Publisher, L"Fjord"};
+    return {
+        make(RefType::JournalArticle, L"Cell growth in mice",
+             {{Field::SecondaryTitle, L"Nature"},
+              {Field::Volume, L"12"},
+              {Field::Number, L"3"},
+              {Field::Pages, L"123-129"},
+              {Field::Abstract, L"They grow."}}),
+        make(RefType::Book, L"Mice", {place, publisher, {Field::Edition, L"2nd"}}),
+        make(RefType::BookSection, L"Tails",
+             {place,
+              publisher,
+              {Field::SecondaryTitle, L"Mice"},
+              {Field::SecondaryAuthor, L"Ede, Eve"},
+              {Field::Pages, L"10-19"}}),
+        make(RefType::EditedBook, L"Mice", {place, publisher}),
+        make(RefType::Thesis, L"Tails",
+             {place, {Field::Publisher, L"Oslo University"}, {Field::TypeOfWork, L"PhD thesis"}}),
+        make(RefType::ConferencePaper, L"Tails", {place, {Field::SecondaryTitle, L"Mouse Meeting"}}),
+        make(RefType::Report, L"Mice", {place, publisher, {Field::Number, L"7"}}),
+        make(RefType::WebPage, L"Tails",
+             {{Field::SecondaryTitle, L"Mouse Site"},
+              {Field::Url, L"https://m.example/t"},
+              {Field::AccessDate, L"2 May 2020"}}),
+        make(RefType::Generic, L"Tails", {place, publisher}),
+    };
+}
+
+// One work, cited in the text, as "Author (Year)" and in a note.
+Document citing(const wchar_t* style, const QMRecord& record)
+{
+    Document document;
+    EXPECT_TRUE(Orvane::StyleUtils::GetStyleWithName(style, document.style)) << style;
+    document.add(record);
+    document.cite({0});
+    document.cite({0}).authorYear = true;
+    document.citeInNote({0}, L"14-15");
+    return document;
+}
+
+// The expected texts are too many for a table in the code.
+TEST(ShippedStyles, FormatTheCommonTypes)
+{
+    std::string text;
+    for (const wchar_t* style : kStyles) {
+        text += "== " + Common::ToUTF8(style) + '\n';
+        std::string lastCitations;
+        for (const QMRecord& record : commonTypes()) {
+            const Document document = citing(style, record);
+            if (std::exchange(lastCitations, document.citations()) != document.citations())
+                text += "   " + lastCitations + '\n';
+            text += Common::ReplaceAll(document.bibliography(), "\r", " ¶ ") + '\n';
+        }
+    }
+    const auto expected = CFileUtils::read(EXPECTED_TEXTS);
+    EXPECT_EQ(text, expected.value_or(""));
+}
+
+TEST(ShippedStyles, LeaveNoStrayPunctuationForMissingFields)
+{
+    const QRegularExpression stray(
+        R"(^[ ,;:.)]|[ ,;:(]$|  | [,;:.)\]]|[,;:][”’]?[,;:.)]|\.\.|[a-z]{3}\.[;:]|[(\[][ ,;:.)\]]|\^|`)");
+    const Field fields[] = {Field::Author, Field::Year,           Field::Volume,   Field::Number,
+                            Field::Pages,  Field::PlacePublished, Field::Publisher};
+    for (const wchar_t* style : kStyles) {
+        Document document = citing(style, {});
+        for (const QMRecord& complete : commonTypes()) {
+            for (unsigned missing = 1; missing < 1u << std::size(fields); ++missing) {
+                QMRecord& record = document.request.records[0] = complete;
+                for (std::size_t i = 0; i < std::size(fields); ++i) {
+                    if (missing >> i & 1)
+                        record.SetField(fields[i], {});
+                }
+                const Engine::FormatResult result = document.format();
+                for (const CStyledString& styled :
+                     {result.referenceList.entries.at(0).text, result.citations[0].text,
+                      result.citations[1].text, result.citations[2].text}) {
+                    const QString text = QString::fromStdWString(styled.text());
+                    ASSERT_TRUE(!text.contains(stray) && text.count('(') == text.count(')'))
+                        << style << ": " << text.toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST(ShippedStyles, ShortenWhatIsCitedAgain)
+{
+    Document notes = citing(L"Chicago 17th Footnote", commonTypes()[0]);
+    notes.request.citations.clear();
+    notes.add(commonTypes()[1]);
+    for (const int record : {1, 1, 0, 1})
+        notes.citeInNote({record});
+    EXPECT_EQ(
+        notes.citations(),
+        "Jane A. Smith and Bo Li, *Mice*, 2nd ed. (Oslo: Fjord, 2001). / Ibid. / "
+        "Jane A. Smith and Bo Li, “Cell Growth in Mice,” *Nature* 12, no. 3 (2001). / Smith and Li, *Mice*.");
+
+    Document numbered = citing(L"Vancouver", {});
+    numbered.request = {.records = commonTypes()};
+    numbered.cite({0, 1, 2});
+    EXPECT_EQ(numbered.citations(), "(1-3)");
+}
+
+} // namespace
