@@ -145,6 +145,13 @@ function(quillmark_test_library)
     _quillmark_set_up(${target} TEST ${ARGN})
 endfunction()
 
+# A shared object that tests load in place of a real one: build/tests/NAME.so.
+function(quillmark_test_module name)
+    add_library(${name} MODULE)
+    _quillmark_set_up(${name} ${ARGN})
+    set_target_properties(${name} PROPERTIES PREFIX "" LIBRARY_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+endfunction()
+
 # tests/desktop/groups becomes build/tests/test_desktop_groups. NEEDS names what it loads or starts.
 function(quillmark_test)
     cmake_parse_arguments(ARG "" "" "NEEDS" ${ARGN})

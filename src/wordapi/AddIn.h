@@ -13,7 +13,8 @@
 // document, chooses the style and calls each command, letting events pass after each step until
 // wdHasPendingWork answers false. The add-in shows no progress window and does no background scanning then.
 // An alert other than plain information, or a dialog, counts as a question that nobody can answer: its text
-// or title is printed, it is declined, and the run fails.
+// or title is printed, it is declined, and the run fails. Such a run doesn't listen for events, since another
+// word processor may be doing so: answers must come over the connection that the add-in has opened.
 namespace Word {
 
 inline constexpr std::string_view kAddInFileName = "QuillmarkInkw.bundle";
@@ -37,7 +38,8 @@ using AutoOpen = short(short flag); // wdAutoOpen
 using AutoRemove = void(short flag); // wdAutoRemove
 // True from a command's start until all that it asked for, such as a format request, is applied or given up.
 using HasPendingWork = bool(); // wdHasPendingWork
-// A command, run by its name from a key binding or the command line.
+// A command, run by its name from a key binding or the command line. The name begins with kMacroPrefix.
+inline constexpr std::string_view kMacroPrefix = "QM";
 using Macro = void();
 
 } // namespace Word

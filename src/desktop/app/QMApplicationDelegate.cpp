@@ -2,7 +2,6 @@
 
 #include "desktop/app/engine/EngineLink.h"
 #include "desktop/app/startup/FirstLibraries.h"
-#include "desktop/app/startup/SingleInstance.h"
 #include "desktop/app/startup/UserFiles.h"
 #include "desktop/app/windows/QMSplashWindow.h"
 #include "desktop/app/windows/StartWindow.h"
@@ -13,6 +12,7 @@
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CSystemPath.h"
+#include "foundation/process/SingleInstance.h"
 #include "gateway/EngineBinding.h"
 #include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"

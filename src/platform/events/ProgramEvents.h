@@ -7,7 +7,8 @@ namespace Platform {
 
 inline constexpr FourCC kDirectParameter = '----';
 
-// To the desktop application: opens the files of a list of absolute paths; with none, comes to the front.
+// To the desktop application or the word processor: opens the files of a list of absolute paths; with none,
+// comes to the front.
 inline constexpr FourCC kCoreEventClass = 'aevt';
 inline constexpr FourCC kOpenDocuments = 'odoc';
 

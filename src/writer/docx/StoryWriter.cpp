@@ -106,7 +106,7 @@ void StoryWriter::writeParagraph(const Pieces& pieces, const PlacedPiece& mark)
     if (mark.source && std::ranges::none_of(pieces, holdsEditedFrame)) {
         m_output += *mark.source;
         for (const Piece* piece : pieces)
-            followFields(*piece);
+            m_openCodes += piece->codeDepth();
         return;
     }
 
@@ -144,7 +144,7 @@ void StoryWriter::writeParagraph(const Pieces& pieces, const PlacedPiece& mark)
         }
         if (!isOfElement && (!skippedCode || piece.length() == 0))
             writePiece(piece);
-        followFields(piece);
+        m_openCodes += piece.codeDepth();
         if (isOfElement && piece.kind != Kind::FieldBegin)
             skippedCode = nullptr;
         if (isOfElement && piece.kind == Kind::FieldEnd)
@@ -287,14 +287,6 @@ void StoryWriter::enter(Path& open, const Path& wanted)
         else
             m_output += container->opening;
     }
-}
-
-void StoryWriter::followFields(const Piece& piece)
-{
-    if (piece.kind == Kind::FieldBegin)
-        ++m_openCodes;
-    else if (piece.kind == Kind::FieldSeparator || (piece.kind == Kind::FieldEnd && !piece.field->separator))
-        --m_openCodes;
 }
 
 } // namespace Writer

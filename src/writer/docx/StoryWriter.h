@@ -33,7 +33,6 @@ private:
     void writeObject(const Embedded& object);
     void writeNewPicture(const Embedded& object);
     void enter(Path& open, const Path& wanted);
-    void followFields(const Piece& piece);
 
     Package& m_package;
     const std::string& m_part;

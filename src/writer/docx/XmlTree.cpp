@@ -97,6 +97,26 @@ std::string withPrefixRenamed(std::string_view text, const std::string& prefix)
     return renamed;
 }
 
+// Elements that declare the prefix themselves are passed over.
+bool usesUndeclared(std::string_view text, const std::string& prefix)
+{
+    const std::string used = prefix + ':';
+    for (std::size_t at = text.find(used, 1); at != text.npos; at = text.find(used, at + 1)) {
+        if (text[at - 1] != '<' && text[at - 1] != ' ')
+            continue;
+        const std::size_t start = text.rfind('<', at);
+        const std::size_t end = start == text.npos ? 0 : endOfTag(text, start);
+        if (end <= at)
+            continue;
+        const std::string_view tag = text.substr(start, end - start);
+        if (tag.find(std::string(kDeclares) + prefix + '=') == tag.npos)
+            return true;
+        const std::string name(tag.substr(1, tag.find_first_of(" \t\r\n") - 1));
+        at = tag.ends_with("/>") ? end : std::min(text.find("</" + name + '>', end), text.size());
+    }
+    return false;
+}
+
 class TreeBuilder : public Orvane::XmlHandler {
 public:
     TreeBuilder(std::string_view text, XmlElement& root) : m_text(text), m_root(root) {}
@@ -279,16 +299,11 @@ void DeclareMissingPrefixes(std::string& part)
 {
     const std::size_t root = part.find("<w:");
     const std::size_t rootEnd = endOfTag(part, root);
-    const std::string_view rootTag = std::string_view(part).substr(root, rootEnd - root);
-    const auto contains = [&](const std::string& text) {
-        return memmem(part.data(), part.size(), text.data(), text.size()) != nullptr;
-    };
     std::string declarations;
-    for (const auto& [prefixView, address] : kKnownPrefixes) {
-        const std::string prefix(prefixView);
-        const std::string declared = std::string(kDeclares) + prefix;
-        if (rootTag.find(declared + '=') == rootTag.npos &&
-            (contains('<' + prefix + ':') || contains(' ' + prefix + ':')))
+    for (const auto& [prefix, address] : kKnownPrefixes) {
+        const std::string declared = std::string(kDeclares).append(prefix);
+        if (part.find(declared + '=', root) >= rootEnd &&
+            usesUndeclared(std::string_view(part).substr(rootEnd), std::string(prefix)))
             declarations += XmlAttribute(declared, address);
     }
     part.insert(rootEnd - 1, declarations);

@@ -89,6 +89,8 @@ struct Piece {
 
     int length() const { return static_cast<int>(text.size()); }
     bool isMark() const { return kind == Kind::ParagraphMark; }
+    // 1 where a field's code begins, -1 where one ends. The field must be present.
+    int codeDepth() const;
     bool isMarkup() const { return kind == Kind::Markup || kind == Kind::LastingMarkup; }
     bool operator==(const Piece&) const = default;
 };
@@ -129,6 +131,12 @@ struct Field {
     Span code() const { return {PositionOf(begin) + 1, PositionOf(separator ? separator : end)}; }
     Span result() const { return {separator ? PositionOf(separator) + 1 : PositionOf(end), PositionOf(end)}; }
 };
+
+inline int Piece::codeDepth() const
+{
+    return (kind == Kind::FieldBegin) -
+           (kind == Kind::FieldSeparator || (kind == Kind::FieldEnd && !field->separator));
+}
 
 struct Bookmark {
     std::wstring name;

@@ -1,13 +1,14 @@
 #include "desktop/app/ShellTest.h"
 #include "desktop/app/engine/EngineLink.h"
-#include "desktop/app/startup/SingleInstance.h"
 #include "desktop/app/startup/UserFiles.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/files/CSystemPath.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/process/SingleInstance.h"
 #include "gateway/Accessors.h"
 #include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/commands/CommandRouter.h"
 
@@ -122,7 +123,7 @@ TEST_F(Launch, ASecondOneHandsItsFilesOverAndTheyWaitWhileWeAreBusy)
 {
     ILibraryWindow& library = launchWithLibrary("Handed.qmk");
     EXPECT_TRUE(documents().closeDocument(library));
-    ASSERT_FALSE(HandOverToRunningInstance({}));
+    ASSERT_FALSE(HandOverToRunningInstance(Platform::kDesktopProgram, {}));
     {
         const CommandRouter::HoldBack operation;
         QProcess second;

@@ -1,7 +1,8 @@
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
-#include "desktop/app/startup/SingleInstance.h"
+#include "foundation/process/SingleInstance.h"
 #include "foundation/strings/LocalString.h"
+#include "platform/events/EventEndpoint.h"
 #include "widgets/Look.h"
 
 #include <QCommandLineParser>
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
     QApplication::setApplicationVersion(QUILLMARK_VERSION);
     QApplication::setDesktopFileName("quillmark");
     const std::vector<CPath> files = filesOnCommandLine();
-    if (HandOverToRunningInstance(files))
+    if (HandOverToRunningInstance(Platform::kDesktopProgram, files))
         return EXIT_SUCCESS;
 
     SetUpLook();

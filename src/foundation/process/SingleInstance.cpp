@@ -1,4 +1,4 @@
-#include "desktop/app/startup/SingleInstance.h"
+#include "foundation/process/SingleInstance.h"
 
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
@@ -16,7 +16,7 @@ constexpr std::chrono::seconds kAnswerTimeout{10};
 
 } // namespace
 
-bool HandOverToRunningInstance(const std::vector<CPath>& files)
+bool HandOverToRunningInstance(std::string_view program, const std::vector<CPath>& files)
 {
     EventValue::List paths;
     for (const CPath& file : files)
@@ -25,8 +25,8 @@ bool HandOverToRunningInstance(const std::vector<CPath>& files)
     request.parameters.set(kDirectParameter, std::move(paths));
 
     EventEndpoint& endpoint = EventEndpoint::shared();
-    for (int attempt = 0; attempt < kAttempts && !endpoint.listen(kDesktopProgram); ++attempt) {
-        if (const auto running = endpoint.connectTo(kDesktopProgram)) {
+    for (int attempt = 0; attempt < kAttempts && !endpoint.listen(program); ++attempt) {
+        if (const auto running = endpoint.connectTo(program)) {
             // One that is too busy to answer finds the request later.
             const EventReply reply = running->call(request, kAnswerTimeout);
             if (reply.ok() || reply.error == EventError::TimedOut)

@@ -1,0 +1,203 @@
+#include "writer/window/Desk.h"
+
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/FilePanel.h"
+#include "foundation/process/SingleInstance.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
+#include "widgets/commands/CommandRouter.h"
+#include "writer/window/DocumentWindow.h"
+#include "writer/window/StoryView.h"
+#include "writer/window/WriterCommands.h"
+
+#include <QKeyEvent>
+
+namespace Writer {
+
+using namespace Platform;
+
+namespace {
+
+constexpr std::chrono::milliseconds kWaitForAddIn{50};
+constexpr QPoint kCascade(28, 28);
+
+} // namespace
+
+Desk::Desk(AddInHost& host) : m_host(host), m_processor(host.processor())
+{
+    m_processor.setScreen(this);
+    connect(&m_processor, &WordProcessor::documentAdded, this, &Desk::addWindow);
+    connect(&m_processor, &WordProcessor::cursorChanged, this, &Desk::showCursor);
+    qApp->installEventFilter(this);
+    handleCommands();
+    handleEvents();
+}
+
+Desk::~Desk()
+{
+    for (const auto& window : m_windows)
+        delete window.data();
+    m_processor.SetCursor(Word::Cursor::Normal);
+    m_processor.setScreen(nullptr);
+    for (const Command* command : {&kNewDocument, &kOpenDocument, &kQuitWriter})
+        CommandTarget::of(qApp).remove(*command);
+    EventEndpoint::shared().removeHandler(kWordProcessorEventClass, kNewDocumentFromTemplate);
+    ReceiveFilesOfLaterInstances(nullptr);
+}
+
+void Desk::handleCommands()
+{
+    CommandTarget& target = CommandTarget::of(qApp);
+    target.handle(kNewDocument, [this] { m_processor.Documents()->Add(); });
+    target.handle(kOpenDocument, [this] { askAndOpen(); });
+    target.handle(kQuitWriter, [this] {
+        while (m_processor.active() && windowOf(*m_processor.active())->close()) {
+        }
+    });
+}
+
+// The documents are opened later: the request may have arrived in the middle of the add-in's work.
+void Desk::handleEvents()
+{
+    EventEndpoint::shared().setHandler(
+        kWordProcessorEventClass, kNewDocumentFromTemplate, [this](const Event& event, EventConnection&) {
+            const auto* path = event.parameters[kDirectParameter].get<std::string>();
+            if (!path || path->empty())
+                return EventReply::failure("The template's path is missing.");
+            QTimer::singleShot(0, this, [this, file = CPath(*path)] {
+                openInPlaceOfBlank([&] { m_processor.Documents()->Add(file.wide()); });
+            });
+            return EventReply();
+        });
+    ReceiveFilesOfLaterInstances([this](const std::vector<CPath>& files) {
+        QTimer::singleShot(0, this, [this, files] { start({.files = files}); });
+    });
+}
+
+void Desk::start(const Request& request)
+{
+    for (const CPath& file : request.files)
+        openInPlaceOfBlank([&] { m_processor.open(file); });
+    const bool isOpen = request.files.empty() || m_processor.active();
+    if (!m_processor.active())
+        m_processor.Documents()->Add();
+    m_processor.Activate();
+    if (isOpen)
+        runWhenIdle(request);
+}
+
+// One thing at a time, each when the add-in has finished with the last.
+void Desk::runWhenIdle(Request request)
+{
+    if (request.style.isEmpty() && request.commands.empty())
+        return;
+    QTimer::singleShot(kWaitForAddIn, this, [this, request]() mutable {
+        const bool goesOn = m_host.hasPendingWork() || RunReportingFailures([&] {
+                                if (!request.style.isEmpty())
+                                    return m_host.chooseStyle(std::exchange(request.style, {}));
+                                m_host.runMacro(request.commands.front());
+                                request.commands.erase(request.commands.begin());
+                            });
+        if (goesOn)
+            runWhenIdle(std::move(request));
+    });
+}
+
+void Desk::askAndOpen()
+{
+    const FilePanelAnswer chosen =
+        PresentFilePanel({.kind = FilePanel::Kind::OpenMany,
+                          .title = wLocalString("Open"),
+                          .types = {{wLocalString("IDS_WRITER_DOCUMENT_TYPE"), {L"docx", L"dotx"}}}});
+    for (const CPath& file : chosen.paths)
+        openInPlaceOfBlank([&] { m_processor.open(file); });
+}
+
+void Desk::openInPlaceOfBlank(const std::function<void()>& open)
+{
+    const OpenDocumentPtr only = m_processor.documents().size() == 1 ? m_processor.active() : nullptr;
+    const bool isBlank =
+        only && only->path().empty() && only->Saved() && only->content().mainText().length() == 1;
+    if (RunReportingFailures(open) && isBlank && !QApplication::activeModalWidget())
+        windowOf(*only)->close();
+}
+
+void Desk::addWindow(OpenDocument* document)
+{
+    std::erase(m_windows, nullptr);
+    auto* window = new DocumentWindow(m_processor, m_host.ribbon(), document);
+    if (!m_windows.empty())
+        window->move(m_windows.back()->pos() + kCascade);
+    m_windows.emplace_back(window);
+    bringToFront(*document);
+}
+
+DocumentWindow* Desk::windowOf(const OpenDocument& document) const
+{
+    const auto found = std::ranges::find_if(
+        m_windows, [&](const auto& window) { return window && &window->document() == &document; });
+    return found == m_windows.end() ? nullptr : found->data();
+}
+
+void Desk::bringToFront(OpenDocument& document)
+{
+    if (DocumentWindow* window = windowOf(document)) {
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+        window->show();
+        window->raise();
+        window->activateWindow();
+    }
+}
+
+bool Desk::isTextInFront() const
+{
+    return qobject_cast<StoryView*>(QApplication::focusWidget()) && !QApplication::activeModalWidget() &&
+           !QApplication::activePopupWidget() && QApplication::mouseButtons() == Qt::NoButton;
+}
+
+void Desk::showStyleDialog(OpenDocument& document)
+{
+    if (DocumentWindow* window = windowOf(document))
+        window->showStyleDialog();
+}
+
+std::wstring Desk::commandOnKey(QKeyCombination key) const
+{
+    for (const Command* command : CommandRegistry::all()) {
+        if (QKeySequence::listFromString(ToQString(command->shortcut)).contains(QKeySequence(key)))
+            return qLocalString(command->title).remove('&').remove("...").toStdWString();
+    }
+    return {};
+}
+
+void Desk::showCursor()
+{
+    const bool waits = m_processor.Cursor() == Word::Cursor::Wait;
+    if (std::exchange(m_showsWaitCursor, waits) == waits)
+        return;
+    if (waits)
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    else
+        QApplication::restoreOverrideCursor();
+}
+
+// A bound key is claimed before the menus' shortcuts are looked at.
+bool Desk::eventFilter(QObject* watched, QEvent* event)
+{
+    if ((event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) ||
+        !watched->isWidgetType() || !dynamic_cast<DocumentWindow*>(static_cast<QWidget*>(watched)->window()))
+        return false;
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    const Word::KeyBindingPtr binding = m_processor.KeyBindings()->Key(Word::KeyCodeOf(key.keyCombination()));
+    const std::string macro = binding ? Common::ToUTF8(binding->Command()) : "";
+    if (!m_host.hasMacro(macro))
+        return false;
+    event->accept();
+    if (event->type() == QEvent::KeyPress && !key.isAutoRepeat() && !CommandRouter::shared().isHeldBack())
+        m_host.runMacro(macro);
+    return true;
+}
+
+} // namespace Writer

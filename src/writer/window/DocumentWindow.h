@@ -1,0 +1,53 @@
+#pragma once
+
+#include "writer/host/Ribbon.h"
+#include "writer/window/Editor.h"
+
+#include <QMainWindow>
+
+class QLabel;
+
+namespace Writer {
+
+class StoryView;
+
+// The window of one document: ribbon, text, notes pane and status bar. Closing it closes the document.
+class DocumentWindow : public QMainWindow {
+public:
+    DocumentWindow(WordProcessor& processor, Ribbon& ribbon, OpenDocumentPtr document);
+
+    OpenDocument& document() const { return *m_document; }
+    StoryView& mainView() const { return *m_views.front(); }
+    void showStyleDialog();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    StoryView* addView(Story& story);
+    void createNotesPane();
+    void createStatusBar();
+    void handleCommands();
+    void handleUndo();
+    void showContextMenu(const QPoint& globalPosition);
+    void followSelection();
+    void showState();
+    bool hasNotes() const;
+    bool mayClose();
+
+    WordProcessor& m_processor;
+    Ribbon& m_ribbon;
+    OpenDocumentPtr m_document;
+    Editor m_editor;
+    std::vector<StoryView*> m_views;
+    QDockWidget* m_notes = nullptr;
+    QLabel* m_place = nullptr;
+    QLabel* m_tracking = nullptr;
+    QLabel* m_lock = nullptr;
+    QTimer m_stateChange;
+
+    bool m_wasEditable;
+};
+
+} // namespace Writer

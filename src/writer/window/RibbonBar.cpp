@@ -1,0 +1,337 @@
+#include "writer/window/RibbonBar.h"
+
+#include "foundation/strings/LocalString.h"
+#include "widgets/Icons.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolButton>
+
+namespace Writer {
+
+namespace {
+
+using Kind = RibbonControl::Kind;
+
+constexpr int kLargeIcon = 32;
+constexpr int kSmallIcon = 16;
+constexpr int kRowsInColumn = 3;
+constexpr int kRowPadding = 10;
+constexpr int kListCharacters = 20;
+constexpr int kLongestLargeLine = 10;
+
+// Controls side by side, small ones in columns, with a title below and a line at the right.
+class RibbonGroup : public QWidget {
+public:
+    RibbonGroup() : m_title(new QLabel), m_columns(new QHBoxLayout)
+    {
+        m_title->setAlignment(Qt::AlignCenter);
+        m_title->setForegroundRole(QPalette::PlaceholderText);
+        QFont small = font();
+        small.setPointSizeF(small.pointSizeF() * 0.9);
+        m_title->setFont(small);
+        m_columns->setSpacing(2);
+        auto* body = new QVBoxLayout;
+        body->setSpacing(1);
+        body->addLayout(m_columns, 1);
+        body->addWidget(m_title);
+        auto* line = new QFrame;
+        line->setFrameStyle(QFrame::VLine | QFrame::Plain);
+        line->setForegroundRole(QPalette::Mid);
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addLayout(body);
+        layout->addWidget(line);
+    }
+
+    void setTitle(const QString& title) { m_title->setText(title); }
+
+    void add(QWidget* control, bool isLarge)
+    {
+        const int rowHeight = fontMetrics().height() + kRowPadding;
+        control->setFixedHeight(isLarge ? kRowsInColumn * rowHeight : rowHeight);
+        if (auto* button = qobject_cast<QToolButton*>(control)) {
+            button->setAutoRaise(true);
+            button->setFocusPolicy(Qt::TabFocus);
+            button->setToolButtonStyle(isLarge ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
+            button->setIconSize(isLarge ? QSize(kLargeIcon, kLargeIcon) : QSize(kSmallIcon, kSmallIcon));
+        }
+        if (isLarge || !m_column || m_column->count() == kRowsInColumn) {
+            m_column = new QVBoxLayout;
+            m_column->setSpacing(0);
+            m_column->setAlignment(Qt::AlignTop);
+            m_columns->addLayout(m_column);
+        }
+        m_column->addWidget(control);
+        if (isLarge)
+            m_column = nullptr;
+    }
+
+private:
+    QLabel* m_title;
+    QHBoxLayout* m_columns;
+    QVBoxLayout* m_column = nullptr;
+};
+
+// A row of groups, which scrolls in a narrow window.
+class RibbonTab : public QScrollArea {
+public:
+    RibbonTab()
+    {
+        setFrameShape(NoFrame);
+        setFocusPolicy(Qt::NoFocus);
+        setWidgetResizable(true);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        auto* content = new QWidget;
+        m_groups = new QHBoxLayout(content);
+        m_groups->setContentsMargins(6, 4, 6, 3);
+        m_groups->addStretch();
+        setWidget(content);
+        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &QWidget::updateGeometry);
+    }
+
+    RibbonGroup& addGroup()
+    {
+        auto* group = new RibbonGroup;
+        m_groups->insertWidget(m_groups->count() - 1, group);
+        return *group;
+    }
+
+    QSize sizeHint() const override
+    {
+        const QScrollBar& bar = *horizontalScrollBar();
+        return widget()->sizeHint() + QSize(0, bar.maximum() > 0 ? bar.sizeHint().height() : 0);
+    }
+
+private:
+    QHBoxLayout* m_groups;
+};
+
+// A large button's label, broken at the blank nearest to its middle.
+QString onTwoLines(QString label)
+{
+    const qsizetype middle = label.size() / 2;
+    const qsizetype before = label.lastIndexOf(' ', middle);
+    const qsizetype after = label.indexOf(' ', middle);
+    const qsizetype blank = before < 0 || (after >= 0 && after - middle < middle - before) ? after : before;
+    if (label.size() > kLongestLargeLine && blank >= 0 && !label.contains('\n'))
+        label[blank] = '\n';
+    return label;
+}
+
+QString withoutMnemonic(QString label)
+{
+    return label.replace('&', "&&");
+}
+
+} // namespace
+
+RibbonBar::RibbonBar(QWidget* window, const MenuTable& home, Ribbon& ribbon, WordProcessor& processor,
+                     const OpenDocument& document)
+    : QTabWidget(window), m_ribbon(ribbon), m_processor(processor), m_document(document)
+{
+    setDocumentMode(true);
+    setFocusPolicy(Qt::TabFocus);
+    tabBar()->setFocusPolicy(Qt::TabFocus);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto* tab = new RibbonTab;
+    for (const MenuItem& row : home) {
+        RibbonGroup& group = tab->addGroup();
+        group.setTitle(qLocalString(row.idOrTitle));
+        for (const MenuItem& command : row.rows) {
+            auto* button = new QToolButton;
+            QAction* action = CommandActions::of(window).action(command.idOrTitle);
+            action->setIconText(action->iconText()); // The title may change, as Undo's does.
+            button->setDefaultAction(action);
+            group.add(button, &command == row.rows.data());
+        }
+    }
+    addTab(tab, qLocalString("Home"));
+
+    m_refresh.setSingleShot(true);
+    connect(&m_refresh, &QTimer::timeout, this, &RibbonBar::refresh);
+    connect(&ribbon, &Ribbon::replaced, this, &RibbonBar::rebuild);
+    connect(&ribbon, &Ribbon::invalidated, this, &RibbonBar::invalidate);
+    connect(&processor, &WordProcessor::activeDocumentChanged, this, [this] { invalidate({}); });
+    rebuild();
+}
+
+void RibbonBar::rebuild()
+{
+    while (count() > 1) {
+        widget(1)->deleteLater();
+        removeTab(1);
+    }
+    m_shown.clear();
+    for (const RibbonControl& tabControl : m_ribbon.tabs()) {
+        auto* tab = new RibbonTab;
+        m_shown.push_back({tabControl, tab, tab});
+        for (const RibbonControl& groupControl : tabControl.children()) {
+            RibbonGroup& group = tab->addGroup();
+            m_shown.push_back({groupControl, &group, tab});
+            for (const RibbonControl& control : groupControl.children()) {
+                if (QWidget* widget = createControl(control)) {
+                    widget->setObjectName(control.id());
+                    group.add(widget, control.isLarge());
+                    m_shown.push_back({control, widget, tab});
+                }
+            }
+        }
+        setTabVisible(addTab(tab, {}), false);
+    }
+    m_showsAddInNext = true;
+    invalidate({});
+}
+
+QWidget* RibbonBar::createControl(const RibbonControl& control)
+{
+    const auto press = [this, control] {
+        control.press();
+        invalidate(control.id());
+    };
+    if (control.kind() == Kind::CheckBox) {
+        auto* box = new QCheckBox;
+        box->setFocusPolicy(Qt::TabFocus);
+        connect(box, &QCheckBox::clicked, this, press);
+        return box;
+    }
+    if (control.kind() == Kind::DropDown) {
+        auto* row = new QWidget;
+        auto* list = new QComboBox;
+        list->setFocusPolicy(Qt::TabFocus);
+        list->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        list->setMinimumContentsLength(kListCharacters);
+        list->setMaxVisibleItems(kListCharacters);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(4, 0, 2, 0);
+        layout->addWidget(new QLabel);
+        layout->addWidget(list, 1);
+        connect(
+            list, &QComboBox::activated, this,
+            [this, control](int index) {
+                control.selectItem(index);
+                invalidate(control.id());
+            },
+            Qt::QueuedConnection);
+        return row;
+    }
+    if (control.kind() != Kind::Button && control.kind() != Kind::Menu)
+        return nullptr;
+
+    auto* button = new QToolButton;
+    if (!control.image().empty())
+        button->setIcon(LoadIcon(control.image()));
+    if (control.kind() == Kind::Button) {
+        connect(button, &QToolButton::clicked, this, press);
+        return button;
+    }
+    auto* menu = new QMenu(button);
+    connect(menu, &QMenu::aboutToShow, this, [menu, control] {
+        qDeleteAll(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
+        menu->clear();
+        AddMenuEntries(*menu, MenuEntriesOf(control.children()));
+    });
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    return button;
+}
+
+void RibbonBar::invalidate(const QString& id)
+{
+    m_invalid << id;
+    m_refresh.start();
+}
+
+// A callback may wait for the desktop application, and anything can happen meanwhile.
+void RibbonBar::refresh()
+{
+    if (m_isRefreshing || m_processor.active().get() != &m_document)
+        return;
+    const QPointer<RibbonBar> self = this;
+    const QSet<QString> invalid = std::exchange(m_invalid, {});
+    m_isRefreshing = true;
+    QWidget* reappeared = nullptr;
+    for (const Shown& shown : std::vector(m_shown)) {
+        const bool isTab = shown.control.kind() == Kind::Tab;
+        const bool wasVisible = shown.tab && isTabVisible(indexOf(shown.tab));
+        const bool isAsked =
+            invalid.contains(QString()) || invalid.contains(shown.control.id()) || shown.tab == reappeared;
+        if (!shown.widget || !isAsked || (!isTab && !wasVisible))
+            continue;
+        showState(shown);
+        if (!self)
+            return;
+        if (isTab && !wasVisible)
+            reappeared = shown.tab;
+    }
+    m_isRefreshing = false;
+    updateGeometry();
+    if (!m_invalid.isEmpty())
+        m_refresh.start();
+}
+
+void RibbonBar::showState(const Shown& shown)
+{
+    const RibbonControl& control = shown.control;
+    const bool isVisible = control.isVisible();
+    const bool isEnabled = isVisible && control.isEnabled();
+    const QString label = isVisible ? control.label() : QString();
+    const QString tip = isVisible ? control.screentip() : QString();
+    const bool isPressed = isVisible && control.kind() == Kind::CheckBox && control.isPressed();
+    const QStringList items = isVisible && control.kind() == Kind::DropDown ? control.items() : QStringList();
+    const int selected = items.isEmpty() ? -1 : control.selectedItem();
+    QWidget* widget = shown.widget;
+    if (!widget)
+        return;
+
+    if (control.kind() == Kind::Tab) {
+        const bool wasCurrent = currentWidget() == widget;
+        setTabText(indexOf(widget), withoutMnemonic(label));
+        setTabVisible(indexOf(widget), isVisible);
+        m_showsAddInNext |= wasCurrent && !isVisible;
+        if (isVisible && std::exchange(m_showsAddInNext, false))
+            setCurrentWidget(widget);
+        return;
+    }
+    widget->setVisible(isVisible);
+    widget->setEnabled(isEnabled);
+    widget->setToolTip(tip);
+    if (control.kind() == Kind::Group) {
+        static_cast<RibbonGroup*>(widget)->setTitle(label);
+    } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+        button->setText(withoutMnemonic(control.isLarge() ? onTwoLines(label) : label));
+        button->setChecked(isPressed);
+    } else if (auto* list = widget->findChild<QComboBox*>()) {
+        widget->findChild<QLabel*>()->setText(label);
+        list->setAccessibleName(label);
+        list->clear();
+        list->addItems(items);
+        list->setCurrentIndex(selected);
+    }
+}
+
+std::vector<MenuEntry> MenuEntriesOf(const std::vector<RibbonControl>& controls)
+{
+    std::vector<MenuEntry> entries;
+    for (const RibbonControl& control : controls) {
+        if (!control.isVisible())
+            continue;
+        MenuEntry entry{.title = control.label(),
+                        .enabled = control.isEnabled(),
+                        .checked = control.isPressed(),
+                        .icon = QString::fromStdString(control.image()),
+                        .children = MenuEntriesOf(control.children())};
+        if (control.kind() == Kind::Button || control.kind() == Kind::CheckBox)
+            entry.run = [control] { control.press(); };
+        if (control.kind() != Kind::Menu || !entry.children.empty())
+            entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+} // namespace Writer

@@ -1,0 +1,230 @@
+#include "foundation/zip/CZipReader.h"
+#include "foundation/zip/CZipWriter.h"
+#include "support/LibreOffice.h"
+#include "support/TemporaryFolder.h"
+#include "support/writer/WordFixture.h"
+
+#include <QRegularExpression>
+#include <gmock/gmock.h>
+
+using namespace Word;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+using Parts = std::map<std::string, std::string>;
+const std::string kMain = "word/document.xml";
+
+Parts partsOf(const CPath& file)
+{
+    CZipReader zip;
+    EXPECT_TRUE(zip.Open(file));
+    Parts parts;
+    for (const std::string& name : zip.EntryNames())
+        parts[name] = *zip.ReadEntry(name);
+    return parts;
+}
+
+// How often each element occurs, but for those that only carry runs of text.
+std::map<QString, int> elementsOf(const std::string& xml)
+{
+    static const QRegularExpression tag(R"(<([\w:]+))");
+    std::map<QString, int> counts;
+    for (const auto& match : tag.globalMatch(QString::fromStdString(xml)))
+        ++counts[match.captured(1)];
+    for (const char* name : {"w:r", "w:rPr", "w:pPr", "w:t", "w:instrText"})
+        counts.erase(name);
+    return counts;
+}
+
+class Docx : public testing::Test {
+protected:
+    CPath thesis()
+    {
+        return folder.write(
+            "thesis.docx",
+            LibreOffice::Convert(QCoreApplication::applicationDirPath() + "/thesis.fodt", "docx"));
+    }
+    // A new document's file, with its main part replaced.
+    CPath fileWith(const std::string& mainPart)
+    {
+        const DocumentPtr blank = word.add();
+        word.save(blank, folder / "made.docx");
+        word.close(blank);
+        Parts parts = partsOf(folder / "made.docx");
+        parts[kMain] = mainPart;
+        CZipWriter zip;
+        for (const auto& [name, bytes] : parts)
+            zip.AddEntry(name, bytes);
+        return folder.write("made.docx", zip.SaveToBytes());
+    }
+    static std::string failureOf(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const Error& error) {
+            return error.what();
+        }
+        return {};
+    }
+
+    WordFixture word;
+    TemporaryFolder folder;
+    const CPath out = folder / "out.docx";
+};
+
+TEST_F(Docx, AThesisMadeElsewhereComesBackAsItWasButForTheParagraphTypedIn)
+{
+    const CPath file = thesis();
+    Parts original = partsOf(file);
+    for (const char* feature :
+         {"<w:tbl>", "<w:drawing>", "<w:numPr>", "<w:footnoteReference", "<w:endnoteReference",
+          "<w:commentRangeStart", "<m:oMath", "<w:ins ", "<w:del ", "<w:txbxContent>"})
+        ASSERT_THAT(original[kMain], HasSubstr(feature));
+    const DocumentPtr document = word.open(file);
+    word.save(document, out);
+    EXPECT_TRUE(partsOf(out) == original);
+
+    RangeOf(document, L"The end")->InsertAfter(L" indeed");
+    word.save(document, out);
+    Parts edited = partsOf(out);
+    const std::string before = std::exchange(original[kMain], {});
+    const std::string after = std::exchange(edited[kMain], {});
+    EXPECT_TRUE(edited == original);
+    const auto withoutParagraph = [](std::string xml) {
+        const std::size_t text = xml.find("The end");
+        const std::size_t start = xml.rfind("<w:p>", text);
+        return xml.erase(start, xml.find("</w:p>", text) - start);
+    };
+    EXPECT_THAT(after, HasSubstr("The end indeed."));
+    EXPECT_TRUE(withoutParagraph(after) == withoutParagraph(before));
+}
+
+TEST_F(Docx, EditedParagraphsKeepWhatWeDontUnderstand)
+{
+    const CPath file = thesis();
+    const DocumentPtr document = word.open(file);
+    for (const StoryType story : {StoryType::MainText, StoryType::Footnotes, StoryType::ClosingNotes,
+                                  StoryType::Comments, StoryType::Header}) {
+        for (const ParagraphPtr& paragraph : document->StoryRanges()->Item(story)->Paragraphs()->Items()) {
+            paragraph->Range()->InsertBefore(L"x");
+            word.undo(document);
+        }
+    }
+    word.save(document, out);
+    Parts saved = partsOf(out);
+    EXPECT_TRUE(saved[kMain] != partsOf(file)[kMain]);
+    for (const auto& [name, bytes] : partsOf(file))
+        EXPECT_EQ(elementsOf(saved[name]), elementsOf(bytes)) << name;
+    EXPECT_TRUE(LibreOffice::Read(out) == LibreOffice::Read(file));
+}
+
+TEST_F(Docx, LibreOfficeShowsWhatWeWrite)
+{
+    QImage image(20, 10, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    ASSERT_TRUE(image.save((folder / "p.png").qstring()));
+    const DocumentPtr document =
+        word.add(L"  <One> & \"two\" 😀 cited[^A note.]\fSee www.example.org\rpicture");
+    const FieldPtr field =
+        document->Fields()->Add(RangeOf(document, L"cited"), FieldType::Quote, L"\"(Smith 2000)\"");
+    field->Code()->SetText(L" ADDIN QM.CITE <Quillmark>\n</Quillmark>");
+    field->SetData("bytes");
+    RangeOf(document, L"Smith")->Font()->SetItalic(true);
+    document->Hyperlinks()->Add(RangeOf(document, L"www.example.org"), L"http://www.example.org");
+    document->Bookmarks()->Add(L"_QMREF_1", RangeOf(document, L"See"));
+    document->Variables()->Add(L"QM.Layout")->SetValue(L"<x/>");
+    RangeOf(document, L"picture")
+        ->InlineShapes()
+        ->AddPicture((folder / "p.png").wide())
+        ->Range()
+        ->InsertCaption(CaptionLabel::Figure);
+    word.save(document, out);
+
+    const CStyledString shown = LibreOffice::Read(out);
+    EXPECT_EQ(shown.text(),
+              L"  <One> & \"two\" 😀 (Smith 2000)[ A note.\r]\rSee www.example.org\rpicture\rFigure 1\r");
+    EXPECT_THAT(LibreOffice::Convert(out, "fodt"),
+                testing::AllOf(HasSubstr("<draw:image"), HasSubstr("_QMREF_1"),
+                               HasSubstr("xlink:href=\"http://www.example.org")));
+}
+
+TEST_F(Docx, AHyperlinkStaysOneElementUntilItsCodeChanges)
+{
+    const DocumentPtr document = word.addMarkup(
+        R"(<w:p><w:hyperlink w:anchor="a" w:history="1"><w:r><w:t>link</w:t></w:r></w:hyperlink></w:p>)");
+    const FieldPtr link = document->Fields()->Item(1);
+    link->Result()->InsertAfter(L"ed");
+    EXPECT_THAT(SavedPart(document), testing::ContainsRegex(R"(w:history="1">.*linked.*</w:hyperlink>)"));
+    link->Code()->SetText(LR"( HYPERLINK \l "b" )");
+    EXPECT_THAT(SavedPart(document), Not(HasSubstr("<w:hyperlink")));
+    EXPECT_EQ(TextWithCodes(word.saveAndReopen(document, out)->Content()),
+              L"{ HYPERLINK \\l \"b\" |linked}\r");
+}
+
+TEST_F(Docx, OddButReadableDocumentsOpenAndCanBeEdited)
+{
+    const std::string start =
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)";
+    const auto inBody = [&](const std::string& body) {
+        return start + "<w:body>" + body + "</w:body></w:document>";
+    };
+    const QString wide =
+        QString::fromStdString(inBody("<w:p><w:r><w:t>é</w:t></w:r></w:p>")).prepend(QChar::ByteOrderMark);
+    const std::pair<std::string, const wchar_t*> cases[] = {
+        {start + "<w:body/></w:document>", L"x\r"},
+        {std::string(reinterpret_cast<const char*>(wide.utf16()), 2 * wide.size()), L"xé\r"},
+        {R"(<n:document xmlns:n="http://schemas.openxmlformats.org/wordprocessingml/2006/main"><n:body>)"
+         R"(<n:p><n:r><n:t>a n:b</n:t></n:r></n:p></n:body></n:document>)",
+         L"xa n:b\r"},
+        {inBody(R"(<w:p><w:r><w:fldChar w:fldCharType="end"/><w:fldChar w:fldCharType="begin"/><w:t>a</w:t>)"
+                R"(<w:footnoteReference w:id="9"/></w:r><w:bookmarkStart w:id="1" w:name="open"/></w:p>)"),
+         L"xa\r"},
+        {inBody("<w:tbl><w:tr><w:tc><w:p/></w:tc></w:tr></w:tbl>"), L"x\r\r"},
+    };
+    for (const auto& [part, text] : cases) {
+        DocumentPtr document = word.open(fileWith(part));
+        document->Content()->InsertBefore(L"x");
+        document = word.saveAndReopen(document, out);
+        EXPECT_EQ(document->Content()->Text(), text);
+        word.close(document);
+    }
+}
+
+TEST_F(Docx, ADamagedOrHostileFileGivesAClearError)
+{
+    std::string deep;
+    for (int level = 0; level < 100'000; ++level)
+        deep += "<a>";
+    const std::pair<std::string, const char*> parts[] = {
+        {"<w:document><w:body>", "“word/document.xml” is damaged"},
+        {"<workbook/>", "not a .docx document"},
+        {R"(<!DOCTYPE d [<!ENTITY e SYSTEM "file:///etc/passwd">]><w:document>&e;</w:document>)",
+         "document type"},
+        {deep, "is damaged"},
+    };
+    for (const auto& [part, message] : parts)
+        EXPECT_THAT(failureOf([&] { word.open(fileWith(part)); }),
+                    testing::AllOf(HasSubstr("“made.docx” could not be opened"), HasSubstr(message)));
+    const std::string whole = ContentsOf(fileWith("<a/>"));
+    for (const std::string& bytes : {std::string("plain text"), whole.substr(0, whole.size() / 2)})
+        EXPECT_THAT(failureOf([&] { word.open(folder.write("bad.docx", bytes)); }),
+                    HasSubstr("not a .docx document"));
+    EXPECT_THAT(failureOf([&] { word.open(folder / "none.docx"); }), HasSubstr("missing"));
+    EXPECT_EQ(word.application()->Documents()->Count(), 0);
+}
+
+TEST_F(Docx, AFailedSaveChangesNothing)
+{
+    const DocumentPtr document = word.add(L"text");
+    word.save(document, out);
+    document->Content()->InsertBefore(L"more ");
+    EXPECT_THAT(failureOf([&] { word.save(document, folder / "no/such/folder.docx"); }),
+                HasSubstr("could not be saved"));
+    EXPECT_THAT(failureOf([&] { word.save(word.add(), out); }), HasSubstr("open in another window"));
+    EXPECT_FALSE(document->Saved());
+    EXPECT_EQ(document->Name(), L"out.docx");
+}
+
+} // namespace

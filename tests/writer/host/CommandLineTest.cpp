@@ -1,0 +1,104 @@
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
+#include "support/TemporaryFolder.h"
+#include "support/writer/WordFixture.h"
+#include "wordapi/AddIn.h"
+
+#include <QProcess>
+#include <QTest>
+#include <gmock/gmock.h>
+
+using namespace Platform;
+using testing::HasSubstr;
+
+namespace {
+
+// The real program, installed in a tree of its own with the sample add-in beside it.
+class CommandLine : public testing::Test {
+protected:
+    CommandLine()
+    {
+        namespace fs = std::filesystem;
+        const fs::path modules = (folder / "lib/quillmark").native();
+        fs::create_directories(modules);
+        fs::create_directories(program.native().parent_path());
+        fs::copy_file(CPath(Folders::programs() + "/qmwrite").native(), program.native());
+        for (const auto& library : fs::directory_iterator(CPath(Folders::modules()).native())) {
+            if (library.path().extension() == ".so")
+                fs::create_symlink(library, modules / library.path().filename());
+        }
+        fs::create_symlink(CPath(QCoreApplication::applicationDirPath() + "/sample_addin.so").native(),
+                           modules / Word::kAddInFileName);
+        const Word::DocumentPtr document = word.add(L"text");
+        word.save(document, in);
+        word.close(document);
+    }
+
+    int run(const QStringList& arguments)
+    {
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("QT_QPA_PLATFORM"); // It must do without a display by itself.
+        process.setProcessEnvironment(environment);
+        process.start(program.qstring(), arguments + QStringList{"--save-as", out.qstring()});
+        EXPECT_TRUE(process.waitForFinished(120'000));
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+        errors = process.readAllStandardError().toStdString();
+        return process.exitCode();
+    }
+
+    WordFixture word;
+    TemporaryFolder folder;
+    const CPath program = folder / "bin/qmwrite";
+    const CPath in = folder / "in.docx";
+    const CPath out = folder / "out.docx";
+    std::string errors;
+};
+
+TEST_F(CommandLine, SavesOnceEachStepHasFinished)
+{
+    const std::string before = ContentsOf(in);
+    EXPECT_EQ(run({in.qstring(), "--style", "Numbered", "--run", "QMWriteNow", "--run", "QMInform", "--run",
+                   "QMWriteLater"}),
+              0);
+    EXPECT_EQ(errors, "Finished.\n");
+    EXPECT_EQ(word.open(out)->Content()->Text(), L"Numbered now later text\r");
+    EXPECT_EQ(ContentsOf(in), before);
+}
+
+TEST_F(CommandLine, WritesNothingWhenItWouldHaveToAskOrCannotGoOn)
+{
+    const Word::DocumentPtr locked = word.addMarkup(
+        "<w:p/>", {{"settings", R"(<w:documentProtection w:edit="readOnly" w:enforcement="1"/>)"}});
+    word.save(locked, folder / "locked.docx");
+    const std::pair<QStringList, const char*> cases[] = {
+        {{in.qstring(), "--run", "QMAsk", "--run", "QMWriteNow"}, "Which one?"},
+        {{in.qstring(), "--run", "QMShowDialog"}, "“Find Citations”"},
+        {{in.qstring(), "--style", "Unknown"}, "no style named “Unknown”"},
+        {{in.qstring(), "--run", "abort"}, "no command named"},
+        {{in.qstring(), "--run", "QMGetLabel"}, "no command named"},
+        {{in.qstring(), "--run", "QMNotAFunction"}, "no command named"},
+        {{(folder / "locked.docx").qstring(), "--run", "QMWriteNow"}, "protected"},
+        {{(folder / "none.docx").qstring()}, "could not be opened"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        EXPECT_EQ(run(arguments), 1) << message;
+        EXPECT_THAT(errors, HasSubstr(message));
+        EXPECT_FALSE(out.exists());
+    }
+}
+
+TEST_F(CommandLine, ASecondStartHandsItsFileToTheFirst)
+{
+    QProcess first;
+    first.start(program.qstring(), QStringList());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] { return EventEndpoint::shared().connectTo(kWordProcessorProgram) != nullptr; }, 60'000));
+    EXPECT_EQ(QProcess::execute(program.qstring(), {in.qstring()}), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+    first.kill();
+    first.waitForFinished();
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
+#include "support/AlertScript.h"
+#include "support/FilePanelScript.h"
+#include "support/TemporaryFolder.h"
+#include "support/writer/WordFixture.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/EditCommands.h"
+#include "writer/window/Desk.h"
+#include "writer/window/DocumentWindow.h"
+#include "writer/window/StoryView.h"
+#include "writer/window/WriterCommands.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+#include <gmock/gmock.h>
+
+using namespace Writer;
+
+namespace {
+
+class Windows : public testing::Test {
+protected:
+    void show(const Word::DocumentPtr& shown)
+    {
+        document = shown;
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    }
+    DocumentWindow& window() { return *desk.windowOf(*word.processor().active()); }
+    StoryView& view() { return window().mainView(); }
+    Word::SelectionPtr selection() { return word.application()->Selection(); }
+    std::wstring text() { return TextWithCodes(document->Content()); }
+    void run(const Command& command)
+    {
+        EXPECT_TRUE(CommandRouter::shared().run(command.id, &window())) << command.id;
+    }
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::keyClick(window().focusWidget(), key, modifiers);
+    }
+    void type(const QString& keys) { QTest::keyClicks(window().focusWidget(), keys); }
+    Word::FieldPtr cite(std::wstring_view shown)
+    {
+        const Word::FieldPtr field =
+            document->Fields()->Add(RangeOf(document, shown), Word::FieldType::Quote, shown);
+        field->Code()->SetText(L"C");
+        return field;
+    }
+    void startAddIn()
+    {
+        host.start(QCoreApplication::applicationDirPath() + "/sample_addin.so");
+        QCoreApplication::processEvents();
+    }
+
+    AlertScript alerts;
+    TemporaryFolder folder;
+    WordFixture word;
+    AddInHost host{word.processor()};
+    Desk desk{host};
+    Word::DocumentPtr document;
+};
+
+TEST_F(Windows, TypingInOnePlaceIsOneNamedUndoStep)
+{
+    show(word.add());
+    type("one");
+    press(Qt::Key_Return);
+    type("twoo");
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Up);
+    press(Qt::Key_Home);
+    press(Qt::Key_Tab);
+    EXPECT_EQ(text(), L"\tone\rtwo\r");
+    EXPECT_EQ(CommandRouter::shared().state(kEditUndo.id, &window()).title, "&Undo Typing");
+    run(kEditUndo);
+    run(kEditUndo);
+    EXPECT_EQ(text(), L"one\r\r");
+    run(kEditRedo);
+    type("!");
+    EXPECT_EQ(text(), L"one\rtwo!\r");
+}
+
+TEST_F(Windows, TheCaretStepsOverCodesAndHiddenTextAndLeavesAFieldAtItsEnd)
+{
+    show(word.add(L"aXYhb😀"));
+    const Word::FieldPtr field = cite(L"XY");
+    RangeOf(document, L"h")->Font()->SetHidden(true);
+    std::vector<int> stops;
+    for (int step = 0; step < 6; ++step) {
+        press(Qt::Key_Right);
+        stops.push_back(selection()->Start());
+    }
+    EXPECT_THAT(stops, testing::ElementsAre(1, 5, 8, 9, 10, 10));
+    press(Qt::Key_Backspace);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(text(), L"a{C|XY}h\r");
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(TextWithCodes(selection()->Range()), L"{C|XY}");
+
+    const int width = view().caretRect(field->Result()->End() + 1).x();
+    run(kShowFieldCodes);
+    EXPECT_NE(view().caretRect(field->Result()->End() + 1).x(), width);
+    press(Qt::Key_Backspace);
+    EXPECT_EQ(text(), L"ah\r");
+}
+
+TEST_F(Windows, TheClipboardCarriesWholeFieldsAndNotesToAnotherDocument)
+{
+    show(word.add(L"[^note]aXY rest"));
+    cite(L"XY")->SetData("data");
+    for (int step = 0; step < 3; ++step)
+        press(Qt::Key_Right, Qt::ShiftModifier);
+    run(kEditCut);
+    EXPECT_EQ(text(), L" rest\r");
+    EXPECT_EQ(QApplication::clipboard()->text(), "aXY");
+
+    show(word.add());
+    run(kEditPaste);
+    QApplication::clipboard()->setText("\r\nplain\x13");
+    run(kEditPaste);
+    EXPECT_EQ(text(), L"\2a{C|XY}\rplain \r");
+    EXPECT_EQ(document->Fields()->Item(1)->Data(), "data");
+    EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"note");
+}
+
+TEST_F(Windows, JoinedParagraphsKeepTheFormatOfTheFirst)
+{
+    show(word.add(L"head\rbody"));
+    RangeOf(document, L"head")->SetStyle(document->Styles()->Item(L"Heading 1"));
+    press(Qt::Key_End);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(document->Content()->Style()->NameLocal(), L"heading 1");
+    press(Qt::Key_End);
+    press(Qt::Key_Return);
+    EXPECT_EQ(selection()->Range()->Style()->NameLocal(), L"Normal");
+}
+
+TEST_F(Windows, AFootnoteIsTypedInTheNotesPane)
+{
+    show(word.add(L"one two"));
+    press(Qt::Key_Right, Qt::ControlModifier);
+    run(kInsertSectionBreak);
+    run(kInsertFootnote);
+    type("noted");
+    press(Qt::Key_Home);
+    type("_");
+    EXPECT_EQ(document->StoryRanges()->Item(Word::StoryType::Footnotes)->Text(), L"\2_ noted\r");
+    EXPECT_EQ(document->Sections()->Last()->Range()->Text(), L"\2two\r");
+    EXPECT_FALSE(CommandRouter::shared().state(kInsertFootnote.id, &window()).enabled);
+    for (int step = 0; step < 3; ++step)
+        run(kEditUndo);
+    QCoreApplication::processEvents();
+    type("x");
+    EXPECT_EQ(text(), L"one \rxtwo\r");
+}
+
+TEST_F(Windows, ClickingALinkedCitationScrollsToItsEntry)
+{
+    show(word.add(L"cited" + std::wstring(300, L'\r') + L"entry"));
+    document->Bookmarks()->Add(L"_QMREF_1", RangeOf(document, L"entry"));
+    const Word::FieldPtr link =
+        document->Fields()->Add(RangeOf(document, L"cited"), Word::FieldType::Hyperlink, LR"(\l "_QMREF_1")");
+    QTest::mouseClick(view().viewport(), Qt::LeftButton, {},
+                      view().caretRect(link->Result()->Start() + 2).center());
+    EXPECT_EQ(selection()->Start(), RangeOf(document, L"entry")->Start());
+    view().viewport()->repaint();
+    EXPECT_TRUE(view().viewport()->rect().contains(view().caretRect(selection()->Start())));
+}
+
+TEST_F(Windows, NothingNewIsDrawnWhileScreenUpdatingIsOff)
+{
+    show(word.add(L"before"));
+    view().clearFocus();
+    const QImage before = view().grab().toImage();
+    word.application()->SetScreenUpdating(false);
+    document->Content()->SetText(L"something else\rentirely");
+    EXPECT_EQ(view().grab().toImage(), before);
+    word.application()->ScreenRefresh();
+    EXPECT_NE(view().grab().toImage(), before);
+}
+
+TEST_F(Windows, ClosingAsksAboutChangesAndStaysOpenUnlessTheyAreSafe)
+{
+    FilePanelScript panels;
+    show(word.add());
+    type("x");
+    run(kCloseDocument);
+    alerts.answer(L"Save");
+    run(kCloseDocument);
+    alerts.answer(L"Save");
+    panels.answer(folder / "no/such/folder.docx");
+    run(kCloseDocument);
+    EXPECT_THAT(alerts.takeTexts().back(), testing::StartsWith(L"“folder.docx” could not be saved."));
+    ASSERT_TRUE(word.application()->IsObjectValid(document));
+
+    alerts.answer(L"Save");
+    panels.answer(folder / "a.docx");
+    run(kQuitWriter);
+    EXPECT_FALSE(word.application()->IsObjectValid(document));
+    show(word.open(folder / "a.docx"));
+    word.setReadOnly(document);
+    type("y");
+    EXPECT_EQ(text(), L"x\r");
+}
+
+TEST_F(Windows, TheStyleDialogChangesAndAppliesAStyleInOneStep)
+{
+    show(word.add(L"text"));
+    QTimer::singleShot(0, [] {
+        QWidget& dialog = *QApplication::activeModalWidget();
+        dialog.findChild<QListWidget*>()->setCurrentRow(1);
+        dialog.findChildren<QCheckBox*>()[1]->click();
+        dialog.findChild<QDialogButtonBox*>()->buttons().last()->click();
+    });
+    word.application()->ShowDialog(Word::Dialog::FormatStyle);
+    EXPECT_EQ(document->Content()->Style()->NameLocal(), L"heading 2");
+    EXPECT_TRUE(document->Content()->Font()->Italic());
+    EXPECT_EQ(word.undo(document), L"Paragraph Style");
+    EXPECT_FALSE(document->Styles()->Item(L"heading 2")->Font()->Italic());
+}
+
+TEST_F(Windows, TheRibbonIsBuiltFromTheTemplateAndAskedAgainWhenInvalidated)
+{
+    show(word.add());
+    startAddIn();
+    auto& tabs = *window().findChild<QTabWidget*>();
+    EXPECT_EQ(tabs.tabText(tabs.currentIndex()), "Sample");
+    EXPECT_FALSE(tabs.isTabVisible(1));
+    window().findChild<QToolButton*>("QM.Cite")->click();
+    window().findChild<QToolButton*>("QM.Foreign")->click();
+
+    QMenu& menu = *window().findChild<QToolButton*>("QM.More")->menu();
+    emit menu.aboutToShow();
+    ASSERT_EQ(menu.actions().size(), 2);
+    EXPECT_TRUE(menu.actions().front()->isChecked());
+    menu.actions().front()->trigger();
+
+    QTest::keyClick(window().findChild<QWidget*>("QM.StyleList")->findChild<QComboBox*>(), Qt::Key_Down);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return text() == L"cited checked Numbered \r"; }));
+    EXPECT_EQ(window().findChild<QToolButton*>("QM.Current")->text(), "Update Numbered");
+
+    word.setReadOnly(document);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window().findChild<QToolButton*>("QM.Cite")->isEnabled(); }));
+    host.stop();
+    EXPECT_EQ(tabs.count(), 1);
+}
+
+TEST_F(Windows, TheAddInIsReachedFromTheContextMenuAndByKeys)
+{
+    startAddIn();
+    show(word.add());
+    QTimer::singleShot(0, [] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        menu->actions().last()->trigger();
+        menu->close();
+    });
+    emit view().contextMenuWanted({});
+
+    const int key = Word::BuildKeyCode('A', Word::kKeyControl);
+    EXPECT_EQ(word.application()->FindKey(key)->Command(), L"Select All");
+    word.application()->KeyBindings()->Add(L"QMWriteNow", key);
+    press(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(text(), L"context now \r");
+}
+
+TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)
+{
+    using namespace Platform;
+    show(word.add(L"template"));
+    word.save(document, folder / "a.dotx");
+    run(kCloseDocument);
+    desk.start({});
+
+    ASSERT_TRUE(EventEndpoint::shared().listen(kWordProcessorProgram));
+    Event request{kWordProcessorEventClass, kNewDocumentFromTemplate, {}};
+    request.parameters.set(kDirectParameter, (folder / "a.dotx").utf8());
+    EventEndpoint desktop;
+    EXPECT_TRUE(desktop.connectTo(kWordProcessorProgram)->call(request).ok());
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return word.processor().active()->Content()->Text() == L"template\r"; }));
+    EXPECT_EQ(word.processor().active()->Path(), L"");
+    EXPECT_EQ(word.application()->Documents()->Count(), 1);
+    EventEndpoint::shared().close();
+}
+
+} // namespace
