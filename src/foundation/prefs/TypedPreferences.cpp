@@ -5,15 +5,35 @@
 #include "platform/settings/Keychain.h"
 #include "platform/settings/PreferenceDomain.h"
 
+#include <atomic>
+
 namespace Common {
 namespace {
 
+std::atomic<PreferenceDomain*> g_overlay = nullptr;
+
 PreferenceDomain& store()
 {
-    return PreferenceDomain::application();
+    PreferenceDomain* overlay = g_overlay;
+    return overlay ? *overlay : PreferenceDomain::application();
+}
+
+PreferenceDomain& storeOf(const char* key)
+{
+    PreferenceDomain* overlay = g_overlay;
+    return overlay && overlay->contains(key) ? *overlay : PreferenceDomain::application();
 }
 
 } // namespace
+
+ScopedPreferenceOverlay::ScopedPreferenceOverlay(PreferenceDomain& own) : m_previous(g_overlay.exchange(&own))
+{
+}
+
+ScopedPreferenceOverlay::~ScopedPreferenceOverlay()
+{
+    g_overlay = m_previous;
+}
 
 void CPreferenceBase::reset()
 {
@@ -22,12 +42,14 @@ void CPreferenceBase::reset()
 
 void CPreferenceBase::Synch() const
 {
-    store().synchronize();
+    if (PreferenceDomain* overlay = g_overlay)
+        overlay->synchronize();
+    PreferenceDomain::application().synchronize();
 }
 
 bool CPrefBool::value() const
 {
-    const QVariant stored = store().value(key());
+    const QVariant stored = storeOf(key()).value(key());
     return stored.typeId() == QMetaType::QString ? stored.toString() == u"1" : m_default;
 }
 
@@ -40,7 +62,7 @@ CPrefBool& CPrefBool::operator=(bool value)
 
 int CPrefInt::value() const
 {
-    return static_cast<int>(store().integer(key(), m_default));
+    return static_cast<int>(storeOf(key()).integer(key(), m_default));
 }
 
 CPrefInt& CPrefInt::operator=(int value)
@@ -52,7 +74,7 @@ CPrefInt& CPrefInt::operator=(int value)
 
 QString CPrefString::qstring() const
 {
-    const QVariant stored = store().value(key());
+    const QVariant stored = storeOf(key()).value(key());
     return stored.typeId() == QMetaType::QString ? stored.toString() : ToQString(defaultValue());
 }
 
@@ -66,6 +88,24 @@ CPrefString& CPrefString::operator=(const QString& value)
 CPrefString& CPrefString::operator=(std::wstring_view value)
 {
     return *this = ToQString(value);
+}
+
+std::vector<std::wstring> CPrefStringList::value() const
+{
+    std::vector<std::wstring> texts;
+    for (const QString& text : storeOf(key()).strings(key()))
+        texts.push_back(text.toStdWString());
+    return texts;
+}
+
+CPrefStringList& CPrefStringList::operator=(const std::vector<std::wstring>& value)
+{
+    QStringList texts;
+    for (const std::wstring& text : value)
+        texts << ToQString(text);
+    if (value != this->value())
+        store().setValue(key(), texts);
+    return *this;
 }
 
 std::wstring CEncryptedPrefString::value() const

@@ -4,12 +4,30 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // A setting of the application's PreferenceDomain, read and assigned like a variable. It holds only its key
 // and default, so it always agrees with the store, serves any thread, and is ready before main:
 //
 //     inline constinit Common::CPrefBool bShowHints{"ShowHints", true};
+namespace Platform {
+class PreferenceDomain;
+}
+
 namespace Common {
+
+// For a program that shares the application's settings but must not change them. While this lives, typed
+// settings are written to `own`, and read from there where it has them.
+class ScopedPreferenceOverlay {
+public:
+    explicit ScopedPreferenceOverlay(Platform::PreferenceDomain& own);
+    ~ScopedPreferenceOverlay();
+    ScopedPreferenceOverlay(const ScopedPreferenceOverlay&) = delete;
+    ScopedPreferenceOverlay& operator=(const ScopedPreferenceOverlay&) = delete;
+
+private:
+    Platform::PreferenceDomain* m_previous;
+};
 
 class CPreferenceBase {
 public:
@@ -80,6 +98,15 @@ public:
 private:
     const wchar_t* m_default = nullptr;
     ComputeDefault m_computeDefault = nullptr;
+};
+
+// Empty until it is set.
+class CPrefStringList : public CPreferenceBase {
+public:
+    constexpr explicit CPrefStringList(const char* key) : CPreferenceBase(key) {}
+
+    std::vector<std::wstring> value() const;
+    CPrefStringList& operator=(const std::vector<std::wstring>& value);
 };
 
 // Kept in the keychain, with the section as server and the key as account. Empty until it is set.

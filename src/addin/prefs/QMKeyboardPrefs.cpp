@@ -1,0 +1,29 @@
+#include "addin/prefs/QMKeyboardPrefs.h"
+
+#include <iterator>
+
+namespace QMKeyboardPrefs {
+
+Quillmark::HotKey GetHotKey(int command)
+{
+    static constexpr CProfileHotKey kByCommand[] = {
+        kGoToQuillmark,
+        kFindCitations,
+        kFormatBibliography,
+        kGoToWordProcessor,
+        kInsertSelectedCitations,
+        kEditCitations,
+        kInsertNote,
+        kEditCitedReferences,
+        kUnformatCitations,
+        kRemoveCodes,
+        kExportEmbeddedLibrary,
+        kVenuefit,
+        kPreferences,
+        kHelp,
+    };
+    return command >= 0 && command < std::ssize(kByCommand) ? kByCommand[command].value()
+                                                            : Quillmark::HotKey();
+}
+
+} // namespace QMKeyboardPrefs

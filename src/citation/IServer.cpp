@@ -1,0 +1,7 @@
+#include "citation/IServer.h"
+
+namespace WT {
+
+IServer::Factory IServer::CreateInstance = nullptr;
+
+} // namespace WT
