@@ -48,4 +48,16 @@ TEST(DocumentStream, GivesEachRecordItsParagraphs)
     EXPECT_TRUE(document.lastBlock().begin().fragment().charFormat().fontItalic());
 }
 
+TEST(DocumentStream, TheTabAfterANumberLeadsToTheHangingIndent)
+{
+    QTextDocument document;
+    DocumentStream stream(document);
+    stream.SetParagraph({.leftIndent = 720, .firstLineIndent = -720});
+    stream.Write(L"1.\tFirst\nSecond");
+    document.setTextWidth(400);
+    ASSERT_GT(document.size().height(), 0);
+    const QTextLayout& layout = *document.firstBlock().layout();
+    EXPECT_NEAR(layout.lineAt(0).cursorToX(3), layout.lineAt(1).x(), 0.5);
+}
+
 } // namespace
