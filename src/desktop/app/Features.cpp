@@ -6,6 +6,7 @@
 #include "desktop/app/commands/ManuscriptTemplates.h"
 #include "desktop/app/commands/RecoverLibraryCommand.h"
 #include "desktop/app/commands/TextCommands.h"
+#include "desktop/content/ContentManagerFactory.h"
 
 FeatureList CreateShellFeatures()
 {
@@ -23,5 +24,6 @@ FeatureList CreateFeatures()
 {
     FeatureList features = CreateShellFeatures();
     // A feature comes after those whose providers it looks for when it attaches.
+    features.push_back(std::make_unique<ContentManagerFactory>());
     return features;
 }

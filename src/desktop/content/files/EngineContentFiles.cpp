@@ -1,0 +1,55 @@
+#include "desktop/content/files/EngineContentFiles.h"
+
+#include "foundation/failure/StatusError.h"
+#include "foundation/text/QtText.h"
+
+#include <QSet>
+
+namespace {
+
+enum FilterParameter { Name = 0, Category = 2, BasedOn = 5, Comments = 6, Path = 47 };
+
+QString parameterOf(const Quillmark::IFilter& file, FilterParameter parameter)
+{
+    std::string text;
+    return file.GetParameter(parameter, 0, text) == Status::Ok ? ToQString(text) : QString();
+}
+
+} // namespace
+
+bool EngineContentFiles::setFolder()
+{
+    return service()->SetFolder(traits().folder.utf8()) == Status::Ok;
+}
+
+std::vector<ContentFileInfo> EngineContentFiles::gather()
+{
+    std::vector<CBasePtr<Quillmark::IFilter>> catalogue;
+    ReportOnError(service()->GetCatalogue(catalogue));
+
+    std::vector<ContentFileInfo> files;
+    QSet<QString> names;
+    for (const auto& item : catalogue) {
+        const QString name = parameterOf(*item, FilterParameter::Name);
+        if (name.isEmpty() || names.contains(name))
+            continue;
+        names << name;
+        files.push_back({name, parameterOf(*item, FilterParameter::Path),
+                         parameterOf(*item, FilterParameter::Category),
+                         parameterOf(*item, FilterParameter::BasedOn),
+                         parameterOf(*item, FilterParameter::Comments).toStdWString()});
+    }
+    return files;
+}
+
+CPath EngineContentFiles::pathOf(const QString& name) const
+{
+    std::string path;
+    return service()->GetPathForName(name.toStdString(), path) == Status::Ok ? CPath(path) : CPath();
+}
+
+void EngineContentFiles::setCurrentItem(const QString& name)
+{
+    m_lastUsed = name;
+    emit currentItemChanged();
+}

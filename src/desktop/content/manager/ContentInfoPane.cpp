@@ -1,0 +1,92 @@
+#include "desktop/content/manager/ContentInfoPane.h"
+
+#include "desktop/content/manager/StylePreview.h"
+#include "foundation/strings/LocalString.h"
+#include "widgets/prefs/AppearancePreferences.h"
+#include "widgets/styledtext/StyledTextDocument.h"
+
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QTextBrowser>
+
+namespace {
+
+QLabel* addRow(QFormLayout& form, const char* title)
+{
+    auto* value = new QLabel;
+    value->setTextFormat(Qt::PlainText);
+    value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form.addRow(qLocalString(title), value);
+    return value;
+}
+
+QString dateText(const QDateTime& time)
+{
+    return time.isValid() ? time.toUTC().toString("yyyy-MM-dd HH:mm:ss '+0000'") : QString();
+}
+
+} // namespace
+
+ContentInfoPane::ContentInfoPane(ContentFiles& files) : m_files(files)
+{
+    setTabBarAutoHide(true);
+    addTab(createInfoView(), qLocalString("Style Info"));
+    if (files.traits().kind == ContentKind::Style) {
+        m_preview = new QTextBrowser;
+        m_preview->setObjectName("stylePreviewText");
+        m_preview->setFrameShape(QFrame::NoFrame);
+        m_preview->setFont(generalDisplayFont());
+        m_preview->document()->setDocumentMargin(10);
+        addTab(m_preview, qLocalString("Style Preview"));
+    }
+}
+
+QWidget* ContentInfoPane::createInfoView()
+{
+    auto* form = new QFormLayout;
+    m_fileName = addRow(*form, "File Name:");
+    m_basedOn = addRow(*form, "Based On:");
+    m_category = addRow(*form, "Category:");
+    m_createdDate = addRow(*form, "Created:");
+    m_modifiedDate = addRow(*form, "Modified:");
+    m_modifiedDate->setMinimumWidth(fontMetrics().horizontalAdvance(dateText(QDateTime::currentDateTime())));
+
+    m_comments = new QTextBrowser;
+    m_comments->setObjectName("comments");
+    m_comments->setAccessibleName(qLocalString("Comments"));
+
+    auto* view = new QWidget;
+    auto* layout = new QHBoxLayout(view);
+    layout->setSpacing(16);
+    layout->addLayout(form);
+    layout->addWidget(m_comments, 1);
+    return view;
+}
+
+void ContentInfoPane::setFile(std::optional<ContentFileInfo> file)
+{
+    m_file = std::move(file);
+    if (isVisible())
+        showFile();
+}
+
+void ContentInfoPane::showFile()
+{
+    if (m_file)
+        m_files.complete(*m_file);
+    const ContentFileInfo file = m_file.value_or(ContentFileInfo{});
+    const QFileInfo onDisk(file.fullPath.qstring());
+    m_fileName->setText(file.name);
+    m_basedOn->setText(file.basedOn);
+    m_category->setText(file.category);
+    m_createdDate->setText(dateText(onDisk.birthTime()));
+    m_modifiedDate->setText(dateText(onDisk.lastModified()));
+    SetStyledText(*m_comments->document(), file.comments.text());
+    if (!m_preview)
+        return;
+    m_preview->clear();
+    if (m_file)
+        MakeStylePreview(file.fullPath, *m_preview->document());
+    m_preview->moveCursor(QTextCursor::Start);
+}

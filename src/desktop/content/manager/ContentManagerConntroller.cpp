@@ -1,0 +1,255 @@
+#include "desktop/content/manager/ContentManagerConntroller.h"
+
+#include "desktop/content/manager/ContentInfoPane.h"
+#include "desktop/shell/commands/ListCommands.h"
+#include "foundation/strings/LocalString.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/Icons.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/printing/CustomPrintingView.h"
+#include "widgets/tables/QMKeyFriendlyTable.h"
+
+#include <QBoxLayout>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTextDocument>
+
+namespace {
+
+// The items of the pop-up that come before the categories.
+enum FindItem { FindTitle, FindAll, FindFavorites, FirstCategory };
+
+constexpr int kMinListHeight = 200;
+constexpr QSize kFirstWindowSize(720, 600);
+
+} // namespace
+
+ContentManagerConntroller::ContentManagerConntroller(ContentFiles& files, Mode mode)
+    : m_files(files),
+      m_dataSource(new StyleTableDataSource(files, this)),
+      m_numFilesLabel(new QLabel),
+      m_lessMoreButton(new QPushButton(qLocalString("More Info"))),
+      m_infoPane(new ContentInfoPane(files)),
+      m_tools(new QHBoxLayout),
+      m_buttons(new QHBoxLayout)
+{
+    createTable(mode);
+    createTools();
+    handleCommands();
+    QMHelpContext::setSecretIdentity(this, "Content Manager");
+
+    auto* splitter = new QSplitter(Qt::Vertical);
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(m_table);
+    splitter->addWidget(m_infoPane);
+    m_infoPane->hide();
+
+    m_lessMoreButton->setAutoDefault(false);
+    connect(m_lessMoreButton, &QPushButton::clicked, this, &ContentManagerConntroller::OnToggleInfo);
+    m_buttons->addWidget(m_numFilesLabel, 1);
+    m_buttons->addWidget(m_lessMoreButton);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(m_tools);
+    layout->addWidget(splitter, 1);
+    layout->addLayout(m_buttons);
+
+    connect(&files, &ContentFiles::filesChanged, this, &ContentManagerConntroller::addCategoriesToMenu);
+    m_selectionBeforeReload << files.currentItem();
+    didReload();
+    setFocusProxy(m_table);
+}
+
+void ContentManagerConntroller::createTable(Mode mode)
+{
+    m_table = new QMKeyFriendlyTable;
+    m_table->setModel(m_dataSource);
+    m_table->setMinimumHeight(kMinListHeight);
+    m_table->setSelectionMode(mode == Mode::Manager ? QTableView::ExtendedSelection
+                                                    : QTableView::SingleSelection);
+    m_table->setColumnHidden(StyleTableDataSource::FavoriteColumn, mode == Mode::Picker);
+    m_table->sortByColumn(StyleTableDataSource::NameColumn, Qt::AscendingOrder);
+    m_table->setSortingEnabled(true);
+
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(StyleTableDataSource::FavoriteColumn, QHeaderView::ResizeToContents);
+
+    connect(m_table, &QMKeyFriendlyTable::didHandleKeyDown, this, [this, header](const QKeyEvent& event) {
+        const int column = std::max<int>(header->sortIndicatorSection(), StyleTableDataSource::NameColumn);
+        m_selectionBehavior.selectRowIn(*m_table, event, column);
+    });
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &ContentManagerConntroller::OnSelChanged);
+    connect(m_dataSource, &QAbstractItemModel::modelAboutToBeReset, this,
+            [this] { m_selectionBeforeReload = selectedItems(); });
+    connect(m_dataSource, &QAbstractItemModel::modelReset, this, &ContentManagerConntroller::didReload);
+}
+
+void ContentManagerConntroller::createTools()
+{
+    m_searchField = new QLineEdit;
+    m_searchField->setPlaceholderText(qLocalString("Find Name"));
+    m_searchField->setAccessibleName(qLocalString("Quick Search"));
+    m_searchField->setClearButtonEnabled(true);
+    m_searchField->addAction(LoadIcon("edit-find"), QLineEdit::LeadingPosition);
+    connect(m_searchField, &QLineEdit::textEdited, this, &ContentManagerConntroller::searchHit);
+
+    m_findPopup = new QComboBox;
+    m_findPopup->setAccessibleName(qLocalString("Categories"));
+    m_findPopup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_findPopup->addItems(
+        {qLocalString(m_files.traits().findPopupTitle), qLocalString("All"), qLocalString("Favorites")});
+    addCategoriesToMenu();
+    connect(m_findPopup, &QComboBox::activated, this, &ContentManagerConntroller::OnFindCategory);
+
+    m_tools->addWidget(m_searchField, 1);
+    m_tools->addWidget(m_findPopup);
+}
+
+void ContentManagerConntroller::handleCommands()
+{
+    CommandTarget& target = CommandTarget::of(this);
+    target.handle(kQuickSearch, [this] { m_searchField->setFocus(); });
+    target.handle(kPrint, [this] { print(); });
+    target.handle(
+        kShowAll, [this] { OnFindAll(); },
+        [](CommandState& state) { state.title = qLocalString("Show &All"); });
+}
+
+QStringList ContentManagerConntroller::selectedItems() const
+{
+    QModelIndexList rows = m_table->selectionModel()->selectedRows(StyleTableDataSource::NameColumn);
+    std::sort(rows.begin(), rows.end());
+    QStringList names;
+    for (const QModelIndex& row : rows)
+        names << row.data().toString();
+    return names;
+}
+
+void ContentManagerConntroller::selectItems(const QStringList& names)
+{
+    QItemSelection selection;
+    for (const QString& name : names) {
+        if (const QModelIndex index =
+                m_dataSource->index(m_dataSource->indexFromName(name), StyleTableDataSource::NameColumn);
+            index.isValid())
+            selection.select(index, index);
+    }
+    m_table->selectionModel()->select(selection,
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    if (selection.isEmpty())
+        return;
+    m_table->selectionModel()->setCurrentIndex(selection.first().topLeft(), QItemSelectionModel::NoUpdate);
+    m_table->scrollTo(m_table->currentIndex());
+}
+
+void ContentManagerConntroller::addTool(QWidget* tool)
+{
+    m_tools->addWidget(tool);
+}
+
+void ContentManagerConntroller::addButton(QWidget* button)
+{
+    m_buttons->addWidget(button);
+}
+
+void ContentManagerConntroller::setWindowFrame()
+{
+    if (!window()->restoreGeometry(PreferenceDomain::application().bytes(m_files.traits().frameName)))
+        window()->resize(kFirstWindowSize);
+    setFocus();
+}
+
+void ContentManagerConntroller::hideEvent(QHideEvent*)
+{
+    PreferenceDomain::application().setValue(m_files.traits().frameName, window()->saveGeometry());
+}
+
+void ContentManagerConntroller::OnFindAll()
+{
+    m_searchField->clear();
+    m_findPopup->setCurrentIndex(FindTitle);
+    m_dataSource->refreshWithAll();
+}
+
+void ContentManagerConntroller::OnToggleInfo()
+{
+    const bool open = m_infoPane->isHidden();
+    m_infoPane->setVisible(open);
+    m_lessMoreButton->setText(qLocalString(open ? "Less Info" : "More Info"));
+}
+
+void ContentManagerConntroller::searchHit(const QString& text)
+{
+    m_findPopup->setCurrentIndex(FindTitle);
+    m_dataSource->refreshWithName(text);
+    selectFirstRow();
+}
+
+void ContentManagerConntroller::OnFindCategory(int index)
+{
+    m_searchField->clear();
+    if (index >= FirstCategory) {
+        m_dataSource->refreshWithCategory(m_findPopup->itemText(index));
+        selectFirstRow();
+    } else if (index == FindFavorites) {
+        m_dataSource->refreshWithFavorites();
+    } else {
+        m_dataSource->refreshWithAll();
+    }
+}
+
+void ContentManagerConntroller::OnSelChanged()
+{
+    const QStringList names = selectedItems();
+    m_infoPane->setFile(
+        names.isEmpty() ? std::nullopt
+                        : std::optional(m_dataSource->itemAt(m_dataSource->indexFromName(names.first()))));
+    CommandRouter::shared().invalidate();
+    emit selectionChanged();
+}
+
+void ContentManagerConntroller::didReload()
+{
+    m_numFilesLabel->setText(qLocalString(m_files.traits().statusText, m_dataSource->rowCount(),
+                                          m_dataSource->countContentFiles()));
+    selectItems(m_selectionBeforeReload);
+    if (!m_table->selectionModel()->hasSelection())
+        OnSelChanged(); // A reset drops the selection without a signal.
+}
+
+void ContentManagerConntroller::addCategoriesToMenu()
+{
+    const QString chosen = m_findPopup->currentText();
+    while (m_findPopup->count() > FirstCategory)
+        m_findPopup->removeItem(FirstCategory);
+    m_findPopup->addItems(m_dataSource->categories());
+    m_findPopup->setCurrentIndex(std::max<int>(m_findPopup->findText(chosen), FindTitle));
+}
+
+void ContentManagerConntroller::selectFirstRow()
+{
+    if (m_dataSource->rowCount() > 0)
+        selectItems({m_dataSource->itemAt(0).name});
+}
+
+void ContentManagerConntroller::print()
+{
+    QString rows;
+    for (int row = 0; row < m_dataSource->rowCount(); ++row) {
+        const ContentFileInfo& item = m_dataSource->itemAt(row);
+        rows += "<tr><td>" + item.name.toHtmlEscaped() + "</td><td>" + item.category.toHtmlEscaped() +
+                "</td></tr>";
+    }
+    QTextDocument document;
+    document.setHtml("<table width=100%>" + rows + "</table>");
+    CustomPrintingView view(document);
+    view.leftHeader = window()->windowTitle();
+    view.runPrintOperation(window()->windowTitle(), this);
+}

@@ -1,0 +1,98 @@
+#include "desktop/content/manager/ContentManagerWindow.h"
+
+#include "desktop/content/manager/ContentManagerConntroller.h"
+#include "desktop/shell/commands/ListCommands.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/strings/LocalString.h"
+#include "widgets/commands/CommandActions.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/commands/EditCommands.h"
+#include "widgets/tables/QMKeyFriendlyTable.h"
+#include "widgets/urls/QMURL.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPushButton>
+
+ContentManagerWindow::ContentManagerWindow(ContentFiles& files)
+    : m_files(files),
+      m_controller(new ContentManagerConntroller(files, ContentManagerConntroller::Mode::Manager))
+{
+    setWindowTitle(qLocalString(files.traits().managerTitle));
+    setCloseTitle(files.traits().closeTitle);
+    setCentralWidget(m_controller);
+    addControls();
+    handleCommands();
+    m_controller->setWindowFrame();
+}
+
+void ContentManagerWindow::addControls()
+{
+    auto* marks = new QMenu(this);
+    marks->addAction(qLocalString("Mark All"), this, [this] { m_controller->dataSource().allFavorites(); });
+    marks->addAction(qLocalString("Unmark All"), this,
+                     [this] { m_controller->dataSource().noneFavorites(); });
+    auto* mark = new QPushButton(qLocalString("Mark"));
+    mark->setMenu(marks);
+    m_controller->addTool(mark);
+
+    auto* getMore = new QPushButton(qLocalString("Get More on the Web..."));
+    connect(getMore, &QPushButton::clicked, this,
+            [this] { QMURL::LaunchURL(wLocalString(m_files.traits().downloadPage)); });
+    m_controller->addButton(getMore);
+}
+
+void ContentManagerWindow::handleCommands()
+{
+    QMKeyFriendlyTable* table = &m_controller->table();
+    const auto withSelection = [table](const char* title) {
+        return [=](CommandState& state) {
+            state.enabled = table->selectionModel()->hasSelection();
+            state.title = qLocalString(title);
+        };
+    };
+    CommandTarget& target = CommandTarget::of(m_controller);
+    target.handle(
+        kShowSelected,
+        [this] { m_controller->dataSource().refreshWithIndexSet(m_controller->selectedItems()); },
+        withSelection("Show &Selected"));
+    target.handle(
+        kHideSelected,
+        [this] { m_controller->dataSource().refreshExcludingIndexSet(m_controller->selectedItems()); },
+        withSelection("&Hide Selected"));
+    target.handle(
+        kEditDelete, [this] { deleteSelectedItems(); }, withSelection(m_files.traits().deleteTitle));
+    target.handle(kEditSelectAll, [table] { table->selectAll(); });
+
+    connect(table, &QMKeyFriendlyTable::didHandleKeyDown, this, [this](const QKeyEvent& event) {
+        if (event.key() == Qt::Key_Delete || event.key() == Qt::Key_Backspace)
+            deleteSelectedItems();
+    });
+    table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(table, &QWidget::customContextMenuRequested, this, [table](const QPoint& position) {
+        ShowContextMenu(table, {kEditDelete, "-", kShowAll, kShowSelected, kHideSelected},
+                        table->viewport()->mapToGlobal(position));
+    });
+}
+
+void ContentManagerWindow::deleteSelectedItems()
+{
+    const QStringList names = m_controller->selectedItems();
+    if (names.isEmpty())
+        return;
+    const std::wstring question =
+        names.size() == 1
+            ? wLocalString("Are you sure you want to delete \"%@\"?", names.first())
+            : wLocalString("Are you sure you want to delete the %d selected items?", names.size());
+    constexpr int kOkButton = 1;
+    if (PresentAlert(
+            {Alert::Kind::Critical, question, {wLocalString("Cancel"), wLocalString("OK")}, {}, {}, this})
+            .button != kOkButton)
+        return;
+    for (const QString& name : names) {
+        if (!CFileUtils::remove(m_files.pathOf(name)))
+            PresentError(wLocalString("IDS_DELETECONTENTFILEERR", name), this);
+    }
+    m_files.filesDidChange();
+}

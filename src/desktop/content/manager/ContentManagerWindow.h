@@ -1,0 +1,22 @@
+#pragma once
+
+#include "desktop/content/files/ContentFiles.h"
+#include "desktop/shell/windows/AppWindow.h"
+
+class ContentManagerConntroller;
+
+// Where the user browses the styles, filters or connections, marks favourites and deletes files.
+class ContentManagerWindow : public AppWindow {
+public:
+    explicit ContentManagerWindow(ContentFiles& files);
+
+    ContentManagerConntroller& controller() const { return *m_controller; }
+
+private:
+    void addControls();
+    void handleCommands();
+    void deleteSelectedItems();
+
+    ContentFiles& m_files;
+    ContentManagerConntroller* m_controller;
+};

@@ -1,0 +1,37 @@
+#include "desktop/content/manager/ContentPicker.h"
+
+#include "desktop/content/manager/ContentManagerConntroller.h"
+#include "foundation/strings/LocalString.h"
+#include "widgets/tables/QMKeyFriendlyTable.h"
+
+#include <QBoxLayout>
+#include <QDialogButtonBox>
+#include <QPushButton>
+
+ContentPicker::ContentPicker(ContentFiles& files, QWidget* parent)
+    : QDialog(parent),
+      m_controller(new ContentManagerConntroller(files, ContentManagerConntroller::Mode::Picker))
+{
+    setWindowTitle(qLocalString(files.traits().pickerTitle));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->addWidget(m_controller);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+    QPushButton* choose = buttons->addButton(qLocalString("Choose"), QDialogButtonBox::AcceptRole);
+    m_controller->addButton(buttons);
+    choose->setDefault(true);
+
+    const auto enableChoose = [this, choose] { choose->setEnabled(!chosenName().isEmpty()); };
+    enableChoose();
+    connect(m_controller, &ContentManagerConntroller::selectionChanged, this, enableChoose);
+    connect(&m_controller->table(), &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    m_controller->setWindowFrame();
+}
+
+QString ContentPicker::chosenName() const
+{
+    return m_controller->selectedItems().value(0);
+}

@@ -1,0 +1,144 @@
+#include "desktop/content/ContentManagerFactory.h"
+#include "desktop/content/StylePopup.h"
+#include "desktop/content/manager/ContentManagerConntroller.h"
+#include "desktop/content/manager/ContentManagerWindow.h"
+#include "foundation/files/CFileUtils.h"
+#include "support/application/ApplicationTest.h"
+#include "widgets/tables/QMKeyFriendlyTable.h"
+
+#include <QTabWidget>
+#include <QTextBrowser>
+
+using testing::ElementsAre;
+
+namespace {
+
+class ContentManager : public ApplicationTest {
+protected:
+    static ContentFiles& files(ContentKind kind = ContentKind::Style)
+    {
+        return ContentManagerFactory::shared().files(kind);
+    }
+
+    static ContentManagerConntroller& openManager(ContentKind kind = ContentKind::Style)
+    {
+        ContentManagerWindow* window = ContentManagerFactory::shared().showManager(kind);
+        activate(window);
+        return window->controller();
+    }
+
+    static CPath copyStyle(const QString& original, const QString& name)
+    {
+        const CPath folder = Common::Preferences::strStylesFolder.value();
+        std::filesystem::create_directories(folder.native());
+        const CPath copy = folder / (name + ".qms");
+        EXPECT_TRUE(CFileUtils::copy(files().pathOf(original), copy, true));
+        return copy;
+    }
+
+    static QStringList shownNames(const ContentManagerConntroller& manager)
+    {
+        QStringList names;
+        for (int row = 0; row < manager.dataSource().rowCount(); ++row)
+            names << manager.dataSource().itemAt(row).name;
+        return names;
+    }
+
+    static void search(ContentManagerConntroller& manager, const QString& text)
+    {
+        QTest::keyClicks(manager.findChild<QLineEdit*>(), text);
+    }
+};
+
+TEST_F(ContentManager, BeginsWithTheShippedStylesAsFavoritesAndRemembersTheCurrentOne)
+{
+    launch();
+    EXPECT_EQ(files().getFavorites().size(), 9);
+    EXPECT_EQ(files().currentItem(), "Annotated");
+
+    const StylePopup popup;
+    EXPECT_TRUE(choose("edit.outputStyles", "Vancouver"));
+    EXPECT_EQ(popup.currentText(), "Vancouver");
+    launch();
+    EXPECT_EQ(files().currentItem(), "Vancouver");
+}
+
+TEST_F(ContentManager, SearchesSortsAndKeepsAMarkOverARestart)
+{
+    launch();
+    copyStyle("Vancouver", "J. Exp. Biol. v1.2");
+    ContentManagerConntroller& manager = openManager();
+    EXPECT_THAT(manager.selectedItems(), ElementsAre("Annotated"));
+
+    manager.table().sortByColumn(StyleTableDataSource::NameColumn, Qt::DescendingOrder);
+    EXPECT_EQ(shownNames(manager).first(), "Vancouver");
+    EXPECT_THAT(manager.selectedItems(), ElementsAre("Annotated"));
+
+    search(manager, "BIOL");
+    ASSERT_THAT(shownNames(manager), ElementsAre("J. Exp. Biol. v1.2"));
+    manager.dataSource().setData(manager.dataSource().index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    launch();
+    EXPECT_TRUE(files().getFavorites().contains("J. Exp. Biol. v1.2"));
+}
+
+TEST_F(ContentManager, ShowsTheCommentsAndPreviewOfAStyleKnownOnlyFromTheCache)
+{
+    launch();
+    copyStyle("APA 6th", "R&D <draft>");
+    files().gather();
+    launch();
+    ContentManagerConntroller& manager = openManager();
+    manager.OnToggleInfo();
+    manager.selectItems({"R&D <draft>"});
+    EXPECT_FALSE(manager.findChild<QTextBrowser*>("comments")->toPlainText().isEmpty());
+    EXPECT_TRUE(manager.findChild<QTextBrowser*>("stylePreviewText")
+                    ->toPlainText()
+                    .contains("Alvarez, M. T., & Chen, W. (2019)."));
+}
+
+TEST_F(ContentManager, DeletingAsksFirstAndMovesOnToTheNextStyle)
+{
+    launch();
+    const CPath file = copyStyle("Vancouver", "Mine");
+    files().setCurrentItem("Mine");
+    ContentManagerConntroller& manager = openManager();
+
+    QTest::keyClick(&manager.table(), Qt::Key_Delete);
+    EXPECT_TRUE(file.exists());
+    alerts.answer(L"OK");
+    QTest::keyClick(&manager.table(), Qt::Key_Delete);
+    EXPECT_THAT(alerts.takeTexts(), testing::Each(L"Are you sure you want to delete \"Mine\"?"));
+    EXPECT_FALSE(file.exists());
+    EXPECT_FALSE(shownNames(manager).contains("Mine"));
+    EXPECT_FALSE(files().getFavorites().contains("Mine"));
+    EXPECT_EQ(files().currentItem(), "Annotated");
+}
+
+TEST_F(ContentManager, UnmarkAllTakesOnlyTheShownRowsOfEachKind)
+{
+    launch();
+    for (const ContentKind kind : {ContentKind::Style}) {
+        ContentManagerConntroller& manager = openManager(kind);
+        manager.dataSource().allFavorites();
+        const QStringList all = shownNames(manager);
+        manager.dataSource().refreshWithIndexSet({all.first()});
+        manager.dataSource().noneFavorites();
+        EXPECT_EQ(files(kind).getFavorites(), all.mid(1));
+    }
+}
+
+TEST_F(ContentManager, ThePickerMakesTheChosenStyleCurrentAndCancelChangesNothing)
+{
+    launch();
+    for (const auto& [key, chosen] : {std::pair{Qt::Key_Escape, ""}, std::pair{Qt::Key_Return, "Numbered"}}) {
+        QTimer::singleShot(0, [key] {
+            auto* field = QApplication::activeModalWidget()->findChild<QLineEdit*>();
+            QTest::keyClicks(field, "numb");
+            QTest::keyClick(field, key);
+        });
+        EXPECT_EQ(ContentManagerFactory::shared().showPicker(ContentKind::Style, nullptr), chosen);
+        EXPECT_EQ(files().currentItem(), *chosen ? chosen : "Annotated");
+    }
+}
+
+} // namespace
