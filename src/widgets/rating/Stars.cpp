@@ -1,0 +1,68 @@
+#include "widgets/rating/Stars.h"
+
+#include <QPainter>
+
+#include <cmath>
+#include <cwchar>
+#include <numbers>
+
+namespace Stars {
+namespace {
+
+constexpr int kPointsPerStar = 20;
+constexpr double kUnlitOpacity = 0.35;
+
+QPolygonF outline()
+{
+    constexpr int kCorners = 10;
+    constexpr double kOuterRadius = 6.8, kInnerRadius = 2.9;
+    QPolygonF star;
+    for (int corner = 0; corner < kCorners; ++corner) {
+        const double angle = 2 * std::numbers::pi * corner / kCorners;
+        const double radius = corner % 2 == 0 ? kOuterRadius : kInnerRadius;
+        star << QPointF(kSide / 2.0 + radius * std::sin(angle), kSide / 2.0 - radius * std::cos(angle));
+    }
+    return star;
+}
+
+} // namespace
+
+int FromText(std::wstring_view fieldText)
+{
+    const long rating = std::wcstol(std::wstring(fieldText).c_str(), nullptr, 10);
+    if (rating < 0 || rating > kMax * kPointsPerStar)
+        return 0;
+    return static_cast<int>((rating + kPointsPerStar - 1) / kPointsPerStar);
+}
+
+std::wstring ToText(int stars)
+{
+    return std::to_wstring(stars * kPointsPerStar);
+}
+
+int AfterClick(int x, int shown)
+{
+    if (x <= 0)
+        return shown;
+    const int clicked = x / kSide + 1;
+    return clicked > kMax ? kMax : clicked == shown ? clicked - 1 : clicked;
+}
+
+void Paint(QPainter& painter, QPoint topLeft, int stars, bool editable, const QColor& color)
+{
+    static const QPolygonF star = outline();
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(color);
+    painter.setBrush(color);
+    for (int index = 0; index < (editable ? kMax : stars); ++index) {
+        if (index == stars) {
+            painter.setBrush(Qt::NoBrush);
+            painter.setOpacity(kUnlitOpacity);
+        }
+        painter.drawPolygon(star.translated(topLeft.x() + index * kSide, topLeft.y()));
+    }
+    painter.restore();
+}
+
+} // namespace Stars
