@@ -77,6 +77,16 @@ void launch(const QUrl& url, const std::wstring& shown)
         Platform::Workspace::open(url, reportFailure);
 }
 
+void makeLink(QTextCursor& cursor, const QRegularExpressionMatch& text, const std::wstring& address)
+{
+    QTextCharFormat link;
+    link.setAnchor(true);
+    link.setAnchorHref(ToQString(address));
+    cursor.setPosition(static_cast<int>(text.capturedStart()));
+    cursor.setPosition(static_cast<int>(text.capturedEnd()), QTextCursor::KeepAnchor);
+    cursor.mergeCharFormat(link);
+}
+
 } // namespace
 
 void LaunchURL(std::wstring_view text)
@@ -139,15 +149,24 @@ bool KludgeCIXUrls(QTextDocument& document)
         const std::wstring address = CheckForCIXURL(reference.captured().toStdWString());
         if (!HasScheme(address))
             continue;
-        QTextCharFormat link;
-        link.setAnchor(true);
-        link.setAnchorHref(ToQString(address));
-        cursor.setPosition(static_cast<int>(reference.capturedStart()));
-        cursor.setPosition(static_cast<int>(reference.capturedEnd()), QTextCursor::KeepAnchor);
-        cursor.mergeCharFormat(link);
+        makeLink(cursor, reference, address);
     }
     cursor.endEditBlock();
     return found;
+}
+
+void autoURLDetect(QTextDocument& document)
+{
+    // A style may put punctuation or brackets around an address.
+    static const QRegularExpression words(R"([^\s<(\[]\S*[^\s.,;>\]])");
+    QTextCursor cursor(&document);
+    for (const auto& word : words.globalMatch(document.toPlainText())) {
+        const std::wstring address = PrependSchemeToURL(word.captured().toStdWString());
+        if (!address.starts_with(L"attached-doc://") &&
+            (address.find(L"://") != std::wstring::npos || address.starts_with(L"mailto:")))
+            makeLink(cursor, word, address);
+    }
+    KludgeCIXUrls(document);
 }
 
 void setHyperLinkTextField(QLabel& label, const std::wstring& address)

@@ -22,6 +22,8 @@ bool HasScheme(std::wstring_view text);
 std::wstring CheckForCIXURL(std::wstring_view text);
 // Makes a link of each citation-index reference. True when there was one.
 bool KludgeCIXUrls(QTextDocument& document);
+// Makes a link of each word that is an address, and of each citation-index reference.
+void autoURLDetect(QTextDocument& document);
 
 // Shows the label's text as a link that opens the address.
 void setHyperLinkTextField(QLabel& label, const std::wstring& address);
