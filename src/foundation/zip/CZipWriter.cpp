@@ -68,10 +68,11 @@ public:
     {
         const bool isFolder = entry.name.ends_with('/');
         const bool stored = isFolder || entry.method == Method::Store;
+        const int level = entry.method == Method::DeflateFast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
         const zip_fileinfo info = describe(entry.file, isFolder);
         check(zipOpenNewFileInZip4_64(m_zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
-                                      stored ? 0 : Z_DEFLATED, Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS,
-                                      DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix,
+                                      stored ? 0 : Z_DEFLATED, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
+                                      Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix,
                                       Common::IsValidUTF8(entry.name) ? kNamesAreUtf8 : 0, 0));
         if (!(isFolder || entry.file.empty() ? write(entry.bytes) : writeFile(entry.file)))
             return false;

@@ -10,7 +10,7 @@ class QIODevice;
 // Makes a zip archive of files, folders and bytes. Queue what it shall hold, in order, then save it.
 class CZipWriter {
 public:
-    enum class Method { Deflate, Store };
+    enum class Method { Deflate, DeflateFast, Store };
 
     explicit CZipWriter(CBasePtr<OVServices::IProgress> progress = nullptr) : m_progress(std::move(progress))
     {

@@ -91,7 +91,7 @@ try {
     for (const auto& [name, bytes] : m_parts) {
         const bool isCompressed = name.ends_with(".png") || name.ends_with(".jpg") || name.ends_with(".jpeg");
         if (!zip.AddEntry(name, *bytes,
-                          isCompressed ? CZipWriter::Method::Store : CZipWriter::Method::Deflate))
+                          isCompressed ? CZipWriter::Method::Store : CZipWriter::Method::DeflateFast))
             ThrowFileError("IDS_DOCX_TOO_LARGE");
     }
     if (!zip.Save(file))

@@ -48,11 +48,18 @@ CharacterFormatPtr formatForInsertion(const Story& story, Span replaced)
 // Decides which of the pieces in a span that is being deleted have to stay.
 class Deletion {
 public:
-    Deletion(const Story& story, Span span) : m_story(story), m_span(span) {}
+    Deletion(const Story& story, Span span)
+        : m_story(story), m_span(span), m_previousKept(span.start > 0 ? containerAt(span.start - 1) : nullptr)
+    {
+    }
 
     // To be asked in the order of the pieces.
     bool spares(const Piece& piece, int position)
     {
+        if (piece.isMark() && (position < m_sparedUpTo || sparesMark(piece, position))) {
+            m_previousKept = piece.container.get();
+            return true;
+        }
         if (position < m_sparedUpTo)
             return true;
         if (piece.field) {
@@ -61,8 +68,7 @@ public:
                 m_sparedUpTo = piece.field->code().end;
             return !covered;
         }
-        if (piece.isMark())
-            return sparesMark(piece, position);
+
         return piece.bookmark || piece.kind == Kind::LastingMarkup || piece.kind == Kind::NoteNumber;
     }
 
@@ -92,11 +98,12 @@ private:
         // It ends a note or a cell, and a cell goes only with its whole row.
         const Container* row = Innermost(frame, Container::Kind::Row);
         return frame->kind == Container::Kind::Note || IsWithin(containerAt(m_span.end), row) ||
-               (m_span.start > 0 && IsWithin(containerAt(m_span.start - 1), row));
+               IsWithin(m_previousKept, row);
     }
 
     const Story& m_story;
     Span m_span;
+    const Container* m_previousKept; // Of the last paragraph so far of which something stays.
     int m_sparedUpTo = 0;
 };
 
@@ -225,8 +232,17 @@ Span Replace(Story& story, Span span, std::vector<Piece> pieces)
     return {span.start, span.start + inserted};
 }
 
+Span ClearAcrossContainers(Story& story, Span span)
+{
+    span = story.clamp(span);
+    const bool crosses = story.markAt(span.start)->item.container != story.markAt(span.end)->item.container;
+    return crosses ? Replace(story, span, {}) : span;
+}
+
 Span ReplaceText(Story& story, Span span, std::wstring_view text)
 {
+    const UndoStack::Step step(story.document().undoStack(), {});
+    span = ClearAcrossContainers(story, span);
     std::vector<Piece> pieces;
     Surroundings(story, span).appendText(pieces, text);
     return Replace(story, span, std::move(pieces));

@@ -23,6 +23,9 @@ struct Surroundings {
     ContainerPtr paragraphContainer;
 };
 
+// Deletes a span that leads into or out of a table, since the surroundings at its start may go with it.
+// Answers with what is still to be replaced.
+Span ClearAcrossContainers(Story& story, Span span);
 // These answer where the new content is.
 Span Replace(Story& story, Span span, std::vector<Piece> pieces);
 Span ReplaceText(Story& story, Span span, std::wstring_view text);

@@ -180,8 +180,8 @@ void Fragment::keepStyle(const StyleSheet& styles, const std::string& id)
 
 Span Fragment::paste(Story& story, Span span) const
 {
-    span = story.clamp(span);
     const UndoStack::Step step(story.document().undoStack(), {});
+    span = ClearAcrossContainers(story, span);
     const Surroundings around(story, span);
     Paster paster(*this, story, around);
     std::vector<Piece> pieces = paster.pieces();

@@ -34,12 +34,11 @@ OpenDocument::OpenDocument(WordProcessor& owner, std::unique_ptr<DocxFile> file,
       m_path(std::move(path)),
       m_untitledName(std::move(untitledName)),
       m_readOnly(isReadOnlyFile(m_path)),
+      m_savedRevision(m_file->document().revision()),
+      m_savedSettings(m_file->document().settings()),
       m_selection(m_file->document().mainText(), {})
 {
-    m_file->document().setChangeHandler([this] {
-        m_modified = true;
-        emit changed();
-    });
+    m_file->document().setChangeHandler([this] { emit changed(); });
 }
 
 OpenDocument::~OpenDocument() = default;
@@ -70,7 +69,9 @@ void OpenDocument::saveAs(const CPath& path)
         ThrowFileError("IDS_WRITER_OPEN_ELSEWHERE", other->Name());
     m_file->save(path);
     m_path = path.canonical();
-    m_modified = m_readOnly = false;
+    m_readOnly = false;
+    m_savedRevision = content().revision();
+    m_savedSettings = content().settings();
     emit changed();
 }
 
@@ -154,6 +155,11 @@ std::wstring OpenDocument::AttachedTemplateName()
 {
     const std::wstring& name = content().facts.attachedTemplate;
     return name.empty() ? L"Normal.dotm" : name;
+}
+
+bool OpenDocument::Saved()
+{
+    return content().revision() == m_savedRevision && content().settings() == m_savedSettings;
 }
 
 bool OpenDocument::Save()

@@ -67,7 +67,7 @@ public:
     Word::ProtectionType ProtectionType() override { return content().facts.protection; }
     bool IsMasterDocument() override { return content().facts.isMaster; }
     std::wstring AttachedTemplateName() override;
-    bool Saved() override { return !m_modified; }
+    bool Saved() override;
     bool Save() override;
     std::uint64_t Revision() override { return content().revision(); }
     void Activate() override;
@@ -101,7 +101,9 @@ private:
     CPath m_path;
     std::wstring m_untitledName;
     bool m_readOnly = false;
-    bool m_modified = false;
+    // As they were last read or saved. Settings are compared, since the add-in switches one off and on again.
+    std::uint64_t m_savedRevision;
+    Settings m_savedSettings;
     LiveSpan m_selection;
     ViewOptions m_view;
     std::unordered_map<const Field*, Word::Field*> m_fieldObjects;

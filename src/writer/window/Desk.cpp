@@ -183,19 +183,28 @@ void Desk::showCursor()
         QApplication::restoreOverrideCursor();
 }
 
-// A bound key is claimed before the menus' shortcuts are looked at.
 bool Desk::eventFilter(QObject* watched, QEvent* event)
 {
-    if ((event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress) ||
-        !watched->isWidgetType() || !dynamic_cast<DocumentWindow*>(static_cast<QWidget*>(watched)->window()))
+    const bool isKey = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if ((!isKey && event->type() != QEvent::MouseButtonPress) || !watched->isWidgetType())
         return false;
-    const auto& key = *static_cast<QKeyEvent*>(event);
+    const auto* window = dynamic_cast<DocumentWindow*>(static_cast<QWidget*>(watched)->window());
+    if (!window)
+        return false;
+    // The desktop may have refused the focus to the window of the document that was made active.
+    m_processor.setActive(&window->document());
+    return isKey && runBoundKey(*static_cast<QKeyEvent*>(event));
+}
+
+// Accepting the ShortcutOverride that comes first claims the key from the menus.
+bool Desk::runBoundKey(QKeyEvent& key)
+{
     const Word::KeyBindingPtr binding = m_processor.KeyBindings()->Key(Word::KeyCodeOf(key.keyCombination()));
     const std::string macro = binding ? Common::ToUTF8(binding->Command()) : "";
     if (!m_host.hasMacro(macro))
         return false;
-    event->accept();
-    if (event->type() == QEvent::KeyPress && !key.isAutoRepeat() && !CommandRouter::shared().isHeldBack())
+    key.accept();
+    if (key.type() == QEvent::KeyPress && !key.isAutoRepeat() && !CommandRouter::shared().isHeldBack())
         m_host.runMacro(macro);
     return true;
 }

@@ -3,6 +3,8 @@
 #include "writer/host/AddInHost.h"
 #include "writer/host/Request.h"
 
+class QKeyEvent;
+
 namespace Writer {
 
 class DocumentWindow;
@@ -25,6 +27,7 @@ public:
 
 private:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool runBoundKey(QKeyEvent& key);
     void handleCommands();
     void handleEvents();
     void addWindow(OpenDocument* document);

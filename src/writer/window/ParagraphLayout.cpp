@@ -24,6 +24,7 @@ const QColor kInsertionColour(0x1B7F3B);
 const QColor kRuleColour(0x9AA0A6);
 
 constexpr double kTabPoints = 36;
+constexpr double kSmallCapital = 0.78;
 constexpr double kSectionBreakHeight = 22;
 constexpr double kNarrowestLine = 24;
 constexpr double kTallestPicture = 4000;
@@ -33,6 +34,7 @@ QTextCharFormat textFormat(const CharacterFormat& format)
 {
     QTextCharFormat result;
     result.setFont(FontOf(format));
+    result.setFontCapitalization(QFont::MixedCase);
     // We draw no shading of cells or paragraphs, on which white text would have stood.
     const bool isAutomatic =
         *format.colour == CharacterFormat::kAutomaticColour || *format.colour == 0xFFFFFF;
@@ -184,11 +186,25 @@ private:
         } else if (piece.kind == Kind::NoteReference || piece.kind == Kind::NoteNumber) {
             addNoteNumber(piece, format, position);
         } else {
-            m_formats.push_back({static_cast<int>(m_text.size()), 0, format});
-            for (const wchar_t character : piece.text) {
-                m_layout.m_breaksPage |= character == Word::kPageBreak;
-                addCharacter(shownCharacter(character), position++);
+            addText(piece.text, resolved, format, position);
+        }
+    }
+
+    // Capitals are made here, since QTextLayout heeds them only for a whole paragraph.
+    void addText(std::wstring_view text, const CharacterFormat& resolved, const QTextCharFormat& format,
+                 int position)
+    {
+        std::optional<bool> wasSmall;
+        for (const wchar_t character : text) {
+            const bool isSmall = *resolved.smallCaps && !*resolved.allCaps && QChar::isLower(character);
+            if (std::exchange(wasSmall, isSmall) != isSmall) {
+                m_formats.push_back({static_cast<int>(m_text.size()), 0, format});
+                if (isSmall)
+                    m_formats.back().format.setFontPointSize(*resolved.size * kSmallCapital);
             }
+            m_layout.m_breaksPage |= character == Word::kPageBreak;
+            addCharacter(shownCharacter(isSmall || *resolved.allCaps ? QChar::toUpper(character) : character),
+                         position++);
             m_formats.back().length = static_cast<int>(m_text.size()) - m_formats.back().start;
         }
     }
@@ -385,6 +401,7 @@ void ParagraphLayout::draw(QPainter& painter, QPointF origin, const std::vector<
         painter.setPen(kRuleColour);
         if (picture.image.isNull()) {
             painter.drawRect(rect);
+            painter.setPen(Qt::darkGray);
             painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, picture.label);
         } else {
             painter.drawImage(rect, picture.image);

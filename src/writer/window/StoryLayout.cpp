@@ -167,14 +167,18 @@ double StoryLayout::placeRow(std::span<Block> blocks, const Container& table, co
     const double scale =
         std::min(m_options.pixelsPerPoint, area.width() / std::reduce(widths.begin(), widths.end()));
 
+    const auto edgeAt = [&](auto column) {
+        return area.left() + std::round(std::reduce(widths.begin(), column) * scale);
+    };
+
     std::vector<QRectF> frames;
     double bottom = area.top();
     auto column = widths.begin();
     for (const auto& [content, cell] : cells) {
-        const auto end = column + (cell ? cell->columnSpan : 1);
-        const double width = std::round(std::reduce(std::exchange(column, end), end) * scale);
-        const QRectF& frame =
-            frames.emplace_back(frames.empty() ? area.left() : frames.back().right(), area.top(), width, 0);
+        const double left = edgeAt(column);
+        column += cell ? cell->columnSpan : 1;
+        const double width = edgeAt(column) - left;
+        const QRectF& frame = frames.emplace_back(left, area.top(), width, 0);
         const QRectF inside(frame.left() + kCellPadding, frame.top() + kCellPadding,
                             std::max(width - 2 * kCellPadding, 1.0), 0);
         bottom = std::max(bottom, placeBlocks(content,

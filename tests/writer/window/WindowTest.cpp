@@ -24,6 +24,8 @@
 #include <QToolButton>
 #include <gmock/gmock.h>
 
+#include <random>
+
 using namespace Writer;
 
 namespace {
@@ -186,6 +188,70 @@ TEST_F(Windows, NothingNewIsDrawnWhileScreenUpdatingIsOff)
     EXPECT_EQ(view().grab().toImage(), before);
     word.application()->ScreenRefresh();
     EXPECT_NE(view().grab().toImage(), before);
+}
+
+TEST_F(Windows, AnyKeysLeaveADocumentThatReadsBackTheSameAndCanBeUndone)
+{
+    const std::string cell = "<w:tc><w:p><w:r><w:t>cell</w:t></w:r></w:p></w:tc>";
+    const std::string nested = "<w:tc><w:tbl><w:tr>" + cell + "</w:tr></w:tbl><w:p/></w:tc>";
+    const std::string body =
+        R"(<w:p><w:bookmarkStart w:id="5" w:name="b"/><w:hyperlink w:anchor="b"><w:r><w:t>link</w:t></w:r></w:hyperlink>)"
+        R"(<w:ins w:id="6"><w:r><w:t>new</w:t><w:footnoteReference w:id="1"/></w:r></w:ins><w:commentRangeStart w:id="7"/></w:p>)"
+        "<w:tbl><w:tr>" +
+        cell + nested + R"(</w:tr><w:bookmarkEnd w:id="5"/><w:tr>)" + cell + cell +
+        "</w:tr></w:tbl>"
+        R"(<w:sdt><w:sdtContent><w:p><w:r><w:fldChar w:fldCharType="begin"/><w:instrText>TOC</w:instrText>)"
+        R"(<w:fldChar w:fldCharType="separate"/><w:t>one</w:t></w:r></w:p><w:p><w:fldSimple w:instr="PAGE"><w:r><w:t>2</w:t>)"
+        R"(</w:r></w:fldSimple><w:r><w:fldChar w:fldCharType="end"/></w:r></w:p></w:sdtContent></w:sdt>)"
+        R"(<w:p><w:r><w:rPr><w:vanish/></w:rPr><w:t>hidden</w:t></w:r><m:oMath/><w:r><w:t>end</w:t></w:r></w:p>)";
+    const auto allText = [](const Word::DocumentPtr& of) {
+        std::wstring all = TextWithCodes(of->Content());
+        for (const Word::NotePtr& note : of->Footnotes()->Items())
+            all += L'^' + TextWithCodes(note->Range());
+        return all;
+    };
+    const Qt::Key keys[] = {Qt::Key_Left, Qt::Key_Right,     Qt::Key_Up,     Qt::Key_Down,   Qt::Key_Home,
+                            Qt::Key_End,  Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_X};
+    const Command* commands[] = {&kEditCopy,      &kEditCut,  &kEditPaste,      &kEditPaste,
+                                 &kEditUndo,      &kEditRedo, &kInsertFootnote, &kInsertSectionBreak,
+                                 &kShowFieldCodes};
+
+    for (unsigned seed = 1; seed <= 160; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 random(seed);
+        show(word.addMarkup(
+            body,
+            {{"footnotes", R"(<w:footnote w:id="1"><w:p><w:r><w:footnoteRef/></w:r></w:p></w:footnote>)"}}));
+        const std::wstring original = allText(document);
+        for (int step = 0; step < 80; ++step) {
+            if (random() % 4 == 0) {
+                const Word::RangePtr range = document->Content();
+                const int start = random() % range->End();
+                range->SetRange(start, start + random() % 2 * (random() % 40));
+                range->Select();
+            }
+            if (random() % 2 == 0)
+                press(keys[random() % std::size(keys)],
+                      random() % 3 == 0 ? Qt::ShiftModifier : Qt::NoModifier);
+            else
+                CommandRouter::shared().run(commands[random() % std::size(commands)]->id, &window());
+            if (step % 8 == 0)
+                QCoreApplication::processEvents();
+        }
+
+        EXPECT_THAT(SavedPart(document),
+                    testing::Not(testing::ContainsRegex("(<w:tc>|</w:tbl>)</w:tc>|<w:tr></w:tr>")));
+        const Word::DocumentPtr copy = word.application()->Documents()->AddCopy(document);
+        ASSERT_EQ(allText(copy), allText(document));
+        while (!word.undo(document).empty()) {
+        }
+        ASSERT_EQ(allText(document), original);
+        while (word.processor().active()) {
+            if (!word.processor().active()->Saved())
+                alerts.answer(L"Don’t Save");
+            run(kCloseDocument);
+        }
+    }
 }
 
 TEST_F(Windows, ClosingAsksAboutChangesAndStaysOpenUnlessTheyAreSafe)
