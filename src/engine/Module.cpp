@@ -3,6 +3,7 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Registry.h"
 #include "engine/format/RegisterFormat.h"
+#include "engine/import/RegisterImport.h"
 #include "engine/pdf/RegisterPdf.h"
 #include "engine/store/RegisterStore.h"
 #include "engine/terms/RegisterTerms.h"
@@ -19,6 +20,7 @@ void registerParts(Engine::Registry& registry)
     Engine::RegisterTypes(registry);
     Engine::RegisterTerms(registry);
     Engine::RegisterPdf(registry);
+    Engine::RegisterImport(registry);
     Engine::RegisterFormat(registry);
 }
 

@@ -17,6 +17,7 @@ public:
     virtual CBasePtr<IFilter> Create(std::string_view name) = 0;
     virtual Status Open(std::string_view path, CBasePtr<IFilter>& filter) = 0;
     virtual Status Save(IFilter& filter, std::string_view path) = 0;
+    // The user's folder, which is a preference.
     virtual Status SetFolder(std::string_view path) = 0;
     // Every file, answering its path, name, category, based-on and comments.
     virtual Status GetCatalogue(std::vector<CBasePtr<IFilter>>& items) = 0;

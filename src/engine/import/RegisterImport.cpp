@@ -1,0 +1,17 @@
+#include "engine/import/RegisterImport.h"
+
+#include "engine/core/Registry.h"
+#include "engine/import/files/ConnectionService.h"
+
+using OVServices::ServiceID;
+
+namespace Engine {
+
+void RegisterImport(Registry& registry)
+{
+    registry.add(ServiceID::Filters,
+                 CreateInstance<FilterService<Quillmark::IFilterService>>(FilterFolders::Filters()));
+    registry.add(ServiceID::Connections, CreateInstance<ConnectionService>());
+}
+
+} // namespace Engine
