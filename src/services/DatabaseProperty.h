@@ -4,8 +4,14 @@ namespace OVServices {
 
 // Texts kept with a library. The engine stores any number; those that are not named here are free.
 enum class DatabaseProperty : int {
+    WindowFrame = 9,
+    GroupsPaneOpen = 12,
+    GroupsPaneWidth = 14,
     DisplayMode = 17,
     UnfiledIncludesSmartGroups = 19,
+    LayoutConfiguration = 22,
+    LayoutSizes = 29,
+    SearchPanelOpen = 34,
     LastSyncTime = 41,
     SharedLibraryId = 50,
     SharedLibraryOwner = 51,

@@ -6,6 +6,7 @@
 #include "desktop/app/commands/ManuscriptTemplates.h"
 #include "desktop/app/commands/RecoverLibraryCommand.h"
 #include "desktop/app/commands/TextCommands.h"
+#include "desktop/library/LibraryFeature.h"
 #include "desktop/content/ContentManagerFactory.h"
 
 FeatureList CreateShellFeatures()
@@ -23,6 +24,7 @@ FeatureList CreateShellFeatures()
 FeatureList CreateFeatures()
 {
     FeatureList features = CreateShellFeatures();
+    features.push_back(std::make_unique<LibraryFeature>());
     // A feature comes after those whose providers it looks for when it attaches.
     features.push_back(std::make_unique<ContentManagerFactory>());
     return features;

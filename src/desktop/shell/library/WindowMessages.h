@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/shell/messages/MessageBus.h"
+#include "foundation/search/SearchSpec.h"
 #include "services/FieldID.h"
 #include "services/IRecordList.h"
 
@@ -15,12 +16,12 @@
 enum class RecordSelection {
     FirstRow = 0,
     Given = 1,   // Those of the given records that are shown; without any given, the ones selected now.
-    SameRow = 2, // The row at the index that was selected, or else the last.
+    SameRow = 2, // The ones selected now; when they have gone, the row at their index, or else the last.
     None = 3,
 };
 
-// Shows a group's records in the window's order, and ends a quick search. With SameRow no record is added: of
-// those showing, the ones that are still in the group stay.
+// Shows a group's records in the window's order, and ends a quick search. SameRow is for a group that has
+// lost records: of those showing, the ones that are still in it stay, and so does the search.
 struct DisplayGroup : Controller::Message<1531> {
     CBasePtr<OVServices::IRecordList> records; // Null for all references.
     RecordSelection selection = RecordSelection::FirstRow;
@@ -61,4 +62,10 @@ struct RecordsChangedInGrid : Controller::Message<1654> {
     CBasePtr<OVServices::IRecordList> records;
     Field field = Field::None;
     std::string value;
+};
+
+// Searches the current group and shows what is found, without selecting another group. Answers false, having
+// told the user, when nothing is found.
+struct QuickSearchRequest : Controller::Message<1645> {
+    Common::SearchSpec search;
 };

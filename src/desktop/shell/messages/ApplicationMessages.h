@@ -33,9 +33,6 @@ struct PreferencesChanged : ApplicationBroadcast {
     bool has(PreferencePanel panel) const { return std::ranges::find(panels, panel) != panels.end(); }
 };
 
-// The current output style, its file, or the favourites have changed.
-struct OutputStylesChanged : ApplicationBroadcast {};
-
 // Each library shows those of the records that are its own; that of the first comes to the front.
 struct DisplayRecordsInLibraries : ApplicationBroadcast {
     CBasePtr<OVServices::IRecordList> records;

@@ -1,0 +1,213 @@
+#include "desktop/library/LibraryDocument.h"
+
+#include "desktop/library/LibraryCommands.h"
+#include "desktop/library/LibraryTrash.h"
+#include "desktop/library/file/LibraryFile.h"
+#include "desktop/library/list/QMLibraryHeaderView.h"
+#include "desktop/library/list/QMLibraryView.h"
+#include "desktop/library/list/ReadAndRatingEdits.h"
+#include "desktop/library/list/ReferenceList.h"
+#include "desktop/library/list/ReferenceListCommands.h"
+#include "desktop/library/preview/QMPreviewView.h"
+#include "desktop/library/preview/RecordViewer.h"
+#include "desktop/library/search/GroupSearch.h"
+#include "desktop/library/search/QuickSearch.h"
+#include "desktop/library/window/LibraryPanes.h"
+#include "desktop/library/window/QMLibraryWindow.h"
+#include "desktop/library/window/StatusLine.h"
+#include "desktop/library/window/WindowCommands.h"
+#include "desktop/library/window/WindowState.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/prefs/AppearancePreferences.h"
+
+LibraryDocument::LibraryDocument(const CPath& path, const CBasePtr<OVServices::IDatabase>& database)
+    : m_displayName(path.get_item(CPath::item_name).qstring()),
+      m_controller(database),
+      m_window(std::make_unique<QMLibraryWindow>())
+{
+    m_window->setWindowTitle(m_displayName);
+    QMLibraryView& table = m_window->tableView();
+    table.setFont(libraryListFont());
+    table.header().displayColumns();
+    m_list = std::make_unique<ReferenceList>(m_controller, table);
+
+    createControllers();
+    followList();
+    listenToMessages();
+    CommandTarget::of(this).handle(
+        kSaveACopy, [this] { LibraryFile::saveACopyAs(*getUserDatabase()); },
+        [this] { return m_controller.isOwnView(); });
+}
+
+LibraryDocument::~LibraryDocument()
+{
+    deleteControllers();
+}
+
+QWidget* LibraryDocument::window() const
+{
+    return m_window.get();
+}
+
+void LibraryDocument::setPane(Pane pane, QWidget* widget)
+{
+    m_window->panes().setPane(pane, widget);
+}
+
+void LibraryDocument::revealPane(Pane pane)
+{
+    m_window->panes().revealPane(pane);
+}
+
+ILibraryWindow::RecordList LibraryDocument::currentRecordList() const
+{
+    return m_list->shown()->Copy();
+}
+
+ILibraryWindow::RecordList LibraryDocument::GetSelectedRecordList() const
+{
+    return m_list->selected();
+}
+
+int LibraryDocument::selectedCount() const
+{
+    return m_window->tableView().numberOfSelectedRows();
+}
+
+int LibraryDocument::shownCount() const
+{
+    return m_list->shown()->GetCount();
+}
+
+RecordId LibraryDocument::viewedRecord() const
+{
+    return m_list->viewedRecord();
+}
+
+bool LibraryDocument::showingAllReferences() const
+{
+    return m_list->showingAllReferences();
+}
+
+// Told by the records, not by the selected group: any list can be shown over any group.
+bool LibraryDocument::IsTableViewReadOnly() const
+{
+    CBasePtr<OVServices::IDatabase> holder;
+    const RecordList& shown = m_list->shown();
+    return IsReadOnly() ||
+           (shown->GetCount() > 0 && shown->GetDatabase(shown->GetRecordID(0), holder) == Status::Ok && holder->IsTrash());
+}
+
+void LibraryDocument::displayRecordList(RecordList records, RecordList selected)
+{
+    m_list->displayRecordList(records, RecordSelection::Given, selected);
+}
+
+void LibraryDocument::selectRecords(const OVServices::IRecordList& records)
+{
+    m_list->selectRecords(records);
+}
+
+void LibraryDocument::editReferences(RecordList records)
+{
+    if (auto* editors = providers().find<IReferenceEditors>())
+        editors->editReferences(*records);
+}
+
+void LibraryDocument::show()
+{
+    WindowState::restore(*m_window, m_controller);
+    new WindowCommands(*this, *m_window);
+    m_window->buildToolbar();
+    m_window->tableView().setFocus();
+    m_window->show();
+}
+
+void LibraryDocument::close()
+{
+    Controller::MessageBus::application().Disconnect(this);
+    WindowState::store(*m_window, m_controller);
+    m_list->storeSort();
+    m_window->hide(); // Its rows can't be read any more.
+    FailOnError(getUserDatabase()->Close());
+}
+
+void LibraryDocument::createControllers()
+{
+    QMLibraryView& table = m_window->tableView();
+    m_viewer = new RecordViewer(*this, m_window->previewView());
+    m_quickSearch = new QuickSearch(*this, m_window->searchField());
+    new GroupSearch(*this);
+    new ReferenceListCommands(*this, *m_list, table);
+    new ReadAndRatingEdits(*this, table);
+    new LibraryTrash(*this);
+    new StatusLine(*this, *m_window);
+}
+
+void LibraryDocument::followList()
+{
+    const auto invalidateCommands = [] { CommandRouter::shared().invalidate(); };
+    connect(m_list.get(), &ReferenceList::shownRecordsChanged, this, &LibraryDocument::shownRecordsDidChange);
+    connect(m_list.get(), &ReferenceList::selectionChanged, this, invalidateCommands);
+    connect(m_list.get(), &ReferenceList::selectionChanged, this, &ILibraryWindow::selectionChanged);
+    connect(m_list.get(), &ReferenceList::viewedRecordWasChanged, this, invalidateCommands);
+    connect(m_list.get(), &ReferenceList::viewedRecordWasChanged, m_viewer, &RecordViewer::refreshPreview);
+    connect(m_quickSearch, &QuickSearch::highlightChanged, this, &LibraryDocument::enableSearchHighlight);
+    shownRecordsDidChange();
+}
+
+void LibraryDocument::listenToMessages()
+{
+    messages().Listen<DisplayGroup>(this, [this](const DisplayGroup& request) {
+        if (request.selection != RecordSelection::SameRow)
+            m_quickSearch->end();
+        m_list->displayGroup(request);
+    });
+    messages().Listen<DisplayModeChanged>(this, std::bind_front(&LibraryDocument::onChangeMode, this));
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, std::bind_front(&LibraryDocument::onPrefsChange, this));
+}
+
+void LibraryDocument::shownRecordsDidChange()
+{
+    QMLibraryView& table = m_window->tableView();
+    table.cells().setEditable(!IsTableViewReadOnly());
+    const bool isNewLibrary = showingAllReferences() && m_controller.isOwnView() && !IsReadOnly();
+    table.setPlaceholderText(qLocalString(isNewLibrary ? "IDS_EMPTY_LIBRARY" : "IDS_EMPTY_LIST"));
+    emit shownRecordsChanged();
+}
+
+void LibraryDocument::onChangeMode(const DisplayModeChanged& change)
+{
+    m_controller.changeMode(change.mode, change.database);
+    m_list->followDatabase();
+    m_window->setWindowTitle(change.mode == DisplayMode::Online ? qLocalString("IDS_MODE_ONLINE_TITLE") : m_displayName);
+    CommandRouter::shared().invalidate();
+    emit displayModeChanged();
+}
+
+void LibraryDocument::onPrefsChange(const PreferencesChanged& change)
+{
+    QMLibraryView& table = m_window->tableView();
+    if (change.has(PreferencePanel::DisplayFonts))
+        table.setFont(libraryListFont());
+    if (change.has(PreferencePanel::ReferenceTypes) || change.has(PreferencePanel::Sorting))
+        m_list->sortRecordList(SortSpec(m_list->sortSpec()));
+    // These two cost next to nothing, and most panels have a say in them.
+    table.header().displayColumns();
+    m_viewer->refreshPreview();
+}
+
+void LibraryDocument::enableSearchHighlight(const QStringList& terms, Field field)
+{
+    m_window->tableView().cells().enableSearchHighlight(terms, field);
+    m_window->tableView().viewport()->update();
+    m_window->previewView().enableSearchHighlight(terms);
+    if (auto* editors = providers().find<IReferenceEditors>())
+        editors->enableSearchHighlight(terms, field);
+}

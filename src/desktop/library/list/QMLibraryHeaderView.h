@@ -1,0 +1,42 @@
+#pragma once
+
+#include "foundation/search/SortSpec.h"
+
+#include <QHeaderView>
+
+class ReferenceListModel;
+struct MenuEntry;
+
+// The header of the reference list. Shows the stored column layout, and stores what the user does to it: widths,
+// order, and the columns chosen in its menu.
+class QMLibraryHeaderView : public QHeaderView {
+    Q_OBJECT
+
+public:
+    QMLibraryHeaderView(ReferenceListModel& model, QWidget* parent);
+
+    void displayColumns();
+    void applySortIndicator(const SortSpec::SortItem& key);
+    // For the menu of the column under the mouse, -1 for none.
+    std::vector<MenuEntry> menuEntries(int menuFromColumn);
+
+signals:
+    void didClickTableColumn(Field field);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int section) const override;
+    void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    void fitColumns();
+    int minimumWidthOf(int section) const;
+    std::vector<int> widths() const;
+    void columnDidMove(int from, int to);
+
+    ReferenceListModel& m_model;
+    SortSpec::SortItem m_sortKey;
+    std::vector<int> m_widthsAtPress;
+};

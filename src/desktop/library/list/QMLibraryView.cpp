@@ -1,0 +1,245 @@
+#include "desktop/library/list/QMLibraryView.h"
+
+#include "desktop/library/list/QMLibraryHeaderView.h"
+#include "foundation/strings/LocalString.h"
+#include "widgets/commands/CommandActions.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/commands/EditCommands.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+
+namespace {
+
+// clang-format off
+const MenuTable kContextMenu = {
+    "references.edit",
+    "references.new",
+    "references.recordSummary",
+    "-",
+    "edit.cut",
+    "edit.copy",
+    "edit.copyFormatted",
+    "edit.paste",
+    "-",
+    "groups.addReferencesTo",
+    "groups.removeReferences",
+    "references.copyTo",
+    "references.email",
+    "-",
+    "references.markAsRead",
+    "references.markAsUnread",
+    {"&Rating", {"references.rate0", "references.rate1", "references.rate2", "references.rate3",
+                 "references.rate4", "references.rate5"}},
+    "-",
+    {"File &Attachments", {"references.attachFile", "references.openAttachment", "references.saveAttachmentAs"}},
+    {"&URL", {"references.openLink", "references.openUrlLink"}},
+    "references.findFullText",
+    "references.findUpdates",
+    "-",
+    "references.showAll",
+    "references.showSelected",
+    "references.hideSelected",
+    "-",
+    "references.restore",
+    "references.delete",
+};
+// clang-format on
+
+constexpr int kSidewaysStep = 40;
+constexpr int kPlaceholderMargin = 24;
+
+void merge(std::vector<QMLibraryView::RowRange>& ranges)
+{
+    std::ranges::sort(ranges, {}, &QMLibraryView::RowRange::first);
+    std::vector<QMLibraryView::RowRange> merged;
+    for (const auto& range : ranges) {
+        if (!merged.empty() && range.first <= merged.back().last + 1)
+            merged.back().last = std::max(merged.back().last, range.last);
+        else
+            merged.push_back(range);
+    }
+    ranges = std::move(merged);
+}
+
+} // namespace
+
+QMLibraryView::QMLibraryView() : m_header(new QMLibraryHeaderView(m_model, this))
+{
+    setAccessibleName(qLocalString("References"));
+    setFrameShape(NoFrame);
+    setAlternatingRowColors(true);
+    setHorizontalHeader(m_header);
+    setModel(&m_model);
+    setItemDelegate(&m_delegate);
+    // A header that knew the selection would look at every selected row whenever it is drawn.
+    m_header->setSelectionModel(new QItemSelectionModel(&m_model, this));
+    disconnect(m_header, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(m_header, &QHeaderView::sectionEntered, this, nullptr);
+    disconnect(m_header, &QHeaderView::sectionHandleDoubleClicked, this, nullptr);
+
+    CommandTarget::of(this).handle(
+        kEditSelectAll, [this] { isEverythingSelected() ? clearSelection() : selectAll(); },
+        [this](CommandState& state) {
+            if (isEverythingSelected())
+                state.title = qLocalString("Unselect All");
+        });
+}
+
+void QMLibraryView::setPlaceholderText(const QString& text)
+{
+    m_placeholderText = text;
+    viewport()->update();
+}
+
+const std::vector<QMLibraryView::RowRange>& QMLibraryView::selectedRanges() const
+{
+    if (!m_selectedRanges) {
+        m_selectedRanges.emplace();
+        for (const QItemSelectionRange& range : selectionModel()->selection())
+            m_selectedRanges->push_back({range.top(), range.bottom()});
+        merge(*m_selectedRanges);
+    }
+    return *m_selectedRanges;
+}
+
+int QMLibraryView::numberOfSelectedRows() const
+{
+    int count = 0;
+    for (const RowRange& range : selectedRanges())
+        count += range.last - range.first + 1;
+    return count;
+}
+
+bool QMLibraryView::isSelected(int row) const
+{
+    const auto& ranges = selectedRanges();
+    const auto range = std::ranges::lower_bound(ranges, row, {}, &RowRange::last);
+    return range != ranges.end() && range->first <= row;
+}
+
+int QMLibraryView::selectedRow() const
+{
+    if (isSelected(currentIndex().row()))
+        return currentIndex().row();
+    return selectedRanges().empty() ? -1 : selectedRanges().front().first;
+}
+
+void QMLibraryView::selectRows(std::vector<int> rows, std::optional<int> current)
+{
+    std::vector<RowRange> ranges;
+    for (const int row : rows)
+        ranges.push_back({row, row});
+    merge(ranges);
+    QItemSelection selection;
+    for (const RowRange& range : ranges)
+        selection.append({m_model.index(range.first, 0), m_model.index(range.last, m_model.columnCount() - 1)});
+
+    if (!ranges.empty()) {
+        setAutoScroll(false);
+        // The keyboard can't move on from a hidden column.
+        const QModelIndex index = m_model.index(current.value_or(ranges.front().first), std::max(columnAt(0), 0));
+        selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        setAutoScroll(true);
+    }
+    selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+}
+
+void QMLibraryView::scrollRowToCenter(int row)
+{
+    executeDelayedItemsLayout();
+    if (row >= 0 && !isRowVisible(row))
+        scrollTo(m_model.index(row, std::max(columnAt(0), 0)), PositionAtCenter);
+}
+
+bool QMLibraryView::isRowVisible(int row) const
+{
+    const int top = rowViewportPosition(row);
+    return top >= 0 && top + rowHeight(row) <= viewport()->height();
+}
+
+void QMLibraryView::reset()
+{
+    QMKeyFriendlyTable::reset();
+    m_selectedRanges.reset();
+}
+
+// Rows are selected whole, so the cell that happens to be current is no reason to scroll sideways.
+void QMLibraryView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    const int sideways = horizontalScrollBar()->value();
+    QMKeyFriendlyTable::scrollTo(index, hint);
+    horizontalScrollBar()->setValue(sideways);
+}
+
+void QMLibraryView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    m_selectedRanges.reset();
+    QMKeyFriendlyTable::selectionChanged(selected, deselected);
+    emit selectionDidChange();
+}
+
+void QMLibraryView::keyPressEvent(QKeyEvent* event)
+{
+    QScrollBar* sideways = horizontalScrollBar();
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: emit openRequested(); break;
+    case Qt::Key_Delete:
+    case Qt::Key_Backspace: emit deleteRequested(); break;
+    case Qt::Key_Left: sideways->setValue(sideways->value() - kSidewaysStep); break;
+    case Qt::Key_Right: sideways->setValue(sideways->value() + kSidewaysStep); break;
+    default: QMKeyFriendlyTable::keyPressEvent(event);
+    }
+}
+
+void QMLibraryView::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint point = event->position().toPoint();
+    const QModelIndex cell = indexAt(point);
+    m_clickWasUsed = event->button() == Qt::LeftButton && !event->modifiers() && cell.isValid() && m_clickHandler &&
+                     m_clickHandler(cell.row(), m_model.fieldOf(cell.column()), point.x() - visualRect(cell).left());
+    if (!m_clickWasUsed)
+        QMKeyFriendlyTable::mousePressEvent(event);
+}
+
+void QMLibraryView::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_clickWasUsed)
+        QMKeyFriendlyTable::mouseMoveEvent(event);
+}
+
+void QMLibraryView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!std::exchange(m_clickWasUsed, false))
+        QMKeyFriendlyTable::mouseReleaseEvent(event);
+}
+
+void QMLibraryView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // A click on its read status leaves a row unselected, and it is the selection that would open.
+    if (event->button() == Qt::LeftButton && isSelected(indexAt(event->position().toPoint()).row()))
+        emit openRequested();
+    else
+        mousePressEvent(event);
+}
+
+void QMLibraryView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QPoint position = event->globalPos();
+    if (const int row = selectedRow(); event->reason() == QContextMenuEvent::Keyboard && row >= 0 && isRowVisible(row))
+        position = viewport()->mapToGlobal(QPoint(kSidewaysStep, rowViewportPosition(row) + rowHeight(row)));
+    ShowContextMenu(this, kContextMenu, position);
+}
+
+void QMLibraryView::paintEvent(QPaintEvent* event)
+{
+    QMKeyFriendlyTable::paintEvent(event);
+    if (m_model.rowCount() > 0)
+        return;
+    QPainter painter(viewport());
+    painter.setPen(palette().placeholderText().color());
+    painter.drawText(viewport()->rect().adjusted(kPlaceholderMargin, 0, -kPlaceholderMargin, 0),
+                     Qt::AlignCenter | Qt::TextWordWrap, m_placeholderText);
+}

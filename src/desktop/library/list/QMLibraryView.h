@@ -1,0 +1,75 @@
+#pragma once
+
+#include "desktop/library/list/ReferenceCellDelegate.h"
+#include "desktop/library/list/ReferenceListModel.h"
+#include "widgets/tables/QMKeyFriendlyTable.h"
+
+#include <functional>
+#include <optional>
+
+class QMLibraryHeaderView;
+
+// The table of references. It knows rows and their selection; ReferenceList knows which records they are.
+class QMLibraryView : public QMKeyFriendlyTable {
+    Q_OBJECT
+
+public:
+    struct RowRange {
+        int first, last;
+    };
+    // Gets a click `x` pixels into a cell before the table does, and answers whether it has used it.
+    using ClickHandler = std::function<bool(int row, Field field, int x)>;
+
+    QMLibraryView();
+
+    ReferenceListModel& rows() { return m_model; }
+    const ReferenceListModel& rows() const { return m_model; }
+    QMLibraryHeaderView& header() const { return *m_header; }
+    ReferenceCellDelegate& cells() { return m_delegate; }
+
+    void setClickHandler(ClickHandler handler) { m_clickHandler = std::move(handler); }
+    // What it says while it has no rows.
+    void setPlaceholderText(const QString& text);
+
+    // In ascending order, and none touches the next.
+    const std::vector<RowRange>& selectedRanges() const;
+    int numberOfSelectedRows() const;
+    bool isSelected(int row) const;
+    // The row that was selected last; -1 when there is none.
+    int selectedRow() const;
+    // In any order. Doesn't scroll.
+    void selectRows(std::vector<int> rows, std::optional<int> current = {});
+
+    // Unless it is in view.
+    void scrollRowToCenter(int row);
+    bool isRowVisible(int row) const;
+
+    void reset() override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
+signals:
+    void selectionDidChange();
+    void openRequested();
+    void deleteRequested();
+
+protected:
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool isEverythingSelected() const { return numberOfSelectedRows() == m_model.rowCount(); }
+
+    ReferenceListModel m_model;
+    ReferenceCellDelegate m_delegate{m_model};
+    QMLibraryHeaderView* m_header;
+    ClickHandler m_clickHandler;
+    bool m_clickWasUsed = false;
+    QString m_placeholderText;
+    mutable std::optional<std::vector<RowRange>> m_selectedRanges;
+};

@@ -1,0 +1,231 @@
+#include "desktop/library/list/ReferenceList.h"
+
+#include "desktop/library/CLibraryController.h"
+#include "desktop/library/list/QMLibraryHeaderView.h"
+#include "desktop/library/list/QMLibraryView.h"
+#include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+#include "services/IRecordListExtension.h"
+#include "widgets/progress/ProgressCallback.h"
+
+#include <QScopedValueRollback>
+#include <QScrollBar>
+
+using OVServices::DatabaseProperty;
+using OVServices::IRecordList;
+
+namespace {
+
+// From so many records on, picking them out of the library's kept order is quicker than sorting them.
+constexpr int kManyRecords = 5000;
+
+ReferenceList::RecordList listOf(std::span<const RecordId> ids = {})
+{
+    return GetDatabaseService()->CreateRecordList(ids);
+}
+
+} // namespace
+
+ReferenceList::ReferenceList(CLibraryController& controller, QMLibraryView& view)
+    : m_controller(controller), m_view(view)
+{
+    if (!m_sortSpec.SetXML(controller.property(DatabaseProperty::LibrarySort).value_or("")))
+        m_sortSpec.ResetPrimaryField(Field::Author);
+    view.header().applySortIndicator(m_sortSpec.GetFieldSpec(0));
+    followDatabase();
+    sortAndDisplayRecordList(nullptr, RecordSelection::FirstRow);
+
+    connect(&view, &QMLibraryView::selectionDidChange, this, [this] {
+        if (!m_isShowing)
+            emit selectionChanged();
+    });
+    connect(&view, &QMLibraryView::didHandleKeyDown, this, &ReferenceList::selectSortedRow);
+    connect(&view.header(), &QMLibraryHeaderView::didClickTableColumn, this, [this](Field field) {
+        SortSpec spec = m_sortSpec;
+        spec.ResetPrimaryField(field);
+        sortRecordList(spec);
+    });
+}
+
+const ReferenceList::RecordList& ReferenceList::shown() const
+{
+    return m_view.rows().records();
+}
+
+ReferenceList::RecordList ReferenceList::selected() const
+{
+    std::vector<RecordId> ids;
+    const auto all = shown()->GetRecordIDs();
+    for (const auto& [first, last] : m_view.selectedRanges())
+        ids.insert(ids.end(), all.begin() + first, all.begin() + last + 1);
+    return listOf(ids);
+}
+
+RecordId ReferenceList::viewedRecord() const
+{
+    const int row = m_view.selectedRow();
+    return row < 0 ? RecordId() : shown()->GetRecordID(row);
+}
+
+void ReferenceList::displayRecordList(const RecordList& records, RecordSelection selection, const RecordList& toSelect)
+{
+    m_showingAll = false;
+    show(records ? records->Copy() : listOf(), selection, toSelect, Scrolling::ToSelection);
+}
+
+void ReferenceList::sortAndDisplayRecordList(const RecordList& records, RecordSelection selection,
+                                             const RecordList& toSelect)
+{
+    RecordList sorted = inOrder(records);
+    m_showingAll = !records;
+    show(std::move(sorted), selection, toSelect, Scrolling::ToSelection);
+}
+
+void ReferenceList::displayGroup(const DisplayGroup& request)
+{
+    if (request.selection != RecordSelection::SameRow) {
+        sortAndDisplayRecordList(request.records, request.selection, request.selected ? request.selected : selected());
+    } else if (request.records) { // What has left the library has left the list already.
+        m_showingAll = false;
+        show(shown()->Intersection(*request.records), RecordSelection::SameRow, {}, Scrolling::Stay);
+    }
+}
+
+void ReferenceList::append(const IRecordList& records)
+{
+    const bool lastRowWasVisible = shown()->GetCount() == 0 || m_view.isRowVisible(shown()->GetCount() - 1);
+    show(shown()->Union(records), RecordSelection::Given, selected(), Scrolling::Stay);
+    if (lastRowWasVisible)
+        m_view.scrollToBottom();
+}
+
+void ReferenceList::selectRecords(const IRecordList& records)
+{
+    m_view.selectRows(rowsOf(records));
+    m_view.scrollRowToCenter(m_view.selectedRow());
+}
+
+void ReferenceList::sortRecordList(const SortSpec& spec)
+{
+    const RecordList before = shown();
+    RecordList sorted;
+    if (!ReportOnError(sort(m_showingAll ? nullptr : before, spec, Quillmark::CreateProgressCallback().get(), sorted)))
+        return;
+    m_sortSpec = spec;
+    m_view.header().applySortIndicator(spec.GetFieldSpec(0));
+    if (shown().get() == before.get()) // Else it was replaced behind the progress window.
+        show(std::move(sorted), RecordSelection::Given, selected(), Scrolling::ToSelection);
+}
+
+void ReferenceList::storeSort()
+{
+    m_controller.setProperty(DatabaseProperty::LibrarySort, m_sortSpec.GetXML());
+}
+
+void ReferenceList::followDatabase()
+{
+    CDatabaseNotificationHelper::UnregisterClient(this);
+    CDatabaseNotificationHelper::RegisterClient(m_controller.database().get(), this);
+}
+
+void ReferenceList::OnRecordsChanged(const OVServices::RecordChanges& changes)
+{
+    const auto isShown = [&](const RecordId& id) { return shown()->Contains(id); };
+    const auto isInLibrary = [key = m_controller.database()->GetKey()](const RecordId& id) { return id.database == key; };
+
+    if (m_showingAll && std::ranges::any_of(changes.created, isInLibrary))
+        show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
+    else if (std::ranges::any_of(changes.deleted, isShown))
+        show(shown()->Difference(*listOf(changes.deleted)), RecordSelection::SameRow, {}, Scrolling::Stay);
+    if (std::ranges::any_of(changes.changed, isShown))
+        m_view.rows().reloadData();
+    if (std::ranges::find(changes.changed, viewedRecord()) != changes.changed.end())
+        emit viewedRecordWasChanged();
+}
+
+void ReferenceList::show(RecordList records, RecordSelection selection, const RecordList& toSelect, Scrolling scrolling)
+{
+    {
+        const QScopedValueRollback showing(m_isShowing, true);
+        const RecordList wanted = selection == RecordSelection::SameRow ? selected()
+                                  : selection == RecordSelection::Given ? toSelect
+                                                                        : nullptr;
+        const RecordId viewed = viewedRecord();
+        const int firstSelectedRow = viewed ? m_view.selectedRanges().front().first : -1;
+        const bool sameRows = std::ranges::equal(records->GetRecordIDs(), shown()->GetRecordIDs());
+        if (!sameRows)
+            m_view.rows().show(std::move(records));
+
+        std::vector<int> rows = wanted ? rowsOf(*wanted) : std::vector<int>();
+        const int lastRow = shown()->GetCount() - 1;
+        if (selection == RecordSelection::FirstRow && lastRow >= 0)
+            rows = {0};
+        else if (selection == RecordSelection::SameRow && rows.empty() && viewed && lastRow >= 0)
+            rows = {std::min(firstSelectedRow, lastRow)};
+        m_view.selectRows(rows, wanted && wanted->Contains(viewed) ? shown()->IndexOf(viewed) : std::nullopt);
+
+        if (scrolling == Scrolling::ToSelection && !(sameRows && viewed == viewedRecord())) {
+            if (rows.empty())
+                m_view.scrollToTop();
+            else
+                m_view.scrollRowToCenter(m_view.selectedRanges().front().first);
+        }
+    }
+    emit shownRecordsChanged();
+    emit selectionChanged();
+}
+
+std::vector<int> ReferenceList::rowsOf(const IRecordList& records) const
+{
+    std::vector<int> rows;
+    for (const RecordId& id : records.GetRecordIDs()) {
+        if (const std::optional<int> row = shown()->IndexOf(id))
+            rows.push_back(*row);
+    }
+    return rows;
+}
+
+Status ReferenceList::sort(const RecordList& records, const SortSpec& spec, OVServices::IProgress* progress,
+                           RecordList& sorted) const
+{
+    SortSpec keys = spec;
+    if (keys.keys().empty())
+        keys.AppendField(Field::RecordNumber);
+    OVServices::IDatabase& database = *m_controller.database();
+    if (!records)
+        return GetDatabaseExtension()->SortLibrary(database, keys.GetXML(), progress, sorted);
+
+    if (records->GetCount() >= kManyRecords && records->GetRecordID(0).database == database.GetKey() &&
+        sort(nullptr, spec, progress, sorted) == Status::Ok) {
+        sorted = sorted->Intersection(*records);
+        if (sorted->GetCount() == records->GetCount())
+            return Status::Ok;
+    }
+    return GetRecordListExtension()->Sort(*records, keys.GetXML(), progress, sorted);
+}
+
+// Records that can't be sorted are shown all the same.
+ReferenceList::RecordList ReferenceList::inOrder(const RecordList& records) const
+{
+    RecordList sorted;
+    if (sort(records, m_sortSpec, nullptr, sorted) == Status::Ok)
+        return sorted;
+    if (records)
+        return records->Copy();
+    FailOnError(m_controller.database()->GetAllRecords(sorted));
+    return sorted;
+}
+
+void ReferenceList::selectSortedRow(const QKeyEvent& event)
+{
+    if (!QMTableSelectionBehavior::isCharacterKeyEvent(event))
+        return;
+    int row = 0;
+    if (GetRecordListExtension()->FindRow(*shown(), m_sortSpec.GetXML(), m_typing.preProcessEvent(event).toStdString(),
+                                          row) != Status::Ok)
+        return;
+    m_view.selectRows({row});
+    m_view.scrollRowToCenter(row);
+}

@@ -1,0 +1,105 @@
+#include "desktop/library/list/ReferenceListCommands.h"
+
+#include "desktop/library/LibraryCommands.h"
+#include "desktop/library/list/QMLibraryView.h"
+#include "desktop/library/list/ReferenceList.h"
+#include "desktop/shell/commands/ListCommands.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
+#include "desktop/shell/sorting/QMSortOptionsDialogController.h"
+#include "desktop/shell/windows/AppWindow.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/EditCommands.h"
+
+namespace {
+
+void displayOwnRecords(ILibraryWindow& library, const OVServices::IRecordList& records)
+{
+    const OVServices::DatabaseKey key = library.getDatabase()->GetKey();
+    std::vector<RecordId> own;
+    std::ranges::copy_if(records.GetRecordIDs(), std::back_inserter(own),
+                         [key](const RecordId& id) { return id.database == key; });
+    if (own.empty())
+        return;
+    library.displayRecordList(GetDatabaseService()->CreateRecordList(own), nullptr);
+    if (own.front() == records.GetRecordID(0))
+        BringToFront(library.window());
+}
+
+} // namespace
+
+ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceList& list, QMLibraryView& view)
+    : CGeneralController(library), m_library(library), m_list(list)
+{
+    const auto whenSelected = [this] { return hasSelection(); };
+    CommandTarget& commands = CommandTarget::of(&library);
+    commands.handle(
+        kEditReferences, [this] { m_library.editReferences(m_list.selected()); },
+        [this] { return canChangeSelection(); });
+    commands.handle(
+        kShowSelected, [this] { m_library.displayRecordList(m_list.selected(), m_list.selected()); }, whenSelected);
+    commands.handle(
+        kHideSelected, [this] { m_library.displayRecordList(m_list.shown()->Difference(*m_list.selected()), nullptr); },
+        whenSelected);
+    commands.handle(kSortLibrary, [this] { sortReferences(); });
+    CommandTarget::of(&view).handle(
+        kEditDelete, [this] { onDeleteKey(); },
+        [this](CommandState& state) {
+            state.title = qLocalString("Clear");
+            state.enabled = canChangeSelection();
+        });
+
+    connect(&view, &QMLibraryView::openRequested, this, [this] { RunReportingFailures([this] { openSelected(); }); });
+    connect(&view, &QMLibraryView::deleteRequested, this, [&view] { CommandRouter::shared().run(kEditDelete.id, &view); });
+    listenToMessages();
+}
+
+void ReferenceListCommands::listenToMessages()
+{
+    messages().Listen<DisplayList>(this, [this](const DisplayList& request) {
+        if (request.sort && request.records)
+            m_list.sortAndDisplayRecordList(request.records, RecordSelection::Given, request.selected);
+        else
+            m_list.displayRecordList(request.records, RecordSelection::Given, request.selected);
+    });
+    messages().Listen<AppendRecords>(this, [this](const AppendRecords& request) { m_list.append(*request.records); });
+    Controller::MessageBus::application().Listen<DisplayRecordsInLibraries>(
+        this, [this](const DisplayRecordsInLibraries& request) { displayOwnRecords(m_library, *request.records); });
+}
+
+void ReferenceListCommands::openSelected()
+{
+    const auto* groups = m_library.providers().find<ILibraryGroups>();
+    if (groups && groups->currentGroup().kind == GroupKind::Conflicts)
+        CommandRouter::shared().run("references.resolveSyncConflicts", m_library.window());
+    else
+        m_library.editReferences(m_list.selected());
+}
+
+void ReferenceListCommands::onDeleteKey()
+{
+    if (auto* groups = m_library.providers().find<ILibraryGroups>())
+        groups->deleteKeyPressed();
+}
+
+void ReferenceListCommands::sortReferences()
+{
+    auto* dialog = new QMSortOptionsDialogController(m_list.sortSpec(), true, m_library.window());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QDialog::accepted, this, [this, dialog] { m_list.sortRecordList(dialog->sortSpec()); });
+    dialog->open();
+}
+
+bool ReferenceListCommands::hasSelection() const
+{
+    return m_library.selectedCount() > 0;
+}
+
+bool ReferenceListCommands::canChangeSelection() const
+{
+    return hasSelection() && !m_library.IsReadOnly();
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "desktop/library/list/ReferenceRow.h"
+#include "desktop/shell/columns/ColumnLayout.h"
+#include "services/IRecordList.h"
+
+#include <QAbstractTableModel>
+
+#include <map>
+
+// The rows of the reference list. Holds record ids only; cell texts are fetched a page at a time, so opening a
+// large library costs no more than a small one. Each slot of the column layout is a column, the empty ones too.
+class ReferenceListModel : public QAbstractTableModel {
+public:
+    using RecordList = CBasePtr<OVServices::IRecordList>;
+
+    ReferenceListModel();
+
+    // The list must not change while it is shown.
+    void show(RecordList records);
+    const RecordList& records() const { return m_records; }
+
+    void setColumns(const ColumnLayout& layout);
+    const ColumnLayout& columns() const { return m_layout; }
+    Field fieldOf(int column) const { return m_layout.columns[column].field; }
+
+    // Valid until the next call.
+    const ReferenceRow& row(int index) const;
+    // Has the rows read again as they are needed.
+    void reloadData();
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    RecordList m_records;
+    ColumnLayout m_layout;
+    mutable std::map<int, std::vector<ReferenceRow>> m_pages;
+};

@@ -1,0 +1,120 @@
+#include "desktop/library/preview/QMPreviewView.h"
+
+#include "foundation/failure/FailureReporter.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/streams/PrintServices.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordListOutput.h"
+#include "services/IDatabaseService.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/commands/CommandActions.h"
+#include "widgets/commands/EditCommands.h"
+#include "widgets/highlighting/SearchTermHighlights.h"
+#include "widgets/prefs/AppearancePreferences.h"
+#include "widgets/styledtext/DocumentStream.h"
+#include "widgets/urls/QMURL.h"
+
+#include <QContextMenuEvent>
+#include <QTextBlock>
+
+namespace {
+
+constexpr int kMargin = 10;
+
+} // namespace
+
+QMPreviewView::QMPreviewView()
+{
+    setAccessibleName(qLocalString("Preview"));
+    QMHelpContext::setSecretIdentity(this, "Preview");
+    setFrameShape(NoFrame);
+    setOpenLinks(false);
+    document()->setDocumentMargin(kMargin);
+    connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& address) {
+        QMURL::LaunchURL(address.toString(QUrl::FullyEncoded).toStdWString());
+    });
+}
+
+void QMPreviewView::showRecord(const RecordId& id)
+{
+    m_record = id;
+    m_showsNotice = false;
+    document()->clear();
+    document()->setDefaultFont(generalDisplayFont());
+    if (id)
+        format();
+    else
+        showNotice("IDS_UPDATE_PREVIEW_ERRREFS");
+    moveCursor(QTextCursor::Start);
+    performSearchHighlight();
+}
+
+void QMPreviewView::enableSearchHighlight(const QStringList& terms)
+{
+    m_searchTerms = terms;
+    performSearchHighlight();
+}
+
+void QMPreviewView::contextMenuEvent(QContextMenuEvent* event)
+{
+    ShowContextMenu(this, {kEditCopy}, event->globalPos());
+}
+
+void QMPreviewView::changeEvent(QEvent* event)
+{
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showRecord(m_record);
+}
+
+void QMPreviewView::format()
+{
+    try {
+        const auto records = GetDatabaseService()->CreateRecordList({&m_record, 1});
+        CPrintRecordListDataSource source(*records);
+        DocumentStream stream(*document());
+        DoFileStream(source, stream);
+    } catch (const StatusError& error) {
+        FailureReporter::shared().clearError(static_cast<int>(error.status()));
+        showNotice("No bibliographic style is initialized.");
+        return;
+    }
+    if (document()->isEmpty()) {
+        showNotice("Failed to format this reference");
+        return;
+    }
+    QMURL::autoURLDetect(*document());
+    colorLinks();
+}
+
+void QMPreviewView::showNotice(std::string_view key)
+{
+    m_showsNotice = true;
+    document()->clear();
+    QTextCharFormat format;
+    format.setForeground(palette().placeholderText());
+    QTextCursor(document()).insertText(qLocalString(key), format);
+}
+
+void QMPreviewView::colorLinks()
+{
+    QTextCharFormat link;
+    link.setForeground(palette().link());
+    link.setFontUnderline(true);
+    for (QTextBlock block = document()->begin(); block.isValid(); block = block.next()) {
+        for (const QTextLayout::FormatRange& range : block.textFormats()) {
+            if (!range.format.isAnchor())
+                continue;
+            QTextCursor cursor(block);
+            cursor.setPosition(block.position() + range.start);
+            cursor.setPosition(cursor.position() + range.length, QTextCursor::KeepAnchor);
+            cursor.mergeCharFormat(link);
+        }
+    }
+}
+
+void QMPreviewView::performSearchHighlight()
+{
+    highlightSearchTerms(*this, m_showsNotice ? QStringList() : m_searchTerms);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "services/RecordId.h"
+
+#include <QTextBrowser>
+
+// Shows one reference as the current output style formats it.
+class QMPreviewView : public QTextBrowser {
+    Q_OBJECT
+
+public:
+    QMPreviewView();
+
+    // An empty id, or a failure, shows a notice.
+    void showRecord(const RecordId& id);
+    // Holds for the references shown later too. No terms switch it off.
+    void enableSearchHighlight(const QStringList& terms);
+
+protected:
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void format();
+    void showNotice(std::string_view key);
+    void colorLinks();
+    void performSearchHighlight();
+
+    RecordId m_record;
+    QStringList m_searchTerms;
+    bool m_showsNotice = false;
+};

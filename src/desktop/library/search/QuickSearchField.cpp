@@ -1,0 +1,74 @@
+#include "desktop/library/search/QuickSearchField.h"
+
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "gateway/FieldNames.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/Icons.h"
+#include "widgets/commands/CommandActions.h"
+
+#include <QKeyEvent>
+#include <QMenu>
+
+namespace {
+
+constexpr int kWidthInCharacters = 36;
+
+} // namespace
+
+QuickSearchField::QuickSearchField()
+{
+    setAccessibleName(qLocalString("Search Library"));
+    QMHelpContext::setSecretIdentity(this, "Quick Search");
+    setClearButtonEnabled(true);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    setField(m_field);
+
+    QAction* chooser = addAction(LoadIcon("quick-search-field"), LeadingPosition);
+    chooser->setToolTip(qLocalString("Choose the field to search in (Down)"));
+    connect(chooser, &QAction::triggered, this, &QuickSearchField::showSearchMenu);
+    connect(this, &QLineEdit::returnPressed, this, &QuickSearchField::searchHit);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
+        if (text.isEmpty())
+            emit searchHit();
+    });
+}
+
+QSize QuickSearchField::sizeHint() const
+{
+    return {fontMetrics().averageCharWidth() * kWidthInCharacters, QLineEdit::sizeHint().height()};
+}
+
+void QuickSearchField::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Down) {
+        showSearchMenu();
+    } else if (event->key() == Qt::Key_Escape) {
+        clear();
+        emit searchHit();
+    } else {
+        QLineEdit::keyPressEvent(event);
+    }
+}
+
+void QuickSearchField::showSearchMenu()
+{
+    std::vector<MenuEntry> entries;
+    for (const auto& [field, label] : GetFieldList("Find")) {
+        entries.push_back({.title = field == Field::Separator ? QString() : ToQString(label),
+                           .run = [this, field] { setField(field); },
+                           .checked = field == m_field});
+    }
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    AddMenuEntries(*menu, entries);
+    menu->popup(mapToGlobal(rect().bottomLeft()));
+}
+
+void QuickSearchField::setField(Field field)
+{
+    m_field = field;
+    const QString prompt = qLocalString("Search in %@", GetFieldName(field, "Find"));
+    setPlaceholderText(field == Field::AnyFieldAndPdf ? qLocalString("Search Library") : prompt);
+    setToolTip(prompt);
+}

@@ -1,0 +1,206 @@
+#include "desktop/library/window/LibraryPanes.h"
+
+#include "foundation/strings/LocalString.h"
+#include "widgets/splitters/AutomaticSplitterDelegate.h"
+
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kMinSideBar = 80, kMaxSideBar = 540;
+constexpr int kPlaceStep = 10, kBottom = 1;
+
+// The part of a splitter that its first pane has until the user moves the divider.
+constexpr double kListBesidePanel = 0.66, kListAbovePanel = 0.6, kPreviewInPanel = 0.36;
+
+bool isAtBottom(int layout)
+{
+    return layout / kPlaceStep == kBottom;
+}
+
+QString keyOf(const QSplitter& splitter)
+{
+    return splitter.objectName() + (splitter.orientation() == Qt::Horizontal ? "SideBySide" : "Stacked");
+}
+
+int lengthOf(const QSplitter& splitter)
+{
+    return splitter.orientation() == Qt::Horizontal ? splitter.width() : splitter.height();
+}
+
+// Sizes are stored as the far edges of the panes, under the key twice over.
+void remember(const QSplitter& splitter, QVariantMap& stored)
+{
+    const QList<int> sizes = splitter.sizes();
+    if (splitter.isVisible() && sizes.size() == 2 && !sizes.contains(0))
+        stored[keyOf(splitter)] = QVariantMap{{keyOf(splitter), QVariantList{sizes[0], lengthOf(splitter)}}};
+}
+
+void restore(QSplitter& splitter, const QVariantMap& stored, double firstPart)
+{
+    const QVariantList edges = stored[keyOf(splitter)].toMap().value(keyOf(splitter)).toList();
+    if (edges.size() >= 2 && edges[0].toInt() > 0 && edges[0].toInt() < edges[1].toInt())
+        firstPart = edges[0].toDouble() / edges[1].toDouble(); // The window may have another size by now.
+    const int first = qRound(lengthOf(splitter) * firstPart);
+    splitter.setSizes({first, lengthOf(splitter) - first - splitter.handleWidth()});
+}
+
+} // namespace
+
+LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview) : m_preview(preview), m_tabs(new QTabWidget)
+{
+    m_tabs->setDocumentMode(true);
+    m_panel->setObjectName("panel");
+    m_panel->addWidget(m_tabs);
+
+    auto* searchAndList = new QSplitter(Qt::Vertical);
+    searchAndList->addWidget(m_searchHost);
+    searchAndList->addWidget(list);
+    m_topBar = new AutomaticSplitterDelegate(*searchAndList, *m_searchHost);
+
+    m_listAndPanel->setObjectName("list");
+    m_listAndPanel->addWidget(searchAndList);
+    m_listAndPanel->addWidget(m_panel);
+    m_listAndPanel->setStretchFactor(0, 1);
+
+    addWidget(m_groupsHost);
+    addWidget(m_listAndPanel);
+    m_sideBar = new AutomaticSplitterDelegate(*this, *m_groupsHost);
+    m_sideBar->setAutomaticViewConstraints(kMinSideBar, kMaxSideBar);
+    m_sideBar->setAction([this] { setBarOpen(Pane::Groups, false); });
+
+    for (QSplitter* splitter : {m_listAndPanel, m_panel})
+        splitter->setChildrenCollapsible(false);
+    for (const Pane pane : {Pane::Groups, Pane::Search}) {
+        QWidget* host = pane == Pane::Groups ? m_groupsHost : m_searchHost;
+        (new QVBoxLayout(host))->setContentsMargins({});
+        barOf(pane).closeAutomaticView();
+        connect(&barOf(pane), &AutomaticSplitterDelegate::automaticViewOpenChanged, this,
+                [this, pane](bool open) { emit barOpenChanged(pane, open); });
+    }
+    implement();
+}
+
+void LibraryPanes::setPane(Pane pane, QWidget* widget)
+{
+    m_panes[pane] = widget;
+    switch (pane) {
+    case Pane::Groups: m_groupsHost->layout()->addWidget(widget); break;
+    case Pane::Search: m_searchHost->layout()->addWidget(widget); break;
+    case Pane::QuickEdit: m_tabs->insertTab(isSplit() ? 0 : 1, widget, qLocalString("Quick Edit")); break;
+    case Pane::Pdf: m_tabs->addTab(widget, qLocalString("PDF")); break;
+    }
+    implement();
+}
+
+void LibraryPanes::revealPane(Pane pane)
+{
+    if (pane == Pane::Groups || pane == Pane::Search)
+        setBarOpen(pane, true);
+    else if (hasPane(pane))
+        revealInPanel(m_panes[pane]);
+}
+
+void LibraryPanes::revealPreview()
+{
+    revealInPanel(m_preview);
+}
+
+bool LibraryPanes::barIsOpen(Pane pane) const
+{
+    return barOf(pane).automaticViewOpen();
+}
+
+void LibraryPanes::setBarOpen(Pane pane, bool open)
+{
+    if (!hasPane(pane))
+        return;
+    if (pane == Pane::Groups)
+        m_closedSideBarSize = sideBarSize();
+    open ? barOf(pane).openAutomaticView() : barOf(pane).closeAutomaticView();
+}
+
+int LibraryPanes::sideBarSize() const
+{
+    return barIsOpen(Pane::Groups) ? m_sideBar->automaticViewSize() : m_closedSideBarSize;
+}
+
+void LibraryPanes::setSideBarSize(int width)
+{
+    m_closedSideBarSize = std::clamp(width, kMinSideBar, kMaxSideBar);
+    m_sideBar->setAutomaticViewSize(m_closedSideBarSize);
+}
+
+void LibraryPanes::setConfigurationAtIndex(int number)
+{
+    if (number == m_layout || std::ranges::find(kLayouts, number, &Layout::number) == std::end(kLayouts))
+        return;
+    rememberSizes();
+    m_layout = number;
+    if (number != kListOnly)
+        m_layoutWithPanel = number;
+    implement();
+    emit configurationChanged();
+}
+
+QVariantMap LibraryPanes::layoutSizes()
+{
+    rememberSizes();
+    return m_sizes;
+}
+
+void LibraryPanes::setLayoutSizes(const QVariantMap& sizes)
+{
+    m_sizes = sizes;
+    restoreSizes();
+}
+
+void LibraryPanes::showEvent(QShowEvent* event)
+{
+    QSplitter::showEvent(event);
+    if (!event->spontaneous())
+        restoreSizes();
+}
+
+void LibraryPanes::implement()
+{
+    m_listAndPanel->setOrientation(isAtBottom(m_layoutWithPanel) ? Qt::Vertical : Qt::Horizontal);
+    m_panel->setOrientation(isAtBottom(m_layoutWithPanel) ? Qt::Horizontal : Qt::Vertical);
+    if (isSplit() && m_panel->indexOf(m_preview) < 0) {
+        m_panel->insertWidget(0, m_preview);
+        m_preview->show();
+    } else if (!isSplit() && m_tabs->indexOf(m_preview) < 0) {
+        m_tabs->setCurrentIndex(m_tabs->insertTab(0, m_preview, qLocalString("Preview")));
+    }
+    m_tabs->setHidden(m_tabs->count() == 0);
+    m_panel->setHidden(m_layout == kListOnly);
+    restoreSizes();
+}
+
+void LibraryPanes::rememberSizes()
+{
+    remember(*m_listAndPanel, m_sizes);
+    remember(*m_panel, m_sizes);
+}
+
+void LibraryPanes::restoreSizes()
+{
+    if (!isVisible())
+        return;
+    restore(*m_listAndPanel, m_sizes, isAtBottom(m_layout) ? kListAbovePanel : kListBesidePanel);
+    if (isSplit())
+        restore(*m_panel, m_sizes, kPreviewInPanel);
+}
+
+void LibraryPanes::revealInPanel(QWidget* widget)
+{
+    setConfigurationAtIndex(m_layoutWithPanel);
+    if (m_tabs->indexOf(widget) >= 0)
+        m_tabs->setCurrentWidget(widget);
+}
+
+bool LibraryPanes::isSplit() const
+{
+    return m_layoutWithPanel % kPlaceStep == 1;
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "desktop/shell/library/ILibraryWindow.h"
+
+#include <QSplitter>
+
+#include <map>
+
+class AutomaticSplitterDelegate;
+class QTabWidget;
+
+// Arranges the library window: groups on the left, the search panel above the list, and the reference panel
+// (preview, Quick Edit, PDF) wherever the layout has it.
+class LibraryPanes : public QSplitter {
+    Q_OBJECT
+
+public:
+    struct Layout {
+        int number; // Libraries store it: ten times the panel's place, plus 1 when the panel is split.
+        const char* title;
+    };
+    static constexpr int kListOnly = 0, kDefaultLayout = 21;
+    static constexpr Layout kLayouts[] = {
+        {20, "Panel at the Right"},  {21, "Panel at the Right, Split"}, {10, "Panel at the Bottom"},
+        {11, "Panel at the Bottom, Split"}, {kListOnly, "List Only"},
+    };
+
+    // Takes both over.
+    LibraryPanes(QWidget* list, QWidget* preview);
+
+    void setPane(Pane pane, QWidget* widget);
+    bool hasPane(Pane pane) const { return m_panes.contains(pane); }
+    void revealPane(Pane pane);
+    void revealPreview();
+
+    // For the groups and the search panel.
+    bool barIsOpen(Pane pane) const;
+    void setBarOpen(Pane pane, bool open);
+    // The width of the groups, or that with which they will open again.
+    int sideBarSize() const;
+    void setSideBarSize(int width);
+
+    int activeConfiguration() const { return m_layout; }
+    // An unknown number does nothing.
+    void setConfigurationAtIndex(int number);
+    // Between "List Only" and the layout before it.
+    void togglePanel() { setConfigurationAtIndex(m_layout == kListOnly ? m_layoutWithPanel : kListOnly); }
+    // Where the dividers stand in each layout.
+    QVariantMap layoutSizes();
+    void setLayoutSizes(const QVariantMap& sizes);
+
+signals:
+    void barOpenChanged(Pane pane, bool open);
+    void configurationChanged();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    AutomaticSplitterDelegate& barOf(Pane pane) const { return pane == Pane::Groups ? *m_sideBar : *m_topBar; }
+    void implement();
+    void rememberSizes();
+    void restoreSizes();
+    void revealInPanel(QWidget* widget);
+    bool isSplit() const;
+
+    QWidget* m_preview;
+    QWidget* m_groupsHost = new QWidget;
+    QWidget* m_searchHost = new QWidget;
+    QSplitter* m_listAndPanel = new QSplitter;
+    QSplitter* m_panel = new QSplitter;
+    QTabWidget* m_tabs;
+    AutomaticSplitterDelegate* m_sideBar;
+    AutomaticSplitterDelegate* m_topBar;
+    std::map<Pane, QWidget*> m_panes;
+    int m_layout = kDefaultLayout;
+    int m_layoutWithPanel = kDefaultLayout;
+    int m_closedSideBarSize = 0;
+    QVariantMap m_sizes;
+};

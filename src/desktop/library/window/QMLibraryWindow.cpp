@@ -1,0 +1,115 @@
+#include "desktop/library/window/QMLibraryWindow.h"
+
+#include "desktop/content/StylePopup.h"
+#include "desktop/library/list/QMLibraryView.h"
+#include "desktop/library/preview/QMPreviewView.h"
+#include "desktop/library/search/QuickSearchField.h"
+#include "desktop/library/window/LibraryPanes.h"
+#include "foundation/strings/LocalString.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/commands/CommandActions.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolBar>
+
+namespace {
+
+// clang-format off
+const MenuTable kLeadingTools = {
+    "tools.sync", "file.shareLibrary", "file.activityFeed",
+    "-",
+    "references.findFullText", "references.findUpdates", "references.new",
+    "-",
+    "window.localMode", "window.onlineMode", "window.integratedMode", "references.copyToLocalLibrary",
+};
+const MenuTable kTrailingTools = {
+    "inkwell.insertSelected", "inkwell.format", "inkwell.returnToWord",
+    "-",
+    "window.layout",
+};
+// clang-format on
+
+constexpr QSize kMinimumSize(942, 383), kPreferredSize(1500, 900);
+constexpr QSize kRoomAroundWindow(24, 64);
+constexpr QSize kToolIconSize(22, 22);
+constexpr int kGap = 6;
+
+QWidget* createSpace(QSizePolicy::Policy policy)
+{
+    auto* space = new QWidget;
+    space->setMinimumWidth(kGap);
+    space->setSizePolicy(policy, QSizePolicy::Preferred);
+    return space;
+}
+
+} // namespace
+
+QMLibraryWindow::QMLibraryWindow()
+    : m_tableView(new QMLibraryView),
+      m_previewView(new QMPreviewView),
+      m_searchField(new QuickSearchField),
+      m_panes(new LibraryPanes(m_tableView, createPreviewPane())),
+      m_counts(new QLabel),
+      m_selection(new QLabel)
+{
+    setCloseTitle("Close Library");
+    QMHelpContext::setSecretIdentity(this, "Library");
+    setCentralWidget(m_panes);
+    m_searchField->setParent(this);
+
+    for (QLabel* label : {m_counts, m_selection}) {
+        label->setTextFormat(Qt::PlainText);
+        label->setContentsMargins(kGap, 0, kGap, 0);
+    }
+    m_counts->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    statusBar()->setSizeGripEnabled(false);
+    statusBar()->addWidget(m_counts, 1);
+    statusBar()->addPermanentWidget(m_selection);
+
+    const QSize room = screen()->availableSize() - kRoomAroundWindow;
+    setMinimumSize(kMinimumSize.boundedTo(room));
+    resize(kPreferredSize.boundedTo(room));
+}
+
+void QMLibraryWindow::buildToolbar()
+{
+    QToolBar* toolbar = addToolBar(qLocalString("Toolbar"));
+    toolbar->setMovable(false);
+    toolbar->setIconSize(kToolIconSize);
+    CommandActions::of(this).fill(*toolbar, kLeadingTools);
+    toolbar->addWidget(createSpace(QSizePolicy::Expanding));
+    CommandActions::of(this).fill(*toolbar, kTrailingTools);
+    toolbar->addWidget(createSpace(QSizePolicy::Fixed));
+    toolbar->addWidget(m_searchField);
+    toolbar->addWidget(createSpace(QSizePolicy::Fixed));
+}
+
+void QMLibraryWindow::setStatus(const QString& counts, const QString& selection)
+{
+    m_counts->setText(counts);
+    m_selection->setText(selection);
+}
+
+QWidget* QMLibraryWindow::createPreviewPane()
+{
+    auto* styles = new StylePopup;
+    styles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    auto* label = new QLabel(qLocalString("Style:"));
+    label->setBuddy(styles);
+    auto* heading = new QHBoxLayout;
+    heading->setContentsMargins(kGap, kGap / 2, kGap, kGap / 2);
+    heading->setSpacing(kGap);
+    heading->addWidget(label);
+    heading->addWidget(styles, 1);
+
+    auto* pane = new QWidget;
+    auto* layout = new QVBoxLayout(pane);
+    layout->setContentsMargins({});
+    layout->setSpacing(0);
+    layout->addLayout(heading);
+    layout->addWidget(m_previewView, 1);
+    return pane;
+}

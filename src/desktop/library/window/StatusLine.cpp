@@ -1,0 +1,33 @@
+#include "desktop/library/window/StatusLine.h"
+
+#include "desktop/library/window/QMLibraryWindow.h"
+#include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+
+StatusLine::StatusLine(ILibraryWindow& library, QMLibraryWindow& window)
+    : CGeneralController(library), m_library(library), m_window(window)
+{
+    // Later, when the list and the groups have both heard of a change.
+    const auto schedule = [this](auto&&...) { m_update.start(); };
+    m_update.setSingleShot(true);
+    connect(&m_update, &QTimer::timeout, this, &StatusLine::update);
+    connect(&library, &ILibraryWindow::selectionChanged, this, [schedule] { schedule(); });
+    messages().Listen<GroupStatusChanged>(this, schedule);
+    messages().Listen<ActiveGroupChanged>(this, schedule);
+    schedule();
+}
+
+void StatusLine::update()
+{
+    if (!m_window.isVisible())
+        return;
+    const auto* groups = m_library.providers().find<ILibraryGroups>();
+    QStringList notes;
+    if (m_library.selectedCount() > 1)
+        notes << qLocalString("%d selected", m_library.selectedCount());
+    if (m_library.IsReadOnly())
+        notes << qLocalString("Read-only");
+    m_window.setStatus(groups ? ToQString(groups->GetStatusMessage()) : QString(), notes.join("  ·  "));
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "desktop/shell/controllers/CGeneralController.h"
+
+#include <QTimer>
+
+class QMLibraryWindow;
+
+// Keeps the counts in a library window's status line true.
+class StatusLine : public Controller::CGeneralController {
+public:
+    StatusLine(ILibraryWindow& library, QMLibraryWindow& window);
+
+private:
+    void update();
+
+    ILibraryWindow& m_library;
+    QMLibraryWindow& m_window;
+    QTimer m_update;
+};
