@@ -7,7 +7,7 @@
 
 namespace {
 
-enum FilterParameter { Name = 0, Category = 2, BasedOn = 5, Comments = 6, Path = 47 };
+using Quillmark::FilterParameter;
 
 QString parameterOf(const Quillmark::IFilter& file, FilterParameter parameter)
 {
