@@ -6,8 +6,8 @@
 #include "desktop/app/commands/ManuscriptTemplates.h"
 #include "desktop/app/commands/RecoverLibraryCommand.h"
 #include "desktop/app/commands/TextCommands.h"
-#include "desktop/library/LibraryFeature.h"
 #include "desktop/content/ContentManagerFactory.h"
+#include "desktop/library/LibraryFeature.h"
 
 FeatureList CreateShellFeatures()
 {

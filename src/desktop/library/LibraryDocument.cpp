@@ -100,7 +100,8 @@ bool LibraryDocument::IsTableViewReadOnly() const
     CBasePtr<OVServices::IDatabase> holder;
     const RecordList& shown = m_list->shown();
     return IsReadOnly() ||
-           (shown->GetCount() > 0 && shown->GetDatabase(shown->GetRecordID(0), holder) == Status::Ok && holder->IsTrash());
+           (shown->GetCount() > 0 && shown->GetDatabase(shown->GetRecordID(0), holder) == Status::Ok &&
+            holder->IsTrash());
 }
 
 void LibraryDocument::displayRecordList(RecordList records, RecordList selected)
@@ -186,7 +187,8 @@ void LibraryDocument::onChangeMode(const DisplayModeChanged& change)
 {
     m_controller.changeMode(change.mode, change.database);
     m_list->followDatabase();
-    m_window->setWindowTitle(change.mode == DisplayMode::Online ? qLocalString("IDS_MODE_ONLINE_TITLE") : m_displayName);
+    m_window->setWindowTitle(change.mode == DisplayMode::Online ? qLocalString("IDS_MODE_ONLINE_TITLE")
+                                                                : m_displayName);
     CommandRouter::shared().invalidate();
     emit displayModeChanged();
 }

@@ -12,8 +12,8 @@ class ReferenceList;
 struct DisplayModeChanged;
 struct PreferencesChanged;
 
-// An open library and its window. A facade: it makes the classes that do the work, joins them, and answers for
-// them. A further one is a CGeneralController, made in createControllers.
+// An open library and its window. A facade: it makes the classes that do the work, joins them, and answers
+// for them. A further one is a CGeneralController, made in createControllers.
 class LibraryDocument : public ILibraryWindow {
 public:
     // `path` is the library's, or its package's.

@@ -15,8 +15,9 @@ void LibraryFeature::initialize()
     for (const Command& command : kRate)
         CommandRegistry::add({&command});
 
-    QMDocumentController::shared().setLibraryFactory([](const CPath& path) -> std::unique_ptr<ILibraryWindow> {
-        const auto database = LibraryFile::readFromFile(path);
-        return database ? std::make_unique<LibraryDocument>(path, database) : nullptr;
-    });
+    QMDocumentController::shared().setLibraryFactory(
+        [](const CPath& path) -> std::unique_ptr<ILibraryWindow> {
+            const auto database = LibraryFile::readFromFile(path);
+            return database ? std::make_unique<LibraryDocument>(path, database) : nullptr;
+        });
 }

@@ -30,7 +30,8 @@ bool LibraryTrash::addToTrash(AddToTrash& request)
     if (editors && !editors->saveModifiedRecords(*request.records, SavePrompt::SaveDiscardOrCancel))
         return false;
     CBasePtr<IRecordList> trashed;
-    FailOnError(m_library.getDatabase()->MoveToTrash(*request.records, CreateProgressCallback().get(), trashed));
+    FailOnError(
+        m_library.getDatabase()->MoveToTrash(*request.records, CreateProgressCallback().get(), trashed));
     if (editors)
         editors->moveRefWindows(*request.records, *trashed);
     return true;
@@ -38,8 +39,8 @@ bool LibraryTrash::addToTrash(AddToTrash& request)
 
 bool LibraryTrash::restoreFromTrash(RestoreFromTrash& request)
 {
-    FailOnError(
-        m_library.getDatabase()->RestoreFromTrash(*request.records, CreateProgressCallback().get(), request.restored));
+    FailOnError(m_library.getDatabase()->RestoreFromTrash(*request.records, CreateProgressCallback().get(),
+                                                          request.restored));
     if (auto* editors = m_library.providers().find<IReferenceEditors>())
         editors->moveRefWindows(*request.records, *request.restored);
     return true;

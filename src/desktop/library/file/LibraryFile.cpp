@@ -63,7 +63,8 @@ CBasePtr<IDatabase> readFromFile(const CPath& path)
     const std::wstring name = path.copy_unicode_item(CPath::item_name);
     const CPath file = LibraryFileOf(path);
     if (file.empty()) {
-        PresentError(wLocalString("IDS_DB_OPEN_FAILED", name) + L"\n\n" + wLocalString("IDS_PACKAGE_HAS_NO_LIBRARY"));
+        PresentError(wLocalString("IDS_DB_OPEN_FAILED", name) + L"\n\n" +
+                     wLocalString("IDS_PACKAGE_HAS_NO_LIBRARY"));
         return nullptr;
     }
 
@@ -83,20 +84,21 @@ void saveACopyAs(IDatabase& database)
     const CPath source = database.GetPath();
     std::wstring name = source.copy_unicode_item(CPath::item_name);
     name = name.substr(0, name.find(L'.')) + L' ' + wLocalString("Copy");
-    const CPath copy =
-        NewLibraryPanel::runPicker(wLocalString("Save A Copy"), source.get_item(CPath::item_parent), name, source);
+    const CPath copy = NewLibraryPanel::runPicker(wLocalString("Save A Copy"),
+                                                  source.get_item(CPath::item_parent), name, source);
     if (copy.empty())
         return;
 
-    const Status status =
-        GetDatabaseExtension()->CopyLibrary(database, copy.utf8(), {}, Quillmark::CreateProgressCallback().get());
+    const Status status = GetDatabaseExtension()->CopyLibrary(database, copy.utf8(), {},
+                                                              Quillmark::CreateProgressCallback().get());
     if (status == Status::Ok)
         return;
     // The engine takes its own partial copy away, but not the package that the panel has made for it.
     if (const CPath package = PackageOrFileOf(copy); package != copy)
         QDir().rmdir(package.qstring());
     if (status != Status::Cancelled)
-        PresentError(wLocalString("IDS_SAVE_A_COPY_FAILED", copy.wide()) + L"\n\n" + OVServices::StatusMessage(status));
+        PresentError(wLocalString("IDS_SAVE_A_COPY_FAILED", copy.wide()) + L"\n\n" +
+                     OVServices::StatusMessage(status));
 }
 
 } // namespace LibraryFile

@@ -11,14 +11,16 @@
 #include <QMenu>
 #include <QPainter>
 
+#include <numeric>
+
 namespace {
 
 constexpr int kMinimumWidth = 10, kMaximumWidth = 2000;
-constexpr int kRatingWidth = Stars::kMax * Stars::kSide + 4;
+constexpr int kRatingWidth = Stars::kMax * Stars::kSide;
 constexpr int kIconSide = 16, kIconColumnWidth = 24;
 constexpr int kRoomBesideHeading = 24; // For the margins and the sort indicator.
-// How far default widths give way to a narrow window.
-constexpr double kSmallestScale = 0.42;
+// So many letters M remain when a default width gives way to a narrow window.
+constexpr int kLettersOfText = 11, kLettersOfTitle = 24;
 
 const char* headerIconOf(Field field)
 {
@@ -38,12 +40,12 @@ QMLibraryHeaderView::QMLibraryHeaderView(ReferenceListModel& model, QWidget* par
     setMaximumSectionSize(kMaximumWidth);
     setSectionsClickable(true);
     setSectionsMovable(true);
-    setSortIndicatorShown(true);
     connect(this, &QHeaderView::sectionClicked, this, [this](int section) {
         applySortIndicator(m_sortKey); // Qt has moved it, but the sort may yet fail.
         emit didClickTableColumn(m_model.fieldOf(section));
     });
-    connect(this, &QHeaderView::sectionMoved, this, [this](int, int from, int to) { columnDidMove(from, to); });
+    connect(this, &QHeaderView::sectionMoved, this,
+            [this](int, int from, int to) { columnDidMove(from, to); });
 }
 
 void QMLibraryHeaderView::displayColumns()
@@ -72,13 +74,15 @@ std::vector<MenuEntry> QMLibraryHeaderView::menuEntries(int menuFromColumn)
             continue;
         const QString name = ToQString(label);
         const bool shown = layout.slotOf(field) >= 0;
-        entries.push_back({.title = name,
-                           .run = [=, changed = layout]() mutable {
-                               changed.toggle(field, name, menuFromColumn);
-                               changed.store();
-                           },
-                           .enabled = shown ? layout.columnCount() > 1 : layout.columnCount() < ColumnLayout::kSlots,
-                           .checked = shown});
+        entries.push_back(
+            {.title = name,
+             .run =
+                 [=, changed = layout]() mutable {
+                     changed.toggle(field, name, menuFromColumn);
+                     changed.store();
+                 },
+             .enabled = shown ? layout.columnCount() > 1 : layout.columnCount() < ColumnLayout::kSlots,
+             .checked = shown});
     }
     return entries;
 }
@@ -89,7 +93,9 @@ void QMLibraryHeaderView::paintSection(QPainter* painter, const QRect& rect, int
     QHeaderView::paintSection(painter, rect, section);
     painter->restore();
     if (const Field field = m_model.fieldOf(section); !ColumnLayout::hasHeading(field))
-        LoadIcon(headerIconOf(field)).paint(painter, QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, {kIconSide, kIconSide}, rect));
+        LoadIcon(headerIconOf(field))
+            .paint(painter,
+                   QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, {kIconSide, kIconSide}, rect));
 }
 
 void QMLibraryHeaderView::resizeEvent(QResizeEvent* event)
@@ -126,48 +132,50 @@ void QMLibraryHeaderView::mouseReleaseEvent(QMouseEvent* event)
     QHeaderView::mouseReleaseEvent(event);
 }
 
-// Widths that the user has chosen stand. The others share what room there is, and the last column fills any gap.
+// Widths that the user has chosen stand. The others give way to a narrow window, the title last, and the last
+// column fills any gap.
 void QMLibraryHeaderView::fitColumns()
 {
-    std::vector<int> sizes(count()), defaults(count());
+    std::vector<int> sizes(count()), least(count());
+    std::vector<int> givingWay;
     int last = 0;
     for (int section = 0; section < count(); ++section) {
-        const ColumnLayout::Slot& slot = m_model.columns().columns[section];
-        if (slot.field == Field::EmptySlot)
+        if (m_model.fieldOf(section) == Field::EmptySlot)
             continue;
-        last = section;
-        sizes[section] = slot.width > 0 ? std::max(slot.width, slot.field == Field::Rating ? Stars::kMax * Stars::kSide : 0)
-                                        : minimumWidthOf(section);
-        if (slot.width == 0 && IsTextColumn(slot.field))
-            defaults[section] = ColumnLayout::GetColumnWidthDefaults(slot.field);
+        std::tie(least[section], sizes[section]) = widthRangeOf(section);
+        givingWay.push_back(last = section);
     }
+    std::ranges::sort(givingWay, {}, [&](int section) {
+        return std::pair(m_model.fieldOf(section) == Field::Title, least[section] - sizes[section]);
+    });
 
-    const auto sizeAt = [&](int section, double scale) { return std::max(sizes[section], static_cast<int>(defaults[section] * scale)); };
-    const auto totalAt = [&](double scale) {
-        int total = 0;
-        for (int section = 0; section < count(); ++section)
-            total += sizeAt(section, scale);
-        return total;
-    };
-    constexpr double kStep = 0.005;
-    double scale = 1;
-    while (scale > kSmallestScale && totalAt(scale) > width())
-        scale -= kStep;
-
-    const int gap = std::max(0, width() - totalAt(scale));
-    for (int section = 0; section < count(); ++section) {
-        if (!isSectionHidden(section))
-            resizeSection(section, sizeAt(section, scale) + (section == last ? gap : 0));
+    int excess = std::accumulate(sizes.begin(), sizes.end(), 0) - width();
+    for (const int section : givingWay) {
+        const int cut = std::clamp(excess, 0, sizes[section] - least[section]);
+        sizes[section] -= cut;
+        excess -= cut;
     }
+    sizes[last] -= std::min(excess, 0);
+    for (const int section : givingWay)
+        resizeSection(section, sizes[section]);
 }
 
-int QMLibraryHeaderView::minimumWidthOf(int section) const
+std::pair<int, int> QMLibraryHeaderView::widthRangeOf(int section) const
 {
     const ColumnLayout::Slot& slot = m_model.columns().columns[section];
+    if (slot.width > 0) {
+        const int chosen = std::max(slot.width, slot.field == Field::Rating ? kRatingWidth : 0);
+        return {chosen, chosen};
+    }
     if (!ColumnLayout::hasHeading(slot.field))
-        return kIconColumnWidth;
-    return std::max(fontMetrics().horizontalAdvance(slot.heading) + kRoomBesideHeading,
-                    slot.field == Field::Rating ? kRatingWidth : 0);
+        return {kIconColumnWidth, kIconColumnWidth};
+
+    const int forHeading = fontMetrics().horizontalAdvance(slot.heading) + kRoomBesideHeading;
+    const int usual =
+        slot.field == Field::Rating ? kRatingWidth : ColumnLayout::GetColumnWidthDefaults(slot.field);
+    const int legible = fontMetrics().horizontalAdvance('M') *
+                        (slot.field == Field::Title ? kLettersOfTitle : kLettersOfText);
+    return {std::max(forHeading, std::min(usual, legible)), std::max(forHeading, usual)};
 }
 
 std::vector<int> QMLibraryHeaderView::widths() const

@@ -7,8 +7,8 @@
 class ReferenceListModel;
 struct MenuEntry;
 
-// The header of the reference list. Shows the stored column layout, and stores what the user does to it: widths,
-// order, and the columns chosen in its menu.
+// The header of the reference list. Shows the stored column layout, and stores what the user does to it:
+// widths, order, and the columns chosen in its menu.
 class QMLibraryHeaderView : public QHeaderView {
     Q_OBJECT
 
@@ -32,7 +32,8 @@ protected:
 
 private:
     void fitColumns();
-    int minimumWidthOf(int section) const;
+    // The least and the usual.
+    std::pair<int, int> widthRangeOf(int section) const;
     std::vector<int> widths() const;
     void columnDidMove(int from, int to);
 

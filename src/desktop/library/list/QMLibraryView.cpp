@@ -71,6 +71,7 @@ QMLibraryView::QMLibraryView() : m_header(new QMLibraryHeaderView(m_model, this)
     setFrameShape(NoFrame);
     setAlternatingRowColors(true);
     setHorizontalHeader(m_header);
+    m_header->setSortIndicatorShown(true);
     setModel(&m_model);
     setItemDelegate(&m_delegate);
     // A header that knew the selection would look at every selected row whenever it is drawn.
@@ -134,12 +135,14 @@ void QMLibraryView::selectRows(std::vector<int> rows, std::optional<int> current
     merge(ranges);
     QItemSelection selection;
     for (const RowRange& range : ranges)
-        selection.append({m_model.index(range.first, 0), m_model.index(range.last, m_model.columnCount() - 1)});
+        selection.append(
+            {m_model.index(range.first, 0), m_model.index(range.last, m_model.columnCount() - 1)});
 
     if (!ranges.empty()) {
         setAutoScroll(false);
         // The keyboard can't move on from a hidden column.
-        const QModelIndex index = m_model.index(current.value_or(ranges.front().first), std::max(columnAt(0), 0));
+        const QModelIndex index =
+            m_model.index(current.value_or(ranges.front().first), std::max(columnAt(0), 0));
         selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
         setAutoScroll(true);
     }
@@ -198,8 +201,9 @@ void QMLibraryView::mousePressEvent(QMouseEvent* event)
 {
     const QPoint point = event->position().toPoint();
     const QModelIndex cell = indexAt(point);
-    m_clickWasUsed = event->button() == Qt::LeftButton && !event->modifiers() && cell.isValid() && m_clickHandler &&
-                     m_clickHandler(cell.row(), m_model.fieldOf(cell.column()), point.x() - visualRect(cell).left());
+    m_clickWasUsed =
+        event->button() == Qt::LeftButton && !event->modifiers() && cell.isValid() && m_clickHandler &&
+        m_clickHandler(cell.row(), m_model.fieldOf(cell.column()), point.x() - visualRect(cell).left());
     if (!m_clickWasUsed)
         QMKeyFriendlyTable::mousePressEvent(event);
 }
@@ -228,7 +232,8 @@ void QMLibraryView::mouseDoubleClickEvent(QMouseEvent* event)
 void QMLibraryView::contextMenuEvent(QContextMenuEvent* event)
 {
     QPoint position = event->globalPos();
-    if (const int row = selectedRow(); event->reason() == QContextMenuEvent::Keyboard && row >= 0 && isRowVisible(row))
+    if (const int row = selectedRow();
+        event->reason() == QContextMenuEvent::Keyboard && row >= 0 && isRowVisible(row))
         position = viewport()->mapToGlobal(QPoint(kSidewaysStep, rowViewportPosition(row) + rowHeight(row)));
     ShowContextMenu(this, kContextMenu, position);
 }

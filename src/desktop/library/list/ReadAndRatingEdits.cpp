@@ -36,7 +36,8 @@ ReadAndRatingEdits::ReadAndRatingEdits(ILibraryWindow& library, QMLibraryView& v
     CommandTarget& commands = CommandTarget::of(&library);
     for (const bool read : {true, false}) {
         commands.handle(
-            read ? kMarkAsRead : kMarkAsUnread, [this, read] { setSelected(Field::ReadStatus, read ? kRead : kUnread); },
+            read ? kMarkAsRead : kMarkAsUnread,
+            [this, read] { setSelected(Field::ReadStatus, read ? kRead : kUnread); },
             [this, read] {
                 const ReferenceRow* row = onlySelectedRow();
                 return canChangeSelected() && (!row || row->isRead != read);
@@ -67,8 +68,9 @@ bool ReadAndRatingEdits::handleMouseEventInGrid(int row, Field field, int x)
     const ReferenceRow& shown = m_view.rows().row(row);
     const bool readOnly = m_library.IsTableViewReadOnly();
     const auto store = [&](std::string value) {
-        messages().Send(RecordsChangedInGrid{
-            .records = m_view.rows().records()->CopyRange(row, 1), .field = field, .value = std::move(value)});
+        messages().Send(RecordsChangedInGrid{.records = m_view.rows().records()->CopyRange(row, 1),
+                                             .field = field,
+                                             .value = std::move(value)});
     };
 
     if (field == Field::ReadStatus) {
@@ -87,8 +89,8 @@ bool ReadAndRatingEdits::handleMouseEventInGrid(int row, Field field, int x)
 
 void ReadAndRatingEdits::setSelected(Field field, std::string value)
 {
-    messages().Send(
-        RecordsChangedInGrid{.records = m_library.GetSelectedRecordList(), .field = field, .value = std::move(value)});
+    messages().Send(RecordsChangedInGrid{
+        .records = m_library.GetSelectedRecordList(), .field = field, .value = std::move(value)});
 }
 
 bool ReadAndRatingEdits::canChangeSelected() const

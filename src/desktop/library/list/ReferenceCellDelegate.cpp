@@ -75,13 +75,15 @@ void ReferenceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         Stars::Paint(*painter, {option.rect.left(), iconTop}, Stars::FromText(row.rating),
                      m_editable && isSelected(option) && option.widget->hasFocus(), textColor(option));
     } else {
-        const QRect square(option.rect.left() + (option.rect.width() - kIconSide) / 2, iconTop, kIconSide, kIconSide);
-        iconOf(row, field).paint(painter, square, Qt::AlignCenter, isSelected(option) ? QIcon::Selected : QIcon::Normal);
+        const QRect square(option.rect.left() + (option.rect.width() - kIconSide) / 2, iconTop, kIconSide,
+                           kIconSide);
+        iconOf(row, field)
+            .paint(painter, square, Qt::AlignCenter, isSelected(option) ? QIcon::Selected : QIcon::Normal);
     }
 }
 
-void ReferenceCellDelegate::paintText(QPainter& painter, const QStyleOptionViewItem& option, const QString& text,
-                                      Field field) const
+void ReferenceCellDelegate::paintText(QPainter& painter, const QStyleOptionViewItem& option,
+                                      const QString& text, Field field) const
 {
     const QRect area = textArea(option.rect);
     const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, area.width());
@@ -99,7 +101,8 @@ void ReferenceCellDelegate::paintText(QPainter& painter, const QStyleOptionViewI
     layout.endLayout();
 
     // On the font's own baseline, whatever fonts have stood in for letters that it lacks.
-    const int baseline = area.top() + (area.height() - painter.fontMetrics().height()) / 2 + painter.fontMetrics().ascent();
+    const int baseline =
+        area.top() + (area.height() - painter.fontMetrics().height()) / 2 + painter.fontMetrics().ascent();
     painter.setPen(textColor(option));
     layout.draw(&painter, QPointF(area.left(), baseline - line.ascent()));
 }
@@ -111,8 +114,8 @@ const QIcon& ReferenceCellDelegate::iconOf(const ReferenceRow& row, Field field)
     return field == Field::Figure ? m_figure : m_attachment;
 }
 
-bool ReferenceCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
-                                      const QModelIndex& index)
+bool ReferenceCellDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view,
+                                      const QStyleOptionViewItem& option, const QModelIndex& index)
 {
     if (event->type() != QEvent::ToolTip || !index.isValid())
         return false;

@@ -17,12 +17,14 @@ public:
     // In one field, or in all for Field::AnyField. No terms switch it off.
     void enableSearchHighlight(const QStringList& terms, Field field);
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
     bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                    const QModelIndex& index) override;
 
 private:
-    void paintText(QPainter& painter, const QStyleOptionViewItem& option, const QString& text, Field field) const;
+    void paintText(QPainter& painter, const QStyleOptionViewItem& option, const QString& text,
+                   Field field) const;
     const QIcon& iconOf(const ReferenceRow& row, Field field) const;
 
     const ReferenceListModel& m_model;

@@ -69,7 +69,8 @@ RecordId ReferenceList::viewedRecord() const
     return row < 0 ? RecordId() : shown()->GetRecordID(row);
 }
 
-void ReferenceList::displayRecordList(const RecordList& records, RecordSelection selection, const RecordList& toSelect)
+void ReferenceList::displayRecordList(const RecordList& records, RecordSelection selection,
+                                      const RecordList& toSelect)
 {
     m_showingAll = false;
     show(records ? records->Copy() : listOf(), selection, toSelect, Scrolling::ToSelection);
@@ -86,7 +87,8 @@ void ReferenceList::sortAndDisplayRecordList(const RecordList& records, RecordSe
 void ReferenceList::displayGroup(const DisplayGroup& request)
 {
     if (request.selection != RecordSelection::SameRow) {
-        sortAndDisplayRecordList(request.records, request.selection, request.selected ? request.selected : selected());
+        sortAndDisplayRecordList(request.records, request.selection,
+                                 request.selected ? request.selected : selected());
     } else if (request.records) { // What has left the library has left the list already.
         m_showingAll = false;
         show(shown()->Intersection(*request.records), RecordSelection::SameRow, {}, Scrolling::Stay);
@@ -111,7 +113,8 @@ void ReferenceList::sortRecordList(const SortSpec& spec)
 {
     const RecordList before = shown();
     RecordList sorted;
-    if (!ReportOnError(sort(m_showingAll ? nullptr : before, spec, Quillmark::CreateProgressCallback().get(), sorted)))
+    if (!ReportOnError(
+            sort(m_showingAll ? nullptr : before, spec, Quillmark::CreateProgressCallback().get(), sorted)))
         return;
     m_sortSpec = spec;
     m_view.header().applySortIndicator(spec.GetFieldSpec(0));
@@ -133,7 +136,9 @@ void ReferenceList::followDatabase()
 void ReferenceList::OnRecordsChanged(const OVServices::RecordChanges& changes)
 {
     const auto isShown = [&](const RecordId& id) { return shown()->Contains(id); };
-    const auto isInLibrary = [key = m_controller.database()->GetKey()](const RecordId& id) { return id.database == key; };
+    const auto isInLibrary = [key = m_controller.database()->GetKey()](const RecordId& id) {
+        return id.database == key;
+    };
 
     if (m_showingAll && std::ranges::any_of(changes.created, isInLibrary))
         show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
@@ -145,7 +150,8 @@ void ReferenceList::OnRecordsChanged(const OVServices::RecordChanges& changes)
         emit viewedRecordWasChanged();
 }
 
-void ReferenceList::show(RecordList records, RecordSelection selection, const RecordList& toSelect, Scrolling scrolling)
+void ReferenceList::show(RecordList records, RecordSelection selection, const RecordList& toSelect,
+                         Scrolling scrolling)
 {
     {
         const QScopedValueRollback showing(m_isShowing, true);
@@ -223,8 +229,8 @@ void ReferenceList::selectSortedRow(const QKeyEvent& event)
     if (!QMTableSelectionBehavior::isCharacterKeyEvent(event))
         return;
     int row = 0;
-    if (GetRecordListExtension()->FindRow(*shown(), m_sortSpec.GetXML(), m_typing.preProcessEvent(event).toStdString(),
-                                          row) != Status::Ok)
+    if (GetRecordListExtension()->FindRow(*shown(), m_sortSpec.GetXML(),
+                                          m_typing.preProcessEvent(event).toStdString(), row) != Status::Ok)
         return;
     m_view.selectRows({row});
     m_view.scrollRowToCenter(row);

@@ -9,7 +9,8 @@
 class CLibraryController;
 class QMLibraryView;
 
-// Which records the table shows, in what order, and which of them are selected. Follows the library's changes.
+// Which records the table shows, in what order, and which of them are selected. Follows the library's
+// changes.
 class ReferenceList : public QObject, private CDatabaseNotificationClient {
     Q_OBJECT
 
@@ -26,9 +27,11 @@ public:
     RecordId viewedRecord() const;
 
     // In the order given. With RecordSelection::Given, null selects none.
-    void displayRecordList(const RecordList& records, RecordSelection selection, const RecordList& toSelect = {});
+    void displayRecordList(const RecordList& records, RecordSelection selection,
+                           const RecordList& toSelect = {});
     // Null stands for all references.
-    void sortAndDisplayRecordList(const RecordList& records, RecordSelection selection, const RecordList& toSelect = {});
+    void sortAndDisplayRecordList(const RecordList& records, RecordSelection selection,
+                                  const RecordList& toSelect = {});
     void displayGroup(const DisplayGroup& request);
     void append(const OVServices::IRecordList& records);
     void selectRecords(const OVServices::IRecordList& records);
@@ -55,7 +58,8 @@ private:
 
     void show(RecordList records, RecordSelection selection, const RecordList& toSelect, Scrolling scrolling);
     std::vector<int> rowsOf(const OVServices::IRecordList& records) const;
-    Status sort(const RecordList& records, const SortSpec& spec, OVServices::IProgress* progress, RecordList& sorted) const;
+    Status sort(const RecordList& records, const SortSpec& spec, OVServices::IProgress* progress,
+                RecordList& sorted) const;
     RecordList inOrder(const RecordList& records) const;
     void selectSortedRow(const QKeyEvent& event);
 

@@ -32,7 +32,8 @@ void displayOwnRecords(ILibraryWindow& library, const OVServices::IRecordList& r
 
 } // namespace
 
-ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceList& list, QMLibraryView& view)
+ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceList& list,
+                                             QMLibraryView& view)
     : CGeneralController(library), m_library(library), m_list(list)
 {
     const auto whenSelected = [this] { return hasSelection(); };
@@ -41,9 +42,11 @@ ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceL
         kEditReferences, [this] { m_library.editReferences(m_list.selected()); },
         [this] { return canChangeSelection(); });
     commands.handle(
-        kShowSelected, [this] { m_library.displayRecordList(m_list.selected(), m_list.selected()); }, whenSelected);
+        kShowSelected, [this] { m_library.displayRecordList(m_list.selected(), m_list.selected()); },
+        whenSelected);
     commands.handle(
-        kHideSelected, [this] { m_library.displayRecordList(m_list.shown()->Difference(*m_list.selected()), nullptr); },
+        kHideSelected,
+        [this] { m_library.displayRecordList(m_list.shown()->Difference(*m_list.selected()), nullptr); },
         whenSelected);
     commands.handle(kSortLibrary, [this] { sortReferences(); });
     CommandTarget::of(&view).handle(
@@ -53,8 +56,10 @@ ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceL
             state.enabled = canChangeSelection();
         });
 
-    connect(&view, &QMLibraryView::openRequested, this, [this] { RunReportingFailures([this] { openSelected(); }); });
-    connect(&view, &QMLibraryView::deleteRequested, this, [&view] { CommandRouter::shared().run(kEditDelete.id, &view); });
+    connect(&view, &QMLibraryView::openRequested, this,
+            [this] { RunReportingFailures([this] { openSelected(); }); });
+    connect(&view, &QMLibraryView::deleteRequested, this,
+            [&view] { CommandRouter::shared().run(kEditDelete.id, &view); });
     listenToMessages();
 }
 
@@ -66,9 +71,11 @@ void ReferenceListCommands::listenToMessages()
         else
             m_list.displayRecordList(request.records, RecordSelection::Given, request.selected);
     });
-    messages().Listen<AppendRecords>(this, [this](const AppendRecords& request) { m_list.append(*request.records); });
+    messages().Listen<AppendRecords>(
+        this, [this](const AppendRecords& request) { m_list.append(*request.records); });
     Controller::MessageBus::application().Listen<DisplayRecordsInLibraries>(
-        this, [this](const DisplayRecordsInLibraries& request) { displayOwnRecords(m_library, *request.records); });
+        this,
+        [this](const DisplayRecordsInLibraries& request) { displayOwnRecords(m_library, *request.records); });
 }
 
 void ReferenceListCommands::openSelected()

@@ -8,8 +8,9 @@
 
 #include <map>
 
-// The rows of the reference list. Holds record ids only; cell texts are fetched a page at a time, so opening a
-// large library costs no more than a small one. Each slot of the column layout is a column, the empty ones too.
+// The rows of the reference list. Holds record ids only; cell texts are fetched a page at a time, so opening
+// a large library costs no more than a small one. Each slot of the column layout is a column, the empty ones
+// too.
 class ReferenceListModel : public QAbstractTableModel {
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;

@@ -62,7 +62,7 @@ QString cellText(const RecordRow& record, Field field, const std::string& text)
         return trim(ToQString(std::string_view(text).substr(0, text.find_first_of("\r\n"))));
     const std::wstring names = UTF8ToWide(text);
     return trim(ToQString(Common::Preferences::bDisplayMultipleAuthors ? MultipleAuthors(names, kMaxLength)
-                                                                      : FirstAuthor(names)));
+                                                                       : FirstAuthor(names)));
 }
 
 // The record's texts are those of the columns, then its read status and its rating.
@@ -93,7 +93,8 @@ std::vector<ReferenceRow> ReferenceRow::load(std::span<const RecordId> ids, std:
     for (const RecordId& id : ids) {
         // Singly, so that a damaged record spoils only its own row.
         std::vector<RecordRow> read;
-        rows.push_back(rowOf(extension->GetRows({&id, 1}, fields, read) == Status::Ok ? read.front() : RecordRow(), columns));
+        rows.push_back(rowOf(
+            extension->GetRows({&id, 1}, fields, read) == Status::Ok ? read.front() : RecordRow(), columns));
     }
     return rows;
 }

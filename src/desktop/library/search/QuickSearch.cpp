@@ -22,7 +22,8 @@ Field highlightedField(Field searched)
 QuickSearch::QuickSearch(ILibraryWindow& library, QuickSearchField& field)
     : CGeneralController(library), m_library(library), m_field(field)
 {
-    connect(&field, &QuickSearchField::searchHit, this, [this] { RunReportingFailures([this] { searchHit(); }); });
+    connect(&field, &QuickSearchField::searchHit, this,
+            [this] { RunReportingFailures([this] { searchHit(); }); });
     CommandTarget::of(&library).handle(kQuickSearch, [this] {
         m_field.setFocus();
         m_field.selectAll();
@@ -32,7 +33,8 @@ QuickSearch::QuickSearch(ILibraryWindow& library, QuickSearchField& field)
 QStringList QuickSearch::termsOf(QString text)
 {
     QStringList terms;
-    for (qsizetype open = 0, close = 0; (open = text.indexOf('"')) >= 0 && (close = text.indexOf('"', open + 1)) >= 0;) {
+    for (qsizetype open = 0, close = 0;
+         (open = text.indexOf('"')) >= 0 && (close = text.indexOf('"', open + 1)) >= 0;) {
         terms << text.mid(open + 1, close - open - 1);
         text.replace(open, close - open + 1, ' ');
     }
@@ -62,8 +64,8 @@ void QuickSearch::searchHit()
     const Field field = m_field.field();
     QuickSearchRequest request{.search = {.recNumOptional = true}};
     for (const QString& term : terms) {
-        request.search.terms.emplace_back(SearchOp::And, field, GetFieldName(field, "Find"), SearchOp::Contains,
-                                          term.toStdWString());
+        request.search.terms.emplace_back(SearchOp::And, field, GetFieldName(field, "Find"),
+                                          SearchOp::Contains, term.toStdWString());
     }
     if (!messages().Send(request))
         return;

@@ -21,7 +21,7 @@ public:
     };
     static constexpr int kListOnly = 0, kDefaultLayout = 21;
     static constexpr Layout kLayouts[] = {
-        {20, "Panel at the Right"},  {21, "Panel at the Right, Split"}, {10, "Panel at the Bottom"},
+        {20, "Panel at the Right"},         {21, "Panel at the Right, Split"}, {10, "Panel at the Bottom"},
         {11, "Panel at the Bottom, Split"}, {kListOnly, "List Only"},
     };
 
@@ -57,7 +57,10 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    AutomaticSplitterDelegate& barOf(Pane pane) const { return pane == Pane::Groups ? *m_sideBar : *m_topBar; }
+    AutomaticSplitterDelegate& barOf(Pane pane) const
+    {
+        return pane == Pane::Groups ? *m_sideBar : *m_topBar;
+    }
     void implement();
     void rememberSizes();
     void restoreSizes();

@@ -52,11 +52,12 @@ void WindowCommands::handleBars()
     for (const auto& bar : kBars) {
         if (!m_panes.hasPane(bar.pane))
             continue;
-        CommandTarget::of(&m_library).handle(
-            bar.command, [this, &bar] { m_panes.setBarOpen(bar.pane, !m_panes.barIsOpen(bar.pane)); },
-            [this, &bar](CommandState& state) {
-                state.title = qLocalString(m_panes.barIsOpen(bar.pane) ? bar.hide : bar.show);
-            });
+        CommandTarget::of(&m_library)
+            .handle(
+                bar.command, [this, &bar] { m_panes.setBarOpen(bar.pane, !m_panes.barIsOpen(bar.pane)); },
+                [this, &bar](CommandState& state) {
+                    state.title = qLocalString(m_panes.barIsOpen(bar.pane) ? bar.hide : bar.show);
+                });
     }
 
     const auto barsChanged = [this] {
@@ -75,12 +76,13 @@ void WindowCommands::handleDisplayModes()
     if (!groups || !CommandRegistry::find("tools.onlineSearch"))
         return;
     for (const auto& [mode, command] : kModes) {
-        CommandTarget::of(&m_library).handle(
-            command, [groups, mode] { groups->change_mode(mode); },
-            [this, mode](CommandState& state) {
-                state.checked = m_library.displayMode() == mode;
-                state.enabled = mode == DisplayMode::Local || !m_library.IsReadOnly();
-            });
+        CommandTarget::of(&m_library)
+            .handle(
+                command, [groups, mode] { groups->change_mode(mode); },
+                [this, mode](CommandState& state) {
+                    state.checked = m_library.displayMode() == mode;
+                    state.enabled = mode == DisplayMode::Local || !m_library.IsReadOnly();
+                });
     }
 }
 

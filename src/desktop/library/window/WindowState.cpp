@@ -28,7 +28,8 @@ void restore(QMLibraryWindow& window, const CLibraryController& library)
     panes.setSideBarSize(width > 0 ? width : window.width() / 4);
     panes.setBarOpen(Pane::Groups, !library.property(DatabaseProperty::GroupsPaneWidth) ||
                                        number(DatabaseProperty::GroupsPaneOpen, 0) > 0);
-    panes.setConfigurationAtIndex(number(DatabaseProperty::LayoutConfiguration, LibraryPanes::kDefaultLayout));
+    panes.setConfigurationAtIndex(
+        number(DatabaseProperty::LayoutConfiguration, LibraryPanes::kDefaultLayout));
     panes.setLayoutSizes(Platform::PropertyList::Read(bytes(DatabaseProperty::LayoutSizes)).toMap());
     panes.setBarOpen(Pane::Search, number(DatabaseProperty::SearchPanelOpen, 0) > 0);
 }
@@ -43,7 +44,8 @@ void store(QMLibraryWindow& window, CLibraryController& library)
     setNumber(DatabaseProperty::GroupsPaneWidth, panes.sideBarSize());
     setNumber(DatabaseProperty::GroupsPaneOpen, panes.barIsOpen(Pane::Groups));
     setNumber(DatabaseProperty::LayoutConfiguration, panes.activeConfiguration());
-    library.setProperty(DatabaseProperty::LayoutSizes, Platform::PropertyList::Write(panes.layoutSizes()).toStdString());
+    library.setProperty(DatabaseProperty::LayoutSizes,
+                        Platform::PropertyList::Write(panes.layoutSizes()).toStdString());
     setNumber(DatabaseProperty::SearchPanelOpen, panes.barIsOpen(Pane::Search));
 }
 
