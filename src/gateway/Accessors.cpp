@@ -12,6 +12,7 @@
 #include "services/IGroupStamps.h"
 #include "services/IGroupsExtension.h"
 #include "services/IIdleService.h"
+#include "services/IImportService.h"
 #include "services/IPdfFileService.h"
 #include "services/IPrefsService.h"
 #include "services/IProgress.h"
@@ -112,6 +113,16 @@ CBasePtr<IFilterService> GetFilterService()
 CBasePtr<IConnectionService> GetConnectionService()
 {
     return lookUp<IConnectionService>(ServiceID::Connections);
+}
+
+CBasePtr<IImportService> GetImportService()
+{
+    return lookUp<IImportService>(CoreServiceID::Import);
+}
+
+CBasePtr<IImportExtension> GetImportExtension()
+{
+    return lookUp<IImportExtension>(ServiceID::ImportExtension);
 }
 
 CBasePtr<ITransformService> GetTransformService()

@@ -165,6 +165,11 @@ Library* Library::Find(DatabaseKey key)
     return found == openLibraries().end() ? nullptr : *found;
 }
 
+Library* Library::Find(const CPath& path)
+{
+    return Find(keyOfPath(path.canonical()));
+}
+
 Library& Library::Holding(const RecordId& id)
 {
     Library* library = Find(id.database);

@@ -36,6 +36,7 @@ public:
     static Library& Of(OVServices::IDatabase& database);
     // Null when it is not open.
     static Library* Find(OVServices::DatabaseKey key);
+    static Library* Find(const CPath& path);
     // The library that holds a record. Throws when it is not open or the record has gone.
     static Library& Holding(const RecordId& id);
 

@@ -15,21 +15,6 @@ using namespace OVServices;
 
 namespace Engine {
 
-namespace {
-
-// Record XML names its library, so while that is open its files can come along.
-RecordImporter::FileSource filesOfSource(const QMRecord& record)
-{
-    const std::string sourceId = Common::ToUTF8(record.GetField(Field::SourceLibraryId).text());
-    for (const auto& library : Library::All()) {
-        if (library->id() == sourceId)
-            return FilesIn(library->dataFolder());
-    }
-    return {};
-}
-
-} // namespace
-
 DatabaseKey Database::GetKey() const
 {
     return m_library.keyOf(m_place);
@@ -102,7 +87,7 @@ Status Database::ImportRecords(std::string_view recordsXml, IProgress* progress,
             ProgressScope steps(progress, recordsXml.size(), "IDS_ENGINE_IMPORTING");
             std::int64_t reported = 0;
             RecordXmlReader reader([&](QMRecord&& record) {
-                importer.add(RecordDraft(record), filesOfSource(record));
+                importer.add(RecordDraft(record), FilesOfSource(record));
                 const std::int64_t read = reader.bytesRead();
                 steps.step(read - std::exchange(reported, read));
                 return true;

@@ -5,6 +5,7 @@
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordSearch.h"
 #include "engine/store/records/RecordStore.h"
+#include "foundation/text/Utf8.h"
 
 namespace Engine {
 
@@ -85,6 +86,16 @@ RecordImporter::FileSource FilesIn(const DataFolder& folder)
         const CPath file = link.storedName().empty() ? CPath() : folder.fileOf(link);
         return file.exists() ? file : CPath();
     };
+}
+
+RecordImporter::FileSource FilesOfSource(const QMRecord& record)
+{
+    const std::string sourceId = Common::ToUTF8(record.GetField(Field::SourceLibraryId).text());
+    for (const auto& library : Library::All()) {
+        if (library->id() == sourceId)
+            return FilesIn(library->dataFolder());
+    }
+    return {};
 }
 
 } // namespace Engine

@@ -35,5 +35,7 @@ private:
 
 // For records of another library: the files that its data folder has.
 RecordImporter::FileSource FilesIn(const DataFolder& folder);
+// For a record from XML: those of the library that it came from, if that is open.
+RecordImporter::FileSource FilesOfSource(const QMRecord& record);
 
 } // namespace Engine

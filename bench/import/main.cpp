@@ -1,0 +1,77 @@
+// Imports RIS files of sample references, with duplicates checked and term lists updated.
+
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileReplacement.h"
+#include "foundation/text/TextPieces.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "services/IImportService.h"
+#include "support/Bench.h"
+#include "support/SampleData.h"
+
+#include <sys/resource.h>
+
+using namespace Quillmark;
+
+namespace {
+
+constexpr int kSmall = 10'000;
+constexpr int kLarge = 100'000;
+
+constexpr std::pair<const char*, Field> kTags[] = {
+    {"AU", Field::Author},         {"PY", Field::Year},   {"TI", Field::Title},
+    {"T2", Field::SecondaryTitle}, {"VL", Field::Volume}, {"IS", Field::Number},
+    {"SP", Field::Pages},          {"DO", Field::Doi},    {"KW", Field::Keywords},
+    {"AB", Field::Abstract},       {"N1", Field::Notes},  {"UR", Field::Url},
+    {"AD", Field::AuthorAddress},
+};
+
+void writeRis(const CPath& path, int count)
+{
+    CFileReplacement file(path);
+    for (int index = 0; index < count; ++index) {
+        const QMRecord record = SampleRecord(index);
+        std::string text = "TY  - JOUR\r\n";
+        for (const auto& [tag, field] : kTags) {
+            for (const std::wstring_view line : Common::NonEmptyLines(record.GetField(field).text()))
+                text.append(tag).append("  - ").append(Common::ToUTF8(line)).append("\r\n");
+        }
+        file.write(text + "ER  - \r\n\r\n");
+    }
+    ThrowOnError(file.commit() ? Status::Ok : Status::WritePermission);
+}
+
+double timeImport(const Bench& bench, int count)
+{
+    const std::string name = std::to_string(count);
+    const CPath file = bench.folder() / (name + ".ris");
+    writeRis(file, count);
+    const auto library = CreateSampleLibrary(bench.folder() / (name + ".qmk"), 0);
+    IImportExtension::Result result;
+    const double milliseconds = MillisecondsOf([&] {
+        ThrowOnError(GetImportExtension()->ImportFile({ImportOption::Ris, file.utf8()}, *library,
+                                                      DuplicateHandling::Discard, nullptr, result));
+    });
+    ThrowOnError(result.imported->GetCount() + result.duplicateCount == count ? Status::Ok : Status::Failed);
+    return milliseconds;
+}
+
+double peakMegabytes()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_maxrss) / 1024;
+}
+
+} // namespace
+
+int main()
+{
+    Bench bench;
+    const double small = timeImport(bench, kSmall), large = timeImport(bench, kLarge);
+    bench.report("import RIS", kSmall, small, Bench::kNoTarget, "ms");
+    bench.report("import RIS", kLarge, large, 8000, "ms");
+    bench.report("ten times the references take", kLarge, large / small, 12, "times");
+    bench.report("peak memory", kLarge, peakMegabytes(), 500, "MB");
+    return bench.exitCode();
+}

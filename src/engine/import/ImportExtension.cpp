@@ -1,0 +1,143 @@
+#include "engine/import/ImportExtension.h"
+
+#include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
+#include "engine/import/ImportRun.h"
+#include "engine/import/filter/FilterInterpreter.h"
+#include "engine/import/formats/FormatDetection.h"
+#include "engine/import/formats/TabDelimited.h"
+#include "engine/store/records/RecordList.h"
+#include "engine/store/records/RecordStore.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/record/RecordXmlReader.h"
+#include "foundation/strings/LocalString.h"
+
+using OVServices::IProgress;
+using Quillmark::DuplicateHandling;
+using Quillmark::ImportOption;
+
+namespace Engine {
+
+namespace {
+
+using Source = Quillmark::IImportExtension::Source;
+using Result = Quillmark::IImportExtension::Result;
+
+constexpr std::string_view kPrompt = "IDS_ENGINE_IMPORTING";
+
+// Shows how far a text has been read.
+class ReadingProgress {
+public:
+    ReadingProgress(IProgress* progress, std::size_t byteCount)
+        : m_steps(progress, byteCount / kUnit + 1, kPrompt)
+    {
+    }
+    void reach(std::size_t bytesRead)
+    {
+        m_steps.step(bytesRead / kUnit - std::exchange(m_reached, bytesRead / kUnit));
+    }
+
+private:
+    static constexpr std::size_t kUnit = 64; // A progress bar counts in an int.
+
+    ProgressScope m_steps;
+    std::size_t m_reached = 0;
+};
+
+void importXml(std::string_view xml, ImportRun& run, IProgress* progress)
+{
+    ReadingProgress reading(progress, xml.size());
+    RecordXmlReader reader([&](QMRecord&& record) {
+        run.add(RecordDraft(record), FilesOfSource(record));
+        reading.reach(reader.bytesRead());
+        return true;
+    });
+    if (reader.read(xml) != RecordXmlReader::Result::Ok)
+        throw TranslationError(wLocalString("IDS_IMPORT_BAD_XML", reader.error()));
+}
+
+void importLibrary(const Source& source, ImportRun& run, IProgress* progress)
+{
+    CBasePtr<Library> library = Library::Find(source.path);
+    if (!library)
+        library = Library::Open(source.path, {.readOnly = true, .rebuildDataFolder = true});
+    std::vector<int> numbers;
+    if (!source.records) {
+        numbers = library->records().numbers(Place::Library);
+    } else {
+        for (const RecordId& id : source.records->GetRecordIDs()) {
+            if (library->placeOf(id) != Place::Nowhere)
+                numbers.push_back(id.number);
+        }
+    }
+    const auto files = FilesIn(library->dataFolder());
+    for (ProgressScope steps(progress, numbers.size(), kPrompt); const int number : numbers) {
+        steps.step();
+        run.add(library->records().load(number), files);
+    }
+}
+
+void importText(const Source& source, const ImportFormat& format, ImportRun& run, IProgress* progress)
+{
+    const auto bytes = CFileUtils::read(source.path);
+    if (!bytes)
+        throw TranslationError(wLocalString("IDS_IMPORT_CANNOT_READ"), Status::FileAccessDenied);
+    if (format.option == ImportOption::Xml)
+        return importXml(*bytes, run, progress);
+
+    ReadingProgress reading(progress, bytes->size());
+    const RecordReceiver store = [&](RecordDraft&& record, std::size_t bytesRead) {
+        run.add(std::move(record));
+        reading.reach(bytesRead);
+    };
+    if (format.option == ImportOption::TabDelimited)
+        TabDelimited::Read(*bytes, source.translation, store);
+    else
+        FilterInterpreter(*format.filter, source.translation).read(*bytes, store);
+}
+
+Status guardWithMessage(Result& result, const std::function<void()>& import)
+{
+    result = {};
+    return Guard([&] {
+        try {
+            import();
+        } catch (const TranslationError& error) {
+            result.message = Common::ToUTF8(error.message());
+            throw;
+        }
+    });
+}
+
+} // namespace
+
+Status ImportExtension::ImportFile(const Source& source, OVServices::IDatabase& into,
+                                   DuplicateHandling duplicates, IProgress* progress, Result& result)
+{
+    return guardWithMessage(result, [&] {
+        const auto format = source.option == ImportOption::Detect
+                                ? DetectFormat(source.path, source.translation)
+                                : FormatOfOption(source.option, source.filter);
+        Require(format.has_value(), Status::NotFound);
+        ImportRun run(into, duplicates);
+        if (format->option == ImportOption::Library)
+            importLibrary(source, run, progress);
+        else
+            importText(source, *format, run, progress);
+        if (run.recordsSeen() == 0)
+            throw TranslationError(wLocalString("IDS_IMPORT_NO_RECORDS"));
+        run.commit(result);
+    });
+}
+
+Status ImportExtension::ImportXml(std::string_view recordsXml, OVServices::IDatabase& into,
+                                  DuplicateHandling duplicates, IProgress* progress, Result& result)
+{
+    return guardWithMessage(result, [&] {
+        ImportRun run(into, duplicates);
+        importXml(recordsXml, run, progress);
+        run.commit(result);
+    });
+}
+
+} // namespace Engine

@@ -1,0 +1,75 @@
+#include "engine/import/ImportRun.h"
+
+#include "engine/core/Guard.h"
+#include "engine/store/upkeep/LibraryFiles.h"
+#include "foundation/strings/LocalString.h"
+
+using Quillmark::DuplicateHandling;
+
+namespace Engine {
+
+namespace {
+
+CPath duplicatesPathOf(const CPath& library)
+{
+    return library.get_item(CPath::item_parent) /
+           (wLocalString("IDS_IMPORT_DUPLICATES_LIBRARY", library.stem()) + L".qmk");
+}
+
+} // namespace
+
+ImportRun::ImportRun(OVServices::IDatabase& into, DuplicateHandling duplicates)
+    : m_importer(into), m_handling(duplicates), m_duplicatesPath(duplicatesPathOf(into.GetPath()))
+{
+}
+
+ImportRun::~ImportRun()
+{
+    m_duplicatesImporter.reset();
+    if (m_duplicatesLibraryIsTentative) {
+        std::ignore = Guard([&] {
+            m_duplicatesLibrary->close();
+            DeleteLibraryFiles(m_duplicatesPath);
+        });
+    }
+}
+
+void ImportRun::add(RecordDraft&& record, const RecordImporter::FileSource& files)
+{
+    ++m_recordsSeen;
+    if (m_handling == DuplicateHandling::ImportAll || !m_importer.isDuplicate(record)) {
+        m_importer.add(std::move(record), files);
+        return;
+    }
+    ++m_duplicateCount;
+    if (m_handling == DuplicateHandling::Divert) {
+        if (!m_duplicatesImporter)
+            openDuplicatesLibrary();
+        m_duplicatesImporter->add(std::move(record), files);
+    }
+}
+
+void ImportRun::commit(Quillmark::IImportExtension::Result& result)
+{
+    // The user's library last, so that it is unchanged whichever of the two fails.
+    const auto duplicates = m_duplicatesImporter ? m_duplicatesImporter->commit() : nullptr;
+    result.imported = m_importer.commit();
+    m_duplicatesLibraryIsTentative = false;
+    result.duplicateCount = m_duplicateCount;
+    result.duplicates = duplicates;
+    result.duplicatesLibrary = duplicates ? &m_duplicatesLibrary->database() : nullptr;
+}
+
+void ImportRun::openDuplicatesLibrary()
+{
+    m_duplicatesLibrary = Library::Find(m_duplicatesPath);
+    if (!m_duplicatesLibrary && m_duplicatesPath.exists()) {
+        m_duplicatesLibrary = Library::Open(m_duplicatesPath);
+    } else if (!m_duplicatesLibrary) {
+        m_duplicatesLibrary = Library::Create(m_duplicatesPath);
+        m_duplicatesLibraryIsTentative = true;
+    }
+    m_duplicatesImporter.emplace(m_duplicatesLibrary->database());
+}
+
+} // namespace Engine

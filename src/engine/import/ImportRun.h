@@ -1,0 +1,32 @@
+#pragma once
+
+#include "engine/store/records/RecordImporter.h"
+#include "services/IImportService.h"
+
+namespace Engine {
+
+// The storing side of one import: sorts out duplicates, and leaves nothing behind without a commit.
+class ImportRun {
+public:
+    ImportRun(OVServices::IDatabase& into, Quillmark::DuplicateHandling duplicates);
+    ~ImportRun();
+
+    void add(RecordDraft&& record, const RecordImporter::FileSource& files = {});
+    // Duplicates included.
+    int recordsSeen() const { return m_recordsSeen; }
+    void commit(Quillmark::IImportExtension::Result& result);
+
+private:
+    void openDuplicatesLibrary();
+
+    RecordImporter m_importer;
+    Quillmark::DuplicateHandling m_handling;
+    CPath m_duplicatesPath;
+    CBasePtr<Library> m_duplicatesLibrary;
+    std::optional<RecordImporter> m_duplicatesImporter;
+    bool m_duplicatesLibraryIsTentative = false; // Made for this import, which hasn't succeeded yet.
+    int m_recordsSeen = 0;
+    int m_duplicateCount = 0;
+};
+
+} // namespace Engine

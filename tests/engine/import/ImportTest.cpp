@@ -1,0 +1,263 @@
+#include "foundation/files/CFileUtils.h"
+#include "foundation/record/RecordXml.h"
+#include "gateway/Accessors.h"
+#include "services/IFilterService.h"
+#include "services/IImportService.h"
+#include "support/engine/TestLibrary.h"
+
+#include <random>
+
+using namespace Quillmark;
+using testing::HasSubstr;
+using Texts = std::vector<std::string>;
+
+namespace {
+
+class Import : public testing::Test {
+protected:
+    Status import(std::string_view bytes, ImportOption option = ImportOption::Detect,
+                  DuplicateHandling duplicates = DuplicateHandling::ImportAll,
+                  OVServices::IProgress* progress = nullptr)
+    {
+        const CPath file = library.folder().path() / "download.txt";
+        EXPECT_TRUE(CFileUtils::write(file, bytes));
+        return GetImportExtension()->ImportFile({option, file.utf8()}, *library, duplicates, progress,
+                                                result);
+    }
+
+    void expectRecord(int index, RefType type, const std::map<Field, std::string>& fields)
+    {
+        ASSERT_LT(index, result.imported->GetCount());
+        const RecordId id = result.imported->GetRecordID(index);
+        EXPECT_EQ(RecordOf(id).GetReferenceType(), type);
+        for (const auto& [field, text] : fields)
+            EXPECT_EQ(TextOf(id, field), text) << "field " << int(field) << " of record " << index;
+    }
+
+    TestLibrary library;
+    IImportExtension::Result result;
+};
+
+std::string risOf(std::initializer_list<const char*> titles)
+{
+    std::string text;
+    for (const char* title : titles)
+        text.append("TY  - JOUR\nAU  - Li, Bo\nPY  - 2001\nTI  - ").append(title).append("\nER  - \n");
+    return text;
+}
+
+std::string marcRecord(const Texts& fields)
+{
+    std::string directory, data;
+    for (std::string field : fields) {
+        std::ranges::replace(field, '|', '\x1F');
+        directory +=
+            QString::asprintf("%.3s%04zu%05zu", field.c_str(), field.size() - 2, data.size()).toStdString();
+        data += field.substr(3) + '\x1E';
+    }
+    const std::size_t base = 24 + directory.size() + 1;
+    return QString::asprintf("%05zunam  22%05zu a 4500", base + data.size() + 1, base).toStdString() +
+           directory + '\x1E' + data + '\x1D';
+}
+
+class CancellingProgress final : public CBaseObject<OVServices::IProgress> {
+public:
+    void BeginProgress(int, int maximum, std::string_view) override { m_maximum = maximum; }
+    void BeginProgressNoCancel(int, int, std::string_view) override {}
+    void EndProgress() override {}
+    bool IncrementProgress() override { return true; }
+    bool UpdateProgress(int value) override { return value < m_maximum * 3 / 4; }
+    bool CheckProgress() override { return true; }
+    bool IsIndeterminate() const override { return false; }
+    void SetStatusMessage(std::string_view) override {}
+
+private:
+    int m_maximum = 0;
+};
+
+} // namespace
+
+TEST_F(Import, ReadsUntidyRis)
+{
+    ASSERT_EQ(import("\xEF\xBB\xBF\r\nProvider: Some database\r\n\r\n"
+                     "TY  - JOUR\r\nT1  - Cell death\r\nin worms\r\nA1  - Müller, J.A.\r\nA1  - World Health "
+                     "Organization\r\n"
+                     "JO  - J Cell\r\nJF  - Journal of Cells\r\nY1  - 2001/05/12/\r\nZZ  - "
+                     "unknown\r\nwrapped\r\nEP  - 19\r\nSP  - 11\r\n"
+                     "N2  - Short\r\nAB  - One.\r\nUS - China\r\nKW  - a\r\nb\r\nKW  - c\r\n  d\r\nUR  - "
+                     "http://a\r\nUR  - http://b\r\nER  -\r\n"
+                     "between\nTY  - WHAT\nTI  - Odd\nT1  - Odd\nDA  - 1999///\nSP  - 5\nEP  - 5\n"
+                     "TY  - BOOK\rBT  - Last\rPY  - in press\rDA  - 12/05/2001"),
+              Status::Ok);
+    expectRecord(0, RefType::JournalArticle,
+                 {{Field::Title, "Cell death in worms"},
+                  {Field::Author, "Müller, J. A.\rWorld Health Organization,"},
+                  {Field::SecondaryTitle, "Journal of Cells"},
+                  {Field::AlternateTitle, "J Cell"},
+                  {Field::Year, "2001"},
+                  {Field::Date, "05/12"},
+                  {Field::Pages, "11-19"},
+                  {Field::Abstract, "One. US - China"},
+                  {Field::Keywords, "a\rb\rc d"},
+                  {Field::Url, "http://a\rhttp://b"}});
+    expectRecord(1, RefType::Generic,
+                 {{Field::Title, "Odd"}, {Field::Year, "1999"}, {Field::Date, ""}, {Field::Pages, "5"}});
+    expectRecord(2, RefType::Book,
+                 {{Field::Title, "Last"}, {Field::Year, "in press"}, {Field::Date, "12/05/2001"}});
+
+    ASSERT_EQ(import("TY - JOUR\nTI - Narrow\nZZ - unknown\nER -\n"), Status::Ok);
+    expectRecord(0, RefType::JournalArticle, {{Field::Title, "Narrow"}});
+}
+
+TEST_F(Import, DetectsAndReadsTheOtherTaggedFormats)
+{
+    const struct {
+        ImportOption option;
+        const char* text;
+    } cases[] = {
+        {ImportOption::Detect, "\nPMID- 11\nOWN - NLM\nVI  - 4\nDP  - 2001 May\nTI  - Cell\n      death\nPG  "
+                               "- 1-9\nLID - S01 [pii]\nLID - 10.1/x [doi]\n"
+                               "FAU - Smith, John A\nAU  - Smith JA\nFAU - Smith, Jane\nAU  - Smith J\nCN  - "
+                               "Worm Watchers\nPT  - Journal Article\nTA  - Gut\nJT  - Gut\n"},
+        {ImportOption::CitationIndex, "FN Export\nVR 1.0\nPT J\nAU Smith, JA\n   Smith, J\nAF Smith, John "
+                                      "A.\n   Smith, Jane\nCA Worm Watchers\nTI Cell\n   death\nSO Gut\n"
+                                      "CR Li B, 1999\n   Ng A, 1998\nPY 2001\nVL 4\nBP 1\nEP 9\nER\n\nEF\n"},
+        {ImportOption::TaggedText, "%0 Journal Article\n%A Smith, John A.\n%A Smith, Jane\n%A Worm "
+                                   "Watchers,\n%T Cell death\n%J Gut\n%D 2001\n%V 4\n%P 1-9\n"},
+        {ImportOption::Refer, "%A John A. Smith\n%A Jane Smith\n%A Worm Watchers,\n%I Elm\n%T "
+                              "Cell\ndeath\n%J Gut\n%D May 2001\n%V 4\n%P 1-9\n\n"},
+        {ImportOption::TabDelimited, "Author\tYear\tTitle\tJournal\tVolume\tPages\n\"Smith, John A.; Smith, "
+                                     "Jane//Worm Watchers,\"\t2001\tCell death\tGut\t4\t1-9\n"},
+    };
+    for (const auto& [option, text] : cases) {
+        for (const ImportOption chosen : {option, ImportOption::Detect}) {
+            SCOPED_TRACE(text);
+            ASSERT_EQ(import(text, chosen), Status::Ok);
+            EXPECT_EQ(result.imported->GetCount(), 1);
+            expectRecord(0, RefType::JournalArticle,
+                         {{Field::Author, "Smith, John A.\rSmith, Jane\rWorm Watchers,"},
+                          {Field::Title, "Cell death"},
+                          {Field::SecondaryTitle, "Gut"},
+                          {Field::Year, "2001"},
+                          {Field::Volume, "4"},
+                          {Field::Pages, "1-9"}});
+        }
+    }
+}
+
+TEST_F(Import, ReadsTheWholeRecordsOfAMarcFile)
+{
+    const std::string book =
+        marcRecord({"001ocm42", "020  |a0123456789", "1001 |aM\xE8uller, Hans,|d1900-",
+                    "24514|aThe $5 cell :|ba study /|cH. M.", "264 1|aBerlin :|bElm,|c[c1999].",
+                    "650 0|aCells|xDeath.", "7001 |aLi, Bo,|eeditor.", "7001 |aNg, A."});
+    ASSERT_EQ(import(book + marcRecord({"24500|aÉtudes."}) + book.substr(0, 150)), Status::Ok);
+    EXPECT_EQ(result.imported->GetCount(), 2);
+    expectRecord(0, RefType::Book,
+                 {{Field::AccessionNumber, "ocm42"},
+                  {Field::Author, "Müller, Hans\rNg, A."},
+                  {Field::TertiaryAuthor, "Li, Bo"},
+                  {Field::Title, "The $5 cell: a study"},
+                  {Field::PlacePublished, "Berlin"},
+                  {Field::Publisher, "Elm"},
+                  {Field::Year, "1999"},
+                  {Field::Keywords, "Cells\rDeath"},
+                  {Field::Isbn, "0123456789"}});
+    expectRecord(1, RefType::Book, {{Field::Title, "Études"}});
+}
+
+TEST_F(Import, ChoosesAUsersFilterByItsSignature)
+{
+    const auto filter = GetFilterService()->Create("Mine");
+    for (const auto& [id, modifier, value] : {std::tuple(FilterParameter::Signature, 1, "DB:"),
+                                              {FilterParameter::Signature, 3, "Wormbase"},
+                                              {FilterParameter::TemplateTag, 17, "TI:"},
+                                              {FilterParameter::TemplateText, 17, "Title"}})
+        ASSERT_EQ(filter->SetParameter(id, modifier, value), Status::Ok);
+    ASSERT_EQ(GetFilterService()->SetFolder(library.folder().path().utf8()), Status::Ok);
+    ASSERT_EQ(GetFilterService()->Save(*filter, (library.folder().path() / "Mine.qmf").utf8()), Status::Ok);
+
+    EXPECT_EQ(import("TI: One\nDB: Wormbase 2001\n"), Status::Ok);
+    EXPECT_EQ(import("TI: One\nDB: Flybase\n"), Status::NotFound);
+    EXPECT_EQ(result.message, "");
+}
+
+TEST_F(Import, DiscardsOrDivertsDuplicatesOfTheLibraryAndOfTheBatch)
+{
+    ASSERT_EQ(import(risOf({"A"})), Status::Ok);
+    ASSERT_EQ(import(risOf({"A", "B", "C", "B", "D"}), ImportOption::Ris, DuplicateHandling::Discard),
+              Status::Ok);
+    EXPECT_EQ(TextsOf(*result.imported, Field::Title), (Texts{"B", "C", "D"}));
+    EXPECT_EQ(result.duplicateCount, 2);
+    EXPECT_FALSE(result.duplicatesLibrary);
+
+    for (const int total : {2, 4}) {
+        ASSERT_EQ(import(risOf({"A", "D"}), ImportOption::Ris, DuplicateHandling::Divert), Status::Ok);
+        EXPECT_EQ(TextsOf(*result.duplicates, Field::Title), (Texts{"A", "D"}));
+        EXPECT_EQ(result.duplicatesLibrary->GetRecordCount(), total);
+    }
+    EXPECT_EQ(library->GetRecordCount(), 4);
+}
+
+TEST_F(Import, CancelLeavesNothingBehind)
+{
+    EXPECT_EQ(import(risOf({"A", "A", "B", "C", "D"}), ImportOption::Ris, DuplicateHandling::Divert,
+                     CreateInstance<CancellingProgress>().get()),
+              Status::Cancelled);
+    EXPECT_EQ(library->GetRecordCount(), 0);
+    EXPECT_FALSE((library.folder().path() / "Library-Duplicates.qmk").exists());
+}
+
+TEST_F(Import, XmlAndAnotherLibraryKeepStylesAndFiles)
+{
+    TestLibrary other("Other");
+    const CStyledString title = CStyledString(L"In ") + CStyledString(L"vivo", {.face = Face::Italic});
+    const RecordId id =
+        other.add({{Field::Title, title}, {Field::Author, L"Li, Bo\rAcme,"}}, RefType::Thesis);
+    ASSERT_EQ(import(RecordXmlDocument(RecordOf(id))), Status::Ok);
+    expectRecord(0, RefType::Thesis, {{Field::Author, "Li, Bo\rAcme,"}});
+    EXPECT_EQ(RecordOf(result.imported->GetRecordID(0)).GetField(Field::Title), title);
+
+    const CPath file = other.folder().path() / "notes.txt";
+    ASSERT_TRUE(CFileUtils::write(file, "text"));
+    other.attach(id, file);
+    other.add({{Field::Title, L"Not showing"}});
+    const auto showing = ListOf({id});
+    ASSERT_EQ(GetImportExtension()->ImportFile(
+                  {.option = ImportOption::Library, .path = other.path().utf8(), .records = showing.get()},
+                  *library, DuplicateHandling::ImportAll, nullptr, result),
+              Status::Ok);
+    EXPECT_EQ(result.imported->GetCount(), 1);
+    other.close();
+    ASSERT_EQ(GetImportExtension()->ImportFile({ImportOption::Library, other.path().utf8()}, *library,
+                                               DuplicateHandling::ImportAll, nullptr, result),
+              Status::Ok);
+    EXPECT_EQ(result.imported->GetCount(), 2);
+    const std::string link = TextOf(result.imported->GetRecordID(0), Field::FileAttachments);
+    EXPECT_EQ(CFileUtils::read(library->GetDataFolder() + "/PDF" + link.substr(link.find("//") + 1)), "text");
+}
+
+TEST_F(Import, SaysWhyAFileCannotBeImported)
+{
+    std::string junk(20'000, 0);
+    std::ranges::generate(junk, std::mt19937());
+    const struct {
+        ImportOption option;
+        std::string bytes;
+        const char* message;
+    } cases[] = {
+        {ImportOption::Ris, junk, "No references"},
+        {ImportOption::Ris, "", "No references"},
+        {ImportOption::Detect, "00100nam  2200049 a 4500245" + junk, "No references"},
+        {ImportOption::Ris, risOf({"A"}) + "TY  - JOUR\nTI  - " + std::string(5 << 20, 'x'), "Line 7 "},
+        {ImportOption::Xml, "<xml><records><record><titles><title>A</title></titles></record><record><tit",
+         "incomplete"},
+        {ImportOption::TabDelimited, "Title\tColour\nA\tred", "Colour"},
+        {ImportOption::Filter, risOf({"A"}), "import filter"},
+    };
+    for (const auto& [option, bytes, message] : cases) {
+        EXPECT_NE(import(bytes, option), Status::Ok);
+        EXPECT_THAT(result.message, HasSubstr(message));
+    }
+    EXPECT_EQ(library->GetRecordCount(), 0);
+}
