@@ -6,6 +6,8 @@
 #include "desktop/app/commands/ManuscriptTemplates.h"
 #include "desktop/app/commands/RecoverLibraryCommand.h"
 #include "desktop/app/commands/TextCommands.h"
+#include "desktop/app/commands/TextStyleCommands.h"
+#include "desktop/editor/EditorFeature.h"
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/library/LibraryFeature.h"
 
@@ -14,6 +16,7 @@ FeatureList CreateShellFeatures()
     FeatureList features;
     features.push_back(std::make_unique<FileCommands>());
     features.push_back(std::make_unique<TextCommands>());
+    features.push_back(std::make_unique<TextStyleCommands>());
     features.push_back(std::make_unique<HelpCommands>());
     features.push_back(std::make_unique<RecoverLibraryCommand>());
     features.push_back(std::make_unique<InkwellCommands>());
@@ -27,5 +30,6 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<LibraryFeature>());
     // A feature comes after those whose providers it looks for when it attaches.
     features.push_back(std::make_unique<ContentManagerFactory>());
+    features.push_back(std::make_unique<EditorFeature>());
     return features;
 }

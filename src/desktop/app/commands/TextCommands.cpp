@@ -1,5 +1,6 @@
 #include "desktop/app/commands/TextCommands.h"
 
+#include "desktop/app/commands/FocusedEdit.h"
 #include "foundation/text/CStyledString.h"
 #include "foundation/text/QtText.h"
 #include "foundation/text/TextCase.h"
@@ -26,14 +27,6 @@ constexpr struct {
     {{"edit.toggleCase", "&tOGGLE cASE"}, TextCases::Toggled},
 };
 constexpr const char* kCycleShortcut = "Ctrl+Alt+C";
-
-template <class Edit>
-Edit* focusedEdit()
-{
-    const QWidget* window = QApplication::activeWindow();
-    auto* edit = qobject_cast<Edit*>(window ? CommandRouter::shared().focusOf(*window) : nullptr);
-    return edit && !edit->isReadOnly() ? edit : nullptr;
-}
 
 bool hasSelectedText()
 {

@@ -87,6 +87,7 @@ const MenuTable kReferencesMenu = {
     "-",
     "references.next",
     "references.previous",
+    "references.goTo",
     "-",
     "references.showAll",
     "references.showSelected",

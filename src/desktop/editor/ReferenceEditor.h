@@ -1,0 +1,73 @@
+#pragma once
+
+#include "desktop/editor/model/EditedRecord.h"
+#include "desktop/shell/editing/IReferenceEditor.h"
+#include "gateway/DatabaseNotifications.h"
+
+class ILibraryWindow;
+class QMRefItemTable;
+class ReferenceSpellCheck;
+
+// What a reference window and Quick Edit have in common: an edited record in its field table, kept in step
+// with the library, and the rules for saving it. The deriving class puts the table into a widget, and deletes
+// that in its destructor.
+class ReferenceEditor : public QObject, public IReferenceEditor, private CDatabaseNotificationClient {
+    Q_OBJECT
+
+public:
+    enum class SaveResult {
+        Stored, // Also when there was nothing to store.
+        Discarded,
+        Refused, // It can't ever be stored, and the user has been told.
+        Stopped, // Cancelled, or failed.
+    };
+
+    ILibraryWindow& library() const { return m_library; }
+    EditedRecord& edited() const { return m_record; }
+    QMRefItemTable& table() const { return *m_table; }
+    bool isOnline() const;
+    // A question or a dialog of the editor's is up: its record mustn't be taken away.
+    bool isBusy() const;
+
+    SaveResult save(SavePrompt prompt);
+    // Offers to save, then stores what `rename` makes of the attachments, unless it answers false. False when
+    // the user didn't save.
+    bool renameStoredLinks(const std::function<bool(CStyledString& links)>& rename);
+
+    RecordId refID() const override { return m_record.id(); }
+    QMRecord record() const override { return m_record.record(); }
+    bool isReadOnly() const override { return m_record.isReadOnly(); }
+    QWidget* recordView() const override;
+    bool saveIfChanged(SavePrompt prompt) override { return save(prompt) != SaveResult::Stopped; }
+    bool doDropPdf(const std::vector<CPath>& files) override;
+    bool doAppendPdfLink(const CPath& file, bool relative, bool quiet) override;
+    bool doAttachFile(const std::wstring& name, const std::wstring& url, std::string_view bytes,
+                      const Quillmark::RenameOptions& options) override;
+    bool doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached) override;
+    void doConvertPDFLinks(Quillmark::LinkCounts& counts) override;
+    void doConvertFigures(Quillmark::LinkCounts& counts) override;
+    bool doRenamePDFs(const Quillmark::RenameOptions& options, Quillmark::LinkCounts& counts) override;
+    void displaySpellPanelForRange(Field field, int start, int length) override;
+
+protected:
+    explicit ReferenceEditor(ILibraryWindow& library);
+
+    ReferenceSpellCheck& spellCheck() const { return *m_spellCheck; }
+    bool canSave() const;
+    bool isSaving() const { return m_isSaving; }
+    // What Don't Save does.
+    virtual void discardEdits() { m_record.revert(); }
+
+private:
+    void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
+    void watchDatabase();
+    // Empty when the record can be stored.
+    std::wstring reasonNotToStore() const;
+
+    ILibraryWindow& m_library;
+    mutable EditedRecord m_record; // Reading it collects what has been typed.
+    QMRefItemTable* m_table;
+    ReferenceSpellCheck* m_spellCheck;
+    OVServices::DatabaseKey m_watched = OVServices::DatabaseKey::None;
+    bool m_isSaving = false;
+};

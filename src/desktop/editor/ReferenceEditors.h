@@ -1,0 +1,49 @@
+#pragma once
+
+#include "desktop/editor/quickedit/QMQuickEditController.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+
+class ReferenceWindowController;
+
+// Keeps one library's reference windows and its Quick Edit pane, and sees to it that only one of them edits a
+// record at a time.
+class ReferenceEditors : public QObject, public IReferenceEditors {
+    Q_OBJECT
+
+public:
+    // The library owns it.
+    explicit ReferenceEditors(ILibraryWindow& library);
+    ~ReferenceEditors() override;
+
+    void OnReferencesNewReference();
+    // Call it before a window takes a record up. False when another window has it, which comes to the front,
+    // or when the user goes on editing it in Quick Edit.
+    bool makeWayFor(const RecordId& id);
+
+    void editReferences(const OVServices::IRecordList& records) override;
+    void setQuickEditRecord(const RecordId& id) override { m_quickEdit.setRecordInfo(id); }
+    void enableSearchHighlight(const QStringList& terms, Field field) override;
+    IReferenceEditor* getOpenRefWinCon(const RecordId& id) const override;
+    IReferenceEditor* getOpenEditor(const RecordId& id) const override;
+    IReferenceEditor* getQuickEditControllerForRecord(const RecordId& id) override;
+    bool saveModifiedRecords(const OVServices::IRecordList& records, SavePrompt prompt) override;
+    bool closeRefWindow(const RecordId& id) override;
+    void discardEditsOf(const OVServices::IRecordList& records) override;
+    void moveRefWindows(const OVServices::IRecordList& from, const OVServices::IRecordList& to) override;
+
+private:
+    using Windows = std::vector<ReferenceWindowController*>;
+
+    // A new reference for an empty id.
+    void openWindow(const RecordId& id);
+    void cascade(QWidget& window) const;
+    ReferenceWindowController* windowOf(const RecordId& id) const;
+    Windows windowsOf(const OVServices::IRecordList& records) const;
+    void lockQuickEdit();
+    bool canCloseModifiedReferences();
+    void closeAll();
+
+    ILibraryWindow& m_library;
+    mutable QMQuickEditController m_quickEdit;
+    Windows m_windows; // The open ones among our children, the oldest first.
+};

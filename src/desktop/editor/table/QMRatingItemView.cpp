@@ -1,0 +1,38 @@
+#include "desktop/editor/table/QMRatingItemView.h"
+
+#include "desktop/editor/model/EditedRecord.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/prefs/Preferences.h"
+#include "widgets/rating/Stars.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+QMRatingItemView::QMRatingItemView(EditedRecord& record) : FieldView(record, Field::Rating)
+{
+    setFixedHeight(Stars::kSide);
+}
+
+void QMRatingItemView::reload(bool)
+{
+    m_stars = Stars::FromText(m_record.field(m_field).text());
+    update();
+}
+
+void QMRatingItemView::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    Stars::Paint(painter, {}, m_stars, !m_record.isReadOnly(), palette().color(QPalette::Text));
+}
+
+void QMRatingItemView::mousePressEvent(QMouseEvent* event)
+{
+    const int stars = Stars::AfterClick(event->position().toPoint().x(), m_stars);
+    if (event->button() != Qt::LeftButton || m_record.isReadOnly() || stars == m_stars)
+        return;
+    RunReportingFailures([&] {
+        m_record.setMark(m_field, Stars::ToText(stars));
+        if (Common::Preferences::bReadIfRatingIsChanged)
+            m_record.setMark(Field::ReadStatus, L"1");
+    });
+}

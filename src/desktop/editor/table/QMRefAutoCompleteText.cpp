@@ -1,0 +1,299 @@
+#include "desktop/editor/table/QMRefAutoCompleteText.h"
+
+#include "desktop/editor/EditorCommands.h"
+#include "desktop/editor/model/EditedRecord.h"
+#include "desktop/editor/table/FieldHighlighter.h"
+#include "desktop/shell/spelling/CheckableFields.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "foundation/text/TidyText.h"
+#include "gateway/Accessors.h"
+#include "services/ITermList.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/highlighting/SearchTermHighlights.h"
+#include "widgets/styledtext/StyledTextDocument.h"
+#include "widgets/urls/QMURL.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QtMath>
+
+namespace {
+
+constexpr int kTextMargin = 1;
+
+bool isReturn(const QKeyEvent& key)
+{
+    return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
+}
+
+CStyledString styledTextOf(const QMimeData& source, const QFont& baseFont)
+{
+    CStyledString text(source.text().toStdWString());
+    if (source.hasHtml()) {
+        QTextDocument document;
+        document.setDefaultFont(baseFont);
+        document.setHtml(source.html());
+        text = styledStringFromAttributedString(document);
+    }
+    changeNtoR(text);
+    return text;
+}
+
+} // namespace
+
+QMRefAutoCompleteText::QMRefAutoCompleteText(EditedRecord& record, Field field)
+    : FieldView(record, field),
+      m_completer(*this, kMaxLength),
+      m_highlighter(new FieldHighlighter(*document(), IsCheckableField(field)))
+{
+    setFrameShape(NoFrame);
+    viewport()->setAutoFillBackground(false);
+    viewport()->setMouseTracking(true);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTabChangesFocus(true);
+    setContextMenuPolicy(Qt::NoContextMenu); // The table shows one.
+    document()->setDocumentMargin(kTextMargin);
+    document()->setModified(false);
+    fitHeight();
+
+    connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
+            &QMRefAutoCompleteText::fitHeight);
+    connect(document(), &QTextDocument::modificationChanged, this,
+            &QMRefAutoCompleteText::onModificationChanged);
+    connect(&record, &EditedRecord::aboutToBeRead, this, &QMRefAutoCompleteText::commit);
+    connect(&record, &EditedRecord::saved, this, [this] {
+        showSearchTerms();
+        if (m_termList) // Saving may have added terms to it.
+            m_highlighter->rehighlight();
+    });
+    CommandTarget::of(this).handle(
+        kEditPasteAsPlainText, [this] { pasteAsPlainText(); }, [this] { return canPaste(); });
+}
+
+void QMRefAutoCompleteText::setAutoCompleteList(const CBasePtr<Quillmark::ITermList>& list)
+{
+    if (std::exchange(m_termList, list) == list)
+        return;
+    CBasePtr<Quillmark::IAutoCompleteParser> parser;
+    if (list) {
+        parser = CreateAutoCompleteParser();
+        parser->AttachTermList(list, m_field);
+        if (!parser->GetTermList())
+            parser = nullptr;
+    }
+    m_completer.setParser(parser);
+    m_highlighter->setParser(parser);
+    m_highlighter->rehighlight();
+}
+
+void QMRefAutoCompleteText::setSearchTerms(const QStringList& terms)
+{
+    if (std::exchange(m_searchTerms, terms) != terms)
+        showSearchTerms();
+}
+
+void QMRefAutoCompleteText::setSelectionRange(int start, int length)
+{
+    const int last = document()->characterCount() - 1;
+    QTextCursor cursor = textCursor();
+    cursor.setPosition(std::min(start, last));
+    cursor.setPosition(std::min(start + length, last), QTextCursor::KeepAnchor);
+    setTextCursor(cursor);
+}
+
+void QMRefAutoCompleteText::reload(bool anew)
+{
+    const bool isTypedIn = document()->isModified();
+    if (anew) {
+        // What was typed belongs to the record before.
+        document()->setModified(false);
+        document()->clearUndoRedoStacks();
+    }
+    const CStyledString& value = m_record.field(m_field);
+    if (value == m_committed && !(anew && isTypedIn))
+        return;
+
+    const QScopedValueRollback loading(m_isLoading, true);
+    const int caret = anew ? 0 : textCursor().position();
+    m_committed = value;
+    SetStyledText(*document(), m_committed);
+    setSelectionRange(caret, 0);
+    showSearchTerms();
+}
+
+void QMRefAutoCompleteText::showReadOnly(bool readOnly)
+{
+    if (readOnly == isReadOnly())
+        return;
+    setReadOnly(readOnly);
+    if (readOnly)
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+}
+
+void QMRefAutoCompleteText::selectContents(bool all)
+{
+    setSelectionRange(0, all ? document()->characterCount() : 0);
+}
+
+bool QMRefAutoCompleteText::event(QEvent* event)
+{
+    // On X11 that is Ctrl+U, which is to underline.
+    if (event->type() == QEvent::ShortcutOverride &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::DeleteCompleteLine))
+        return false;
+    return QTextEdit::event(event);
+}
+
+void QMRefAutoCompleteText::keyPressEvent(QKeyEvent* event)
+{
+    if (!isReadOnly() && m_completer.handleKeyDown(*event))
+        return;
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        if (event->key() == Qt::Key_Home)
+            return emit jumpToFirstRow();
+        if (event->key() == Qt::Key_End)
+            return emit jumpToLastRow();
+    }
+    const QString text = event->text();
+    const bool isTyping = !text.isEmpty() && (text[0].isPrint() || text[0].isSurrogate());
+    if (isReadOnly() || !(isTyping || isReturn(*event)))
+        return QTextEdit::keyPressEvent(event);
+    if (room() < std::max<qsizetype>(text.size(), 1))
+        return refuseText();
+    if (isReturn(*event)) // With Shift too: a field has only one kind of line.
+        return insertPlainText("\n");
+
+    const int revision = document()->revision();
+    m_completer.willInsert();
+    QTextEdit::keyPressEvent(event);
+    if (document()->revision() != revision)
+        m_completer.doAutoComplete();
+}
+
+void QMRefAutoCompleteText::inputMethodEvent(QInputMethodEvent* event)
+{
+    const bool commits = !isReadOnly() && !event->commitString().isEmpty();
+    if (commits && room() + event->replacementLength() < event->commitString().size()) {
+        QInputMethodEvent nothing;
+        QTextEdit::inputMethodEvent(&nothing);
+        return refuseText();
+    }
+    if (textCursor().block().layout()->preeditAreaText().isEmpty())
+        m_completer.willInsert();
+    QTextEdit::inputMethodEvent(event);
+    if (commits && event->preeditString().isEmpty())
+        m_completer.doAutoComplete();
+}
+
+bool QMRefAutoCompleteText::canInsertFromMimeData(const QMimeData* source) const
+{
+    return source->hasText() || source->hasHtml();
+}
+
+void QMRefAutoCompleteText::insertFromMimeData(const QMimeData* source)
+{
+    if (isReadOnly() || !source)
+        return;
+    const CStyledString text = styledTextOf(*source, document()->defaultFont());
+    const QString units = ToQString(text.text());
+    const CStyledString fitting =
+        text.Left(ToCodePointOffset(units, std::clamp(room(), 0, static_cast<int>(units.size()))));
+    if (!fitting.empty()) {
+        m_completer.willInsert();
+        if (QTextCursor cursor = textCursor(); source->hasHtml())
+            InsertStyledText(cursor, fitting);
+        else
+            insertPlainText(ToQString(fitting.text()));
+        m_completer.doAutoComplete();
+    }
+    if (fitting.length() < text.length())
+        refuseText();
+}
+
+void QMRefAutoCompleteText::mouseMoveEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseMoveEvent(event);
+    const bool isOverLink = !event->buttons() && !linkUnder(*event).isEmpty();
+    const bool wouldOpen = isOverLink && (event->modifiers() & Qt::ControlModifier);
+    viewport()->setCursor(wouldOpen ? Qt::PointingHandCursor : Qt::IBeamCursor);
+    setToolTip(isOverLink ? qLocalString("Ctrl+click to open the link") : QString());
+}
+
+void QMRefAutoCompleteText::mouseReleaseEvent(QMouseEvent* event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && (event->modifiers() & Qt::ControlModifier) &&
+        !textCursor().hasSelection())
+        QMURL::LaunchURL(linkUnder(*event).toStdWString());
+}
+
+void QMRefAutoCompleteText::wheelEvent(QWheelEvent* event)
+{
+    event->ignore(); // The table scrolls.
+}
+
+void QMRefAutoCompleteText::pasteAsPlainText()
+{
+    QMimeData plain;
+    plain.setText(QGuiApplication::clipboard()->text());
+    insertFromMimeData(&plain);
+}
+
+void QMRefAutoCompleteText::commit()
+{
+    if (!document()->isModified() || m_isLoading)
+        return;
+    m_committed = styledStringFromAttributedString(*document());
+    changeNtoR(m_committed);
+    m_record.commitTyping(m_field, m_committed);
+    document()->setModified(false);
+}
+
+void QMRefAutoCompleteText::onModificationChanged(bool modified)
+{
+    if (!modified || m_isLoading)
+        return;
+    m_record.noteTyping(m_field);
+    showSearchTerms();
+}
+
+void QMRefAutoCompleteText::showSearchTerms()
+{
+    if (!m_searchTerms.isEmpty() && !m_record.isFieldChanged(m_field))
+        highlightSearchTerms(*this, m_searchTerms);
+    else
+        clearSearchTermHighlights(*this);
+}
+
+void QMRefAutoCompleteText::fitHeight()
+{
+    setFixedHeight(std::max(qCeil(document()->size().height()), fontMetrics().height() + 2 * kTextMargin));
+}
+
+int QMRefAutoCompleteText::room() const
+{
+    const QTextCursor cursor = textCursor();
+    return kMaxLength - (document()->characterCount() - 1) + cursor.selectionEnd() - cursor.selectionStart();
+}
+
+void QMRefAutoCompleteText::refuseText()
+{
+    PresentError(wLocalString("tooMuchtextInField", kMaxLength), window());
+}
+
+QString QMRefAutoCompleteText::linkUnder(const QMouseEvent& event) const
+{
+    const int position = document()->documentLayout()->hitTest(event.position(), Qt::ExactHit);
+    if (position < 0)
+        return {};
+    const QTextBlock paragraph = document()->findBlock(position);
+    return FieldHighlighter::linkAt(paragraph.text(), position - paragraph.position());
+}

@@ -1,0 +1,93 @@
+#include "desktop/editor/window/QMReferenceWindow.h"
+
+#include "desktop/editor/EditorCommands.h"
+#include "desktop/editor/table/QMRefItemTable.h"
+#include "desktop/editor/table/ReferenceTypeBar.h"
+#include "desktop/shell/commands/DocumentCommands.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
+#include "foundation/strings/LocalString.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/commands/CommandActions.h"
+#include "widgets/commands/CommandTarget.h"
+
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize kDefaultSize(700, 720);
+
+// clang-format off
+const MenuTable kToolbar = {
+    kPreviousReference, kNextReference, "-", kSave, kRevert, "-",
+    "edit.bold", "edit.italic", "edit.underline", "edit.superscript", "edit.subscript", "-",
+    kAttachFile, kAttachFigure, kOpenLink, "references.findFullText", "references.findUpdates",
+    "references.email", "-", kSpellCheck,
+};
+// clang-format on
+
+QString dateOf(std::int64_t seconds)
+{
+    return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QLocale::ShortFormat);
+}
+
+} // namespace
+
+QMReferenceWindow::QMReferenceWindow(EditedRecord& record, QMRefItemTable& table)
+    : m_timestamps(new QLabel), m_toolbar(addToolBar(qLocalString("Reference")))
+{
+    setCloseTitle("Close Reference");
+    QMHelpContext::setSecretIdentity(this, "Quillmark Reference Window");
+    resize(kDefaultSize);
+
+    auto* typeBar = new ReferenceTypeBar(record);
+    setCentralWidget(new QWidget);
+    auto* layout = new QVBoxLayout(centralWidget());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(typeBar);
+    layout->addWidget(&table);
+    CommandTarget::of(typeBar).setNext(&table);
+    table.takeDropsOn(*this);
+    statusBar()->addWidget(m_timestamps);
+
+    m_toolbar->setMovable(false);
+    CommandActions::of(this).fill(*m_toolbar, kToolbar);
+}
+
+void QMReferenceWindow::setTitle(QString title)
+{
+    m_title = title;
+    setWindowTitle(title.replace("[*]", "[*][*]") + "[*]");
+}
+
+void QMReferenceWindow::setStatusBarTimestamps(QMRecord::Timestamps timestamps)
+{
+    QString text;
+    if (timestamps.added != 0)
+        text = qLocalString("IDS_REF_TIMESTAMP_ADDED") + dateOf(timestamps.added);
+    if (timestamps.updated != 0) {
+        text += qLocalString(text.isEmpty() ? "IDS_REF_TIMESTAMP_UPDATED_NOADDED" : "IDS_REF_TIMESTAMP_UPDATED") +
+                dateOf(timestamps.updated);
+    }
+    m_timestamps->setText(text);
+}
+
+void QMReferenceWindow::updateReadStatusButton(bool isRead)
+{
+    CommandActions& actions = CommandActions::of(this);
+    m_toolbar->removeAction(actions.action((isRead ? kMarkAsRead : kMarkAsUnread).id));
+    if (QAction* offered = actions.action((isRead ? kMarkAsUnread : kMarkAsRead).id);
+        !m_toolbar->actions().contains(offered))
+        m_toolbar->addAction(offered);
+}
+
+void QMReferenceWindow::closeEvent(QCloseEvent* event)
+{
+    event->ignore();
+    emit closeRequested(*event);
+}

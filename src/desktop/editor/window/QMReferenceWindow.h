@@ -1,0 +1,36 @@
+#pragma once
+
+#include "desktop/shell/windows/AppWindow.h"
+#include "foundation/record/QMRecord.h"
+
+class EditedRecord;
+class QLabel;
+class QMRefItemTable;
+
+// The window in which one reference is edited: toolbar, type, field table, and its dates below.
+// ReferenceWindowController says what it does.
+class QMReferenceWindow : public AppWindow {
+    Q_OBJECT
+
+public:
+    // Takes the table over. Commands reach it wherever in the window the keyboard is.
+    QMReferenceWindow(EditedRecord& record, QMRefItemTable& table);
+
+    const QString& title() const { return m_title; }
+    void setTitle(QString title);
+    void setStatusBarTimestamps(QMRecord::Timestamps timestamps);
+    // The toolbar offers the opposite.
+    void updateReadStatusButton(bool isRead);
+
+signals:
+    // The window stays open unless the event is accepted.
+    void closeRequested(QCloseEvent& event);
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QString m_title;
+    QLabel* m_timestamps;
+    QToolBar* m_toolbar;
+};

@@ -1,0 +1,261 @@
+#include "desktop/editor/window/ReferenceWindowController.h"
+
+#include "desktop/editor/EditorCommands.h"
+#include "desktop/editor/ReferenceEditors.h"
+#include "desktop/editor/commands/ReferenceSpellCheck.h"
+#include "desktop/editor/table/QMRefItemTable.h"
+#include "desktop/editor/window/PrintedReference.h"
+#include "desktop/editor/window/QMReferenceWindow.h"
+#include "desktop/shell/commands/DocumentCommands.h"
+#include "desktop/shell/commands/ListCommands.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
+#include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/library/WindowMessages.h"
+#include "desktop/shell/spelling/QMRefsSpellChecker.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+#include "services/IRecordListExtension.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/printing/CustomPrintingView.h"
+
+#include <QCloseEvent>
+#include <QTextDocument>
+
+using namespace Common::Preferences;
+
+namespace {
+
+constexpr OVServices::DatabaseProperty kWindowFrame{11};
+
+// The library runs these for the selected record, so ours is selected first.
+constexpr std::string_view kLibraryCommands[] = {
+    "references.email",       "references.findFullText",     "references.authenticate",
+    "references.findUpdates", "references.viewSourceRecord", "references.viewRelatedRecords"};
+
+CBasePtr<OVServices::IRecordList> listOf(const RecordId& id)
+{
+    return GetDatabaseService()->CreateRecordList({&id, 1});
+}
+
+} // namespace
+
+ReferenceWindowController::ReferenceWindowController(ILibraryWindow& library, ReferenceEditors& editors)
+    : ReferenceEditor(library), m_editors(editors), m_window(std::make_unique<QMReferenceWindow>(edited(), table()))
+{
+    handleCommands();
+    handleReadStatusCommands();
+    handleLibraryCommands();
+    restoreWindowFrame();
+
+    connect(m_window.get(), &QMReferenceWindow::closeRequested, this,
+            &ReferenceWindowController::onCloseRequested);
+    for (const auto signal : {&EditedRecord::contentChanged, &EditedRecord::stateChanged})
+        connect(&edited(), signal, this, &ReferenceWindowController::updateWindow);
+    connect(&edited(), &EditedRecord::saved, this, &ReferenceWindowController::updateLibrary);
+    connect(&library, &ILibraryWindow::shownRecordsChanged, this, [this] { m_shownList = nullptr; });
+    library.messages().Listen<GroupWillChange>(this, [this](GroupWillChange&) { m_followsList = false; });
+}
+
+ReferenceWindowController::~ReferenceWindowController() = default;
+
+void ReferenceWindowController::setRecordInfo(const RecordId& id)
+{
+    id ? edited().load(id) : edited().loadNew(library().getDatabase());
+    m_isAnnounced = static_cast<bool>(id);
+    if (id && bReadIfOpenInReferenceWindow && !IsRead())
+        RunReportingFailures([this] { edited().setMark(Field::ReadStatus, L"1"); });
+    if (!table().selectRow(table().selectedField()))
+        table().selectFirstRow();
+}
+
+void ReferenceWindowController::followShownList()
+{
+    m_followsList = true;
+    CommandRouter::shared().invalidate();
+}
+
+bool ReferenceWindowController::close_RefWindow()
+{
+    return m_window->close();
+}
+
+void ReferenceWindowController::handleCommands()
+{
+    CommandTarget& commands = CommandTarget::of(m_window.get());
+    const auto isLocal = [this] { return !isOnline(); };
+    commands.handle(kSave, [this] { save(SavePrompt::None); }, [this] { return canSave(); });
+    commands.handle(
+        kRevert, [this] { doQMRevert(); },
+        [this](CommandState& state) {
+            state.enabled = edited().recordChanged() && !isOnline();
+            state.title = qLocalString("Revert Reference");
+        });
+    commands.handle(kPageSetup, [this] { RunPageSetup(m_window.get()); }, isLocal);
+    commands.handle(kPrint, [this] { print(); }, isLocal);
+    commands.handle(
+        kNewReference, [this] { m_editors.OnReferencesNewReference(); },
+        [this] { return !library().IsReadOnly(); });
+    commands.handle(
+        kSpellCheck, [this] { QMRefsSpellChecker::getInstance().checkReference(spellCheck()); },
+        [this] { return !isReadOnly(); });
+    for (const auto& [command, step] : {std::pair(&kNextReference, 1), std::pair(&kPreviousReference, -1)}) {
+        commands.handle(
+            *command, [this, step] { doNextPrevRecord(step); },
+            [this, step] { return static_cast<bool>(neighbour(step)); });
+    }
+}
+
+void ReferenceWindowController::handleReadStatusCommands()
+{
+    for (const bool read : {true, false}) {
+        CommandTarget::of(m_window.get())
+            .handle(
+                read ? kMarkAsRead : kMarkAsUnread,
+                [this, read] { edited().setMark(Field::ReadStatus, read ? L"1" : L"0"); },
+                [this, read] { return !isReadOnly() && IsRead() != read; });
+    }
+}
+
+void ReferenceWindowController::handleLibraryCommands()
+{
+    for (const std::string_view id : kLibraryCommands) {
+        const Command* command = CommandRegistry::find(id);
+        if (!command)
+            continue;
+        CommandTarget::of(m_window.get())
+            .handle(
+                *command,
+                [this, id] {
+                    selectInLibrary();
+                    if (library().viewedRecord() == refID())
+                        CommandRouter::shared().run(id, library().window());
+                },
+                [this, id] {
+                    return rowInLibrary() && (library().viewedRecord() != refID() ||
+                                              CommandRouter::shared().state(id, library().window()).enabled);
+                });
+    }
+}
+
+void ReferenceWindowController::restoreWindowFrame()
+{
+    std::string frame;
+    if (GetDatabaseExtension()->GetDatabaseProperty(*library().getUserDatabase(), kWindowFrame, frame) ==
+        Status::Ok)
+        m_window->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(frame)));
+}
+
+void ReferenceWindowController::onCloseRequested(QCloseEvent& event)
+{
+    if (isBusy() || (edited().recordChanged() && !m_window->isActiveWindow()))
+        BringToFront(m_window.get());
+    if (isBusy() || !saveIfChanged(SavePrompt::SaveDiscardOrCancel))
+        return;
+    // A library that can't be written just doesn't remember it.
+    std::ignore = GetDatabaseExtension()->SetDatabaseProperty(
+        *library().getUserDatabase(), kWindowFrame, m_window->saveGeometry().toBase64().toStdString());
+    QMRefsSpellChecker::getInstance().resignSpellTarget(spellCheck());
+    edited().clear();
+    event.accept();
+    emit closed();
+}
+
+void ReferenceWindowController::doQMRevert()
+{
+    const Alert question{
+        .text = wLocalString("Discard all changes to this reference?") + L"\r\r" +
+                wLocalString("Reverting will discard any unsaved changes and restore the most recently saved "
+                             "version."),
+        .buttons = {wLocalString("Revert"), wLocalString("Cancel")},
+        .parent = m_window.get()};
+    if (PresentAlert(question).button != 0)
+        return;
+    edited().revert();
+    table().selectFirstRow();
+}
+
+void ReferenceWindowController::print()
+{
+    QTextDocument document;
+    WritePrintedReference(document, edited(), table());
+    CustomPrintingView pages(document);
+    pages.leftHeader = qLocalString("(%@)", makeWindowTitle());
+    pages.rightHeader = qLocalString("Page: %@", PrintViewPageNumberToken);
+    pages.runPrintOperation(makeWindowTitle(), m_window.get());
+}
+
+std::optional<int> ReferenceWindowController::rowInLibrary()
+{
+    if (!m_shownList)
+        m_shownList = library().currentRecordList();
+    return m_shownList->IndexOf(refID());
+}
+
+RecordId ReferenceWindowController::neighbour(int step)
+{
+    const auto row = m_followsList && !edited().IsNewRecord() ? rowInLibrary() : std::nullopt;
+    return row && *row + step >= 0 && *row + step < m_shownList->GetCount()
+               ? m_shownList->GetRecordID(*row + step)
+               : RecordId();
+}
+
+void ReferenceWindowController::doNextPrevRecord(int step)
+{
+    // Taken first: saving may move this record in the list.
+    const RecordId next = neighbour(step);
+    if (!saveIfChanged(SavePrompt::SaveDiscardOrCancel) || !m_editors.makeWayFor(next))
+        return;
+    setRecordInfo(next);
+    selectInLibrary();
+}
+
+void ReferenceWindowController::updateLibrary()
+{
+    if (!std::exchange(m_isAnnounced, true)) {
+        if (!rowInLibrary() && !library().IsTableViewReadOnly())
+            library().messages().Send(AppendRecords{{}, listOf(refID())});
+        library().messages().Send(RecordsAdded{{}, listOf(refID())});
+    }
+    selectInLibrary();
+}
+
+void ReferenceWindowController::selectInLibrary()
+{
+    if (rowInLibrary())
+        library().selectRecords(*listOf(refID()));
+}
+
+bool ReferenceWindowController::IsRead() const
+{
+    return edited().untypedField(Field::ReadStatus).text() == L"1";
+}
+
+QString ReferenceWindowController::makeWindowTitle() const
+{
+    QString title = qLocalString("New Reference");
+    if (std::string citation; refID()) {
+        if (GetRecordListExtension()->GetTemporaryCitations(*listOf(refID()), citation) != Status::Ok ||
+            citation.empty())
+            return m_window->title(); // It has been deleted.
+        title = ToQString(citation).mid(strOpenExpr.qstring().size());
+        title.chop(strCloseExpr.qstring().size());
+    }
+    return bShowNameInRefWindow ? title + " (" + library().displayName() + ")" : title;
+}
+
+void ReferenceWindowController::updateWindow()
+{
+    if (!edited().hasRecord())
+        return;
+    m_window->setTitle(makeWindowTitle());
+    m_window->setWindowModified(edited().recordChanged() && !isOnline());
+    m_window->setStatusBarTimestamps(edited().recordRevertFrame().GetTimestamps());
+    m_window->updateReadStatusButton(IsRead());
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "desktop/editor/ReferenceEditor.h"
+
+class QMReferenceWindow;
+class ReferenceEditors;
+
+// The editor that has a window of its own: opens a reference or a new one, steps through the list that the
+// library shows, reverts, prints and closes.
+class ReferenceWindowController : public ReferenceEditor {
+    Q_OBJECT
+
+public:
+    ReferenceWindowController(ILibraryWindow& library, ReferenceEditors& editors);
+    ~ReferenceWindowController() override;
+
+    QMReferenceWindow& referenceWindow() const { return *m_window; }
+
+    // Shows that record, or a new reference for an empty id, in place of any edits.
+    void setRecordInfo(const RecordId& id);
+    // Next and Previous end when the library goes to another group; this makes them work again.
+    void followShownList();
+    // Offers to save first. False when the window stays open.
+    bool close_RefWindow();
+
+signals:
+    void closed();
+
+private:
+    void handleCommands();
+    void handleReadStatusCommands();
+    void handleLibraryCommands();
+    void restoreWindowFrame();
+    void onCloseRequested(QCloseEvent& event);
+    void doQMRevert();
+    void print();
+    std::optional<int> rowInLibrary();
+    // Empty at the ends of the list.
+    RecordId neighbour(int step);
+    void doNextPrevRecord(int step);
+    void updateLibrary();
+    void selectInLibrary();
+    bool IsRead() const;
+    QString makeWindowTitle() const;
+    void updateWindow();
+
+    ReferenceEditors& m_editors;
+    std::unique_ptr<QMReferenceWindow> m_window;
+    CBasePtr<OVServices::IRecordList> m_shownList; // Fetched when needed.
+    bool m_followsList = true;
+    bool m_isAnnounced = true; // False until the library has heard of the new reference.
+};
