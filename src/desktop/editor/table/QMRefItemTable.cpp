@@ -8,6 +8,7 @@
 #include "desktop/editor/table/QMRefAutoCompleteText.h"
 #include "desktop/editor/table/QMRefItemCell.h"
 #include "desktop/shell/editing/ReferenceCommands.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
@@ -105,6 +106,8 @@ QMRefItemTable::QMRefItemTable(EditedRecord& record, QWidget* parent) : QScrollA
     connect(&record, &EditedRecord::stateChanged, this, &QMRefItemTable::applyReadOnly);
     connect(&PreferenceDomain::application(), &PreferenceDomain::changed, this,
             &QMRefItemTable::onPreferenceChanged);
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, [this](PreferencesChanged&) { createRecordViews(false); });
 }
 
 QMRefItemTable::~QMRefItemTable()

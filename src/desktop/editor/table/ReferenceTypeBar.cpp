@@ -1,6 +1,7 @@
 #include "desktop/editor/table/ReferenceTypeBar.h"
 
 #include "desktop/editor/model/EditedRecord.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/Preferences.h"
@@ -52,14 +53,12 @@ ReferenceTypeBar::ReferenceTypeBar(EditedRecord& record)
     connect(m_types, &QComboBox::activated, this,
             [this] { RunReportingFailures([this] { m_record.setType(SelectedRefType(*m_types)); }); });
     connect(m_options->menu(), &QMenu::aboutToShow, this, &ReferenceTypeBar::fillOptionsMenu);
-    const auto loadTypes = [this] {
-        LoadVisibleReferenceTypesIntoPopup(*m_types);
-        showType();
-    };
-    connect(&record, &EditedRecord::loaded, this, loadTypes);
-    connect(&record, &EditedRecord::contentChanged, this, &ReferenceTypeBar::showType);
+    for (const auto signal : {&EditedRecord::loaded, &EditedRecord::contentChanged})
+        connect(&record, signal, this, &ReferenceTypeBar::showType);
     connect(&record, &EditedRecord::stateChanged, this, &ReferenceTypeBar::showState);
-    loadTypes();
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, [this](PreferencesChanged&) { loadReferenceTypesPopup(); });
+    loadReferenceTypesPopup();
     showState();
 }
 
@@ -76,6 +75,12 @@ void ReferenceTypeBar::fillOptionsMenu()
     // A new reference always shows them.
     addToggle("Show Empty Fields", bShowEmptyFields)->setEnabled(!m_record.IsNewRecord());
     addToggle("Show Rating Field", bShowRatingInReferenceViews);
+}
+
+void ReferenceTypeBar::loadReferenceTypesPopup()
+{
+    LoadVisibleReferenceTypesIntoPopup(*m_types);
+    showType();
 }
 
 void ReferenceTypeBar::showType()

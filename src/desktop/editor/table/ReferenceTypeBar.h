@@ -14,6 +14,7 @@ public:
 
 private:
     void fillOptionsMenu();
+    void loadReferenceTypesPopup();
     void showType();
     void showState();
 

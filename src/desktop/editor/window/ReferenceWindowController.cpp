@@ -11,6 +11,7 @@
 #include "desktop/shell/editing/ReferenceCommands.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/WindowMessages.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/shell/spelling/QMRefsSpellChecker.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
@@ -61,6 +62,8 @@ ReferenceWindowController::ReferenceWindowController(ILibraryWindow& library, Re
     connect(&edited(), &EditedRecord::saved, this, &ReferenceWindowController::updateLibrary);
     connect(&library, &ILibraryWindow::shownRecordsChanged, this, [this] { m_shownList = nullptr; });
     library.messages().Listen<GroupWillChange>(this, [this](GroupWillChange&) { m_followsList = false; });
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, [this](PreferencesChanged&) { updateWindow(); });
 }
 
 ReferenceWindowController::~ReferenceWindowController() = default;

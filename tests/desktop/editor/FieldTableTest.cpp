@@ -1,0 +1,220 @@
+#include "desktop/editor/EditorTest.h"
+#include "desktop/editor/table/QMRefItemCell.h"
+#include "foundation/prefs/Preferences.h"
+#include "widgets/spelling/SpellingPanel.h"
+
+#include <QClipboard>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTextBlock>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+void click(QWidget& window, const QString& title)
+{
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (button->text().remove('&') == title)
+            return button->click();
+    }
+    ADD_FAILURE() << "No button " << title.toStdString();
+}
+
+QStringList markedTexts(const QTextEdit& edit)
+{
+    QStringList texts;
+    for (QTextBlock block = edit.document()->begin(); block.isValid(); block = block.next()) {
+        for (const auto& mark : block.layout()->formats())
+            texts << block.text().mid(mark.start, mark.length);
+    }
+    return texts;
+}
+
+} // namespace
+
+class FieldTable : public EditorTest {
+protected:
+    void TearDown() override { editors().discardEditsOf(*library->currentRecordList()); }
+
+    static QStringList titles()
+    {
+        QStringList all;
+        for (const QMRefItemCell* row : table().rows())
+            all << row->title();
+        return all;
+    }
+};
+
+TEST_F(FieldTable, ShowsTheFieldsOfTheTypeAndAnyOtherThatHasText)
+{
+    open(add({{Field::Title, L"T"}, {Field::SecondaryTitle, L"J"}, {Field::TertiaryAuthor, L"Odd, One"}}));
+    EXPECT_THAT(titles(), testing::IsSupersetOf({"Rating", "Author", "Journal", "File Attachments"}));
+    table().selectRow(Field::Year);
+    Common::Preferences::bShowEmptyFields = false;
+    Common::Preferences::bShowRatingInReferenceViews = false;
+    EXPECT_THAT(titles(), ElementsAre("Title", "Journal", "Tertiary Author"));
+    EXPECT_EQ(table().selectedField(), Field::Title);
+}
+
+TEST_F(FieldTable, KeysGoRoundTheRows)
+{
+    Common::Preferences::bShowEmptyFields = false;
+    open(add({{Field::Author, L"Li"}, {Field::Year, L"2001"}, {Field::Notes, L"Last"}}));
+    const std::pair<Qt::Key, const char*> steps[] = {{Qt::Key_Tab, "2001"}, {Qt::Key_End, "Last"},
+                                                     {Qt::Key_Tab, "Li"},   {Qt::Key_Backtab, "Last"},
+                                                     {Qt::Key_Home, "Li"}};
+    for (const auto& [key, selected] : steps) {
+        press(key);
+        EXPECT_EQ(selectedText(), selected);
+    }
+    EXPECT_FALSE(stateOf("file.save").enabled);
+}
+
+TEST_F(FieldTable, CompletesTerms)
+{
+    add({{Field::Author, L"Smith\rSmithson\rSmyth\r\U00020BB7da"}, {Field::SecondaryTitle, L"Nature"}});
+    open(add({{Field::Title, L"Typing"}}));
+    const struct {
+        const char* typed;
+        Qt::Key key;
+        const char *thenTyped, *text, *selected;
+    } cases[] = {
+        {"smi", Qt::Key_Shift, "", "Smith", "th"},
+        {"smi", Qt::Key_Shift, "x", "smix", ""},
+        {"smi", Qt::Key_Backspace, "", "smi", ""},
+        {"smi", Qt::Key_Down, "", "Smithson", "thson"},
+        {"sm", Qt::Key_End, "", "Smyth", "yth"},
+        {"sm", Qt::Key_Up, "", "Smith", "ith"},
+        {"smi", Qt::Key_Right, "y", "Smithy", ""},
+        {"smi", Qt::Key_Return, "smy", "Smith\nSmyth", "th"},
+    };
+    for (const auto& each : cases) {
+        table().textOf(Field::Author)->clear();
+        type(Field::Author, each.typed);
+        press(each.key);
+        type(each.thenTyped);
+        EXPECT_EQ(shown(Field::Author), each.text);
+        EXPECT_EQ(selectedText(), each.selected) << each.text;
+    }
+
+    type(Field::SecondaryTitle, "na");
+    press(Qt::Key_Return);
+    EXPECT_EQ(shown(Field::SecondaryTitle), "Nature");
+
+    table().textOf(Field::Author)->clear();
+    table().selectRow(Field::Author);
+    QInputMethodEvent composing("s", {}), committed;
+    QApplication::sendEvent(QApplication::focusWidget(), &composing);
+    EXPECT_EQ(shown(Field::Author), "");
+    committed.setCommitString("\U00020BB7");
+    QApplication::sendEvent(QApplication::focusWidget(), &committed);
+    EXPECT_EQ(selectedText(), "da");
+
+    Common::Preferences::bSuggestTerms = false;
+    table().textOf(Field::Author)->clear();
+    type(Field::Author, "smi");
+    EXPECT_EQ(shown(Field::Author), "smi");
+}
+
+TEST_F(FieldTable, MarksNewTermsAndLinksWithoutStoringTheMarks)
+{
+    add({{Field::Author, L"Smith"}});
+    const RecordId id = add({{Field::Notes, L"See https://example.org/a.\u00A0Now"}});
+    changeOutside(id, Field::Author, L"Smith\rJones; Brown");
+    open(id);
+    settle();
+    EXPECT_THAT(markedTexts(*table().textOf(Field::Author)), ElementsAre("Jones; Brown"));
+    EXPECT_THAT(markedTexts(*table().textOf(Field::Notes)), ElementsAre("https://example.org/a"));
+    EXPECT_FALSE(stateOf("file.save").enabled);
+
+    type(Field::Author, "e");
+    type(Field::Notes, "!");
+    ASSERT_TRUE(run("file.save"));
+    EXPECT_EQ(RecordOf(id).GetField(Field::Author), L"Smith\rJones; Browne");
+    EXPECT_EQ(RecordOf(id).GetField(Field::Notes), L"See https://example.org/a.\u00A0Now!");
+    EXPECT_THAT(markedTexts(*table().textOf(Field::Author)), IsEmpty());
+}
+
+TEST_F(FieldTable, PastesCharacterStylesAndNothingElse)
+{
+    const ReferenceEditor& editor = open(add({{Field::Title, L"T"}}));
+    auto* data = new QMimeData;
+    data->setHtml("<a href='x' style='color:red;text-decoration:none'>a</a><br><i>b</i><img src='y'>");
+    data->setText("a\r\nb");
+    QApplication::clipboard()->setMimeData(data);
+    table().selectRow(Field::Notes);
+    EXPECT_TRUE(run("edit.paste"));
+    table().selectRow(Field::Abstract);
+    EXPECT_TRUE(run("edit.pasteAsPlainText"));
+    EXPECT_EQ(editor.record().GetField(Field::Notes), CStyledString(L"a\r") + CStyledString(L"b", {Face::Italic}));
+    EXPECT_EQ(editor.record().GetField(Field::Abstract), L"a\rb");
+}
+
+TEST_F(FieldTable, TakesNoMoreThanAFieldHolds)
+{
+    std::wstring text(65530, L'x');
+    for (std::size_t at = 50; at < text.size(); at += 50)
+        text[at] = L'\r';
+    open(add({{Field::Notes, text}}));
+    type(Field::Notes, "1234567");
+    EXPECT_TRUE(shown(Field::Notes).endsWith("x123456"));
+    table().selectRowUsingFieldID(Field::Notes, 65532, 4);
+    QApplication::clipboard()->setText("abcdefgh");
+    EXPECT_TRUE(run("edit.paste"));
+    EXPECT_TRUE(shown(Field::Notes).endsWith("x12abcd"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"too much text"), HasSubstr(L"too much text")));
+}
+
+TEST_F(FieldTable, ChecksTheSpellingOfProseOnly)
+{
+    const ReferenceEditor& editor = open(add(
+        {{Field::Author, L"Qzxwv, Jjkk"}, {Field::Title, L"The speling of wrods"}, {Field::Notes, L"Nnoted"}}));
+    const auto word = [&] {
+        return editor.table().textOf(editor.table().selectedField())->textCursor().selectedText();
+    };
+    SpellingPanel& panel = SpellingPanel::shared();
+    ASSERT_TRUE(run("tools.spellCheck"));
+    EXPECT_EQ(word(), "speling");
+    panel.findChild<QLineEdit*>()->setText("use");
+    click(panel, "Change");
+    EXPECT_EQ(word(), "wrods");
+    click(panel, "Find Next");
+    EXPECT_EQ(word(), "Nnoted");
+    click(panel, "Find Next");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The spell check is complete."));
+    EXPECT_FALSE(panel.isVisible());
+    EXPECT_EQ(editor.record().GetField(Field::Title), L"The use of wrods");
+    EXPECT_EQ(editor.table().selectedField(), Field::Author);
+
+    editor.table().selectRow(Field::Notes, true);
+    ASSERT_TRUE(run("tools.spellCheck", editor.table().window()));
+    alerts.answer(L"Yes");
+    click(panel, "Find Next");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"complete for selection")));
+    EXPECT_EQ(word(), "wrods");
+    panel.close();
+}
+
+TEST_F(FieldTable, GoToWrapsRoundAndSaysWhenThereIsNothing)
+{
+    const ReferenceEditor& editor = open(add({{Field::Title, L"Cell to cell"}, {Field::Notes, L"CELLS"}}));
+    table().selectRowUsingFieldID(Field::Title, 3, 0);
+    ASSERT_TRUE(run("references.goTo"));
+    const auto windows = QApplication::topLevelWidgets();
+    QWidget& panel = **std::ranges::find_if(windows, [](QWidget* w) { return w->inherits("QMGoToDialogController"); });
+    auto& text = *panel.findChild<QComboBox*>();
+    text.setEditText("cell");
+    for (const char* found : {"cell", "CELL", "Cell", "cell"}) {
+        click(panel, "Next");
+        EXPECT_EQ(editor.table().textOf(editor.table().selectedField())->textCursor().selectedText(), found);
+    }
+    text.setEditText("tissue");
+    click(panel, "Next");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The search term was not found in this record."));
+    EXPECT_EQ(text.count(), 1);
+}

@@ -1,0 +1,304 @@
+#include "desktop/editor/EditorTest.h"
+#include "desktop/editor/table/QMRefItemCell.h"
+#include "desktop/editor/window/PrintedReference.h"
+#include "desktop/shell/windows/AppWindow.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/prefs/Preferences.h"
+#include "gateway/Accessors.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "services/IRefTypeService.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::SizeIs;
+using testing::StartsWith;
+
+class ReferenceWindow : public EditorTest {
+protected:
+    void newReference()
+    {
+        ASSERT_TRUE(run("references.new", library->window()));
+        activate(AppWindow::openWindows().back());
+    }
+
+    static void neverAsk() { PreferenceDomain::application().setValue("ShowSaveDialog", "F"); }
+};
+
+TEST_F(ReferenceWindow, StoresANewReferenceOnceAndKeepsItsStyles)
+{
+    newReference();
+    EXPECT_EQ(title(), "New Reference");
+    EXPECT_FALSE(stateOf("file.save").enabled);
+    type(Field::Author, "Smith");
+    type(Field::Year, "2001");
+    type(Field::Title, "On ");
+    press(Qt::Key_I, Qt::ControlModifier);
+    type("E. coli");
+    ASSERT_TRUE(run("file.save"));
+    EXPECT_EQ(title(), "Smith, 2001 #1");
+    EXPECT_FALSE(QApplication::activeWindow()->isWindowModified());
+    type(Field::Volume, "7");
+    ASSERT_TRUE(run("file.save"));
+    settle();
+    EXPECT_EQ(library->shownCount(), 1);
+    const RecordId id = library->viewedRecord();
+
+    ASSERT_TRUE(documents().closeDocument(*library));
+    settle();
+    library = documents().openLibrary(folder / "Test.qmk");
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 1);
+    const QMRecord stored = RecordOf(id);
+    EXPECT_EQ(stored.GetReferenceType(), RefType::JournalArticle);
+    EXPECT_EQ(stored.GetField(Field::Volume), L"7");
+    EXPECT_EQ(stored.GetField(Field::Title), CStyledString(L"On ") + CStyledString(L"E. coli", {Face::Italic}));
+}
+
+TEST_F(ReferenceWindow, DropsANewReferenceThatIsEmpty)
+{
+    newReference();
+    chooseType(RefType::Book);
+    EXPECT_TRUE(QApplication::activeWindow()->close());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"empty reference")));
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 0);
+}
+
+TEST_F(ReferenceWindow, AsksBeforeItClosesWithEdits)
+{
+    const RecordId id = add({{Field::Title, L"Old"}});
+    open(id);
+    type(Field::Title, "er");
+    alerts.answer(L"Cancel");
+    EXPECT_FALSE(editors().closeRefWindow(id));
+    alerts.answer(L"Cancel");
+    EXPECT_FALSE(documents().closeDocument(*library));
+    EXPECT_EQ(shown(Field::Title), "Older");
+
+    alerts.answer(L"Don't Save");
+    EXPECT_TRUE(editors().closeRefWindow(id));
+    open(id);
+    EXPECT_EQ(shown(Field::Title), "Old");
+
+    type(Field::Title, "est");
+    alerts.answer(L"Save");
+    EXPECT_TRUE(editors().closeRefWindow(id));
+    EXPECT_EQ(TextOf(id, Field::Title), "Oldest");
+    EXPECT_THAT(alerts.takeTexts(), testing::AllOf(SizeIs(4), testing::Each(StartsWith(kSaveQuestion))));
+}
+
+TEST_F(ReferenceWindow, StaysWithItsEditsWhenTheyCannotBeStored)
+{
+    const RecordId id = add({{Field::Title, L"One"}});
+    add({{Field::Title, L"Two"}});
+    neverAsk();
+    const ReferenceEditor& editor = open(id);
+    type(Field::Title, "!");
+    const auto whileFull = [](auto action) {
+        const FullDisk full;
+        return action();
+    };
+    EXPECT_FALSE(whileFull([&] { return editors().closeRefWindow(id); }));
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
+    whileFull([] { return run("references.next"); });
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
+    EXPECT_EQ(editor.refID(), id);
+
+    EXPECT_TRUE(editors().closeRefWindow(id));
+    EXPECT_EQ(TextOf(id, Field::Title), "One!");
+}
+
+TEST_F(ReferenceWindow, KeepsEditsThroughRebuiltRowsAndOutsideChanges)
+{
+    const RecordId id = add({{Field::Title, L"Cells"}, {Field::Year, L"1999"}});
+    open(id);
+    type(Field::Title, " divide");
+    chooseType(RefType::Book);
+    Common::Preferences::bShowEmptyFields = false;
+    changeOutside(id, Field::Year, L"2005");
+    changeOutside(id, Field::Title, L"Theirs");
+    type("!"); // The caret hasn't moved.
+    EXPECT_EQ(shown(Field::Year), "2005");
+
+    ASSERT_TRUE(run("file.save"));
+    EXPECT_EQ(TextOf(id, Field::Title), "Cells divide!");
+    EXPECT_EQ(TextOf(id, Field::Year), "2005");
+    EXPECT_EQ(RecordOf(id).GetReferenceType(), RefType::Book);
+}
+
+TEST_F(ReferenceWindow, SavesUnderTheLoadedIdAfterTheListWasReordered)
+{
+    const RecordId a = add({{Field::Title, L"A"}}), b = add({{Field::Title, L"B"}}),
+                   c = add({{Field::Title, L"C"}});
+    neverAsk();
+    const ReferenceEditor& editor = open(a);
+    EXPECT_FALSE(stateOf("references.previous").enabled);
+    type(Field::Title, " edited");
+    library->displayRecordList(ListOf({c, a, b}), nullptr);
+    ASSERT_TRUE(run("references.next"));
+
+    EXPECT_THAT(TextsOf(*ListOf({a, b, c}), Field::Title), ElementsAre("A edited", "B", "C"));
+    EXPECT_EQ(editor.refID(), b);
+    EXPECT_EQ(library->viewedRecord(), b);
+    EXPECT_EQ(table().selectedField(), Field::Title);
+    EXPECT_FALSE(stateOf("edit.undo").enabled);
+    EXPECT_FALSE(stateOf("references.next").enabled);
+    library->displayRecordList(ListOf({c, a}), nullptr);
+    EXPECT_FALSE(stateOf("references.previous").enabled);
+}
+
+TEST_F(ReferenceWindow, KeepsAHiddenTypeUnlessTheUserChoosesAnother)
+{
+    const RecordId id = add({{Field::Title, L"Atlas"}}, RefType::Map);
+    const auto types = GetRefTypeService();
+    FailOnError(types->SetTypeName(RefType::Map, ".Map"));
+    open(id);
+    type(Field::Title, "!");
+    EXPECT_TRUE(run("file.save"));
+    EXPECT_EQ(RecordOf(id).GetReferenceType(), RefType::Map);
+    chooseType(RefType::Generic);
+    EXPECT_TRUE(run("file.save"));
+    EXPECT_EQ(RecordOf(id).GetReferenceType(), RefType::Generic);
+    FailOnError(types->SetTypeName(RefType::Map, "Map"));
+}
+
+TEST_F(ReferenceWindow, StoresReadStatusAndRatingAtOnceAndNothingElse)
+{
+    const RecordId id = add({{Field::Title, L"Stars"}});
+    open(id);
+    EXPECT_EQ(TextOf(id, Field::ReadStatus), "1");
+    EXPECT_TRUE(run("references.markAsUnread"));
+    QWidget& stars = table().rowOf(Field::Rating)->view().widget();
+    QTest::mouseClick(&stars, Qt::LeftButton, {}, {40, 8});
+    EXPECT_EQ(TextOf(id, Field::ReadStatus), "0");
+    EXPECT_EQ(TextOf(id, Field::Rating), "60");
+    EXPECT_FALSE(stateOf("file.save").enabled);
+
+    type(Field::Title, "?");
+    QTest::mouseClick(&stars, Qt::LeftButton, {}, {40, 8});
+    EXPECT_EQ(TextOf(id, Field::Title), "Stars");
+    EXPECT_TRUE(run("file.save"));
+    EXPECT_EQ(TextOf(id, Field::Rating), "40");
+}
+
+TEST_F(ReferenceWindow, OpensTenAtMostAndEachOnlyOnce)
+{
+    for (int count = 0; count < 12; ++count)
+        add({{Field::Title, L"One of many"}});
+    for (int round = 0; round < 2; ++round)
+        library->editReferences(library->currentRecordList());
+    const auto windows = AppWindow::openWindows();
+    ASSERT_THAT(windows, SizeIs(1 + 10));
+    EXPECT_NE(windows[1]->pos(), windows[2]->pos());
+}
+
+TEST_F(ReferenceWindow, OpensAsLargeAsTheLastOneWas)
+{
+    const RecordId id = add({{Field::Title, L"Sized"}});
+    open(id).table().window()->resize(640, 410);
+    ASSERT_TRUE(editors().closeRefWindow(id));
+    EXPECT_EQ(open(id).table().window()->size(), QSize(640, 410));
+}
+
+TEST_F(ReferenceWindow, StillShowsItsEditsWhenTheRecordIsDeletedFromOutside)
+{
+    const RecordId id = add({{Field::Title, L"Doomed"}});
+    const ReferenceEditor& editor = open(id);
+    type(Field::Title, "?");
+    FailOnError(library->getDatabase()->DeleteRecords(*ListOf({id}), nullptr));
+    EXPECT_TRUE(editor.isReadOnly());
+    EXPECT_EQ(shown(Field::Title), "Doomed?");
+    EXPECT_TRUE(editors().closeRefWindow(id));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"has been deleted")));
+}
+
+TEST_F(ReferenceWindow, PrintsItsRowsUnderTheirTitles)
+{
+    Common::Preferences::bShowEmptyFields = false;
+    Common::Preferences::bShowRatingInReferenceViews = false;
+    const ReferenceEditor& editor = open(add({{Field::Author, L"Li, Bo\rWu, An"}, {Field::Title, L"Tides"}}));
+    QTextDocument pages;
+    WritePrintedReference(pages, editor.edited(), editor.table());
+    EXPECT_EQ(pages.toPlainText(), "Reference Type\nJournal Article\n\nAuthor\nLi, Bo\nWu, An\n\nTitle\nTides");
+}
+
+class QuickEdit : public EditorTest {};
+
+TEST_F(QuickEdit, OffersToSaveWhenTheSelectionMoves)
+{
+    const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
+    quickEdit(a);
+    type(Field::Title, " saved");
+    alerts.answer(L"Save");
+    select(b);
+    EXPECT_EQ(shown(Field::Title), "Beta");
+    type(Field::Title, " dropped");
+    alerts.answer(L"Don't Save");
+    select(a);
+
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(kSaveQuestion), StartsWith(kSaveQuestion)));
+    EXPECT_THAT(TextsOf(*ListOf({a, b}), Field::Title), ElementsAre("Alpha saved", "Beta"));
+    EXPECT_EQ(shown(Field::Title), "Alpha saved");
+    EXPECT_FALSE(stateOf("file.save").enabled);
+}
+
+TEST_F(QuickEdit, StaysOnItsRecordUntilItsEditsCanBeStored)
+{
+    const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
+    quickEdit(a);
+    type(Field::Title, "!");
+    alerts.answer(L"Save");
+    {
+        const FullDisk full;
+        select(b);
+    }
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(2));
+    EXPECT_EQ(shown(Field::Title), "Alpha!");
+
+    changeOutside(a, Field::Year, L"2020");
+    EXPECT_EQ(shown(Field::Year), "2020");
+    EXPECT_TRUE(run("file.save"));
+    settle();
+    EXPECT_THAT(TextsOf(*ListOf({a, b}), Field::Title), ElementsAre("Alpha!", "Beta"));
+    EXPECT_EQ(shown(Field::Title), "Beta");
+}
+
+TEST_F(QuickEdit, IsReadOnlyWhileItsRecordHasAWindow)
+{
+    const RecordId id = add({{Field::Title, L"Shared"}});
+    const ReferenceEditor& pane = quickEdit(id);
+    type(Field::Title, " here");
+    alerts.answer(L"Save");
+    open(id);
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
+    EXPECT_TRUE(pane.table().textOf(Field::Title)->isReadOnly());
+
+    type(Field::Title, " and there");
+    ASSERT_TRUE(run("file.save"));
+    EXPECT_EQ(pane.table().textOf(Field::Title)->toPlainText(), "Shared here and there");
+    ASSERT_TRUE(editors().closeRefWindow(id));
+    EXPECT_FALSE(pane.table().textOf(Field::Title)->isReadOnly());
+}
+
+TEST_F(QuickEdit, LoadsNothingWhileItIsHidden)
+{
+    const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
+    const ReferenceEditor& pane = quickEdit(a);
+    pane.table().parentWidget()->hide();
+    select(b);
+    EXPECT_FALSE(pane.refID());
+    pane.table().parentWidget()->show();
+    EXPECT_EQ(shown(Field::Title), "Beta");
+}
+
+TEST_F(QuickEdit, MarksSearchTermsUntilTheFieldIsEdited)
+{
+    quickEdit(add({{Field::Title, L"Cell walls"}, {Field::Notes, L"A cell"}}));
+    const auto marks = [](Field field) { return table().textOf(field)->extraSelections().size(); };
+    editors().enableSearchHighlight({"cell"}, Field::Title);
+    EXPECT_EQ(marks(Field::Title), 1);
+    EXPECT_EQ(marks(Field::Notes), 0);
+    EXPECT_FALSE(stateOf("file.save").enabled);
+    type(Field::Title, "!");
+    EXPECT_EQ(marks(Field::Title), 0);
+    EXPECT_TRUE(run("file.save"));
+    EXPECT_EQ(marks(Field::Title), 1);
+}
