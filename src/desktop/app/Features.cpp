@@ -7,8 +7,8 @@
 #include "desktop/app/commands/RecoverLibraryCommand.h"
 #include "desktop/app/commands/TextCommands.h"
 #include "desktop/app/commands/TextStyleCommands.h"
-#include "desktop/editor/EditorFeature.h"
 #include "desktop/content/ContentManagerFactory.h"
+#include "desktop/editor/EditorFeature.h"
 #include "desktop/library/LibraryFeature.h"
 
 FeatureList CreateShellFeatures()

@@ -17,10 +17,11 @@ EditorFeature::~EditorFeature() = default;
 void EditorFeature::initialize()
 {
     CommandRegistry::add({&kNewReference, &kSave, &kRevert, &kPageSetup, &kPrint, &kNextReference,
-                          &kPreviousReference, &kMarkAsRead, &kMarkAsUnread, &kSpellCheck, &kEditPasteAsPlainText});
-    CommandRegistry::add({&kAttachFile, &kOpenAttachment, &kSaveAttachmentAs, &kRenameAttachment, &kRenamePdfs,
-                          &kConvertPdfLinks, &kAttachFigure, &kOpenFigure, &kConvertFigures, &kOpenLink,
-                          &kOpenUrlLink});
+                          &kPreviousReference, &kMarkAsRead, &kMarkAsUnread, &kSpellCheck,
+                          &kEditPasteAsPlainText});
+    CommandRegistry::add({&kAttachFile, &kOpenAttachment, &kSaveAttachmentAs, &kRenameAttachment,
+                          &kRenamePdfs, &kConvertPdfLinks, &kAttachFigure, &kOpenFigure, &kConvertFigures,
+                          &kOpenLink, &kOpenUrlLink});
     CommandTarget::of(qApp).handle(
         kGoTo, [this] { OnSearchGoTo(); },
         [] { return QMGoToDialogController::tableIn(QApplication::activeWindow()) != nullptr; });

@@ -19,7 +19,9 @@ using Quillmark::LinkCounts;
 using Quillmark::RenameOptions;
 
 ReferenceEditor::ReferenceEditor(ILibraryWindow& library)
-    : m_library(library), m_table(new QMRefItemTable(m_record)), m_spellCheck(new ReferenceSpellCheck(*m_table))
+    : m_library(library),
+      m_table(new QMRefItemTable(m_record)),
+      m_spellCheck(new ReferenceSpellCheck(*m_table))
 {
     new AttachmentCommands(*this);
     connect(&m_record, &EditedRecord::loaded, m_spellCheck, &ReferenceSpellCheck::abandon);
@@ -35,9 +37,9 @@ bool ReferenceEditor::isOnline() const
 
 bool ReferenceEditor::isBusy() const
 {
-    return m_isSaving || std::ranges::any_of(m_table->window()->findChildren<QDialog*>(), [](QDialog* dialog) {
-               return dialog->isVisible() && dialog->isModal();
-           });
+    return m_isSaving ||
+           std::ranges::any_of(m_table->window()->findChildren<QDialog*>(),
+                               [](QDialog* dialog) { return dialog->isVisible() && dialog->isModal(); });
 }
 
 ReferenceEditor::SaveResult ReferenceEditor::save(SavePrompt prompt)

@@ -5,6 +5,7 @@
 #include "desktop/shell/attachments/PdfRenameOptionsDialogController.h"
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/prefs/Preferences.h"
+#include "support/TestPdf.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -24,7 +25,7 @@ protected:
         id = add({{Field::Author, L"Li, Bo"}, {Field::Year, L"2001"}, {Field::Title, L"Tides"}});
     }
 
-    CPath pdf(const std::string& name) const { return folder.write(name, "the text of " + name); }
+    CPath pdf(const std::string& name) const { return folder.write(name, TestPdf{.pages = {name}}.bytes()); }
 
     CPath picture(const CPath& name) const
     {
@@ -39,7 +40,10 @@ protected:
         return drop(*table().textOf(Field::Title)->viewport(), files);
     }
 
-    static bool dropFigures(const std::vector<CPath>& files) { return drop(*table().rowOf(Field::Figure), files); }
+    static bool dropFigures(const std::vector<CPath>& files)
+    {
+        return drop(*table().rowOf(Field::Figure), files);
+    }
 
     static void deleteIn(Field field)
     {
@@ -136,15 +140,16 @@ TEST_F(Attachments, AreChosenInDialogs)
 {
     Common::Preferences::bShowEmptyFields = false;
     QWidget* window = open(id).table().window();
-    filePanels.answer(pdf("outside.pdf"), 0,
-                      [](const FilePanel& panel) { qobject_cast<QCheckBox*>(panel.accessory)->setChecked(false); });
+    filePanels.answer(pdf("outside.pdf"), 0, [](const FilePanel& panel) {
+        qobject_cast<QCheckBox*>(panel.accessory)->setChecked(false);
+    });
     ASSERT_TRUE(run("references.attachFile"));
     EXPECT_THAT(storedFiles(), IsEmpty());
     ASSERT_TRUE(run("references.convertPdfLinks"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"1 link was converted to a relative link."));
     filePanels.answer(folder / "copy.pdf");
     ASSERT_TRUE(run("references.saveAttachmentAs"));
-    EXPECT_EQ(ContentsOf(folder / "copy.pdf"), "the text of outside.pdf");
+    EXPECT_EQ(ContentsOf(folder / "copy.pdf"), ContentsOf(folder / "outside.pdf"));
 
     inDialog([&](QDialog& dialog) {
         for (const CPath& typed : {folder.path(), picture("plot.png")}) {
@@ -279,7 +284,7 @@ TEST_F(Attachments, FailuresAreToldAndChangeNothing)
     }
     launches.refuse();
     helper.LaunchLink(links, 0);
-    EXPECT_THAT(alerts.takeTexts(),
-                ElementsAre(HasSubstr(L"no more than"), HasSubstr(L"Not all"), HasSubstr(L"could not be copied"),
-                            HasSubstr(L"could not be copied"), EndsWith(L"/100%.pdf")));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"no more than"), HasSubstr(L"Not all"),
+                                                HasSubstr(L"could not be copied"),
+                                                HasSubstr(L"could not be copied"), EndsWith(L"/100%.pdf")));
 }

@@ -65,8 +65,10 @@ TEST_F(FieldTable, KeysGoRoundTheRows)
 {
     Common::Preferences::bShowEmptyFields = false;
     open(add({{Field::Author, L"Li"}, {Field::Year, L"2001"}, {Field::Notes, L"Last"}}));
-    const std::pair<Qt::Key, const char*> steps[] = {{Qt::Key_Tab, "2001"}, {Qt::Key_End, "Last"},
-                                                     {Qt::Key_Tab, "Li"},   {Qt::Key_Backtab, "Last"},
+    const std::pair<Qt::Key, const char*> steps[] = {{Qt::Key_Tab, "2001"},
+                                                     {Qt::Key_End, "Last"},
+                                                     {Qt::Key_Tab, "Li"},
+                                                     {Qt::Key_Backtab, "Last"},
                                                      {Qt::Key_Home, "Li"}};
     for (const auto& [key, selected] : steps) {
         press(key);
@@ -84,14 +86,10 @@ TEST_F(FieldTable, CompletesTerms)
         Qt::Key key;
         const char *thenTyped, *text, *selected;
     } cases[] = {
-        {"smi", Qt::Key_Shift, "", "Smith", "th"},
-        {"smi", Qt::Key_Shift, "x", "smix", ""},
-        {"smi", Qt::Key_Backspace, "", "smi", ""},
-        {"smi", Qt::Key_Down, "", "Smithson", "thson"},
-        {"sm", Qt::Key_End, "", "Smyth", "yth"},
-        {"sm", Qt::Key_Up, "", "Smith", "ith"},
-        {"smi", Qt::Key_Right, "y", "Smithy", ""},
-        {"smi", Qt::Key_Return, "smy", "Smith\nSmyth", "th"},
+        {"smi", Qt::Key_Shift, "", "Smith", "th"}, {"smi", Qt::Key_Shift, "x", "smix", ""},
+        {"smi", Qt::Key_Backspace, "", "smi", ""}, {"smi", Qt::Key_Down, "", "Smithson", "thson"},
+        {"sm", Qt::Key_End, "", "Smyth", "yth"},   {"sm", Qt::Key_Up, "", "Smith", "ith"},
+        {"smi", Qt::Key_Right, "y", "Smithy", ""}, {"smi", Qt::Key_Return, "smy", "Smith\nSmyth", "th"},
     };
     for (const auto& each : cases) {
         table().textOf(Field::Author)->clear();
@@ -151,7 +149,8 @@ TEST_F(FieldTable, PastesCharacterStylesAndNothingElse)
     EXPECT_TRUE(run("edit.paste"));
     table().selectRow(Field::Abstract);
     EXPECT_TRUE(run("edit.pasteAsPlainText"));
-    EXPECT_EQ(editor.record().GetField(Field::Notes), CStyledString(L"a\r") + CStyledString(L"b", {Face::Italic}));
+    EXPECT_EQ(editor.record().GetField(Field::Notes),
+              CStyledString(L"a\r") + CStyledString(L"b", {Face::Italic}));
     EXPECT_EQ(editor.record().GetField(Field::Abstract), L"a\rb");
 }
 
@@ -172,8 +171,9 @@ TEST_F(FieldTable, TakesNoMoreThanAFieldHolds)
 
 TEST_F(FieldTable, ChecksTheSpellingOfProseOnly)
 {
-    const ReferenceEditor& editor = open(add(
-        {{Field::Author, L"Qzxwv, Jjkk"}, {Field::Title, L"The speling of wrods"}, {Field::Notes, L"Nnoted"}}));
+    const ReferenceEditor& editor = open(add({{Field::Author, L"Qzxwv, Jjkk"},
+                                              {Field::Title, L"The speling of wrods"},
+                                              {Field::Notes, L"Nnoted"}}));
     const auto word = [&] {
         return editor.table().textOf(editor.table().selectedField())->textCursor().selectedText();
     };
@@ -206,7 +206,8 @@ TEST_F(FieldTable, GoToWrapsRoundAndSaysWhenThereIsNothing)
     table().selectRowUsingFieldID(Field::Title, 3, 0);
     ASSERT_TRUE(run("references.goTo"));
     const auto windows = QApplication::topLevelWidgets();
-    QWidget& panel = **std::ranges::find_if(windows, [](QWidget* w) { return w->inherits("QMGoToDialogController"); });
+    QWidget& panel =
+        **std::ranges::find_if(windows, [](QWidget* w) { return w->inherits("QMGoToDialogController"); });
     auto& text = *panel.findChild<QComboBox*>();
     text.setEditText("cell");
     for (const char* found : {"cell", "CELL", "Cell", "cell"}) {

@@ -50,7 +50,8 @@ TEST_F(ReferenceWindow, StoresANewReferenceOnceAndKeepsItsStyles)
     const QMRecord stored = RecordOf(id);
     EXPECT_EQ(stored.GetReferenceType(), RefType::JournalArticle);
     EXPECT_EQ(stored.GetField(Field::Volume), L"7");
-    EXPECT_EQ(stored.GetField(Field::Title), CStyledString(L"On ") + CStyledString(L"E. coli", {Face::Italic}));
+    EXPECT_EQ(stored.GetField(Field::Title),
+              CStyledString(L"On ") + CStyledString(L"E. coli", {Face::Italic}));
 }
 
 TEST_F(ReferenceWindow, DropsANewReferenceThatIsEmpty)
@@ -217,7 +218,8 @@ TEST_F(ReferenceWindow, PrintsItsRowsUnderTheirTitles)
     const ReferenceEditor& editor = open(add({{Field::Author, L"Li, Bo\rWu, An"}, {Field::Title, L"Tides"}}));
     QTextDocument pages;
     WritePrintedReference(pages, editor.edited(), editor.table());
-    EXPECT_EQ(pages.toPlainText(), "Reference Type\nJournal Article\n\nAuthor\nLi, Bo\nWu, An\n\nTitle\nTides");
+    EXPECT_EQ(pages.toPlainText(),
+              "Reference Type\nJournal Article\n\nAuthor\nLi, Bo\nWu, An\n\nTitle\nTides");
 }
 
 class QuickEdit : public EditorTest {};

@@ -25,8 +25,9 @@ constexpr struct {
     {{"edit.bold", "&Bold", "Ctrl+B", "format-text-bold", Toggle}, Face::Bold},
     {{"edit.italic", "&Italic", "Ctrl+I", "format-text-italic", Toggle}, Face::Italic},
     {{"edit.underline", "&Underline", "Ctrl+U", "format-text-underline", Toggle}, Face::Underline},
-    {{"edit.superscript", "Supe&rscript", "Ctrl+Shift+P", "format-text-superscript", Toggle}, Face::Superscript},
-    {{"edit.subscript", "&Subscript", "Ctrl+Shift+B", "format-text-subscript", Toggle}, Face::Subscript},
+    {{"edit.superscript", "Supe&rscript", "Ctrl+Shift+H", "format-text-superscript", Toggle},
+     Face::Superscript},
+    {{"edit.subscript", "&Subscript", "Ctrl+Shift+L", "format-text-subscript", Toggle}, Face::Subscript},
 };
 
 constexpr std::uint16_t kScripts = Face::Superscript | Face::Subscript;

@@ -30,10 +30,10 @@ std::wstring buildRenamePdfsResultMsg(const LinkCounts& counts)
 {
     const bool isPartial = counts.empty > 0 || counts.failed > 0;
     const char* success = isPartial ? "IDS_RENAMEPDFS_REF_PARTIAL_SUCCESS" : "IDS_RENAMEPDFS_REF_SUCCESS";
-    std::wstring text = counts.changed == 0 ? wLocalString("IDS_RENAMEPDFS_FAILURE")
-                                            : wLocalString(success, counts.changed,
-                                                           getPluralStr(counts.changed, false),
-                                                           getWasWereStr(counts.changed));
+    std::wstring text = counts.changed == 0
+                            ? wLocalString("IDS_RENAMEPDFS_FAILURE")
+                            : wLocalString(success, counts.changed, getPluralStr(counts.changed, false),
+                                           getWasWereStr(counts.changed));
     if (isPartial) {
         text += wLocalString(counts.empty == 0    ? "IDS_RENAMEPDFS_FAILURE_ERROR"
                              : counts.failed == 0 ? "IDS_RENAMEPDFS_FAILURE_EMPTY"
@@ -134,8 +134,9 @@ void AttachmentCommands::OnConvertPDFLinks()
 {
     LinkCounts counts;
     m_editor.doConvertPDFLinks(counts);
-    std::wstring text = counts.changed > 0 ? conversionSummary("IDS_CONVERTPDFLINKS_REF_SUMMARY", counts.changed)
-                                           : wLocalString("IDS_CONVERTPDFLINKS_NOLINKSCONVERTED");
+    std::wstring text = counts.changed > 0
+                            ? conversionSummary("IDS_CONVERTPDFLINKS_REF_SUMMARY", counts.changed)
+                            : wLocalString("IDS_CONVERTPDFLINKS_NOLINKSCONVERTED");
     if (counts.failed > 0)
         text += wLocalString("IDS_CONVERTPDFLINKS_FAILED", counts.failed, getPluralStr(counts.failed, false));
     tell("IDS_CONVERTPDFLINKS_TITLE", text);

@@ -55,8 +55,8 @@ void QMGoToDialogController::showGoToDialog(QMRefItemTable& table)
     setTable(&table);
     const auto* field = table.textOf(table.selectedField());
     const QString selected = field ? field->textCursor().selectedText() : QString();
-    m_text->setEditText(selected.isEmpty() || selected.contains(QChar::ParagraphSeparator) ? m_text->itemText(0)
-                                                                                           : selected);
+    m_text->setEditText(
+        selected.isEmpty() || selected.contains(QChar::ParagraphSeparator) ? m_text->itemText(0) : selected);
     m_text->lineEdit()->selectAll();
     m_text->setFocus();
     BringToFront(this);
@@ -66,7 +66,8 @@ void QMGoToDialogController::followFocus(const QWidget* focused)
 {
     if (!focused || !isVisible())
         return;
-    QMRefItemTable* inFront = qobject_cast<AppWindow*>(focused->window()) ? tableIn(focused->window()) : nullptr;
+    QMRefItemTable* inFront =
+        qobject_cast<AppWindow*>(focused->window()) ? tableIn(focused->window()) : nullptr;
     setTable(inFront ? inFront : m_table.data());
 }
 

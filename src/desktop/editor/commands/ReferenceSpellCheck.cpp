@@ -145,8 +145,8 @@ std::vector<Field> ReferenceSpellCheck::checkableFields() const
 bool ReferenceSpellCheck::showMisspelling(Field field, int from, int to)
 {
     const auto* text = m_table.textOf(field);
-    const auto word = text ? Platform::SpellChecker::shared().findMisspelling(text->toPlainText(), from)
-                           : std::nullopt;
+    const auto word =
+        text ? Platform::SpellChecker::shared().findMisspelling(text->toPlainText(), from) : std::nullopt;
     if (!word || word->start >= to)
         return false;
     m_field = field;

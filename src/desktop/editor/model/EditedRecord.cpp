@@ -210,7 +210,8 @@ void EditedRecord::mergeWith(QMRecord stored)
         if (field == Field::ReferenceType)
             merged.SetReferenceType(edits.GetReferenceType());
         else if (field == Field::FileAttachments)
-            merged.SetField(field, pdfFieldHelper().MergeWithSaved(edits.GetField(field), stored.GetField(field)));
+            merged.SetField(field,
+                            pdfFieldHelper().MergeWithSaved(edits.GetField(field), stored.GetField(field)));
         else
             merged.SetField(field, edits.GetField(field));
     }

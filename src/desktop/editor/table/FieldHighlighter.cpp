@@ -20,7 +20,7 @@ const QRegularExpression& linkPattern()
     static const QRegularExpression pattern(
         "(?:" + QRegularExpression::escape(qLocalString("IDS_GOTO_CIX")) +
             R"(|\b(?:(?:https?|ftp|file|gopher)://|mailto:|www\.))\S*[^\s.,;:!?>"'])",
-        QRegularExpression::CaseInsensitiveOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
     return pattern;
 }
 

@@ -36,7 +36,8 @@ QMInsertObjectController::QMInsertObjectController(QWidget* parent) : QDialog(pa
     grid->addWidget(choose, 1, 1);
     grid->addWidget(buttons, 2, 0, 1, 2);
 
-    connect(m_path, &QLineEdit::textChanged, ok, [ok](const QString& path) { ok->setEnabled(!path.isEmpty()); });
+    connect(m_path, &QLineEdit::textChanged, ok,
+            [ok](const QString& path) { ok->setEnabled(!path.isEmpty()); });
     connect(choose, &QPushButton::clicked, this, &QMInsertObjectController::onChooseFileButton);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -53,7 +54,8 @@ void QMInsertObjectController::accept()
 
 void QMInsertObjectController::onChooseFileButton()
 {
-    if (const auto chosen = PresentFilePanel({.title = wLocalString("IDS_INSERTOBJECT_CHOOSEFILE"), .parent = this})) {
+    if (const auto chosen =
+            PresentFilePanel({.title = wLocalString("IDS_INSERTOBJECT_CHOOSEFILE"), .parent = this})) {
         m_chosenFilename = chosen.path();
         QDialog::accept();
     }

@@ -29,7 +29,8 @@ QIcon getIconForLink(const CPdfFieldHelper::LinkInfoRec& link)
         return LoadIcon("dialog-warning");
     if (link.path.is_directory())
         return LoadIcon("folder");
-    const QMimeType type = QMimeDatabase().mimeTypeForFile(link.path.qstring(), QMimeDatabase::MatchExtension);
+    const QMimeType type =
+        QMimeDatabase().mimeTypeForFile(link.path.qstring(), QMimeDatabase::MatchExtension);
     return QIcon::fromTheme(type.iconName(), QIcon::fromTheme(type.genericIconName(), LoadIcon("unknown")));
 }
 

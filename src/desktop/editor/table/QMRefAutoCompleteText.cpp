@@ -61,7 +61,7 @@ QMRefAutoCompleteText::QMRefAutoCompleteText(EditedRecord& record, Field field)
     setTabChangesFocus(true);
     setContextMenuPolicy(Qt::NoContextMenu); // The table shows one.
     document()->setDocumentMargin(kTextMargin);
-    document()->setModified(false);
+    forgetEdits();
     fitHeight();
 
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
@@ -112,11 +112,8 @@ void QMRefAutoCompleteText::setSelectionRange(int start, int length)
 void QMRefAutoCompleteText::reload(bool anew)
 {
     const bool isTypedIn = document()->isModified();
-    if (anew) {
-        // What was typed belongs to the record before.
-        document()->setModified(false);
-        document()->clearUndoRedoStacks();
-    }
+    if (anew) // What was typed belongs to the record before.
+        forgetEdits();
     const CStyledString& value = m_record.field(m_field);
     if (value == m_committed && !(anew && isTypedIn))
         return;
@@ -255,6 +252,14 @@ void QMRefAutoCompleteText::commit()
     changeNtoR(m_committed);
     m_record.commitTyping(m_field, m_committed);
     document()->setModified(false);
+}
+
+void QMRefAutoCompleteText::forgetEdits()
+{
+    // Not clearUndoRedoStacks, after which the document takes itself for modified.
+    document()->setModified(false);
+    document()->setUndoRedoEnabled(false);
+    document()->setUndoRedoEnabled(true);
 }
 
 void QMRefAutoCompleteText::onModificationChanged(bool modified)

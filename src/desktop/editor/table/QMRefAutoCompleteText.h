@@ -47,6 +47,7 @@ protected:
 private:
     void pasteAsPlainText();
     void commit();
+    void forgetEdits();
     void onModificationChanged(bool modified);
     void showSearchTerms();
     void fitHeight();

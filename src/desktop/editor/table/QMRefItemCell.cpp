@@ -67,7 +67,8 @@ void QMRefItemCell::paintEvent(QPaintEvent*)
         painter.drawLine(kInset.left(), height() - 1, width() - kInset.right(), height() - 1);
         return;
     }
-    QColor mark = palette().color(QPalette::Active, m_view.widget().hasFocus() ? QPalette::Highlight : QPalette::Mid);
+    QColor mark =
+        palette().color(QPalette::Active, m_view.widget().hasFocus() ? QPalette::Highlight : QPalette::Mid);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(mark);
     mark.setAlpha(kMarkFillAlpha);

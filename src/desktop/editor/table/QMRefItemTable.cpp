@@ -276,7 +276,8 @@ void QMRefItemTable::createRecordViews(bool anew)
         const Field field = cell->fieldID();
         cell->view().reload(anew);
         if (auto* text = textIn(cell))
-            text->setAutoCompleteList(termLists ? autoCompleteListForField(*termLists, field, type.id) : nullptr);
+            text->setAutoCompleteList(termLists ? autoCompleteListForField(*termLists, field, type.id)
+                                                : nullptr);
         if (anew)
             cell->setHighlight(false);
         if (isShown(field, type)) {

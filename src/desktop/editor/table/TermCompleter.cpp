@@ -55,10 +55,10 @@ void TermCompleter::doAutoComplete()
     if (!ReportOnError(m_parser->Parse(paragraph.toStdString(), caret, result)))
         return;
 
-    const int start =
-        !result.termAtCaret ? -1
-                            : cursor.block().position() + ToUtf16Offset(paragraph.toStdWString(),
-                                                                        result.terms[*result.termAtCaret].start);
+    const int start = !result.termAtCaret ? -1
+                                          : cursor.block().position() +
+                                                ToUtf16Offset(paragraph.toStdWString(),
+                                                              result.terms[*result.termAtCaret].start);
     if (m_offer && m_offer->start != start)
         m_offer.reset();
     if (result.completion.empty())

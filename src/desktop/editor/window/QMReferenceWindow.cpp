@@ -71,8 +71,9 @@ void QMReferenceWindow::setStatusBarTimestamps(QMRecord::Timestamps timestamps)
     if (timestamps.added != 0)
         text = qLocalString("IDS_REF_TIMESTAMP_ADDED") + dateOf(timestamps.added);
     if (timestamps.updated != 0) {
-        text += qLocalString(text.isEmpty() ? "IDS_REF_TIMESTAMP_UPDATED_NOADDED" : "IDS_REF_TIMESTAMP_UPDATED") +
-                dateOf(timestamps.updated);
+        text +=
+            qLocalString(text.isEmpty() ? "IDS_REF_TIMESTAMP_UPDATED_NOADDED" : "IDS_REF_TIMESTAMP_UPDATED") +
+            dateOf(timestamps.updated);
     }
     m_timestamps->setText(text);
 }

@@ -48,7 +48,9 @@ CBasePtr<OVServices::IRecordList> listOf(const RecordId& id)
 } // namespace
 
 ReferenceWindowController::ReferenceWindowController(ILibraryWindow& library, ReferenceEditors& editors)
-    : ReferenceEditor(library), m_editors(editors), m_window(std::make_unique<QMReferenceWindow>(edited(), table()))
+    : ReferenceEditor(library),
+      m_editors(editors),
+      m_window(std::make_unique<QMReferenceWindow>(edited(), table()))
 {
     handleCommands();
     handleReadStatusCommands();
