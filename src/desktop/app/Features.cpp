@@ -9,6 +9,7 @@
 #include "desktop/app/commands/TextStyleCommands.h"
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/editor/EditorFeature.h"
+#include "desktop/groups/GroupsFeature.h"
 #include "desktop/library/LibraryFeature.h"
 
 FeatureList CreateShellFeatures()
@@ -29,6 +30,7 @@ FeatureList CreateFeatures()
     FeatureList features = CreateShellFeatures();
     features.push_back(std::make_unique<LibraryFeature>());
     // A feature comes after those whose providers it looks for when it attaches.
+    features.push_back(std::make_unique<GroupsFeature>());
     features.push_back(std::make_unique<ContentManagerFactory>());
     features.push_back(std::make_unique<EditorFeature>());
     return features;

@@ -1,0 +1,460 @@
+#include "desktop/groups/CGroupController.h"
+
+#include "desktop/groups/GroupConfirmations.h"
+#include "desktop/groups/rules/CGroupDependencyManager.h"
+#include "desktop/groups/sets/CAutoGroupSet.h"
+#include "desktop/groups/sets/CUnfiledGroupsSet.h"
+#include "desktop/groups/sets/CUserGroupSet.h"
+#include "desktop/groups/sets/GroupSetIds.h"
+#include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/shell/library/WindowMessages.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/text/TextPieces.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "widgets/commands/CommandRouter.h"
+
+using namespace OVServices;
+
+namespace {
+
+// The online mode is never the first: its results don't outlast the window.
+DisplayMode initialMode(IDatabase& library)
+{
+    std::int64_t mode = Common::Preferences::nDisplayMode;
+    if (std::string text; mode <= 0 && GetDatabaseExtension()->GetDatabaseProperty(
+                                           library, DatabaseProperty::DisplayMode, text) == Status::Ok)
+        mode = Common::ParseInteger(text).value_or(0);
+    return mode == static_cast<int>(DisplayMode::Integrated) ? DisplayMode::Integrated : DisplayMode::Local;
+}
+
+} // namespace
+
+CGroupController::CGroupController(ILibraryWindow& library)
+    : CGeneralController(library),
+      m_library(library),
+      m_activeDatabase(library.getUserDatabase()),
+      m_mode(initialMode(*m_activeDatabase))
+{
+    FailOnError(m_activeDatabase->GetGroups(m_userGroups));
+    m_rules = std::make_unique<CGroupDependencyManager>(m_activeDatabase, [this] { updateSoon(false); });
+    auto autoSet = std::make_unique<CAutoGroupSet>(*this);
+    m_autoSet = autoSet.get();
+    m_sets.RegisterSet(std::move(autoSet));
+    m_sets.RegisterSet(std::make_unique<CUnfiledGroupsSet>(*this));
+    m_sets._build_set_list(*this);
+    refresh_all();
+
+    CDatabaseNotificationHelper::RegisterClient(m_activeDatabase.get(), this);
+    connect(&library, &ILibraryWindow::shownRecordsChanged, this, &CGroupController::announceStatus);
+    Listen(&CGroupController::onRecordsAdded);
+    messages().Listen<LibraryOpened>(
+        this, [this](auto&) { messages().Send(ActiveGroupChanged{.group = currentGroup()}); });
+    messages().Listen<LibraryClosing>(this, [this](auto&) { onClosing(); });
+    if (m_mode != DisplayMode::Local)
+        messages().Send(DisplayModeChanged{.mode = m_mode, .database = m_activeDatabase});
+}
+
+CGroupController::~CGroupController() = default;
+
+void CGroupController::RegisterSet(std::unique_ptr<CGroupSetController> set)
+{
+    m_sets.RegisterSet(std::move(set));
+    refresh_all();
+}
+
+void CGroupController::onClosing()
+{
+    emit commit_pending_edit();
+    m_sets._save_set_list();
+    m_closing = true;
+    CDatabaseNotificationHelper::UnregisterClient(this);
+    StopIdling();
+}
+
+// Keeping in step
+
+void CGroupController::OnRecordsChanged(const RecordChanges& changes)
+{
+    m_selection.noteDeleted(changes.deleted);
+    if (!changes.created.empty() || !changes.deleted.empty())
+        updateSoon(false);
+}
+
+void CGroupController::updateSoon(bool relist)
+{
+    m_mustRelist |= relist;
+    if (!m_closing)
+        StartIdling();
+}
+
+bool CGroupController::OnIdleTask()
+{
+    if (!m_activeDatabase->IsBusy())
+        update();
+    return false;
+}
+
+void CGroupController::refresh_all()
+{
+    m_mustRelist = true;
+    update();
+}
+
+void CGroupController::update()
+{
+    StopIdling();
+    if (m_closing)
+        return;
+    for (CGroupSetController* set : m_sets.all())
+        m_mustRelist |= set->OnMembersChanged();
+    if (std::exchange(m_mustRelist, false)) {
+        for (CGroupSetController* set : m_sets.all())
+            set->RefreshSet();
+        emit rowsChanged();
+        m_selection.follow();
+    }
+    m_selection.redisplayIfChanged();
+    announceStatus();
+}
+
+void CGroupController::announceStatus()
+{
+    emit appearanceChanged();
+    messages().Send(GroupStatusChanged{});
+    CommandRouter::shared().invalidate();
+}
+
+// Rows
+
+std::vector<CGroupSetController*> CGroupController::shownSets() const
+{
+    std::vector<CGroupSetController*> shown = m_sets.all();
+    std::erase_if(shown, [this](const CGroupSetController* set) { return !set->isShownIn(m_mode); });
+    return shown;
+}
+
+std::optional<GroupRow> CGroupController::findRow(std::string_view id) const
+{
+    for (const CGroupSetController* set : m_sets.all()) {
+        if (set->contains(id))
+            return set->describe(id);
+    }
+    return std::nullopt;
+}
+
+CGroupSetController* CGroupController::setOf(const GroupInfo& row) const
+{
+    CGroupSetController* set = m_sets.find(row.setId);
+    return set && set->contains(row.id) ? set : nullptr;
+}
+
+GroupRow CGroupController::describe(const GroupInfo& row) const
+{
+    const CGroupSetController* set = setOf(row);
+    return set ? set->describe(row.id) : GroupRow::of({GroupKind::Action, row.id, row.setId});
+}
+
+void CGroupController::reverseOrder()
+{
+    m_descending = !m_descending;
+    refresh_all();
+}
+
+void CGroupController::setCollapsed(std::string_view setId, bool collapsed)
+{
+    const CGroupSetController* set = m_sets.find(setId);
+    if (!set || !set->hasHeading() || m_sets.isCollapsed(setId) == collapsed)
+        return;
+    m_sets.setCollapsed(setId, collapsed);
+    m_sets._save_set_list();
+    if (const GroupInfo current = currentGroup(); collapsed && current.setId == setId && current.id != setId)
+        m_selection.show_one_group(set->describe(setId));
+    emit rowsChanged();
+}
+
+bool CGroupController::isReadOnlyActive() const
+{
+    return currentGroup().setId == kOnlineSearchSetId || currentGroup().kind == GroupKind::Conflicts;
+}
+
+std::wstring CGroupController::GetStatusMessage() const
+{
+    const CGroupSetController* set = setOf(currentGroup());
+    return set ? set->GetStatusMessage(currentGroup().id) : std::wstring();
+}
+
+bool CGroupController::selectGroup(std::string_view id)
+{
+    const auto row = findRow(id);
+    return row && m_selection.Click(*row);
+}
+
+// Names
+
+bool CGroupController::isEditingAllowed() const
+{
+    return m_paneOpen && !m_library.IsReadOnly();
+}
+
+void CGroupController::setPaneOpen(bool open)
+{
+    emit commit_pending_edit();
+    m_paneOpen = open;
+    CommandRouter::shared().invalidate();
+}
+
+bool CGroupController::_rename_group(const GroupInfo& row, std::wstring name)
+{
+    const GroupRow now = describe(row);
+    name = UserGroups::ValidName(std::move(name));
+    if (name.empty() || name == now.name)
+        return true;
+    if (!now.renamable || !setOf(row)->RenameGroup(row.id, name))
+        return false;
+    refresh_all();
+    return true;
+}
+
+void CGroupController::send_edit_name(const GroupInfo& row)
+{
+    if (!isEditingAllowed() || !describe(row).renamable)
+        return;
+    if (row.id != currentGroup().id && !m_selection.Click(row))
+        return;
+    emit nameEditRequested(row);
+}
+
+// Records
+
+ILibraryGroups::RecordList CGroupController::recordsOf(std::string_view id) const
+{
+    const auto row = findRow(id);
+    return row ? setOf(*row)->GetRecords(id) : nullptr;
+}
+
+bool CGroupController::addToGroup(std::string_view id, const IRecordList& records)
+{
+    const auto row = findRow(id);
+    return row && add_to_group(*row, records);
+}
+
+void CGroupController::onRecordsAdded(const RecordsAdded& message)
+{
+    if (message.records && !isTrashActive() && !isReadOnlyActive())
+        add_to_group(currentGroup(), *message.records);
+}
+
+bool CGroupController::add_to_group(const GroupInfo& row, const IRecordList& records)
+{
+    const bool copies = m_mode == DisplayMode::Online && row.kind == GroupKind::Plain;
+    const RecordList joining = copies ? copy_records_local(records) : records.Copy();
+    CGroupSetController* set = setOf(row);
+    const bool accepted = joining && set && set->AcceptRecords(row.id, *joining);
+    update();
+    return accepted;
+}
+
+ILibraryGroups::RecordList CGroupController::copy_records_local(const IRecordList& records) const
+{
+    const auto library = m_library.getUserDatabase();
+    RecordList copies = records.Copy();
+    if (records.GetCount() == 0 || records.GetRecordID(0).database == library->GetKey())
+        return copies;
+    return ReportOnError(library->CopyRecords(records, GetProgressService().get(), copies)) ? copies
+                                                                                            : nullptr;
+}
+
+bool CGroupController::_delete_from_one_group(const GroupInfo& row, const IRecordList& records)
+{
+    CGroupSetController* set = setOf(row);
+    const bool removed = set && set->RemoveRecords(row.id, records);
+    update();
+    return removed;
+}
+
+void CGroupController::deleteReferences()
+{
+    if (isTrashActive())
+        messages().Send(EmptyTrash{.all = false});
+    else
+        messages().Send(AddToTrash{.records = m_library.GetSelectedRecordList()});
+    update();
+}
+
+void CGroupController::removeReferencesFromGroup()
+{
+    const GroupInfo row = currentGroup();
+    const RecordList selected = m_library.GetSelectedRecordList();
+    if (ConfirmRemoveReferences(m_library, row, selected->GetCount()))
+        _delete_from_one_group(row, *selected);
+}
+
+void CGroupController::deleteKeyPressed()
+{
+    if (m_library.IsReadOnly() || m_library.selectedCount() == 0)
+        return;
+    if (describe(currentGroup()).releasesRecords)
+        removeReferencesFromGroup();
+    else
+        deleteReferences();
+}
+
+// Automatic groups
+
+bool CGroupController::postAutoGroup(GroupKind kind, const IRecordList& records)
+{
+    const std::string id = m_autoSet->post_autogroup(kind, NameOfKind(kind), records);
+    if (kind != GroupKind::Conflicts)
+        return showPosted(id);
+    refresh_all();
+    return !id.empty();
+}
+
+bool CGroupController::postAutoGroup(const std::wstring& name, const IRecordList& records,
+                                     std::string_view fileType)
+{
+    const std::wstring valid = UserGroups::NameOrDefault(name, GroupType::Automatic);
+    return showPosted(m_autoSet->post_autogroup(GroupKind::Automatic, valid, records, fileType));
+}
+
+bool CGroupController::showPosted(const std::string& id)
+{
+    if (id.empty())
+        return false;
+    m_selection.forgetDisplayed(); // The group may be the selected one, and is to be shown only once.
+    refresh_all();
+    if (const auto row = findRow(id); row && setOf(*row)->isShownIn(m_mode))
+        m_selection.show_one_group(*row);
+    else
+        m_selection.send_display_current_group();
+    return true;
+}
+
+bool CGroupController::deleteAutoGroup(const std::wstring& name)
+{
+    for (const std::string& id : m_autoSet->items()) {
+        if (const GroupRow row = m_autoSet->describe(id); row.deletable && row.name == name)
+            return deleteGroup(row.id);
+    }
+    return false;
+}
+
+void CGroupController::update_sync_status(SyncState state)
+{
+    m_autoSet->update_sync_status(state);
+    refresh_all();
+}
+
+// The user's groups and sets
+
+std::string CGroupController::postGroup(const std::wstring& name, const IRecordList* records,
+                                        std::string_view setId)
+{
+    const std::string id = m_user.post_group_to_set(setId, name, records);
+    showPosted(id);
+    return id;
+}
+
+std::string CGroupController::postSmartGroup(const std::wstring& name, const SearchSpec& search,
+                                             std::string_view setId)
+{
+    const std::string id = m_user.post_smartgroup_to_set(setId, name, search);
+    showPosted(id);
+    return id;
+}
+
+std::string CGroupController::postCombinedGroup(const std::wstring& name,
+                                                const Common::CSetSearchQuery& query, std::string_view setId)
+{
+    const std::string id = m_user.post_setsearch_group_to_set(setId, name, query);
+    showPosted(id);
+    return id;
+}
+
+bool CGroupController::changeSmartGroup(std::string_view id, const std::wstring& name,
+                                        const SearchSpec& search)
+{
+    return m_user.set_search(id, name, search);
+}
+
+bool CGroupController::changeCombinedGroup(std::string_view id, const std::wstring& name,
+                                           const Common::CSetSearchQuery& query)
+{
+    return m_user.set_search(id, name, query);
+}
+
+bool CGroupController::deleteGroup(std::string_view id)
+{
+    const auto row = findRow(id);
+    const bool deleted = row && row->deletable && setOf(*row)->RemoveGroup(row->id);
+    refresh_all();
+    return deleted;
+}
+
+std::vector<GroupSetInfo> CGroupController::groupSets() const
+{
+    std::vector<GroupSetInfo> infos;
+    for (const CGroupSetController* set : m_sets.all()) {
+        const std::string& setId = set->GetSetId();
+        const bool isUserSet = m_sets.findUserSet(setId);
+        if (!isUserSet && (setId != kUnfiledGroupsSetId || set->items().empty()))
+            continue;
+        GroupSetInfo& info = infos.emplace_back(setId, set->describe(setId).name, isUserSet);
+        for (const std::string& id : set->items())
+            info.groups.push_back(set->describe(id));
+    }
+    return infos;
+}
+
+std::string CGroupController::createGroupSet(const std::wstring& name, int position)
+{
+    return m_user._add_set(name, position);
+}
+
+bool CGroupController::renameGroupSet(std::string_view setId, const std::wstring& name)
+{
+    const CUserGroupSet* set = m_sets.findUserSet(setId);
+    return set && _rename_group(set->describe(setId), name);
+}
+
+bool CGroupController::fileGroup(std::string_view groupId, std::string_view setId)
+{
+    return m_user._perform_group_drop(groupId, setId);
+}
+
+// Display modes
+
+bool CGroupController::change_mode(DisplayMode mode)
+{
+    if (mode == m_mode)
+        return true;
+    CBasePtr<IDatabase> database = mode == DisplayMode::Online ? nullptr : m_library.getUserDatabase();
+    for (CGroupSetController* set : m_sets.all()) {
+        if (!database)
+            database = set->get_alternate_database(mode);
+    }
+    if (!database)
+        return false;
+
+    emit commit_pending_edit();
+    const bool changesDatabase = database != m_activeDatabase;
+    const DisplayMode oldMode = std::exchange(m_mode, mode);
+    m_activeDatabase = database;
+    Common::Preferences::nDisplayMode =
+        static_cast<int>(mode == DisplayMode::Online ? DisplayMode::Local : mode);
+    CDatabaseNotificationHelper::UnregisterClient(this);
+    CDatabaseNotificationHelper::RegisterClient(m_library.getUserDatabase().get(), this);
+    if (mode == DisplayMode::Online)
+        CDatabaseNotificationHelper::RegisterClient(database.get(), this);
+
+    for (CGroupSetController* set : m_sets.all())
+        set->RefreshSet();
+    emit rowsChanged();
+    messages().Send(DisplayModeChanged{.mode = mode, .oldMode = oldMode, .database = database});
+    m_selection.followMode(changesDatabase);
+    announceStatus();
+    return true;
+}

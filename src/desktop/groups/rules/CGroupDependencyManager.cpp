@@ -1,0 +1,165 @@
+#include "desktop/groups/rules/CGroupDependencyManager.h"
+
+#include "desktop/groups/rules/CSetSearchGroupTask.h"
+#include "desktop/groups/rules/CSmartGroupTask.h"
+#include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
+
+#include <QDeadlineTimer>
+
+using namespace OVServices;
+
+namespace {
+
+// No further task is begun after this, so that the window gets its turn.
+constexpr std::chrono::milliseconds kSliceTime{5};
+
+} // namespace
+
+CGroupDependencyManager::CGroupDependencyManager(CBasePtr<IDatabase> database,
+                                                 std::function<void()> completed)
+    : m_database(std::move(database)), m_completed(std::move(completed))
+{
+    CDatabaseNotificationHelper::RegisterClient(m_database.get(), this);
+}
+
+void CGroupDependencyManager::RegisterGroup(const CBasePtr<IGroup>& group)
+{
+    const std::string id = group->GetID();
+    const GroupType type = group->GetType();
+    if (m_types.contains(id))
+        return;
+    if (type == GroupType::Smart)
+        RegisterTask(std::make_unique<CSmartGroupTask>(m_database, group));
+    else if (type == GroupType::Combined)
+        RegisterTask(std::make_unique<CSetSearchGroupTask>(m_database, group));
+    m_types.emplace(id, type);
+    triggerDependents(id, type);
+}
+
+void CGroupDependencyManager::RegisterTask(std::unique_ptr<CGroupIdleTask> task)
+{
+    if (!m_types.emplace(task->groupId(), task->groupType()).second)
+        return;
+    killIfCircular(*m_tasks.emplace_back(std::move(task)));
+    StartIdling();
+}
+
+void CGroupDependencyManager::ReportChange(std::string_view groupId)
+{
+    const auto known = m_types.find(groupId);
+    if (known == m_types.end())
+        return;
+    if (CGroupIdleTask* task = find_task(groupId)) {
+        task->HintForRuleChanged();
+        killIfCircular(*task);
+    }
+    triggerDependents(groupId, known->second);
+}
+
+bool CGroupDependencyManager::isDead(std::string_view groupId) const
+{
+    const CGroupIdleTask* task = find_task(groupId);
+    return task && task->isDead();
+}
+
+bool CGroupDependencyManager::hasDependents(std::string_view groupId) const
+{
+    return std::ranges::any_of(
+        m_tasks, [&](const auto& task) { return std::ranges::count(task->GetDependencies(), groupId) > 0; });
+}
+
+// The engine takes deleted records out of every group itself.
+void CGroupDependencyManager::OnRecordsChanged(const RecordChanges& changes)
+{
+    if (!m_hint)
+        m_hint = {GetDatabaseService()->CreateRecordList()};
+    std::vector<RecordId> touched;
+    const auto outsideTrash = [key = m_database->GetKey()](const RecordId& id) { return id.database == key; };
+    std::ranges::copy_if(changes.created, std::back_inserter(touched), outsideTrash);
+    m_hint->anyCreated |= !touched.empty();
+    std::ranges::copy_if(changes.changed, std::back_inserter(touched), outsideTrash);
+    ThrowOnError(m_hint->records->AddRecords(*GetDatabaseService()->CreateRecordList(touched)));
+    StartIdling();
+}
+
+void CGroupDependencyManager::OnGroupDeleted(std::string_view groupId)
+{
+    const auto known = m_types.find(groupId);
+    if (known == m_types.end())
+        return;
+    std::erase_if(m_tasks, [&](const auto& task) { return task->groupId() == groupId; });
+    triggerDependents(groupId, known->second);
+    m_types.erase(known);
+}
+
+bool CGroupDependencyManager::OnIdleTask()
+{
+    if (m_database->IsBusy())
+        return false;
+    if (const auto hint = std::exchange(m_hint, std::nullopt)) {
+        for (const auto& task : m_tasks)
+            task->HintForExecute(*hint);
+    }
+
+    bool changed = false;
+    CGroupIdleTask* task = nextTask();
+    for (const QDeadlineTimer deadline(kSliceTime); task && !deadline.hasExpired(); task = nextTask()) {
+        if (task->Execute()) {
+            changed = true;
+            triggerDependents(task->groupId(), task->groupType());
+        }
+    }
+    if (!task)
+        StopIdling();
+    if (changed)
+        m_completed();
+    return task != nullptr;
+}
+
+CGroupIdleTask* CGroupDependencyManager::find_task(std::string_view groupId) const
+{
+    const auto found = std::ranges::find(m_tasks, groupId, &CGroupIdleTask::groupId);
+    return found == m_tasks.end() ? nullptr : found->get();
+}
+
+CGroupIdleTask* CGroupDependencyManager::nextTask() const
+{
+    if (CGroupIdleTask* preferred = find_task(m_preferred); preferred && isReady(*preferred))
+        return preferred;
+    const auto found = std::ranges::find_if(m_tasks, [this](const auto& task) { return isReady(*task); });
+    return found == m_tasks.end() ? nullptr : found->get();
+}
+
+bool CGroupDependencyManager::isReady(const CGroupIdleTask& task) const
+{
+    return task.isDue() && std::ranges::none_of(m_tasks, [&](const auto& other) {
+               return other->isDue() && task.uses(other->groupId(), other->groupType());
+           });
+}
+
+void CGroupDependencyManager::triggerDependents(std::string_view groupId, GroupType type)
+{
+    for (const auto& task : m_tasks) {
+        if (task->uses(groupId, type))
+            task->trigger();
+    }
+    StartIdling();
+}
+
+void CGroupDependencyManager::killIfCircular(CGroupIdleTask& task) const
+{
+    std::set<const CGroupIdleTask*> seen;
+    for (std::vector<const CGroupIdleTask*> open{&task}; !open.empty();) {
+        const CGroupIdleTask* next = open.back();
+        open.pop_back();
+        for (const std::string& id : next->GetDependencies()) {
+            const CGroupIdleTask* provider = find_task(id);
+            if (provider == &task)
+                return task.Kill();
+            if (provider && seen.insert(provider).second)
+                open.push_back(provider);
+        }
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "services/IDatabase.h"
+
+// Keeps the members of one group in step with its rule. CGroupDependencyManager tells it what has changed and
+// gives it its turns; a new task is due.
+class CGroupIdleTask {
+public:
+    using RecordList = CBasePtr<OVServices::IRecordList>;
+
+    // The records that were created or changed since the last hint. All tasks share the list.
+    struct Hint {
+        RecordList records;
+        bool anyCreated = false;
+    };
+
+    CGroupIdleTask(CBasePtr<OVServices::IDatabase> database, CBasePtr<OVServices::IGroup> group);
+    virtual ~CGroupIdleTask() = default;
+
+    const std::string& groupId() const { return m_groupId; }
+    OVServices::GroupType groupType() const { return m_group->GetType(); }
+
+    virtual void HintForExecute(const Hint& hint) = 0;
+    // What is stored with the group, or the setting behind its rule, may be different now.
+    virtual void HintForRuleChanged() {}
+    // The groups that the rule names.
+    virtual std::span<const std::string> GetDependencies() const { return {}; }
+    // Whether the result depends on that group's members.
+    virtual bool uses(std::string_view groupId, OVServices::GroupType type) const;
+    // The rule names itself, through other groups: it is unusable until it is edited.
+    virtual void Kill() {}
+
+    void trigger() { m_due = true; }
+    bool isDue() const { return m_due; }
+    // Whether its last run failed.
+    bool isDead() const { return m_dead; }
+    // Does one slice of the work. True when the members have changed, or the task has died or revived.
+    bool Execute();
+
+protected:
+    // Answers whether the members have changed; a failure is thrown as a StatusError.
+    virtual bool execute_task() = 0;
+    virtual bool ExecuteCompleted() const { return true; }
+
+    OVServices::IDatabase& database() const { return *m_database; }
+    OVServices::IGroup& group() const { return *m_group; }
+    // Empty when the group has none of that name.
+    std::string rule(std::string_view name) const;
+
+private:
+    CBasePtr<OVServices::IDatabase> m_database;
+    CBasePtr<OVServices::IGroup> m_group;
+    std::string m_groupId;
+    bool m_due = true;
+    bool m_dead = false;
+};
+
+// Of the tested records, makes exactly the found ones members, and touches no others. Answers whether
+// anything has changed; a failure is thrown.
+bool MergeGroupMembership(OVServices::IGroup& group, const OVServices::IRecordList& tested,
+                          const OVServices::IRecordList& found);

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "desktop/groups/rules/CGroupIdleTask.h"
+#include "desktop/groups/rules/SmartGroupRecalcHelper.h"
+
+#include <chrono>
+
+class AutoGroupSettings;
+
+// Recently Added: the references that came into the library within the chosen number of days.
+class IRecentlyAddedGroup : public CGroupIdleTask {
+public:
+    IRecentlyAddedGroup(CBasePtr<OVServices::IDatabase> database, CBasePtr<OVServices::IGroup> group,
+                        const AutoGroupSettings& settings);
+
+    void HintForExecute(const Hint& hint) override;
+    void HintForRuleChanged() override { startOver(); }
+
+private:
+    bool execute_task() override { return m_recalc.RecalcBatch(database(), group(), m_query); }
+    bool ExecuteCompleted() const override { return m_recalc.NothingToRecalc(); }
+    void startOver();
+
+    const AutoGroupSettings& m_settings;
+    std::string m_query;
+    std::chrono::system_clock::time_point m_queryTime;
+    SmartGroupRecalcHelper m_recalc;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "services/IGroupsExtension.h"
+
+// The name and the members of one user group set. Each change is stored at once; one that can't be is
+// reported, and then nothing has changed.
+class CSetStorageHelper {
+public:
+    // A new set, which is not stored yet.
+    CSetStorageHelper(CBasePtr<OVServices::IGroups> groups, std::string name,
+                      std::vector<std::string> members = {});
+    // One that can't be read is reported, stays empty and refuses every change, so that what is stored
+    // survives.
+    static CSetStorageHelper load_set(CBasePtr<OVServices::IGroups> groups, std::string_view setId);
+
+    const Quillmark::StoredGroupSet& set() const { return m_set; }
+
+    bool save_set() { return store(m_set); }
+    bool add_member(std::string_view groupId);
+    bool remove_member(std::string_view groupId);
+    bool set_name(std::string name);
+
+private:
+    bool store(Quillmark::StoredGroupSet changed);
+    void _sync_track_membership(std::string_view groupId);
+
+    CBasePtr<OVServices::IGroups> m_groups;
+    Quillmark::StoredGroupSet m_set;
+    Status m_loadStatus = Status::Ok;
+};

@@ -1,0 +1,84 @@
+#include "desktop/groups/view/GroupsPane.h"
+
+#include "desktop/groups/CGroupController.h"
+#include "desktop/groups/view/OGroupView.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/Icons.h"
+#include "widgets/prefs/AppearancePreferences.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kDefaultWidth = 200;
+
+// The pane's title, with the direction of the order at its right. It is checked while that is descending.
+class Banner : public QAbstractButton {
+public:
+    Banner()
+    {
+        setText(qLocalString("IDS_GROUPS_LABEL_GROUPS"));
+        setToolTip(qLocalString("IDS_GROUPS_LABEL_BANNER"));
+        setCheckable(true);
+        setFocusPolicy(Qt::NoFocus);
+        setAttribute(Qt::WA_Hover);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override { return {kDefaultWidth, fontMetrics().height() + 2 * kPadding}; }
+
+private:
+    static constexpr int kMargin = 13;
+    static constexpr int kPadding = 9;
+    static constexpr int kIconSide = 16;
+
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        QFont bold = font();
+        bold.setWeight(QFont::DemiBold);
+        painter.setFont(bold);
+        const QRect label = rect().adjusted(kMargin, 0, -kMargin - kIconSide, 0);
+        painter.drawText(label, Qt::AlignVCenter,
+                         painter.fontMetrics().elidedText(text(), Qt::ElideRight, label.width()));
+        painter.setOpacity(underMouse() ? 1.0 : 0.55);
+        LoadIcon(isChecked() ? "groups-descending" : "groups-ascending")
+            .paint(&painter, {label.right(), (height() - kIconSide) / 2, kIconSide, kIconSide});
+    }
+};
+
+} // namespace
+
+GroupsPane::GroupsPane(CGroupController& controller)
+{
+    auto* banner = new Banner;
+    auto* view = new OGroupView(controller);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->setSpacing(0);
+    layout->addWidget(banner);
+    layout->addWidget(view);
+    setAutoFillBackground(true);
+    setFocusProxy(view);
+    view->setAccessibleName(qLocalString("Groups"));
+    QMHelpContext::setSecretIdentity(this, "Groups");
+
+    connect(banner, &QAbstractButton::clicked, &controller,
+            [&controller] { RunReportingFailures([&] { controller.reverseOrder(); }); });
+    const auto takeFont = [view] {
+        if (const QFont font = libraryListFont(); font != view->font())
+            view->setFont(font);
+    };
+    takeFont();
+    connect(&Platform::PreferenceDomain::application(), &Platform::PreferenceDomain::changed, view, takeFont);
+}
+
+QSize GroupsPane::sizeHint() const
+{
+    return {kDefaultWidth, QWidget::sizeHint().height()};
+}

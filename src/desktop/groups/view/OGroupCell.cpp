@@ -1,0 +1,189 @@
+#include "desktop/groups/view/OGroupCell.h"
+
+#include "desktop/groups/UserGroups.h"
+#include "desktop/groups/view/OGroupGrid.h"
+
+#include <QAbstractItemView>
+#include <QHelpEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QToolTip>
+
+namespace {
+
+constexpr int kMargin = 6;     // Between the pane's edge and a row's background.
+constexpr int kPadding = 6;    // Between that and its content, and between the parts of the content.
+constexpr int kRowPadding = 5; // Above and below the text.
+constexpr int kHeadingGap = 10;
+constexpr int kIndent = 14;
+constexpr double kCornerRadius = 6;
+constexpr double kSmallText = 0.88;
+
+bool isHeading(const QModelIndex& index)
+{
+    return index.data(OGroupGrid::IsHeadingRole).toBool();
+}
+
+int iconSide(const QFont& font)
+{
+    return QFontMetrics(font).height() > 22 ? 22 : 16;
+}
+
+QColor faded(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
+}
+
+QFont smaller(QFont font)
+{
+    font.setPointSizeF(QFontInfo(font).pointSizeF() * kSmallText);
+    return font;
+}
+
+QFont labelFont(QFont font, const QModelIndex& index)
+{
+    if (isHeading(index))
+        font.setWeight(QFont::DemiBold);
+    return isHeading(index) ? smaller(font) : font;
+}
+
+QString countText(const QModelIndex& index)
+{
+    const QVariant count = index.data(OGroupGrid::CountRole);
+    return count.isValid() ? QLocale().toString(count.toInt()) : QString();
+}
+
+// Empty for a row without a count.
+QRect badgeRect(const QRect& label, const QFont& font, const QString& count)
+{
+    const QFontMetrics metrics(smaller(font));
+    const int width = count.isEmpty() ? 0 : metrics.horizontalAdvance(count) + 2 * kPadding;
+    QRect badge(0, 0, width, metrics.height() + 2);
+    badge.moveCenter(label.center());
+    badge.moveRight(label.right());
+    return badge;
+}
+
+int nameWidth(const QRect& label, const QRect& badge)
+{
+    return label.width() - (badge.isEmpty() ? 0 : badge.width() + kPadding);
+}
+
+void fillRounded(QPainter& painter, const QRect& rect, double radius, const QColor& color)
+{
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(color);
+    painter.drawRoundedRect(rect, radius, radius);
+}
+
+void drawBackground(QPainter& painter, const QRect& body, const QStyleOptionViewItem& option)
+{
+    const QColor text = option.palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor accent = option.palette.color(QPalette::Active, QPalette::Highlight);
+    if (option.state & QStyle::State_Selected) {
+        const bool focused = option.widget && option.widget->hasFocus();
+        fillRounded(painter, body, kCornerRadius, focused ? faded(accent, 0.3) : faded(text, 0.11));
+    } else if (option.state & (QStyle::State_MouseOver | QStyle::State_HasFocus)) {
+        fillRounded(painter, body, kCornerRadius, faded(text, 0.05));
+    }
+}
+
+void drawArrow(QPainter& painter, const QRectF& square, bool open, const QColor& color)
+{
+    const QPointF arrow[] = {{-1.75, -3.5}, {1.75, 0}, {-1.75, 3.5}};
+    painter.save();
+    painter.translate(square.center());
+    painter.rotate(open ? 90 : 0);
+    painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter.drawPolyline(arrow, std::size(arrow));
+    painter.restore();
+}
+
+} // namespace
+
+OGroupCell::Rects OGroupCell::compute_rects(const QRect& frame, const QFont& font, const QModelIndex& index)
+{
+    const QRect body = frame.adjusted(kMargin, isHeading(index) ? kHeadingGap : 0, -kMargin, -1);
+    const int side = iconSide(font);
+    const int left = body.left() + kPadding + (index.parent().isValid() ? kIndent : 0);
+    const QRect icon(left, body.top() + (body.height() - side) / 2, side, side);
+    QRect label = body.adjusted(0, 0, -kPadding, 0);
+    label.setLeft(icon.right() + (isHeading(index) ? kPadding / 2 : kPadding + 2));
+    return {body, icon, label};
+}
+
+void OGroupCell::drawOutline(QPainter& painter, const QRect& body, const QColor& color)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(color, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(body.adjusted(1, 1, -1, -1), kCornerRadius, kCornerRadius);
+}
+
+void OGroupCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const auto [body, icon, label] = compute_rects(option.rect, option.font, index);
+    const QColor text = option.palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor quietText = faded(text, 0.68);
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    drawBackground(*painter, body, option);
+
+    if (!isHeading(index))
+        index.data(Qt::DecorationRole).value<QIcon>().paint(painter, icon);
+    else
+        drawArrow(*painter, icon, option.state & QStyle::State_Open, quietText);
+
+    const QString count = countText(index);
+    const QRect badge = badgeRect(label, option.font, count);
+    if (!badge.isEmpty()) {
+        fillRounded(*painter, badge, badge.height() / 2.0, faded(text, 0.08));
+        painter->setFont(smaller(option.font));
+        painter->setPen(quietText);
+        painter->drawText(badge, Qt::AlignCenter, count);
+    }
+
+    painter->setFont(labelFont(option.font, index));
+    painter->setPen(isHeading(index) ? quietText : text);
+    painter->drawText(
+        label, Qt::AlignVCenter | Qt::TextSingleLine,
+        painter->fontMetrics().elidedText(index.data().toString(), Qt::ElideRight, nameWidth(label, badge)));
+    painter->restore();
+}
+
+QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int height = std::max(option.fontMetrics.height(), iconSide(option.font)) + 2 * kRowPadding;
+    return {0, height + (isHeading(index) ? kHeadingGap : 0)};
+}
+
+// A name that has been cut short is shown whole.
+bool OGroupCell::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                           const QModelIndex& index)
+{
+    const QRect label = compute_rects(option.rect, option.font, index).label;
+    const QString name = index.data().toString();
+    const bool isCut = QFontMetrics(labelFont(option.font, index)).horizontalAdvance(name) >
+                       nameWidth(label, badgeRect(label, option.font, countText(index)));
+    QToolTip::showText(event->globalPos(), isCut ? Qt::convertFromPlainText(name, Qt::WhiteSpaceNormal) : "",
+                       view);
+    return isCut;
+}
+
+QWidget* OGroupCell::createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const
+{
+    auto* editor = new QLineEdit(parent);
+    editor->setFont(labelFont(option.font, index));
+    editor->setMaxLength(UserGroups::kMaxNameLength);
+    return editor;
+}
+
+void OGroupCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                      const QModelIndex& index) const
+{
+    // So placed that the text doesn't move.
+    editor->setGeometry(
+        compute_rects(option.rect, option.font, index).label.adjusted(-4, 1, kPadding - 1, -1));
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Draws a row of the groups pane: an icon or a heading's disclosure arrow, the name, and the count at the
+// right.
+class OGroupCell : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    // The parts of a row that has this frame.
+    struct Rects {
+        QRect body; // Less the margins, and the gap above a heading.
+        QRect icon; // A heading has its arrow here.
+        QRect label;
+    };
+    static Rects compute_rects(const QRect& frame, const QFont& font, const QModelIndex& index);
+    // The rounded shape of a selected row, for the view's own marks.
+    static void drawOutline(QPainter& painter, const QRect& body, const QColor& color);
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override;
+};
