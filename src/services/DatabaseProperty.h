@@ -5,6 +5,7 @@ namespace OVServices {
 // Texts kept with a library. The engine stores any number; those that are not named here are free.
 enum class DatabaseProperty : int {
     WindowFrame = 9,
+    ReferenceWindowFrame = 11,
     GroupsPaneOpen = 12,
     GroupsPaneWidth = 14,
     DisplayMode = 17,

@@ -9,6 +9,8 @@
 #include "foundation/failure/StatusError.h"
 #include "widgets/commands/CommandTarget.h"
 
+#include <QScreen>
+
 using OVServices::IRecordList;
 
 namespace {
@@ -141,10 +143,14 @@ void ReferenceEditors::openWindow(const RecordId& id)
 
 void ReferenceEditors::cascade(QWidget& window) const
 {
-    if (!m_windows.empty())
-        window.move(m_windows.back()->referenceWindow().pos() + kCascadeStep);
-    else if (!window.testAttribute(Qt::WA_Moved))
-        window.move(m_library.window()->pos() + 2 * kCascadeStep);
+    if (m_windows.empty() && window.testAttribute(Qt::WA_Moved))
+        return; // Where the last one was closed.
+    const QWidget* before = m_windows.empty() ? m_library.window() : &m_windows.back()->referenceWindow();
+    window.move(before->pos() + kCascadeStep);
+    // The cascade begins again where it would leave the screen.
+    const QRect screen = window.screen()->availableGeometry();
+    if (!screen.contains(QRect(window.pos(), window.size()).bottomRight() + kCascadeStep))
+        window.move(std::max(screen.left(), std::min(window.x(), screen.right() - window.width())), screen.top());
 }
 
 ReferenceWindowController* ReferenceEditors::windowOf(const RecordId& id) const

@@ -155,16 +155,22 @@ bool KludgeCIXUrls(QTextDocument& document)
     return found;
 }
 
+QRegularExpressionMatchIterator FindLinks(const QString& text)
+{
+    static const QRegularExpression link(
+        "(?:" + QRegularExpression::escape(qLocalString("IDS_GOTO_CIX")) +
+            R"(|(?<![\w.+-])(?!attached-doc:)(?:[A-Za-z][A-Za-z0-9+.-]*://|mailto:|(?:www|ftp|gopher)\.)))"
+            R"(\S*[^\s.,;>\]])",
+        QRegularExpression::UseUnicodePropertiesOption);
+    return link.globalMatch(text);
+}
+
 void autoURLDetect(QTextDocument& document)
 {
-    // A style may put punctuation or brackets around an address.
-    static const QRegularExpression words(R"([^\s<(\[]\S*[^\s.,;>\]])");
     QTextCursor cursor(&document);
-    for (const auto& word : words.globalMatch(document.toPlainText())) {
-        const std::wstring address = PrependSchemeToURL(word.captured().toStdWString());
-        if (!address.starts_with(L"attached-doc://") &&
-            (address.find(L"://") != std::wstring::npos || address.starts_with(L"mailto:")))
-            makeLink(cursor, word, address);
+    for (const auto& link : FindLinks(document.toPlainText())) {
+        if (const std::wstring address = PrependSchemeToURL(link.captured().toStdWString()); HasScheme(address))
+            makeLink(cursor, link, address);
     }
     KludgeCIXUrls(document);
 }

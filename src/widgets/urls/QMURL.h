@@ -3,6 +3,7 @@
 #include "foundation/files/CPath.h"
 
 class QLabel;
+class QRegularExpressionMatchIterator;
 class QTextDocument;
 
 // Turns text into an address and hands it to the desktop. foundation/net/URLDownload.h downloads one.
@@ -22,7 +23,9 @@ bool HasScheme(std::wstring_view text);
 std::wstring CheckForCIXURL(std::wstring_view text);
 // Makes a link of each citation-index reference. True when there was one.
 bool KludgeCIXUrls(QTextDocument& document);
-// Makes a link of each word that is an address, and of each citation-index reference.
+// The addresses and citation-index references in a text, without the punctuation or brackets around them.
+QRegularExpressionMatchIterator FindLinks(const QString& text);
+// Makes a link of each of those.
 void autoURLDetect(QTextDocument& document);
 
 // Shows the label's text as a link that opens the address.

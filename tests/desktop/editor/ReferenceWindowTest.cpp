@@ -8,6 +8,10 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IRefTypeService.h"
 
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTextBrowser>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::SizeIs;
@@ -240,6 +244,22 @@ TEST_F(QuickEdit, OffersToSaveWhenTheSelectionMoves)
     EXPECT_THAT(TextsOf(*ListOf({a, b}), Field::Title), ElementsAre("Alpha saved", "Beta"));
     EXPECT_EQ(shown(Field::Title), "Alpha saved");
     EXPECT_FALSE(stateOf("file.save").enabled);
+}
+
+TEST_F(QuickEdit, SavingChangesOneRowOfTheListAndThePreview)
+{
+    add({{Field::Title, L"Alpha"}});
+    quickEdit(add({{Field::Title, L"Beta"}}));
+    const QAbstractItemModel& list = *library->window()->findChild<QTableView*>()->model();
+    const QSignalSpy resets(&list, &QAbstractItemModel::modelReset), changes(&list, &QAbstractItemModel::dataChanged);
+    type(Field::Title, " blocker");
+    ASSERT_TRUE(run("file.save"));
+    settle();
+
+    EXPECT_THAT(resets, testing::IsEmpty());
+    ASSERT_THAT(changes, SizeIs(1));
+    EXPECT_EQ(changes[0][0].toModelIndex().row(), changes[0][1].toModelIndex().row());
+    EXPECT_THAT(library->window()->findChild<QTextBrowser*>()->toPlainText().toStdString(), HasSubstr("blocker"));
 }
 
 TEST_F(QuickEdit, StaysOnItsRecordUntilItsEditsCanBeStored)

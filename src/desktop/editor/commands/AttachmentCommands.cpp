@@ -76,8 +76,9 @@ AttachmentCommands::AttachmentCommands(ReferenceEditor& editor) : QObject(&edito
 
 void AttachmentCommands::OnLinkToPDF()
 {
-    if (const auto choice = CPdfFieldHelper::RunLinkToPdfDlg(m_editor.table().window()))
-        m_editor.doAppendPdfLink(choice->file, choice->relative, false);
+    const auto choice = CPdfFieldHelper::RunLinkToPdfDlg(m_editor.table().window());
+    if (choice && m_editor.doAppendPdfLink(choice->file, choice->relative, false))
+        m_editor.table().selectRow(Field::FileAttachments);
 }
 
 void AttachmentCommands::OnOpenLinkPDF()

@@ -1,8 +1,8 @@
 #include "desktop/editor/table/FieldHighlighter.h"
 
 #include "desktop/shell/spelling/QMRefsSpellChecker.h"
-#include "foundation/strings/LocalString.h"
 #include "platform/spelling/SpellChecker.h"
+#include "widgets/urls/QMURL.h"
 
 #include <QGuiApplication>
 #include <QPalette>
@@ -13,16 +13,6 @@ using Platform::SpellChecker;
 namespace {
 
 constexpr QColor kNewTermColor(218, 30, 40);
-
-// The punctuation that follows an address in a sentence is no part of it.
-const QRegularExpression& linkPattern()
-{
-    static const QRegularExpression pattern(
-        "(?:" + QRegularExpression::escape(qLocalString("IDS_GOTO_CIX")) +
-            R"(|\b(?:(?:https?|ftp|file|gopher)://|mailto:|www\.))\S*[^\s.,;:!?>"'])",
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::UseUnicodePropertiesOption);
-    return pattern;
-}
 
 } // namespace
 
@@ -37,7 +27,7 @@ FieldHighlighter::FieldHighlighter(QTextDocument& document, bool checksSpelling)
 
 QString FieldHighlighter::linkAt(const QString& paragraph, int position)
 {
-    for (const auto& link : linkPattern().globalMatch(paragraph)) {
+    for (const auto& link : QMURL::FindLinks(paragraph)) {
         if (position >= link.capturedStart() && position < link.capturedEnd())
             return link.captured();
     }
@@ -78,7 +68,7 @@ void FieldHighlighter::markNewTerms(const QString& text)
 
 void FieldHighlighter::markLinks(const QString& text)
 {
-    for (const auto& link : linkPattern().globalMatch(text)) {
+    for (const auto& link : QMURL::FindLinks(text)) {
         QTextCharFormat format;
         format.setForeground(QGuiApplication::palette().link());
         format.setFontUnderline(true);

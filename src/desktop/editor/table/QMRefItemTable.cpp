@@ -48,12 +48,12 @@ const MenuTable kContextMenu = {
     {"&Spelling", {kShowSpelling, kCheckSpelling, "-", kCheckSpellingWhileTyping}},
     "tools.openTermLists",
     "-",
-    {"File &Attachments",
+    {"File Attach&ments",
      {kAttachFile, kOpenAttachment, kSaveAttachmentAs, kConvertPdfLinks, kRenameAttachment, kRenamePdfs}},
     {"Find &Full Text", {"references.findFullText", "references.authenticate"}},
     "references.findUpdates",
-    {"&URL", {kOpenUrlLink, kOpenLink}},
-    {"Fi&gure", {kAttachFigure, kOpenFigure, kConvertFigures}},
+    {"URL", {kOpenUrlLink, kOpenLink}},
+    {"F&igure", {kAttachFigure, kOpenFigure, kConvertFigures}},
 };
 
 const ReferenceType& typeOf(RefType id)
@@ -368,6 +368,9 @@ void QMRefItemTable::scrollToCaret()
         if (!m_selected)
             return;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        // The rating above it can't be reached with the keyboard.
+        if (m_selected == *std::ranges::find_if(m_rows, takesFocus) && m_selected->geometry().bottom() < viewport()->height())
+            return verticalScrollBar()->setValue(0);
         const auto* text = textIn(m_selected);
         if (!text)
             return ensureWidgetVisible(m_selected, 0, 0);
@@ -388,8 +391,10 @@ bool QMRefItemTable::handleFileDrag(QObject& target, QDropEvent& event)
     event.accept();
     if (event.type() == QEvent::Drop) {
         const bool isFigure = &target == m_figure->parentWidget();
-        RunReportingFailures(
-            [&] { isFigure ? m_figure->insertImageFromFiles(files) : m_attachments->appendPdfLinks(files); });
+        RunReportingFailures([&] {
+            if (isFigure ? m_figure->insertImageFromFiles(files) : m_attachments->appendPdfLinks(files))
+                selectRow(isFigure ? Field::Figure : Field::FileAttachments);
+        });
     }
     return true;
 }

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr QSize kDefaultSize(700, 720);
+constexpr QSize kDefaultSize(700, 640);
 
 // clang-format off
 const MenuTable kToolbar = {

@@ -33,7 +33,7 @@ using namespace Common::Preferences;
 
 namespace {
 
-constexpr OVServices::DatabaseProperty kWindowFrame{11};
+constexpr auto kWindowFrame = OVServices::DatabaseProperty::ReferenceWindowFrame;
 
 // The library runs these for the selected record, so ours is selected first.
 constexpr std::string_view kLibraryCommands[] = {
