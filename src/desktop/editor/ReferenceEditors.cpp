@@ -150,7 +150,8 @@ void ReferenceEditors::cascade(QWidget& window) const
     // The cascade begins again where it would leave the screen.
     const QRect screen = window.screen()->availableGeometry();
     if (!screen.contains(QRect(window.pos(), window.size()).bottomRight() + kCascadeStep))
-        window.move(std::max(screen.left(), std::min(window.x(), screen.right() - window.width())), screen.top());
+        window.move(std::max(screen.left(), std::min(window.x(), screen.right() - window.width())),
+                    screen.top());
 }
 
 ReferenceWindowController* ReferenceEditors::windowOf(const RecordId& id) const

@@ -169,7 +169,8 @@ void autoURLDetect(QTextDocument& document)
 {
     QTextCursor cursor(&document);
     for (const auto& link : FindLinks(document.toPlainText())) {
-        if (const std::wstring address = PrependSchemeToURL(link.captured().toStdWString()); HasScheme(address))
+        if (const std::wstring address = PrependSchemeToURL(link.captured().toStdWString());
+            HasScheme(address))
             makeLink(cursor, link, address);
     }
     KludgeCIXUrls(document);

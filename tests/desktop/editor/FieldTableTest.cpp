@@ -211,7 +211,7 @@ TEST_F(FieldTable, GoToWrapsRoundAndSaysWhenThereIsNothing)
     auto& text = *panel.findChild<QComboBox*>();
     text.setEditText("cell");
     for (const char* found : {"cell", "CELL", "Cell", "cell"}) {
-        click(panel, "Next");
+        QTest::keyClick(&text, Qt::Key_Return);
         EXPECT_EQ(editor.table().textOf(editor.table().selectedField())->textCursor().selectedText(), found);
     }
     text.setEditText("tissue");

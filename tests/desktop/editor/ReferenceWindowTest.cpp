@@ -251,7 +251,8 @@ TEST_F(QuickEdit, SavingChangesOneRowOfTheListAndThePreview)
     add({{Field::Title, L"Alpha"}});
     quickEdit(add({{Field::Title, L"Beta"}}));
     const QAbstractItemModel& list = *library->window()->findChild<QTableView*>()->model();
-    const QSignalSpy resets(&list, &QAbstractItemModel::modelReset), changes(&list, &QAbstractItemModel::dataChanged);
+    const QSignalSpy resets(&list, &QAbstractItemModel::modelReset),
+        changes(&list, &QAbstractItemModel::dataChanged);
     type(Field::Title, " blocker");
     ASSERT_TRUE(run("file.save"));
     settle();
@@ -259,7 +260,8 @@ TEST_F(QuickEdit, SavingChangesOneRowOfTheListAndThePreview)
     EXPECT_THAT(resets, testing::IsEmpty());
     ASSERT_THAT(changes, SizeIs(1));
     EXPECT_EQ(changes[0][0].toModelIndex().row(), changes[0][1].toModelIndex().row());
-    EXPECT_THAT(library->window()->findChild<QTextBrowser*>()->toPlainText().toStdString(), HasSubstr("blocker"));
+    EXPECT_THAT(library->window()->findChild<QTextBrowser*>()->toPlainText().toStdString(),
+                HasSubstr("blocker"));
 }
 
 TEST_F(QuickEdit, StaysOnItsRecordUntilItsEditsCanBeStored)

@@ -30,12 +30,12 @@ QMGoToDialogController::QMGoToDialogController() : QDialog(nullptr, Qt::Tool), m
     m_text->setMinimumWidth(kTextWidth);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     m_next = buttons->addButton(qLocalString("&Next"), QDialogButtonBox::AcceptRole);
-    m_next->setDefault(true);
 
     auto* form = new QFormLayout(this);
     form->setSizeConstraint(QLayout::SetFixedSize);
     form->addRow(qLocalString("&Find in this reference:"), m_text);
     form->addRow(buttons);
+    m_next->setDefault(true);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QMGoToDialogController::onNextButton);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -369,7 +369,8 @@ void QMRefItemTable::scrollToCaret()
             return;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         // The rating above it can't be reached with the keyboard.
-        if (m_selected == *std::ranges::find_if(m_rows, takesFocus) && m_selected->geometry().bottom() < viewport()->height())
+        if (m_selected == *std::ranges::find_if(m_rows, takesFocus) &&
+            m_selected->geometry().bottom() < viewport()->height())
             return verticalScrollBar()->setValue(0);
         const auto* text = textIn(m_selected);
         if (!text)

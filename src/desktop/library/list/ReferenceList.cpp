@@ -144,7 +144,9 @@ void ReferenceList::OnRecordsChanged(const OVServices::RecordChanges& changes)
         show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
     else if (std::ranges::any_of(changes.deleted, isShown))
         show(shown()->Difference(*listOf(changes.deleted)), RecordSelection::SameRow, {}, Scrolling::Stay);
-    if (std::ranges::any_of(changes.changed, isShown))
+    if (changes.changed.size() == 1 && isShown(changes.changed.front()))
+        m_view.rows().reloadRow(*shown()->IndexOf(changes.changed.front()));
+    else if (std::ranges::any_of(changes.changed, isShown))
         m_view.rows().reloadData();
     if (std::ranges::find(changes.changed, viewedRecord()) != changes.changed.end())
         emit viewedRecordWasChanged();

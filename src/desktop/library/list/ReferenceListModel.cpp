@@ -51,6 +51,12 @@ void ReferenceListModel::reloadData()
         emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
 }
 
+void ReferenceListModel::reloadRow(int row)
+{
+    m_pages.erase(row / kRowsPerPage);
+    emit dataChanged(index(row, 0), index(row, columnCount() - 1));
+}
+
 int ReferenceListModel::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : m_records->GetCount();

@@ -29,6 +29,7 @@ public:
     const ReferenceRow& row(int index) const;
     // Has the rows read again as they are needed.
     void reloadData();
+    void reloadRow(int row);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
