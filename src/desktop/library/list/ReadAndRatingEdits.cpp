@@ -25,12 +25,18 @@ Status setField(const OVServices::IRecordList& records, Field field, std::string
     return GetDatabaseExtension()->SetField(records, field, value, Quillmark::CreateProgressCallback().get());
 }
 
+void onRecordsChangedInGrid(const OVServices::IRecordList& records, Field field, std::string_view value)
+{
+    if (ReportOnError(setField(records, field, value)) && field == Field::Rating &&
+        Common::Preferences::bReadIfRatingIsChanged)
+        ReportOnError(setField(records, Field::ReadStatus, kRead));
+}
+
 } // namespace
 
 ReadAndRatingEdits::ReadAndRatingEdits(ILibraryWindow& library, QMLibraryView& view)
     : CGeneralController(library), m_library(library), m_view(view)
 {
-    Listen(&ReadAndRatingEdits::onRecordsChangedInGrid);
     view.setClickHandler(std::bind_front(&ReadAndRatingEdits::handleMouseEventInGrid, this));
 
     CommandTarget& commands = CommandTarget::of(&library);
@@ -54,23 +60,12 @@ ReadAndRatingEdits::ReadAndRatingEdits(ILibraryWindow& library, QMLibraryView& v
     }
 }
 
-bool ReadAndRatingEdits::onRecordsChangedInGrid(RecordsChangedInGrid& change)
-{
-    if (!ReportOnError(setField(*change.records, change.field, change.value)))
-        return false;
-    if (change.field == Field::Rating && Common::Preferences::bReadIfRatingIsChanged)
-        ReportOnError(setField(*change.records, Field::ReadStatus, kRead));
-    return true;
-}
-
 bool ReadAndRatingEdits::handleMouseEventInGrid(int row, Field field, int x)
 {
     const ReferenceRow& shown = m_view.rows().row(row);
     const bool readOnly = m_library.IsTableViewReadOnly();
-    const auto store = [&](std::string value) {
-        messages().Send(RecordsChangedInGrid{.records = m_view.rows().records()->CopyRange(row, 1),
-                                             .field = field,
-                                             .value = std::move(value)});
+    const auto store = [&](std::string_view value) {
+        onRecordsChangedInGrid(*m_view.rows().records()->CopyRange(row, 1), field, value);
     };
 
     if (field == Field::ReadStatus) {
@@ -87,10 +82,9 @@ bool ReadAndRatingEdits::handleMouseEventInGrid(int row, Field field, int x)
     return true;
 }
 
-void ReadAndRatingEdits::setSelected(Field field, std::string value)
+void ReadAndRatingEdits::setSelected(Field field, std::string_view value)
 {
-    messages().Send(RecordsChangedInGrid{
-        .records = m_library.GetSelectedRecordList(), .field = field, .value = std::move(value)});
+    onRecordsChangedInGrid(*m_library.GetSelectedRecordList(), field, value);
 }
 
 bool ReadAndRatingEdits::canChangeSelected() const

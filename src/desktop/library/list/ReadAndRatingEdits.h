@@ -1,7 +1,7 @@
 #pragma once
 
 #include "desktop/shell/controllers/CGeneralController.h"
-#include "desktop/shell/library/WindowMessages.h"
+#include "services/FieldID.h"
 
 class QMLibraryView;
 struct ReferenceRow;
@@ -12,9 +12,8 @@ public:
     ReadAndRatingEdits(ILibraryWindow& library, QMLibraryView& view);
 
 private:
-    bool onRecordsChangedInGrid(RecordsChangedInGrid& change);
     bool handleMouseEventInGrid(int row, Field field, int x);
-    void setSelected(Field field, std::string value);
+    void setSelected(Field field, std::string_view value);
     bool canChangeSelected() const;
     // Null unless exactly one row is selected.
     const ReferenceRow* onlySelectedRow() const;

@@ -5,6 +5,7 @@
 #include "desktop/library/window/LibraryPanes.h"
 #include "desktop/library/window/QMLibraryWindow.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/commands/CommandRouter.h"
 
@@ -23,6 +24,11 @@ constexpr std::pair<DisplayMode, const Command&> kModes[] = {
     {DisplayMode::Local, kLocalMode},
     {DisplayMode::Online, kOnlineMode},
     {DisplayMode::Integrated, kIntegratedMode},
+};
+
+// The search panel opens and closes in all windows together.
+struct SearchBarToggled : ApplicationBroadcast {
+    bool open = false;
 };
 
 } // namespace
@@ -67,6 +73,14 @@ void WindowCommands::handleBars()
     };
     connect(&m_panes, &LibraryPanes::barOpenChanged, this, barsChanged);
     barsChanged();
+
+    Controller::MessageBus& application = Controller::MessageBus::application();
+    connect(&m_panes, &LibraryPanes::barOpenChanged, this, [&application](Pane pane, bool open) {
+        if (pane == Pane::Search)
+            application.Send(SearchBarToggled{.open = open});
+    });
+    application.Listen<SearchBarToggled>(
+        this, [this](const SearchBarToggled& change) { m_panes.setBarOpen(Pane::Search, change.open); });
 }
 
 void WindowCommands::handleDisplayModes()

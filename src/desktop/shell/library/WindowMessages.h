@@ -2,10 +2,7 @@
 
 #include "desktop/shell/messages/MessageBus.h"
 #include "foundation/search/SearchSpec.h"
-#include "services/FieldID.h"
 #include "services/IRecordList.h"
-
-#include <string>
 
 // What a library's window answers on its messages(). The plain questions (the database, the shown and the
 // selected records, their counts) are methods of ILibraryWindow.
@@ -55,13 +52,6 @@ struct RestoreFromTrash : Controller::Message<34072> {
 // Asks the user, then deletes for good.
 struct EmptyTrash : Controller::Message<34073> {
     bool all = true; // Else only the selected records.
-};
-
-// Stores a read status or a rating as a click in the list does. Answers whether it was stored.
-struct RecordsChangedInGrid : Controller::Message<1654> {
-    CBasePtr<OVServices::IRecordList> records;
-    Field field = Field::None;
-    std::string value;
 };
 
 // Searches the current group and shows what is found, without selecting another group. Answers false, having

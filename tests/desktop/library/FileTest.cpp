@@ -1,0 +1,96 @@
+#include "desktop/library/LibraryWindowTest.h"
+#include "desktop/library/window/LibraryPanes.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+using LibraryFiles = LibraryWindowTest;
+
+TEST_F(LibraryFiles, RememberTheirWindowAndSort)
+{
+    const auto panes = [&]() -> LibraryPanes& { return window().panes(); };
+    EXPECT_EQ(panes().activeConfiguration(), 21);
+    EXPECT_TRUE(panes().barIsOpen(Pane::Groups));
+    EXPECT_EQ(panes().sideBarSize(), window().width() / 4);
+    EXPECT_FALSE(panes().barIsOpen(Pane::Search));
+
+    const auto ids = addThree();
+    library->displayRecordList(ListOf({ids[0]}), nullptr);
+    clickHeader(Field::Year);
+    panes().setSideBarSize(150);
+    ASSERT_TRUE(run("groups.showHide"));
+    ASSERT_TRUE(choose("window.layout", "Panel at the Bottom"));
+    settle();
+    panes().findChild<QSplitter*>("list")->setSizes({200, 400});
+    const int height = table().height();
+
+    close();
+    open();
+    EXPECT_THAT(shown(), ElementsAre("Smith", "Young", "Adams"));
+    EXPECT_THAT(selected(), ElementsAre("Smith"));
+    EXPECT_EQ(panes().activeConfiguration(), 10);
+    EXPECT_NEAR(table().height(), height, 2);
+    EXPECT_EQ(stateOf("groups.showHide").title, "Show Groups");
+    ASSERT_TRUE(run("groups.showHide"));
+    EXPECT_EQ(panes().sideBarSize(), 150);
+}
+
+TEST_F(LibraryFiles, AMissingDataFolderIsRebuiltOnlyOnRequest)
+{
+    addThree();
+    close();
+    CDir::remove(folder / "Test.Data");
+    alerts.answer(L"Cancel");
+    open();
+    EXPECT_EQ(library, nullptr);
+    EXPECT_FALSE((folder / "Test.Data").exists());
+
+    alerts.answer(L"Open");
+    open();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->shownCount(), 3);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is missing"), HasSubstr(L"is missing")));
+}
+
+TEST_F(LibraryFiles, WhatCannotBeOpenedSaysWhy)
+{
+    ASSERT_TRUE(CFileUtils::write(folder / "Junk.qmk", std::string(5000, 'x')));
+    ASSERT_TRUE(CDir::create(folder / "Junk.Data", false) && CDir::create(folder / "Empty.qmkp", false));
+    EXPECT_EQ(documents().openLibrary(folder / "Junk.qmk"), nullptr);
+    EXPECT_EQ(documents().openLibrary(folder / "Empty.qmkp"), nullptr);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"Junk.qmk\" c"), HasSubstr(L"holds no library")));
+}
+
+TEST_F(LibraryFiles, AReadOnlyOneOpensAndChangesNothing)
+{
+    addThree();
+    close();
+    QFile::setPermissions((folder / "Test.qmk").qstring(), QFile::ReadOwner);
+    open();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is read-only")));
+    click(0, Field::ReadStatus);
+    click(0, Field::Rating);
+    clickHeader(Field::Year);
+    EXPECT_THAT(shown(Field::Year), ElementsAre("2001", "2002", "2003"));
+    for (const char* command : {"references.rate1", "references.markAsRead", "references.edit", "edit.delete"})
+        EXPECT_FALSE(stateOf(command).enabled) << command;
+}
+
+TEST_F(LibraryFiles, SaveACopyCopiesOrSaysThatItFailed)
+{
+    addThree();
+    filePanels.answer(folder / "Nowhere/Copy.qmk");
+    ASSERT_TRUE(run("file.saveACopy"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be saved")));
+
+    filePanels.answer(folder / "Copy.qmk");
+    ASSERT_TRUE(run("file.saveACopy"));
+    EXPECT_EQ(filePanels.takePanels().back().name, L"Test Copy");
+    EXPECT_EQ(documents().openLibrary(folder / "Copy.qmk")->shownCount(), 3);
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+#include "desktop/library/LibraryWindowTest.h"
+#include "desktop/library/search/QuickSearch.h"
+#include "desktop/library/search/QuickSearchField.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/WindowMessages.h"
+#include "foundation/files/CFileUtils.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "services/IDatabaseExtension.h"
+#include "support/TestPdf.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+class WithGroups : public LibraryWindowTest {
+protected:
+    ILibraryGroups& groups() const { return *library->providers().find<ILibraryGroups>(); }
+    void search(const QString& text) const
+    {
+        window().searchField().setText(text);
+        QTest::keyClick(&window().searchField(), Qt::Key_Return);
+    }
+    qsizetype highlightCount() const { return window().previewView().extraSelections().size(); }
+};
+
+TEST(QuickSearchTerms, AreThePhrasesThenTheWords)
+{
+    const std::pair<QString, QStringList> cases[] = {
+        {R"(cell "gene therapy" wall)", {"gene therapy", "cell", "wall"}},
+        {R"(a "b)", {"a", "\"b"}},
+        {R"(  "" )", {}},
+    };
+    for (const auto& [text, terms] : cases)
+        EXPECT_EQ(QuickSearch::termsOf(text), terms);
+}
+
+TEST_F(WithGroups, QuickSearchFindsPdfTextTooAndHighlights)
+{
+    const auto ids = addThree();
+    TestLibrary other;
+    const RecordId withPdf = other.add({{Field::Author, L"Paper"}});
+    other.attach(withPdf, folder.write("a.pdf", TestPdf{.pages = {"A cell in gene therapy"}}.bytes()));
+    CBasePtr<OVServices::IRecordList> copies;
+    ASSERT_EQ(library->getDatabase()->CopyRecords(*other.all(), nullptr, copies), Status::Ok);
+    select({ids[1]});
+
+    search(R"(cell "gene therapy")");
+    EXPECT_THAT(shown(), ElementsAre("Paper", "Smith"));
+    EXPECT_EQ(highlightCount(), 2);
+    search("nothing");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"No matching")));
+    EXPECT_THAT(shown(), ElementsAre("Paper", "Smith"));
+
+    search("");
+    EXPECT_TRUE(library->showingAllReferences());
+    EXPECT_THAT(selected(), ElementsAre("Smith"));
+    EXPECT_EQ(highlightCount(), 0);
+}
+
+TEST_F(WithGroups, QuickSearchCoversTheGroupAndOutlastsEdits)
+{
+    const auto ids = addThree();
+    groups().postGroup(L"Two", ListOf({ids[0], ids[1]}).get());
+    search("therapy");
+    EXPECT_THAT(shown(), ElementsAre("Smith"));
+    search("walls");
+    select({ids[0]});
+    ASSERT_TRUE(run("references.rate3", &window()));
+    settle();
+    EXPECT_THAT(shown(), ElementsAre("Adams"));
+
+    ASSERT_TRUE(run("references.showAll", &window()));
+    EXPECT_EQ(library->shownCount(), 3);
+    EXPECT_EQ(window().searchField().text(), "");
+}
+
+TEST_F(WithGroups, TheTrashIsReadOnlySortsAloneRestoresAndAsksBeforeDeleting)
+{
+    const auto ids = addThree();
+    add({{Field::Author, L"Zed"}});
+    ASSERT_TRUE(library->messages().Send(AddToTrash{.records = ListOf({ids[0], ids[1]})}));
+    ASSERT_TRUE(groups().selectGroup(kTrashId));
+    clickHeader(Field::Year); // It holds as many records as the library.
+    EXPECT_THAT(shown(), ElementsAre("Smith", "Adams"));
+    search("walls");
+    EXPECT_THAT(shown(), ElementsAre("Adams"));
+    search("");
+
+    click(0, Field::Author);
+    click(0, Field::ReadStatus);
+    EXPECT_THAT(shown(Field::ReadStatus), ElementsAre("Unread", "Unread"));
+    ASSERT_TRUE(run("references.restore"));
+    EXPECT_THAT(shown(), ElementsAre("Adams"));
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 3);
+
+    for (const wchar_t* answer : {L"No", L"Yes"}) {
+        EXPECT_EQ(library->shownCount(), 1);
+        alerts.answer(answer);
+        QTest::keyClick(&table(), Qt::Key_Delete);
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"permanently")));
+    }
+    EXPECT_THAT(shown(), IsEmpty());
+    EXPECT_FALSE(library->messages().Send(EmptyTrash{}));
+}
+
+} // namespace

@@ -1,0 +1,189 @@
+#include "desktop/library/LibraryWindowTest.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/features/IStyleProvider.h"
+#include "desktop/shell/library/WindowMessages.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
+#include "desktop/shell/popups/PopupLoaders.h"
+#include "desktop/shell/sorting/QMSortOptionsDialogController.h"
+#include "foundation/prefs/Preferences.h"
+#include "gateway/RecordExchange.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+namespace {
+
+using List = LibraryWindowTest;
+
+TEST_F(List, CellsShowTheStartOfTheirField)
+{
+    const std::wstring a257(257, L'a');
+    const struct {
+        Field field;
+        std::wstring stored;
+        std::string shown;
+    } cases[] = {
+        {Field::Title, std::wstring(260, L'a'), std::string(260, 'a')},
+        {Field::Title, std::wstring(300, L'a'), std::string(258, 'a') + "..."},
+        {Field::Title, a257 + L"😀 and more", std::string(257, 'a') + "😀..."},
+        {Field::Title, a257 + L"e\u0301 and more", std::string(257, 'a') + "e\u0301..."},
+        {Field::Title, L"First\rSecond", "First"},
+        {Field::Author, L"Li, Bo\rNg, Al", "Li"},
+        {Field::Rating, L"21", "2 of 5 stars"},
+        {Field::Rating, L"150", "0 of 5 stars"},
+        {Field::ReferenceType, L"", "Journal Article"},
+    };
+    for (const auto& [field, stored, text] : cases) {
+        library->displayRecordList(ListOf({add({{field == Field::ReferenceType ? Field::Notes : field, stored}})}), nullptr);
+        EXPECT_THAT(shown(field), ElementsAre(text));
+    }
+
+    library->displayRecordList(ListOf({add({{Field::Author, L"Li, Bo\rNg, Al"}}), {library->getDatabase()->GetKey(), 999}}), nullptr);
+    Common::Preferences::bDisplayMultipleAuthors = true;
+    Controller::MessageBus::application().Send(PreferencesChanged{.panels = {PreferencePanel::DisplayFields}});
+    EXPECT_THAT(shown(), ElementsAre("Li, Bo; Ng, Al", "Error"));
+}
+
+TEST_F(List, AHeaderClickSortsThenReversesAndKeepsTheSelectionInView)
+{
+    const auto ids = addThree();
+    for (int year = 1900; year < 1980; ++year)
+        add({{Field::Author, L"Zed"}, {Field::Year, std::to_wstring(year)}});
+    select({ids[0], ids[1]});
+
+    clickHeader(Field::Year);
+    EXPECT_EQ(shown(Field::Year).front(), "1900");
+    EXPECT_THAT(selected(), ElementsAre("Smith", "Adams"));
+    EXPECT_TRUE(table().isRowVisible(80));
+    EXPECT_EQ(table().header().sortIndicatorSection(), columnOf(Field::Year));
+
+    clickHeader(Field::Year);
+    EXPECT_EQ(shown(Field::Year).front(), "2003");
+    EXPECT_THAT(selected(), ElementsAre("Adams", "Smith"));
+    EXPECT_TRUE(table().isRowVisible(0));
+    EXPECT_EQ(table().header().sortIndicatorOrder(), Qt::DescendingOrder);
+}
+
+TEST_F(List, TheSortDialogSkipsEmptyAndRepeatedLevels)
+{
+    addThree();
+    ASSERT_TRUE(run("tools.sortLibrary"));
+    auto* dialog = window().findChild<QMSortOptionsDialogController*>();
+    const auto box = [&](const QString& name) {
+        const auto boxes = dialog->findChildren<QComboBox*>();
+        return *std::ranges::find(boxes, name, &QWidget::accessibleName);
+    };
+    SelectField(*box("Sort field 1"), Field::None);
+    box("Sort order 2")->setCurrentText("Descending");
+    SelectField(*box("Sort field 3"), Field::Year);
+    EXPECT_THAT(dialog->sortSpec().keys(), ElementsAre(SortSpec::SortItem{Field::Year, false}));
+    EXPECT_EQ(dialog->sortSpec().locale(), L"");
+    dialog->accept();
+    EXPECT_THAT(shown(), ElementsAre("Adams", "Young", "Smith"));
+}
+
+TEST_F(List, SelectsTheGivenRecordsNotAsManyRows)
+{
+    const auto ids = addThree();
+    library->displayRecordList(ListOf({ids[0], ids[1]}), ListOf({ids[1], ids[2]}));
+    EXPECT_THAT(selected(), ElementsAre("Smith"));
+}
+
+TEST_F(List, FollowsTheLibraryButAddsOnlyToAllReferences)
+{
+    const auto ids = addThree();
+    select({ids[2]});
+    add({{Field::Author, L"Baker"}});
+    StoreXML(*library->getDatabase(), ids[2], MakeRecord({{Field::Author, L"Abel"}}), false);
+    settle();
+    EXPECT_THAT(shown(), ElementsAre("Adams", "Baker", "Smith", "Abel"));
+    EXPECT_THAT(preview(), HasSubstr("Abel"));
+
+    ASSERT_TRUE(library->messages().Send(AddToTrash{.records = ListOf({ids[2]})}));
+    EXPECT_THAT(selected(), ElementsAre("Smith"));
+
+    // As many rows as the library has records don't make it the whole library.
+    ASSERT_TRUE(run("edit.selectAll"));
+    EXPECT_EQ(stateOf("edit.selectAll").title, "Unselect All");
+    ASSERT_TRUE(run("references.showSelected"));
+    add({{Field::Author, L"Cole"}});
+    EXPECT_FALSE(library->showingAllReferences());
+    EXPECT_EQ(library->selectedCount(), 3);
+    ASSERT_TRUE(run("references.hideSelected"));
+    EXPECT_THAT(shown(), IsEmpty());
+    EXPECT_EQ(preview(), "No reference is selected.");
+}
+
+TEST_F(List, TypingSelectsByTheSortedField)
+{
+    addThree();
+    QTest::keyClicks(&table(), "smi");
+    EXPECT_THAT(selected(), ElementsAre("Smith"));
+    QTest::keyClick(&table(), Qt::Key_Down);
+    EXPECT_THAT(selected(), ElementsAre("Young"));
+}
+
+TEST_F(List, ReturnOpensTheFirstTen)
+{
+    for (int count = 0; count < 15; ++count)
+        add({{Field::Author, L"Li"}});
+    table().selectAll();
+    const auto before = AppWindow::openWindows().size();
+    QTest::keyClick(&table(), Qt::Key_Return);
+    EXPECT_EQ(AppWindow::openWindows().size(), before + 10);
+}
+
+TEST_F(List, ClicksSetRatingAndReadStatus)
+{
+    const RecordId id = add({{Field::Author, L"Li"}, {Field::Rating, L"35"}});
+    click(0, Field::Rating, 20);
+    EXPECT_EQ(TextOf(id, Field::Rating), "35") << "The first click only selects the row.";
+    for (const auto& [x, stored] : {std::pair{20, "40"}, {20, "20"}, {10, "0"}, {70, "100"}, {70, "80"}}) {
+        click(0, Field::Rating, x);
+        EXPECT_EQ(TextOf(id, Field::Rating), stored);
+    }
+    EXPECT_TRUE(stateOf("references.rate4").checked);
+    EXPECT_FALSE(stateOf("references.markAsUnread").enabled);
+
+    Common::Preferences::bReadIfRatingIsChanged = true;
+    ASSERT_TRUE(run("references.rate2"));
+    EXPECT_EQ(TextOf(id, Field::ReadStatus), "1");
+    EXPECT_FALSE(stateOf("references.markAsRead").enabled);
+    click(0, Field::ReadStatus);
+    EXPECT_EQ(TextOf(id, Field::ReadStatus), "0");
+}
+
+TEST_F(List, ViewingMarksReadButAnotherStyleDoesNot)
+{
+    const auto ids = addThree();
+    select({ids[0]});
+    Common::Preferences::bReadIfOpenInLibWindowPanes = true;
+    const std::string before = preview();
+    Providers::application().find<IStyleProvider>()->SetCurrentStyle("Vancouver");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return preview() != before; }));
+    EXPECT_THAT(shown(Field::ReadStatus), ElementsAre("Unread", "Unread", "Unread"));
+    select({ids[1]});
+    EXPECT_THAT(shown(Field::ReadStatus), ElementsAre("Unread", "Read", "Unread"));
+    EXPECT_TRUE(library->providers().find<IReferenceEditors>()->getQuickEditControllerForRecord(ids[1]));
+}
+
+TEST_F(List, ThePreviewLinksAddresses)
+{
+    Providers::application().find<IStyleProvider>()->SetCurrentStyle("Show All Fields");
+    select({add({{Field::Notes, L"See https://example.org/a_(b). Not this."}})});
+    EXPECT_THAT(window().previewView().toHtml().toStdString(), HasSubstr("href=\"https://example.org/a_(b)\""));
+}
+
+TEST_F(List, EachLibraryShowsItsShareOfAPostedList)
+{
+    const auto ids = addThree();
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    StoreXML(*other.getDatabase(), {}, MakeRecord({{Field::Author, L"Else"}}), false);
+    Controller::MessageBus::application().Send(DisplayRecordsInLibraries{.records = ListOf({ids[2], ids[0]})});
+    EXPECT_THAT(shown(), ElementsAre("Young", "Adams"));
+    EXPECT_TRUE(other.showingAllReferences());
+    EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+}
+
+} // namespace
