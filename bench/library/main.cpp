@@ -1,0 +1,116 @@
+// The library window with 100,000 references and 1,000 groups. Each figure ends when the result is painted.
+
+#include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/library/list/QMLibraryHeaderView.h"
+#include "desktop/library/list/QMLibraryView.h"
+#include "desktop/library/search/QuickSearchField.h"
+#include "desktop/library/window/QMLibraryWindow.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/text/QtText.h"
+#include "support/Bench.h"
+#include "support/SampleData.h"
+#include "widgets/Look.h"
+#include "widgets/commands/CommandRouter.h"
+
+#include <QMenuBar>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTest>
+
+namespace {
+
+constexpr int kRecords = 100'000, kGroups = 1000, kGroupSize = 100;
+constexpr int kRuns = 21;
+
+void createLibrary(const CPath& path)
+{
+    const auto library = CreateSampleLibrary(path, kRecords);
+    CBasePtr<OVServices::IRecordList> all;
+    CBasePtr<OVServices::IGroups> groups;
+    ThrowOnError(library->GetAllRecords(all));
+    ThrowOnError(library->GetGroups(groups));
+    for (int index = 0; index < kGroups; ++index) {
+        CBasePtr<OVServices::IGroup> group;
+        ThrowOnError(groups->CreateGroup("Group " + std::to_string(index), OVServices::GroupType::Plain,
+                                         all->CopyRange(index * kGroupSize, kGroupSize).get(), group));
+    }
+    ThrowOnError(library->Close());
+}
+
+void paint()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+void measure(Bench& bench, QMLibraryWindow& window)
+{
+    QMLibraryView& table = window.tableView();
+    const auto time = [&](std::string_view name, double target, int runs, const std::function<void()>& action) {
+        paint();
+        bench.timeMedian(name, kRecords, target, runs, [&] { action(), paint(); });
+    };
+    const auto scroll = [&] { table.verticalScrollBar()->triggerAction(QScrollBar::SliderPageStepAdd); };
+    const auto sortBy = [&](Field field) { emit table.header().didClickTableColumn(field); };
+    const auto search = [&](const std::wstring& text) {
+        window.searchField().setText(ToQString(text));
+        QTest::keyClick(&window.searchField(), Qt::Key_Return);
+    };
+
+    time("scroll a page", 16, kRuns, scroll);
+    time("move the selection, with preview", 30, kRuns, [&] { QTest::keyClick(&table, Qt::Key_Down); });
+    time("type a letter", Bench::kNoTarget, 1, [&] { QTest::keyClick(&table, 'm'); });
+    time("quick search, a rare word", 150, 1, [&] { search(SampleWord(1000)); });
+    time("quick search, a word in nearly all", 150, 1, [&] { search(SampleWord(0)); });
+    time("end the search", Bench::kNoTarget, 1, [&] { search({}); });
+    time("click the Title header", 400, 1, [&] { sortBy(Field::Title); });
+    time("click the Year header", 400, 1, [&] { sortBy(Field::Year); });
+
+    QMenu* menu = window.menuBar()->actions().at(2)->menu();
+    time("Select All, then open a menu", 100, 1, [&] {
+        CommandRouter::shared().run("edit.selectAll", &table);
+        menu->popup({});
+    });
+    menu->close();
+    time("scroll a page, all selected", 16, kRuns, scroll);
+
+    std::vector<int> quarter(kRecords / 4);
+    std::iota(quarter.begin(), quarter.end(), 0);
+    table.selectRows(quarter);
+    time("click a header, a quarter selected", 400, 1, [&] { sortBy(Field::Author); });
+    time("scroll a page, that selection scattered", 16, kRuns, scroll);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Bench bench;
+    if (argc == 1) {
+        // In a second process, so that neither the launch nor its memory owes anything to the making.
+        const QCoreApplication application(argc, argv);
+        const CPath path = bench.folder() / "Large.qmk";
+        createLibrary(path);
+        return QProcess::execute(QCoreApplication::applicationFilePath(),
+                                 {path.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())});
+    }
+
+    const QApplication application(argc, argv);
+    SetUpLook();
+    QMApplicationDelegate delegate(CreateFeatures());
+    if (!delegate.launch({argv[1]}))
+        return EXIT_FAILURE;
+    auto& window = static_cast<QMLibraryWindow&>(*QMDocumentController::shared().frontDocument()->window());
+    window.resize(1280, 800);
+    if (!QTest::qWaitForWindowActive(&window))
+        return EXIT_FAILURE;
+    paint();
+    if (argc > 2) {
+        bench.report("from launch to painted rows, not yet sorted", kRecords,
+                     static_cast<double>(QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2])), 1000, "ms");
+    }
+    bench.report("memory", kRecords, ResidentMegabytes(), 250, "MB");
+    measure(bench, window);
+    return bench.exitCode();
+}
