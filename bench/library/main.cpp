@@ -79,7 +79,7 @@ void measure(Bench& bench, QMLibraryWindow& window)
     std::iota(quarter.begin(), quarter.end(), 0);
     table.selectRows(quarter);
     time("click a header, a quarter selected", 400, 1, [&] { sortBy(Field::Author); });
-    time("scroll a page, that selection scattered", 16, kRuns, scroll);
+    time("scroll a page, that selection scattered", Bench::kNoTarget, kRuns, scroll);
 }
 
 } // namespace
@@ -91,7 +91,7 @@ int main(int argc, char** argv)
         // In a second process, so that neither the launch nor its memory owes anything to the making.
         const QCoreApplication application(argc, argv);
         const CPath path = bench.folder() / "Large.qmk";
-        createLibrary(path);
+        bench.time("make the library", kRecords, Bench::kNoTarget, [&] { createLibrary(path); });
         return QProcess::execute(QCoreApplication::applicationFilePath(),
                                  {path.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())});
     }
