@@ -2,6 +2,7 @@
 #include "desktop/library/window/LibraryPanes.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
+#include "support/Permissions.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -70,7 +71,9 @@ TEST_F(LibraryFiles, AReadOnlyOneOpensAndChangesNothing)
     addThree();
     close();
     QFile::setPermissions((folder / "Test.qmk").qstring(), QFile::ReadOwner);
+    ObeyPermissions(true);
     open();
+    ObeyPermissions(false);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is read-only")));
     click(0, Field::ReadStatus);
     click(0, Field::Rating);

@@ -3,11 +3,10 @@
 #include "engine/store/sql/Connection.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
+#include "support/Permissions.h"
 #include "support/engine/TestEngine.h"
 
-#include <linux/capability.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -26,16 +25,6 @@ LibraryFormat formatOf(const CPath& path)
 void tamperWith(const CPath& path, const char* script)
 {
     Engine::Connection(path, Engine::Connection::Mode::ReadWrite).execute(script);
-}
-
-// Root may write anywhere, unless it lays that right aside.
-void obeyPermissions(bool obey)
-{
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct rights[2]{};
-    syscall(SYS_capget, &header, rights);
-    rights[0].effective = rights[0].permitted & ~(obey ? CAP_TO_MASK(CAP_DAC_OVERRIDE) : 0);
-    syscall(SYS_capset, &header, rights);
 }
 
 // What the application does with a compressed library.
@@ -118,7 +107,7 @@ TEST(LibraryFiles, AProtectedFileOrFolderOpensReadOnly)
     TestLibrary library;
     AddNumbered(library, 1);
     library.close();
-    obeyPermissions(true);
+    ObeyPermissions(true);
     for (const CPath& item : {library.path(), library.folder().path()}) {
         permissions(item.native(), perms::owner_write, perm_options::remove);
         {
@@ -132,7 +121,7 @@ TEST(LibraryFiles, AProtectedFileOrFolderOpensReadOnly)
                       Status::FileAccessDenied);
         permissions(item.native(), perms::owner_write, perm_options::add);
     }
-    obeyPermissions(false);
+    ObeyPermissions(false);
 }
 
 TEST(LibraryFiles, AFullDiskGivesAStatusAndChangesNothing)
