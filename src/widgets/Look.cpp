@@ -27,6 +27,17 @@ public:
         default: return QProxyStyle::styleHint(hint, option, widget, result);
         }
     }
+
+    using QProxyStyle::polish;
+    // Qt leaves hints black in a desktop's dark palette.
+    void polish(QPalette& palette) override
+    {
+        constexpr float kHintOpacity = 0.55F;
+        QProxyStyle::polish(palette);
+        QColor hint = palette.color(QPalette::Active, QPalette::Text);
+        hint.setAlphaF(kHintOpacity);
+        palette.setColor(QPalette::PlaceholderText, hint);
+    }
 };
 
 // Breeze supplies what the desktop's theme lacks, in the variant that shows against the palette.
