@@ -47,7 +47,8 @@ void paint()
 void measure(Bench& bench, QMLibraryWindow& window)
 {
     QMLibraryView& table = window.tableView();
-    const auto time = [&](std::string_view name, double target, int runs, const std::function<void()>& action) {
+    const auto time = [&](std::string_view name, double target, int runs,
+                          const std::function<void()>& action) {
         paint();
         bench.timeMedian(name, kRecords, target, runs, [&] { action(), paint(); });
     };
@@ -108,7 +109,8 @@ int main(int argc, char** argv)
     paint();
     if (argc > 2) {
         bench.report("from launch to painted rows, not yet sorted", kRecords,
-                     static_cast<double>(QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2])), 1000, "ms");
+                     static_cast<double>(QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2])), 1000,
+                     "ms");
     }
     bench.report("memory", kRecords, ResidentMegabytes(), 250, "MB");
     measure(bench, window);

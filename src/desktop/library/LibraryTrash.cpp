@@ -60,8 +60,12 @@ bool LibraryTrash::emptyTrash(EmptyTrash& request)
     const auto question = request.all ? "IDS_ARE_YOU_SURE_EMPTY_TRASH" : "IDS_ARE_YOU_SURE_DELETE_TRASH";
     if (DisplayWarning(wLocalString(question), Controller::Buttons::YesNo) != Controller::Answer::Yes)
         return false;
-    if (auto* editors = m_library.providers().find<IReferenceEditors>())
+    if (auto* editors = m_library.providers().find<IReferenceEditors>()) {
         editors->discardEditsOf(*records);
+        const auto staysOpen = [editors](const RecordId& id) { return editors->getOpenRefWinCon(id); };
+        if (std::ranges::any_of(records->GetRecordIDs(), staysOpen))
+            return false;
+    }
     FailOnError(trash->DeleteRecords(*records, CreateProgressCallback().get()));
     return true;
 }

@@ -63,7 +63,8 @@ TEST_F(LibraryFiles, WhatCannotBeOpenedSaysWhy)
     ASSERT_TRUE(CDir::create(folder / "Junk.Data", false) && CDir::create(folder / "Empty.qmkp", false));
     EXPECT_EQ(documents().openLibrary(folder / "Junk.qmk"), nullptr);
     EXPECT_EQ(documents().openLibrary(folder / "Empty.qmkp"), nullptr);
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"Junk.qmk\" c"), HasSubstr(L"holds no library")));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(HasSubstr(L"\"Junk.qmk\" c"), HasSubstr(L"holds no library")));
 }
 
 TEST_F(LibraryFiles, AReadOnlyOneOpensAndChangesNothing)
@@ -79,7 +80,8 @@ TEST_F(LibraryFiles, AReadOnlyOneOpensAndChangesNothing)
     click(0, Field::Rating);
     clickHeader(Field::Year);
     EXPECT_THAT(shown(Field::Year), ElementsAre("2001", "2002", "2003"));
-    for (const char* command : {"references.rate1", "references.markAsRead", "references.edit", "edit.delete"})
+    for (const char* command :
+         {"references.rate1", "references.markAsRead", "references.edit", "edit.delete"})
         EXPECT_FALSE(stateOf(command).enabled) << command;
 }
 

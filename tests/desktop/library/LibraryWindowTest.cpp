@@ -9,9 +9,10 @@ RecordId LibraryWindowTest::add(FieldTexts fields)
 
 std::vector<RecordId> LibraryWindowTest::addThree()
 {
-    return {add({{Field::Author, L"Adams"}, {Field::Year, L"2003"}, {Field::Title, L"Cell walls"}}),
-            add({{Field::Author, L"Smith"}, {Field::Year, L"2001"}, {Field::Title, L"Gene therapy of the cell"}}),
-            add({{Field::Author, L"Young"}, {Field::Year, L"2002"}, {Field::Title, L"Therapy, gene and cell"}})};
+    return {
+        add({{Field::Author, L"Adams"}, {Field::Year, L"2003"}, {Field::Title, L"Cell walls"}}),
+        add({{Field::Author, L"Smith"}, {Field::Year, L"2001"}, {Field::Title, L"Gene therapy of the cell"}}),
+        add({{Field::Author, L"Young"}, {Field::Year, L"2002"}, {Field::Title, L"Therapy, gene and cell"}})};
 }
 
 void LibraryWindowTest::close()
@@ -45,6 +46,7 @@ void LibraryWindowTest::clickHeader(Field field) const
 {
     const QHeaderView& header = table().header();
     const int section = columnOf(field);
-    QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
-                      {header.sectionViewportPosition(section) + header.sectionSize(section) / 2, header.height() / 2});
+    QTest::mouseClick(
+        header.viewport(), Qt::LeftButton, {},
+        {header.sectionViewportPosition(section) + header.sectionSize(section) / 2, header.height() / 2});
 }

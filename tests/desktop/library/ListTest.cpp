@@ -35,13 +35,17 @@ TEST_F(List, CellsShowTheStartOfTheirField)
         {Field::ReferenceType, L"", "Journal Article"},
     };
     for (const auto& [field, stored, text] : cases) {
-        library->displayRecordList(ListOf({add({{field == Field::ReferenceType ? Field::Notes : field, stored}})}), nullptr);
+        library->displayRecordList(
+            ListOf({add({{field == Field::ReferenceType ? Field::Notes : field, stored}})}), nullptr);
         EXPECT_THAT(shown(field), ElementsAre(text));
     }
 
-    library->displayRecordList(ListOf({add({{Field::Author, L"Li, Bo\rNg, Al"}}), {library->getDatabase()->GetKey(), 999}}), nullptr);
+    library->displayRecordList(
+        ListOf({add({{Field::Author, L"Li, Bo\rNg, Al"}}), {library->getDatabase()->GetKey(), 999}}),
+        nullptr);
     Common::Preferences::bDisplayMultipleAuthors = true;
-    Controller::MessageBus::application().Send(PreferencesChanged{.panels = {PreferencePanel::DisplayFields}});
+    Controller::MessageBus::application().Send(
+        PreferencesChanged{.panels = {PreferencePanel::DisplayFields}});
     EXPECT_THAT(shown(), ElementsAre("Li, Bo; Ng, Al", "Error"));
 }
 
@@ -134,6 +138,18 @@ TEST_F(List, ReturnOpensTheFirstTen)
     EXPECT_EQ(AppWindow::openWindows().size(), before + 10);
 }
 
+TEST_F(List, AnOpenReferenceFollowsIntoTheTrashAndClosesWhenThatIsEmptied)
+{
+    const auto records = ListOf({addThree().front()});
+    library->editReferences(records);
+    ASSERT_TRUE(library->messages().Send(AddToTrash{.records = records}));
+    EXPECT_EQ(AppWindow::openWindows().size(), 2);
+    alerts.answer(L"Yes");
+    EXPECT_TRUE(library->messages().Send(EmptyTrash{}));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"empty the Trash")));
+    EXPECT_EQ(AppWindow::openWindows().size(), 1);
+}
+
 TEST_F(List, ClicksSetRatingAndReadStatus)
 {
     const RecordId id = add({{Field::Author, L"Li"}, {Field::Rating, L"35"}});
@@ -172,7 +188,8 @@ TEST_F(List, ThePreviewLinksAddresses)
 {
     Providers::application().find<IStyleProvider>()->SetCurrentStyle("Show All Fields");
     select({add({{Field::Notes, L"See https://example.org/a_(b). Not this."}})});
-    EXPECT_THAT(window().previewView().toHtml().toStdString(), HasSubstr("href=\"https://example.org/a_(b)\""));
+    EXPECT_THAT(window().previewView().toHtml().toStdString(),
+                HasSubstr("href=\"https://example.org/a_(b)\""));
 }
 
 TEST_F(List, EachLibraryShowsItsShareOfAPostedList)
@@ -180,7 +197,8 @@ TEST_F(List, EachLibraryShowsItsShareOfAPostedList)
     const auto ids = addThree();
     ILibraryWindow& other = newLibrary("Other.qmk");
     StoreXML(*other.getDatabase(), {}, MakeRecord({{Field::Author, L"Else"}}), false);
-    Controller::MessageBus::application().Send(DisplayRecordsInLibraries{.records = ListOf({ids[2], ids[0]})});
+    Controller::MessageBus::application().Send(
+        DisplayRecordsInLibraries{.records = ListOf({ids[2], ids[0]})});
     EXPECT_THAT(shown(), ElementsAre("Young", "Adams"));
     EXPECT_TRUE(other.showingAllReferences());
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
