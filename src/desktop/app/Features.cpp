@@ -11,6 +11,8 @@
 #include "desktop/editor/EditorFeature.h"
 #include "desktop/groups/GroupsFeature.h"
 #include "desktop/library/LibraryFeature.h"
+#include "desktop/files/LibraryFiles.h"
+#include "desktop/scripting/ScriptServer.h"
 
 FeatureList CreateShellFeatures()
 {
@@ -33,5 +35,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<GroupsFeature>());
     features.push_back(std::make_unique<ContentManagerFactory>());
     features.push_back(std::make_unique<EditorFeature>());
+    features.push_back(std::make_unique<LibraryFiles>());
+    features.push_back(std::make_unique<ScriptServer>());
     return features;
 }

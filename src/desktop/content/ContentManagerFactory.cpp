@@ -2,6 +2,7 @@
 
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "desktop/content/manager/ContentPicker.h"
+#include "desktop/shell/commands/ListCommands.h"
 #include "desktop/shell/features/Providers.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
@@ -44,6 +45,7 @@ ContentFiles& ContentManagerFactory::files(ContentKind kind)
 void ContentManagerFactory::initialize()
 {
     Providers::application().provide<IStyleProvider>(&m_styles);
+    CommandRegistry::add({&kShowAll, &kShowSelected, &kHideSelected, &kQuickSearch, &kPrint});
     CommandTarget& target = CommandTarget::of(qApp);
     target.handleSubmenu(kOutputStyles, [this] { return menuEntries(ContentKind::Style); });
     if (!GetFilterService())

@@ -161,9 +161,14 @@ bool CZipReader::read(const Entry& entry, const std::function<bool(std::string_v
     return true;
 }
 
+bool CZipReader::StaysInsideDestination() const
+{
+    return std::ranges::none_of(m_entries, climbsOut, &Entry::name);
+}
+
 bool CZipReader::Unzip(const CPath& destination)
 {
-    if (!m_device || std::ranges::any_of(m_entries, climbsOut, &Entry::name))
+    if (!m_device || !StaysInsideDestination())
         return false;
     double totalSize = 0;
     for (const Entry& entry : m_entries)

@@ -31,6 +31,8 @@ public:
     // None when there is no such entry.
     std::optional<std::string> ReadEntry(std::string_view name);
 
+    // Whether no name would lead out of the folder that it is unzipped to.
+    bool StaysInsideDestination() const;
     // Overwrites files that are there, each only once it is whole. False when the user has cancelled, or,
     // before anything is written, when a name would lead out of the destination.
     [[nodiscard]] bool Unzip(const CPath& destination);

@@ -1,0 +1,125 @@
+#include "desktop/files/CompressedLibrary.h"
+#include "desktop/files/FileMoves.h"
+#include "desktop/files/LibraryConversion.h"
+#include "desktop/files/StagingFolder.h"
+#include "desktop/shell/documents/FileKind.h"
+#include "desktop/shell/documents/NewLibraryPanel.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/zip/CZipReader.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+#include "widgets/progress/ProgressCallback.h"
+
+#include <QScopeGuard>
+#include <QStorageInfo>
+
+namespace {
+
+// How many times the archive's size must be free where it is expanded.
+constexpr int kRoomFactor = 10;
+
+void ReportCreateFailure(const CPath& path)
+{
+    PresentError(wLocalString("Quillmark cannot save or create this file. Make sure the disk you want to save the file on is not full, write-protected, or damaged.\r(%@)", path.wide()));
+}
+
+void PromptInvalidArchive(const CPath& archive)
+{
+    PresentError(wLocalString("Quillmark cannot open this file.  The file is not a valid compressed library.\r(%@)", archive.wide()));
+}
+
+CPath PromptExpandedLibrary(const CPath& archive)
+{
+    return NewLibraryPanel::runPicker(wLocalString("Expand Compressed Library"), archive.get_item(CPath::item_parent), archive.stem() + L".qmk");
+}
+
+bool PreFlightExpandedLibrary(const CPath& archive, const CPath& library)
+{
+    const QString folder = library.get_item(CPath::item_parent).qstring();
+    return QFileInfo(folder).isWritable() && QStorageInfo(folder).bytesAvailable() > kRoomFactor * CFileUtils::size(archive).value_or(0);
+}
+
+// By this program or another.
+bool isInUse(const CPath& library)
+{
+    CBasePtr<OVServices::IDatabase> database;
+    return GetDatabaseService()->OpenDatabase(library.utf8(), {}, nullptr, database) == Status::SharingViolation;
+}
+
+bool mayReplace(const CPath& library)
+{
+    const Alert question{.text = wLocalString("%@ already exists.\rDo you want to replace it?", library.wide()) + L"\n\n" +
+                                 wLocalString("A file or folder with the same name already exists in %@. Replacing it will overwrite its current contents.",
+                                              library.get_item(CPath::item_parent).copy_unicode_item(CPath::item_name)),
+                         .buttons = {wLocalString("No"), wLocalString("Yes")}};
+    if (PresentAlert(question).button != 1)
+        return false;
+    if (!isInUse(library))
+        return true;
+    PresentError(wLocalString("IDS_LIBRARY_IN_USE", library.copy_unicode_item(CPath::item_name)));
+    return false;
+}
+
+// The panel makes the folder of a package at once.
+void removeUnusedPackage(const CPath& library)
+{
+    if (const CPath folder = library.get_item(CPath::item_parent); KindOfFile(folder) == FileKind::LibraryPackage)
+        QDir().rmdir(folder.qstring());
+}
+
+CPath chooseLibraryPath(const CPath& archive)
+{
+    CPath library = archive.get_item(CPath::item_parent) / (archive.stem() + L".qmk");
+    if ((library.exists() || DataFolderOf(library).exists()) && !mayReplace(library))
+        library = PromptExpandedLibrary(archive);
+    while (!library.empty() && !PreFlightExpandedLibrary(archive, library)) {
+        ReportCreateFailure(library);
+        removeUnusedPackage(library);
+        library = PromptExpandedLibrary(archive);
+    }
+    return library;
+}
+
+bool expand(CZipReader& reader, const CPath& archive, const CPath& library)
+{
+    StagingFolder staging(library);
+    const CPath expanded = staging.library(L"expanded");
+    if (!staging.isValid() || !CFileUtils::write(expanded, {})) {
+        ReportCreateFailure(library);
+        return false;
+    }
+    if (!reader.Unzip(DataFolderOf(expanded)))
+        return false;
+
+    using Format = Quillmark::IDatabaseExtension::LibraryFormat;
+    Format format = Format::Unknown;
+    const auto extension = GetDatabaseExtension();
+    if (extension->FinishExpandedLibrary(expanded.utf8(), nullptr) != Status::Ok ||
+        extension->GetLibraryFormat(expanded.utf8(), format) != Status::Ok || format == Format::Unknown) {
+        PromptInvalidArchive(archive);
+        return false;
+    }
+    if (!LibraryConversion::convertInPlace(expanded))
+        return false;
+    const bool installed = staging.install(expanded);
+    if (!installed)
+        ReportCreateFailure(library);
+    return installed;
+}
+
+} // namespace
+
+CPath ExpandCompressedLibrary(const CPath& archive)
+{
+    CZipReader reader(Quillmark::CreateProgressCallback());
+    if (!reader.Open(archive) || !reader.StaysInsideDestination()) {
+        PromptInvalidArchive(archive);
+        return {};
+    }
+    const CPath library = chooseLibraryPath(archive);
+    const auto tidy = qScopeGuard([&] { removeUnusedPackage(library); });
+    return !library.empty() && expand(reader, archive, library) ? library : CPath();
+}

@@ -1,0 +1,28 @@
+#include "desktop/files/StagingFolder.h"
+
+#include "desktop/files/FileMoves.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+
+StagingFolder::StagingFolder(const CPath& target)
+    : m_target(target), m_folder((target.get_item(CPath::item_parent) / L".quillmark-XXXXXX").qstring())
+{
+}
+
+CPath StagingFolder::library(const wchar_t* name) const
+{
+    return CPath(m_folder.path()) / (name + std::wstring(L".qmk"));
+}
+
+bool StagingFolder::install(const CPath& staged)
+{
+    FileMoves moves;
+    // Deleting takes what the engine keeps beside the former library, which must not meet the new one.
+    if (moves.moveLibrary(m_target, library(L"backup")) &&
+        GetDatabaseExtension()->DeleteLibraryFiles(m_target.utf8()) == Status::Ok && moves.moveLibrary(staged, m_target)) {
+        moves.commit();
+        return true;
+    }
+    m_folder.setAutoRemove(moves.rollBack()); // It may hold the only copy.
+    return false;
+}

@@ -1,0 +1,67 @@
+#include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/FileExtensions.h"
+#include "widgets/commands/CommandRouter.h"
+
+#include <QJsonArray>
+
+namespace {
+
+// Without a library, why has been reported already.
+QJsonValue nameOf(const ILibraryWindow* library, const CPath& path)
+{
+    if (!library)
+        throw ScriptError("%1 could not be opened.", path.wide());
+    return library->displayName();
+}
+
+QJsonValue openLibrary(const ScriptCall& call)
+{
+    const CPath path = call.path(call.direct());
+    // Other files may need the filter picker.
+    if (path.exists() && KindOfFile(path) == FileKind::Other)
+        throw ScriptError("%1 is not a library. To read references from it, use import.", path.wide());
+    return nameOf(QMDocumentController::shared().openDocumentWithContentsOfFile(path), path);
+}
+
+QJsonValue createLibrary(const ScriptCall& call)
+{
+    CPath path = call.path(call.direct());
+    if (!HasPathExtension(path, {L"qmkp"}))
+        path = stringByEnsuringPathExtension(path.wide(), L"qmk");
+    else if (CDir::create(path, false))
+        path += path.stem() + L".qmk";
+    else
+        throw ScriptError("IDS_LIBRARY_CREATION_FAILED", path.wide());
+    return nameOf(QMDocumentController::shared().newDocument(path), path);
+}
+
+QJsonValue closeLibrary(const ScriptCall& call)
+{
+    if (!QMDocumentController::shared().closeDocument(call.library("document")))
+        throw ScriptError("The library can't be closed now.");
+    return {};
+}
+
+QJsonValue documents(const ScriptCall&)
+{
+    QJsonArray names;
+    for (const ILibraryWindow* library : QMDocumentController::shared().libraryDocuments())
+        names.append(library->displayName());
+    return names;
+}
+
+QJsonValue quit(const ScriptCall&)
+{
+    CommandRouter::shared().run("file.quit", nullptr);
+    return {};
+}
+
+} // namespace
+
+ScriptCommands ApplicationScriptCommands()
+{
+    return {{"open", openLibrary}, {"new", createLibrary}, {"close", closeLibrary}, {"documents", documents}, {"quit", quit}};
+}

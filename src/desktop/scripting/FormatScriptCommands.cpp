@@ -1,0 +1,88 @@
+#include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/features/IStyleProvider.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordListOutput.h"
+#include "services/IRecordListExtension.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+namespace {
+
+using OVServices::IRecordList;
+using PrintStream::OutputFormat;
+
+// Why the output is not whole has been reported.
+void requireWritten(bool written)
+{
+    if (!written)
+        throw StatusError(Status::Cancelled);
+}
+
+QString output(const IRecordList& records, OutputFormat format, const RecordListOptions& options = {})
+{
+    std::ostringstream bytes;
+    requireWritten(SaveRecordList(records, format, bytes, options));
+    return ToQString(bytes.view());
+}
+
+QJsonValue QMUnformatedRecordFromID(const ScriptCall& call)
+{
+    std::string text;
+    if (const auto records = call.directRecords(); records->GetCount() > 0)
+        ThrowOnError(GetRecordListExtension()->GetTemporaryCitations(*records, text));
+    return ToQString(text);
+}
+
+QJsonValue QMFormatedRecordFromID(const ScriptCall& call)
+{
+    const auto records = call.directRecords();
+    return records->GetCount() > 0 ? output(*records, OutputFormat::Rtf) : "";
+}
+
+QJsonValue QMExportCommand(const ScriptCall& call)
+{
+    const auto records = call.directRecords();
+    return records->GetCount() > 0 ? output(*records, OutputFormat::RecordXml) : QJsonValue();
+}
+
+QJsonValue handleExportScriptCommand(const ScriptCall& call)
+{
+    ScriptCall::RecordList all;
+    ThrowOnError(call.library("document").getDatabase()->GetAllRecords(all));
+    return output(*all, OutputFormat::RecordXml);
+}
+
+QJsonValue QMFormatBibliographyCommand(const ScriptCall& call)
+{
+    const auto records = call.directRecords();
+    if (call.has("style") && !Providers::application().find<IStyleProvider>()->ValidateStyle(call.text("style")))
+        throw ScriptError("There is no output style \"%1\".", call.text("style"));
+    const RecordListOptions options{Common::UTF8ToWide(call.text("style"))};
+    if (call.has("file")) {
+        requireWritten(SaveRecordList(*records, OutputFormat::Rtf, call.path(call.text("file")), options));
+        return {};
+    }
+    auto contents = std::make_unique<QMimeData>();
+    contents->setText(output(*records, OutputFormat::Utf8Text, options).remove('\r'));
+    contents->setData("text/rtf", output(*records, OutputFormat::Rtf, options).toLatin1());
+    QGuiApplication::clipboard()->setMimeData(contents.release());
+    return {};
+}
+
+} // namespace
+
+ScriptCommands FormatScriptCommands()
+{
+    return {
+        {"temporary-citations", QMUnformatedRecordFromID},
+        {"formatted", QMFormatedRecordFromID},
+        {"export", QMExportCommand},
+        {"bibliography", QMFormatBibliographyCommand},
+        {"library-export", handleExportScriptCommand},
+    };
+}

@@ -1,0 +1,182 @@
+#include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/record/QMRecord.h"
+#include "foundation/record/RecordXml.h"
+#include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
+#include "gateway/FieldNames.h"
+#include "gateway/RecordExchange.h"
+#include "services/IDatabaseService.h"
+
+#include <QJsonArray>
+
+namespace {
+
+using OVServices::IDatabase;
+
+QMRecord load(const RecordId& id)
+{
+    QMRecord record;
+    LoadXML(id, record);
+    return record;
+}
+
+QMRecord parse(const std::string& xml)
+{
+    QMRecord record;
+    if (!LoadXML(xml, record))
+        throw ScriptError("The text is not the XML of a record.");
+    return record;
+}
+
+CBasePtr<IDatabase> databaseOf(const RecordId& id)
+{
+    CBasePtr<IDatabase> database;
+    ThrowOnError(GetDatabaseService()->GetDatabase(id, database));
+    return database;
+}
+
+RecordId store(const RecordId& id, const QMRecord& record)
+{
+    return StoreXML(*databaseOf(id), id, record, false);
+}
+
+struct NamedField {
+    Field field;
+    QString name; // The one that the record's type gives it, or else the generic one.
+    bool inType;
+};
+
+std::vector<NamedField> fieldsOf(const QMRecord& record)
+{
+    std::vector<NamedField> fields;
+    for (const Quillmark::FieldLabel& generic : GetRefTypeService()->GetReferenceType(RefType::Generic)->fields) {
+        const std::wstring own = GetFieldName(generic.field, record.GetReferenceType());
+        fields.push_back({generic.field, own.empty() ? ToQString(generic.label) : ToQString(own), !own.empty()});
+    }
+    return fields;
+}
+
+Field fieldNamed(const QMRecord& record, const std::string& name)
+{
+    for (const NamedField& field : fieldsOf(record)) {
+        if (field.name.compare(ToQString(name), Qt::CaseInsensitive) == 0)
+            return field.field;
+    }
+    throw ScriptError("The record has no field \"%1\".", name);
+}
+
+// One id gives one answer, and any other number a list, in which a record that is not there has `missing`.
+QJsonValue QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToRecord)(const QMRecord&), const QJsonValue& missing)
+{
+    const std::vector<std::string> texts = call.directIds();
+    if (texts.size() == 1)
+        return idToRecord(load(call.directRecords()->GetRecordID(0)));
+    QJsonArray answers;
+    for (const std::string& text : texts) {
+        const auto id = FindRecord(text);
+        answers.append(id ? idToRecord(load(*id)) : missing);
+    }
+    return answers;
+}
+
+QJsonValue QMRecordXMLFromIDCommand(const ScriptCall& call)
+{
+    return QMRecordFromIDCommand(call, [](const QMRecord& record) { return QJsonValue(ToQString(RecordXmlDocument(record))); }, "");
+}
+
+QJsonValue QMFieldListCommand(const ScriptCall& call)
+{
+    const auto fieldNames = [](const QMRecord& record) {
+        QJsonArray names;
+        for (const NamedField& field : fieldsOf(record)) {
+            if (field.inType || !record.GetField(field.field).empty())
+                names.append(field.name);
+        }
+        return QJsonValue(names);
+    };
+    return QMRecordFromIDCommand(call, fieldNames, QJsonArray());
+}
+
+QJsonValue QMFieldReadCommand(const ScriptCall& call)
+{
+    const QMRecord record = load(call.record("recordId"));
+    const auto* type = GetRefTypeService()->GetReferenceType(record.GetReferenceType());
+    if (type && ToQString(call.direct()).compare("Reference Type", Qt::CaseInsensitive) == 0)
+        return ToQString(type->name);
+    return ToQString(record.GetField(fieldNamed(record, call.direct())).text());
+}
+
+QJsonValue QMFieldWriteCommand(const ScriptCall& call)
+{
+    const RecordId id = call.record("recordId");
+    QMRecord record = load(id);
+    const QString contents = ToQString(call.text("contents"));
+    record.SetField(fieldNamed(record, call.direct()), QString(contents).replace("\r\n", "\r").replace('\n', '\r').toStdWString());
+    store(id, record);
+    return contents;
+}
+
+QJsonValue QMWriteRecordWithID(const ScriptCall& call)
+{
+    store(call.record("RecID"), parse(call.direct()));
+    return {};
+}
+
+QJsonValue QMCreateRecordWithDocument(const ScriptCall& call)
+{
+    ILibraryWindow& library = call.library("in");
+    if (call.has("with")) {
+        const RecordId id = StoreXML(*library.getDatabase(), {}, parse(call.text("with")), false);
+        library.selectRecords(*GetDatabaseService()->CreateRecordList({&id, 1}));
+    }
+    return {};
+}
+
+QJsonValue handleWriteScriptCommand(const ScriptCall& call)
+{
+    IDatabase& database = *call.library("document").getDatabase();
+    const RecordId given = call.has("recordId") ? call.record("recordId") : RecordId();
+    if (given && given.database != database.GetKey())
+        throw ScriptError("The record is in another library.");
+    const RecordId id = StoreXML(database, given, parse(call.text("content")), false);
+    return IdsAnswer({&id, 1});
+}
+
+QJsonValue importText(ILibraryWindow& library, const std::string& text)
+{
+    ScriptCall::RecordList imported;
+    ThrowOnError(library.getDatabase()->ImportRecords(text, nullptr, imported));
+    library.displayRecordList(imported, nullptr);
+    return IdsAnswer(imported->GetRecordIDs());
+}
+
+QJsonValue QMDeleteRecordWithID(const ScriptCall& call)
+{
+    const auto records = call.directRecords();
+    std::map<OVServices::DatabaseKey, std::vector<RecordId>> byDatabase;
+    for (const RecordId& id : records->GetRecordIDs())
+        byDatabase[id.database].push_back(id);
+    for (const auto& [key, ids] : byDatabase)
+        ThrowOnError(databaseOf(ids.front())->DeleteRecords(*GetDatabaseService()->CreateRecordList(ids), nullptr));
+    return {};
+}
+
+} // namespace
+
+ScriptCommands RecordScriptCommands()
+{
+    return {
+        {"record-xml", QMRecordXMLFromIDCommand},
+        {"fields", QMFieldListCommand},
+        {"read-field", QMFieldReadCommand},
+        {"write-field", QMFieldWriteCommand},
+        {"write-record", QMWriteRecordWithID},
+        {"create", QMCreateRecordWithDocument},
+        {"delete", QMDeleteRecordWithID},
+        {"import", [](const ScriptCall& call) { return importText(call.library("document"), call.direct()); }},
+        {"library-import", [](const ScriptCall& call) { return importText(call.library("document"), call.text("recordsFrom")); }},
+        {"library-write", handleWriteScriptCommand},
+    };
+}

@@ -1,0 +1,105 @@
+#include "desktop/scripting/ScriptCall.h"
+
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/record/RecordIdText.h"
+#include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
+
+#include <QJsonArray>
+
+namespace {
+
+void appendLines(std::vector<std::string>& lines, const std::string& text)
+{
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream >> std::ws, line);)
+        lines.push_back(std::move(line));
+}
+
+RecordId requireRecord(const std::string& text)
+{
+    if (const auto id = FindRecord(text))
+        return *id;
+    throw ScriptError("No open library has the record %1.", text);
+}
+
+ScriptCall::RecordList listOf(const std::vector<std::string>& texts)
+{
+    std::vector<RecordId> ids;
+    std::ranges::transform(texts, std::back_inserter(ids), requireRecord);
+    return GetDatabaseService()->CreateRecordList(ids);
+}
+
+} // namespace
+
+std::vector<std::string> ScriptCall::directIds() const
+{
+    std::vector<std::string> ids;
+    for (const std::string& text : m_request.direct)
+        appendLines(ids, text);
+    return ids;
+}
+
+ScriptCall::RecordList ScriptCall::directRecords() const
+{
+    return listOf(directIds());
+}
+
+std::string ScriptCall::text(std::string_view key, std::string_view fallback) const
+{
+    return has(key) ? m_request.keys.find(key)->second : std::string(fallback);
+}
+
+std::string ScriptCall::word(std::string_view key) const
+{
+    return ToQString(text(key)).toLower().toStdString();
+}
+
+ILibraryWindow& ScriptCall::library(std::string_view key) const
+{
+    const QString name = ToQString(text(key));
+    for (ILibraryWindow* library : QMDocumentController::shared().libraryDocuments()) {
+        if (library->displayName() == name || CPath(library->getUserDatabase()->GetPath()).get_item(CPath::item_name) == name)
+            return *library;
+    }
+    throw ScriptError("No library named \"%1\" is open.", name);
+}
+
+RecordId ScriptCall::record(std::string_view key) const
+{
+    return requireRecord(text(key));
+}
+
+ScriptCall::RecordList ScriptCall::records(std::string_view key) const
+{
+    std::vector<std::string> ids;
+    appendLines(ids, text(key));
+    return listOf(ids);
+}
+
+CPath ScriptCall::path(const std::string& text) const
+{
+    if (text == "~" || text.starts_with("~/"))
+        return CPath(QDir::homePath()) / text.substr(1);
+    return text.starts_with('/') ? CPath(text) : CPath(m_request.workingFolder) / text;
+}
+
+std::optional<RecordId> FindRecord(std::string_view idText)
+{
+    const auto named = RecordIdFromText(idText);
+    CBasePtr<OVServices::IDatabase> database;
+    RecordId id;
+    if (named && GetDatabaseService()->GetDatabase(*named, database) == Status::Ok && database->GetRecordID(named->number, id) == Status::Ok)
+        return id;
+    return std::nullopt;
+}
+
+QJsonValue IdsAnswer(std::span<const RecordId> ids)
+{
+    QJsonArray texts;
+    for (const RecordId& id : ids)
+        texts.append(ToQString(RecordIdToText(id)));
+    return texts;
+}

@@ -1,0 +1,83 @@
+#include "desktop/scripting/ScriptServer.h"
+
+#include "desktop/scripting/ScriptCall.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/failure/FailureReporter.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/FilePanel.h"
+#include "platform/events/EventEndpoint.h"
+#include "widgets/commands/CommandRouter.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QScopedValueRollback>
+
+using namespace Platform;
+
+namespace {
+
+ScriptCommands allCommands()
+{
+    ScriptCommands commands = ApplicationScriptCommands();
+    for (const auto more : {FindScriptCommands, RecordScriptCommands, FormatScriptCommands, WindowScriptCommands})
+        commands.merge(more());
+    return commands;
+}
+
+EventReply replyWith(FourCC keyword, EventValue value)
+{
+    EventReply reply;
+    reply.value.set(keyword, std::move(value));
+    return reply;
+}
+
+// Whatever the user would have been asked or warned of is declined, and fails the command.
+EventReply runUnattended(Scripting::Request request)
+{
+    std::string failure;
+    const ScopedAlertPresenter alerts([&](const Alert& alert) {
+        if (failure.empty() && (alert.kind != Alert::Kind::Information || alert.buttons.size() > 1))
+            failure = Common::ToUTF8(alert.text);
+        return AlertAnswer{DecliningButton(alert)};
+    });
+    const ScopedFilePanelPresenter panels([](const FilePanel&) { return FilePanelAnswer{}; });
+
+    QJsonValue answer;
+    const auto command = allCommands().at(request.command);
+    const bool finished = RunReportingFailures([&] { answer = command(ScriptCall(std::move(request))); });
+    FailureReporter::shared().handleReport();
+    CommandRouter::shared().invalidate();
+
+    if (finished && failure.empty())
+        return replyWith(Scripting::kAnswer, QJsonDocument(QJsonArray{answer}).toJson(QJsonDocument::Compact).toStdString());
+    std::ranges::replace(failure, '\r', '\n');
+    return EventReply::failure(failure.empty() ? Common::LocalString("The command was cancelled.") : failure);
+}
+
+EventReply answer(const Event& event, EventConnection&)
+{
+    Scripting::Request request = Scripting::Request::fromValue(event.parameters);
+    if (std::string fault = request.usageFault(); !fault.empty())
+        return EventReply::failure(std::move(fault));
+
+    static bool running = false; // A command that waits lets the next script's event through.
+    if (running || CommandRouter::shared().isHeldBack())
+        return replyWith(Scripting::kTryLater, true);
+    if (QApplication::activeModalWidget())
+        return EventReply::failure(Common::LocalString("Quillmark is waiting for an answer in one of its windows."));
+    const QScopedValueRollback whileRunning(running, true);
+    return runUnattended(std::move(request));
+}
+
+} // namespace
+
+ScriptServer::~ScriptServer()
+{
+    EventEndpoint::shared().removeHandler(Scripting::kEventClass, Scripting::kRunCommand);
+}
+
+void ScriptServer::start()
+{
+    EventEndpoint::shared().setHandler(Scripting::kEventClass, Scripting::kRunCommand, answer);
+}

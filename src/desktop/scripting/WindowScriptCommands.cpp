@@ -1,0 +1,98 @@
+#include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/text/QtText.h"
+
+#include <QJsonArray>
+
+namespace {
+
+using OVServices::GroupType;
+using OVServices::IGroup;
+
+constexpr std::string_view kDefaultGroupName = "AppleScript Group";
+
+// Any other word stands for every type.
+std::vector<GroupType> typesNamed(const std::string& word)
+{
+    const std::map<std::string, std::vector<GroupType>> types = {
+        {"automatic", {GroupType::Automatic}}, {"custom", {GroupType::Plain}}, {"smart", {GroupType::Smart}},
+        {"web", {GroupType::Shared}},          {"online", {GroupType::OnlineSearch}},
+    };
+    if (types.contains(word))
+        return types.at(word);
+    return {GroupType::Automatic, GroupType::Plain, GroupType::Smart, GroupType::OnlineSearch, GroupType::Combined, GroupType::Shared};
+}
+
+std::vector<CBasePtr<IGroup>> groupsAskedFor(const ScriptCall& call)
+{
+    CBasePtr<OVServices::IGroups> store;
+    ThrowOnError(call.library("window").getDatabase()->GetGroups(store));
+    std::vector<CBasePtr<IGroup>> groups;
+    for (const GroupType type : typesNamed(call.word("type"))) {
+        for (const std::string& id : store->GetGroupIDs(type))
+            ThrowOnError(store->GetGroup(id, groups.emplace_back()));
+    }
+    return groups;
+}
+
+QJsonValue show(ILibraryWindow& library, const ScriptCall::RecordList& records)
+{
+    library.displayRecordList(records, nullptr);
+    return {};
+}
+
+QJsonValue highlight(ILibraryWindow& library, const ScriptCall::RecordList& records)
+{
+    library.selectRecords(*records);
+    return {};
+}
+
+QJsonValue QMPostCommand(const ScriptCall& call)
+{
+    ILibraryGroups& groups = *call.library("window").providers().find<ILibraryGroups>();
+    const auto records = call.directRecords();
+    const std::wstring name = Common::UTF8ToWide(call.text("group", kDefaultGroupName));
+    if (call.word("type") == "custom" ? groups.postGroup(name, records.get()).empty() : !groups.postAutoGroup(name, *records))
+        throw ScriptError("The group \"%1\" could not be made.", name);
+    return {};
+}
+
+QJsonValue QMGetGroupCommand(const ScriptCall& call)
+{
+    const std::string name(call.hasDirect() ? call.direct() : kDefaultGroupName);
+    std::vector<RecordId> ids;
+    for (const auto& group : groupsAskedFor(call)) {
+        if (group->GetName() == name)
+            ids.insert(ids.end(), group->GetRecordIDs().begin(), group->GetRecordIDs().end());
+    }
+    return IdsAnswer(ids);
+}
+
+QJsonValue QMGetGroupsCommand(const ScriptCall& call)
+{
+    const RecordId member = call.has("recID") ? call.record("recID") : RecordId();
+    const auto groups = groupsAskedFor(call);
+    QJsonArray names;
+    for (const auto& group : groups) {
+        if (!member || group->Contains(member))
+            names.append(ToQString(group->GetName()));
+    }
+    return groups.empty() ? QJsonValue() : names;
+}
+
+} // namespace
+
+ScriptCommands WindowScriptCommands()
+{
+    return {
+        {"show", [](const ScriptCall& call) { return show(call.library("window"), call.directRecords()); }},
+        {"highlight", [](const ScriptCall& call) { return highlight(call.library("window"), call.directRecords()); }},
+        {"library-select", [](const ScriptCall& call) { return show(call.library("document"), call.records("recordsIn")); }},
+        {"library-highlight", [](const ScriptCall& call) { return highlight(call.library("document"), call.records("recordsIn")); }},
+        {"post", QMPostCommand},
+        {"group", QMGetGroupCommand},
+        {"groups", QMGetGroupsCommand},
+    };
+}

@@ -1,0 +1,125 @@
+#include "foundation/scripting/ScriptDictionary.h"
+#include "platform/events/EventEndpoint.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+using namespace Scripting;
+using Direct = CommandForm::Direct;
+
+namespace {
+
+enum ExitCode { Success = 0, Failure = 1, WrongUsage = 2 };
+
+constexpr auto kPauseWhileBusy = std::chrono::milliseconds(100);
+
+void printForm(const CommandForm& form)
+{
+    std::cout << "  " << form.name;
+    if (form.direct == Direct::OptionalText)
+        std::cout << " [" << form.directName << "]";
+    else if (form.direct != Direct::None)
+        std::cout << " " << form.directName << (form.direct == Direct::RecordIds ? "..." : "");
+    for (const std::string_view key : form.requiredKeys)
+        std::cout << " --" << key << " VALUE";
+    for (const std::string_view key : form.optionalKeys)
+        std::cout << " [--" << key << " VALUE]";
+    std::cout << "\n      " << form.summary << "\n";
+}
+
+void printHelp()
+{
+    std::cout << R"(Usage: qmscript COMMAND [DIRECT...] [--KEY VALUE]...
+
+Sends one command to the running Quillmark and, when the work is done and stored, prints the answer as
+one JSON value (null for none). A failure is told on standard error and exits 1, as does finding no
+Quillmark running; wrong usage exits 2. No dialog holds up a script.
+
+A document or window is named by its library's file name, such as "Thesis.qmk". A direct parameter
+"-" is read from standard input: the whole text, or one record id to a line. So is the value "-" of
+--recordsIn, --recordsFrom and --content.
+
+Commands:
+)";
+    for (const CommandForm& form : Dictionary())
+        printForm(form);
+}
+
+int fail(ExitCode code, std::string_view message)
+{
+    std::cerr << "qmscript: " << message << (code == WrongUsage ? " See qmscript --help.\n" : "\n");
+    return code;
+}
+
+std::string standardInput()
+{
+    std::ostringstream text;
+    text << std::cin.rdbuf();
+    return std::move(text).str();
+}
+
+void readStandardInput(Request& request)
+{
+    for (std::string& text : request.direct) {
+        if (text == "-")
+            text = standardInput();
+    }
+    for (auto& [key, text] : request.keys) {
+        if (text == "-" && (key == "recordsIn" || key == "recordsFrom" || key == "content"))
+            text = standardInput();
+    }
+}
+
+int send(const Request& request)
+{
+    const auto application = Platform::EventEndpoint::shared().connectTo(Platform::kDesktopProgram);
+    if (!application)
+        return fail(Failure, "Quillmark is not running.");
+    while (true) {
+        const auto reply = application->call({kEventClass, kRunCommand, request.toValue()}, Platform::EventConnection::kNoTimeout);
+        if (!reply.ok())
+            return fail(Failure, reply.message);
+        if (const auto* list = reply.value[kAnswer].get<std::string>(); list && list->size() > 2) {
+            std::cout << std::string_view(*list).substr(1, list->size() - 2) << std::endl;
+            return std::cout ? Success : fail(Failure, "The answer could not be written.");
+        }
+        if (reply.value[kTryLater].isNull())
+            return fail(Failure, "Quillmark gave no answer.");
+        std::this_thread::sleep_for(kPauseWhileBusy);
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::ios::sync_with_stdio(false);
+    const std::vector<std::string> arguments(argv + 1, argv + argc);
+    if (arguments.empty())
+        return fail(WrongUsage, "No command was given.");
+
+    Request request{.command = arguments[0], .workingFolder = QDir::currentPath().toStdString()};
+    for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+        if (*argument == "--help")
+            return printHelp(), Success;
+        if (argument == arguments.begin())
+            continue;
+        if (!argument->starts_with("--"))
+            request.direct.push_back(*argument);
+        else if (const std::string key = argument->substr(2); ++argument != arguments.end())
+            request.keys[key] = *argument;
+        else
+            return fail(WrongUsage, "--" + key + " needs a value.");
+    }
+    if (const std::string fault = request.usageFault(); !fault.empty())
+        return fail(WrongUsage, fault);
+    readStandardInput(request);
+
+    int noArguments = 1;
+    const QCoreApplication program(noArguments, argv);
+    return send(request);
+}

@@ -1,0 +1,208 @@
+#include "desktop/files/CompressedLibrary.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/zip/CZipReader.h"
+#include "foundation/zip/CZipWriter.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QRadioButton>
+#include <sqlite3.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+std::vector<std::string> namesIn(const CPath& folder)
+{
+    std::vector<std::string> names;
+    for (const CPath& item : CDir(folder))
+        names.push_back(item.get_item(CPath::item_name).utf8());
+    return names;
+}
+
+std::vector<std::string> titlesOf(const ILibraryWindow* library)
+{
+    CBasePtr<OVServices::IRecordList> all;
+    return library && library->getDatabase()->GetAllRecords(all) == Status::Ok ? TextsOf(*all, Field::Title) : std::vector<std::string>();
+}
+
+// Takes a closed library back to the first version of the schema.
+void makeOlder(const CPath& library)
+{
+    sqlite3* database = nullptr;
+    sqlite3_open(library.utf8().c_str(), &database);
+    EXPECT_EQ(sqlite3_exec(database, "DROP TABLE computed_list; PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(database);
+}
+
+class LibraryFiles : public ApplicationTest {
+protected:
+    LibraryFiles()
+    {
+        for (const wchar_t* title : {L"Aardvark", L"Badger", L"Coyote", L"Dingo", L"Emu"})
+            ids.push_back(source.add({{Field::Title, title}, {Field::Keywords, title}}));
+        source.attach(ids[1], source.folder().write("paper.pdf", "%PDF"));
+    }
+
+    ILibraryWindow& openSource()
+    {
+        source.close();
+        launch({source.path()});
+        activate(documents().frontDocument()->window());
+        return *documents().frontDocument();
+    }
+
+    // Through the dialog, with these radio buttons chosen.
+    CPath compress(const QStringList& choices)
+    {
+        QTimer::singleShot(0, [choices] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            for (const QString& choice : choices)
+                dialog->findChild<QRadioButton*>(choice)->click();
+            dialog->accept();
+        });
+        filePanels.answer(folder / "Refs.qmkx");
+        EXPECT_TRUE(run("file.compressedLibrary"));
+        return folder / "Refs.qmkx";
+    }
+
+    static ILibraryWindow* open(const CPath& path) { return documents().openDocumentWithContentsOfFile(path); }
+
+    TestLibrary source;
+    std::vector<RecordId> ids;
+};
+
+TEST_F(LibraryFiles, AWholeLibraryComesBackWithItsFilesAndCanBeMailed)
+{
+    openSource();
+    const ILibraryWindow* expanded = open(compress({"email"}));
+    EXPECT_EQ(titlesOf(expanded).size(), 5u);
+    EXPECT_EQ(namesIn(folder / "Refs.Data/PDF").size(), 1u);
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("Refs.qmkx")));
+}
+
+TEST_F(LibraryFiles, APartialCopyHoldsNoTraceOfWhatWasLeftOut)
+{
+    ILibraryWindow& library = openSource();
+    library.selectRecords(*ListOf({ids[1], ids[3]}));
+    const CPath archive = compress({"selected", "withoutAttachments"});
+
+    CZipReader reader;
+    ASSERT_TRUE(reader.Open(archive));
+    for (const std::string& name : reader.EntryNames())
+        EXPECT_FALSE(QByteArray::fromStdString(reader.ReadEntry(name).value_or("")).toLower().contains("coyote")) << name;
+    EXPECT_THAT(titlesOf(open(archive)), ElementsAre("Badger", "Dingo"));
+    EXPECT_FALSE((folder / "Refs.Data/PDF").exists());
+    EXPECT_EQ(titlesOf(&library).size(), 5u);
+}
+
+TEST_F(LibraryFiles, AGroupTravelsWithoutTheOthers)
+{
+    ILibraryGroups& groups = *openSource().providers().find<ILibraryGroups>();
+    groups.postGroup(L"Kept", ListOf({ids[0]}).get());
+    groups.postGroup(L"Private", ListOf({ids[2]}).get(), groups.createGroupSet(L"Secrets"));
+    const std::string kept = groups.groupSets().front().groups.at(0).id;
+    ASSERT_TRUE(CreateCompressedLibrary(*documents().frontDocument()->getDatabase(), {groups.recordsOf(kept), kept}, folder / "Refs.qmkx"));
+
+    ILibraryWindow* expanded = open(folder / "Refs.qmkx");
+    ASSERT_THAT(titlesOf(expanded), ElementsAre("Aardvark"));
+    const auto sets = expanded->providers().find<ILibraryGroups>()->groupSets();
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_THAT(sets[0].groups, ElementsAre(testing::Field(&GroupInfo::name, L"Kept")));
+}
+
+TEST_F(LibraryFiles, AFailedCompressionIsReportedAndMailsNothing)
+{
+    openSource();
+    CDir::create(folder / "Refs.qmkx");
+    compress({"email"});
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(L"The compression of library Library.qmk failed.")));
+    EXPECT_THAT(launches.takeLaunches(), testing::IsEmpty());
+}
+
+TEST_F(LibraryFiles, WhatIsNoCompressedLibraryLeavesNothingBehind)
+{
+    openSource();
+    std::vector<std::string> archives{"just text"};
+    for (const char* entry : {"readme.txt", "../escape"}) {
+        CZipWriter writer;
+        writer.AddEntry(entry, "text");
+        archives.push_back(writer.SaveToBytes());
+    }
+    for (const std::string& bytes : archives) {
+        EXPECT_FALSE(open(folder.write("Refs.qmkx", bytes)));
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(L"Quillmark cannot open this file.  The file is not a valid compressed library.")));
+        EXPECT_THAT(namesIn(folder.path()), ElementsAre("Refs.qmkx"));
+    }
+}
+
+TEST_F(LibraryFiles, ExpandingReplacesALibraryOnlyWhenToldToAndWhenItIsClosed)
+{
+    openSource();
+    const CPath archive = compress({});
+    ILibraryWindow& former = newLibrary("Refs.qmk");
+
+    alerts.answer(L"Yes");
+    EXPECT_FALSE(open(archive));
+    EXPECT_EQ(alerts.takeTexts().size(), 2u);
+    ASSERT_TRUE(documents().closeDocument(former));
+
+    alerts.answer(L"No");
+    EXPECT_FALSE(open(archive));
+    alerts.answer(L"Yes");
+    EXPECT_EQ(titlesOf(open(archive)).size(), 5u);
+    EXPECT_THAT(alerts.takeTexts(), testing::Each(HasSubstr(L"already exists")));
+}
+
+TEST_F(LibraryFiles, AnOlderLibraryIsConvertedIntoACopy)
+{
+    source.close();
+    makeOlder(source.path());
+    const std::string original = ContentsOf(source.path());
+    launchWithLibrary();
+
+    alerts.answer(L"Yes");
+    filePanels.answer(folder / "Library-Converted.qmk");
+    EXPECT_EQ(titlesOf(open(source.path())).size(), 5u);
+    EXPECT_EQ(filePanels.takePanels().at(0).name, L"Library-Converted.qmk");
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_TRUE(ContentsOf(source.path()) == original);
+}
+
+TEST_F(LibraryFiles, ConvertingAPackageInPlaceSparesTheUsersOwnFiles)
+{
+    source.close();
+    makeOlder(source.path());
+    const CPath package = folder / "Refs.qmkp";
+    folder.write("Refs.qmkp/X-backup.Data/mine.txt", "mine");
+    CFileUtils::rename(source.path(), package / "X.QMK");
+    CFileUtils::rename(source.folder() / "Library.Data", package / "X.Data");
+    launchWithLibrary();
+
+    alerts.answer(L"Yes");
+    filePanels.answer(package);
+    EXPECT_EQ(titlesOf(open(package)).size(), 5u);
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_EQ(ContentsOf(package / "X-backup.Data/mine.txt"), "mine");
+    EXPECT_EQ(namesIn(package / "X.Data/PDF").size(), 1u);
+}
+
+TEST_F(LibraryFiles, SaveAsPackageMovesBothPartsUnlessTheNameIsTaken)
+{
+    openSource();
+    CDir::create(source.folder() / "Library.qmkp");
+    run("file.saveAsPackage");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already exists")));
+
+    CDir::remove(source.folder() / "Library.qmkp");
+    run("file.saveAsPackage");
+    EXPECT_THAT(namesIn(source.folder().path()), ElementsAre("Library.qmkp", "paper.pdf"));
+    EXPECT_EQ(titlesOf(documents().frontDocument()).size(), 5u);
+}
+
+} // namespace

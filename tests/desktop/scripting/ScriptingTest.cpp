@@ -1,0 +1,146 @@
+#include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/record/RecordXml.h"
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
+using testing::HasSubstr;
+
+namespace {
+
+// The real qmscript against the application in this process.
+class Scripts : public ApplicationTest {
+protected:
+    struct Outcome {
+        int exitCode;
+        QJsonValue answer;
+        std::string error;
+    };
+
+    Scripts()
+    {
+        Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
+        library = &launchWithLibrary("Thesis.qmk");
+        for (const auto& [author, title] : {std::pair{L"Smith, Jane", L"Cell growth"}, {L"Smith, Al", L"Cells divide"}, {L"Müller, Ute", L"Stars 🌟"}}) {
+            const QMRecord record = MakeRecord({{Field::Author, author}, {Field::Year, L"2001"}, {Field::Title, title}});
+            ids << script({"library-write", "--document", "Thesis.qmk", "--content", QString::fromStdString(RecordXmlDocument(record))})[0].toString();
+        }
+    }
+    ~Scripts() override { Platform::EventEndpoint::shared().close(); }
+
+    Outcome attempt(const QStringList& arguments, const QByteArray& input = {})
+    {
+        QProcess process;
+        process.setWorkingDirectory(folder.path().qstring());
+        process.start(Platform::Folders::programs() + "/qmscript", arguments);
+        process.write(input);
+        process.closeWriteChannel();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60'000));
+        return {process.exitCode(), QJsonDocument::fromJson('[' + process.readAllStandardOutput() + ']')[0], process.readAllStandardError().toStdString()};
+    }
+
+    QJsonValue script(const QStringList& arguments, const QByteArray& input = {})
+    {
+        const Outcome outcome = attempt(arguments, input);
+        EXPECT_EQ(outcome.exitCode, 0) << arguments[0].toStdString() << ": " << outcome.error;
+        return outcome.answer;
+    }
+
+    ILibraryWindow* library;
+    QStringList ids;
+};
+
+TEST(ScriptDictionary, EveryCommandIsAnswered)
+{
+    std::set<std::string_view> answered, offered;
+    for (const auto commands : {ApplicationScriptCommands, FindScriptCommands, RecordScriptCommands, FormatScriptCommands, WindowScriptCommands}) {
+        for (const auto& [name, command] : commands())
+            answered.insert(name);
+    }
+    for (const auto& form : Scripting::Dictionary())
+        offered.insert(form.name);
+    EXPECT_EQ(answered, offered);
+}
+
+TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
+{
+    EXPECT_EQ(script({"find", "smith", "--field", "Author"}), (QJsonArray{ids[0], ids[1]}));
+    EXPECT_EQ(script({"write-field", "title", "--recordId", ids[0], "--contents", "Größe"}), "Größe");
+    EXPECT_TRUE(script({"post", ids[0], "--window", "Thesis.qmk"}).isNull());
+
+    EXPECT_THAT(TextsOf(*library->currentRecordList(), Field::Title), testing::ElementsAre("Größe"));
+    EXPECT_EQ(script({"group", "--window", "Thesis.qmk"}), QJsonArray{ids[0]});
+    EXPECT_TRUE(script({"groups", "--window", "Thesis.qmk", "--recID", ids[0]}).toArray().contains("AppleScript Group"));
+    EXPECT_EQ(script({"read-field", "reference type", "--recordId", ids[0]}), "Journal Article");
+    EXPECT_EQ(script({"get", "HIDDEN", "--document", "Thesis.qmk"}).toArray().size(), 2);
+}
+
+TEST_F(Scripts, AConstraintNarrowsWhatADeleteThenHits)
+{
+    script({"highlight", ids[1], "--window", "Thesis.qmk"});
+    for (const char* constraint : {"selected", "highlighted", "highlihted"})
+        EXPECT_EQ(script({"find", "cell", "--constraint", constraint}), QJsonArray{ids[1]});
+
+    script({"delete", "-"}, ids[1].toUtf8() + '\n');
+    EXPECT_EQ(library->currentRecordList()->GetCount(), 2);
+    EXPECT_EQ(script({"record-xml", ids[0], ids[1]})[1], "");
+}
+
+TEST_F(Scripts, ExportAndImportKeepEveryCharacter)
+{
+    EXPECT_EQ(script({"new", "Other.qmkp"}), "Other.qmkp");
+    const QByteArray xml = script({"export", ids[2]}).toString().toUtf8();
+    const QString copy = script({"import", "-", "--document", "Other.qmkp"}, xml)[0].toString();
+    EXPECT_EQ(script({"read-field", "Title", "--recordId", copy}), "Stars 🌟");
+
+    script({"close", "--document", "Other.qmkp"});
+    EXPECT_EQ(script({"documents"}), QJsonArray{"Thesis.qmk"});
+}
+
+TEST_F(Scripts, ABibliographyIsWrittenInTheStyleAskedFor)
+{
+    script({"bibliography", "-", "--style", "APA 6th", "--file", "refs.rtf"}, ids.join('\n').toUtf8());
+    EXPECT_THAT(ContentsOf(folder / "refs.rtf"), HasSubstr("Smith, J. (2001). Cell growth."));
+    EXPECT_EQ(script({"temporary-citations", ids[0]}), "{Smith, 2001 #1}");
+}
+
+TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
+{
+    folder.write("refs.rtf", "former");
+    const struct {
+        QStringList arguments;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {{"frobnicate"}, 2, "no command"},
+        {{"get", "all"}, 2, "needs --document"},
+        {{"find", "a", "b"}, 2, "does not take"},
+        {{"get", "all", "--document", "None.qmk"}, 1, "No library named"},
+        {{"find", "cell", "--constraint", "selcted"}, 1, "none of"},
+        {{"delete", ids[0], "junk"}, 1, "No open library has the record junk"},
+        {{"write-field", "Colour", "--recordId", ids[0], "--contents", "x"}, 1, "no field"},
+        {{"write-record", "<record", "--RecID", ids[0]}, 1, "not the XML of a record"},
+        {{"bibliography", ids[0], "--style", "None", "--file", "refs.rtf"}, 1, "no output style"},
+        {{"bibliography", ids[0], "--file", "no/such/folder.rtf"}, 1, "folder.rtf"},
+        {{"open", "Missing.qmk"}, 1, "Missing.qmk"},
+        {{"new", "Thesis.qmk"}, 1, "Thesis.qmk"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = attempt(c.arguments);
+        EXPECT_EQ(outcome.exitCode, c.exitCode) << c.message;
+        EXPECT_THAT(outcome.error, HasSubstr(c.message));
+    }
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 3);
+    EXPECT_EQ(ContentsOf(folder / "refs.rtf"), "former");
+
+    Platform::EventEndpoint::shared().close();
+    EXPECT_EQ(attempt({"documents"}).exitCode, 1);
+}
+
+} // namespace
