@@ -6,7 +6,6 @@
 #include "desktop/shell/features/Providers.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
-#include "gateway/Accessors.h"
 #include "widgets/commands/CommandTarget.h"
 
 #include <QApplication>
@@ -48,8 +47,6 @@ void ContentManagerFactory::initialize()
     CommandRegistry::add({&kShowAll, &kShowSelected, &kHideSelected, &kQuickSearch, &kPrint});
     CommandTarget& target = CommandTarget::of(qApp);
     target.handleSubmenu(kOutputStyles, [this] { return menuEntries(ContentKind::Style); });
-    if (!GetFilterService())
-        return;
     target.handleSubmenu(kImportFilters, [this] { return menuEntries(ContentKind::Filter); });
     target.handleSubmenu(kConnectionFiles, [this] { return menuEntries(ContentKind::Connection); });
 }
@@ -58,8 +55,6 @@ void ContentManagerFactory::start()
 {
     if (checkFolder(ContentKind::Style))
         m_styles.initFavorites();
-    if (!GetFilterService())
-        return;
     if (checkFolder(ContentKind::Filter))
         m_filters.filesDidChange();
     checkFolder(ContentKind::Connection);

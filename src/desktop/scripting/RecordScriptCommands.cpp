@@ -1,6 +1,8 @@
 #include "desktop/scripting/ScriptCall.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/files/CTemporaryFolder.h"
 #include "foundation/record/QMRecord.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/QtText.h"
@@ -8,6 +10,8 @@
 #include "gateway/FieldNames.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
+#include "services/IImportService.h"
+#include "widgets/progress/ProgressCallback.h"
 
 #include <QJsonArray>
 
@@ -146,10 +150,19 @@ QJsonValue handleWriteScriptCommand(const ScriptCall& call)
 
 QJsonValue importText(ILibraryWindow& library, const std::string& text)
 {
-    ScriptCall::RecordList imported;
-    ThrowOnError(library.getDatabase()->ImportRecords(text, nullptr, imported));
-    library.displayRecordList(imported, nullptr);
-    return IdsAnswer(imported->GetRecordIDs());
+    const CTemporaryFolder folder;
+    const CPath file = folder / L"Script.txt";
+    ThrowOnError(CFileUtils::write(file, text) ? Status::Ok : Status::WritePermission);
+
+    Quillmark::IImportExtension::Result result;
+    const Status status = GetImportExtension()->ImportFile({.path = file.utf8()}, *library.getDatabase(), Quillmark::DuplicateHandling::ImportAll, Quillmark::CreateProgressCallback().get(), result);
+    if (!result.message.empty())
+        throw ScriptError("%1", result.message);
+    if (status == Status::NotFound)
+        throw ScriptError("The text is in no format that Quillmark can import.");
+    ThrowOnError(status);
+    library.displayRecordList(result.imported, nullptr);
+    return IdsAnswer(result.imported->GetRecordIDs());
 }
 
 QJsonValue QMDeleteRecordWithID(const ScriptCall& call)

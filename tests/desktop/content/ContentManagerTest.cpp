@@ -117,7 +117,7 @@ TEST_F(ContentManager, DeletingAsksFirstAndMovesOnToTheNextStyle)
 TEST_F(ContentManager, UnmarkAllTakesOnlyTheShownRowsOfEachKind)
 {
     launch();
-    for (const ContentKind kind : {ContentKind::Style}) {
+    for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter}) {
         ContentManagerConntroller& manager = openManager(kind);
         manager.dataSource().allFavorites();
         const QStringList all = shownNames(manager);

@@ -99,6 +99,9 @@ TEST_F(Scripts, ExportAndImportKeepEveryCharacter)
     const QString copy = script({"import", "-", "--document", "Other.qmkp"}, xml)[0].toString();
     EXPECT_EQ(script({"read-field", "Title", "--recordId", copy}), "Stars 🌟");
 
+    const QByteArray ris = "TY  - JOUR\nAU  - Li, Bo\nTI  - Caf\xe9\nER  - \n";
+    EXPECT_EQ(script({"read-field", "Title", "--recordId", script({"import", "-", "--document", "Other.qmkp"}, ris)[0].toString()}), "Café");
+
     script({"close", "--document", "Other.qmkp"});
     EXPECT_EQ(script({"documents"}), QJsonArray{"Thesis.qmk"});
 }

@@ -5,17 +5,7 @@
 
 #include <QSet>
 
-namespace {
-
 using Quillmark::FilterParameter;
-
-QString parameterOf(const Quillmark::IFilter& file, FilterParameter parameter)
-{
-    std::string text;
-    return file.GetParameter(parameter, 0, text) == Status::Ok ? ToQString(text) : QString();
-}
-
-} // namespace
 
 bool EngineContentFiles::setFolder()
 {
@@ -30,14 +20,14 @@ std::vector<ContentFileInfo> EngineContentFiles::gather()
     std::vector<ContentFileInfo> files;
     QSet<QString> names;
     for (const auto& item : catalogue) {
-        const QString name = parameterOf(*item, FilterParameter::Name);
+        const QString name = ToQString(item->text(FilterParameter::Name));
         if (name.isEmpty() || names.contains(name))
             continue;
         names << name;
-        files.push_back({name, parameterOf(*item, FilterParameter::Path),
-                         parameterOf(*item, FilterParameter::Category),
-                         parameterOf(*item, FilterParameter::BasedOn),
-                         parameterOf(*item, FilterParameter::Comments).toStdWString()});
+        files.push_back({name, ToQString(item->text(FilterParameter::Path)),
+                         ToQString(item->text(FilterParameter::Category)),
+                         ToQString(item->text(FilterParameter::BasedOn)),
+                         ToQString(item->text(FilterParameter::Comments)).toStdWString()});
     }
     return files;
 }
