@@ -9,9 +9,9 @@
 #include "desktop/app/commands/TextStyleCommands.h"
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/editor/EditorFeature.h"
+#include "desktop/files/LibraryFiles.h"
 #include "desktop/groups/GroupsFeature.h"
 #include "desktop/library/LibraryFeature.h"
-#include "desktop/files/LibraryFiles.h"
 #include "desktop/scripting/ScriptServer.h"
 
 FeatureList CreateShellFeatures()

@@ -1,6 +1,7 @@
 #include "desktop/content/StylePopup.h"
 
 #include "desktop/content/ContentManagerFactory.h"
+#include "desktop/content/manager/ContentPicker.h"
 #include "foundation/strings/LocalString.h"
 
 namespace {
@@ -24,9 +25,15 @@ StylePopup::StylePopup(QWidget* parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, &StylePopup::doStyleMenu);
 }
 
+StylePopup::StylePopup(const QString& style) : StylePopup()
+{
+    m_ownChoice = styles().pathOf(style).empty() ? styles().currentItem() : style;
+    populateStylePopup();
+}
+
 void StylePopup::populateStylePopup()
 {
-    const QString current = styles().currentItem();
+    const QString current = m_ownChoice.value_or(styles().currentItem());
     QStringList names = styles().getFavorites();
     if (!current.isEmpty() && !names.contains(current))
         names << current; // It stays current when its mark is taken away.
@@ -40,8 +47,14 @@ void StylePopup::populateStylePopup()
 
 void StylePopup::doStyleMenu(int index)
 {
-    if (index != kPickerItem)
-        styles().setCurrentItem(itemText(index));
-    else if (ContentManagerFactory::shared().showPicker(ContentKind::Style, this).isEmpty())
-        populateStylePopup();
+    QString chosen = itemText(index);
+    if (index == kPickerItem) {
+        ContentPicker picker(styles(), this);
+        chosen = picker.exec() == QDialog::Accepted ? picker.chosenName() : QString();
+    }
+    if (!chosen.isEmpty() && m_ownChoice)
+        m_ownChoice = chosen;
+    else if (!chosen.isEmpty())
+        styles().setCurrentItem(chosen);
+    populateStylePopup();
 }

@@ -41,9 +41,13 @@ QRadioButton* radioButton(const char* title, const char* name)
 } // namespace
 
 CompressRecsDlgController::CompressRecsDlgController(ILibraryWindow& library)
-    : QDialog(library.window()), m_library(library), m_selection(library.GetSelectedRecordList()),
-      m_email(radioButton("Create and &e-mail", "email")), m_withoutAttachments(radioButton("With&out file attachments", "withoutAttachments")),
-      m_selected(radioButton("&Selected references", "selected")), m_group(radioButton("All references in a &group or group set:", "group")),
+    : QDialog(library.window()),
+      m_library(library),
+      m_selection(library.GetSelectedRecordList()),
+      m_email(radioButton("Create and &e-mail", "email")),
+      m_withoutAttachments(radioButton("With&out file attachments", "withoutAttachments")),
+      m_selected(radioButton("&Selected references", "selected")),
+      m_group(radioButton("All references in a &group or group set:", "group")),
       m_userGroupsPopup(new QComboBox)
 {
     setWindowTitle(qLocalString("Compress Library"));
@@ -60,14 +64,18 @@ CompressRecsDlgController::CompressRecsDlgController(ILibraryWindow& library)
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addWidget(libraryName);
-    addChoices(*layout, "References", "&All references in the library", {m_selected, m_group, m_userGroupsPopup});
+    addChoices(*layout, "References", "&All references in the library",
+               {m_selected, m_group, m_userGroupsPopup});
     addChoices(*layout, "Attachments", "&With file attachments", {m_withoutAttachments});
     addChoices(*layout, "Compressed library", "&Create", {m_email});
     layout->addWidget(buttons);
 
     // Not those of the Trash or of an online search, which lie in other databases.
-    const auto inLibrary = [key = library.getDatabase()->GetKey()](const RecordId& id) { return id.database == key; };
-    m_selected->setEnabled(m_selection->GetCount() > 0 && std::ranges::all_of(m_selection->GetRecordIDs(), inLibrary));
+    const auto inLibrary = [key = library.getDatabase()->GetKey()](const RecordId& id) {
+        return id.database == key;
+    };
+    m_selected->setEnabled(m_selection->GetCount() > 0 &&
+                           std::ranges::all_of(m_selection->GetRecordIDs(), inLibrary));
     addGroupSets();
     m_group->setEnabled(m_userGroupsPopup->count() > 0);
     m_userGroupsPopup->setEnabled(false);

@@ -15,7 +15,8 @@ struct CompressionChoice {
 
 // An archive that is at the target is replaced only by a whole one. False when the user has cancelled, or
 // has been told of a failure.
-[[nodiscard]] bool CreateCompressedLibrary(OVServices::IDatabase& database, const CompressionChoice& choice, const CPath& target);
+[[nodiscard]] bool CreateCompressedLibrary(OVServices::IDatabase& database, const CompressionChoice& choice,
+                                           const CPath& target);
 
 // Expands beside the archive, asking only when a library of its name is there or there is no room. Answers
 // the library; empty when the user has cancelled or has been told of a failure, and nothing is left behind.

@@ -59,11 +59,13 @@ void zip(IDatabase& database, const CPath& target, const CBasePtr<IProgress>& pr
         throw StatusError(Status::Cancelled);
 }
 
-void zipCopy(IDatabase& database, const CompressionChoice& choice, const CPath& target, const CBasePtr<IProgress>& progress)
+void zipCopy(IDatabase& database, const CompressionChoice& choice, const CPath& target,
+             const CBasePtr<IProgress>& progress)
 {
     const CTemporaryFolder folder;
     const std::string path = (folder / L"Copy.qmk").utf8();
-    ThrowOnError(GetDatabaseExtension()->CopyLibrary(database, path, {choice.records.get(), !choice.excludeAttachments}, progress.get()));
+    ThrowOnError(GetDatabaseExtension()->CopyLibrary(
+        database, path, {choice.records.get(), !choice.excludeAttachments}, progress.get()));
 
     CBasePtr<IDatabase> copy;
     ThrowOnError(GetDatabaseService()->OpenDatabase(path, {}, progress.get(), copy));
@@ -76,7 +78,8 @@ void zipCopy(IDatabase& database, const CompressionChoice& choice, const CPath& 
 void ReportCompressionFailure(const IDatabase& database, const char* reason)
 {
     const std::wstring name = CPath(database.GetPath()).copy_unicode_item(CPath::item_name);
-    PresentError(wLocalString("The compression of library %@ failed.  Operation discontinued.", name) + L"\n\n" + Common::UTF8ToWide(reason));
+    PresentError(wLocalString("The compression of library %@ failed.  Operation discontinued.", name) +
+                 L"\n\n" + Common::UTF8ToWide(reason));
 }
 
 } // namespace

@@ -25,29 +25,34 @@ bool reportFailure()
 
 bool convert(const CPath& library, const CPath& converted)
 {
-    const Status status = GetDatabaseExtension()->ConvertLibrary(library.utf8(), converted.utf8(), Quillmark::CreateProgressCallback().get());
+    const Status status = GetDatabaseExtension()->ConvertLibrary(library.utf8(), converted.utf8(),
+                                                                 Quillmark::CreateProgressCallback().get());
     return status == Status::Ok || reportFailure();
 }
 
 CPath convertLibrary(const CPath& library)
 {
-    const CPath converted = NewLibraryPanel::runPicker(wLocalString(kPanelTitle), library.get_item(CPath::item_parent),
-                                                       library.stem() + wLocalString("-Converted.qmk"), library);
+    const CPath converted =
+        NewLibraryPanel::runPicker(wLocalString(kPanelTitle), library.get_item(CPath::item_parent),
+                                   library.stem() + wLocalString("-Converted.qmk"), library);
     return !converted.empty() && convert(library, converted) ? converted : CPath();
 }
 
 bool convertPackageContents(const CPath& package)
 {
-    return std::ranges::all_of(CDir(package), [](const CPath& item) { return KindOfFile(item) != FileKind::Library || convertInPlace(item); });
+    return std::ranges::all_of(CDir(package), [](const CPath& item) {
+        return KindOfFile(item) != FileKind::Library || convertInPlace(item);
+    });
 }
 
 CPath convertPackage(const CPath& package)
 {
-    const auto chosen = PresentFilePanel({.kind = FilePanel::Kind::Save,
-                                          .title = wLocalString(kPanelTitle),
-                                          .folder = package.get_item(CPath::item_parent),
-                                          .name = package.stem() + wLocalString("-Converted.qmkp"),
-                                          .types = {{wLocalString("Quillmark Library Packages"), {L"qmkp"}}}});
+    const auto chosen =
+        PresentFilePanel({.kind = FilePanel::Kind::Save,
+                          .title = wLocalString(kPanelTitle),
+                          .folder = package.get_item(CPath::item_parent),
+                          .name = package.stem() + wLocalString("-Converted.qmkp"),
+                          .types = {{wLocalString("Quillmark Library Packages"), {L"qmkp"}}}});
     if (!chosen)
         return {};
     const CPath target = chosen.path();
@@ -58,11 +63,10 @@ CPath convertPackage(const CPath& package)
         PresentError(wLocalString("IDS_LIBRARY_IN_USE", target.copy_unicode_item(CPath::item_name)));
         return {};
     }
-    if (!CDir::copy(package, target, true))
-    {
- reportFailure();
- return {};
-}
+    if (!CDir::copy(package, target, true)) {
+        reportFailure();
+        return {};
+    }
     if (convertPackageContents(target))
         return target;
     CDir::remove(target);
@@ -75,12 +79,14 @@ bool needsConversion(const CPath& path)
 {
     using Format = Quillmark::IDatabaseExtension::LibraryFormat;
     Format format = Format::Unknown;
-    return GetDatabaseExtension()->GetLibraryFormat(LibraryFileOf(path).utf8(), format) == Status::Ok && format == Format::Older;
+    return GetDatabaseExtension()->GetLibraryFormat(LibraryFileOf(path).utf8(), format) == Status::Ok &&
+           format == Format::Older;
 }
 
 CPath convertOnOpening(const CPath& path)
 {
-    const Alert question{.text = wLocalString("IDS_CONVERT_CLASSIC_DATABASE"), .buttons = {wLocalString("Yes"), wLocalString("No")}};
+    const Alert question{.text = wLocalString("IDS_CONVERT_CLASSIC_DATABASE"),
+                         .buttons = {wLocalString("Yes"), wLocalString("No")}};
     if (PresentAlert(question).button != 0)
         return {};
     return KindOfFile(path) == FileKind::LibraryPackage ? convertPackage(path) : convertLibrary(path);

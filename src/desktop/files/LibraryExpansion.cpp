@@ -23,38 +23,47 @@ constexpr int kRoomFactor = 10;
 
 void ReportCreateFailure(const CPath& path)
 {
-    PresentError(wLocalString("Quillmark cannot save or create this file. Make sure the disk you want to save the file on is not full, write-protected, or damaged.\r(%@)", path.wide()));
+    PresentError(wLocalString("Quillmark cannot save or create this file. Make sure the disk you want to "
+                              "save the file on is not full, write-protected, or damaged.\r(%@)",
+                              path.wide()));
 }
 
 void PromptInvalidArchive(const CPath& archive)
 {
-    PresentError(wLocalString("Quillmark cannot open this file.  The file is not a valid compressed library.\r(%@)", archive.wide()));
+    PresentError(
+        wLocalString("Quillmark cannot open this file.  The file is not a valid compressed library.\r(%@)",
+                     archive.wide()));
 }
 
 CPath PromptExpandedLibrary(const CPath& archive)
 {
-    return NewLibraryPanel::runPicker(wLocalString("Expand Compressed Library"), archive.get_item(CPath::item_parent), archive.stem() + L".qmk");
+    return NewLibraryPanel::runPicker(wLocalString("Expand Compressed Library"),
+                                      archive.get_item(CPath::item_parent), archive.stem() + L".qmk");
 }
 
 bool PreFlightExpandedLibrary(const CPath& archive, const CPath& library)
 {
     const QString folder = library.get_item(CPath::item_parent).qstring();
-    return QFileInfo(folder).isWritable() && QStorageInfo(folder).bytesAvailable() > kRoomFactor * CFileUtils::size(archive).value_or(0);
+    return QFileInfo(folder).isWritable() &&
+           QStorageInfo(folder).bytesAvailable() > kRoomFactor * CFileUtils::size(archive).value_or(0);
 }
 
 // By this program or another.
 bool isInUse(const CPath& library)
 {
     CBasePtr<OVServices::IDatabase> database;
-    return GetDatabaseService()->OpenDatabase(library.utf8(), {}, nullptr, database) == Status::SharingViolation;
+    return GetDatabaseService()->OpenDatabase(library.utf8(), {}, nullptr, database) ==
+           Status::SharingViolation;
 }
 
 bool mayReplace(const CPath& library)
 {
-    const Alert question{.text = wLocalString("%@ already exists.\rDo you want to replace it?", library.wide()) + L"\n\n" +
-                                 wLocalString("A file or folder with the same name already exists in %@. Replacing it will overwrite its current contents.",
-                                              library.get_item(CPath::item_parent).copy_unicode_item(CPath::item_name)),
-                         .buttons = {wLocalString("No"), wLocalString("Yes")}};
+    const Alert question{
+        .text = wLocalString("%@ already exists.\rDo you want to replace it?", library.wide()) + L"\n\n" +
+                wLocalString("A file or folder with the same name already exists in %@. Replacing it will "
+                             "overwrite its current contents.",
+                             library.get_item(CPath::item_parent).copy_unicode_item(CPath::item_name)),
+        .buttons = {wLocalString("No"), wLocalString("Yes")}};
     if (PresentAlert(question).button != 1)
         return false;
     if (!isInUse(library))
@@ -66,7 +75,8 @@ bool mayReplace(const CPath& library)
 // The panel makes the folder of a package at once.
 void removeUnusedPackage(const CPath& library)
 {
-    if (const CPath folder = library.get_item(CPath::item_parent); KindOfFile(folder) == FileKind::LibraryPackage)
+    if (const CPath folder = library.get_item(CPath::item_parent);
+        KindOfFile(folder) == FileKind::LibraryPackage)
         QDir().rmdir(folder.qstring());
 }
 

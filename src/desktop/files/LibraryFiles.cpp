@@ -15,7 +15,8 @@
 
 namespace {
 
-constexpr Command kCompressedLibrary{"file.compressedLibrary", "Compressed &Library (.qmkx)...", "", "archive-insert"};
+constexpr Command kCompressedLibrary{"file.compressedLibrary", "Compressed &Library (.qmkx)...", "",
+                                     "archive-insert"};
 constexpr Command kSaveAsPackage{"file.saveAsPackage", "Save as Pac&kage"};
 
 ILibraryWindow* openIfAny(const CPath& library)
@@ -25,7 +26,8 @@ ILibraryWindow* openIfAny(const CPath& library)
 
 ILibraryWindow* openConverting(const CPath& path)
 {
-    return openIfAny(LibraryConversion::needsConversion(path) ? LibraryConversion::convertOnOpening(path) : path);
+    return openIfAny(LibraryConversion::needsConversion(path) ? LibraryConversion::convertOnOpening(path)
+                                                              : path);
 }
 
 CPath PromptCompressedLibrary(const ILibraryWindow& library)
@@ -50,10 +52,12 @@ void OnFileSendMail(ILibraryWindow& library)
         return;
     }
     const CPath archive = PromptCompressedLibrary(library);
-    if (archive.empty() || !CreateCompressedLibrary(*library.getDatabase(), choice, archive) || !dialog.emailCompressedLibrary())
+    if (archive.empty() || !CreateCompressedLibrary(*library.getDatabase(), choice, archive) ||
+        !dialog.emailCompressedLibrary())
         return;
-    Platform::Workspace::composeMail({.attachments = {archive.qstring()}},
-                                     [archive] { PresentError(wLocalString("IDS_COMPRESSED_LIBRARY_NOT_MAILED", archive.wide())); });
+    Platform::Workspace::composeMail({.attachments = {archive.qstring()}}, [archive] {
+        PresentError(wLocalString("IDS_COMPRESSED_LIBRARY_NOT_MAILED", archive.wide()));
+    });
 }
 
 bool moveIntoPackage(const CPath& file, const CPath& package)
@@ -95,14 +99,20 @@ void LibraryFiles::initialize()
     QMDocumentController& documents = QMDocumentController::shared();
     documents.setOpener(FileKind::Library, openConverting);
     documents.setOpener(FileKind::LibraryPackage, openConverting);
-    documents.setOpener(FileKind::CompressedLibrary, [](const CPath& archive) { return openIfAny(ExpandCompressedLibrary(archive)); });
+    documents.setOpener(FileKind::CompressedLibrary,
+                        [](const CPath& archive) { return openIfAny(ExpandCompressedLibrary(archive)); });
 }
 
 void LibraryFiles::attach(ILibraryWindow& library)
 {
     const CPath file = library.getUserDatabase()->GetPath();
     CommandTarget& target = CommandTarget::of(&library);
-    target.handle(kCompressedLibrary, [&library] { OnFileSendMail(library); }, [&library] { return library.getDatabase()->GetRecordCount() > 0; });
-    target.handle(kSaveAsPackage, [&library] { OnFileSendPackage(library); },
-                  [&library, inPackage = PackageOrFileOf(file) != file] { return !inPackage && !library.IsReadOnly(); });
+    target.handle(
+        kCompressedLibrary, [&library] { OnFileSendMail(library); },
+        [&library] { return library.getDatabase()->GetRecordCount() > 0; });
+    target.handle(
+        kSaveAsPackage, [&library] { OnFileSendPackage(library); },
+        [&library, inPackage = PackageOrFileOf(file) != file] {
+            return !inPackage && !library.IsReadOnly();
+        });
 }

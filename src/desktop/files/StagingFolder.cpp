@@ -19,7 +19,8 @@ bool StagingFolder::install(const CPath& staged)
     FileMoves moves;
     // Deleting takes what the engine keeps beside the former library, which must not meet the new one.
     if (moves.moveLibrary(m_target, library(L"backup")) &&
-        GetDatabaseExtension()->DeleteLibraryFiles(m_target.utf8()) == Status::Ok && moves.moveLibrary(staged, m_target)) {
+        GetDatabaseExtension()->DeleteLibraryFiles(m_target.utf8()) == Status::Ok &&
+        moves.moveLibrary(staged, m_target)) {
         moves.commit();
         return true;
     }

@@ -2,6 +2,7 @@
 
 #include "desktop/library/LibraryCommands.h"
 #include "desktop/library/LibraryTrash.h"
+#include "desktop/library/actions/ActionCommands.h"
 #include "desktop/library/file/LibraryFile.h"
 #include "desktop/library/list/QMLibraryHeaderView.h"
 #include "desktop/library/list/QMLibraryView.h"
@@ -147,6 +148,7 @@ void LibraryDocument::createControllers()
     new ReferenceListCommands(*this, *m_list, table);
     new ReadAndRatingEdits(*this, table);
     new LibraryTrash(*this);
+    CreateActionControllers(*this, table);
     new StatusLine(*this, *m_window);
 }
 

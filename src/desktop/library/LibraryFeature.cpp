@@ -2,6 +2,7 @@
 
 #include "desktop/library/LibraryCommands.h"
 #include "desktop/library/LibraryDocument.h"
+#include "desktop/library/actions/ActionCommands.h"
 #include "desktop/library/file/LibraryFile.h"
 #include "desktop/shell/commands/ListCommands.h"
 #include "desktop/shell/documents/QMDocumentController.h"
@@ -15,6 +16,7 @@ void LibraryFeature::initialize()
     for (const Command& command : kRate)
         CommandRegistry::add({&command});
 
+    RegisterActionCommands();
     QMDocumentController::shared().setLibraryFactory(
         [](const CPath& path) -> std::unique_ptr<ILibraryWindow> {
             const auto database = LibraryFile::readFromFile(path);

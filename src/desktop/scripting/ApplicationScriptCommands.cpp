@@ -63,5 +63,9 @@ QJsonValue quit(const ScriptCall&)
 
 ScriptCommands ApplicationScriptCommands()
 {
-    return {{"open", openLibrary}, {"new", createLibrary}, {"close", closeLibrary}, {"documents", documents}, {"quit", quit}};
+    return {{"open", openLibrary},
+            {"new", createLibrary},
+            {"close", closeLibrary},
+            {"documents", documents},
+            {"quit", quit}};
 }

@@ -28,7 +28,8 @@ RecordList namedList(const ILibraryWindow& library, const std::string& word)
     return word == "all" ? all : all->Difference(*library.currentRecordList());
 }
 
-QJsonValue search(const std::vector<ILibraryWindow*>& libraries, const std::string& query, const std::string& constraint)
+QJsonValue search(const std::vector<ILibraryWindow*>& libraries, const std::string& query,
+                  const std::string& constraint)
 {
     std::vector<RecordId> ids;
     for (const ILibraryWindow* library : query.empty() ? std::vector<ILibraryWindow*>() : libraries) {
@@ -51,17 +52,21 @@ QJsonValue QMFindCommand(const ScriptCall& call)
     if (call.has("field"))
         term.fieldName = Common::UTF8ToWide(call.text("field"));
     const SearchSpec specification{.terms = {term}, .recNumOptional = true};
-    return search(QMDocumentController::shared().libraryDocuments(), specification.make_xml_query(), call.word("constraint"));
+    return search(QMDocumentController::shared().libraryDocuments(), specification.make_xml_query(),
+                  call.word("constraint"));
 }
 
 QJsonValue QMQueryCommand(const ScriptCall& call)
 {
-    return search(call.has("document") ? std::vector{&call.library("document")} : QMDocumentController::shared().libraryDocuments(), call.direct(), {});
+    return search(call.has("document") ? std::vector{&call.library("document")}
+                                       : QMDocumentController::shared().libraryDocuments(),
+                  call.direct(), {});
 }
 
 QJsonValue QMGetCommand(const ScriptCall& call)
 {
-    return IdsAnswer(namedList(call.library("document"), ToQString(call.direct()).toLower().toStdString())->GetRecordIDs());
+    return IdsAnswer(namedList(call.library("document"), ToQString(call.direct()).toLower().toStdString())
+                         ->GetRecordIDs());
 }
 
 QJsonValue outputStyles(const ScriptCall&)
@@ -78,5 +83,6 @@ QJsonValue outputStyles(const ScriptCall&)
 
 ScriptCommands FindScriptCommands()
 {
-    return {{"find", QMFindCommand}, {"query", QMQueryCommand}, {"get", QMGetCommand}, {"styles", outputStyles}};
+    return {
+        {"find", QMFindCommand}, {"query", QMQueryCommand}, {"get", QMGetCommand}, {"styles", outputStyles}};
 }

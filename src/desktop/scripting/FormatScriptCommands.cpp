@@ -60,7 +60,8 @@ QJsonValue handleExportScriptCommand(const ScriptCall& call)
 QJsonValue QMFormatBibliographyCommand(const ScriptCall& call)
 {
     const auto records = call.directRecords();
-    if (call.has("style") && !Providers::application().find<IStyleProvider>()->ValidateStyle(call.text("style")))
+    if (call.has("style") &&
+        !Providers::application().find<IStyleProvider>()->ValidateStyle(call.text("style")))
         throw ScriptError("There is no output style \"%1\".", call.text("style"));
     const RecordListOptions options{Common::UTF8ToWide(call.text("style"))};
     if (call.has("file")) {

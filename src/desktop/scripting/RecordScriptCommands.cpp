@@ -55,9 +55,11 @@ struct NamedField {
 std::vector<NamedField> fieldsOf(const QMRecord& record)
 {
     std::vector<NamedField> fields;
-    for (const Quillmark::FieldLabel& generic : GetRefTypeService()->GetReferenceType(RefType::Generic)->fields) {
+    for (const Quillmark::FieldLabel& generic :
+         GetRefTypeService()->GetReferenceType(RefType::Generic)->fields) {
         const std::wstring own = GetFieldName(generic.field, record.GetReferenceType());
-        fields.push_back({generic.field, own.empty() ? ToQString(generic.label) : ToQString(own), !own.empty()});
+        fields.push_back(
+            {generic.field, own.empty() ? ToQString(generic.label) : ToQString(own), !own.empty()});
     }
     return fields;
 }
@@ -72,7 +74,8 @@ Field fieldNamed(const QMRecord& record, const std::string& name)
 }
 
 // One id gives one answer, and any other number a list, in which a record that is not there has `missing`.
-QJsonValue QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToRecord)(const QMRecord&), const QJsonValue& missing)
+QJsonValue QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToRecord)(const QMRecord&),
+                                 const QJsonValue& missing)
 {
     const std::vector<std::string> texts = call.directIds();
     if (texts.size() == 1)
@@ -87,7 +90,8 @@ QJsonValue QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToRecord
 
 QJsonValue QMRecordXMLFromIDCommand(const ScriptCall& call)
 {
-    return QMRecordFromIDCommand(call, [](const QMRecord& record) { return QJsonValue(ToQString(RecordXmlDocument(record))); }, "");
+    return QMRecordFromIDCommand(
+        call, [](const QMRecord& record) { return QJsonValue(ToQString(RecordXmlDocument(record))); }, "");
 }
 
 QJsonValue QMFieldListCommand(const ScriptCall& call)
@@ -117,7 +121,8 @@ QJsonValue QMFieldWriteCommand(const ScriptCall& call)
     const RecordId id = call.record("recordId");
     QMRecord record = load(id);
     const QString contents = ToQString(call.text("contents"));
-    record.SetField(fieldNamed(record, call.direct()), QString(contents).replace("\r\n", "\r").replace('\n', '\r').toStdWString());
+    record.SetField(fieldNamed(record, call.direct()),
+                    QString(contents).replace("\r\n", "\r").replace('\n', '\r').toStdWString());
     store(id, record);
     return contents;
 }
@@ -155,7 +160,9 @@ QJsonValue importText(ILibraryWindow& library, const std::string& text)
     ThrowOnError(CFileUtils::write(file, text) ? Status::Ok : Status::WritePermission);
 
     Quillmark::IImportExtension::Result result;
-    const Status status = GetImportExtension()->ImportFile({.path = file.utf8()}, *library.getDatabase(), Quillmark::DuplicateHandling::ImportAll, Quillmark::CreateProgressCallback().get(), result);
+    const Status status = GetImportExtension()->ImportFile({.path = file.utf8()}, *library.getDatabase(),
+                                                           Quillmark::DuplicateHandling::ImportAll,
+                                                           Quillmark::CreateProgressCallback().get(), result);
     if (!result.message.empty())
         throw ScriptError("%1", result.message);
     if (status == Status::NotFound)
@@ -172,7 +179,8 @@ QJsonValue QMDeleteRecordWithID(const ScriptCall& call)
     for (const RecordId& id : records->GetRecordIDs())
         byDatabase[id.database].push_back(id);
     for (const auto& [key, ids] : byDatabase)
-        ThrowOnError(databaseOf(ids.front())->DeleteRecords(*GetDatabaseService()->CreateRecordList(ids), nullptr));
+        ThrowOnError(
+            databaseOf(ids.front())->DeleteRecords(*GetDatabaseService()->CreateRecordList(ids), nullptr));
     return {};
 }
 
@@ -188,8 +196,12 @@ ScriptCommands RecordScriptCommands()
         {"write-record", QMWriteRecordWithID},
         {"create", QMCreateRecordWithDocument},
         {"delete", QMDeleteRecordWithID},
-        {"import", [](const ScriptCall& call) { return importText(call.library("document"), call.direct()); }},
-        {"library-import", [](const ScriptCall& call) { return importText(call.library("document"), call.text("recordsFrom")); }},
+        {"import",
+         [](const ScriptCall& call) { return importText(call.library("document"), call.direct()); }},
+        {"library-import",
+         [](const ScriptCall& call) {
+             return importText(call.library("document"), call.text("recordsFrom"));
+         }},
         {"library-write", handleWriteScriptCommand},
     };
 }

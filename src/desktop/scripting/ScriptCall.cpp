@@ -61,7 +61,8 @@ ILibraryWindow& ScriptCall::library(std::string_view key) const
 {
     const QString name = ToQString(text(key));
     for (ILibraryWindow* library : QMDocumentController::shared().libraryDocuments()) {
-        if (library->displayName() == name || CPath(library->getUserDatabase()->GetPath()).get_item(CPath::item_name) == name)
+        if (library->displayName() == name ||
+            CPath(library->getUserDatabase()->GetPath()).get_item(CPath::item_name) == name)
             return *library;
     }
     throw ScriptError("No library named \"%1\" is open.", name);
@@ -91,7 +92,8 @@ std::optional<RecordId> FindRecord(std::string_view idText)
     const auto named = RecordIdFromText(idText);
     CBasePtr<OVServices::IDatabase> database;
     RecordId id;
-    if (named && GetDatabaseService()->GetDatabase(*named, database) == Status::Ok && database->GetRecordID(named->number, id) == Status::Ok)
+    if (named && GetDatabaseService()->GetDatabase(*named, database) == Status::Ok &&
+        database->GetRecordID(named->number, id) == Status::Ok)
         return id;
     return std::nullopt;
 }

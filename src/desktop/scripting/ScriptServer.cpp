@@ -20,7 +20,8 @@ namespace {
 ScriptCommands allCommands()
 {
     ScriptCommands commands = ApplicationScriptCommands();
-    for (const auto more : {FindScriptCommands, RecordScriptCommands, FormatScriptCommands, WindowScriptCommands})
+    for (const auto more :
+         {FindScriptCommands, RecordScriptCommands, FormatScriptCommands, WindowScriptCommands})
         commands.merge(more());
     return commands;
 }
@@ -50,7 +51,8 @@ EventReply runUnattended(Scripting::Request request)
     CommandRouter::shared().invalidate();
 
     if (finished && failure.empty())
-        return replyWith(Scripting::kAnswer, QJsonDocument(QJsonArray{answer}).toJson(QJsonDocument::Compact).toStdString());
+        return replyWith(Scripting::kAnswer,
+                         QJsonDocument(QJsonArray{answer}).toJson(QJsonDocument::Compact).toStdString());
     std::ranges::replace(failure, '\r', '\n');
     return EventReply::failure(failure.empty() ? Common::LocalString("The command was cancelled.") : failure);
 }
@@ -65,7 +67,8 @@ EventReply answer(const Event& event, EventConnection&)
     if (running || CommandRouter::shared().isHeldBack())
         return replyWith(Scripting::kTryLater, true);
     if (QApplication::activeModalWidget())
-        return EventReply::failure(Common::LocalString("Quillmark is waiting for an answer in one of its windows."));
+        return EventReply::failure(
+            Common::LocalString("Quillmark is waiting for an answer in one of its windows."));
     const QScopedValueRollback whileRunning(running, true);
     return runUnattended(std::move(request));
 }

@@ -17,12 +17,14 @@ constexpr std::string_view kDefaultGroupName = "AppleScript Group";
 std::vector<GroupType> typesNamed(const std::string& word)
 {
     const std::map<std::string, std::vector<GroupType>> types = {
-        {"automatic", {GroupType::Automatic}}, {"custom", {GroupType::Plain}}, {"smart", {GroupType::Smart}},
-        {"web", {GroupType::Shared}},          {"online", {GroupType::OnlineSearch}},
+        {"automatic", {GroupType::Automatic}}, {"custom", {GroupType::Plain}},
+        {"smart", {GroupType::Smart}},         {"web", {GroupType::Shared}},
+        {"online", {GroupType::OnlineSearch}},
     };
     if (types.contains(word))
         return types.at(word);
-    return {GroupType::Automatic, GroupType::Plain, GroupType::Smart, GroupType::OnlineSearch, GroupType::Combined, GroupType::Shared};
+    return {GroupType::Automatic,    GroupType::Plain,    GroupType::Smart,
+            GroupType::OnlineSearch, GroupType::Combined, GroupType::Shared};
 }
 
 std::vector<CBasePtr<IGroup>> groupsAskedFor(const ScriptCall& call)
@@ -54,7 +56,8 @@ QJsonValue QMPostCommand(const ScriptCall& call)
     ILibraryGroups& groups = *call.library("window").providers().find<ILibraryGroups>();
     const auto records = call.directRecords();
     const std::wstring name = Common::UTF8ToWide(call.text("group", kDefaultGroupName));
-    if (call.word("type") == "custom" ? groups.postGroup(name, records.get()).empty() : !groups.postAutoGroup(name, *records))
+    if (call.word("type") == "custom" ? groups.postGroup(name, records.get()).empty()
+                                      : !groups.postAutoGroup(name, *records))
         throw ScriptError("The group \"%1\" could not be made.", name);
     return {};
 }
@@ -88,9 +91,14 @@ ScriptCommands WindowScriptCommands()
 {
     return {
         {"show", [](const ScriptCall& call) { return show(call.library("window"), call.directRecords()); }},
-        {"highlight", [](const ScriptCall& call) { return highlight(call.library("window"), call.directRecords()); }},
-        {"library-select", [](const ScriptCall& call) { return show(call.library("document"), call.records("recordsIn")); }},
-        {"library-highlight", [](const ScriptCall& call) { return highlight(call.library("document"), call.records("recordsIn")); }},
+        {"highlight",
+         [](const ScriptCall& call) { return highlight(call.library("window"), call.directRecords()); }},
+        {"library-select",
+         [](const ScriptCall& call) { return show(call.library("document"), call.records("recordsIn")); }},
+        {"library-highlight",
+         [](const ScriptCall& call) {
+             return highlight(call.library("document"), call.records("recordsIn"));
+         }},
         {"post", QMPostCommand},
         {"group", QMGetGroupCommand},
         {"groups", QMGetGroupsCommand},

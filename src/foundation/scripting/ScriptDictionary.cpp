@@ -116,7 +116,10 @@ EventValue Request::toValue() const
 
 Request Request::fromValue(const EventValue& value)
 {
-    Request request{value['cmnd'].valueOr(std::string()), textsOf(value['----']), {}, value['cwd '].valueOr(std::string())};
+    Request request{value['cmnd'].valueOr(std::string()),
+                    textsOf(value['----']),
+                    {},
+                    value['cwd '].valueOr(std::string())};
     std::vector<std::string> pairs = textsOf(value['keys']);
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
         request.keys[pairs[i]] = std::move(pairs[i + 1]);

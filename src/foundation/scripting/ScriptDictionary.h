@@ -27,7 +27,7 @@ const CommandForm* FindCommand(std::string_view name);
 inline constexpr Platform::FourCC kEventClass = 'QMsc';
 inline constexpr Platform::FourCC kRunCommand = 'Run ';
 // The reply is a record that holds one of these.
-inline constexpr Platform::FourCC kAnswer = 'JSON'; // A list of one value, as JSON text.
+inline constexpr Platform::FourCC kAnswer = 'JSON';   // A list of one value, as JSON text.
 inline constexpr Platform::FourCC kTryLater = 'Busy'; // A long operation is under way.
 
 // One call of a command. The texts are as the caller gave them: an import's need not be UTF-8.

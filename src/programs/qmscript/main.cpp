@@ -80,7 +80,8 @@ int send(const Request& request)
     if (!application)
         return fail(Failure, "Quillmark is not running.");
     while (true) {
-        const auto reply = application->call({kEventClass, kRunCommand, request.toValue()}, Platform::EventConnection::kNoTimeout);
+        const auto reply = application->call({kEventClass, kRunCommand, request.toValue()},
+                                             Platform::EventConnection::kNoTimeout);
         if (!reply.ok())
             return fail(Failure, reply.message);
         if (const auto* list = reply.value[kAnswer].get<std::string>(); list && list->size() > 2) {

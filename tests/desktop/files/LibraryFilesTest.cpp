@@ -28,7 +28,8 @@ std::vector<std::string> namesIn(const CPath& folder)
 std::vector<std::string> titlesOf(const ILibraryWindow* library)
 {
     CBasePtr<OVServices::IRecordList> all;
-    return library && library->getDatabase()->GetAllRecords(all) == Status::Ok ? TextsOf(*all, Field::Title) : std::vector<std::string>();
+    return library && library->getDatabase()->GetAllRecords(all) == Status::Ok ? TextsOf(*all, Field::Title)
+                                                                               : std::vector<std::string>();
 }
 
 // Takes a closed library back to the first version of the schema.
@@ -36,7 +37,9 @@ void makeOlder(const CPath& library)
 {
     sqlite3* database = nullptr;
     sqlite3_open(library.utf8().c_str(), &database);
-    EXPECT_EQ(sqlite3_exec(database, "DROP TABLE computed_list; PRAGMA user_version = 1", nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(database, "DROP TABLE computed_list; PRAGMA user_version = 1", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
     sqlite3_close(database);
 }
 
@@ -58,7 +61,7 @@ protected:
     }
 
     // Through the dialog, with these radio buttons chosen.
-    CPath compress(const QStringList& choices)
+    CPath compress(const QStringList& choices, const CPath& name = "Refs.qmkx")
     {
         QTimer::singleShot(0, [choices] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -66,12 +69,15 @@ protected:
                 dialog->findChild<QRadioButton*>(choice)->click();
             dialog->accept();
         });
-        filePanels.answer(folder / "Refs.qmkx");
+        filePanels.answer(folder / name);
         EXPECT_TRUE(run("file.compressedLibrary"));
-        return folder / "Refs.qmkx";
+        return folder / name;
     }
 
-    static ILibraryWindow* open(const CPath& path) { return documents().openDocumentWithContentsOfFile(path); }
+    static ILibraryWindow* open(const CPath& path)
+    {
+        return documents().openDocumentWithContentsOfFile(path);
+    }
 
     TestLibrary source;
     std::vector<RecordId> ids;
@@ -95,7 +101,9 @@ TEST_F(LibraryFiles, APartialCopyHoldsNoTraceOfWhatWasLeftOut)
     CZipReader reader;
     ASSERT_TRUE(reader.Open(archive));
     for (const std::string& name : reader.EntryNames())
-        EXPECT_FALSE(QByteArray::fromStdString(reader.ReadEntry(name).value_or("")).toLower().contains("coyote")) << name;
+        EXPECT_FALSE(
+            QByteArray::fromStdString(reader.ReadEntry(name).value_or("")).toLower().contains("coyote"))
+            << name;
     EXPECT_THAT(titlesOf(open(archive)), ElementsAre("Badger", "Dingo"));
     EXPECT_FALSE((folder / "Refs.Data/PDF").exists());
     EXPECT_EQ(titlesOf(&library).size(), 5u);
@@ -107,7 +115,8 @@ TEST_F(LibraryFiles, AGroupTravelsWithoutTheOthers)
     groups.postGroup(L"Kept", ListOf({ids[0]}).get());
     groups.postGroup(L"Private", ListOf({ids[2]}).get(), groups.createGroupSet(L"Secrets"));
     const std::string kept = groups.groupSets().front().groups.at(0).id;
-    ASSERT_TRUE(CreateCompressedLibrary(*documents().frontDocument()->getDatabase(), {groups.recordsOf(kept), kept}, folder / "Refs.qmkx"));
+    ASSERT_TRUE(CreateCompressedLibrary(*documents().frontDocument()->getDatabase(),
+                                        {groups.recordsOf(kept), kept}, folder / "Refs.qmkx"));
 
     ILibraryWindow* expanded = open(folder / "Refs.qmkx");
     ASSERT_THAT(titlesOf(expanded), ElementsAre("Aardvark"));
@@ -119,9 +128,9 @@ TEST_F(LibraryFiles, AGroupTravelsWithoutTheOthers)
 TEST_F(LibraryFiles, AFailedCompressionIsReportedAndMailsNothing)
 {
     openSource();
-    CDir::create(folder / "Refs.qmkx");
-    compress({"email"});
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(L"The compression of library Library.qmk failed.")));
+    compress({"email"}, "no/such/folder/Refs.qmkx");
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(StartsWith(L"The compression of library Library.qmk failed.")));
     EXPECT_THAT(launches.takeLaunches(), testing::IsEmpty());
 }
 
@@ -136,7 +145,9 @@ TEST_F(LibraryFiles, WhatIsNoCompressedLibraryLeavesNothingBehind)
     }
     for (const std::string& bytes : archives) {
         EXPECT_FALSE(open(folder.write("Refs.qmkx", bytes)));
-        EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(L"Quillmark cannot open this file.  The file is not a valid compressed library.")));
+        EXPECT_THAT(alerts.takeTexts(),
+                    ElementsAre(StartsWith(
+                        L"Quillmark cannot open this file.  The file is not a valid compressed library.")));
         EXPECT_THAT(namesIn(folder.path()), ElementsAre("Refs.qmkx"));
     }
 }
@@ -185,9 +196,10 @@ TEST_F(LibraryFiles, ConvertingAPackageInPlaceSparesTheUsersOwnFiles)
     launchWithLibrary();
 
     alerts.answer(L"Yes");
+    alerts.answer(L"Replace");
     filePanels.answer(package);
     EXPECT_EQ(titlesOf(open(package)).size(), 5u);
-    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_EQ(alerts.takeTexts().size(), 2u);
     EXPECT_EQ(ContentsOf(package / "X-backup.Data/mine.txt"), "mine");
     EXPECT_EQ(namesIn(package / "X.Data/PDF").size(), 1u);
 }

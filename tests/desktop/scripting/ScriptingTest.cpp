@@ -27,9 +27,14 @@ protected:
     {
         Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
         library = &launchWithLibrary("Thesis.qmk");
-        for (const auto& [author, title] : {std::pair{L"Smith, Jane", L"Cell growth"}, {L"Smith, Al", L"Cells divide"}, {L"Müller, Ute", L"Stars 🌟"}}) {
-            const QMRecord record = MakeRecord({{Field::Author, author}, {Field::Year, L"2001"}, {Field::Title, title}});
-            ids << script({"library-write", "--document", "Thesis.qmk", "--content", QString::fromStdString(RecordXmlDocument(record))})[0].toString();
+        for (const auto& [author, title] : {std::pair{L"Smith, Jane", L"Cell growth"},
+                                            {L"Smith, Al", L"Cells divide"},
+                                            {L"Müller, Ute", L"Stars 🌟"}}) {
+            const QMRecord record =
+                MakeRecord({{Field::Author, author}, {Field::Year, L"2001"}, {Field::Title, title}});
+            ids << script({"library-write", "--document", "Thesis.qmk", "--content",
+                           QString::fromStdString(RecordXmlDocument(record))})[0]
+                       .toString();
         }
     }
     ~Scripts() override { Platform::EventEndpoint::shared().close(); }
@@ -42,7 +47,8 @@ protected:
         process.write(input);
         process.closeWriteChannel();
         EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60'000));
-        return {process.exitCode(), QJsonDocument::fromJson('[' + process.readAllStandardOutput() + ']')[0], process.readAllStandardError().toStdString()};
+        return {process.exitCode(), QJsonDocument::fromJson('[' + process.readAllStandardOutput() + ']')[0],
+                process.readAllStandardError().toStdString()};
     }
 
     QJsonValue script(const QStringList& arguments, const QByteArray& input = {})
@@ -59,7 +65,8 @@ protected:
 TEST(ScriptDictionary, EveryCommandIsAnswered)
 {
     std::set<std::string_view> answered, offered;
-    for (const auto commands : {ApplicationScriptCommands, FindScriptCommands, RecordScriptCommands, FormatScriptCommands, WindowScriptCommands}) {
+    for (const auto commands : {ApplicationScriptCommands, FindScriptCommands, RecordScriptCommands,
+                                FormatScriptCommands, WindowScriptCommands}) {
         for (const auto& [name, command] : commands())
             answered.insert(name);
     }
@@ -76,7 +83,9 @@ TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
 
     EXPECT_THAT(TextsOf(*library->currentRecordList(), Field::Title), testing::ElementsAre("Größe"));
     EXPECT_EQ(script({"group", "--window", "Thesis.qmk"}), QJsonArray{ids[0]});
-    EXPECT_TRUE(script({"groups", "--window", "Thesis.qmk", "--recID", ids[0]}).toArray().contains("AppleScript Group"));
+    EXPECT_TRUE(script({"groups", "--window", "Thesis.qmk", "--recID", ids[0]})
+                    .toArray()
+                    .contains("AppleScript Group"));
     EXPECT_EQ(script({"read-field", "reference type", "--recordId", ids[0]}), "Journal Article");
     EXPECT_EQ(script({"get", "HIDDEN", "--document", "Thesis.qmk"}).toArray().size(), 2);
 }
@@ -100,7 +109,9 @@ TEST_F(Scripts, ExportAndImportKeepEveryCharacter)
     EXPECT_EQ(script({"read-field", "Title", "--recordId", copy}), "Stars 🌟");
 
     const QByteArray ris = "TY  - JOUR\nAU  - Li, Bo\nTI  - Caf\xe9\nER  - \n";
-    EXPECT_EQ(script({"read-field", "Title", "--recordId", script({"import", "-", "--document", "Other.qmkp"}, ris)[0].toString()}), "Café");
+    EXPECT_EQ(script({"read-field", "Title", "--recordId",
+                      script({"import", "-", "--document", "Other.qmkp"}, ris)[0].toString()}),
+              "Café");
 
     script({"close", "--document", "Other.qmkp"});
     EXPECT_EQ(script({"documents"}), QJsonArray{"Thesis.qmk"});

@@ -51,6 +51,7 @@ signals:
     void selectionDidChange();
     void openRequested();
     void deleteRequested();
+    void dragRequested();
 
 protected:
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
@@ -61,6 +62,7 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void startDrag(Qt::DropActions) override { emit dragRequested(); }
 
 private:
     bool isEverythingSelected() const { return numberOfSelectedRows() == m_model.rowCount(); }

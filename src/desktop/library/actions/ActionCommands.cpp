@@ -1,0 +1,29 @@
+#include "desktop/library/actions/ActionCommands.h"
+
+#include "desktop/library/actions/AttachmentBatches.h"
+#include "desktop/library/actions/ListSpellCheckSrc.h"
+#include "desktop/library/actions/RecordTransfer.h"
+#include "desktop/library/actions/ReferenceDragAndDrop.h"
+#include "desktop/library/actions/ReferenceOutput.h"
+#include "desktop/library/actions/SelectedAttachments.h"
+#include "desktop/shell/commands/DocumentCommands.h"
+#include "desktop/shell/commands/ListCommands.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
+
+void RegisterActionCommands()
+{
+    CommandRegistry::add({&kCopyFormatted, &kExport, &kCopyReferencesTo, &kEmailReference, &kFindMissingLinks,
+                          &kPrint, &kPageSetup, &kAttachFile, &kOpenAttachment, &kSaveAttachmentAs,
+                          &kRenamePdfs, &kConvertPdfLinks, &kAttachFigure, &kOpenFigure, &kConvertFigures,
+                          &kOpenLink, &kOpenUrlLink, &kSpellCheck});
+}
+
+void CreateActionControllers(ILibraryWindow& library, QMLibraryView& table)
+{
+    new ReferenceOutput(library);
+    new AttachmentBatches(library);
+    new ListSpellCheckSrc(library);
+    auto* transfer = new RecordTransfer(library);
+    auto* attachments = new SelectedAttachments(library);
+    new ReferenceDragAndDrop(library, table, *transfer, *attachments);
+}

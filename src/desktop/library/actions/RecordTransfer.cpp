@@ -1,0 +1,167 @@
+#include "desktop/library/actions/RecordTransfer.h"
+
+#include "desktop/library/actions/ActionCommands.h"
+#include "desktop/shell/clipboard/ClipSource.h"
+#include "desktop/shell/documents/NewLibraryPanel.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/WindowMessages.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseScrap.h"
+#include "services/IRecordListExtension.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/commands/EditCommands.h"
+#include "widgets/progress/ProgressCallback.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+
+using Controller::ClipSource::kRecordListSerializedDataType;
+using Quillmark::CreateProgressCallback;
+
+namespace {
+
+constexpr int kMaxRecordsAsText = 250;
+
+ILibraryGroups* groupsOf(ILibraryWindow& library)
+{
+    return library.providers().find<ILibraryGroups>();
+}
+
+ILibraryWindow* askForNewLibrary()
+{
+    const CPath path = NewLibraryPanel::runPicker(wLocalString("New Reference Library"), {},
+                                                  wLocalString("Untitled Library"));
+    return path.empty() ? nullptr : QMDocumentController::shared().newDocument(path);
+}
+
+ILibraryWindow* askForLibrary()
+{
+    const CPath path = QMDocumentController::shared().runModalOpenPanel();
+    return path.empty() ? nullptr : QMDocumentController::shared().openDocumentWithContentsOfFile(path);
+}
+
+} // namespace
+
+RecordTransfer::RecordTransfer(ILibraryWindow& library) : QObject(&library), m_library(library)
+{
+    CommandTarget& target = CommandTarget::of(&library);
+    target.handle(kEditCopy, [this] { copy(); }, [&library] { return library.selectedCount() > 0; });
+    target.handle(
+        kEditCut, [this] { cut(); },
+        [&library] { return library.selectedCount() > 0 && !library.IsReadOnly() && groupsOf(library); });
+    target.handle(
+        kEditPaste, [this] { paste(); },
+        [this] { return canInsert() && Controller::ClipSource::ClipboardHasRecords(); });
+    target.handleSubmenu(
+        kCopyReferencesTo, [this] { return copyTargets(); },
+        [&library](CommandState& state) {
+            state.enabled =
+                library.selectedCount() > 0 && !(groupsOf(library) && groupsOf(library)->isTrashActive());
+        });
+}
+
+bool RecordTransfer::canInsert() const
+{
+    const ILibraryGroups* groups = groupsOf(m_library);
+    return !m_library.IsTableViewReadOnly() && !(groups && groups->isReadOnlyActive());
+}
+
+void RecordTransfer::addPlainText(QMimeData& data, const OVServices::IRecordList& records) const
+{
+    std::string text;
+    if (records.GetCount() <= kMaxRecordsAsText && m_library.displayMode() != DisplayMode::Online &&
+        GetRecordListExtension()->GetTemporaryCitations(records, text) == Status::Ok)
+        data.setText(ToQString(text));
+}
+
+void RecordTransfer::copy()
+{
+    const auto records = m_library.GetSelectedRecordList();
+    std::string bytes;
+    FailOnError(GetDatabaseScrap()->WriteRecords(*records, CreateProgressCallback().get(), bytes));
+    auto data = std::make_unique<QMimeData>();
+    data->setData(kRecordListSerializedDataType, QByteArray::fromStdString(bytes));
+    addPlainText(*data, *records);
+    QGuiApplication::clipboard()->setMimeData(data.release());
+}
+
+void RecordTransfer::cut()
+{
+    auto* editors = m_library.providers().find<IReferenceEditors>();
+    if (editors &&
+        !editors->saveModifiedRecords(*m_library.GetSelectedRecordList(), SavePrompt::SaveDiscardOrCancel))
+        return;
+    copy(); // Throws when it fails, so nothing is deleted that is not on the clipboard.
+    groupsOf(m_library)->deleteKeyPressed();
+}
+
+void RecordTransfer::paste()
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    const QByteArray bytes = data ? data->data(kRecordListSerializedDataType) : QByteArray();
+    ILibraryWindow::RecordList inserted;
+    const Status status =
+        GetDatabaseScrap()->ReadRecords({bytes.constData(), std::size_t(bytes.size())},
+                                        *m_library.getDatabase(), CreateProgressCallback().get(), inserted);
+    showInserted(status, inserted);
+}
+
+void RecordTransfer::insertRecordsFromList(const OVServices::IRecordList& records)
+{
+    ILibraryWindow::RecordList inserted;
+    const Status status =
+        m_library.getDatabase()->CopyRecords(records, CreateProgressCallback().get(), inserted);
+    showInserted(status, inserted);
+}
+
+void RecordTransfer::showInserted(Status status, const ILibraryWindow::RecordList& inserted)
+{
+    if (status == Status::Cancelled)
+        return;
+    if (status != Status::Ok)
+        return PresentError(wLocalString("An error occured inserting references into the library.") +
+                                L"\n\n" + OVServices::StatusMessage(status),
+                            m_library.window());
+
+    if (m_library.showingAllReferences())
+        m_library.messages().Send(DisplayGroup{.selection = RecordSelection::Given, .selected = inserted});
+    else
+        m_library.messages().Send(DisplayList{
+            .records = m_library.currentRecordList()->Union(*inserted), .selected = inserted, .sort = false});
+}
+
+std::vector<MenuEntry> RecordTransfer::copyTargets()
+{
+    std::vector<MenuEntry> entries{
+        {qLocalString("IDS_LIB_CONTROLLER_NEW"), [this] { copyRecords(askForNewLibrary); }},
+        {qLocalString("IDS_LIB_CONTROLLER_CHOOSE"), [this] { copyRecords(askForLibrary); }},
+        {}};
+    for (ILibraryWindow* other : QMDocumentController::shared().libraryDocuments()) {
+        // In the online mode the window's own library is another one.
+        if (other->getUserDatabase() != m_library.getDatabase())
+            entries.push_back(
+                {other->displayName(),
+                 [this, other = QPointer(other)] { copyRecords([other] { return other.data(); }); },
+                 !other->IsReadOnly()});
+    }
+    return entries;
+}
+
+void RecordTransfer::copyRecords(const std::function<ILibraryWindow*()>& chooseTarget)
+{
+    const auto records = m_library.GetSelectedRecordList();
+    ILibraryWindow* target = chooseTarget();
+    if (!target)
+        return;
+    ILibraryWindow::RecordList copies;
+    FailOnError(target->getUserDatabase()->CopyRecords(*records, CreateProgressCallback().get(), copies));
+    if (ILibraryGroups* groups = groupsOf(*target))
+        groups->postAutoGroup(GroupKind::CopiedReferences, *copies);
+}

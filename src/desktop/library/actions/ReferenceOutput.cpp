@@ -1,0 +1,155 @@
+#include "desktop/library/actions/ReferenceOutput.h"
+
+#include "desktop/content/StylePopup.h"
+#include "desktop/library/actions/ActionCommands.h"
+#include "desktop/library/actions/FormattedMimeData.h"
+#include "desktop/shell/attachments/CImageFieldHelper.h"
+#include "desktop/shell/attachments/CPdfFieldHelper.h"
+#include "desktop/shell/commands/DocumentCommands.h"
+#include "desktop/shell/commands/ListCommands.h"
+#include "desktop/shell/documents/FileKind.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/files/FilePanel.h"
+#include "foundation/record/QMRecord.h"
+#include "foundation/streams/PrintServices.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "gateway/RecordExchange.h"
+#include "gateway/RecordListOutput.h"
+#include "platform/Workspace.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/prefs/AppearancePreferences.h"
+#include "widgets/printing/CustomPrintingView.h"
+#include "widgets/styledtext/DocumentStream.h"
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QFormLayout>
+#include <QGuiApplication>
+#include <QTextDocument>
+
+using PrintStream::OutputFormat;
+
+namespace {
+
+constexpr std::string_view kExportStyleKey = "ExportStyle";
+
+constexpr struct {
+    const char* name;
+    const wchar_t* extension;
+    OutputFormat format;
+} kExportTypes[] = {
+    {"Text File", L"txt", OutputFormat::Utf8TextWithMark},
+    {"Rich Text Format", L"rtf", OutputFormat::Rtf},
+    {"HTML", L"htm", OutputFormat::Html},
+    {"XML", L"xml", OutputFormat::RecordXml},
+};
+
+// Those that are on the disk.
+QStringList filesOf(const QMRecord& record, OVServices::IDatabase& database)
+{
+    QStringList files;
+    for (const auto& link : CPdfFieldHelper(database, {}).GetInfo(record.GetField(Field::FileAttachments)))
+        files << link.path.qstring();
+    files << CImageFieldHelper(database, {}).KeyToPath(record.GetField(Field::Figure)).qstring();
+    files.removeIf([](const QString& file) { return !QFileInfo(file).isFile(); });
+    return files;
+}
+
+} // namespace
+
+ReferenceOutput::ReferenceOutput(ILibraryWindow& library) : QObject(&library), m_library(library)
+{
+    const auto isLocal = [&library] { return library.displayMode() != DisplayMode::Online; };
+    const auto showsLocalRecords = [&library, isLocal] { return isLocal() && library.shownCount() > 0; };
+    CommandTarget& target = CommandTarget::of(&library);
+    target.handle(
+        kCopyFormatted,
+        [&library] {
+            QGuiApplication::clipboard()->setMimeData(
+                new FormattedMimeData(*library.GetSelectedRecordList()));
+        },
+        [&library] { return library.selectedCount() > 0; });
+    target.handle(kPageSetup, [&library] { RunPageSetup(library.window()); }, isLocal);
+    target.handle(kPrint, [this] { print(); }, showsLocalRecords);
+    target.handle(kExport, [this] { OnFileExport(); }, showsLocalRecords);
+    target.handle(
+        kEmailReference, [this] { emailReference(); }, [&library] { return library.selectedCount() == 1; });
+}
+
+void ReferenceOutput::print()
+{
+    const auto records =
+        m_library.selectedCount() > 0 ? m_library.GetSelectedRecordList() : m_library.currentRecordList();
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.setDefaultFont(generalDisplayFont());
+    DocumentStream stream(document);
+    CPrintRecordListDataSource source(*records,
+                                      {.progressMessage = Common::LocalString("Printing References...")});
+    DoFileStream(source, stream);
+
+    const QString name =
+        ToQString(CPath(m_library.getDatabase()->GetPath()).stem()) + ' ' + qLocalString("Library");
+    CustomPrintingView view(document);
+    view.leftHeader = qLocalString("(%@)", name);
+    view.rightHeader = qLocalString("Page: %@", PrintViewPageNumberToken);
+    view.runPrintOperation(name, m_library.window());
+}
+
+void ReferenceOutput::OnFileExport()
+{
+    const auto selected = m_library.GetSelectedRecordList(), shown = m_library.currentRecordList();
+    QWidget accessory;
+    auto* style = new StylePopup(PreferenceDomain::application().string(kExportStyleKey));
+    auto* exportSelectedReferences = new QCheckBox(qLocalString("Export only the selected &references"));
+    exportSelectedReferences->setEnabled(selected->GetCount() > 0);
+    exportSelectedReferences->setChecked(selected->GetCount() > 0);
+    auto* form = new QFormLayout(&accessory);
+    form->setContentsMargins({});
+    form->addRow(qLocalString("Output st&yle:"), style);
+    form->addRow(QString(), exportSelectedReferences);
+
+    const CPath library = m_library.getUserDatabase()->GetPath();
+    FilePanel panel{.kind = FilePanel::Kind::Save,
+                    .title = wLocalString("Export File Name"),
+                    .folder = PackageOrFileOf(library).get_item(CPath::item_parent),
+                    .name = library.stem(),
+                    .accessory = &accessory,
+                    .parent = m_library.window()};
+    for (const auto& type : kExportTypes)
+        panel.types.push_back({wLocalString(type.name), {type.extension}});
+    const auto chosen = PresentFilePanel(std::move(panel));
+    if (!chosen)
+        return;
+
+    PreferenceDomain::application().setValue(kExportStyleKey, style->currentText());
+    // A failure has been reported.
+    std::ignore = SaveRecordList(
+        exportSelectedReferences->isChecked() ? *selected : *shown, kExportTypes[chosen.type].format,
+        chosen.path(), {style->currentText().toStdWString(), Common::LocalString("Exporting References...")});
+}
+
+void ReferenceOutput::emailReference()
+{
+    const auto records = m_library.GetSelectedRecordList();
+    auto* editors = m_library.providers().find<IReferenceEditors>();
+    std::ostringstream text;
+    if ((editors && !editors->saveModifiedRecords(*records, SavePrompt::SaveOrDiscard)) ||
+        !SaveRecordList(*records, OutputFormat::Utf8Text, text))
+        return;
+
+    QMRecord record;
+    LoadXML(*records, 0, record);
+    const Platform::Workspace::Mail mail{
+        qLocalString("IDS_EMAIL_REFERENCE_SUBJECT", FirstAuthor(record.GetField(Field::Author).text()),
+                     FirstParagraph(record.GetField(Field::Year).text())),
+        ToQString(text.view()).remove('\r'), filesOf(record, *m_library.getDatabase())};
+    Platform::Workspace::composeMail(mail, [] {
+        PresentError(wLocalString("Quillmark Unable to Send E-mail") + L"\n\n" +
+                     wLocalString("IDS_NO_MAIL_PROGRAM"));
+    });
+}

@@ -1,0 +1,200 @@
+#include "desktop/shell/attachments/CPdfFieldHelper.h"
+#include "desktop/shell/clipboard/ClipSource.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/files/CFileUtils.h"
+#include "gateway/CGlobalStyleSettings.h"
+#include "gateway/RecordExchange.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "widgets/spelling/SpellingPanel.h"
+
+#include <QClipboard>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+class ReferenceActions : public ApplicationTest {
+protected:
+    ReferenceActions() : library(launchWithLibrary("Thesis.qmk"))
+    {
+        for (const auto& [author, title] :
+             {std::pair{L"Adams, Al", L"Ants"}, {L"Baker, Bo", L"Bees"}, {L"Clark, Cy", L"Cats"}}) {
+            const QMRecord record = MakeRecord({{Field::Author, author},
+                                                {Field::Year, L"2001"},
+                                                {Field::Title, title},
+                                                {Field::SecondaryTitle, L"Nature"}});
+            ids.push_back(StoreXML(*library.getDatabase(), {}, record, false));
+        }
+        settle();
+        library.displayRecordList(ListOf(ids), ListOf({ids[1]}));
+    }
+
+    static bool drop(ILibraryWindow& target, const QMimeData& data, int row)
+    {
+        QTableView* table = nullptr;
+        for (QTableView* candidate : target.window()->findChildren<QTableView*>())
+            table = candidate->accessibleName() == "References" ? candidate : table;
+        const QPoint point(100, table->rowViewportPosition(row) + 3);
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QDropEvent event(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(table->viewport(), &enter);
+        QApplication::sendEvent(table->viewport(), &event);
+        QTest::qWait(1);
+        return event.isAccepted();
+    }
+
+    void dropFile(int row, const CPath& file)
+    {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file.qstring())});
+        EXPECT_TRUE(drop(library, data, row));
+    }
+
+    static CPath fileOf(const ILibraryWindow& owner, const RecordId& id)
+    {
+        const auto links =
+            CPdfFieldHelper(*owner.getDatabase(), {}).GetInfo(RecordOf(id).GetField(Field::FileAttachments));
+        return links.empty() ? CPath() : links.front().path;
+    }
+
+    ILibraryWindow& library;
+    std::vector<RecordId> ids;
+};
+
+TEST_F(ReferenceActions, ACutReferenceBringsItsPdfAlsoAfterTheTrashIsEmptied)
+{
+    dropFile(1, folder.write("paper.pdf", "the paper"));
+    alerts.answer(L"Yes");
+    ASSERT_TRUE(run("edit.cut", library.window()));
+    EXPECT_EQ(QApplication::clipboard()->text(), "{Baker, 2001 #2}");
+    CBasePtr<OVServices::IDatabase> trash;
+    CBasePtr<OVServices::IRecordList> trashed;
+    ASSERT_EQ(library.getDatabase()->GetSecondaryDatabase(trash), Status::Ok);
+    ASSERT_EQ(trash->GetAllRecords(trashed), Status::Ok);
+    ASSERT_EQ(trashed->GetCount(), 1);
+    ASSERT_EQ(trash->DeleteRecords(*trashed, nullptr), Status::Ok);
+    alerts.takeTexts();
+
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    ASSERT_TRUE(run("edit.paste", other.window()));
+    ASSERT_EQ(other.selectedCount(), 1);
+    EXPECT_EQ(ContentsOf(fileOf(other, other.viewedRecord())), "the paper");
+}
+
+TEST_F(ReferenceActions, JunkOnTheClipboardIsRefusedWithAMessage)
+{
+    auto* data = new QMimeData;
+    data->setData(Controller::ClipSource::kRecordListSerializedDataType, QByteArray(40, '\xff'));
+    QApplication::clipboard()->setMimeData(data);
+    run("edit.paste");
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(StartsWith(L"An error occured inserting references into the library.")));
+    EXPECT_EQ(library.getDatabase()->GetRecordCount(), 3);
+}
+
+TEST_F(ReferenceActions, ReferencesGoToAnotherLibraryByDragOrMenuButNotToTheirOwn)
+{
+    QMimeData data;
+    Controller::ClipSource::PutRecordListSource(data, library.getDatabase()->GetKey());
+    EXPECT_FALSE(drop(library, data, 0));
+
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    EXPECT_TRUE(drop(other, data, 0));
+    EXPECT_THAT(TextsOf(*other.GetSelectedRecordList(), Field::Title), ElementsAre("Bees"));
+
+    library.selectRecords(*ListOf({ids[2]}));
+    EXPECT_TRUE(choose("references.copyTo", "Other.qmk", library.window()));
+    EXPECT_EQ(other.providers().find<ILibraryGroups>()->currentGroup().kind, GroupKind::CopiedReferences);
+    EXPECT_THAT(TextsOf(*other.currentRecordList(), Field::Title), ElementsAre("Cats"));
+}
+
+TEST_F(ReferenceActions, CopyFormattedKeepsItalicsAndOutlivesTheLibrary)
+{
+    choose("edit.outputStyles", "APA 6th");
+    run("edit.copyFormatted");
+    documents().closeAllDocuments();
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->text().trimmed(), "Baker, B. (2001). Bees. Nature.");
+    EXPECT_TRUE(data->html().contains("<i>Nature</i>", Qt::CaseInsensitive)) << data->html().toStdString();
+    EXPECT_TRUE(data->data("text/rtf").contains("\\i"));
+}
+
+TEST_F(ReferenceActions, ExportUsesItsOwnStyleAndReportsAFailure)
+{
+    PreferenceDomain::application().setValue("ExportStyle", "Vancouver");
+    filePanels.answer(folder / "out.txt");
+    run("file.export");
+    EXPECT_THAT(ContentsOf(folder / "out.txt"), StartsWith("\xEF\xBB\xBF"
+                                                           "1.\tBaker B. Bees."));
+    EXPECT_EQ(CGlobalStyleSettings::GetInstance().GetOutputStyle(), L"Annotated");
+
+    filePanels.answer(folder / "no/such/out.xml", 3);
+    run("file.export");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"out.xml")));
+}
+
+TEST_F(ReferenceActions, MailCarriesTheFilesThatExistAndMissingOnesAreFound)
+{
+    dropFile(1, folder.write("kept.pdf", "x"));
+    dropFile(2, folder.write("lost.pdf", "x"));
+    run("references.email");
+    EXPECT_THAT(launches.takeLaunches(),
+                ElementsAre(testing::AllOf(HasSubstr("Reference: Baker, 2001"), HasSubstr("Bees"),
+                                           HasSubstr("kept.pdf"))));
+
+    run("tools.findMissingLinks");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"No attached file or figure is missing."));
+    CFileUtils::remove(fileOf(library, ids[2]));
+    run("tools.findMissingLinks");
+    EXPECT_THAT(IdsOf(*library.currentRecordList()), ElementsAre(ids[2]));
+}
+
+TEST_F(ReferenceActions, OnlyTheFirstAddressOfTheUrlFieldIsOpened)
+{
+    EXPECT_FALSE(stateOf("references.openLink").enabled);
+    StoreXML(*library.getDatabase(), ids[1],
+             MakeRecord({{Field::Url, L"https://a.invalid/\rhttps://b.invalid/"}}), false);
+    run("references.openLink");
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre("https://a.invalid/"));
+}
+
+TEST_F(ReferenceActions, ConvertingLinksCountsOpenEditorsAndTheRestTogether)
+{
+    const std::wstring outside = folder.write("outside.pdf", "x").copy_unicode_item(CPath::item_url);
+    for (const RecordId& id : {ids[0], ids[1]})
+        StoreXML(*library.getDatabase(), id, MakeRecord({{Field::FileAttachments, outside}}), false);
+    library.editReferences(ListOf({ids[0]}));
+    library.selectRecords(*ListOf(ids));
+    alerts.answer(L"OK");
+    run("references.convertPdfLinks", library.window());
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(HasSubstr(L"3 references in Thesis.qmk"),
+                            HasSubstr(L"2 links in 2 references were converted to relative links.")));
+    EXPECT_THAT(TextOf(ids[1], Field::FileAttachments), StartsWith("attached-doc://"));
+    library.providers().find<IReferenceEditors>()->discardEditsOf(*ListOf(ids));
+}
+
+TEST_F(ReferenceActions, SpellCheckWalksEveryRecordAndPassesOverNames)
+{
+    for (const RecordId& id : {ids[0], ids[2]})
+        StoreXML(*library.getDatabase(), id,
+                 MakeRecord({{Field::Author, L"Xqzt, Al"}, {Field::Title, L"A mistaek"}}), false);
+    library.selectRecords(*ListOf(ids));
+    const IReferenceEditors& editors = *library.providers().find<IReferenceEditors>();
+
+    run("tools.spellCheck", library.window());
+    EXPECT_TRUE(editors.getOpenRefWinCon(ids[0]));
+    emit SpellingPanel::shared().findNextRequested();
+    EXPECT_FALSE(editors.getOpenRefWinCon(ids[0]));
+    EXPECT_TRUE(editors.getOpenRefWinCon(ids[2]));
+    emit SpellingPanel::shared().findNextRequested();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The spell check is complete."));
+}
+
+} // namespace
