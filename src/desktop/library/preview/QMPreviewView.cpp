@@ -9,6 +9,7 @@
 #include "services/IDatabaseService.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandActions.h"
+#include "widgets/commands/CommandTarget.h"
 #include "widgets/commands/EditCommands.h"
 #include "widgets/highlighting/SearchTermHighlights.h"
 #include "widgets/prefs/AppearancePreferences.h"
@@ -31,6 +32,8 @@ QMPreviewView::QMPreviewView()
     setFrameShape(NoFrame);
     setOpenLinks(false);
     document()->setDocumentMargin(kMargin);
+    // It offers the menus nothing but Copy.
+    CommandTarget::of(this).handle(kEditSelectAll, {}, [] { return false; });
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& address) {
         QMURL::LaunchURL(address.toString(QUrl::FullyEncoded).toStdWString());
     });
