@@ -13,6 +13,7 @@
 #include "desktop/groups/GroupsFeature.h"
 #include "desktop/library/LibraryFeature.h"
 #include "desktop/scripting/ScriptServer.h"
+#include "desktop/search/SearchFeature.h"
 
 FeatureList CreateShellFeatures()
 {
@@ -33,6 +34,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<LibraryFeature>());
     // A feature comes after those whose providers it looks for when it attaches.
     features.push_back(std::make_unique<GroupsFeature>());
+    features.push_back(std::make_unique<SearchFeature>());
     features.push_back(std::make_unique<ContentManagerFactory>());
     features.push_back(std::make_unique<EditorFeature>());
     features.push_back(std::make_unique<LibraryFiles>());

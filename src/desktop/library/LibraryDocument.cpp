@@ -11,7 +11,6 @@
 #include "desktop/library/list/ReferenceListCommands.h"
 #include "desktop/library/preview/QMPreviewView.h"
 #include "desktop/library/preview/RecordViewer.h"
-#include "desktop/library/search/GroupSearch.h"
 #include "desktop/library/search/QuickSearch.h"
 #include "desktop/library/window/LibraryPanes.h"
 #include "desktop/library/window/QMLibraryWindow.h"
@@ -144,7 +143,6 @@ void LibraryDocument::createControllers()
     QMLibraryView& table = m_window->tableView();
     m_viewer = new RecordViewer(*this, m_window->previewView());
     m_quickSearch = new QuickSearch(*this, m_window->searchField());
-    new GroupSearch(*this);
     new ReferenceListCommands(*this, *m_list, table);
     new ReadAndRatingEdits(*this, table);
     new LibraryTrash(*this);

@@ -111,7 +111,9 @@ private:
 
         const std::size_t end = m_rest.find(']');
         Require(end != m_rest.npos, Status::Failed);
-        const std::wstring value = SearchSpec::decode(Common::UTF8ToWide(m_rest.substr(0, end)));
+        std::wstring value = SearchSpec::decode(Common::UTF8ToWide(m_rest.substr(0, end)));
+        // XML turns every line end into LF; a field's are CR.
+        std::ranges::replace(value, L'\n', L'\r');
         m_rest.remove_prefix(end + 1);
         m_query.terms.push_back({.comparison = *comparison, .value = Common::ToUTF8(value)});
         return add({Query::Step::Term, m_query.terms.size() - 1});

@@ -17,8 +17,8 @@ std::wstring CSearchOps::get_string(SearchOp op)
     case SearchOp::Greater: return L"Is greater than";
     case SearchOp::GreaterOrEqual: return L"Is greater than or equal to";
     case SearchOp::AnyField: return L"Any Field";
+    default: return {};
     }
-    return {};
 }
 
 SearchTerm::SearchTerm(SearchOp joint, Field field, std::wstring fieldName, SearchOp comparison,

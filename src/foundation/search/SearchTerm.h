@@ -20,6 +20,9 @@ enum class SearchOp : std::int32_t {
     LessOrEqual = 20008,
     Greater = 20009,
     GreaterOrEqual = 20010,
+    FieldBeginsWith = 20011,
+    FieldEndsWith = 20012,
+    WordBeginsWith = 20013,
     AnyField = 20015, // Names the field of a row that searches all of them.
 };
 

@@ -79,6 +79,8 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview) : m_preview(preview)
         connect(&barOf(pane), &AutomaticSplitterDelegate::automaticViewOpenChanged, this,
                 [this, pane](bool open) { emit barOpenChanged(pane, open); });
     }
+    // The divider follows the search panel as it gains and loses rows.
+    m_searchHost->layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
     implement();
 }
 

@@ -1,0 +1,287 @@
+#include "desktop/search/CSearchController.h"
+#include "desktop/search/SearchTest.h"
+#include "desktop/search/rows/RatingSearchControlCell.h"
+#include "desktop/search/rows/SearchTermView.h"
+#include "desktop/shell/library/WindowMessages.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+#include "gateway/RecordExchange.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/rating/Stars.h"
+
+#include <QApplication>
+#include <QDate>
+#include <QLabel>
+#include <QTextEdit>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+class SearchPane : public SearchTest {
+protected:
+    Numbers search(const std::vector<RowEntry>& rows, const QString& scope = {}) const
+    {
+        Enter(pane(), rows);
+        if (!scope.isEmpty())
+            Choose(pane(), "Search scope", scope);
+        ButtonOf(pane(), "Search").click();
+        settle();
+        return showing();
+    }
+
+    Numbers quickSearch(const wchar_t* text) const
+    {
+        library().messages().Send(QuickSearchRequest{
+            .search = {.terms = {{SearchOp::And, Field::AnyField, L"Any Field", SearchOp::Contains, text}}}});
+        return showing();
+    }
+
+    static bool runOption(std::string_view id) { return CommandRouter::shared().run(id, &pane()); }
+    static QString title() { return pane().findChild<QLabel*>()->text(); }
+    static QString scope() { return PopupOf(pane(), "Search scope").currentText(); }
+    static QTextEdit* textOf(int row) { return RowsOf(pane())[row]->findChild<QTextEdit*>(); }
+    void expectAlert(std::string_view key)
+    {
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(wLocalString(key)));
+    }
+
+    const QStringList builtInRows{"Author|Contains|", "And|Year|Contains|", "And|Title|Contains|"};
+};
+
+TEST_F(SearchPane, StartsWithThreeRowsAndSearchesOnReturn)
+{
+    EXPECT_EQ(RowTexts(pane()), builtInRows);
+    EXPECT_EQ(title(), "Search");
+    EXPECT_FALSE(ButtonOf(pane(), "Search").isEnabled());
+    ASSERT_EQ(QApplication::focusWidget(), textOf(0));
+
+    QTest::keyClicks(textOf(0), "smith");
+    ButtonOf(pane(), "Match Case").click();
+    QTest::keyClick(textOf(0), Qt::Key_Return);
+    expectAlert("IDS_SEARCH_CONTROLLER_MSG");
+    EXPECT_EQ(groups().currentGroup().kind, GroupKind::AllReferences);
+
+    ButtonOf(pane(), "Match Case").click();
+    QTest::keyClick(textOf(0), Qt::Key_Return);
+    EXPECT_EQ(groups().currentGroup().kind, GroupKind::SearchResults);
+    EXPECT_EQ(showing(), (Numbers{1, 2}));
+    EXPECT_EQ(RowTexts(pane()).front(), "Author|Contains|smith");
+}
+
+TEST_F(SearchPane, JoinsAndComparesAsTheRowsSay)
+{
+    EXPECT_EQ(search({{"Title", "cell"}}), (Numbers{1, 2, 3}));
+    ButtonOf(pane(), "Match Words").click();
+    EXPECT_EQ(search({{"Title", "cell"}}), (Numbers{1, 3}));
+    ButtonOf(pane(), "Match Words").click();
+
+    EXPECT_EQ(search({{"Author", "Smith"}, {"Year", "2010", {}, "Or"}, {"Title", "divide", {}, "Not"}}),
+              (Numbers{1, 3}));
+    EXPECT_EQ(search({{"Title", "cell", "Field ends with"}}), Numbers{3});
+    EXPECT_EQ(search({{"Year", "2001", "Is less than or equal to"}}), (Numbers{1, 4}));
+}
+
+TEST_F(SearchPane, CombinesWithTheShowingReferences)
+{
+    search({{"Author", "Smith"}});
+    EXPECT_EQ(search({{"Author", "Jones"}}, "Add to showing references"), (Numbers{1, 2, 3}));
+    EXPECT_EQ(search({{"Year", "2010"}}, "Search showing references"), (Numbers{2, 3}));
+    EXPECT_EQ(search({{"Year", "2010"}}, "Omit from showing references"), (Numbers{2, 3}));
+    expectAlert("IDS_SEARCH_CONTROLLER_DUPLICATE");
+    EXPECT_EQ(search({{"Author", "Smith"}}, "Omit from showing references"), Numbers{3});
+    EXPECT_EQ(search({{"Year", "1999"}}, "Search showing references"), Numbers{3});
+    expectAlert("IDS_SEARCH_CONTROLLER_MSG");
+}
+
+TEST_F(SearchPane, SearchesTheSelectedGroupOrSetAndRemembersEachOnesSearch)
+{
+    const std::string set = groups().createGroupSet(L"Mine");
+    groups().postGroup(L"B", records({3}).get(), set);
+    const std::string a = groups().postGroup(L"A", records({1, 2}).get(), set);
+    EXPECT_EQ(title(), "Search - A");
+    EXPECT_EQ(scope(), "Search Whole Group");
+    EXPECT_EQ(quickSearch(L"2010"), Numbers{2});
+    EXPECT_EQ(quickSearch(L"2001"), Numbers{1});
+    EXPECT_EQ(groups().currentGroup().id, a);
+    EXPECT_EQ(search({{"Year", "2010"}}), Numbers{2});
+    EXPECT_EQ(title(), "Search");
+    EXPECT_EQ(scope(), "Search Whole Library");
+
+    groups().selectGroup(set);
+    EXPECT_EQ(title(), "Search Group Set - Mine");
+    EXPECT_EQ(scope(), "Search Whole Group Set");
+    EXPECT_EQ(search({{"Year", "2001", "Is greater than"}}), (Numbers{2, 3}));
+
+    groups().selectGroup(a);
+    EXPECT_EQ(RowTexts(pane()), QStringList{"Year|Contains|2010"});
+}
+
+TEST_F(SearchPane, NarrowsTheTrashInPlace)
+{
+    library().messages().Send(AddToTrash{.records = records({1, 3})});
+    groups().selectGroup(kTrashId);
+    EXPECT_EQ(quickSearch(L"Smith"), Numbers{1});
+    groups().displayCurrentGroup();
+    EXPECT_EQ(search({{"Year", "2010"}}, "Search showing references"), Numbers{3});
+    EXPECT_TRUE(groups().isTrashActive());
+    EXPECT_EQ(search({{"Year", "2010"}}, "Search Whole Library"), Numbers{2});
+}
+
+TEST_F(SearchPane, TellsAFailureFromFindingNothing)
+{
+    library().messages().Send(QuickSearchRequest{
+        .search = {.terms = {{SearchOp::And, Field::None, L"No such field", SearchOp::Contains, L"x"}}}});
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be completed")));
+}
+
+TEST_F(SearchPane, SearchesForTheDateAndStarsThatItShows)
+{
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    EXPECT_EQ(search({{"Added to Library", {}, "Is"}}), (Numbers{1, 2, 3, 4}));
+    Enter(pane(), {{"Notes", {}, "Contains"}});
+    EXPECT_EQ(RowTexts(pane()), QStringList{"Notes|Contains|" + today});
+
+    textOf(0)->clear();
+    Enter(pane(), {{"Rating"}});
+    EXPECT_EQ(RowTexts(pane()), QStringList{"Rating|Is|100"});
+    EXPECT_EQ(PopupOf(*RowsOf(pane())[0], "Comparison").count(), 5);
+    QTest::mouseClick(RowsOf(pane())[0]->findChild<RatingSearchControlCell*>(), Qt::LeftButton, {},
+                      {5 * Stars::kSide / 2, Stars::kSide / 2});
+    EXPECT_EQ(RowTexts(pane()), QStringList{"Rating|Is|60"});
+    StoreXML(*library().getDatabase(), ids.back(), MakeRecord({{Field::Rating, L"60"}}), false);
+    EXPECT_EQ(search({{}}), Numbers{4});
+}
+
+TEST_F(SearchPane, KeepsOneToTenRowsAndTheirJoints)
+{
+    Choose(*RowsOf(pane())[2], "Operator", "Not");
+    ButtonOf(*RowsOf(pane())[0], "Add a row").click();
+    ButtonOf(*RowsOf(pane())[0], "Remove this row").click();
+    EXPECT_EQ(RowTexts(pane()),
+              (QStringList{"Any Field|Contains|", "And|Year|Contains|", "Not|Title|Contains|"}));
+
+    Enter(pane(), std::vector<RowEntry>(11));
+    EXPECT_EQ(RowsOf(pane()).size(), 10);
+    Enter(pane(), {{}});
+    EXPECT_FALSE(ButtonOf(*RowsOf(pane())[0], "Remove this row").isEnabled());
+}
+
+TEST_F(SearchPane, MovesBetweenRowsAndInsertsLineBreaks)
+{
+    for (const auto& [key, row] :
+         {std::pair{Qt::Key_Up, 2}, {Qt::Key_Down, 0}, {Qt::Key_Down, 1}, {Qt::Key_Up, 0}}) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        EXPECT_EQ(QApplication::focusWidget(), textOf(row));
+    }
+
+    StoreXML(*library().getDatabase(), {}, MakeRecord({{Field::Author, L"Smith\rJones"}}), false);
+    settle();
+    const int oneLine = textOf(0)->sizeHint().height();
+    QTest::keyClicks(textOf(0), "smith");
+    EXPECT_TRUE(runOption("search.insertReturn"));
+    QTest::keyClicks(textOf(0), "jones");
+    EXPECT_GT(textOf(0)->sizeHint().height(), oneLine);
+    EXPECT_EQ(search({{}}), Numbers{5});
+}
+
+TEST_F(SearchPane, ASavedSearchComesBackAndConvertsWithItsJoints)
+{
+    const CPath file = folder / "Mine.qmq";
+    EXPECT_EQ(search({{"First Author", "Smith"}, {"Year", "1999", "Is", "Or"}}), (Numbers{1, 2, 4}));
+    const QStringList saved = RowTexts(pane());
+    filePanels.answer(file);
+    runOption("search.save");
+
+    runOption("search.restoreDefault");
+    EXPECT_FALSE(runOption("search.convertToSmartGroup"));
+    const std::string bytes = *CFileUtils::read(file);
+    filePanels.answer(folder.write("Short.qmq", bytes.substr(0, bytes.size() - 20)));
+    runOption("search.load");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"Short.qmq\" could not be opened")));
+    EXPECT_EQ(RowTexts(pane()), builtInRows);
+
+    filePanels.answer(file);
+    runOption("search.load");
+    EXPECT_EQ(RowTexts(pane()), saved);
+    EXPECT_TRUE(runOption("search.convertToSmartGroup"));
+    EXPECT_EQ(title(), "Search Smart Group - Converted Search");
+    EXPECT_EQ(membersOf(groups().currentGroup().id), (Numbers{1, 2, 4}));
+
+    filePanels.answer(folder / "Missing" / "Mine.qmq");
+    runOption("search.save");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be saved")));
+}
+
+TEST_F(SearchPane, TheDefaultSearchKeepsAllButItsValuesUnlessItIsDamaged)
+{
+    const CPath file = CGlobalSearchSettings::DefaultSearchFile();
+    CDir::remove(file.get_item(CPath::item_parent));
+    Enter(pane(), {{"Title", "cell"}, {"Keywords", "x", "Word begins with", "Not"}});
+    ButtonOf(pane(), "Match Words").click();
+    runOption("search.setDefault");
+    restart();
+    EXPECT_EQ(RowTexts(pane()), (QStringList{"Title|Contains|", "Not|Keywords|Word begins with|"}));
+    EXPECT_TRUE(ButtonOf(pane(), "Match Words").isChecked());
+
+    ASSERT_TRUE(CFileUtils::write(file, CFileUtils::read(file)->substr(0, 100)));
+    restart();
+    EXPECT_EQ(RowTexts(pane()), builtInRows);
+    EXPECT_FALSE(ButtonOf(pane(), "Match Words").isChecked());
+}
+
+// Its searches run until they are cancelled.
+class SlowSource : public ISearchSource {
+public:
+    std::wstring GetSearchTitle() const override { return L"Catalogue"; }
+    SearchChoices<SearchScope> GetSearchOptionList() const override
+    {
+        return {{SearchScope::Whole, L"Anew"}};
+    }
+    SearchChoices<Field> GetFieldLists(SearchScope) const override { return {{Field::Year, L"Title"}}; }
+    SearchChoices<SearchOp> GetSearchOperations(SearchScope, Field) const override
+    {
+        return {{SearchOp::Contains, L"Contains"}};
+    }
+    bool SearchesLocally(SearchScope) const override { return false; }
+    void ConvertSearchSpec(SearchSpec&) override {}
+    void Search(const SearchSpec&) override { become(Activity::Running); }
+    Activity activity() const override { return m_activity; }
+    void Pause(bool pause) override { become(pause ? Activity::Paused : Activity::Running); }
+    void Cancel() override { become(Activity::Idle); }
+
+private:
+    void become(Activity activity)
+    {
+        m_activity = activity;
+        emit activityChanged();
+    }
+
+    Activity m_activity = Activity::Idle;
+};
+
+TEST_F(SearchPane, OffersPausesAndCancelsAnotherSourcesSearch)
+{
+    auto* source = new SlowSource;
+    source->setParent(library().window());
+    library().providers().find<CSearchController>()->setSourceFinder(
+        [source](const GroupInfo& group) { return group.kind == GroupKind::Plain ? source : nullptr; });
+    Enter(pane(), {{"Title", "cell"}});
+    groups().postGroup(L"Far", records({1}).get());
+    EXPECT_EQ(title(), "Catalogue");
+    EXPECT_FALSE(ButtonOf(pane(), "Match Case").isEnabled());
+    EXPECT_FALSE(runOption("search.convertToSmartGroup"));
+    EXPECT_FALSE(runOption("search.pauseResume"));
+
+    ButtonOf(pane(), "Search").click();
+    EXPECT_TRUE(runOption("search.pauseResume"));
+    EXPECT_EQ(stateOf("search.pauseResume", &pane()).title, "Resume");
+    ButtonOf(pane(), "Cancel").click();
+    EXPECT_EQ(source->activity(), ISearchSource::Activity::Idle);
+
+    groups().selectGroup(kAllReferencesId);
+    EXPECT_EQ(search({{}}), (Numbers{1, 2, 3}));
+}
+
+} // namespace
