@@ -11,6 +11,7 @@
 #include "desktop/editor/EditorFeature.h"
 #include "desktop/files/LibraryFiles.h"
 #include "desktop/groups/GroupsFeature.h"
+#include "desktop/import/ImportFeature.h"
 #include "desktop/library/LibraryFeature.h"
 #include "desktop/scripting/ScriptServer.h"
 #include "desktop/search/SearchFeature.h"
@@ -36,6 +37,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<GroupsFeature>());
     features.push_back(std::make_unique<SearchFeature>());
     features.push_back(std::make_unique<ContentManagerFactory>());
+    features.push_back(std::make_unique<ImportFeature>());
     features.push_back(std::make_unique<EditorFeature>());
     features.push_back(std::make_unique<LibraryFiles>());
     features.push_back(std::make_unique<ScriptServer>());

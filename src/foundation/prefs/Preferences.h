@@ -60,6 +60,7 @@ inline constinit CPrefBool bFindFullTextUseDOI{"FindFullTextUseDOI", true};
 inline constinit CPrefBool bFindFullTextUseOpenURL{"FindFullTextUseOpenURL", true};
 inline constinit CPrefString strFindFullTextAuthenticateUrl{"FindFullTextAuthenticateUrl"};
 inline constinit CPrefString strOpenURLPath{"openURLPath"};
+inline constinit CPrefString strDoiResolverHost{"DoiResolverHost", L"doi.org"};
 inline constinit CPrefBool bFindFullTextInvokeAfterImport{"FindFullTextInvokeAfterImport", false};
 inline constinit CPrefString strLinksGatewayBaseUrl{"onlineBaseURL",
                                                     L"https://gateway.quillmark.invalid/links/resolve"};

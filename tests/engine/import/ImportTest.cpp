@@ -249,7 +249,7 @@ TEST_F(Import, SaysWhyAFileCannotBeImported)
         {ImportOption::Ris, junk, "No references"},
         {ImportOption::Ris, "", "No references"},
         {ImportOption::Detect, "00100nam  2200049 a 4500245" + junk, "No references"},
-        {ImportOption::Ris, risOf({"A"}) + "TY  - JOUR\nTI  - " + std::string(5 << 20, 'x'), "Line 7 "},
+        {ImportOption::Ris, risOf({"A"}) + "TY  - JOUR\nTI  - " + std::string(33 << 20, 'x'), "Line 7 "},
         {ImportOption::Xml, "<xml><records><record><titles><title>A</title></titles></record><record><tit",
          "incomplete"},
         {ImportOption::TabDelimited, "Title\tColour\nA\tred", "Colour"},

@@ -8,8 +8,8 @@ namespace Engine {
 // control characters other than the tab and MARC's subfield mark become spaces.
 class LineReader {
 public:
-    // No reference is anywhere near it, and a library can't work with fields that are.
-    static constexpr std::size_t kMaxLength = 4 << 20;
+    // Also of a whole record; one with thousands of authors and their addresses has a few megabytes.
+    static constexpr std::size_t kMaxLength = 32 << 20;
 
     // The bytes must outlive it.
     LineReader(std::string_view bytes, std::string_view translation);

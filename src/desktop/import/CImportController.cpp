@@ -1,0 +1,120 @@
+#include "desktop/import/CImportController.h"
+
+#include "desktop/import/ImportResults.h"
+#include "desktop/import/LinkConversion.h"
+#include "desktop/import/pdf/FolderImport.h"
+#include "desktop/import/pdf/PdfImport.h"
+#include "desktop/import/watch/WatchedFolder.h"
+#include "desktop/shell/attachments/CPdfFieldHelper.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+
+using namespace Quillmark;
+
+CImportController::CImportController(ILibraryWindow& library)
+    : CGeneralController(library), m_library(library)
+{
+    Listen(&CImportController::handleImportRequest);
+    messages().Listen<ConvertUnknownLink>(
+        this, [](ConvertUnknownLink& link) { link.field = ConvertLink(link.text); });
+}
+
+bool CImportController::canImport() const
+{
+    return m_library.displayMode() != DisplayMode::Online && !m_library.getUserDatabase()->IsReadOnly();
+}
+
+void CImportController::importWatchedFolder(WatchedFolder& folder)
+{
+    const std::vector<CPath> files = folder.filesToImport();
+    if (files.empty())
+        return;
+    ImportResults results(m_library);
+    // The files are about to move, so the library needs copies.
+    PdfImport pdfs(m_library, {.duplicates = DuplicateHandling::ImportAll, .copyFiles = true}, results);
+    pdfs.importEach(files, [&](const CPath& file, const PdfImport::Outcome& outcome) {
+        if (outcome.failed)
+            folder.leaveAlone(file);
+        else
+            folder.moveAway(file);
+    });
+    results.display(DuplicateHandling::ImportAll);
+}
+
+void CImportController::handleImportRequest(ImportRequest& request)
+{
+    ImportSpec spec = request.spec;
+    if (const CPath library = LibraryFileOf(spec.file_path); !library.empty())
+        spec.file_path = library;
+
+    ImportResults results(m_library);
+    if (spec.file_path.is_directory())
+        importFolder(spec, results);
+    else
+        request.unknownFormat = !importFile(spec, results);
+    results.display(spec.duplicates);
+
+    request.imported = results.imported()->GetCount();
+    if (request.imported == 0)
+        return;
+    if (spec.find_full_text)
+        messages().Send(StartFindFullText{.records = results.imported()});
+    if (spec.import_option == ImportOption::Xml || spec.import_option == ImportOption::Library)
+        checkLinks(*results.imported());
+}
+
+bool CImportController::importFile(const ImportSpec& spec, ImportResults& results)
+{
+    const bool detect = spec.import_option == ImportOption::Detect;
+    if (spec.import_option == ImportOption::Pdf || (detect && CPdfFieldHelper::IsPdfFile(spec.file_path))) {
+        PdfImport(m_library, {spec.duplicates, CPdfFieldHelper::GetCopyToPdfFolderPref()}, results)
+            .import(spec.file_path, GetProgressService().get());
+        return true;
+    }
+
+    const ILibraryWindow* source = QMDocumentController::shared().documentForFileName(spec.file_path);
+    const auto showing = source ? source->currentRecordList() : nullptr;
+    IImportExtension::Result result;
+    const Status status = GetImportExtension()->ImportFile(
+        {spec.import_option, spec.file_path.utf8(), spec.filter_path.utf8(), spec.text_translation,
+         showing.get()},
+        *m_library.getUserDatabase(), spec.duplicates, GetProgressService().get(), result);
+    if (detect && status == Status::NotFound && result.message.empty())
+        return false;
+    if (status != Status::Ok) {
+        results.reportFailure(spec.file_path, status, Common::UTF8ToWide(result.message));
+        return true;
+    }
+    results.add(result);
+    processLinks(*result.imported);
+    if (result.duplicates)
+        processLinks(*result.duplicates);
+    return true;
+}
+
+void CImportController::importFolder(const ImportSpec& spec, ImportResults& results)
+{
+    if (spec.import_option == ImportOption::Pdf)
+        FolderImport(m_library, spec, results).run();
+    else
+        results.reportFailure(spec.file_path, Status::Failed, wLocalString("IDS_IMPORT_FOLDER_NEEDS_PDF"));
+}
+
+void CImportController::processLinks(const OVServices::IRecordList& records)
+{
+    LinkCounts counts;
+    if (records.GetCount() > 0 && CPdfFieldHelper::GetCopyToPdfFolderPref())
+        ReportOnError(GetDatabaseExtension()->ConvertLinks(records, GetProgressService().get(), counts));
+}
+
+void CImportController::checkLinks(const OVServices::IRecordList& records)
+{
+    CBasePtr<OVServices::IRecordList> missing;
+    FailOnError(GetDatabaseExtension()->FindMissingLinks(records, GetProgressService().get(), missing));
+    if (auto* groups = m_library.providers().find<ILibraryGroups>(); groups && missing->GetCount() > 0)
+        groups->postAutoGroup(GroupKind::MissingLinks, *missing);
+}

@@ -1,0 +1,145 @@
+#include "desktop/import/ImportAccessory.h"
+
+#include "desktop/content/ContentManagerFactory.h"
+#include "desktop/shell/popups/PopupLoaders.h"
+#include "foundation/strings/LocalString.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "sharedkit/QMHelpContext.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+
+using namespace Quillmark;
+
+namespace {
+
+constexpr std::string_view kOptionKey = "defaultImportOption";
+constexpr std::string_view kDuplicatesKey = "defaultDuplicates";
+constexpr std::string_view kTranslationKey = "defaultTextTranslation";
+
+struct FixedOption {
+    const char* title;
+    ImportOption option;
+    bool createGroupSet = false;
+};
+
+constexpr FixedOption kFixedOptions[] = {
+    {"PDF File or Folder", ImportOption::Pdf},
+    {"PDF Folder as a Group Set", ImportOption::Pdf, true},
+    {"Quillmark Library", ImportOption::Library},
+    {"Quillmark Tagged Text", ImportOption::TaggedText},
+    {"Refer", ImportOption::Refer},
+    {"Tab Delimited", ImportOption::TabDelimited},
+    {"RIS", ImportOption::Ris},
+    {"Citation Index", ImportOption::CitationIndex},
+    {"Detect the Format", ImportOption::Detect},
+    {"Quillmark XML", ImportOption::Xml},
+};
+
+// What an item after the fixed ones is.
+enum ItemKind { Fixed, FilterPicker, Filter, ConnectionPicker, Connection };
+
+ContentFiles& filesOf(ContentKind kind)
+{
+    return ContentManagerFactory::shared().files(kind);
+}
+
+void restorePosition(QComboBox& popup, std::string_view key)
+{
+    if (const auto position = PreferenceDomain::application().integer(key);
+        position > 0 && position < popup.count())
+        popup.setCurrentIndex(static_cast<int>(position));
+}
+
+} // namespace
+
+ImportAccessory::ImportAccessory()
+    : m_importOptions(new QComboBox), m_duplicates(new QComboBox), m_textTranslation(new QComboBox)
+{
+    QMHelpContext::setSecretIdentity(this, "Import");
+    m_importOptions->setObjectName("importOptions");
+    m_importOptions->setMaxVisibleItems(30);
+    m_duplicates->setObjectName("duplicates");
+    auto* form = new QFormLayout(this);
+    form->setContentsMargins({});
+    form->addRow(qLocalString("Import o&ption:"), m_importOptions);
+    form->addRow(qLocalString("&Duplicates:"), m_duplicates);
+    form->addRow(qLocalString("Te&xt translation:"), m_textTranslation);
+
+    fillImportOptions();
+    selectDefaultOption();
+    connect(m_importOptions, &QComboBox::activated, this, &ImportAccessory::onImportOption);
+    // In the order of DuplicateHandling.
+    m_duplicates->addItems({qLocalString("Import All"), qLocalString("Discard Duplicates"),
+                            qLocalString("Import into Duplicates Library")});
+    restorePosition(*m_duplicates, kDuplicatesKey);
+    LoadEncodingsIntoPopup(*m_textTranslation);
+    restorePosition(*m_textTranslation, kTranslationKey);
+}
+
+ImportSpec ImportAccessory::getImportSpec(const CPath& file) const
+{
+    const QString title = m_importOptions->currentText();
+    PreferenceDomain::application().setValues({{kOptionKey.data(), title},
+                                               {kDuplicatesKey.data(), m_duplicates->currentIndex()},
+                                               {kTranslationKey.data(), m_textTranslation->currentIndex()}});
+    ImportSpec spec{.import_option = ImportOption::Filter,
+                    .file_path = file,
+                    .duplicates = DuplicateHandling{m_duplicates->currentIndex()},
+                    .text_translation = m_textTranslation->currentText().toStdString(),
+                    .include_subfolders = true};
+    if (const int kind = m_importOptions->currentData().toInt(); kind == Fixed) {
+        const FixedOption& fixed = kFixedOptions[m_importOptions->currentIndex()];
+        spec.import_option = fixed.option;
+        spec.create_group_set = fixed.createGroupSet;
+    } else {
+        const CPath path =
+            filesOf(kind == Connection ? ContentKind::Connection : ContentKind::Filter).pathOf(title);
+        spec.filter_path = path.empty() ? CPath(title) : path;
+    }
+    spec.find_full_text = Common::Preferences::bFindFullTextInvokeAfterImport &&
+                          spec.import_option != ImportOption::Pdf &&
+                          spec.import_option != ImportOption::Library;
+    return spec;
+}
+
+void ImportAccessory::fillImportOptions()
+{
+    QComboBox& popup = *m_importOptions;
+    popup.clear();
+    for (const FixedOption& fixed : kFixedOptions)
+        popup.addItem(qLocalString(fixed.title), Fixed);
+    popup.insertSeparator(popup.count());
+    popup.addItem(qLocalString("Other Filters..."), FilterPicker);
+    for (const QString& name : filesOf(ContentKind::Filter).getFavorites())
+        popup.addItem(name, Filter);
+    popup.insertSeparator(popup.count());
+    popup.addItem(qLocalString("Use Connection File..."), ConnectionPicker);
+    if (!m_connection.isEmpty())
+        popup.addItem(m_connection, Connection);
+}
+
+void ImportAccessory::selectDefaultOption()
+{
+    const QString title = PreferenceDomain::application().string(kOptionKey);
+    const int last = title.isEmpty() ? -1 : m_importOptions->findText(title);
+    const auto detect = std::ranges::find(kFixedOptions, ImportOption::Detect, &FixedOption::option);
+    m_importOptions->setCurrentIndex(last >= 0 ? last : static_cast<int>(detect - kFixedOptions));
+}
+
+void ImportAccessory::onImportOption(int index)
+{
+    const int kind = m_importOptions->itemData(index).toInt();
+    if (kind != FilterPicker && kind != ConnectionPicker)
+        return;
+    const QString name = ContentManagerFactory::shared().showPicker(
+        kind == FilterPicker ? ContentKind::Filter : ContentKind::Connection, this);
+    if (kind == ConnectionPicker && !name.isEmpty())
+        m_connection = name;
+    fillImportOptions();
+    if (name.isEmpty())
+        return selectDefaultOption();
+    // A filter and a connection may have one name.
+    m_importOptions->setCurrentIndex(kind == ConnectionPicker ? m_importOptions->count() - 1
+                                                              : m_importOptions->findText(name));
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "desktop/shell/library/ImportMessages.h"
+
+#include <QWidget>
+
+class QComboBox;
+
+// The choices below the Import panel's file name: the format or filter, what to do with duplicates, and the
+// text translation. It begins with those of the last import.
+class ImportAccessory : public QWidget {
+public:
+    ImportAccessory();
+
+    // Also remembers the choices.
+    Quillmark::ImportSpec getImportSpec(const CPath& file) const;
+
+private:
+    void fillImportOptions();
+    void selectDefaultOption();
+    void onImportOption(int index);
+
+    QComboBox* m_importOptions;
+    QComboBox* m_duplicates;
+    QComboBox* m_textTranslation;
+    QString m_connection; // The one that the user has picked.
+};

@@ -1,0 +1,39 @@
+#include "desktop/import/LinkConversion.h"
+
+#include "foundation/net/URLDownload.h"
+#include "foundation/text/QtText.h"
+#include "foundation/text/TextPieces.h"
+#include "widgets/urls/QMURL.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace {
+
+bool isWebAddress(const QString& text)
+{
+    return text.startsWith("http://", Qt::CaseInsensitive) ||
+           text.startsWith("https://", Qt::CaseInsensitive);
+}
+
+Field attachmentOf(const CPath& file, std::wstring& text)
+{
+    const QUrl address = QUrl::fromLocalFile(QFileInfo(file.qstring()).absoluteFilePath());
+    text = address.toString(QUrl::FullyEncoded).toStdWString();
+    return Field::FileAttachments;
+}
+
+} // namespace
+
+Field ConvertLink(std::wstring& text)
+{
+    text = std::wstring(Common::Trim(text));
+    if (isWebAddress(ToQString(text))) {
+        const QMURL::DownloadResult download = QMURL::DownloadURL({.address = text});
+        return download ? attachmentOf(download.file, text) : Field::Url;
+    }
+    if (QMURL::HasScheme(text))
+        return Field::Url;
+    const CPath file = text;
+    return file.exists() && !file.is_directory() ? attachmentOf(file, text) : Field::Notes;
+}

@@ -1,0 +1,120 @@
+#include "desktop/import/pdf/PdfImport.h"
+
+#include "desktop/import/ImportResults.h"
+#include "desktop/import/pdf/CDoiSearchHelper.h"
+#include "desktop/shell/attachments/CPdfFieldHelper.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/features/IDoiLookup.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/record/RecordXml.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/TextPieces.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "services/IPdfFileService.h"
+#include "widgets/progress/QMProgressWindowController.h"
+
+using namespace Quillmark;
+
+namespace {
+
+std::vector<std::string> doisOf(const CPath& file)
+{
+    CBasePtr<IPdfFile> pdf;
+    std::vector<std::string> dois;
+    if (GetPdfFileService()->OpenPdf(file.utf8(), pdf) != Status::Ok || pdf->GetDois(dois) != Status::Ok)
+        return {};
+    return dois;
+}
+
+std::string placeholderFor(const CPath& file, std::span<const std::string> dois)
+{
+    QMRecord record;
+    record.SetField(Field::Title, L'<' + file.copy_unicode_item(CPath::item_name) + L'>');
+    record.SetField(Field::Doi, Common::UTF8ToWide(Common::Join(dois, "\r")));
+    return RecordXmlDocument(record);
+}
+
+} // namespace
+
+PdfImport::PdfImport(ILibraryWindow& library, Options options, ImportResults& results)
+    : m_library(library), m_options(options), m_results(results)
+{
+}
+
+PdfImport::Outcome PdfImport::import(const CPath& file, OVServices::IProgress* progress)
+{
+    if (!CPdfFieldHelper::IsPdfFile(file))
+        return fail(file, Status::Failed, wLocalString("IDS_IMPORT_NOT_A_PDF"));
+    const std::vector<std::string> dois = doisOf(file);
+    if (const RecordId match = CDoiSearchHelper(*m_library.getUserDatabase(), dois).GetMatchingRecord())
+        return attachToMatchingRecord(match, file);
+
+    auto* lookup = Providers::application().find<IDoiLookup>();
+    const std::string found = lookup && !dois.empty() ? lookup->findRecord(m_library, dois, progress) : "";
+    return importRecord(found.empty() ? placeholderFor(file, dois) : found, file);
+}
+
+void PdfImport::importEach(std::span<const CPath> files,
+                           const std::function<void(const CPath&, const Outcome&)>& done)
+{
+    QMProgressWindowController progress(qLocalString("Importing..."), 0, static_cast<int>(files.size()));
+    progress.beginProgress();
+    for (int i = 0; i < std::ssize(files) && progress.updateProgress(i); ++i)
+        done(files[i], import(files[i], nullptr));
+}
+
+PdfImport::Outcome PdfImport::attachToMatchingRecord(const RecordId& id, const CPath& file)
+{
+    const auto* editors = m_library.providers().find<IReferenceEditors>();
+    IReferenceEditor* editor = editors ? editors->getOpenEditor(id) : nullptr;
+    if (editor ? !editor->doAppendPdfLink(file, m_options.copyFiles, true)
+               : !attach(*m_library.getUserDatabase(), id, file))
+        return fail(file, Status::Failed, wLocalString("IDS_IMPORT_NOT_ATTACHED"));
+    m_results.addMatched(id);
+    return {id};
+}
+
+PdfImport::Outcome PdfImport::importRecord(std::string_view recordXml, const CPath& file)
+{
+    const auto library = m_library.getUserDatabase();
+    IImportExtension::Result result;
+    if (const Status status =
+            GetImportExtension()->ImportXml(recordXml, *library, m_options.duplicates, nullptr, result);
+        status != Status::Ok)
+        return fail(file, status, Common::UTF8ToWide(result.message));
+
+    const auto holder = result.duplicates ? result.duplicatesLibrary : library;
+    const auto stored = result.duplicates ? result.duplicates : result.imported;
+    if (stored->GetCount() > 0 && !attach(*holder, stored->GetRecordID(0), file)) {
+        ReportOnError(holder->DeleteRecords(*stored, nullptr));
+        return fail(file, Status::Failed, wLocalString("IDS_IMPORT_NOT_ATTACHED"));
+    }
+    m_results.add(result);
+    return {result.imported->GetCount() > 0 ? result.imported->GetRecordID(0) : RecordId()};
+}
+
+bool PdfImport::attach(OVServices::IDatabase& database, const RecordId& id, const CPath& file) const
+{
+    bool attached = false;
+    RunReportingFailures([&] {
+        QMRecord record;
+        LoadXML(id, record);
+        CStyledString links = record.GetField(Field::FileAttachments);
+        CPdfFieldHelper files(database, links);
+        if (!files.AppendLink(links, record, file, m_options.copyFiles, true))
+            return;
+        record.SetField(Field::FileAttachments, links);
+        StoreXML(database, id, record, false);
+        files.CommitChanges(links);
+        attached = true;
+    });
+    return attached;
+}
+
+PdfImport::Outcome PdfImport::fail(const CPath& file, Status status, const std::wstring& reason) const
+{
+    m_results.reportFailure(file, status, reason);
+    return {.failed = true};
+}

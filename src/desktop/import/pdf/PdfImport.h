@@ -1,0 +1,41 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+#include "services/IImportService.h"
+
+#include <functional>
+
+class ILibraryWindow;
+class ImportResults;
+
+// Makes references of PDFs. A PDF is attached to the reference that has its DOI; or else to one that an
+// online lookup of the DOI describes; or else to one that is named after the file.
+class PdfImport {
+public:
+    struct Options {
+        Quillmark::DuplicateHandling duplicates;
+        bool copyFiles; // Into the library's own folder.
+    };
+
+    struct Outcome {
+        RecordId reference = {}; // Empty after a failure, and for a duplicate.
+        bool failed = false;     // The user has been told, and the library is as it was.
+    };
+
+    PdfImport(ILibraryWindow& library, Options options, ImportResults& results);
+
+    Outcome import(const CPath& file, OVServices::IProgress* progress);
+    // Under one progress bar. Cancelling keeps what has been imported.
+    void importEach(std::span<const CPath> files,
+                    const std::function<void(const CPath&, const Outcome&)>& done);
+
+private:
+    Outcome attachToMatchingRecord(const RecordId& id, const CPath& file);
+    Outcome importRecord(std::string_view recordXml, const CPath& file);
+    bool attach(OVServices::IDatabase& database, const RecordId& id, const CPath& file) const;
+    Outcome fail(const CPath& file, Status status, const std::wstring& reason) const;
+
+    ILibraryWindow& m_library;
+    Options m_options;
+    ImportResults& m_results;
+};

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "desktop/shell/messages/MessageBus.h"
+#include "foundation/files/CPath.h"
+#include "services/FieldID.h"
+#include "services/IImportService.h"
+
+// What a library's import controller hears and tells on its messages().
+
+namespace Quillmark {
+
+struct ImportSpec {
+    ImportOption import_option = ImportOption::Detect;
+    CPath file_path;        // With ImportOption::Pdf it may be a folder.
+    CPath filter_path = {}; // For ImportOption::Filter: the path or name of a filter or a connection.
+    DuplicateHandling duplicates = DuplicateHandling::ImportAll;
+    std::string text_translation = std::string(kNoTranslation);
+    bool include_subfolders = false;
+    bool create_group_set = false;
+    bool find_full_text = false;
+};
+
+} // namespace Quillmark
+
+// Imports, shows what came in and tells the user of any failure, but for one: `unknownFormat`.
+struct ImportRequest : Controller::Message<34079> {
+    Quillmark::ImportSpec spec;
+    int imported = 0;           // Comes back, as does the next.
+    bool unknownFormat = false; // ImportOption::Detect found none.
+};
+
+// Sorts a text that is meant as a link to a full text into the field where it belongs, and rewrites it for
+// that field. A file on the web is downloaded.
+struct ConvertUnknownLink : Controller::Message<34080> {
+    std::wstring text;
+    Field field = Field::None; // Comes back: FileAttachments, Url or Notes.
+};
+
+// Sent after an import, when the preference asks for it.
+struct StartFindFullText : Controller::Message<1649> {
+    CBasePtr<OVServices::IRecordList> records;
+};

@@ -1,0 +1,314 @@
+#include "desktop/import/ImportFeature.h"
+#include "desktop/import/pdf/CDoiFieldHelper.h"
+#include "desktop/shell/features/IDoiLookup.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/ImportMessages.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/record/RecordXml.h"
+#include "gateway/RecordExchange.h"
+#include "support/TestPdf.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTest>
+
+using namespace Quillmark;
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using testing::EndsWith;
+using testing::HasSubstr;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+std::string risOf(std::initializer_list<const char*> titles)
+{
+    std::string text;
+    for (const char* title : titles)
+        text.append("TY  - JOUR\nAU  - Li, Bo\nTI  - ").append(title).append("\nER  - \n");
+    return text;
+}
+
+std::string pdfWith(const std::string& text = "A paper")
+{
+    return TestPdf{.pages = {text}}.bytes();
+}
+
+std::vector<std::string> shown(const ILibraryWindow& library, Field field = Field::Title)
+{
+    return TextsOf(*library.currentRecordList(), field);
+}
+
+ILibraryGroups& groupsOf(ILibraryWindow& library)
+{
+    return *library.providers().find<ILibraryGroups>();
+}
+
+class OnePaperOnline : public QObject, public IDoiLookup {
+    std::string findRecord(ILibraryWindow&, std::span<const std::string> dois,
+                           OVServices::IProgress*) override
+    {
+        return dois.front() == "10.1000/online" ? RecordXmlDocument(MakeRecord({{Field::Title, L"Found"}}))
+                                                : "";
+    }
+};
+
+class ImportTest : public ApplicationTest {
+protected:
+    static constexpr auto kSettleTime = 60ms;
+
+    FeatureList createFeatures() override
+    {
+        FeatureList features = CreateFeatures();
+        for (auto& feature : features) {
+            if (dynamic_cast<ImportFeature*>(feature.get()))
+                feature =
+                    std::make_unique<ImportFeature>(CPdfAutoImportTrigger::Periods{10ms, 100ms, kSettleTime});
+        }
+        return features;
+    }
+
+    // Through the panel; an empty choice leaves the pop-up as it comes.
+    void import(const CPath& file, const QString& option = {}, const QString& duplicates = {})
+    {
+        filePanels.answer(file, 0, [=](const FilePanel& panel) {
+            if (!option.isEmpty())
+                panel.accessory->findChild<QComboBox*>("importOptions")->setCurrentText(option);
+            panel.accessory->findChild<QComboBox*>("duplicates")->setCurrentText(duplicates);
+        });
+        ASSERT_TRUE(run("file.import", documents().documentForFileName(folder / "Test.qmk")->window()));
+    }
+
+    void watch(const CPath& path)
+    {
+        Common::Preferences::bPdfAutoImportEnabled = true;
+        Common::Preferences::strPdfAutoImportFolder = path.qstring();
+        Controller::MessageBus::application().Send(
+            PreferencesChanged{.panels = {PreferencePanel::PdfHandling}});
+    }
+
+    static bool appears(const CPath& file)
+    {
+        return QTest::qWaitFor([&] { return file.exists(); });
+    }
+    // For showing that nothing happens.
+    static void letSomeRoundsPass() { QTest::qWait(350); }
+};
+
+} // namespace
+
+TEST_F(ImportTest, DiscardsOrDivertsDuplicatesAndRemembersTheChoice)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    import(folder.write("old.ris", risOf({"A", "B"})));
+    import(folder.write("100%2.ris", risOf({"A", "B", "C", "D", "E"})), "RIS", "Discard Duplicates");
+    EXPECT_EQ(groupsOf(library).currentGroup().kind, GroupKind::ImportedReferences);
+    EXPECT_THAT(shown(library), UnorderedElementsAre("C", "D", "E"));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"References imported into “Test.qmk”: 3\nDuplicates discarded: 2"));
+
+    import(folder / "old.ris", {}, "Import into Duplicates Library");
+    import(folder / "old.ris");
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(EndsWith(L"“Test-Duplicates.qmk”: 2"), EndsWith(L"“Test-Duplicates.qmk”: 2")));
+    const ILibraryWindow* other = documents().documentForFileName(folder / "Test-Duplicates.qmk");
+    ASSERT_TRUE(other);
+    EXPECT_THAT(shown(*other), UnorderedElementsAre("A", "B"));
+    EXPECT_EQ(other->getUserDatabase()->GetRecordCount(), 4);
+    EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 5);
+}
+
+TEST_F(ImportTest, LinkedFilesAreCopiedIntoTheLibraryThatGetsTheReference)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    const std::string record =
+        "TY  - JOUR\nTI  - A\nL1  - " + folder.write("a.pdf", pdfWith()).utf8() + "\nER  -\n";
+    import(folder.write("twice.ris", record + record), {}, "Import into Duplicates Library");
+    alerts.takeTexts();
+    for (const ILibraryWindow* holder :
+         {&library, documents().documentForFileName(folder / "Test-Duplicates.qmk")}) {
+        const std::string link = shown(*holder, Field::FileAttachments).at(0);
+        EXPECT_TRUE(
+            CPath(holder->getUserDatabase()->GetDataFolder() + "/PDF" + link.substr(link.find("//") + 1))
+                .exists());
+    }
+}
+
+TEST_F(ImportTest, AnOpenedFileIsImportedAndOneOfUnknownFormatAsksForAFilter)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    EXPECT_EQ(documents().openDocumentWithContentsOfFile(folder.write("a.ris", risOf({"A"}))), &library);
+    EXPECT_THAT(shown(library), ElementsAre("A"));
+
+    QTimer::singleShot(0, [] {
+        auto* field = QApplication::activeModalWidget()->findChild<QLineEdit*>();
+        QTest::keyClicks(field, "MARC 21");
+        QTest::keyClick(field, Qt::Key_Return);
+    });
+    documents().openDocumentWithContentsOfFile(folder.write("b.txt", "245 10 $aB\n"));
+    EXPECT_THAT(shown(library), ElementsAre("B"));
+    EXPECT_EQ(Common::Preferences::strLastFilter.value(), L"MARC 21");
+}
+
+TEST_F(ImportTest, TellsWhyNothingCameIn)
+{
+    launchWithLibrary();
+    const CPath text = folder.write("Notes/50%2.txt", "Nothing here");
+    for (const auto& [path, option, reason] :
+         {std::tuple(text, "RIS", L"“50%2.txt” could not be imported.\n\nNo references"),
+          {text, "PDF File or Folder", L"not a PDF"},
+          {text, "Quillmark Library", L"could not be imported"},
+          {folder / "Notes", "RIS", L"Only a folder of PDF"},
+          {folder / "Notes", "PDF File or Folder", L"No PDF files"}}) {
+        import(path, option);
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(reason)));
+    }
+}
+
+TEST_F(ImportTest, APdfJoinsItsReferenceOrIsLookedUpOrIsNamedAfterItsFile)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    OnePaperOnline online;
+    Providers::application().provide<IDoiLookup>(&online);
+    for (const auto& [title, doi] :
+         {std::pair(L"Other", L"10.1000/abc.1"), {L"Known", L"https://doi.org/10.1000/ABC"}})
+        StoreXML(*library.getUserDatabase(), {}, MakeRecord({{Field::Title, title}, {Field::Doi, doi}}),
+                 false);
+    folder.write("In/known.pdf", pdfWith("doi:10.1000/abc"));
+    folder.write("In/online.pdf", pdfWith("doi:10.1000/online"));
+    folder.write("In/paper.pdf", pdfWith("doi:10.1000/nowhere"));
+
+    import(folder / "In", "PDF File or Folder");
+    EXPECT_THAT(shown(library), UnorderedElementsAre("Known", "Found", "<paper.pdf>"));
+    EXPECT_THAT(shown(library, Field::Doi), testing::Contains("10.1000/nowhere"));
+    EXPECT_THAT(
+        shown(library, Field::FileAttachments),
+        UnorderedElementsAre(EndsWith("/known.pdf"), EndsWith("/online.pdf"), EndsWith("/paper.pdf")));
+    EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 4);
+}
+
+TEST_F(ImportTest, AFolderBecomesAGroupSetWithoutWhatLibrariesAndLinksHold)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    for (const char* name :
+         {"Root/A/B/x.pdf", "Root/A/w.pdf", "Root/y.pdf", "Root/L.Data/z.pdf", "Root/L.qmk"})
+        folder.write(name, pdfWith());
+    QFile::link((folder / "Root").qstring(), (folder / "Root/A/loop").qstring());
+
+    import(folder / "Root", "PDF Folder as a Group Set");
+    EXPECT_EQ(library.shownCount(), 3);
+    const GroupSetInfo set = groupsOf(library).groupSets().back();
+    EXPECT_EQ(set.name, L"Root");
+    std::map<std::wstring, std::vector<std::string>> titles;
+    for (const GroupInfo& group : set.groups)
+        titles[group.name] = TextsOf(*groupsOf(library).recordsOf(group.id), Field::Title);
+    EXPECT_EQ(titles, (decltype(titles){{L"A", {"<x.pdf>", "<w.pdf>"}}, {L"Root", {"<y.pdf>"}}}));
+}
+
+TEST_F(ImportTest, TheWatchedFolderWaitsForALibraryAndMovesEachPdfAway)
+{
+    ILibraryWindow& first = launchWithLibrary("First.qmk");
+    documents().closeDocument(first);
+    folder.write("Watched/paper.pdf", pdfWith());
+    folder.write("Watched/Deeper/other.pdf", pdfWith());
+    watch(folder / "Watched");
+    letSomeRoundsPass();
+
+    const auto database = newLibrary("Test.qmk").getUserDatabase();
+    EXPECT_TRUE(appears(folder / "Watched/Imported/paper.pdf"));
+    folder.write("Watched/paper.pdf", pdfWith());
+    EXPECT_TRUE(appears(folder / "Watched/Imported/paper_1.pdf"));
+    EXPECT_EQ(database->GetRecordCount(), 2);
+}
+
+TEST_F(ImportTest, AWatchedPdfIsImportedOnceWhateverGoesWrong)
+{
+    const auto database = launchWithLibrary().getUserDatabase();
+    watch(folder / "Watched");
+    letSomeRoundsPass();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"cannot be found")));
+
+    // With a file in the place of its folder, the library can keep no copy.
+    const CPath blocked = folder.write("Test.Data/PDF", "");
+    folder.write("Watched/unattachable.pdf", pdfWith());
+    letSomeRoundsPass();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be attached")));
+    EXPECT_TRUE((folder / "Watched/unattachable.pdf").exists());
+    EXPECT_EQ(database->GetRecordCount(), 0);
+    CFileUtils::remove(blocked);
+
+    // The longest name there can be, so no number can be added to it.
+    const std::string name = std::string(251, 'x') + ".pdf";
+    const CPath taken = folder.write("Watched/Imported/" + name, "");
+    folder.write("Watched/" + name, pdfWith());
+    letSomeRoundsPass();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"cannot be moved")));
+    CFileUtils::remove(taken);
+    EXPECT_TRUE(appears(taken));
+    EXPECT_EQ(database->GetRecordCount(), 1);
+}
+
+TEST_F(ImportTest, AFileThatIsStillGrowingIsNotOffered)
+{
+    WatchedFolder watched(folder.path(), 1h);
+    folder.write("paper.pdf", pdfWith());
+    EXPECT_TRUE(watched.filesToImport().empty());
+    EXPECT_TRUE(watched.hasUnsettledFiles());
+}
+
+TEST_F(ImportTest, ALinkGoesToTheFieldWhereItBelongs)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    QObject::connect(&server, &QTcpServer::newConnection, [&] {
+        QTcpSocket* socket = server.nextPendingConnection();
+        QObject::connect(socket, &QTcpSocket::readyRead, [socket] {
+            const QByteArray type = socket->readAll().contains("page") ? "text/html" : "application/pdf";
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: 3\r\nContent-Type: " + type + "\r\n\r\nabc");
+        });
+    });
+    const std::wstring site = L"HTTP://127.0.0.1:" + std::to_wstring(server.serverPort());
+    const struct {
+        std::wstring text;
+        Field field;
+        const wchar_t* ending;
+    } cases[] = {
+        {site + L"/paper.pdf?x=1", Field::FileAttachments, L".pdf"},
+        {site + L"/page", Field::Url, L"/page"},
+        {L" ftp://host/a.pdf\n", Field::Url, L"ftp://host/a.pdf"},
+        {folder.write("a b#.pdf", "").wide(), Field::FileAttachments, L"/a%20b%23.pdf"},
+        {folder.path().wide(), Field::Notes, L""},
+    };
+    for (const auto& [text, field, ending] : cases) {
+        ConvertUnknownLink link{.text = text};
+        library.messages().Send(link);
+        EXPECT_EQ(link.field, field);
+        EXPECT_THAT(link.text, EndsWith(ending));
+    }
+}
+
+TEST(DoiField, IsReadInTheShapesThatUsersGiveIt)
+{
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"DOI: 10.1000/ABC", true},
+        {L"10.2/x [pii]\r10.1000/abc [doi]", true},
+        {L"http://dx.doi.org/10.1000/abc", true},
+        {L"１０.１０００/abc", true},
+        {L"x 10.1000/abc", false},
+        {L"see below\r10.1000/abc", false},
+        {L"10.1000/abcd", false},
+        {L"10.1000/abc (retracted)", false},
+    };
+    for (const auto& [text, matches] : cases)
+        EXPECT_EQ(CDoiFieldHelper(text).IsMatch(L"10.1000/Abc"), matches)
+            << QString::fromWCharArray(text).toStdString();
+}
