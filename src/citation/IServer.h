@@ -65,6 +65,7 @@ public:
                                     bool first) = 0;
     // One FormatResult follows for each request, perhaps before this returns.
     virtual void FormatBibliography(const FormatSpec& spec) = 0;
+    // This and Help bring the server to the front.
     virtual void EditRefs(const std::vector<Citation>& citations) = 0;
     virtual std::vector<Citation> GetSelectedRefs() = 0;
     virtual void Help(int topic) = 0;

@@ -1,5 +1,6 @@
 // The two functions by which the application reaches the engine, and the list of the engine's parts.
 
+#include "engine/automation/RegisterAutomation.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Registry.h"
 #include "engine/format/RegisterFormat.h"
@@ -16,6 +17,7 @@ namespace {
 void registerParts(Engine::Registry& registry)
 {
     Engine::RegisterCore(registry);
+    Engine::RegisterAutomation(registry);
     Engine::RegisterStore(registry);
     Engine::RegisterTypes(registry);
     Engine::RegisterTerms(registry);

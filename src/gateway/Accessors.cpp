@@ -13,6 +13,7 @@
 #include "services/IGroupsExtension.h"
 #include "services/IIdleService.h"
 #include "services/IImportService.h"
+#include "services/INotifyChanged.h"
 #include "services/IPdfFileService.h"
 #include "services/IPrefsService.h"
 #include "services/IProgress.h"
@@ -168,6 +169,16 @@ CBasePtr<IDatabaseScrap> GetDatabaseScrap()
 CBasePtr<IRemoteDatabase> CreateRemoteDatabase()
 {
     return lookUp<IRemoteDatabase>(ServiceID::RemoteDatabase);
+}
+
+CBasePtr<INotifyChangedRecord> GetNotifyChangedRecordService()
+{
+    return lookUp<INotifyChangedRecord>(ServiceID::ChangedRecordNotification);
+}
+
+CBasePtr<INotifyChangedStyles> GetNotifyChangedStylesService()
+{
+    return lookUp<INotifyChangedStyles>(ServiceID::ChangedStylesNotification);
 }
 
 CBasePtr<IPdfFileService> GetPdfFileService()

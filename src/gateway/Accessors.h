@@ -24,6 +24,8 @@ class IGroupStamps;
 class IGroupsExtension;
 class IImportExtension;
 class IImportService;
+class INotifyChangedRecord;
+class INotifyChangedStyles;
 class IPdfFileService;
 class IPrefsService;
 class IRecordParser;
@@ -62,6 +64,8 @@ CBasePtr<Quillmark::IGroupsExtension> GetGroupsExtension();
 CBasePtr<Quillmark::IWordListService> GetWordListService();
 CBasePtr<Quillmark::IDatabaseScrap> GetDatabaseScrap();
 CBasePtr<Quillmark::IRemoteDatabase> CreateRemoteDatabase();
+CBasePtr<Quillmark::INotifyChangedRecord> GetNotifyChangedRecordService();
+CBasePtr<Quillmark::INotifyChangedStyles> GetNotifyChangedStylesService();
 CBasePtr<Quillmark::IPdfFileService> GetPdfFileService();
 CBasePtr<Quillmark::IAutoCompleteParser> CreateAutoCompleteParser();
 

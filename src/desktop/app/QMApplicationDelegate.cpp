@@ -113,6 +113,12 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
 
     m_phase = Phase::Launching;
     ReceiveFilesOfLaterInstances(std::bind_front(&QMApplicationDelegate::openLater, this));
+    Platform::EventEndpoint::shared().setHandler(
+        Platform::kCoreEventClass, Platform::kQuit, [this](auto&&...) {
+            if (!IsApplicationBusy())
+                QTimer::singleShot(0, this, &QMApplicationDelegate::requestQuit);
+            return Platform::EventReply();
+        });
     m_splash = std::make_unique<QMSplashWindow>();
     CommandTarget::of(qApp).handle(kQuit, [this] { requestQuit(); });
     CommandTarget::of(qApp).handle(kAbout, [this] { m_splash->ShowSplash(); });
@@ -123,7 +129,10 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
 void QMApplicationDelegate::applicationDidFinishLaunching(const std::vector<CPath>& files)
 {
     m_splash->showAndBlow();
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // Paints it.
+    {
+        const CommandRouter::HoldBack notReady; // An add-in that has started us must wait for the libraries.
+        QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // Paints it.
+    }
     m_idleHandler = std::make_unique<IdleHandler>();
     RefreshDefaultContentFiles(CSystemPath(CSystemPath::app_folder));
     forEachFeature(&Feature::start);
@@ -162,6 +171,7 @@ void QMApplicationDelegate::applicationWillTerminate()
     FailureReporter::shared().handleReport(); // The event loop won't get to it.
     m_idleHandler.reset();
     ReceiveFilesOfLaterInstances(nullptr);
+    Platform::EventEndpoint::shared().removeHandler(Platform::kCoreEventClass, Platform::kQuit);
     Platform::EventEndpoint::shared().close();
 }
 

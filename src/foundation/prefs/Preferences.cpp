@@ -33,6 +33,11 @@ CPath GetDefaultContentFilePath(const CPath& name)
     return CSystemPath(CSystemPath::app_folder) / name;
 }
 
+bool IsValidCitSymbol(std::wstring_view delimiter)
+{
+    return !delimiter.empty() && isValidSymbol(delimiter) && isValidDelimiter(delimiter);
+}
+
 bool ValidateCitationSymbols(std::wstring_view open, std::wstring_view close, std::wstring_view notes,
                              std::wstring_view prefix, std::wstring_view recordNumber)
 {

@@ -16,6 +16,8 @@ inline std::wstring GetCurrentMajorVersion()
     return L"7";
 }
 
+// Whether it can open or close a temporary citation.
+bool IsValidCitSymbol(std::wstring_view delimiter);
 // Whether temporary citations can be told apart and taken apart with these symbols.
 bool ValidateCitationSymbols(std::wstring_view open, std::wstring_view close, std::wstring_view notes,
                              std::wstring_view prefix, std::wstring_view recordNumber);

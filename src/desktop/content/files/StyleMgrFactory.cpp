@@ -5,8 +5,10 @@
 #include "desktop/content/files/StoredFavorites.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
 #include "gateway/CGlobalStyleSettings.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "services/INotifyChanged.h"
 
 using Orvane::CStyleCache;
 
@@ -100,6 +102,7 @@ void StyleMgrFactory::setCurrentItem(const QString& name)
     addToFavorites(name);
     PreferenceDomain::application().setValue(kCurrentStyleKey, fileNameOf(name));
     CGlobalStyleSettings::GetInstance().SetOutputStyle(nameOf(name).toStdWString());
+    GetNotifyChangedStylesService()->StylesDidChange();
     emit currentItemChanged();
 }
 
@@ -152,4 +155,5 @@ QStringList StyleMgrFactory::loadFavorites() const
 void StyleMgrFactory::doSaveFavorites(const QStringList& fileNames)
 {
     PreferenceDomain::application().setValue(kFavoritesKey, fileNames);
+    GetNotifyChangedStylesService()->StylesDidChange();
 }

@@ -8,6 +8,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
+#include "services/INotifyChanged.h"
 
 #include <QScopedValueRollback>
 
@@ -41,6 +42,7 @@ void EditedRecord::load(const RecordId& id)
 {
     const auto database = databaseOf(id);
     begin(database, id, storedRecord(id));
+    FailOnError(GetNotifyChangedRecordService()->RecordWasLoaded(id));
 }
 
 void EditedRecord::loadNew(CBasePtr<IDatabase> database)
@@ -152,6 +154,7 @@ void EditedRecord::store()
     pdfFieldHelper().CommitChanges(m_stored.GetField(Field::FileAttachments));
     imageFieldHelper().CommitChanges(m_stored.GetField(Field::Figure));
     RunReportingFailures([this] { refreshWithUserEdits(); }); // For its number and dates.
+    ReportOnError(GetNotifyChangedRecordService()->RecordWasSaved(m_id));
     emit saved();
     emit stateChanged();
 }

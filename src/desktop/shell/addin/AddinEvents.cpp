@@ -7,9 +7,6 @@ using namespace Platform;
 
 namespace {
 
-constexpr FourCC kAddinEventClass = 'INKW';
-constexpr FourCC kPing = 'PING';
-constexpr FourCC kResult = 'RSLT';
 constexpr std::chrono::milliseconds kPingTimeout{333};
 
 constexpr const char* kHasAddinProperty = "hasAddin";
@@ -17,7 +14,7 @@ constexpr const char* kHasAddinProperty = "hasAddin";
 void ping(EventConnection& link)
 {
     const auto keptAlive = link.shared_from_this();
-    const EventReply reply = link.call({kAddinEventClass, kPing, {}}, kPingTimeout);
+    const EventReply reply = link.call({kAddinEventClass, FourCC(AddinEvent::Ping), {}}, kPingTimeout);
     const bool busy = reply.error == EventError::TimedOut;
     link.setProperty(kHasAddinProperty, busy || !reply.value[kResult].isNull());
     CommandRouter::shared().invalidate();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/events/EventValue.h"
+#include "platform/events/ProgramEvents.h"
 
 #include <memory>
 
@@ -8,16 +8,7 @@ namespace Platform {
 class EventConnection;
 }
 
-// What the application tells the add-in in the word processor.
-enum class AddinEvent : Platform::FourCC {
-    ActivateWord = 'ACTW',
-    InsertCitations = 'INCI',
-    FormatBibliography = 'FMTB',
-    ImportEmbeddedLibrary = 'IELB',
-    ShowPreferences = 'DAIP',
-    LibraryChanged = 'NLBC',
-    ShuttingDown = 'QMSD',
-};
+using Platform::AddinEvent;
 
 // Null when the word processor isn't running.
 std::shared_ptr<Platform::EventConnection> WordProcessorLink();

@@ -1,5 +1,6 @@
 #include "engine/store/api/RecordListExtension.h"
 
+#include "citation/UnformattedSpec.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
 #include "engine/query/DuplicateKey.h"
@@ -35,25 +36,26 @@ RecordRow rowOf(const RecordId& id, std::span<const Field> fields)
     return row;
 }
 
-Field citationKeyField()
+// "Smith, 2001 #1", less the parts that the record lacks.
+std::string temporaryCitation(const WT::UnformattedSpec& syntax, std::string_view authors,
+                              std::string_view year, const std::string& key)
+{
+    const std::wstring author = FirstParagraph(UTF8ToWide(Common::Trim(authors)));
+    std::string text = ToUTF8(syntax.EscapeReserved(PersonName::Parse(author).surname));
+    if (!year.empty())
+        text.append(", ").append(ToUTF8(syntax.EscapeReserved(UTF8ToWide(year))));
+    return key.empty() ? text : text + (text.empty() ? "" : " ") + key;
+}
+
+} // namespace
+
+Field CitationKeyField()
 {
     const auto index = Common::ParseInteger(Common::Preferences::strOtherField.value()).value_or(0);
     const bool isChosen =
         Common::Preferences::bUseOtherField.value() && index >= 0 && index < std::ssize(kCitationKeyFields);
     return isChosen ? kCitationKeyFields[index] : Field::RecordNumber;
 }
-
-// "Smith, 2001 #1", less the parts that the record lacks.
-std::string temporaryCitation(std::string_view authors, std::string_view year, const std::string& key)
-{
-    const std::wstring author = FirstParagraph(UTF8ToWide(Common::Trim(authors)));
-    std::string text = ToUTF8(PersonName::Parse(author).surname);
-    if (!year.empty())
-        text.append(", ").append(year);
-    return key.empty() ? text : text + (text.empty() ? "" : " ") + key;
-}
-
-} // namespace
 
 Status RecordListExtension::GetRows(std::span<const RecordId> ids, std::span<const Field> fields,
                                     std::vector<RecordRow>& rows)
@@ -126,14 +128,15 @@ Status RecordListExtension::GetTemporaryCitations(const IRecordList& records, st
 {
     return Guard([&] {
         using namespace Common::Preferences;
-        const Field fields[] = {Field::Author, Field::Year, citationKeyField()};
+        const Field fields[] = {Field::Author, Field::Year, CitationKeyField()};
         const std::string marker = strRecNumMarker.utf8();
+        const WT::UnformattedSpec syntax;
         std::vector<std::string> citations;
         for (const RecordId& id : records.GetRecordIDs()) {
             const RecordRow row = rowOf(id, fields);
             Require(row.exists, Status::NotFound);
             const std::string& key = row.texts[2];
-            citations.push_back(temporaryCitation(row.texts[0], Common::Trim(row.texts[1]),
+            citations.push_back(temporaryCitation(syntax, row.texts[0], Common::Trim(row.texts[1]),
                                                   key.empty() ? key : marker + key));
         }
         text =

@@ -4,6 +4,9 @@
 
 namespace Engine {
 
+// What the user has follow the marker in a temporary citation: the record number, or another field.
+Field CitationKeyField();
+
 // Service 105.
 class RecordListExtension final : public CBaseObject<OVServices::IRecordListExtension> {
 public:

@@ -1,0 +1,181 @@
+#include "addin/link/InkwAEHandler.h"
+
+#include "addin/messages/Failures.h"
+#include "addin/messages/InkMessageBox.h"
+#include "addin/prefs/QMKeyboardPrefs.h"
+#include "addin/prefs/QMPrefs.h"
+#include "citation/automation/Dispatch.h"
+#include "platform/events/EventEndpoint.h"
+
+#include <QApplication>
+
+using namespace Automation;
+using namespace std::chrono_literals;
+using Platform::AddinEvent;
+using Platform::EventConnection;
+using Platform::EventEndpoint;
+using Platform::EventReply;
+
+namespace {
+
+constexpr auto kLibraryChangeDelay = 500ms;
+
+// Events that are another way to make a call.
+constexpr std::pair<AddinEvent, ClientSinkCall> kCallsByEvent[] = {
+    {AddinEvent::ActivateWord, ClientSinkCall::ActivateWord},
+    {AddinEvent::InsertCitations, ClientSinkCall::InsertSelectedCitations},
+    {AddinEvent::FormatBibliography, ClientSinkCall::ShowBibliographySettings},
+    {AddinEvent::ShowPreferences, ClientSinkCall::ShowPreferences},
+    {AddinEvent::ImportEmbeddedLibrary, ClientSinkCall::ImportEmbeddedLibrary},
+    {AddinEvent::GetKeyboardBinding, ClientSinkCall::GetKeyboardBinding},
+};
+
+std::vector<FourCC> handledEvents()
+{
+    std::vector<FourCC> ids{FourCC(AddinEvent::Ping),         FourCC(AddinEvent::LibraryChanged),
+                            FourCC(AddinEvent::ShuttingDown), kInterfaceOf<ClientSinkCall>,
+                            kInterfaceOf<DocumentSinkCall>,   kFormatResult};
+    for (const auto& [event, call] : kCallsByEvent)
+        ids.push_back(FourCC(event));
+    return ids;
+}
+
+std::uint32_t keyboardBinding(int command)
+{
+    const Quillmark::HotKey hotKey = QMKeyboardPrefs::GetHotKey(command);
+    return std::uint32_t{hotKey.modifiers} << 16 | hotKey.character | (hotKey.keyValue & 0xFFFF);
+}
+
+} // namespace
+
+InkwAEHandler& InkwAEHandler::sharedInstance()
+{
+    // Never destroyed: record sets may be released until the process ends.
+    static auto* const handler = new InkwAEHandler;
+    return *handler;
+}
+
+InkwAEHandler::InkwAEHandler()
+{
+    m_libraryChangeDelay.setSingleShot(true);
+    m_libraryChangeDelay.setInterval(kLibraryChangeDelay);
+    connect(&m_libraryChangeDelay, &QTimer::timeout, this,
+            [this] { m_deferred.runSoon([this] { emit libraryDidChange(); }); });
+}
+
+void InkwAEHandler::registerHandlers(AddinCallbacks callbacks)
+{
+    m_callbacks = std::move(callbacks);
+    for (const FourCC id : handledEvents())
+        EventEndpoint::shared().setHandler(Platform::kAddinEventClass, id,
+                                           std::bind_front(&InkwAEHandler::dispatch, this));
+}
+
+void InkwAEHandler::unregisterHandlers()
+{
+    for (const FourCC id : handledEvents())
+        EventEndpoint::shared().removeHandler(Platform::kAddinEventClass, id);
+    m_libraryChangeDelay.stop();
+    m_deferred.clear();
+    m_formatRequests.clear();
+    m_callbacks = {};
+}
+
+void InkwAEHandler::watch(EventConnection& link)
+{
+    connect(&link, &EventConnection::closed, this, &InkwAEHandler::onDisconnected, Qt::UniqueConnection);
+}
+
+bool InkwAEHandler::forgetFormatRequest(FormatRequest request)
+{
+    return !m_formatRequests.extract(request).empty();
+}
+
+EventReply InkwAEHandler::dispatch(const Event& event, const EventConnection& sender)
+try {
+    const Request request(event);
+    for (const auto& [id, call] : kCallsByEvent) {
+        if (event.id == FourCC(id))
+            return dispatchClientCall(call, request);
+    }
+    switch (event.id) {
+    case kInterfaceOf<ClientSinkCall>: return dispatchClientCall(request.call<ClientSinkCall>(), request);
+    case kInterfaceOf<DocumentSinkCall>: return m_documentSinks.dispatch(event, sender);
+    case kFormatResult: onFormatResult(request); break;
+    case FourCC(AddinEvent::Ping): return Reply::Result(0);
+    case FourCC(AddinEvent::LibraryChanged): m_libraryChangeDelay.start(); break;
+    case FourCC(AddinEvent::ShuttingDown): onShuttingDown(); break;
+    }
+    return {};
+} catch (const CUserException&) {
+    return {};
+}
+
+EventReply InkwAEHandler::dispatchClientCall(ClientSinkCall call, const Request& request)
+{
+    switch (call) {
+    case ClientSinkCall::ActivateWord: m_callbacks.activateWord(); break;
+    case ClientSinkCall::InsertSelectedCitations:
+        invokeCommand(m_callbacks.insertSelectedCitations, QMPrefs::bAutoBringToFront);
+        break;
+    case ClientSinkCall::ShowBibliographySettings:
+        invokeCommand(m_callbacks.showBibliographySettings, true);
+        break;
+    case ClientSinkCall::ShowPreferences: invokeCommand(m_callbacks.showPreferences, true); break;
+    case ClientSinkCall::ImportEmbeddedLibrary: invokeCommand(m_callbacks.importEmbeddedLibrary, true); break;
+    case ClientSinkCall::GetKeyboardBinding: return Reply::Result(keyboardBinding(request.parameter<int>(1)));
+    case ClientSinkCall::NotifyChangedRecord:
+        m_callbacks.notifyChangedRecord(request.text(1), request.text(2), request.text(3), request.text(4));
+        break;
+    case ClientSinkCall::NotifyChangedStyles: m_callbacks.notifyChangedStyles(); break;
+    }
+    return {};
+}
+
+void InkwAEHandler::invokeCommand(const std::function<void()>& command, bool activateFirst)
+{
+    if (m_callbacks.isCommandRunning()) {
+        QApplication::beep();
+    } else if (activateFirst) {
+        m_callbacks.activateWord();
+        m_deferred.runWhenActivated(command);
+    } else {
+        m_deferred.runSoon(command);
+    }
+}
+
+void InkwAEHandler::onFormatResult(const Request& request)
+{
+    const FormatRequest answered{request.parameter<int>(2), request.parameter<int>(3)};
+    if (!forgetFormatRequest(answered))
+        return;
+    WT::FormatResult result;
+    std::wstring failure;
+    RunGuarded([&] {
+        result = request.parameter<WT::FormatResult>(1);
+        failure = request.text(4);
+    });
+    deliver(answered, std::move(result));
+    if (!failure.empty())
+        InkMessageBox(failure);
+}
+
+void InkwAEHandler::deliver(FormatRequest request, WT::FormatResult result)
+{
+    std::tie(result.DocID, result.RequestID) = request;
+    RunGuarded([&] { m_callbacks.queueFormatResult(std::move(result)); });
+}
+
+void InkwAEHandler::onShuttingDown()
+{
+    ++m_shutdownCount;
+    m_libraryChangeDelay.stop(); // Searching again would start it again.
+    m_deferred.runSoon([this] { emit quillmarkIsShuttingDown(); });
+}
+
+void InkwAEHandler::onDisconnected()
+{
+    onShuttingDown();
+    for (const FormatRequest& request : std::exchange(m_formatRequests, {}))
+        deliver(request, {});
+}

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "addin/link/DeferredCommands.h"
+#include "addin/link/DocumentSinks.h"
+#include "citation/FormatResult.h"
+
+#include <set>
+
+namespace Automation {
+enum class ClientSinkCall;
+class Request;
+} // namespace Automation
+
+// What the desktop application's events lead to. All must be set.
+struct AddinCallbacks {
+    std::function<void()> activateWord;
+    // While one is, a further command is refused with a beep.
+    std::function<bool()> isCommandRunning;
+
+    // Commands: each goes through the same entry point as one from the ribbon.
+    std::function<void()> insertSelectedCitations;
+    std::function<void()> showBibliographySettings;
+    std::function<void()> showPreferences;
+    std::function<void()> importEmbeddedLibrary;
+
+    std::function<void(const std::wstring& oldAuthor, const std::wstring& oldYear,
+                       const std::wstring& newAuthor, const std::wstring& newYear)>
+        notifyChangedRecord;
+    std::function<void()> notifyChangedStyles;
+    // Once for each request that was accepted, for the document that the result names. The result is empty
+    // when formatting failed or the desktop application has gone.
+    std::function<void(WT::FormatResult result)> queueFormatResult;
+};
+
+// Answers the events that the desktop application sends the add-in.
+class InkwAEHandler : public QObject {
+    Q_OBJECT
+
+public:
+    using FormatRequest = std::pair<int, int>; // The ids of document and request.
+
+    static InkwAEHandler& sharedInstance();
+
+    // At the add-in's start and end.
+    void registerHandlers(AddinCallbacks callbacks);
+    void unregisterHandlers();
+
+    bool isAwaitingFormatResult() const { return !m_formatRequests.empty(); }
+
+    // For the calling side.
+    void watch(Platform::EventConnection& link);
+    DocumentSinks& documentSinks() { return m_documentSinks; }
+    void expectFormatResult(FormatRequest request) { m_formatRequests.insert(request); }
+    bool forgetFormatRequest(FormatRequest request);
+    int shutdownCount() const { return m_shutdownCount; }
+
+signals:
+    // Neither comes inside a call that is waiting for its reply. Changes in quick succession are told once.
+    void libraryDidChange();
+    // Also when the link breaks. Record sets are of no use from now on.
+    void quillmarkIsShuttingDown();
+
+private:
+    InkwAEHandler();
+
+    Platform::EventReply dispatch(const Platform::Event& event, const Platform::EventConnection& sender);
+    Platform::EventReply dispatchClientCall(Automation::ClientSinkCall call,
+                                            const Automation::Request& request);
+    void invokeCommand(const std::function<void()>& command, bool activateFirst);
+    void onFormatResult(const Automation::Request& request);
+    void deliver(FormatRequest request, WT::FormatResult result);
+    void onShuttingDown();
+    void onDisconnected();
+
+    AddinCallbacks m_callbacks;
+    DocumentSinks m_documentSinks;
+    DeferredCommands m_deferred;
+    std::multiset<FormatRequest> m_formatRequests;
+    QTimer m_libraryChangeDelay;
+    int m_shutdownCount = 0;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "citation/IServer.h"
+#include "citation/automation/Dispatch.h"
+#include "engine/automation/CitedRecord.h"
+
+#include <QObject>
+
+namespace Platform {
+class EventConnection;
+}
+
+namespace Engine {
+
+// One add-in that has called, and what is kept for it. It goes with its link, and so do the record sets that
+// it never released.
+class AddinClient : public QObject {
+    Q_OBJECT
+
+public:
+    // The caller keeps the link alive while it uses the client.
+    static AddinClient& Of(Platform::EventConnection& link);
+    // The links to those that have called.
+    static std::vector<std::shared_ptr<Platform::EventConnection>> Links();
+    ~AddinClient() override;
+
+    Automation::Reply searchLibrary(const WT::SearchSpec& spec, std::int64_t sink);
+    Automation::Reply resolveUnformatted(std::wstring_view text, WT::Citation citation, std::int64_t sink,
+                                         bool first);
+    // Returns at once; the result follows as an event.
+    void formatBibliography(WT::FormatSpec spec);
+
+    Automation::Reply callRecordSet(const Automation::Request& request);
+    void forgetDocument() { m_scannedDocument.reset(); }
+    void fetchKeyboardBindings();
+
+    CitationMatcher& matcher() { return m_matcher; }
+
+private:
+    explicit AddinClient(Platform::EventConnection& link);
+
+    std::optional<CitedRecord> findEmbedded(const WT::Citation& citation, std::int64_t sink);
+    std::vector<CitedRecord> readEmbeddedRecords(std::int64_t sink);
+    void release(std::int64_t sink);
+
+    Platform::EventConnection& m_link;
+    CitationMatcher m_matcher;
+    std::map<std::int64_t, CBasePtr<WT::IRecordSet>> m_recordSets;
+    std::int64_t m_lastToken = 0;
+    std::optional<std::vector<CitedRecord>> m_scannedDocument; // Its embedded records, read once for a scan.
+};
+
+// Shows the add-in's shortcuts in the application's menus.
+void ShowKeyboardBindings(const WT::HotKeys& hotKeys);
+
+} // namespace Engine

@@ -1,0 +1,169 @@
+#include "engine/automation/CitedRecord.h"
+
+#include "citation/xml/CitationXml.h"
+#include "engine/core/Registry.h"
+#include "engine/query/FieldNames.h"
+#include "engine/store/records/RecordStore.h"
+#include "foundation/record/RecordXml.h"
+#include "foundation/record/RecordXmlElements.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/TextPieces.h"
+#include "services/IRefTypeService.h"
+
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+
+namespace Engine {
+namespace {
+
+// These mean nothing outside their library, and the last two change too often to rewrite a document for.
+constexpr Field kNotEmbedded[] = {Field::FileAttachments, Field::OriginalFileNames, Field::Figure,
+                                  Field::ReadStatus, Field::Rating};
+
+std::wstring embeddedXml(QMRecord record)
+{
+    for (const Field field : kNotEmbedded)
+        record.SetField(field, {});
+    std::string xml;
+    AppendRecordXml(xml, record);
+    return UTF8ToWide(xml);
+}
+
+int numberOf(std::string_view text)
+{
+    const std::int64_t number = Common::ParseInteger(text).value_or(0);
+    return number > 0 && number <= RecordStore::kHighestNumber ? static_cast<int>(number) : 0;
+}
+
+// Copies of a library share its id, and may have given one number to different records since.
+bool isOriginal(const WT::RecordKey& key, const Library& library, int number)
+{
+    if (key.app != RecordXml::kOwnApplication || key.dbId != library.id() ||
+        library.records().placeOf(number) != Place::Library)
+        return false;
+    return key.timestamp.empty() ||
+           key.timestamp == std::to_string(RecordView(number, library.records().bytesOf(number)).added());
+}
+
+} // namespace
+
+CitedRecord CitedRecord::InLibrary(const RecordId& id)
+{
+    const Library& library = Library::Holding(id);
+    CitedRecord cited;
+    cited.m_id = id;
+    QMRecord& record = cited.m_record = library.records().load(id.number).toRecord();
+    record.SetReferenceTypeName(UTF8ToWide(TypeName(record.GetReferenceType())));
+    record.SetField(Field::RecordNumber, std::to_wstring(id.number));
+    record.SetField(Field::SourceLibraryId, UTF8ToWide(library.id()));
+    cited.m_xml = embeddedXml(record);
+    return cited;
+}
+
+CitedRecord CitedRecord::Embedded(std::wstring xml)
+{
+    CitedRecord cited;
+    std::ignore = LoadXML(ToUTF8(xml), cited.m_record);
+    cited.m_xml = std::move(xml);
+    return cited;
+}
+
+std::string CitedRecord::pack() const
+{
+    return RecordDraft(m_record).pack();
+}
+
+int CitedRecord::number() const
+{
+    return numberOf(ToUTF8(m_record.GetField(Field::RecordNumber).text()));
+}
+
+bool CitedRecord::fits(const WT::Citation& citation) const
+{
+    // The number first, since it rules out nearly all at no cost.
+    return (citation.recordNumber() == 0 || citation.recordNumber() == number()) &&
+           CitationMatcher::Fits(citation, RecordView(number(), pack()));
+}
+
+void CitedRecord::identify(WT::Citation& citation) const
+{
+    citation.Author = CitedAuthor(m_record.GetField(Field::Author).text());
+    citation.Year = FirstParagraph(Common::Trim(m_record.GetField(Field::Year).text()));
+    // An ID text would take the number's place when the citation is unformatted.
+    citation.RecNum = number() ? std::to_wstring(number()) : L"";
+    citation.IDText = number() ? L"" : FirstParagraph(m_record.GetField(Field::Title).text());
+    citation.RecordXML = m_xml;
+}
+
+WT::Citation CitedRecord::citation() const
+{
+    WT::Citation citation;
+    identify(citation);
+    return citation;
+}
+
+std::vector<CStyledString> CitedRecord::preview() const
+{
+    const auto types = Service<Quillmark::IRefTypeService>(OVServices::ServiceID::ReferenceTypes);
+    const Quillmark::ReferenceType* type = types->GetReferenceType(m_record.GetReferenceType());
+    if (!type || type->fields.empty())
+        type = types->GetReferenceType(RefType::Generic);
+
+    std::vector<CStyledString> parts{wLocalString("Reference Type"), UTF8ToWide(TypeName(type->id))};
+    for (const auto& [field, label] : type->fields) {
+        const CStyledString& value = m_record.GetField(field);
+        if (!value.empty() && std::ranges::count(kNotEmbedded, field) == 0)
+            parts.insert(parts.end(), {UTF8ToWide(label), value});
+    }
+    return parts;
+}
+
+WT::Figure CitedRecord::figure() const
+{
+    const auto links = FileLink::AllIn(Field::Figure, ToUTF8(m_record.GetField(Field::Figure).text()));
+    WT::Figure figure;
+    if (m_id && !links.empty())
+        figure.Image = Library::Holding(m_id).dataFolder().fileOf(links.front()).wide();
+    figure.Caption = m_record.GetField(Field::Caption);
+    if (m_record.GetReferenceType() == RefType::ChartOrTable)
+        figure.Type = WT::FigureTypes::Table;
+    figure.Description = UTF8ToWide(WT::StoreXML(figure));
+    return figure;
+}
+
+RecordId FindOriginal(const WT::RecordKeys& keys, const Libraries& libraries)
+{
+    // The last key is the newest.
+    for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
+        const int number = numberOf(key->id);
+        for (const auto& library : libraries) {
+            if (isOriginal(*key, *library, number))
+                return library->idOf(number);
+        }
+    }
+    return {};
+}
+
+std::wstring IdentityOf(const WT::RecordKeys& keys, const std::wstring& xml)
+{
+    if (keys.empty())
+        return xml;
+    const WT::RecordKey& key = keys.back();
+    return UTF8ToWide(key.app + '\n' + key.dbId + '\n' + key.id + '\n' + key.timestamp);
+}
+
+void AddToKeyMap(WT::LibraryKeyMap& map, const RecordId& id)
+{
+    WT::LibraryKeyItem& item = map[Library::Holding(id).id()];
+    if (item.name.empty())
+        item.name = ToUTF8(LibraryName(id));
+    item.recordIds.insert(id.number);
+}
+
+std::wstring LibraryName(const RecordId& id)
+{
+    const Library* library = Library::Find(id.database);
+    return library ? library->path().stem() : L"";
+}
+
+} // namespace Engine

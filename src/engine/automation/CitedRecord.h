@@ -1,0 +1,52 @@
+#pragma once
+
+#include "citation/Citation.h"
+#include "citation/Figure.h"
+#include "citation/RecordKey.h"
+#include "engine/match/CitationMatcher.h"
+#include "foundation/record/QMRecord.h"
+
+namespace Engine {
+
+// A record as the add-in deals with it: the current one of a library, or the copy that a document carries.
+class CitedRecord {
+public:
+    // Throws when the record has gone.
+    static CitedRecord InLibrary(const RecordId& id);
+    // Of damaged XML, what can be read.
+    static CitedRecord Embedded(std::wstring xml);
+
+    // Null for an embedded one.
+    const RecordId& id() const { return m_id; }
+    const QMRecord& record() const { return m_record; }
+    // The <record> element for a document.
+    const std::wstring& xml() const { return m_xml; }
+    // The bytes for a RecordView, to match or sort an embedded record like any other.
+    std::string pack() const;
+    int number() const;
+    bool fits(const WT::Citation& citation) const;
+
+    // Sets what says which record is cited; the rest of the citation stays.
+    void identify(WT::Citation& citation) const;
+    WT::Citation citation() const;
+    // Labels and values by turns.
+    std::vector<CStyledString> preview() const;
+    WT::Figure figure() const;
+
+private:
+    RecordId m_id;
+    QMRecord m_record;
+    std::wstring m_xml;
+};
+
+// The record of an open library that an embedded one is a copy of; null when there is none.
+RecordId FindOriginal(const WT::RecordKeys& keys, const Libraries& libraries);
+
+// Tells the records of a document apart: the same for all copies of one, however old.
+std::wstring IdentityOf(const WT::RecordKeys& keys, const std::wstring& xml);
+
+// Notes that a record is cited from its library.
+void AddToKeyMap(WT::LibraryKeyMap& map, const RecordId& id);
+std::wstring LibraryName(const RecordId& id);
+
+} // namespace Engine

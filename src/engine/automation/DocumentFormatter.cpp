@@ -1,0 +1,277 @@
+#include "engine/automation/DocumentFormatter.h"
+
+#include "bibstyle/BibStyleRec.h"
+#include "bibstyle/StyleFile.h"
+#include "engine/automation/DocumentRecords.h"
+#include "engine/format/Formatter.h"
+#include "engine/format/UserFormatContext.h"
+#include "foundation/strings/LocalString.h"
+
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+using Orvane::BibStyleRec;
+
+namespace Engine {
+namespace {
+
+constexpr int kNote = -1;
+
+CStyledString asParagraph(CStyledString text)
+{
+    text += L'\r';
+    return text;
+}
+
+WT::ReferenceHeadingAlignment alignmentOf(const CategoryHeading& heading)
+{
+    const bool centered = heading.alignment == Orvane::ReferenceHeadingAlignment::Centered;
+    return centered ? WT::ReferenceHeadingAlignment::Centered : WT::ReferenceHeadingAlignment::Left;
+}
+
+Citation::Place placeOf(WT::FootnoteInfo footnote)
+{
+    switch (footnote) {
+    case WT::FootnoteInfo::AtStartOfNote: return Citation::Place::StartOfNote;
+    case WT::FootnoteInfo::InsideNote: return Citation::Place::InNote;
+    default: return Citation::Place::Text;
+    }
+}
+
+std::vector<WT::RefListItem> itemsOf(const ReferenceList& list)
+{
+    std::vector<WT::RefListItem> items;
+    for (const BibliographyEntry& entry : list.entries)
+        items.push_back({asParagraph(entry.text), entry.indents});
+    return items;
+}
+
+std::vector<WT::GroupedRefListItem> groupsOf(const ReferenceList& list)
+{
+    std::vector<WT::GroupedRefListItem> groups;
+    int entry = 0;
+    for (const auto& [heading, entryCount] : list.categories) {
+        WT::GroupedRefListItem& group = groups.emplace_back();
+        if (!heading.text.empty())
+            group.Headings.push_back({.Text = asParagraph(heading.text), .Alignment = alignmentOf(heading)});
+        group.EntryCount = entryCount;
+        while (std::ssize(group.BookmarkNumbers) < entryCount)
+            group.BookmarkNumbers.push_back(entry++);
+    }
+    return groups;
+}
+
+// Puts one request into the formatter's terms, and its result into the add-in's.
+class DocumentFormatter {
+public:
+    DocumentFormatter(const WT::FormatSpec& spec, CitationMatcher& matcher)
+        : m_spec(spec), m_records(LibrariesInUse(), matcher)
+    {
+    }
+
+    WT::FormatResult format(const BibStyleRec& style)
+    {
+        addCitations();
+        addRecords();
+        addCustomCategories();
+        m_request.startingNumber = m_spec.StartingRefnum;
+        m_request.sectionCount = m_spec.SectionCount;
+        m_request.useCategories = true;
+        m_formatted = Format(style, m_request);
+
+        answerCitations();
+        answerLists();
+        answerLibraries();
+        return std::move(m_result);
+    }
+
+private:
+    // Notes are no business of the formatter's.
+    void addCitations()
+    {
+        const auto typed = &WT::UnformattedSpec::UnescapeReserved;
+        bool groupHasCitation = false;
+        for (const WT::FormattedCitation& citation : m_spec.Citations) {
+            groupHasCitation = groupHasCitation && citation.Contiguous;
+            m_positions.push_back(citation.Note.empty() ? int(m_request.citations.size()) : kNote);
+            if (!citation.Note.empty())
+                continue;
+            m_request.citations.push_back({.record = m_records.add(citation),
+                                           .excludeAuthor = citation.ExcludeAuth,
+                                           .excludeYear = citation.ExcludeYear,
+                                           .authorYear = citation.AuthorYear,
+                                           .hidden = citation.Hidden,
+                                           .prefix = typed(citation.Prefix),
+                                           .suffix = typed(citation.Suffix),
+                                           .pages = typed(citation.Pages),
+                                           .contiguous = std::exchange(groupHasCitation, true),
+                                           .place = placeOf(citation.Footnote),
+                                           .noteId = citation.NoteID,
+                                           .section = std::max(citation.SectionID, 1)});
+        }
+    }
+
+    void addRecords()
+    {
+        std::vector<RecordId> origins;
+        for (const CitedRecord& cited : m_records.all()) {
+            m_request.records.push_back(cited.record());
+            origins.push_back(cited.id());
+        }
+        m_request.context = UserFormatContext(std::move(origins));
+    }
+
+    void addCustomCategories()
+    {
+        if (!m_spec.HasCustomReferenceGroups || m_spec.CustomReferenceGroups.empty())
+            return;
+        m_request.customCategories.emplace();
+        for (const WT::ReferenceGroup& group : m_spec.CustomReferenceGroups) {
+            CustomCategory& category = m_request.customCategories->emplace_back();
+            category.heading.text = UTF8ToWide(group.heading);
+            if (group.alignment == WT::ReferenceHeadingAlignment::Centered)
+                category.heading.alignment = Orvane::ReferenceHeadingAlignment::Centered;
+            for (const WT::RecordKeys& keys : group.records) {
+                const int record = m_records.indexOf(keys);
+                if (record < 0)
+                    continue;
+                category.records.push_back(record);
+                if (WT::RecordKeys current = keysOf(record); current != keys)
+                    m_result.remappedReferenceKeys[keys] = std::move(current);
+            }
+        }
+    }
+
+    void answerCitations()
+    {
+        m_result.citations.resize(m_spec.Citations.size());
+        std::size_t first = 0;
+        int groupStart = 0; // Where the formatter's text begins, after any notes before it.
+        for (std::size_t index = 0; index < m_spec.Citations.size(); ++index) {
+            const WT::FormattedCitation& citation = m_spec.Citations[index];
+            if (!citation.Contiguous)
+                first = index;
+            CStyledString& groupText = m_result.citations[first].FormattedText;
+            const int position = m_positions[index];
+            const CStyledString text =
+                position == kNote ? citation.Note : m_formatted.citations[position].text;
+            if (!groupText.empty() && !text.empty())
+                groupText.AddStyledText(L" ", {});
+            if (position != kNote && !m_request.citations[position].contiguous)
+                groupStart = groupText.length();
+            groupText += text;
+            if (position != kNote)
+                answerCitation(m_result.citations[index], position, groupStart);
+        }
+    }
+
+    void answerCitation(WT::FormattedCitationResult& answer, int position, int groupStart)
+    {
+        WT::Citation cited = m_records.all()[m_request.citations[position].record].citation();
+        const FormattedCitation& formatted = m_formatted.citations[position];
+        if (formatted.entry >= 0 && formatted.length > 0)
+            answer.Hyperlink = {groupStart + formatted.offset, formatted.length, formatted.entry,
+                                WT::UnformattedSpec::UnescapeReserved(m_syntax.MakeUnformatted(cited))};
+        answer.Author = std::move(cited.Author);
+        answer.Year = std::move(cited.Year);
+        answer.RecNum = std::move(cited.RecNum);
+        answer.IDText = std::move(cited.IDText);
+        answer.RecordXML = std::move(cited.RecordXML);
+    }
+
+    void answerLists()
+    {
+        m_result.referenceList = itemsOf(m_formatted.referenceList);
+        m_result.groupedReferenceList = groupsOf(m_formatted.referenceList);
+        addStyleCategories(m_formatted.referenceList);
+        for (const auto& [section, list] : m_formatted.sectionLists) {
+            m_result.sectionReferenceLists[section] = itemsOf(list);
+            if (!list.categories.empty())
+                m_result.sectionGroupedReferenceLists[section] = groupsOf(list);
+            if (m_formatted.referenceList.entries.empty())
+                addStyleCategories(list);
+        }
+        m_result.hasReferenceGroups = !m_result.referenceGroups.empty();
+    }
+
+    // The document keeps them, as the start of categories of its own.
+    void addStyleCategories(const ReferenceList& list)
+    {
+        if (m_request.customCategories)
+            return;
+        std::span<const BibliographyEntry> rest = list.entries;
+        for (const auto& [heading, entryCount] : list.categories) {
+            const auto entries = rest.first(entryCount);
+            rest = rest.subspan(entryCount);
+            if (heading.text.empty())
+                continue;
+            WT::ReferenceGroup& group = referenceGroupOf(heading);
+            for (const BibliographyEntry& entry : entries) {
+                for (const int record : entry.records)
+                    group.records.push_back(keysOf(record));
+            }
+        }
+    }
+
+    WT::ReferenceGroup& referenceGroupOf(const CategoryHeading& heading)
+    {
+        std::vector<WT::ReferenceGroup>& groups = m_result.referenceGroups;
+        const std::string text = ToUTF8(heading.text.text());
+        if (const auto known = std::ranges::find(groups, text, &WT::ReferenceGroup::heading);
+            known != groups.end())
+            return *known;
+        return groups.emplace_back(WT::ReferenceHeadingKind::Category, text, alignmentOf(heading));
+    }
+
+    void answerLibraries()
+    {
+        for (const CitedRecord& cited : m_records.all()) {
+            if (cited.id())
+                AddToKeyMap(m_result.libraryKeyMap, cited.id());
+        }
+        for (const auto& [id, library] : m_result.libraryKeyMap)
+            m_result.librariesUsed.push_back(UTF8ToWide(library.name));
+    }
+
+    WT::RecordKeys keysOf(int record) const { return WT::RecordKeysOf(m_records.all()[record].xml()); }
+
+    const WT::FormatSpec& m_spec;
+    const WT::UnformattedSpec m_syntax;
+    DocumentRecords m_records;
+    std::vector<int> m_positions; // Of each of the document's citations among the request's, or kNote.
+    FormatRequest m_request;
+    FormatResult m_formatted;
+    WT::FormatResult m_result;
+};
+
+} // namespace
+
+WT::FormatResult FormatDocument(const WT::FormatSpec& spec, CitationMatcher& matcher)
+{
+    BibStyleRec style;
+    if (!Orvane::StyleUtils::GetStyleWithName(spec.Style, style))
+        throw std::runtime_error(
+            ToUTF8(wLocalString("The output style “%@” could not be read.", spec.Style)));
+    return DocumentFormatter(spec, matcher).format(style);
+}
+
+std::optional<WT::FigureLayoutSpec> FigureLayoutOf(const std::wstring& styleName)
+{
+    using Orvane::CaptionPlacement, Orvane::FigurePlacement;
+    BibStyleRec style;
+    if (!Orvane::StyleUtils::GetStyleWithName(styleName, style))
+        return std::nullopt;
+    const Orvane::ImageFmtRec& layout = style.figures;
+    return WT::FigureLayoutSpec{.PeriodAfterLabel = layout.periodAfterLabel,
+                                .PeriodAfterCaption = layout.periodAfterCaption,
+                                .SepFromText = layout.separationFromText,
+                                .SepBetween = layout.separationBetween,
+                                .PageBreak = layout.pageBreak,
+                                .FigurePlacement = layout.figurePlacement == FigurePlacement::AtEnd,
+                                .FigureCaption = layout.figureCaption == CaptionPlacement::Below,
+                                .FigureSeparateLines = layout.figureSeparateLines,
+                                .TablePlacement = layout.tablePlacement == FigurePlacement::AtEnd,
+                                .TableCaption = layout.tableCaption == CaptionPlacement::Below,
+                                .TableSeparateLines = layout.tableSeparateLines};
+}
+
+} // namespace Engine

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "engine/automation/CitedRecord.h"
+
+#include <span>
+
+namespace Engine {
+
+// The records that a document cites, each once: a library's current one where that is open, or else the copy
+// that the citation carries.
+class DocumentRecords {
+public:
+    DocumentRecords(Libraries libraries, CitationMatcher& matcher)
+        : m_libraries(std::move(libraries)), m_matcher(matcher)
+    {
+    }
+
+    // The index of a citation's record. A citation that carries none and matches none stands for itself.
+    int add(const WT::Citation& citation);
+    // -1 when no citation that was added has one of those keys.
+    int indexOf(const WT::RecordKeys& keys) const;
+
+    const std::vector<CitedRecord>& all() const { return m_records; }
+
+private:
+    RecordId originalOf(const WT::Citation& citation, const WT::RecordKeys& keys);
+
+    Libraries m_libraries;
+    CitationMatcher& m_matcher;
+    std::vector<CitedRecord> m_records;
+    std::map<RecordId, int> m_indexByOriginal;
+    std::unordered_map<std::wstring, int> m_indexByIdentity;
+    std::multimap<std::pair<std::string, std::string>, std::pair<WT::RecordKey, int>> m_indexByKey;
+};
+
+// Of a document's records, those that none of the libraries has.
+std::vector<CitedRecord> EmbeddedOnly(std::span<const WT::Citation> citations, const Libraries& libraries);
+
+} // namespace Engine
