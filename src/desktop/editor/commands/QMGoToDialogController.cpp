@@ -88,8 +88,12 @@ void QMGoToDialogController::onNextButton()
     if (!m_next->isEnabled())
         return;
     const QString text = m_text->currentText();
-    if (!findNext(text))
-        return PresentError(wLocalString("The search term was not found in this record."), this);
+    if (!findNext(text)) {
+        PresentAlert({.kind = Alert::Kind::Information,
+                      .text = wLocalString("The search term was not found in this record."),
+                      .parent = this});
+        return activateWindow(); // Or the next text would be typed into the reference.
+    }
     m_text->removeItem(m_text->findText(text));
     m_text->insertItem(0, text);
     m_text->setCurrentIndex(0);
