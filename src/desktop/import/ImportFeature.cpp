@@ -2,7 +2,7 @@
 
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/import/CImportController.h"
-#include "desktop/import/ImportAccessory.h"
+#include "desktop/import/QMImportExportController.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
@@ -39,7 +39,7 @@ void doImport(ILibraryWindow& library, ImportSpec spec)
 void runImportPanel(ILibraryWindow& library)
 {
     const QPointer<ILibraryWindow> stillOpen = &library;
-    ImportAccessory accessory;
+    QMImportExportController accessory;
     const FilePanelAnswer chosen = PresentFilePanel({.kind = FilePanel::Kind::OpenFileOrFolder,
                                                      .title = wLocalString("Import"),
                                                      .button = wLocalString("Import"),

@@ -1,4 +1,4 @@
-#include "desktop/import/ImportAccessory.h"
+#include "desktop/import/QMImportExportController.h"
 
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/shell/popups/PopupLoaders.h"
@@ -53,7 +53,7 @@ void restorePosition(QComboBox& popup, std::string_view key)
 
 } // namespace
 
-ImportAccessory::ImportAccessory()
+QMImportExportController::QMImportExportController()
     : m_importOptions(new QComboBox), m_duplicates(new QComboBox), m_textTranslation(new QComboBox)
 {
     QMHelpContext::setSecretIdentity(this, "Import");
@@ -68,7 +68,7 @@ ImportAccessory::ImportAccessory()
 
     fillImportOptions();
     selectDefaultOption();
-    connect(m_importOptions, &QComboBox::activated, this, &ImportAccessory::onImportOption);
+    connect(m_importOptions, &QComboBox::activated, this, &QMImportExportController::onImportOption);
     // In the order of DuplicateHandling.
     m_duplicates->addItems({qLocalString("Import All"), qLocalString("Discard Duplicates"),
                             qLocalString("Import into Duplicates Library")});
@@ -77,7 +77,7 @@ ImportAccessory::ImportAccessory()
     restorePosition(*m_textTranslation, kTranslationKey);
 }
 
-ImportSpec ImportAccessory::getImportSpec(const CPath& file) const
+ImportSpec QMImportExportController::getImportSpec(const CPath& file) const
 {
     const QString title = m_importOptions->currentText();
     PreferenceDomain::application().setValues({{kOptionKey.data(), title},
@@ -103,7 +103,7 @@ ImportSpec ImportAccessory::getImportSpec(const CPath& file) const
     return spec;
 }
 
-void ImportAccessory::fillImportOptions()
+void QMImportExportController::fillImportOptions()
 {
     QComboBox& popup = *m_importOptions;
     popup.clear();
@@ -119,7 +119,7 @@ void ImportAccessory::fillImportOptions()
         popup.addItem(m_connection, Connection);
 }
 
-void ImportAccessory::selectDefaultOption()
+void QMImportExportController::selectDefaultOption()
 {
     const QString title = PreferenceDomain::application().string(kOptionKey);
     const int last = title.isEmpty() ? -1 : m_importOptions->findText(title);
@@ -127,7 +127,7 @@ void ImportAccessory::selectDefaultOption()
     m_importOptions->setCurrentIndex(last >= 0 ? last : static_cast<int>(detect - kFixedOptions));
 }
 
-void ImportAccessory::onImportOption(int index)
+void QMImportExportController::onImportOption(int index)
 {
     const int kind = m_importOptions->itemData(index).toInt();
     if (kind != FilterPicker && kind != ConnectionPicker)

@@ -8,9 +8,9 @@ class QComboBox;
 
 // The choices below the Import panel's file name: the format or filter, what to do with duplicates, and the
 // text translation. It begins with those of the last import.
-class ImportAccessory : public QWidget {
+class QMImportExportController : public QWidget {
 public:
-    ImportAccessory();
+    QMImportExportController();
 
     // Also remembers the choices.
     Quillmark::ImportSpec getImportSpec(const CPath& file) const;
