@@ -1,0 +1,128 @@
+#include "addin/document/ReferenceLists.h"
+
+#include "addin/document/Fields.h"
+#include "addin/document/WordApp.h"
+
+namespace WT {
+
+namespace {
+
+// Mends a list field that was left half made.
+bool IsQMRefListField(const Word::FieldPtr& field)
+{
+    if (field->Type() == Word::FieldType::Quote && HasTag(field, L" QUOTE QM.REFLIST "))
+        field->Code()->SetText(kRefListTag);
+    return HasTag(field, kRefListTag);
+}
+
+bool isFigureList(const Word::FieldPtr& field)
+{
+    return std::ranges::any_of(kFigureTypes, [&](FigureTypes type) { return HasTag(field, GetFigureListTag(type)); });
+}
+
+Word::RangePtr afterBlankLine(const Word::RangePtr& place)
+{
+    place->SetText(L"\r\r");
+    return EndOf(place);
+}
+
+// The end of a section's text, in front of an empty paragraph that carries the section break.
+Word::RangePtr beforeEndingParagraph(const Word::RangePtr& section)
+{
+    const int mark = section->End() - 1;
+    if (section->Paragraphs()->Last()->Range()->Start() != mark) {
+        RangeAt(section, mark, mark)->SetText(L"\r");
+        return RangeAt(section, mark, mark);
+    }
+    const int position = std::max(mark - 1, section->Start());
+    return RangeAt(section, position, position);
+}
+
+} // namespace
+
+Word::FieldPtr ReferenceLists::lastField(const std::function<bool(const Word::FieldPtr&)>& accepts) const
+{
+    const Word::FieldsPtr fields = m_document->Fields();
+    Word::FieldPtr field = fields->Count() > 0 ? fields->Last() : nullptr;
+    while (field && !accepts(field))
+        field = field->Previous();
+    return field;
+}
+
+Word::FieldPtr ReferenceLists::placeholder() const
+{
+    return lastField([](const auto& field) { return IsPlaceholderField(field, L"[Insert Reference List here"); });
+}
+
+std::optional<WTReferenceListImp> ReferenceLists::FindReferenceList()
+{
+    if (!gWordApp->IsObjectValid(m_refListField) || !IsQMRefListField(m_refListField))
+        m_refListField = lastField(IsQMRefListField);
+    if (!m_refListField)
+        return std::nullopt;
+    return WTReferenceListImp(m_document, m_refListField, false);
+}
+
+WTReferenceListImp ReferenceLists::GetReferenceList()
+{
+    if (!FindReferenceList())
+        m_refListField = AddAddinField(makeRoomForList(), kRefListTag);
+    return {m_document, m_refListField, false};
+}
+
+Word::RangePtr ReferenceLists::makeRoomForList()
+{
+    if (const Word::FieldPtr field = placeholder())
+        return RemoveField(field);
+    const std::vector<Word::FieldPtr> fields = m_document->Fields()->Items();
+    const auto figures = std::ranges::find_if(fields, isFigureList);
+    if (figures == fields.end())
+        return afterBlankLine(EndOf(m_document->Content()));
+    const Word::RangePtr place = StartOf(MakeFieldRange(*figures));
+    place->SetText(L"\r");
+    return StartOf(place);
+}
+
+Word::RangePtr ReferenceLists::GetReferenceListPlaceholderRange() const
+{
+    const Word::FieldPtr field = placeholder();
+    return field ? field->Result() : nullptr;
+}
+
+bool ReferenceLists::RangeInReferenceList(const Word::RangePtr& range)
+{
+    return FindReferenceList() &&
+           std::ranges::any_of(std::array{m_refListField->Code(), m_refListField->Result()},
+                               [&](const auto& part) { return range->InRange(part) || part->InRange(range); });
+}
+
+std::optional<WTReferenceListImp> ReferenceLists::FindSectionReferenceList(const Word::SectionPtr& section)
+{
+    std::vector<Word::FieldPtr> lists = section->Range()->Fields()->Items();
+    std::erase_if(lists, [](const auto& field) { return !HasTag(field, kSectionRefListTag); });
+    if (lists.empty())
+        return std::nullopt;
+    for (const Word::FieldPtr& earlier : std::span(lists).first(lists.size() - 1))
+        earlier->Delete();
+    return WTReferenceListImp(m_document, lists.back(), true);
+}
+
+WTReferenceListImp ReferenceLists::GetSectionReferenceList(const Word::SectionPtr& section)
+{
+    if (std::optional<WTReferenceListImp> list = FindSectionReferenceList(section))
+        return *list;
+    return {m_document, AddAddinField(afterBlankLine(makeRoomInSection(section)), kSectionRefListTag), true};
+}
+
+Word::RangePtr ReferenceLists::makeRoomInSection(const Word::SectionPtr& section)
+{
+    Word::RangePtr vacated;
+    if (std::optional<WTReferenceListImp> whole = FindReferenceList();
+        whole && whole->GetField()->Result()->Sections()->First()->Index() == section->Index())
+        vacated = whole->Delete();
+    if (section->Index() < m_document->Sections()->Count())
+        return beforeEndingParagraph(section->Range());
+    return vacated ? vacated : EndOf(section->Range());
+}
+
+} // namespace WT

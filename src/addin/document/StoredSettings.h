@@ -1,0 +1,52 @@
+#pragma once
+
+#include "addin/document/DocumentVariable.h"
+
+namespace WT {
+
+class ReferenceLists;
+
+// What the add-in keeps in the variables of one document.
+class StoredSettings {
+public:
+    StoredSettings(const Word::DocumentPtr& document, ReferenceLists& lists);
+
+    bool HasLayoutSpec() const { return m_layoutVariable.Exists(); }
+    // Until one is stored, it follows the preferences and the place where the bibliography will stand.
+    LayoutSpec GetLayoutSpec();
+    // Its title also becomes that of new documents.
+    void UpdateLayoutSpec(const LayoutSpec& layout);
+
+    // Until they are stored, those of the preferences.
+    LiveFormatSpec GetLiveFormatSpec();
+    void UpdateLiveFormatSpec(const LiveFormatSpec& liveFormat);
+    // Having them stored marks the document as one that the add-in looks after.
+    bool IsInkwDocument() const { return m_liveFormatVariable.Exists(); }
+    void SetInkwDocument();
+
+    bool LiveFormattingEnabled();
+    bool ScanUnformattedEnabled() { return LiveFormattingEnabled() && GetLiveFormatSpec().ScanUnformatted; }
+    bool ScanChangesEnabled() { return LiveFormattingEnabled() && GetLiveFormatSpec().ScanChanges; }
+    void SuspendBackgroundScanning() { setSuspended(true); }
+    void ResumeBackgroundScanning() { setSuspended(false); }
+
+    StoredSetting<LibraryKeysSpec> libraryKeyMap;
+    // The categories and heading styles that the output style brought along.
+    StoredSetting<ReferenceGroupsSpec> defaultReferenceGroups;
+    StoredSetting<DefaultCategoryHeadingStylesSpec> defaultCategoryHeadingStyles;
+    // The user's own categories.
+    StoredSetting<ReferenceGroupsSpec> customReferenceGroups;
+
+private:
+    void setSuspended(bool suspended);
+    void completeLayout(LayoutSpec& layout);
+
+    Word::DocumentPtr m_document;
+    ReferenceLists& m_lists;
+    DocumentVariable m_layoutVariable;
+    DocumentVariable m_liveFormatVariable;
+    std::optional<LayoutSpec> m_layout;
+    std::optional<LiveFormatSpec> m_liveFormat;
+};
+
+} // namespace WT

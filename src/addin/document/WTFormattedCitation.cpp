@@ -1,0 +1,82 @@
+#include "addin/document/WTFormattedCitation.h"
+
+#include "addin/document/CitationFieldData.h"
+#include "addin/document/Fields.h"
+#include "addin/document/StyledText.h"
+#include "citation/UnformattedSpec.h"
+#include "citation/xml/CitationXml.h"
+
+const std::vector<WT::Citation>& WTFormattedCitation::GetData()
+{
+    if (!isDataCurrent()) {
+        std::vector<WT::Citation> citations;
+        WT::LoadXML(GetFieldData(m_field), citations);
+        keep(std::move(citations));
+    }
+    return m_citations;
+}
+
+void WTFormattedCitation::keep(std::vector<WT::Citation> citations)
+{
+    if (citations.empty())
+        citations.push_back(WT::MakeWarningCite(m_field->Result()->Text()));
+    for (WT::Citation& citation : citations) {
+        for (std::wstring* text : {&citation.Prefix, &citation.Suffix, &citation.Pages}) {
+            if (!text->empty())
+                *text = WT::UnformattedSpec().FixUnescapedReserved(*text);
+        }
+    }
+    m_citations = std::move(citations);
+    m_revision = m_field->Revision();
+}
+
+void WTFormattedCitation::Update(const std::optional<CStyledString>& text,
+                                 std::optional<std::vector<WT::Citation>> citations)
+{
+    if (text)
+        setResult(*text);
+    if (citations)
+        SetFieldData(m_field, WT::StoreXML(*citations));
+    m_field->Result()->SetNoProofing(true);
+    if (citations)
+        keep(std::move(*citations));
+}
+
+void WTFormattedCitation::setResult(const CStyledString& text)
+{
+    InsertStyledText(m_field->Result(), text, GetFirstFont(m_field->Code()));
+}
+
+Word::RangePtr WTFormattedCitation::GetRange()
+{
+    const Word::RangePtr whole = MakeFieldRange(m_field);
+    const Word::HyperlinksPtr links = m_field->Result()->Hyperlinks();
+    const Word::RangePtr link = links->Count() > 0 ? links->First()->Range() : nullptr;
+    return link && whole->InRange(link) ? link : whole;
+}
+
+void WTFormattedCitation::ClearHyperlinks()
+{
+    const bool wasCurrent = isDataCurrent();
+    for (const Word::FieldPtr& field : GetRange()->Fields()->Items()) {
+        if (field->Type() == Word::FieldType::Hyperlink)
+            field->Unlink();
+    }
+    if (wasCurrent)
+        m_revision = m_field->Revision();
+}
+
+void WTFormattedCitation::Delete()
+{
+    ClearHyperlinks(); // One around it would stay behind, empty.
+    m_field->Delete();
+}
+
+void WTFormattedCitation::Unlink(const std::optional<std::wstring>& text)
+{
+    ClearHyperlinks();
+    if (text)
+        setResult(*text);
+    m_field->Result()->SetNoProofing(false);
+    m_field->Unlink();
+}

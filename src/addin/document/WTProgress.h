@@ -1,0 +1,33 @@
+#pragma once
+
+#include "addin/messages/InkMessageBox.h"
+
+// The add-in's one progress meter. Without a Meter, and in a run without a user, reports do nothing.
+class WTProgress {
+public:
+    // While any lives there is a meter, whose window shows once the work turns out to take long.
+    class Meter {
+    public:
+        Meter();
+        ~Meter();
+        Meter(const Meter&) = delete;
+        Meter& operator=(const Meter&) = delete;
+    };
+
+    // Takes the meter away for a question to the user.
+    class Hidden {
+    public:
+        Hidden();
+        ~Hidden();
+        Hidden(const Hidden&) = delete;
+        Hidden& operator=(const Hidden&) = delete;
+    };
+
+    // True while work goes on that lets events through between its steps.
+    static bool IsEnabled();
+
+    // A phase whose steps fill the bar between two percentages. Without steps the bar is indeterminate.
+    static void Begin(const std::wstring& message, std::size_t steps = 0, int low = 0, int high = 100);
+    // Lets events through. Throws CUserException once the user has cancelled.
+    static void Step();
+};

@@ -1,0 +1,176 @@
+#include "addin/document/WTReferenceListImp.h"
+
+#include "addin/document/BibliographyStyles.h"
+#include "addin/document/Fields.h"
+#include "addin/document/StyledText.h"
+#include "addin/document/WebAddresses.h"
+#include "addin/document/WordApp.h"
+
+namespace {
+
+using Items = std::span<const WT::RefListItem>;
+
+constexpr int kTwipsInPoint = 20;
+constexpr float kLinesAfterEntry[] = {0, 1, 1.5, 2};
+
+void setIndents(const Word::RangePtr& paragraphs, bool hangs, const WT::LayoutSpec& layout)
+{
+    const int left = hangs ? layout.HangingIndent : 0;
+    const Word::ParagraphFormatPtr format = paragraphs->ParagraphFormat();
+    format->SetLeftIndent(static_cast<float>(left / kTwipsInPoint));
+    format->SetFirstLineIndent(static_cast<float>((layout.FirstLineIndent - left) / kTwipsInPoint));
+}
+
+// Neighbouring paragraphs of one kind are indented together.
+void indent(const Word::RangePtr& text, Items items, const WT::LayoutSpec& layout)
+{
+    int runStart = text->Start(), itemStart = runStart;
+    bool runHangs = false;
+    for (const WT::RefListItem& item : items) {
+        for (int offset = 0; offset < item.Text.length(); ++offset) {
+            if (offset > 0 && item.Text.text()[offset - 1] != Word::kParagraphMark)
+                continue;
+            const bool hangs = std::ranges::count(item.Indents, offset) > 0;
+            if (hangs == runHangs)
+                continue;
+            if (itemStart + offset > runStart)
+                setIndents(RangeAt(text, runStart, itemStart + offset), runHangs, layout);
+            runStart = itemStart + offset;
+            runHangs = hangs;
+        }
+        itemStart += item.Text.length();
+    }
+    setIndents(RangeAt(text, runStart, text->End()), runHangs, layout);
+}
+
+void spaceApart(const Word::RangePtr& text, Items items, const WT::LayoutSpec& layout)
+{
+    const auto choice = static_cast<std::size_t>(layout.SpaceAfter);
+    const float points = Word::LinesToPoints(choice < std::size(kLinesAfterEntry) ? kLinesAfterEntry[choice] : 0);
+    const Word::RangePtr mark = text->Duplicate();
+    const Word::ParagraphFormatPtr format = mark->ParagraphFormat();
+    int end = text->Start();
+    for (const WT::RefListItem& item : items) {
+        end += item.Text.length();
+        mark->SetRange(end - 1, end);
+        if (!item.Text.empty() && format->SpaceAfter() != points)
+            format->SetSpaceAfter(points);
+    }
+}
+
+} // namespace
+
+std::wstring MakeReflistBookmarkName(int section, int entry)
+{
+    return L"_QMREF_" + (section == 0 ? L"" : std::to_wstring(section) + L'_') + std::to_wstring(entry + 1);
+}
+
+void WTReferenceListImp::Update(Items items, std::span<const WT::GroupedRefListItem> groups,
+                                const WT::LayoutSpec& layout)
+{
+    const Word::StylePtr titleStyle = GetBibliographyTitleStyle(m_document, layout);
+    const Word::StylePtr style = GetBibliographyStyle(m_document, m_field->Result(), layout);
+    m_field->Result()->SetText({});
+    if (items.empty())
+        return;
+
+    if (!layout.ReflistTitle.empty())
+        append(layout.ReflistTitle + L"\r\r", titleStyle);
+    if (groups.empty())
+        InsertReferenceListText({items, {}, true}, style, layout);
+    for (const WT::GroupedRefListItem& group : groups) {
+        const std::size_t count = std::min<std::size_t>(std::max(group.EntryCount, 0), items.size());
+        InsertReferenceListGroupHeading(group);
+        InsertReferenceListText({items.first(count), group.BookmarkNumbers, count == items.size()}, style, layout);
+        items = items.subspan(count);
+    }
+    if (gWordApp->Options().AutoFormatAsYouTypeReplaceHyperlinks)
+        ActivateLinks();
+    m_field->Result()->SetNoProofing(true);
+}
+
+Word::RangePtr WTReferenceListImp::append(const CStyledString& text, const Word::StylePtr& style)
+{
+    const Word::RangePtr range = m_field->Result();
+    range->Collapse(Word::CollapseDirection::End);
+    InsertStyledParagraphs(range, text, style);
+    return range;
+}
+
+void WTReferenceListImp::InsertReferenceListGroupHeading(const WT::GroupedRefListItem& group)
+{
+    const bool isTitle = !group.Headings.empty() && group.Headings.front().Level == 0;
+    const Word::StylePtr style = isTitle ? GetCategoryTitleStyle(m_document) : GetCategoryHeadingStyle(m_document);
+    for (const WT::GroupedRefListHeading& heading : group.Headings) {
+        const Word::RangePtr range = append(heading.Text, style);
+        if (!heading.Text.empty() && heading.Alignment != WT::ReferenceHeadingAlignment::NotSet)
+            range->ParagraphFormat()->SetAlignment(MapAlignment(heading.Alignment));
+    }
+}
+
+void WTReferenceListImp::InsertReferenceListText(const Entries& entries, const Word::StylePtr& style,
+                                                 const WT::LayoutSpec& layout)
+{
+    CStyledString joined;
+    for (const WT::RefListItem& item : entries.items)
+        joined += item.Text;
+    if (joined.empty())
+        return;
+    if (!joined.text().ends_with(Word::kParagraphMark))
+        joined += Word::kParagraphMark;
+
+    const Word::RangePtr text = append(joined, style);
+    if (layout.HangingIndent != 0)
+        indent(text, entries.items, layout);
+    spaceApart(text, entries.items.first(entries.items.size() - (entries.endsList ? 1 : 0)), layout);
+    if (layout.HyperlinksEnabled)
+        addBookmarks(text, entries);
+}
+
+void WTReferenceListImp::addBookmarks(const Word::RangePtr& text, const Entries& entries)
+{
+    const int section = m_isSectionList ? text->Sections()->First()->Index() : 0;
+    const Word::BookmarksPtr bookmarks = m_document->Bookmarks();
+    int start = text->Start();
+    for (int index = 0; index < std::ssize(entries.items); ++index) {
+        const int end = start + entries.items[index].Text.length();
+        const int number = index < std::ssize(entries.bookmarkNumbers) ? entries.bookmarkNumbers[index] : index;
+        bookmarks->Add(MakeReflistBookmarkName(section, number), RangeAt(text, start, std::max(start, end - 1)));
+        start = end;
+    }
+}
+
+void WTReferenceListImp::ActivateLinks()
+{
+    const Word::RangePtr result = m_field->Result();
+    const std::wstring text = result->Text();
+    const std::vector<std::wstring_view> addresses = FindWebAddresses(text);
+    const int textStart = result->Start();
+    // From the last, since each link moves what follows it.
+    for (auto address = addresses.rbegin(); address != addresses.rend(); ++address) {
+        const int start = textStart + static_cast<int>(address->data() - text.data());
+        m_document->Hyperlinks()->Add(RangeAt(result, start, start + static_cast<int>(address->size())), *address);
+    }
+}
+
+void WTReferenceListImp::Empty()
+{
+    m_field->Result()->SetText({});
+    m_field->Result()->ParagraphFormat()->Reset();
+}
+
+Word::RangePtr WTReferenceListImp::Delete()
+{
+    const Word::RangePtr place = RemoveField(m_field);
+    const Word::RangePtr paragraphs = place->Duplicate();
+    if (paragraphs->Expand(Word::Unit::Paragraph) != 1 || paragraphs->MoveStart(Word::Unit::Paragraph, -1) != -1 ||
+        paragraphs->End() - paragraphs->Start() != 2)
+        return place;
+    // The last mark of a section has to stay, so the one in front of the two goes in its stead.
+    if (paragraphs->End() == place->Sections()->First()->Range()->End()) {
+        const int sectionStart = place->Sections()->First()->Range()->Start();
+        paragraphs->SetRange(std::max(paragraphs->Start() - 1, sectionStart), paragraphs->End() - 1);
+    }
+    paragraphs->Delete();
+    return paragraphs;
+}
