@@ -28,7 +28,8 @@ void imposeFont(const Word::StylePtr& style, const WT::LayoutSpec& layout)
         font->SetSize(size);
 }
 
-Word::StylePtr categoryStyle(const Word::DocumentPtr& document, std::wstring_view name, Word::Alignment alignment)
+Word::StylePtr categoryStyle(const Word::DocumentPtr& document, std::wstring_view name,
+                             Word::Alignment alignment)
 {
     return styleNamed(document, name, [&](const Word::StylePtr& style) {
         style->Font()->SetBold(true);

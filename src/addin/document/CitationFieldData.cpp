@@ -86,6 +86,7 @@ std::string GetFieldData(const Word::FieldPtr& field)
     if (std::string xml = GetAddinFieldData(field); !xml.empty())
         return xml;
     const std::wstring code = field->Code()->Text();
-    return code.starts_with(kCitationTag) ? Common::ToUTF8(std::wstring_view(code).substr(kCitationTag.size()))
-                                          : std::string();
+    return code.starts_with(kCitationTag)
+               ? Common::ToUTF8(std::wstring_view(code).substr(kCitationTag.size()))
+               : std::string();
 }

@@ -34,13 +34,15 @@ public:
         const Word::StoryType story = result->StoryType();
         const auto& notes = story == Word::StoryType::Footnotes ? m_footnotes : m_closingNotes;
         const auto next = std::ranges::lower_bound(notes, result->Start(), {}, &Note::textStart);
-        if ((story != Word::StoryType::Footnotes && story != Word::StoryType::ClosingNotes) || next == notes.begin())
+        if ((story != Word::StoryType::Footnotes && story != Word::StoryType::ClosingNotes) ||
+            next == notes.begin())
             return {citation, result->Start(), FootnoteInfo::NotInNote, static_cast<int>(story)};
 
         const Note& note = *std::prev(next);
         const Word::RangePtr whole = citation->GetRange();
         const bool isAtStart = whole->Start() == note.textStart || whole->StartOf(Word::Unit::Sentence) == -1;
-        return {citation, note.referenceStart, isAtStart ? FootnoteInfo::AtStartOfNote : FootnoteInfo::InsideNote,
+        return {citation, note.referenceStart,
+                isAtStart ? FootnoteInfo::AtStartOfNote : FootnoteInfo::InsideNote,
                 static_cast<int>(next - notes.begin())};
     }
 
@@ -71,7 +73,8 @@ std::vector<PlacedField> fieldsInReadingOrder(IDocument& document)
         if (hasSections)
             fields.back().sectionId = citation->GetField()->Result()->Sections()->First()->Index();
     }
-    std::ranges::sort(fields, {}, [](const PlacedField& field) { return std::pair(field.position, field.found); });
+    std::ranges::sort(fields, {},
+                      [](const PlacedField& field) { return std::pair(field.position, field.found); });
     return fields;
 }
 
@@ -99,8 +102,8 @@ CitationList BuildCitationList(IDocument& document)
         bool noted = false;
         for (const Citation& citation : citations) {
             noted |= !citation.Note.empty();
-            list.push_back(
-                {field.citation, {citation, field.footnote, continues && !noted, field.noteId, field.sectionId}});
+            list.push_back({field.citation,
+                            {citation, field.footnote, continues && !noted, field.noteId, field.sectionId}});
             continues = true;
         }
         openGroup = noted ? nullptr : range;

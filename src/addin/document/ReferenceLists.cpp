@@ -17,7 +17,8 @@ bool IsQMRefListField(const Word::FieldPtr& field)
 
 bool isFigureList(const Word::FieldPtr& field)
 {
-    return std::ranges::any_of(kFigureTypes, [&](FigureTypes type) { return HasTag(field, GetFigureListTag(type)); });
+    return std::ranges::any_of(kFigureTypes,
+                               [&](FigureTypes type) { return HasTag(field, GetFigureListTag(type)); });
 }
 
 Word::RangePtr afterBlankLine(const Word::RangePtr& place)
@@ -51,7 +52,8 @@ Word::FieldPtr ReferenceLists::lastField(const std::function<bool(const Word::Fi
 
 Word::FieldPtr ReferenceLists::placeholder() const
 {
-    return lastField([](const auto& field) { return IsPlaceholderField(field, L"[Insert Reference List here"); });
+    return lastField(
+        [](const auto& field) { return IsPlaceholderField(field, L"[Insert Reference List here"); });
 }
 
 std::optional<WTReferenceListImp> ReferenceLists::FindReferenceList()
@@ -92,8 +94,9 @@ Word::RangePtr ReferenceLists::GetReferenceListPlaceholderRange() const
 bool ReferenceLists::RangeInReferenceList(const Word::RangePtr& range)
 {
     return FindReferenceList() &&
-           std::ranges::any_of(std::array{m_refListField->Code(), m_refListField->Result()},
-                               [&](const auto& part) { return range->InRange(part) || part->InRange(range); });
+           std::ranges::any_of(
+               std::array{m_refListField->Code(), m_refListField->Result()},
+               [&](const auto& part) { return range->InRange(part) || part->InRange(range); });
 }
 
 std::optional<WTReferenceListImp> ReferenceLists::FindSectionReferenceList(const Word::SectionPtr& section)

@@ -40,7 +40,8 @@ void followPlaceholder(LayoutSpec& layout, const Word::ParagraphFormatPtr& forma
     layout.ReflistTitle = {};
     layout.StartingRefnum = 1;
     layout.HangingIndent = static_cast<int>(format->LeftIndent()) * kTwipsInPoint;
-    layout.FirstLineIndent = static_cast<int>(format->FirstLineIndent()) * kTwipsInPoint + layout.HangingIndent;
+    layout.FirstLineIndent =
+        static_cast<int>(format->FirstLineIndent()) * kTwipsInPoint + layout.HangingIndent;
     layout.LineSpacing = spacingChoice(format->LineSpacing(), 2, 2);
     layout.SpaceAfter = spacingChoice(format->SpaceAfter(), 1, 3);
 }
@@ -102,7 +103,8 @@ void StoredSettings::UpdateLayoutSpec(const LayoutSpec& layout)
 
 LiveFormatSpec StoredSettings::GetLiveFormatSpec()
 {
-    if (LiveFormatSpec stored; !m_liveFormat && IsInkwDocument() && LoadXML(m_liveFormatVariable.GetValue(), stored))
+    if (LiveFormatSpec stored;
+        !m_liveFormat && IsInkwDocument() && LoadXML(m_liveFormatVariable.GetValue(), stored))
         m_liveFormat = stored;
     if (m_liveFormat)
         return *m_liveFormat;

@@ -67,7 +67,8 @@ void InsertStyledText(const Word::RangePtr& range, const CStyledString& text, co
     applyRuns(range, text, baseFont);
 }
 
-void InsertStyledParagraphs(const Word::RangePtr& range, const CStyledString& text, const Word::StylePtr& style)
+void InsertStyledParagraphs(const Word::RangePtr& range, const CStyledString& text,
+                            const Word::StylePtr& style)
 {
     range->SetText(text.text());
     if (text.empty())

@@ -26,7 +26,8 @@ std::vector<Word::RangePtr> WTDocumentImp::GetStoryRanges()
     const Word::StoryRangesPtr all = m_document->StoryRanges();
     std::vector<Word::RangePtr> stories;
     for (const Word::StoryType type : {MainText, Footnotes, ClosingNotes, TextFrame}) {
-        for (auto story = all->Exists(type) ? all->Item(type) : nullptr; story; story = story->NextStoryRange())
+        for (auto story = all->Exists(type) ? all->Item(type) : nullptr; story;
+             story = story->NextStoryRange())
             stories.push_back(story);
     }
     return stories;

@@ -14,7 +14,10 @@ struct Phase {
     std::size_t steps = 0, done = 0;
     int low = 0, high = kFullBar;
 
-    int percent() const { return steps ? low + static_cast<int>((high - low) * std::min(done, steps) / steps) : 0; }
+    int percent() const
+    {
+        return steps ? low + static_cast<int>((high - low) * std::min(done, steps) / steps) : 0;
+    }
 };
 
 int g_meterCount = 0;

@@ -46,7 +46,8 @@ void indent(const Word::RangePtr& text, Items items, const WT::LayoutSpec& layou
 void spaceApart(const Word::RangePtr& text, Items items, const WT::LayoutSpec& layout)
 {
     const auto choice = static_cast<std::size_t>(layout.SpaceAfter);
-    const float points = Word::LinesToPoints(choice < std::size(kLinesAfterEntry) ? kLinesAfterEntry[choice] : 0);
+    const float points =
+        Word::LinesToPoints(choice < std::size(kLinesAfterEntry) ? kLinesAfterEntry[choice] : 0);
     const Word::RangePtr mark = text->Duplicate();
     const Word::ParagraphFormatPtr format = mark->ParagraphFormat();
     int end = text->Start();
@@ -81,7 +82,8 @@ void WTReferenceListImp::Update(Items items, std::span<const WT::GroupedRefListI
     for (const WT::GroupedRefListItem& group : groups) {
         const std::size_t count = std::min<std::size_t>(std::max(group.EntryCount, 0), items.size());
         InsertReferenceListGroupHeading(group);
-        InsertReferenceListText({items.first(count), group.BookmarkNumbers, count == items.size()}, style, layout);
+        InsertReferenceListText({items.first(count), group.BookmarkNumbers, count == items.size()}, style,
+                                layout);
         items = items.subspan(count);
     }
     if (gWordApp->Options().AutoFormatAsYouTypeReplaceHyperlinks)
@@ -100,7 +102,8 @@ Word::RangePtr WTReferenceListImp::append(const CStyledString& text, const Word:
 void WTReferenceListImp::InsertReferenceListGroupHeading(const WT::GroupedRefListItem& group)
 {
     const bool isTitle = !group.Headings.empty() && group.Headings.front().Level == 0;
-    const Word::StylePtr style = isTitle ? GetCategoryTitleStyle(m_document) : GetCategoryHeadingStyle(m_document);
+    const Word::StylePtr style =
+        isTitle ? GetCategoryTitleStyle(m_document) : GetCategoryHeadingStyle(m_document);
     for (const WT::GroupedRefListHeading& heading : group.Headings) {
         const Word::RangePtr range = append(heading.Text, style);
         if (!heading.Text.empty() && heading.Alignment != WT::ReferenceHeadingAlignment::NotSet)
@@ -134,8 +137,10 @@ void WTReferenceListImp::addBookmarks(const Word::RangePtr& text, const Entries&
     int start = text->Start();
     for (int index = 0; index < std::ssize(entries.items); ++index) {
         const int end = start + entries.items[index].Text.length();
-        const int number = index < std::ssize(entries.bookmarkNumbers) ? entries.bookmarkNumbers[index] : index;
-        bookmarks->Add(MakeReflistBookmarkName(section, number), RangeAt(text, start, std::max(start, end - 1)));
+        const int number =
+            index < std::ssize(entries.bookmarkNumbers) ? entries.bookmarkNumbers[index] : index;
+        bookmarks->Add(MakeReflistBookmarkName(section, number),
+                       RangeAt(text, start, std::max(start, end - 1)));
         start = end;
     }
 }
@@ -149,7 +154,8 @@ void WTReferenceListImp::ActivateLinks()
     // From the last, since each link moves what follows it.
     for (auto address = addresses.rbegin(); address != addresses.rend(); ++address) {
         const int start = textStart + static_cast<int>(address->data() - text.data());
-        m_document->Hyperlinks()->Add(RangeAt(result, start, start + static_cast<int>(address->size())), *address);
+        m_document->Hyperlinks()->Add(RangeAt(result, start, start + static_cast<int>(address->size())),
+                                      *address);
     }
 }
 
@@ -163,7 +169,8 @@ Word::RangePtr WTReferenceListImp::Delete()
 {
     const Word::RangePtr place = RemoveField(m_field);
     const Word::RangePtr paragraphs = place->Duplicate();
-    if (paragraphs->Expand(Word::Unit::Paragraph) != 1 || paragraphs->MoveStart(Word::Unit::Paragraph, -1) != -1 ||
+    if (paragraphs->Expand(Word::Unit::Paragraph) != 1 ||
+        paragraphs->MoveStart(Word::Unit::Paragraph, -1) != -1 ||
         paragraphs->End() - paragraphs->Start() != 2)
         return place;
     // The last mark of a section has to stay, so the one in front of the two goes in its stead.

@@ -19,7 +19,8 @@ std::vector<std::wstring_view> FindWebAddresses(std::wstring_view text)
     std::vector<std::wstring_view> addresses;
     for (std::size_t start = 0; start < lowered.size(); ++start) {
         const std::wstring_view rest = std::wstring_view(lowered).substr(start);
-        const auto prefix = std::ranges::find_if(kPrefixes, [&](auto known) { return rest.starts_with(known); });
+        const auto prefix =
+            std::ranges::find_if(kPrefixes, [&](auto known) { return rest.starts_with(known); });
         if (prefix == std::end(kPrefixes))
             continue;
         const std::wstring_view candidate = rest.substr(0, rest.find_first_not_of(kInAddress));

@@ -11,9 +11,9 @@ bool isEditableDocument()
     return document && !document->ReadOnly() && document->ProtectionType() == Word::ProtectionType::None;
 }
 
-int GetWordVersion()
+int GetWordVersion(Word::Application& application)
 {
-    return static_cast<int>(std::wcstol(gWordApp->Version().c_str(), nullptr, 10));
+    return static_cast<int>(std::wcstol(application.Version().c_str(), nullptr, 10));
 }
 
 std::wstring GetDefaultOutputStyle()

@@ -8,6 +8,6 @@ extern Word::ApplicationPtr gWordApp;
 // Whether there is an active document, neither read-only nor protected.
 bool isEditableDocument();
 // The major version.
-int GetWordVersion();
+int GetWordVersion(Word::Application& application);
 // The style that was last formatted with, else the server's current one.
 std::wstring GetDefaultOutputStyle();

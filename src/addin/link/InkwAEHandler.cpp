@@ -134,7 +134,7 @@ EventReply InkwAEHandler::dispatchClientCall(ClientSinkCall call, const Request&
 
 void InkwAEHandler::invokeCommand(const std::function<void()>& command, bool activateFirst)
 {
-    if (m_callbacks.isCommandRunning()) {
+    if (!command || m_callbacks.isCommandRunning()) {
         QApplication::beep();
     } else if (activateFirst) {
         m_callbacks.activateWord();

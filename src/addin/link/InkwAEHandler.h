@@ -11,7 +11,7 @@ enum class ClientSinkCall;
 class Request;
 } // namespace Automation
 
-// What the desktop application's events lead to. All must be set.
+// What the desktop application's events lead to. Only commands may be left unset.
 struct AddinCallbacks {
     std::function<void()> activateWord;
     // While one is, a further command is refused with a beep.

@@ -114,7 +114,8 @@ WT::RecordSetRow CEmbeddedLibraryDatabase::GetRow(WT::RecordID id) const
 {
     const CEmbeddedLibraryRecord& record = GetRecord(id);
     const CReferenceGroup* group = FindReferenceGroupContainingRecord(id);
-    return {id, record.firstAuthor, record.year, record.title, record.referenceType, group ? group->name : L""};
+    return {id,           record.firstAuthor,   record.year,
+            record.title, record.referenceType, group ? group->name : L""};
 }
 
 std::wstring CEmbeddedLibraryDatabase::GetLibraryName(WT::RecordID id) const
@@ -122,7 +123,7 @@ std::wstring CEmbeddedLibraryDatabase::GetLibraryName(WT::RecordID id) const
     for (const WT::RecordKey& key : GetRecord(id).keys) {
         const auto library = m_libraries.find(key.dbId);
         if (library != m_libraries.end() &&
-            library->second.recordIds.contains(static_cast<int>(ParseInteger(key.id).value_or(0))))
+            library->second.recordIds.contains(static_cast<int>(Common::ParseInteger(key.id).value_or(0))))
             return Common::UTF8ToWide(library->second.name);
     }
     return LoadString(Text::EmbeddedLibrary);
@@ -145,13 +146,13 @@ void CEmbeddedLibraryDatabase::StoreReferenceGroups(WT::IDocument& document) con
 std::wstring EncodeEscapeSequences(std::wstring text)
 {
     for (const auto& [character, escape] : kEscapeSequences)
-        text = ReplaceAll(text, character, escape);
+        text = Common::ReplaceAll(text, character, escape);
     return text;
 }
 
 std::wstring DecodeEscapeSequences(std::wstring text)
 {
     for (const auto& [character, escape] : kEscapeSequences)
-        text = ReplaceAll(text, escape, character);
+        text = Common::ReplaceAll(text, escape, character);
     return text;
 }

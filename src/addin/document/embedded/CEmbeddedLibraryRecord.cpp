@@ -29,7 +29,8 @@ bool containsTerm(std::wstring_view text, std::wstring_view term)
     term.remove_suffix(isPrefix ? 1 : 0);
     for (std::size_t start = text.find(term); start != text.npos; start = text.find(term, start + 1)) {
         const std::size_t end = start + term.size();
-        if ((start == 0 || partsWords(text[start - 1])) && (isPrefix || end == text.size() || partsWords(text[end])))
+        if ((start == 0 || partsWords(text[start - 1])) &&
+            (isPrefix || end == text.size() || partsWords(text[end])))
             return true;
     }
     return false;
@@ -67,7 +68,7 @@ bool CEmbeddedLibraryRecord::Matches(const std::vector<WT::QueryWord>& terms) co
 
 std::wstring MakeSortKey(std::wstring_view text)
 {
-    const std::wstring key = Orvane::ToLower(Trim(text));
+    const std::wstring key = Orvane::ToLower(Common::Trim(text));
     for (const std::wstring_view article : {L"a ", L"an ", L"the ", L"le ", L"la ", L"l'"}) {
         if (key.starts_with(article))
             return key.substr(article.size());

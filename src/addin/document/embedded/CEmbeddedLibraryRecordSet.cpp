@@ -64,7 +64,8 @@ std::wstring CEmbeddedLibraryRecordSet::GetDatabase(WT::RecordID id)
 WT::Citation CEmbeddedLibraryRecordSet::GetCitation(WT::RecordID id)
 {
     const CEmbeddedLibraryRecord& record = m_database.GetRecord(id);
-    return {.Author = record.firstAuthor, .Year = record.year, .IDText = record.title, .RecordXML = record.xml};
+    return {
+        .Author = record.firstAuthor, .Year = record.year, .IDText = record.title, .RecordXML = record.xml};
 }
 
 std::vector<CStyledString> CEmbeddedLibraryRecordSet::GetPreview(WT::RecordID id)

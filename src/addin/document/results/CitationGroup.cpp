@@ -40,10 +40,12 @@ std::vector<CitationGroup> CitationGroup::Split(const WT::CitationList& citation
     std::vector<CitationGroup> groups;
     for (std::size_t first = 0, end = 0; first < citations.size(); first = end) {
         for (++end; end < citations.size(); ++end) {
-            if (!citations[end].formatted.Contiguous && citations[end].citation != citations[end - 1].citation)
+            if (!citations[end].formatted.Contiguous &&
+                citations[end].citation != citations[end - 1].citation)
                 break;
         }
-        groups.push_back({std::span(citations).subspan(first, end - first), results.subspan(first, end - first)});
+        groups.push_back(
+            {std::span(citations).subspan(first, end - first), results.subspan(first, end - first)});
     }
     return groups;
 }

@@ -24,7 +24,8 @@ void ApplyCategoryHeadingStyle(const WT::ReferenceHeadingStyle& heading, const W
 }
 
 // That of the first heading with text, among the groups that have entries or among those that don't.
-WT::ReferenceHeadingStyle MakeCategoryHeadingStyle(std::span<const WT::GroupedRefListItem> groups, bool withEntries)
+WT::ReferenceHeadingStyle MakeCategoryHeadingStyle(std::span<const WT::GroupedRefListItem> groups,
+                                                   bool withEntries)
 {
     for (const WT::GroupedRefListItem& group : groups) {
         for (const WT::GroupedRefListHeading& heading : group.Headings) {
@@ -45,7 +46,8 @@ WT::ReferenceHeadingStyle MakeCategoryHeadingStyle(std::span<const WT::GroupedRe
 
 } // namespace
 
-ResultTask::ResultTask(WT::IDocument& document, const WT::PendingFormat& request, const WT::FormatResult& result)
+ResultTask::ResultTask(WT::IDocument& document, const WT::PendingFormat& request,
+                       const WT::FormatResult& result)
     : m_document(document),
       m_settings(document.settings()),
       m_layout(request.layout),
@@ -119,7 +121,8 @@ void ResultTask::prepareCategoryStyles()
             stored.Delete();
         }
     } else if (!m_result.groupedReferenceList.empty() && !stored.Exists()) {
-        for (const Word::StylePtr& style : {GetCategoryHeadingStyle(document), GetCategoryTitleStyle(document)})
+        for (const Word::StylePtr& style :
+             {GetCategoryHeadingStyle(document), GetCategoryTitleStyle(document)})
             style->Font()->Reset();
     }
 }
@@ -129,10 +132,12 @@ void ResultTask::storeCategories()
     m_settings.defaultReferenceGroups.Delete();
     if (!m_result.hasReferenceGroups)
         return m_settings.defaultCategoryHeadingStyles.Delete();
-    (m_settings.customReferenceGroups.Exists() ? m_settings.customReferenceGroups : m_settings.defaultReferenceGroups)
+    (m_settings.customReferenceGroups.Exists() ? m_settings.customReferenceGroups
+                                               : m_settings.defaultReferenceGroups)
         .Update(m_result.referenceGroups);
-    m_settings.defaultCategoryHeadingStyles.Update({MakeCategoryHeadingStyle(m_result.groupedReferenceList, false),
-                                                    MakeCategoryHeadingStyle(m_result.groupedReferenceList, true)});
+    m_settings.defaultCategoryHeadingStyles.Update(
+        {MakeCategoryHeadingStyle(m_result.groupedReferenceList, false),
+         MakeCategoryHeadingStyle(m_result.groupedReferenceList, true)});
 }
 
 void ResultTask::DoHyperlinks()

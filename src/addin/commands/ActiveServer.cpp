@@ -1,0 +1,60 @@
+#include "addin/commands/ActiveServer.h"
+
+#include "addin/link/WTServer.h"
+#include "addin/messages/InkMessageBox.h"
+#include "foundation/prefs/TypedPreferences.h"
+
+namespace {
+
+struct Server {
+    ServerID id;
+    WT::IServer::Factory factory;
+    const wchar_t* name;
+    const wchar_t* prefix;
+    int (*descriptionOf)(int command); // A string's number.
+};
+
+constexpr Server kServers[] = {
+    {ServerID::Desktop, CreateServer_QM, L"Quillmark R7", L"QM.", [](int command) { return command; }},
+};
+
+constinit Common::CPrefInt nActiveServer{"Active Application", 0};
+
+const Server& activeServer()
+{
+    const auto found = std::ranges::find(kServers, static_cast<ServerID>(nActiveServer.value()), &Server::id);
+    return found == std::end(kServers) ? kServers[0] : *found;
+}
+
+} // namespace
+
+ServerID GetActiveServerID()
+{
+    return activeServer().id;
+}
+
+void SetActiveServer(ServerID id)
+{
+    nActiveServer = static_cast<int>(id);
+}
+
+WT::IServer::Factory GetActiveServer()
+{
+    return activeServer().factory;
+}
+
+std::wstring GetActiveServerName()
+{
+    return activeServer().name;
+}
+
+std::wstring GetActiveServerPrefix()
+{
+    return activeServer().prefix;
+}
+
+std::wstring LoadActiveServerDescription(int command)
+{
+    const int description = activeServer().descriptionOf(command);
+    return Common::HasLocalString(std::to_string(description)) ? LoadString(description) : std::wstring();
+}

@@ -1,0 +1,37 @@
+#include "addin/commands/EntryPoint.h"
+
+#include "addin/commands/ActiveServer.h"
+#include "addin/document/WordApp.h"
+#include "addin/messages/Failures.h"
+
+#include <QApplication>
+#include <QScopedValueRollback>
+
+namespace {
+
+bool g_commandRunning = false;
+
+} // namespace
+
+void CallEntryPoint(WT::IServer::Factory factory, const std::function<void()>& body) noexcept
+{
+    RunGuarded([&] {
+        if (!isEditableDocument())
+            return;
+        if (g_commandRunning)
+            return QApplication::beep();
+        const QScopedValueRollback running(g_commandRunning, true);
+        WT::IServer::CreateInstance = factory;
+        body();
+    });
+}
+
+void CallEntryPoint(const std::function<void()>& body) noexcept
+{
+    CallEntryPoint(GetActiveServer(), body);
+}
+
+bool IsCommandRunning()
+{
+    return g_commandRunning;
+}

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "wordapi/Ribbon.h"
+
+// The ribbon that the word processor has made of the add-in's template; null lets go of it.
+void SetRibbonUI(Office::IRibbonUI* ribbon);
+
+// These have it ask again: for everything, for the list of styles, and for the state of the switches.
+void UpdateRibbon();
+void RefreshOutputStyle();
+void UpdateRibbonControls();
+
+// The server's favourites and the current style, sorted.
+std::vector<std::wstring> GetToolbarStyleList();
+// The active document's, else the default one.
+std::wstring GetCurrentStyle();

@@ -1,0 +1,95 @@
+#include "addin/commands/Session.h"
+
+#include "addin/commands/ActiveServer.h"
+#include "addin/commands/EntryPoint.h"
+#include "addin/commands/RibbonState.h"
+#include "addin/commands/SmallCommands.h"
+#include "addin/commands/background/WTAddinState.h"
+#include "addin/commands/format/FormatResultQueue.h"
+#include "addin/document/WordApp.h"
+#include "addin/link/IServerSink.h"
+#include "addin/link/InkwAEHandler.h"
+#include "addin/messages/Failures.h"
+#include "addin/messages/InkMessageBox.h"
+#include "addin/prefs/QMPrefs.h"
+#include "platform/settings/PreferenceDomain.h"
+
+#include <QGuiApplication>
+
+Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::AddinDomain())
+{
+    gWordApp = std::move(application);
+    theApp.SetAppName(GetActiveServerName());
+    WT::IServer::CreateInstance = GetActiveServer();
+    registerHandlers();
+    if (gWordApp->IsUserPresent()) {
+        gAddinState = std::make_unique<WTAddinState>();
+        QTimer::singleShot(0, this, &Session::DoCommonStartup);
+    }
+
+    gWordApp->SetDocumentChangeHandler([this] { OnDocumentChange(); });
+    OnDocumentChange();
+    // What the user changes in one program is there on turning to the other.
+    connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [] {
+        QMPrefs::AddinDomain().synchronize();
+        Platform::PreferenceDomain::application().synchronize();
+    });
+}
+
+Session::~Session()
+{
+    gWordApp->SetDocumentChangeHandler({});
+    gAddinState.reset();
+    RunGuarded([this] { DoCommonShutdown(); });
+    InkwAEHandler::sharedInstance().unregisterHandlers();
+    FormatResultQueue::shared().clear();
+    WT::IDocument::OnAppQuit();
+    SetRibbonUI(nullptr);
+    gWordApp = nullptr;
+}
+
+bool Session::hasPendingWork() const
+{
+    return InkwAEHandler::sharedInstance().isAwaitingFormatResult() || !FormatResultQueue::shared().isEmpty();
+}
+
+void Session::registerHandlers()
+{
+    InkwAEHandler::sharedInstance().registerHandlers({
+        .activateWord = [] { gWordApp->Activate(); },
+        .isCommandRunning = IsCommandRunning,
+        // Citations take up a record's changes when they are next formatted.
+        .notifyChangedRecord = [](const auto&...) {},
+        .notifyChangedStyles = RefreshOutputStyle,
+        .queueFormatResult =
+            std::bind_front(&FormatResultQueue::QueueFormatResult, &FormatResultQueue::shared()),
+    });
+}
+
+void Session::OnDocumentChange()
+{
+    RunGuarded([] {
+        for (const int id : WT::IDocument::ForgetClosedDocuments()) {
+            if (const CBasePtr<WT::IServerSink> sink = WT::IServerSink::GetActiveInstance())
+                sink->OnDocumentClosed(id);
+        }
+        if (gAddinState)
+            gAddinState->ResumeBackgroundTasks();
+    });
+}
+
+void Session::DoCommonStartup()
+{
+    if (QMPrefs::bAutoStart)
+        RunGuarded([] { WT::IServer::CreateInstance()->Connect(); });
+}
+
+void Session::DoCommonShutdown()
+{
+    if (!QMPrefs::bShutDownQuillmark || !gWordApp->IsUserPresent())
+        return;
+    if (const CBasePtr<WT::IServerSink> sink = WT::IServerSink::GetActiveInstance()) {
+        DoGotoQuillmark(); // It may have questions before it quits.
+        sink->OnRequestExit();
+    }
+}

@@ -1,0 +1,5 @@
+#pragma once
+
+void DoGotoQuillmark();
+void DoHelp();
+void DoPromo();

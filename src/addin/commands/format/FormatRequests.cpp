@@ -1,0 +1,104 @@
+#include "addin/commands/format/FormatRequests.h"
+
+#include "addin/commands/format/TemporaryCitations.h"
+#include "addin/document/WTProgress.h"
+#include "addin/document/WordApp.h"
+#include "addin/messages/Failures.h"
+#include "addin/prefs/QMPrefs.h"
+
+#include <QScopeGuard>
+
+namespace {
+
+enum class Text { Formatting = 22015, UnknownStyle = 22047 };
+
+constexpr int kLastVersionWithoutDocx = 11;
+
+void emptyReferenceLists(WT::IDocument& document)
+{
+    const WT::stEdit edit(document, WT::UndoName::FormatBibliography);
+    WT::ReferenceLists& lists = document.referenceLists();
+    if (auto list = lists.FindReferenceList())
+        list->Empty();
+    for (const Word::SectionPtr& section : document.GetWordDocument()->Sections()->Items()) {
+        if (auto list = lists.FindSectionReferenceList(section))
+            list->Empty();
+    }
+}
+
+WT::FormatSpec makeRequest(WT::IDocument& document, const WT::PendingFormat& pending)
+{
+    WT::FormatSpec spec{.DocName = document.GetDocName(),
+                        .DocID = document.GetDocID(),
+                        .DocExtension =
+                            GetWordVersion(*gWordApp) > kLastVersionWithoutDocx ? L".docx" : L".doc",
+                        .Style = pending.layout.Style,
+                        .StartingRefnum = pending.layout.StartingRefnum,
+                        .SectionCount = document.GetWordDocument()->Sections()->Count(),
+                        .FormatFlag = true,
+                        .HasCustomReferenceGroups = pending.layout.EnableBibliographyCategories,
+                        .RequestID = pending.requestId};
+    if (spec.HasCustomReferenceGroups)
+        spec.CustomReferenceGroups = document.settings().customReferenceGroups.Get();
+    for (const WT::CitationFieldPair& pair : pending.citations)
+        spec.Citations.push_back(pair.formatted);
+    return spec;
+}
+
+} // namespace
+
+void ValidateLayoutStyle(WT::IServer& server, const WT::DocumentPtr&, WT::LayoutSpec& layout)
+{
+    if (server.ValidateStyle(layout.Style))
+        return;
+    const WTProgress::Hidden hidden;
+    RefuseCommand(LoadString(Text::UnknownStyle, layout.Style));
+}
+
+void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
+{
+    // Unless a request goes out, none is waited for: that would keep background scanning off.
+    auto giveUp = qScopeGuard([&] { document->GetDocState().ResetPendingFormat(); });
+    if (document->GetCitations().empty())
+        return emptyReferenceLists(*document);
+
+    const CBasePtr<WT::IServer> server = WT::IServer::CreateInstance();
+    ValidateLayoutStyle(*server, document, layout);
+    const WTProgress::Meter meter;
+    const WT::PendingFormat& pending =
+        document->GetDocState().SetPendingFormat(WT::BuildCitationList(*document), layout);
+    WTProgress::Begin(LoadString(Text::Formatting));
+    server->FormatBibliography(makeRequest(*document, pending));
+    giveUp.dismiss();
+
+    QMPrefs::strDefaultOutputStyle = layout.Style;
+    if (!document->settings().HasLayoutSpec())
+        document->settings().UpdateLayoutSpec(layout);
+}
+
+bool DoScanFormat(const WT::DocumentPtr& document, const WT::LayoutSpec& layout, ScanFirst scanFirst,
+                  WithFigures withFigures)
+{
+    const WTProgress::Meter meter;
+    try {
+        if (scanFirst == ScanFirst::Yes) {
+            document->GetDocState().ResetIgnoredStrings();
+            document->settings().ResumeBackgroundScanning();
+            ScanUnformatted(document);
+        }
+        FormatBibliography(document, layout);
+        (void)withFigures;
+        return true;
+    } catch (const CUserException&) {
+        return false;
+    }
+}
+
+void TriggerLiveFormatting(const WT::DocumentPtr& document)
+{
+    WT::StoredSettings& settings = document->settings();
+    if (!settings.LiveFormattingEnabled())
+        return;
+    DoScanFormat(document, settings.GetLayoutSpec(), ScanFirst::Yes, WithFigures::No);
+    settings.SetInkwDocument();
+}
