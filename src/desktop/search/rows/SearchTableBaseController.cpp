@@ -8,6 +8,7 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QPushButton>
+#include <QStyleOptionButton>
 
 namespace {
 
@@ -17,6 +18,19 @@ constexpr Command kSetDefault{"search.setDefault", "Set as &Default"};
 constexpr Command kRestoreDefault{"search.restoreDefault", "&Restore Default"};
 constexpr Command kInsertReturn{"search.insertReturn", "Insert &Carriage Return"};
 constexpr Command kInsertTab{"search.insertTab", "Insert &Tab"};
+
+// Shows the arrow of a button with a menu, though the menu is made only when it is clicked.
+class MenuButton : public QPushButton {
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void initStyleOption(QStyleOptionButton* option) const override
+    {
+        QPushButton::initStyleOption(option);
+        option->features |= QStyleOptionButton::HasMenu;
+    }
+};
 
 } // namespace
 
@@ -28,7 +42,7 @@ SearchTableBaseController::SearchTableBaseController()
                                      [this] { return makeRow(); })),
       m_matchCase(new QCheckBox(qLocalString("Match Case"))),
       m_matchWords(new QCheckBox(qLocalString("Match Words"))),
-      m_options(new QPushButton(qLocalString("Options"))),
+      m_options(new MenuButton(qLocalString("Options"))),
       m_footer(new QHBoxLayout)
 {
     m_options->setAutoDefault(false);

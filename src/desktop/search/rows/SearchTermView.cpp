@@ -9,7 +9,7 @@
 namespace {
 
 constexpr char kDateFormat[] = "yyyy-MM-dd";
-constexpr int kPopupCharacters = 13;
+constexpr int kLeastPopupCharacters = 10;
 
 } // namespace
 
@@ -22,17 +22,18 @@ SearchTermView::SearchTermView(const SearchVocabulary& vocabulary)
       m_rating(new RatingSearchControlCell)
 {
     for (QComboBox* popup : std::initializer_list<QComboBox*>{m_field, m_comparison}) {
-        // The same width in every row, whatever the items.
-        popup->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-        popup->setMinimumContentsLength(kPopupCharacters);
-        addControl(popup, 1);
+        popup->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        popup->setMinimumContentsLength(kLeastPopupCharacters);
     }
+    addControl(m_field, 1);
+    // Whole as long as there is room: cut short, the comparisons look alike.
+    addControl(m_comparison);
     for (QWidget* entry : std::initializer_list<QWidget*>{m_text, m_date, m_rating}) {
         entry->setAccessibleName(qLocalString("Value"));
         // Whichever shows, the columns stay in line.
         entry->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         entry->setMinimumWidth(m_date->sizeHint().width());
-        addControl(entry, 2);
+        addControl(entry, 1);
     }
     m_date->setDisplayFormat(kDateFormat);
     m_date->setCalendarPopup(true);
@@ -62,6 +63,7 @@ void SearchTermView::setTerm(const SearchTerm& term)
     const QSignalBlocker quiet(this);
     setJoint(term.joint);
     m_field->load(m_vocabulary.fields, offeredField(term));
+    m_field->setMaximumWidth(m_field->sizeHint().width());
     followField(term.comparison, term.value);
 }
 
