@@ -74,6 +74,12 @@ void readStandardInput(Request& request)
     }
 }
 
+int printAnswer(std::string_view json)
+{
+    std::cout << json << std::endl;
+    return std::cout ? Success : fail(Failure, "The answer could not be written.");
+}
+
 int send(const Request& request)
 {
     const auto application = Platform::EventEndpoint::shared().connectTo(Platform::kDesktopProgram);
@@ -82,12 +88,13 @@ int send(const Request& request)
     while (true) {
         const auto reply = application->call({kEventClass, kRunCommand, request.toValue()},
                                              Platform::EventConnection::kNoTimeout);
+        // Its links are the last thing that a quitting application closes.
+        if (request.command == "quit" && reply.error == Platform::EventError::Disconnected)
+            return printAnswer("null");
         if (!reply.ok())
             return fail(Failure, reply.message);
-        if (const auto* list = reply.value[kAnswer].get<std::string>(); list && list->size() > 2) {
-            std::cout << std::string_view(*list).substr(1, list->size() - 2) << std::endl;
-            return std::cout ? Success : fail(Failure, "The answer could not be written.");
-        }
+        if (const auto* list = reply.value[kAnswer].get<std::string>(); list && list->size() > 2)
+            return printAnswer(std::string_view(*list).substr(1, list->size() - 2));
         if (reply.value[kTryLater].isNull())
             return fail(Failure, "Quillmark gave no answer.");
         std::this_thread::sleep_for(kPauseWhileBusy);
