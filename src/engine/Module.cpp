@@ -6,6 +6,7 @@
 #include "engine/format/RegisterFormat.h"
 #include "engine/import/RegisterImport.h"
 #include "engine/pdf/RegisterPdf.h"
+#include "engine/scan/RegisterScan.h"
 #include "engine/store/RegisterStore.h"
 #include "engine/terms/RegisterTerms.h"
 #include "engine/types/RegisterTypes.h"
@@ -24,6 +25,7 @@ void registerParts(Engine::Registry& registry)
     Engine::RegisterPdf(registry);
     Engine::RegisterImport(registry);
     Engine::RegisterFormat(registry);
+    Engine::RegisterScan(registry);
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "services/IGroupsExtension.h"
 #include "services/IIdleService.h"
 #include "services/IImportService.h"
+#include "services/IManuscriptScanService.h"
 #include "services/INotifyChanged.h"
 #include "services/IPdfFileService.h"
 #include "services/IPrefsService.h"
@@ -197,4 +198,9 @@ CBasePtr<ITermLists> GetTermLists(IDatabase* database)
     CBasePtr<ITermLists> lists;
     ThrowOnError(database && service ? service->GetTermLists(*database, lists) : Status::Failed);
     return lists;
+}
+
+CBasePtr<IManuscriptScanService> GetManuscriptScanService()
+{
+    return lookUp<IManuscriptScanService>(ServiceID::ManuscriptScan);
 }

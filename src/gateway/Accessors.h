@@ -27,6 +27,7 @@ class IImportService;
 class INotifyChangedRecord;
 class INotifyChangedStyles;
 class IPdfFileService;
+class IManuscriptScanService;
 class IPrefsService;
 class IRecordParser;
 class IRefTypeService;
@@ -71,3 +72,4 @@ CBasePtr<Quillmark::IAutoCompleteParser> CreateAutoCompleteParser();
 
 // Never null: a failure is thrown as a StatusError, not yet reported.
 CBasePtr<Quillmark::ITermLists> GetTermLists(OVServices::IDatabase* database);
+CBasePtr<Quillmark::IManuscriptScanService> GetManuscriptScanService();

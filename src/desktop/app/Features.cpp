@@ -13,6 +13,7 @@
 #include "desktop/groups/GroupsFeature.h"
 #include "desktop/import/ImportFeature.h"
 #include "desktop/library/LibraryFeature.h"
+#include "desktop/manuscript/FormatPaper.h"
 #include "desktop/scripting/ScriptServer.h"
 #include "desktop/search/SearchFeature.h"
 
@@ -40,6 +41,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<ImportFeature>());
     features.push_back(std::make_unique<EditorFeature>());
     features.push_back(std::make_unique<LibraryFiles>());
+    features.push_back(std::make_unique<FormatPaper>());
     features.push_back(std::make_unique<ScriptServer>());
     return features;
 }

@@ -1,3 +1,4 @@
+#include "desktop/scripting/CAEFormatterCallback.h"
 #include "desktop/scripting/ScriptCall.h"
 #include "desktop/shell/features/IStyleProvider.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -5,10 +6,12 @@
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordListOutput.h"
+#include "services/IManuscriptScanService.h"
 #include "services/IRecordListExtension.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QMimeData>
 
 namespace {
@@ -75,6 +78,20 @@ QJsonValue QMFormatBibliographyCommand(const ScriptCall& call)
     return {};
 }
 
+QJsonValue QMFormatManuscriptCommand(const ScriptCall& call)
+{
+    const std::string style = Providers::application().find<IStyleProvider>()->GetCurrentStyle();
+    QJsonArray answer;
+    const std::string document = WriteRtf([&](PrintStream::IStream& stream) {
+        const auto callback = CreateInstance<CAEFormatterCallback>(stream);
+        ThrowOnError(GetManuscriptScanService()->FormatManuscript(call.direct(), style, *callback));
+        for (const std::string& citation : callback->citations())
+            answer.append(ToQString(citation));
+    });
+    answer.append(ToQString(document));
+    return answer;
+}
+
 } // namespace
 
 ScriptCommands FormatScriptCommands()
@@ -84,6 +101,7 @@ ScriptCommands FormatScriptCommands()
         {"formatted", QMFormatedRecordFromID},
         {"export", QMExportCommand},
         {"bibliography", QMFormatBibliographyCommand},
+        {"manuscript", QMFormatManuscriptCommand},
         {"library-export", handleExportScriptCommand},
     };
 }

@@ -4,6 +4,7 @@
 #include "bibstyle/StyleFile.h"
 #include "engine/automation/DocumentRecords.h"
 #include "engine/format/Formatter.h"
+#include "engine/format/FormatterCitation.h"
 #include "engine/format/UserFormatContext.h"
 #include "foundation/strings/LocalString.h"
 
@@ -88,25 +89,18 @@ private:
     // Notes are no business of the formatter's.
     void addCitations()
     {
-        const auto typed = &WT::UnformattedSpec::UnescapeReserved;
         bool groupHasCitation = false;
         for (const WT::FormattedCitation& citation : m_spec.Citations) {
             groupHasCitation = groupHasCitation && citation.Contiguous;
             m_positions.push_back(citation.Note.empty() ? int(m_request.citations.size()) : kNote);
             if (!citation.Note.empty())
                 continue;
-            m_request.citations.push_back({.record = m_records.add(citation),
-                                           .excludeAuthor = citation.ExcludeAuth,
-                                           .excludeYear = citation.ExcludeYear,
-                                           .authorYear = citation.AuthorYear,
-                                           .hidden = citation.Hidden,
-                                           .prefix = typed(citation.Prefix),
-                                           .suffix = typed(citation.Suffix),
-                                           .pages = typed(citation.Pages),
-                                           .contiguous = std::exchange(groupHasCitation, true),
-                                           .place = placeOf(citation.Footnote),
-                                           .noteId = citation.NoteID,
-                                           .section = std::max(citation.SectionID, 1)});
+            Citation& added =
+                m_request.citations.emplace_back(FormatterCitation(citation, m_records.add(citation)));
+            added.contiguous = std::exchange(groupHasCitation, true);
+            added.place = placeOf(citation.Footnote);
+            added.noteId = citation.NoteID;
+            added.section = std::max(citation.SectionID, 1);
         }
     }
 

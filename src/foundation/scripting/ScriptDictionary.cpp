@@ -54,6 +54,7 @@ std::span<const CommandForm> Dictionary()
         {"formatted", RecordIds, "ID", {}, {}, "The records in the current style, as RTF."},
         {"export", RecordIds, "ID", {}, {}, "The records as one XML document."},
         {"bibliography", RecordIds, "ID", {}, {"style", "file"}, "Writes a bibliography as RTF to a file, or else to the clipboard."},
+        {"manuscript", Text, "TEXT", {}, {}, "Formats a text's temporary citations: the RTF of each citation, then of the whole."},
 
         {"show", RecordIds, "ID", {"window"}, {}, "Shows just these records."},
         {"highlight", RecordIds, "ID", {"window"}, {}, "Selects these among the shown records."},

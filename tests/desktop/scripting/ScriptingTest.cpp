@@ -124,6 +124,19 @@ TEST_F(Scripts, ABibliographyIsWrittenInTheStyleAskedFor)
     EXPECT_EQ(script({"temporary-citations", ids[0]}), "{Smith, 2001 #1}");
 }
 
+TEST_F(Scripts, AManuscriptAnswersEachCitationAndThenTheWhole)
+{
+    const QJsonArray answer =
+        script({"manuscript", "-"}, "One {Smith, 2001 #1}.\nTwo {Smith, 2001 #2} and {Muller, 2001}.")
+            .toArray();
+    ASSERT_EQ(answer.size(), 4);
+    EXPECT_THAT(
+        answer[0].toString().toStdString(),
+        testing::AllOf(testing::StartsWith("{\\rtf1"), HasSubstr("Smith"), testing::Not(HasSubstr("One"))));
+    EXPECT_THAT(answer[3].toString().toStdString(),
+                testing::AllOf(HasSubstr("Two ("), HasSubstr("Cells divide")));
+}
+
 TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
 {
     folder.write("refs.rtf", "former");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "services/IScannedPaper.h"
+
+#include <QAbstractTableModel>
+
+#include <set>
+
+// The citations of a scan as rows, less the categories that the user has hidden.
+class CScanPaperResults : public QAbstractTableModel {
+public:
+    using Category = Quillmark::ScanPaperResult::Category;
+    enum Column { CitationColumn, MatchesColumn, ColumnCount };
+
+    using QAbstractTableModel::QAbstractTableModel;
+
+    void setResults(std::vector<Quillmark::ScanPaperResult> results);
+    void setShown(Category category, bool shown);
+    int total(Category category) const;
+    const Quillmark::ScanPaperResult& get_result(int row) const { return *m_rows.at(row); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+private:
+    void listRows();
+
+    std::vector<Quillmark::ScanPaperResult> m_results;
+    std::vector<const Quillmark::ScanPaperResult*> m_rows;
+    std::set<Category> m_hidden;
+};

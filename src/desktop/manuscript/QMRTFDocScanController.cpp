@@ -1,0 +1,196 @@
+#include "desktop/manuscript/QMRTFDocScanController.h"
+
+#include "desktop/content/StylePopup.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/FileExtensions.h"
+#include "foundation/files/FilePanel.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "gateway/CGlobalStyleSettings.h"
+#include "services/IDatabaseService.h"
+#include "services/IManuscriptScanService.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/numbers/NumberFieldValidator.h"
+#include "widgets/progress/ProgressCallback.h"
+#include "widgets/tables/QMKeyFriendlyTable.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+
+using Category = CScanPaperResults::Category;
+using Quillmark::CreateProgressCallback;
+
+namespace {
+
+constexpr std::pair<Category, const char*> kFilterTitles[] = {
+    {Category::Matched, "&Matched citations: %1"},
+    {Category::Unmatched, "&Unmatched citations: %1"},
+    {Category::Ambiguous, "&Ambiguous citations: %1"},
+};
+
+} // namespace
+
+QMRTFDocScanController::QMRTFDocScanController()
+    : m_scannedPaper(GetManuscriptScanService()->CreateScannedPaper()),
+      m_table(new QMKeyFriendlyTable),
+      m_startWith(new QLineEdit("1"))
+{
+    setCloseTitle("Close Matches");
+    QMHelpContext::setSecretIdentity(this, "RTF Document Scan");
+    m_table->setModel(&m_results);
+    m_table->horizontalHeader()->setStretchLastSection(false);
+    m_table->horizontalHeader()->setSectionResizeMode(CScanPaperResults::CitationColumn,
+                                                      QHeaderView::Stretch);
+
+    setCentralWidget(new QWidget);
+    auto* layout = new QVBoxLayout(centralWidget());
+    layout->addLayout(createFilters());
+    layout->addWidget(m_table, 1);
+    layout->addLayout(createOptions());
+    layout->addLayout(createButtons());
+    resize(680, 480);
+
+    connect(m_table, &QAbstractItemView::doubleClicked, m_lookupButton, &QPushButton::click);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &QMRTFDocScanController::doLookupSelectionCheck);
+    connect(&m_results, &QAbstractItemModel::modelReset, this,
+            &QMRTFDocScanController::doLookupSelectionCheck);
+}
+
+QLayout* QMRTFDocScanController::createFilters()
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(18);
+    for (const auto& [category, title] : kFilterTitles) {
+        QCheckBox* box = m_filters[category] = new QCheckBox;
+        connect(box, &QCheckBox::toggled, this,
+                [this, category](bool shown) { m_results.setShown(category, shown); });
+        row->addWidget(box);
+    }
+    row->addStretch();
+    return row;
+}
+
+QLayout* QMRTFDocScanController::createOptions()
+{
+    NumberFieldValidator::addTextField(m_startWith, {.defaultValue = 1});
+    m_startWith->setMaximumWidth(fontMetrics().averageCharWidth() * 10);
+    auto* form = new QFormLayout;
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+    form->addRow(qLocalString("Output st&yle:"), new StylePopup);
+    form->addRow(qLocalString("Start with &bibliography number:"), m_startWith);
+    return form;
+}
+
+QLayout* QMRTFDocScanController::createButtons()
+{
+    auto* row = new QHBoxLayout;
+    const auto add = [&](const char* title, const char* name, std::function<void()> action) {
+        auto* button = new QPushButton(qLocalString(title));
+        button->setObjectName(name);
+        connect(button, &QPushButton::clicked, this,
+                [action = std::move(action)] { RunReportingFailures(action); });
+        row->addWidget(button);
+        return button;
+    };
+    m_lookupButton = add("&Lookup", "lookup", [this] { onBnClickedLookup(); });
+    add("Re&scan", "rescan", [this] { RescanUpdate(); });
+    add("Scan &Next...", "scanNext", [this] { emit scanNextRequested(); });
+    row->addStretch();
+    add("Cancel", "cancel", [this] { close(); });
+    add("F&ormat...", "format", [this] { onBnClickedFormat(); })->setDefault(true);
+    return row;
+}
+
+bool QMRTFDocScanController::processDocumentFile(const CPath& path)
+{
+    if (!ReportOnError(m_scannedPaper->ScanFile(path.utf8(), CreateProgressCallback().get())))
+        return false;
+    m_paths.push_back(path);
+    BackendUpdate();
+    return true;
+}
+
+void QMRTFDocScanController::BackendUpdate()
+{
+    m_results.setResults(m_scannedPaper->GetScanResults());
+    for (const auto& [category, title] : kFilterTitles) {
+        const int total = m_results.total(category);
+        m_filters[category]->setText(qLocalString(title, total));
+        m_filters[category]->setChecked(total > 0);
+        m_filters[category]->setEnabled(total > 0);
+    }
+    QStringList names;
+    for (const CPath& path : m_paths)
+        names << path.get_item(CPath::item_name).qstring();
+    setWindowTitle(names.join(','));
+}
+
+void QMRTFDocScanController::RescanUpdate()
+{
+    FailOnError(m_scannedPaper->Rescan(CreateProgressCallback().get()));
+    BackendUpdate();
+}
+
+void QMRTFDocScanController::doLookupSelectionCheck()
+{
+    m_lookupButton->setEnabled(m_table->selectionModel()->hasSelection());
+}
+
+void QMRTFDocScanController::onBnClickedLookup()
+{
+    std::vector<RecordId> ids;
+    for (int row = 0; row < m_results.rowCount(); ++row) {
+        if (m_table->selectionModel()->isRowSelected(row))
+            std::ranges::copy(m_results.get_result(row).records, std::back_inserter(ids));
+    }
+    if (!ids.empty())
+        Controller::MessageBus::application().Send(
+            DisplayRecordsInLibraries{.records = GetDatabaseService()->CreateRecordList(ids)});
+}
+
+bool QMRTFDocScanController::warnFormat()
+{
+    std::wstring warning;
+    if (m_results.total(Category::Ambiguous) > 0)
+        warning += wLocalString("Found ambiguous citations matching more than one reference. ");
+    if (m_results.total(Category::Unmatched) > 0)
+        warning += wLocalString("Found unmatched citations. ");
+    constexpr int kOkButton = 1;
+    return warning.empty() ||
+           PresentAlert({.text = warning + wLocalString("Do you wish to continue formatting anyway?"),
+                         .buttons = {wLocalString("Cancel"), wLocalString("OK")},
+                         .parent = this})
+                   .button == kOkButton;
+}
+
+void QMRTFDocScanController::onBnClickedFormat()
+{
+    const std::wstring style = CGlobalStyleSettings::GetInstance().GetOutputStyle();
+    m_scannedPaper->SetStyleName(Common::ToUTF8(style));
+    RescanUpdate();
+    m_scannedPaper->SetStartNumber(m_startWith->text().toInt());
+    if (!warnFormat())
+        return;
+    for (int index = 0; index < std::ssize(m_paths); ++index) {
+        const CPath paper = m_paths[index];
+        const bool isOdt = HasPathExtension(paper, {L"odt"});
+        const std::wstring extension = isOdt ? L"odt" : L"rtf";
+        const auto chosen = PresentFilePanel(
+            {.kind = FilePanel::Kind::Save,
+             .title = wLocalString("Save Formatted Paper"),
+             .folder = paper.get_item(CPath::item_parent),
+             .name = wLocalString("%@-%@.%@", paper.stem(), style, extension),
+             .types = {{wLocalString(isOdt ? "OpenDocument Text" : "Rich Text Format"), {extension}}},
+             .parent = this});
+        if (chosen)
+            FailOnError(
+                m_scannedPaper->FormatPaper(index, chosen.path().utf8(), CreateProgressCallback().get()));
+    }
+}
