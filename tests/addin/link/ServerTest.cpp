@@ -1,0 +1,278 @@
+#include "addin/link/LinkTest.h"
+
+#include "bibstyle/BibStyleRec.h"
+#include "bibstyle/StyleFile.h"
+#include "citation/UnformattedSpec.h"
+#include "citation/xml/CitationXml.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/text/Utf8.h"
+#include "foundation/xml/CXMLTree.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IImageCollection.h"
+#include "services/LocalNumbering.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using Server = LinkTest;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+Texts titlesOf(const CBasePtr<WT::IRecordSet>& found)
+{
+    Texts titles;
+    for (const WT::RecordSetRow& row : found->GetRange(0, 99))
+        titles.push_back(row.Column3);
+    return titles;
+}
+
+WT::Citation embeddedCitation()
+{
+    return {.RecordXML =
+                L"<record><rec-number>77</rec-number><foreign-keys><key app=\"QM\" db-id=\"far\">77</key>"
+                L"</foreign-keys><contributors><authors><author>Adams, Eve</author></authors></contributors>"
+                L"<titles><title>Whale song</title></titles><dates><year>1980</year></dates></record>"};
+}
+
+// Saves it as "Changed".
+void changeStyle(const std::wstring& name, const std::function<void(Orvane::BibStyleRec&)>& change)
+{
+    using namespace Orvane::StyleUtils;
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(GetStyleWithName(name, style));
+    change(style);
+    std::filesystem::create_directories(UserStylesFolder().native());
+    ASSERT_TRUE(SaveStyle(UserStylesFolder() / "Changed.qms", style));
+}
+
+} // namespace
+
+TEST_F(Server, ResolvesOnlyWhatHasOneMatch)
+{
+    const auto document = CreateInstance<TestDocument>(Citations{embeddedCitation(), embeddedCitation()});
+    const struct {
+        const wchar_t* text;
+        bool resolved;
+        const wchar_t* unformatted;
+    } cases[] = {
+        {L"see \\Smith, 2000 #1@45", true, L"see \\Smith, 2000 #1@45"},
+        {L"jones, 1999", true, L"Jönes, 1999 #2"},
+        {L"Smith, 2000, mice", true, L"Smith, 2000 #3"},
+        {L", 2000 #3", true, L", 2000 #3"},
+        {L"NOTE:aside", true, L"NOTE:aside"},
+        {L"Adams, 1980 #77", true, L"Adams, 1980 #77"},
+        {L"Smith, 2000@45", false, L"Smith, 2000@45"},
+        {L"Smith, 2000 #2", false, L"Smith, 2000 #2"},
+    };
+    for (bool first = true; const auto& [text, resolved, unformatted] : cases) {
+        WT::Citation citation;
+        EXPECT_EQ(server->ResolveUnformatted(text, citation, document.get(), std::exchange(first, false)),
+                  resolved)
+            << text;
+        EXPECT_EQ(WT::MakeUnformatted(citation), unformatted);
+        EXPECT_EQ(!citation.RecordXML.empty(), resolved && citation.Note.empty()) << text;
+    }
+    EXPECT_EQ(document->readings, 1);
+}
+
+TEST_F(Server, SearchesTheLibrariesAndTheDocument)
+{
+    const auto document = CreateInstance<TestDocument>(Citations{embeddedCitation(), cite(L"#1")});
+    const std::pair<const wchar_t*, Texts> cases[] = {
+        {L"song", {L"Zebra finch song", L"Song and dance", L"Whale song"}},
+        {L"smi*, 2000", {L"Zebra finch song", L"Mice"}},
+        {L"“finch song”", {L"Zebra finch song"}},
+        {L"{Smith, 2000 #3}", {L"Mice"}},
+        {L"Smith, 2000 #99", {L"Zebra finch song", L"Mice"}},
+        {L"#77", {L"Whale song"}},
+        {L"nothing", {}},
+        {L"", {}},
+    };
+    for (const auto& [query, titles] : cases)
+        EXPECT_EQ(titlesOf(server->SearchLibrary({query}, document.get())), titles) << query;
+
+    const auto found = server->SearchLibrary({L"song"}, document.get());
+    found->Sort(1, true);
+    EXPECT_EQ(titlesOf(found), (Texts{L"Whale song", L"Song and dance", L"Zebra finch song"}));
+    found->Sort(4, false);
+    EXPECT_EQ(found->GetRow(2).Column5, L"Embedded Library");
+    const WT::RecordID id = found->GetRow(found->Find(0, 0, L"jon")).Id;
+    EXPECT_EQ(found->GetDatabase(id), L"Test");
+    EXPECT_TRUE(found->GetCitation(id) == cite(L"Jönes, 1999"));
+    const auto preview = found->GetPreview(id);
+    EXPECT_TRUE(preview == server->GetRecordPreview(cite(L"#2").RecordXML));
+    EXPECT_EQ(preview.at(1).text() + preview.at(2).text() + preview.at(3).text(), L"BookAuthorJönes, Carl");
+
+    library.close();
+    EXPECT_EQ(titlesOf(found), (Texts{L"", L"", L"Whale song"}));
+    EXPECT_THROW(found->GetCitation(id), std::runtime_error);
+    EXPECT_THROW(found->GetRow(3), std::runtime_error);
+}
+
+TEST_F(Server, FindsFigures)
+{
+    CBasePtr<Quillmark::IImageCollection> figures;
+    ThrowOnError(GetDatabaseExtension()->GetImageCollection(*library.getDatabase(), figures));
+    std::string key;
+    ThrowOnError(figures->AddFigure(folder.write("plot.png", "image").utf8(), key));
+    add(library,
+        {{Field::Title, L"Song table"}, {Field::Figure, Common::UTF8ToWide(key)}, {Field::Caption, L"Notes"}},
+        RefType::ChartOrTable);
+
+    const auto found = server->SearchLibrary({L"song", WT::SearchTarget::Figures}, nullptr);
+    ASSERT_EQ(found->GetCount(), 1);
+    const WT::Figure figure = found->GetFigure(found->GetRow(0).Id);
+    EXPECT_EQ(ContentsOf(figure.Image), "image");
+    EXPECT_EQ(figure.Type, WT::FigureTypes::Table);
+    WT::Figure described;
+    EXPECT_TRUE(WT::LoadXML(Common::ToUTF8(figure.Description), described));
+    EXPECT_EQ(described.Caption.text() + described.Image, L"Notes" + figure.Image);
+    EXPECT_TRUE(server->GetFigureLayout(L"Numbered") && !server->GetFigureLayout(L"Missing"));
+}
+
+TEST_F(Server, AnswersEachCitationAndLinksItToItsEntry)
+{
+    const WT::Citation note = cite(L"NOTE:aside");
+    const auto result = format(specOf(
+        {{note, cite(L"e.g.`, \\Smith, 2000 #1"), note, cite(L"Jönes, 1999")}, {note}}, L"Author-Date"));
+    EXPECT_THAT(textsOf(result),
+                testing::ElementsAre(testing::AllOf(StartsWith(L"aside ("), HasSubstr(L"e.g., Smith"),
+                                                    testing::EndsWith(L") aside")),
+                                     L"", L"", L"", L"aside"));
+
+    const WT::HyperlinkItem link = result.citations[3].Hyperlink;
+    EXPECT_THAT(result.citations[0].FormattedText.text().substr(link.Offset, link.Length),
+                StartsWith(L"Jönes"));
+    ASSERT_EQ(result.referenceList.size(), 2u);
+    const WT::RefListItem& entry = result.referenceList.at(link.RefIndex);
+    EXPECT_THAT(entry.Text.text(), testing::AllOf(StartsWith(L"Jönes"), testing::EndsWith(L"\r")));
+    ASSERT_EQ(result.libraryKeyMap.size(), 1u);
+    EXPECT_TRUE(result.libraryKeyMap.begin()->second == (WT::LibraryKeyItem{"Test", {1, 2}}));
+}
+
+TEST_F(Server, FormatsTheCurrentRecordOrElseTheEmbeddedOne)
+{
+    const WT::Citation old = cite(L"Jönes, 1999 #2");
+    QMRecord record = RecordOf(jones);
+    record.SetField(Field::Year, L"2005");
+    StoreXML(*library.getDatabase(), jones, record, false);
+
+    // As from a copy of the library in which that number has gone to another record.
+    WT::Citation stranger = old;
+    stranger.RecordXML.replace(stranger.RecordXML.find(L"timestamp=\"") + 11, 1, L"9");
+    const WT::Citation bare{.Author = L"Jönes", .RecNum = L"2"};
+    const auto current = format(
+        specOf({{old}, {cite(L"Jönes, 2005")}, {bare}, {stranger}, {WT::MakeWarningCite()}}, L"Author-Date"));
+    EXPECT_THAT(textsOf(current),
+                testing::ElementsAre(HasSubstr(L"2005"), HasSubstr(L"2005"), HasSubstr(L"2005"),
+                                     HasSubstr(L"1999"), HasSubstr(L"DAMAGED CITATION")));
+    EXPECT_EQ(current.citations[0].Year, L"2005");
+    EXPECT_EQ(current.referenceList.size(), 3u);
+
+    library.close();
+    const auto embedded = format(specOf({{old}}, L"Author-Date"));
+    EXPECT_THAT(textsOf(embedded), testing::ElementsAre(HasSubstr(L"1999")));
+    EXPECT_EQ(embedded.citations[0].RecordXML, old.RecordXML);
+}
+
+TEST_F(Server, DividesTheListBySectionsAndCategories)
+{
+    changeStyle(L"Numbered", [](Orvane::BibStyleRec& style) {
+        style.sections.sectionFormatting = Orvane::SectionFormatting::Both;
+        style.bibliography.categories.groups = {{{MapRefType::GlobaltoQM(RefType::Book)}, L"Books\r"}};
+    });
+    const WT::Citation article = cite(L"Smith, 2000 #1"), book = cite(L"Jönes, 1999");
+    WT::FormatSpec spec = specOf({{article}, {book}}, L"Changed");
+    spec.SectionCount = spec.Citations[1].SectionID = 2;
+
+    const auto byStyle = format(spec);
+    EXPECT_EQ(byStyle.sectionReferenceLists.size(), 2u);
+    EXPECT_TRUE(byStyle.groupedReferenceList ==
+                (std::vector<WT::GroupedRefListItem>{
+                    {{{1, L"Books\r", WT::ReferenceHeadingAlignment::Left}}, 1, {0}}, {{}, 1, {1}}}));
+    ASSERT_TRUE(byStyle.hasReferenceGroups);
+    EXPECT_TRUE(byStyle.referenceGroups.at(0).records ==
+                std::vector<WT::RecordKeys>{WT::RecordKeysOf(book.RecordXML)});
+
+    spec.HasCustomReferenceGroups = true;
+    spec.CustomReferenceGroups = {{.heading = "Primary", .records = {WT::RecordKeysOf(article.RecordXML)}}};
+    const auto own = format(spec);
+    EXPECT_EQ(own.groupedReferenceList.at(0).Headings.at(0).Text.text(), L"Primary\r");
+    EXPECT_THAT(own.referenceList.at(0).Text.text(), HasSubstr(L"Zebra"));
+    EXPECT_TRUE(own.remappedReferenceKeys.empty() && !own.hasReferenceGroups);
+}
+
+TEST_F(Server, ImportsEachCitedRecordOnceAndKeepsItsCategory)
+{
+    const Citations citations{embeddedCitation(), cite(L"Smith, 2000 #1"), embeddedCitation()};
+    const std::wstring path = (folder / "New.qmk").wide();
+    const auto imported = server->ImportCitations(WT::ImportMode::NewLibrary, path, citations);
+    ASSERT_TRUE(imported);
+    ASSERT_EQ(imported->recordXML.size(), 3u);
+    EXPECT_EQ(imported->recordXML[0], imported->recordXML[2]);
+    EXPECT_TRUE(imported->libraryKeyMap.begin()->second == (WT::LibraryKeyItem{"New", {1, 2}}));
+    EXPECT_THAT(server->GetLibList(), testing::UnorderedElementsAre(path, (folder / "Test.qmk").wide()));
+
+    const WT::Citation moved{.RecordXML = imported->recordXML[0]};
+    EXPECT_TRUE(server->ImportCitations(WT::ImportMode::OpenLibrary, path, {moved})->recordXML[0] ==
+                moved.RecordXML);
+
+    WT::FormatSpec spec = specOf({{moved}}, L"Numbered");
+    const WT::RecordKeys oldKeys = WT::RecordKeysOf(citations[0].RecordXML);
+    spec.HasCustomReferenceGroups = true;
+    spec.CustomReferenceGroups = {{.heading = "Primary", .records = {oldKeys}}};
+    const auto result = format(spec);
+    EXPECT_EQ(result.groupedReferenceList.at(0).Headings.size(), 1u);
+    EXPECT_TRUE(result.remappedReferenceKeys.at(oldKeys) == WT::RecordKeysOf(result.citations[0].RecordXML));
+
+    EXPECT_FALSE(
+        server->ImportCitations(WT::ImportMode::BrowsedLibrary, (folder / "Gone.qmk").wide(), citations));
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+}
+
+TEST_F(Server, WorksWithTheApplicationsWindows)
+{
+    EXPECT_TRUE(server->CanService());
+    library.selectRecords(*ListOf({jones}));
+    settle();
+    const Citations selected = server->GetSelectedRefs();
+    EXPECT_TRUE(selected == Citations{cite(L"Jönes, 1999")});
+
+    const auto windowCount = [] {
+        return std::ranges::count_if(QApplication::topLevelWidgets(), &QWidget::isVisible);
+    };
+    const auto before = windowCount();
+    server->EditRefs({selected.at(0), selected.at(0)});
+    EXPECT_EQ(windowCount(), before + 1);
+    EXPECT_THROW(server->EditRefs({embeddedCitation()}), std::runtime_error);
+
+    QDialog question;
+    question.setModal(true);
+    question.show();
+    EXPECT_FALSE(server->CanService());
+}
+
+TEST_F(Server, OffersStylesTypesAndDelimiters)
+{
+    changeStyle(L"Numbered", [](Orvane::BibStyleRec&) {});
+    EXPECT_TRUE(server->ValidateStyle(L"Changed") && !server->ValidateStyle(L"Missing"));
+    EXPECT_THAT(server->GetFullStyleList().names, testing::IsSupersetOf({L"Changed", L"Vancouver"}));
+    server->AddStyleToFavorites(L"Changed");
+    EXPECT_THAT(server->GetStyleList(), testing::IsSupersetOf(Texts{L"Changed", server->GetCurrentStyle()}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == Texts{L"styles"}; }));
+    EXPECT_FALSE(
+        CXMLTree(Common::ToUTF8(server->GetRefTypes())).select(L"RefTypes.RefType.Field/id").empty());
+
+    for (const wchar_t* close : {L"[", L"", L"a", L"]1", L";"})
+        EXPECT_FALSE(server->ValidateDelimiterPrefs(L"[", close)) << close;
+    EXPECT_TRUE(server->ValidateDelimiterPrefs(L"[", L"]"));
+    server->SetDelimiterPrefs(L"[", L"]");
+    EXPECT_EQ(titlesOf(server->SearchLibrary({L"[Smith, 2000 #3]"}, nullptr)), Texts{L"Mice"});
+}

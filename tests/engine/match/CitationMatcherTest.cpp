@@ -1,0 +1,81 @@
+#include "engine/match/CitationMatcher.h"
+
+#include "foundation/prefs/Preferences.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "services/IRecordListExtension.h"
+#include "support/engine/TestLibrary.h"
+
+#include <gtest/gtest.h>
+
+using Ids = std::vector<RecordId>;
+
+namespace {
+
+class Matcher : public testing::Test {
+protected:
+    ~Matcher() override { Common::Preferences::bUseOtherField.reset(); }
+
+    Ids match(std::wstring_view text)
+    {
+        return m_matcher.match(text, Engine::LibrariesInUse(), WT::UnformattedSpec()).records;
+    }
+
+    TestLibrary library, other{"Other"};
+    const RecordId li = library.add(
+        {{Field::Author, L"Li, Bo\rSmith, Ann"}, {Field::Year, L"2001"}, {Field::Label, L"007 a"}});
+    const RecordId garcia = library.add({{Field::Author, L"García Márquez, G."}, {Field::Title, L"On salt"}});
+    const RecordId office =
+        library.add({{Field::Author, L"Health,, Education #1,"}, {Field::Year, L"1990, 1991"}});
+    const RecordId williams = other.add({{Field::Author, L"Ed Williams"}, {Field::Year, L"2001"}});
+
+private:
+    Engine::CitationMatcher m_matcher;
+};
+
+} // namespace
+
+TEST_F(Matcher, FindsWhatTheTextCanMean)
+{
+    const std::pair<const wchar_t*, Ids> cases[] = {
+        {L"Li, 2001 #1", {li}},
+        {L"#1", {li, williams}},
+        {L", 2001", {li, williams}},
+        {L"Li, 200", {}},
+        {L"Li, 2001 #2", {}},
+        {L"Li, 2001 #2147483647", {}},
+        {L"Smith, 2001", {}},
+        {L"garcia marquez", {garcia}},
+        {L"Li`, Bo", {li}},
+        {L"Williams", {williams}},
+        {L",, on salt", {garcia}},
+        {L"NOTE:Li", {}},
+        {L"", {}},
+    };
+    for (const auto& [text, ids] : cases)
+        EXPECT_EQ(match(text), ids) << text;
+}
+
+TEST_F(Matcher, FindsWhatTheLibraryWindowCopies)
+{
+    for (const bool byLabel : {false, true}) {
+        Common::Preferences::bUseOtherField = byLabel;
+        for (const RecordId& id : {li, garcia, office}) {
+            std::string text;
+            ASSERT_EQ(GetRecordListExtension()->GetTemporaryCitations(*ListOf({id}), text), Status::Ok);
+            EXPECT_EQ(match(WT::UnformattedSpec().StripDelimiters(Common::UTF8ToWide(text))), Ids{id})
+                << text;
+        }
+        EXPECT_EQ(match(L"Li, 2001 #1"), Ids{li});
+    }
+}
+
+TEST_F(Matcher, FollowsChangesOfTheLibrary)
+{
+    EXPECT_EQ(match(L"Li"), Ids{li});
+    library.change(garcia, {{Field::Author, L"Li, Wei"}});
+    CBasePtr<OVServices::IRecordList> trashed;
+    ASSERT_EQ(library->MoveToTrash(*ListOf({li}), nullptr, trashed), Status::Ok);
+    EXPECT_EQ(match(L"Li"), Ids{garcia});
+    EXPECT_EQ(match(L"Li #1"), Ids());
+}
