@@ -15,6 +15,7 @@
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/progress/ProgressCallback.h"
 
 using namespace OVServices;
 
@@ -263,8 +264,9 @@ ILibraryGroups::RecordList CGroupController::copy_records_local(const IRecordLis
     RecordList copies = records.Copy();
     if (records.GetCount() == 0 || records.GetRecordID(0).database == library->GetKey())
         return copies;
-    return ReportOnError(library->CopyRecords(records, GetProgressService().get(), copies)) ? copies
-                                                                                            : nullptr;
+    return ReportOnError(library->CopyRecords(records, Quillmark::CreateProgressCallback().get(), copies))
+               ? copies
+               : nullptr;
 }
 
 bool CGroupController::_delete_from_one_group(const GroupInfo& row, const IRecordList& records)

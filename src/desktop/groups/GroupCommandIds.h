@@ -3,14 +3,12 @@
 #include "widgets/commands/Command.h"
 
 inline constexpr Command kDeleteReferences{"references.delete", "IDS_MENU_DELETE_REFERENCES", "Ctrl+D",
-                                           "group-trash"};
+                                           "edit-delete"};
 inline constexpr Command kEmptyTrash{"references.emptyTrash", "IDS_MENU_EMPTY_TRASH"};
 
-inline constexpr Command kCreateGroup{"groups.create", "IDS_MENU_CREATE_GROUP", "", "group-plain"};
-inline constexpr Command kCreateSmartGroup{"groups.createSmart", "IDS_MENU_CREATE_SMART_GROUP", "",
-                                           "group-smart"};
-inline constexpr Command kCreateFromGroups{"groups.createFromGroups", "IDS_MENU_CREATE_FROM_GROUPS", "",
-                                           "group-combined"};
+inline constexpr Command kCreateGroup{"groups.create", "IDS_MENU_CREATE_GROUP", "", "folder-new"};
+inline constexpr Command kCreateSmartGroup{"groups.createSmart", "IDS_MENU_CREATE_SMART_GROUP"};
+inline constexpr Command kCreateFromGroups{"groups.createFromGroups", "IDS_MENU_CREATE_FROM_GROUPS"};
 inline constexpr Command kRenameGroup{"groups.rename", "IDS_MENU_RENAME_GROUP"};
 inline constexpr Command kEditGroup{"groups.edit", "IDS_MENU_EDIT_GROUP"};
 inline constexpr Command kDeleteGroup{"groups.delete", "IDS_MENU_DELETE_GROUP"};

@@ -4,7 +4,7 @@
 #include "desktop/shell/clipboard/ClipSource.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "foundation/failure/StatusError.h"
-#include "gateway/Accessors.h"
+#include "widgets/progress/ProgressCallback.h"
 
 #include <QMimeData>
 
@@ -77,8 +77,8 @@ bool GroupDragAndDrop::_handle_drop_records(DatabaseKey source, const GroupInfo&
     CBasePtr<IRecordList> records = window->GetSelectedRecordList();
     if (isForeign) {
         CBasePtr<IRecordList> copies;
-        if (!ReportOnError(
-                m_controller.activeDatabase()->CopyRecords(*records, GetProgressService().get(), copies)))
+        if (!ReportOnError(m_controller.activeDatabase()->CopyRecords(
+                *records, Quillmark::CreateProgressCallback().get(), copies)))
             return false;
         records = copies;
     } else if (m_controller.isTrashActive()) {

@@ -4,6 +4,18 @@
 #include "desktop/groups/GroupCommandIds.h"
 #include "desktop/groups/rules/CGroupDependencyManager.h"
 
+namespace {
+
+// Sync marks a group that is shared with others by storing the number of its icon with it.
+bool isMarkedShared(const OVServices::IGroup& group)
+{
+    constexpr std::string_view kSharedIcon = "1089";
+    std::string icon;
+    return group.GetRule("ICON", icon) == Status::Ok && icon == kSharedIcon;
+}
+
+} // namespace
+
 void CRuleBasedSet::RefreshSet()
 {
     CStandardGroupSet::RefreshSet();
@@ -18,6 +30,8 @@ GroupRow CRuleBasedSet::describe(std::string_view id) const
     GroupRow row = CStandardGroupSet::describe(id);
     if (row.editable && controller().rules().isDead(id))
         row.icon = row.kind == GroupKind::Smart ? "group-smart-broken" : "group-combined-broken";
+    else if (row.kind == GroupKind::Plain && isMarkedShared(*get_group(id)))
+        row.icon = "group-shared";
     return row;
 }
 

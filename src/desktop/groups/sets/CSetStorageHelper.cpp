@@ -26,8 +26,9 @@ CSetStorageHelper CSetStorageHelper::load_set(CBasePtr<IGroups> groups, std::str
 
 bool CSetStorageHelper::add_member(std::string_view groupId)
 {
+    if (std::ranges::count(m_set.memberIds, groupId) > 0)
+        return true;
     StoredGroupSet changed = m_set;
-    std::erase(changed.memberIds, groupId);
     changed.memberIds.emplace_back(groupId);
     if (!store(std::move(changed)))
         return false;

@@ -1,0 +1,218 @@
+#include "desktop/groups/GroupsTest.h"
+#include "desktop/groups/sets/CStandardGroupSet.h"
+#include "desktop/groups/sets/GroupSetIds.h"
+#include "desktop/groups/view/OGroupView.h"
+#include "desktop/shell/groups/GroupMessages.h"
+#include "widgets/commands/CommandTarget.h"
+
+#include <QAbstractButton>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+TEST_F(GroupsTest, ANewLibraryHasTheAutomaticGroupsAndOneSetThatStays)
+{
+    EXPECT_EQ(rows(), (Rows{"All References 4", "Recently Added 4", "Unfiled 4", "Trash", "[My Groups]"}));
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 4 of 4 references.");
+
+    EXPECT_TRUE(runOnRow("My Groups", "groups.deleteSet"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"The last group set cannot be deleted.")));
+    EXPECT_EQ(userRows(), Rows{"[My Groups]"});
+}
+
+TEST_F(GroupsTest, GroupsAndSetsAreNamedArrangedAndKept)
+{
+    ASSERT_TRUE(run("groups.create"));
+    typeName("A");
+    click("All References");
+    EXPECT_TRUE(dropRecords({r1, r2}, "A"));
+    EXPECT_EQ(countOf("Unfiled"), 2);
+    click("A");
+    EXPECT_EQ(shown(), (Ids{r1, r2}));
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 2 of 2 references in Group. (All References: 4)");
+
+    ASSERT_TRUE(run("groups.createSet"));
+    typeName("Thesis");
+    EXPECT_FALSE(dragRow("A", "My Groups"));
+    EXPECT_TRUE(dragRow("A", "Thesis"));
+    EXPECT_FALSE(dragRow("Thesis", "My Groups")) << "It is below that set already.";
+    EXPECT_TRUE(dragRow("Thesis", "My Groups", true));
+    EXPECT_EQ(userRows(), (Rows{"[Thesis]", "  A 2", "[My Groups]"}));
+
+    click("A");
+    toggle("Thesis");
+    EXPECT_EQ(view().currentIndex(), indexOf("Thesis"));
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 2 of 2 references in Group Set. (All References: 4)");
+
+    reopen();
+    EXPECT_EQ(userRows(), (Rows{"[Thesis] 2", "[My Groups]"}));
+    EXPECT_EQ(countOf("Unfiled"), 2);
+    EXPECT_TRUE(groups().selectGroup(groups().groupSets().front().groups.front().id));
+    EXPECT_EQ(userRows(), (Rows{"[Thesis]", "  A 2", "[My Groups]"}));
+    EXPECT_EQ(view().currentIndex(), indexOf("A"));
+}
+
+TEST_F(GroupsTest, TheSelectionStaysWithItsGroupWhenRowsMove)
+{
+    const std::string upper = groups().createGroupSet(L"Upper", 0);
+    addGroup(L"Above", {}, upper);
+    const std::string lower = groups().groupSets().back().id;
+    for (const auto* name : {L"c", L"B", L"a"})
+        addGroup(name, {r1}, lower);
+
+    toggle("Upper");
+    view().parentWidget()->findChild<QAbstractButton*>()->click();
+    EXPECT_EQ(userRows(), (Rows{"[Upper]", "[My Groups]", "  c 1", "  B 1", "  a 1"}));
+    EXPECT_THAT(view().selectionModel()->selectedIndexes(), ElementsAre(indexOf("a")));
+
+    view().setFocus();
+    ASSERT_TRUE(run("groups.rename"));
+    add({{Field::Title, L"Counts change while the name is being typed"}});
+    settle();
+    typeName("z");
+    EXPECT_EQ(userRows(), (Rows{"[Upper]", "[My Groups]", "  z 1", "  c 1", "  B 1"}));
+    EXPECT_EQ(groups().currentGroup().name, L"z");
+
+    ASSERT_TRUE(run("groups.rename"));
+    typeName("   ");
+    QTest::keyClick(&view(), Qt::Key_Down);
+    EXPECT_EQ(groups().currentGroup().name, L"c");
+    EXPECT_EQ(countOf("z"), 1);
+}
+
+TEST_F(GroupsTest, DeletingAGroupAsksAndSelectsANeighbour)
+{
+    addGroup(L"A", {r1});
+    addGroup(std::wstring(60, L'B').c_str(), {r2});
+    view().setFocus();
+
+    EXPECT_TRUE(run("groups.delete"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L'"' + std::wstring(49, L'B') + L"…\"")));
+    EXPECT_EQ(userRows().size(), 3);
+
+    alerts.answer(L"Delete", true);
+    QTest::keyClick(&view(), Qt::Key_Delete);
+    alerts.takeTexts();
+    EXPECT_EQ(shown(), Ids{r1});
+
+    EXPECT_TRUE(run("groups.delete")); // It has been told not to ask again.
+    EXPECT_EQ(groups().currentGroup().name, L"My Groups");
+    EXPECT_THAT(shown(), IsEmpty());
+    EXPECT_EQ(countOf("Unfiled"), 4);
+}
+
+TEST_F(GroupsTest, ASetGoesWithItsGroupsOrLeavesThemUnfiled)
+{
+    const std::string first = groups().createGroupSet(L"First", -1);
+    const std::string second = groups().createGroupSet(L"Second", -1);
+    addGroup(L"B", {r2}, second);
+    addGroup(L"A", {r1}, first);
+
+    alerts.answer(L"Delete");
+    EXPECT_TRUE(runOnRow("First", "groups.deleteSet"));
+    alerts.takeTexts();
+    EXPECT_EQ(groups().currentGroup().name, L"Second");
+
+    EXPECT_TRUE(groups().removeGroupSet(second));
+    reopen();
+    EXPECT_EQ(userRows(), (Rows{"[Unfiled Groups]", "  B 1", "[My Groups]"}));
+    EXPECT_FALSE(dragRow("Unfiled Groups", "My Groups"));
+    EXPECT_TRUE(dragRow("B", "My Groups"));
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  B 1"}));
+}
+
+TEST_F(GroupsTest, AContextMenuActsOnItsRowAndNotOnTheSelectedOne)
+{
+    static constexpr Command kShare{"groups.share", "Share Group"};
+    std::wstring shared;
+    CommandTarget::of(&library()).handle(kShare, [&] { shared = groups().focusGroup().name; });
+    addGroup(L"Clicked", {});
+    addGroup(L"Selected", {});
+
+    EXPECT_TRUE(runOnRow("Clicked", "groups.share"));
+    EXPECT_EQ(shared, L"Clicked");
+    EXPECT_EQ(groups().focusGroup().name, L"Selected");
+}
+
+TEST_F(GroupsTest, AListenerCanHoldTheSelection)
+{
+    QObject listener;
+    library().messages().Listen<GroupMayChange>(&listener,
+                                                [](GroupMayChange& change) { change.held = true; });
+    click("Trash");
+    QTest::keyClick(&view(), Qt::Key_Down);
+    EXPECT_THAT(view().selectionModel()->selectedIndexes(), ElementsAre(indexOf("All References")));
+    EXPECT_EQ(shown().size(), 4);
+}
+
+TEST_F(GroupsTest, AutomaticGroupsArePostedOnceAndInTheirPlaces)
+{
+    int configureClicks = 0;
+    QObject listener;
+    library().messages().Listen<ConfigureSync>(&listener, [&](auto&) { ++configureClicks; });
+    ILibraryGroups& posting = groups();
+    posting.update_sync_status(ILibraryGroups::SyncState::NotConfigured);
+    posting.postAutoGroup(L"Paper", *ListOf({r4}), "docx");
+    posting.postAutoGroup(GroupKind::SearchResults, *ListOf({r1}));
+    posting.postAutoGroup(GroupKind::SearchResults, *ListOf({r2, r3}));
+    posting.postAutoGroup(GroupKind::Conflicts, *ListOf({r1}));
+    click("Configure Sync...");
+
+    EXPECT_EQ(rows(), (Rows{"All References 4", "Paper 1", "Search Results 2", "Configure Sync...",
+                            "Sync Conflicts 1", "Recently Added 4", "Unfiled 4", "Trash", "[My Groups]"}));
+    EXPECT_EQ(shown(), (Ids{r2, r3}));
+    EXPECT_EQ(configureClicks, 1);
+
+    EXPECT_FALSE(posting.postAutoGroup(L"Unfiled", *ListOf({r1})));
+    EXPECT_EQ(alerts.takeTexts().size(), 1);
+    EXPECT_TRUE(posting.deleteAutoGroup(L"Paper"));
+    posting.postAutoGroup(GroupKind::Conflicts, *ListOf({}));
+    posting.update_sync_status(ILibraryGroups::SyncState::InOrder);
+    EXPECT_EQ(rows(), (Rows{"All References 4", "Search Results 2", "Sync Status...", "Recently Added 4",
+                            "Unfiled 4", "Trash", "[My Groups]"}));
+}
+
+namespace {
+
+// As the feature that searches online adds its own.
+class OnlineSet : public CStandardGroupSet {
+public:
+    OnlineSet(CGroupController& controller, CBasePtr<OVServices::IDatabase> results)
+        : CStandardGroupSet(controller, kOnlineSearchSetId), m_results(std::move(results))
+    {
+    }
+
+private:
+    bool isShownIn(DisplayMode mode) const override { return mode != DisplayMode::Local; }
+    CBasePtr<OVServices::IDatabase> get_alternate_database(DisplayMode) override { return m_results; }
+    std::wstring get_heading_label() const override { return L"Online"; }
+    std::vector<std::string> get_set_membership(OVServices::IGroups&) override { return {}; }
+
+    CBasePtr<OVServices::IDatabase> m_results;
+};
+
+} // namespace
+
+TEST_F(GroupsTest, AnotherFeaturesSetKeepsItsPlaceAndBringsTheOnlineMode)
+{
+    TestLibrary results("Results");
+    const RecordId found = results.add({{Field::Title, L"Found online"}});
+    addGroup(L"A", {r1});
+    EXPECT_FALSE(groups().change_mode(DisplayMode::Online));
+
+    groups().RegisterSet(std::make_unique<OnlineSet>(groups(), results.database()));
+    ASSERT_TRUE(groups().change_mode(DisplayMode::Online));
+    EXPECT_EQ(rows(), (Rows{"Online References 1", "Online Trash", "[Online]"}));
+    EXPECT_EQ(shown(), Ids{found});
+    select({found});
+    EXPECT_TRUE(choose("groups.addReferencesTo", "   A"));
+
+    ASSERT_TRUE(groups().change_mode(DisplayMode::Integrated));
+    EXPECT_EQ(shown().size(), 5);
+    EXPECT_TRUE(dragRow("Online", "My Groups", true));
+    reopen();
+    groups().RegisterSet(std::make_unique<OnlineSet>(groups(), results.database()));
+    EXPECT_EQ(userRows(), (Rows{"[Online]", "[My Groups]", "  A 2"}));
+    documents().closeAllDocuments();
+}

@@ -1,0 +1,221 @@
+#include "desktop/groups/GroupsTest.h"
+#include "desktop/groups/rules/SmartGroupRecalcHelper.h"
+#include "desktop/shell/groups/IGroupEditors.h"
+#include "desktop/shell/idle/CIdleTaskManager.h"
+#include "engine/store/Library.h"
+#include "engine/store/Transaction.h"
+#include "engine/store/records/RecordStore.h"
+#include "foundation/record/RecordXml.h"
+#include "gateway/Accessors.h"
+#include "services/IGroupStamps.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+bool isStampedCurrent(CGroupController& groups, const std::string& id)
+{
+    CBasePtr<OVServices::IGroup> group;
+    return groups.userGroups()->GetGroup(id, group) == Status::Ok && GetGroupStamps()->IsCurrent(*group);
+}
+
+// Stands in for the user in the two editors, and keeps what they were given.
+class ScriptedEditors : public Feature, public IGroupEditors {
+public:
+    void start() override { Providers::application().provide<IGroupEditors>(this); }
+
+    bool editSmartGroup(ILibraryWindow&, std::string_view, std::wstring& name, SearchSpec& search) override
+    {
+        name = typedName;
+        std::swap(search, this->search);
+        return true;
+    }
+    bool editCombinedGroup(ILibraryWindow&, std::string_view, std::wstring& name,
+                           CSetSearchQuery& query) override
+    {
+        name = typedName;
+        std::swap(query, this->query);
+        return true;
+    }
+
+    std::wstring typedName;
+    SearchSpec search;
+    CSetSearchQuery query;
+};
+
+class GroupEditingTest : public GroupsTest {
+protected:
+    FeatureList createFeatures() override
+    {
+        FeatureList features = CreateFeatures();
+        features.emplace_back(editors = new ScriptedEditors);
+        return features;
+    }
+
+    ScriptedEditors* editors = nullptr;
+};
+
+} // namespace
+
+TEST_F(GroupsTest, ASmartGroupFollowsEditsAndCanCountAsFiling)
+{
+    addGroup(L"A", {r1, r2});
+    const std::string smart = groups().postSmartGroup(L"S", yearIs(L"2010"), {});
+    EXPECT_EQ(shown(), (Ids{r2, r3}));
+    change(r4, Field::Year, L"2010");
+    EXPECT_EQ(shown(), (Ids{r2, r3, r4}));
+    EXPECT_EQ(countOf("Unfiled"), 2);
+
+    EXPECT_TRUE(runOnRow("Unfiled", "groups.unfiledSmartGroups"));
+    EXPECT_EQ(countOf("Unfiled"), 0);
+    change(r4, Field::Year, L"1999");
+    EXPECT_EQ(countOf("S"), 2);
+    EXPECT_EQ(countOf("Unfiled"), 1);
+
+    reopen();
+    EXPECT_TRUE(isStampedCurrent(groups(), smart));
+    EXPECT_EQ(countOf("S"), 2);
+    EXPECT_EQ(countOf("Unfiled"), 1);
+}
+
+TEST_F(GroupsTest, ChangesDuringASlicedRecalculationAreNotLost)
+{
+    constexpr int kImported = SmartGroupRecalcHelper::kBatchSize + 1;
+    std::string xml(RecordXml::kExportOpening);
+    for (int index = 0; index < kImported; ++index)
+        AppendRecordXml(xml, MakeRecord({{Field::Year, L"2010"}}));
+    CBasePtr<OVServices::IRecordList> imported;
+    ASSERT_EQ(library().getDatabase()->ImportRecords(xml += RecordXml::kExportClosing, nullptr, imported),
+              Status::Ok);
+    EXPECT_TRUE(runOnRow("Unfiled", "groups.unfiledSmartGroups"));
+
+    const std::string smart = groups().postSmartGroup(L"S", yearIs(L"2010"), {});
+    CIdleTaskManager::shared().DoIdleTasks();
+    change(r1, Field::Year, L"2010");
+    change(r2, Field::Year, L"1990");
+    change(r3, Field::Year, L"1990");
+    ASSERT_EQ(library().getDatabase()->DeleteRecords(*imported->CopyRange(0, 2), nullptr), Status::Ok);
+
+    EXPECT_EQ(countOf("S"), kImported - 2 + 1);
+    EXPECT_EQ(IdsOf(*groups().recordsOf(rowOf("Unfiled").id)).size(), 3);
+    EXPECT_TRUE(isStampedCurrent(groups(), smart));
+}
+
+TEST_F(GroupsTest, ASearchThatFailsIsNotStampedCurrent)
+{
+    const SearchSpec unknownField{
+        .terms = {{SearchOp::And, Field::None, L"No such field", SearchOp::Is, L"1"}}};
+    const std::string smart = groups().postSmartGroup(L"S", unknownField, {});
+    EXPECT_EQ(iconOf("S"), "group-smart-broken");
+    EXPECT_FALSE(isStampedCurrent(groups(), smart));
+
+    EXPECT_TRUE(groups().changeSmartGroup(smart, L"S", yearIs(L"2010")));
+    EXPECT_EQ(iconOf("S"), "group-smart");
+    EXPECT_EQ(shown(), (Ids{r2, r3}));
+}
+
+TEST_F(GroupsTest, CombinedGroupsFollowTheirGroupsAndBreakWithoutThem)
+{
+    const std::string a = addGroup(L"A", {r1, r2});
+    const std::string s = groups().postSmartGroup(L"S", yearIs(L"2010"), {});
+    const std::string both = groups().postCombinedGroup(L"Both", combine(a, SearchOp::And, s), {});
+    EXPECT_EQ(shown(), Ids{r2});
+    const std::string only = groups().postCombinedGroup(L"Only", combine(a, SearchOp::Not, s), {});
+    EXPECT_EQ(shown(), Ids{r1});
+    groups().postCombinedGroup(L"Either", combine(both, SearchOp::Or, only), {});
+
+    // Through the engine, as sync does it.
+    CBasePtr<OVServices::IGroup> group;
+    ASSERT_EQ(groups().userGroups()->GetGroup(a, group), Status::Ok);
+    ASSERT_EQ(group->AddRecord(r3), Status::Ok);
+    change(r1, Field::Year, L"2010");
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  A 3", "  Both 3", "  Either 3", "  Only", "  S 3"}));
+
+    alerts.answer(L"Delete");
+    EXPECT_TRUE(runOnRow("A", "groups.delete"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Another group is made from it")));
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  Both", "  Either", "  Only", "  S 3"}));
+    EXPECT_EQ(iconOf("Both"), "group-combined-broken");
+}
+
+TEST_F(GroupsTest, ACombinedGroupThatNamesItselfIsBrokenUntilEdited)
+{
+    const std::string a = addGroup(L"A", {r1});
+    const std::string b = addGroup(L"B", {r2});
+    const std::string inner = groups().postCombinedGroup(L"Inner", combine(a, SearchOp::Or, b), {});
+    const std::string outer = groups().postCombinedGroup(L"Outer", combine(inner, SearchOp::Or, a), {});
+
+    EXPECT_TRUE(groups().changeCombinedGroup(inner, L"Inner", combine(outer, SearchOp::Or, b)));
+    EXPECT_EQ(iconOf("Inner"), "group-combined-broken");
+    EXPECT_EQ(countOf("Outer"), 1);
+
+    EXPECT_TRUE(groups().changeCombinedGroup(inner, L"Inner", combine(a, SearchOp::Or, b)));
+    EXPECT_EQ(iconOf("Inner"), "group-combined");
+    EXPECT_EQ(countOf("Outer"), 2);
+}
+
+TEST_F(GroupEditingTest, TheEditorsGetBackWhatWasStored)
+{
+    const RecordId odd = add({{Field::Title, L"a]b(c)\\"}});
+    const SearchSpec search{.terms = {{SearchOp::And, Field::Title, L"Title", SearchOp::Is, L"a]b(c)\\"}}};
+    editors->typedName = L"S";
+    editors->search = search;
+    ASSERT_TRUE(run("groups.createSmart"));
+    EXPECT_EQ(shown(), Ids{odd});
+
+    reopen();
+    editors->typedName = L"Renamed";
+    editors->search = yearIs(L"1999");
+    ASSERT_TRUE(runOnRow("S", "groups.edit"));
+    EXPECT_EQ(editors->search, search);
+    EXPECT_EQ(IdsOf(*groups().recordsOf(rowOf("Renamed").id)), Ids{r4});
+
+    const CSetSearchQuery query = combine(addGroup(L"A", {r1, r4}), SearchOp::Not, rowOf("Renamed").id);
+    editors->typedName = L"C";
+    editors->query = query;
+    ASSERT_TRUE(run("groups.createFromGroups"));
+    EXPECT_EQ(shown(), Ids{r1});
+    editors->query = combine(query.terms()[0].groupId, SearchOp::And, query.terms()[1].groupId);
+    ASSERT_TRUE(runOnRow("C", "groups.edit"));
+    EXPECT_EQ(editors->query.get_query(), query.get_query());
+    EXPECT_EQ(shown(), Ids{r4});
+    EXPECT_FALSE(runOnRow("A", "groups.edit"));
+}
+
+TEST_F(GroupsTest, RecentlyAddedKeepsItsRange)
+{
+    Engine::Library& stored = Engine::Library::Of(*library().getDatabase());
+    Engine::Transaction transaction(stored);
+    Engine::RecordDraft old;
+    old.added = old.updated = transaction.now() - 3 * 24 * 3600;
+    const std::string bytes = old.pack();
+    stored.records().insertAsItIs(transaction, Engine::RecordView(stored.records().lastNumber() + 1, bytes),
+                                  Engine::Place::Library, {});
+    transaction.commit();
+    EXPECT_EQ(countOf("All References"), 5);
+    EXPECT_EQ(countOf("Recently Added"), 4);
+
+    EXPECT_FALSE(runOnRow("Recently Added", "groups.recent1"));
+    EXPECT_TRUE(runOnRow("Recently Added", "groups.recent7"));
+    EXPECT_EQ(countOf("Recently Added"), 5);
+    reopen();
+    EXPECT_EQ(countOf("Recently Added"), 5);
+    EXPECT_TRUE(runOnRow("Recently Added", "groups.recent1"));
+    EXPECT_EQ(countOf("Recently Added"), 4);
+}
+
+TEST_F(GroupsTest, MendedReferencesLeaveMissingLinksAndTheGroupGoesWithTheLast)
+{
+    for (const RecordId& id : {r1, r2, r3})
+        change(id, Field::FileAttachments, L"file:///nowhere/lost.pdf");
+    groups().postAutoGroup(GroupKind::MissingLinks, *ListOf({r1, r2, r3}));
+
+    change(r1, Field::FileAttachments, L"");
+    change(r2, Field::FileAttachments, L"");
+    change(r3, Field::Title, L"Still lost");
+    EXPECT_EQ(shown(), Ids{r3});
+
+    change(r3, Field::FileAttachments, L"");
+    EXPECT_EQ(countOf("Missing Links"), -1);
+}
