@@ -5,6 +5,7 @@
 #include "addin/commands/ActiveServer.h"
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/SmallCommands.h"
+#include "addin/commands/convert/ConvertCommands.h"
 #include "addin/commands/format/FormatCommands.h"
 #include "addin/link/WTServer.h"
 #include "addin/messages/InkMessageBox.h"
@@ -29,6 +30,8 @@
 DESKTOP_COMMAND(QMFormatBibliography, DoFormatBibliography)
 DESKTOP_COMMAND(QMToggleCategorizeReferences, DoQMToggleCategorizeReferences)
 DESKTOP_COMMAND(QMToggleLiveFormatting, DoQMToggleLiveFormatting)
+DESKTOP_COMMAND(QMUnformatCitations, DoUnformatCitations)
+DESKTOP_COMMAND(QMRemoveFieldCodes, DoRemoveFieldCodes)
 DESKTOP_COMMAND(QMGoToQuillmark, DoGotoQuillmark)
 DESKTOP_COMMAND(QMHelp, DoHelp)
 extern "C" void QMPromo() { CallEntryPoint(DoPromo); }

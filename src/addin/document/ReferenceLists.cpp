@@ -117,6 +117,16 @@ WTReferenceListImp ReferenceLists::GetSectionReferenceList(const Word::SectionPt
     return {m_document, AddAddinField(afterBlankLine(makeRoomInSection(section)), kSectionRefListTag), true};
 }
 
+std::vector<WTReferenceListImp> ReferenceLists::FindAllReferenceLists()
+{
+    std::vector<WTReferenceListImp> lists;
+    for (const Word::FieldPtr& field : m_document->Fields()->Items()) {
+        if (const bool ofSection = HasTag(field, kSectionRefListTag); ofSection || IsQMRefListField(field))
+            lists.emplace_back(m_document, field, ofSection);
+    }
+    return lists;
+}
+
 Word::RangePtr ReferenceLists::makeRoomInSection(const Word::SectionPtr& section)
 {
     Word::RangePtr vacated;

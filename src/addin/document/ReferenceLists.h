@@ -23,6 +23,9 @@ public:
     // A new one ends the section, and replaces the whole document's if that stands there.
     WTReferenceListImp GetSectionReferenceList(const Word::SectionPtr& section);
 
+    // Of both kinds.
+    std::vector<WTReferenceListImp> FindAllReferenceLists();
+
 private:
     Word::FieldPtr lastField(const std::function<bool(const Word::FieldPtr&)>& accepts) const;
     Word::FieldPtr placeholder() const;

@@ -1,5 +1,6 @@
 #include "addin/commands/format/FormatRequests.h"
 
+#include "addin/commands/format/FigureLayout.h"
 #include "addin/commands/format/TemporaryCitations.h"
 #include "addin/document/WTProgress.h"
 #include "addin/document/WordApp.h"
@@ -17,13 +18,8 @@ constexpr int kLastVersionWithoutDocx = 11;
 void emptyReferenceLists(WT::IDocument& document)
 {
     const WT::stEdit edit(document, WT::UndoName::FormatBibliography);
-    WT::ReferenceLists& lists = document.referenceLists();
-    if (auto list = lists.FindReferenceList())
-        list->Empty();
-    for (const Word::SectionPtr& section : document.GetWordDocument()->Sections()->Items()) {
-        if (auto list = lists.FindSectionReferenceList(section))
-            list->Empty();
-    }
+    for (WTReferenceListImp& list : document.referenceLists().FindAllReferenceLists())
+        list.Empty();
 }
 
 WT::FormatSpec makeRequest(WT::IDocument& document, const WT::PendingFormat& pending)
@@ -87,7 +83,8 @@ bool DoScanFormat(const WT::DocumentPtr& document, const WT::LayoutSpec& layout,
             ScanUnformatted(document);
         }
         FormatBibliography(document, layout);
-        (void)withFigures;
+        if (withFigures == WithFigures::Yes)
+            DoFormatFigures(document);
         return true;
     } catch (const CUserException&) {
         return false;

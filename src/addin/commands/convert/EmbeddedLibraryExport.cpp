@@ -1,0 +1,58 @@
+#include "addin/commands/convert/EmbeddedLibraryExport.h"
+
+#include "addin/commands/background/WTAddinState.h"
+#include "addin/document/CMDLSinkImp.h"
+#include "addin/messages/Failures.h"
+#include "addin/messages/InkMessageBox.h"
+#include "foundation/failure/Alert.h"
+
+namespace {
+
+enum class Text { NoCitations = 22053, Failed = 22054, Exported = 22058, Imported = 22059 };
+
+// By the old record and not by place, since the document may have been formatted while the server worked.
+void rewriteCitations(WT::IDocument& document, const std::vector<WT::Citation>& sent,
+                      const WT::ImportResult& result)
+{
+    std::map<std::wstring_view, std::wstring_view> imported;
+    for (std::size_t index = 0; index < sent.size(); ++index) {
+        if (!result.recordXML[index].empty())
+            imported.emplace(sent[index].RecordXML, result.recordXML[index]);
+    }
+    const WT::stEdit edit(document, WT::UndoName::UpdateEmbeddedRecords);
+    for (const WT::CitationPtr& field : document.GetCitations()) {
+        std::vector<WT::Citation> citations = field->GetData();
+        for (WT::Citation& citation : citations) {
+            if (const auto record = imported.find(citation.RecordXML);
+                record != imported.end() && HasEmbeddedRecord(citation))
+                citation.RecordXML = record->second;
+        }
+        if (citations != field->GetData())
+            field->Update({}, std::move(citations));
+    }
+    document.settings().libraryKeyMap.Update(result.libraryKeyMap);
+}
+
+} // namespace
+
+void DoExportCitations(const WT::DocumentPtr& document, ImportType type,
+                       const std::function<std::optional<LibraryChoice>()>& chooseLibrary)
+{
+    const WTSuspendBackgroundTasks suspended;
+    if (GetEmbeddedCitations(*document).empty())
+        RefuseCommand(LoadString(Text::NoCitations));
+    const std::optional<LibraryChoice> library = chooseLibrary();
+    if (!library)
+        return;
+
+    const std::vector<WT::Citation> citations = GetEmbeddedCitations(*document);
+    const std::optional<WT::ImportResult> result =
+        WT::IServer::CreateInstance()->ImportCitations(library->mode, library->path, citations);
+    if (!result)
+        RefuseCommand(LoadString(Text::Failed));
+    if (result->recordXML.size() == citations.size())
+        rewriteCitations(*document, citations, *result);
+    PresentAlert({.kind = Alert::Kind::Information,
+                  .text = LoadString(type == ImportType::Import ? Text::Imported : Text::Exported),
+                  .title = theApp.GetAppName()});
+}
