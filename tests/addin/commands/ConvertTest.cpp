@@ -1,0 +1,69 @@
+#include "addin/commands/convert/EmbeddedLibraryExport.h"
+#include "support/addin/AddinTest.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::SizeIs;
+
+using ConvertTest = AddinTest;
+
+TEST_F(ConvertTest, UnformattingBringsBackWhatWasTyped)
+{
+    const std::wstring typed = L"As {see \\Smith, 2000 #1@45} and {Jones, 1999 #2;Brown, 2010 #3} say.";
+    write(typed);
+    formatWith(L"APA 6th", [](auto& layout) { layout.HyperlinksEnabled = true; });
+    model()->GetCitations().at(0)->GetRange()->Select();
+    run("QMUnformatCitations");
+    EXPECT_THAT(citations(), SizeIs(1));
+    EXPECT_THAT(text(), HasSubstr(L"Zebra finch song"));
+
+    document->ActiveWindow()->Selection()->SetRange(0, 0);
+    run("QMUnformatCitations");
+    EXPECT_EQ(TextWithCodes(document->Content()), typed + L"\r");
+    EXPECT_EQ(word.undo(document), L"Convert to Unformatted Citations");
+}
+
+TEST_F(ConvertTest, PlainTextIsACopyOfWhatIsThereNow)
+{
+    write(L"Birds {Smith, 2000 #1}.");
+    run("QMRemoveFieldCodes");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"no citations")));
+
+    run("QMFormatBibliography");
+    word.save(document, library.folder() / "paper.docx");
+    RangeOf(document, L"Birds")->SetText(L"Finches");
+    alerts.answer(L"OK");
+    run("QMRemoveFieldCodes");
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
+    const Word::DocumentPtr copy = word.application()->ActiveDocument();
+    EXPECT_EQ(copy->Fields()->Count(), 0);
+    EXPECT_EQ(copy->Content()->Text(), text());
+    EXPECT_THAT(citations(), SizeIs(1));
+}
+
+TEST_F(ConvertTest, AnUnsavedDocumentIsConvertedInPlaceOnlyOnRequest)
+{
+    write(L"{Smith, 2000 #1}");
+    run("QMFormatBibliography");
+    run("QMRemoveFieldCodes");
+    EXPECT_THAT(citations(), SizeIs(1));
+    alerts.answer(L"Don't Save");
+    run("QMRemoveFieldCodes");
+    EXPECT_EQ(document->Fields()->Count(), 0);
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(2));
+}
+
+TEST_F(ConvertTest, ExportedCitationsCiteTheNewLibrary)
+{
+    write(L"{Jones, 1999 #2} {Smith, 2000 #1} {Jones, 1999 #2}");
+    run("QMFormatBibliography");
+    const CPath exported = library.folder() / "Exported.qmk";
+    DoExportCitations(model(), ImportType::Export,
+                      [&] { return LibraryChoice{WT::ImportMode::NewLibrary, exported.wide()}; });
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"exported")));
+    const auto& libraries = model()->settings().libraryKeyMap.Get();
+    ASSERT_THAT(libraries, SizeIs(1));
+    EXPECT_THAT(libraries.begin()->second.recordIds, SizeIs(2));
+    for (const WT::CitationPtr& field : model()->GetCitations())
+        EXPECT_EQ(WT::RecordKeysOf(field->GetData().at(0).RecordXML).at(0).dbId, libraries.begin()->first);
+}

@@ -1,0 +1,191 @@
+#include "addin/document/CitationFieldData.h"
+#include "addin/document/Fields.h"
+#include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
+#include "support/addin/AddinTest.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+using testing::SizeIs;
+using testing::StartsWith;
+
+using FormatTest = AddinTest;
+
+TEST_F(FormatTest, TemporaryCitationsBecomeFieldsAndABibliography)
+{
+    write(L"A stray { brace\rBirds {Smith, 2000 #1} sing {Jones, 1999 #2;Smith, 2000 #1}.");
+    run("QMFormatBibliography");
+    EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)", HasSubstr(L"Jones 1999")));
+    const Word::RangePtr list = fieldsTagged(kRefListTag).at(0)->Result();
+    EXPECT_THAT(list->Text(), StartsWith(L"Jones"));
+    ASSERT_EQ(list->Paragraphs()->Count(), 2);
+    for (const Word::ParagraphPtr& entry : list->Paragraphs()->Items()) {
+        EXPECT_EQ(entry->Style()->NameLocal(), L"Quillmark Bibliography");
+        EXPECT_EQ(entry->Format()->LeftIndent(), 36);
+        EXPECT_EQ(entry->Format()->FirstLineIndent(), -36);
+    }
+
+    const std::wstring before = text();
+    const std::uint64_t revision = fieldsTagged(kCitationTag).at(0)->Revision();
+    run("QMFormatBibliography");
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(fieldsTagged(kCitationTag).at(0)->Revision(), revision);
+}
+
+TEST_F(FormatTest, NumbersFollowTheReadingOrderThroughNotes)
+{
+    write(L"One {Smith, 2000 #1}[^See {Jones, 1999 #2}] three {Brown, 2010 #3}.");
+    formatWith(L"Numbered");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[3]", L"[2]"));
+    model()->GetCitations().front()->Delete();
+    run("QMFormatBibliography");
+    EXPECT_THAT(citations(), ElementsAre(L"[2]", L"[1]"));
+}
+
+TEST_F(FormatTest, FieldsThatTouchAreMergedButNotAcrossStories)
+{
+    write(L"{Smith, 2000 #1}{Jones, 1999 #2} {Brown, 2010 #3}");
+    formatWith(L"Numbered");
+    EXPECT_THAT(citations(), ElementsAre(L"[1, 2]", L"[3]"));
+
+    write(L"{Smith, 2000 #1}[^ {Jones, 1999 #2}]");
+    formatWith(L"Numbered");
+    const auto fields = model()->GetCitations();
+    const int gap = fields.at(0)->GetRange()->End() - fields.at(1)->GetRange()->Start();
+    RangeOf(document, L" ", Word::StoryType::Footnotes)->InsertAfter(std::wstring(gap, L'x'));
+    ASSERT_EQ(fields[0]->GetRange()->End(), fields[1]->GetRange()->Start());
+    run("QMFormatBibliography");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[2]"));
+}
+
+TEST_F(FormatTest, ANoteInsideAFieldLosesNoCitation)
+{
+    write(L"{Smith, 2000 #1;Jones, 1999 #2}");
+    formatWith(L"Numbered");
+    const WT::CitationPtr field = model()->GetCitations().at(0);
+    std::vector<WT::Citation> group = field->GetData();
+    group.insert(group.begin() + 1, {.Note = L"An aside"});
+    field->Update({}, group);
+    run("QMFormatBibliography");
+    EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(3));
+    EXPECT_THAT(citations(), ElementsAre(L"[1][2][3]"));
+}
+
+TEST_F(FormatTest, LinksLeadToBookmarkedEntriesAndGoAgain)
+{
+    write(L"{Smith, 2000 #1} {Brown, 2010 #3;Jones, 1999 #2} {Jones, 1999 #2}");
+    for (const bool visible : {false, true}) {
+        formatWith(L"Numbered", [&](auto& layout) {
+            layout.HyperlinksEnabled = true;
+            layout.HyperlinksVisible = visible;
+        });
+        EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[2, 3]", L"[3]"));
+        EXPECT_THAT(document->Bookmarks()->Item(L"_QMREF_3")->Range()->Text(), HasSubstr(L"Jones"));
+        ASSERT_EQ(document->Hyperlinks()->Count(), 4);
+        const Word::FieldPtr link = document->Hyperlinks()->Last()->Range()->Fields()->First();
+        EXPECT_THAT(link->Code()->Text(), StartsWith(L" HYPERLINK \\l \"_QMREF_3\" \\o \""));
+        EXPECT_EQ(link->Result()->Font()->Underline(), visible);
+    }
+    formatWith(L"Numbered", [](auto& layout) { layout.HyperlinksEnabled = false; });
+    EXPECT_EQ(document->Hyperlinks()->Count(), 0);
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[2, 3]", L"[3]"));
+}
+
+TEST_F(FormatTest, LeavesNoRevisionMarksAndIsOneUndoStep)
+{
+    write(L"{Smith, 2000 #1}");
+    formatWith(L"Numbered");
+    const std::wstring before = text();
+    document->SetTrackRevisions(true);
+    formatWith(L"Author-Date");
+    EXPECT_TRUE(document->TrackRevisions());
+    EXPECT_THAT(SavedPart(document), Not(HasSubstr("<w:ins ")));
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    EXPECT_EQ(text(), before);
+}
+
+TEST_F(FormatTest, AResultGoesToItsOwnDocumentAndNeverOverwritesLaterEdits)
+{
+    write(L"{Smith, 2000 #1} and {Jones, 1999 #2}");
+    host.runMacro("QMFormatBibliography");
+    const auto fields = model()->GetCitations();
+    const std::vector<WT::Citation> first = fields.at(0)->GetData();
+    fields[0]->Update({}, fields.at(1)->GetData());
+    fields[1]->Update({}, first);
+    const Word::DocumentPtr other = word.add(L"{Brown, 2010 #3}");
+    settle();
+    EXPECT_THAT(citations(), ElementsAre(L"(Jones 1999)", L"(Smith 2000)"));
+    EXPECT_EQ(other->Content()->Text(), L"{Brown, 2010 #3}\r");
+}
+
+TEST_F(FormatTest, EmbeddedRecordsSurviveSavingAndFormatWithoutTheirLibrary)
+{
+    write(L"{Brown, 2010 #3} {Smith, 2000 #1}");
+    run("QMFormatBibliography");
+    document = word.saveAndReopen(document, library.folder() / "paper.docx");
+    TestLibrary another("Another");
+    another.close();
+    desktop.emplace(another.path());
+    SetFieldData(fieldsTagged(kCitationTag).at(1), "<Quillmark><Ci");
+    formatWith(L"APA 6th");
+    EXPECT_THAT(citations(), ElementsAre(L"(Brown, 2010)", HasSubstr(L"DAMAGED CITATION")));
+    EXPECT_THAT(model()->GetCitations().at(0)->GetData().at(0).RecordXML,
+                HasSubstr(std::wstring(40'000, L'é') + L"😀"));
+}
+
+TEST_F(FormatTest, CategoriesGetHeadingsAndSurviveReopening)
+{
+    write(L"{Smith, 2000 #1} {Jones, 1999 #2} {Smith, 2000 #1}");
+    run("QMFormatBibliography");
+    {
+        CEmbeddedLibraryDatabase embedded(*model());
+        const auto all = embedded.groups().at(embedded.kAllReferences).records;
+        ASSERT_EQ(all->GetCount(), 2);
+        EXPECT_THAT(all->GetDatabase(all->ids().front()), HasSubstr(L"Library"));
+        embedded.groups().push_back(embedded.MakeReferenceGroup(L"Birds"));
+        embedded.groups().back().records->AddRecordSet(*all->Search(L"finc*"));
+        embedded.StoreReferenceGroups(*model());
+    }
+    control("QM.CategorizeReferences").press();
+    settle();
+    EXPECT_TRUE(control("QM.CategorizeReferences").isPressed());
+    document = word.saveAndReopen(document, library.folder() / "paper.docx");
+    run("QMFormatBibliography");
+    EXPECT_THAT(text(), HasSubstr(L"Birds\rSmith"));
+    EXPECT_EQ(RangeOf(document, L"Birds")->Style()->NameLocal(), L"Quillmark Category Heading");
+}
+
+TEST_F(FormatTest, AFailedOrEmptyFormatLeavesNothingPending)
+{
+    write(L"{Smith, 2000 #1}");
+    formatWith(L"No Such Style");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"No Such Style")));
+    EXPECT_FALSE(model()->GetDocState().pendingFormat());
+
+    formatWith(L"Numbered");
+    model()->GetCitations().at(0)->Delete();
+    run("QMFormatBibliography");
+    EXPECT_EQ(fieldsTagged(kRefListTag).at(0)->Result()->Text(), L"");
+    EXPECT_FALSE(model()->GetDocState().pendingFormat());
+}
+
+TEST_F(FormatTest, TheRibbonOffersTheStylesUnlessTheDocumentIsReadOnly)
+{
+    write(L"{Smith, 2000 #1}");
+    run("QMFormatBibliography");
+    EXPECT_EQ(control("QM.Tab").label(), "Quillmark R7");
+    const Writer::RibbonControl& styles = control("QM.StyleList");
+    const QStringList names = styles.items();
+    EXPECT_EQ(names.value(styles.selectedItem()), "Author-Date");
+
+    word.setReadOnly(document);
+    EXPECT_FALSE(control("QM.FormatBibliography").isEnabled());
+    styles.selectItem(names.indexOf("Numbered"));
+    settle();
+    EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)"));
+
+    word.setReadOnly(document, false);
+    styles.selectItem(names.indexOf("Numbered"));
+    settle();
+    EXPECT_THAT(citations(), ElementsAre(L"[1]"));
+}

@@ -1,0 +1,50 @@
+#include "addin/prefs/QMPrefs.h"
+#include "support/addin/AddinTest.h"
+
+#include <QTest>
+#include <QWindow>
+
+namespace {
+
+class LiveFormattingTest : public AddinTest {
+protected:
+    void type(std::wstring_view typed)
+    {
+        document->ActiveWindow()->Selection()->TypeText(typed);
+        QTest::keyClick(&m_window, Qt::Key_A);
+    }
+    bool becomes(const std::vector<std::wstring>& shown)
+    {
+        return QTest::qWaitFor([&] { return citations() == shown; }, 20'000);
+    }
+
+private:
+    QWindow m_window;
+};
+
+} // namespace
+
+TEST_F(LiveFormattingTest, FollowsTheUserAfterAPause)
+{
+    write(L"");
+    QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Numbered");
+    EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Formatting is Off");
+    control("QM.ToggleLiveFormatting").press();
+    EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Formatting is On");
+
+    type(L"Birds {Smith, 2000 #1} and {Jones, 1999 #2}");
+    ASSERT_TRUE(becomes({L"[1]", L"[2]"}));
+    type(L" sing.");
+    EXPECT_THAT(text(), testing::StartsWith(L"Birds [1] and [2] sing.\r"));
+
+    model()->GetCitations().at(0)->Delete();
+    type(L" ");
+    ASSERT_TRUE(becomes({L"[1]"}));
+
+    // Behind the caret, only the full scan finds it.
+    QMPrefs::SetScanInterval(1);
+    document->ActiveWindow()->Selection()->SetRange(0, 0);
+    RangeOf(document, L"sing")->SetText(L"{Brown, 2010 #3}");
+    type(L"Some ");
+    EXPECT_TRUE(becomes({L"[1]", L"[2]"}));
+}

@@ -1,0 +1,152 @@
+#include "addin/document/DocumentTest.h"
+
+#include "addin/document/CitationFieldData.h"
+#include "addin/document/WTUnformatted.h"
+#include "addin/document/WebAddresses.h"
+#include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
+#include "addin/document/results/ResultTask.h"
+#include "citation/UnformattedSpec.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+WT::Citation citationOf(const std::wstring& number, const std::wstring& year, const std::wstring& title)
+{
+    return {.RecNum = number,
+            .RecordXML = L"<record><foreign-keys><key app=\"QM\" db-id=\"a\">" + number +
+                         L"</key></foreign-keys><titles><title>" + title + L"</title></titles><dates><year>" + year +
+                         L"</year></dates></record>"};
+}
+
+} // namespace
+
+TEST_F(DocumentTest, FieldDataOfAnyLengthComesBack)
+{
+    write(L"");
+    const Word::FieldPtr field = AddAddinField(document->Content(), kCitationTag);
+    for (const auto& [length, subfields] : {std::pair{2049, 1}, {0x7C00 + 1, 2}, {2048, 0}}) {
+        const std::string xml = "<Q" + std::string(length - 3, 'x') + '>';
+        SetFieldData(field, xml);
+        EXPECT_EQ(field->Code()->Fields()->Count(), subfields);
+        EXPECT_EQ(GetFieldData(field), xml);
+    }
+
+    SetFieldData(field, "<Q" + std::string(3000, 'x'));
+    using namespace std::string_view_literals;
+    for (const auto older : {"Q<ba"sv, "<\0Q\0a\0b\0>\0\r\0"sv, "Q\0<\0b\0a\0"sv}) {
+        field->Code()->Fields()->First()->SetData(older);
+        EXPECT_EQ(GetFieldData(field), "<Qab>");
+    }
+}
+
+TEST_F(DocumentTest, TemporaryCitationsLieInOneParagraphOutsideFields)
+{
+    write(L"{one} {a X b} {two\rthree} {open {four} Y");
+    model->InsertFormatted(RangeOf(document, L"X"), L"(x)", {{}});
+    model->InsertFormatted(RangeOf(document, L"Y"), L"{in a field}", {{}});
+    WTUnformatted search(WT::UnformattedSpec(), document->Content());
+    std::vector<std::wstring> found;
+    while (const Word::RangePtr match = search.Find())
+        found.push_back(match->Text());
+    EXPECT_THAT(found, ElementsAre(L"{one}", L"{open {four}"));
+}
+
+TEST_F(DocumentTest, ANewReferenceListTakesTheBestPlace)
+{
+    write(L"Text");
+    model->referenceLists().GetReferenceList();
+    EXPECT_THAT(textWithCodes(), testing::StartsWith(L"Text\r\r{ ADDIN QM.REFLIST "));
+
+    write(L"One\rTwo\rEnd");
+    putPlaceholder(L"One", L"[Insert Reference List here]");
+    putPlaceholder(L"Two", L"[Insert Reference List here]");
+    model->referenceLists().GetReferenceList();
+    EXPECT_THAT(textWithCodes(), HasSubstr(L"here] }\r{ ADDIN QM.REFLIST }\rEnd"));
+
+    write(L"Text\rList");
+    AddAddinField(RangeOf(document, L"List"), GetFigureListTag(WT::FigureTypes::Figure));
+    model->referenceLists().GetReferenceList();
+    EXPECT_THAT(textWithCodes(), HasSubstr(L"Text\r{ ADDIN QM.REFLIST }\r{ ADDIN QM.FIGURES"));
+}
+
+TEST_F(DocumentTest, SectionListsReplaceTheWholeListAndAreEmptiedAgain)
+{
+    write(L"X\fY");
+    model->InsertFormatted(RangeOf(document, L"X"), L"x", {citationOf(L"1", L"2000", L"Kept")});
+    model->InsertFormatted(RangeOf(document, L"Y"), L"y", {citationOf(L"2", L"2000", L"Other")});
+    WT::LayoutSpec layout = model->settings().GetLayoutSpec();
+    layout.HyperlinksEnabled = true;
+    const auto apply = [&](WT::FormatResult result) {
+        result.citations = {{.FormattedText = L"1", .Hyperlink = {0, 1, 0, L"a \"b\" \\"}}, {.FormattedText = L"2"}};
+        result.RequestID = model->GetDocState().SetPendingFormat(WT::BuildCitationList(*model), layout).requestId;
+        EXPECT_EQ(ApplyFormatResult(*model, result), FormatOutcome::Applied);
+    };
+
+    apply({.referenceList = {{L"Both\r", {0}}}});
+    apply({.sectionReferenceLists = {{1, {{L"First\r", {0}}}}, {2, {{L"Second\r", {0}}}}}});
+    EXPECT_EQ(text(), L"1\r\rFirst\r\r\r2\r\rSecond\r\r");
+    EXPECT_EQ(document->Sections()->Count(), 2);
+    EXPECT_EQ(document->Bookmarks()->Item(L"_QMREF_2_1")->Range()->Text(), L"Second");
+    EXPECT_THAT(textWithCodes(), HasSubstr(LR"({ HYPERLINK \l "_QMREF_1_1" \o "a \"b\" \\" |{ ADDIN QM.CITE )"));
+
+    apply({.referenceList = {{L"Both\r", {0}}}});
+    EXPECT_THAT(text(), testing::Not(HasSubstr(L"First")));
+    EXPECT_THAT(model->GetCitations().at(0)->GetData().at(0).RecordXML, HasSubstr(L"Kept"));
+}
+
+TEST_F(DocumentTest, EntriesAreIndentedSpacedAndLinkedAsTheLayoutSays)
+{
+    write(L"Text");
+    WT::LayoutSpec layout = model->settings().GetLayoutSpec();
+    layout.ReflistTitle = L"References";
+    layout.SpaceAfter = 2;
+    layout.FirstLineIndent = 200;
+    const WT::RefListItem items[] = {{L"One\rAbstract\r", {0}}, {L"Two, at WWW.a.org/x.\r", {0}}};
+    model->referenceLists().GetReferenceList().Update(items, {}, layout);
+
+    const auto formatOf = [&](auto text) { return RangeOf(document, text)->ParagraphFormat(); };
+    EXPECT_EQ(formatOf(L"References")->Alignment(), Word::Alignment::Center);
+    EXPECT_EQ(formatOf(L"One")->FirstLineIndent(), -26);
+    EXPECT_EQ(formatOf(L"Abstract")->FirstLineIndent(), 10);
+    EXPECT_EQ(formatOf(L"Abstract")->LeftIndent(), 0);
+    EXPECT_EQ(formatOf(L"Abstract")->SpaceAfter(), 18);
+    EXPECT_EQ(formatOf(L"Two")->LeftIndent(), 36);
+    EXPECT_EQ(document->Hyperlinks()->First()->Range()->Text(), L"WWW.a.org/x");
+    EXPECT_THAT(FindWebAddresses(L"http:// or (https://www.b.org/a_(b)), mailto:c@d;"),
+                ElementsAre(L"https://www.b.org/a_(b", L"mailto:c@d"));
+}
+
+TEST_F(DocumentTest, AStoredLayoutIsKeptWithinBounds)
+{
+    write(L"");
+    EXPECT_EQ(model->settings().GetLayoutSpec().FontSize, document->Content()->Font()->Size());
+    model->settings().UpdateLayoutSpec({.Style = L"S", .FontSize = 100, .FirstLineIndent = -5, .HangingIndent = -20000});
+    WT::IDocument::OnAppQuit();
+    const WT::LayoutSpec layout = WT::IDocument::GetActiveDocument()->settings().GetLayoutSpec();
+    EXPECT_EQ(std::tuple(layout.Style, layout.FontSize, layout.FirstLineIndent, layout.HangingIndent),
+              std::tuple(L"S", 72, 0, -11520));
+}
+
+TEST_F(DocumentTest, EmbeddedRecordsAreToldApartByTheirKeys)
+{
+    write(L"");
+    model->InsertFormatted(document->Content(), L"x",
+                           {citationOf(L"1", L"1999", L"The Cell"), citationOf(L"2", L"1999", L"The Cell"),
+                            citationOf(L"3", L"999", L"Cellular life"), citationOf(L"1", L"1999", L"Edited")});
+    {
+        CEmbeddedLibraryDatabase embedded(*model);
+        CEmbeddedLibraryRecordSet& all = *embedded.groups().at(embedded.kAllReferences).records;
+        ASSERT_EQ(all.GetCount(), 3);
+        EXPECT_EQ(all.Search(L"cell #9")->GetCount(), 2);
+        EXPECT_EQ(all.Search(L"CELL*")->GetCount(), 3);
+        all.Sort(all.Year, true);
+        EXPECT_EQ(all.GetRow(0).Column2, L"999");
+        embedded.groups().back().records->AddRecord(all.ids().back());
+        embedded.StoreReferenceGroups(*model);
+    }
+    CEmbeddedLibraryDatabase embedded(*model);
+    EXPECT_EQ(embedded.GetRecord(embedded.groups().back().records->ids().at(0)).keys.at(0).id, "2");
+    EXPECT_EQ(embedded.groups().at(embedded.kUnassignedReferences).records->GetCount(), 2);
+}
