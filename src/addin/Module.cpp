@@ -6,6 +6,7 @@
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "foundation/strings/StringTables.h"
 #include "platform/Folders.h"
 #include "wordapi/AddIn.h"
 
@@ -46,6 +47,7 @@ QString ribbonTemplate()
 
 void MyAutoOpen(const Word::ApplicationPtr& application, Word::CommandDispatch& dispatch)
 {
+    Common::ReadNewStringTables();
     if (!application)
         RefuseCommand(wLocalString("IDS_ADDIN_INCOMPATIBLE"));
     if (const int version = GetWordVersion(*application);

@@ -1,5 +1,7 @@
 #include "foundation/strings/LocalString.h"
 
+#include "foundation/strings/StringTables.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSet>
@@ -38,6 +40,12 @@ public:
             found = m_texts.find(key);
         }
         return found == m_texts.end() ? std::nullopt : std::optional(found->second);
+    }
+
+    void refresh()
+    {
+        const std::lock_guard lock(m_mutex);
+        readNewFiles();
     }
 
 private:
@@ -82,6 +90,11 @@ std::size_t conversionLength(std::wstring_view text)
 }
 
 } // namespace
+
+void ReadNewStringTables()
+{
+    table().refresh();
+}
 
 std::wstring wLocalString(std::string_view key)
 {

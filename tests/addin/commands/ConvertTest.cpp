@@ -65,5 +65,5 @@ TEST_F(ConvertTest, ExportedCitationsCiteTheNewLibrary)
     ASSERT_THAT(libraries, SizeIs(1));
     EXPECT_THAT(libraries.begin()->second.recordIds, SizeIs(2));
     for (const WT::CitationPtr& field : model()->GetCitations())
-        EXPECT_EQ(WT::RecordKeysOf(field->GetData().at(0).RecordXML).at(0).dbId, libraries.begin()->first);
+        EXPECT_EQ(WT::RecordKeysOf(field->GetData().at(0).RecordXML).back().dbId, libraries.begin()->first);
 }

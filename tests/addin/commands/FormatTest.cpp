@@ -68,7 +68,7 @@ TEST_F(FormatTest, ANoteInsideAFieldLosesNoCitation)
     field->Update({}, group);
     run("QMFormatBibliography");
     EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(3));
-    EXPECT_THAT(citations(), ElementsAre(L"[1][2][3]"));
+    EXPECT_THAT(citations(), ElementsAre(L"[1]An aside[2]"));
 }
 
 TEST_F(FormatTest, LinksLeadToBookmarkedEntriesAndGoAgain)

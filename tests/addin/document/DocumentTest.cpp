@@ -16,8 +16,8 @@ WT::Citation citationOf(const std::wstring& number, const std::wstring& year, co
 {
     return {.RecNum = number,
             .RecordXML = L"<record><foreign-keys><key app=\"QM\" db-id=\"a\">" + number +
-                         L"</key></foreign-keys><titles><title>" + title + L"</title></titles><dates><year>" + year +
-                         L"</year></dates></record>"};
+                         L"</key></foreign-keys><titles><title>" + title + L"</title></titles><dates><year>" +
+                         year + L"</year></dates></record>"};
 }
 
 } // namespace
@@ -79,8 +79,10 @@ TEST_F(DocumentTest, SectionListsReplaceTheWholeListAndAreEmptiedAgain)
     WT::LayoutSpec layout = model->settings().GetLayoutSpec();
     layout.HyperlinksEnabled = true;
     const auto apply = [&](WT::FormatResult result) {
-        result.citations = {{.FormattedText = L"1", .Hyperlink = {0, 1, 0, L"a \"b\" \\"}}, {.FormattedText = L"2"}};
-        result.RequestID = model->GetDocState().SetPendingFormat(WT::BuildCitationList(*model), layout).requestId;
+        result.citations = {{.FormattedText = L"1", .Hyperlink = {0, 1, 0, L"a \"b\" \\"}},
+                            {.FormattedText = L"2"}};
+        result.RequestID =
+            model->GetDocState().SetPendingFormat(WT::BuildCitationList(*model), layout).requestId;
         EXPECT_EQ(ApplyFormatResult(*model, result), FormatOutcome::Applied);
     };
 
@@ -89,7 +91,8 @@ TEST_F(DocumentTest, SectionListsReplaceTheWholeListAndAreEmptiedAgain)
     EXPECT_EQ(text(), L"1\r\rFirst\r\r\r2\r\rSecond\r\r");
     EXPECT_EQ(document->Sections()->Count(), 2);
     EXPECT_EQ(document->Bookmarks()->Item(L"_QMREF_2_1")->Range()->Text(), L"Second");
-    EXPECT_THAT(textWithCodes(), HasSubstr(LR"({ HYPERLINK \l "_QMREF_1_1" \o "a \"b\" \\" |{ ADDIN QM.CITE )"));
+    EXPECT_THAT(textWithCodes(),
+                HasSubstr(LR"({ HYPERLINK \l "_QMREF_1_1" \o "a \"b\" \\" |{ ADDIN QM.CITE )"));
 
     apply({.referenceList = {{L"Both\r", {0}}}});
     EXPECT_THAT(text(), testing::Not(HasSubstr(L"First")));
@@ -122,7 +125,8 @@ TEST_F(DocumentTest, AStoredLayoutIsKeptWithinBounds)
 {
     write(L"");
     EXPECT_EQ(model->settings().GetLayoutSpec().FontSize, document->Content()->Font()->Size());
-    model->settings().UpdateLayoutSpec({.Style = L"S", .FontSize = 100, .FirstLineIndent = -5, .HangingIndent = -20000});
+    model->settings().UpdateLayoutSpec(
+        {.Style = L"S", .FontSize = 100, .FirstLineIndent = -5, .HangingIndent = -20000});
     WT::IDocument::OnAppQuit();
     const WT::LayoutSpec layout = WT::IDocument::GetActiveDocument()->settings().GetLayoutSpec();
     EXPECT_EQ(std::tuple(layout.Style, layout.FontSize, layout.FirstLineIndent, layout.HangingIndent),
@@ -134,7 +138,8 @@ TEST_F(DocumentTest, EmbeddedRecordsAreToldApartByTheirKeys)
     write(L"");
     model->InsertFormatted(document->Content(), L"x",
                            {citationOf(L"1", L"1999", L"The Cell"), citationOf(L"2", L"1999", L"The Cell"),
-                            citationOf(L"3", L"999", L"Cellular life"), citationOf(L"1", L"1999", L"Edited")});
+                            citationOf(L"3", L"999", L"Cellular life"),
+                            citationOf(L"1", L"1999", L"Edited")});
     {
         CEmbeddedLibraryDatabase embedded(*model);
         CEmbeddedLibraryRecordSet& all = *embedded.groups().at(embedded.kAllReferences).records;

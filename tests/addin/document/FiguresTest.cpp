@@ -48,7 +48,8 @@ TEST_F(FiguresTest, AreNumberedInOrderAndGoWithTheirLastReference)
     update();
     update();
     EXPECT_EQ(shown(), all);
-    const float styleSpace = document->Styles()->Item(Word::BuiltinStyle::Caption)->ParagraphFormat()->SpaceAfter();
+    const float styleSpace =
+        document->Styles()->Item(Word::BuiltinStyle::Caption)->ParagraphFormat()->SpaceAfter();
     EXPECT_EQ(RangeOf(document, L". B")->ParagraphFormat()->SpaceAfter(), styleSpace + 24);
     EXPECT_EQ(RangeOf(document, L"End")->Style()->NameLocal(), L"Normal");
 
@@ -70,7 +71,8 @@ TEST_F(FiguresTest, MoveBetweenTheTextAndTheListAsTheStyleAsks)
 
     layout = {.FigureCaption = 1};
     update();
-    EXPECT_THAT(shown(), testing::StartsWith(L"One(Figure 1)\r#\rFigure 1 A\rTwo(Figure 2)\r#\rFigure 2 B\rEnd"));
+    EXPECT_THAT(shown(),
+                testing::StartsWith(L"One(Figure 1)\r#\rFigure 1 A\rTwo(Figure 2)\r#\rFigure 2 B\rEnd"));
     EXPECT_TRUE(RangeOf(document, L"Figures")->Font()->Hidden());
 }
 
@@ -80,7 +82,8 @@ TEST_F(FiguresTest, CountTheUsersOwnCaptionsAndAreAllUnlinked)
     RangeOf(document, L"Mine")->InsertCaption(Word::CaptionLabel::Figure);
     insertAfter(L"Two", L"A");
     insertAfter(L"One", L"A");
-    EXPECT_THAT(shown(), testing::StartsWith(L"Mine\rFigure 1\rOne(Figure 2)\r#\rFigure 2. A\rTwo(Figure 2)"));
+    EXPECT_THAT(shown(),
+                testing::StartsWith(L"Mine\rFigure 1\rOne(Figure 2)\r#\rFigure 2. A\rTwo(Figure 2)"));
 
     const std::wstring before = shown();
     UnlinkFigures(*model);

@@ -9,7 +9,8 @@
 
 namespace {
 
-const Writer::RibbonControl* findControl(const std::vector<Writer::RibbonControl>& controls, const QString& id)
+const Writer::RibbonControl* findControl(const std::vector<Writer::RibbonControl>& controls,
+                                         const QString& id)
 {
     for (const Writer::RibbonControl& control : controls) {
         if (const auto* found = control.id() == id ? &control : findControl(control.children(), id))
@@ -22,8 +23,10 @@ const Writer::RibbonControl* findControl(const std::vector<Writer::RibbonControl
 
 void PrepareCitedLibrary(TestLibrary& library)
 {
-    library.add({{Field::Author, L"Smith, Ann"}, {Field::Year, L"2000"}, {Field::Title, L"Zebra finch song"}});
-    library.add({{Field::Author, L"Jones, Carl"}, {Field::Year, L"1999"}, {Field::Title, L"The \"C:\\\" drive"}});
+    library.add(
+        {{Field::Author, L"Smith, Ann"}, {Field::Year, L"2000"}, {Field::Title, L"Zebra finch song"}});
+    library.add(
+        {{Field::Author, L"Jones, Carl"}, {Field::Year, L"1999"}, {Field::Title, L"The \"C:\\\" drive"}});
     library.add({{Field::Author, L"Brown, Eve"},
                  {Field::Year, L"2010"},
                  {Field::Title, L"Mice"},

@@ -11,8 +11,9 @@ RunningDesktop::RunningDesktop(const CPath& library)
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(GetAppURL(), {library.qstring()});
     const CBasePtr<WT::IServer> server = CreateServer_QM();
-    if (!QTest::qWaitFor([&] { return IsServerRunning() && server->CanService() && !server->GetLibList().empty(); },
-                         kLongestStartMs))
+    if (!QTest::qWaitFor(
+            [&] { return IsServerRunning() && server->CanService() && !server->GetLibList().empty(); },
+            kLongestStartMs))
         throw std::runtime_error("The desktop application doesn't answer.");
 }
 
