@@ -6,6 +6,7 @@
 #include "engine/format/RegisterFormat.h"
 #include "engine/import/RegisterImport.h"
 #include "engine/pdf/RegisterPdf.h"
+#include "engine/remote/RegisterRemote.h"
 #include "engine/scan/RegisterScan.h"
 #include "engine/store/RegisterStore.h"
 #include "engine/terms/RegisterTerms.h"
@@ -24,6 +25,7 @@ void registerParts(Engine::Registry& registry)
     Engine::RegisterTerms(registry);
     Engine::RegisterPdf(registry);
     Engine::RegisterImport(registry);
+    Engine::RegisterRemote(registry);
     Engine::RegisterFormat(registry);
     Engine::RegisterScan(registry);
 }

@@ -161,6 +161,16 @@ Query Query::Parse(std::string_view xml)
     return query;
 }
 
+Query Query::ParseByName(std::string_view xml)
+{
+    const std::string expression = Common::ToUTF8(CXMLTree(xml).root().child(L"FlatQuery").content());
+    Query query;
+    const auto names = ExpressionParser(expression, query).parse();
+    for (std::size_t i = 0; i < names.size(); ++i)
+        query.terms[i].fieldName = names[i];
+    return query;
+}
+
 std::optional<std::int64_t> Query::earliestAdded() const
 {
     const QueryTerm& term = terms.front();

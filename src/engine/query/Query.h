@@ -28,6 +28,7 @@ struct QueryTerm {
     std::string value;
     bool matchCase = false;
     bool wholeWords = false;
+    std::string fieldName = {}; // Only after ParseByName, in place of the field.
 };
 
 // A search, read from a query document. QueryMatcher tests records against it.
@@ -41,6 +42,8 @@ struct Query {
 
     // Throws Failed when the document is malformed, and NotFound when it names a field that there isn't.
     static Query Parse(std::string_view xml);
+    // For a database that has fields of its own.
+    static Query ParseByName(std::string_view xml);
 
     // No record that was added before this time can match; nothing when the query doesn't tell.
     std::optional<std::int64_t> earliestAdded() const;

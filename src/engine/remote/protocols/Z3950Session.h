@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/remote/protocols/Session.h"
+
+struct ZOOM_connection_p;
+struct ZOOM_resultset_p;
+
+namespace Engine {
+
+// The protocol of library catalogues, through YAZ.
+class Z3950Session final : public Session {
+public:
+    using Session::Session;
+    ~Z3950Session() override;
+
+    std::string write(const RemoteQuery& query) const override;
+    Hits search(const std::string& query) override;
+
+private:
+    Records present(int first, int count) override;
+    void connect();
+    // Until YAZ has done what it was asked to.
+    void run();
+    void throwIfFailed() const;
+
+    ZOOM_connection_p* m_connection = nullptr;
+    ZOOM_resultset_p* m_results = nullptr;
+};
+
+} // namespace Engine

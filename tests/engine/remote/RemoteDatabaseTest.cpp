@@ -1,0 +1,263 @@
+#include "foundation/record/RecordXmlReader.h"
+#include "foundation/search/SearchSpec.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "services/IRemoteDatabase.h"
+#include "support/engine/TestLibrary.h"
+#include "support/online/TestServices.h"
+
+#include <QTest>
+
+using namespace Quillmark;
+using Parameter = FilterParameter;
+using Reply = LoopbackHttpServer::Reply;
+using Request = LoopbackHttpServer::Request;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+SearchTerm row(std::wstring field, std::wstring value, SearchOp joint = SearchOp::And)
+{
+    return {joint, Field::None, std::move(field), SearchOp::Contains, std::move(value)};
+}
+
+struct CancellingProgress : CBaseObject<OVServices::IProgress> {
+    void BeginProgress(int, int, std::string_view) override {}
+    void BeginProgressNoCancel(int, int, std::string_view) override {}
+    void EndProgress() override {}
+    bool IncrementProgress() override { return true; }
+    bool UpdateProgress(int) override { return true; }
+    bool CheckProgress() override { return ++checks < 10; }
+    bool IsIndeterminate() const override { return true; }
+    void SetStatusMessage(std::string_view) override {}
+
+    int checks = 0;
+};
+
+struct Remote : testing::Test, IRemoteDatabaseSink {
+    Status OnImportRecords(std::string_view xml) override
+    {
+        RecordXmlReader reader([&](QMRecord&& record) { return records.push_back(std::move(record)), true; });
+        return reader.read(xml) == RecordXmlReader::Result::Ok ? Status::Ok : Status::Failed;
+    }
+
+    bool OnAuthorizationRequired(std::string_view, std::string_view realm, std::string& user,
+                                 std::string& password) override
+    {
+        EXPECT_EQ(realm, "Members");
+        if (passwords.empty())
+            return false;
+        user = "ann";
+        password = passwords.front();
+        passwords.erase(passwords.begin());
+        return true;
+    }
+
+    void open(CBasePtr<IFilter> connection)
+    {
+        records.clear();
+        remote = CreateRemoteDatabase();
+        ASSERT_EQ(remote->Initialize(connection, *this), Status::Ok);
+    }
+
+    Status search(std::vector<SearchTerm> terms, OVServices::IProgress* progress = nullptr)
+    {
+        return remote->Search(SearchSpec{std::move(terms)}.make_xml_query(), progress, hits);
+    }
+
+    Status retrieve(int first, int count)
+    {
+        const Status status = remote->RequestRecords(first, count);
+        return status == Status::Ok ? remote->WaitForRecords(nullptr) : status;
+    }
+
+    std::string text(int record, Field field) const
+    {
+        return Common::ToUTF8(records.at(record).GetField(field).text());
+    }
+
+    CBasePtr<IRemoteDatabase> remote;
+    IRemoteDatabase::Hits hits;
+    std::vector<QMRecord> records;
+    std::vector<std::string> passwords;
+};
+
+TEST_F(Remote, ACatalogueGetsTheConnectionsAttributesAndSendsTheRangeAskedFor)
+{
+    TestCatalogue catalogue;
+    const auto connection = catalogue.connection();
+    ASSERT_EQ(connection->SetParameter(Parameter::SearchAttributes, 2, "/4/2/1/9/2//1/4"), Status::Ok);
+    open(connection);
+    ASSERT_EQ(search({row(L"Title", L"25"), row(L"Author", L"@or \"x\" y", SearchOp::Not)}), Status::Ok);
+    EXPECT_THAT(catalogue.log(), HasSubstr(R"(@not @attr 4=2 @attr 1=4 25 @attr 1=1003 "@or \"x\" y")"));
+    EXPECT_EQ(hits.found, 25);
+
+    ASSERT_EQ(retrieve(3, 10), Status::Ok);
+    ASSERT_EQ(records.size(), 10);
+    EXPECT_EQ(text(1, Field::Title), "The Puget Sound Region: a portfolio of thematic computer maps");
+    EXPECT_EQ(text(1, Field::Author), "Mairs, John W.\rHoerauf, Eugene A.");
+    EXPECT_NE(text(1, Field::AccessionNumber), "");
+    EXPECT_THAT(catalogue.log(), HasSubstr("4+10"));
+    EXPECT_THAT(remote->TakeLog().records, HasSubstr("245 14 $aThe Puget Sound Region"));
+}
+
+TEST_F(Remote, MarcIsReadInEveryWrappingAndSingly)
+{
+    TestCatalogue catalogue;
+    const ConnectionChanges cases[] = {
+        {{Parameter::RecordSyntax, "OPAC"}},
+        {{Parameter::RecordSyntax, "XML"}, {Parameter::ElementSet, "marcxml"}},
+        {{Parameter::Host, "http://127.0.0.1:" + catalogue.port()}},
+        {{Parameter::Batch, "0"}},
+    };
+    for (const ConnectionChanges& changes : cases) {
+        SCOPED_TRACE(changes[0].second);
+        open(catalogue.connection(changes));
+        ASSERT_EQ(search({row(L"Title", L"9")}), Status::Ok) << remote->GetErrorText();
+        ASSERT_EQ(retrieve(0, 7), Status::Ok) << remote->GetErrorText();
+        EXPECT_EQ(records.size(), 7);
+        EXPECT_EQ(text(0, Field::Title), "How to program a computer");
+    }
+    EXPECT_THAT(catalogue.log(), HasSubstr("7+1"));
+}
+
+TEST_F(Remote, ALoginIsSentOnlyWhenFlaggedAndTypedOnce)
+{
+    TestCatalogue catalogue;
+    open(catalogue.connection({{Parameter::UserId, "ann"}}));
+    EXPECT_EQ(remote->GetCredentialsNeeded(), 0);
+    ASSERT_EQ(search({row(L"Title", L"1")}), Status::Ok);
+    EXPECT_THAT(catalogue.log(), Not(HasSubstr("ann")));
+
+    const auto flagged = catalogue.connection(
+        {{Parameter::UserId, "ann"}, {Parameter::UseUserId, "1"}, {Parameter::UsePassword, "1"}});
+    open(flagged);
+    EXPECT_EQ(remote->GetCredentialsNeeded(), IRemoteDatabase::Password);
+    remote->SetCredential(IRemoteDatabase::Password, "sesame");
+    open(flagged);
+    EXPECT_EQ(remote->GetCredentialsNeeded(), 0);
+    ASSERT_EQ(search({row(L"Title", L"1")}), Status::Ok);
+    EXPECT_THAT(catalogue.log(), HasSubstr("idPass ann"));
+    EXPECT_THAT(remote->TakeLog().status, Not(HasSubstr("sesame")));
+
+    open(catalogue.connection(
+        {{Parameter::AuthenticationString, "bo/pw"}, {Parameter::UseAuthenticationString, "1"}}));
+    ASSERT_EQ(search({row(L"Title", L"1")}), Status::Ok);
+    EXPECT_THAT(catalogue.log(), HasSubstr("Auth open bo"));
+}
+
+TEST_F(Remote, FailuresAreExplained)
+{
+    TestCatalogue catalogue;
+    LoopbackHttpServer web([](const Request& request) {
+        return request.url.path().startsWith("/busy") ? Reply{"", "500 Broken"} : Reply{"<html>Welcome"};
+    });
+    const struct {
+        ConnectionChanges changes;
+        const char* says;
+    } cases[] = {
+        {{{Parameter::Port, "1"}}, "could not be reached"},
+        {{{Parameter::Database, "Nowhere"}}, "Nowhere"},
+        {{{Parameter::Host, "http://ann:sesame@127.0.0.1:1/eutils?api_key=sesame"}}, "127.0.0.1 could not"},
+        {{{Parameter::Host, web.address("/busy/eutils?api_key=sesame")}}, "500 Broken"},
+        {{{Parameter::Host, web.address("/eutils")}}, "could not be understood"},
+    };
+    for (const auto& [changes, says] : cases) {
+        open(catalogue.connection(changes));
+        EXPECT_NE(search({row(L"Title", L"3")}), Status::Ok);
+        EXPECT_THAT(remote->GetErrorText(), HasSubstr(says));
+        EXPECT_THAT(remote->TakeLog().status, Not(HasSubstr("sesame")));
+    }
+
+    open(catalogue.connection({{Parameter::RecordSyntax, "SUTRS"}}));
+    EXPECT_EQ(search({row(L"Colour", L"3")}), Status::RemoteSearch);
+    ASSERT_EQ(search({row(L"Title", L"3")}), Status::Ok);
+    EXPECT_EQ(retrieve(0, 3), Status::RemoteReadRecord);
+    EXPECT_EQ(
+        CreateRemoteDatabase()->Initialize(ChangedConnection("Cixplore Main Collection (Kendal)", {}), *this),
+        Status::NotFound);
+}
+
+TEST_F(Remote, WaitingForASilentServerCanBeCancelled)
+{
+    QTcpServer silent;
+    silent.listen(QHostAddress::LocalHost);
+    const std::string port = std::to_string(silent.serverPort());
+    for (const std::string& host : {std::string("127.0.0.1"), "http://127.0.0.1:" + port}) {
+        open(ChangedConnection("Library of Congress", {{Parameter::Host, host}, {Parameter::Port, port}}));
+        EXPECT_EQ(search({row(L"Title", L"3")}, CreateInstance<CancellingProgress>().get()),
+                  Status::Cancelled);
+    }
+}
+
+TEST_F(Remote, PubMedIsSearchedByItsTagsAndFetchedInBlocks)
+{
+    TestWebServices web;
+    open(web.pubMed());
+    for (const auto& [name, tag, field] : remote->GetSearchFields()) {
+        if (tag == "UID")
+            EXPECT_EQ(field, Field::AccessionNumber);
+    }
+    ASSERT_EQ(search({row(L"Author", L"Müller"), row(L"Title", L"C++ & [x]", SearchOp::Or)}), Status::Ok);
+    EXPECT_EQ(web.requests[0].argument("term").toStdString(), "((Müller[AUTH]) OR (C++ &  x [TITL]))");
+    ASSERT_EQ(retrieve(10, 110), Status::Ok);
+    ASSERT_EQ(records.size(), 110);
+    EXPECT_EQ(web.requests.size(), 4);
+    EXPECT_EQ(text(0, Field::Author), "Müller, Anna");
+    EXPECT_EQ(text(0, Field::AccessionNumber), "90011");
+    EXPECT_EQ(text(109, Field::Doi), "10.1000/article.120");
+}
+
+TEST_F(Remote, NothingArrivesWhilePausedOrAfterCancel)
+{
+    TestWebServices web;
+    open(web.pubMed());
+    ASSERT_EQ(search({row(L"Any Field", L"x")}), Status::Ok);
+    ASSERT_EQ(remote->RequestRecords(0, 120), Status::Ok);
+    remote->SetPaused(true);
+    const auto arrives = [&] { return remote->ServiceConnection() == Status::Ok && !records.empty(); };
+    EXPECT_FALSE(QTest::qWaitFor(arrives, 200));
+    remote->SetPaused(false);
+    EXPECT_TRUE(QTest::qWaitFor(arrives));
+    EXPECT_EQ(remote->GetPendingCount(), 70);
+    remote->Cancel();
+    EXPECT_EQ(remote->WaitForRecords(nullptr), Status::Ok);
+    EXPECT_EQ(records.size(), 50);
+}
+
+TEST_F(Remote, CrossrefDescribesADoi)
+{
+    TestWebServices web;
+    open(web.crossref());
+    ASSERT_EQ(search({row(L"DOI", L"10.1000/unknown")}), Status::Ok);
+    EXPECT_EQ(hits.found, 0);
+    ASSERT_EQ(search({row(L"DOI", L"https://doi.org/10.1000/a(b)+c")}), Status::Ok);
+    ASSERT_EQ(retrieve(0, hits.found), Status::Ok);
+    const std::pair<Field, const char*> expected[] = {
+        {Field::Title, "On E. coli & friends: A survey"},
+        {Field::Author, "de la Cruz, José\rThe Survey Group,"},
+        {Field::SecondaryTitle, "The Book"},
+        {Field::Year, "2019"},
+        {Field::Publisher, "Press"},
+        {Field::Doi, TestWebServices::kCrossrefDoi},
+    };
+    for (const auto& [field, value] : expected)
+        EXPECT_EQ(text(0, field), value);
+}
+
+TEST_F(Remote, AWebServersLoginIsAskedForUntilItIsRight)
+{
+    LoopbackHttpServer web([](const Request& request) {
+        if (request.head.contains(QByteArray("ann:right").toBase64()))
+            return TestWebServices::Answer(request);
+        return Reply{"", "401 Unauthorized\r\nWWW-Authenticate: Basic realm=\"Members\""};
+    });
+    open(ChangedConnection("PubMed (NLM)", {{Parameter::Host, web.address("/eutils")}}));
+    EXPECT_EQ(search({row(L"Title", L"x")}), Status::Cancelled);
+    passwords = {"wrong", "right"};
+    ASSERT_EQ(search({row(L"Title", L"x")}), Status::Ok);
+    EXPECT_EQ(retrieve(0, 2), Status::Ok);
+}
+
+} // namespace

@@ -1,0 +1,37 @@
+#include "support/online/LoopbackHttpServer.h"
+
+#include <QTcpSocket>
+#include <QUrlQuery>
+
+QString LoopbackHttpServer::Request::argument(const QString& name) const
+{
+    return QUrlQuery(url).queryItemValue(name, QUrl::FullyDecoded);
+}
+
+LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(handler))
+{
+    m_server.listen(QHostAddress::LocalHost);
+    QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
+        QTcpSocket* socket = m_server.nextPendingConnection();
+        QObject::connect(socket, &QIODevice::readyRead, [this, socket] { serve(*socket); });
+    });
+}
+
+std::string LoopbackHttpServer::address(std::string_view path) const
+{
+    return ("http://127.0.0.1:" + std::to_string(m_server.serverPort())).append(path);
+}
+
+void LoopbackHttpServer::serve(QTcpSocket& socket)
+{
+    if (!socket.peek(socket.bytesAvailable()).endsWith("\r\n\r\n"))
+        return;
+    const QByteArray head = socket.readAll();
+    requests.push_back({QUrl::fromEncoded(head.split(' ').value(1)), head});
+    const Reply reply = m_handler(requests.back());
+    if (reply.status.isEmpty())
+        return;
+    socket.write("HTTP/1.1 " + reply.status + "\r\nConnection: close\r\nContent-Length: " +
+                 QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);
+    socket.disconnectFromHost();
+}

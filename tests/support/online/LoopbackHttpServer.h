@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTcpServer>
+#include <QUrl>
+
+#include <functional>
+
+// A web server on this machine that answers GET requests while the test serves events.
+class LoopbackHttpServer {
+public:
+    struct Request {
+        QUrl url;
+        QByteArray head;
+
+        QString argument(const QString& name) const;
+    };
+
+    struct Reply {
+        QByteArray body;
+        QByteArray status = "200 OK"; // Further header lines may follow it. Empty for no answer at all.
+    };
+
+    using Handler = std::function<Reply(const Request&)>;
+
+    explicit LoopbackHttpServer(Handler handler);
+
+    std::string address(std::string_view path) const;
+
+    std::vector<Request> requests;
+
+private:
+    void serve(QTcpSocket& socket);
+
+    Handler m_handler;
+    QTcpServer m_server;
+};
