@@ -1,10 +1,13 @@
 #include "engine/store/StoreTest.h"
 
 #include "engine/store/sql/Connection.h"
+#include "engine/store/sql/LibraryFile.h"
 #include "engine/store/sql/Schema.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/search/SearchSpec.h"
 #include "support/engine/TestEngine.h"
+
+#include <QProcess>
 
 #include <csignal>
 #include <random>
@@ -99,6 +102,29 @@ TEST(Survival, AWriterKilledAtAnyMomentLosesNothingAcknowledgedAndLeavesNothingH
         ASSERT_THAT(done - acknowledged, testing::AnyOf(0, 1));
         ASSERT_EQ(integrityOf(library.path()), "ok");
     }
+}
+
+TEST(Survival, AnotherProgramThatReadsTheLibraryLeavesItsLogAlone)
+{
+    TestLibrary library;
+    AddNumbered(library, 1);
+    const CPath log = Engine::LibraryFile::LogOf(library.path());
+    for (const char* suffix : {"", "-shm"}) // As a file panel does, to tell their types.
+        ASSERT_TRUE(CFileUtils::read(library.path().utf8() + suffix));
+
+    const auto anotherProgramCounts = [&](int expected) {
+        constexpr const char* kScript = "import sqlite3, sys; library = sqlite3.connect(sys.argv[1]);"
+                                        "count, = library.execute('SELECT count(*) FROM record').fetchone();"
+                                        "library.close(); sys.exit(count)";
+        return QProcess::execute("python3", {"-c", kScript, library.path().qstring()}) == expected;
+    };
+    EXPECT_TRUE(anotherProgramCounts(1));
+    EXPECT_TRUE(log.exists());
+    AddNumbered(library, 2);
+    EXPECT_TRUE(anotherProgramCounts(3));
+
+    library.close();
+    EXPECT_FALSE(log.exists());
 }
 
 TEST(Survival, OverwrittenPagesAreReportedAndTheRestIsRecovered)

@@ -76,6 +76,8 @@ void LibraryFile::prepareForWriting()
     m_sql.execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
                   "PRAGMA wal_autocheckpoint = 16384; PRAGMA journal_size_limit = 4000000;"
                   "PRAGMA cache_size = -8000");
+    m_sql.execute("PRAGMA user_version"); // The first read opens the log.
+    m_logGuard.emplace(m_path);
 }
 
 void LibraryFile::checkpoint()

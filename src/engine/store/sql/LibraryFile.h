@@ -1,9 +1,11 @@
 #pragma once
 
 #include "engine/store/sql/Connection.h"
+#include "engine/store/sql/LogGuard.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace Engine {
 
@@ -56,6 +58,7 @@ private:
     FileLock m_lock;
     Connection::Mode m_mode;
     Connection m_sql;
+    std::optional<LogGuard> m_logGuard;
 };
 
 // Flushes a file or a folder to the disk, or throws.
