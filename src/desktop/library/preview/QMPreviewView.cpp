@@ -4,6 +4,7 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/streams/PrintServices.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordListOutput.h"
 #include "services/IDatabaseService.h"
@@ -48,7 +49,7 @@ void QMPreviewView::showRecord(const RecordId& id)
     if (id)
         format();
     else
-        showNotice("IDS_UPDATE_PREVIEW_ERRREFS");
+        showNotice(wLocalString("IDS_UPDATE_PREVIEW_ERRREFS"));
     moveCursor(QTextCursor::Start);
     performSearchHighlight();
 }
@@ -80,24 +81,26 @@ void QMPreviewView::format()
         DoFileStream(source, stream);
     } catch (const StatusError& error) {
         FailureReporter::shared().clearError(static_cast<int>(error.status()));
-        showNotice("No bibliographic style is initialized.");
+        showNotice(error.status() == OVServices::Status::DatabaseDamaged
+                       ? OVServices::StatusMessage(error.status())
+                       : wLocalString("No bibliographic style is initialized."));
         return;
     }
     if (document()->isEmpty()) {
-        showNotice("Failed to format this reference");
+        showNotice(wLocalString("Failed to format this reference"));
         return;
     }
     QMURL::autoURLDetect(*document());
     colorLinks();
 }
 
-void QMPreviewView::showNotice(std::string_view key)
+void QMPreviewView::showNotice(const std::wstring& text)
 {
     m_showsNotice = true;
     document()->clear();
     QTextCharFormat format;
     format.setForeground(palette().placeholderText());
-    QTextCursor(document()).insertText(qLocalString(key), format);
+    QTextCursor(document()).insertText(ToQString(text), format);
 }
 
 void QMPreviewView::colorLinks()

@@ -22,7 +22,7 @@ protected:
 
 private:
     void format();
-    void showNotice(std::string_view key);
+    void showNotice(const std::wstring& text);
     void colorLinks();
     void performSearchHighlight();
 
