@@ -1,0 +1,114 @@
+// Citing in a long paper, with the real add-in and the real desktop application. The first figure is a whole
+// run of qmwrite; the others are taken in a word processor without windows.
+
+#include "addin/commands/EntryPoint.h"
+#include "addin/commands/format/FormatRequests.h"
+#include "addin/document/Fields.h"
+#include "addin/link/DesktopApplication.h"
+#include "addin/link/WTServer.h"
+#include "citation/UnformattedSpec.h"
+#include "platform/Folders.h"
+#include "support/Bench.h"
+#include "support/SampleData.h"
+#include "writer/docx/DocxFile.h"
+#include "writer/host/AddInHost.h"
+#include "writer/objects/WordProcessor.h"
+
+#include <QApplication>
+#include <QProcess>
+#include <QThread>
+
+namespace {
+
+constexpr int kRecords = 100'000;
+constexpr int kCitations = 1'000;
+constexpr int kCitationsInParagraph = 5;
+constexpr int kRecordsApart = 97;
+
+WT::Citation citationOf(WT::IServer& server, int recordNumber)
+{
+    WT::Citation citation;
+    server.ResolveUnformatted(L"#" + std::to_wstring(recordNumber), citation, nullptr, false);
+    citation.ExcludeAuth = citation.ExcludeYear = false;
+    return citation;
+}
+
+void writePaper(Writer::WordProcessor& processor, WT::IServer& server, const CPath& file)
+{
+    std::wstring text;
+    for (int index = 1; index <= kCitations; ++index) {
+        const WT::Citation cited[] = {citationOf(server, index * kRecordsApart)};
+        text += L"A sentence of about the length that a claim in a paper has " + WT::MakeUnformatted(cited);
+        text += index % kCitationsInParagraph == 0 ? L".\r" : L". ";
+    }
+    const Writer::OpenDocumentPtr paper = processor.addUntitled(Writer::DocxFile::blank());
+    paper->Content()->SetText(text);
+    paper->file().save(file);
+}
+
+void measureEditing(Bench& bench, Writer::AddInHost& host, WT::IServer& server)
+{
+    const auto settle = [&] {
+        while (host.hasPendingWork())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    const WT::DocumentPtr document = WT::IDocument::GetActiveDocument();
+    int inserted = 0;
+    // At the start, so that under a numbered style every other citation changes.
+    const auto insertOne = [&] {
+        CallEntryPoint([&] {
+            const Word::RangePtr start = StartOf(document->GetWordDocument()->Content());
+            start->SetText(L" ");
+            document->InsertCitationGroup(StartOf(start), L"", {citationOf(server, ++inserted)});
+            TriggerLiveFormatting(document);
+        });
+        settle();
+    };
+    for (const std::string style : {"Numbered", "APA 6th"}) {
+        bench.time("change the style to " + style, kCitations, 1000, [&] {
+            host.chooseStyle(QString::fromStdString(style));
+            settle();
+        });
+        bench.timeMedian("insert a citation in " + style, kCitations, 300, 5, insertOne);
+    }
+
+    WT::LayoutSpec layout = document->settings().GetLayoutSpec();
+    layout.HyperlinksEnabled = true;
+    document->settings().UpdateLayoutSpec(layout);
+    bench.timeMedian("insert a citation, with links", kCitations, 300, 5, insertOne);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Bench bench;
+    const QApplication application(argc, argv);
+    const CPath library = bench.folder() / "Sample.qmk";
+    const CPath paper = bench.folder() / "paper.docx", formatted = bench.folder() / "out.docx";
+    std::ignore = CreateSampleLibrary(library, kRecords)->Close();
+
+    QProcess desktop;
+    desktop.start(GetAppURL(), {library.qstring()});
+    const CBasePtr<WT::IServer> server = CreateServer_QM();
+    while (!IsServerRunning() || !server->CanService() || server->GetLibList().empty())
+        QThread::msleep(100);
+
+    const auto processor = CreateInstance<Writer::WordProcessor>();
+    writePaper(*processor, *server, paper);
+    bench.timeMedian("qmwrite --run QMFormatBibliography", kCitations, 1000, 3, [&] {
+        if (QProcess::execute(Platform::Folders::programs() + "/qmwrite",
+                              {paper.qstring(), "--run", "QMFormatBibliography", "--save-as", formatted.qstring()}))
+            throw std::runtime_error("The paper was not formatted.");
+    });
+
+    Writer::AddInHost host(*processor);
+    host.start(Writer::AddInHost::installedAddIn());
+    processor->open(formatted);
+    measureEditing(bench, host, *server);
+
+    host.stop();
+    desktop.kill();
+    desktop.waitForFinished();
+    return bench.exitCode();
+}
