@@ -97,8 +97,9 @@ int main(int argc, char** argv)
     const auto processor = CreateInstance<Writer::WordProcessor>();
     writePaper(*processor, *server, paper);
     bench.timeMedian("qmwrite --run QMFormatBibliography", kCitations, 1000, 3, [&] {
-        if (QProcess::execute(Platform::Folders::programs() + "/qmwrite",
-                              {paper.qstring(), "--run", "QMFormatBibliography", "--save-as", formatted.qstring()}))
+        if (QProcess::execute(
+                Platform::Folders::programs() + "/qmwrite",
+                {paper.qstring(), "--run", "QMFormatBibliography", "--save-as", formatted.qstring()}))
             throw std::runtime_error("The paper was not formatted.");
     });
 

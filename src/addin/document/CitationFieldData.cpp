@@ -76,7 +76,9 @@ std::string GetAddinFieldData(const Word::FieldPtr& field)
 void SetFieldData(const Word::FieldPtr& field, std::string_view xml)
 {
     const bool isInline = xml.size() <= kLongestInlineData;
-    field->Code()->SetText(std::wstring(kCitationTag) + Common::UTF8ToWide(isInline ? xml : ""));
+    const Word::RangePtr afterTag = field->Code();
+    afterTag->SetStart(afterTag->Start() + static_cast<int>(kCitationTag.size()));
+    afterTag->SetText(Common::UTF8ToWide(isInline ? xml : ""));
     for (std::size_t start = 0; !isInline && start < xml.size(); start += kChunkSize)
         StoreSubfield(field, std::string(xml.substr(start, kChunkSize)));
 }

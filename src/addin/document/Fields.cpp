@@ -1,5 +1,7 @@
 #include "addin/document/Fields.h"
 
+#include "foundation/text/TextPieces.h"
+
 bool HasTag(const Word::FieldPtr& field, std::wstring_view tag)
 {
     const Word::RangePtr code = field->Code();
@@ -26,8 +28,11 @@ Word::RangePtr RemoveField(const Word::FieldPtr& field)
 
 Word::FieldPtr AddAddinField(const Word::RangePtr& range, std::wstring_view code)
 {
-    const Word::FieldPtr field = range->Fields()->Add(range, Word::FieldType::Addin);
-    field->Code()->SetText(code);
+    constexpr std::wstring_view kKeyword = L" ADDIN ";
+    const Word::FieldPtr field =
+        range->Fields()->Add(range, Word::FieldType::Addin, Common::Trim(code.substr(kKeyword.size())));
+    if (!code.ends_with(L' '))
+        field->Code()->SetText(code);
     return field;
 }
 

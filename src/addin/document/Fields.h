@@ -28,7 +28,7 @@ bool IsPlaceholderField(const Word::FieldPtr& field, std::wstring_view prompt);
 // Deletes the field, and answers with the place where it stood.
 Word::RangePtr RemoveField(const Word::FieldPtr& field);
 
-// A field with that code and no result yet, in the place of the range.
+// A field whose code begins with one of the tags, with no result yet, in the place of the range.
 Word::FieldPtr AddAddinField(const Word::RangePtr& range, std::wstring_view code);
 // In double quotes, as an argument in a field's code.
 std::wstring QuoteArgument(std::wstring_view text);

@@ -179,6 +179,7 @@ void Story::commit(Excerpt excerpt, std::vector<TextChange> changes)
 {
     Splice splice{excerpt.index, excerpt.count, {}, std::move(changes)};
     std::vector<Piece>& pieces = splice.pieces;
+    pieces.reserve(excerpt.before.size() + excerpt.inside.size() + excerpt.after.size());
     for (std::vector<Piece>* part : {&excerpt.before, &excerpt.inside, &excerpt.after}) {
         for (Piece& piece : *part)
             appendJoining(pieces, std::move(piece));

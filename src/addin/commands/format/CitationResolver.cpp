@@ -7,7 +7,7 @@
 #include "addin/messages/Failures.h"
 
 CitationResolver::CitationResolver(const WT::DocumentPtr& document, const WT::UnformattedSpec& syntax)
-    : m_document(document), m_syntax(syntax), m_sink(CreateInstance<CMDLSinkImp>(document))
+    : m_document(document), m_syntax(syntax)
 {
 }
 
@@ -44,6 +44,9 @@ bool CitationResolver::resolve(const std::wstring& text, WT::Citation& citation)
     if (isFirstCall) {
         const WTProgress::Hidden hidden;
         m_server = WT::IServer::CreateInstance();
+        // Lending it costs a message for each call.
+        if (!m_document->GetCitations().empty())
+            m_sink = CreateInstance<CMDLSinkImp>(m_document);
         if (!ValidateOpenLibraries(*m_server))
             throw CUserException();
     }
