@@ -14,6 +14,7 @@
 #include "desktop/import/ImportFeature.h"
 #include "desktop/library/LibraryFeature.h"
 #include "desktop/manuscript/FormatPaper.h"
+#include "desktop/online/OnlineFeature.h"
 #include "desktop/scripting/ScriptServer.h"
 #include "desktop/search/SearchFeature.h"
 
@@ -39,6 +40,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<SearchFeature>());
     features.push_back(std::make_unique<ContentManagerFactory>());
     features.push_back(std::make_unique<ImportFeature>());
+    features.push_back(std::make_unique<OnlineFeature>());
     features.push_back(std::make_unique<EditorFeature>());
     features.push_back(std::make_unique<LibraryFiles>());
     features.push_back(std::make_unique<FormatPaper>());

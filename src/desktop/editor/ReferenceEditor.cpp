@@ -32,7 +32,9 @@ ReferenceEditor::ReferenceEditor(ILibraryWindow& library)
 
 bool ReferenceEditor::isOnline() const
 {
-    return m_library.displayMode() == DisplayMode::Online;
+    // A reference of the user's that was open when the mode changed can still be saved.
+    return m_library.displayMode() == DisplayMode::Online &&
+           !(m_record.hasRecord() && m_record.database().GetKey() == m_library.getUserDatabase()->GetKey());
 }
 
 bool ReferenceEditor::isBusy() const

@@ -433,6 +433,10 @@ bool CGroupController::change_mode(DisplayMode mode)
 {
     if (mode == m_mode)
         return true;
+    DisplayModeMayChange question{.mode = mode};
+    messages().Send(question);
+    if (question.refused)
+        return false;
     CBasePtr<IDatabase> database = mode == DisplayMode::Online ? nullptr : m_library.getUserDatabase();
     for (CGroupSetController* set : m_sets.all()) {
         if (!database)

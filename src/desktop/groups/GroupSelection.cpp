@@ -85,6 +85,14 @@ void GroupSelection::send_display_current_group(RecordSelection selection)
     }
 }
 
+void GroupSelection::send_append_group(const OVServices::IRecordList& records)
+{
+    if (!m_displayed)
+        return;
+    ThrowOnError(m_displayed->AddRecords(records));
+    m_controller.messages().Send(AppendRecords{.records = records.Copy()});
+}
+
 void GroupSelection::follow()
 {
     if (m_current.kind == GroupKind::AllReferences)

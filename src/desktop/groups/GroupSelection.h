@@ -18,6 +18,8 @@ public:
     void show_one_group(const GroupInfo& row, bool clicked = false);
     void showAllReferences();
     void send_display_current_group(RecordSelection selection = RecordSelection::Given);
+    // For records that have just joined the selected group: they come last, and the list keeps its place.
+    void send_append_group(const OVServices::IRecordList& records);
 
     // After the sets have been listed afresh: goes after the row if it has moved, to a neighbour if it has
     // gone.

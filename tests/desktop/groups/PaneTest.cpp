@@ -1,8 +1,9 @@
+#include "desktop/content/ContentManagerFactory.h"
 #include "desktop/groups/GroupsTest.h"
-#include "desktop/groups/sets/CStandardGroupSet.h"
 #include "desktop/groups/sets/GroupSetIds.h"
 #include "desktop/groups/view/OGroupView.h"
 #include "desktop/shell/groups/GroupMessages.h"
+#include "gateway/RecordExchange.h"
 #include "widgets/commands/CommandTarget.h"
 
 #include <QAbstractButton>
@@ -173,46 +174,25 @@ TEST_F(GroupsTest, AutomaticGroupsArePostedOnceAndInTheirPlaces)
                             "Unfiled 4", "Trash", "[My Groups]"}));
 }
 
-namespace {
-
-// As the feature that searches online adds its own.
-class OnlineSet : public CStandardGroupSet {
-public:
-    OnlineSet(CGroupController& controller, CBasePtr<OVServices::IDatabase> results)
-        : CStandardGroupSet(controller, kOnlineSearchSetId), m_results(std::move(results))
-    {
-    }
-
-private:
-    bool isShownIn(DisplayMode mode) const override { return mode != DisplayMode::Local; }
-    CBasePtr<OVServices::IDatabase> get_alternate_database(DisplayMode) override { return m_results; }
-    std::wstring get_heading_label() const override { return L"Online"; }
-    std::vector<std::string> get_set_membership(OVServices::IGroups&) override { return {}; }
-
-    CBasePtr<OVServices::IDatabase> m_results;
-};
-
-} // namespace
-
 TEST_F(GroupsTest, AnotherFeaturesSetKeepsItsPlaceAndBringsTheOnlineMode)
 {
-    TestLibrary results("Results");
-    const RecordId found = results.add({{Field::Title, L"Found online"}});
+    ContentManagerFactory::shared().files(ContentKind::Connection).setFavorites({});
     addGroup(L"A", {r1});
-    EXPECT_FALSE(groups().change_mode(DisplayMode::Online));
-
-    groups().RegisterSet(std::make_unique<OnlineSet>(groups(), results.database()));
     ASSERT_TRUE(groups().change_mode(DisplayMode::Online));
-    EXPECT_EQ(rows(), (Rows{"Online References 1", "Online Trash", "[Online]"}));
+    const RecordId found =
+        StoreXML(*groups().activeDatabase(), {}, MakeRecord({{Field::Title, L"Found online"}}), false);
+    groups().refresh_all();
+    groups().displayCurrentGroup();
+    EXPECT_EQ(rows(), (Rows{"Online References 1", "Online Trash", "[Online Search]", "  more..."}));
     EXPECT_EQ(shown(), Ids{found});
     select({found});
     EXPECT_TRUE(choose("groups.addReferencesTo", "   A"));
 
+    alerts.answer(L"OK");
     ASSERT_TRUE(groups().change_mode(DisplayMode::Integrated));
+    EXPECT_EQ(alerts.takeTexts().size(), 1);
     EXPECT_EQ(shown().size(), 5);
-    EXPECT_TRUE(dragRow("Online", "My Groups", true));
+    EXPECT_TRUE(dragRow("Online Search", "My Groups", true));
     reopen();
-    groups().RegisterSet(std::make_unique<OnlineSet>(groups(), results.database()));
-    EXPECT_EQ(userRows(), (Rows{"[Online]", "[My Groups]", "  A 2"}));
-    documents().closeAllDocuments();
+    EXPECT_EQ(userRows(), (Rows{"[Online Search]", "  more...", "[My Groups]", "  A 2"}));
 }

@@ -6,6 +6,7 @@
 #include "support/engine/TestLibrary.h"
 #include "support/online/TestServices.h"
 
+#include <QTcpSocket>
 #include <QTest>
 
 using namespace Quillmark;
@@ -120,6 +121,49 @@ TEST_F(Remote, MarcIsReadInEveryWrappingAndSingly)
         EXPECT_EQ(text(0, Field::Title), "How to program a computer");
     }
     EXPECT_THAT(catalogue.log(), HasSubstr("7+1"));
+}
+
+TEST_F(Remote, AccentsSurviveInEitherOfMarcsCharacterSets)
+{
+    // The catalogue's own records have none, so a relay puts them in.
+    TestCatalogue catalogue;
+    QByteArray surname;
+    QTcpServer relay;
+    relay.listen(QHostAddress::LocalHost);
+    QObject::connect(&relay, &QTcpServer::newConnection, [&] {
+        QTcpSocket *client = relay.nextPendingConnection(), *server = new QTcpSocket(client);
+        server->connectToHost(QHostAddress::LocalHost, std::stoi(catalogue.port()));
+        QObject::connect(client, &QIODevice::readyRead, [=] { server->write(client->readAll()); });
+        QObject::connect(server, &QIODevice::readyRead,
+                         [=, &surname] { client->write(server->readAll().replace("Collins", surname)); });
+    });
+    for (const char* encoded : {"M\xE8uller", "Müller"}) {
+        surname = encoded;
+        open(catalogue.connection({{Parameter::Port, std::to_string(relay.serverPort())}}));
+        ASSERT_EQ(search({row(L"Title", L"1")}), Status::Ok);
+        ASSERT_EQ(retrieve(0, 1), Status::Ok);
+        EXPECT_THAT(text(0, Field::Author), HasSubstr("Müller"));
+    }
+}
+
+TEST_F(Remote, TheCitationIndexIsSearchedOnceItHasAnAddress)
+{
+    LoopbackHttpServer web([](const Request&) {
+        return Reply{
+            R"(<s:searchRetrieveResponse xmlns:s="s" xmlns:dc="dc"><s:numberOfRecords>1</s:numberOfRecords>
+            <s:records><s:record><s:recordData><dc:dc><dc:title>On <i>cells</i></dc:title><dc:creator>Li, Bo</dc:creator>
+            <dc:identifier>doi:10.1000/x</dc:identifier><dc:identifier>CX:7</dc:identifier></dc:dc></s:recordData>
+            </s:record></s:records></s:searchRetrieveResponse>)"};
+    });
+    open(ChangedConnection("Cixplore Main Collection (Kendal)",
+                           {{Parameter::Host, web.address("/sru?key=1")}}));
+    ASSERT_EQ(search({row(L"Author", L"Li"), row(L"Title", L"\"cells\"")}), Status::Ok);
+    EXPECT_EQ(web.requests[0].argument("query").toStdString(), R"((auth="Li" AND titl="\"cells\""))");
+    EXPECT_EQ(web.requests[0].argument("key"), "1");
+    ASSERT_EQ(retrieve(0, 1), Status::Ok);
+    EXPECT_EQ(text(0, Field::Title), "On cells");
+    EXPECT_EQ(text(0, Field::Doi), "10.1000/x");
+    EXPECT_EQ(text(0, Field::AccessionNumber), "CX:7");
 }
 
 TEST_F(Remote, ALoginIsSentOnlyWhenFlaggedAndTypedOnce)

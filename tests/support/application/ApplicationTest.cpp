@@ -8,6 +8,8 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QNetworkProxy>
+
 namespace {
 
 // iLastSelectedLibraryAction's value for opening nothing.
@@ -22,6 +24,8 @@ QWidget* orActive(QWidget* window)
 
 ApplicationTest::ApplicationTest()
 {
+    // A proxy that isn't there keeps tests off the web. Qt uses none for loopback servers.
+    QNetworkProxy::setApplicationProxy({QNetworkProxy::HttpProxy, "127.0.0.1", 1});
     PreferenceDomain::application().clear();
     for (const CPath& item : CDir(CSystemPath(CSystemPath::user_documents)))
         CDir::remove(item);

@@ -26,6 +26,12 @@ struct ActiveGroupChanged : Controller::Message<33770> {
 // A number in the status line may have changed.
 struct GroupStatusChanged : Controller::Message<33969> {};
 
+// The moment to ask about what the new mode would not keep. Setting `refused` keeps the present one.
+struct DisplayModeMayChange : Controller::Message<1582> {
+    DisplayMode mode = DisplayMode::Local;
+    bool refused = false;
+};
+
 // The window is to work on `database` from now on: the temporary one in the online mode, else the user's.
 struct DisplayModeChanged : Controller::Message<33971> {
     DisplayMode mode = DisplayMode::Local;

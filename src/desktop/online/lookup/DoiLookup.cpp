@@ -1,0 +1,31 @@
+#include "desktop/online/lookup/DoiLookup.h"
+
+#include "desktop/online/lookup/DataSource.h"
+#include "foundation/text/Utf8.h"
+
+namespace {
+
+constexpr std::pair<const wchar_t*, const char*> kSourcesAndTags[] = {{L"PubMed (NLM)", "AID"},
+                                                                      {L"CrossRef", "id"}};
+constexpr std::chrono::minutes kSkippingTime{5};
+
+} // namespace
+
+std::string DoiLookup::findRecord(ILibraryWindow& library, std::span<const std::string> dois,
+                                  OVServices::IProgress* progress)
+{
+    for (const auto& [name, tag] : kSourcesAndTags) {
+        for (const std::string& doi : dois) {
+            if (!m_skippedUntil[name].hasExpired())
+                break;
+            std::string record;
+            const Status status = search_data_source({name, {{tag, Common::UTF8ToWide(doi)}}}, library,
+                                                     m_manager, progress, record);
+            if (!record.empty() || status == Status::Cancelled)
+                return record;
+            if (status == Status::RemoteConnectionTimeout)
+                m_skippedUntil[name] = QDeadlineTimer(kSkippingTime);
+        }
+    }
+    return {};
+}

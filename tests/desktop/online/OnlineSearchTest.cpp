@@ -1,0 +1,307 @@
+#include "desktop/content/ContentManagerFactory.h"
+#include "desktop/groups/CGroupController.h"
+#include "desktop/groups/sets/GroupSetIds.h"
+#include "desktop/online/COnlineSearchMgr.h"
+#include "desktop/search/CSearchController.h"
+#include "desktop/shell/library/ImportMessages.h"
+#include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/shell/windows/AppWindow.h"
+#include "foundation/files/CSystemPath.h"
+#include "gateway/RecordExchange.h"
+#include "support/TestPdf.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "support/online/TestServices.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+
+using Parameter = Quillmark::FilterParameter;
+using Activity = ISearchSource::Activity;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+// Fills the enabled text fields of each modal dialog in turn, and presses OK. A dialog that stays open gets
+// the next entry; without one it is cancelled.
+class DialogScript {
+public:
+    explicit DialogScript(std::vector<QStringList> entries) : m_entries(entries.begin(), entries.end())
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start(5);
+    }
+    ~DialogScript() { EXPECT_TRUE(m_entries.empty()); }
+
+private:
+    void answer()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !dialog->findChild<QLineEdit*>())
+            return;
+        if (m_entries.empty())
+            return dialog->reject();
+        QStringList texts = m_entries.front();
+        m_entries.pop_front();
+        for (QLineEdit* field : dialog->findChildren<QLineEdit*>()) {
+            if (field->isEnabled())
+                field->setText(texts.takeFirst());
+        }
+        dialog->accept();
+    }
+
+    std::deque<QStringList> m_entries;
+    QTimer m_timer;
+};
+
+class OnlineSearch : public ApplicationTest {
+protected:
+    void SetUp() override
+    {
+        launchWithLibrary();
+        web.install();
+        InstallConnection(*catalogue.connection(), "Library of Congress");
+        ASSERT_TRUE(run("window.onlineMode"));
+    }
+
+    static ILibraryWindow& library() { return *documents().libraryDocuments().front(); }
+    static CGroupController& groups() { return *library().providers().find<CGroupController>(); }
+    static CSearchController& pane() { return *library().providers().find<CSearchController>(); }
+    static ContentFiles& connections()
+    {
+        return ContentManagerFactory::shared().files(ContentKind::Connection);
+    }
+
+    static std::vector<std::wstring> rowNames()
+    {
+        std::vector<std::wstring> names;
+        for (const std::string& id : groups().sets().find(kOnlineSearchSetId)->items())
+            names.push_back(groups().findRow(id)->name);
+        return names;
+    }
+
+    static std::string idOf(const std::wstring& name)
+    {
+        const auto names = rowNames();
+        return groups()
+            .sets()
+            .find(kOnlineSearchSetId)
+            ->items()
+            .at(std::ranges::find(names, name) - names.begin());
+    }
+
+    static void start(const std::wstring& connection, const std::wstring& title,
+                      std::vector<QStringList> entries, SearchScope scope = SearchScope::Whole)
+    {
+        ASSERT_TRUE(groups().selectGroup(idOf(connection)));
+        SearchSpec spec{{{SearchOp::And, Field::Title, L"Title", SearchOp::Contains, title}}};
+        SetScope(spec, scope);
+        pane().SetSearchSpec(spec);
+        const DialogScript script(std::move(entries));
+        pane().Search();
+    }
+
+    static void finish()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([] { return pane().source().activity() == Activity::Idle; }));
+        settle();
+    }
+
+    static int countOf(const std::wstring& connection)
+    {
+        return groups().recordsOf(idOf(connection))->GetCount();
+    }
+
+    const std::wstring books = L"Library of Congress", pubMed = L"PubMed (NLM)";
+    TestCatalogue catalogue;
+    TestWebServices web;
+};
+
+TEST_F(OnlineSearch, TheChosenRangeGoesIntoTheGroupAndOnlyCopiesIntoTheLibrary)
+{
+    start(books, L"25", {{"10", "5"}, {"1", "26"}, {"1", "10"}});
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The through field cannot be smaller than the from field.",
+                                                L"Enter an integer between 1 and 25."));
+    EXPECT_EQ(pane().source().GetSearchTitle(), L"Online Search - the catalog at the Library of Congress");
+    finish();
+    EXPECT_EQ(countOf(books), 10);
+    EXPECT_EQ(library().shownCount(), 10);
+    EXPECT_EQ(library().getUserDatabase()->GetRecordCount(), 0);
+
+    start(books, L"25", {{"4", "6"}});
+    finish();
+    EXPECT_EQ(library().shownCount(), 3);
+    EXPECT_EQ(library().getDatabase()->GetRecordCount(), 3);
+
+    start(books, L"Puget", {}, SearchScope::Showing);
+    ASSERT_EQ(library().shownCount(), 1);
+    library().selectRecords(*library().currentRecordList());
+    EXPECT_TRUE(run("references.copyToLocalLibrary", library().window()));
+    EXPECT_TRUE(run("window.localMode", library().window()));
+    EXPECT_THAT(TextsOf(*library().currentRecordList(), Field::Title), ElementsAre(HasSubstr("Puget")));
+    EXPECT_FALSE(stateOf("references.copyToLocalLibrary", library().window()).enabled);
+}
+
+TEST_F(OnlineSearch, NothingFoundIsSaidAndCancelIsSilent)
+{
+    start(books, L"0", {});
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"No matching")));
+    start(books, L"5", {});
+    EXPECT_EQ(pane().source().activity(), Activity::Idle);
+    EXPECT_EQ(countOf(books), 0);
+}
+
+TEST_F(OnlineSearch, ALoginIsAskedForOnceAndLoggedNowhere)
+{
+    InstallConnection(*catalogue.connection({{Parameter::UseUserId, "1"}, {Parameter::UsePassword, "1"}}),
+                      "Members");
+    connections().addToFavorites("Members");
+    start(L"Members", L"3", {});
+    EXPECT_THAT(catalogue.log(), Not(HasSubstr("Init")));
+    start(L"Members", L"3", {{"ann", "sesame"}, {"1", "3"}});
+    finish();
+    start(L"Members", L"2", {{"1", "2"}});
+    finish();
+    EXPECT_THAT(catalogue.log(), HasSubstr("idPass ann"));
+    const std::string log = ContentsOf(ApplicationSupportFolder() / "Connection.log");
+    EXPECT_THAT(log, testing::StartsWith("\xEF\xBB\xBF"
+                                         "Connecting"));
+    EXPECT_THAT(log, Not(HasSubstr("sesame")));
+}
+
+TEST_F(OnlineSearch, ARetrievalPausesResumesAndOutlivesAnothersFailure)
+{
+    LoopbackHttpServer broken([](const auto& request) {
+        return request.url.path().contains("efetch") ? LoopbackHttpServer::Reply{"", "500 Broken"}
+                                                     : TestWebServices::Answer(request);
+    });
+    InstallConnection(*ChangedConnection("PubMed (NLM)", {{Parameter::Host, broken.address("/eutils")}}),
+                      "Broken");
+    connections().addToFavorites("Broken");
+
+    start(pubMed, L"x", {{"1", "120"}});
+    pane().OnPauseResume();
+    QTest::qWait(600);
+    EXPECT_EQ(pane().source().activity(), Activity::Paused);
+    EXPECT_EQ(countOf(pubMed), 0);
+    pane().OnPauseResume();
+    start(L"Broken", L"x", {{"1", "5"}});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(pubMed) == 120; }));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"500 Broken")));
+}
+
+TEST_F(OnlineSearch, TheIntegratedModeAsksBeforeDiscardingAndThenFillsTheLibrary)
+{
+    start(pubMed, L"x", {{"1", "2"}});
+    finish();
+    const CPath temporary = library().getDatabase()->GetPath();
+    library().editReferences(library().currentRecordList());
+    EXPECT_FALSE(groups().change_mode(DisplayMode::Integrated));
+    EXPECT_EQ(countOf(pubMed), 2);
+
+    alerts.answer(L"OK");
+    EXPECT_TRUE(groups().change_mode(DisplayMode::Integrated));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Discard"), HasSubstr(L"Discard")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !temporary.exists() && AppWindow::openWindows().size() == 1; }));
+
+    for (const int expected : {3, 6}) {
+        start(pubMed, L"x", {{"1", "3"}});
+        finish();
+        EXPECT_EQ(countOf(pubMed), 3);
+        EXPECT_EQ(library().getUserDatabase()->GetRecordCount(), expected);
+    }
+}
+
+TEST_F(OnlineSearch, AReferenceOfTheUsersCanStillBeSavedInTheOnlineMode)
+{
+    ASSERT_TRUE(run("window.localMode"));
+    const RecordId id =
+        StoreXML(*library().getUserDatabase(), {}, MakeRecord({{Field::Title, L"Mine"}}), false);
+    library().editReferences(ListOf({id}));
+    ASSERT_TRUE(groups().change_mode(DisplayMode::Online));
+    QWidget* editor = AppWindow::openWindows().back();
+    activate(editor);
+    QTest::keyClicks(editor->focusWidget(), "Li");
+    EXPECT_TRUE(run("file.save", editor));
+    EXPECT_EQ(TextOf(id, Field::Author), "Li");
+}
+
+TEST_F(OnlineSearch, TheTemporaryLibraryGoesOnlyWhenTheWindowReallyCloses)
+{
+    start(pubMed, L"x", {{"1", "120"}});
+    const CPath temporary = library().getDatabase()->GetPath();
+    {
+        QObject objector;
+        library().messages().Listen<LibraryMayClose>(&objector,
+                                                     [](auto& question) { question.refused = true; });
+        library().window()->close();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return countOf(pubMed) > 0; }));
+    }
+    library().window()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !temporary.exists(); }));
+}
+
+TEST_F(OnlineSearch, GroupsFollowTheFavoritesEvenOneThatCannotBeRead)
+{
+    EXPECT_THAT(rowNames(), ElementsAre(books, pubMed, L"more..."));
+    connections().addToFavorites("Cixplore Main Collection (Kendal)");
+    start(L"Cixplore Main Collection (Kendal)", L"x", {});
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"names no server")));
+
+    start(pubMed, L"x", {{"1", "120"}});
+    EXPECT_TRUE(groups().deleteGroup(idOf(pubMed)));
+    EXPECT_FALSE(groups().deleteGroup("more..."));
+    EXPECT_FALSE(connections().getFavorites().contains("PubMed (NLM)"));
+    connections().setFavorites({"CrossRef"});
+    EXPECT_THAT(rowNames(), ElementsAre(L"CrossRef", L"more..."));
+    QTest::qWait(400);
+    EXPECT_EQ(library().getDatabase()->GetRecordCount(), 0);
+}
+
+TEST_F(OnlineSearch, TheStatusWindowShowsWhatHappenedWhileItWasClosed)
+{
+    const auto text = [] {
+        return AppWindow::openWindows().back()->findChild<QPlainTextEdit*>()->toPlainText();
+    };
+    for (const wchar_t* count : {L"7", L"8"}) {
+        start(books, count, {});
+        ASSERT_TRUE(run("window.connectionStatus", library().window()));
+        EXPECT_TRUE(text().endsWith(QString("Found %1 references.\n").arg(QString::fromWCharArray(count))));
+        EXPECT_EQ(stateOf("window.connectionStatus", library().window()).title, "Hide Connection Status");
+        ASSERT_TRUE(run("window.connectionStatus", library().window()));
+    }
+}
+
+TEST_F(OnlineSearch, AnImportedPdfIsDescribedByTheFirstSourceWithOneRecordForItsDoi)
+{
+    ASSERT_TRUE(run("window.localMode"));
+    const std::pair<std::string, const char*> cases[] = {
+        {TestWebServices::kPubMedDoi, "Article 1"},
+        {TestWebServices::kAmbiguousDoi, "On E. coli & friends: A survey"},
+        {"10.1000/unknown", "<paper.pdf>"},
+    };
+    for (const auto& [doi, title] : cases) {
+        const CPath file = folder.write("paper.pdf", TestPdf{.pages = {"doi:" + doi}}.bytes());
+        library().messages().Send(ImportRequest{.spec = {Quillmark::ImportOption::Pdf, file}});
+        EXPECT_THAT(TextsOf(*library().currentRecordList(), Field::Title), ElementsAre(title));
+        EXPECT_THAT(TextsOf(*library().currentRecordList(), Field::FileAttachments),
+                    ElementsAre(HasSubstr("paper")));
+    }
+}
+
+TEST(OnlineSearchManager, KeepsOnlyTheLastWholeLinesOfRecords)
+{
+    COnlineSearchMgr manager;
+    manager.Write({.status = std::string(40000, 's'),
+                   .records = std::string(10, 'a') + '\r' + std::string(29990, 'b')});
+    EXPECT_EQ(manager.GetStatus(COnlineSearchMgr::StatusType::Records), std::wstring(29990, L'b'));
+    EXPECT_EQ(manager.GetStatus(COnlineSearchMgr::StatusType::Connection).size(), 40000);
+}
+
+} // namespace
