@@ -28,6 +28,28 @@ TextStyle layered(const TextStyle& base, const TextStyle& own)
             .font = fontSource.font};
 }
 
+// The text as it stands after an opening quotation mark: its own marks of that kind become the other kind.
+CStyledString quotedBy(wchar_t mark, const CStyledString& quoted)
+{
+    std::wstring text = quoted.text();
+    bool open = false;
+    for (std::size_t index = 0; index < text.size(); ++index) {
+        wchar_t& code = text[index];
+        if (mark == L'“' && isOneOf(code, L"“”")) {
+            code = code == L'“' ? L'‘' : L'’';
+        } else if (mark == L'“' && code == L'"') {
+            code = std::exchange(open, !open) ? L'’' : L'‘';
+        } else if (mark == L'‘' && code == L'‘' && text.find(L'’', index) != text.npos) {
+            code = L'“';
+            open = true;
+        } else if (mark == L'‘' && code == L'’' && open && !Orvane::IsLetter(text[index + 1])) {
+            code = L'”';
+            open = false;
+        }
+    }
+    return open ? quoted : CStyledString::FromRuns(text, quoted.runs());
+}
+
 } // namespace
 
 wchar_t ClosingBracketOf(wchar_t character)
@@ -42,10 +64,16 @@ bool IsClosingBracket(wchar_t character)
 
 void EntryWriter::field(const CStyledString& text, const TextStyle& style)
 {
+    const wchar_t before = m_tail.empty() ? 0 : last();
     flushTail();
     m_inGap = false;
-    text.forEachRun(
-        [&](std::wstring_view run, const TextStyle& own) { m_text.AddStyledText(run, layered(style, own)); });
+    const auto add = [&](std::wstring_view run, const TextStyle& own) {
+        m_text.AddStyledText(run, layered(style, own));
+    };
+    if (isOneOf(before, L"“‘"))
+        quotedBy(before, text).forEachRun(add);
+    else
+        text.forEachRun(add);
 }
 
 void EntryWriter::literal(const CStyledString& text)

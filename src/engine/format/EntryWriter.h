@@ -7,12 +7,13 @@ namespace Engine {
 
 // Puts one citation or entry together from fields and a template's literal text, and keeps the punctuation
 // between them right: no doubled full stop, nothing left over from a field that is missing, and commas on
-// the proper side of closing quotation marks. What a field holds is never changed.
+// the proper side of closing quotation marks. Nothing is taken from what a field holds.
 class EntryWriter {
 public:
     explicit EntryWriter(Orvane::PunctuationLanguage language) : m_language(language) {}
 
-    // Its own styles are laid over `style`; italics within italics turn upright.
+    // Its own styles are laid over `style`; italics within italics turn upright, and quotation marks within
+    // quotation marks alternate.
     void field(const CStyledString& text, const TextStyle& style = {});
     void literal(const CStyledString& text);
     // For a group that is left out. Only brackets whose partners lie in other groups remain of it.

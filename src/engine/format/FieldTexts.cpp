@@ -44,6 +44,31 @@ bool isDigit(wchar_t character)
     return character >= L'0' && character <= L'9';
 }
 
+bool isGreek(wchar_t character)
+{
+    return character >= L'Α' && character <= L'ω';
+}
+
+// The words whose case carries meaning: "NASA", "McDonald", "p53", the "β" of "β-catenin" and, in italics, "E. coli".
+std::vector<TextOffsets> wordsToKeep(const CStyledString& title)
+{
+    const std::wstring_view text = title.text();
+    std::vector<TextOffsets> words;
+    if (std::ranges::none_of(text, IsLower))
+        return words;
+    const auto isItalic = [](const CStyleRunElement& run) { return (run.style.face & Face::Italic) != 0; };
+    const bool allItalic = std::ranges::all_of(title.runs(), isItalic);
+    const bool inGreek = std::ranges::count_if(text, isGreek) * 2 > std::ssize(text);
+    for (auto word = NextWordOffset(text, 0, true); word; word = NextWordOffset(text, word->end, true)) {
+        const std::wstring_view rest = text.substr(word->start + 1, word->end - word->start - 1);
+        if (std::ranges::any_of(rest, IsUpper) || std::ranges::any_of(rest, isDigit) ||
+            (!inGreek && isGreek(text[word->start])) ||
+            (!allItalic && title.styleAt(static_cast<int>(word->start)).face & Face::Italic))
+            words.push_back(*word);
+    }
+    return words;
+}
+
 } // namespace
 
 CStyledString YearOf(const Work& work, bool twoDigits)
@@ -68,7 +93,7 @@ CStyledString FieldTexts::of(const Work& work, int fieldId, const TemplateSettin
     case Field::Year: return YearOf(work);
     case Field::Title:
     case Field::ShortTitle: return titleField(work, field, settings.titleCapitalization);
-    case Field::SecondaryTitle: return journal(work);
+    case Field::SecondaryTitle: return secondaryTitle(work, settings.titleCapitalization);
     case Field::Pages: return pages(work);
     default: break;
     }
@@ -111,19 +136,24 @@ std::wstring FieldTexts::citedPages(std::wstring_view pages) const
 
 CStyledString FieldTexts::titleField(const Work& work, Field field, TitleCapitalization capitalization) const
 {
-    CStyledString text = tidied(work, field);
-    if (capitalization != TitleCapitalization::AsTyped) {
-        SetCase(text,
-                capitalization == TitleCapitalization::Headline ? TextCases::Headline : TextCases::Sentence,
-                m_context.changeCaseWords);
-    }
-    return text;
+    const CStyledString typed = tidied(work, field);
+    if (capitalization == TitleCapitalization::AsTyped)
+        return typed;
+    CStyledString changed = typed;
+    SetCase(changed, capitalization == TitleCapitalization::Headline ? TextCases::Headline : TextCases::Sentence,
+            m_context.changeCaseWords);
+    std::wstring text = changed.text();
+    for (const auto& [start, end] : wordsToKeep(typed))
+        text.replace(start, end - start, typed.text(), start, end - start);
+    return CStyledString::FromRuns(text, typed.runs());
 }
 
-CStyledString FieldTexts::journal(const Work& work) const
+CStyledString FieldTexts::secondaryTitle(const Work& work, TitleCapitalization capitalization) const
 {
     const JournalAbbRec& names = m_style.journalNames;
-    CStyledString name = tidied(work, Field::SecondaryTitle);
+    // A book's title is written as titles are; a journal's name is a proper name.
+    CStyledString name = titleField(work, Field::SecondaryTitle,
+                                    work.type() == RefType::BookSection ? capitalization : TitleCapitalization::AsTyped);
     if (name.empty() || (names.articlesOnly && work.type() != RefType::JournalArticle))
         return name;
     if (names.format != JournalFormat::AsTyped && m_context.journalName) {

@@ -30,7 +30,7 @@ public:
 
 private:
     CStyledString titleField(const Work& work, Field field, Orvane::TitleCapitalization capitalization) const;
-    CStyledString journal(const Work& work) const;
+    CStyledString secondaryTitle(const Work& work, Orvane::TitleCapitalization capitalization) const;
     CStyledString pages(const Work& work) const;
 
     const Orvane::BibStyleRec& m_style;

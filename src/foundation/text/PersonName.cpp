@@ -159,7 +159,7 @@ void appendInitials(std::wstring& out, std::wstring_view word, bool allInitials,
             hyphenated = hyphenated || word[i] != L'.';
         } else if ((starts || allInitials) && u_isalpha(word[i])) {
             if (!std::exchange(first, false))
-                out += hyphenated ? L"-" : spaces ? L" " : L"";
+                out += hyphenated && (periods || spaces) ? L"-" : spaces ? L" " : L"";
             out += static_cast<wchar_t>(u_toupper(word[i]));
             while (i + 1 < word.size() && isMark(word[i + 1]))
                 out += word[++i];

@@ -15,7 +15,7 @@ struct PersonName {
 
     static PersonName Parse(std::wstring_view line);
 
-    // "Jean-Paul B" is "J.-P. B.", "J.-P.B.", "J-P B" or "J-PB". Particles stay whole, and so do names in
+    // "Jean-Paul B" is "J.-P. B.", "J.-P.B.", "J-P B" or "JPB". Particles stay whole, and so do names in
     // scripts that have no initials.
     std::wstring initials(bool periods, bool spaces) const;
     // The form in which libraries keep names: "Surname, Given, Suffix", or "Organisation,".

@@ -227,7 +227,14 @@ TEST(Formatter, PrintsFields)
     };
     expectAll(&Document::bibliography, {
         {"Cell Growth in DNA of Mice", [](Case& c) { c.entry(L"Title"); c.request.context.changeCaseWords = {L"DNA"}; c.bib.titleCapitalization = TitleCapitalization::Headline; c.cite({SmithLi}); }},
-        {"Cell growth in dna of mice", [](Case& c) { c.entry(L"Title"); c.bib.titleCapitalization = TitleCapitalization::Sentence; c.cite({SmithLi}); }},
+        {"Cell growth in DNA of mice", [](Case& c) { c.entry(L"Title"); c.bib.titleCapitalization = TitleCapitalization::Sentence; c.cite({SmithLi}); }},
+        {"Salt in Paris", [](Case& c) { c.entry(L"Title"); c.request.context.changeCaseWords = {L"Paris"}; c.set(Adams, Field::Title, L"Salt In Paris"); c.bib.titleCapitalization = TitleCapitalization::Sentence; c.cite({Adams}); }},
+        {"McCoy's p53 and β-Actin in *E. coli* / Loud Title", [](Case& c) { c.entry(L"Title"); c.bib.titleCapitalization = TitleCapitalization::Headline;
+            c.set(Adams, Field::Title, CStyledString(L"McCoy's p53 and β-actin in ") + CStyledString(L"E. coli", {.face = Face::Italic})); c.set(Trio, Field::Title, L"LOUD TITLE"); c.cite({Adams, Trio}); }},
+        {"Essays on the Self / Acta medica", [](Case& c) { c.entry(L"Secondary Title"); c.bib.titleCapitalization = TitleCapitalization::Headline;
+            c.set(Chapter, Field::SecondaryTitle, L"Essays on the self"); c.set(Trio, Field::SecondaryTitle, L"Acta medica"); c.cite({Chapter, Trio}); }},
+        {"“‘Salt’ or ‘tin’” / “A 3\" nail”", [](Case& c) { c.entry(L"“Title”"); c.set(Adams, Field::Title, L"“Salt” or \"tin\""); c.set(Trio, Field::Title, L"A 3\" nail"); c.cite({Adams, Trio}); }},
+        {"‘“Lot’s wife” and miners’ salt’", [](Case& c) { c.entry(L"‘Title’"); c.set(Adams, Field::Title, L"‘Lot’s wife’ and miners’ salt"); c.cite({Adams}); }},
         {"123 / 10-19", [](Case& c) { c.entry(L"Pages"); c.style.pageNumberFormat = PageNumberFormat::FirstPageForJournals; c.cite({SmithLi, Chapter}); }},
         {"No. 1 / No. 1", [](Case& c) { journals(c, {JournalFormat::FullName}); }},
         {"No 3 / Essays", [](Case& c) { journals(c, {JournalFormat::Abbreviation2, true, true}); }},
