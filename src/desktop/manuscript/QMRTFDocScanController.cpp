@@ -22,6 +22,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 
 using Category = CScanPaperResults::Category;
 using Quillmark::CreateProgressCallback;
@@ -55,6 +56,7 @@ QMRTFDocScanController::QMRTFDocScanController()
     layout->addLayout(createOptions());
     layout->addLayout(createButtons());
     resize(680, 480);
+    move(screen()->availableGeometry().center() - rect().center());
 
     connect(m_table, &QAbstractItemView::doubleClicked, m_lookupButton, &QPushButton::click);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,

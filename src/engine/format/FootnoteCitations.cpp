@@ -50,6 +50,10 @@ void FootnoteCitations::format(const MultipleCitation& multiple, std::vector<For
     MultipleCitation shown = multiple;
     std::erase_if(shown, [](const CitedWork& cited) { return cited.citation->hidden; });
 
+    // A chapter or a file doesn't open with "Ibid."
+    if (std::exchange(m_section, first.section) != first.section)
+        m_previous.reset();
+
     CStyledString text;
     for (const CitedWork& cited : shown) {
         const bool beginsSentence =

@@ -39,6 +39,7 @@ private:
     std::unordered_map<std::wstring, int> m_worksByAuthors; // How many, by surnames.
     std::optional<CitedWork> m_previous;
     int m_previousNote = 0;
+    int m_section = 0;
     bool m_noteCitesSeveralWorks = false;
 };
 

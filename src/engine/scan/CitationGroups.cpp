@@ -15,7 +15,7 @@ namespace {
 
 CitationGroup groupAt(const Passage& passage, std::size_t begin, std::size_t end)
 {
-    CitationGroup group{.noteId = passage.noteId};
+    CitationGroup group{.noteId = passage.noteId, .beforeFullStop = passage.text[end] == L'.'};
     if (passage.noteId != 0) {
         const bool first = passage.opensNote && passage.text.find_first_not_of(L" \t") == begin;
         group.place = first ? Citation::Place::StartOfNote : Citation::Place::InNote;
@@ -42,6 +42,10 @@ CStyledString textOf(const CitationGroup& group, CStyledString formatted, const 
     }
     if (!unresolved.empty())
         formatted.AddStyledText(syntax.MakeDelimited(unresolved), {});
+    // A note's form ends in a full stop, and writers type one all the same.
+    if (const std::size_t last = formatted.text().find_last_not_of(L"”’");
+        group.beforeFullStop && last != std::wstring::npos && formatted.text()[last] == L'.')
+        formatted.Delete(static_cast<int>(last), 1);
     return formatted;
 }
 
@@ -50,7 +54,11 @@ class RequestBuilder {
 public:
     explicit RequestBuilder(const Orvane::BibStyleRec& style) : m_source(style) {}
 
-    void beginPaper() { m_notesBefore = m_lastNote; }
+    void beginPaper()
+    {
+        m_notesBefore = m_lastNote;
+        ++m_paper;
+    }
 
     // The index of the group's first citation; none when no member is resolved.
     std::optional<std::size_t> add(const CitationGroup& group)
@@ -63,6 +71,7 @@ public:
                 FormatterCitation(member.match.citation, indexOf(member.match.records.front()));
             citation.contiguous = first.has_value();
             citation.place = group.place;
+            citation.section = m_paper;
             if (group.noteId != 0)
                 m_lastNote = citation.noteId = m_notesBefore + group.noteId;
             first = first.value_or(m_request.citations.size());
@@ -93,6 +102,7 @@ private:
     FormatRequest m_request;
     std::vector<RecordId> m_origins;
     std::unordered_map<RecordId, int> m_indexes;
+    int m_paper = 0;
     int m_notesBefore = 0;
     int m_lastNote = 0;
 };
@@ -147,9 +157,7 @@ FormattedPaper FormatCitationGroups(std::span<const CitationGroups> papers, std:
     }
     FormatResult result = Format(style, request.take(startNumber));
 
-    ReferenceList& list =
-        result.referenceList.entries.empty() ? result.sectionLists[1] : result.referenceList;
-    FormattedPaper paper{.bibliography = std::move(list.entries)};
+    FormattedPaper paper{.bibliography = std::move(result.referenceList.entries)};
     const WT::UnformattedSpec syntax;
     auto first = firstCitations.begin();
     for (const CitationGroup& group : papers[index]) {

@@ -20,6 +20,7 @@ struct CitationGroup {
     std::vector<SourceRange> places;
     Citation::Place place = Citation::Place::Text;
     int noteId = 0;
+    bool beforeFullStop = false;
 };
 
 using CitationGroups = std::vector<CitationGroup>;

@@ -106,4 +106,18 @@ TEST_F(Scan, NumbersRunOnThroughABatchWhichABadFileDoesNotJoin)
     EXPECT_EQ(batch->FormatPaper(1, "/no/such/folder.rtf", nullptr), Status::ScanFileError);
 }
 
+TEST_F(Scan, APaperDoesNotOpenWithIbidAndANoteEndsInOneFullStop)
+{
+    const CPath paper = library.folder().write(
+        "notes.rtf", R"({\rtf1 A{\footnote \{Smith, 2001 #1@4\}} B{\footnote \{Smith, 2001 #1@5\}.}})");
+    const auto batch = GetManuscriptScanService()->CreateScannedPaper();
+    batch->SetStyleName("Chicago 17th Footnote");
+    for (int copy = 0; copy < 2; ++copy)
+        EXPECT_EQ(batch->ScanFile(paper.utf8(), nullptr), Status::Ok);
+    EXPECT_EQ(batch->FormatPaper(1, (library.folder() / "out.rtf").utf8(), nullptr), Status::Ok);
+    const std::string rtf = ContentsOf(library.folder() / "out.rtf");
+    EXPECT_THAT(rtf, HasSubstr(R"(A{\footnote {\uc1{Smith, )"));
+    EXPECT_THAT(rtf, HasSubstr("Ibid., 5}}.}"));
+}
+
 } // namespace
