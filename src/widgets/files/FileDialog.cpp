@@ -8,6 +8,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QListView>
 
 namespace {
 
@@ -126,6 +128,10 @@ private:
 
     void accept() override
     {
+        // Typing a path leaves the folders on its way selected, and Qt prefers them to what was typed.
+        const auto* name = findChild<QLineEdit*>("fileNameEdit");
+        if (auto* list = findChild<QListView*>("listView"); list && name && name->isModified())
+            list->selectionModel()->clearSelection();
         const QString first = selectedFiles().value(0);
         if (QFileInfo(first).isDir() && (m_panel.kind == Kind::OpenFileOrFolder || isPackage(first)))
             choose(QDir::cleanPath(first));
