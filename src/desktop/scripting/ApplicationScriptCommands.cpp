@@ -29,12 +29,15 @@ QJsonValue openLibrary(const ScriptCall& call)
 QJsonValue createLibrary(const ScriptCall& call)
 {
     CPath path = call.path(call.direct());
-    if (!HasPathExtension(path, {L"qmkp"}))
+    const bool asPackage = HasPathExtension(path, {L"qmkp"});
+    if (!asPackage)
         path = stringByEnsuringPathExtension(path.wide(), L"qmk");
-    else if (CDir::create(path, false))
-        path += path.stem() + L".qmk";
-    else
+    if (path.exists())
+        throw ScriptError("%1 already exists.", path.wide());
+    if (asPackage && !CDir::create(path, false))
         throw ScriptError("IDS_LIBRARY_CREATION_FAILED", path.wide());
+    if (asPackage)
+        path += path.stem() + L".qmk";
     return nameOf(QMDocumentController::shared().newDocument(path), path);
 }
 

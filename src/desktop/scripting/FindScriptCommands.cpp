@@ -37,6 +37,8 @@ QJsonValue search(const std::vector<ILibraryWindow*>& libraries, const std::stri
         const Status status = library->getDatabase()->Search(query, nullptr, nullptr, hits);
         if (status == Status::NotFound)
             throw ScriptError("The search names a field that does not exist.");
+        if (status == Status::Failed)
+            throw ScriptError("The text is not the XML of a query. To search for words, use find.");
         ThrowOnError(status);
         if (!constraint.empty())
             hits = hits->Intersection(*namedList(*library, constraint));

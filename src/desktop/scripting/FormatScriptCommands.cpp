@@ -66,6 +66,9 @@ QJsonValue QMFormatBibliographyCommand(const ScriptCall& call)
     if (call.has("style") &&
         !Providers::application().find<IStyleProvider>()->ValidateStyle(call.text("style")))
         throw ScriptError("There is no output style \"%1\".", call.text("style"));
+    // A search that found nothing doesn't empty the file or the clipboard.
+    if (records->GetCount() == 0)
+        return {};
     const RecordListOptions options{Common::UTF8ToWide(call.text("style"))};
     if (call.has("file")) {
         requireWritten(SaveRecordList(*records, OutputFormat::Rtf, call.path(call.text("file")), options));

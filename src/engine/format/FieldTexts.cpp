@@ -49,7 +49,8 @@ bool isGreek(wchar_t character)
     return character >= L'Α' && character <= L'ω';
 }
 
-// The words whose case carries meaning: "NASA", "McDonald", "p53", the "β" of "β-catenin" and, in italics, "E. coli".
+// The words whose case carries meaning: "NASA", "McDonald", "p53", the "β" of "β-catenin" and, in italics,
+// "E. coli".
 std::vector<TextOffsets> wordsToKeep(const CStyledString& title)
 {
     const std::wstring_view text = title.text();
@@ -140,7 +141,8 @@ CStyledString FieldTexts::titleField(const Work& work, Field field, TitleCapital
     if (capitalization == TitleCapitalization::AsTyped)
         return typed;
     CStyledString changed = typed;
-    SetCase(changed, capitalization == TitleCapitalization::Headline ? TextCases::Headline : TextCases::Sentence,
+    SetCase(changed,
+            capitalization == TitleCapitalization::Headline ? TextCases::Headline : TextCases::Sentence,
             m_context.changeCaseWords);
     std::wstring text = changed.text();
     for (const auto& [start, end] : wordsToKeep(typed))
@@ -152,8 +154,9 @@ CStyledString FieldTexts::secondaryTitle(const Work& work, TitleCapitalization c
 {
     const JournalAbbRec& names = m_style.journalNames;
     // A book's title is written as titles are; a journal's name is a proper name.
-    CStyledString name = titleField(work, Field::SecondaryTitle,
-                                    work.type() == RefType::BookSection ? capitalization : TitleCapitalization::AsTyped);
+    CStyledString name =
+        titleField(work, Field::SecondaryTitle,
+                   work.type() == RefType::BookSection ? capitalization : TitleCapitalization::AsTyped);
     if (name.empty() || (names.articlesOnly && work.type() != RefType::JournalArticle))
         return name;
     if (names.format != JournalFormat::AsTyped && m_context.journalName) {

@@ -120,6 +120,7 @@ TEST_F(Scripts, ExportAndImportKeepEveryCharacter)
 TEST_F(Scripts, ABibliographyIsWrittenInTheStyleAskedFor)
 {
     script({"bibliography", "-", "--style", "APA 6th", "--file", "refs.rtf"}, ids.join('\n').toUtf8());
+    script({"bibliography", "-", "--file", "refs.rtf"}, ""); // Of no records, which writes nothing.
     EXPECT_THAT(ContentsOf(folder / "refs.rtf"), HasSubstr("Smith, J. (2001). Cell growth."));
     EXPECT_EQ(script({"temporary-citations", ids[0]}), "{Smith, 2001 #1}");
 }
@@ -156,7 +157,8 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
         {{"bibliography", ids[0], "--style", "None", "--file", "refs.rtf"}, 1, "no output style"},
         {{"bibliography", ids[0], "--file", "no/such/folder.rtf"}, 1, "folder.rtf"},
         {{"open", "Missing.qmk"}, 1, "Missing.qmk"},
-        {{"new", "Thesis.qmk"}, 1, "Thesis.qmk"},
+        {{"new", "Thesis.qmk"}, 1, "Thesis.qmk already exists"},
+        {{"query", "Smith"}, 1, "not the XML of a query"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = attempt(c.arguments);
