@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QWindow>
 
 using Platform::SpellChecker;
 
@@ -80,8 +81,24 @@ void SpellingPanel::showFor(QTextEdit& edit)
     m_edit = &edit;
     m_place = edit.textCursor();
     showWord(m_place.selectedText());
+    stayAbove(*edit.window());
     show();
     raise();
+    activateWindow(); // Else a key meant for the panel would replace the selected word.
+}
+
+// Not by making it the parent: the panel outlives the windows that it serves.
+void SpellingPanel::stayAbove(const QWidget& window)
+{
+    createWinId();
+    if (windowHandle()->transientParent() == window.windowHandle())
+        return;
+    if (isVisible()) { // The window manager is told only when a window appears.
+        const QPoint place = pos();
+        hide();
+        move(place);
+    }
+    windowHandle()->setTransientParent(window.windowHandle());
 }
 
 void SpellingPanel::showWord(const QString& word)

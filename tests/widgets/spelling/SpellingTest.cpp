@@ -2,6 +2,7 @@
 #include "widgets/spelling/SpellingPanel.h"
 
 #include <QSignalSpy>
+#include <QWindow>
 
 using Platform::SpellChecker;
 
@@ -42,6 +43,22 @@ TEST(Spelling, PanelChangesTheWordInItsOwnStyleAndAsksForTheNext)
     QTest::keyClick(&panel, Qt::Key_Return);
     EXPECT_EQ(edit.toMarkdown().trimmed().toStdString(), "we *receive* it");
     EXPECT_EQ(next.count(), 1);
+    panel.close();
+}
+
+TEST(Spelling, PanelStaysAboveEachWindowThatItServesAndTakesTheKeyboard)
+{
+    SpellingPanel& panel = SpellingPanel::shared();
+    const QSignalSpy finished(&panel, &QDialog::finished);
+    for (const char* word : {"recieve", "beleive"}) {
+        QTextEdit edit(word);
+        edit.show();
+        edit.selectAll();
+        panel.showFor(edit);
+        EXPECT_EQ(panel.windowHandle()->transientParent(), edit.windowHandle());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&panel));
+    }
+    EXPECT_EQ(finished.count(), 0);
     panel.close();
 }
 
