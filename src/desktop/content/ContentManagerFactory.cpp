@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr Command kOutputStyles{"edit.outputStyles", "&Output Styles", "", "", Command::Kind::Submenu};
+constexpr Command kOutputStyles{"edit.outputStyles", "Output &Styles", "", "", Command::Kind::Submenu};
 constexpr Command kImportFilters{"edit.importFilters", "&Import Filters", "", "", Command::Kind::Submenu};
 constexpr Command kConnectionFiles{"edit.connectionFiles", "Co&nnection Files", "", "",
                                    Command::Kind::Submenu};

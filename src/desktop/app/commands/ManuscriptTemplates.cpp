@@ -16,7 +16,7 @@ using namespace Platform;
 
 namespace {
 
-constexpr Command kManuscriptTemplate{"tools.manuscriptTemplate", "&Manuscript Template...", "",
+constexpr Command kManuscriptTemplate{"tools.manuscriptTemplate", "Manuscript &Template...", "",
                                       "document-new-from-template"};
 
 // How long a word processor that we have started gets to begin listening.

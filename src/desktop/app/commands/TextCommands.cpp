@@ -13,7 +13,7 @@ using Orvane::TextCases;
 
 namespace {
 
-constexpr Command kRemoveFormatting{"edit.removeFormatting", "Remove &Formatting", "", "edit-clear-all"};
+constexpr Command kRemoveFormatting{"edit.removeFormatting", "Re&move Formatting", "", "edit-clear-all"};
 
 // In the order in which one shortcut goes round them.
 constexpr struct {
