@@ -1,7 +1,11 @@
 #include "addin/document/CitationFieldData.h"
 #include "addin/document/Fields.h"
 #include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
+#include "addin/document/figures/Figures.h"
+#include "foundation/text/Utf8.h"
 #include "support/addin/AddinTest.h"
+
+#include <QImage>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -153,6 +157,26 @@ TEST_F(FormatTest, CategoriesGetHeadingsAndSurviveReopening)
     run("QMFormatBibliography");
     EXPECT_THAT(text(), HasSubstr(L"Birds\rSmith"));
     EXPECT_EQ(RangeOf(document, L"Birds")->Style()->NameLocal(), L"Quillmark Category Heading");
+}
+
+TEST_F(FormatTest, FiguresAreLaidOutWhileTheCitationsAreFormatted)
+{
+    const CPath image = library.folder() / "finch.png";
+    QImage(4, 4, QImage::Format_Mono).save(image.qstring());
+    WT::Figure figure{.Image = image.wide(), .Caption = L"A finch"};
+    figure.Description = Common::UTF8ToWide(WT::StoreXML(figure));
+    write(L" shows {Smith, 2000 #1}");
+    DoInsertFigures(*model(), {&figure, 1}, {});
+    formatWith(L"Numbered");
+    document = word.saveAndReopen(document, library.folder() / "paper.docx");
+    run("QMFormatBibliography");
+    EXPECT_THAT(text(), testing::AllOf(StartsWith(L"(Figure 1) shows [1]\r"), HasSubstr(L"A finch")));
+    EXPECT_EQ(document->Content()->InlineShapes()->Count(), 1);
+
+    document->Fields()->First()->Delete();
+    run("QMFormatBibliography");
+    EXPECT_EQ(document->Content()->InlineShapes()->Count(), 0);
+    EXPECT_THAT(text(), HasSubstr(L"Zebra finch song"));
 }
 
 TEST_F(FormatTest, AFailedOrEmptyFormatLeavesNothingPending)

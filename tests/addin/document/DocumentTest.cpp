@@ -51,6 +51,12 @@ TEST_F(DocumentTest, TemporaryCitationsLieInOneParagraphOutsideFields)
     while (const Word::RangePtr match = search.Find())
         found.push_back(match->Text());
     EXPECT_THAT(found, ElementsAre(L"{one}", L"{open {four}"));
+
+    write(L"{one} [two]");
+    WT::UnformattedSpec brackets;
+    brackets.m_strOpen = L"[";
+    brackets.m_strClose = L"]";
+    EXPECT_EQ(WTUnformatted(brackets, document->Content()).Find()->Text(), L"[two]");
 }
 
 TEST_F(DocumentTest, ANewReferenceListTakesTheBestPlace)

@@ -48,8 +48,8 @@ bool WTAddinState::eventFilter(QObject* watched, QEvent* event)
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonRelease:
     case QEvent::Drop:
-    case QEvent::WindowActivate:
-        // A window gets each of them first, so that is enough.
+    case QEvent::FocusIn:
+        // A window gets them before its widgets do, except for those of an input method.
         if (watched->isWindowType() || event->type() == QEvent::InputMethod)
             ResumeBackgroundTasks();
         break;
