@@ -1,12 +1,16 @@
 #include "desktop/library/LibraryWindowTest.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/features/IStyleProvider.h"
+#include "desktop/shell/library/StatusProgress.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "desktop/shell/sorting/QMSortOptionsDialogController.h"
 #include "foundation/prefs/Preferences.h"
 #include "gateway/RecordExchange.h"
+
+#include <QProgressBar>
+#include <QStatusBar>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -202,6 +206,21 @@ TEST_F(List, EachLibraryShowsItsShareOfAPostedList)
     EXPECT_THAT(shown(), ElementsAre("Young", "Adams"));
     EXPECT_TRUE(other.showingAllReferences());
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
+}
+
+TEST_F(List, TheStatusLineShowsProgressOnlyWhileThereIsWork)
+{
+    using enum StatusProgress::Step;
+    const auto* bar = window().statusBar()->findChild<QProgressBar*>();
+    EXPECT_FALSE(bar->isVisible());
+    library->messages().Send(StatusProgress{.value = 2, .maximum = 10, .text = L"Sending..."});
+    library->messages().Send(StatusProgress{.step = Increment});
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_EQ(bar->value(), 3);
+    library->messages().Send(StatusProgress{.value = 5, .maximum = 5});
+    EXPECT_EQ(bar->maximum(), 0);
+    library->messages().Send(StatusProgress{.step = End});
+    EXPECT_FALSE(bar->isVisible());
 }
 
 } // namespace

@@ -1,10 +1,14 @@
 #include "desktop/library/window/StatusLine.h"
 
 #include "desktop/library/window/QMLibraryWindow.h"
+#include "desktop/library/window/QMStatusView.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/StatusProgress.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+
+#include <QStatusBar>
 
 StatusLine::StatusLine(ILibraryWindow& library, QMLibraryWindow& window)
     : CGeneralController(library), m_library(library), m_window(window)
@@ -17,6 +21,11 @@ StatusLine::StatusLine(ILibraryWindow& library, QMLibraryWindow& window)
     messages().Listen<GroupStatusChanged>(this, schedule);
     messages().Listen<ActiveGroupChanged>(this, schedule);
     schedule();
+
+    auto* statusView = new QMStatusView(&window);
+    window.statusBar()->addPermanentWidget(statusView);
+    messages().Listen<StatusProgress>(
+        statusView, [statusView](StatusProgress& progress) { statusView->follow(progress); });
 }
 
 void StatusLine::update()

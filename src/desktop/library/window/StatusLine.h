@@ -6,7 +6,7 @@
 
 class QMLibraryWindow;
 
-// Keeps the counts in a library window's status line true.
+// Keeps the counts in a library window's status line true, and shows `StatusProgress` there.
 class StatusLine : public Controller::CGeneralController {
 public:
     StatusLine(ILibraryWindow& library, QMLibraryWindow& window);
