@@ -42,7 +42,12 @@ auto start(Job job)
 {
     auto task = std::make_shared<std::packaged_task<decltype(job())()>>(std::move(job));
     auto result = task->get_future();
-    QThreadPool::globalInstance()->start([task] { (*task)(); });
+    QThreadPool::globalInstance()->start([task] {
+        // It mostly waits, and so mustn't count against the machine's cores.
+        QThreadPool::globalInstance()->releaseThread();
+        (*task)();
+        QThreadPool::globalInstance()->reserveThread();
+    });
     return result;
 }
 

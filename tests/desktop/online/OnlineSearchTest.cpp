@@ -209,6 +209,7 @@ TEST_F(OnlineSearch, TheIntegratedModeAsksBeforeDiscardingAndThenFillsTheLibrary
     EXPECT_TRUE(groups().change_mode(DisplayMode::Integrated));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Discard"), HasSubstr(L"Discard")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !temporary.exists() && AppWindow::openWindows().size() == 1; }));
+    EXPECT_EQ(groups().currentGroup().name, pubMed);
 
     for (const int expected : {3, 6}) {
         start(pubMed, L"x", {{"1", "3"}});

@@ -123,27 +123,47 @@ TEST_F(Remote, MarcIsReadInEveryWrappingAndSingly)
     EXPECT_THAT(catalogue.log(), HasSubstr("7+1"));
 }
 
+// Stands between us and the catalogue, whose own records have no accents and which never hangs up.
+struct Relay : QTcpServer {
+    explicit Relay(const TestCatalogue& catalogue)
+    {
+        listen(QHostAddress::LocalHost);
+        connect(this, &QTcpServer::newConnection, [this, port = std::stoi(catalogue.port())] {
+            QTcpSocket *near = client = nextPendingConnection(), *far = new QTcpSocket(near);
+            far->connectToHost(QHostAddress::LocalHost, port);
+            connect(near, &QIODevice::readyRead, [=] { far->write(near->readAll()); });
+            connect(far, &QIODevice::readyRead, [=, this] { near->write(far->readAll().replace("Collins", surname)); });
+        });
+    }
+
+    QByteArray surname = "Collins"; // As many bytes.
+    QTcpSocket* client = nullptr;
+};
+
 TEST_F(Remote, AccentsSurviveInEitherOfMarcsCharacterSets)
 {
-    // The catalogue's own records have none, so a relay puts them in.
     TestCatalogue catalogue;
-    QByteArray surname;
-    QTcpServer relay;
-    relay.listen(QHostAddress::LocalHost);
-    QObject::connect(&relay, &QTcpServer::newConnection, [&] {
-        QTcpSocket *client = relay.nextPendingConnection(), *server = new QTcpSocket(client);
-        server->connectToHost(QHostAddress::LocalHost, std::stoi(catalogue.port()));
-        QObject::connect(client, &QIODevice::readyRead, [=] { server->write(client->readAll()); });
-        QObject::connect(server, &QIODevice::readyRead,
-                         [=, &surname] { client->write(server->readAll().replace("Collins", surname)); });
-    });
+    Relay relay(catalogue);
     for (const char* encoded : {"M\xE8uller", "Müller"}) {
-        surname = encoded;
+        relay.surname = encoded;
         open(catalogue.connection({{Parameter::Port, std::to_string(relay.serverPort())}}));
         ASSERT_EQ(search({row(L"Title", L"1")}), Status::Ok);
         ASSERT_EQ(retrieve(0, 1), Status::Ok);
         EXPECT_THAT(text(0, Field::Author), HasSubstr("Müller"));
     }
+}
+
+TEST_F(Remote, ACatalogueThatHangsUpOnAnIdleUserIsCalledAgain)
+{
+    TestCatalogue catalogue;
+    Relay relay(catalogue);
+    open(catalogue.connection({{Parameter::Port, std::to_string(relay.serverPort())}}));
+    for (const wchar_t* count : {L"1", L"2"}) {
+        ASSERT_EQ(search({row(L"Title", count)}), Status::Ok) << remote->GetErrorText();
+        relay.client->close();
+    }
+    ASSERT_EQ(retrieve(0, 2), Status::Ok) << remote->GetErrorText();
+    EXPECT_EQ(records.size(), 2);
 }
 
 TEST_F(Remote, TheCitationIndexIsSearchedOnceItHasAnAddress)

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 
 using StatusType = COnlineSearchMgr::StatusType;
@@ -26,6 +27,7 @@ ConnectionStatusController::ConnectionStatusController(const COnlineSearchMgr& m
     setCloseTitle("Close Status");
     QMHelpContext::setSecretIdentity(this, "Remote Status");
     resize(kSize);
+    move(screen()->availableGeometry().center() - rect().center());
     m_statusType->setAccessibleName(qLocalString("Show"));
     m_statusType->addItem(qLocalString("Record Data"), static_cast<int>(StatusType::Records));
     m_statusType->addItem(qLocalString("Connection Status"), static_cast<int>(StatusType::Connection));
