@@ -132,7 +132,8 @@ struct Relay : QTcpServer {
             QTcpSocket *near = client = nextPendingConnection(), *far = new QTcpSocket(near);
             far->connectToHost(QHostAddress::LocalHost, port);
             connect(near, &QIODevice::readyRead, [=] { far->write(near->readAll()); });
-            connect(far, &QIODevice::readyRead, [=, this] { near->write(far->readAll().replace("Collins", surname)); });
+            connect(far, &QIODevice::readyRead,
+                    [=, this] { near->write(far->readAll().replace("Collins", surname)); });
         });
     }
 

@@ -108,7 +108,8 @@ void COnlineSearchGroupController::onModeChanged(const DisplayModeChanged& chang
     // Once the window has let go of the temporary library's records.
     QTimer::singleShot(0, this, [this, before = m_groups.currentGroup()] {
         // A connection has another group in each library.
-        if (before.kind == GroupKind::OnlineSearch && m_groups.currentGroup().kind == GroupKind::AllReferences)
+        if (before.kind == GroupKind::OnlineSearch &&
+            m_groups.currentGroup().kind == GroupKind::AllReferences)
             m_groups.selectGroup(m_set->GetSubPartFromName(before.name));
         if (m_groups.get_mode() == DisplayMode::Integrated)
             m_set->_delete_temp_database();

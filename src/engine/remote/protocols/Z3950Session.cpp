@@ -46,8 +46,7 @@ std::string_view withoutHoldings(std::string_view record)
 
 Z3950Session::~Z3950Session()
 {
-    ZOOM_resultset_destroy(m_results);
-    ZOOM_connection_destroy(m_connection);
+    disconnect();
 }
 
 std::string Z3950Session::write(const RemoteQuery& query) const
@@ -62,19 +61,23 @@ std::string Z3950Session::write(const RemoteQuery& query) const
 
 Session::Hits Z3950Session::search(const std::string& query)
 {
-    if (!m_connection)
-        connect();
-    ZOOM_resultset_destroy(std::exchange(m_results, nullptr));
-    m_results = ZOOM_connection_search_pqf(m_connection, query.c_str());
-    run();
+    m_query = query;
+    if (!m_connection || !isAnswered([this] { sendSearch(); }))
+        startAfresh();
     const int found = static_cast<int>(std::min<std::size_t>(ZOOM_resultset_size(m_results), INT_MAX));
     return {found, found};
 }
 
 Session::Records Z3950Session::present(int first, int count)
 {
-    ZOOM_resultset_records(m_results, nullptr, first, count);
-    run();
+    const auto sendRequest = [&] {
+        ZOOM_resultset_records(m_results, nullptr, first, count);
+        run();
+    };
+    if (!isAnswered(sendRequest)) {
+        startAfresh();
+        sendRequest();
+    }
     Records records;
     for (int hit = first; hit < first + count; ++hit) {
         const ZOOM_record record = ZOOM_resultset_record_immediate(m_results, hit);
@@ -89,6 +92,38 @@ Session::Records Z3950Session::present(int first, int count)
     }
     ZOOM_resultset_cache_reset(m_results);
     return records;
+}
+
+bool Z3950Session::isAnswered(const std::function<void()>& request)
+{
+    try {
+        request();
+        return true;
+    } catch (const RemoteError& error) {
+        if (error.status() != Status::RemoteUnableToConnect)
+            throw;
+        return false;
+    }
+}
+
+void Z3950Session::startAfresh()
+{
+    disconnect();
+    connect();
+    sendSearch();
+}
+
+void Z3950Session::sendSearch()
+{
+    ZOOM_resultset_destroy(m_results);
+    m_results = ZOOM_connection_search_pqf(m_connection, m_query.c_str());
+    run();
+}
+
+void Z3950Session::disconnect()
+{
+    ZOOM_resultset_destroy(std::exchange(m_results, nullptr));
+    ZOOM_connection_destroy(std::exchange(m_connection, nullptr));
 }
 
 void Z3950Session::connect()

@@ -18,11 +18,18 @@ public:
 
 private:
     Records present(int first, int count) override;
+    // False when the server has hung up, as many do after some idle minutes.
+    static bool isAnswered(const std::function<void()>& request);
+    // Connects and sends the search.
+    void startAfresh();
+    void sendSearch();
+    void disconnect();
     void connect();
     // Until YAZ has done what it was asked to.
     void run();
     void throwIfFailed() const;
 
+    std::string m_query;
     ZOOM_connection_p* m_connection = nullptr;
     ZOOM_resultset_p* m_results = nullptr;
 };
