@@ -25,6 +25,7 @@ private:
 enum class UndoName {
     FormatBibliography = 22992,
     InsertCitation = 22993,
+    EditCitations = 22994,
     InsertSelectedCitations = 22995,
     InsertNote = 22996,
     ConvertToPlainText = 22997,

@@ -1,0 +1,95 @@
+#include "addin/dialogs/CModalDialog.h"
+
+#include "addin/prefs/QMPrefs.h"
+#include "citation/IServer.h"
+#include "platform/settings/PreferenceDomain.h"
+
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace {
+
+// Marks a help topic as that of a dialog.
+constexpr int kDialogTopic = 0x20000;
+
+QWidget* frontWindow()
+{
+    QWidget* const modal = QApplication::activeModalWidget();
+    return modal ? modal : QApplication::activeWindow();
+}
+
+} // namespace
+
+CModalDialog::CModalDialog(std::string_view title, int helpId)
+    : QDialog(frontWindow()), m_helpId(helpId), m_content(new QVBoxLayout),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Cancel | QDialogButtonBox::Ok, this))
+{
+    setWindowTitle(qLocalString(title, theApp.GetAppName()));
+    (new QVBoxLayout(this))->addLayout(m_content, 1);
+
+    connect(m_buttons, &QDialogButtonBox::accepted, this, &CModalDialog::accept);
+    connect(m_buttons, &QDialogButtonBox::rejected, this, &CModalDialog::reject);
+    connect(m_buttons, &QDialogButtonBox::helpRequested, this, &CModalDialog::OnHelp);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &CModalDialog::OnHelp);
+}
+
+DialogResult CModalDialog::DoModal()
+{
+    // Adopted anew, the buttons come last for the Tab key.
+    m_buttons->setParent(nullptr);
+    layout()->addWidget(m_buttons);
+    okButton()->setDefault(true);
+    LoadDialogData();
+    if (!m_result)
+        exec();
+    return m_result.value_or(DialogResult::Cancel);
+}
+
+void CModalDialog::accept()
+{
+    RunGuarded([this] {
+        if (SaveDialogData())
+            EndDialog(DialogResult::Ok);
+    });
+}
+
+void CModalDialog::EndDialog(DialogResult result)
+{
+    m_result = result;
+    done(result == DialogResult::Cancel ? Rejected : Accepted);
+}
+
+QPushButton* CModalDialog::okButton() const
+{
+    return m_buttons->button(QDialogButtonBox::Ok);
+}
+
+QPushButton* CModalDialog::makeButton(std::string_view title, std::function<void()> action)
+{
+    auto* const button = new QPushButton(qLocalString(title));
+    button->setAutoDefault(false);
+    connect(button, &QPushButton::clicked, this, guarded(std::move(action)));
+    return button;
+}
+
+void CModalDialog::autosaveFrame(const std::string& name, QSize firstSize)
+{
+    if (!restoreGeometry(QMPrefs::AddinDomain().bytes(name)))
+        resize(firstSize);
+    connect(this, &QDialog::finished, this, [=, this] { QMPrefs::AddinDomain().setValue(name, saveGeometry()); });
+}
+
+void CModalDialog::autosaveColumns(const std::string& name, QHeaderView* header)
+{
+    header->restoreState(QMPrefs::AddinDomain().bytes(name));
+    connect(this, &QDialog::finished, this, [=] { QMPrefs::AddinDomain().setValue(name, header->saveState()); });
+}
+
+void CModalDialog::OnHelp()
+{
+    RunGuarded([this] { WT::IServer::CreateInstance()->Help(GetHelpID() | kDialogTopic); });
+}

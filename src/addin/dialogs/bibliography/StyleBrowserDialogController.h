@@ -1,0 +1,22 @@
+#pragma once
+
+#include "addin/dialogs/CModalDialog.h"
+
+class QLabel;
+class QTreeWidget;
+
+// Offers all output styles of the server. The one that is chosen joins its favourites.
+class StyleBrowserDialogController : public CModalDialog {
+public:
+    StyleBrowserDialogController();
+
+    // Never empty after Ok.
+    std::wstring selectedStyle() const;
+
+private:
+    void LoadDialogData() override;
+    bool SaveDialogData() override;
+
+    QTreeWidget* m_styles;
+    QLabel* m_status;
+};

@@ -1,0 +1,107 @@
+#include "addin/dialogs/categories/CConfigureBibliographyCategoriesDlg.h"
+
+#include "addin/dialogs/categories/QMCategoriesTableViewController.h"
+#include "addin/dialogs/records/RecordListPane.h"
+#include "addin/dialogs/records/RecordPreview.h"
+#include "addin/document/WordApp.h"
+#include "widgets/Icons.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTableView>
+
+namespace {
+
+constexpr int kHelpId = 5266;
+constexpr QSize kFirstSize(1080, 600);
+constexpr int kCategoriesWidth = 260;
+
+} // namespace
+
+CConfigureBibliographyCategoriesDlg::CConfigureBibliographyCategoriesDlg(CEmbeddedLibraryDatabase& database)
+    : CModalDialog("%@ Configure Categories", kHelpId), m_categories(new QMCategoriesTableViewController(database)),
+      m_deleteButton(makeButton("&Delete", [this] { m_categories->OnDeleteCategory(); })), m_preview(new RecordPreview),
+      m_records(new RecordListPane(qLocalString("Category"), m_preview))
+{
+    m_records->table()->setDragDropMode(QAbstractItemView::DragOnly);
+    auto* const splitter = new QSplitter;
+    splitter->setChildrenCollapsible(false);
+    splitter->addWidget(makeCategoriesPane());
+    splitter->addWidget(m_records);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({kCategoriesWidth, kFirstSize.width() - kCategoriesWidth});
+    content()->addWidget(new QLabel(qLocalString("Drag references onto the category under which the bibliography is to list them.")));
+    content()->addWidget(splitter, 1);
+    autosaveFrame("ConfigureCategoriesWindowFrame", kFirstSize);
+    autosaveColumns("ConfigureCategoriesColumns", m_records->table()->horizontalHeader());
+
+    using List = QMCategoriesTableViewController;
+    connect(m_categories, &List::selectedGroupChanged, this, guarded([this] { showSelectedGroup(); }));
+    connect(m_categories, &List::referencesMoved, this,
+            guarded([this] { RefreshRecordList(m_records->table()->currentIndex().row()); }));
+    connect(m_categories, &List::editStylesRequested, this, guarded([] { gWordApp->ShowDialog(Word::Dialog::FormatStyle); }));
+    connect(m_records, &RecordListPane::selectionChanged, this, guarded([this] { updatePreview(); }));
+    connect(m_records, &RecordListPane::searchRequested, this,
+            [this](const std::wstring& query) { RunGuarded([&] { OnSearch(query); }); });
+}
+
+QWidget* CConfigureBibliographyCategoriesDlg::makeCategoriesPane()
+{
+    QPushButton* const add = makeButton("&Add Category", [this] { m_categories->OnAddCategory(); });
+    add->setIcon(LoadIcon("list-add"));
+    m_deleteButton->setIcon(LoadIcon("list-remove"));
+
+    auto* const pane = new QWidget;
+    auto* const layout = new QVBoxLayout(pane);
+    layout->setContentsMargins({});
+    layout->addWidget(m_categories);
+    auto* const row = new QHBoxLayout;
+    layout->addLayout(row);
+    row->addWidget(add);
+    row->addWidget(m_deleteButton);
+    return pane;
+}
+
+void CConfigureBibliographyCategoriesDlg::LoadDialogData()
+{
+    showSelectedGroup();
+    m_categories->setFocus();
+}
+
+bool CConfigureBibliographyCategoriesDlg::SaveDialogData()
+{
+    m_categories->endEditing();
+    return true;
+}
+
+void CConfigureBibliographyCategoriesDlg::showSelectedGroup()
+{
+    m_deleteButton->setEnabled(m_categories->isCategorySelected());
+    m_records->searchField()->clear();
+    m_query.clear();
+    RefreshRecordList(0);
+}
+
+void CConfigureBibliographyCategoriesDlg::RefreshRecordList(int row)
+{
+    const CBasePtr<CEmbeddedLibraryRecordSet> group = m_categories->GetSelectedRecordSet();
+    m_records->searchField()->setEnabled(static_cast<bool>(group));
+    m_records->DisplayRecordSet(group && !m_query.empty() ? group->Search(m_query) : group, m_query, row);
+}
+
+void CConfigureBibliographyCategoriesDlg::OnSearch(const std::wstring& query)
+{
+    m_query = query;
+    RefreshRecordList(0);
+    if (!query.empty() && m_records->selectedCount() > 0)
+        m_records->table()->setFocus();
+}
+
+void CConfigureBibliographyCategoriesDlg::updatePreview()
+{
+    const std::optional<WT::RecordID> id = m_records->selectedRecord();
+    m_preview->display(id ? m_records->recordSet()->GetPreview(*id) : std::vector<CStyledString>());
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "citation/Citation.h"
+
+#include <QTabWidget>
+
+class QComboBox;
+class QFormLayout;
+class QLineEdit;
+class RecordPreview;
+
+// The parts of one citation that the user can change, and on a second tab its record.
+class CitationEditor : public QTabWidget {
+    Q_OBJECT
+
+public:
+    CitationEditor();
+
+    // Null for none.
+    void display(const WT::Citation* citation);
+
+signals:
+    void edited(const WT::Citation& citation);
+
+private:
+    void addTextRow(const QString& label, std::wstring WT::Citation::* text);
+    void updatePreview();
+
+    WT::Citation m_citation;
+    QFormLayout* m_form;
+    QComboBox* m_format;
+    std::vector<std::pair<QLineEdit*, std::wstring WT::Citation::*>> m_textFields;
+    QLineEdit* m_note;
+    RecordPreview* m_preview;
+};

@@ -1,0 +1,112 @@
+#include "addin/dialogs/citations/CitationOutline.h"
+
+#include "addin/dialogs/citations/EditedCitations.h"
+#include "citation/UnformattedSpec.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/Collator.h"
+#include "foundation/text/QtText.h"
+
+#include <QHeaderView>
+
+#include <numeric>
+
+namespace {
+
+enum Column { kCitation, kCount, kLibrary };
+
+constexpr int kEntryRole = Qt::UserRole;
+constexpr int kCitationWidth = 440, kCountWidth = 70;
+
+} // namespace
+
+CitationOutline::CitationOutline(const EditedCitations& citations) : m_citations(citations)
+{
+    setHeaderLabels({qLocalString("Citation"), qLocalString("Count"), qLocalString("Library")});
+    setUniformRowHeights(true);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setAllColumnsShowFocus(true);
+    header()->resizeSection(kCitation, kCitationWidth);
+    header()->resizeSection(kCount, kCountWidth);
+    header()->setSectionsMovable(false);
+    header()->setSectionsClickable(true);
+    header()->setSortIndicatorShown(true);
+    header()->setSortIndicator(kCitation, Qt::AscendingOrder);
+    connect(header(), &QHeaderView::sortIndicatorChanged, this, [this] { RefreshList(GetSelectedCitationID()); });
+}
+
+bool CitationOutline::isOutlined() const
+{
+    return header()->sortIndicatorSection() == kCitation;
+}
+
+bool CitationOutline::isSortedAscending() const
+{
+    return header()->sortIndicatorOrder() == Qt::AscendingOrder;
+}
+
+std::vector<int> CitationOutline::sortedEntries() const
+{
+    std::vector<int> order(m_citations.size());
+    std::iota(order.begin(), order.end(), 0);
+    if (const int column = header()->sortIndicatorSection(); column == kCount) {
+        std::ranges::stable_sort(order, {}, [this](int entry) { return m_citations[entry].citedCount; });
+    } else if (column == kLibrary) {
+        std::ranges::stable_sort(order, [this](int a, int b) {
+            return Collator::Default().compare(m_citations[a].library, m_citations[b].library) < 0;
+        });
+    }
+    if (!isSortedAscending())
+        std::ranges::reverse(order);
+    return order;
+}
+
+void CitationOutline::RefreshList(int selected)
+{
+    {
+        const QSignalBlocker quiet(this);
+        clear();
+        m_items.assign(m_citations.size(), nullptr);
+        const WT::UnformattedSpec syntax;
+        QTreeWidgetItem* parent = invisibleRootItem();
+        for (const int entry : sortedEntries()) {
+            const bool opensGroup = isSortedAscending() ? m_citations.IsFirstInGroup(entry) : m_citations.IsLastInGroup(entry);
+            if (isOutlined() && opensGroup)
+                parent = addHeading(entry);
+            const EditedCitation& edited = m_citations[entry];
+            m_items[entry] = new QTreeWidgetItem(parent, {ToQString(syntax.MakeUnformatted(edited.citation)),
+                                                          QString::number(edited.citedCount), ToQString(edited.library)});
+            m_items[entry]->setData(kCitation, kEntryRole, entry);
+        }
+        expandAll();
+        if (selected != kNone && !m_items.empty())
+            setCurrentItem(m_items[std::min(selected, m_citations.size() - 1)]);
+    }
+    emit itemSelectionChanged();
+}
+
+QTreeWidgetItem* CitationOutline::addHeading(int entry)
+{
+    while (!m_citations.IsFirstInGroup(entry))
+        --entry;
+    const std::wstring& formatted = m_citations[entry].citation.DisplayText.text();
+    auto* const heading = new QTreeWidgetItem(this, {formatted.empty() ? qLocalString("(No formatted text)") : ToQString(formatted)});
+    QFont bold = font();
+    bold.setBold(true);
+    heading->setFont(kCitation, bold);
+    heading->setBackground(kCitation, palette().alternateBase());
+    heading->setFlags(Qt::ItemIsEnabled);
+    heading->setFirstColumnSpanned(true);
+    return heading;
+}
+
+void CitationOutline::refreshDisplayText(int entry)
+{
+    m_items.at(entry)->setText(kCitation, ToQString(WT::MakeUnformatted(m_citations[entry].citation)));
+}
+
+int CitationOutline::GetCitationID(const QTreeWidgetItem* item) const
+{
+    const QVariant entry = item ? item->data(kCitation, kEntryRole) : QVariant();
+    return entry.isValid() ? entry.toInt() : kNone;
+}

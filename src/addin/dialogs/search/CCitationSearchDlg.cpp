@@ -1,0 +1,90 @@
+#include "addin/dialogs/search/CCitationSearchDlg.h"
+
+#include "addin/dialogs/records/RecordPreview.h"
+#include "addin/document/ICitation.h"
+
+#include <QDialogButtonBox>
+#include <QMenu>
+#include <QPushButton>
+#include <QScopedValueRollback>
+
+namespace {
+
+enum class Text { TooManySelected = 22052, GroupIsFull = 22060 };
+
+constexpr int kHelpId = 5009;
+
+constexpr std::pair<const char*, CitationFormat> kInsertVariants[] = {
+    {"Display as: &Author (Year)", CitationFormat::AuthorYear},
+    {"Exclude A&uthor", CitationFormat::ExcludeAuthor},
+    {"Exclude &Year", CitationFormat::ExcludeYear},
+    {"Show Only in &Bibliography", CitationFormat::Hidden},
+};
+
+} // namespace
+
+CCitationSearchDlg::CCitationSearchDlg(int citationsInGroup)
+    : CCitationSearchDlg({"%@ Find Citations", kHelpId, "FindCitationWindowFrame", "FindCitationColumns",
+                          "Recent Searches", WT::SearchTarget::Citations},
+                         citationsInGroup)
+{
+    addInsertVariants();
+}
+
+CCitationSearchDlg::CCitationSearchDlg(const Traits& traits, int citationsInGroup)
+    : CCitationSearchDlg(traits, citationsInGroup, new RecordPreview)
+{
+}
+
+CCitationSearchDlg::CCitationSearchDlg(const Traits& traits, int citationsInGroup, RecordPreview* preview)
+    : CSearchDlg(traits, preview), m_preview(preview), m_citationsInGroup(citationsInGroup)
+{
+}
+
+void CCitationSearchDlg::addInsertVariants()
+{
+    auto* const menu = new QMenu(this);
+    for (const auto& [title, format] : kInsertVariants) {
+        menu->addAction(qLocalString(title), this, [this, format] {
+            const QScopedValueRollback chosen(m_format, format);
+            accept();
+        });
+    }
+    QPushButton* const button = buttons()->addButton(qLocalString("Insert &As"), QDialogButtonBox::ActionRole);
+    button->setAutoDefault(false);
+    button->setMenu(menu);
+    button->setEnabled(false);
+    connect(&pane(), &RecordListPane::selectionChanged, button,
+            [this, button] { button->setEnabled(pane().selectedCount() > 0); });
+}
+
+void CCitationSearchDlg::showDetail(WT::IRecordSet* records, std::optional<WT::RecordID> id)
+{
+    m_preview->display(id ? records->GetPreview(*id) : std::vector<CStyledString>());
+}
+
+bool CCitationSearchDlg::SaveDialogData()
+{
+    const int room = std::max(WT::kMaxCitationsInGroup - m_citationsInGroup, 0);
+    if (pane().selectedCount() > room && !ConfirmFewerCitations(room))
+        return false;
+
+    m_citations = readSelected(room, &WT::IRecordSet::GetCitation);
+    for (WT::Citation& citation : m_citations)
+        SetFormat(citation, m_format);
+    return true;
+}
+
+bool PreflightMaxCitationsInGroup(int citationsInGroup)
+{
+    if (citationsInGroup < WT::kMaxCitationsInGroup)
+        return true;
+    InkMessageBox(LoadString(Text::GroupIsFull));
+    return false;
+}
+
+bool ConfirmFewerCitations(int room)
+{
+    return InkMessageBox(LoadString(Text::TooManySelected, WT::kMaxCitationsInGroup, room), MessageButtons::YesNo) ==
+           DialogResult::Yes;
+}
