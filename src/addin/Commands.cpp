@@ -6,6 +6,12 @@
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/SmallCommands.h"
 #include "addin/commands/convert/ConvertCommands.h"
+#include "addin/commands/citations/EditCommands.h"
+#include "addin/commands/citations/InsertCommands.h"
+#include "addin/commands/convert/EmbeddedLibraryExport.h"
+#include "addin/commands/format/FigureLayout.h"
+#include "addin/commands/format/SettingsCommands.h"
+#include "addin/commands/preferences/PreferencesCommand.h"
 #include "addin/commands/format/FormatCommands.h"
 #include "addin/link/WTServer.h"
 #include "addin/messages/InkMessageBox.h"
@@ -27,7 +33,21 @@
     }
 
 // clang-format off
+DESKTOP_COMMAND(QMFindCitations, DoFindCitations)
+DESKTOP_COMMAND(QMInsertSelectedCitations, DoInsertSelectedCitations)
+DESKTOP_COMMAND(QMInsertSelectedCitationsFromQM, DoInsertSelectedCitationsFromQM)
+DESKTOP_COMMAND(QMInsertNote, DoInsertNote)
+DESKTOP_COMMAND(QMInsertFigure, DoInsertFigure)
+DESKTOP_COMMAND(QMFormatFigures, DoUpdateFigures)
+DESKTOP_COMMAND(QMEditCitations, DoEditCitations)
+DESKTOP_COMMAND(QMEditLibraryReferences, DoEditLibraryReferences)
 DESKTOP_COMMAND(QMFormatBibliography, DoFormatBibliography)
+DESKTOP_COMMAND(QMFormatBibliographyDlg, DoShowBibliographySettingsDlg)
+DESKTOP_COMMAND(QMConfigureReferenceCategoriesDlg, DoQMConfigureReferenceCategoriesDlg)
+DESKTOP_COMMAND(QMConfigureLiveFormattingDlg, DoQMConfigureLiveFormattingDlg)
+DESKTOP_COMMAND(QMExportEmbeddedLibrary, DoExportEmbeddedLibrary)
+DESKTOP_COMMAND(QMImportEmbeddedLibrary, DoImportEmbeddedLibrary)
+DESKTOP_COMMAND(QMPreferences, DoPreferences)
 DESKTOP_COMMAND(QMToggleCategorizeReferences, DoQMToggleCategorizeReferences)
 DESKTOP_COMMAND(QMToggleLiveFormatting, DoQMToggleLiveFormatting)
 DESKTOP_COMMAND(QMUnformatCitations, DoUnformatCitations)
@@ -38,6 +58,20 @@ extern "C" void QMPromo() { CallEntryPoint(DoPromo); }
 
 STATE(QMGetToggleCategorizeReferences, DoQMGetToggleCategorizeReferences())
 STATE(QMGetLiveFormatting, DoQMGetLiveFormatting())
+
+// The context menu of a citation: for each format a command, whether it can be chosen, and its check mark.
+#define CITATION_FORMAT(name, format) \
+    DESKTOP_COMMAND(QM##name, [] { DoSetFormatting(CitationFormat::format); }) \
+    STATE(Get##name##Enabled, GetSelectedFormat().has_value()) \
+    STATE(Get##name, GetSelectedFormat() == CitationFormat::format)
+
+STATE(GetContextMenuVisible, HasSelectedCitations())
+CITATION_FORMAT(DefaultFormat, Default)
+CITATION_FORMAT(AuthorYearFormat, AuthorYear)
+CITATION_FORMAT(ExcludeAuthor, ExcludeAuthor)
+CITATION_FORMAT(ExcludeYear, ExcludeYear)
+CITATION_FORMAT(ExcludeAuthorYear, ExcludeAuthorYear)
+CITATION_FORMAT(ShowOnlyInBibliography, Hidden)
 
 // Each of these texts has the number after it for when live formatting is off.
 enum class LiveText { Header = 26000, HeaderTip = 26002, Toggle = 26006, ToggleTip = 26008 };

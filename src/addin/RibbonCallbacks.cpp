@@ -6,6 +6,8 @@
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/RibbonState.h"
 #include "addin/commands/format/FormatCommands.h"
+#include "addin/commands/format/SettingsCommands.h"
+#include "foundation/strings/LocalString.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
 #include "foundation/text/Utf8.h"
@@ -14,7 +16,9 @@ namespace {
 
 using Office::IRibbonControl;
 
-std::vector<std::wstring> g_ribbonState; // The styles that the list shows.
+std::vector<std::wstring> g_ribbonState; // The styles that the list shows, below its first item.
+
+constexpr int kStyleBrowserItem = 0, kFirstStyleItem = 1;
 
 // "Get", the tag "ActiveServer" and "Label" lead to GetActiveServerLabel, else to QMGetActiveServerLabel.
 template <class Handler>
@@ -43,6 +47,7 @@ bool getText(IRibbonControl* control, const std::string& aspect, std::wstring* t
 
 const std::wstring* styleOfItem(int index)
 {
+    index -= kFirstStyleItem;
     return index >= 0 && index < std::ssize(g_ribbonState) ? &g_ribbonState[index] : nullptr;
 }
 
@@ -100,12 +105,14 @@ void QMOnCheckBoxButtonPressed(IRibbonControl* control)
 void QMGetStyleCount(IRibbonControl*, int* count)
 {
     RunGuarded([] { g_ribbonState = GetToolbarStyleList(); });
-    *count = static_cast<int>(g_ribbonState.size());
+    *count = kFirstStyleItem + static_cast<int>(g_ribbonState.size());
 }
 
 void QMGetStyleLabel(IRibbonControl*, int index, std::wstring* label)
 {
-    if (const std::wstring* style = styleOfItem(index))
+    if (index == kStyleBrowserItem)
+        *label = wLocalString("Select Another Style…");
+    else if (const std::wstring* style = styleOfItem(index))
         *label = *style;
 }
 
@@ -114,14 +121,16 @@ void QMGetSelectedStyle(IRibbonControl*, int* index)
     RunGuarded([&] {
         const auto found = std::ranges::find(g_ribbonState, GetCurrentStyle());
         if (!g_ribbonState.empty())
-            *index = found == g_ribbonState.end() ? 0 : static_cast<int>(found - g_ribbonState.begin());
+            *index = kFirstStyleItem + (found == g_ribbonState.end() ? 0 : static_cast<int>(found - g_ribbonState.begin()));
     });
 }
 
 void QMOnSelectStyle(IRibbonControl*, int index)
 {
     CallEntryPoint([&] {
-        if (const std::wstring* style = styleOfItem(index); style && *style != GetCurrentStyle())
+        if (index == kStyleBrowserItem)
+            DoSelectStyleDlg();
+        else if (const std::wstring* style = styleOfItem(index); style && *style != GetCurrentStyle())
             DoFormatBibliographyWithStyle(std::wstring(*style));
     });
     UpdateRibbonControls();

@@ -5,6 +5,11 @@
 #include "addin/commands/RibbonState.h"
 #include "addin/commands/SmallCommands.h"
 #include "addin/commands/background/WTAddinState.h"
+#include "addin/commands/citations/InsertCommands.h"
+#include "addin/commands/convert/EmbeddedLibraryExport.h"
+#include "addin/commands/format/SettingsCommands.h"
+#include "addin/commands/preferences/PreferencesCommand.h"
+#include "addin/link/WTServer.h"
 #include "addin/commands/format/FormatResultQueue.h"
 #include "addin/document/WordApp.h"
 #include "addin/link/IServerSink.h"
@@ -55,9 +60,14 @@ bool Session::hasPendingWork() const
 
 void Session::registerHandlers()
 {
+    const auto command = [](void (*body)()) { return [body] { CallEntryPoint(CreateServer_QM, body); }; };
     InkwAEHandler::sharedInstance().registerHandlers({
         .activateWord = [] { gWordApp->Activate(); },
         .isCommandRunning = IsCommandRunning,
+        .insertSelectedCitations = command(DoInsertSelectedCitationsFromQM),
+        .showBibliographySettings = command(DoShowBibliographySettingsDlg),
+        .showPreferences = command(DoPreferences),
+        .importEmbeddedLibrary = command(DoImportEmbeddedLibrary),
         // Citations take up a record's changes when they are next formatted.
         .notifyChangedRecord = [](const auto&...) {},
         .notifyChangedStyles = RefreshOutputStyle,
@@ -80,6 +90,7 @@ void Session::OnDocumentChange()
 
 void Session::DoCommonStartup()
 {
+    RunGuarded(BindCommandKeys);
     if (QMPrefs::bAutoStart)
         RunGuarded([] { WT::IServer::CreateInstance()->Connect(); });
 }

@@ -7,10 +7,10 @@ namespace QMKeyboardPrefs {
 Quillmark::HotKey GetHotKey(int command)
 {
     static constexpr CProfileHotKey kByCommand[] = {
-        kGoToQuillmark,
+        kGoToWordProcessor,
         kFindCitations,
         kFormatBibliography,
-        kGoToWordProcessor,
+        kGoToQuillmark,
         kInsertSelectedCitations,
         kEditCitations,
         kInsertNote,

@@ -12,8 +12,8 @@ constexpr Quillmark::HotKey ControlAnd(char digit, int virtualKey)
     return {static_cast<std::uint16_t>(digit), 0x1000, virtualKey * 256};
 }
 
-inline constexpr CProfileHotKey kGoToWordProcessor{"QuillmarkPlus", ControlAnd('1', 18)};
-inline constexpr CProfileHotKey kGoToQuillmark{"xQuillmarkWord", ControlAnd('1', 18)};
+inline constexpr CProfileHotKey kGoToQuillmark{"QuillmarkPlus", ControlAnd('1', 18)};
+inline constexpr CProfileHotKey kGoToWordProcessor{"xQuillmarkWord", ControlAnd('1', 18)};
 inline constexpr CProfileHotKey kFindCitations{"QMFindCitations", ControlAnd('7', 26)};
 inline constexpr CProfileHotKey kInsertSelectedCitations{"QuillmarkInsertCit", ControlAnd('2', 19)};
 inline constexpr CProfileHotKey kInsertNote{"QMInsertNote", ControlAnd('0', 29)};

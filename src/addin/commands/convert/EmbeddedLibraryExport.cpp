@@ -1,5 +1,7 @@
 #include "addin/commands/convert/EmbeddedLibraryExport.h"
 
+#include "addin/commands/Preconditions.h"
+#include "addin/dialogs/CExportMdlDlg.h"
 #include "addin/commands/background/WTAddinState.h"
 #include "addin/document/CMDLSinkImp.h"
 #include "addin/messages/Failures.h"
@@ -7,6 +9,8 @@
 #include "foundation/failure/Alert.h"
 
 namespace {
+
+using ImportType = CExportMdlDlg::ImportType;
 
 enum class Text { NoCitations = 22053, Failed = 22054, Exported = 22058, Imported = 22059 };
 
@@ -33,21 +37,19 @@ void rewriteCitations(WT::IDocument& document, const std::vector<WT::Citation>& 
     document.settings().libraryKeyMap.Update(result.libraryKeyMap);
 }
 
-} // namespace
-
-void DoExportCitations(const WT::DocumentPtr& document, ImportType type,
-                       const std::function<std::optional<LibraryChoice>()>& chooseLibrary)
+void DoExportCitations(ImportType type)
 {
+    const WT::DocumentPtr document = ValidateActiveDocument();
     const WTSuspendBackgroundTasks suspended;
     if (GetEmbeddedCitations(*document).empty())
         RefuseCommand(LoadString(Text::NoCitations));
-    const std::optional<LibraryChoice> library = chooseLibrary();
-    if (!library)
+    CExportMdlDlg dialog(type);
+    if (dialog.DoModal() != DialogResult::Ok)
         return;
 
     const std::vector<WT::Citation> citations = GetEmbeddedCitations(*document);
     const std::optional<WT::ImportResult> result =
-        WT::IServer::CreateInstance()->ImportCitations(library->mode, library->path, citations);
+        WT::IServer::CreateInstance()->ImportCitations(dialog.choice(), dialog.libraryPath(), citations);
     if (!result)
         RefuseCommand(LoadString(Text::Failed));
     if (result->recordXML.size() == citations.size())
@@ -55,4 +57,16 @@ void DoExportCitations(const WT::DocumentPtr& document, ImportType type,
     PresentAlert({.kind = Alert::Kind::Information,
                   .text = LoadString(type == ImportType::Import ? Text::Imported : Text::Exported),
                   .title = theApp.GetAppName()});
+}
+
+} // namespace
+
+void DoExportEmbeddedLibrary()
+{
+    DoExportCitations(ImportType::Export);
+}
+
+void DoImportEmbeddedLibrary()
+{
+    DoExportCitations(ImportType::Import);
 }

@@ -1,10 +1,46 @@
 #include "addin/commands/format/CitationResolver.h"
 
 #include "addin/commands/Preconditions.h"
+#include "addin/dialogs/search/CResolveUnformattedDlg.h"
+#include "addin/document/Fields.h"
+#include "addin/document/WordApp.h"
 #include "addin/document/CMDLSinkImp.h"
 #include "addin/document/Guards.h"
 #include "addin/document/WTProgress.h"
 #include "addin/messages/Failures.h"
+
+namespace {
+
+constexpr int kWordsBefore = 5, kWordsAfter = 50;
+
+std::wstring FilterControlChars(std::wstring text)
+{
+    std::ranges::replace_if(text, [](wchar_t character) { return character < L' '; }, L' ');
+    return text;
+}
+
+CResolveUnformattedDlg::Context contextOf(const Word::RangePtr& range)
+{
+    const Word::RangePtr before = StartOf(range), after = EndOf(range);
+    before->MoveStart(Word::Unit::Word, -kWordsBefore);
+    after->MoveEnd(Word::Unit::Word, kWordsAfter);
+    return {FilterControlChars(before->Text()), FilterControlChars(range->Text()), FilterControlChars(after->Text())};
+}
+
+void takeOverTypedParts(WT::Citation& citation, const WT::Citation& typed)
+{
+    if (!typed.IDText.empty())
+        citation.IDText = typed.IDText;
+    citation.ExcludeAuth = typed.ExcludeAuth;
+    citation.ExcludeYear = typed.ExcludeYear;
+    citation.AuthorYear = typed.AuthorYear;
+    citation.Hidden = typed.Hidden;
+    citation.Prefix = typed.Prefix;
+    citation.Suffix = typed.Suffix;
+    citation.Pages = typed.Pages;
+}
+
+} // namespace
 
 CitationResolver::CitationResolver(const WT::DocumentPtr& document, const WT::UnformattedSpec& syntax)
     : m_document(document), m_syntax(syntax)
@@ -21,10 +57,11 @@ std::vector<WT::Citation> CitationResolver::ProcessMatch(const Word::RangePtr& r
         return {};
 
     std::vector<WT::Citation> citations;
-    for (const std::wstring& text : texts) {
+    for (std::size_t toCome = texts.size(); const std::wstring& text : texts) {
+        const auto others = static_cast<int>(citations.size() + --toCome);
         if (WT::Citation citation; resolve(text, citation)) {
             citations.push_back(std::move(citation));
-        } else if (const std::vector<WT::Citation> chosen = askUser(text, range); !chosen.empty()) {
+        } else if (const std::vector<WT::Citation> chosen = askUser(text, citation, range, others); !chosen.empty()) {
             citations.insert(citations.end(), chosen.begin(), chosen.end());
         } else {
             state.AddIgnoredString(text);
@@ -56,17 +93,39 @@ bool CitationResolver::resolve(const std::wstring& text, WT::Citation& citation)
     return true;
 }
 
-std::vector<WT::Citation> CitationResolver::askUser(const std::wstring& text, const Word::RangePtr& range)
+std::vector<WT::Citation> CitationResolver::askUser(const std::wstring& text, const WT::Citation& typed,
+                                                    const Word::RangePtr& range, int othersInGroup)
 {
+    if (m_ignoresAll)
+        return {};
+    if (!gWordApp->IsUserPresent())
+        RefuseCommand(wLocalString("IDS_ADDIN_UNRESOLVED", m_syntax.UnescapeReserved(text)));
+
     const WTProgress::Hidden hidden;
     range->Select();
     const WT::stRestoreScreenUpdating screen;
-    const DialogResult answer = InkMessageBox(
-        wLocalString("IDS_ADDIN_UNRESOLVED", m_syntax.UnescapeReserved(text)), MessageButtons::OkCancel);
+    CResolveUnformattedDlg dialog(othersInGroup, contextOf(range));
+    dialog.setQuery(queryFor(text, typed));
+    const DialogResult answer = dialog.DoModal();
     m_document->GetSelection()->Collapse(Word::CollapseDirection::End);
-    if (answer == DialogResult::Ok)
-        return {};
-    // Or the background scan would ask the same again at once.
-    m_document->settings().SuspendBackgroundScanning();
-    throw CUserException();
+    if (answer == DialogResult::Cancel) {
+        // Or the background scan would ask the same again at once.
+        m_document->settings().SuspendBackgroundScanning();
+        throw CUserException();
+    }
+    m_ignoresAll = answer == DialogResult::IgnoreAll;
+    std::vector<WT::Citation> chosen = dialog.citations();
+    for (WT::Citation& citation : chosen)
+        takeOverTypedParts(citation, typed);
+    return chosen;
+}
+
+// Without what only says how to cite the record.
+std::wstring CitationResolver::queryFor(const std::wstring& text, WT::Citation typed) const
+{
+    if (typed.Prefix.empty() && typed.Suffix.empty() && typed.Pages.empty() && !typed.SharedGroups)
+        return m_syntax.UnescapeReserved(text);
+    typed.Prefix = typed.Suffix = typed.Pages = {};
+    typed.SharedGroups = false;
+    return m_syntax.MakeUnformatted(typed);
 }

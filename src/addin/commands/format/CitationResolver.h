@@ -16,11 +16,15 @@ public:
 private:
     // Either way, `citation` then holds what the text says.
     bool resolve(const std::wstring& text, WT::Citation& citation);
-    std::vector<WT::Citation> askUser(const std::wstring& text, const Word::RangePtr& range);
+    // The records that the user picks, cited as `typed` says; none when it is to be ignored.
+    std::vector<WT::Citation> askUser(const std::wstring& text, const WT::Citation& typed, const Word::RangePtr& range,
+                                      int othersInGroup);
+    std::wstring queryFor(const std::wstring& text, WT::Citation typed) const;
 
     WT::DocumentPtr m_document;
     const WT::UnformattedSpec& m_syntax;
     CBasePtr<WT::IMDLSink> m_sink;
     CBasePtr<WT::IServer> m_server; // From its first use on.
     std::map<std::wstring, WT::Citation> m_resolved;
+    bool m_ignoresAll = false;
 };

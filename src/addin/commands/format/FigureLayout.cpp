@@ -1,5 +1,7 @@
 #include "addin/commands/format/FigureLayout.h"
 
+#include "addin/commands/Preconditions.h"
+#include "addin/commands/background/WTAddinState.h"
 #include "addin/commands/format/FormatRequests.h"
 #include "addin/document/Guards.h"
 #include "addin/document/figures/Figures.h"
@@ -22,4 +24,12 @@ void DoFormatFigures(const WT::DocumentPtr& document)
         const WT::stEdit edit(*document, WT::UndoName::UpdateFigures);
         FormatFigures(*document, *layout, RebuildCaptions::Yes);
     }
+}
+
+void DoUpdateFigures()
+{
+    const WT::DocumentPtr document = ValidateActiveDocument();
+    ValidateQuillmark();
+    const WTSuspendBackgroundTasks suspended;
+    DoFormatFigures(document);
 }

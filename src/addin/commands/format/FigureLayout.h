@@ -7,3 +7,5 @@
 std::optional<WT::FigureLayoutSpec> GetFigureLayout(const WT::DocumentPtr& document);
 // Lays the figures out anew and rebuilds their captions.
 void DoFormatFigures(const WT::DocumentPtr& document);
+// The same for the active document, as a command.
+void DoUpdateFigures();

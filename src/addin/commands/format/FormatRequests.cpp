@@ -1,6 +1,7 @@
 #include "addin/commands/format/FormatRequests.h"
 
 #include "addin/commands/format/FigureLayout.h"
+#include "addin/commands/format/SettingsCommands.h"
 #include "addin/commands/format/TemporaryCitations.h"
 #include "addin/document/WTProgress.h"
 #include "addin/document/WordApp.h"
@@ -43,12 +44,14 @@ WT::FormatSpec makeRequest(WT::IDocument& document, const WT::PendingFormat& pen
 
 } // namespace
 
-void ValidateLayoutStyle(WT::IServer& server, const WT::DocumentPtr&, WT::LayoutSpec& layout)
+void ValidateLayoutStyle(WT::IServer& server, const WT::DocumentPtr& document, WT::LayoutSpec& layout)
 {
     if (server.ValidateStyle(layout.Style))
         return;
     const WTProgress::Hidden hidden;
-    RefuseCommand(LoadString(Text::UnknownStyle, layout.Style));
+    const WT::stRestoreScreenUpdating screen;
+    InkMessageBox(LoadString(Text::UnknownStyle, layout.Style));
+    layout = DoBibiographySetupDlg(document, layout);
 }
 
 void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)

@@ -17,5 +17,6 @@ bool DoScanFormat(const WT::DocumentPtr& document, const WT::LayoutSpec& layout,
 // After an insertion: formats at once if live formatting is on, and has the document looked after.
 void TriggerLiveFormatting(const WT::DocumentPtr& document);
 
-// When the server doesn't know the layout's style, the user is told and the command ends.
+// When the server doesn't know the layout's style, the user is told and asked for other settings.
+// Cancelling that ends the command.
 void ValidateLayoutStyle(WT::IServer& server, const WT::DocumentPtr& document, WT::LayoutSpec& layout);

@@ -197,7 +197,7 @@ std::vector<WT::Citation> CEditCitationDlg::FindCitations(const std::wstring& qu
 void CEditCitationDlg::runTool(const std::function<void()>& tool)
 {
     RunGuarded([&] {
-        m_citations.ApplyEditCitations();
+        m_hasAppliedEdits |= m_citations.ApplyEditCitations();
         RefreshDlg();
         tool();
     });

@@ -22,6 +22,8 @@ public:
 
     // Reads the list again if the document has changed, as it does when a format result comes.
     void RefreshDlg();
+    // Whether edits were written for a tool, which may have been cancelled before it formatted them.
+    bool hasAppliedEdits() const { return m_hasAppliedEdits; }
 
 private:
     QMenu* makeRowMenu();
@@ -49,4 +51,5 @@ private:
     QList<QAction*> m_referenceActions; // Those that don't apply to a note.
     QLabel* m_status;
     bool m_isSearching = false;
+    bool m_hasAppliedEdits = false;
 };

@@ -25,8 +25,8 @@ constexpr std::pair<const char*, Common::CPrefBool*> kSwitches[] = {
 
 // By the value of the preference.
 constexpr const char* kFigurePositions[] = {
-    "&Leave figures and tables where I have moved them",
     "&Move figures and tables back to the paragraphs that cite them",
+    "&Leave figures and tables where I have moved them",
 };
 
 } // namespace

@@ -1,0 +1,182 @@
+#include "addin/commands/citations/InsertCommands.h"
+
+#include "addin/commands/Preconditions.h"
+#include "addin/commands/background/WTAddinState.h"
+#include "addin/commands/citations/SelectedCitations.h"
+#include "addin/commands/format/FigureLayout.h"
+#include "addin/commands/format/FormatRequests.h"
+#include "addin/dialogs/CEditNoteDlg.h"
+#include "addin/dialogs/search/CCitationSearchDlg.h"
+#include "addin/dialogs/search/CFigureSearchDlg.h"
+#include "addin/document/Fields.h"
+#include "addin/document/WTProgress.h"
+#include "addin/document/figures/Figures.h"
+#include "citation/UnformattedSpec.h"
+
+namespace {
+
+enum class Text {
+    InReferenceList = 22035,
+    WrongStory = 22036,
+    NothingSelected = 22041,
+    InCitation = 22055,
+    InField = 22056,
+    WrongView = 22061,
+};
+
+enum class InsideCitation { Allowed, Refused };
+enum class Place { AfterSelection, AtSelection };
+enum class AskBeforeCutting : bool { No, Yes };
+
+constexpr Word::StoryType kCitingStories[] = {Word::StoryType::MainText, Word::StoryType::Footnotes,
+                                              Word::StoryType::ClosingNotes, Word::StoryType::TextFrame};
+constexpr Word::Information kForeignPlaces[] = {Word::Information::InBibliography, Word::Information::InCitation,
+                                                Word::Information::InContentControl};
+
+bool overlapsField(const Word::RangePtr& range)
+{
+    const int start = range->Start(), end = range->End();
+    return std::ranges::any_of(WholeStoryOf(range)->Fields()->Items(), [&](const Word::FieldPtr& field) {
+        const Word::RangePtr whole = MakeFieldRange(field);
+        return start < whole->End() && whole->Start() < end;
+    });
+}
+
+// Answers with the active document.
+WT::DocumentPtr ValidateInsertPoint(InsideCitation insideCitation)
+{
+    const WT::DocumentPtr document = ValidateActiveDocument();
+    const Word::RangePtr range = document->GetSelection()->Range();
+    if (std::ranges::count(kCitingStories, range->StoryType()) == 0)
+        RefuseCommand(LoadString(Text::WrongStory));
+    if (document->GetWordDocument()->ActiveWindow()->View()->Type() >= Word::ViewType::Reading)
+        RefuseCommand(LoadString(Text::WrongView));
+    if (document->referenceLists().RangeInReferenceList(range))
+        RefuseCommand(LoadString(Text::InReferenceList));
+    if (GetEnclosingCitation(*document)) {
+        if (insideCitation == InsideCitation::Refused)
+            RefuseCommand(LoadString(Text::InCitation));
+    } else if (overlapsField(range) ||
+               std::ranges::any_of(kForeignPlaces, [&](auto place) { return range->Information(place); })) {
+        RefuseCommand(LoadString(Text::InField));
+    }
+    return document;
+}
+
+bool isNote(const WT::Citation& citation)
+{
+    return !citation.Note.empty();
+}
+
+// How many citations new ones would join.
+int citationsAtSelection(WT::IDocument& document)
+{
+    const WT::CitationPtr enclosing = GetEnclosingCitation(document);
+    return enclosing && !isNote(enclosing->GetData().front()) ? static_cast<int>(enclosing->GetData().size()) : 0;
+}
+
+void moveBehindSelectedText(const Word::SelectionPtr& selection)
+{
+    const std::wstring text = selection->Text();
+    selection->Collapse(Word::CollapseDirection::End);
+    if (!text.empty() && std::wstring_view(L"\n\r\t ").find(text.back()) == std::wstring_view::npos)
+        selection->TypeText(L" ");
+}
+
+void insertGroup(WT::IDocument& document, std::vector<WT::Citation> citations, Place place)
+{
+    const WT::CitationPtr enclosing = GetEnclosingCitation(document);
+    // A note is never merged with references.
+    if (enclosing && !isNote(enclosing->GetData().front()) && !isNote(citations.front())) {
+        citations.insert(citations.begin(), enclosing->GetData().begin(), enclosing->GetData().end());
+        enclosing->Update(WT::MakeUnformatted(citations), citations);
+        return;
+    }
+    const Word::SelectionPtr selection = document.GetSelection();
+    if (enclosing)
+        EndOf(enclosing->GetRange())->Select();
+    else if (place == Place::AfterSelection)
+        moveBehindSelectedText(selection);
+    document.InsertCitationGroup(selection->Range(), WT::MakeUnformatted(citations), citations);
+    selection->Collapse(Word::CollapseDirection::End);
+}
+
+void DoInsertCitations(const WT::DocumentPtr& document, std::vector<WT::Citation> citations, Place place,
+                       WT::UndoName undoName)
+{
+    if (citations.empty())
+        return;
+    const WT::stEdit edit(*document, undoName);
+    insertGroup(*document, std::move(citations), place);
+    TriggerLiveFormatting(document);
+}
+
+void insertSelectedCitations(AskBeforeCutting ask)
+{
+    const WT::DocumentPtr document = ValidateInsertPoint(InsideCitation::Allowed);
+    ValidateQuillmark();
+    const WTSuspendBackgroundTasks suspended;
+    std::vector<WT::Citation> citations = WT::IServer::CreateInstance()->GetSelectedRefs();
+    if (citations.empty())
+        RefuseCommand(LoadString(Text::NothingSelected));
+    if (std::ssize(citations) > WT::kMaxCitationsInGroup) {
+        if (ask == AskBeforeCutting::Yes && !ConfirmFewerCitations(WT::kMaxCitationsInGroup))
+            return;
+        citations.resize(WT::kMaxCitationsInGroup);
+    }
+    DoInsertCitations(document, std::move(citations), Place::AtSelection, WT::UndoName::InsertSelectedCitations);
+}
+
+} // namespace
+
+void DoFindCitations()
+{
+    const WT::DocumentPtr document = ValidateInsertPoint(InsideCitation::Allowed);
+    ValidateQuillmark();
+    const WTSuspendBackgroundTasks suspended;
+    const int citationsInGroup = citationsAtSelection(*document);
+    if (!ValidateOpenLibraries(*WT::IServer::CreateInstance()) || !PreflightMaxCitationsInGroup(citationsInGroup))
+        return;
+    CCitationSearchDlg dialog(citationsInGroup);
+    dialog.setQuery(GetQueryFromSelection(*document));
+    if (dialog.DoModal() == DialogResult::Ok)
+        DoInsertCitations(document, dialog.citations(), Place::AfterSelection, WT::UndoName::InsertCitation);
+}
+
+void DoInsertSelectedCitations()
+{
+    insertSelectedCitations(AskBeforeCutting::Yes);
+}
+
+void DoInsertSelectedCitationsFromQM()
+{
+    insertSelectedCitations(AskBeforeCutting::No);
+}
+
+void DoInsertNote()
+{
+    const WT::DocumentPtr document = ValidateInsertPoint(InsideCitation::Allowed);
+    const WTSuspendBackgroundTasks suspended;
+    if (CEditNoteDlg dialog; dialog.DoModal() == DialogResult::Ok)
+        DoInsertCitations(document, {{.Note = dialog.noteText()}}, Place::AtSelection, WT::UndoName::InsertNote);
+}
+
+void DoInsertFigure()
+{
+    const WT::DocumentPtr document = ValidateInsertPoint(InsideCitation::Refused);
+    ValidateQuillmark();
+    const WTSuspendBackgroundTasks suspended;
+    if (!ValidateOpenLibraries(*WT::IServer::CreateInstance()))
+        return;
+    CFigureSearchDlg dialog;
+    dialog.setQuery(GetQueryFromSelection(*document));
+    if (dialog.DoModal() != DialogResult::Ok)
+        return;
+    if (const std::optional<WT::FigureLayoutSpec> layout = GetFigureLayout(document)) {
+        const WT::stWordWaitCursor cursor;
+        const WTProgress::Meter meter;
+        const WT::stEdit edit(*document, WT::UndoName::InsertFigure);
+        DoInsertFigures(*document, dialog.figures(), *layout);
+        FormatFigures(*document, *layout, RebuildCaptions::No);
+    }
+}

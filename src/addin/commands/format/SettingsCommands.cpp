@@ -1,0 +1,101 @@
+#include "addin/commands/format/SettingsCommands.h"
+
+#include "addin/commands/Preconditions.h"
+#include "addin/commands/RibbonState.h"
+#include "addin/commands/background/WTAddinState.h"
+#include "addin/commands/format/FormatCommands.h"
+#include "addin/commands/format/FormatRequests.h"
+#include "addin/dialogs/bibliography/CFormatBibliographyDlg.h"
+#include "addin/dialogs/bibliography/StyleBrowserDialogController.h"
+#include "addin/dialogs/categories/CConfigureBibliographyCategoriesDlg.h"
+#include "addin/dialogs/preferences/CLiveFormatPrefsDlg.h"
+#include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
+#include "addin/prefs/QMPrefs.h"
+
+namespace {
+
+using Documents = CFormatBibliographyDlg::Documents;
+
+void store(const CFormatBibliographyDlg& dialog)
+{
+    dialog.document()->settings().UpdateLayoutSpec(dialog.layoutSpec());
+    dialog.document()->settings().SetInkwDocument();
+    WT::IServer::CreateInstance()->SetDelimiterPrefs(dialog.leftDelimiter(), dialog.rightDelimiter());
+    RefreshOutputStyle();
+}
+
+void configureBibliography(const WT::DocumentPtr& first, Documents documents)
+{
+    ValidateQuillmark();
+    const WTSuspendBackgroundTasks suspended;
+    CFormatBibliographyDlg dialog(first, first->settings().GetLayoutSpec(), documents);
+    if (dialog.DoModal() != DialogResult::Ok)
+        return;
+    const WT::DocumentPtr& document = dialog.document();
+    if (document != first)
+        document->GetWordDocument()->Activate();
+    const bool isOtherStyle = document->settings().GetLayoutSpec().Style != dialog.layoutSpec().Style;
+    store(dialog);
+    DoScanFormat(document, dialog.layoutSpec(), ScanFirst::Yes, WithFigures{isOtherStyle});
+}
+
+} // namespace
+
+void DoShowBibliographySettingsDlg()
+{
+    configureBibliography(ValidateActiveDocument(), Documents::All);
+}
+
+void ConfigureBibliographyOf(const WT::DocumentPtr& document)
+{
+    configureBibliography(document, Documents::OnlyThis);
+}
+
+WT::LayoutSpec DoBibiographySetupDlg(const WT::DocumentPtr& document, const WT::LayoutSpec& layout)
+{
+    CFormatBibliographyDlg dialog(document, layout, Documents::OnlyThis);
+    if (dialog.DoModal() != DialogResult::Ok)
+        throw CUserException();
+    store(dialog);
+    return dialog.layoutSpec();
+}
+
+void DoSelectStyleDlg()
+{
+    const WTSuspendBackgroundTasks suspended;
+    StyleBrowserDialogController browser;
+    if (browser.DoModal() != DialogResult::Ok)
+        return;
+    ValidateActiveDocument()->settings().SetInkwDocument();
+    DoFormatBibliographyWithStyle(browser.selectedStyle());
+}
+
+void DoQMConfigureReferenceCategoriesDlg()
+{
+    const WT::DocumentPtr document = ValidateActiveDocument();
+    ValidateQuillmark();
+    const WTSuspendBackgroundTasks suspended;
+    CEmbeddedLibraryDatabase database(*document);
+    if (CConfigureBibliographyCategoriesDlg(database).DoModal() != DialogResult::Ok)
+        return;
+    database.StoreReferenceGroups(*document);
+    WT::LayoutSpec layout = document->settings().GetLayoutSpec();
+    layout.EnableBibliographyCategories = true;
+    document->settings().UpdateLayoutSpec(layout);
+    DoScanFormat(document, layout, ScanFirst::No, WithFigures::No);
+}
+
+void DoQMConfigureLiveFormattingDlg()
+{
+    const WT::DocumentPtr document = ValidateActiveDocument();
+    const WTSuspendBackgroundTasks suspended;
+    WT::LiveFormatSpec live = document->settings().GetLiveFormatSpec();
+    CLiveFormatPrefsDlg dialog({live.ScanUnformatted, live.ScanChanges, QMPrefs::ScanInterval()});
+    if (dialog.DoModal() != DialogResult::Ok)
+        return;
+    const ScanSettings chosen = dialog.settings();
+    live.ScanUnformatted = chosen.scanUnformatted;
+    live.ScanChanges = chosen.scanChanges;
+    document->settings().UpdateLiveFormatSpec(live);
+    QMPrefs::SetScanInterval(chosen.scanInterval);
+}
