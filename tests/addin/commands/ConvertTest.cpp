@@ -1,5 +1,7 @@
-#include "addin/commands/convert/EmbeddedLibraryExport.h"
+#include "support/FilePanelScript.h"
 #include "support/addin/AddinTest.h"
+
+#include <QComboBox>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -58,8 +60,16 @@ TEST_F(ConvertTest, ExportedCitationsCiteTheNewLibrary)
     write(L"{Jones, 1999 #2} {Smith, 2000 #1} {Jones, 1999 #2}");
     run("QMFormatBibliography");
     const CPath exported = library.folder() / "Exported.qmk";
-    DoExportCitations(model(), ImportType::Export,
-                      [&] { return LibraryChoice{WT::ImportMode::NewLibrary, exported.wide()}; });
+    FilePanelScript panels;
+    dialogs.answer([&](Dialog dialog) {
+        EXPECT_EQ(dialog.find<QComboBox>().currentText(), "Library");
+        dialog.press("A new library");
+        dialog.press("OK");
+        EXPECT_TRUE(dialog.isOpen()) << "the file panel was cancelled";
+        panels.answer(exported);
+        dialog.press("OK");
+    });
+    run("QMExportEmbeddedLibrary");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"exported")));
     const auto& libraries = model()->settings().libraryKeyMap.Get();
     ASSERT_THAT(libraries, SizeIs(1));

@@ -2,6 +2,7 @@
 
 #include "addin/document/IDocument.h"
 #include "support/AlertScript.h"
+#include "support/addin/DialogScript.h"
 #include "support/addin/RunningDesktop.h"
 #include "support/engine/TestLibrary.h"
 #include "support/writer/WordFixture.h"
@@ -34,6 +35,7 @@ protected:
     const Writer::RibbonControl& control(const QString& id);
 
     AlertScript alerts;
+    DialogScript dialogs;
     TestLibrary library;
     std::optional<RunningDesktop> desktop;
     WordFixture word;

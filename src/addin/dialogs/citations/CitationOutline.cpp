@@ -50,10 +50,11 @@ std::vector<int> CitationOutline::sortedEntries() const
     std::vector<int> order(m_citations.size());
     std::iota(order.begin(), order.end(), 0);
     if (const int column = header()->sortIndicatorSection(); column == kCount) {
-        std::ranges::stable_sort(order, {}, [this](int entry) { return m_citations[entry].citedCount; });
+        std::ranges::sort(order, {}, [this](int entry) { return std::pair(m_citations[entry].citedCount, entry); });
     } else if (column == kLibrary) {
-        std::ranges::stable_sort(order, [this](int a, int b) {
-            return Collator::Default().compare(m_citations[a].library, m_citations[b].library) < 0;
+        std::ranges::sort(order, [this](int a, int b) {
+            const int difference = Collator::Default().compare(m_citations[a].library, m_citations[b].library);
+            return difference != 0 ? difference < 0 : a < b;
         });
     }
     if (!isSortedAscending())

@@ -1,0 +1,127 @@
+
+#include "support/addin/AddinTest.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+
+class EditCitationsTest : public AddinTest {
+protected:
+    EditCitationsTest()
+    {
+        write(L"{Smith, 2000 #1;Jones, 1999 #2} and {Brown, 2010 #3} or {Jones, 1999 #2}.");
+        run("QMFormatBibliography");
+    }
+
+    static void select(Dialog dialog, int group, int entry)
+    {
+        QTreeWidget& outline = dialog.find<QTreeWidget>();
+        outline.setCurrentItem(outline.topLevelItem(group)->child(entry));
+    }
+
+    // For each field, its record numbers and pages.
+    std::vector<std::wstring> cited() const
+    {
+        std::vector<std::wstring> fields;
+        for (const WT::CitationPtr& field : model()->GetCitations()) {
+            fields.emplace_back();
+            for (const WT::Citation& citation : field->GetData())
+                fields.back() += L"#" + citation.RecNum + (citation.Pages.empty() ? L"" : L"@" + citation.Pages);
+        }
+        return fields;
+    }
+};
+
+TEST_F(EditCitationsTest, TheDocumentFollowsOnOk)
+{
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_THAT(dialog.labels(), HasSubstr("Totals: 3 Citation Groups, 4 Citations, 3 References"));
+        select(dialog, 0, 0);
+        dialog.type("Pages:", "4;5");
+        dialog.press("Move Down");
+        select(dialog, 1, 0);
+        dialog.press("Remove Citation");
+        dialog.press("Insert Citation…");
+        EXPECT_THAT(dialog.labels(), HasSubstr("Totals: 2 Citation Groups, 4 Citations, 2 References"));
+        dialog.press("OK");
+    });
+    dialogs.answer([](Dialog search) {
+        search.search("Smith");
+        search.press("Insert");
+    });
+    run("QMEditCitations");
+    EXPECT_THAT(cited(), ElementsAre(L"#2#1@4`;5", L"#2#1"));
+    EXPECT_THAT(text(), testing::Not(HasSubstr(L"Brown")));
+}
+
+TEST_F(EditCitationsTest, NothingIsWrittenOnCancelOrWithoutEdits)
+{
+    const std::uint64_t revision = document->Revision();
+    dialogs.answer([](Dialog dialog) { dialog.press("Remove Citation"); });
+    run("QMEditCitations");
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& outline = dialog.find<QTreeWidget>();
+        outline.header()->setSortIndicator(1, Qt::DescendingOrder);
+        ASSERT_EQ(outline.topLevelItemCount(), 4);
+        EXPECT_EQ(outline.topLevelItem(0)->text(1), "2");
+        EXPECT_EQ(outline.topLevelItem(0)->text(2), "Library");
+        dialog.press("OK");
+    });
+    run("QMEditCitations");
+    EXPECT_EQ(document->Revision(), revision);
+}
+
+TEST_F(EditCitationsTest, EditsStayWithTheirFieldsAfterAToolHasAppliedSome)
+{
+    dialogs.answer([&](Dialog dialog) {
+        select(dialog, 1, 0);
+        dialog.press("Remove Citation");
+        dialog.press("Configure Bibliography…");
+        select(dialog, 1, 0);
+        dialog.type("Pages:", "7");
+
+        dialog.press("Update Citations and Bibliography");
+        settle();
+        select(dialog, 0, 1);
+        dialog.press("Update from My Library…");
+        dialog.press("OK");
+    });
+    dialogs.answer([](Dialog settings) { settings.press("Cancel"); });
+    dialogs.answer([](Dialog search) {
+        search.search("Brown");
+        search.press("Insert");
+    });
+    run("QMEditCitations");
+    EXPECT_THAT(cited(), ElementsAre(L"#1#3", L"#2@7"));
+}
+
+TEST_F(EditCitationsTest, TheContextMenuChangesASingleCitation)
+{
+    EXPECT_FALSE(control("QM.Context").isVisible());
+    RangeOf(document, L"Smith")->Select();
+    EXPECT_TRUE(control("QM.Context").isVisible());
+    EXPECT_FALSE(control("QM.ExcludeYear").isEnabled());
+
+    RangeOf(document, L"Brown")->Select();
+    EXPECT_TRUE(control("QM.DefaultFormat").isPressed());
+    control("QM.ExcludeYear").press();
+    settle();
+    EXPECT_EQ(citations().at(1), L"(Brown)");
+}
+
+TEST_F(EditCitationsTest, OnlyCitedReferencesAreOpenedInTheLibrary)
+{
+    RangeOf(document, L" and ")->Select();
+    run("QMEditLibraryReferences");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"no cited reference")));
+
+    write(L"Typed {Smith, 2000 #1}.");
+    model()->GetSelection()->SetRange(10, 10);
+    run("QMEditLibraryReferences");
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+    run("QMEditCitations");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"no formatted citations")));
+}

@@ -1,0 +1,153 @@
+#include "support/addin/AddinTest.h"
+
+#include <QLineEdit>
+#include <QTableView>
+#include <QTest>
+#include <QTextEdit>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::SizeIs;
+using testing::StartsWith;
+
+class InsertTest : public AddinTest {
+protected:
+    void putCaret(int position) { model()->GetSelection()->SetRange(position, position); }
+    void putCaretInCitation() { putCaret(model()->GetCitations().at(0)->GetField()->Result()->Start() + 1); }
+    void cite(const QString& query, const QString& button = "Insert")
+    {
+        dialogs.answer([=](Dialog dialog) {
+            dialog.search(query);
+            dialog.press(button);
+        });
+        run("QMFindCitations");
+    }
+};
+
+TEST_F(InsertTest, ASelectedWordIsTheQueryAndTheCitationFollowsIt)
+{
+    write(L"A finch sings.");
+    RangeOf(document, L"finch")->Select();
+    dialogs.answer([&](Dialog dialog) {
+        EXPECT_THAT(dialog.find<QTextEdit>().toPlainText().toStdString(), HasSubstr("Title: Zebra finch song"));
+        EXPECT_THAT(dialog.labels(), HasSubstr("Library: Library"));
+
+        dialog.search("unicorn");
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"No matching")));
+        EXPECT_THAT(dialog.labels(), HasSubstr("1 item in list"));
+        dialog.press("Insert");
+    });
+    run("QMFindCitations");
+    EXPECT_THAT(text(), StartsWith(L"A finch (Smith 2000) sings."));
+
+    // The next time, the last search that found something is there again.
+    putCaret(0);
+    dialogs.answer([](Dialog dialog) { EXPECT_EQ(dialog.find<QLineEdit>().text(), "finch"); });
+    run("QMFindCitations");
+}
+
+TEST_F(InsertTest, ACitationJoinsTheOneThatTheCaretIsInButNoNote)
+{
+    write(L"");
+    cite("Smith");
+    putCaretInCitation();
+    cite("Jones", "Exclude Year");
+    ASSERT_THAT(citations(), SizeIs(1));
+    const std::vector<WT::Citation> merged = model()->GetCitations()[0]->GetData();
+    ASSERT_THAT(merged, SizeIs(2));
+    EXPECT_FALSE(merged[0].ExcludeYear);
+    EXPECT_TRUE(merged[1].ExcludeYear);
+
+    putCaretInCitation();
+    dialogs.answer([](Dialog dialog) {
+        dialog.press("OK");
+        EXPECT_TRUE(dialog.isOpen());
+        dialog.find<QLineEdit>().setText("Unpublished.");
+        dialog.press("OK");
+    });
+    run("QMInsertNote");
+    EXPECT_EQ(model()->GetCitations().back()->GetData().back().Note, L"Unpublished.");
+}
+
+TEST_F(InsertTest, PlacesThatTakeNoCitationAreRefused)
+{
+    write(L"{Smith, 2000 #1} sing.");
+    run("QMFormatBibliography");
+    const std::wstring before = text();
+
+    RangeOf(document, L"Zebra")->Select();
+    run("QMFindCitations");
+    model()->GetSelection()->SetRange(RangeOf(document, L"2000")->Start(), RangeOf(document, L"sing")->End());
+    run("QMFindCitations");
+    putCaretInCitation();
+    run("QMInsertFigure");
+    run("QMInsertSelectedCitations");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"in the bibliography"), HasSubstr(L"another field"),
+                                                HasSubstr(L"inside a citation"), HasSubstr(L"No references")));
+    EXPECT_EQ(text(), before);
+}
+
+TEST_F(InsertTest, AFullGroupTakesOnlyWhatFits)
+{
+    std::wstring typed = L"{Smith, 2000 #1";
+    for (int count = 1; count < WT::kMaxCitationsInGroup - 1; ++count)
+        typed += L";Smith, 2000 #1";
+    write(typed + L"}");
+    run("QMFormatBibliography");
+    putCaretInCitation();
+    dialogs.answer([&](Dialog dialog) {
+        dialog.search("r");
+        ASSERT_GT(dialog.find<QTableView>().model()->rowCount(), 1);
+        dialog.find<QTableView>().selectAll();
+        alerts.answer(L"No");
+        dialog.press("Insert");
+        EXPECT_TRUE(dialog.isOpen());
+        alerts.answer(L"Yes");
+        dialog.press("Insert");
+    });
+    run("QMFindCitations");
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(2));
+    EXPECT_THAT(model()->GetCitations().at(0)->GetData(), SizeIs(WT::kMaxCitationsInGroup));
+
+    putCaretInCitation();
+    run("QMFindCitations");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already holds")));
+}
+
+TEST_F(InsertTest, TheListEmptiesWhenTheDesktopApplicationQuits)
+{
+    write(L"");
+    dialogs.answer([&](Dialog dialog) {
+        dialog.search("Smith");
+        const QAbstractItemModel* const rows = dialog.find<QTableView>().model();
+        EXPECT_EQ(rows->index(0, 2).data().toString(), "Zebra finch song");
+        desktop.reset();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 0; }));
+        dialog.press("Insert");
+        EXPECT_TRUE(dialog.isOpen());
+    });
+    run("QMFindCitations");
+    EXPECT_THAT(citations(), IsEmpty());
+}
+
+TEST_F(InsertTest, TheUserResolvesOrIgnoresWhatMatchesNoRecord)
+{
+    write(L"One <b> {Nobody, 1900} two {see \\Smyth, 2000@45} three {Else} four {More} {Jones, 1999 #2}");
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_THAT(dialog.labels(), HasSubstr("One &lt;b&gt; <b>{Nobody, 1900}</b> two"));
+        dialog.press("Ignore");
+    });
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_EQ(dialog.find<QLineEdit>().text(), "Smyth, 2000");
+        dialog.search("Smith");
+        dialog.press("Insert");
+    });
+    dialogs.answer([](Dialog dialog) { dialog.press("Ignore All"); });
+    run("QMFormatBibliography");
+
+    EXPECT_THAT(citations(), ElementsAre(HasSubstr(L"see Smith"), L"(Jones 1999)"));
+    EXPECT_EQ(model()->GetCitations().at(0)->GetData().at(0).Pages, L"45");
+    EXPECT_THAT(text(), HasSubstr(L"{Nobody, 1900}"));
+    EXPECT_THAT(text(), HasSubstr(L"{Else} four {More}"));
+}

@@ -1,0 +1,184 @@
+#include "addin/commands/preferences/PreferencesCommand.h"
+#include "foundation/text/QtText.h"
+#include "addin/document/Fields.h"
+#include "addin/prefs/QMPrefs.h"
+#include "citation/IServer.h"
+#include "support/addin/AddinTest.h"
+#include "wordapi/Keys.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QTableView>
+#include <QTest>
+#include <QTreeWidget>
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::StartsWith;
+
+namespace {
+
+void choose(QComboBox& popUp, const QString& title)
+{
+    popUp.setCurrentText(title);
+    emit popUp.activated(popUp.currentIndex());
+}
+
+void drop(QTreeWidget& list, int row, const QMimeData& data)
+{
+    const QPoint at = list.visualItemRect(list.topLevelItem(row)).topLeft() + QPoint(4, 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(list.viewport(), &enter);
+    QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(list.viewport(), &dropped);
+}
+
+} // namespace
+
+class SettingsTest : public AddinTest {
+protected:
+    SettingsTest() { write(L"{Smith, 2000 #1} and {Jones, 1999 #2}"); }
+
+    WT::LayoutSpec layout() const { return model()->settings().GetLayoutSpec(); }
+    std::wstring macroOf(int keyCode) const
+    {
+        const Word::KeyBindingPtr binding = word.application()->KeyBindings()->Key(keyCode);
+        return binding ? binding->Command() : L"";
+    }
+};
+
+TEST_F(SettingsTest, BibliographySettingsAreCheckedAndStored)
+{
+    formatWith(L"Author-Date", [](auto& spec) {
+        spec.FontName = L"No Such Font";
+        spec.HangingIndent = 565;
+    });
+    dialogs.answer([](Dialog dialog) {
+        dialog.type("Right:", "{");
+        dialog.press("OK");
+        dialog.type("Right:", "}");
+        dialog.type("First line indent:", "9 in");
+        dialog.press("OK");
+        dialog.type("First line indent:", "1 cm");
+        dialog.press("OK");
+    });
+    run("QMFormatBibliographyDlg");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The left and right delimiter cannot be blank and must be unique.",
+                                                L"The value should be between 0.000 and 8.000 in."));
+    EXPECT_EQ(layout().FirstLineIndent, 566);
+    EXPECT_EQ(layout().HangingIndent, 565);
+    EXPECT_EQ(layout().FontName, L"No Such Font");
+}
+
+TEST_F(SettingsTest, TheSettingsGoToTheDocumentThatWasChosen)
+{
+    const Word::DocumentPtr other = document;
+    write(L"Active");
+    const auto chooseOther = [&](Dialog dialog) {
+        choose(dialog.field<QComboBox>("Format document:"), ToQString(other->Name()));
+        dialog.type("Start with number:", "7");
+    };
+    dialogs.answer(chooseOther);
+    run("QMFormatBibliographyDlg");
+    EXPECT_FALSE(model()->settings().IsInkwDocument());
+
+    dialogs.answer([&](Dialog dialog) {
+        chooseOther(dialog);
+        dialog.press("OK");
+    });
+    run("QMFormatBibliographyDlg");
+    EXPECT_FALSE(model()->settings().HasLayoutSpec());
+    document = other;
+    EXPECT_EQ(layout().StartingRefnum, 7);
+    EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)", L"(Jones 1999)"));
+}
+
+TEST_F(SettingsTest, AnUnknownStyleLeadsToTheSettingsAndTheBrowser)
+{
+    dialogs.answer([](Dialog dialog) {
+        dialog.press("Browse…");
+        dialog.press("OK");
+    });
+    dialogs.answer([](Dialog browser) {
+        EXPECT_THAT(browser.labels(), testing::ContainsRegex("Showing [0-9]+ Styles from ."));
+        browser.find<QTreeWidget>().clearSelection();
+        browser.press("Choose");
+        EXPECT_TRUE(browser.isOpen());
+        browser.find<QTreeWidget>().keyboardSearch("Vancouver");
+        browser.press("Choose");
+    });
+    formatWith(L"No Such Style");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"No Such Style")));
+    EXPECT_EQ(layout().Style, L"Vancouver");
+    EXPECT_THAT(WT::IServer::CreateInstance()->GetStyleList(), Contains(L"Vancouver"));
+    EXPECT_THAT(citations(), ElementsAre(HasSubstr(L"1"), HasSubstr(L"2")));
+}
+
+TEST_F(SettingsTest, ReferencesAreDraggedIntoANewCategory)
+{
+    run("QMFormatBibliography");
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& list = dialog.find<QTreeWidget>();
+        const auto name = [&](Qt::Key end, const QString& text) {
+            dialog.press("Add Category");
+            QWidget* const editor = list.indexWidget(list.currentIndex());
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, end);
+            QApplication::processEvents();
+        };
+        name(Qt::Key_Escape, "Never");
+        name(Qt::Key_Return, "Birds");
+        ASSERT_TRUE(dialog.isOpen());
+        ASSERT_EQ(list.topLevelItemCount(), 7);
+
+        list.setCurrentItem(list.topLevelItem(2));
+        const QAbstractItemModel* const records = dialog.find<QTableView>().model();
+        drop(list, 6, *std::unique_ptr<QMimeData>(records->mimeData({records->index(1, 0)})));
+        EXPECT_EQ(list.topLevelItem(6)->text(1), "(1)");
+        EXPECT_EQ(records->rowCount(), 1);
+
+        QMimeData category;
+        category.setData("QuillmarkCategorPasteBoardDataType", "4");
+        drop(list, 4, category);
+        EXPECT_EQ(list.topLevelItem(4)->text(0), "Birds");
+        dialog.press("OK");
+    });
+    run("QMConfigureReferenceCategoriesDlg");
+    EXPECT_THAT(fieldsTagged(kRefListTag).at(0)->Result()->Text(), StartsWith(L"Birds\rSmith"));
+}
+
+TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)
+{
+    constexpr int kControl = Word::kKeyControl, kControlShift = kControl | Word::kKeyShift;
+    BindCommandKeys();
+    EXPECT_EQ(macroOf('1' | kControl), L"QMGoToQuillmark");
+    dialogs.answer([](Dialog dialog) {
+        QListWidget& commands = dialog.find<QListWidget>();
+        const auto assign = [&](const QString& command, Qt::Key key, Qt::KeyboardModifiers modifiers) {
+            commands.setCurrentItem(commands.findItems(command, Qt::MatchStartsWith).value(0));
+            QTest::keyClick(&dialog.field<QLineEdit>("New shortcut:"), key, modifiers);
+            dialog.press("Assign");
+        };
+        assign("Find Citation", Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+        assign("Help", Qt::Key_3, Qt::ControlModifier);
+        commands.setCurrentItem(commands.findItems("Insert Note", Qt::MatchStartsWith).value(0));
+        dialog.press("Remove");
+        dialog.press("Hide field codes");
+        dialog.press("OK");
+    });
+    run("QMPreferences");
+    dialogs.answer([](Dialog dialog) { dialog.press("Reset All"); });
+    run("QMPreferences");
+    BindCommandKeys();
+
+    EXPECT_EQ(macroOf('A' | kControlShift), L"QMFindCitations");
+    EXPECT_EQ(macroOf('7' | kControl), L"");
+    EXPECT_EQ(macroOf('3' | kControl), L"QMHelp");
+    EXPECT_EQ(macroOf('0' | kControl), L"");
+    EXPECT_FALSE(QMPrefs::bHideFieldCodes);
+}
