@@ -7,9 +7,9 @@
 #include "addin/commands/RibbonState.h"
 #include "addin/commands/format/FormatCommands.h"
 #include "addin/commands/format/SettingsCommands.h"
-#include "foundation/strings/LocalString.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 
 namespace {
@@ -121,7 +121,8 @@ void QMGetSelectedStyle(IRibbonControl*, int* index)
     RunGuarded([&] {
         const auto found = std::ranges::find(g_ribbonState, GetCurrentStyle());
         if (!g_ribbonState.empty())
-            *index = kFirstStyleItem + (found == g_ribbonState.end() ? 0 : static_cast<int>(found - g_ribbonState.begin()));
+            *index = kFirstStyleItem +
+                     (found == g_ribbonState.end() ? 0 : static_cast<int>(found - g_ribbonState.begin()));
     });
 }
 

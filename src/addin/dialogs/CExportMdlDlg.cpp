@@ -29,17 +29,19 @@ QString libraryName(const QString& path)
 } // namespace
 
 CExportMdlDlg::CExportMdlDlg(ImportType type)
-    : CModalDialog(type == ImportType::Import ? "Import Embedded Library" : "Export Embedded Library", kHelpId),
+    : CModalDialog(type == ImportType::Import ? "Import Embedded Library" : "Export Embedded Library",
+                   kHelpId),
       m_openExisting(new QRadioButton(qLocalString("An &existing library"))),
-      m_createNew(new QRadioButton(qLocalString("A &new library"))), m_libList(new QComboBox),
+      m_createNew(new QRadioButton(qLocalString("A &new library"))),
+      m_libList(new QComboBox),
       m_browseButton(makeButton("&Browse…", [this] { onClickBrowseButton(); }))
 {
     m_openExisting->setIcon(LoadIcon("document-open"));
     m_createNew->setIcon(LoadIcon("document-new"));
     m_libList->setMinimumWidth(kListWidth);
 
-    auto* const box =
-        new QGroupBox(qLocalString(type == ImportType::Import ? "Import Library into:" : "Export Library to:"));
+    auto* const box = new QGroupBox(
+        qLocalString(type == ImportType::Import ? "Import Library into:" : "Export Library to:"));
     auto* const grid = new QGridLayout(box);
     grid->setColumnMinimumWidth(0, kIndent);
     grid->setColumnStretch(1, 1);
@@ -90,11 +92,12 @@ bool CExportMdlDlg::SaveDialogData()
 
 bool CExportMdlDlg::ChooseNewLib()
 {
-    const FilePanelAnswer chosen = PresentFilePanel({.kind = FilePanel::Kind::Save,
-                                                     .title = LoadString(Text::NewLibrary),
-                                                     .name = wLocalString("NEW_LIB_NAME"),
-                                                     .types = {{wLocalString("Libraries"), {L"qmk", L"qmkp"}}},
-                                                     .parent = this});
+    const FilePanelAnswer chosen =
+        PresentFilePanel({.kind = FilePanel::Kind::Save,
+                          .title = LoadString(Text::NewLibrary),
+                          .name = wLocalString("NEW_LIB_NAME"),
+                          .types = {{wLocalString("Libraries"), {L"qmk", L"qmkp"}}},
+                          .parent = this});
     if (!chosen)
         return false;
     m_choice = WT::ImportMode::NewLibrary;

@@ -25,8 +25,11 @@ QWidget* frontWindow()
 } // namespace
 
 CModalDialog::CModalDialog(std::string_view title, int helpId)
-    : QDialog(frontWindow()), m_helpId(helpId), m_content(new QVBoxLayout),
-      m_buttons(new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Cancel | QDialogButtonBox::Ok, this))
+    : QDialog(frontWindow()),
+      m_helpId(helpId),
+      m_content(new QVBoxLayout),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Help | QDialogButtonBox::Cancel | QDialogButtonBox::Ok,
+                                     this))
 {
     setWindowTitle(qLocalString(title, theApp.GetAppName()));
     (new QVBoxLayout(this))->addLayout(m_content, 1);
@@ -34,7 +37,8 @@ CModalDialog::CModalDialog(std::string_view title, int helpId)
     connect(m_buttons, &QDialogButtonBox::accepted, this, &CModalDialog::accept);
     connect(m_buttons, &QDialogButtonBox::rejected, this, &CModalDialog::reject);
     connect(m_buttons, &QDialogButtonBox::helpRequested, this, &CModalDialog::OnHelp);
-    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this, &CModalDialog::OnHelp);
+    connect(new QShortcut(QKeySequence::HelpContents, this), &QShortcut::activated, this,
+            &CModalDialog::OnHelp);
 }
 
 DialogResult CModalDialog::DoModal()
@@ -80,13 +84,15 @@ void CModalDialog::autosaveFrame(const std::string& name, QSize firstSize)
 {
     if (!restoreGeometry(QMPrefs::AddinDomain().bytes(name)))
         resize(firstSize);
-    connect(this, &QDialog::finished, this, [=, this] { QMPrefs::AddinDomain().setValue(name, saveGeometry()); });
+    connect(this, &QDialog::finished, this,
+            [=, this] { QMPrefs::AddinDomain().setValue(name, saveGeometry()); });
 }
 
 void CModalDialog::autosaveColumns(const std::string& name, QHeaderView* header)
 {
     header->restoreState(QMPrefs::AddinDomain().bytes(name));
-    connect(this, &QDialog::finished, this, [=] { QMPrefs::AddinDomain().setValue(name, header->saveState()); });
+    connect(this, &QDialog::finished, this,
+            [=] { QMPrefs::AddinDomain().setValue(name, header->saveState()); });
 }
 
 void CModalDialog::OnHelp()

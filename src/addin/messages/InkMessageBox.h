@@ -12,7 +12,16 @@ std::wstring LoadString(Id id, const Arguments&... arguments)
 enum class MessageButtons { Ok, OkCancel, AbortRetryCancel, YesNoCancel, YesNo, RetryCancel };
 
 // How a message box or a dialog was closed.
-enum class DialogResult { IgnoreAll = 132, Ignore = 133, Ok = 1001, Cancel = 1002, Abort = 1003, Retry = 1004, Yes = 1006, No = 1007 };
+enum class DialogResult {
+    IgnoreAll = 132,
+    Ignore = 133,
+    Ok = 1001,
+    Cancel = 1002,
+    Abort = 1003,
+    Retry = 1004,
+    Yes = 1006,
+    No = 1007
+};
 
 // What follows the first "\r\r" of the text is shown as explanation.
 DialogResult InkMessageBox(std::wstring text, MessageButtons buttons = MessageButtons::Ok);

@@ -29,7 +29,8 @@ protected:
         for (const WT::CitationPtr& field : model()->GetCitations()) {
             fields.emplace_back();
             for (const WT::Citation& citation : field->GetData())
-                fields.back() += L"#" + citation.RecNum + (citation.Pages.empty() ? L"" : L"@" + citation.Pages);
+                fields.back() +=
+                    L"#" + citation.RecNum + (citation.Pages.empty() ? L"" : L"@" + citation.Pages);
         }
         return fields;
     }

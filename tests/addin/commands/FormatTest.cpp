@@ -182,6 +182,7 @@ TEST_F(FormatTest, FiguresAreLaidOutWhileTheCitationsAreFormatted)
 TEST_F(FormatTest, AFailedOrEmptyFormatLeavesNothingPending)
 {
     write(L"{Smith, 2000 #1}");
+    dialogs.answer([](Dialog settings) { settings.press("Cancel"); });
     formatWith(L"No Such Style");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"No Such Style")));
     EXPECT_FALSE(model()->GetDocState().pendingFormat());

@@ -30,7 +30,8 @@ TEST_F(InsertTest, ASelectedWordIsTheQueryAndTheCitationFollowsIt)
     write(L"A finch sings.");
     RangeOf(document, L"finch")->Select();
     dialogs.answer([&](Dialog dialog) {
-        EXPECT_THAT(dialog.find<QTextEdit>().toPlainText().toStdString(), HasSubstr("Title: Zebra finch song"));
+        EXPECT_THAT(dialog.find<QTextEdit>().toPlainText().toStdString(),
+                    HasSubstr("Title: Zebra finch song"));
         EXPECT_THAT(dialog.labels(), HasSubstr("Library: Library"));
 
         dialog.search("unicorn");
@@ -70,6 +71,14 @@ TEST_F(InsertTest, ACitationJoinsTheOneThatTheCaretIsInButNoNote)
     EXPECT_EQ(model()->GetCitations().back()->GetData().back().Note, L"Unpublished.");
 }
 
+TEST_F(InsertTest, TheLibrarysSelectionReplacesSelectedText)
+{
+    write(L"As someone says.");
+    RangeOf(document, L"someone")->Select();
+    run("QMInsertSelectedCitations"); // A library opens with its first row selected.
+    EXPECT_THAT(text(), StartsWith(L"As (Brown 2010) says."));
+}
+
 TEST_F(InsertTest, PlacesThatTakeNoCitationAreRefused)
 {
     write(L"{Smith, 2000 #1} sing.");
@@ -82,9 +91,9 @@ TEST_F(InsertTest, PlacesThatTakeNoCitationAreRefused)
     run("QMFindCitations");
     putCaretInCitation();
     run("QMInsertFigure");
-    run("QMInsertSelectedCitations");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"in the bibliography"), HasSubstr(L"another field"),
-                                                HasSubstr(L"inside a citation"), HasSubstr(L"No references")));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(HasSubstr(L"in the bibliography"), HasSubstr(L"another field"),
+                            HasSubstr(L"inside a citation")));
     EXPECT_EQ(text(), before);
 }
 
@@ -97,7 +106,7 @@ TEST_F(InsertTest, AFullGroupTakesOnlyWhatFits)
     run("QMFormatBibliography");
     putCaretInCitation();
     dialogs.answer([&](Dialog dialog) {
-        dialog.search("r");
+        dialog.search("20*");
         ASSERT_GT(dialog.find<QTableView>().model()->rowCount(), 1);
         dialog.find<QTableView>().selectAll();
         alerts.answer(L"No");

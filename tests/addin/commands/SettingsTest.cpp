@@ -1,8 +1,8 @@
 #include "addin/commands/preferences/PreferencesCommand.h"
-#include "foundation/text/QtText.h"
 #include "addin/document/Fields.h"
 #include "addin/prefs/QMPrefs.h"
 #include "citation/IServer.h"
+#include "foundation/text/QtText.h"
 #include "support/addin/AddinTest.h"
 #include "wordapi/Keys.h"
 
@@ -68,8 +68,9 @@ TEST_F(SettingsTest, BibliographySettingsAreCheckedAndStored)
         dialog.press("OK");
     });
     run("QMFormatBibliographyDlg");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The left and right delimiter cannot be blank and must be unique.",
-                                                L"The value should be between 0.000 and 8.000 in."));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"The left and right delimiter cannot be blank and must be unique.",
+                            L"The value should be between 0.000 and 8.000 in."));
     EXPECT_EQ(layout().FirstLineIndent, 566);
     EXPECT_EQ(layout().HangingIndent, 565);
     EXPECT_EQ(layout().FontName, L"No Such Font");

@@ -12,9 +12,9 @@ TEST(Measurement, IsReadInAnyUnit)
     const struct {
         const char* text;
         std::optional<int> twips;
-    } cases[] = {{"0.5", 720},   {"0.5\"", 720},  {"1 cm", 566},           {"-1CM ", -566},
-                 {"3 li", 720},  {"3 pi", 720},   {"12 pt", 240},          {"1.270 cm", 720},
-                 {"cm", {}},     {"", {}},        {"99999999999", INT_MAX}};
+    } cases[] = {{"0.5", 720},  {"0.5\"", 720}, {"1 cm", 566},           {"-1CM ", -566},
+                 {"3 li", 720}, {"3 pi", 720},  {"12 pt", 240},          {"1.270 cm", 720},
+                 {"cm", {}},    {"", {}},       {"99999999999", INT_MAX}};
     for (const auto& [text, twips] : cases) {
         EXPECT_EQ(ParseLength(text, american).twips, twips) << text;
         EXPECT_EQ(ParseLength(text, german).twips, twips) << text;
@@ -27,7 +27,8 @@ TEST(Measurement, IsReadInAnyUnit)
 TEST(TextAttributes, WhatIsMixedStaysAsItWas)
 {
     QTextEdit editor;
-    SetStyledText(*editor.document(), CStyledString(L"Works", {.face = Face::Bold}) + CStyledString(L" cited"));
+    SetStyledText(*editor.document(),
+                  CStyledString(L"Works", {.face = Face::Bold}) + CStyledString(L" cited"));
     QTextCursor cursor = editor.textCursor();
     cursor.setPosition(3);
     cursor.setPosition(7, QTextCursor::KeepAnchor);
@@ -38,6 +39,8 @@ TEST(TextAttributes, WhatIsMixedStaysAsItWas)
     EXPECT_EQ(attributes.italic, Qt::Unchecked);
     attributes.fontSize = 31;
     setTextAttributes(editor, attributes);
-    EXPECT_EQ(styledStringFromAttributedString(*editor.document()).runs(),
-              (CStyleRunArray{{3, {.face = Face::Bold}}, {2, {.face = Face::Bold, .size = 31}}, {2, {.size = 31}}, {4, {}}}));
+    EXPECT_EQ(
+        styledStringFromAttributedString(*editor.document()).runs(),
+        (CStyleRunArray{
+            {3, {.face = Face::Bold}}, {2, {.face = Face::Bold, .size = 31}}, {2, {.size = 31}}, {4, {}}}));
 }

@@ -4,7 +4,8 @@
 
 #include <deque>
 
-// An open dialog, worked as the user would. Titles and labels are given without "&". Whatever isn't there throws.
+// An open dialog, worked as the user would. Titles and labels are given without "&". Whatever isn't there
+// throws.
 class Dialog {
 public:
     explicit Dialog(QDialog& dialog) : m_dialog(dialog) {}
@@ -44,8 +45,8 @@ private:
     QDialog& m_dialog;
 };
 
-// Stands in for the user while it lives: each of the add-in's dialogs gets the next answer, and is cancelled if
-// that leaves it open. A dialog without an answer, or an answer without a dialog, fails the test.
+// Stands in for the user while it lives: each of the add-in's dialogs gets the next answer, and is cancelled
+// if that leaves it open. A dialog without an answer, or an answer without a dialog, fails the test.
 class DialogScript : public QObject {
 public:
     DialogScript();

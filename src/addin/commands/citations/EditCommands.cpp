@@ -49,7 +49,8 @@ void addTemporaryCitations(const WT::DocumentPtr& document, std::vector<WT::Cita
         for (const std::wstring& text : syntax.ExtractCitations(syntax.StripDelimiters(found->Text()))) {
             if (citations.size() >= kMostEditedReferences)
                 return;
-            if (WT::Citation citation; server->ResolveUnformatted(text, citation, sink.get(), std::exchange(isFirstCall, false)))
+            if (WT::Citation citation;
+                server->ResolveUnformatted(text, citation, sink.get(), std::exchange(isFirstCall, false)))
                 citations.push_back(std::move(citation));
         }
     }

@@ -30,8 +30,8 @@ enum class AskBeforeCutting : bool { No, Yes };
 
 constexpr Word::StoryType kCitingStories[] = {Word::StoryType::MainText, Word::StoryType::Footnotes,
                                               Word::StoryType::ClosingNotes, Word::StoryType::TextFrame};
-constexpr Word::Information kForeignPlaces[] = {Word::Information::InBibliography, Word::Information::InCitation,
-                                                Word::Information::InContentControl};
+constexpr Word::Information kForeignPlaces[] = {
+    Word::Information::InBibliography, Word::Information::InCitation, Word::Information::InContentControl};
 
 bool overlapsField(const Word::RangePtr& range)
 {
@@ -72,7 +72,8 @@ bool isNote(const WT::Citation& citation)
 int citationsAtSelection(WT::IDocument& document)
 {
     const WT::CitationPtr enclosing = GetEnclosingCitation(document);
-    return enclosing && !isNote(enclosing->GetData().front()) ? static_cast<int>(enclosing->GetData().size()) : 0;
+    return enclosing && !isNote(enclosing->GetData().front()) ? static_cast<int>(enclosing->GetData().size())
+                                                              : 0;
 }
 
 void moveBehindSelectedText(const Word::SelectionPtr& selection)
@@ -124,7 +125,8 @@ void insertSelectedCitations(AskBeforeCutting ask)
             return;
         citations.resize(WT::kMaxCitationsInGroup);
     }
-    DoInsertCitations(document, std::move(citations), Place::AtSelection, WT::UndoName::InsertSelectedCitations);
+    DoInsertCitations(document, std::move(citations), Place::AtSelection,
+                      WT::UndoName::InsertSelectedCitations);
 }
 
 } // namespace
@@ -135,7 +137,8 @@ void DoFindCitations()
     ValidateQuillmark();
     const WTSuspendBackgroundTasks suspended;
     const int citationsInGroup = citationsAtSelection(*document);
-    if (!ValidateOpenLibraries(*WT::IServer::CreateInstance()) || !PreflightMaxCitationsInGroup(citationsInGroup))
+    if (!ValidateOpenLibraries(*WT::IServer::CreateInstance()) ||
+        !PreflightMaxCitationsInGroup(citationsInGroup))
         return;
     CCitationSearchDlg dialog(citationsInGroup);
     dialog.setQuery(GetQueryFromSelection(*document));
@@ -158,7 +161,8 @@ void DoInsertNote()
     const WT::DocumentPtr document = ValidateInsertPoint(InsideCitation::Allowed);
     const WTSuspendBackgroundTasks suspended;
     if (CEditNoteDlg dialog; dialog.DoModal() == DialogResult::Ok)
-        DoInsertCitations(document, {{.Note = dialog.noteText()}}, Place::AtSelection, WT::UndoName::InsertNote);
+        DoInsertCitations(document, {{.Note = dialog.noteText()}}, Place::AtSelection,
+                          WT::UndoName::InsertNote);
 }
 
 void DoInsertFigure()

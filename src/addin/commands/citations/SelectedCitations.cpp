@@ -25,7 +25,8 @@ WT::CitationPtr GetEnclosingCitation(WT::IDocument& document)
     const Word::SelectionPtr selection = document.GetSelection();
     for (const Word::FieldPtr& field : selection->Paragraphs()->First()->Range()->Fields()->Items()) {
         const Word::RangePtr whole = MakeFieldRange(field);
-        if (!selection->InRange(whole) || selection->End() == whole->Start() || selection->Start() == whole->End())
+        if (!selection->InRange(whole) || selection->End() == whole->Start() ||
+            selection->Start() == whole->End())
             continue;
         if (WT::CitationPtr citation = document.GetFieldCitation(field))
             return citation;

@@ -1,8 +1,8 @@
 #include "addin/commands/convert/EmbeddedLibraryExport.h"
 
 #include "addin/commands/Preconditions.h"
-#include "addin/dialogs/CExportMdlDlg.h"
 #include "addin/commands/background/WTAddinState.h"
+#include "addin/dialogs/CExportMdlDlg.h"
 #include "addin/document/CMDLSinkImp.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"

@@ -2,11 +2,11 @@
 
 #include "addin/commands/Preconditions.h"
 #include "addin/dialogs/search/CResolveUnformattedDlg.h"
-#include "addin/document/Fields.h"
-#include "addin/document/WordApp.h"
 #include "addin/document/CMDLSinkImp.h"
+#include "addin/document/Fields.h"
 #include "addin/document/Guards.h"
 #include "addin/document/WTProgress.h"
+#include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
 
 namespace {
@@ -24,7 +24,8 @@ CResolveUnformattedDlg::Context contextOf(const Word::RangePtr& range)
     const Word::RangePtr before = StartOf(range), after = EndOf(range);
     before->MoveStart(Word::Unit::Word, -kWordsBefore);
     after->MoveEnd(Word::Unit::Word, kWordsAfter);
-    return {FilterControlChars(before->Text()), FilterControlChars(range->Text()), FilterControlChars(after->Text())};
+    return {FilterControlChars(before->Text()), FilterControlChars(range->Text()),
+            FilterControlChars(after->Text())};
 }
 
 void takeOverTypedParts(WT::Citation& citation, const WT::Citation& typed)
@@ -61,7 +62,8 @@ std::vector<WT::Citation> CitationResolver::ProcessMatch(const Word::RangePtr& r
         const auto others = static_cast<int>(citations.size() + --toCome);
         if (WT::Citation citation; resolve(text, citation)) {
             citations.push_back(std::move(citation));
-        } else if (const std::vector<WT::Citation> chosen = askUser(text, citation, range, others); !chosen.empty()) {
+        } else if (const std::vector<WT::Citation> chosen = askUser(text, citation, range, others);
+                   !chosen.empty()) {
             citations.insert(citations.end(), chosen.begin(), chosen.end());
         } else {
             state.AddIgnoredString(text);

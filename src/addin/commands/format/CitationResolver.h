@@ -17,8 +17,8 @@ private:
     // Either way, `citation` then holds what the text says.
     bool resolve(const std::wstring& text, WT::Citation& citation);
     // The records that the user picks, cited as `typed` says; none when it is to be ignored.
-    std::vector<WT::Citation> askUser(const std::wstring& text, const WT::Citation& typed, const Word::RangePtr& range,
-                                      int othersInGroup);
+    std::vector<WT::Citation> askUser(const std::wstring& text, const WT::Citation& typed,
+                                      const Word::RangePtr& range, int othersInGroup);
     std::wstring queryFor(const std::wstring& text, WT::Citation typed) const;
 
     WT::DocumentPtr m_document;

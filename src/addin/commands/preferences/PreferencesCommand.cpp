@@ -108,8 +108,8 @@ void DoPreferences()
     std::vector<KeyboardPrefItem> items;
     for (const Shortcut& shortcut : kShortcuts) {
         if (std::wstring label = describe(shortcut, DescriptionField::Label); !label.empty())
-            items.push_back({shortcut.preference, std::move(label), describe(shortcut, DescriptionField::Purpose),
-                             shortcut.preference->value()});
+            items.push_back({shortcut.preference, std::move(label),
+                             describe(shortcut, DescriptionField::Purpose), shortcut.preference->value()});
     }
     if (CPreferencesDlg(std::move(items)).DoModal() != DialogResult::Ok)
         return;
@@ -118,5 +118,6 @@ void DoPreferences()
     BindCommandKeys();
     if (const CBasePtr<WT::IServerSink> sink = WT::IServerSink::GetActiveInstance())
         sink->OnChangeSandboxedPrefs({kGoToWordProcessor.value(), kInsertSelectedCitations.value(),
-                                      kFormatBibliography.value(), kExportEmbeddedLibrary.value(), kPreferences.value()});
+                                      kFormatBibliography.value(), kExportEmbeddedLibrary.value(),
+                                      kPreferences.value()});
 }

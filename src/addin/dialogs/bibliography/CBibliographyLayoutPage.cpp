@@ -46,8 +46,12 @@ void storeDimension(const QLineEdit& field, int& twips)
 } // namespace
 
 CBibliographyLayoutPage::CBibliographyLayoutPage()
-    : m_font(new QComboBox), m_size(new QComboBox), m_title(new QTextEdit), m_startingNumber(new QLineEdit),
-      m_firstLineIndent(new QLineEdit), m_hangingIndent(new QLineEdit),
+    : m_font(new QComboBox),
+      m_size(new QComboBox),
+      m_title(new QTextEdit),
+      m_startingNumber(new QLineEdit),
+      m_firstLineIndent(new QLineEdit),
+      m_hangingIndent(new QLineEdit),
       m_lineSpacing(popUp({"Single", "1.5 Lines", "Double"})),
       m_spaceAfter(popUp({"None", "Single", "1.5 Lines", "Double"}))
 {
@@ -121,7 +125,8 @@ void CBibliographyLayoutPage::updateTitleFont()
 void CBibliographyLayoutPage::onLayoutClickTextFormatButton()
 {
     // Unless the cursor was put inside it, the whole title is meant.
-    if (const QTextCursor cursor = m_title->textCursor(); !cursor.hasSelection() && (cursor.atStart() || cursor.atEnd()))
+    if (const QTextCursor cursor = m_title->textCursor();
+        !cursor.hasSelection() && (cursor.atStart() || cursor.atEnd()))
         m_title->selectAll();
     m_title->setFocus();
     TextFormatDialogController dialog(textAttributes(*m_title));

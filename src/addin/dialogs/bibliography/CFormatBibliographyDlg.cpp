@@ -26,11 +26,18 @@ constexpr int kStyleWidth = 240;
 
 } // namespace
 
-CFormatBibliographyDlg::CFormatBibliographyDlg(WT::DocumentPtr document, WT::LayoutSpec layout, Documents documents)
-    : CModalDialog("%@ Configure Bibliography", kFormatHelpId), m_document(std::move(document)),
-      m_layout(std::move(layout)), m_tabs(new QTabWidget), m_documentPopUp(new QComboBox), m_stylePopUp(new QComboBox),
-      m_leftDelimiter(new QLineEdit), m_rightDelimiter(new QLineEdit),
-      m_hyperlinksEnabled(new QCheckBox(qLocalString("Lin&k in-text citations to references in the bibliography"))),
+CFormatBibliographyDlg::CFormatBibliographyDlg(WT::DocumentPtr document, WT::LayoutSpec layout,
+                                               Documents documents)
+    : CModalDialog("%@ Configure Bibliography", kFormatHelpId),
+      m_document(std::move(document)),
+      m_layout(std::move(layout)),
+      m_tabs(new QTabWidget),
+      m_documentPopUp(new QComboBox),
+      m_stylePopUp(new QComboBox),
+      m_leftDelimiter(new QLineEdit),
+      m_rightDelimiter(new QLineEdit),
+      m_hyperlinksEnabled(
+          new QCheckBox(qLocalString("Lin&k in-text citations to references in the bibliography"))),
       m_hyperlinksVisible(new QCheckBox(qLocalString("&Underline linked in-text citations"))),
       m_layoutPage(new CBibliographyLayoutPage)
 {
@@ -39,7 +46,8 @@ CFormatBibliographyDlg::CFormatBibliographyDlg(WT::DocumentPtr document, WT::Lay
     content()->addWidget(m_tabs);
     m_documentPopUp->setEnabled(documents == Documents::All);
 
-    connect(m_documentPopUp, &QComboBox::activated, this, [this](int index) { RunGuarded([&] { OnChangeDocument(index); }); });
+    connect(m_documentPopUp, &QComboBox::activated, this,
+            [this](int index) { RunGuarded([&] { OnChangeDocument(index); }); });
     connect(m_hyperlinksEnabled, &QCheckBox::toggled, m_hyperlinksVisible, &QCheckBox::setEnabled);
 }
 
@@ -120,7 +128,8 @@ void CFormatBibliographyDlg::selectStyle(const std::wstring& name)
     m_stylePopUp->clear();
     for (const std::wstring& style : m_styles)
         m_stylePopUp->addItem(ToQString(style));
-    m_stylePopUp->setCurrentIndex(static_cast<int>(std::ranges::find_if(m_styles, isNamed) - m_styles.begin()));
+    m_stylePopUp->setCurrentIndex(
+        static_cast<int>(std::ranges::find_if(m_styles, isNamed) - m_styles.begin()));
 }
 
 bool CFormatBibliographyDlg::SaveDialogData()

@@ -33,8 +33,9 @@ TypedLength ParseLength(const QString& text, const QLocale& locale)
         return {std::nullopt, kInches};
 
     const QString rest = text.mid(match.capturedEnd()).trimmed();
-    const auto named = std::ranges::find_if(
-        kUnits, [&](const LengthUnit& unit) { return rest.endsWith(qLocalString(unit.name), Qt::CaseInsensitive); });
+    const auto named = std::ranges::find_if(kUnits, [&](const LengthUnit& unit) {
+        return rest.endsWith(qLocalString(unit.name), Qt::CaseInsensitive);
+    });
     const LengthUnit unit = named == std::end(kUnits) ? kInches : *named;
     const double twips = value * unit.twips + std::copysign(kRoundingSlack, value);
     return {static_cast<int>(std::clamp<double>(twips, INT_MIN, INT_MAX)), unit};

@@ -23,7 +23,8 @@ public:
     bool operator<(const QTreeWidgetItem& other) const override
     {
         const auto compare = [&](int column) {
-            return Collator::Default().compare(text(column).toStdWString(), other.text(column).toStdWString());
+            return Collator::Default().compare(text(column).toStdWString(),
+                                               other.text(column).toStdWString());
         };
         const int order = compare(treeWidget()->sortColumn());
         return (order != 0 ? order : compare(kNameColumn)) < 0;
@@ -35,7 +36,8 @@ class StyleList : public QTreeWidget {
 public:
     void keyboardSearch(const QString& text) override
     {
-        setCurrentItem(currentItem() ? currentItem() : topLevelItem(0), sortColumn(), QItemSelectionModel::NoUpdate);
+        setCurrentItem(currentItem() ? currentItem() : topLevelItem(0), sortColumn(),
+                       QItemSelectionModel::NoUpdate);
         QTreeWidget::keyboardSearch(text);
     }
 };
@@ -61,7 +63,8 @@ StyleBrowserDialogController::StyleBrowserDialogController()
     resize(kSize);
     autosaveColumns("QMStyleBrowserTableColumns", m_styles->header());
 
-    connect(m_styles, &QTreeWidget::itemSelectionChanged, this, [this] { okButton()->setEnabled(!selectedStyle().empty()); });
+    connect(m_styles, &QTreeWidget::itemSelectionChanged, this,
+            [this] { okButton()->setEnabled(!selectedStyle().empty()); });
     connect(m_styles, &QTreeWidget::itemDoubleClicked, this, &StyleBrowserDialogController::accept);
     connect(m_styles->header(), &QHeaderView::sortIndicatorChanged, this,
             [this] { m_styles->scrollToItem(m_styles->currentItem()); });

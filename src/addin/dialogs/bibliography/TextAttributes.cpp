@@ -4,13 +4,15 @@
 
 namespace {
 
-constexpr Qt::CheckState TextAttributes::* kStates[] = {&TextAttributes::bold, &TextAttributes::italic, &TextAttributes::underline};
+constexpr Qt::CheckState TextAttributes::* kStates[] = {&TextAttributes::bold, &TextAttributes::italic,
+                                                        &TextAttributes::underline};
 
 TextAttributes attributesOf(const QTextCharFormat& format, const QFont& base)
 {
     const QFont font = format.font().resolve(base);
     const auto state = [](bool on) { return on ? Qt::Checked : Qt::Unchecked; };
-    return {font.family(), font.pointSize(), state(font.bold()), state(font.italic()), state(font.underline())};
+    return {font.family(), font.pointSize(), state(font.bold()), state(font.italic()),
+            state(font.underline())};
 }
 
 } // namespace

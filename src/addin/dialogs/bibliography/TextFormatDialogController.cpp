@@ -20,8 +20,11 @@ QCheckBox* checkBox(std::string_view title, Qt::CheckState state)
 } // namespace
 
 TextFormatDialogController::TextFormatDialogController(const TextAttributes& attributes)
-    : CModalDialog("%@ Text Format", kHelpId), m_font(new QComboBox), m_size(new QComboBox),
-      m_bold(checkBox("&Bold", attributes.bold)), m_italic(checkBox("&Italic", attributes.italic)),
+    : CModalDialog("%@ Text Format", kHelpId),
+      m_font(new QComboBox),
+      m_size(new QComboBox),
+      m_bold(checkBox("&Bold", attributes.bold)),
+      m_italic(checkBox("&Italic", attributes.italic)),
       m_underline(checkBox("&Underline", attributes.underline))
 {
     InitFontPopUpButton(*m_font, attributes.fontName);

@@ -1,6 +1,7 @@
 #include "addin/dialogs/categories/CBibliographyCategoriesController.h"
 
-void CBibliographyCategoriesController::OnAddReferencesToGroup(int index, std::span<const WT::RecordID> records)
+void CBibliographyCategoriesController::OnAddReferencesToGroup(int index,
+                                                               std::span<const WT::RecordID> records)
 {
     for (const WT::RecordID id : records) {
         if (!group(kAllReferences).records->ContainsRecord(id))

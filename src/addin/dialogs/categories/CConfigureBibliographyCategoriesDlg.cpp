@@ -22,8 +22,10 @@ constexpr int kCategoriesWidth = 260;
 } // namespace
 
 CConfigureBibliographyCategoriesDlg::CConfigureBibliographyCategoriesDlg(CEmbeddedLibraryDatabase& database)
-    : CModalDialog("%@ Configure Categories", kHelpId), m_categories(new QMCategoriesTableViewController(database)),
-      m_deleteButton(makeButton("&Delete", [this] { m_categories->OnDeleteCategory(); })), m_preview(new RecordPreview),
+    : CModalDialog("%@ Configure Categories", kHelpId),
+      m_categories(new QMCategoriesTableViewController(database)),
+      m_deleteButton(makeButton("&Delete", [this] { m_categories->OnDeleteCategory(); })),
+      m_preview(new RecordPreview),
       m_records(new RecordListPane(qLocalString("Category"), m_preview))
 {
     m_records->table()->setDragDropMode(QAbstractItemView::DragOnly);
@@ -33,7 +35,8 @@ CConfigureBibliographyCategoriesDlg::CConfigureBibliographyCategoriesDlg(CEmbedd
     splitter->addWidget(m_records);
     splitter->setStretchFactor(1, 1);
     splitter->setSizes({kCategoriesWidth, kFirstSize.width() - kCategoriesWidth});
-    content()->addWidget(new QLabel(qLocalString("Drag references onto the category under which the bibliography is to list them.")));
+    content()->addWidget(new QLabel(
+        qLocalString("Drag references onto the category under which the bibliography is to list them.")));
     content()->addWidget(splitter, 1);
     autosaveFrame("ConfigureCategoriesWindowFrame", kFirstSize);
     autosaveColumns("ConfigureCategoriesColumns", m_records->table()->horizontalHeader());
@@ -42,7 +45,8 @@ CConfigureBibliographyCategoriesDlg::CConfigureBibliographyCategoriesDlg(CEmbedd
     connect(m_categories, &List::selectedGroupChanged, this, guarded([this] { showSelectedGroup(); }));
     connect(m_categories, &List::referencesMoved, this,
             guarded([this] { RefreshRecordList(m_records->table()->currentIndex().row()); }));
-    connect(m_categories, &List::editStylesRequested, this, guarded([] { gWordApp->ShowDialog(Word::Dialog::FormatStyle); }));
+    connect(m_categories, &List::editStylesRequested, this,
+            guarded([] { gWordApp->ShowDialog(Word::Dialog::FormatStyle); }));
     connect(m_records, &RecordListPane::selectionChanged, this, guarded([this] { updatePreview(); }));
     connect(m_records, &RecordListPane::searchRequested, this,
             [this](const std::wstring& query) { RunGuarded([&] { OnSearch(query); }); });

@@ -50,7 +50,8 @@ QMCategoriesTableViewController::QMCategoriesTableViewController(CEmbeddedLibrar
     header()->setSectionResizeMode(kCount, QHeaderView::ResizeToContents);
     refreshList(CBibliographyCategoriesController::kAllReferences);
 
-    connect(this, &QTreeWidget::itemSelectionChanged, this, &QMCategoriesTableViewController::selectedGroupChanged);
+    connect(this, &QTreeWidget::itemSelectionChanged, this,
+            &QMCategoriesTableViewController::selectedGroupChanged);
     connect(this, &QTreeWidget::itemChanged, this, &QMCategoriesTableViewController::categoryNameDidChange);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (groupOf(item) >= kFirstCategory)
@@ -86,8 +87,8 @@ void QMCategoriesTableViewController::addHeading(std::string_view title)
 void QMCategoriesTableViewController::addGroup(int index)
 {
     const CReferenceGroup& group = m_controller.group(index);
-    auto* const item = new QTreeWidgetItem(
-        this, {ToQString(EncodeEscapeSequences(group.name)), qLocalString("(%d)", group.records->GetCount())});
+    auto* const item = new QTreeWidgetItem(this, {ToQString(EncodeEscapeSequences(group.name)),
+                                                  qLocalString("(%d)", group.records->GetCount())});
     item->setData(kName, kGroupRole, index);
     item->setTextAlignment(kCount, Qt::AlignRight | Qt::AlignVCenter);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
@@ -132,7 +133,8 @@ void QMCategoriesTableViewController::OnDeleteCategory()
 
 void QMCategoriesTableViewController::endEditing()
 {
-    if (QWidget* const editor = state() == EditingState ? indexWidget(currentIndex().siblingAtColumn(kName)) : nullptr) {
+    if (QWidget* const editor =
+            state() == EditingState ? indexWidget(currentIndex().siblingAtColumn(kName)) : nullptr) {
         commitData(editor);
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     }
@@ -152,7 +154,8 @@ void QMCategoriesTableViewController::closeEditor(QWidget* editor, QAbstractItem
 {
     QTreeWidget::closeEditor(editor, QAbstractItemDelegate::NoHint);
     const int last = m_controller.groupCount() - 1;
-    if (last < kFirstCategory || !m_controller.group(last).name.empty() || m_controller.group(last).records->GetCount() > 0)
+    if (last < kFirstCategory || !m_controller.group(last).name.empty() ||
+        m_controller.group(last).records->GetCount() > 0)
         return;
     m_controller.OnRemoveReferenceGroup(last);
     refreshList(selectedGroup());
@@ -168,7 +171,8 @@ void QMCategoriesTableViewController::contextMenuEvent(QContextMenuEvent* event)
     menu.addAction(qLocalString("&Add Category"), this, &QMCategoriesTableViewController::OnAddCategory);
     QList<QAction*> ofCategory = {
         menu.addAction(qLocalString("&Rename Category"), this, [this] { editItem(currentItem(), kName); }),
-        menu.addAction(qLocalString("&Delete Category"), this, &QMCategoriesTableViewController::OnDeleteCategory),
+        menu.addAction(qLocalString("&Delete Category"), this,
+                       &QMCategoriesTableViewController::OnDeleteCategory),
     };
     menu.addSeparator();
     for (const auto& [title, kind] : kHeadingStyles) {
@@ -176,7 +180,8 @@ void QMCategoriesTableViewController::contextMenuEvent(QContextMenuEvent* event)
         ofCategory.back()->setCheckable(true);
         ofCategory.back()->setChecked(group.isUserDefined && group.kind == kind);
     }
-    menu.addAction(qLocalString("Edit &Styles…"), this, &QMCategoriesTableViewController::editStylesRequested);
+    menu.addAction(qLocalString("Edit &Styles…"), this,
+                   &QMCategoriesTableViewController::editStylesRequested);
     for (QAction* action : ofCategory)
         action->setEnabled(group.isUserDefined);
     menu.exec(event->globalPos());
@@ -200,14 +205,16 @@ std::optional<int> QMCategoriesTableViewController::dropTarget(const QDropEvent&
     const QTreeWidgetItem* const item = itemAt(at);
     const int group = groupOf(item);
     if (event.mimeData()->hasFormat(RecordListModel::kMimeType)) {
-        const bool takesThem = group > CBibliographyCategoriesController::kAllReferences && group != selectedGroup();
+        const bool takesThem =
+            group > CBibliographyCategoriesController::kAllReferences && group != selectedGroup();
         return takesThem ? std::optional(group) : std::nullopt;
     }
 
     const int from = draggedCategory(*event.mimeData());
     if (from < kFirstCategory || from >= m_controller.groupCount() || (item && group < kFirstCategory))
         return std::nullopt;
-    const int gap = !item ? m_controller.groupCount() : group + (at.y() > visualItemRect(item).center().y() ? 1 : 0);
+    const int gap =
+        !item ? m_controller.groupCount() : group + (at.y() > visualItemRect(item).center().y() ? 1 : 0);
     const int to = from < gap ? gap - 1 : gap;
     return to != from ? std::optional(to) : std::nullopt;
 }

@@ -35,10 +35,14 @@ QPushButton* menuButton(std::string_view title, QMenu* menu)
 } // namespace
 
 CEditCitationDlg::CEditCitationDlg(EditedCitations& citations, CEditCitationsToolsCallback tools)
-    : CModalDialog("%@ Edit & Manage Citations", kHelpId), m_citations(citations), m_tools(std::move(tools)),
-      m_outline(new CitationOutline(citations)), m_editor(new CitationEditor),
+    : CModalDialog("%@ Edit & Manage Citations", kHelpId),
+      m_citations(citations),
+      m_tools(std::move(tools)),
+      m_outline(new CitationOutline(citations)),
+      m_editor(new CitationEditor),
       m_upButton(makeButton("Move &Up", [this] { move(-1); })),
-      m_downButton(makeButton("Move &Down", [this] { move(1); })), m_status(new QLabel)
+      m_downButton(makeButton("Move &Down", [this] { move(1); })),
+      m_status(new QLabel)
 {
     m_upButton->setIcon(LoadIcon("go-up"));
     m_downButton->setIcon(LoadIcon("go-down"));
@@ -76,7 +80,8 @@ QMenu* CEditCitationDlg::makeRowMenu()
         return menu->addAction(qLocalString(title), this, guarded(std::move(action)));
     };
     m_referenceActions = {
-        add("Edit &Library Reference", [this] { m_tools.editLibraryReferences({m_citations[selected()].citation}); }),
+        add("Edit &Library Reference",
+            [this] { m_tools.editLibraryReferences({m_citations[selected()].citation}); }),
         add("&Insert Citation…", [this] { OnInsertCitation(); }),
         add("&Update from My Library…", [this] { OnUpdateReference(); }),
     };
@@ -172,7 +177,8 @@ void CEditCitationDlg::OnUpdateReference()
 {
     const int index = selected();
     const WT::Citation& old = m_citations[index].citation;
-    const std::vector<WT::Citation> found = FindCitations(old.Author + L" " + old.Year, m_citations.CountInGroup(index) - 1);
+    const std::vector<WT::Citation> found =
+        FindCitations(old.Author + L" " + old.Year, m_citations.CountInGroup(index) - 1);
     if (found.empty())
         return;
     m_citations.replace(index, found);

@@ -15,12 +15,14 @@
 namespace {
 
 // In the order of CitationFormat.
-constexpr const char* kFormatTitles[] = {"Default",      "Display as: Author (Year)", "Exclude Author",
-                                         "Exclude Year", "Exclude Author & Year",     "Show Only in Bibliography"};
+constexpr const char* kFormatTitles[] = {
+    "Default",      "Display as: Author (Year)", "Exclude Author",
+    "Exclude Year", "Exclude Author & Year",     "Show Only in Bibliography"};
 
 } // namespace
 
-CitationEditor::CitationEditor() : m_format(new QComboBox), m_note(new QLineEdit), m_preview(new RecordPreview)
+CitationEditor::CitationEditor()
+    : m_format(new QComboBox), m_note(new QLineEdit), m_preview(new RecordPreview)
 {
     auto* const page = new QWidget;
     m_form = new QFormLayout(page);
@@ -82,5 +84,7 @@ void CitationEditor::updatePreview()
 {
     m_preview->clear();
     if (currentWidget() == m_preview && !m_citation.RecordXML.empty())
-        RunGuarded([this] { m_preview->display(WT::IServer::CreateInstance()->GetRecordPreview(m_citation.RecordXML)); });
+        RunGuarded([this] {
+            m_preview->display(WT::IServer::CreateInstance()->GetRecordPreview(m_citation.RecordXML));
+        });
 }

@@ -32,7 +32,8 @@ CitationOutline::CitationOutline(const EditedCitations& citations) : m_citations
     header()->setSectionsClickable(true);
     header()->setSortIndicatorShown(true);
     header()->setSortIndicator(kCitation, Qt::AscendingOrder);
-    connect(header(), &QHeaderView::sortIndicatorChanged, this, [this] { RefreshList(GetSelectedCitationID()); });
+    connect(header(), &QHeaderView::sortIndicatorChanged, this,
+            [this] { RefreshList(GetSelectedCitationID()); });
 }
 
 bool CitationOutline::isOutlined() const
@@ -50,10 +51,12 @@ std::vector<int> CitationOutline::sortedEntries() const
     std::vector<int> order(m_citations.size());
     std::iota(order.begin(), order.end(), 0);
     if (const int column = header()->sortIndicatorSection(); column == kCount) {
-        std::ranges::sort(order, {}, [this](int entry) { return std::pair(m_citations[entry].citedCount, entry); });
+        std::ranges::sort(order, {},
+                          [this](int entry) { return std::pair(m_citations[entry].citedCount, entry); });
     } else if (column == kLibrary) {
         std::ranges::sort(order, [this](int a, int b) {
-            const int difference = Collator::Default().compare(m_citations[a].library, m_citations[b].library);
+            const int difference =
+                Collator::Default().compare(m_citations[a].library, m_citations[b].library);
             return difference != 0 ? difference < 0 : a < b;
         });
     }
@@ -71,12 +74,14 @@ void CitationOutline::RefreshList(int selected)
         const WT::UnformattedSpec syntax;
         QTreeWidgetItem* parent = invisibleRootItem();
         for (const int entry : sortedEntries()) {
-            const bool opensGroup = isSortedAscending() ? m_citations.IsFirstInGroup(entry) : m_citations.IsLastInGroup(entry);
+            const bool opensGroup =
+                isSortedAscending() ? m_citations.IsFirstInGroup(entry) : m_citations.IsLastInGroup(entry);
             if (isOutlined() && opensGroup)
                 parent = addHeading(entry);
             const EditedCitation& edited = m_citations[entry];
-            m_items[entry] = new QTreeWidgetItem(parent, {ToQString(syntax.MakeUnformatted(edited.citation)),
-                                                          QString::number(edited.citedCount), ToQString(edited.library)});
+            m_items[entry] =
+                new QTreeWidgetItem(parent, {ToQString(syntax.MakeUnformatted(edited.citation)),
+                                             QString::number(edited.citedCount), ToQString(edited.library)});
             m_items[entry]->setData(kCitation, kEntryRole, entry);
         }
         expandAll();
@@ -91,7 +96,8 @@ QTreeWidgetItem* CitationOutline::addHeading(int entry)
     while (!m_citations.IsFirstInGroup(entry))
         --entry;
     const std::wstring& formatted = m_citations[entry].citation.DisplayText.text();
-    auto* const heading = new QTreeWidgetItem(this, {formatted.empty() ? qLocalString("(No formatted text)") : ToQString(formatted)});
+    auto* const heading = new QTreeWidgetItem(
+        this, {formatted.empty() ? qLocalString("(No formatted text)") : ToQString(formatted)});
     QFont bold = font();
     bold.setBold(true);
     heading->setFont(kCitation, bold);

@@ -55,8 +55,12 @@ int BuildKeyCode(const Quillmark::HotKey& key)
 }
 
 CKeyboardPrefsPage::CKeyboardPrefsPage(std::vector<KeyboardPrefItem> items)
-    : m_items(std::move(items)), m_commands(new QListWidget), m_description(new QLabel), m_currentShortcut(new QLabel),
-      m_newShortcut(new QLineEdit), m_assignedTo(new QLabel)
+    : m_items(std::move(items)),
+      m_commands(new QListWidget),
+      m_description(new QLabel),
+      m_currentShortcut(new QLabel),
+      m_newShortcut(new QLineEdit),
+      m_assignedTo(new QLabel)
 {
     for (const KeyboardPrefItem& item : m_items)
         m_commands->addItem(ToQString(item.label));
@@ -122,7 +126,8 @@ std::wstring CKeyboardPrefsPage::ownerOf(const Quillmark::HotKey& key) const
     }
     // A macro that none of the rows has any more is about to lose the key.
     const Word::KeyBindingPtr binding = gWordApp->FindKey(BuildKeyCode(key));
-    return binding && binding->KeyCategory() == Word::KeyCategory::Command ? binding->Command() : std::wstring();
+    return binding && binding->KeyCategory() == Word::KeyCategory::Command ? binding->Command()
+                                                                           : std::wstring();
 }
 
 void CKeyboardPrefsPage::assign(Quillmark::HotKey key)

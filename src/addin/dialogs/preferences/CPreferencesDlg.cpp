@@ -32,10 +32,13 @@ constexpr const char* kFigurePositions[] = {
 } // namespace
 
 CPreferencesDlg::CPreferencesDlg(std::vector<KeyboardPrefItem> shortcuts)
-    : CModalDialog("InkwPrefsWindowTitle", kHelpIds[0]), m_tabs(new QTabWidget),
+    : CModalDialog("InkwPrefsWindowTitle", kHelpIds[0]),
+      m_tabs(new QTabWidget),
       m_liveFormatting(new QGroupBox(qLocalString("Enable &live formatting in new documents"))),
-      m_scanOptions(new ScanOptions({QMPrefs::bScanUnformatted, QMPrefs::bScanChanges, QMPrefs::ScanInterval()})),
-      m_keyboardPage(new CKeyboardPrefsPage(std::move(shortcuts))), m_figurePositions(new QButtonGroup(this))
+      m_scanOptions(
+          new ScanOptions({QMPrefs::bScanUnformatted, QMPrefs::bScanChanges, QMPrefs::ScanInterval()})),
+      m_keyboardPage(new CKeyboardPrefsPage(std::move(shortcuts))),
+      m_figurePositions(new QButtonGroup(this))
 {
     m_tabs->addTab(makeGeneralPage(), qLocalString("General"));
     m_tabs->addTab(m_keyboardPage, qLocalString("Keyboard"));

@@ -14,7 +14,8 @@ constexpr int kShortestInterval = 1, kLongestInterval = 3600;
 } // namespace
 
 ScanOptions::ScanOptions(const ScanSettings& settings)
-    : m_scanUnformatted(new QCheckBox(qLocalString("&Scan for temporary citations every"))), m_scanInterval(new QSpinBox),
+    : m_scanUnformatted(new QCheckBox(qLocalString("&Scan for temporary citations every"))),
+      m_scanInterval(new QSpinBox),
       m_scanChanges(new QCheckBox(qLocalString("Check for citation c&hanges")))
 {
     m_scanUnformatted->setChecked(settings.scanUnformatted);

@@ -11,13 +11,15 @@ namespace {
 constexpr int kRowsPerFetch = 100;
 
 using Row = WT::RecordSetRow;
-constexpr std::wstring Row::* kColumns[] = {&Row::Column1, &Row::Column2, &Row::Column3, &Row::Column4, &Row::Column5};
+constexpr std::wstring Row::* kColumns[] = {&Row::Column1, &Row::Column2, &Row::Column3, &Row::Column4,
+                                            &Row::Column5};
 
 } // namespace
 
 RecordListModel::RecordListModel(const QString& lastColumn, QObject* parent)
-    : QAbstractTableModel(parent), m_titles{qLocalString("Author"), qLocalString("Year"), qLocalString("Title"),
-                                            qLocalString("Reference Type"), lastColumn}
+    : QAbstractTableModel(parent),
+      m_titles{qLocalString("Author"), qLocalString("Year"), qLocalString("Title"),
+               qLocalString("Reference Type"), lastColumn}
 {
     m_fetchSoon.setSingleShot(true);
     connect(&m_fetchSoon, &QTimer::timeout, this, [this] {
@@ -65,7 +67,7 @@ void RecordListModel::fetchAround(int row)
     std::vector<Row> rows = CBasePtr(m_records)->GetRange(first, last);
     if (generation != m_generation || rows.empty())
         return;
-    for (int at = first; Row& fetched : rows)
+    for (int at = first; Row & fetched : rows)
         m_rowCache[at++] = std::move(fetched);
     emit dataChanged(index(first, 0), index(last, columnCount() - 1));
 }

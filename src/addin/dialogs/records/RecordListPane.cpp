@@ -54,8 +54,11 @@ QLabel* plainLabel()
 
 RecordListPane::RecordListPane(const QString& lastColumn, QWidget* detail)
     : m_searchField(new QLineEdit),
-      m_table(new TypeSelectTable([this](const QString& text) { RunGuarded([&] { selectByTyping(text); }); })),
-      m_model(new RecordListModel(lastColumn, this)), m_cueBanner(plainLabel()), m_recordCount(plainLabel()),
+      m_table(
+          new TypeSelectTable([this](const QString& text) { RunGuarded([&] { selectByTyping(text); }); })),
+      m_model(new RecordListModel(lastColumn, this)),
+      m_cueBanner(plainLabel()),
+      m_recordCount(plainLabel()),
       m_library(plainLabel())
 {
     m_searchField->setPlaceholderText(qLocalString("Search"));
@@ -67,7 +70,8 @@ RecordListPane::RecordListPane(const QString& lastColumn, QWidget* detail)
     });
     auto* const find = new QPushButton(qLocalString("&Find"));
     find->setAutoDefault(false);
-    connect(find, &QPushButton::clicked, this, [this] { emit searchRequested(m_searchField->text().toStdWString()); });
+    connect(find, &QPushButton::clicked, this,
+            [this] { emit searchRequested(m_searchField->text().toStdWString()); });
     setUpTable();
 
     auto* const layout = new QVBoxLayout(this);
@@ -137,13 +141,14 @@ void RecordListPane::DisplayRecordSet(CBasePtr<WT::IRecordSet> records, const st
     m_model->show(std::move(records));
 
     const int count = m_model->rowCount();
-    m_recordCount->setText(
-        qLocalString(count == 1 ? "SearchWindowItemCountFormatSingular" : "SearchWindowItemCountFormatPural", count));
+    m_recordCount->setText(qLocalString(
+        count == 1 ? "SearchWindowItemCountFormatSingular" : "SearchWindowItemCountFormatPural", count));
     updateCueBannerStatus();
     if (count == 0)
         return onSelectionChanged();
     const QModelIndex current = m_model->index(std::clamp(row, 0, count - 1), 0);
-    m_table->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    m_table->selectionModel()->setCurrentIndex(current, QItemSelectionModel::ClearAndSelect |
+                                                            QItemSelectionModel::Rows);
     m_table->scrollTo(current);
 }
 
@@ -201,6 +206,8 @@ void RecordListPane::selectByTyping(const QString& text)
     const CBasePtr<WT::IRecordSet> records = recordSet();
     if (!records)
         return;
-    if (const int row = records->Find(0, m_table->horizontalHeader()->sortIndicatorSection(), text.toStdWString()); row >= 0)
+    if (const int row =
+            records->Find(0, m_table->horizontalHeader()->sortIndicatorSection(), text.toStdWString());
+        row >= 0)
         m_table->setCurrentIndex(m_model->index(row, 0));
 }

@@ -50,7 +50,8 @@ void CCitationSearchDlg::addInsertVariants()
             accept();
         });
     }
-    QPushButton* const button = buttons()->addButton(qLocalString("Insert &As"), QDialogButtonBox::ActionRole);
+    QPushButton* const button =
+        buttons()->addButton(qLocalString("Insert &As"), QDialogButtonBox::ActionRole);
     button->setAutoDefault(false);
     button->setMenu(menu);
     button->setEnabled(false);
@@ -85,6 +86,6 @@ bool PreflightMaxCitationsInGroup(int citationsInGroup)
 
 bool ConfirmFewerCitations(int room)
 {
-    return InkMessageBox(LoadString(Text::TooManySelected, WT::kMaxCitationsInGroup, room), MessageButtons::YesNo) ==
-           DialogResult::Yes;
+    return InkMessageBox(LoadString(Text::TooManySelected, WT::kMaxCitationsInGroup, room),
+                         MessageButtons::YesNo) == DialogResult::Yes;
 }

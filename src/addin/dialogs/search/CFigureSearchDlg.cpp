@@ -44,10 +44,12 @@ private:
     void paintEvent(QPaintEvent* event) override
     {
         QFrame::paintEvent(event);
-        const QSize size = m_image.size().scaled(contentsRect().size().boundedTo(m_image.size()), Qt::KeepAspectRatio);
+        const QSize size =
+            m_image.size().scaled(contentsRect().size().boundedTo(m_image.size()), Qt::KeepAspectRatio);
         QPainter painter(this);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
-        painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size, contentsRect()), m_image);
+        painter.drawPixmap(QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, size, contentsRect()),
+                           m_image);
     }
 
     QPixmap m_image;

@@ -22,14 +22,17 @@ CResolveUnformattedDlg::CResolveUnformattedDlg(int citationsInGroup, const Conte
                           "ResolveCitationColumns", "Recent Searches", WT::SearchTarget::Citations},
                          citationsInGroup)
 {
-    auto* const example =
-        new QLabel("... " + escaped(context.before) + "<b>" + escaped(context.citation) + "</b>" + escaped(context.after));
+    auto* const example = new QLabel("... " + escaped(context.before) + "<b>" + escaped(context.citation) +
+                                     "</b>" + escaped(context.after));
     example->setTextFormat(Qt::RichText);
     example->setWordWrap(true);
-    auto* const box = new QGroupBox(qLocalString("No single reference matches this citation. Select the one that you mean."));
+    auto* const box = new QGroupBox(
+        qLocalString("No single reference matches this citation. Select the one that you mean."));
     (new QVBoxLayout(box))->addWidget(example);
     content()->insertWidget(0, box);
 
-    buttons()->addButton(makeButton("I&gnore", [this] { EndDialog(DialogResult::Ignore); }), QDialogButtonBox::ActionRole);
-    buttons()->addButton(makeButton("Ignore &All", [this] { EndDialog(DialogResult::IgnoreAll); }), QDialogButtonBox::ActionRole);
+    buttons()->addButton(makeButton("I&gnore", [this] { EndDialog(DialogResult::Ignore); }),
+                         QDialogButtonBox::ActionRole);
+    buttons()->addButton(makeButton("Ignore &All", [this] { EndDialog(DialogResult::IgnoreAll); }),
+                         QDialogButtonBox::ActionRole);
 }

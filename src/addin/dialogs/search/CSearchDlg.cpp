@@ -23,7 +23,9 @@ constexpr QSize kFirstSize(820, 580);
 } // namespace
 
 CSearchDlg::CSearchDlg(const Traits& traits, QWidget* detail)
-    : CModalDialog(traits.title, traits.helpId), m_target(traits.target), m_server(WT::IServer::CreateInstance()),
+    : CModalDialog(traits.title, traits.helpId),
+      m_target(traits.target),
+      m_server(WT::IServer::CreateInstance()),
       m_pane(new RecordListPane(qLocalString("Library"), detail)),
       m_recentSearches(traits.recentSearches, kMostRecentSearches)
 {
@@ -42,7 +44,8 @@ CSearchDlg::CSearchDlg(const Traits& traits, QWidget* detail)
 
     const InkwAEHandler* const events = &InkwAEHandler::sharedInstance();
     connect(events, &InkwAEHandler::libraryDidChange, this, &CSearchDlg::OnLibraryDidChange);
-    connect(events, &InkwAEHandler::quillmarkIsShuttingDown, this, [this] { m_pane->DisplayRecordSet(nullptr); });
+    connect(events, &InkwAEHandler::quillmarkIsShuttingDown, this,
+            [this] { m_pane->DisplayRecordSet(nullptr); });
 }
 
 void CSearchDlg::LoadDialogData()
@@ -114,7 +117,8 @@ void CSearchDlg::showRecentSearches()
 {
     QLineEdit* const field = m_pane->searchField();
     QMenu menu(this);
-    menu.addAction(qLocalString(m_recentSearches.entries().empty() ? "No Recent Searches" : "Recent Searches"))
+    menu.addAction(
+            qLocalString(m_recentSearches.entries().empty() ? "No Recent Searches" : "Recent Searches"))
         ->setEnabled(false);
     for (const std::wstring& query : m_recentSearches.entries())
         menu.addAction(ToQString(query).replace('&', "&&"))->setData(ToQString(query));
