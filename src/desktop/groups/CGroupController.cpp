@@ -123,6 +123,7 @@ void CGroupController::update()
 
 void CGroupController::announceStatus()
 {
+    m_autoSet->_synchronize_all_references();
     emit appearanceChanged();
     messages().Send(GroupStatusChanged{});
     CommandRouter::shared().invalidate();

@@ -3,7 +3,9 @@
 #include "desktop/groups/sets/GroupSetIds.h"
 #include "desktop/groups/view/OGroupView.h"
 #include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/library/WindowMessages.h"
 #include "gateway/RecordExchange.h"
+#include "support/engine/ScriptedProgress.h"
 #include "widgets/commands/CommandTarget.h"
 
 #include <QAbstractButton>
@@ -20,6 +22,28 @@ TEST_F(GroupsTest, ANewLibraryHasTheAutomaticGroupsAndOneSetThatStays)
     EXPECT_TRUE(runOnRow("My Groups", "groups.deleteSet"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"The last group set cannot be deleted.")));
     EXPECT_EQ(userRows(), Rows{"[My Groups]"});
+}
+
+TEST_F(GroupsTest, AllReferencesIsRenamedOnlyWhileSomeAreHiddenAndNotByAnImportUnderWay)
+{
+    const auto namesWhileCopying = [this] {
+        std::set<std::wstring> names;
+        const auto progress = CreateInstance<ScriptedProgress>([&](int) {
+            names.insert(groups().findRow(kAllReferencesId)->name);
+            return true;
+        });
+        TestLibrary other("Other");
+        CBasePtr<OVServices::IRecordList> copies;
+        const auto many = other.addAll(std::vector(200, MakeRecord({{Field::Title, L"More"}})));
+        EXPECT_EQ(library().getUserDatabase()->CopyRecords(*many, progress.get(), copies), Status::Ok);
+        return names;
+    };
+    EXPECT_THAT(namesWhileCopying(), ElementsAre(L"All References"));
+    EXPECT_EQ(rows().front(), "All References 204");
+
+    library().messages().Send(DisplayList{.records = ListOf({r1, r2})});
+    EXPECT_EQ(rows().front(), "Showing References 2");
+    EXPECT_THAT(namesWhileCopying(), ElementsAre(L"Showing References"));
 }
 
 TEST_F(GroupsTest, GroupsAndSetsAreNamedArrangedAndKept)

@@ -6,6 +6,7 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "services/IRecordListExtension.h"
+#include "support/engine/ScriptedProgress.h"
 #include "support/engine/TestLibrary.h"
 
 #include <gmock/gmock.h>
@@ -120,22 +121,4 @@ public:
 
 private:
     std::vector<std::string> m_heard;
-};
-
-// Asks `goOn` at each step.
-class ScriptedProgress : public CBaseObject<IProgress> {
-public:
-    explicit ScriptedProgress(std::function<bool(int)> goOn) : m_goOn(std::move(goOn)) {}
-
-    void BeginProgress(int, int, std::string_view) override {}
-    void BeginProgressNoCancel(int, int, std::string_view) override {}
-    void EndProgress() override {}
-    bool IncrementProgress() override { return true; }
-    bool UpdateProgress(int value) override { return m_goOn(value); }
-    bool CheckProgress() override { return true; }
-    bool IsIndeterminate() const override { return false; }
-    void SetStatusMessage(std::string_view) override {}
-
-private:
-    std::function<bool(int)> m_goOn;
 };

@@ -165,10 +165,16 @@ bool CAutoGroupSet::isOnline() const
     return controller().get_mode() == DisplayMode::Online;
 }
 
+// The list hears of a long change only at its end, while the library counts the new references as they come.
+bool CAutoGroupSet::showsAll() const
+{
+    return database()->IsBusy() ? m_showedAll
+                                : controller().library().shownCount() == database()->GetRecordCount();
+}
+
 bool CAutoGroupSet::showsPartOfAll() const
 {
-    return controller().currentGroup().kind == GroupKind::AllReferences &&
-           controller().library().shownCount() != database()->GetRecordCount();
+    return controller().currentGroup().kind == GroupKind::AllReferences && !showsAll();
 }
 
 GroupRow CAutoGroupSet::syncRow() const

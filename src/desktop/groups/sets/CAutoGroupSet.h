@@ -15,6 +15,9 @@ public:
                                const OVServices::IRecordList& records, std::string_view fileType = {});
     void update_sync_status(ILibraryGroups::SyncState state) { m_syncState = state; }
 
+    // Notes whether the list shows as many references as there are, which the first row's label tells.
+    void _synchronize_all_references() { m_showedAll = showsAll(); }
+
     const AutoGroupSettings& settings() const { return m_settings; }
     void toggle_unfiled_group();
     void set_recently_added_range(int days);
@@ -50,6 +53,7 @@ private:
     bool _should_hide_set_item(OVServices::IGroups& groups, const std::string& id);
     GroupRow syncRow() const;
     bool isOnline() const;
+    bool showsAll() const;
     // Whether All References is selected but only some of them are showing, as after a quick search.
     bool showsPartOfAll() const;
     // The database behind All References or the Trash; null for other rows.
@@ -60,4 +64,5 @@ private:
     std::string m_recentlyAddedId;
     std::string m_unfiledId;
     std::optional<ILibraryGroups::SyncState> m_syncState;
+    bool m_showedAll = true;
 };
