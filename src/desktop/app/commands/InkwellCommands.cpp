@@ -14,21 +14,22 @@ struct AddinCommand {
 };
 
 constexpr AddinCommand kCommands[] = {
-    {{"inkwell.returnToWord", "&Go to Word Processor", "Alt+1", "x-office-document"},
+    {{"inkwell.returnToWord", "&Go to Word Processor", "Ctrl+1", "x-office-document"},
      AddinEvent::ActivateWord},
-    {{"inkwell.insertSelected", "&Insert Selected Citations", "Alt+2", "format-text-blockquote"},
+    {{"inkwell.insertSelected", "&Insert Selected Citations", "Ctrl+2", "format-text-blockquote"},
      AddinEvent::InsertCitations},
-    {{"inkwell.format", "&Format Bibliography...", "Alt+3", "format-list-ordered"},
+    {{"inkwell.format", "&Format Bibliography...", "Ctrl+3", "format-list-ordered"},
      AddinEvent::FormatBibliography},
-    {{"inkwell.import", "I&mport the Document's References...", "Alt+8"}, AddinEvent::ImportEmbeddedLibrary},
-    {{"inkwell.preferences", "Inkwell &Preferences...", "Alt+9"}, AddinEvent::ShowPreferences},
+    {{"inkwell.import", "I&mport the Document's References...", "Ctrl+8"}, AddinEvent::ImportEmbeddedLibrary},
+    {{"inkwell.preferences", "Inkwell &Preferences...", "Ctrl+9"}, AddinEvent::ShowPreferences},
 };
 
+// As the word processor reads them, so that a command has the same keys in both programs.
 constexpr std::pair<KeyboardBinding::Modifier, Qt::KeyboardModifier> kModifiers[] = {
-    {KeyboardBinding::Command, Qt::ControlModifier},
+    {KeyboardBinding::Command, Qt::MetaModifier},
     {KeyboardBinding::Shift, Qt::ShiftModifier},
     {KeyboardBinding::Option, Qt::AltModifier},
-    {KeyboardBinding::Control, Qt::MetaModifier},
+    {KeyboardBinding::Control, Qt::ControlModifier},
 };
 
 QString shortcutOf(const KeyboardBinding& binding)
