@@ -98,10 +98,10 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
     question.setHeader(QNetworkRequest::UserAgentHeader, "Quillmark");
     QNetworkReply* reply = network.get(question);
     QObject::connect(reply, &QIODevice::readyRead, &wait, [&] { lastHeard = steady_clock::now(); });
-    QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
+    // The timer only wakes us. Once the application is ending no event is delivered, so none could end an
+    // exec().
     QTimer tick;
-    QObject::connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
-    for (tick.start(kPollInterval); !reply->isFinished(); wait.exec()) {
+    for (tick.start(kPollInterval); !reply->isFinished(); wait.processEvents(QEventLoop::WaitForMoreEvents)) {
         checkPatience(lastHeard);
         if (reply->bytesAvailable() > kLargestReply)
             FailAsBadReply();
