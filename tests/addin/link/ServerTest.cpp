@@ -110,7 +110,7 @@ TEST_F(Server, SearchesTheLibrariesAndTheDocument)
     EXPECT_TRUE(preview == server->GetRecordPreview(cite(L"#2").RecordXML));
     EXPECT_EQ(preview.at(1).text() + preview.at(2).text() + preview.at(3).text(), L"BookAuthorJönes, Carl");
 
-    library.close();
+    ASSERT_TRUE(documents().closeDocument(library));
     EXPECT_EQ(titlesOf(found), (Texts{L"", L"", L"Whale song"}));
     EXPECT_THROW(found->GetCitation(id), std::runtime_error);
     EXPECT_THROW(found->GetRow(3), std::runtime_error);
@@ -176,7 +176,7 @@ TEST_F(Server, FormatsTheCurrentRecordOrElseTheEmbeddedOne)
     EXPECT_EQ(current.citations[0].Year, L"2005");
     EXPECT_EQ(current.referenceList.size(), 3u);
 
-    library.close();
+    ASSERT_TRUE(documents().closeDocument(library));
     const auto embedded = format(specOf({{old}}, L"Author-Date"));
     EXPECT_THAT(textsOf(embedded), testing::ElementsAre(HasSubstr(L"1999")));
     EXPECT_EQ(embedded.citations[0].RecordXML, old.RecordXML);
