@@ -1,5 +1,6 @@
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/groups/GroupsTest.h"
+#include "desktop/groups/sets/CAutoGroupSet.h"
 #include "desktop/groups/sets/GroupSetIds.h"
 #include "desktop/groups/view/OGroupView.h"
 #include "desktop/shell/groups/GroupMessages.h"
@@ -26,10 +27,11 @@ TEST_F(GroupsTest, ANewLibraryHasTheAutomaticGroupsAndOneSetThatStays)
 
 TEST_F(GroupsTest, AllReferencesIsRenamedOnlyWhileSomeAreHiddenAndNotByAnImportUnderWay)
 {
-    const auto namesWhileCopying = [this] {
+    const auto rowsWhileCopying = [this] {
         std::set<std::wstring> names;
         const auto progress = CreateInstance<ScriptedProgress>([&](int) {
-            names.insert(groups().findRow(kAllReferencesId)->name);
+            names.insert(groups().findRow(kAllReferencesId)->name + L" " +
+                         std::to_wstring(*groups().autoSet().GetCount(kAllReferencesId)));
             return true;
         });
         TestLibrary other("Other");
@@ -38,12 +40,12 @@ TEST_F(GroupsTest, AllReferencesIsRenamedOnlyWhileSomeAreHiddenAndNotByAnImportU
         EXPECT_EQ(library().getUserDatabase()->CopyRecords(*many, progress.get(), copies), Status::Ok);
         return names;
     };
-    EXPECT_THAT(namesWhileCopying(), ElementsAre(L"All References"));
+    EXPECT_THAT(rowsWhileCopying(), ElementsAre(L"All References 4"));
     EXPECT_EQ(rows().front(), "All References 204");
 
     library().messages().Send(DisplayList{.records = ListOf({r1, r2})});
     EXPECT_EQ(rows().front(), "Showing References 2");
-    EXPECT_THAT(namesWhileCopying(), ElementsAre(L"Showing References"));
+    EXPECT_THAT(rowsWhileCopying(), ElementsAre(L"Showing References 2"));
 }
 
 TEST_F(GroupsTest, GroupsAndSetsAreNamedArrangedAndKept)

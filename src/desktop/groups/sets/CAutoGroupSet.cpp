@@ -215,7 +215,7 @@ CBasePtr<IDatabase> CAutoGroupSet::databaseOfRow(std::string_view id) const
 
 std::optional<int> CAutoGroupSet::GetCount(std::string_view id) const
 {
-    if (id == kAllReferencesId && showsPartOfAll())
+    if (id == kAllReferencesId && controller().currentGroup().kind == GroupKind::AllReferences)
         return controller().library().shownCount();
     const auto source = databaseOfRow(id);
     return source ? source->GetRecordCount() : CStandardGroupSet::GetCount(id);
