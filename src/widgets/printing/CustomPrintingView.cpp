@@ -1,6 +1,7 @@
 #include "widgets/printing/CustomPrintingView.h"
 
 #include "foundation/failure/Alert.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/strings/LocalString.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -10,6 +11,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace {
@@ -18,6 +20,7 @@ constexpr double kPointsPerInch = 72;
 constexpr double kDefaultMarginPoints = 72;
 // From the paper's edge to the middle of a header or footer.
 constexpr double kBorderTextInches = 0.5;
+constexpr int kCharactersPerBatch = 20'000;
 
 // Text documents measure in the screen's pixels, whatever they are drawn on.
 double documentDpi()
@@ -45,7 +48,104 @@ void draw(QPainter& painter, const QTextDocument& document, const QRectF& part, 
     painter.restore();
 }
 
+bool printToPrinterOrFile(const CustomPrintingView& view, QPrinter& printer)
+{
+    if (printer.outputFileName().isEmpty())
+        return view.print(printer);
+    CFileReplacement file{CPath(printer.outputFileName())};
+    if (!file.ok())
+        return false;
+    printer.setOutputFileName(file.path().qstring());
+    return view.print(printer) && file.commit();
+}
+
 } // namespace
+
+// The pages of one job, turned one by one. The device is opened at the first that is wanted.
+class CustomPrintingView::Pages {
+public:
+    Pages(const CustomPrintingView& view, QPagedPaintDevice& device)
+        : m_view(view),
+          m_device(device),
+          m_paper(device.pageLayout().fullRect(QPageLayout::Point).size() * documentDpi() / kPointsPerInch),
+          m_margins(device.pageLayout().margins(QPageLayout::Point) * documentDpi() / kPointsPerInch)
+    {
+    }
+
+    QSizeF body() const { return m_paper.shrunkBy(m_margins); }
+    QPointF bodyOrigin() const { return {m_margins.left(), m_margins.top()}; }
+    int number() const { return m_number; }
+    // Null when the page is not to be printed.
+    QPainter* painter() { return m_isWanted && !m_failed ? &m_painter : nullptr; }
+
+    void turn()
+    {
+        drawPageBorder();
+        ++m_number;
+        m_isWanted = m_device.pageRanges().isEmpty() || m_device.pageRanges().contains(m_number);
+        if (painter())
+            m_failed = !(m_painter.isActive() ? m_device.newPage() : open());
+    }
+
+    // False also when the page ranges have left nothing to print.
+    bool finish()
+    {
+        drawPageBorder();
+        return m_painter.isActive() && m_painter.end() && !m_failed;
+    }
+
+private:
+    bool open()
+    {
+        if (!m_painter.begin(&m_device))
+            return false;
+        m_painter.scale(m_device.logicalDpiX() / documentDpi(), m_device.logicalDpiY() / documentDpi());
+        m_painter.translate(-bodyOrigin()); // The device begins inside the margins.
+        return true;
+    }
+
+    void drawPageBorder();
+
+    const CustomPrintingView& m_view;
+    QPagedPaintDevice& m_device;
+    const QSizeF m_paper;
+    const QMarginsF m_margins;
+    QPainter m_painter;
+    int m_number = 0;
+    bool m_isWanted = false, m_failed = false;
+};
+
+void CustomPrintingView::Pages::drawPageBorder()
+{
+    if (!painter() || (m_number == 1 && m_view.suppressFirst))
+        return;
+    const double top = kBorderTextInches * documentDpi();
+    const double bottom = m_paper.height() - top;
+    const struct {
+        const QString& text;
+        double alignment; // The share of the free width that lies to its left.
+        double middle;
+    } places[] = {{m_view.leftHeader, 0, top},        {m_view.centerHeader, 0.5, top},
+                  {m_view.rightHeader, 1, top},       {m_view.leftFooter, 0, bottom},
+                  {m_view.centerFooter, 0.5, bottom}, {m_view.rightFooter, 1, bottom}};
+
+    for (const auto& place : places) {
+        QString text = place.text;
+        if (text.isEmpty())
+            continue;
+        if (const QLatin1String token(PrintViewPageNumberToken); text.contains(token))
+            text.replace(text.indexOf(token), token.size(),
+                         QString::number(std::max(m_view.pageStart, 1) + m_number - 1));
+        QTextDocument line(text);
+        line.setDefaultFont(m_view.m_document.defaultFont());
+        line.setUseDesignMetrics(true);
+        line.setDocumentMargin(0);
+        const QSizeF size = line.size();
+        const double free = body().width() - size.width();
+        draw(m_painter, line, QRectF({}, size),
+             {m_margins.left() + free * place.alignment, place.middle - size.height() / 2});
+    }
+}
 
 bool CustomPrintingView::runPrintOperation(const QString& jobTitle, QWidget* parent) const
 {
@@ -54,7 +154,7 @@ bool CustomPrintingView::runPrintOperation(const QString& jobTitle, QWidget* par
     printer.setDocName(jobTitle);
     if (QPrintDialog(&printer, parent).exec() != QDialog::Accepted)
         return false;
-    const bool printed = print(printer);
+    const bool printed = printToPrinterOrFile(*this, printer);
     if (!printed)
         PresentError(wLocalString("“%1” could not be printed.", jobTitle), parent);
     return printed;
@@ -62,63 +162,65 @@ bool CustomPrintingView::runPrintOperation(const QString& jobTitle, QWidget* par
 
 bool CustomPrintingView::print(QPagedPaintDevice& device) const
 {
-    const double pixelsPerPoint = documentDpi() / kPointsPerInch;
-    const QSizeF paper = device.pageLayout().fullRect(QPageLayout::Point).size() * pixelsPerPoint;
-    const QMarginsF margins = device.pageLayout().margins(QPageLayout::Point) * pixelsPerPoint;
-    const QSizeF body = paper.shrunkBy(margins);
-    const QPointF bodyOrigin(margins.left(), margins.top());
+    Pages pages(*this, device);
+    if (pages.body().isEmpty())
+        return false;
     m_document.setUseDesignMetrics(true);
     m_document.setDocumentMargin(0);
-    m_document.setPageSize(body);
-
-    QPainter painter;
-    if (body.isEmpty() || !painter.begin(&device))
-        return false;
-    painter.scale(device.logicalDpiX() / documentDpi(), device.logicalDpiY() / documentDpi());
-    painter.translate(-bodyOrigin); // The device begins inside the margins.
-
-    const QPageRanges wanted = device.pageRanges();
-    bool blank = true;
-    for (int page = 1, count = m_document.pageCount(); page <= count; ++page) {
-        if (!wanted.isEmpty() && !wanted.contains(page))
-            continue;
-        if (!std::exchange(blank, false) && !device.newPage())
-            return false;
-        draw(painter, m_document, QRectF(QPointF(0, (page - 1) * body.height()), body), bodyOrigin);
-        if (page > 1 || !suppressFirst)
-            drawPageBorder(painter, paper, margins, page);
-    }
-    return painter.end();
+    writeText ? printWhileWriting(pages) : printDocument(pages);
+    return pages.finish();
 }
 
-void CustomPrintingView::drawPageBorder(QPainter& painter, const QSizeF& paper, const QMarginsF& margins,
-                                        int page) const
+void CustomPrintingView::printDocument(Pages& pages) const
 {
-    const double top = kBorderTextInches * documentDpi();
-    const double bottom = paper.height() - top;
-    const struct {
-        const QString& text;
-        double alignment; // The share of the free width that lies to its left.
-        double middle;
-    } places[] = {{leftHeader, 0, top},    {centerHeader, 0.5, top},    {rightHeader, 1, top},
-                  {leftFooter, 0, bottom}, {centerFooter, 0.5, bottom}, {rightFooter, 1, bottom}};
-
-    for (const auto& place : places) {
-        QString text = place.text;
-        if (text.isEmpty())
-            continue;
-        if (const QLatin1String token(PrintViewPageNumberToken); text.contains(token))
-            text.replace(text.indexOf(token), token.size(),
-                         QString::number(std::max(pageStart, 1) + page - 1));
-        QTextDocument line(text);
-        line.setDefaultFont(m_document.defaultFont());
-        line.setUseDesignMetrics(true);
-        line.setDocumentMargin(0);
-        const QSizeF size = line.size();
-        const double free = paper.shrunkBy(margins).width() - size.width();
-        draw(painter, line, QRectF({}, size),
-             {margins.left() + free * place.alignment, place.middle - size.height() / 2});
+    m_document.setPageSize(pages.body());
+    for (int page = 0, count = m_document.pageCount(); page < count; ++page) {
+        pages.turn();
+        if (QPainter* painter = pages.painter())
+            draw(*painter, m_document, QRectF(QPointF(0, page * pages.body().height()), pages.body()),
+                 pages.bodyOrigin());
     }
+}
+
+// The document is one endless page here, and its lines are dealt out to the real ones.
+void CustomPrintingView::printWhileWriting(Pages& pages) const
+{
+    double pageTop = 0; // In the document.
+    const auto printUpTo = [&](const QTextBlock& end) {
+        m_document.setLayoutEnabled(true);
+        m_document.documentLayout()->blockBoundingRect(m_document.lastBlock()); // Lays out all of it.
+        for (QTextBlock block = m_document.begin(); block != end; block = block.next()) {
+            const QTextLayout& layout = *block.layout();
+            const bool beginsPage =
+                block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+            for (int index = 0; index < layout.lineCount(); ++index) {
+                const QTextLine line = layout.lineAt(index);
+                const double top = layout.position().y() + line.y();
+                if (pages.number() == 0 || (beginsPage && index == 0) ||
+                    top + line.height() > pageTop + pages.body().height()) {
+                    pages.turn();
+                    pageTop = top;
+                }
+                if (QPainter* painter = pages.painter())
+                    line.draw(painter, pages.bodyOrigin() + layout.position() - QPointF(0, pageTop));
+            }
+        }
+        m_document.setLayoutEnabled(false);
+    };
+
+    m_document.setLayoutEnabled(false);
+    m_document.setTextWidth(pages.body().width());
+    writeText([&] {
+        if (m_document.lastBlock().position() < kCharactersPerBatch)
+            return;
+        const QTextBlock last = m_document.lastBlock();
+        printUpTo(last);
+        pageTop -= last.layout()->position().y();
+        QTextCursor printed(&m_document);
+        printed.setPosition(last.position(), QTextCursor::KeepAnchor);
+        printed.removeSelectedText();
+    });
+    printUpTo(m_document.end());
 }
 
 void RunPageSetup(QWidget* parent)

@@ -2,10 +2,9 @@
 
 #include <QString>
 
+#include <functional>
+
 class QPagedPaintDevice;
-class QPainter;
-class QSizeF;
-class QMarginsF;
 class QTextDocument;
 class QWidget;
 
@@ -25,6 +24,10 @@ public:
     int pageStart = 1;
     // Leaves the first page without headers and footers.
     bool suppressFirst = false;
+    // For a text that may be too long to hold. Called while printing, it appends paragraphs to the document
+    // and now and then calls `written`, which may print and remove all but the last. It throws to give up: a
+    // printer then gets the pages made so far, and a file is not written.
+    std::function<void(const std::function<void()>& written)> writeText;
 
     // Shows the print dialog and prints, on the paper chosen in RunPageSetup. False when it was cancelled, or
     // failed, which the user has then been told.
@@ -33,7 +36,10 @@ public:
     [[nodiscard]] bool print(QPagedPaintDevice& device) const;
 
 private:
-    void drawPageBorder(QPainter& painter, const QSizeF& paper, const QMarginsF& margins, int page) const;
+    class Pages;
+
+    void printDocument(Pages& pages) const;
+    void printWhileWriting(Pages& pages) const;
 
     QTextDocument& m_document;
 };

@@ -48,6 +48,24 @@ constexpr struct {
     {"XML", L"xml", OutputFormat::RecordXml},
 };
 
+// Tells whenever it has added to the document.
+class WatchedDocumentStream : public DocumentStream {
+public:
+    WatchedDocumentStream(QTextDocument& document, std::function<void()> written)
+        : DocumentStream(document), m_written(std::move(written))
+    {
+    }
+
+    void Write(std::wstring_view text) override
+    {
+        DocumentStream::Write(text);
+        m_written();
+    }
+
+private:
+    std::function<void()> m_written;
+};
+
 // Those that are on the disk.
 QStringList filesOf(const QMRecord& record, OVServices::IDatabase& database)
 {
@@ -87,16 +105,18 @@ void ReferenceOutput::print()
     QTextDocument document;
     document.setUndoRedoEnabled(false);
     document.setDefaultFont(generalDisplayFont());
-    DocumentStream stream(document);
-    CPrintRecordListDataSource source(*records,
-                                      {.progressMessage = Common::LocalString("Printing References...")});
-    DoFileStream(source, stream);
 
     const QString name =
         ToQString(CPath(m_library.getDatabase()->GetPath()).stem()) + ' ' + qLocalString("Library");
     CustomPrintingView view(document);
     view.leftHeader = qLocalString("(%@)", name);
     view.rightHeader = qLocalString("Page: %@", PrintViewPageNumberToken);
+    view.writeText = [&](const std::function<void()>& written) {
+        WatchedDocumentStream stream(document, written);
+        CPrintRecordListDataSource source(*records,
+                                          {.progressMessage = Common::LocalString("Printing References...")});
+        DoFileStream(source, stream);
+    };
     view.runPrintOperation(name, m_library.window());
 }
 
