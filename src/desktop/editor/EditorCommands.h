@@ -7,8 +7,6 @@ inline constexpr Command kNextReference{"references.next", "Ne&xt Reference", "C
 inline constexpr Command kPreviousReference{"references.previous", "&Previous Reference", "Ctrl+PgUp",
                                             "go-previous"};
 inline constexpr Command kGoTo{"references.goTo", "&Go To...", "Ctrl+J", "edit-find"};
-inline constexpr Command kEditPasteAsPlainText{"edit.pasteAsPlainText", "Paste as P&lain Text",
-                                               "Ctrl+Shift+V", "edit-paste"};
 
 inline constexpr Command kShowSpelling{"spelling.show", "&Show Spelling"};
 inline constexpr Command kCheckSpelling{"spelling.check", "&Check Spelling"};

@@ -1,9 +1,9 @@
 #include "desktop/editor/table/QMImageItemView.h"
 
-#include "desktop/editor/EditorCommands.h"
 #include "desktop/editor/model/EditedRecord.h"
 #include "desktop/editor/table/FileFieldHistory.h"
 #include "desktop/editor/table/QMInsertObjectController.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/Icons.h"

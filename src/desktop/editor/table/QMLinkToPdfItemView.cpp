@@ -1,8 +1,8 @@
 #include "desktop/editor/table/QMLinkToPdfItemView.h"
 
-#include "desktop/editor/EditorCommands.h"
 #include "desktop/editor/model/EditedRecord.h"
 #include "desktop/editor/table/FileFieldHistory.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
 #include "foundation/text/QtText.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"

@@ -1,8 +1,8 @@
 #include "desktop/editor/table/QMRefAutoCompleteText.h"
 
-#include "desktop/editor/EditorCommands.h"
 #include "desktop/editor/model/EditedRecord.h"
 #include "desktop/editor/table/FieldHighlighter.h"
+#include "desktop/shell/editing/ReferenceCommands.h"
 #include "desktop/shell/spelling/CheckableFields.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"

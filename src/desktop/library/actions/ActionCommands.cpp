@@ -6,9 +6,12 @@
 #include "desktop/library/actions/ReferenceDragAndDrop.h"
 #include "desktop/library/actions/ReferenceOutput.h"
 #include "desktop/library/actions/SelectedAttachments.h"
+#include "desktop/library/list/QMLibraryView.h"
 #include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/commands/ListCommands.h"
 #include "desktop/shell/editing/ReferenceCommands.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/EditCommands.h"
 
 void RegisterActionCommands()
 {
@@ -26,4 +29,9 @@ void CreateActionControllers(ILibraryWindow& library, QMLibraryView& table)
     auto* transfer = new RecordTransfer(library);
     auto* attachments = new SelectedAttachments(library);
     new ReferenceDragAndDrop(library, table, *transfer, *attachments);
+
+    // Only in the list: in a text field of the window it must not paste references.
+    CommandTarget::of(&table).handle(
+        kEditPasteAsPlainText, [&table] { CommandRouter::shared().run(kEditPaste.id, &table); },
+        [&table] { return CommandRouter::shared().state(kEditPaste.id, &table).enabled; });
 }
