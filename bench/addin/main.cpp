@@ -3,6 +3,7 @@
 
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/format/FormatRequests.h"
+#include "addin/dialogs/search/CCitationSearchDlg.h"
 #include "addin/document/Fields.h"
 #include "addin/link/DesktopApplication.h"
 #include "addin/link/WTServer.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -78,6 +80,20 @@ void measureEditing(Bench& bench, Writer::AddInHost& host, WT::IServer& server)
     bench.timeMedian("insert a citation, with links", kCitations, 300, 5, insertOne);
 }
 
+// From making the dialog until its rows have been painted.
+void measureFinding(Bench& bench, const std::string& name, const std::wstring& query)
+{
+    bench.timeMedian("Find Citations, " + name, kRecords, 200, 5, [&] {
+        CCitationSearchDlg dialog(0);
+        dialog.setQuery(query);
+        QTimer::singleShot(0, &dialog, [&] {
+            dialog.repaint();
+            dialog.reject();
+        });
+        dialog.DoModal();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -107,6 +123,8 @@ int main(int argc, char** argv)
     host.start(Writer::AddInHost::installedAddIn());
     processor->open(formatted);
     measureEditing(bench, host, *server);
+    measureFinding(bench, "author and year", L"Anan 1997");
+    measureFinding(bench, "a very common word", L"cell");
 
     host.stop();
     desktop.kill();

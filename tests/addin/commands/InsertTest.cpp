@@ -1,3 +1,11 @@
+#include "citation/IServer.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/record/RecordXml.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "platform/events/EventEndpoint.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IImageCollection.h"
 #include "support/addin/AddinTest.h"
 
 #include <QLineEdit>
@@ -124,13 +132,21 @@ TEST_F(InsertTest, AFullGroupTakesOnlyWhatFits)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already holds")));
 }
 
-TEST_F(InsertTest, TheListEmptiesWhenTheDesktopApplicationQuits)
+TEST_F(InsertTest, TheListFollowsTheDesktopApplication)
 {
+    ASSERT_TRUE(Platform::EventEndpoint::shared().listen(Platform::kWordProcessorProgram));
     write(L"");
     dialogs.answer([&](Dialog dialog) {
         dialog.search("Smith");
         const QAbstractItemModel* const rows = dialog.find<QTableView>().model();
         EXPECT_EQ(rows->index(0, 2).data().toString(), "Zebra finch song");
+
+        std::string xml;
+        AppendRecordXml(xml, MakeRecord({{Field::Author, L"Smith, Bob"}}));
+        WT::IServer::CreateInstance()->ImportCitations(WT::ImportMode::OpenLibrary, library.path().wide(),
+                                                       {{.RecordXML = Common::UTF8ToWide(xml)}});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 2; }));
+
         desktop.reset();
         EXPECT_TRUE(QTest::qWaitFor([&] { return rows->rowCount() == 0; }));
         dialog.press("Insert");
@@ -138,6 +154,37 @@ TEST_F(InsertTest, TheListEmptiesWhenTheDesktopApplicationQuits)
     });
     run("QMFindCitations");
     EXPECT_THAT(citations(), IsEmpty());
+}
+
+TEST_F(InsertTest, AFigureIsFoundAndInserted)
+{
+    desktop.reset();
+    library.reopen();
+    const CPath file = library.folder() / "plot.png";
+    QImage plot(600, 400, QImage::Format_RGB32);
+    plot.fill(Qt::darkGreen);
+    plot.save(file.qstring());
+    CBasePtr<Quillmark::IImageCollection> figures;
+    ThrowOnError(GetDatabaseExtension()->GetImageCollection(*library, figures));
+    std::string key;
+    ThrowOnError(figures->AddFigure(file.utf8(), key));
+    library.add(
+        {{Field::Title, L"Song"}, {Field::Figure, Common::UTF8ToWide(key)}, {Field::Caption, L"Notes"}},
+        RefType::Figure);
+    figures = nullptr;
+    library.close();
+    desktop.emplace(library.path());
+
+    write(L"");
+    dialogs.answer([](Dialog dialog) {
+        dialog.search("song");
+        EXPECT_THAT(dialog.labels(), HasSubstr("1 item in list"));
+        dialog.press("Insert");
+    });
+    run("QMInsertFigure");
+    EXPECT_THAT(text(), StartsWith(L"(Figure 1)"));
+    EXPECT_THAT(text(), HasSubstr(L"Notes"));
+    EXPECT_EQ(document->Content()->InlineShapes()->Count(), 1);
 }
 
 TEST_F(InsertTest, TheUserResolvesOrIgnoresWhatMatchesNoRecord)

@@ -120,6 +120,20 @@ TEST_F(SettingsTest, AnUnknownStyleLeadsToTheSettingsAndTheBrowser)
     EXPECT_THAT(citations(), ElementsAre(HasSubstr(L"1"), HasSubstr(L"2")));
 }
 
+TEST_F(SettingsTest, ADocumentThatIsLookedAfterWithoutALayoutAsksForOne)
+{
+    dialogs.answer([](Dialog dialog) {
+        dialog.press("Check for citation changes");
+        dialog.press("OK");
+    });
+    run("QMConfigureLiveFormattingDlg");
+    EXPECT_FALSE(model()->settings().GetLiveFormatSpec().ScanChanges);
+
+    dialogs.answer([](Dialog settings) { settings.press("OK"); });
+    run("QMFormatBibliography");
+    EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)", L"(Jones 1999)"));
+}
+
 TEST_F(SettingsTest, ReferencesAreDraggedIntoANewCategory)
 {
     run("QMFormatBibliography");

@@ -92,7 +92,7 @@ TEST_F(EngineServices, TheAddinHearsOfCommandsChangesAndEveryWishToQuit)
 TEST_F(EngineServices, TheInkwellMenuShowsTheAddinsShortcuts)
 {
     CommandActions& actions = CommandActions::of(launchWithLibrary().window());
-    const KeyboardBinding bindings[5] = {{u'g', KeyboardBinding::Control | KeyboardBinding::Shift},
+    const KeyboardBinding bindings[5] = {{u'G', KeyboardBinding::Control | KeyboardBinding::Shift},
                                          {0, KeyboardBinding::Option}};
     callback->UpdateInkwKeyboardBindings(bindings);
     settle();

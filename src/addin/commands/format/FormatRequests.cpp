@@ -48,9 +48,10 @@ void ValidateLayoutStyle(WT::IServer& server, const WT::DocumentPtr& document, W
 {
     if (server.ValidateStyle(layout.Style))
         return;
-    const WTProgress::Hidden hidden;
-    const WT::stRestoreScreenUpdating screen;
-    InkMessageBox(LoadString(Text::UnknownStyle, layout.Style));
+    {
+        const WTProgress::Hidden hidden;
+        InkMessageBox(LoadString(Text::UnknownStyle, layout.Style));
+    }
     layout = DoBibiographySetupDlg(document, layout);
 }
 
@@ -62,7 +63,12 @@ void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
         return emptyReferenceLists(*document);
 
     const CBasePtr<WT::IServer> server = WT::IServer::CreateInstance();
-    ValidateLayoutStyle(*server, document, layout);
+    // One that is looked after, but whose settings were never chosen or have been lost.
+    if (document->settings().IsInkwDocument() && !document->settings().HasLayoutSpec() &&
+        gWordApp->IsUserPresent())
+        layout = DoBibiographySetupDlg(document, layout);
+    else
+        ValidateLayoutStyle(*server, document, layout);
     const WTProgress::Meter meter;
     const WT::PendingFormat& pending =
         document->GetDocState().SetPendingFormat(WT::BuildCitationList(*document), layout);

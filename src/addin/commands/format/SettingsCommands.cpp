@@ -9,6 +9,7 @@
 #include "addin/dialogs/bibliography/StyleBrowserDialogController.h"
 #include "addin/dialogs/categories/CConfigureBibliographyCategoriesDlg.h"
 #include "addin/dialogs/preferences/CLiveFormatPrefsDlg.h"
+#include "addin/document/WTProgress.h"
 #include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
 #include "addin/prefs/QMPrefs.h"
 
@@ -53,6 +54,8 @@ void ConfigureBibliographyOf(const WT::DocumentPtr& document)
 
 WT::LayoutSpec DoBibiographySetupDlg(const WT::DocumentPtr& document, const WT::LayoutSpec& layout)
 {
+    const WTProgress::Hidden hidden;
+    const WT::stRestoreScreenUpdating screen;
     CFormatBibliographyDlg dialog(document, layout, Documents::OnlyThis);
     if (dialog.DoModal() != DialogResult::Ok)
         throw CUserException();

@@ -16,6 +16,7 @@ enum Column { kName, kCount };
 constexpr char kCategoryMimeType[] = "QuillmarkCategorPasteBoardDataType";
 constexpr int kGroupRole = Qt::UserRole;
 constexpr int kNone = -1;
+constexpr int kRowPadding = 8;
 constexpr int kFirstCategory = CBibliographyCategoriesController::kFirstCategory;
 
 constexpr std::pair<const char*, WT::ReferenceHeadingKind> kHeadingStyles[] = {
@@ -81,6 +82,8 @@ void QMCategoriesTableViewController::addHeading(std::string_view title)
     QFont bold = font();
     bold.setBold(true);
     item->setFont(kName, bold);
+    item->setSizeHint(kName, {0, fontMetrics().height() + 2 * kRowPadding});
+    item->setForeground(kName, palette().placeholderText());
     item->setFlags(Qt::NoItemFlags);
 }
 
@@ -90,6 +93,7 @@ void QMCategoriesTableViewController::addGroup(int index)
     auto* const item = new QTreeWidgetItem(this, {ToQString(EncodeEscapeSequences(group.name)),
                                                   qLocalString("(%d)", group.records->GetCount())});
     item->setData(kName, kGroupRole, index);
+    item->setSizeHint(kName, {0, fontMetrics().height() + kRowPadding});
     item->setTextAlignment(kCount, Qt::AlignRight | Qt::AlignVCenter);
     Qt::ItemFlags flags = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDropEnabled;
     if (group.isUserDefined)

@@ -3,6 +3,7 @@
 #include "desktop/shell/addin/AddinEvents.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "widgets/commands/CommandRouter.h"
+#include "wordapi/Keys.h"
 
 using Quillmark::KeyboardBinding;
 
@@ -25,21 +26,10 @@ constexpr AddinCommand kCommands[] = {
 };
 
 // As the word processor reads them, so that a command has the same keys in both programs.
-constexpr std::pair<KeyboardBinding::Modifier, Qt::KeyboardModifier> kModifiers[] = {
-    {KeyboardBinding::Command, Qt::MetaModifier},
-    {KeyboardBinding::Shift, Qt::ShiftModifier},
-    {KeyboardBinding::Option, Qt::AltModifier},
-    {KeyboardBinding::Control, Qt::ControlModifier},
-};
-
 QString shortcutOf(const KeyboardBinding& binding)
 {
-    if (binding.key == 0)
-        return {};
-    Qt::KeyboardModifiers modifiers;
-    for (const auto& [flag, modifier] : kModifiers)
-        modifiers.setFlag(modifier, binding.modifiers & flag);
-    return QKeySequence(QKeyCombination(modifiers, Qt::Key(QChar::toUpper(binding.key)))).toString();
+    const QKeyCombination keys = Word::KeyCombinationOf(Word::BuildKeyCode(binding.key, binding.modifiers));
+    return keys.key() == Qt::Key_unknown ? QString() : QKeySequence(keys).toString();
 }
 
 bool isPossible(AddinEvent event)
