@@ -4,9 +4,29 @@
 #include "writer/model/Editing.h"
 #include "writer/model/Notes.h"
 
+#include <QRegularExpression>
+
 namespace Writer {
 
 using Kind = Piece::Kind;
+
+namespace {
+
+// No two drawings of a file may have the same id.
+std::shared_ptr<const Embedded> withNewDrawingIds(Embedded object, Document& document)
+{
+    static const QRegularExpression id(R"(<wp:docPr\b[^>]*?\sid=["']\K\d+)");
+    for (std::string& markup : object.markup) {
+        QString text = QString::fromStdString(markup);
+        for (auto match = id.match(text); match.hasMatch(); match = id.match(text, match.capturedStart()))
+            text.replace(match.capturedStart(), match.capturedLength(),
+                         QString::fromStdString(document.newId()));
+        markup = text.toStdString();
+    }
+    return std::make_shared<Embedded>(std::move(object));
+}
+
+} // namespace
 
 // Makes the pieces of one pasting: everything that has an identity is made anew.
 class Fragment::Paster {
@@ -65,20 +85,18 @@ private:
             piece.field = copyOf(m_fields, piece.field, [] { return Field{}; });
         } else if (piece.bookmark) {
             return adaptBookmark(piece);
+        } else if (!m_fragment.fitsInto(m_story, piece)) {
+            return false;
         } else if (piece.note) {
-            if (m_story.type() != Word::StoryType::MainText)
-                return false;
             piece.markup = nullptr;
             piece.note = copyOf(m_notes, piece.note,
                                 [&] { return Note{piece.note->type, m_story.document().newId()}; });
-        } else if (piece.embedded && !piece.embedded->frames.empty()) {
-            return m_atHome && piece.embedded->frames.front()->host() == &m_story;
         } else if (piece.embedded && piece.embedded->refersToParts && !m_atHome) {
             const Embedded& object = *piece.embedded;
-            if (!object.picture)
-                return false;
             piece.embedded =
                 std::make_shared<Embedded>(Embedded{object.picture, object.width, object.height});
+        } else if (piece.embedded) {
+            piece.embedded = withNewDrawingIds(*piece.embedded, m_story.document());
         }
         return piece.kind != Kind::NoteNumber || m_isWholeNote;
     }
@@ -176,6 +194,27 @@ void Fragment::keepStyle(const StyleSheet& styles, const std::string& id)
         return;
     m_styles.push_back(*style);
     keepStyle(styles, style->basedOn);
+}
+
+bool Fragment::fitsInto(const Story& story, const Piece& piece) const
+{
+    if (piece.kind == Kind::NoteReference)
+        return story.type() == Word::StoryType::MainText;
+    if (!piece.embedded)
+        return true;
+    const Embedded& object = *piece.embedded;
+    const bool atHome = story.outermost().id() == m_origin;
+    if (!object.frames.empty())
+        return atHome && object.frames.front()->host() == &story;
+    return atHome || !object.refersToParts || object.picture;
+}
+
+bool Fragment::fitsInto(const Story& story) const
+{
+    return std::ranges::all_of(m_pieces, [&](const Piece& piece) { return fitsInto(story, piece); }) &&
+           std::ranges::all_of(m_notes, [&](const auto& note) {
+               return note.second.fitsInto(story.document().notes(note.first->type));
+           });
 }
 
 Span Fragment::paste(Story& story, Span span) const

@@ -15,10 +15,13 @@ public:
     // are free; notes only into the main text; objects other than pictures and equations only into the part
     // of the file that they came from.
     Span paste(Story& story, Span span) const;
+    // False when pasting there would leave out a note or an object.
+    bool fitsInto(const Story& story) const;
 
 private:
     class Paster;
 
+    bool fitsInto(const Story& story, const Piece& piece) const;
     void keepStyle(const StyleSheet& styles, const std::string& id);
 
     std::vector<Piece> m_pieces;

@@ -119,7 +119,7 @@ void DocumentWindow::createNotesPane()
     m_notes->setWidget(stories);
     addDockWidget(Qt::BottomDockWidgetArea, m_notes);
     resizeDocks({m_notes}, {kNotesHeight}, Qt::Vertical);
-    m_notes->setVisible(hasNotes());
+    m_notes->hide();
     connect(m_notes, &QDockWidget::visibilityChanged, &CommandRouter::shared(), &CommandRouter::invalidate);
 }
 
@@ -228,8 +228,8 @@ void DocumentWindow::showState()
         if (view != &mainView())
             view->setVisible(view->story().isPresent());
     }
-    if (!hasNotes())
-        m_notes->hide();
+    if (std::exchange(m_hadNotes, hasNotes()) != hasNotes())
+        m_notes->setVisible(hasNotes());
 
     const Document& content = m_document->content();
     const LiveSpan& selection = m_document->selection();

@@ -48,6 +48,7 @@ private:
     QTimer m_stateChange;
 
     bool m_wasEditable;
+    bool m_hadNotes = false;
 };
 
 } // namespace Writer

@@ -1,6 +1,8 @@
 #include "writer/window/Editor.h"
 
 #include "foundation/text/QtText.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
 #include "writer/model/Fields.h"
 #include "writer/model/Fragment.h"
 #include "writer/model/Notes.h"
@@ -130,12 +132,19 @@ bool Editor::canPaste()
 
 void Editor::paste()
 {
-    const UndoStack::Step step = m_document->edit("Paste");
-    if (const auto* own = dynamic_cast<const FragmentData*>(QApplication::clipboard()->mimeData()))
-        m_document->select(story(), Span::at(own->fragment.paste(story(), selected()).end));
-    else
-        replace(selected(),
-                QApplication::clipboard()->text().replace("\r\n", "\r").replace('\n', '\r').toStdWString());
+    const auto* own = dynamic_cast<const FragmentData*>(QApplication::clipboard()->mimeData());
+    const bool isWhole = !own || own->fragment.fitsInto(story());
+    {
+        const UndoStack::Step step = m_document->edit("Paste");
+        if (own)
+            m_document->select(story(), Span::at(own->fragment.paste(story(), selected()).end));
+        else
+            replace(selected(),
+                    QApplication::clipboard()->text().replace("\r\n", "\r").replace('\n', '\r').toStdWString());
+    }
+    // After a Cut, the user would otherwise take it all for moved.
+    if (!isWhole)
+        PresentAlert({.text = wLocalString("IDS_WRITER_PASTED_IN_PART"), .title = wLocalString("IDS_WRITER_NAME")});
 }
 
 void Editor::undo()

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDockWidget>
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
@@ -132,6 +133,39 @@ TEST_F(Windows, TheClipboardCarriesWholeFieldsAndNotesToAnotherDocument)
     EXPECT_EQ(text(), L"\2a{C|XY}\rplain \r");
     EXPECT_EQ(document->Fields()->Item(1)->Data(), "data");
     EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"note");
+}
+
+TEST_F(Windows, APastedDrawingHasItsOwnIdAndOneThatIsLeftOutIsMentioned)
+{
+    show(word.addMarkup(
+        R"(<w:p><w:r><w:t>a</w:t><w:drawing xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/)"
+        R"(wordprocessingDrawing"><wp:docPr id="7" name="Box"/><w:txbxContent><w:p/></w:txbxContent>)"
+        R"(</w:drawing></w:r></w:p>)"));
+    press(Qt::Key_End, Qt::ShiftModifier);
+    run(kEditCopy);
+    press(Qt::Key_End);
+    run(kEditPaste);
+    const QString saved = QString::fromStdString(SavedPart(document));
+    EXPECT_EQ(saved.count(R"(name="Box")"), 2);
+    EXPECT_EQ(saved.count(R"(id="7")"), 1);
+    EXPECT_TRUE(alerts.takeTexts().empty());
+
+    show(word.add());
+    run(kEditPaste);
+    EXPECT_EQ(text(), L"a\r");
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::StartsWith(L"Not everything could be pasted")));
+}
+
+TEST_F(Windows, TheNotesPaneComesBackWithTheNotes)
+{
+    show(word.add(L"a[^note]"));
+    const auto* pane = window().findChild<QDockWidget*>();
+    EXPECT_TRUE(pane->isVisible());
+    run(kEditSelectAll);
+    run(kEditCut);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->isHidden(); }));
+    run(kEditPaste);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return pane->isVisible(); }));
 }
 
 TEST_F(Windows, JoinedParagraphsKeepTheFormatOfTheFirst)
