@@ -40,7 +40,7 @@ EventReply runUnattended(Scripting::Request request)
     const ScopedAlertPresenter alerts([&](const Alert& alert) {
         if (failure.empty() && (alert.kind != Alert::Kind::Information || alert.buttons.size() > 1))
             failure = Common::ToUTF8(alert.text);
-        return AlertAnswer{DecliningButton(alert)};
+        return AlertAnswer{.button = DecliningButton(alert), .unattended = true};
     });
     const ScopedFilePanelPresenter panels([](const FilePanel&) { return FilePanelAnswer{}; });
 

@@ -24,7 +24,7 @@ AlertAnswer PresentAlert(const Alert& alert)
     std::string text = Common::ToUTF8(alert.text);
     std::ranges::replace(text, '\r', '\n');
     std::cerr << text << std::endl;
-    return {DecliningButton(alert)};
+    return {.button = DecliningButton(alert), .unattended = true};
 }
 
 void PresentError(std::wstring text, QWidget* parent)

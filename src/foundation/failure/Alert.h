@@ -26,6 +26,7 @@ struct Alert {
 struct AlertAnswer {
     int button = 0; // An index into Alert::buttons.
     bool checked = false;
+    bool unattended = false; // Nobody was asked, so the button is no consent to losing anything.
 };
 
 // The one way to show an alert. Returns when it has been answered. Main thread only.

@@ -130,5 +130,5 @@ AlertAnswer RunAlertDialog(const Alert& alert)
     const QPointer dialog = new AlertDialog(alert);
     dialog->exec();
     const std::unique_ptr<AlertDialog> owner(dialog.data());
-    return owner ? owner->answer() : AlertAnswer{DecliningButton(alert)};
+    return owner ? owner->answer() : AlertAnswer{.button = DecliningButton(alert), .unattended = true};
 }

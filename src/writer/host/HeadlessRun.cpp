@@ -78,7 +78,7 @@ AlertAnswer HeadlessRun::present(const Alert& alert)
     std::ranges::replace(text, '\r', '\n');
     m_errors << text << std::endl;
     m_failed |= alert.kind != Alert::Kind::Information || alert.buttons.size() > 1;
-    return {DecliningButton(alert)};
+    return {.button = DecliningButton(alert), .unattended = true};
 }
 
 bool HeadlessRun::eventFilter(QObject* watched, QEvent* event)

@@ -1,4 +1,5 @@
 #include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/record/RecordXml.h"
 #include "platform/Folders.h"
@@ -136,6 +137,16 @@ TEST_F(Scripts, AManuscriptAnswersEachCitationAndThenTheWhole)
         testing::AllOf(testing::StartsWith("{\\rtf1"), HasSubstr("Smith"), testing::Not(HasSubstr("One"))));
     EXPECT_THAT(answer[3].toString().toStdString(),
                 testing::AllOf(HasSubstr("Two ("), HasSubstr("Cells divide")));
+}
+
+TEST_F(Scripts, MovingTheSelectionKeepsTheUnsavedEditsOfQuickEdit)
+{
+    script({"highlight", ids[0], "--window", "Thesis.qmk"});
+    IReferenceEditor* pane = library->providers().find<IReferenceEditors>()->getQuickEditControllerForRecord(
+        library->viewedRecord());
+    ASSERT_TRUE(pane && pane->doAttachUrl(L"https://example.org/", false));
+    attempt({"highlight", ids[1], "--window", "Thesis.qmk"});
+    EXPECT_EQ(pane->record().GetField(Field::Url).text(), L"https://example.org/");
 }
 
 TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)

@@ -98,7 +98,7 @@ ConfirmAnswer QMConfirmDialogController::doModal(QWidget* window) const
         alert.buttons.push_back(wLocalString(button.title));
 
     const AlertAnswer chosen = PresentAlert(alert);
-    const ConfirmAnswer answer = question.buttons.at(chosen.button).answer;
+    const ConfirmAnswer answer = chosen.unattended ? Cancel : question.buttons.at(chosen.button).answer;
     if (answer != Cancel)
         Platform::PreferenceDomain::application().setValue(question.key, QString(chosen.checked ? "F" : "T"));
     return answer;
