@@ -1,8 +1,8 @@
 #include "writer/window/Editor.h"
 
-#include "foundation/text/QtText.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
 #include "writer/model/Fields.h"
 #include "writer/model/Fragment.h"
 #include "writer/model/Notes.h"
@@ -139,12 +139,14 @@ void Editor::paste()
         if (own)
             m_document->select(story(), Span::at(own->fragment.paste(story(), selected()).end));
         else
-            replace(selected(),
-                    QApplication::clipboard()->text().replace("\r\n", "\r").replace('\n', '\r').toStdWString());
+            replace(
+                selected(),
+                QApplication::clipboard()->text().replace("\r\n", "\r").replace('\n', '\r').toStdWString());
     }
     // After a Cut, the user would otherwise take it all for moved.
     if (!isWhole)
-        PresentAlert({.text = wLocalString("IDS_WRITER_PASTED_IN_PART"), .title = wLocalString("IDS_WRITER_NAME")});
+        PresentAlert(
+            {.text = wLocalString("IDS_WRITER_PASTED_IN_PART"), .title = wLocalString("IDS_WRITER_NAME")});
 }
 
 void Editor::undo()

@@ -165,6 +165,17 @@ TEST_F(Attachments, AreChosenInDialogs)
     EXPECT_THAT(storedFiles(), ElementsAre("outside.pdf", "plot.png"));
 }
 
+TEST_F(Attachments, AreScrolledWhollyIntoViewWhenAdded)
+{
+    QMRefItemTable& rows = open(id).table();
+    settle();
+    filePanels.answer(pdf("paper.pdf"));
+    ASSERT_TRUE(run("references.attachFile"));
+    settle();
+    const QWidget& icons = rows.attachments();
+    EXPECT_LE(icons.mapTo(rows.viewport(), icons.rect().bottomLeft()).y(), rows.viewport()->height());
+}
+
 TEST_F(Attachments, DontSaveInQuickEditTakesTheLinksBackWithTheFiles)
 {
     quickEdit(id);

@@ -153,7 +153,8 @@ TEST_F(Windows, APastedDrawingHasItsOwnIdAndOneThatIsLeftOutIsMentioned)
     show(word.add());
     run(kEditPaste);
     EXPECT_EQ(text(), L"a\r");
-    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::StartsWith(L"Not everything could be pasted")));
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(testing::StartsWith(L"Not everything could be pasted")));
 }
 
 TEST_F(Windows, TheNotesPaneComesBackWithTheNotes)

@@ -367,7 +367,10 @@ void QMRefItemTable::scrollToCaret()
     QTimer::singleShot(0, this, [this] {
         if (!m_selected)
             return;
+        // A new height passes from the view to its row, the column and the viewport, a request at a time.
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (QWidget* level : {widget(), viewport()})
+            QCoreApplication::sendPostedEvents(level, QEvent::LayoutRequest);
         // The rating above it can't be reached with the keyboard.
         if (m_selected == *std::ranges::find_if(m_rows, takesFocus) &&
             m_selected->geometry().bottom() < viewport()->height())

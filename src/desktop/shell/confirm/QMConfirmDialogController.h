@@ -32,8 +32,8 @@ public:
 
     // False once the user has asked not to see it again.
     bool getShowDlgPref() const;
-    // Yes, without asking, when it is switched off; Cancel, whatever its buttons, when nobody is there to ask.
-    // Without a window the whole application waits.
+    // Yes, without asking, when it is switched off; Cancel, whatever its buttons, when nobody is there to
+    // ask. Without a window the whole application waits.
     ConfirmAnswer doModal(QWidget* window) const;
 
 private:
