@@ -94,14 +94,14 @@ bool LibraryDocument::showingAllReferences() const
     return m_list->showingAllReferences();
 }
 
-// Told by the records, not by the selected group: any list can be shown over any group.
+// Told by the records, not by the selected group: any list can be shown over any group. In one that mixes
+// the library and its Trash, as Missing Links does, the viewed record decides.
 bool LibraryDocument::IsTableViewReadOnly() const
 {
     CBasePtr<OVServices::IDatabase> holder;
     const RecordList& shown = m_list->shown();
-    return IsReadOnly() ||
-           (shown->GetCount() > 0 && shown->GetDatabase(shown->GetRecordID(0), holder) == Status::Ok &&
-            holder->IsTrash());
+    const RecordId id = viewedRecord() || shown->GetCount() == 0 ? viewedRecord() : shown->GetRecordID(0);
+    return IsReadOnly() || (id && shown->GetDatabase(id, holder) == Status::Ok && holder->IsTrash());
 }
 
 void LibraryDocument::displayRecordList(RecordList records, RecordList selected)
@@ -154,11 +154,14 @@ void LibraryDocument::followList()
 {
     const auto invalidateCommands = [] { CommandRouter::shared().invalidate(); };
     connect(m_list.get(), &ReferenceList::shownRecordsChanged, this, &LibraryDocument::shownRecordsDidChange);
+    const auto updateEditable = [this] { m_window->tableView().cells().setEditable(!IsTableViewReadOnly()); };
+    connect(m_list.get(), &ReferenceList::selectionChanged, this, updateEditable);
     connect(m_list.get(), &ReferenceList::selectionChanged, this, invalidateCommands);
     connect(m_list.get(), &ReferenceList::selectionChanged, this, &ILibraryWindow::selectionChanged);
     connect(m_list.get(), &ReferenceList::viewedRecordWasChanged, this, invalidateCommands);
     connect(m_list.get(), &ReferenceList::viewedRecordWasChanged, m_viewer, &RecordViewer::refreshPreview);
     connect(m_quickSearch, &QuickSearch::highlightChanged, this, &LibraryDocument::enableSearchHighlight);
+    updateEditable();
     shownRecordsDidChange();
 }
 
@@ -177,7 +180,6 @@ void LibraryDocument::listenToMessages()
 void LibraryDocument::shownRecordsDidChange()
 {
     QMLibraryView& table = m_window->tableView();
-    table.cells().setEditable(!IsTableViewReadOnly());
     const bool isNewLibrary = showingAllReferences() && m_controller.isOwnView() && !IsReadOnly();
     table.setPlaceholderText(qLocalString(isNewLibrary ? "IDS_EMPTY_LIBRARY" : "IDS_EMPTY_LIST"));
     emit shownRecordsChanged();

@@ -12,6 +12,24 @@ using OVServices::IDatabase;
 using OVServices::IRecordList;
 using Quillmark::CreateProgressCallback;
 
+namespace {
+
+CBasePtr<IDatabase> trashOf(const ILibraryWindow& library)
+{
+    CBasePtr<IDatabase> trash;
+    FailOnError(library.getDatabase()->GetSecondaryDatabase(trash));
+    return trash;
+}
+
+CBasePtr<IRecordList> recordsInTrash(const ILibraryWindow& library)
+{
+    CBasePtr<IRecordList> records;
+    FailOnError(trashOf(library)->GetAllRecords(records));
+    return records;
+}
+
+} // namespace
+
 LibraryTrash::LibraryTrash(ILibraryWindow& library) : CGeneralController(library), m_library(library)
 {
     Listen(&LibraryTrash::addToTrash);
@@ -25,15 +43,18 @@ LibraryTrash::LibraryTrash(ILibraryWindow& library) : CGeneralController(library
 
 bool LibraryTrash::addToTrash(AddToTrash& request)
 {
+    // Missing Links also lists records that are there already.
+    const auto records = request.records->Difference(*recordsInTrash(m_library));
+    if (records->GetCount() == 0)
+        return false;
     auto* editors = m_library.providers().find<IReferenceEditors>();
     // A record in the Trash can't be saved any more.
-    if (editors && !editors->saveModifiedRecords(*request.records, SavePrompt::SaveDiscardOrCancel))
+    if (editors && !editors->saveModifiedRecords(*records, SavePrompt::SaveDiscardOrCancel))
         return false;
     CBasePtr<IRecordList> trashed;
-    FailOnError(
-        m_library.getDatabase()->MoveToTrash(*request.records, CreateProgressCallback().get(), trashed));
+    FailOnError(m_library.getDatabase()->MoveToTrash(*records, CreateProgressCallback().get(), trashed));
     if (editors)
-        editors->moveRefWindows(*request.records, *trashed);
+        editors->moveRefWindows(*records, *trashed);
     return true;
 }
 
@@ -48,10 +69,7 @@ bool LibraryTrash::restoreFromTrash(RestoreFromTrash& request)
 
 bool LibraryTrash::emptyTrash(EmptyTrash& request)
 {
-    CBasePtr<IDatabase> trash;
-    CBasePtr<IRecordList> records;
-    FailOnError(m_library.getDatabase()->GetSecondaryDatabase(trash));
-    FailOnError(trash->GetAllRecords(records));
+    CBasePtr<IRecordList> records = recordsInTrash(m_library);
     if (!request.all)
         records = records->Intersection(*m_library.GetSelectedRecordList());
     if (records->GetCount() == 0)
@@ -66,7 +84,7 @@ bool LibraryTrash::emptyTrash(EmptyTrash& request)
         if (std::ranges::any_of(records->GetRecordIDs(), staysOpen))
             return false;
     }
-    FailOnError(trash->DeleteRecords(*records, CreateProgressCallback().get()));
+    FailOnError(trashOf(m_library)->DeleteRecords(*records, CreateProgressCallback().get()));
     return true;
 }
 

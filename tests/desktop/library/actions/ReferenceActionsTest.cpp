@@ -155,6 +155,29 @@ TEST_F(ReferenceActions, MailCarriesTheFilesThatExistAndMissingOnesAreFound)
     EXPECT_THAT(IdsOf(*library.currentRecordList()), ElementsAre(ids[2]));
 }
 
+TEST_F(ReferenceActions, ATrashedReferenceAmongTheMissingLinksDoesNotHoldUpTheOthers)
+{
+    for (const int row : {0, 1}) {
+        dropFile(row, folder.write("lost.pdf", "x"));
+        CFileUtils::remove(fileOf(library, ids[row]));
+    }
+    library.selectRecords(*ListOf({ids[0]}));
+    ASSERT_TRUE(run("references.delete"));
+    run("tools.findMissingLinks");
+    settle();
+    const auto missing = library.currentRecordList();
+    ASSERT_THAT(TextsOf(*missing, Field::Title), ElementsAre("Ants", "Bees"));
+
+    for (const int row : {0, 1}) {
+        library.selectRecords(*missing->CopyRange(row, 1));
+        EXPECT_EQ(stateOf("references.attachFile").enabled, row == 1);
+    }
+    library.selectRecords(*missing);
+    EXPECT_TRUE(run("references.delete"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre());
+    EXPECT_EQ(library.getDatabase()->GetRecordCount(), 1);
+}
+
 TEST_F(ReferenceActions, OnlyTheFirstAddressOfTheUrlFieldIsOpened)
 {
     EXPECT_FALSE(stateOf("references.openLink").enabled);
