@@ -109,6 +109,15 @@ TEST_F(Import, ReadsUntidyRis)
     expectRecord(0, RefType::JournalArticle, {{Field::Title, "Narrow"}});
 }
 
+TEST_F(Import, FindsTheYearAtTheEndOfARisDate)
+{
+    for (const auto& [given, date] :
+         {std::pair("Mar 2017", "Mar"), {"March 5, 2017", "March 5"}, {"12-15 Oct. 2017", "12-15 Oct."}}) {
+        ASSERT_EQ(import(std::string("TY  - JOUR\nDA  - ") + given), Status::Ok);
+        expectRecord(0, RefType::JournalArticle, {{Field::Year, "2017"}, {Field::Date, date}});
+    }
+}
+
 TEST_F(Import, DetectsAndReadsTheOtherTaggedFormats)
 {
     const struct {
