@@ -72,7 +72,7 @@ bool CImportController::importFile(const ImportSpec& spec, ImportResults& result
     const bool detect = spec.import_option == ImportOption::Detect;
     if (spec.import_option == ImportOption::Pdf || (detect && CPdfFieldHelper::IsPdfFile(spec.file_path))) {
         PdfImport(m_library, {spec.duplicates, CPdfFieldHelper::GetCopyToPdfFolderPref()}, results)
-            .import(spec.file_path, GetProgressService().get());
+            .importEach({&spec.file_path, 1});
         return true;
     }
 

@@ -52,11 +52,33 @@ private:
     std::shared_ptr<QMProgressWindowController> m_window;
 };
 
+class StepProgress : public CBaseObject<OVServices::IProgress> {
+public:
+    explicit StepProgress(QMProgressWindowController& whole) : m_whole(whole) {}
+
+    void BeginProgress(int, int, std::string_view) override {}
+    void BeginProgressNoCancel(int, int, std::string_view) override {}
+    void EndProgress() override {}
+    bool IncrementProgress() override { return CheckProgress(); }
+    bool UpdateProgress(int) override { return CheckProgress(); }
+    bool CheckProgress() override { return m_whole.checkProgress(); }
+    bool IsIndeterminate() const override { return true; }
+    void SetStatusMessage(std::string_view) override {}
+
+private:
+    QMProgressWindowController& m_whole;
+};
+
 } // namespace
 
 CBasePtr<OVServices::IProgress> CreateProgressCallback()
 {
     return CreateInstance<IProgressCallbackImp>();
+}
+
+CBasePtr<OVServices::IProgress> CreateStepProgress(QMProgressWindowController& whole)
+{
+    return CreateInstance<StepProgress>(whole);
 }
 
 } // namespace Quillmark

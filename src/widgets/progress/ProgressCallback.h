@@ -2,10 +2,16 @@
 
 #include "services/IProgress.h"
 
+class QMProgressWindowController;
+
 namespace Quillmark {
 
 // Reports to a progress window, which it makes at the first begin and closes at the end or when it is
 // released. A further begin reuses the window; an empty prompt then keeps the one before.
 CBasePtr<OVServices::IProgress> CreateProgressCallback();
+
+// For one step of the operation that `whole` shows, which must outlive it. The step leaves the prompt and the
+// bar alone, but brings the window up when it takes long, and hears of a cancel.
+CBasePtr<OVServices::IProgress> CreateStepProgress(QMProgressWindowController& whole);
 
 } // namespace Quillmark

@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTest>
@@ -58,6 +59,21 @@ class OnePaperOnline : public QObject, public IDoiLookup {
     {
         return dois.front() == "10.1000/online" ? RecordXmlDocument(MakeRecord({{Field::Title, L"Found"}}))
                                                 : "";
+    }
+};
+
+// Never answers, and presses Cancel as soon as there is a window with that button.
+class ImpatientUser : public QObject, public IDoiLookup {
+    std::string findRecord(ILibraryWindow&, std::span<const std::string>,
+                           OVServices::IProgress* progress) override
+    {
+        const auto isCancelled = [progress] {
+            if (QWidget* window = QApplication::activeModalWidget())
+                window->findChild<QPushButton*>()->click();
+            return progress && !progress->CheckProgress();
+        };
+        EXPECT_TRUE(QTest::qWaitFor(isCancelled, 20'000));
+        return {};
     }
 };
 
@@ -193,6 +209,19 @@ TEST_F(ImportTest, APdfJoinsItsReferenceOrIsLookedUpOrIsNamedAfterItsFile)
         shown(library, Field::FileAttachments),
         UnorderedElementsAre(EndsWith("/known.pdf"), EndsWith("/online.pdf"), EndsWith("/paper.pdf")));
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 4);
+}
+
+TEST_F(ImportTest, CancellingALookupLeavesItsPdfOutAloneOrInAFolder)
+{
+    const auto database = launchWithLibrary().getUserDatabase();
+    ImpatientUser user;
+    Providers::application().provide<IDoiLookup>(&user);
+    for (const CPath& path : {folder.write("In/slow.pdf", pdfWith("doi:10.1000/slow")), folder / "In"}) {
+        alerts.answer(L"Yes");
+        import(path, "PDF File or Folder");
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"want to cancel")));
+        EXPECT_EQ(database->GetRecordCount(), 0);
+    }
 }
 
 TEST_F(ImportTest, AFolderBecomesAGroupSetWithoutWhatLibrariesAndLinksHold)

@@ -13,6 +13,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IPdfFileService.h"
+#include "widgets/progress/ProgressCallback.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
 using namespace Quillmark;
@@ -43,7 +44,7 @@ PdfImport::PdfImport(ILibraryWindow& library, Options options, ImportResults& re
 {
 }
 
-PdfImport::Outcome PdfImport::import(const CPath& file, OVServices::IProgress* progress)
+std::optional<PdfImport::Outcome> PdfImport::import(const CPath& file, OVServices::IProgress& progress)
 {
     if (!CPdfFieldHelper::IsPdfFile(file))
         return fail(file, Status::Failed, wLocalString("IDS_IMPORT_NOT_A_PDF"));
@@ -52,17 +53,23 @@ PdfImport::Outcome PdfImport::import(const CPath& file, OVServices::IProgress* p
         return attachToMatchingRecord(match, file);
 
     auto* lookup = Providers::application().find<IDoiLookup>();
-    const std::string found = lookup && !dois.empty() ? lookup->findRecord(m_library, dois, progress) : "";
+    const std::string found = lookup && !dois.empty() ? lookup->findRecord(m_library, dois, &progress) : "";
+    if (!progress.CheckProgress())
+        return {};
     return importRecord(found.empty() ? placeholderFor(file, dois) : found, file);
 }
 
 void PdfImport::importEach(std::span<const CPath> files,
                            const std::function<void(const CPath&, const Outcome&)>& done)
 {
-    QMProgressWindowController progress(qLocalString("Importing..."), 0, static_cast<int>(files.size()));
+    const int count = static_cast<int>(files.size());
+    QMProgressWindowController progress(qLocalString("Importing..."), 0, count > 1 ? count : 0);
+    const auto step = CreateStepProgress(progress);
     progress.beginProgress();
-    for (int i = 0; i < std::ssize(files) && progress.updateProgress(i); ++i)
-        done(files[i], import(files[i], nullptr));
+    for (int i = 0; i < count && progress.updateProgress(i); ++i) {
+        if (const auto outcome = import(files[i], *step); outcome && done)
+            done(files[i], *outcome);
+    }
 }
 
 PdfImport::Outcome PdfImport::attachToMatchingRecord(const RecordId& id, const CPath& file)

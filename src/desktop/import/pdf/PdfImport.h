@@ -4,6 +4,7 @@
 #include "services/IImportService.h"
 
 #include <functional>
+#include <optional>
 
 class ILibraryWindow;
 class ImportResults;
@@ -24,12 +25,14 @@ public:
 
     PdfImport(ILibraryWindow& library, Options options, ImportResults& results);
 
-    Outcome import(const CPath& file, OVServices::IProgress* progress);
-    // Under one progress bar. Cancelling keeps what has been imported.
+    // Under one progress bar. Cancelling keeps what has been imported; a file that is being looked up then is
+    // left out, and `done` doesn't hear of it.
     void importEach(std::span<const CPath> files,
-                    const std::function<void(const CPath&, const Outcome&)>& done);
+                    const std::function<void(const CPath&, const Outcome&)>& done = {});
 
 private:
+    // Empty when cancelled.
+    std::optional<Outcome> import(const CPath& file, OVServices::IProgress& progress);
     Outcome attachToMatchingRecord(const RecordId& id, const CPath& file);
     Outcome importRecord(std::string_view recordXml, const CPath& file);
     bool attach(OVServices::IDatabase& database, const RecordId& id, const CPath& file) const;

@@ -14,8 +14,7 @@ class IProgress;
 class IDoiLookup {
 public:
     // Tries each source with each DOI, and answers the record XML of the first search that finds exactly one
-    // record; empty when none does. It stores nothing and reports no failure. `progress` is null within a
-    // folder.
+    // record; empty when none does. It stores nothing and reports no failure.
     virtual std::string findRecord(ILibraryWindow& library, std::span<const std::string> dois,
                                    OVServices::IProgress* progress) = 0;
 
