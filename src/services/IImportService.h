@@ -45,6 +45,7 @@ public:
     struct Result {
         CBasePtr<OVServices::IRecordList> imported;
         int duplicateCount = 0;
+        ImportOption format = ImportOption::Xml; // What was read, so never Detect.
         // When duplicates were diverted: "N-Duplicates.qmk" beside the library, open, and their ids in it.
         CBasePtr<OVServices::IDatabase> duplicatesLibrary;
         CBasePtr<OVServices::IRecordList> duplicates;

@@ -67,7 +67,7 @@ void CImportController::handleImportRequest(ImportRequest& request)
         checkLinks(*results.imported());
 }
 
-bool CImportController::importFile(const ImportSpec& spec, ImportResults& results)
+bool CImportController::importFile(ImportSpec& spec, ImportResults& results)
 {
     const bool detect = spec.import_option == ImportOption::Detect;
     if (spec.import_option == ImportOption::Pdf || (detect && CPdfFieldHelper::IsPdfFile(spec.file_path))) {
@@ -89,6 +89,7 @@ bool CImportController::importFile(const ImportSpec& spec, ImportResults& result
         results.reportFailure(spec.file_path, status, Common::UTF8ToWide(result.message));
         return true;
     }
+    spec.import_option = result.format;
     results.add(result);
     processLinks(*result.imported);
     if (result.duplicates)

@@ -17,8 +17,9 @@ public:
 
 private:
     void handleImportRequest(ImportRequest& request);
-    // False when the file's format was to be detected and is unknown.
-    bool importFile(const Quillmark::ImportSpec& spec, ImportResults& results);
+    // False when the file's format was to be detected and is unknown. One that the engine has read becomes
+    // the option of `spec`.
+    bool importFile(Quillmark::ImportSpec& spec, ImportResults& results);
     void importFolder(const Quillmark::ImportSpec& spec, ImportResults& results);
     void processLinks(const OVServices::IRecordList& records);
     void checkLinks(const OVServices::IRecordList& records);

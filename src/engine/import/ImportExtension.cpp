@@ -127,6 +127,7 @@ Status ImportExtension::ImportFile(const Source& source, OVServices::IDatabase& 
         if (run.recordsSeen() == 0)
             throw TranslationError(wLocalString("IDS_IMPORT_NO_RECORDS"));
         run.commit(result);
+        result.format = format->option;
     });
 }
 

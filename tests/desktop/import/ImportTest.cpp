@@ -158,6 +158,16 @@ TEST_F(ImportTest, LinkedFilesAreCopiedIntoTheLibraryThatGetsTheReference)
     }
 }
 
+TEST_F(ImportTest, XmlWhoseFilesStayedBehindShowsMissingLinksAlsoWhenDetected)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    const QMRecord record =
+        MakeRecord({{Field::Title, L"A"}, {Field::FileAttachments, L"attached-doc://1/a.pdf"}});
+    import(folder.write("export.xml", RecordXmlDocument(record)), "Detect the Format");
+    EXPECT_EQ(groupsOf(library).currentGroup().kind, GroupKind::MissingLinks);
+    EXPECT_THAT(shown(library), ElementsAre("A"));
+}
+
 TEST_F(ImportTest, AnOpenedFileIsImportedAndOneOfUnknownFormatAsksForAFilter)
 {
     ILibraryWindow& library = launchWithLibrary();
