@@ -4,6 +4,7 @@
 #include "addin/document/figures/Figures.h"
 #include "foundation/text/Utf8.h"
 #include "support/addin/AddinTest.h"
+#include "support/styles/ChangedStyle.h"
 
 #include <QImage>
 
@@ -93,6 +94,35 @@ TEST_F(FormatTest, LinksLeadToBookmarkedEntriesAndGoAgain)
     formatWith(L"Numbered", [](auto& layout) { layout.HyperlinksEnabled = false; });
     EXPECT_EQ(document->Hyperlinks()->Count(), 0);
     EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[2, 3]", L"[3]"));
+}
+
+TEST_F(FormatTest, APerSectionStyleGivesEachSectionItsOwnList)
+{
+    SaveChangedStyle(L"Numbered", [](Orvane::BibStyleRec& style) {
+        style.sections.sectionFormatting = Orvane::SectionFormatting::ListPerSection;
+    });
+    write(L"One {Smith, 2000 #1}\fTwo[^{Jones, 1999 #2}] {Brown, 2010 #3}");
+    formatWith(L"Numbered");
+
+    formatWith(L"Changed", [](auto& layout) { layout.HyperlinksEnabled = true; });
+    const std::wstring withTwoLists = text();
+    document = word.saveAndReopen(document, library.folder() / "paper.docx");
+    run("QMFormatBibliography");
+    EXPECT_EQ(text(), withTwoLists);
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[2]", L"[1]"));
+    const std::vector<Word::FieldPtr> lists = fieldsTagged(kSectionRefListTag);
+    ASSERT_THAT(lists, SizeIs(2));
+    EXPECT_THAT(lists[0]->Result()->Text(), testing::AllOf(HasSubstr(L"Smith"), Not(HasSubstr(L"Jones"))));
+    EXPECT_EQ(lists[0]->Result()->Sections()->First()->Index(), 1);
+    EXPECT_THAT(document->Bookmarks()->Item(L"_QMREF_2_2")->Range()->Text(), HasSubstr(L"Brown"));
+    EXPECT_EQ(document->Hyperlinks()->Count(), 2);
+    EXPECT_THAT(fieldsTagged(kRefListTag), testing::IsEmpty());
+
+    formatWith(L"Numbered");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[3]", L"[2]"));
+    EXPECT_THAT(fieldsTagged(kRefListTag).at(0)->Result()->Paragraphs()->Items(), SizeIs(3));
+    for (const Word::FieldPtr& list : fieldsTagged(kSectionRefListTag))
+        EXPECT_EQ(list->Result()->Text(), L"");
 }
 
 TEST_F(FormatTest, LeavesNoRevisionMarksAndIsOneUndoStep)

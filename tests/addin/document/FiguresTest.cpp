@@ -12,12 +12,13 @@ namespace {
 class FiguresTest : public DocumentTest {
 protected:
     void insertAfter(std::wstring_view cited, const std::wstring& caption,
-                     WT::FigureTypes type = WT::FigureTypes::Figure)
+                     WT::FigureTypes type = WT::FigureTypes::Figure,
+                     Word::StoryType story = Word::StoryType::MainText)
     {
         WT::Figure figure{.Image = (folder / (caption + L".png")).wide(), .Caption = caption, .Type = type};
         QImage(4, 4, QImage::Format_Mono).save(QString::fromStdWString(figure.Image));
         figure.Description = Common::UTF8ToWide(WT::StoreXML(figure));
-        putCaretAfter(cited);
+        EndOf(RangeOf(document, cited, story))->Select();
         DoInsertFigures(*model, {&figure, 1}, layout);
         FormatFigures(*model, layout, RebuildCaptions::No);
     }
@@ -98,4 +99,40 @@ TEST_F(FiguresTest, AMissingFileLeavesNoField)
     const WT::Figure figure{.Image = L"/nowhere.png"};
     EXPECT_ANY_THROW(DoInsertFigures(*model, {&figure, 1}, layout));
     EXPECT_EQ(textWithCodes(), L"One\rEnd\r");
+}
+
+TEST_F(FiguresTest, CitedInANoteStandByItsMark)
+{
+    write(L"One[^Note] two\rEnd");
+    insertAfter(L"End", L"B");
+    insertAfter(L"Note", L"A", WT::FigureTypes::Figure, Word::StoryType::Footnotes);
+    const std::wstring inserted = shown();
+    for (int pass = 0; pass < 3; ++pass) {
+        EXPECT_THAT(shown(), testing::HasSubstr(L" two\r#\rFigure 1. A\rEnd(Figure 2)\r#\rFigure 2. B\r"));
+        EXPECT_THAT(document->Footnotes()->First()->Range()->Text(), testing::HasSubstr(L"Note(Figure 1)"));
+        EXPECT_EQ(shown(), inserted);
+        update();
+    }
+}
+
+TEST_F(FiguresTest, CitedInATableStayInTheirCell)
+{
+    const auto paragraph = [](const std::string& text) {
+        return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+    };
+    document =
+        word.addMarkup(paragraph("Before") + "<w:tbl><w:tr><w:tc>" + paragraph("Left") + "</w:tc><w:tc>" +
+                       paragraph("Right") + "</w:tc></w:tr></w:tbl>" + paragraph("End"));
+    model = WT::IDocument::GetDocument(document);
+    insertAfter(L"Right", L"C");
+    insertAfter(L"Left", L"B");
+    insertAfter(L"Before", L"A");
+    const std::wstring inserted = shown();
+    update();
+    update();
+    document = word.saveAndReopen(document, folder / "paper.docx");
+    EXPECT_EQ(shown(), inserted);
+    EXPECT_FALSE(RangeOf(document, L". A")->Information(Word::Information::WithInTable));
+    EXPECT_TRUE(RangeOf(document, L". B")->InRange(RangeOf(document, L"Left")->CellRange()));
+    EXPECT_TRUE(RangeOf(document, L". C")->InRange(RangeOf(document, L"Right")->CellRange()));
 }

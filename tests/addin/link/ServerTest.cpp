@@ -12,6 +12,7 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IImageCollection.h"
 #include "services/LocalNumbering.h"
+#include "support/styles/ChangedStyle.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -39,17 +40,6 @@ WT::Citation embeddedCitation()
                 L"<record><rec-number>77</rec-number><foreign-keys><key app=\"QM\" db-id=\"far\">77</key>"
                 L"</foreign-keys><contributors><authors><author>Adams, Eve</author></authors></contributors>"
                 L"<titles><title>Whale song</title></titles><dates><year>1980</year></dates></record>"};
-}
-
-// Saves it as "Changed".
-void changeStyle(const std::wstring& name, const std::function<void(Orvane::BibStyleRec&)>& change)
-{
-    using namespace Orvane::StyleUtils;
-    Orvane::BibStyleRec style;
-    ASSERT_TRUE(GetStyleWithName(name, style));
-    change(style);
-    std::filesystem::create_directories(UserStylesFolder().native());
-    ASSERT_TRUE(SaveStyle(UserStylesFolder() / "Changed.qms", style));
 }
 
 } // namespace
@@ -184,7 +174,7 @@ TEST_F(Server, FormatsTheCurrentRecordOrElseTheEmbeddedOne)
 
 TEST_F(Server, DividesTheListBySectionsAndCategories)
 {
-    changeStyle(L"Numbered", [](Orvane::BibStyleRec& style) {
+    SaveChangedStyle(L"Numbered", [](Orvane::BibStyleRec& style) {
         style.sections.sectionFormatting = Orvane::SectionFormatting::Both;
         style.bibliography.categories.groups = {{{MapRefType::GlobaltoQM(RefType::Book)}, L"Books\r"}};
     });
@@ -261,7 +251,7 @@ TEST_F(Server, WorksWithTheApplicationsWindows)
 
 TEST_F(Server, OffersStylesTypesAndDelimiters)
 {
-    changeStyle(L"Numbered", [](Orvane::BibStyleRec&) {});
+    SaveChangedStyle(L"Numbered", [](Orvane::BibStyleRec&) {});
     EXPECT_TRUE(server->ValidateStyle(L"Changed") && !server->ValidateStyle(L"Missing"));
     EXPECT_THAT(server->GetFullStyleList().names, testing::IsSupersetOf({L"Changed", L"Vancouver"}));
     server->AddStyleToFavorites(L"Changed");
