@@ -2,6 +2,7 @@
 
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
@@ -39,8 +40,10 @@ void followCounts()
     if (wanted == (g_window != nullptr))
         return;
     g_window = wanted ? std::make_unique<QMProgressWindowController>(QString()) : nullptr;
-    if (g_window)
+    if (g_window) {
+        g_window->setCancelsAtOnce(qLocalString("Cancelling…"));
         g_window->beginProgress();
+    }
     showPhase();
     if (gWordApp)
         gWordApp->SetCursor(wanted ? Word::Cursor::Wait : Word::Cursor::Normal);

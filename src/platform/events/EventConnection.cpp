@@ -53,6 +53,8 @@ EventReply EventConnection::call(Event event, std::chrono::milliseconds timeout)
     // Not exec(): that returns at once when the application is quitting, and a last call must still wait.
     while (!reply && m_open && !timedOut)
         loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    // Otherwise the input that was held back waits until the display sends something else.
+    loop.wakeUp();
 
     std::optional<EventReply> answer = std::move(m_replies.extract(serial).mapped());
     return answer ? std::move(*answer) : errorReply(m_open ? EventError::TimedOut : EventError::Disconnected);

@@ -70,6 +70,8 @@ void QMProgressWindowController::endProgress()
     m_holdBack.reset();
     if (m_window)
         m_window->hide();
+    else
+        QEventLoop().wakeUp(); // The input that was held back is due now.
 }
 
 bool QMProgressWindowController::updateProgress(int value)
@@ -147,6 +149,10 @@ void QMProgressWindowController::cancelHit()
 {
     if (!m_cancellable || m_cancelled)
         return;
+    if (m_cancellingPrompt) {
+        m_cancelled = true;
+        return setPrompt(*m_cancellingPrompt);
+    }
     m_cancelled =
         PresentAlert({.text = wLocalString("Are you sure you want to cancel this operation?") + L"\r\r" +
                               wLocalString("Some of the process has already occurred and cannot be undone."),

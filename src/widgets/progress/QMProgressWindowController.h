@@ -27,6 +27,8 @@ public:
     void beginProgress();
     void beginProgressNoCancel();
     void endProgress();
+    // For work that can be undone: Cancel asks no question, and the window shows this prompt from then on.
+    void setCancelsAtOnce(const QString& prompt) { m_cancellingPrompt = prompt; }
 
     // These are cheap enough to call for each record. False once the user has cancelled.
     bool updateProgress(int value);
@@ -46,6 +48,7 @@ private:
 
     Clock m_clock;
     QString m_prompt;
+    std::optional<QString> m_cancellingPrompt;
     int m_minimum;
     int m_maximum;
     int m_value;

@@ -48,6 +48,18 @@ TEST_F(Progress, StopsOnlyAfterAConfirmedCancel)
     EXPECT_FALSE(QApplication::activeModalWidget()->close());
 }
 
+TEST_F(Progress, WorkThatCanBeUndoneStopsWithoutAQuestion)
+{
+    AlertScript alerts;
+    QMProgressWindowController progress("Working", 0, 0, clock);
+    progress.setCancelsAtOnce("Stopping");
+    now += 3s;
+    progress.checkProgress();
+    QApplication::activeModalWidget()->findChild<QPushButton*>()->click();
+    EXPECT_FALSE(progress.checkProgress());
+    EXPECT_TRUE(alerts.takeTexts().empty());
+}
+
 TEST_F(Progress, HoldsCommandsBackAndSurvivesAnEndDuringAReport)
 {
     const auto progress = Quillmark::CreateProgressCallback();
