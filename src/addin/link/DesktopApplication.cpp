@@ -44,6 +44,7 @@ pid_t launch(const QString& program)
         RefuseCommand(wLocalString("Could not find a copy of “%@” to launch.", "Quillmark R7"));
     QProcess process;
     process.setProgram(program);
+    process.setArguments({"--background"}); // Or what the user types next would go to a library.
     // Whoever reads the word processor's output must not have to wait for this one to end.
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());

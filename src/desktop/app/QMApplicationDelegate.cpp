@@ -9,6 +9,7 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/idle/IdleHandler.h"
 #include "desktop/shell/windows/ApplicationState.h"
+#include "desktop/shell/windows/BackgroundLaunch.h"
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CSystemPath.h"
@@ -128,7 +129,8 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
 
 void QMApplicationDelegate::applicationDidFinishLaunching(const std::vector<CPath>& files)
 {
-    m_splash->showAndBlow();
+    if (!BackgroundLaunch::isUnderWay())
+        m_splash->showAndBlow();
     {
         const CommandRouter::HoldBack notReady; // An add-in that has started us must wait for the libraries.
         QApplication::processEvents(QEventLoop::ExcludeUserInputEvents); // Paints it.

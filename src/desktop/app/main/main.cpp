@@ -1,5 +1,6 @@
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/shell/windows/BackgroundLaunch.h"
 #include "foundation/process/SingleInstance.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/events/EventEndpoint.h"
@@ -9,12 +10,19 @@
 
 namespace {
 
-std::vector<CPath> filesOnCommandLine()
+struct CommandLine {
+    std::vector<CPath> files;
+    bool inBackground = false;
+};
+
+CommandLine readCommandLine()
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(qLocalString("A reference manager."));
     parser.addHelpOption();
     parser.addVersionOption();
+    const QCommandLineOption background("background", qLocalString("Start without coming to the front."));
+    parser.addOption(background);
     parser.addPositionalArgument("files", qLocalString("Libraries to open, or files to import."),
                                  "[files...]");
     parser.process(*qApp);
@@ -22,7 +30,15 @@ std::vector<CPath> filesOnCommandLine()
     std::vector<CPath> files;
     for (const QString& argument : parser.positionalArguments())
         files.emplace_back(QFileInfo(argument).absoluteFilePath());
-    return files;
+    return {files, parser.isSet(background)};
+}
+
+bool launch(QMApplicationDelegate& delegate, const CommandLine& commandLine)
+{
+    std::optional<BackgroundLaunch> background;
+    if (commandLine.inBackground)
+        background.emplace();
+    return delegate.launch(commandLine.files);
 }
 
 } // namespace
@@ -33,8 +49,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName("Quillmark");
     QApplication::setApplicationVersion(QUILLMARK_VERSION);
     QApplication::setDesktopFileName("quillmark");
-    const std::vector<CPath> files = filesOnCommandLine();
-    if (HandOverToRunningInstance(Platform::kDesktopProgram, files))
+    const CommandLine commandLine = readCommandLine();
+    if (HandOverToRunningInstance(Platform::kDesktopProgram, commandLine.files))
         return EXIT_SUCCESS;
 
     SetUpLook();
@@ -43,5 +59,5 @@ int main(int argc, char** argv)
     QObject::connect(
         &delegate, &QMApplicationDelegate::terminated, qApp, [] { QApplication::exit(); },
         Qt::QueuedConnection);
-    return delegate.launch(files) ? QApplication::exec() : EXIT_FAILURE;
+    return launch(delegate, commandLine) ? QApplication::exec() : EXIT_FAILURE;
 }

@@ -1,5 +1,6 @@
 #include "desktop/shell/windows/AppWindow.h"
 
+#include "desktop/shell/windows/BackgroundLaunch.h"
 #include "desktop/shell/windows/MenuBarTable.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/commands/CommandRouter.h"
@@ -26,6 +27,7 @@ AppWindow::AppWindow(QWidget* parent) : QMainWindow(parent)
     std::erase(allWindows(), nullptr);
     allWindows().emplace_back(this);
     setContextMenuPolicy(Qt::NoContextMenu); // Qt's own would offer to hide the toolbars.
+    setAttribute(Qt::WA_ShowWithoutActivating, BackgroundLaunch::isUnderWay());
 
     CommandTarget& commands = CommandTarget::of(this);
     commands.handle(
@@ -60,6 +62,8 @@ void AppWindow::setVisible(bool visible)
             move(screen()->availableGeometry().center() - rect().center());
     }
     QMainWindow::setVisible(visible);
+    if (visible && BackgroundLaunch::isUnderWay())
+        lower();
 }
 
 bool AppWindow::event(QEvent* event)
@@ -101,6 +105,8 @@ void BringToFront(QWidget* window)
 {
     window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
     window->show();
+    if (BackgroundLaunch::isUnderWay())
+        return;
     window->raise();
     window->activateWindow();
 }
