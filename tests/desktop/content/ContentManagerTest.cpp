@@ -117,7 +117,7 @@ TEST_F(ContentManager, DeletingAsksFirstAndMovesOnToTheNextStyle)
 TEST_F(ContentManager, UnmarkAllTakesOnlyTheShownRowsOfEachKind)
 {
     launch();
-    for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter}) {
+    for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter, ContentKind::Connection}) {
         ContentManagerConntroller& manager = openManager(kind);
         manager.dataSource().allFavorites();
         const QStringList all = shownNames(manager);
