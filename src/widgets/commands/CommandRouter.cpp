@@ -7,10 +7,14 @@
 #include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 namespace {
+
+// A property of each window.
+constexpr const char* kFocusBeforeMenuBar = "focusBeforeMenuBar";
 
 QObject* nextInChain(QObject* object)
 {
@@ -53,7 +57,7 @@ CommandRouter::CommandRouter()
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* focused) {
         if (focused && !qobject_cast<QMenuBar*>(focused) && !qobject_cast<QMenu*>(focused))
-            m_focusBeforeMenuBar = focused;
+            focused->window()->setProperty(kFocusBeforeMenuBar, QVariant::fromValue(QPointer(focused)));
         invalidate();
     });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CommandRouter::invalidate);
@@ -91,8 +95,10 @@ bool CommandRouter::run(std::string_view id, QWidget* origin)
 QWidget* CommandRouter::focusOf(const QWidget& window) const
 {
     QWidget* focused = window.focusWidget();
-    const bool inMenuBar = qobject_cast<QMenuBar*>(focused) && window.isAncestorOf(m_focusBeforeMenuBar);
-    return inMenuBar ? m_focusBeforeMenuBar.data() : focused;
+    if (!qobject_cast<QMenuBar*>(focused))
+        return focused;
+    QWidget* before = window.property(kFocusBeforeMenuBar).value<QPointer<QWidget>>();
+    return window.isAncestorOf(before) ? before : focused;
 }
 
 void CommandRouter::invalidate()

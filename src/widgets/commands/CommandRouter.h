@@ -49,7 +49,6 @@ private:
     CommandRouter();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-    QPointer<QWidget> m_focusBeforeMenuBar;
     std::uint64_t m_generation = 0;
     bool m_stale = false;
     int m_holds = 0;

@@ -58,6 +58,20 @@ TEST_F(Commands, ShortcutsAreNeverStale)
     EXPECT_EQ(runs, 1);
 }
 
+TEST_F(Commands, StayWithTheFieldWhileTheMenuBarHasTheKeyboard)
+{
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    window.menuBar()->setFocus();
+    EXPECT_EQ(router.focusOf(window), field);
+
+    QLineEdit elsewhere;
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
+    window.menuBar()->setFocus();
+    EXPECT_EQ(router.focusOf(window), field);
+}
+
 TEST_F(Commands, MenusLeaveOutWhatDoesNotExist)
 {
     CommandRegistry::add({&kFrob});
