@@ -100,6 +100,11 @@ bool CExportMdlDlg::ChooseNewLib()
                           .parent = this});
     if (!chosen)
         return false;
+    if (chosen.path().exists()) {
+        InkMessageBox(
+            wLocalString("IDS_ADDIN_LIBRARY_EXISTS", chosen.path().copy_unicode_item(CPath::item_name)));
+        return false;
+    }
     m_choice = WT::ImportMode::NewLibrary;
     m_libraryPath = chosen.path().wide();
     return true;

@@ -59,18 +59,23 @@ TEST_F(ConvertTest, ExportedCitationsCiteTheNewLibrary)
 {
     write(L"{Jones, 1999 #2} {Smith, 2000 #1} {Jones, 1999 #2}");
     run("QMFormatBibliography");
-    const CPath exported = library.folder() / "Exported.qmk";
+    const CPath exported = library.folder() / "Exported.qmkp";
     FilePanelScript panels;
     dialogs.answer([&](Dialog dialog) {
         EXPECT_EQ(dialog.find<QComboBox>().currentText(), "Library");
         dialog.press("A new library");
         dialog.press("OK");
         EXPECT_TRUE(dialog.isOpen()) << "the file panel was cancelled";
+        panels.answer(library.path());
+        alerts.answer(L"Replace");
+        dialog.press("OK");
+        EXPECT_THAT(alerts.takeTexts(), testing::Contains(HasSubstr(L"“Library.qmk” was not replaced")));
         panels.answer(exported);
         dialog.press("OK");
     });
     run("QMExportEmbeddedLibrary");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"exported")));
+    EXPECT_TRUE((exported / "Exported.qmk").exists());
     const auto& libraries = model()->settings().libraryKeyMap.Get();
     ASSERT_THAT(libraries, SizeIs(1));
     EXPECT_THAT(libraries.begin()->second.recordIds, SizeIs(2));

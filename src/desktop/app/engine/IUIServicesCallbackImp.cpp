@@ -2,10 +2,12 @@
 
 #include "desktop/app/commands/InkwellCommands.h"
 #include "desktop/shell/addin/AddinEvents.h"
+#include "desktop/shell/documents/NewLibraryPanel.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/features/IStyleProvider.h"
 #include "desktop/shell/windows/ApplicationState.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/files/FileExtensions.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
@@ -97,7 +99,12 @@ bool IUIServicesCallbackImp::CanService()
 
 CBasePtr<IDatabase> IUIServicesCallbackImp::CreateLibrary(std::string_view path)
 {
-    return guarded([&] { return noteOpened(documents().newDocument(std::string(path))); });
+    return guarded([&] {
+        CPath library{std::string(path)};
+        if (HasPathExtension(library, {L"qmkp"}))
+            library = NewLibraryPanel::preparePackage(library);
+        return noteOpened(library.empty() ? nullptr : documents().newDocument(library));
+    });
 }
 
 CBasePtr<IDatabase> IUIServicesCallbackImp::OpenLibrary(std::string_view path)

@@ -22,25 +22,7 @@ CPath withExtension(const CPath& path, const std::wstring& extension)
     return stringByEnsuringPathExtension(path.wide(), extension, {kLibrary, kPackage});
 }
 
-// These two answer the library's path, or an empty one when the user must choose again.
-
-CPath preparePackage(const CPath& chosen)
-{
-    const CPath package = withExtension(chosen, kPackage);
-    if (package.exists()) {
-        PresentError(
-            wLocalString("The package \"%@\" already exists", package.wide()) + L"\n\n" +
-            wLocalString("The package name you selected is already in use.  Please select a different "
-                         "name, or try to save the database as non-package."));
-        return {};
-    }
-    if (!CDir::create(package, false)) {
-        PresentError(wLocalString("IDS_LIBRARY_CREATION_FAILED", package.wide()));
-        return {};
-    }
-    return package / withExtension(chosen, kLibrary).get_item(CPath::item_name);
-}
-
+// Answers the library's path, or an empty one when the user must choose again.
 CPath prepareFile(const CPath& path, const CPath& source)
 {
     const CPath dataFolder = GetDatabaseService()->GetDataFolder(path.utf8());
@@ -74,6 +56,23 @@ CPath prepareFile(const CPath& path, const CPath& source)
 }
 
 } // namespace
+
+CPath preparePackage(const CPath& chosen)
+{
+    const CPath package = withExtension(chosen, kPackage);
+    if (package.exists()) {
+        PresentError(
+            wLocalString("The package \"%@\" already exists", package.wide()) + L"\n\n" +
+            wLocalString("The package name you selected is already in use.  Please select a different "
+                         "name, or try to save the database as non-package."));
+        return {};
+    }
+    if (!CDir::create(package, false)) {
+        PresentError(wLocalString("IDS_LIBRARY_CREATION_FAILED", package.wide()));
+        return {};
+    }
+    return package / withExtension(chosen, kLibrary).get_item(CPath::item_name);
+}
 
 CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstring& name, const CPath& source)
 {

@@ -11,4 +11,8 @@ namespace NewLibraryPanel {
 CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstring& name,
                 const CPath& source = {});
 
+// Makes the package's folder and answers the path for the library in it. Empty when the user has been told
+// why not.
+CPath preparePackage(const CPath& chosen);
+
 } // namespace NewLibraryPanel
