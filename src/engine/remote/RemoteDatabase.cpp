@@ -10,9 +10,12 @@
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <mutex>
 
 using OVServices::IProgress;
 using Quillmark::FilterParameter;
@@ -36,10 +39,18 @@ constexpr struct {
     {IRemoteDatabase::Group, FilterParameter::UseGroupId, &ServerSettings::group},
 };
 
+// Qt waits for them too, but only once the application object is gone, which their network threads need.
+void awaitJobsAtExit()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { qAddPostRoutine([] { QThreadPool::globalInstance()->waitForDone(); }); });
+}
+
 // Unlike that of std::async, the future can be dropped without waiting for the job.
 template <class Job>
 auto start(Job job)
 {
+    awaitJobsAtExit();
     auto task = std::make_shared<std::packaged_task<decltype(job())()>>(std::move(job));
     auto result = task->get_future();
     QThreadPool::globalInstance()->start([task] {

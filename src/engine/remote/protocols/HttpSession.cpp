@@ -98,10 +98,10 @@ HttpSession::Reply HttpSession::request(const QUrl& address) const
     question.setHeader(QNetworkRequest::UserAgentHeader, "Quillmark");
     QNetworkReply* reply = network.get(question);
     QObject::connect(reply, &QIODevice::readyRead, &wait, [&] { lastHeard = steady_clock::now(); });
-    // The timer only wakes us. Once the application is ending no event is delivered, so none could end an
-    // exec().
+    QObject::connect(reply, &QNetworkReply::finished, &wait, &QEventLoop::quit);
     QTimer tick;
-    for (tick.start(kPollInterval); !reply->isFinished(); wait.processEvents(QEventLoop::WaitForMoreEvents)) {
+    QObject::connect(&tick, &QTimer::timeout, &wait, &QEventLoop::quit);
+    for (tick.start(kPollInterval); !reply->isFinished(); wait.exec()) {
         checkPatience(lastHeard);
         if (reply->bytesAvailable() > kLargestReply)
             FailAsBadReply();
