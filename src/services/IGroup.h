@@ -25,7 +25,7 @@ public:
     virtual std::int64_t GetModifiedTime() const = 0;
     // A named text kept with the group, such as its search. NoProperty when it was never set.
     virtual Status GetRule(std::string_view name, std::string& value) const = 0;
-    // An empty value removes it. "Hint" is neither stored nor notified.
+    // An empty value removes it.
     virtual Status SetRule(std::string_view name, std::string_view value) = 0;
 };
 

@@ -2,7 +2,6 @@
 
 #include "services/IBase.h"
 #include "services/IGroup.h"
-#include "services/IRuleCallback.h"
 #include "services/Status.h"
 
 #include <string>
@@ -25,9 +24,6 @@ public:
     virtual std::vector<std::string> GetGroupIDs(GroupType type, bool ascending = true) const = 0;
     virtual std::vector<std::string> FindGroupIDs(std::string_view name, GroupType type) const = 0;
     virtual void SortGroupIDs(std::vector<std::string>& ids, bool ascending) const = 0;
-
-    virtual void RegisterRuleCallback(std::string_view ruleId, CBasePtr<IRuleCallback> callback) = 0;
-    virtual CBasePtr<IRuleCallback> GetRuleCallback(std::string_view ruleId) const = 0;
 };
 
 } // namespace OVServices

@@ -4,7 +4,6 @@
 #include "services/IGroups.h"
 #include "services/Status.h"
 
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -36,9 +35,8 @@ public:
     virtual Status ReadSet(OVServices::IGroups& groups, std::string_view setId, StoredGroupSet& set) = 0;
     virtual Status WriteSet(OVServices::IGroups& groups, const StoredGroupSet& set) = 0;
     virtual Status DeleteSet(OVServices::IGroups& groups, std::string_view setId) = 0;
-    // Every stored set, in list order, after `flush` has had its turn to write what is pending.
+    // Every stored set, in list order.
     virtual Status GetGroupSets(OVServices::IGroups& groups, std::vector<StoredGroupSet>& sets) = 0;
-    virtual void SetFlushCallback(OVServices::IGroups& groups, std::function<void()> flush) = 0;
     // Notes for sync that a group has moved to another set.
     virtual Status TrackMembership(OVServices::IGroups& groups, std::string_view groupId) = 0;
 };

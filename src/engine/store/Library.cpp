@@ -308,7 +308,6 @@ void Library::saveComputedLists()
 void Library::flush()
 {
     requireWritable();
-    groups().flushSets();
     saveComputedLists();
     checkpointIfDue();
     Require(CDir::create(m_dataFolder.path()), Status::CannotCreateDataFolder);

@@ -55,7 +55,6 @@ TEST(Groups, OnlyRealChangesAreNotified)
     library->AddNotifyCallback(listener);
 
     ASSERT_OK(smart->ReplaceRecords(*records));
-    ASSERT_OK(smart->SetRule("Hint", "a record"));
     ASSERT_OK(GetGroupStamps()->SetCurrent(*smart, true));
     ASSERT_OK(plain->SetName("Plain"));
     ASSERT_OK(plain->RemoveAll());
@@ -100,11 +99,11 @@ TEST(Groups, AutomaticOnesAreMadeOnceAndWorkInAReadOnlyLibrary)
     const auto first = NewGroup(*library, "Unfiled", GroupType::Automatic, {ids[0]});
     EXPECT_EQ(NewGroup(*library, "Unfiled", GroupType::Automatic, {ids[1]})->GetID(), first->GetID());
     EXPECT_THAT(NumbersOf(*first), ElementsAre(2));
-    ASSERT_OK(first->SetRule("RuleCallback", "id"));
+    ASSERT_OK(first->SetRule("SEARCH", "<QMQuery/>"));
     ASSERT_OK(GroupsOf(*library)->DeleteGroup(first->GetID()));
 }
 
-TEST(GroupSets, AreFlushedBeforeTheyAreReadAndComeInListOrder)
+TEST(GroupSets, ComeInListOrder)
 {
     TestLibrary library;
     const auto groups = GroupsOf(*library);
@@ -113,14 +112,13 @@ TEST(GroupSets, AreFlushedBeforeTheyAreReadAndComeInListOrder)
                       deleted = NewGroup(*library, "Deleted")->GetID();
     ASSERT_OK(extension->WriteSet(*groups, {"a", "Ünë", {deleted, kept}}));
     ASSERT_OK(extension->WriteSetList(*groups, std::vector<GroupSetListEntry>{{"b", true}, {"a", false}}));
+    ASSERT_OK(extension->WriteSet(*groups, {"b", "Second"}));
     ASSERT_OK(groups->DeleteGroup(deleted));
-    extension->SetFlushCallback(*groups,
-                                [&] { ThrowOnError(extension->WriteSet(*groups, {"b", "Pending"})); });
 
     std::vector<StoredGroupSet> sets;
     ASSERT_OK(extension->GetGroupSets(*groups, sets));
     ASSERT_EQ(sets.size(), 2u);
-    EXPECT_EQ(sets[0].name, "Pending");
+    EXPECT_EQ(sets[0].name, "Second");
     EXPECT_THAT(sets[1].memberIds, ElementsAre(kept));
 
     ASSERT_OK(extension->DeleteSet(*groups, "a"));

@@ -85,19 +85,4 @@ void Groups::SortGroupIDs(std::vector<std::string>& ids, bool ascending) const
     std::ranges::sort(ids, precedes, entryOf);
 }
 
-void Groups::RegisterRuleCallback(std::string_view ruleId, CBasePtr<IRuleCallback> callback)
-{
-    if (m_library->isOpen())
-        m_library->groups().ruleCallbacks[std::string(ruleId)] = std::move(callback);
-}
-
-CBasePtr<IRuleCallback> Groups::GetRuleCallback(std::string_view ruleId) const
-{
-    if (!m_library->isOpen())
-        return nullptr;
-    const auto& callbacks = m_library->groups().ruleCallbacks;
-    const auto found = callbacks.find(ruleId);
-    return found == callbacks.end() ? nullptr : found->second;
-}
-
 } // namespace Engine

@@ -19,8 +19,6 @@ public:
     std::vector<std::string> GetGroupIDs(OVServices::GroupType type, bool ascending) const override;
     std::vector<std::string> FindGroupIDs(std::string_view name, OVServices::GroupType type) const override;
     void SortGroupIDs(std::vector<std::string>& ids, bool ascending) const override;
-    void RegisterRuleCallback(std::string_view ruleId, CBasePtr<OVServices::IRuleCallback> callback) override;
-    CBasePtr<OVServices::IRuleCallback> GetRuleCallback(std::string_view ruleId) const override;
 
 private:
     CBasePtr<Library> m_library;

@@ -94,7 +94,6 @@ Status GroupsExtension::GetGroupSets(IGroups& groups, std::vector<StoredGroupSet
 {
     return Guard([&] {
         const Library& library = Groups::LibraryOf(groups);
-        library.groups().flushSets();
         std::vector<StoredGroupSet> read;
         for (Rows rows =
                  library.sql().query("SELECT id, name, members, modified FROM group_set"
@@ -103,12 +102,6 @@ Status GroupsExtension::GetGroupSets(IGroups& groups, std::vector<StoredGroupSet
             read.push_back(setIn(rows, library));
         sets = std::move(read);
     });
-}
-
-void GroupsExtension::SetFlushCallback(IGroups& groups, std::function<void()> flush)
-{
-    if (const Library& library = Groups::LibraryOf(groups); library.isOpen())
-        library.groups().flushCallback = std::move(flush);
 }
 
 Status GroupsExtension::TrackMembership(IGroups& groups, std::string_view groupId)

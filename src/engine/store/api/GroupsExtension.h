@@ -15,7 +15,6 @@ public:
     Status WriteSet(OVServices::IGroups& groups, const Quillmark::StoredGroupSet& set) override;
     Status DeleteSet(OVServices::IGroups& groups, std::string_view setId) override;
     Status GetGroupSets(OVServices::IGroups& groups, std::vector<Quillmark::StoredGroupSet>& sets) override;
-    void SetFlushCallback(OVServices::IGroups& groups, std::function<void()> flush) override;
     Status TrackMembership(OVServices::IGroups& groups, std::string_view groupId) override;
 };
 

@@ -14,9 +14,6 @@ namespace Engine {
 
 namespace {
 
-// The record that set a recalculation off. It changes at every run and is no part of the group's definition.
-constexpr std::string_view kHintRule = "Hint";
-
 bool isStored(GroupType type)
 {
     return type == GroupType::Plain || type == GroupType::Smart || type == GroupType::Combined;
@@ -147,9 +144,6 @@ void GroupStore::setRule(GroupEntry& group, std::string_view name, std::string_v
         else
             group.rules[std::string(name)] = value;
     };
-    if (name == kHintRule)
-        return apply();
-
     const auto write = [&](Connection& sql) {
         sql.run("DELETE FROM group_rule WHERE group_row = ? AND name = ?", group.row, name);
         if (!value.empty())
@@ -289,12 +283,6 @@ void GroupStore::saveComputedMembers(Transaction& transaction)
         list.store(transaction.sql(), id);
         transaction.afterCommit([group] { group->membersUnsaved = false; });
     }
-}
-
-void GroupStore::flushSets()
-{
-    if (const auto flush = flushCallback)
-        flush();
 }
 
 } // namespace Engine

@@ -48,12 +48,6 @@ public:
     void setCurrent(GroupEntry& group, bool current);
     void saveComputedMembers(Transaction& transaction);
 
-    // The application's objects, which the library holds until it closes.
-    std::map<std::string, CBasePtr<OVServices::IRuleCallback>, std::less<>> ruleCallbacks;
-    std::function<void()> flushCallback;
-    // Gives the application its turn to write the sets that it has changed.
-    void flushSets();
-
 private:
     void loadMembers(GroupEntry& group);
     std::vector<RecordId> admitted(const GroupEntry& group, std::span<const RecordId> ids) const;

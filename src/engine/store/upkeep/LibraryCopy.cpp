@@ -41,7 +41,6 @@ void cutDown(Library& copy, const Library& source, CopyOptions options, IProgres
 void CopyLibrary(Library& source, const CPath& newPath, CopyOptions options, IProgress* progress)
 {
     Require(!source.isBusy(), Status::DatabaseBusy);
-    source.groups().flushSets();
     const auto write = [&](const CPath& file) { source.file().copyTo(file); };
     CreateLibraryFiles(newPath, write, [&] {
         const CBasePtr<Library> copy = Library::Open(newPath);
