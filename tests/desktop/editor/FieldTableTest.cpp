@@ -65,16 +65,33 @@ TEST_F(FieldTable, KeysGoRoundTheRows)
 {
     Common::Preferences::bShowEmptyFields = false;
     open(add({{Field::Author, L"Li"}, {Field::Year, L"2001"}, {Field::Notes, L"Last"}}));
-    const std::pair<Qt::Key, const char*> steps[] = {{Qt::Key_Tab, "2001"},
-                                                     {Qt::Key_End, "Last"},
-                                                     {Qt::Key_Tab, "Li"},
-                                                     {Qt::Key_Backtab, "Last"},
-                                                     {Qt::Key_Home, "Li"}};
-    for (const auto& [key, selected] : steps) {
-        press(key);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        const char* selected;
+    } steps[] = {{Qt::Key_Tab, {}, "2001"},
+                 {Qt::Key_End, Qt::ControlModifier, "Last"},
+                 {Qt::Key_Tab, {}, "Li"},
+                 {Qt::Key_Backtab, {}, "Last"},
+                 {Qt::Key_Home, Qt::ControlModifier, "Li"}};
+    for (const auto& [key, modifiers, selected] : steps) {
+        press(key, modifiers);
         EXPECT_EQ(selectedText(), selected);
     }
     EXPECT_FALSE(stateOf("file.save").enabled);
+}
+
+TEST_F(FieldTable, HomeAndEndMoveWithinTheField)
+{
+    Common::Preferences::bShowEmptyFields = false;
+    open(add({{Field::Author, L"Li"}, {Field::Title, L"Middle"}, {Field::Notes, L"Last"}}));
+    table().selectRow(Field::Title);
+    press(Qt::Key_End);
+    type("x");
+    press(Qt::Key_Home);
+    type("y");
+    EXPECT_EQ(shown(Field::Title), "yMiddlex");
+    EXPECT_EQ(shown(Field::Author), "Li");
 }
 
 TEST_F(FieldTable, CompletesTerms)

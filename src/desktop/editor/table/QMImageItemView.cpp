@@ -90,6 +90,7 @@ void QMImageItemView::mouseDoubleClickEvent(QMouseEvent*)
 
 void QMImageItemView::keyPressEvent(QKeyEvent* event)
 {
+    // Home and End with or without Ctrl: the picture has no caret to move.
     switch (event->key()) {
     case Qt::Key_Home: return emit jumpToFirstRow();
     case Qt::Key_End: return emit jumpToLastRow();

@@ -153,7 +153,8 @@ void QMRefAutoCompleteText::keyPressEvent(QKeyEvent* event)
 {
     if (!isReadOnly() && m_completer.handleKeyDown(*event))
         return;
-    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+    // Home and End stay within the field, as in any text field; with Ctrl they go to the first or last row.
+    if ((event->modifiers() & ~Qt::KeypadModifier) == Qt::ControlModifier) {
         if (event->key() == Qt::Key_Home)
             return emit jumpToFirstRow();
         if (event->key() == Qt::Key_End)
