@@ -1,9 +1,9 @@
 #include "desktop/files/LibraryConversion.h"
 
-#include "desktop/files/StagingFolder.h"
 #include "desktop/shell/documents/FileKind.h"
 #include "desktop/shell/documents/NewLibraryPanel.h"
 #include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/FilePanel.h"
@@ -35,7 +35,10 @@ CPath convertLibrary(const CPath& library)
     const CPath converted =
         NewLibraryPanel::runPicker(wLocalString(kPanelTitle), library.get_item(CPath::item_parent),
                                    library.stem() + wLocalString("-Converted.qmk"), library);
-    return !converted.empty() && convert(library, converted) ? converted : CPath();
+    return !converted.empty() && MakeLibraryInPlace(
+                                     converted, [&](const CPath& staged) { return convert(library, staged); })
+               ? converted
+               : CPath();
 }
 
 bool convertPackageContents(const CPath& package)

@@ -1,9 +1,9 @@
 #include "desktop/files/CompressedLibrary.h"
-#include "desktop/files/FileMoves.h"
 #include "desktop/files/LibraryConversion.h"
-#include "desktop/files/StagingFolder.h"
 #include "desktop/shell/documents/FileKind.h"
+#include "desktop/shell/documents/FileMoves.h"
 #include "desktop/shell/documents/NewLibraryPanel.h"
+#include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/strings/LocalString.h"
@@ -20,13 +20,6 @@ namespace {
 
 // How many times the archive's size must be free where it is expanded.
 constexpr int kRoomFactor = 10;
-
-void ReportCreateFailure(const CPath& path)
-{
-    PresentError(wLocalString("Quillmark cannot save or create this file. Make sure the disk you want to "
-                              "save the file on is not full, write-protected, or damaged.\r(%@)",
-                              path.wide()));
-}
 
 void PromptInvalidArchive(const CPath& archive)
 {

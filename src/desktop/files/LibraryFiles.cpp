@@ -1,8 +1,8 @@
 #include "desktop/files/LibraryFiles.h"
 
 #include "desktop/files/CompressRecsDlgController.h"
-#include "desktop/files/FileMoves.h"
 #include "desktop/files/LibraryConversion.h"
+#include "desktop/shell/documents/FileMoves.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/Alert.h"

@@ -1,5 +1,7 @@
 #include "desktop/app/ShellTest.h"
 #include "desktop/shell/documents/RecentLibraries.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -67,6 +69,45 @@ TEST_F(Documents, ANewLibraryReplacesOnlyWhatTheUserGaveUp)
     EXPECT_EQ(alerts.takeTexts().size(), 1u);
     EXPECT_EQ(documents().frontDocument()->getDatabase()->GetRecordCount(), 0);
     EXPECT_THAT(openNames(), ElementsAre("Old.qmk", "Orphan.qmk"));
+}
+
+TEST_F(Documents, ALibraryGivenUpStaysWholeUntilItsReplacementIs)
+{
+    ILibraryWindow& library = launchWithLibrary("Kept.qmk");
+    addRecords(library, 2);
+    const CPath paper = folder.write("Kept.Data/PDF/paper.pdf", "%PDF");
+    documents().closeDocument(library);
+    const auto keptCount = [&] {
+        CBasePtr<OVServices::IDatabase> kept;
+        EXPECT_EQ(GetDatabaseService()->OpenDatabase((folder / "Kept.qmk").utf8(), {}, nullptr, kept),
+                  Status::Ok);
+        return kept ? kept->GetRecordCount() : -1;
+    };
+    const auto onlyTheUsersFiles = [&] {
+        QStringList names =
+            QDir(folder.path().qstring()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        names.removeIf([](const QString& name) { return !name.startsWith('.'); });
+        return names;
+    };
+
+    // The user agrees to replace it, and then the recovery fails.
+    alerts.answer(L"OK");
+    alerts.answer(L"Replace");
+    filePanels.answer(folder / "Gone.qmk");
+    filePanels.answer(folder / "Kept.qmk");
+    run("tools.recoverLibrary");
+    EXPECT_THAT(alerts.takeTexts().back(), HasSubstr(L"could not be recovered"));
+    EXPECT_EQ(keptCount(), 2);
+    EXPECT_EQ(ContentsOf(paper), "%PDF");
+    EXPECT_THAT(onlyTheUsersFiles(), testing::IsEmpty());
+
+    filePanels.answer(folder / "Kept.qmk");
+    alerts.answer(L"Replace");
+    run("file.new");
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_EQ(documents().frontDocument()->getDatabase()->GetRecordCount(), 0);
+    EXPECT_FALSE(paper.exists());
+    EXPECT_THAT(onlyTheUsersFiles(), testing::IsEmpty());
 }
 
 TEST_F(Documents, FilesGoToTheOpenerOfTheirKindAndFailuresAreTold)

@@ -90,7 +90,7 @@ TEST_F(LibraryFiles, SaveACopyCopiesOrSaysThatItFailed)
     addThree();
     filePanels.answer(folder / "Nowhere/Copy.qmk");
     ASSERT_TRUE(run("file.saveACopy"));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be saved")));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"cannot save or create this file")));
 
     filePanels.answer(folder / "Copy.qmk");
     ASSERT_TRUE(run("file.saveACopy"));

@@ -18,7 +18,7 @@ void newDocument()
     const CPath path = NewLibraryPanel::runPicker(wLocalString("New Reference Library"), folder,
                                                   wLocalString("Untitled Library"));
     if (!path.empty())
-        QMDocumentController::shared().newDocument(path);
+        QMDocumentController::shared().newDocument(path, QMDocumentController::Replacing::Agreed);
 }
 
 void openDocument()

@@ -2,6 +2,7 @@
 
 #include "desktop/shell/documents/FileKind.h"
 #include "desktop/shell/documents/NewLibraryPanel.h"
+#include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/FilePanel.h"
@@ -44,21 +45,22 @@ void doRecoverLibrary()
     if (destination.empty())
         return;
 
-    const auto progress = Quillmark::CreateProgressCallback();
-    progress->BeginProgressNoCancel(0, 0, Common::LocalString("Recovering Records"));
     int recovered = 0;
-    const Status status =
-        GetDatabaseExtension()->RecoverLibrary(source.utf8(), destination.utf8(), progress.get(), recovered);
-    progress->EndProgress();
-
-    if (status == Status::Ok) {
+    const bool done = MakeLibraryInPlace(destination, [&](const CPath& staged) {
+        const auto progress = Quillmark::CreateProgressCallback();
+        progress->BeginProgressNoCancel(0, 0, Common::LocalString("Recovering Records"));
+        const Status status =
+            GetDatabaseExtension()->RecoverLibrary(source.utf8(), staged.utf8(), progress.get(), recovered);
+        progress->EndProgress();
+        if (status != Status::Ok && status != Status::Cancelled)
+            PresentError(wLocalString("IDS_RECOVER_FAILED", source.wide()) + L"\n\n" +
+                         OVServices::StatusMessage(status));
+        return status == Status::Ok;
+    });
+    if (done)
         PresentAlert({.kind = Alert::Kind::Information,
                       .text = wLocalString("IDS_RECOVERMESSAGESTR_4", recovered, destination.wide()) +
                               L"\n\n" + wLocalString("IDS_RECOVERMESSAGESTR_5")});
-    } else if (status != Status::Cancelled) {
-        PresentError(wLocalString("IDS_RECOVER_FAILED", source.wide()) + L"\n\n" +
-                     OVServices::StatusMessage(status));
-    }
 }
 
 } // namespace

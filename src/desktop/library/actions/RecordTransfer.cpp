@@ -38,7 +38,9 @@ ILibraryWindow* askForNewLibrary()
 {
     const CPath path = NewLibraryPanel::runPicker(wLocalString("New Reference Library"), {},
                                                   wLocalString("Untitled Library"));
-    return path.empty() ? nullptr : QMDocumentController::shared().newDocument(path);
+    return path.empty()
+               ? nullptr
+               : QMDocumentController::shared().newDocument(path, QMDocumentController::Replacing::Agreed);
 }
 
 ILibraryWindow* askForLibrary()

@@ -2,6 +2,7 @@
 
 #include "desktop/shell/documents/FileKind.h"
 #include "desktop/shell/documents/NewLibraryPanel.h"
+#include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
@@ -89,16 +90,17 @@ void saveACopyAs(IDatabase& database)
     if (copy.empty())
         return;
 
-    const Status status = GetDatabaseExtension()->CopyLibrary(database, copy.utf8(), {},
-                                                              Quillmark::CreateProgressCallback().get());
-    if (status == Status::Ok)
-        return;
-    // The engine takes its own partial copy away, but not the package that the panel has made for it.
-    if (const CPath package = PackageOrFileOf(copy); package != copy)
+    const bool copied = MakeLibraryInPlace(copy, [&](const CPath& staged) {
+        const Status status = GetDatabaseExtension()->CopyLibrary(database, staged.utf8(), {},
+                                                                  Quillmark::CreateProgressCallback().get());
+        if (status != Status::Ok && status != Status::Cancelled)
+            PresentError(wLocalString("IDS_SAVE_A_COPY_FAILED", copy.wide()) + L"\n\n" +
+                         OVServices::StatusMessage(status));
+        return status == Status::Ok;
+    });
+    // The package that the panel has made goes, if it is still empty.
+    if (const CPath package = PackageOrFileOf(copy); !copied && package != copy)
         QDir().rmdir(package.qstring());
-    if (status != Status::Cancelled)
-        PresentError(wLocalString("IDS_SAVE_A_COPY_FAILED", copy.wide()) + L"\n\n" +
-                     OVServices::StatusMessage(status));
 }
 
 } // namespace LibraryFile

@@ -2,13 +2,11 @@
 
 #include "desktop/shell/documents/FileKind.h"
 #include "foundation/failure/Alert.h"
-#include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/FileExtensions.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
-#include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 
 namespace NewLibraryPanel {
@@ -48,11 +46,7 @@ CPath prepareFile(const CPath& path, const CPath& source)
         if (PresentAlert(question).button != 0)
             return {};
     }
-    const Status status = GetDatabaseExtension()->DeleteLibraryFiles(path.utf8());
-    if (status == Status::Ok)
-        return path;
-    PresentError(OVServices::StatusMessage(status));
-    return {};
+    return path;
 }
 
 } // namespace

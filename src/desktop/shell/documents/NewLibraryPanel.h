@@ -5,9 +5,9 @@
 // The save panel in which the user names a new library, with a check box for making it a package.
 namespace NewLibraryPanel {
 
-// The path for the library file, at which the engine can now create it: a package's folder has been made,
-// and what the user agreed to replace has been deleted. None of that happens to a library that is open, or
-// to `source`, the library from which the new one is to be made. Empty when cancelled.
+// The path for the library file: a package's folder has been made, and the user has agreed to replace what
+// is at the path, which is never a library that is open, nor `source`, the library from which the new one is
+// to be made. That stays until the new library is whole (`MakeLibraryInPlace`). Empty when cancelled.
 CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstring& name,
                 const CPath& source = {});
 

@@ -1,5 +1,6 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 
+#include "desktop/shell/documents/StagingFolder.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/failure/Alert.h"
@@ -101,17 +102,20 @@ ILibraryWindow* QMDocumentController::openLibrary(const CPath& path)
     return library ? adopt(std::move(library), document) : nullptr;
 }
 
-ILibraryWindow* QMDocumentController::newDocument(const CPath& path)
+ILibraryWindow* QMDocumentController::newDocument(const CPath& path, Replacing replacing)
 {
-    CBasePtr<OVServices::IDatabase> database;
-    Status status = GetDatabaseService()->CreateDatabase(path.utf8(), database);
-    if (status == Status::Ok)
-        status = database->Close();
-    if (status == Status::Ok)
-        return openLibrary(path);
-    PresentError(wLocalString("IDS_LIBRARY_CREATION_FAILED", path.wide()) + L"\n\n" +
-                 OVServices::StatusMessage(status));
-    return nullptr;
+    const auto create = [&path](const CPath& library) {
+        CBasePtr<OVServices::IDatabase> database;
+        Status status = GetDatabaseService()->CreateDatabase(library.utf8(), database);
+        if (status == Status::Ok)
+            status = database->Close();
+        if (status != Status::Ok)
+            PresentError(wLocalString("IDS_LIBRARY_CREATION_FAILED", path.wide()) + L"\n\n" +
+                         OVServices::StatusMessage(status));
+        return status == Status::Ok;
+    };
+    const bool created = replacing == Replacing::Agreed ? MakeLibraryInPlace(path, create) : create(path);
+    return created ? openLibrary(path) : nullptr;
 }
 
 bool QMDocumentController::closeDocument(ILibraryWindow& library)

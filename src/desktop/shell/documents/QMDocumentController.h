@@ -35,8 +35,10 @@ public:
     ILibraryWindow* openDocumentWithContentsOfFile(const CPath& path);
     // The plain opening of a library or package. One that is open already comes to the front.
     ILibraryWindow* openLibrary(const CPath& path);
-    // Creates an empty library and opens it. Never overwrites.
-    ILibraryWindow* newDocument(const CPath& path);
+    // Whether the user has agreed to replace what is at the path of a new library.
+    enum class Replacing { Refused, Agreed };
+    // Creates an empty library and opens it. Unless agreed, never overwrites.
+    ILibraryWindow* newDocument(const CPath& path, Replacing replacing = Replacing::Refused);
 
     // Asks whether the library may close, and closes it if so.
     bool closeDocument(ILibraryWindow& library);

@@ -4,6 +4,8 @@
 
 #include <QTemporaryDir>
 
+#include <functional>
+
 // A hidden folder of a unique name, in which a library is made whole before it takes its place. It lies
 // beside that place, so that putting the library there is a matter of renaming. It goes when this does.
 class StagingFolder {
@@ -21,3 +23,12 @@ private:
     CPath m_target;
     QTemporaryDir m_folder;
 };
+
+// Has `make` create a library at the path that it is given, in a staging folder, and then puts that library
+// at the target in place of whatever is there. `make` answers false once it has told the user why it failed;
+// other failures are told here. Until the new library is whole the target stays as it was, also when the
+// program is stopped on the way.
+[[nodiscard]] bool MakeLibraryInPlace(const CPath& target, const std::function<bool(const CPath&)>& make);
+
+// Tells the user that nothing could be written at the path.
+void ReportCreateFailure(const CPath& path);

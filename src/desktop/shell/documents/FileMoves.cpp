@@ -1,4 +1,4 @@
-#include "desktop/files/FileMoves.h"
+#include "desktop/shell/documents/FileMoves.h"
 
 #include "foundation/files/CFileUtils.h"
 #include "gateway/Accessors.h"
