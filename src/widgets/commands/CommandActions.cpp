@@ -53,6 +53,28 @@ void showState(QAction& action, const Command& command, QWidget* origin)
         action.setShortcuts(QKeySequence::listFromString(*state.shortcut));
 }
 
+// A submenu of a table is off when all its items are, and hidden when they are.
+void showItemsState(QMenu& submenu)
+{
+    bool anyVisible = false, anyEnabled = false;
+    for (const QAction* item : submenu.actions()) {
+        if (item->isSeparator() || !item->isVisible())
+            continue;
+        anyVisible = true;
+        anyEnabled = anyEnabled || item->isEnabled();
+    }
+    submenu.menuAction()->setVisible(anyVisible);
+    submenu.menuAction()->setEnabled(anyEnabled);
+}
+
+// Items' states are shown when the router's change; the connection, made after theirs, runs after them.
+void followItems(QMenu& submenu)
+{
+    showItemsState(submenu);
+    QObject::connect(&CommandRouter::shared(), &CommandRouter::statesChanged, &submenu,
+                     [&submenu] { showItemsState(submenu); });
+}
+
 void addRows(QWidget& container, const MenuTable& rows, const ActionForId& actionForId)
 {
     bool separatorDue = false;
@@ -67,13 +89,20 @@ void addRows(QWidget& container, const MenuTable& rows, const ActionForId& actio
         } else {
             auto submenu = std::make_unique<QMenu>(qLocalString(row.idOrTitle), &container);
             addRows(*submenu, row.rows, actionForId);
-            if (!submenu->isEmpty())
+            if (!submenu->isEmpty()) {
+                if (!qobject_cast<QMenuBar*>(&container)) // The menu bar's own menus always open.
+                    followItems(*submenu);
                 action = submenu.release()->menuAction();
+            }
         }
         if (!action)
             continue;
-        if (std::exchange(separatorDue, false))
-            container.addAction(QString())->setSeparator(true);
+        if (std::exchange(separatorDue, false)) {
+            // A separator before it is added: a toolbar makes a button for any other action.
+            auto* separator = new QAction(&container);
+            separator->setSeparator(true);
+            container.addAction(separator);
+        }
         container.addAction(action);
     }
 }

@@ -6,11 +6,14 @@
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <gmock/gmock.h>
 
 namespace {
 
 constexpr Command kFrob{"test.frob", "Frob", "Ctrl+J"};
+constexpr Command kTwiddle{"test.twiddle", "Twiddle"};
 
 class Commands : public testing::Test {
 protected:
@@ -79,6 +82,33 @@ TEST_F(Commands, MenusLeaveOutWhatDoesNotExist)
     CommandActions::of(&window).fill(menu, {"test.later", "-", kFrob, "-", {"More", {"test.later"}}});
     ASSERT_EQ(menu.actions().size(), 1);
     EXPECT_EQ(menu.actions()[0]->text(), "Frob");
+}
+
+TEST_F(Commands, ToolbarsSeparateGroupsWithALineNotAButton)
+{
+    CommandRegistry::add({&kFrob, &kTwiddle});
+    CommandTarget::of(&document).handle(kFrob, [] {});
+    QToolBar bar;
+    CommandActions::of(&window).fill(bar, {kFrob, "-", kTwiddle});
+    ASSERT_EQ(bar.actions().size(), 3);
+    EXPECT_TRUE(bar.actions()[1]->isSeparator());
+    EXPECT_EQ(qobject_cast<QToolButton*>(bar.widgetForAction(bar.actions()[1])), nullptr);
+}
+
+TEST_F(Commands, ASubmenuIsOffWhileAllItsItemsAre)
+{
+    CommandRegistry::add({&kFrob, &kTwiddle});
+    bool enabled = false;
+    CommandTarget::of(&document).handle(kFrob, [] {}, [&] { return enabled; });
+    CommandActions::of(&window).fill(*window.menuBar(), {{"Tools", {{"More", {kFrob, "-", kTwiddle}}}}});
+    QAction* more = window.menuBar()->actions()[0]->menu()->actions()[0];
+    router.refresh();
+    EXPECT_FALSE(more->isEnabled());
+    EXPECT_TRUE(window.menuBar()->actions()[0]->isEnabled());
+
+    enabled = true;
+    router.refresh();
+    EXPECT_TRUE(more->isEnabled());
 }
 
 TEST_F(Commands, AFailureIsShownAndGoesNoFurther)
