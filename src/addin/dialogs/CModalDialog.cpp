@@ -11,10 +11,16 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Marks a help topic as that of a dialog.
 constexpr int kDialogTopic = 0x20000;
+// Between the controls and the row of buttons.
+constexpr int kButtonRowGap = 12;
+// What a title bar needs besides the title: its icon and buttons.
+constexpr int kTitleBarExtra = 160;
 
 QWidget* frontWindow()
 {
@@ -45,7 +51,11 @@ DialogResult CModalDialog::DoModal()
 {
     // Adopted anew, the buttons come last for the Tab key.
     m_buttons->setParent(nullptr);
+    static_cast<QVBoxLayout*>(layout())->addSpacing(kButtonRowGap);
     layout()->addWidget(m_buttons);
+    // A small dialog would cut its own title short.
+    setMinimumWidth(
+        std::max(minimumSizeHint().width(), fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarExtra));
     okButton()->setDefault(true);
     LoadDialogData();
     if (!m_result)
