@@ -1,5 +1,6 @@
-// Citing in a long paper, with the real add-in and the real desktop application. The first figure is a whole
-// run of qmwrite; the others are taken in a word processor without windows.
+// Citing in a long paper, with the real add-in and the real desktop application, against a library of 100,000
+// references (or QM_BENCH_REFERENCES). The first figure is a whole run of qmwrite; the others are taken in a
+// word processor without windows.
 
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/format/FormatRequests.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kRecords = 100'000;
+const int kRecords = Bench::references();
 constexpr int kCitations = 1'000;
 constexpr int kCitationsInParagraph = 5;
 constexpr int kRecordsApart = 97;
@@ -39,7 +40,7 @@ void writePaper(Writer::WordProcessor& processor, WT::IServer& server, const CPa
 {
     std::wstring text;
     for (int index = 1; index <= kCitations; ++index) {
-        const WT::Citation cited[] = {citationOf(server, index * kRecordsApart)};
+        const WT::Citation cited[] = {citationOf(server, 1 + index * kRecordsApart % kRecords)};
         text += L"A sentence of about the length that a claim in a paper has " + WT::MakeUnformatted(cited);
         text += index % kCitationsInParagraph == 0 ? L".\r" : L". ";
     }

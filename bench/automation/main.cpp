@@ -1,11 +1,12 @@
-// The desktop application's share of the add-in's commands, over the real link to the real program. Each
-// target is that of the whole command.
+// The desktop application's share of the add-in's commands, over the real link to the real program, with a
+// library of 100,000 references (or QM_BENCH_REFERENCES). Each target is that of the whole command.
 
 #include "addin/link/DesktopApplication.h"
 #include "addin/link/IServerSink.h"
 #include "addin/link/InkwAEHandler.h"
 #include "addin/link/WTServer.h"
 #include "citation/UnformattedSpec.h"
+#include "support/BareSqlite.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
 
@@ -13,7 +14,7 @@
 
 namespace {
 
-constexpr int kRecords = 100'000;
+const int kRecords = Bench::references();
 constexpr int kCitations = 1'000;
 
 void waitUntil(const std::function<bool()>& isDone)
@@ -27,8 +28,8 @@ void measureCiting(Bench& bench, WT::IServer& server)
     WT::FormatSpec spec;
     spec.Citations.resize(kCitations);
     for (int index = 0; index < kCitations; ++index) {
-        server.ResolveUnformatted(L"#" + std::to_wstring(1 + index * 97), spec.Citations[index], nullptr,
-                                  false);
+        server.ResolveUnformatted(L"#" + std::to_wstring(1 + index * 97 % kRecords), spec.Citations[index],
+                                  nullptr, false);
         spec.Citations[index].ExcludeAuth = spec.Citations[index].ExcludeYear = false;
     }
     const auto resolveAll = [&](bool withNumbers) {
@@ -51,15 +52,18 @@ void measureCiting(Bench& bench, WT::IServer& server)
     }
 }
 
-void measureSearch(Bench& bench, WT::IServer& server)
+void measureSearch(Bench& bench, WT::IServer& server, const CPath& library)
 {
-    for (const int rank : {1000, 0}) {
-        const int hits = server.SearchLibrary({SampleWord(rank)}, nullptr)->GetCount();
-        bench.timeMedian("search, sort and read 100 rows of", hits, 200, 3, [&] {
-            const auto found = server.SearchLibrary({SampleWord(rank)}, nullptr);
-            found->Sort(0, true);
-            found->GetRange(0, 99);
-        });
+    const BareSqlite bare(library);
+    for (const auto& [rank, name] : {std::pair{1000, "a rare word"}, std::pair{0, "a word in nearly all"}}) {
+        bench.timeMedian(
+            std::string("search, sort and read 100 rows, ") + name, kRecords, 200, 3,
+            [&] {
+                const auto found = server.SearchLibrary({SampleWord(rank)}, nullptr);
+                found->Sort(0, true);
+                found->GetRange(0, 99);
+            },
+            [&] { bare.scan({&SampleWord(rank), 1}); });
     }
 }
 
@@ -83,7 +87,7 @@ int main(int argc, char** argv)
     server->OpenLibrary(path.wide());
 
     measureCiting(bench, *server);
-    measureSearch(bench, *server);
+    measureSearch(bench, *server, path);
 
     WT::IServerSink::GetActiveInstance()->OnRequestExit();
     waitUntil([] { return !IsServerRunning(); });

@@ -1,4 +1,5 @@
-// Stepping, typing and saving in Quick Edit, in the real library window. Each figure includes painting.
+// Stepping, typing and saving in Quick Edit, in the real library window of 100,000 references (or
+// QM_BENCH_REFERENCES). Each figure includes painting.
 
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
@@ -22,7 +23,7 @@
 
 namespace {
 
-constexpr int kRecords = 100'000;
+const int kRecords = Bench::references();
 constexpr int kTerms = 100'000;
 constexpr int kFieldLength = 60'000;
 constexpr int kRuns = 41;

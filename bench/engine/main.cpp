@@ -1,4 +1,5 @@
-// The engine's speed at 100,000 references. The library is in the system's file cache, as after any use.
+// The engine's speed, at 100,000 references unless QM_BENCH_REFERENCES says otherwise. The library is in the
+// system's file cache, as after any use. Beside import and search, SQLite alone does the same work.
 
 #include "engine/store/records/RecordImporter.h"
 #include "foundation/failure/StatusError.h"
@@ -10,18 +11,21 @@
 #include "services/IIdleService.h"
 #include "services/IRecordListExtension.h"
 #include "services/IRecordParser.h"
+#include "support/BareSqlite.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
 
+#include <filesystem>
 #include <random>
 
 using namespace OVServices;
 
 namespace {
 
-constexpr int kRecords = 100'000;
-constexpr int kBulk = 10'000;
 constexpr int kRuns = 5;
+
+const int kRecords = Bench::references();
+const int kBulk = std::max(1, kRecords / 10);
 
 std::string sortXml(Field field)
 {
@@ -30,7 +34,7 @@ std::string sortXml(Field field)
     return spec.GetXML();
 }
 
-std::string anyField(std::initializer_list<std::wstring> words, bool wholeWords = false)
+std::string anyField(const std::vector<std::wstring>& words, bool wholeWords)
 {
     SearchSpec spec{.matchWholeWords = wholeWords};
     for (const std::wstring& word : words)
@@ -76,8 +80,14 @@ void measureImport(Bench& bench, IDatabase& library)
         time += MillisecondsOf([&] { importer.add(Engine::RecordDraft(record)); });
     }
     time += MillisecondsOf([&] { importer.commit(); });
-    bench.report("store imported records, in one transaction", kRecords, time, Bench::kNoTarget, "ms");
     idle();
+    BareSqlite bare(library.GetPath());
+    bare.loadBodies();
+    const CPath copy = bench.folder() / "Bare.sqlite";
+    const double bareMs = MillisecondsOf([&] { bare.insert(copy); });
+    std::filesystem::remove(copy.native());
+    bench.report("store imported records, in one transaction", kRecords, time, Bench::kNoTarget, "ms",
+                 bareMs);
     bench.report("library file", kRecords, *CFileUtils::size(library.GetPath()) / 1e6, Bench::kNoTarget,
                  "MB");
 }
@@ -112,19 +122,25 @@ void measureOpening(Bench& bench, CBasePtr<IDatabase>& library)
 
 void measureSearching(Bench& bench, IDatabase& library)
 {
-    const auto search = [&](const char* name, double target, const std::string& query,
-                            const IRecordList* scope = nullptr) {
+    const BareSqlite bare(library.GetPath());
+    const auto search = [&](const char* name, const std::vector<std::wstring>& words,
+                            bool wholeWords = false) {
+        const std::string query = anyField(words, wholeWords);
         CBasePtr<IRecordList> found;
-        bench.timeMedian(name, scope ? scope->GetCount() : kRecords, target, kRuns,
-                         [&] { ThrowOnError(library.Search(query, scope, nullptr, found)); });
+        bench.timeMedian(
+            name, kRecords, 100, kRuns, [&] { ThrowOnError(library.Search(query, nullptr, nullptr, found)); },
+            [&] { bare.scan(words); });
     };
-    search("Any Field contains a rare word", 100, anyField({SampleWord(20'000)}));
-    search("Any Field contains a common word", 100, anyField({SampleWord(3)}));
-    search("Any Field contains a whole word", 100, anyField({SampleWord(150)}, true));
-    search("Any Field contains three words", 100,
-           anyField({SampleWord(3), SampleWord(150), SampleWord(1000)}));
-    search("search within a few records", Bench::kNoTarget, anyField({SampleWord(150)}),
-           scattered(library, 10).get());
+    search("Any Field contains a rare word", {SampleWord(20'000)});
+    search("Any Field contains a common word", {SampleWord(3)});
+    search("Any Field contains a whole word", {SampleWord(150)}, true);
+    search("Any Field contains three words", {SampleWord(3), SampleWord(150), SampleWord(1000)});
+
+    const auto few = scattered(library, 10);
+    const std::string query = anyField({SampleWord(150)}, false);
+    CBasePtr<IRecordList> found;
+    bench.timeMedian("search within a few records", few->GetCount(), Bench::kNoTarget, kRuns,
+                     [&] { ThrowOnError(library.Search(query, few.get(), nullptr, found)); });
 }
 
 void measureSaving(Bench& bench, IDatabase& library)

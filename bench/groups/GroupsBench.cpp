@@ -1,5 +1,5 @@
-// The groups pane with 100,000 references and 1,000 groups, 100 of them smart. Each figure ends when
-// everything is recalculated and painted.
+// The groups pane with 100,000 references (or QM_BENCH_REFERENCES) and 1,000 groups, 100 of them smart.
+// Each figure ends when everything is recalculated and painted.
 
 #include "desktop/app/QMApplicationDelegate.h"
 #include "desktop/groups/CGroupController.h"
@@ -20,8 +20,10 @@ using namespace OVServices;
 
 namespace {
 
-constexpr int kRecords = 100'000, kPlainGroups = 900, kSmartGroups = 100, kGroupSize = 80;
+constexpr int kPlainGroups = 900, kSmartGroups = 100, kGroupSize = 80;
 constexpr int kRuns = 11;
+
+const int kRecords = Bench::references();
 
 SearchSpec anyFieldHas(int wordRank)
 {
@@ -46,8 +48,9 @@ void createLibrary(const CPath& path)
     ThrowOnError(library->GetAllRecords(all));
     ThrowOnError(library->GetGroups(groups));
     for (int index = 0; index < kPlainGroups; ++index) {
-        ThrowOnError(groups->CreateGroup("Group " + std::to_string(index), GroupType::Plain,
-                                         all->CopyRange(index * kGroupSize, kGroupSize).get(), group));
+        ThrowOnError(groups->CreateGroup(
+            "Group " + std::to_string(index), GroupType::Plain,
+            all->CopyRange(index * kGroupSize % (kRecords - kGroupSize), kGroupSize).get(), group));
     }
     for (int index = 0; index < kSmartGroups; ++index) {
         const SearchSpec search = index % 2 ? yearIs(1970 + index / 2) : anyFieldHas(index * 20);
@@ -82,7 +85,7 @@ void measure(Bench& bench, ILibraryWindow& library)
     };
     const std::vector<GroupSetInfo> sets = groups.groupSets();
     select("select a group of 80", sets.front().groups.back().id);
-    select("select a smart group of 1,500", sets.back().groups.at(1).id);
+    select("select a smart group of one year", sets.back().groups.at(1).id);
     select("select a smart group of nearly all", sets.back().groups.front().id);
     select("select the heading of 900 groups", sets.front().id);
     select("select All References", kAllReferencesId);

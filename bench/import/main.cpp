@@ -1,4 +1,5 @@
-// Imports RIS files of sample references, with duplicates checked and term lists updated.
+// Imports a RIS file of sample references, with duplicates checked and term lists updated. SQLite alone then
+// stores the same records' bodies.
 
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileReplacement.h"
@@ -6,6 +7,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IImportService.h"
+#include "support/BareSqlite.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
 
@@ -14,9 +16,6 @@
 using namespace Quillmark;
 
 namespace {
-
-constexpr int kSmall = 10'000;
-constexpr int kLarge = 100'000;
 
 constexpr std::pair<const char*, Field> kTags[] = {
     {"AU", Field::Author},         {"PY", Field::Year},   {"TI", Field::Title},
@@ -41,21 +40,6 @@ void writeRis(const CPath& path, int count)
     ThrowOnError(file.commit() ? Status::Ok : Status::WritePermission);
 }
 
-double timeImport(const Bench& bench, int count)
-{
-    const std::string name = std::to_string(count);
-    const CPath file = bench.folder() / (name + ".ris");
-    writeRis(file, count);
-    const auto library = CreateSampleLibrary(bench.folder() / (name + ".qmk"), 0);
-    IImportExtension::Result result;
-    const double milliseconds = MillisecondsOf([&] {
-        ThrowOnError(GetImportExtension()->ImportFile({ImportOption::Ris, file.utf8()}, *library,
-                                                      DuplicateHandling::Discard, nullptr, result));
-    });
-    ThrowOnError(result.imported->GetCount() + result.duplicateCount == count ? Status::Ok : Status::Failed);
-    return milliseconds;
-}
-
 double peakMegabytes()
 {
     rusage usage{};
@@ -63,15 +47,31 @@ double peakMegabytes()
     return static_cast<double>(usage.ru_maxrss) / 1024;
 }
 
+void measureImport(Bench& bench, int count)
+{
+    const CPath file = bench.folder() / "Sample.ris";
+    writeRis(file, count);
+    const auto library = CreateSampleLibrary(bench.folder() / "Sample.qmk", 0);
+    IImportExtension::Result result;
+    const double milliseconds = MillisecondsOf([&] {
+        ThrowOnError(GetImportExtension()->ImportFile({ImportOption::Ris, file.utf8()}, *library,
+                                                      DuplicateHandling::Discard, nullptr, result));
+    });
+    ThrowOnError(result.imported->GetCount() + result.duplicateCount == count ? Status::Ok : Status::Failed);
+    const double peak = peakMegabytes();
+
+    BareSqlite bare(library->GetPath());
+    bare.loadBodies();
+    const double bareMs = MillisecondsOf([&] { bare.insert(bench.folder() / "Bare.sqlite"); });
+    bench.report("import RIS", count, milliseconds, 8000, "ms", bareMs);
+    bench.report("peak memory", count, peak, 500, "MB");
+}
+
 } // namespace
 
 int main()
 {
     Bench bench;
-    const double small = timeImport(bench, kSmall), large = timeImport(bench, kLarge);
-    bench.report("import RIS", kSmall, small, Bench::kNoTarget, "ms");
-    bench.report("import RIS", kLarge, large, 8000, "ms");
-    bench.report("ten times the references take", kLarge, large / small, 12, "times");
-    bench.report("peak memory", kLarge, peakMegabytes(), 500, "MB");
+    measureImport(bench, Bench::references());
     return bench.exitCode();
 }

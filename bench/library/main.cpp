@@ -1,4 +1,5 @@
-// The library window with 100,000 references and 1,000 groups. Each figure ends when the result is painted.
+// The library window with 100,000 references (or QM_BENCH_REFERENCES) and 1,000 groups. Each figure ends
+// when the result is painted. Beside quick search, SQLite alone reads all records for the same word.
 
 #include "desktop/app/QMApplicationDelegate.h"
 #include "desktop/library/list/QMLibraryHeaderView.h"
@@ -8,6 +9,7 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/text/QtText.h"
+#include "support/BareSqlite.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
 #include "widgets/Look.h"
@@ -20,8 +22,10 @@
 
 namespace {
 
-constexpr int kRecords = 100'000, kGroups = 1000, kGroupSize = 100;
+constexpr int kGroups = 1000, kGroupSize = 100;
 constexpr int kRuns = 21;
+
+const int kRecords = Bench::references();
 
 void createLibrary(const CPath& path)
 {
@@ -32,8 +36,9 @@ void createLibrary(const CPath& path)
     ThrowOnError(library->GetGroups(groups));
     for (int index = 0; index < kGroups; ++index) {
         CBasePtr<OVServices::IGroup> group;
-        ThrowOnError(groups->CreateGroup("Group " + std::to_string(index), OVServices::GroupType::Plain,
-                                         all->CopyRange(index * kGroupSize, kGroupSize).get(), group));
+        ThrowOnError(groups->CreateGroup(
+            "Group " + std::to_string(index), OVServices::GroupType::Plain,
+            all->CopyRange(index * kGroupSize % (kRecords - kGroupSize), kGroupSize).get(), group));
     }
     ThrowOnError(library->Close());
 }
@@ -44,7 +49,7 @@ void paint()
     QCoreApplication::sendPostedEvents();
 }
 
-void measure(Bench& bench, QMLibraryWindow& window)
+void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
 {
     QMLibraryView& table = window.tableView();
     const auto time = [&](std::string_view name, double target, int runs,
@@ -58,12 +63,17 @@ void measure(Bench& bench, QMLibraryWindow& window)
         window.searchField().setText(ToQString(text));
         QTest::keyClick(&window.searchField(), Qt::Key_Return);
     };
+    const BareSqlite bare(path);
+    const auto searchFor = [&](std::string_view name, const std::wstring& word) {
+        paint();
+        bench.time(name, kRecords, 150, [&] { search(word), paint(); }, [&] { bare.scan({&word, 1}); });
+    };
 
     time("scroll a page", 16, kRuns, scroll);
     time("move the selection, with preview", 30, kRuns, [&] { QTest::keyClick(&table, Qt::Key_Down); });
     time("type a letter", Bench::kNoTarget, 1, [&] { QTest::keyClick(&table, 'm'); });
-    time("quick search, a rare word", 150, 1, [&] { search(SampleWord(1000)); });
-    time("quick search, a word in nearly all", 150, 1, [&] { search(SampleWord(0)); });
+    searchFor("quick search, a rare word", SampleWord(1000));
+    searchFor("quick search, a word in nearly all", SampleWord(0));
     time("end the search", Bench::kNoTarget, 1, [&] { search({}); });
     time("click the Title header", 400, 1, [&] { sortBy(Field::Title); });
     time("click the Year header", 400, 1, [&] { sortBy(Field::Year); });
@@ -113,6 +123,6 @@ int main(int argc, char** argv)
                      "ms");
     }
     bench.report("memory", kRecords, ResidentMegabytes(), 250, "MB");
-    measure(bench, window);
+    measure(bench, window, argv[1]);
     return bench.exitCode();
 }

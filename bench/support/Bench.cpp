@@ -1,9 +1,43 @@
 #include "support/Bench.h"
 
+#include "foundation/text/TextPieces.h"
+
 #include <cstdio>
+#include <fstream>
 #include <thread>
 
 #include <unistd.h>
+
+namespace {
+
+// The benchmark's name, without "bench_".
+std::string area()
+{
+    std::string name = program_invocation_short_name;
+    return name.starts_with("bench_") ? name.substr(6) : name;
+}
+
+void addToTable(std::string_view name, std::int64_t size, double measured, double target,
+                std::string_view unit, std::optional<double> bareSqliteMs)
+{
+    const QByteArray path = qgetenv("QM_BENCH_TABLE");
+    if (path.isEmpty())
+        return;
+    // Benchmarks whose library has no size of theirs leave it out.
+    const std::string references = qEnvironmentVariableIsSet("QM_BENCH_REFERENCES")
+                                       ? std::to_string(Bench::references())
+                                       : std::string();
+    double load = 0;
+    getloadavg(&load, 1);
+    char line[512];
+    std::snprintf(line, sizeof line, "%s\t%.*s\t%s\t%lld\t%.6g\t%.*s\t%.6g\t%s\t%.1f\n", area().c_str(),
+                  static_cast<int>(name.size()), name.data(), references.c_str(),
+                  static_cast<long long>(size), measured, static_cast<int>(unit.size()), unit.data(), target,
+                  bareSqliteMs ? std::to_string(*bareSqliteMs).c_str() : "", load);
+    std::ofstream(path.toStdString(), std::ios::app) << line;
+}
+
+} // namespace
 
 Bench::Bench() : m_home(QDir::tempPath() + "/qm-bench-XXXXXX")
 {
@@ -17,36 +51,52 @@ Bench::Bench() : m_home(QDir::tempPath() + "/qm-bench-XXXXXX")
 
     double load = 0;
     getloadavg(&load, 1);
-    std::printf("Load %.1f on %u cores\n%-52s %9s %12s %9s\n", load, std::thread::hardware_concurrency(), "",
-                "size", "measured", "target");
+    std::printf("Load %.1f on %u cores\n%-52s %9s %12s %9s %12s\n", load, std::thread::hardware_concurrency(),
+                "", "size", "measured", "target", "SQLite alone");
+}
+
+int Bench::references()
+{
+    static const int count = [] {
+        const QByteArray text = qgetenv("QM_BENCH_REFERENCES");
+        const auto parsed = Common::ParseInteger(std::string_view(text.constData(), text.size()));
+        return parsed && *parsed > 0 ? static_cast<int>(*parsed) : 100'000;
+    }();
+    return count;
 }
 
 void Bench::time(std::string_view name, std::int64_t size, double targetMs,
-                 const std::function<void()>& action)
+                 const std::function<void()>& action, const std::function<void()>& bareSqlite)
 {
-    timeMedian(name, size, targetMs, 1, action);
+    timeMedian(name, size, targetMs, 1, action, bareSqlite);
 }
 
 void Bench::timeMedian(std::string_view name, std::int64_t size, double targetMs, int runs,
-                       const std::function<void()>& action)
+                       const std::function<void()>& action, const std::function<void()>& bareSqlite)
 {
-    std::vector<double> times(runs);
-    std::ranges::generate(times, [&] { return MillisecondsOf(action); });
-    std::ranges::sort(times);
-    report(name, size, times[runs / 2], targetMs, "ms");
+    const double measured = MedianMillisecondsOf(runs, action);
+    report(name, size, measured, targetMs, "ms",
+           bareSqlite ? std::optional(MedianMillisecondsOf(runs, bareSqlite)) : std::nullopt);
 }
 
 void Bench::report(std::string_view name, std::int64_t size, double measured, double target,
-                   std::string_view unit)
+                   std::string_view unit, std::optional<double> bareSqliteMs)
 {
     std::printf("%-52s %9lld %9.1f %-2s", std::string(name).c_str(), static_cast<long long>(size), measured,
                 std::string(unit).c_str());
-    if (target != kNoTarget) {
-        std::printf(" %9g%s", target, measured > target ? "  MISSED" : "");
-        m_missed |= measured > target;
+    if (target != kNoTarget)
+        std::printf(" %9g", target);
+    else if (bareSqliteMs)
+        std::printf(" %9s", "");
+    if (bareSqliteMs)
+        std::printf(" %9.1f ms", *bareSqliteMs);
+    if (target != kNoTarget && measured > target) {
+        std::printf("  MISSED");
+        m_missed = true;
     }
     std::puts("");
     std::fflush(stdout);
+    addToTable(name, size, measured, target, unit, bareSqliteMs);
 }
 
 double MillisecondsOf(const std::function<void()>& action)
@@ -54,6 +104,14 @@ double MillisecondsOf(const std::function<void()>& action)
     const auto start = std::chrono::steady_clock::now();
     action();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double MedianMillisecondsOf(int runs, const std::function<void()>& action)
+{
+    std::vector<double> times(runs);
+    std::ranges::generate(times, [&] { return MillisecondsOf(action); });
+    std::ranges::sort(times);
+    return times[runs / 2];
 }
 
 double ResidentMegabytes(qint64 processId)

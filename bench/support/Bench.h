@@ -8,26 +8,31 @@
 
 // One run of a benchmark. Make it first in main: it gives the program a home of its own, off screen, so that
 // the user's settings neither count nor change. Each figure is printed as a row: name, size, measured,
-// target.
+// target, and for some the time that SQLite alone takes for the same work. When QM_BENCH_TABLE names a file,
+// the rows are added to it too, for scripts/bench to print one table of all benchmarks.
 //
 //     Bench bench;
-//     bench.time("sort by title", 100'000, 300, [&] { ... });
+//     bench.time("sort by title", Bench::references(), 300, [&] { ... });
 class Bench {
 public:
     static constexpr double kNoTarget = 0;
 
     Bench();
 
+    // How many references the benchmark's library holds: QM_BENCH_REFERENCES, else 100,000.
+    static int references();
+
     // For the run's files; it goes at the end.
     CPath folder() const { return m_home.path(); }
 
-    // Runs the action once.
-    void time(std::string_view name, std::int64_t size, double targetMs, const std::function<void()>& action);
-    // The median of several runs.
+    // Runs the action once. `bareSqlite`, when given, is run as often, and its time is shown beside.
+    void time(std::string_view name, std::int64_t size, double targetMs, const std::function<void()>& action,
+              const std::function<void()>& bareSqlite = {});
+    // The medians of several runs.
     void timeMedian(std::string_view name, std::int64_t size, double targetMs, int runs,
-                    const std::function<void()>& action);
+                    const std::function<void()>& action, const std::function<void()>& bareSqlite = {});
     void report(std::string_view name, std::int64_t size, double measured, double target,
-                std::string_view unit);
+                std::string_view unit, std::optional<double> bareSqliteMs = {});
 
     // For main: 1 when a figure has missed its target.
     int exitCode() const { return m_missed ? 1 : 0; }
@@ -38,5 +43,7 @@ private:
 };
 
 double MillisecondsOf(const std::function<void()>& action);
+// The median time of several runs.
+double MedianMillisecondsOf(int runs, const std::function<void()>& action);
 // The memory that a process holds; 0 stands for this one.
 double ResidentMegabytes(qint64 processId = 0);

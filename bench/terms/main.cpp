@@ -1,4 +1,5 @@
-// Term lists of 100,000 terms, and what collecting terms adds to an import.
+// Term lists of 100,000 terms, and what collecting terms adds to an import of 100,000 references (or
+// QM_BENCH_REFERENCES).
 
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordXml.h"
@@ -15,6 +16,7 @@ using namespace Quillmark;
 namespace {
 
 constexpr int kCount = 100'000;
+const int kRecords = Bench::references();
 constexpr int kRuns = 21;
 constexpr double kKeystrokeMs = 5;
 
@@ -50,13 +52,13 @@ void measureImport(Bench& bench)
 {
     std::string xml(RecordXml::kExportOpening);
     double writingMs = 0;
-    for (int i = 0; i < kCount; ++i) {
+    for (int i = 0; i < kRecords; ++i) {
         const QMRecord record = SampleRecord(i);
         writingMs += MillisecondsOf([&] { AppendRecordXml(xml, record); });
     }
     xml += RecordXml::kExportClosing;
-    bench.report("write record XML", kCount, writingMs, Bench::kNoTarget, "ms");
-    bench.time("read record XML", kCount, Bench::kNoTarget,
+    bench.report("write record XML", kRecords, writingMs, Bench::kNoTarget, "ms");
+    bench.time("read record XML", kRecords, Bench::kNoTarget,
                [&] { (void)RecordXmlReader([](QMRecord&&) { return true; }).read(xml); });
 
     for (const bool collect : {false, true}) {
@@ -65,7 +67,7 @@ void measureImport(Bench& bench)
         while (!collect && lists->GetListCount() > 0)
             ThrowOnError(lists->DeleteList(lists->GetListAt(0)->GetName()));
         CBasePtr<OVServices::IRecordList> imported;
-        bench.time(collect ? "import it, collecting terms" : "import it without term lists", kCount,
+        bench.time(collect ? "import it, collecting terms" : "import it without term lists", kRecords,
                    Bench::kNoTarget, [&] { ThrowOnError(library->ImportRecords(xml, nullptr, imported)); });
     }
 }
