@@ -10,6 +10,7 @@
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/editor/EditorFeature.h"
 #include "desktop/files/LibraryFiles.h"
+#include "desktop/filtereditor/FilterEditorFeature.h"
 #include "desktop/groups/GroupsFeature.h"
 #include "desktop/import/ImportFeature.h"
 #include "desktop/library/LibraryFeature.h"
@@ -39,6 +40,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<GroupsFeature>());
     features.push_back(std::make_unique<SearchFeature>());
     features.push_back(std::make_unique<ContentManagerFactory>());
+    features.push_back(std::make_unique<FilterEditorFeature>());
     features.push_back(std::make_unique<ImportFeature>());
     features.push_back(std::make_unique<OnlineFeature>());
     features.push_back(std::make_unique<EditorFeature>());

@@ -1,5 +1,7 @@
 #include "desktop/content/ContentManagerFactory.h"
 
+#include "desktop/content/files/IContentEditors.h"
+#include "desktop/content/manager/ContentCommands.h"
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "desktop/content/manager/ContentPicker.h"
 #include "desktop/shell/commands/ListCommands.h"
@@ -44,7 +46,8 @@ ContentFiles& ContentManagerFactory::files(ContentKind kind)
 void ContentManagerFactory::initialize()
 {
     Providers::application().provide<IStyleProvider>(&m_styles);
-    CommandRegistry::add({&kShowAll, &kShowSelected, &kHideSelected, &kQuickSearch, &kPrint});
+    CommandRegistry::add(
+        {&kShowAll, &kShowSelected, &kHideSelected, &kQuickSearch, &kPrint, &kNewItem, &kEditItem});
     CommandTarget& target = CommandTarget::of(qApp);
     target.handleSubmenu(kOutputStyles, [this] { return menuEntries(ContentKind::Style); });
     target.handleSubmenu(kImportFilters, [this] { return menuEntries(ContentKind::Filter); });
@@ -101,8 +104,15 @@ std::vector<MenuEntry> ContentManagerFactory::menuEntries(ContentKind kind)
 {
     std::vector<MenuEntry> entries{
         {qLocalString(TraitsOf(kind).openTitle), [this, kind] { showManager(kind); }}};
-    if (kind != ContentKind::Style)
+    if (kind != ContentKind::Style) {
+        // The current file, when there is one to edit.
+        const QString current = files(kind).currentItem();
+        if (IContentEditors* editors = EditorsOf(kind); editors && !files(kind).pathOf(current).empty()) {
+            entries.push_back({.title = qLocalString("EditCurrentItem", current),
+                               .run = [editors, kind, current] { editors->edit(kind, current); }});
+        }
         return entries;
+    }
     entries.emplace_back();
     for (const QString& name : m_styles.getFavorites()) {
         entries.push_back({.title = name,

@@ -17,6 +17,10 @@ void askForRange(QLineEdit& field, int minimum, int maximum)
 
 void NumberFieldValidator::addTextField(QLineEdit* field, const Rule& rule)
 {
+    for (QObject* child : field->children()) {
+        if (dynamic_cast<NumberFieldValidator*>(child))
+            delete child;
+    }
     new NumberFieldValidator(field, rule);
 }
 

@@ -17,7 +17,8 @@ public:
         bool canBeBlank = false;
     };
 
-    // The validator lives as long as the field. It runs before what is connected to the field afterwards.
+    // The validator lives as long as the field, and replaces one that it had. It runs before what is
+    // connected to the field afterwards.
     static void addTextField(QLineEdit* field, const Rule& rule);
     static void addTextField(QLineEdit* field) { addTextField(field, {}); }
 

@@ -185,7 +185,10 @@ bool QMEditableTable::handleEditorKey(const QKeyEvent& key)
         return false;
     const int row = currentIndex().row() + (key.modifiers() & Qt::ShiftModifier ? 0 : 1);
     finishEditing();
-    editCell(row < model()->rowCount() ? row : 0, horizontalHeader()->logicalIndex(0));
+    if (m_opensRowOnReturn && model()->insertRow(row))
+        editCell(row, horizontalHeader()->logicalIndex(0));
+    else
+        editCell(row < model()->rowCount() ? row : 0, horizontalHeader()->logicalIndex(0));
     return true;
 }
 

@@ -20,6 +20,10 @@ public:
     // For a grid that belongs to a reference type. Pasted texts are translated, but for the first column's.
     void setReferenceType(int type, Translate translate);
 
+    // Return opens an empty row below the edited one, Shift-Return above it, and edits it; otherwise Return
+    // edits the next row.
+    void setOpensRowOnReturn(bool opens) { m_opensRowOnReturn = opens; }
+
     void editCell(int row, int column);
     std::vector<int> selectedRows() const; // Ascending.
     void removeSelectedRows();
@@ -44,5 +48,6 @@ private:
 
     QString m_mimeType;
     int m_referenceType = 0;
+    bool m_opensRowOnReturn = false;
     Translate m_translate;
 };

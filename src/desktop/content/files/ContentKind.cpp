@@ -6,20 +6,22 @@ using namespace Common::Preferences;
 
 // clang-format off
 const ContentKindTraits kTraits[] = {
-    {ContentKind::Connection, strConnectionsFolder, L"qmz",
+    {ContentKind::Connection, strConnectionsFolder, "Connections", L"qmz",
      "ConnectionFolderInvalid", "ConnectionManagerTitle", "ConnectionPickerTitle", "ConnectionManagerStatusText",
      "ConnectionFindPopupTitle", "FilterConnectionColumnTitle",
-     "Open Connection Manager...", "IDS_CONTENTMGR_DELETECONNECTION", "Close Connection Manager",
+     "Open Connection Manager...", "IDS_CONTENTMGR_NEWCONNECTION", "IDS_CONTENTMGR_EDITCONNECTION",
+     "IDS_CONTENTMGR_DELETECONNECTION", "Close Connection Manager",
      "QMContentConnection", "https://www.quillmark.invalid/downloads/connections"},
-    {ContentKind::Filter, strFiltersFolder, L"qmf",
+    {ContentKind::Filter, strFiltersFolder, "Filters", L"qmf",
      "FilterFolderInvalid", "FilterManagerTitle", "FilterPickerTitle", "FilterManagerStatusText",
      "FilterFindPopupTitle", "FilterConnectionColumnTitle",
-     "Open Filter Manager...", "IDS_CONTENTMGR_DELETEFILTER", "Close Filter Manager",
+     "Open Filter Manager...", "IDS_CONTENTMGR_NEWFILTER", "IDS_CONTENTMGR_EDITFILTER",
+     "IDS_CONTENTMGR_DELETEFILTER", "Close Filter Manager",
      "QMContentFilter", "https://www.quillmark.invalid/downloads/filters"},
-    {ContentKind::Style, strStylesFolder, L"qms",
+    {ContentKind::Style, strStylesFolder, "Styles", L"qms",
      "StyleFolderInvalid", "StyleManagerTitle", "StylePickerTitle", "StyleManagerStatusText",
      "StyleFindPopupTitle", "Category",
-     "Open Style Manager...", "IDS_CONTENTMGR_DELETESTYLE", "Close Style Manager",
+     "Open Style Manager...", nullptr, nullptr, "IDS_CONTENTMGR_DELETESTYLE", "Close Style Manager",
      "QMContentStyle", "https://www.quillmark.invalid/downloads/styles"},
 };
 // clang-format on

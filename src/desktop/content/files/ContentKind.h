@@ -8,9 +8,10 @@ enum class ContentKind { Connection, Filter, Style };
 struct ContentKindTraits {
     ContentKind kind;
     const Common::CPrefString& folder;
+    const char* shippedFolder; // Beside the application.
     const wchar_t* extension;
     const char *folderInvalid, *managerTitle, *pickerTitle, *statusText, *findPopupTitle, *categoryTitle;
-    const char *openTitle, *deleteTitle, *closeTitle;
+    const char *openTitle, *newTitle, *editTitle, *deleteTitle, *closeTitle; // New and Edit: null for styles.
     const char* frameName;
     const char* downloadPage;
 };

@@ -43,3 +43,27 @@ void EngineContentFiles::setCurrentItem(const QString& name)
     m_lastUsed = name;
     emit currentItemChanged();
 }
+
+CPath EngineContentFiles::editPathOf(const QString& nameOrPath) const
+{
+    if (nameOrPath.contains('/'))
+        return CPath(nameOrPath);
+    const CPath found = pathOf(nameOf(nameOrPath));
+    if (found.empty() || (found.exists() && !found.is_directory()))
+        return found;
+    return CPath(traits().folder.value()) / fileNameOf(nameOrPath);
+}
+
+bool EngineContentFiles::isShipped(const CPath& file) const
+{
+    return !file.empty() &&
+           file.get_item(CPath::item_parent).canonical() ==
+               Common::Preferences::GetDefaultContentFilePath(traits().shippedFolder).canonical();
+}
+
+bool EngineContentFiles::isCustom(const CPath& file) const
+{
+    const CPath folder = traits().folder.value();
+    return !file.empty() && !folder.empty() &&
+           file.get_item(CPath::item_parent).canonical() == folder.canonical();
+}

@@ -1,5 +1,7 @@
 #include "desktop/content/manager/ContentManagerWindow.h"
 
+#include "desktop/content/files/IContentEditors.h"
+#include "desktop/content/manager/ContentCommands.h"
 #include "desktop/content/manager/ContentManagerConntroller.h"
 #include "desktop/shell/commands/ListCommands.h"
 #include "foundation/failure/Alert.h"
@@ -41,6 +43,36 @@ void ContentManagerWindow::addControls()
     connect(getMore, &QPushButton::clicked, this,
             [this] { QMURL::LaunchURL(wLocalString(m_files.traits().downloadPage)); });
     m_controller->addButton(getMore);
+
+    if (!EditorsOf(m_files.traits().kind))
+        return;
+    auto* newButton = new QPushButton(qLocalString("New"));
+    connect(newButton, &QPushButton::clicked, this, [this] { OnNewItem(); });
+    m_controller->addButton(newButton);
+    auto* editButton = new QPushButton(qLocalString("Edit"));
+    const auto enableEdit = [this, editButton] {
+        editButton->setEnabled(!m_controller->selectedItems().isEmpty());
+    };
+    enableEdit();
+    connect(m_controller, &ContentManagerConntroller::selectionChanged, editButton, enableEdit);
+    connect(editButton, &QPushButton::clicked, this, [this] { OnEditOrChose(); });
+    m_controller->addButton(editButton);
+}
+
+void ContentManagerWindow::OnNewItem()
+{
+    if (IContentEditors* editors = EditorsOf(m_files.traits().kind))
+        editors->newDocument(m_files.traits().kind);
+}
+
+void ContentManagerWindow::OnEditOrChose()
+{
+    IContentEditors* editors = EditorsOf(m_files.traits().kind);
+    constexpr int kMostAtOnce = 10;
+    for (const QString& name : m_controller->selectedItems().mid(0, kMostAtOnce)) {
+        if (editors)
+            editors->edit(m_files.traits().kind, name);
+    }
 }
 
 void ContentManagerWindow::handleCommands()
@@ -69,10 +101,20 @@ void ContentManagerWindow::handleCommands()
         if (event.key() == Qt::Key_Delete || event.key() == Qt::Key_Backspace)
             deleteSelectedItems();
     });
+    const ContentKindTraits& traits = m_files.traits();
+    if (EditorsOf(traits.kind)) {
+        target.handle(
+            kNewItem, [this] { OnNewItem(); },
+            [&traits](CommandState& state) { state.title = qLocalString(traits.newTitle); });
+        target.handle(kEditItem, [this] { OnEditOrChose(); }, withSelection(traits.editTitle));
+        connect(table, &QAbstractItemView::doubleClicked, this, [this] { OnEditOrChose(); });
+    }
     table->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(table, &QWidget::customContextMenuRequested, this, [table](const QPoint& position) {
-        ShowContextMenu(table, {kEditDelete, "-", kShowAll, kShowSelected, kHideSelected},
-                        table->viewport()->mapToGlobal(position));
+    connect(table, &QWidget::customContextMenuRequested, this, [this, table](const QPoint& position) {
+        MenuTable items{kEditDelete, "-", kShowAll, kShowSelected, kHideSelected};
+        if (EditorsOf(m_files.traits().kind))
+            items.insert(items.begin(), {kNewItem, kEditItem});
+        ShowContextMenu(table, items, table->viewport()->mapToGlobal(position));
     });
 }
 

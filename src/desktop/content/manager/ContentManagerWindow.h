@@ -16,6 +16,9 @@ private:
     void addControls();
     void handleCommands();
     void deleteSelectedItems();
+    void OnNewItem();
+    // The first few of the selected files.
+    void OnEditOrChose();
 
     ContentFiles& m_files;
     ContentManagerConntroller* m_controller;

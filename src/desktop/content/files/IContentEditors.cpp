@@ -1,0 +1,9 @@
+#include "desktop/content/files/IContentEditors.h"
+
+#include "desktop/shell/features/Providers.h"
+
+IContentEditors* EditorsOf(ContentKind kind)
+{
+    IContentEditors* editors = Providers::application().find<IContentEditors>();
+    return editors && editors->canEdit(kind) ? editors : nullptr;
+}

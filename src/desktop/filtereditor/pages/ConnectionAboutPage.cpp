@@ -1,0 +1,68 @@
+#include "desktop/filtereditor/pages/ConnectionAboutPage.h"
+
+#include "foundation/strings/LocalString.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+namespace {
+
+QString dateText(const QDateTime& date)
+{
+    return date.isValid() ? QLocale().toString(date, QLocale::LongFormat) : QString();
+}
+
+} // namespace
+
+ConnectionAboutPage::ConnectionAboutPage()
+    : m_strName(new QLabel),
+      m_fullNameLabel(new QLabel(qLocalString("Full name:"))),
+      m_strFullName(new QLineEdit),
+      m_strBasedOn(new QLineEdit),
+      m_strCategory(new QLineEdit),
+      m_strCreated(new QLabel),
+      m_strModified(new QLabel),
+      m_strComments(new QPlainTextEdit)
+{
+    auto* form = new QFormLayout(this);
+    form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setLabelAlignment(Qt::AlignRight);
+    form->addRow(qLocalString("Name:"), m_strName);
+    form->addRow(m_fullNameLabel, m_strFullName);
+    form->addRow(qLocalString("Based on:"), m_strBasedOn);
+    form->addRow(qLocalString("Category:"), m_strCategory);
+    form->addRow(qLocalString("Created:"), m_strCreated);
+    form->addRow(qLocalString("Modified:"), m_strModified);
+    form->addRow(qLocalString("Comments:"), m_strComments);
+    for (QLabel* label : {m_strName, m_strCreated, m_strModified})
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+}
+
+void ConnectionAboutPage::LoadData(FilterEditorDocument& document)
+{
+    m_strName->setText(document.displayName());
+    m_fullNameLabel->setVisible(document.hasFullName());
+    m_strFullName->setVisible(document.hasFullName());
+    if (document.hasFullName())
+        m_strFullName->setText(document.GetParam(Parameter::FullName));
+    m_strBasedOn->setText(document.GetParam(Parameter::BasedOn));
+    m_strCategory->setText(document.GetParam(Parameter::Category));
+    const QFileInfo file(document.path().qstring());
+    const bool exists = !document.path().empty() && file.exists();
+    m_strCreated->setText(exists ? dateText(file.birthTime()) : QString());
+    m_strModified->setText(exists ? dateText(file.lastModified()) : QString());
+    m_strComments->setPlainText(document.GetParam(Parameter::Comments));
+}
+
+void ConnectionAboutPage::StoreData(FilterEditorDocument& document)
+{
+    if (document.hasFullName())
+        document.SetParam(Parameter::FullName, m_strFullName->text());
+    document.SetParam(Parameter::BasedOn, m_strBasedOn->text());
+    document.SetParam(Parameter::Category, m_strCategory->text());
+    document.SetParam(Parameter::Comments, m_strComments->toPlainText());
+}

@@ -1,0 +1,48 @@
+#include "desktop/filtereditor/pages/ConnectionSearchAttributes.h"
+
+#include "desktop/filtereditor/pages/SearchAttributeRows.h"
+#include "desktop/filtereditor/pages/TextRows.h"
+#include "foundation/strings/LocalString.h"
+#include "widgets/tables/QMEditableTable.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QVBoxLayout>
+
+ConnectionSearchAttributes::ConnectionSearchAttributes()
+    : m_tableSearchAttributes(new QMEditableTable("ConnectionSearchAttributes")),
+      m_rows(new TextRows({qLocalString("Field"), qLocalString("Use"), qLocalString("Relation"),
+                           qLocalString("Position"), qLocalString("Structure"), qLocalString("Truncation"),
+                           qLocalString("Completeness")},
+                          {0, 1, 2, 3, 4, 5, 6}, this))
+{
+    m_tableSearchAttributes->setModel(m_rows);
+    m_tableSearchAttributes->setOpensRowOnReturn(true);
+    m_tableSearchAttributes->setShowGrid(true);
+    m_tableSearchAttributes->horizontalHeader()->resizeSection(0, 180);
+    connect(m_rows, &TextRows::edited, this, [this] {
+        if (m_pDoc)
+            m_pDoc->setDocumentEdited(true);
+    });
+    auto* layout = new QVBoxLayout(this);
+    auto* note = new QLabel(qLocalString("IDS_SEARCH_ATTRIBUTES_NOTE"));
+    note->setWordWrap(true);
+    layout->addWidget(note);
+    layout->addWidget(m_tableSearchAttributes);
+}
+
+void ConnectionSearchAttributes::LoadData(FilterEditorDocument& document)
+{
+    m_pDoc = &document;
+    m_rows->setRows(SearchAttributeRows::Load(document));
+}
+
+void ConnectionSearchAttributes::StoreData(FilterEditorDocument& document)
+{
+    if (QWidget* editor = m_tableSearchAttributes->indexWidget(m_tableSearchAttributes->currentIndex()))
+        editor->clearFocus();
+    std::vector<QStringList> rows = m_rows->rows();
+    SearchAttributeRows::Store(document, rows);
+    if (rows != m_rows->rows())
+        m_rows->setRows(std::move(rows));
+}

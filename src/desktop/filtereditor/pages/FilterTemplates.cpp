@@ -1,0 +1,151 @@
+#include "desktop/filtereditor/pages/FilterTemplates.h"
+
+#include "desktop/filtereditor/pages/TemplateRows.h"
+#include "desktop/filtereditor/pages/TextRows.h"
+#include "desktop/shell/popups/PopupLoaders.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
+#include "services/IRefTypeService.h"
+#include "widgets/tables/QMEditableTable.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QStyledItemDelegate>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kFieldsColumn = 1;
+
+// Offers Insert Field while a field template is being typed.
+class TemplateDelegate : public QStyledItemDelegate {
+public:
+    TemplateDelegate(QToolButton& insertField, QObject* parent)
+        : QStyledItemDelegate(parent), m_insertField(insertField)
+    {
+    }
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        m_insertField.setEnabled(index.column() == kFieldsColumn);
+        connect(editor, &QObject::destroyed, &m_insertField,
+                [button = &m_insertField] { button->setEnabled(false); });
+        return editor;
+    }
+
+private:
+    QToolButton& m_insertField;
+};
+
+} // namespace
+
+FilterTemplates::FilterTemplates()
+    : m_refTypePopUp(new QComboBox),
+      m_btnInsertField(new QToolButton),
+      m_tableTemplates(new QMEditableTable("FilterTemplates")),
+      m_rows(new TextRows({qLocalString("Tag"), qLocalString("Fields")}, {0, kFieldsColumn}, this))
+{
+    m_refTypePopUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_btnInsertField->setText(qLocalString("Insert Field"));
+    m_btnInsertField->setPopupMode(QToolButton::InstantPopup);
+    m_btnInsertField->setFocusPolicy(Qt::NoFocus);
+    m_btnInsertField->setMenu(new QMenu(m_btnInsertField));
+    m_btnInsertField->setEnabled(false);
+    connect(m_btnInsertField->menu(), &QMenu::triggered, this,
+            [this](QAction* action) { OnBtnClickedInsertField(action->text()); });
+
+    m_tableTemplates->setModel(m_rows);
+    m_tableTemplates->setItemDelegate(new TemplateDelegate(*m_btnInsertField, m_tableTemplates));
+    m_tableTemplates->setOpensRowOnReturn(true);
+    m_tableTemplates->setShowGrid(true);
+    m_tableTemplates->horizontalHeader()->resizeSection(0, 110);
+    m_tableTemplates->setReferenceType(static_cast<int>(m_nReferenceTypes), {});
+    connect(m_rows, &TextRows::edited, this, [this] {
+        if (m_pDoc)
+            m_pDoc->setDocumentEdited(true);
+    });
+    connect(m_refTypePopUp, &QComboBox::activated, this, &FilterTemplates::OnSelChangedRefType);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(qLocalString("Reference type:")));
+    top->addWidget(m_refTypePopUp);
+    top->addStretch();
+    top->addWidget(m_btnInsertField);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(m_tableTemplates);
+}
+
+void FilterTemplates::LoadData(FilterEditorDocument& document)
+{
+    m_pDoc = &document;
+    m_nDefaultRefType = static_cast<RefType>(document.GetParamInt(Parameter::DefaultReferenceType));
+    m_nReferenceTypes = m_nDefaultRefType;
+    LoadRefTypesIntoPopup(*m_refTypePopUp, m_nDefaultRefType);
+    m_nReferenceTypes = SelectedRefType(*m_refTypePopUp);
+    setCheckedReftypes();
+    m_rows->setRows(TemplateRows::Load(document, m_nReferenceTypes));
+    m_tableTemplates->setReferenceType(static_cast<int>(m_nReferenceTypes), {});
+    loadFieldsMenu();
+}
+
+void FilterTemplates::StoreData(FilterEditorDocument& document)
+{
+    if (QWidget* editor = m_tableTemplates->indexWidget(m_tableTemplates->currentIndex()))
+        editor->clearFocus(); // Commits what is being typed.
+    TemplateRows::Store(document, m_nReferenceTypes, m_rows->rows());
+}
+
+void FilterTemplates::OnSelChangedRefType()
+{
+    const RefType type = SelectedRefType(*m_refTypePopUp);
+    if (type == m_nReferenceTypes || !m_pDoc)
+        return;
+    StoreData(*m_pDoc);
+    m_nReferenceTypes = type;
+    setCheckedReftypes();
+    m_rows->setRows(TemplateRows::Load(*m_pDoc, type));
+    m_tableTemplates->setReferenceType(static_cast<int>(type), {});
+    loadFieldsMenu();
+}
+
+void FilterTemplates::setCheckedReftypes()
+{
+    for (int index = 0; index < m_refTypePopUp->count(); ++index) {
+        const auto type = static_cast<RefType>(m_refTypePopUp->itemData(index).toInt());
+        QFont font = m_refTypePopUp->font();
+        font.setBold(type == m_nDefaultRefType);
+        m_refTypePopUp->setItemData(index, font, Qt::FontRole);
+        m_refTypePopUp->setItemData(index, TemplateRows::HasRows(*m_pDoc, type) ? Qt::Checked : Qt::Unchecked,
+                                    Qt::CheckStateRole);
+    }
+}
+
+void FilterTemplates::loadFieldsMenu()
+{
+    QMenu& menu = *m_btnInsertField->menu();
+    menu.clear();
+    QComboBox fields;
+    LoadFieldsIntoPopup(fields, m_nReferenceTypes);
+    for (int index = 0; index < fields.count(); ++index)
+        menu.addAction(fields.itemText(index));
+    menu.addSeparator();
+    menu.addAction(ToQString(Quillmark::kIgnoredText));
+}
+
+void FilterTemplates::OnBtnClickedInsertField(const QString& title)
+{
+    auto* editor = qobject_cast<QLineEdit*>(m_tableTemplates->indexWidget(m_tableTemplates->currentIndex()));
+    if (!editor)
+        return;
+    editor->insert(title);
+    editor->setFocus();
+}

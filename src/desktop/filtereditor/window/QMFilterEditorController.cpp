@@ -1,0 +1,183 @@
+#include "desktop/filtereditor/window/QMFilterEditorController.h"
+
+#include "desktop/filtereditor/pages/EditorPage.h"
+#include "desktop/filtereditor/window/EditorPages.h"
+#include "desktop/shell/commands/DocumentCommands.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/forms/ActionRerouter.h"
+
+#include <QCloseEvent>
+#include <QHeaderView>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr QSize kFirstSize(860, 600);
+constexpr int kPageRole = Qt::UserRole;
+
+} // namespace
+
+QMFilterEditorController::QMFilterEditorController(std::unique_ptr<FilterEditorDocument> document)
+    : m_filterEditorDoc(std::move(document)),
+      m_filterEditOutlineView(new QTreeWidget),
+      m_panelBox(new QStackedWidget),
+      m_actionRerouter(new ActionRerouter(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    const bool connection = m_filterEditorDoc->traits().kind == ContentKind::Connection;
+    setCloseTitle(connection ? "Close Connection" : "Close Filter");
+
+    m_filterEditOutlineView->setHeaderHidden(true);
+    m_filterEditOutlineView->setRootIsDecorated(true);
+    auto* splitter = new QSplitter;
+    splitter->addWidget(m_filterEditOutlineView);
+    splitter->addWidget(m_panelBox);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 660});
+    splitter->setChildrenCollapsible(false);
+    setCentralWidget(splitter);
+    buildPageTree();
+    handleCommands();
+
+    connect(m_actionRerouter, &ActionRerouter::controlChanged, this,
+            [this] { m_filterEditorDoc->setDocumentEdited(true); });
+    connect(m_filterEditorDoc.get(), &FilterEditorDocument::editedChanged, this, &QWidget::setWindowModified);
+    connect(m_filterEditorDoc.get(), &FilterEditorDocument::willWrite, this,
+            &QMFilterEditorController::updateWindow);
+    connect(m_filterEditorDoc.get(), &FilterEditorDocument::reloaded, this,
+            &QMFilterEditorController::refreshWindow);
+    connect(m_filterEditorDoc.get(), &FilterEditorDocument::pathChanged, this,
+            &QMFilterEditorController::updateTitle);
+    connect(m_filterEditOutlineView, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { outlineViewSelectionDidChange(item); });
+    updateTitle();
+
+    if (!restoreGeometry(PreferenceDomain::application().bytes(frameName())))
+        resize(kFirstSize);
+    m_filterEditOutlineView->setCurrentItem(m_filterEditOutlineView->topLevelItem(0));
+}
+
+QMFilterEditorController::~QMFilterEditorController() = default;
+
+const char* QMFilterEditorController::frameName() const
+{
+    return m_filterEditorDoc->traits().kind == ContentKind::Connection ? "ConnectionEditorWindow"
+                                                                       : "FilterEditorWindow";
+}
+
+void QMFilterEditorController::buildPageTree()
+{
+    std::vector<QTreeWidgetItem*> parents;
+    for (const EditorPageRow& row : EditorPagesOf(m_filterEditorDoc->traits().kind)) {
+        parents.resize(row.depth);
+        auto* item = parents.empty() ? new QTreeWidgetItem(m_filterEditOutlineView)
+                                     : new QTreeWidgetItem(parents.back());
+        item->setText(0, qLocalString(row.title));
+        item->setData(0, kPageRole, static_cast<int>(m_panelArray.size()));
+        parents.push_back(item);
+
+        EditorPage* page = row.make();
+        auto* scroller = new QScrollArea;
+        scroller->setWidget(page);
+        scroller->setWidgetResizable(true);
+        scroller->setFrameShape(QFrame::NoFrame);
+        m_panelBox->addWidget(scroller);
+        m_panelArray.push_back(page);
+    }
+    m_filterEditOutlineView->expandAll();
+}
+
+void QMFilterEditorController::handleCommands()
+{
+    CommandTarget& target = CommandTarget::of(this);
+    target.handle(
+        kSave, [this] { m_filterEditorDoc->saveDocument(this); },
+        [this] { return m_filterEditorDoc->canSave(); });
+    target.handle(kSaveAs, [this] { m_filterEditorDoc->saveDocumentAs(this); });
+    target.handle(
+        kRevert, [this] { m_filterEditorDoc->revert(this); },
+        [this] { return m_filterEditorDoc->isDocumentEdited(); });
+}
+
+void QMFilterEditorController::outlineViewSelectionDidChange(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    if (m_currentPanel)
+        m_currentPanel->StoreData(*m_filterEditorDoc);
+    const int number = item->data(0, kPageRole).toInt();
+    m_currentPanel = m_panelArray[number];
+    m_panelBox->setCurrentIndex(number);
+    QMHelpContext::setSecretIdentity(this, "Filter " + item->text(0));
+    m_actionRerouter->attachView(*m_currentPanel);
+    refreshWindow();
+}
+
+void QMFilterEditorController::updateWindow()
+{
+    if (!m_currentPanel)
+        return;
+    if (QWidget* focus = focusWidget())
+        focus->clearFocus(); // Ends the typing in a field.
+    m_currentPanel->StoreData(*m_filterEditorDoc);
+}
+
+void QMFilterEditorController::refreshWindow()
+{
+    if (!m_currentPanel)
+        return;
+    m_actionRerouter->endRerouting();
+    m_currentPanel->LoadData(*m_filterEditorDoc);
+    m_actionRerouter->beginRerouting();
+}
+
+void QMFilterEditorController::updateTitle()
+{
+    setWindowTitle(m_filterEditorDoc->displayName().replace("[*]", "[*][*]") + "[*]");
+    setWindowModified(m_filterEditorDoc->isDocumentEdited());
+}
+
+bool QMFilterEditorController::askToSaveChanges()
+{
+    if (!m_filterEditorDoc->isDocumentEdited())
+        return true;
+    BringToFront(this);
+    const Alert question{
+        .kind = Alert::Kind::Warning,
+        .text = wLocalString(
+            "Do you want to save the changes you made to \"%@\"?\r\rYour changes will be lost if "
+            "you don't save them.",
+            m_filterEditorDoc->displayName()),
+        .buttons = {wLocalString("Save"), wLocalString("Don't Save"), wLocalString("Cancel")},
+        .parent = this};
+    const AlertAnswer answer = PresentAlert(question);
+    if (answer.unattended)
+        return false;
+    switch (answer.button) {
+    case 0: return m_filterEditorDoc->saveDocument(this) == FilterEditorDocument::SaveResult::Saved;
+    case 1: return true;
+    default: return false;
+    }
+}
+
+void QMFilterEditorController::closeEvent(QCloseEvent* event)
+{
+    updateWindow();
+    if (askToSaveChanges())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void QMFilterEditorController::hideEvent(QHideEvent* event)
+{
+    PreferenceDomain::application().setValue(frameName(), saveGeometry());
+    AppWindow::hideEvent(event);
+}

@@ -1,0 +1,272 @@
+#include "desktop/content/ContentManagerFactory.h"
+#include "desktop/content/manager/ContentManagerConntroller.h"
+#include "desktop/content/manager/ContentManagerWindow.h"
+#include "desktop/filtereditor/FilterEditorFeature.h"
+#include "desktop/filtereditor/pages/ConnectionSearchAttributes.h"
+#include "desktop/filtereditor/pages/FilterTemplates.h"
+#include "desktop/filtereditor/pages/SearchAttributeRows.h"
+#include "desktop/filtereditor/window/QMFilterEditorController.h"
+#include "desktop/shell/features/Providers.h"
+#include "desktop/shell/library/ImportMessages.h"
+#include "foundation/files/CFileUtils.h"
+#include "gateway/RecordExchange.h"
+#include "platform/settings/Keychain.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "widgets/tables/QMEditableTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTreeWidget>
+
+using Quillmark::FilterParameter;
+using Quillmark::TemplateRow;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+class FilterEditor : public ApplicationTest {
+protected:
+    static FilterEditorFeature& editors()
+    {
+        return *dynamic_cast<FilterEditorFeature*>(Providers::application().find<IContentEditors>());
+    }
+
+    static QMFilterEditorController& newestEditor()
+    {
+        EXPECT_FALSE(editors().windows().empty());
+        return *editors().windows().back();
+    }
+
+    static QMFilterEditorController& edit(ContentKind kind, const QString& name)
+    {
+        editors().edit(kind, name);
+        return newestEditor();
+    }
+
+    static void showPage(QMFilterEditorController& window, const QString& title)
+    {
+        const auto found = window.pageTree().findItems(title, Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1) << title.toStdString();
+        window.pageTree().setCurrentItem(found.front());
+    }
+
+    template <class Control>
+    static Control& control(const QMFilterEditorController& window, FilterParameter parameter)
+    {
+        auto* found = window.currentPanel()->findChild<Control*>(
+            QString("parameter%1").arg(static_cast<int>(parameter)));
+        EXPECT_TRUE(found);
+        return *found;
+    }
+
+    // As the user picks it.
+    static void choose(QComboBox& popup, const QString& title)
+    {
+        const int index = popup.findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        popup.setCurrentIndex(index);
+        emit popup.activated(index);
+    }
+
+    static void type(QLineEdit& field, const QString& text)
+    {
+        field.selectAll();
+        QTest::keyClicks(&field, text);
+        emit field.editingFinished();
+    }
+
+    static int rowWithTag(const QAbstractItemModel& rows, const QString& tag)
+    {
+        for (int row = 0; row < rows.rowCount(); ++row) {
+            if (rows.index(row, 0).data().toString() == tag)
+                return row;
+        }
+        return -1;
+    }
+
+    static CPath userFolder(ContentKind kind) { return TraitsOf(kind).folder.value(); }
+
+    static void closeAndForget(QMFilterEditorController& window)
+    {
+        window.close();
+        EXPECT_TRUE(QTest::qWaitFor([] { return editors().windows().empty(); }));
+    }
+};
+
+} // namespace
+
+TEST_F(FilterEditor, ACopyOfAShippedFilterKeepsItsChangesAndImportsByThem)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    const CPath shipped = ContentManagerFactory::shared().files(ContentKind::Filter).pathOf("RIS");
+    const auto original = CFileUtils::read(shipped);
+    QMFilterEditorController& window = edit(ContentKind::Filter, "RIS");
+    EXPECT_EQ(window.windowTitle(), "RIS[*]");
+    EXPECT_EQ(window.pageTree().currentItem()->text(0), "About This Filter");
+    EXPECT_FALSE(window.isWindowModified());
+
+    showPage(window, "Templates");
+    QAbstractItemModel& rows = *dynamic_cast<FilterTemplates&>(*window.currentPanel()).table().model();
+    const int title = rowWithTag(rows, "TI  -");
+    ASSERT_GE(title, 0);
+    EXPECT_EQ(rows.index(title, 1).data().toString(), "Title");
+    rows.setData(rows.index(title, 1), "Short Title");
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_FALSE(stateOf("file.save", &window).enabled);
+
+    showPage(window, "Author Parsing");
+    EXPECT_TRUE(control<QLineEdit>(window, FilterParameter::AuthorSeparatorText).isEnabled());
+    choose(control<QComboBox>(window, FilterParameter::AuthorSeparator), "Semicolon");
+    EXPECT_FALSE(control<QLineEdit>(window, FilterParameter::AuthorSeparatorText).isEnabled());
+
+    filePanels.answer(userFolder(ContentKind::Filter) / "RIS Mine.qmf");
+    ASSERT_TRUE(run("file.saveAs", &window));
+    EXPECT_EQ(window.windowTitle(), "RIS Mine[*]");
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(CFileUtils::read(shipped), original);
+    closeAndForget(window);
+
+    const FilterEditorDocument& copy = edit(ContentKind::Filter, "RIS Mine").document();
+    EXPECT_EQ(copy.path(), userFolder(ContentKind::Filter) / "RIS Mine.qmf");
+    EXPECT_EQ(copy.GetParamInt(FilterParameter::AuthorSeparator), 2);
+    EXPECT_EQ(copy.GetParam(FilterParameter::TemplateText, TemplateRow(RefType::Generic, title)),
+              "Short Title");
+
+    const CPath file =
+        folder.write("paper.ris", "TY  - JOUR\nAU  - Li, Bo; Chen, Wei\nTI  - A paper\nER  - \n");
+    library.messages().Send(ImportRequest{.spec = {Quillmark::ImportOption::Filter, file, "RIS Mine"}});
+    alerts.takeTexts();
+    EXPECT_THAT(TextsOf(*library.currentRecordList(), Field::ShortTitle), ElementsAre("A paper"));
+    EXPECT_THAT(TextsOf(*library.currentRecordList(), Field::Title), ElementsAre(""));
+    EXPECT_THAT(TextsOf(*library.currentRecordList(), Field::Author), ElementsAre("Li, Bo\rChen, Wei"));
+}
+
+TEST_F(FilterEditor, AConnectionKeepsItsServerAndSearchFieldsAndItsPasswordOutOfTheFile)
+{
+    launch();
+    QMFilterEditorController& window = edit(ContentKind::Connection, "Library of Congress");
+    showPage(window, "Connection Settings");
+    EXPECT_FALSE(control<QLineEdit>(window, FilterParameter::Password).isEnabled());
+    type(control<QLineEdit>(window, FilterParameter::Host), "z3950.example.org");
+    type(control<QLineEdit>(window, FilterParameter::Port), "7090");
+    type(control<QLineEdit>(window, FilterParameter::Database), "Books");
+    control<QCheckBox>(window, FilterParameter::UsePassword).click();
+    ASSERT_TRUE(control<QLineEdit>(window, FilterParameter::Password).isEnabled());
+    type(control<QLineEdit>(window, FilterParameter::Password), "s3cret-pass");
+    EXPECT_TRUE(window.isWindowModified());
+
+    showPage(window, "Search Attributes");
+    QAbstractItemModel& rows =
+        *dynamic_cast<ConnectionSearchAttributes&>(*window.currentPanel()).table().model();
+    const int last = rows.rowCount();
+    ASSERT_TRUE(rows.insertRow(last));
+    rows.setData(rows.index(last, 0), "Shelf Mark*Call Number");
+    rows.setData(rows.index(last, 1), "16");
+
+    const CPath copy = userFolder(ContentKind::Connection) / "LoC Mine.qmz";
+    filePanels.answer(copy);
+    ASSERT_TRUE(run("file.saveAs", &window));
+    const auto written = CFileUtils::read(copy);
+    ASSERT_TRUE(written);
+    EXPECT_THAT(*written, HasSubstr("z3950.example.org"));
+    EXPECT_THAT(*written, Not(HasSubstr("s3cret-pass")));
+    closeAndForget(window);
+
+    const FilterEditorDocument& reopened = edit(ContentKind::Connection, "LoC Mine").document();
+    EXPECT_EQ(reopened.GetParam(FilterParameter::Host), "z3950.example.org");
+    EXPECT_EQ(reopened.GetParamInt(FilterParameter::Port), 7090);
+    EXPECT_EQ(reopened.GetParam(FilterParameter::Database), "Books");
+    EXPECT_EQ(reopened.GetParam(FilterParameter::Password), "s3cret-pass");
+    EXPECT_EQ(reopened.GetParam(FilterParameter::SearchFieldName, last), "Shelf Mark");
+    EXPECT_EQ(reopened.GetParam(FilterParameter::SearchFieldSuffix, last), "Call Number");
+    EXPECT_EQ(reopened.GetParam(FilterParameter::SearchAttributes, last), "/1/16/2//3//4//5//6/");
+}
+
+TEST_F(FilterEditor, RevertDropsTheEditsAndClosingAsksFirst)
+{
+    launch();
+    QMFilterEditorController& window = edit(ContentKind::Filter, "Refer");
+    showPage(window, "Record Layout");
+    QLineEdit& firstTag = control<QLineEdit>(window, FilterParameter::FirstTag);
+    const QString before = firstTag.text();
+    const auto tagsButton = [&] {
+        const auto buttons = window.currentPanel()->findChildren<QRadioButton*>();
+        return *std::ranges::find(buttons, "Begins and ends with these tags", &QRadioButton::text);
+    };
+    EXPECT_FALSE(firstTag.isEnabled());
+    tagsButton()->click();
+    ASSERT_TRUE(firstTag.isEnabled());
+    type(firstTag, "%Z");
+    ASSERT_TRUE(run("file.revert", &window));
+    EXPECT_EQ(firstTag.text(), before);
+    EXPECT_FALSE(firstTag.isEnabled());
+    EXPECT_FALSE(window.isWindowModified());
+
+    tagsButton()->click();
+    alerts.answer(L"Cancel");
+    window.close();
+    EXPECT_TRUE(window.isVisible());
+    alerts.answer(L"Don't Save");
+    closeAndForget(window);
+    EXPECT_THAT(alerts.takeTexts(), testing::Each(HasSubstr(L"save the changes you made to \"Refer\"")));
+}
+
+TEST_F(FilterEditor, TheManagerMakesNewFiltersAndOpensTheSelectedOnes)
+{
+    launch();
+    ContentManagerWindow* manager = ContentManagerFactory::shared().showManager(ContentKind::Filter);
+    activate(manager);
+    auto buttons = manager->findChildren<QPushButton*>();
+    const auto button = [&](const QString& title) {
+        return *std::ranges::find(buttons, title, [](QPushButton* b) { return b->text().remove('&'); });
+    };
+    button("New...")->click();
+    EXPECT_EQ(newestEditor().windowTitle(), "Untitled Filter[*]");
+    EXPECT_TRUE(newestEditor().document().path().empty());
+
+    manager->controller().selectItems({"PubMed (NLM)"});
+    button("Edit...")->click();
+    EXPECT_EQ(newestEditor().windowTitle(), "PubMed (NLM)[*]");
+    button("Edit...")->click();
+    EXPECT_EQ(editors().windows().size(), 2);
+
+    const CPath file = folder / "Lab.qmf";
+    ASSERT_TRUE(
+        CFileUtils::copy(ContentManagerFactory::shared().files(ContentKind::Filter).pathOf("RIS"), file));
+    documents().openDocumentWithContentsOfFile(file);
+    EXPECT_EQ(newestEditor().document().path(), file);
+    // Outside the filter folders a file is written only when the user agrees.
+    newestEditor().document().setDocumentEdited(true);
+    const auto saved = CFileUtils::read(file);
+    ASSERT_TRUE(run("file.save", &newestEditor()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"outside the folders")));
+    EXPECT_TRUE(newestEditor().isWindowModified());
+    for (QMFilterEditorController* window : editors().windows())
+        window->document().setDocumentEdited(false);
+}
+
+TEST(SearchAttributeRows, ReadsPairsInAnyOrderAndWritesAllSixTypes)
+{
+    using SearchAttributeRows::Attributes;
+    const struct {
+        const char* stored;
+        Attributes attributes;
+    } cases[] = {
+        {"/1/4/2/3/3/3/4/1/5/100/6/1", {"4", "3", "3", "1", "100", "1"}},
+        {"/4/1/1/21", {"21", "", "", "1", "", ""}},
+        {"/1/4/2//3//4//5//6/", {"4", "", "", "", "", ""}},
+        {"/7/9/1/5/12/3/1/6", {"6", "", "", "", "", ""}},
+        {"", {}},
+    };
+    for (const auto& [stored, attributes] : cases) {
+        EXPECT_EQ(SearchAttributeRows::Parse(stored), attributes) << stored;
+        EXPECT_EQ(SearchAttributeRows::Parse(SearchAttributeRows::Format(attributes)), attributes) << stored;
+    }
+}
