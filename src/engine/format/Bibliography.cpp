@@ -4,6 +4,7 @@
 #include "engine/format/WorkOrder.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/TextPieces.h"
+#include <algorithm>
 
 using namespace Orvane;
 
@@ -99,6 +100,8 @@ void Bibliography::assignCategories(const FormatRequest& request)
         }
         members[work->category].push_back(work);
     }
+    // Works of no category come first: after the last heading they would read as members of it.
+    std::ranges::rotate(members, members.end() - 1);
     m_order.clear();
     for (const std::vector<Work*>& works : members)
         m_order.insert(m_order.end(), works.begin(), works.end());

@@ -164,7 +164,10 @@ TEST_F(SettingsTest, ReferencesAreDraggedIntoANewCategory)
         dialog.press("OK");
     });
     run("QMConfigureReferenceCategoriesDlg");
-    EXPECT_THAT(fieldsTagged(kRefListTag).at(0)->Result()->Text(), StartsWith(L"Birds\rSmith"));
+    // The reference of no category leads, under no heading of its own.
+    EXPECT_THAT(fieldsTagged(kRefListTag).at(0)->Result()->Text(),
+                testing::AllOf(StartsWith(L"Jones"),
+                               testing::EndsWith(L" drive.\rBirds\rSmith, A. 2000. Zebra finch song.\r")));
 }
 
 TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)

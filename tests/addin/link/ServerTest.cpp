@@ -186,7 +186,7 @@ TEST_F(Server, DividesTheListBySectionsAndCategories)
     EXPECT_EQ(byStyle.sectionReferenceLists.size(), 2u);
     EXPECT_TRUE(byStyle.groupedReferenceList ==
                 (std::vector<WT::GroupedRefListItem>{
-                    {{{1, L"Books\r", WT::ReferenceHeadingAlignment::Left}}, 1, {0}}, {{}, 1, {1}}}));
+                    {{}, 1, {0}}, {{{1, L"Books\r", WT::ReferenceHeadingAlignment::Left}}, 1, {1}}}));
     ASSERT_TRUE(byStyle.hasReferenceGroups);
     EXPECT_TRUE(byStyle.referenceGroups.at(0).records ==
                 std::vector<WT::RecordKeys>{WT::RecordKeysOf(book.RecordXML)});
@@ -194,8 +194,9 @@ TEST_F(Server, DividesTheListBySectionsAndCategories)
     spec.HasCustomReferenceGroups = true;
     spec.CustomReferenceGroups = {{.heading = "Primary", .records = {WT::RecordKeysOf(article.RecordXML)}}};
     const auto own = format(spec);
-    EXPECT_EQ(own.groupedReferenceList.at(0).Headings.at(0).Text.text(), L"Primary\r");
-    EXPECT_THAT(own.referenceList.at(0).Text.text(), HasSubstr(L"Zebra"));
+    EXPECT_TRUE(own.groupedReferenceList.at(0).Headings.empty());
+    EXPECT_EQ(own.groupedReferenceList.at(1).Headings.at(0).Text.text(), L"Primary\r");
+    EXPECT_THAT(own.referenceList.at(1).Text.text(), HasSubstr(L"Zebra"));
     EXPECT_TRUE(own.remappedReferenceKeys.empty() && !own.hasReferenceGroups);
 }
 

@@ -368,14 +368,16 @@ TEST(Formatter, DividesTheListIntoCategories)
         {{MapRefType::GlobaltoQM(RefType::Book)}, L"Books\r", ReferenceHeadingAlignment::Centered}};
     c.cite({Trio, Adams, Chapter});
     const ReferenceList list = c.format().referenceList;
-    EXPECT_EQ(Marked(list), "1. Salt. / 2. Zinc. / 3. One.");
+    // Works of no category lead, under no heading, so that none reads as a member of the last category.
+    EXPECT_EQ(Marked(list), "1. Zinc. / 2. One. / 3. Salt.");
     ASSERT_EQ(list.categories.size(), 2u);
-    EXPECT_EQ(list.categories[0].heading.text, L"Books");
-    EXPECT_EQ(list.categories[0].heading.alignment, ReferenceHeadingAlignment::Centered);
-    EXPECT_EQ(list.categories[1].entryCount, 2);
+    EXPECT_EQ(list.categories[0].heading.text, L"");
+    EXPECT_EQ(list.categories[0].entryCount, 2);
+    EXPECT_EQ(list.categories[1].heading.text, L"Books");
+    EXPECT_EQ(list.categories[1].heading.alignment, ReferenceHeadingAlignment::Centered);
 
     c.request.customCategories = {{{{L"Mine"}, {Chapter}}}};
-    EXPECT_EQ(c.bibliography(), "1. One. / 2. Zinc. / 3. Salt.");
+    EXPECT_EQ(c.bibliography(), "1. Zinc. / 2. Salt. / 3. One.");
 }
 
 TEST(Formatter, GivesSectionsTheirLists)
