@@ -67,7 +67,9 @@ AttachmentCommands::AttachmentCommands(ReferenceEditor& editor) : QObject(&edito
     for (const auto& row : rows) {
         CommandTarget::of(&editor.table())
             .handle(row.command, std::bind_front(row.run, this), [this, row](CommandState& state) {
-                state.enabled = m_editor.edited().hasRecord() && (!row.isEnabled || (this->*row.isEnabled)());
+                state.visible = &row.command != &kOpenUrlLink || QMURL::HasResolver();
+                state.enabled = state.visible && m_editor.edited().hasRecord() &&
+                                (!row.isEnabled || (this->*row.isEnabled)());
                 if (state.enabled && &row.command == &kOpenAttachment && opensPdf())
                     state.title = qLocalString("Open with %@", QMURL::DefaultPDFApplicationName());
             });

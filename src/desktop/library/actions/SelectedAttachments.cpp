@@ -62,8 +62,9 @@ void SelectedAttachments::handleOpenCommands()
         has(Field::Url));
     target.handle(
         kOpenUrlLink, [this] { QMURL::DoOpenLink(selectedRecord()); },
-        [this] {
-            return m_library.viewedRecord() && !Common::Preferences::strOpenURLPath.qstring().isEmpty();
+        [this](CommandState& state) {
+            state.visible = QMURL::HasResolver();
+            state.enabled = state.visible && m_library.viewedRecord();
         });
 }
 

@@ -65,4 +65,9 @@ void DoOpenLink(const QMRecord& record)
     LaunchURL(FormatOpenURL(record));
 }
 
+bool HasResolver()
+{
+    return !Common::Preferences::strOpenURLPath.qstring().trimmed().isEmpty();
+}
+
 } // namespace QMURL

@@ -19,5 +19,7 @@ namespace QMURL {
 std::wstring FormatOpenURL(const QMRecord& record);
 // Opens that link, if there is one.
 void DoOpenLink(const QMRecord& record);
+// Whether the user has named a resolver; without one the command to open the link is not offered.
+bool HasResolver();
 
 } // namespace QMURL

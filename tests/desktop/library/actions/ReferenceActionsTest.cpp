@@ -4,6 +4,7 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/prefs/Preferences.h"
 #include "gateway/CGlobalStyleSettings.h"
 #include "gateway/RecordExchange.h"
 #include "platform/settings/PreferenceDomain.h"
@@ -185,6 +186,16 @@ TEST_F(ReferenceActions, OnlyTheFirstAddressOfTheUrlFieldIsOpened)
              MakeRecord({{Field::Url, L"https://a.invalid/\rhttps://b.invalid/"}}), false);
     run("references.openLink");
     EXPECT_THAT(launches.takeLaunches(), ElementsAre("https://a.invalid/"));
+}
+
+TEST_F(ReferenceActions, AnOpenUrlLinkIsOfferedOnlyWithAResolver)
+{
+    EXPECT_FALSE(stateOf("references.openUrlLink").visible);
+    Common::Preferences::strOpenURLPath = QString("https://resolver.invalid/");
+    EXPECT_TRUE(stateOf("references.openUrlLink").visible);
+    EXPECT_TRUE(run("references.openUrlLink"));
+    EXPECT_THAT(launches.takeLaunches(), testing::Contains(testing::StartsWith("https://resolver.invalid/")));
+    Common::Preferences::strOpenURLPath = QString();
 }
 
 TEST_F(ReferenceActions, ConvertingLinksCountsOpenEditorsAndTheRestTogether)
