@@ -18,7 +18,7 @@ inline constexpr Command kRate[] = {
     {"references.rate5", "&5 Stars", "", "", Command::Kind::Toggle},
 };
 
-inline constexpr Command kSortLibrary{"tools.sortLibrary", "S&ort Library...", "", "view-sort"};
+inline constexpr Command kSortLibrary{"tools.sortLibrary", "Sort Li&brary...", "", "view-sort"};
 
 inline constexpr Command kShowHideGroups{"groups.showHide", "Hide Groups", "F9"};
 inline constexpr Command kShowHideSearch{"window.showHideSearch", "Show Search"};

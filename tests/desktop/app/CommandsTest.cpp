@@ -1,8 +1,11 @@
 #include "desktop/app/ShellTest.h"
 #include "foundation/text/QtText.h"
 #include "widgets/Icons.h"
+#include "widgets/commands/CommandRouter.h"
 
+#include <QMainWindow>
 #include <QMenuBar>
+#include <QRegularExpression>
 
 namespace {
 
@@ -24,6 +27,40 @@ TEST_F(AllCommands, HaveTheirIconsAndShareNoShortcut)
         if (!command->icon.empty())
             EXPECT_FALSE(LoadIcon(command->icon).pixmap(22).isNull()) << command->id;
     }
+}
+
+// Each shown item of `menu` and of its submenus, under the names of the menus that lead to it.
+void walk(const QWidget& menu, const QString& path,
+          const std::function<void(QAction&, const QString&)>& visit)
+{
+    for (QAction* action : menu.actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        visit(*action, path);
+        if (action->menu())
+            walk(*action->menu(), path + " > " + action->text(), visit);
+    }
+}
+
+TEST_F(AllCommands, MenusShowWordsAndGiveEachItemItsOwnAccessKey)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    CommandRouter::shared().refresh();
+    const QRegularExpression rawKey("^(IDS?_|[a-z]+\\.[a-z])");
+    std::map<QString, std::map<QChar, QString>> keysByMenu;
+    walk(*static_cast<QMainWindow*>(library.window())->menuBar(), "",
+         [&](QAction& action, const QString& path) {
+             const QString text = action.text();
+             EXPECT_FALSE(text.isEmpty() || rawKey.match(text).hasMatch())
+                 << path.toStdString() << " > " << text.toStdString();
+             const qsizetype amp = QString(text).replace("&&", "").indexOf('&');
+             if (amp < 0)
+                 return;
+             const QChar key = QString(text).replace("&&", "").at(amp + 1).toLower();
+             const auto [earlier, isNew] = keysByMenu[path].emplace(key, text);
+             EXPECT_TRUE(isNew) << path.toStdString() << ": " << text.toStdString() << " and "
+                                << earlier->second.toStdString();
+         });
 }
 
 QTextEdit& addFocusedEdit(const ILibraryWindow& library, const QString& html)

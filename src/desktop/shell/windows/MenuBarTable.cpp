@@ -81,7 +81,7 @@ const MenuTable kReferencesMenu = {
     {"Find &Full Text", {"references.findFullText", "references.authenticate"}},
     "references.findUpdates",
     {"&URL", {"references.openLink", "references.openUrlLink"}},
-    {"Fi&gure", {"references.attachFigure", "references.openFigure", "references.convertFigures"}},
+    {"F&igure", {"references.attachFigure", "references.openFigure", "references.convertFigures"}},
     {"Citation &Index", {"references.viewSourceRecord", "references.viewRelatedRecords",
                          "references.createCitationReport"}},
     "-",
