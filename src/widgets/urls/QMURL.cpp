@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QUrl>
 
 namespace QMURL {
 namespace {
@@ -122,6 +123,12 @@ bool HasScheme(std::wstring_view text)
     // A host and its port are none.
     static const QRegularExpression scheme(R"(^[A-Za-z][A-Za-z0-9+.-]*:(?!\d+(/|$)))");
     return scheme.match(ToQString(text)).hasMatch();
+}
+
+bool HasRealHost(std::wstring_view address)
+{
+    const QString host = QUrl(ToQString(address)).host().toLower();
+    return !host.isEmpty() && host != "invalid" && !host.endsWith(".invalid");
 }
 
 std::wstring CheckForCIXURL(std::wstring_view text)

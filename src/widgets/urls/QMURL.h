@@ -18,6 +18,9 @@ void LaunchFile(const CPath& file);
 // Completes "www.", "ftp." and "gopher." addresses and citation-index references.
 std::wstring PrependSchemeToURL(std::wstring_view text);
 bool HasScheme(std::wstring_view text);
+// False for an address under the reserved domain "invalid", which no name server answers: one that stands
+// for a page this build has no real address for. Whatever would open it is not offered.
+bool HasRealHost(std::wstring_view address);
 
 // The address of a citation-index reference's page; other text comes back as it is.
 std::wstring CheckForCIXURL(std::wstring_view text);

@@ -63,6 +63,14 @@ TEST_F(AllCommands, MenusShowWordsAndGiveEachItemItsOwnAccessKey)
          });
 }
 
+TEST_F(AllCommands, LeaveOutWebPagesThatHaveNoRealAddress)
+{
+    launch();
+    for (const char* page : {"help.support", "help.web", "help.quickReferenceCard"})
+        EXPECT_FALSE(stateOf(page).visible) << page;
+    EXPECT_TRUE(stateOf("help.contents").visible);
+}
+
 QTextEdit& addFocusedEdit(const ILibraryWindow& library, const QString& html)
 {
     auto* edit = new QTextEdit(html, library.window());

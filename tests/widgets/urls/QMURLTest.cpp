@@ -35,6 +35,20 @@ TEST_F(URLs, OpenCompletedAndEscaped)
     EXPECT_THAT(alerts.takeTexts(), IsEmpty());
 }
 
+TEST_F(URLs, UnderTheReservedDomainInvalidLeadNowhere)
+{
+    const std::pair<const wchar_t*, bool> cases[] = {
+        {L"https://www.example.org/a", true},
+        {L"https://invalid.example.org/", true},
+        {L"https://www.quillmark.invalid/page", false},
+        {L"http://WWW.X.INVALID:80/", false},
+        {L"https://invalid/", false},
+        {L"no address", false},
+    };
+    for (const auto& [address, real] : cases)
+        EXPECT_EQ(QMURL::HasRealHost(address), real) << QString::fromWCharArray(address).toStdString();
+}
+
 TEST_F(URLs, ThatCannotBeOpenedAreReported)
 {
     QMURL::LaunchURL(L"--help");

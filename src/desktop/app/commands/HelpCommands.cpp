@@ -32,5 +32,7 @@ void HelpCommands::initialize()
     CommandTarget& commands = CommandTarget::of(qApp);
     commands.handle(kHelpContents, [&help] { help.onHelpContents(); });
     for (const auto& page : kWebPages)
-        commands.handle(page.command, [&page] { OpenWebPage(page.address); });
+        commands.handle(
+            page.command, [&page] { OpenWebPage(page.address); },
+            [&page](CommandState& state) { state.visible = state.enabled = HasWebPage(page.address); });
 }

@@ -7,3 +7,8 @@ void OpenWebPage(std::string_view address)
 {
     QMURL::LaunchURL(wLocalString(address));
 }
+
+bool HasWebPage(std::string_view address)
+{
+    return QMURL::HasRealHost(wLocalString(address));
+}

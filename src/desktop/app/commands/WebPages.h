@@ -6,3 +6,5 @@
 inline constexpr std::string_view kProductPage = "https://www.quillmark.invalid/";
 
 void OpenWebPage(std::string_view address);
+// Whether the page has a real address; a link to it is shown only then.
+bool HasWebPage(std::string_view address);

@@ -43,8 +43,10 @@ QMSplashWindow::QMSplashWindow()
     name->setFont(large);
 
     auto* links = new QHBoxLayout;
-    links->addWidget(createLink(qLocalString("Web Site"), [] { OpenWebPage(kProductPage); }));
-    links->addSpacing(fontMetrics().height());
+    if (HasWebPage(kProductPage)) {
+        links->addWidget(createLink(qLocalString("Web Site"), [] { OpenWebPage(kProductPage); }));
+        links->addSpacing(fontMetrics().height());
+    }
     links->addWidget(createLink(qLocalString("Acknowledgements"), [this] { showAcknowledgments(); }));
     links->addStretch();
 
