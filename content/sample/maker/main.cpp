@@ -1,14 +1,18 @@
 // usage: make_sample SOURCE_FOLDER OUTPUT_FOLDER
 //
-// Makes the sample that ships with Quillmark from its readable sources: "Sample Library.qmkx", a compressed
-// library of the references in "Sample Library.ris" with the PDFs made from attachments/*.txt, and
-// paper.docx, the text of paper.txt with its temporary citations.
+// Makes the sample that ships with Quillmark from its readable sources:
+// - PDFs/NAME.pdf, a page of each attachments/NAME.txt;
+// - "Sample Library.qmkx", a compressed library of the references of "Sample Library.ris", with the PDFs that
+//   its L1 lines name attached;
+// - "Sample Library.ris", those references for importing, without the L1 lines;
+// - paper.docx, the text of paper.txt with its temporary citations.
 
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/files/CTemporaryFolder.h"
 #include "foundation/text/QtText.h"
+#include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 #include "foundation/zip/CZipWriter.h"
 #include "gateway/Accessors.h"
@@ -30,8 +34,10 @@ using namespace Quillmark;
 
 namespace {
 
-// The folder that the links of "Sample Library.ris" name: attached-doc://sample/NAME.pdf
+// Where the library keeps the attached PDFs, and how its links name them.
 constexpr auto kAttachmentFolder = "PDF/sample";
+constexpr auto kAttachmentLink = "L1  - attached-doc://sample/";
+constexpr std::string_view kLinkTag = "L1  - ";
 
 // The first line is the title, the second the authors; a blank line ends a paragraph, and a short line after
 // one is a heading.
@@ -66,7 +72,29 @@ void writePdf(const CPath& source, const CPath& target)
         throw std::runtime_error("can't write " + target.utf8());
 }
 
-void makeLibrary(const CPath& sources, const CPath& archive)
+void makePdfs(const CPath& sources, const CPath& folder)
+{
+    if (!CDir::create(folder))
+        throw std::runtime_error("can't make " + folder.utf8());
+    for (const QFileInfo& text :
+         QDir((sources / L"attachments").qstring()).entryInfoList({"*.txt"}, QDir::Files))
+        writePdf(text.filePath(), folder / CPath(text.completeBaseName() + ".pdf"));
+}
+
+// The references with their L1 lines made into links to the library's copies, or without them.
+std::string risWithLinks(const std::string& ris, bool linked)
+{
+    std::string result;
+    for (const std::string_view line : Common::Split(ris, '\n')) {
+        if (!line.starts_with(kLinkTag))
+            result.append(line).append("\n");
+        else if (linked)
+            result.append(kAttachmentLink).append(line.substr(kLinkTag.size())).append("\n");
+    }
+    return result;
+}
+
+void makeLibrary(const std::string& ris, const CPath& pdfs, const CPath& archive)
 {
     if (!BindEngine(EngineBundlePath()))
         throw StatusError(Status::CannotInitialize);
@@ -77,14 +105,16 @@ void makeLibrary(const CPath& sources, const CPath& archive)
     const CPath attachments = CPath(library->GetDataFolder()) / kAttachmentFolder;
     if (!CDir::create(attachments))
         throw std::runtime_error("can't make " + attachments.utf8());
-    for (const QFileInfo& text :
-         QDir((sources / L"attachments").qstring()).entryInfoList({"*.txt"}, QDir::Files))
-        writePdf(text.filePath(), attachments / CPath(text.completeBaseName() + ".pdf"));
-
+    for (const QFileInfo& pdf : QDir(pdfs.qstring()).entryInfoList(QDir::Files)) {
+        if (!CFileUtils::copy(pdf.filePath(), attachments / CPath(pdf.fileName())))
+            throw std::runtime_error("can't copy " + pdf.filePath().toStdString());
+    }
+    const CPath linked = folder / L"Linked.ris";
+    if (!CFileUtils::write(linked, risWithLinks(ris, true)))
+        throw std::runtime_error("can't write " + linked.utf8());
     IImportExtension::Result imported;
-    ThrowOnError(
-        GetImportExtension()->ImportFile({ImportOption::Ris, (sources / L"Sample Library.ris").utf8()},
-                                         *library, DuplicateHandling::ImportAll, nullptr, imported));
+    ThrowOnError(GetImportExtension()->ImportFile({ImportOption::Ris, linked.utf8()}, *library,
+                                                  DuplicateHandling::ImportAll, nullptr, imported));
     // As File > Compressed Library packs a whole library.
     ThrowOnError(library->Flush());
     CZipWriter writer;
@@ -132,7 +162,11 @@ int main(int argc, char** argv)
     try {
         if (!CDir::create(output))
             throw std::runtime_error("can't make " + output.utf8());
-        makeLibrary(sources, output / L"Sample Library.qmkx");
+        const std::string ris = CFileUtils::read(sources / L"Sample Library.ris").value();
+        makePdfs(sources, output / L"PDFs");
+        makeLibrary(ris, output / L"PDFs", output / L"Sample Library.qmkx");
+        if (!CFileUtils::write(output / L"Sample Library.ris", risWithLinks(ris, false)))
+            throw std::runtime_error("can't write the references");
         makePaper(sources / L"paper.txt", output / L"paper.docx");
         return 0;
     } catch (const std::exception& exception) {
