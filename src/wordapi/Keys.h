@@ -39,6 +39,18 @@ inline constexpr VirtualKeys kVirtualKeys[] = {
     {0xDE, Qt::Key_Apostrophe},
 };
 
+// With Shift held, a key is reported by what it types: Shift+1 as "!". These are read as the key that
+// types them on the common layout, so that Control+Shift+1 is Control, Shift and 1.
+inline constexpr std::pair<Qt::Key, int> kShiftedKeys[] = {
+    {Qt::Key_Exclam, '1'},      {Qt::Key_At, '2'},         {Qt::Key_NumberSign, '3'},
+    {Qt::Key_Dollar, '4'},      {Qt::Key_Percent, '5'},    {Qt::Key_AsciiCircum, '6'},
+    {Qt::Key_Ampersand, '7'},   {Qt::Key_ParenLeft, '9'},  {Qt::Key_ParenRight, '0'},
+    {Qt::Key_Underscore, 0xBD}, {Qt::Key_BraceLeft, 0xDB}, {Qt::Key_BraceRight, 0xDD},
+    {Qt::Key_Bar, 0xDC},        {Qt::Key_Colon, 0xBA},     {Qt::Key_QuoteDbl, 0xDE},
+    {Qt::Key_Less, 0xBC},       {Qt::Key_Greater, 0xBE},   {Qt::Key_Question, 0xBF},
+    {Qt::Key_AsciiTilde, 0xC0},
+};
+
 inline constexpr std::pair<int, Qt::KeyboardModifier> kKeyModifiers[] = {
     {kKeyCommand, Qt::MetaModifier},
     {kKeyShift, Qt::ShiftModifier},
@@ -55,6 +67,10 @@ constexpr int KeyCodeOf(QKeyCombination pressed)
     for (const VirtualKeys& keys : kVirtualKeys) {
         if (const int offset = pressed.key() - keys.firstInQt; offset >= 0 && offset < keys.count)
             return BuildKeyCode(keys.first + offset, modifiers);
+    }
+    for (const auto& [shifted, key] : kShiftedKeys) {
+        if ((modifiers & kKeyShift) != 0 && pressed.key() == shifted)
+            return BuildKeyCode(key, modifiers);
     }
     return 0;
 }

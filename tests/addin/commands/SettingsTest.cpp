@@ -184,6 +184,8 @@ TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)
         };
         assign("Find Citation", Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
         assign("Help", Qt::Key_3, Qt::ControlModifier);
+        // With Shift, the key arrives as what it types.
+        assign("Find Figure", Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier);
         commands.setCurrentItem(commands.findItems("Insert Note", Qt::MatchStartsWith).value(0));
         dialog.press("Remove");
         dialog.press("Hide field codes");
@@ -197,6 +199,7 @@ TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)
     EXPECT_EQ(macroOf('A' | kControlShift), L"QMFindCitations");
     EXPECT_EQ(macroOf('7' | kControl), L"");
     EXPECT_EQ(macroOf('3' | kControl), L"QMHelp");
+    EXPECT_EQ(macroOf('1' | kControlShift), L"QMInsertFigure");
     EXPECT_EQ(macroOf('0' | kControl), L"");
     EXPECT_FALSE(QMPrefs::bHideFieldCodes);
 }
