@@ -23,7 +23,12 @@ add_compile_definitions(QT_NO_FOREACH)
 add_link_options(-fuse-ld=mold -pthread LINKER:-Bsymbolic-functions)
 
 option(QUILLMARK_SANITIZE "Build with the address and undefined-behaviour sanitizers" OFF)
-if(QUILLMARK_SANITIZE)
+# Adds coverage for libFuzzer to the sanitizers; tests/fuzz then makes a fuzzing program of each target.
+option(QUILLMARK_FUZZ "Build the fuzzing programs, with the sanitizers" OFF)
+if(QUILLMARK_FUZZ)
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+if(QUILLMARK_SANITIZE OR QUILLMARK_FUZZ)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     add_link_options(-fsanitize=address,undefined)
 else()

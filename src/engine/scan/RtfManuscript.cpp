@@ -62,7 +62,7 @@ public:
             switch (const char byte = m_source[m_position++]) {
             case '{':
                 m_groups.push_back(group());
-                m_fallbackLeft = 0;
+                m_fallbackLeft = m_leadByte = 0;
                 break;
             case '}': closeGroup(); break;
             case '\\': readControl(); break;
@@ -99,7 +99,7 @@ private:
     void closeGroup()
     {
         m_groups.pop_back();
-        m_fallbackLeft = 0;
+        m_fallbackLeft = m_leadByte = 0;
         while (std::ssize(m_open) - 1 > (m_groups.empty() ? 0 : group().noteDepth)) {
             endParagraph();
             m_open.pop_back();
@@ -114,6 +114,8 @@ private:
         if (m_position == wordStart)
             return readSymbol();
 
+        // A character's bytes follow each other, or else formatting would replace the markup between them.
+        m_leadByte = 0;
         const std::string_view word = m_source.substr(wordStart, m_position - wordStart);
         int number = 1;
         m_position =

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace Engine {
+class Manuscript;
+}
+
+// Readers of foreign bytes, each fed whatever bytes it is given. A reader may refuse them in the way that it
+// documents; anything else (a crash, a sanitizer's report, another exception, a result that its own reader
+// can't read back) is a fault.
+namespace Fuzz {
+
+// For a fuzzing program, before the first input: a home of its own and the application object.
+void SetUp();
+
+// The first byte chooses the filter and the translation; the rest is the text.
+void ImportFilter(std::string_view bytes);
+void ImportXml(std::string_view bytes);
+void StyleFile(std::string_view bytes);
+void SavedSearch(std::string_view bytes);
+void ZipArchive(std::string_view bytes);
+// Parts of a package, each "name\n" and its bytes, separated by a NUL byte.
+void DocxPackage(std::string_view bytes);
+void RtfScan(std::string_view bytes);
+// The content.xml of an OpenDocument text.
+void OdtScan(std::string_view bytes);
+// The first byte chooses which field is read.
+void CitationField(std::string_view bytes);
+// The body of a frame, after its length.
+void EventFrame(std::string_view bytes);
+
+// A fault that isn't a crash. No reader throws it, so it ends a fuzzing program as a crash would.
+struct Fault : std::logic_error {
+    using std::logic_error::logic_error;
+};
+
+inline void Fail(const std::string& what)
+{
+    throw Fault(what);
+}
+
+// Whether the record XML reads without an error.
+bool ReadsBack(std::string_view recordXml);
+
+// The manuscript's copy with each temporary citation formatted, and a bibliography.
+std::string FormatCitations(const Engine::Manuscript& manuscript);
+
+inline void Check(bool condition, const std::string& what)
+{
+    if (!condition)
+        Fail(what);
+}
+
+} // namespace Fuzz

@@ -1,0 +1,52 @@
+#include "engine/scan/CitationGroups.h"
+#include "engine/scan/Manuscript.h"
+#include "foundation/record/RecordXmlReader.h"
+#include "fuzz/FuzzTargets.h"
+#include "gateway/EngineBinding.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <unistd.h>
+
+namespace Fuzz {
+
+void SetUp()
+{
+    static const QByteArray home =
+        QDir::tempPath().toUtf8() + "/quillmark-fuzz-" + QByteArray::number(getpid());
+    QDir().mkpath(QString::fromUtf8(home) + "/tmp");
+    qputenv("HOME", home);
+    qputenv("TMPDIR", home + "/tmp");
+    for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DISPLAY"})
+        qunsetenv(variable);
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+    qputenv("LC_ALL", "C.UTF-8");
+    static int argc = 1;
+    static char name[] = "fuzz";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    if (!BindEngine(EngineBundlePath()))
+        Fail("the engine can't be loaded");
+}
+
+bool ReadsBack(std::string_view recordXml)
+{
+    RecordXmlReader reader([](QMRecord&&) { return true; });
+    return reader.read(recordXml) == RecordXmlReader::Result::Ok;
+}
+
+std::string FormatCitations(const Engine::Manuscript& manuscript)
+{
+    Engine::FormattedPaper paper;
+    int number = 0;
+    for (const Engine::CitationGroup& group : Engine::FindCitationGroups(manuscript.passages(), nullptr)) {
+        ++number;
+        paper.citations.push_back({group.places, CStyledString(L"[" + std::to_wstring(number) + L"]")});
+        paper.bibliography.push_back(
+            {CStyledString(std::to_wstring(number) + L". A work\rIts note"), {0}, {number}});
+    }
+    return manuscript.write(paper);
+}
+
+} // namespace Fuzz
