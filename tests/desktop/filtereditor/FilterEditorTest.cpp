@@ -3,8 +3,10 @@
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "desktop/filtereditor/FilterEditorFeature.h"
 #include "desktop/filtereditor/pages/ConnectionSearchAttributes.h"
+#include "desktop/filtereditor/pages/FilterFieldEditPage.h"
 #include "desktop/filtereditor/pages/FilterTemplates.h"
 #include "desktop/filtereditor/pages/SearchAttributeRows.h"
+#include "desktop/filtereditor/pages/TemplateRows.h"
 #include "desktop/filtereditor/window/QMFilterEditorController.h"
 #include "desktop/shell/features/Providers.h"
 #include "desktop/shell/library/ImportMessages.h"
@@ -18,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -269,4 +272,147 @@ TEST(SearchAttributeRows, ReadsPairsInAnyOrderAndWritesAllSixTypes)
         EXPECT_EQ(SearchAttributeRows::Parse(stored), attributes) << stored;
         EXPECT_EQ(SearchAttributeRows::Parse(SearchAttributeRows::Format(attributes)), attributes) << stored;
     }
+}
+
+TEST_F(FilterEditor, PagesShowStoredChoicesAtTheirPlacesAndStoreThemBack)
+{
+    launch();
+    editors().newDocument(ContentKind::Filter);
+    QMFilterEditorController& window = newestEditor();
+    FilterEditorDocument& document = window.document();
+    const struct {
+        const char* page;
+        FilterParameter parameter;
+        const char* stored;
+        const char* storedBack;
+    } cases[] = {
+        {"Author Parsing", FilterParameter::AuthorNameOrder, "", "1"},
+        {"Author Parsing", FilterParameter::AuthorSeparator, "5", "5"},
+        {"Editor Parsing", FilterParameter::EditorParentheses, "2", "2"},
+        {"Editor Parsing", FilterParameter::EditorParentheses, "9", "1"},
+        {"Record Layout", FilterParameter::RecordLayout, "1", "1"},
+        {"Record Layout", FilterParameter::RecordLayout, "7", "0"},
+        {"MARC Records", FilterParameter::MarcDelimiter, "", ""},
+        {"MARC Records", FilterParameter::MarcDelimiter, "#", "#"},
+        {"MARC Records", FilterParameter::MarcStartColumn, "5", "8"},
+        {"MARC Records", FilterParameter::MarcStartColumn, "6", "6"},
+        {"MARC Records", FilterParameter::MarcAccession, "", "false"},
+        {"Source Parsing", FilterParameter::SourceTag, "XX", "XX"},
+        {"Reference Type", FilterParameter::DefaultReferenceType, "17", "17"},
+    };
+    for (const auto& [page, parameter, stored, storedBack] : cases) {
+        showPage(window, page);
+        document.SetParam(parameter, stored);
+        window.currentPanel()->LoadData(document);
+        window.currentPanel()->StoreData(document);
+        EXPECT_EQ(document.GetParam(parameter), storedBack) << page << " " << static_cast<int>(parameter);
+    }
+
+    showPage(window, "Continuation Lines");
+    const struct {
+        int mode, spaces;
+        const char* shown;
+    } continuations[] = {{4, 255, ""}, {4, 4, "4"}, {1, 255, "255"}};
+    for (const auto& [mode, spaces, shown] : continuations) {
+        document.SetParamInt(FilterParameter::ContinuationMode, mode);
+        document.SetParamInt(FilterParameter::Indentation, spaces);
+        window.currentPanel()->LoadData(document);
+        EXPECT_EQ(window.currentPanel()->findChild<QLineEdit*>()->text(), shown);
+        window.currentPanel()->StoreData(document);
+        EXPECT_EQ(document.GetParamInt(FilterParameter::ContinuationMode), mode);
+        EXPECT_EQ(document.GetParamInt(FilterParameter::Indentation), spaces);
+    }
+    document.setDocumentEdited(false);
+}
+
+TEST_F(FilterEditor, TemplateRowsKeepTheirPlacesAndTheTypesWithRowsAreMarked)
+{
+    launch();
+    editors().newDocument(ContentKind::Filter);
+    QMFilterEditorController& window = newestEditor();
+    FilterEditorDocument& document = window.document();
+    TemplateRows::Store(document, RefType::Book, {{"A", "Title"}, {"", "Year"}, {"C", "Year"}});
+    EXPECT_EQ(document.GetParamInt(FilterParameter::TemplateRowCount, static_cast<int>(RefType::Book)), 3);
+    EXPECT_EQ(document.GetParam(FilterParameter::TemplateTag, TemplateRow(RefType::Book, 1)), "");
+    EXPECT_THAT(TemplateRows::Load(document, RefType::Book),
+                ElementsAre(QStringList{"A", "Title"}, QStringList{"C", "Year"}));
+    EXPECT_THAT(TemplateRows::Load(document, RefType::Thesis), ElementsAre(QStringList{"", ""}));
+
+    showPage(window, "Templates");
+    auto& page = dynamic_cast<FilterTemplates&>(*window.currentPanel());
+    QComboBox& types = page.referenceTypes();
+    const auto marked = [&](const QString& type) {
+        return types.itemData(types.findText(type), Qt::CheckStateRole).toInt() == Qt::Checked;
+    };
+    EXPECT_TRUE(marked("Book"));
+    EXPECT_FALSE(marked("Thesis"));
+    choose(types, "Thesis");
+    page.table().model()->setData(page.table().model()->index(0, 0), "T1");
+    choose(types, "Book");
+    EXPECT_TRUE(marked("Thesis"));
+    EXPECT_EQ(document.GetParam(FilterParameter::TemplateTag, TemplateRow(RefType::Thesis, 0)), "T1");
+    const QString standard =
+        types.itemText(types.findData(document.GetParamInt(FilterParameter::DefaultReferenceType)));
+    EXPECT_TRUE(types.itemData(types.findText(standard), Qt::FontRole).value<QFont>().bold());
+    EXPECT_FALSE(types.itemData(types.findText("Book"), Qt::FontRole).value<QFont>().bold());
+    document.setDocumentEdited(false);
+}
+
+TEST_F(FilterEditor, EachFieldKeepsItsCaseAndOmittedItemsWhenAnotherIsChosen)
+{
+    launch();
+    editors().newDocument(ContentKind::Filter);
+    QMFilterEditorController& window = newestEditor();
+    showPage(window, "Field Editing");
+    auto& page = dynamic_cast<FilterFieldEditPage&>(*window.currentPanel());
+    const auto popups = page.findChildren<QComboBox*>();
+    QComboBox& casing = *popups.at(1);
+    choose(casing, "Sentence");
+    auto* item = page.findChild<QLineEdit*>();
+    for (const QString& text : {" ;", "  ", " ;", "[1]"}) {
+        item->setText(text);
+        page.OnBtnClickedAdd();
+    }
+    auto* list = page.findChild<QListWidget*>();
+    EXPECT_EQ(list->count(), 3);
+    list->setCurrentRow(2);
+    page.OnBtnClickedRemove();
+    EXPECT_EQ(list->count(), 2);
+    list->setCurrentRow(0);
+    page.OnBtnClickedRemove();
+    EXPECT_EQ(list->count(), 0) << "Both equal items go.";
+    item->setText(" ;");
+    page.OnBtnClickedAdd();
+
+    choose(page.fields(), "Author");
+    EXPECT_FALSE(casing.isEnabled());
+    const FilterEditorDocument& document = window.document();
+    const auto title = static_cast<std::uint32_t>(Field::Title);
+    EXPECT_EQ(document.GetParam(FilterParameter::FieldCase, title), "S");
+    EXPECT_EQ(document.GetParam(FilterParameter::OmittedItems, title), " ;\r");
+    EXPECT_EQ(list->count(), 0);
+    choose(page.fields(), "Title");
+    EXPECT_TRUE(casing.isEnabled());
+    EXPECT_EQ(casing.currentText(), "Sentence");
+    window.document().setDocumentEdited(false);
+}
+
+TEST_F(FilterEditor, SearchFieldsWithoutANameAndThoseCutAreNotStored)
+{
+    launch();
+    editors().newDocument(ContentKind::Connection);
+    FilterEditorDocument& document = newestEditor().document();
+    std::vector<QStringList> rows{{"Title", "4"}, {"Author*Author", "1003"}, {"Year", "31"}};
+    SearchAttributeRows::Store(document, rows);
+    EXPECT_EQ(SearchAttributeRows::Load(document).size(), 3);
+
+    rows = {{"", "4"}, {"Year", "31", "", "", "", "", ""}};
+    SearchAttributeRows::Store(document, rows);
+    EXPECT_THAT(SearchAttributeRows::Load(document),
+                ElementsAre(QStringList{"Year", "31", "", "", "", "", ""}));
+    rows = {{"", "4", "", "", "", "", ""}};
+    SearchAttributeRows::Store(document, rows);
+    EXPECT_EQ(rows.size(), 1);
+    EXPECT_THAT(SearchAttributeRows::Load(document), ElementsAre(QStringList(QList<QString>(7))));
+    document.setDocumentEdited(false);
 }

@@ -1,6 +1,7 @@
 #include "desktop/filtereditor/document/FilterEditorDocument.h"
 
 #include "foundation/failure/Alert.h"
+#include "foundation/files/CDir.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
@@ -129,10 +130,12 @@ FilterEditorDocument::SaveResult FilterEditorDocument::saveDocumentAs(QWidget* w
     QString name = displayName();
     if (IsBuiltInFilter() && traits().kind == ContentKind::Connection)
         name = qLocalString("%@ Copy", name);
+    const CPath folder = traits().folder.value();
+    CDir::create(folder); // The panel opens there also before the first file is saved.
     const FilePanelAnswer chosen =
         PresentFilePanel({.kind = FilePanel::Kind::Save,
                           .title = wLocalString("Save As"),
-                          .folder = CPath(traits().folder.value()),
+                          .folder = folder,
                           .name = name.toStdWString(),
                           .types = {{wLocalString(texts.fileTypeKey), {traits().extension}}},
                           .parent = window});

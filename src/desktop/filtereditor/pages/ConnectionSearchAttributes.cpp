@@ -16,10 +16,13 @@ ConnectionSearchAttributes::ConnectionSearchAttributes()
                            qLocalString("Completeness")},
                           {0, 1, 2, 3, 4, 5, 6}, this))
 {
-    m_tableSearchAttributes->setModel(m_rows);
+    ShowRowsIn(*m_tableSearchAttributes, *m_rows);
     m_tableSearchAttributes->setOpensRowOnReturn(true);
-    m_tableSearchAttributes->setShowGrid(true);
-    m_tableSearchAttributes->horizontalHeader()->resizeSection(0, 180);
+    // The attributes take the room of their titles, the field's name the rest.
+    QHeaderView& header = *m_tableSearchAttributes->horizontalHeader();
+    header.setStretchLastSection(false);
+    header.setSectionResizeMode(QHeaderView::ResizeToContents);
+    header.setSectionResizeMode(0, QHeaderView::Stretch);
     connect(m_rows, &TextRows::edited, this, [this] {
         if (m_pDoc)
             m_pDoc->setDocumentEdited(true);

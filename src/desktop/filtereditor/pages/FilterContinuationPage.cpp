@@ -62,8 +62,7 @@ FilterContinuationPage::FilterContinuationPage()
     grid->setColumnStretch(2, 1);
     grid->setRowStretch(6, 1);
 
-    m_tableExceptions->setModel(m_rows);
-    m_tableExceptions->setShowGrid(true);
+    ShowRowsIn(*m_tableExceptions, *m_rows);
     connect(m_rows, &TextRows::edited, this, [this] {
         if (m_pDoc)
             m_pDoc->setDocumentEdited(true);

@@ -23,11 +23,14 @@ namespace {
 
 constexpr int kFieldsColumn = 1;
 
-// Offers Insert Field while a field template is being typed.
+// Offers Insert Field while a field template is being typed, and tells where the typing is: the editor may
+// have closed when a field is chosen.
 class TemplateDelegate : public QStyledItemDelegate {
 public:
-    TemplateDelegate(QToolButton& insertField, QObject* parent)
-        : QStyledItemDelegate(parent), m_insertField(insertField)
+    using Typing = std::function<void(const QLineEdit& editor, int row)>;
+
+    TemplateDelegate(QToolButton& insertField, Typing typing, QObject* parent)
+        : QStyledItemDelegate(parent), m_insertField(insertField), m_typing(std::move(typing))
     {
     }
 
@@ -35,14 +38,23 @@ public:
                           const QModelIndex& index) const override
     {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
-        m_insertField.setEnabled(index.column() == kFieldsColumn);
-        connect(editor, &QObject::destroyed, &m_insertField,
-                [button = &m_insertField] { button->setEnabled(false); });
+        auto* line = qobject_cast<QLineEdit*>(editor);
+        if (!line || index.column() != kFieldsColumn)
+            return editor;
+        // One that closes may go after the next has opened.
+        m_insertField.setEnabled(++m_templateEditors > 0);
+        const auto typed = [this, line, row = index.row()] { m_typing(*line, row); };
+        connect(line, &QLineEdit::cursorPositionChanged, line, typed);
+        connect(line, &QLineEdit::selectionChanged, line, typed);
+        connect(line, &QObject::destroyed, &m_insertField,
+                [this] { m_insertField.setEnabled(--m_templateEditors > 0); });
         return editor;
     }
 
 private:
     QToolButton& m_insertField;
+    Typing m_typing;
+    mutable int m_templateEditors = 0;
 };
 
 } // namespace
@@ -62,10 +74,11 @@ FilterTemplates::FilterTemplates()
     connect(m_btnInsertField->menu(), &QMenu::triggered, this,
             [this](QAction* action) { OnBtnClickedInsertField(action->text()); });
 
-    m_tableTemplates->setModel(m_rows);
-    m_tableTemplates->setItemDelegate(new TemplateDelegate(*m_btnInsertField, m_tableTemplates));
+    ShowRowsIn(*m_tableTemplates, *m_rows);
+    m_tableTemplates->setItemDelegate(new TemplateDelegate(
+        *m_btnInsertField, [this](const QLineEdit& editor, int row) { rememberTypedTemplate(editor, row); },
+        m_tableTemplates));
     m_tableTemplates->setOpensRowOnReturn(true);
-    m_tableTemplates->setShowGrid(true);
     m_tableTemplates->horizontalHeader()->resizeSection(0, 110);
     m_tableTemplates->setReferenceType(static_cast<int>(m_nReferenceTypes), {});
     connect(m_rows, &TextRows::edited, this, [this] {
@@ -92,6 +105,7 @@ void FilterTemplates::LoadData(FilterEditorDocument& document)
     LoadRefTypesIntoPopup(*m_refTypePopUp, m_nDefaultRefType);
     m_nReferenceTypes = SelectedRefType(*m_refTypePopUp);
     setCheckedReftypes();
+    m_typed.reset();
     m_rows->setRows(TemplateRows::Load(document, m_nReferenceTypes));
     m_tableTemplates->setReferenceType(static_cast<int>(m_nReferenceTypes), {});
     loadFieldsMenu();
@@ -112,6 +126,7 @@ void FilterTemplates::OnSelChangedRefType()
     StoreData(*m_pDoc);
     m_nReferenceTypes = type;
     setCheckedReftypes();
+    m_typed.reset();
     m_rows->setRows(TemplateRows::Load(*m_pDoc, type));
     m_tableTemplates->setReferenceType(static_cast<int>(type), {});
     loadFieldsMenu();
@@ -141,11 +156,28 @@ void FilterTemplates::loadFieldsMenu()
     menu.addAction(ToQString(Quillmark::kIgnoredText));
 }
 
+void FilterTemplates::rememberTypedTemplate(const QLineEdit& editor, int row)
+{
+    const bool selected = editor.hasSelectedText();
+    m_typed = TypedTemplate{.row = row,
+                            .text = editor.text(),
+                            .start = selected ? editor.selectionStart() : editor.cursorPosition(),
+                            .length = selected ? static_cast<int>(editor.selectedText().size()) : 0};
+}
+
 void FilterTemplates::OnBtnClickedInsertField(const QString& title)
 {
-    auto* editor = qobject_cast<QLineEdit*>(m_tableTemplates->indexWidget(m_tableTemplates->currentIndex()));
-    if (!editor)
+    if (!m_typed)
         return;
-    editor->insert(title);
-    editor->setFocus();
+    const TypedTemplate typed = *std::exchange(m_typed, std::nullopt);
+    const QString text = typed.text.left(typed.start) + title + typed.text.mid(typed.start + typed.length);
+    m_rows->setText(typed.row, kFieldsColumn, text);
+    const QModelIndex cell = m_rows->index(typed.row, kFieldsColumn);
+    if (!m_tableTemplates->indexWidget(cell))
+        m_tableTemplates->editCell(typed.row, kFieldsColumn);
+    if (auto* editor = qobject_cast<QLineEdit*>(m_tableTemplates->indexWidget(cell))) {
+        editor->setText(text);
+        editor->setCursorPosition(typed.start + static_cast<int>(title.size()));
+        editor->setFocus();
+    }
 }

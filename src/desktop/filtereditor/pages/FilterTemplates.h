@@ -4,7 +4,10 @@
 
 #include <QPointer>
 
+#include <optional>
+
 class QComboBox;
+class QLineEdit;
 class QMEditableTable;
 class QToolButton;
 class TextRows;
@@ -25,7 +28,15 @@ private:
     void OnSelChangedRefType();
     void setCheckedReftypes();
     void loadFieldsMenu();
+    // What is being typed into a field template, where a field name goes in place of the selection.
+    void rememberTypedTemplate(const QLineEdit& editor, int row);
     void OnBtnClickedInsertField(const QString& title);
+
+    struct TypedTemplate {
+        int row;
+        QString text;
+        int start, length;
+    };
 
     QPointer<FilterEditorDocument> m_pDoc;
     RefType m_nReferenceTypes = RefType::Generic;
@@ -34,4 +45,5 @@ private:
     QToolButton* m_btnInsertField;
     QMEditableTable* m_tableTemplates;
     TextRows* m_rows;
+    std::optional<TypedTemplate> m_typed;
 };

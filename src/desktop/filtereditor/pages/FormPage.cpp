@@ -46,6 +46,8 @@ void FormPage::addRow(const FormControl& control)
         row.widget = row.text = new QLineEdit;
         if (control.kind == Kind::Secret)
             row.text->setEchoMode(QLineEdit::Password);
+        if (control.kind == Kind::Number)
+            row.text->setMaximumWidth(row.text->fontMetrics().horizontalAdvance("0000000"));
         break;
     case Kind::Choice:
     case Kind::Field:

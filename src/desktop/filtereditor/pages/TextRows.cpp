@@ -1,5 +1,9 @@
 #include "desktop/filtereditor/pages/TextRows.h"
 
+#include "widgets/tables/QMEditableTable.h"
+
+#include <QHeaderView>
+
 TextRows::TextRows(QStringList headers, std::vector<int> editable, QObject* parent)
     : QAbstractTableModel(parent), m_headers(std::move(headers)), m_editable(std::move(editable))
 {
@@ -86,4 +90,12 @@ bool TextRows::removeRows(int row, int count, const QModelIndex& parent)
     endRemoveRows();
     emit edited();
     return true;
+}
+
+void ShowRowsIn(QMEditableTable& table, TextRows& rows)
+{
+    table.setModel(&rows);
+    table.setShowGrid(true);
+    constexpr int kCellMargin = 6;
+    table.verticalHeader()->setDefaultSectionSize(table.fontMetrics().height() + kCellMargin);
 }

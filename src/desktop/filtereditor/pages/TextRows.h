@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QAbstractTableModel>
+
+class QMEditableTable;
 #include <QStringList>
 
 // The rows of texts that a grid of a page edits: tags and templates, indentations, search fields. Every row
@@ -34,3 +36,6 @@ private:
     std::vector<int> m_editable;
     std::vector<QStringList> m_rows;
 };
+
+// Shows the rows in the grid, with lines between the cells and rows as high as the text.
+void ShowRowsIn(QMEditableTable& table, TextRows& rows);
