@@ -228,7 +228,10 @@ TEST_F(FilterEditor, TheManagerMakesNewFiltersAndOpensTheSelectedOnes)
     activate(manager);
     auto buttons = manager->findChildren<QPushButton*>();
     const auto button = [&](const QString& title) {
-        return *std::ranges::find(buttons, title, [](QPushButton* b) { return b->text().remove('&'); });
+        const auto found =
+            std::ranges::find(buttons, title, [](QPushButton* b) { return b->text().remove('&'); });
+        EXPECT_NE(found, buttons.end()) << title.toStdString();
+        return found == buttons.end() ? nullptr : *found;
     };
     button("New...")->click();
     EXPECT_EQ(newestEditor().windowTitle(), "Untitled Filter[*]");

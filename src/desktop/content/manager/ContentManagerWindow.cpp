@@ -39,12 +39,12 @@ void ContentManagerWindow::addControls()
     mark->setMenu(marks);
     m_controller->addTool(mark);
 
-    const std::wstring downloads = wLocalString(m_files.traits().downloadPage);
-    if (!QMURL::HasRealHost(downloads))
-        return;
-    auto* getMore = new QPushButton(qLocalString("Get More on the Web..."));
-    connect(getMore, &QPushButton::clicked, this, [downloads] { QMURL::LaunchURL(downloads); });
-    m_controller->addButton(getMore);
+    if (const std::wstring downloads = wLocalString(m_files.traits().downloadPage);
+        QMURL::HasRealHost(downloads)) {
+        auto* getMore = new QPushButton(qLocalString("Get More on the Web..."));
+        connect(getMore, &QPushButton::clicked, this, [downloads] { QMURL::LaunchURL(downloads); });
+        m_controller->addButton(getMore);
+    }
 
     if (!EditorsOf(m_files.traits().kind))
         return;
