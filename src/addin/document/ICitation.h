@@ -3,6 +3,7 @@
 #include "citation/Citation.h"
 #include "wordapi/Word.h"
 
+#include <functional>
 #include <optional>
 
 namespace WT {
@@ -24,6 +25,8 @@ public:
     virtual Word::RangePtr GetRange() = 0;
     // Those around and inside it. Their text stays.
     virtual void ClearHyperlinks() = 0;
+    // Runs a change of the links in its result, which leaves the citations as they were read.
+    virtual void ChangeLinks(const std::function<void()>& change) = 0;
 
     virtual void Select() = 0;
     virtual void Delete() = 0;

@@ -3,6 +3,7 @@
 #include "addin/document/CitationFieldData.h"
 #include "addin/document/Fields.h"
 #include "addin/document/StyledText.h"
+#include "addin/document/WordApp.h"
 #include "citation/UnformattedSpec.h"
 #include "citation/xml/CitationXml.h"
 
@@ -57,12 +58,20 @@ Word::RangePtr WTFormattedCitation::GetRange()
 
 void WTFormattedCitation::ClearHyperlinks()
 {
+    ChangeLinks([&] {
+        for (const Word::FieldPtr& field : GetRange()->Fields()->Items()) {
+            if (field->Type() == Word::FieldType::Hyperlink)
+                field->Unlink();
+        }
+    });
+}
+
+void WTFormattedCitation::ChangeLinks(const std::function<void()>& change)
+{
     const bool wasCurrent = isDataCurrent();
-    for (const Word::FieldPtr& field : GetRange()->Fields()->Items()) {
-        if (field->Type() == Word::FieldType::Hyperlink)
-            field->Unlink();
-    }
-    if (wasCurrent)
+    change();
+    // A link around the whole field moves it into a new one, which this no longer stands for.
+    if (wasCurrent && gWordApp->IsObjectValid(m_field))
         m_revision = m_field->Revision();
 }
 

@@ -14,6 +14,7 @@ public:
     Word::FieldPtr GetField() override { return m_field; }
     Word::RangePtr GetRange() override;
     void ClearHyperlinks() override;
+    void ChangeLinks(const std::function<void()>& change) override;
 
     void Select() override { m_field->Select(); }
     void Delete() override;

@@ -83,14 +83,16 @@ void CitationGroup::DoHyperlink(const Word::BookmarksPtr& bookmarks, bool bySect
     // From the right, since each link moves what follows it. The style may have sorted the citations.
     std::ranges::sort(m_links, std::greater(), &WT::HyperlinkItem::Offset);
     int unlinked = length;
-    for (const WT::HyperlinkItem& link : m_links) {
-        const std::wstring bookmark = MakeReflistBookmarkName(section, link.RefIndex);
-        if (link.Offset < 0 || link.Length > unlinked - link.Offset || !bookmarks->Exists(bookmark))
-            continue;
-        InsertHyperlinkField(link.Length == length
-                                 ? MakeFieldRange(field()->GetField())
-                                 : RangeAt(result, start + link.Offset, start + link.Offset + link.Length),
-                             bookmark, link.ScreenTip, visible);
-        unlinked = link.Offset;
-    }
+    field()->ChangeLinks([&] {
+        for (const WT::HyperlinkItem& link : m_links) {
+            const std::wstring bookmark = MakeReflistBookmarkName(section, link.RefIndex);
+            if (link.Offset < 0 || link.Length > unlinked - link.Offset || !bookmarks->Exists(bookmark))
+                continue;
+            InsertHyperlinkField(link.Length == length ? MakeFieldRange(field()->GetField())
+                                                       : RangeAt(result, start + link.Offset,
+                                                                 start + link.Offset + link.Length),
+                                 bookmark, link.ScreenTip, visible);
+            unlinked = link.Offset;
+        }
+    });
 }
