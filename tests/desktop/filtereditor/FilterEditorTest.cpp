@@ -164,6 +164,14 @@ TEST_F(FilterEditor, AConnectionKeepsItsServerAndSearchFieldsAndItsPasswordOutOf
     ASSERT_TRUE(control<QLineEdit>(window, FilterParameter::Password).isEnabled());
     type(control<QLineEdit>(window, FilterParameter::Password), "s3cret-pass");
     EXPECT_TRUE(window.isWindowModified());
+    // Records in any other syntax than SUTRS are MARC.
+    const FilterEditorDocument& document = window.document();
+    QComboBox& syntax = control<QComboBox>(window, FilterParameter::RecordSyntax);
+    for (const auto& [chosen, delimiter] :
+         {std::pair("SUTRS", ""), std::pair("XML", "$"), std::pair("MARC 21", "$")}) {
+        choose(syntax, chosen);
+        EXPECT_EQ(document.GetParam(FilterParameter::MarcDelimiter), delimiter) << chosen;
+    }
 
     showPage(window, "Search Attributes");
     QAbstractItemModel& rows =
@@ -340,6 +348,12 @@ TEST_F(FilterEditor, TemplateRowsKeepTheirPlacesAndTheTypesWithRowsAreMarked)
     EXPECT_THAT(TemplateRows::Load(document, RefType::Book),
                 ElementsAre(QStringList{"A", "Title"}, QStringList{"C", "Year"}));
     EXPECT_THAT(TemplateRows::Load(document, RefType::Thesis), ElementsAre(QStringList{"", ""}));
+    // Rows pasted from another type's grid are translated to the names of this one.
+    EXPECT_EQ(TemplateRows::Translate("Secondary Title, Volume(Number) {IGNORE}", RefType::Generic,
+                                      RefType::JournalArticle),
+              "Journal, Volume(Issue) {IGNORE}");
+    EXPECT_EQ(TemplateRows::Translate("Journal: Title", RefType::JournalArticle, RefType::Generic),
+              "Secondary Title: Title");
 
     showPage(window, "Templates");
     auto& page = dynamic_cast<FilterTemplates&>(*window.currentPanel());

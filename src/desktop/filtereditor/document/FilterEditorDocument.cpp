@@ -141,6 +141,14 @@ FilterEditorDocument::SaveResult FilterEditorDocument::saveDocumentAs(QWidget* w
                           .parent = window});
     if (!chosen)
         return SaveResult::Cancelled;
+    if (chosen.path().get_item(CPath::item_name).wide().starts_with(L'.')) {
+        const Alert question{.kind = Alert::Kind::Warning,
+                             .text = wLocalString("IDS_HIDDEN_CONTENT_FILE"),
+                             .buttons = {wLocalString("Cancel"), wLocalString("Use \".\"")},
+                             .parent = window};
+        if (PresentAlert(question).button == 0)
+            return SaveResult::Cancelled;
+    }
     if (m_files.isShipped(chosen.path())) {
         PresentError(wLocalString("IDS_SAVING_INTO_SHIPPED_FOLDER", wLocalString(texts.kindKey)), window);
         return SaveResult::Cancelled;

@@ -80,7 +80,6 @@ FilterTemplates::FilterTemplates()
         m_tableTemplates));
     m_tableTemplates->setOpensRowOnReturn(true);
     m_tableTemplates->horizontalHeader()->resizeSection(0, 110);
-    m_tableTemplates->setReferenceType(static_cast<int>(m_nReferenceTypes), {});
     connect(m_rows, &TextRows::edited, this, [this] {
         if (m_pDoc)
             m_pDoc->setDocumentEdited(true);
@@ -107,7 +106,7 @@ void FilterTemplates::LoadData(FilterEditorDocument& document)
     setCheckedReftypes();
     m_typed.reset();
     m_rows->setRows(TemplateRows::Load(document, m_nReferenceTypes));
-    m_tableTemplates->setReferenceType(static_cast<int>(m_nReferenceTypes), {});
+    setGridType();
     loadFieldsMenu();
 }
 
@@ -128,8 +127,16 @@ void FilterTemplates::OnSelChangedRefType()
     setCheckedReftypes();
     m_typed.reset();
     m_rows->setRows(TemplateRows::Load(*m_pDoc, type));
-    m_tableTemplates->setReferenceType(static_cast<int>(type), {});
+    setGridType();
     loadFieldsMenu();
+}
+
+void FilterTemplates::setGridType()
+{
+    m_tableTemplates->setReferenceType(
+        static_cast<int>(m_nReferenceTypes), [this](const QString& fields, int from) {
+            return TemplateRows::Translate(fields, static_cast<RefType>(from), m_nReferenceTypes);
+        });
 }
 
 void FilterTemplates::setCheckedReftypes()

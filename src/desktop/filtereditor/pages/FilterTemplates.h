@@ -27,6 +27,8 @@ public:
 private:
     void OnSelChangedRefType();
     void setCheckedReftypes();
+    // Rows pasted from another type's grid get this type's field names.
+    void setGridType();
     void loadFieldsMenu();
     // What is being typed into a field template, where a field name goes in place of the selection.
     void rememberTypedTemplate(const QLineEdit& editor, int row);

@@ -54,19 +54,19 @@ FormTable namesFrom(P first)
 
 } // namespace
 
-const FormTable& AuthorParsing()
+const FormTable& FilterAuthorParsingPage()
 {
     static const FormTable table = namesFrom(P::AuthorNameOrder);
     return table;
 }
 
-const FormTable& EditorParsing()
+const FormTable& FilterEditorParsingPage()
 {
     static const FormTable table = namesFrom(P::EditorNameOrder);
     return table;
 }
 
-const FormTable& RecordLayout()
+const FormTable& FilterRecLayoutPage()
 {
     static const FormTable table{{
         {.kind = K::Radio,
@@ -93,7 +93,7 @@ const FormTable& RecordLayout()
     return table;
 }
 
-const FormTable& MarcRecords()
+const FormTable& FilterMARCRecsPage()
 {
     static const FormTable table{{
         {.kind = K::Delimiter,
@@ -123,7 +123,7 @@ const FormTable& MarcRecords()
     return table;
 }
 
-const FormTable& FilterReferenceType()
+const FormTable& FilterRefTypePage()
 {
     static const FormTable table{{
         {.kind = K::RefType, .parameter = P::DefaultReferenceType, .label = "Default reference type:"},
@@ -147,7 +147,7 @@ const FormTable& FilterReferenceType()
     return table;
 }
 
-const FormTable& SourceParsing()
+const FormTable& FilterSourceParsingPage()
 {
     static const FormTable table{{
         {.kind = K::SourceTag, .parameter = P::SourceTag, .label = "Source tag:"},
@@ -164,7 +164,7 @@ const FormTable& SourceParsing()
     return table;
 }
 
-const FormTable& ConnectionSettings()
+const FormTable& ConnectionSettingsPage()
 {
     static const FormTable table{{
         {.kind = K::Text, .parameter = P::HostDescription, .label = "Host description:"},
@@ -199,7 +199,7 @@ const FormTable& ConnectionSettings()
     return table;
 }
 
-const FormTable& ConnectionReferenceType()
+const FormTable& ConnectionRefTypePage()
 {
     static const FormTable table{{
         {.kind = K::RefType,

@@ -5,13 +5,13 @@
 // The pages that are forms, one table each.
 namespace FormTables {
 
-const FormTable& AuthorParsing();
-const FormTable& EditorParsing();
-const FormTable& RecordLayout();
-const FormTable& MarcRecords();
-const FormTable& FilterReferenceType();
-const FormTable& SourceParsing();
-const FormTable& ConnectionSettings();
-const FormTable& ConnectionReferenceType();
+const FormTable& FilterAuthorParsingPage();
+const FormTable& FilterEditorParsingPage();
+const FormTable& FilterRecLayoutPage();
+const FormTable& FilterMARCRecsPage();
+const FormTable& FilterRefTypePage();
+const FormTable& FilterSourceParsingPage();
+const FormTable& ConnectionSettingsPage();
+const FormTable& ConnectionRefTypePage();
 
 } // namespace FormTables

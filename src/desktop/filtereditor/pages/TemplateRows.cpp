@@ -1,5 +1,9 @@
 #include "desktop/filtereditor/pages/TemplateRows.h"
 
+#include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
+#include "services/IRefTypeService.h"
+
 namespace TemplateRows {
 
 using Quillmark::FilterParameter;
@@ -34,6 +38,35 @@ void Store(FilterEditorDocument& document, RefType type, const std::vector<QStri
 bool HasRows(const FilterEditorDocument& document, RefType type)
 {
     return document.GetParamInt(FilterParameter::TemplateRowCount, static_cast<std::uint32_t>(type)) >= 1;
+}
+
+QString Translate(const QString& fields, RefType from, RefType to)
+{
+    const auto types = GetRefTypeService();
+    const Quillmark::ReferenceType* source = types ? types->GetReferenceType(from) : nullptr;
+    const Quillmark::ReferenceType* target = types ? types->GetReferenceType(to) : nullptr;
+    if (!source || !target || from == to)
+        return fields;
+    // The longest name first, so that "Secondary Title" is not read as "Title".
+    std::vector<std::pair<QString, QString>> names;
+    for (const auto& [field, label] : source->fields) {
+        const std::string_view renamed = target->label(field);
+        names.emplace_back(ToQString(label), ToQString(renamed.empty() ? std::string_view(label) : renamed));
+    }
+    std::ranges::sort(names, std::greater(), [](const auto& name) { return name.first.size(); });
+    QString translated;
+    for (qsizetype at = 0; at < fields.size();) {
+        const auto name = std::ranges::find_if(names, [&](const auto& name) {
+            return !name.first.isEmpty() && QStringView(fields).mid(at).startsWith(name.first);
+        });
+        if (name == names.end()) {
+            translated += fields[at++];
+            continue;
+        }
+        translated += name->second;
+        at += name->first.size();
+    }
+    return translated;
 }
 
 } // namespace TemplateRows

@@ -11,5 +11,7 @@ namespace TemplateRows {
 std::vector<QStringList> Load(const FilterEditorDocument& document, RefType type);
 void Store(FilterEditorDocument& document, RefType type, const std::vector<QStringList>& rows);
 bool HasRows(const FilterEditorDocument& document, RefType type);
+// A field template of one type in the field names of another; the rest of the text stays.
+QString Translate(const QString& fields, RefType from, RefType to);
 
 } // namespace TemplateRows

@@ -25,13 +25,13 @@ std::vector<EditorPageRow> withFilterPages(std::vector<EditorPageRow> pages)
 {
     pages.insert(pages.end(), {
                                   {"Templates", 0, make<FilterTemplates>},
-                                  {"Record Layout", 0, form(FormTables::RecordLayout)},
+                                  {"Record Layout", 0, form(FormTables::FilterRecLayoutPage)},
                                   {"Continuation Lines", 0, make<FilterContinuationPage>},
                                   {"Field Editing", 0, make<FilterFieldEditPage>},
-                                  {"Author Parsing", 1, form(FormTables::AuthorParsing)},
-                                  {"Editor Parsing", 1, form(FormTables::EditorParsing)},
-                                  {"Source Parsing", 1, form(FormTables::SourceParsing)},
-                                  {"MARC Records", 0, form(FormTables::MarcRecords)},
+                                  {"Author Parsing", 1, form(FormTables::FilterAuthorParsingPage)},
+                                  {"Editor Parsing", 1, form(FormTables::FilterEditorParsingPage)},
+                                  {"Source Parsing", 1, form(FormTables::FilterSourceParsingPage)},
+                                  {"MARC Records", 0, form(FormTables::FilterMARCRecsPage)},
                               });
     return pages;
 }
@@ -42,13 +42,13 @@ const std::vector<EditorPageRow>& EditorPagesOf(ContentKind kind)
 {
     static const std::vector<EditorPageRow> filter = withFilterPages({
         {"About This Filter", 0, make<ConnectionAboutPage>},
-        {"Reference Type", 0, form(FormTables::FilterReferenceType)},
+        {"Reference Type", 0, form(FormTables::FilterRefTypePage)},
     });
     static const std::vector<EditorPageRow> connection = withFilterPages({
         {"About This Connection", 0, make<ConnectionAboutPage>},
-        {"Connection Settings", 0, form(FormTables::ConnectionSettings)},
+        {"Connection Settings", 0, form(FormTables::ConnectionSettingsPage)},
         {"Search Attributes", 0, make<ConnectionSearchAttributes>},
-        {"Reference Type", 0, form(FormTables::ConnectionReferenceType)},
+        {"Reference Type", 0, form(FormTables::ConnectionRefTypePage)},
     });
     return kind == ContentKind::Connection ? connection : filter;
 }
