@@ -531,14 +531,12 @@ struct TPersist<SectionFmtRec> : TPersistRecord<SectionFmtRec> {
 
 template <>
 struct TPersist<BibStyleRec> : TPersistRecord<BibStyleRec> {
-    static constexpr int kFootnoteTag = 4100;
-
     static void members(auto& member, auto& r)
     {
         member(kInfoTag, r.info);
         member(4098, r.bibliography);
         member(4099, r.citation);
-        member(kFootnoteTag, r.footnote);
+        member(4100, r.footnote);
         member(4107, r.punctuationLanguage, PunctuationLanguage::OutsideQuotes);
         member(4101, r.pageNumberFormat, PageNumberFormat::TwoDigits);
         member(4102, r.journalNames);
@@ -548,9 +546,12 @@ struct TPersist<BibStyleRec> : TPersistRecord<BibStyleRec> {
         member(4106, r.sections);
     }
 
-    static void didLoad(int tag, BibStyleRec& r)
+    // Once the whole style is read, so that a file without footnote settings, which would print nothing for a
+    // repeated reference, gets them as well.
+    static void Load(CTaggedArchive& archive, BibStyleRec& r)
     {
-        if (tag == kFootnoteTag && r.footnote.repeated.repeatedReferenceGroups.empty())
+        TPersistRecord::Load(archive, r);
+        if (r.footnote.repeated.repeatedReferenceGroups.empty())
             r.footnote.repeated.repeatedReferenceGroups = MakeRepeatedReferenceGroups(r);
     }
 };

@@ -48,7 +48,8 @@ TEST(StyleFile, KeepsWhatOnceWasLost)
 
 TEST(StyleFile, CodesOutOfRangeLoadAsZero)
 {
-    EXPECT_TRUE(loaded([](CTaggedArchive& a) { a.StoreScalar(4101, 6); }) == BibStyleRec());
+    EXPECT_TRUE(loaded([](CTaggedArchive& a) { a.StoreScalar(4101, 6); }) ==
+                LoadStyle(StoreStyle(BibStyleRec())));
     const auto letter = [](int code) {
         return loaded([&](CTaggedArchive& a) { a.StoreObject(4099, [&] { a.StoreScalar(4157, code); }); })
             .citation.ambiguityLetter;
@@ -85,6 +86,7 @@ TEST(StyleFile, DerivesWhatAFileLacks)
         });
     });
     EXPECT_EQ(old.citation.inTextBetweenTwo, L" and ");
+    EXPECT_EQ(old.footnote.repeated.repeatedReferenceGroups.at(0).prefix, L"Ibid.");
 }
 
 TEST(StyleFile, DamageIsAFailureThatChangesNothing)
