@@ -32,12 +32,7 @@ void FilterEditorFeature::initialize()
 
 bool FilterEditorFeature::canQuit()
 {
-    for (QMFilterEditorController* window : windows()) {
-        window->document().willWrite();
-        if (!window->askToSaveChanges())
-            return false;
-    }
-    return true;
+    return std::ranges::all_of(windows(), &QMFilterEditorController::askToSaveChanges);
 }
 
 void FilterEditorFeature::willQuit()

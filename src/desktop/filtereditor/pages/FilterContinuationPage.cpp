@@ -38,6 +38,7 @@ QButtonGroup* addChoice(QGridLayout& grid, int row, std::initializer_list<const 
 
 FilterContinuationPage::FilterContinuationPage()
     : m_indentedSpacesText(new QLineEdit),
+      m_labelIndented(new QLabel(qLocalString("Continued lines are indented:"))),
       m_labelSpaces(new QLabel(qLocalString("spaces"))),
       m_labelExceptions(new QLabel(qLocalString("Indentation of particular tags:"))),
       m_tableExceptions(new QMEditableTable("FilterContinuation")),
@@ -47,7 +48,7 @@ FilterContinuationPage::FilterContinuationPage()
     auto* grid = new QGridLayout(this);
     grid->addWidget(new QLabel(qLocalString("Indentation of continued lines:")), 0, 0, Qt::AlignRight);
     m_ignoreIndentOption = addChoice(*grid, 0, {"Is ignored", "Is used"}, this);
-    grid->addWidget(new QLabel(qLocalString("Continued lines are indented:")), 2, 0, Qt::AlignRight);
+    grid->addWidget(m_labelIndented, 2, 0, Qt::AlignRight);
     m_smartIndentOption = addChoice(*grid, 2, {"Smartly, by any amount", "By this number of spaces"}, this);
     auto* spaces = new QHBoxLayout;
     m_indentedSpacesText->setMaximumWidth(m_indentedSpacesText->fontMetrics().horizontalAdvance("MMMM"));
@@ -137,6 +138,7 @@ void FilterContinuationPage::UpdateControlStates()
         button->setEnabled(used);
     m_indentedSpacesText->setEnabled(used && m_smartIndentOption->checkedId() == kSpaces);
     m_btnClear->setEnabled(used);
+    m_labelIndented->setEnabled(used);
     m_labelSpaces->setEnabled(used);
     m_labelExceptions->setEnabled(used);
     m_tableExceptions->setEnabled(used);

@@ -30,6 +30,7 @@ private:
     QButtonGroup* m_ignoreIndentOption;
     QButtonGroup* m_smartIndentOption;
     QLineEdit* m_indentedSpacesText;
+    QLabel* m_labelIndented;
     QLabel* m_labelSpaces;
     QLabel* m_labelExceptions;
     QMEditableTable* m_tableExceptions;
