@@ -141,4 +141,20 @@ TEST_F(ContentManager, ThePickerMakesTheChosenStyleCurrentAndCancelChangesNothin
     }
 }
 
+TEST_F(ContentManager, ThePickerOpensOverItsWindowWhereverTheManagerWas)
+{
+    QWidget* library = launchWithLibrary().window();
+    ContentManagerWindow* manager = ContentManagerFactory::shared().showManager(ContentKind::Style);
+    manager->move(library->geometry().bottomRight() + QPoint(200, 200));
+    manager->close();
+
+    QPoint pickerCentre;
+    QTimer::singleShot(0, [&pickerCentre] {
+        pickerCentre = QApplication::activeModalWidget()->geometry().center();
+        QApplication::activeModalWidget()->close();
+    });
+    ContentManagerFactory::shared().showPicker(ContentKind::Style, library);
+    EXPECT_LT((pickerCentre - library->geometry().center()).manhattanLength(), 40);
+}
+
 } // namespace

@@ -29,6 +29,8 @@ ContentPicker::ContentPicker(ContentFiles& files, QWidget* parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     m_controller->setWindowFrame();
+    // It shares the manager's size, but opens over the window that asks, wherever the manager was.
+    setAttribute(Qt::WA_Moved, false);
 }
 
 QString ContentPicker::chosenName() const
