@@ -236,7 +236,7 @@ std::wstring CAutoGroupSet::GetStatusMessage(std::string_view id) const
     if (!source)
         return CStandardGroupSet::GetStatusMessage(id);
     return wLocalString(id == kTrashId ? "IDS_STATUS_FOR_TRASH" : "ID_DATABASE_STATUS",
-                        controller().library().shownCount(), source->GetRecordCount());
+                        countText(controller().library().shownCount()), countText(source->GetRecordCount()));
 }
 
 MenuTable CAutoGroupSet::GetDynamicMenu(std::string_view id) const

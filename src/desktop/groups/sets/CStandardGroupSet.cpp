@@ -8,6 +8,8 @@
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 
+#include <QLocale>
+
 using namespace OVServices;
 
 namespace {
@@ -101,16 +103,22 @@ CGroupSetController::RecordList CStandardGroupSet::GetRecords(std::string_view i
     return group ? group->Copy() : nullptr;
 }
 
+std::wstring CStandardGroupSet::countText(std::int64_t count)
+{
+    return QLocale().toString(count).toStdWString();
+}
+
 std::wstring CStandardGroupSet::GetStatusMessage(std::string_view id) const
 {
     const std::optional<int> count = GetCount(id);
     if (!count)
         return {};
-    return wLocalString(
-        "%1 %2 %3 %4 %5%6%7 %8)", wLocalString("IDS_GROUP_SET_SHOWING"), controller().library().shownCount(),
-        wLocalString("IDS_GROUP_SET_ARTICLE"), *count, wLocalString("IDS_GROUP_SET_PHRASE"),
-        id == GetSetId() ? wLocalString("IDS_GROUP_SET_SET") : L"",
-        wLocalString("IDS_GROUP_SET_ALL_REFERENCES"), controller().activeDatabase()->GetRecordCount());
+    return wLocalString("%1 %2 %3 %4 %5%6%7 %8)", wLocalString("IDS_GROUP_SET_SHOWING"),
+                        countText(controller().library().shownCount()), wLocalString("IDS_GROUP_SET_ARTICLE"),
+                        countText(*count), wLocalString("IDS_GROUP_SET_PHRASE"),
+                        id == GetSetId() ? wLocalString("IDS_GROUP_SET_SET") : L"",
+                        wLocalString("IDS_GROUP_SET_ALL_REFERENCES"),
+                        countText(controller().activeDatabase()->GetRecordCount()));
 }
 
 MenuTable CStandardGroupSet::GetDynamicMenu(std::string_view id) const

@@ -30,6 +30,9 @@ public:
     CBasePtr<OVServices::IGroup> get_group(std::string_view id) const;
 
 protected:
+    // A count as the group list shows it, with the locale's separators.
+    static std::wstring countText(std::int64_t count);
+
     virtual std::wstring get_heading_label() const = 0;
     // The rows in their order; see sortByName.
     virtual std::vector<std::string> get_set_membership(OVServices::IGroups& groups) = 0;
