@@ -8,7 +8,9 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/files/CSystemPath.h"
+#include "foundation/process/SingleInstance.h"
 #include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
 #include "support/LibreOffice.h"
 #include "support/TestPdf.h"
 #include "support/addin/RunningDesktop.h"
@@ -226,4 +228,24 @@ TEST_F(NewUserJourney, TheSampleIsImportedOrganisedCitedAndPackedForAColleague)
                 AllOf(HasSubstr(L"its amount [1]"), HasSubstr(L"to stay [2]"), HasSubstr(L"calls [3]"),
                       HasSubstr(L"dark hive [4]"), HasSubstr(L"the tutor's timing (revised)"),
                       HasSubstr(L"Waggle dances encode distance")));
+}
+
+TEST_F(NewUserJourney, AScriptedRunFailsWhileQuillmarkWaitsForTheUser)
+{
+    launch();
+    import(sample("Sample Library.ris"), "RIS");
+    ASSERT_FALSE(HandOverToRunningInstance(Platform::kDesktopProgram, {}))
+        << "The add-in reaches this process.";
+    QDialog question(&window());
+    question.setModal(true);
+    question.show();
+
+    QProcess run;
+    run.start(Platform::Folders::programs() + "/qmwrite",
+              {sample("paper.docx").qstring(), "--run", "QMFormatBibliography", "--save-as",
+               (folder / "cited.docx").qstring()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return run.state() == QProcess::NotRunning; }, 120'000));
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_THAT(run.readAllStandardError().toStdString(), HasSubstr("Quillmark can’t answer now"));
+    EXPECT_FALSE((folder / "cited.docx").exists());
 }

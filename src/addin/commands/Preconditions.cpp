@@ -2,6 +2,7 @@
 
 #include "addin/commands/SmallCommands.h"
 #include "addin/dialogs/CExportMdlDlg.h"
+#include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
 
@@ -23,6 +24,9 @@ void ValidateQuillmark()
 {
     if (WT::IServer::CreateInstance()->CanService())
         return;
+    // From the command line nobody can answer Quillmark or run the command again: the run fails.
+    if (!gWordApp->IsUserPresent())
+        RefuseCommand(wLocalString("IDS_ADDIN_QUILLMARK_BUSY"));
     DoGotoQuillmark();
     throw CUserException();
 }
