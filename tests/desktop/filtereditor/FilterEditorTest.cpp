@@ -13,6 +13,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "gateway/RecordExchange.h"
 #include "platform/settings/Keychain.h"
+#include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/tables/QMEditableTable.h"
@@ -432,4 +433,31 @@ TEST_F(FilterEditor, SearchFieldsWithoutANameAndThoseCutAreNotStored)
     EXPECT_EQ(rows.size(), 1);
     EXPECT_THAT(SearchAttributeRows::Load(document), ElementsAre(QStringList(QList<QString>(7))));
     document.setDocumentEdited(false);
+}
+
+TEST_F(FilterEditor, AFileThatCantBeReadOrWrittenSaysSoAndKeepsTheEdits)
+{
+    launch();
+    editors().edit(ContentKind::Filter,
+                   folder.write("Broken.qmf", "<filter version=\"1\"><parameter").qstring());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"Broken.qmf\" could not be opened")));
+    EXPECT_TRUE(editors().windows().empty());
+
+    const CPath mine = userFolder(ContentKind::Filter) / "Mine.qmf";
+    std::filesystem::create_directories(userFolder(ContentKind::Filter).native());
+    ASSERT_TRUE(
+        CFileUtils::copy(ContentManagerFactory::shared().files(ContentKind::Filter).pathOf("Refer"), mine));
+    QMFilterEditorController& window = edit(ContentKind::Filter, "Mine");
+    window.document().setDocumentEdited(true);
+    ASSERT_TRUE(stateOf("file.save", &window).enabled);
+    const auto before = std::filesystem::status(userFolder(ContentKind::Filter).native()).permissions();
+    std::filesystem::permissions(userFolder(ContentKind::Filter).native(),
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    ObeyPermissions(true);
+    run("file.save", &window);
+    ObeyPermissions(false);
+    std::filesystem::permissions(userFolder(ContentKind::Filter).native(), before);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"Mine.qmf\" could not be saved")));
+    EXPECT_TRUE(window.isWindowModified());
+    window.document().setDocumentEdited(false);
 }
