@@ -2,11 +2,13 @@
 
 #include "desktop/filtereditor/pages/TemplateRows.h"
 #include "desktop/filtereditor/pages/TextRows.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "services/IRefTypeService.h"
+#include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/tables/QMEditableTable.h"
 
 #include <QComboBox>
@@ -80,6 +82,12 @@ FilterTemplates::FilterTemplates()
         m_tableTemplates));
     m_tableTemplates->setOpensRowOnReturn(true);
     m_tableTemplates->horizontalHeader()->resizeSection(0, 110);
+    OnPrefsChange();
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, [this](PreferencesChanged& changed) {
+            if (changed.has(PreferencePanel::DisplayFonts))
+                OnPrefsChange();
+        });
     connect(m_rows, &TextRows::edited, this, [this] {
         if (m_pDoc)
             m_pDoc->setDocumentEdited(true);
@@ -129,6 +137,13 @@ void FilterTemplates::OnSelChangedRefType()
     m_rows->setRows(TemplateRows::Load(*m_pDoc, type));
     setGridType();
     loadFieldsMenu();
+}
+
+void FilterTemplates::OnPrefsChange()
+{
+    // The rows are texts of the references, so they take the font in which references are shown.
+    m_tableTemplates->setFont(generalDisplayFont());
+    ShowRowsIn(*m_tableTemplates, *m_rows);
 }
 
 void FilterTemplates::setGridType()

@@ -25,6 +25,7 @@ public:
     QMEditableTable& table() const { return *m_tableTemplates; }
 
 private:
+    void OnPrefsChange();
     void OnSelChangedRefType();
     void setCheckedReftypes();
     // Rows pasted from another type's grid get this type's field names.
