@@ -123,7 +123,7 @@ void makeLibrary(const std::string& ris, const CPath& pdfs, const CPath& archive
     ThrowOnError(library->Close());
 }
 
-// Each line is a paragraph, and the first is the title.
+// Each line is a paragraph, and the first is the title, as a heading.
 void makePaper(const CPath& source, const CPath& target)
 {
     std::wstring text = Common::UTF8ToWide(CFileUtils::read(source).value());
@@ -134,7 +134,7 @@ void makePaper(const CPath& source, const CPath& target)
     const std::unique_ptr<Writer::DocxFile> file = Writer::DocxFile::blank();
     Writer::Story& story = file->document().mainText();
     ReplaceText(story, Writer::Span::at(story.length() - 1), text);
-    if (const Writer::Style* title = file->document().styles().named(L"Title"))
+    if (const Writer::Style* title = file->document().styles().named(L"heading 1"))
         ApplyStyle(story, Writer::Span::at(0), *title);
     file->save(target);
 }
