@@ -57,6 +57,7 @@ QMReferenceWindow::QMReferenceWindow(EditedRecord& record, QMRefItemTable& table
 
     m_toolbar->setMovable(false);
     CommandActions::of(this).fill(*m_toolbar, kToolbar);
+    m_toolbar->addSeparator(); // Before the read status, which comes and goes.
 }
 
 void QMReferenceWindow::setTitle(QString title)
