@@ -59,6 +59,7 @@ enum class [[nodiscard]] Status : std::int16_t {
     SourcePdfMissing = 23049,
     SourceDatabaseMissing = 23050,
     LinkLimit = 23051,
+    DiskFull = 23052,
     DataFolderMissing = 23055,
 };
 

@@ -1,5 +1,6 @@
 #include "engine/core/Guard.h"
 
+#include <cerrno>
 #include <new>
 #include <system_error>
 
@@ -11,8 +12,9 @@ Status statusOf(const std::error_code& code)
 {
     if (code == std::errc::permission_denied || code == std::errc::operation_not_permitted)
         return Status::FileAccessDenied;
-    if (code == std::errc::read_only_file_system || code == std::errc::no_space_on_device ||
-        code == std::errc::file_too_large)
+    if (code == std::errc::no_space_on_device)
+        return Status::DiskFull;
+    if (code == std::errc::read_only_file_system || code == std::errc::file_too_large)
         return Status::WritePermission;
     if (code == std::errc::no_such_file_or_directory)
         return Status::NotFound;
@@ -26,6 +28,12 @@ Status statusOf(const std::error_code& code)
 void Fail(Status status)
 {
     throw StatusError(status);
+}
+
+void RequireWritten(bool written)
+{
+    if (!written)
+        Fail(errno == ENOSPC ? Status::DiskFull : Status::WritePermission);
 }
 
 Status StatusOfCurrentException() noexcept

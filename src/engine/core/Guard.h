@@ -16,6 +16,10 @@ inline void Require(bool condition, Status otherwise)
         Fail(otherwise);
 }
 
+// After writing a file or folder, which sets errno when it fails: fails for a full disk, or else for want of
+// permission.
+void RequireWritten(bool written);
+
 // For use in a catch block.
 Status StatusOfCurrentException() noexcept;
 

@@ -23,6 +23,7 @@ constexpr StatusText kStatusTexts[] = {
     {Status::ConversionError, "Service Error: Conversion Error"},
     {Status::NoProperty, "Service Error: No Property"},
     {Status::WritePermission, "Service Error: Write Permission Error"},
+    {Status::DiskFull, "The disk is full. Make room on it, and try again."},
     {Status::ConversionFailedReadOnly, "IDS_STATUS_CONVERSION_FAILED_RO"},
     {Status::ConversionFailed, "IDS_STATUS_CONVERSION_FAILED"},
     {Status::BadVersion, "IDS_STATUS_BAD_VERSION"},

@@ -3,6 +3,7 @@
 #include "foundation/files/CFileReplacement.h"
 
 #include <algorithm>
+#include <cerrno>
 
 namespace Orvane::CP {
 namespace {
@@ -89,8 +90,9 @@ bool CDir::copy(const CPath& source, const CPath& target, bool overwrite)
         copyItem(fs::canonical(source.native()), staged);
         moveOver(staged, destination);
         return true;
-    } catch (const fs::filesystem_error&) {
+    } catch (const fs::filesystem_error& error) {
         fs::remove_all(staged, ignored);
+        errno = error.code().value(); // For the caller to tell why, as after a failed system call.
         return false;
     }
 }

@@ -66,7 +66,7 @@ void PdfImport::importEach(std::span<const CPath> files,
     QMProgressWindowController progress(qLocalString("Importing..."), 0, count > 1 ? count : 0);
     const auto step = CreateStepProgress(progress);
     progress.beginProgress();
-    for (int i = 0; i < count && progress.updateProgress(i); ++i) {
+    for (int i = 0; i < count && !m_diskIsFull && progress.updateProgress(i); ++i) {
         if (const auto outcome = import(files[i], *step); outcome && done)
             done(files[i], *outcome);
     }
@@ -120,8 +120,9 @@ bool PdfImport::attach(OVServices::IDatabase& database, const RecordId& id, cons
     return attached;
 }
 
-PdfImport::Outcome PdfImport::fail(const CPath& file, Status status, const std::wstring& reason) const
+PdfImport::Outcome PdfImport::fail(const CPath& file, Status status, const std::wstring& reason)
 {
+    m_diskIsFull |= status == Status::DiskFull;
     m_results.reportFailure(file, status, reason);
     return {.failed = true};
 }

@@ -26,7 +26,7 @@ public:
     PdfImport(ILibraryWindow& library, Options options, ImportResults& results);
 
     // Under one progress bar. Cancelling keeps what has been imported; a file that is being looked up then is
-    // left out, and `done` doesn't hear of it.
+    // left out, and `done` doesn't hear of it. A full disk ends the import, as cancelling does.
     void importEach(std::span<const CPath> files,
                     const std::function<void(const CPath&, const Outcome&)>& done = {});
 
@@ -36,9 +36,10 @@ private:
     Outcome attachToMatchingRecord(const RecordId& id, const CPath& file);
     Outcome importRecord(std::string_view recordXml, const CPath& file);
     bool attach(OVServices::IDatabase& database, const RecordId& id, const CPath& file) const;
-    Outcome fail(const CPath& file, Status status, const std::wstring& reason) const;
+    Outcome fail(const CPath& file, Status status, const std::wstring& reason);
 
     ILibraryWindow& m_library;
     Options m_options;
     ImportResults& m_results;
+    bool m_diskIsFull = false; // The files that are left would fail alike, each with its message.
 };

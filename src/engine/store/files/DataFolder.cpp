@@ -124,7 +124,7 @@ void DataFolder::place(const FileLink& link, const std::function<bool(const CPat
     const CPath target = link.storedName().empty() ? CPath() : fileOf(link);
     Require(!target.empty() && !target.exists(), Status::FileAccessDenied);
     auto undo = qScopeGuard([&] { remove(link); });
-    Require(CDir::create(parentOf(target)) && write(target), Status::WritePermission);
+    RequireWritten(CDir::create(parentOf(target)) && write(target));
     // The record that names the file is about to be reported as saved.
     for (CPath item = target; item != m_path; item = parentOf(item))
         MakeDurable(item);

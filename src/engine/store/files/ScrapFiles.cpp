@@ -42,8 +42,7 @@ CPath ScrapFiles::folder() const
 std::uint32_t ScrapFiles::keep(const CPath& file)
 {
     const CPath place = folder() / std::to_string(++m_uncommitted);
-    Require(CDir::create(place) && LinkOrCopy(file, place / file.get_item(CPath::item_name)),
-            Status::WritePermission);
+    RequireWritten(CDir::create(place) && LinkOrCopy(file, place / file.get_item(CPath::item_name)));
     return m_uncommitted;
 }
 

@@ -20,7 +20,7 @@ Status statusOf(int code)
     switch (code & 0xFF) {
     case SQLITE_CORRUPT:
     case SQLITE_NOTADB: return Status::DatabaseDamaged;
-    case SQLITE_FULL: return Status::WritePermission;
+    case SQLITE_FULL: return Status::DiskFull;
     case SQLITE_READONLY: return Status::DatabaseReadOnly;
     case SQLITE_PERM:
     case SQLITE_CANTOPEN: return Status::FileAccessDenied;

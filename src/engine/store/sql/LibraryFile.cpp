@@ -119,7 +119,7 @@ void LibraryFile::RemoveCompanions(const CPath& path)
 
 void MakeDurable(const CPath& path)
 {
-    Require(Orvane::CP::FlushToDisk(path.native()), Status::WritePermission);
+    RequireWritten(Orvane::CP::FlushToDisk(path.native()));
 }
 
 } // namespace Engine

@@ -87,8 +87,8 @@ void ConvertLibrary(const CPath& path, const CPath& newPath)
     CreateLibraryFiles(newPath, write, [&] {
         const DataFolder from(path), to(newPath);
         for (const CPath& item : CDir(from.path())) {
-            Require(item == from.snapshot() || CDir::copy(item, to.path() / item.get_item(CPath::item_name)),
-                    Status::WritePermission);
+            RequireWritten(item == from.snapshot() ||
+                           CDir::copy(item, to.path() / item.get_item(CPath::item_name)));
         }
     });
 }

@@ -38,7 +38,7 @@ void makeWorkingCopy(const CPath& source, const CPath& copy)
     for (const auto& [from, to] :
          {std::pair(source, copy), {LibraryFile::LogOf(source), LibraryFile::LogOf(copy)}}) {
         if (from.exists()) {
-            Require(CFileUtils::copy(from, to), Status::WritePermission);
+            RequireWritten(CFileUtils::copy(from, to));
             permissions(to.native(), std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
         }
     }

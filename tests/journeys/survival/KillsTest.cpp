@@ -1,0 +1,483 @@
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/record/RecordIdText.h"
+#include "foundation/record/RecordXml.h"
+#include "foundation/text/Utf8.h"
+#include "foundation/zip/CZipReader.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "journeys/kills/Killer.h"
+#include "journeys/kills/Work.h"
+#include "platform/Folders.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+#include "services/IPdfCollection.h"
+#include "support/engine/TestEngine.h"
+#include "support/engine/TestLibrary.h"
+#include "support/writer/WordFixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+
+#include <gmock/gmock.h>
+#include <sqlite3.h>
+
+using namespace OVServices;
+using namespace std::chrono;
+
+namespace {
+
+std::string integrityOf(const CPath& library)
+{
+    sqlite3* connection = nullptr;
+    std::string answer = "cannot open";
+    if (sqlite3_open_v2(library.utf8().c_str(), &connection, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(connection, "PRAGMA integrity_check", -1, &statement, nullptr) == SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            answer = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+        else
+            answer = sqlite3_errmsg(connection);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(connection);
+    return answer;
+}
+
+CBasePtr<IRecordList> allOf(IDatabase& database)
+{
+    CBasePtr<IRecordList> all;
+    ThrowOnError(database.GetAllRecords(all));
+    return all;
+}
+
+// How many records of each title there are, in a library and in its Trash.
+struct Census {
+    std::map<std::string, int> library, trash;
+
+    explicit Census(IDatabase& database)
+    {
+        CBasePtr<IDatabase> bin;
+        ThrowOnError(database.GetSecondaryDatabase(bin));
+        for (const auto& [counts, of] : {std::pair{&library, &database}, {&trash, bin.get()}}) {
+            for (const std::string& title : TextsOf(*allOf(*of), Field::Title))
+                ++(*counts)[title];
+        }
+    }
+    int count(const QString& title) const
+    {
+        const auto in = [&](const auto& counts) {
+            const auto found = counts.find(title.toStdString());
+            return found == counts.end() ? 0 : found->second;
+        };
+        return in(library) + in(trash);
+    }
+    bool inLibrary(const QString& title) const { return library.contains(title.toStdString()); }
+    bool inTrash(const QString& title) const { return trash.contains(title.toStdString()); }
+};
+
+// The programs of the build, killed at random moments while they work on the user's files. After each kill
+// the files are opened as the user would open them next: they must be whole, hold every step that was
+// acknowledged and no step in part, and nothing may be left lying about.
+class Kills : public testing::Test {
+protected:
+    static constexpr int kFewest = 3;
+
+    Kills() : plan(KillPlan::fromEnvironment(kFewest)), random(plan.seed) { BindTestEngine(); }
+
+    ~Kills() override
+    {
+        std::printf("%d steps acknowledged in all, %d stored without an answer; hidden files left: %d\n",
+                    acknowledgedSteps, storedUnanswered, hiddenLeftovers);
+        EXPECT_GT(acknowledgedSteps, 0) << "The kills came before any work was done.";
+    }
+
+    milliseconds randomDelay(int longest) { return milliseconds(random() % longest); }
+
+    // The real desktop application with the library, given a step to run through scripting until the
+    // application is killed. The step answers whether the application acknowledged it; the acknowledged
+    // ones are counted from `step`.
+    void killApplication(milliseconds delay, int& step, const std::function<bool(int)>& work)
+    {
+        QProcess application;
+        application.setProgram(Platform::Folders::programs() + "/quillmark");
+        application.setArguments({"--background", library.qstring()});
+        application.setStandardOutputFile(QProcess::nullDevice());
+        application.start();
+        ASSERT_TRUE(application.waitForStarted());
+        {
+            const Killer killer(application.processId(), delay);
+            while (!killer.hasKilled() && !isServing())
+                std::this_thread::sleep_for(10ms);
+            while (!killer.hasKilled()) {
+                if (work(step)) {
+                    ++step, ++acknowledgedSteps;
+                } else {
+                    ASSERT_TRUE(killer.hasKilled()) << "Step " << step << " failed: " << lastError;
+                }
+            }
+        }
+        application.waitForFinished();
+        EXPECT_EQ(application.exitStatus(), QProcess::CrashExit);
+    }
+
+    // This test program, as a worker that does one kind of work until it is killed. Answers the steps
+    // acknowledged.
+    std::vector<int> killWorker(const char* kind, milliseconds delay, int firstStep)
+    {
+        QProcess worker;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QM_KILL_WORK", kind);
+        environment.insert("QM_KILL_LIBRARY", library.qstring());
+        environment.insert("QM_KILL_FILES", files.qstring());
+        environment.insert("QM_KILL_STEP", QString::number(firstStep));
+        worker.setProcessEnvironment(environment);
+        worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        worker.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KillWorker.WorksUntilKilled"});
+        EXPECT_TRUE(worker.waitForStarted());
+        {
+            const Killer killer(worker.processId(), delay);
+        }
+        worker.waitForFinished();
+        EXPECT_EQ(worker.exitStatus(), QProcess::CrashExit) << worker.readAllStandardOutput().toStdString();
+
+        std::vector<int> acknowledged;
+        for (const QByteArray& line : worker.readAllStandardOutput().split('\n')) {
+            if (line.startsWith("ack "))
+                acknowledged.push_back(line.mid(4).toInt());
+        }
+        acknowledgedSteps += static_cast<int>(acknowledged.size());
+        return acknowledged;
+    }
+
+    bool isServing() { return qmscript({"documents"}).contains("Library.qmk"); }
+
+    // Its answer, or an empty one after a failure.
+    QByteArray qmscript(const QStringList& arguments, const QByteArray& input = {})
+    {
+        QProcess script;
+        script.start(Platform::Folders::programs() + "/qmscript", arguments);
+        script.write(input);
+        script.closeWriteChannel();
+        script.waitForFinished();
+        lastError = script.readAllStandardError().toStdString();
+        return script.exitStatus() == QProcess::NormalExit && script.exitCode() == 0
+                   ? script.readAllStandardOutput()
+                   : QByteArray();
+    }
+
+    // The library as it opens after a kill, which must be whole.
+    CBasePtr<IDatabase> reopen()
+    {
+        CBasePtr<IDatabase> database;
+        const Status status = GetDatabaseService()->OpenDatabase(library.utf8(), {}, nullptr, database);
+        EXPECT_EQ(status, Status::Ok);
+        if (status != Status::Ok)
+            throw StatusError(status);
+        EXPECT_EQ(integrityOf(library), "ok");
+        checkFilesAttachedTo(*database);
+        return database;
+    }
+
+    // Every file that a record names is there.
+    static void checkFilesAttachedTo(IDatabase& database)
+    {
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(database, collection));
+        for (const std::string& field : TextsOf(*allOf(database), Field::FileAttachments)) {
+            for (const auto& link : collection->GetLinks(field))
+                EXPECT_TRUE(CPath(link.path).exists()) << link.link;
+        }
+    }
+
+    // Only the library, with its companions while it is not closed, and the user's own files are in the
+    // library's folder. Hidden leftovers are counted.
+    void checkFolder(const QStringList& written = {})
+    {
+        checkFolder(folder.path(), QStringList{"Library.qmk", "Library.qmk-wal", "Library.qmk-shm",
+                                               "Library.Data", "files"} +
+                                       written);
+    }
+    void checkFolder(const CPath& path, const QStringList& expected)
+    {
+        for (const QString& name :
+             QDir(path.qstring()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (name.startsWith('.'))
+                ++hiddenLeftovers;
+            else
+                EXPECT_TRUE(expected.contains(name)) << "Left lying about: " << name.toStdString();
+        }
+    }
+
+    KillPlan plan;
+    std::mt19937 random;
+    TemporaryFolder folder;
+    const CPath library = folder / "Library.qmk";
+    const CPath files = folder / "files";
+    std::string lastError;
+    int acknowledgedSteps = 0;
+    int storedUnanswered = 0; // The kill came after the step was done and before it was acknowledged.
+    int hiddenLeftovers = 0;
+};
+
+QByteArray risOf(int step)
+{
+    QByteArray ris;
+    for (int item = 0; item < Work::kBatch; ++item) {
+        ris += "TY  - JOUR\nTI  - " + Work::batchTitle(step, item).toUtf8() +
+               "\nAU  - Smith, Jane\nPY  - 2001\nLB  - " + Work::batchLabel(step).toUtf8() + "\nAB  - " +
+               QByteArray(20'000, 'a') + "\nER  - \n\n";
+    }
+    return ris;
+}
+
+void createLibrary(const CPath& path, int records)
+{
+    CBasePtr<IDatabase> database;
+    ThrowOnError(GetDatabaseService()->CreateDatabase(path.utf8(), database));
+    std::string xml(RecordXml::kExportOpening);
+    for (int i = 0; i < records; ++i)
+        AppendRecordXml(xml, MakeRecord({{Field::Title, L"Target " + std::to_wstring(i)}}));
+    CBasePtr<IRecordList> added;
+    ThrowOnError(database->ImportRecords(xml + std::string(RecordXml::kExportClosing), nullptr, added));
+    ThrowOnError(database->Close());
+}
+
+} // namespace
+
+TEST_F(Kills, ImportingInTheApplicationIsAllOrNothing)
+{
+    createLibrary(library, 0);
+    std::set<int> acknowledged;
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        killApplication(randomDelay(1500), step, [&](int step) {
+            const bool done = !qmscript({"import", "-", "--document", "Library.qmk"}, risOf(step)).isEmpty();
+            if (done)
+                acknowledged.insert(step);
+            return done;
+        });
+        const Census census(*reopen());
+        storedUnanswered += census.count(Work::batchTitle(step, 0));
+        ++step;
+        for (int done = 0; done < step; ++done) {
+            const int count = census.count(Work::batchTitle(done, 0));
+            ASSERT_LE(count, 1) << "Imported twice: " << done;
+            for (int item = 0; item < Work::kBatch; ++item)
+                ASSERT_EQ(census.count(Work::batchTitle(done, item)), count) << "Half an import: " << done;
+            if (acknowledged.contains(done))
+                ASSERT_EQ(count, 1) << "Lost an acknowledged import: " << done;
+        }
+        checkFolder();
+    }
+}
+
+TEST_F(Kills, EditsSavedInTheApplicationStay)
+{
+    createLibrary(library, Work::kTargets);
+    std::vector<std::string> ids;
+    {
+        const auto database = reopen();
+        const auto all = allOf(*database);
+        for (const RecordId& id : all->GetRecordIDs())
+            ids.push_back(RecordIdToText(id));
+    }
+    // The step whose edit each target has.
+    std::vector<int> stored(Work::kTargets, -1);
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        int acknowledged = step - 1;
+        killApplication(randomDelay(1500), step, [&](int step) {
+            const QString title = QString("Edit %1").arg(step);
+            const bool done =
+                !qmscript({"write-field", "Title", "--recordId",
+                           QString::fromStdString(ids[step % Work::kTargets]), "--contents", title})
+                     .isEmpty();
+            if (done)
+                acknowledged = step;
+            return done;
+        });
+        const auto database = reopen();
+        const std::vector<std::string> titles = TextsOf(*allOf(*database), Field::Title);
+        for (int target = 0; target < Work::kTargets; ++target) {
+            const int found = titles[target].starts_with("Edit ") ? std::stoi(titles[target].substr(5)) : -1;
+            for (int done = acknowledged; done > stored[target]; --done) {
+                if (done % Work::kTargets == target) {
+                    stored[target] = done;
+                    break;
+                }
+            }
+            // The edit in hand when the kill came may be stored too.
+            if (found == step && step % Work::kTargets == target)
+                stored[target] = found, ++storedUnanswered;
+            ASSERT_EQ(found, stored[target]) << "Target " << target;
+        }
+        ++step;
+        checkFolder();
+    }
+}
+
+TEST_F(Kills, AttachedFilesAreThereForEveryLinkThatIsStored)
+{
+    createLibrary(library, Work::kAttachTargets);
+    ASSERT_TRUE(CDir::create(files));
+    std::vector<int> attached(Work::kAttachTargets, 0);
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("attach", randomDelay(2500), step);
+        const auto database = reopen();
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        const std::vector<std::string> fields = TextsOf(*allOf(*database), Field::FileAttachments);
+        for (int target = 0; target < Work::kAttachTargets; ++target) {
+            const auto links = collection->GetLinks(fields[target]);
+            const int mustHave =
+                static_cast<int>(std::ranges::count_if(
+                    acknowledged, [&](int done) { return done % Work::kAttachTargets == target; })) +
+                attached[target];
+            ASSERT_GE(static_cast<int>(links.size()), mustHave) << "Target " << target;
+            attached[target] = static_cast<int>(links.size());
+            for (const auto& link : links) {
+                const std::string name = CPath(link.path).get_item(CPath::item_name).utf8();
+                const int step = std::stoi(name.substr(name.find('-') + 1));
+                EXPECT_EQ(ContentsOf(link.path), Work::paper(step).toStdString()) << name;
+            }
+        }
+        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
+        checkFolder();
+    }
+}
+
+TEST_F(Kills, TheTrashTakesAndEmptiesWholeBatches)
+{
+    createLibrary(library, 0);
+    ASSERT_TRUE(CDir::create(files));
+    int emptied = -1;
+    // The steps that the kills interrupted: each may have added its batch and not moved it yet, as the
+    // user does in two.
+    std::set<int> trashed, interrupted;
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("trash", randomDelay(2500), step);
+        for (const int done : acknowledged) {
+            if (Work::isEmptying(done))
+                emptied = done;
+        }
+        trashed.insert(acknowledged.begin(), acknowledged.end());
+        const int inHand = acknowledged.empty() ? step : acknowledged.back() + 1;
+        interrupted.insert(inHand);
+        const Census census(*reopen());
+        for (int done = 0; done <= inHand; ++done) {
+            if (Work::isEmptying(done))
+                continue;
+            const QString title = Work::batchTitle(done, 0);
+            const int count = census.count(title);
+            for (int item = 0; item < Work::kBatch; ++item)
+                ASSERT_EQ(census.count(Work::batchTitle(done, item)), count) << "Half a batch: " << done;
+            if (!interrupted.contains(done))
+                ASSERT_FALSE(census.inLibrary(title)) << "Not trashed: " << done;
+            if (done < emptied)
+                ASSERT_FALSE(census.inTrash(title)) << "Not emptied: " << done;
+            else if (trashed.contains(done))
+                ASSERT_EQ(count, 1) << "Lost from the Trash: " << done;
+        }
+        step = inHand + 1;
+        checkFolder();
+    }
+}
+
+TEST_F(Kills, ACompressedLibraryIsWholeOrNotThere)
+{
+    createLibrary(library, 0);
+    ASSERT_TRUE(CDir::create(files));
+    const CPath archive = files / "Library.qmkx";
+    int lastAcknowledged = -1;
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("compress", randomDelay(2500), step);
+        if (!acknowledged.empty())
+            lastAcknowledged = acknowledged.back();
+        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
+        reopen();
+        checkFolder();
+        checkFolder(files, {"Library.qmkx"});
+        if (lastAcknowledged < 0)
+            continue;
+
+        // As Expand does it.
+        const TemporaryFolder elsewhere;
+        const CPath expanded = elsewhere / "Expanded.qmk";
+        CZipReader reader;
+        ASSERT_TRUE(reader.Open(archive));
+        ASSERT_TRUE(CFileUtils::write(expanded, {}));
+        ASSERT_TRUE(reader.Unzip(elsewhere / "Expanded.Data"));
+        ASSERT_EQ(GetDatabaseExtension()->FinishExpandedLibrary(expanded.utf8(), nullptr), Status::Ok);
+        EXPECT_EQ(integrityOf(expanded), "ok");
+        CBasePtr<IDatabase> copy;
+        ASSERT_EQ(GetDatabaseService()->OpenDatabase(expanded.utf8(), {}, nullptr, copy), Status::Ok);
+        const Census census(*copy);
+        for (int item = 0; item < Work::kBatch; ++item)
+            EXPECT_EQ(census.count(Work::batchTitle(lastAcknowledged, item)), 1);
+        ThrowOnError(copy->Close());
+    }
+}
+
+TEST_F(Kills, PdfsImportedFromAFolderComeWithTheirFiles)
+{
+    createLibrary(library, 0);
+    ASSERT_TRUE(CDir::create(files));
+    std::set<int> acknowledged;
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> done = killWorker("pdfs", randomDelay(4000), step);
+        acknowledged.insert(done.begin(), done.end());
+        const int inHand = done.empty() ? step : done.back() + 1;
+        step = inHand + 1;
+        const auto database = reopen();
+        const Census census(*database);
+        for (int item = 0; item < Work::kBatch; ++item)
+            storedUnanswered += census.inLibrary("<" + Work::pdfName(inHand, item) + ">");
+        for (const auto& [title, count] : census.library)
+            EXPECT_EQ(count, 1) << title;
+        for (const int imported : acknowledged) {
+            for (int item = 0; item < Work::kBatch; ++item)
+                EXPECT_TRUE(census.inLibrary("<" + Work::pdfName(imported, item) + ">")) << imported;
+        }
+        checkFolder();
+    }
+}
+
+TEST_F(Kills, ADocumentSavedInTheHostOpensOldOrNew)
+{
+    const CPath document = folder / "Paper.docx";
+    constexpr int kParagraphs = 20'000;
+    std::wstring text;
+    for (int paragraph = 0; paragraph < kParagraphs; ++paragraph)
+        text += L"Paragraph " + std::to_wstring(paragraph) + L" of a long thesis, written in haste.\r";
+    {
+        WordFixture word;
+        word.save(word.add(text), document);
+    }
+    const auto save = [&](std::optional<milliseconds> delay) {
+        QProcess host;
+        host.setProcessChannelMode(QProcess::ForwardedChannels);
+        host.start(Platform::Folders::programs() + "/qmwrite",
+                   {document.qstring(), "--save-as", document.qstring()});
+        EXPECT_TRUE(host.waitForStarted());
+        if (delay) {
+            const Killer killer(host.processId(), *delay);
+        }
+        host.waitForFinished(-1);
+        return host.exitStatus() == QProcess::NormalExit && host.exitCode() == 0;
+    };
+    QElapsedTimer timer;
+    timer.start();
+    ASSERT_TRUE(save(std::nullopt));
+    const int span = static_cast<int>(timer.elapsed()) + 100;
+
+    for (int kill = 0; kill < plan.kills + 1; ++kill) {
+        if (kill == 0 || save(randomDelay(span)))
+            ++acknowledgedSteps;
+        WordFixture word;
+        const Word::DocumentPtr opened = word.open(document);
+        EXPECT_NO_THROW(RangeOf(opened, L"Paragraph " + std::to_wstring(kParagraphs - 1) + L" of"));
+        checkFolder({"Paper.docx"});
+    }
+}

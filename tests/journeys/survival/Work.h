@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+
+// What the programs under test do in each numbered step, for the tests that kill them to check. A step that
+// is acknowledged is done and stored; the one after it may be done or not, but never in part.
+namespace Work {
+
+// Records that a step adds, all in one transaction.
+inline constexpr int kBatch = 10;
+// Every so many steps of the Trash, the Trash is emptied.
+inline constexpr int kEmptyingStep = 4;
+// Records that edits go to, by turns.
+inline constexpr int kTargets = 5;
+// And attachments, so that none reaches the most that a record may hold.
+inline constexpr int kAttachTargets = 2000;
+
+inline bool isEmptying(int step)
+{
+    return step % kEmptyingStep == kEmptyingStep - 1;
+}
+
+inline QString batchTitle(int step, int item)
+{
+    return QString("Batch %1 #%2").arg(step).arg(item);
+}
+
+inline QString batchLabel(int step)
+{
+    return QString("batch-%1").arg(step);
+}
+
+inline QString pdfName(int step, int item)
+{
+    return QString("%1-%2.pdf").arg(step).arg(item);
+}
+
+// A file to attach. Its last line, which a file copied in part lacks, ends in the step's number.
+inline QByteArray paper(int step)
+{
+    return "%PDF-1.4\n%" + QByteArray(256 * 1024, 'x') + "\n%%EOF\n%paper " + QByteArray::number(step) + "\n";
+}
+
+} // namespace Work

@@ -1,0 +1,135 @@
+#include "desktop/files/CompressedLibrary.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/record/RecordXml.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "journeys/kills/Work.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IPdfCollection.h"
+#include "support/TestPdf.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QComboBox>
+
+#include <cstdio>
+
+using namespace OVServices;
+
+namespace {
+
+// The application in this process, doing one kind of work step by step and telling each step on standard
+// output as it is done, until it is killed. The kill tests start it; by itself it does nothing.
+class KillWorker : public ApplicationTest {
+protected:
+    void SetUp() override
+    {
+        kind = qgetenv("QM_KILL_WORK").toStdString();
+        if (kind.empty())
+            GTEST_SKIP() << "The kill tests start this.";
+        launch({CPath(qgetenv("QM_KILL_LIBRARY").toStdString())});
+        ASSERT_TRUE(documents().frontDocument());
+        database = documents().frontDocument()->getDatabase();
+    }
+
+    void attach(int step) const
+    {
+        const CPath file = files / ("paper-" + std::to_string(step) + ".pdf");
+        ASSERT_TRUE(CFileUtils::write(file, Work::paper(step).toStdString()));
+        const RecordId id = AllRecords()->GetRecordIDs()[step % Work::kAttachTargets];
+        QMRecord record = RecordOf(id);
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        Quillmark::IPdfCollection::Edit edit{Common::ToUTF8(record.GetField(Field::FileAttachments).text())};
+        ThrowOnError(
+            collection->AddLink({file.utf8()}, true, {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit));
+        record.SetField(Field::FileAttachments, Common::UTF8ToWide(edit.fieldText));
+        StoreXML(*database, id, record, false);
+    }
+
+    void trash(int step) const
+    {
+        CBasePtr<IDatabase> trash;
+        ThrowOnError(database->GetSecondaryDatabase(trash));
+        if (Work::isEmptying(step)) {
+            CBasePtr<IRecordList> all;
+            ThrowOnError(trash->GetAllRecords(all));
+            ThrowOnError(trash->DeleteRecords(*all, nullptr));
+            return;
+        }
+        CBasePtr<IRecordList> added, trashed;
+        ThrowOnError(database->ImportRecords(batchXml(step), nullptr, added));
+        ThrowOnError(database->MoveToTrash(*added, nullptr, trashed));
+    }
+
+    void compress(int step) const
+    {
+        CBasePtr<IRecordList> added;
+        ThrowOnError(database->ImportRecords(batchXml(step), nullptr, added));
+        ASSERT_TRUE(CreateCompressedLibrary(*database, {}, files / "Library.qmkx"));
+    }
+
+    // Through the Import command, as the user does it.
+    void importPdfs(int step)
+    {
+        const CPath in = files / ("In-" + std::to_string(step));
+        ASSERT_TRUE(CDir::create(in));
+        for (int item = 0; item < Work::kBatch; ++item) {
+            const QString name = Work::pdfName(step, item);
+            ASSERT_TRUE(
+                CFileUtils::write(in / name.toStdString(), TestPdf{.pages = {name.toStdString()}}.bytes()));
+        }
+        filePanels.answer(in, 0, [](const FilePanel& panel) {
+            panel.accessory->findChild<QComboBox*>("importOptions")->setCurrentText("PDF File or Folder");
+        });
+        ASSERT_TRUE(run("file.import", documents().frontDocument()->window()));
+    }
+
+    static std::string batchXml(int step)
+    {
+        std::vector<QMRecord> records;
+        for (int item = 0; item < Work::kBatch; ++item)
+            records.push_back(MakeRecord({{Field::Title, Work::batchTitle(step, item).toStdWString()},
+                                          {Field::Notes, std::wstring(20'000, L'n')}}));
+        std::string xml = "<xml><records>";
+        for (const QMRecord& record : records)
+            AppendRecordXml(xml, record);
+        return xml + "</records></xml>";
+    }
+
+    CBasePtr<IRecordList> AllRecords() const
+    {
+        CBasePtr<IRecordList> all;
+        ThrowOnError(database->GetAllRecords(all));
+        return all;
+    }
+
+    std::string kind;
+    CBasePtr<IDatabase> database;
+    const CPath files{qgetenv("QM_KILL_FILES").toStdString()};
+};
+
+TEST_F(KillWorker, WorksUntilKilled)
+{
+    for (int step = qEnvironmentVariableIntValue("QM_KILL_STEP");; ++step) {
+        if (kind == "attach")
+            attach(step);
+        else if (kind == "trash")
+            trash(step);
+        else if (kind == "compress")
+            compress(step);
+        else if (kind == "pdfs")
+            importPdfs(step);
+        else
+            FAIL() << "No work called " << kind;
+        if (HasFatalFailure() || !alerts.takeTexts().empty())
+            FAIL() << "Step " << step << " failed";
+        std::printf("ack %d\n", step);
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
