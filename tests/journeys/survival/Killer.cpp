@@ -1,4 +1,4 @@
-#include "journeys/kills/Killer.h"
+#include "journeys/survival/Killer.h"
 
 #include <QByteArray>
 

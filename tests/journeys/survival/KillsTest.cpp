@@ -7,8 +7,8 @@
 #include "foundation/zip/CZipReader.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
-#include "journeys/kills/Killer.h"
-#include "journeys/kills/Work.h"
+#include "journeys/survival/Killer.h"
+#include "journeys/survival/Work.h"
 #include "platform/Folders.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
@@ -286,8 +286,8 @@ TEST_F(Kills, EditsSavedInTheApplicationStay)
     }
     // The step whose edit each target has.
     std::vector<int> stored(Work::kTargets, -1);
+    int acknowledged = -1;
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
-        int acknowledged = step - 1;
         killApplication(randomDelay(1500), step, [&](int step) {
             const QString title = QString("Edit %1").arg(step);
             const bool done =
@@ -299,9 +299,9 @@ TEST_F(Kills, EditsSavedInTheApplicationStay)
             return done;
         });
         const auto database = reopen();
-        const std::vector<std::string> titles = TextsOf(*allOf(*database), Field::Title);
         for (int target = 0; target < Work::kTargets; ++target) {
-            const int found = titles[target].starts_with("Edit ") ? std::stoi(titles[target].substr(5)) : -1;
+            const std::string title = TextOf(*RecordIdFromText(ids[target]), Field::Title);
+            const int found = title.starts_with("Edit ") ? std::stoi(title.substr(5)) : -1;
             for (int done = acknowledged; done > stored[target]; --done) {
                 if (done % Work::kTargets == target) {
                     stored[target] = done;
@@ -377,7 +377,9 @@ TEST_F(Kills, TheTrashTakesAndEmptiesWholeBatches)
                 ASSERT_FALSE(census.inLibrary(title)) << "Not trashed: " << done;
             if (done < emptied)
                 ASSERT_FALSE(census.inTrash(title)) << "Not emptied: " << done;
-            else if (trashed.contains(done))
+            else if (trashed.contains(done) && std::ranges::none_of(interrupted, [&](int step) {
+                         return step > done && Work::isEmptying(step);
+                     }))
                 ASSERT_EQ(count, 1) << "Lost from the Trash: " << done;
         }
         step = inHand + 1;

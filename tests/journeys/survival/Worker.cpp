@@ -6,7 +6,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
-#include "journeys/kills/Work.h"
+#include "journeys/survival/Work.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IPdfCollection.h"
 #include "support/TestPdf.h"

@@ -1,0 +1,201 @@
+#include "journeys/survival/FullDisk.h"
+#include "desktop/files/CompressedLibrary.h"
+#include "desktop/shell/library/WindowMessages.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/record/RecordXml.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "platform/Folders.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+#include "services/IPdfCollection.h"
+#include "support/TestPdf.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "support/writer/WordFixture.h"
+
+#include <QComboBox>
+#include <QDirIterator>
+#include <QProcess>
+
+#include <gmock/gmock.h>
+
+using namespace OVServices;
+
+namespace {
+
+// The application on a disk with no room left: whatever the user does ends in a message, and the library
+// and every file on the disk are as they were.
+class FullDiskTest : public ApplicationTest {
+protected:
+    // What the user could see change: the records in the library and its Trash, and the files on the disk
+    // with their sizes, less the database's own, whose pages may be reused in place.
+    struct Look {
+        std::vector<std::string> records, trash;
+        QStringList files;
+        bool operator==(const Look&) const = default;
+    };
+
+    Look look() const
+    {
+        Look look;
+        CBasePtr<IDatabase> trash;
+        CBasePtr<IRecordList> all, trashed;
+        ThrowOnError(database->GetAllRecords(all));
+        ThrowOnError(database->GetSecondaryDatabase(trash));
+        ThrowOnError(trash->GetAllRecords(trashed));
+        look.records = TextsOf(*all, Field::Title);
+        look.trash = TextsOf(*trashed, Field::Title);
+        QDirIterator files(disk.path().qstring(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QFileInfo file = files.nextFileInfo();
+            if (file.fileName() == ".filler")
+                continue;
+            const bool isDatabase = file.fileName().startsWith("Library.qmk");
+            look.files << file.filePath() + (isDatabase ? "" : " " + QString::number(file.size()));
+        }
+        look.files.sort();
+        return look;
+    }
+
+    void import(const CPath& file, const QString& option)
+    {
+        filePanels.answer(file, 0, [=](const FilePanel& panel) {
+            panel.accessory->findChild<QComboBox*>("importOptions")->setCurrentText(option);
+        });
+        EXPECT_TRUE(run("file.import", documents().frontDocument()->window()));
+    }
+
+    std::wstring attach(const RecordId& id, const CPath& file) const
+    {
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        Quillmark::IPdfCollection::Edit edit{TextOf(id, Field::FileAttachments)};
+        const Status status =
+            collection->AddLink({file.utf8()}, true, {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit);
+        return status == Status::Ok ? L"" : StatusMessage(status);
+    }
+
+    FullDisk disk;
+    const CPath library = disk.path() / "Library.qmk";
+    CBasePtr<IDatabase> database;
+};
+
+QByteArray risOf(const QString& title, int count)
+{
+    QByteArray ris;
+    for (int item = 0; item < count; ++item)
+        ris += "TY  - JOUR\nTI  - " + title.toUtf8() + "\nAB  - " + QByteArray(50'000, 'a') + "\nER  - \n\n";
+    return ris;
+}
+
+} // namespace
+
+TEST_F(FullDiskTest, EveryKindOfWorkEndsInAMessageAndChangesNothing)
+{
+    launch();
+    ILibraryWindow& window = *documents().newDocument(library);
+    database = window.getDatabase();
+    const RecordId kept = StoreXML(*database, {}, MakeRecord({{Field::Title, L"Kept"}}), false);
+    ASSERT_EQ(attach(kept, folder.write("kept.pdf", TestPdf{.pages = {"Kept"}}.bytes())), L"");
+    CBasePtr<IRecordList> trashed;
+    ThrowOnError(database->MoveToTrash(
+        *ListOf({StoreXML(*database, {}, MakeRecord({{Field::Title, L"Trashed"}}), false)}), nullptr,
+        trashed));
+    const CPath ris = folder.write("refs.ris", risOf("Imported", 20).toStdString());
+    for (const char* name : {"In/a.pdf", "In/b.pdf"})
+        folder.write(name, TestPdf{.pages = {name}}.bytes());
+    const CPath paper =
+        folder.write("paper.pdf", QByteArray(1 << 20, 'p').prepend("%PDF-1.4\n").toStdString());
+
+    disk.fill();
+    const Look before = look();
+    const struct {
+        const char* name;
+        std::function<std::vector<std::wstring>()> work;
+    } cases[] = {
+        {"import RIS", [&] { return import(ris, "RIS"), alerts.takeTexts(); }},
+        {"import PDFs", [&] { return import(folder / "In", "PDF File or Folder"), alerts.takeTexts(); }},
+        {"attach", [&] { return std::vector{attach(kept, paper)}; }},
+        {"edit",
+         [&] {
+             const Status status = GetDatabaseExtension()->SetField(*ListOf({kept}), Field::Notes,
+                                                                    std::string(1 << 20, 'n'), nullptr);
+             return std::vector{status == Status::Ok ? L"" : StatusMessage(status)};
+         }},
+        {"trash",
+         [&] {
+             window.messages().Send(AddToTrash{.records = ListOf({kept})});
+             return alerts.takeTexts();
+         }},
+        {"empty the Trash",
+         [&] {
+             alerts.answer(L"Yes");
+             window.messages().Send(EmptyTrash{});
+             const auto texts = alerts.takeTexts();
+             return std::vector(texts.begin() + 1, texts.end()); // After the question.
+         }},
+        {"compress",
+         [&] {
+             EXPECT_FALSE(CreateCompressedLibrary(*database, {}, disk.path() / "Library.qmkx"));
+             return alerts.takeTexts();
+         }},
+        {"new library",
+         [&] {
+             filePanels.answer(disk.path() / "New.qmk");
+             run("file.new", window.window());
+             return alerts.takeTexts();
+         }},
+        {"save a copy",
+         [&] {
+             filePanels.answer(disk.path() / "Copy.qmk");
+             run("file.saveACopy", window.window());
+             return alerts.takeTexts();
+         }},
+    };
+    for (const auto& [name, work] : cases) {
+        SCOPED_TRACE(name);
+        const std::vector<std::wstring> messages = work();
+        ASSERT_FALSE(messages.empty());
+        for (const std::wstring& message : messages)
+            std::printf("%s: %s\n", name, Common::ToUTF8(message).c_str());
+        // A limit on the size of files is no full disk, and each file of a folder meets it anew.
+        if (disk.isMounted()) {
+            EXPECT_EQ(messages.size(), 1u);
+            EXPECT_THAT(messages.back(), testing::HasSubstr(L"disk is full"));
+        }
+        EXPECT_EQ(look(), before);
+    }
+
+    disk.makeRoom();
+    import(ris, "RIS");
+    EXPECT_EQ(database->GetRecordCount(), 21);
+}
+
+TEST_F(FullDiskTest, TheHostSaysSoAndLeavesTheDocument)
+{
+    const CPath document = disk.path() / "Paper.docx";
+    {
+        WordFixture word;
+        word.save(word.add(std::wstring(200'000, L'w')), document);
+    }
+    const std::string saved = ContentsOf(document);
+    disk.fill();
+    QProcess host;
+    host.start(Platform::Folders::programs() + "/qmwrite",
+               {document.qstring(), "--save-as", document.qstring()});
+    ASSERT_TRUE(host.waitForFinished());
+    EXPECT_NE(host.exitCode(), 0);
+    const QByteArray message = host.readAllStandardError();
+    std::printf("host: %s\n", message.constData());
+    EXPECT_FALSE(message.isEmpty());
+    EXPECT_TRUE(ContentsOf(document) == saved);
+    QStringList left =
+        QDir(disk.path().qstring()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.removeAll(".filler");
+    EXPECT_THAT(left, testing::ElementsAre("Paper.docx"));
+}
