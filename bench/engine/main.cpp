@@ -81,8 +81,7 @@ void measureImport(Bench& bench, IDatabase& library)
     }
     time += MillisecondsOf([&] { importer.commit(); });
     idle();
-    BareSqlite bare(library.GetPath());
-    bare.loadBodies();
+    const BareSqlite bare(library.GetPath());
     const CPath copy = bench.folder() / "Bare.sqlite";
     const double bareMs = MillisecondsOf([&] { bare.insert(copy); });
     std::filesystem::remove(copy.native());

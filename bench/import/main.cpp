@@ -60,8 +60,7 @@ void measureImport(Bench& bench, int count)
     ThrowOnError(result.imported->GetCount() + result.duplicateCount == count ? Status::Ok : Status::Failed);
     const double peak = peakMegabytes();
 
-    BareSqlite bare(library->GetPath());
-    bare.loadBodies();
+    const BareSqlite bare(library->GetPath());
     const double bareMs = MillisecondsOf([&] { bare.insert(bench.folder() / "Bare.sqlite"); });
     bench.report("import RIS", count, milliseconds, 8000, "ms", bareMs);
     bench.report("peak memory", count, peak, 500, "MB");

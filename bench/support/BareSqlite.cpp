@@ -49,27 +49,18 @@ BareSqlite::~BareSqlite()
     sqlite3_close(m_library);
 }
 
-void BareSqlite::loadBodies()
-{
-    m_bodies.clear();
-    const Statement select = prepare(m_library, "SELECT number, body FROM record_body");
-    while (sqlite3_step(select.get()) == SQLITE_ROW) {
-        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(select.get(), 1));
-        m_bodies.emplace_back(sqlite3_column_int64(select.get(), 0),
-                              std::string(bytes, sqlite3_column_bytes(select.get(), 1)));
-    }
-}
-
 void BareSqlite::insert(const CPath& file) const
 {
     sqlite3* db = open(file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
     const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> closing(db, &sqlite3_close);
     execute(db, "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL;"
                 "CREATE TABLE record_body (number INTEGER PRIMARY KEY, body BLOB NOT NULL); BEGIN");
+    const Statement select = prepare(m_library, "SELECT number, body FROM record_body");
     const Statement insert = prepare(db, "INSERT INTO record_body VALUES (?, ?)");
-    for (const auto& [number, body] : m_bodies) {
-        sqlite3_bind_int64(insert.get(), 1, number);
-        sqlite3_bind_blob(insert.get(), 2, body.data(), static_cast<int>(body.size()), SQLITE_STATIC);
+    while (sqlite3_step(select.get()) == SQLITE_ROW) {
+        sqlite3_bind_int64(insert.get(), 1, sqlite3_column_int64(select.get(), 0));
+        sqlite3_bind_blob(insert.get(), 2, sqlite3_column_blob(select.get(), 1),
+                          sqlite3_column_bytes(select.get(), 1), SQLITE_STATIC);
         check(db, sqlite3_step(insert.get()));
         sqlite3_reset(insert.get());
     }

@@ -4,7 +4,6 @@
 
 #include <span>
 #include <string>
-#include <vector>
 
 struct sqlite3;
 
@@ -18,15 +17,12 @@ public:
     BareSqlite(const BareSqlite&) = delete;
     BareSqlite& operator=(const BareSqlite&) = delete;
 
-    // Keeps a copy of every record body in memory, for `insert`.
-    void loadBodies();
-    // Writes the loaded bodies into a new file, in one transaction, with one prepared statement, as durably
-    // as a library is written.
+    // Copies every record body into a new file, in one transaction, with one prepared statement, as durably
+    // as a library is written. Reading them costs a small part of it.
     void insert(const CPath& file) const;
     // Reads every record body and answers how many contain all the words, in any case.
     int scan(std::span<const std::wstring> words) const;
 
 private:
     sqlite3* m_library = nullptr;
-    std::vector<std::pair<std::int64_t, std::string>> m_bodies;
 };
