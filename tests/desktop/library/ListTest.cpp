@@ -10,6 +10,7 @@
 #include "gateway/RecordExchange.h"
 
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QStatusBar>
 
 using testing::ElementsAre;
@@ -96,6 +97,44 @@ TEST_F(List, SelectsTheGivenRecordsNotAsManyRows)
     const auto ids = addThree();
     library->displayRecordList(ListOf({ids[0], ids[1]}), ListOf({ids[1], ids[2]}));
     EXPECT_THAT(selected(), ElementsAre("Smith"));
+}
+
+// The view paints its cells itself, for speed with a scattered selection: pixel for pixel as a table would.
+TEST_F(List, PaintsAScatteredSelectionAsATableWould)
+{
+    for (int year = 1990; year < 2030; ++year)
+        add({{Field::Author, L"Author " + std::to_wstring(year)},
+             {Field::Year, std::to_wstring(year)},
+             {Field::Title, L"A title"}});
+    table().header().moveSection(2, 0);
+    table().selectRows({1, 2, 3, 7, 12, 13, 20, 39}, 12);
+    table().verticalScrollBar()->setValue(3);
+
+    QTableView plain(&window()); // Of the same window, so that both are active or neither.
+    plain.setModel(&table().rows());
+    plain.setSelectionModel(table().selectionModel());
+    plain.setItemDelegate(&table().cells());
+    plain.setAlternatingRowColors(true);
+    plain.setShowGrid(false);
+    plain.setFrameShape(QFrame::NoFrame);
+    plain.horizontalHeader()->hide();
+    plain.verticalHeader()->hide();
+    plain.verticalHeader()->setDefaultSectionSize(table().rowHeight(0));
+    plain.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    plain.setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    plain.setFont(table().font());
+    plain.horizontalHeader()->setMinimumSectionSize(table().header().minimumSectionSize());
+    for (int visual = 0; visual < table().rows().columnCount(); ++visual) {
+        const int column = table().header().logicalIndex(visual);
+        plain.setColumnWidth(column, table().columnWidth(column));
+        plain.setColumnHidden(column, table().isColumnHidden(column));
+        plain.horizontalHeader()->moveSection(plain.horizontalHeader()->visualIndex(column), visual);
+    }
+    plain.resize(table().viewport()->size());
+    plain.show();
+    plain.verticalScrollBar()->setValue(table().verticalScrollBar()->value());
+
+    EXPECT_EQ(table().viewport()->grab().toImage(), plain.viewport()->grab().toImage());
 }
 
 TEST_F(List, FollowsTheLibraryButAddsOnlyToAllReferences)

@@ -65,6 +65,7 @@ protected:
     void startDrag(Qt::DropActions) override { emit dragRequested(); }
 
 private:
+    void paintCells(const QRegion& region);
     bool isEverythingSelected() const { return numberOfSelectedRows() == m_model.rowCount(); }
 
     ReferenceListModel m_model;
