@@ -262,4 +262,18 @@ TEST_F(List, TheStatusLineShowsProgressOnlyWhileThereIsWork)
     EXPECT_FALSE(bar->isVisible());
 }
 
+TEST_F(List, TabGoesFromTheListDownThePanel)
+{
+    select({addThree()[0]});
+    activate(&window());
+    table().setFocus();
+    QStringList order;
+    for (int step = 0; step < 5; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        order << QApplication::focusWidget()->metaObject()->className();
+    }
+    // The style, the preview, then Quick Edit's tab, reference type and empty-field button.
+    EXPECT_THAT(order, ElementsAre("QComboBox", "QMPreviewView", "QTabBar", "QComboBox", "QToolButton"));
+}
+
 } // namespace

@@ -46,6 +46,17 @@ void restore(QSplitter& splitter, const QVariantMap& stored, double firstPart)
     splitter.setSizes({first, lengthOf(splitter) - first - splitter.handleWidth()});
 }
 
+// What the keyboard can reach inside `root`, in the order that Tab now goes.
+std::vector<QWidget*> focusChainOf(QWidget& root)
+{
+    std::vector<QWidget*> chain;
+    for (QWidget* widget = root.nextInFocusChain(); widget != &root; widget = widget->nextInFocusChain()) {
+        if (root.isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus))
+            chain.push_back(widget);
+    }
+    return chain;
+}
+
 } // namespace
 
 LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview) : m_preview(preview), m_tabs(new QTabWidget)
@@ -177,6 +188,13 @@ void LibraryPanes::implement()
     }
     m_tabs->setHidden(m_tabs->count() == 0);
     m_panel->setHidden(m_layout == kListOnly);
+    if (isSplit()) { // The keyboard goes down the panel, whichever of its panes was put there last.
+        std::vector<QWidget*> order = focusChainOf(*m_preview);
+        order.push_back(m_tabs); // Its tab bar stands for it.
+        std::ranges::copy(focusChainOf(*m_tabs), std::back_inserter(order));
+        for (std::size_t i = 1; i < order.size(); ++i)
+            QWidget::setTabOrder(order[i - 1], order[i]);
+    }
     restoreSizes();
 }
 
