@@ -2,11 +2,19 @@
 
 #include <QRandomGenerator>
 
+#include <charconv>
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace Orvane::CP {
+namespace {
+
+constexpr std::string_view kStagingPrefix = ".qm-";
+
+} // namespace
 
 bool FlushToDisk(const std::filesystem::path& item)
 {
@@ -20,7 +28,30 @@ bool FlushToDisk(const std::filesystem::path& item)
 
 std::filesystem::path StagingPathBeside(const std::filesystem::path& target)
 {
-    return target.parent_path() / (".qm-" + std::to_string(QRandomGenerator::system()->generate64()));
+    return target.parent_path() / (std::string(kStagingPrefix) + std::to_string(::getpid()) + '-' +
+                                   std::to_string(QRandomGenerator::system()->generate64()));
+}
+
+void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefix,
+                     const std::function<bool(const std::filesystem::path&)>& keep)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (auto item = fs::directory_iterator(folder, error); !error && item != fs::directory_iterator();
+         item.increment(error)) {
+        const std::string name = item->path().filename().string();
+        if (!name.starts_with(prefix))
+            continue;
+        pid_t owner = 0;
+        const char* const end = name.data() + name.size();
+        const auto [stop, failure] = std::from_chars(name.data() + prefix.size(), end, owner);
+        // A process that can't be asked, in another user's name, may still be at work.
+        if (failure != std::errc() || stop == end || *stop != '-' || owner <= 0 || owner == ::getpid() ||
+            ::kill(owner, 0) == 0 || errno != ESRCH || (keep && keep(item->path())))
+            continue;
+        std::error_code ignored;
+        fs::remove_all(item->path(), ignored);
+    }
 }
 
 CFileReplacement::CFileReplacement(const CPath& target) : m_target(target.canonical().native())
@@ -34,6 +65,7 @@ CFileReplacement::CFileReplacement(const CPath& target) : m_target(target.canoni
     if (!ok() || !check(!replaces || ::access(m_target.c_str(), W_OK) == 0))
         return;
 
+    RemoveAbandoned(m_target.parent_path(), kStagingPrefix);
     const std::filesystem::path temporary = StagingPathBeside(m_target);
     m_file = std::fopen(temporary.c_str(), "wbxe");
     if (!check(m_file != nullptr))

@@ -3,6 +3,9 @@
 #include "foundation/files/CPath.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string_view>
 
 namespace Orvane::CP {
 
@@ -39,8 +42,14 @@ private:
 // Returns when a file's contents, or a folder's list of names, are on the disk.
 [[nodiscard]] bool FlushToDisk(const std::filesystem::path& item);
 
-// A hidden, random name in the folder of `target`, under which to build what will replace it.
+// A hidden, random name in the folder of `target`, under which to build what will replace it. The name holds
+// the process id after the prefix ".qm-", for RemoveAbandoned.
 std::filesystem::path StagingPathBeside(const std::filesystem::path& target);
+
+// Removes from the folder what processes that have ended left under names of the form PREFIX, process id,
+// '-', anything: work that was stopped half done, which no one will finish. `keep` may spare an item.
+void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefix,
+                     const std::function<bool(const std::filesystem::path&)>& keep = {});
 
 } // namespace Orvane::CP
 

@@ -13,6 +13,9 @@
 
 #include <csignal>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::ElementsAre;
@@ -59,6 +62,25 @@ TEST(FileReplacement, ChangesTheTargetOnlyByCommitting)
 
     for (const CPath& impossible : {CPath(), folder.path(), folder / "missing/a"})
         EXPECT_FALSE(CFileUtils::write(impossible, "x"));
+}
+
+TEST(FileReplacement, ClearsAwayWhatAProgramThatWasStoppedLeftHalfWritten)
+{
+    const TemporaryFolder folder;
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const auto staged = [](pid_t owner) { return ".qm-" + std::to_string(owner) + "-42"; };
+    for (const std::string& name : {staged(ended), staged(ended) + "7/part", staged(getpid()), staged(1),
+                                    std::string(".qm-42"), std::string("paper.docx")})
+        folder.write(name, "half");
+
+    EXPECT_TRUE(CFileUtils::write(folder / "paper.docx", "whole"));
+    std::vector<std::string> names;
+    for (const CPath& item : listing(folder.path()))
+        names.push_back(item.get_item(CPath::item_name).utf8());
+    EXPECT_THAT(names, testing::UnorderedElementsAre(staged(getpid()), staged(1), ".qm-42", "paper.docx"));
 }
 
 TEST(FileOperations, LeaveTheOldFileWhenTheDiskIsFull)

@@ -2,13 +2,31 @@
 
 #include "desktop/shell/documents/FileMoves.h"
 #include "foundation/failure/Alert.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 
+#include <QCoreApplication>
+
+namespace {
+
+constexpr std::string_view kPrefix = ".quillmark-";
+
+} // namespace
+
 StagingFolder::StagingFolder(const CPath& target)
-    : m_target(target), m_folder((target.get_item(CPath::item_parent) / L".quillmark-XXXXXX").qstring())
+    : m_target(target),
+      m_folder(QString("%1/%2%3-XXXXXX")
+                   .arg(target.get_item(CPath::item_parent).qstring())
+                   .arg(QLatin1StringView(kPrefix))
+                   .arg(QCoreApplication::applicationPid()))
 {
+    // A library half made by a program that was stopped goes; a former library that could not be put back
+    // after a failure stays, as it may be the only copy.
+    Orvane::CP::RemoveAbandoned(
+        target.get_item(CPath::item_parent).native(), kPrefix,
+        [](const std::filesystem::path& folder) { return exists(folder / "backup.qmk"); });
 }
 
 CPath StagingFolder::library(const wchar_t* name) const
