@@ -286,7 +286,6 @@ TEST_F(Kills, EditsSavedInTheApplicationStay)
     }
     // The step whose edit each target has.
     std::vector<int> stored(Work::kTargets, -1);
-    int acknowledged = -1;
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
         killApplication(randomDelay(1500), step, [&](int step) {
             const QString title = QString("Edit %1").arg(step);
@@ -295,19 +294,13 @@ TEST_F(Kills, EditsSavedInTheApplicationStay)
                            QString::fromStdString(ids[step % Work::kTargets]), "--contents", title})
                      .isEmpty();
             if (done)
-                acknowledged = step;
+                stored[step % Work::kTargets] = step;
             return done;
         });
         const auto database = reopen();
         for (int target = 0; target < Work::kTargets; ++target) {
             const std::string title = TextOf(*RecordIdFromText(ids[target]), Field::Title);
             const int found = title.starts_with("Edit ") ? std::stoi(title.substr(5)) : -1;
-            for (int done = acknowledged; done > stored[target]; --done) {
-                if (done % Work::kTargets == target) {
-                    stored[target] = done;
-                    break;
-                }
-            }
             // The edit in hand when the kill came may be stored too.
             if (found == step && step % Work::kTargets == target)
                 stored[target] = found, ++storedUnanswered;
@@ -419,6 +412,31 @@ TEST_F(Kills, ACompressedLibraryIsWholeOrNotThere)
         for (int item = 0; item < Work::kBatch; ++item)
             EXPECT_EQ(census.count(Work::batchTitle(lastAcknowledged, item)), 1);
         ThrowOnError(copy->Close());
+    }
+}
+
+TEST_F(Kills, ACopySavedInPlaceOfAnotherLeavesOneOrTheOther)
+{
+    createLibrary(library, 0);
+    ASSERT_TRUE(CDir::create(files));
+    const CPath copy = files / "Copy.qmk";
+    int lastAcknowledged = -1;
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("copy", randomDelay(2500), step);
+        if (!acknowledged.empty())
+            lastAcknowledged = acknowledged.back();
+        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
+        reopen();
+        checkFolder();
+        checkFolder(files, {"Copy.qmk", "Copy.qmk-wal", "Copy.qmk-shm", "Copy.Data"});
+        if (lastAcknowledged < 0)
+            continue;
+        ASSERT_TRUE(copy.exists());
+        CBasePtr<IDatabase> opened;
+        ASSERT_EQ(GetDatabaseService()->OpenDatabase(copy.utf8(), {}, nullptr, opened), Status::Ok);
+        EXPECT_EQ(integrityOf(copy), "ok");
+        EXPECT_EQ(Census(*opened).count(Work::batchTitle(lastAcknowledged, 0)), 1);
+        ThrowOnError(opened->Close());
     }
 }
 

@@ -72,6 +72,20 @@ protected:
         ASSERT_TRUE(CreateCompressedLibrary(*database, {}, files / "Library.qmkx"));
     }
 
+    // Through the Save a Copy command, in place of the copy that the step before made, as the user agrees.
+    void saveACopy(int step)
+    {
+        CBasePtr<IRecordList> added;
+        ThrowOnError(database->ImportRecords(batchXml(step), nullptr, added));
+        const CPath copy = files / "Copy.qmk";
+        const bool asks = copy.exists() || (files / "Copy.Data").exists();
+        if (asks)
+            alerts.answer(copy.exists() ? L"Replace" : L"Yes");
+        filePanels.answer(copy);
+        ASSERT_TRUE(run("file.saveACopy", documents().frontDocument()->window()));
+        ASSERT_EQ(alerts.takeTexts().size(), asks ? 1u : 0u);
+    }
+
     // Through the Import command, as the user does it.
     void importPdfs(int step)
     {
@@ -123,10 +137,13 @@ TEST_F(KillWorker, WorksUntilKilled)
             compress(step);
         else if (kind == "pdfs")
             importPdfs(step);
+        else if (kind == "copy")
+            saveACopy(step);
         else
             FAIL() << "No work called " << kind;
-        if (HasFatalFailure() || !alerts.takeTexts().empty())
-            FAIL() << "Step " << step << " failed";
+        const std::vector<std::wstring> shown = alerts.takeTexts();
+        if (HasFatalFailure() || !shown.empty())
+            FAIL() << "Step " << step << " failed: " << (shown.empty() ? "" : Common::ToUTF8(shown.front()));
         std::printf("ack %d\n", step);
         std::fflush(stdout);
     }
