@@ -152,11 +152,15 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
 {
     ProgressScope steps(progress, numbers.size(),
                         to == Place::Trash ? "IDS_ENGINE_TRASHING" : "IDS_ENGINE_RESTORING");
-    std::vector<RecordId> left;
-    for (const int number : numbers) {
+    std::vector<int> inOrder(numbers.begin(), numbers.end());
+    std::ranges::sort(inOrder); // Neighbours share pages.
+    for (const int number : inOrder) {
         steps.step();
         transaction.sql().run("UPDATE record SET trashed = ? WHERE number = ?", to == Place::Trash, number);
         m_library.sync().changed(transaction, {SyncItemType::Reference, number}, SyncAction::Trash);
+    }
+    std::vector<RecordId> left;
+    for (const int number : numbers) {
         left.push_back(m_library.idOf(number, placeOf(number)));
         transaction.changes().deleted.push_back(left.back());
         transaction.changes().created.push_back(m_library.idOf(number, to));
