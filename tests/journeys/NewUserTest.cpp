@@ -197,8 +197,10 @@ TEST_F(NewUserJourney, TheSampleIsImportedOrganisedCitedAndPackedForAColleague)
     settle();
     window().tableView().setFocus();
     ASSERT_TRUE(run("edit.copyFormatted"));
-    EXPECT_THAT(QApplication::clipboard()->text().toStdString(), HasSubstr("(revised)"));
-    EXPECT_THAT(QApplication::clipboard()->text().toStdString(), HasSubstr("Okafor, C."));
+    EXPECT_THAT(
+        QApplication::clipboard()->text().toStdString(),
+        HasSubstr("Okafor, C., & Smith, J. A. (2019). Song learning in zebra finches: the tutor's timing "
+                  "(revised)."));
 
     // Packs the whole library for a colleague, who opens it in a folder of their own.
     inDialog("file.compressedLibrary", [&](QDialog& dialog) {
