@@ -29,7 +29,7 @@ QString libraryName(const QString& path)
 } // namespace
 
 CExportMdlDlg::CExportMdlDlg(ImportType type)
-    : CModalDialog(type == ImportType::Import ? "Import Embedded Library" : "Export Embedded Library",
+    : CModalDialog(type == ImportType::Import ? "%@ Import Embedded Library" : "%@ Export Embedded Library",
                    kHelpId),
       m_openExisting(new QRadioButton(qLocalString("An &existing library"))),
       m_createNew(new QRadioButton(qLocalString("A &new library"))),
