@@ -313,6 +313,17 @@ TEST_F(QuickEdit, LoadsNothingWhileItIsHidden)
     EXPECT_EQ(shown(Field::Title), "Beta");
 }
 
+TEST_F(QuickEdit, ShowsNoReferenceTypeWithoutAReference)
+{
+    const ReferenceEditor& pane = quickEdit(add({{Field::Title, L"Alpha"}}));
+    const auto* types = pane.table().parentWidget()->findChild<QComboBox*>();
+    ASSERT_TRUE(types);
+    EXPECT_EQ(types->currentText(), "Journal Article");
+    library->selectRecords(*ListOf({}));
+    settle();
+    EXPECT_EQ(types->currentText(), "");
+}
+
 TEST_F(QuickEdit, MarksSearchTermsUntilTheFieldIsEdited)
 {
     quickEdit(add({{Field::Title, L"Cell walls"}, {Field::Notes, L"A cell"}}));

@@ -85,6 +85,8 @@ void ReferenceTypeBar::loadReferenceTypesPopup()
 
 void ReferenceTypeBar::showType()
 {
+    if (!m_record.hasRecord())
+        return m_types->setCurrentIndex(-1); // Not the last one's type, nor the default.
     SelectRefType(*m_types, getReferenceTypeId(m_record.record()));
 }
 
