@@ -19,6 +19,8 @@ void SetUp();
 
 // The first byte chooses the filter and the translation; the rest is the text.
 void ImportFilter(std::string_view bytes);
+// Tab-delimited text.
+void ImportTable(std::string_view bytes);
 void ImportXml(std::string_view bytes);
 void StyleFile(std::string_view bytes);
 void SavedSearch(std::string_view bytes);
