@@ -1,19 +1,24 @@
-#include "foundation/search/StorableSearchSpec.h"
+#include "desktop/search/SavedSearch.h"
+#include "foundation/files/CFileUtils.h"
 #include "fuzz/FuzzTargets.h"
+
+#include <QDir>
+
+#include <unistd.h>
 
 namespace Fuzz {
 
 void SavedSearch(std::string_view bytes)
 {
-    const auto search = StorableSearchSpec::read(bytes);
-    if (!search)
+    static const CPath file = QDir::temp().filePath(QString("fuzz-%1.qmq").arg(getpid())).toStdString();
+    Check(CFileUtils::write(file, std::string(bytes)), "the file can't be written");
+    SearchSpec search;
+    if (!ReadSavedSearch(file, search))
         return;
-    const std::string stored = StorableSearchSpec(*search).make_storable_xml();
-    if (stored.empty())
-        return;
-    const auto again = StorableSearchSpec::read(stored);
-    Check(again.has_value(), "a saved search can't be read");
-    Check(StorableSearchSpec(*again).make_storable_xml() == stored, "a saved search reads back otherwise");
+    Check(WriteSavedSearch(file, search), "the search can't be saved");
+    SearchSpec again;
+    Check(ReadSavedSearch(file, again), "a saved search can't be read");
+    Check(again == search, "a saved search reads back otherwise");
 }
 
 } // namespace Fuzz

@@ -23,7 +23,10 @@ void ImportFilter(std::string_view bytes);
 void ImportTable(std::string_view bytes);
 void ImportXml(std::string_view bytes);
 void StyleFile(std::string_view bytes);
+// A saved search's file.
 void SavedSearch(std::string_view bytes);
+// The stored query of a smart group.
+void SmartGroup(std::string_view bytes);
 void ZipArchive(std::string_view bytes);
 // Parts of a package, each "name\n" and its bytes, separated by a NUL byte.
 void DocxPackage(std::string_view bytes);

@@ -15,9 +15,11 @@ struct Target {
 
 const Target kTargets[] = {
     {"import_filter", Fuzz::ImportFilter},
+    {"import_table", Fuzz::ImportTable},
     {"import_xml", Fuzz::ImportXml},
     {"style_file", Fuzz::StyleFile},
     {"saved_search", Fuzz::SavedSearch},
+    {"smart_group", Fuzz::SmartGroup},
     {"zip_archive", Fuzz::ZipArchive},
     {"docx_package", Fuzz::DocxPackage},
     {"rtf_scan", Fuzz::RtfScan},
@@ -52,6 +54,15 @@ TEST_P(Replay, KeptInputsReadWithoutFault)
             ADD_FAILURE() << name.toStdString() << ": " << error.what();
         }
     }
+}
+
+TEST(Replay, EveryFolderOfInputsHasItsReader)
+{
+    QStringList names;
+    for (const Target& target : kTargets)
+        names << target.name;
+    names.sort();
+    EXPECT_EQ(QDir(QUILLMARK_FUZZ_CORPUS).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), names);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fuzz, Replay, testing::ValuesIn(kTargets),
