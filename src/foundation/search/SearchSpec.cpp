@@ -13,10 +13,11 @@ struct Replacement {
     std::wstring_view from, to;
 };
 
-// Uneven, but stored searches hold it so: "]" and "(" are escaped twice, "[" and ")" once.
+// Uneven, but stored searches hold it so: "]" and "(" are escaped twice, "[" and ")" once. A parser would
+// read a bare CR as a line feed.
 constexpr Replacement kValueEscapes[] = {
     {L"]", L"&amp;#093;"}, {L"(", L"&amp;#040;"}, {L"&", L"&amp;"},  {L"\\", LR"(\\\\)"},
-    {L"<", L"&lt;"},       {L")", L"&#041;"},     {L"[", L"&#091;"},
+    {L"<", L"&lt;"},       {L")", L"&#041;"},     {L"[", L"&#091;"}, {L"\r", L"&#013;"},
 };
 constexpr Replacement kEscapesLeftByParser[] = {{L"&#093;", L"]"}, {L"&#040;", L"("}, {LR"(\\\\)", L"\\"}};
 constexpr Replacement kNameEscapes[] = {{L"&", L"&amp;"}, {L"<", L"&lt;"}, {L">", L"&gt;"}};

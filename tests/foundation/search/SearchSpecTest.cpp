@@ -42,7 +42,8 @@ TEST(StoredSearch, KeepsItsEstablishedForm)
 TEST(StoredSearch, ComesBackUnchanged)
 {
     const SearchTerm awkward(SearchOp::And, Field::Custom1, L"R&D <'s ]]>", SearchOp::Is,
-                             LR"( [a](b) \ \\ &amp; <λ😀> )");
+                             LR"( [a](b) \ \\ &amp; <λ😀> )"
+                             L"\r\nline\rbreak");
     const SearchSpec search{
         .terms = {kSmith, awkward, kUntitled}, .matchWholeWords = true, .useIndexes = true};
     EXPECT_EQ(StorableSearchSpec::read(stored(search)), search);
