@@ -14,12 +14,14 @@
 #include "services/IPdfCollection.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
+#include "support/engine/TestEngine.h"
 #include "support/engine/TestLibrary.h"
 #include "support/writer/WordFixture.h"
 
 #include <QComboBox>
 #include <QDirIterator>
 #include <QProcess>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -84,6 +86,13 @@ protected:
     const CPath library = disk.path() / "Library.qmk";
     CBasePtr<IDatabase> database;
 };
+
+CBasePtr<IRecordList> allOf(IDatabase& database)
+{
+    CBasePtr<IRecordList> all;
+    ThrowOnError(database.GetAllRecords(all));
+    return all;
+}
 
 QByteArray risOf(const QString& title, int count)
 {
@@ -198,4 +207,48 @@ TEST_F(FullDiskTest, TheHostSaysSoAndLeavesTheDocument)
         QDir(disk.path().qstring()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     left.removeAll(".filler");
     EXPECT_THAT(left, testing::ElementsAre("Paper.docx"));
+}
+
+TEST(FullDiskPrograms, TheApplicationAnswersAScriptWithTheReasonAndKeepsTheLibrary)
+{
+    FullDisk disk;
+    if (!disk.isMounted())
+        GTEST_SKIP() << "The application is another process, which a limit on this one doesn't reach.";
+    const CPath library = disk.path() / "Library.qmk";
+    {
+        BindTestEngine();
+        CBasePtr<IDatabase> made;
+        ThrowOnError(GetDatabaseService()->CreateDatabase(library.utf8(), made));
+        StoreXML(*made, {}, MakeRecord({{Field::Title, L"Kept"}}), false);
+        ThrowOnError(made->Close());
+    }
+    const auto qmscript = [](const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess script;
+        script.start(Platform::Folders::programs() + "/qmscript", arguments);
+        script.write(input);
+        script.closeWriteChannel();
+        script.waitForFinished();
+        return std::pair(script.exitCode(), script.readAllStandardOutput() + script.readAllStandardError());
+    };
+    QProcess application;
+    application.setStandardOutputFile(QProcess::nullDevice());
+    application.start(Platform::Folders::programs() + "/quillmark", {"--background", library.qstring()});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return qmscript({"documents"}).second.contains("Library.qmk"); }, 30'000));
+
+    disk.fill();
+    const auto [status, answer] =
+        qmscript({"import", "-", "--document", "Library.qmk"}, risOf("Imported", 20));
+    EXPECT_EQ(status, 1);
+    EXPECT_THAT(answer.toStdString(), testing::HasSubstr("The disk is full."));
+    qmscript({"quit"});
+    if (!application.waitForFinished())
+        application.kill();
+    application.waitForFinished();
+
+    disk.makeRoom();
+    CBasePtr<IDatabase> opened;
+    ASSERT_EQ(GetDatabaseService()->OpenDatabase(library.utf8(), {}, nullptr, opened), Status::Ok);
+    EXPECT_THAT(TextsOf(*allOf(*opened), Field::Title), testing::ElementsAre("Kept"));
+    ThrowOnError(opened->Close());
 }
