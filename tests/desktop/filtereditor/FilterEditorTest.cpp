@@ -201,6 +201,20 @@ TEST_F(FilterEditor, AConnectionKeepsItsServerAndSearchFieldsAndItsPasswordOutOf
     EXPECT_EQ(reopened.GetParam(FilterParameter::SearchAttributes, last), "/1/16/2//3//4//5//6/");
 }
 
+TEST_F(FilterEditor, APortLeftEmptyStaysTheStandardOne)
+{
+    launch();
+    QMFilterEditorController& window = edit(ContentKind::Connection, "PubMed (NLM)");
+    showPage(window, "Connection Settings");
+    QLineEdit& port = control<QLineEdit>(window, FilterParameter::Port);
+    ASSERT_EQ(port.text(), "");
+    emit port.editingFinished();
+    window.currentPanel()->StoreData(window.document());
+    EXPECT_EQ(port.text(), "");
+    EXPECT_EQ(window.document().GetParam(FilterParameter::Port), "");
+    window.document().setDocumentEdited(false);
+}
+
 TEST_F(FilterEditor, RevertDropsTheEditsAndClosingAsksFirst)
 {
     launch();
