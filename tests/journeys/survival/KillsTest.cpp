@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
 
@@ -194,12 +195,21 @@ protected:
     }
 
     // Only the library, with its companions while it is not closed, and the user's own files are in the
-    // library's folder. Hidden leftovers are counted.
+    // library's folder. Hidden leftovers are counted, here and in the data folder.
     void checkFolder(const QStringList& written = {})
     {
         checkFolder(folder.path(), QStringList{"Library.qmk", "Library.qmk-wal", "Library.qmk-shm",
                                                "Library.Data", "files"} +
                                        written);
+    }
+    // Inside the data folder, where the user's attachments lie.
+    void countHiddenInDataFolder()
+    {
+        QDirIterator items((folder / "Library.Data").qstring(),
+                           QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                           QDirIterator::Subdirectories);
+        while (items.hasNext())
+            hiddenLeftovers += items.nextFileInfo().fileName().startsWith('.');
     }
     void checkFolder(const CPath& path, const QStringList& expected)
     {
@@ -338,6 +348,7 @@ TEST_F(Kills, AttachedFilesAreThereForEveryLinkThatIsStored)
         }
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
         checkFolder();
+        countHiddenInDataFolder();
     }
 }
 
@@ -461,6 +472,7 @@ TEST_F(Kills, PdfsImportedFromAFolderComeWithTheirFiles)
                 EXPECT_TRUE(census.inLibrary("<" + Work::pdfName(imported, item) + ">")) << imported;
         }
         checkFolder();
+        countHiddenInDataFolder();
     }
 }
 
