@@ -17,8 +17,6 @@ inline const std::wstring kStyleExtension = L"qms";
 
 CPath BuiltInStylesFolder();
 CPath UserStylesFolder();
-// Whether either folder exists.
-bool HasValidStyles();
 
 // The last component without ".qms". Any other dot belongs to the name.
 std::wstring GetStyleNameFromPath(const CPath& path);

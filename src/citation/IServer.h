@@ -13,8 +13,6 @@ struct SearchSpec {
     std::wstring Query;
     SearchTarget Target = SearchTarget::Citations;
     int Options = 0;
-    // The online library answers with what it kept of the same query, or with nothing. Never sent.
-    bool UseCachedResult = false;
 
     bool operator==(const SearchSpec&) const = default;
 };

@@ -16,7 +16,6 @@ public:
     // File names, with their extension.
     virtual std::vector<std::string> GetFavorites() const = 0;
     virtual void AddFavorite(std::string_view fileName) = 0;
-    virtual void RemoveFavorite(std::string_view fileName) = 0;
     virtual void ClearFavorites() = 0;
     virtual bool IsFavorite(std::string_view fileName) const = 0;
 };

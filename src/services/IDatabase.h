@@ -58,7 +58,6 @@ public:
     virtual Status GetGroups(CBasePtr<IGroups>& groups) = 0;
 
     virtual void AddNotifyCallback(CBasePtr<IDatabaseNotifyCallback> callback) = 0;
-    virtual void RemoveNotifyCallback(IDatabaseNotifyCallback& callback) = 0;
 
     // Makes the files on disk complete, the snapshot in the data folder included. Call it before copying
     // them.

@@ -22,7 +22,6 @@ public:
     virtual std::string GetID() const = 0;
     virtual std::string GetName() const = 0;
     virtual Status SetName(std::string_view name) = 0;
-    virtual std::int64_t GetModifiedTime() const = 0;
     // A named text kept with the group, such as its search. NoProperty when it was never set.
     virtual Status GetRule(std::string_view name, std::string& value) const = 0;
     // An empty value removes it.

@@ -22,7 +22,6 @@ public:
     virtual int GetGroupCount(GroupType type) const = 0;
     // Ordered by name.
     virtual std::vector<std::string> GetGroupIDs(GroupType type, bool ascending = true) const = 0;
-    virtual std::vector<std::string> FindGroupIDs(std::string_view name, GroupType type) const = 0;
     virtual void SortGroupIDs(std::vector<std::string>& ids, bool ascending) const = 0;
 };
 

@@ -42,11 +42,8 @@ public:
     virtual std::string GetName() const = 0;
     virtual Status Rename(std::string_view name) = 0;
     virtual bool IsJournalList() const = 0;
-    // It is one while a name field is linked to it.
-    virtual bool IsAuthorList() const = 0;
     // A journal list applies only to the types whose Secondary Title is a periodical.
     virtual bool AppliesToReferenceType(RefType type) const = 0;
-    virtual TermDelimiters GetDelimiters() const = 0;
     virtual Status SetDelimiters(const TermDelimiters& delimiters) = 0;
 
     // In the order of linking, which for a journal list is that of its columns.

@@ -10,7 +10,6 @@ class IUIServiceExtension : public Orvane::IBase {
 public:
     // Null at quit.
     virtual void SetCallback(CBasePtr<IUIServicesCallback> callback) = 0;
-    virtual void NotifyPreferencesChanged() = 0;
 };
 
 } // namespace Quillmark

@@ -32,14 +32,12 @@ public:
     // A progress window that can't be cancelled. Locks don't nest.
     virtual bool LockUI(std::string_view prompt) = 0;
     virtual Status UnlockUI() = 0;
-    virtual void AnimateLock() = 0;
     // A lock for the add-in, which goes on working after the call has returned. It ends with UnlockUI, or
     // when the word processor goes away.
     virtual bool LockUIFromExternalApp(std::string_view prompt) = 0;
     virtual CBasePtr<OVServices::IProgress> GetProgressDialog() = 0;
     virtual void ActivateApp() = 0;
     virtual void Help(int helpId) = 0;
-    virtual void DisplayBasicAlert(std::string_view message) = 0;
     // False while the application is modal or busy.
     virtual bool CanService() = 0;
 
@@ -63,7 +61,6 @@ public:
     virtual void AddStyleToFavorites(std::string_view name) = 0;
 
     virtual bool GetPrefUpdateTermsDuringImport() = 0;
-    virtual bool GetPrefUpdateTermsDuringDataEntry() = 0;
     // For Return to Word, Insert Selected Citations, Format Bibliography, Import and Preferences.
     virtual void UpdateInkwKeyboardBindings(std::span<const KeyboardBinding, 5> bindings) = 0;
 };

@@ -71,7 +71,6 @@ public:
         return IsQMRefType(number) ? RefType{kGlobalOfLocal[number]} : RefType::None;
     }
 
-    static constexpr bool IsGlobalRefType(RefType type) { return static_cast<unsigned>(type) < 69; }
     static constexpr bool IsQMRefType(int number)
     {
         return static_cast<unsigned>(number) < kGlobalOfLocal.size();

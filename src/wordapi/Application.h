@@ -9,7 +9,6 @@
 namespace Word {
 
 struct Options {
-    bool ReplaceSelection = true; // Typing replaces what is selected.
     bool AutoFormatAsYouTypeReplaceHyperlinks = true;
 };
 

@@ -91,8 +91,6 @@ public:
     virtual void SetType(ViewType type) = 0;
     virtual bool ShowFieldCodes() = 0;
     virtual void SetShowFieldCodes(bool show) = 0;
-    virtual bool ShowHiddenText() = 0;
-    virtual void SetShowHiddenText(bool show) = 0;
     virtual Word::RevisionsView RevisionsView() = 0;
     virtual void SetRevisionsView(Word::RevisionsView view) = 0;
 };

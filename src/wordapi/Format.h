@@ -28,8 +28,6 @@ public:
     virtual void SetUnderline(bool on) = 0;
     virtual bool SmallCaps() = 0;
     virtual void SetSmallCaps(bool on) = 0;
-    virtual bool AllCaps() = 0;
-    virtual void SetAllCaps(bool on) = 0;
     virtual bool Superscript() = 0;
     virtual void SetSuperscript(bool on) = 0;
     virtual bool Subscript() = 0;

@@ -20,9 +20,8 @@ public:
     void SetEnd(int end) { SetRange(end < Start() ? end : Start(), end); }
     virtual RangePtr Duplicate() = 0;
     virtual void Collapse(CollapseDirection direction) = 0;
-    // Both are false for ranges of different stories.
+    // False for ranges of different stories.
     virtual bool InRange(const RangePtr& outer) = 0;
-    virtual bool IsEqual(const RangePtr& other) = 0;
     virtual void Select() = 0;
 
     virtual Word::StoryType StoryType() = 0;

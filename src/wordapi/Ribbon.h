@@ -24,8 +24,8 @@
 // callbacks getLabel, getScreentip, getVisible and getEnabled. A large control fills the height of its
 // group; the others stand in columns of three.
 //
-// A callback is a function that the add-in exports under that name. The ribbon asks again after Invalidate,
-// and when another document becomes active; a menu asks whenever it opens.
+// A callback is a function that the add-in exports under that name. The ribbon asks again after
+// InvalidateControl, and when another document becomes active; a menu asks whenever it opens.
 namespace Office {
 
 class IRibbonControl : public Orvane::IBase {
@@ -39,7 +39,6 @@ public:
 // Both return at once; the callbacks are asked later, from the event loop.
 class IRibbonUI : public Orvane::IBase {
 public:
-    virtual void Invalidate() = 0;
     virtual void InvalidateControl(std::wstring_view id) = 0;
 };
 

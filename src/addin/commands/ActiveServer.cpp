@@ -28,16 +28,6 @@ const Server& activeServer()
 
 } // namespace
 
-ServerID GetActiveServerID()
-{
-    return activeServer().id;
-}
-
-void SetActiveServer(ServerID id)
-{
-    nActiveServer = static_cast<int>(id);
-}
-
 WT::IServer::Factory GetActiveServer()
 {
     return activeServer().factory;

@@ -20,12 +20,6 @@ void SetRibbonUI(Office::IRibbonUI* ribbon)
     g_pRibbonUI = ribbon;
 }
 
-void UpdateRibbon()
-{
-    if (g_pRibbonUI)
-        g_pRibbonUI->Invalidate();
-}
-
 void RefreshOutputStyle()
 {
     if (g_pRibbonUI)

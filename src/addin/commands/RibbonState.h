@@ -5,8 +5,7 @@
 // The ribbon that the word processor has made of the add-in's template; null lets go of it.
 void SetRibbonUI(Office::IRibbonUI* ribbon);
 
-// These have it ask again: for everything, for the list of styles, and for the state of the switches.
-void UpdateRibbon();
+// These have it ask again: for the list of styles, and for the state of the switches.
 void RefreshOutputStyle();
 void UpdateRibbonControls();
 

@@ -98,17 +98,6 @@ bool ReferenceEditor::doAppendPdfLink(const CPath& file, bool relative, bool qui
     });
 }
 
-bool ReferenceEditor::doAttachFile(const std::wstring& name, const std::wstring& url, std::string_view bytes,
-                                   const RenameOptions& options)
-{
-    const bool attached = m_record.changeField(Field::FileAttachments, [&](CStyledString& links) {
-        return m_record.pdfFieldHelper().AppendLink(links, m_record.record(), name, bytes, options);
-    });
-    if (attached)
-        doAttachUrl(url, true);
-    return attached;
-}
-
 bool ReferenceEditor::doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached)
 {
     return !url.empty() && m_record.changeField(Field::Url, [&](CStyledString& addresses) {

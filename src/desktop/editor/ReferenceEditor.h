@@ -41,8 +41,6 @@ public:
     bool saveIfChanged(SavePrompt prompt) override { return save(prompt) != SaveResult::Stopped; }
     bool doDropPdf(const std::vector<CPath>& files) override;
     bool doAppendPdfLink(const CPath& file, bool relative, bool quiet) override;
-    bool doAttachFile(const std::wstring& name, const std::wstring& url, std::string_view bytes,
-                      const Quillmark::RenameOptions& options) override;
     bool doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached) override;
     void doConvertPDFLinks(Quillmark::LinkCounts& counts) override;
     void doConvertFigures(Quillmark::LinkCounts& counts) override;

@@ -237,12 +237,6 @@ ILibraryGroups::RecordList CGroupController::recordsOf(std::string_view id) cons
     return row ? setOf(*row)->GetRecords(id) : nullptr;
 }
 
-bool CGroupController::addToGroup(std::string_view id, const IRecordList& records)
-{
-    const auto row = findRow(id);
-    return row && add_to_group(*row, records);
-}
-
 void CGroupController::onRecordsAdded(const RecordsAdded& message)
 {
     if (message.records && !isTrashActive() && !isReadOnlyActive())

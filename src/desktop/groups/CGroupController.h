@@ -85,7 +85,6 @@ public:
     void setPaneOpen(bool open) override;
 
     RecordList recordsOf(std::string_view id) const override;
-    bool addToGroup(std::string_view id, const OVServices::IRecordList& records) override;
 
     bool postAutoGroup(GroupKind kind, const OVServices::IRecordList& records) override;
     bool postAutoGroup(const std::wstring& name, const OVServices::IRecordList& records,

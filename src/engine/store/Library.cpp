@@ -256,11 +256,6 @@ void Library::addListener(CBasePtr<IDatabaseNotifyCallback> listener)
         m_listeners.push_back(std::move(listener));
 }
 
-void Library::removeListener(const IDatabaseNotifyCallback& listener)
-{
-    std::erase_if(m_listeners, [&](const auto& held) { return held.get() == &listener; });
-}
-
 void Library::notify(const std::function<void(IDatabaseNotifyCallback&)>& tell)
 {
     const CBasePtr<Library> keepAlive = this;

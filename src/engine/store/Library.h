@@ -79,7 +79,6 @@ public:
     void setProperty(OVServices::DatabaseProperty property, std::string_view value);
 
     void addListener(CBasePtr<OVServices::IDatabaseNotifyCallback> listener);
-    void removeListener(const OVServices::IDatabaseNotifyCallback& listener);
     // A listener that is removed on the way is not called; what one throws goes no further.
     void notify(const std::function<void(OVServices::IDatabaseNotifyCallback&)>& tell);
 

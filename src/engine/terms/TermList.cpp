@@ -41,19 +41,9 @@ bool TermList::IsJournalList() const
     return definitionOrEmpty().isJournalList;
 }
 
-bool TermList::IsAuthorList() const
-{
-    return definitionOrEmpty().isAuthorList();
-}
-
 bool TermList::AppliesToReferenceType(RefType type) const
 {
     return definitionOrEmpty().appliesTo(type);
-}
-
-TermDelimiters TermList::GetDelimiters() const
-{
-    return definitionOrEmpty().delimiters;
 }
 
 Status TermList::SetDelimiters(const TermDelimiters& delimiters)

@@ -19,9 +19,7 @@ public:
     std::string GetName() const override;
     Status Rename(std::string_view name) override;
     bool IsJournalList() const override;
-    bool IsAuthorList() const override;
     bool AppliesToReferenceType(RefType type) const override;
-    Quillmark::TermDelimiters GetDelimiters() const override;
     Status SetDelimiters(const Quillmark::TermDelimiters& delimiters) override;
     std::vector<Field> GetLinkedFields() const override;
     Status LinkField(Field field) override;

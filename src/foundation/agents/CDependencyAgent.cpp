@@ -15,14 +15,6 @@ bool CDependencyAgent::AddProvider(const std::string& provider)
     return true;
 }
 
-void CDependencyAgent::RemoveProvider(const std::string& provider, bool alreadyGone)
-{
-    const std::string name = provider; // It may be an entry of the list.
-    std::erase(m_providers, name);
-    if (!alreadyGone)
-        sendTo({name}, kRemoveDependent);
-}
-
 void CDependencyAgent::RemoveAllProviders()
 {
     sendTo(std::exchange(m_providers, {}), kRemoveDependent);

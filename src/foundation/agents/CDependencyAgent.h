@@ -19,8 +19,6 @@ public:
 
     // False when there is no such member, or it depends on this one.
     bool AddProvider(const std::string& provider);
-    // A provider that is already gone isn't told.
-    void RemoveProvider(const std::string& provider, bool alreadyGone = false);
     void RemoveAllProviders();
 
     const std::vector<std::string>& GetProviders() const { return m_providers; }

@@ -11,10 +11,6 @@ namespace Common::Preferences {
 CPath GetDefaultFolder(const CPath& name);
 // The shipped one: "Styles", "Filters", "Connections" or "Product-Support".
 CPath GetDefaultContentFilePath(const CPath& name);
-inline std::wstring GetCurrentMajorVersion()
-{
-    return L"7";
-}
 
 // Whether it can open or close a temporary citation.
 bool IsValidCitSymbol(std::wstring_view delimiter);

@@ -25,7 +25,6 @@ public:
     void setLocale(std::wstring locale) { m_locale = std::move(locale); }
 
     const std::vector<SortItem>& keys() const { return m_keys; }
-    void clearKeys() { m_keys.clear(); }
     // Does nothing when the field is a key already, or there is no room.
     void AppendField(Field field, bool ascending = true);
     // Past the end: no field, ascending.

@@ -101,13 +101,3 @@ void WriteStyledText(IStream& stream, const CStyledString& text)
         stream.Write(run);
     });
 }
-
-std::string StyledTextAs(OutputFormat format, const CStyledString& text)
-{
-    std::ostringstream out;
-    const auto writer = makeWriter(format, out);
-    writer->Open(ReferenceListPageLayout());
-    WriteStyledText(*writer, text);
-    writer->Close();
-    return std::move(out).str();
-}

@@ -24,5 +24,3 @@ bool DoFileStream(PrintStream::IDataSource& source, PrintStream::IStream& stream
 PrintStream::PageLayout ReferenceListPageLayout();
 
 void WriteStyledText(PrintStream::IStream& stream, const CStyledString& text);
-// A whole document that holds one text, on the page above.
-std::string StyledTextAs(PrintStream::OutputFormat format, const CStyledString& text);

@@ -102,13 +102,6 @@ void SetStyledText(QTextDocument& document, const CStyledString& text)
     document.setModified(false);
 }
 
-QTextDocumentFragment attributedStringFromStyledString(const CStyledString& text)
-{
-    QTextDocument document;
-    SetStyledText(document, text);
-    return QTextDocumentFragment(&document);
-}
-
 CStyledString styledStringFromAttributedString(const QTextDocument& document)
 {
     return styledRange(document, 0, document.characterCount() - 1);

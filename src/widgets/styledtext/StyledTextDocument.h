@@ -20,7 +20,6 @@ TextStyle AttributesToSE(const QTextCharFormat& format, const QFont& baseFont);
 void InsertStyledText(QTextCursor& cursor, const CStyledString& text);
 // In place of all that the document holds, its undo history included.
 void SetStyledText(QTextDocument& document, const CStyledString& text);
-QTextDocumentFragment attributedStringFromStyledString(const CStyledString& text);
 
 CStyledString styledStringFromAttributedString(const QTextDocument& document);
 CStyledString SelectedStyledText(const QTextCursor& cursor);

@@ -183,15 +183,6 @@ void autoURLDetect(QTextDocument& document)
     KludgeCIXUrls(document);
 }
 
-void setHyperLinkTextField(QLabel& label, const std::wstring& address)
-{
-    label.setTextFormat(Qt::RichText);
-    label.setText("<a href=\"link\">" + label.text().toHtmlEscaped() + "</a>");
-    label.setToolTip(ToQString(address).toHtmlEscaped());
-    label.setTextInteractionFlags(Qt::TextBrowserInteraction);
-    QObject::connect(&label, &QLabel::linkActivated, [address] { LaunchURL(address); });
-}
-
 std::wstring DefaultPDFApplicationName()
 {
     static const QString name = Platform::Workspace::defaultApplicationName("application/pdf");

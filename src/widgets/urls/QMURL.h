@@ -31,9 +31,6 @@ QRegularExpressionMatchIterator FindLinks(const QString& text);
 // Makes a link of each of those.
 void autoURLDetect(QTextDocument& document);
 
-// Shows the label's text as a link that opens the address.
-void setHyperLinkTextField(QLabel& label, const std::wstring& address);
-
 // The program that opens PDF files, for the titles of commands.
 std::wstring DefaultPDFApplicationName();
 

@@ -21,7 +21,6 @@ public:
 
     WordProcessor& processor() const { return m_processor; }
     Ribbon& ribbon() { return m_ribbon; }
-    bool isRunning() const { return m_running; }
     bool hasPendingWork() const;
 
     bool hasMacro(const std::string& name) const;

@@ -46,7 +46,6 @@ class RibbonObject : public CBaseObject<Office::IRibbonUI> {
 public:
     explicit RibbonObject(Ribbon* ribbon) : m_ribbon(ribbon) {}
 
-    void Invalidate() override { InvalidateControl({}); }
     void InvalidateControl(std::wstring_view id) override
     {
         if (m_ribbon)

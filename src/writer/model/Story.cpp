@@ -98,11 +98,6 @@ Span Story::paragraph(int index) const
     return {index > 0 ? PositionOf(mark(index - 1)) + 1 : 0, PositionOf(mark(index)) + 1};
 }
 
-Span Story::paragraphsOver(Span span) const
-{
-    return {paragraphAt(span.start).start, paragraphAt(std::max(span.start, span.end - 1)).end};
-}
-
 Span Story::division(int index) const
 {
     const auto endOf = [this](int division) {

@@ -61,8 +61,6 @@ public:
     // With its mark.
     Span paragraph(int index) const;
     Span paragraphAt(int position) const { return paragraph(paragraphIndexAt(position)); }
-    // The whole paragraphs that a span touches.
-    Span paragraphsOver(Span span) const;
     // A section, or a note.
     Span division(int index) const;
 

@@ -154,8 +154,6 @@ public:
     void SetUnderline(bool on) override { m_holder->impose({.underline = on}); }
     bool SmallCaps() override { return *m_holder->shown().smallCaps; }
     void SetSmallCaps(bool on) override { m_holder->impose({.smallCaps = on}); }
-    bool AllCaps() override { return *m_holder->shown().allCaps; }
-    void SetAllCaps(bool on) override { m_holder->impose({.allCaps = on}); }
     bool Hidden() override { return *m_holder->shown().hidden; }
     void SetHidden(bool on) override { m_holder->impose({.hidden = on}); }
     bool Superscript() override { return m_holder->shown().script == Script::Superscript; }

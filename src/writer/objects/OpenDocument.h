@@ -17,7 +17,6 @@ class WordProcessor;
 struct ViewOptions {
     Word::ViewType type = Word::ViewType::Normal;
     bool showFieldCodes = false;
-    bool showHiddenText = false;
     Word::RevisionsView revisions = Word::RevisionsView::Final;
 
     bool operator==(const ViewOptions&) const = default;

@@ -101,11 +101,6 @@ bool RangeObject::InRange(const Word::RangePtr& outer)
     return &other.story() == &m_extent.story() && other.span().contains(m_extent.span());
 }
 
-bool RangeObject::IsEqual(const Word::RangePtr& other)
-{
-    return InRange(other) && other->InRange(this);
-}
-
 void RangeObject::Select()
 {
     m_extent.document().select(m_extent.story(), m_extent.span());

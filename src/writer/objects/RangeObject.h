@@ -22,7 +22,6 @@ public:
     Word::RangePtr Duplicate() override { return new RangeObject(m_extent, m_resultOf); }
     void Collapse(Word::CollapseDirection direction) override;
     bool InRange(const Word::RangePtr& outer) override;
-    bool IsEqual(const Word::RangePtr& other) override;
     void Select() override;
     Word::StoryType StoryType() override { return m_extent.story().type(); }
     Word::RangePtr NextStoryRange() override;

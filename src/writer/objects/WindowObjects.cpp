@@ -76,8 +76,6 @@ public:
     void SetType(Word::ViewType type) override { set(&ViewOptions::type, type); }
     bool ShowFieldCodes() override { return m_document->view().showFieldCodes; }
     void SetShowFieldCodes(bool show) override { set(&ViewOptions::showFieldCodes, show); }
-    bool ShowHiddenText() override { return m_document->view().showHiddenText; }
-    void SetShowHiddenText(bool show) override { set(&ViewOptions::showHiddenText, show); }
     Word::RevisionsView RevisionsView() override { return m_document->view().revisions; }
     void SetRevisionsView(Word::RevisionsView view) override { set(&ViewOptions::revisions, view); }
 

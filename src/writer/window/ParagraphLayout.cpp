@@ -150,7 +150,7 @@ private:
     {
         return m_story.document().styles().resolve(*piece.format, *m_mark.paragraph);
     }
-    bool hides(const CharacterFormat& format) const { return *format.hidden && !m_options.showHiddenText; }
+    static bool hides(const CharacterFormat& format) { return *format.hidden; }
     bool showsText() const
     {
         return std::ranges::all_of(

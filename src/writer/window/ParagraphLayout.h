@@ -12,7 +12,6 @@ namespace Writer {
 // What the look of every paragraph depends on.
 struct LayoutOptions {
     bool showFieldCodes = false;
-    bool showHiddenText = false;
     double pixelsPerPoint = 1;
 
     bool operator==(const LayoutOptions&) const = default;

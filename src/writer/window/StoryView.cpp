@@ -101,7 +101,7 @@ void StoryView::handleEdit(const Command& command, std::function<void()> edit,
 bool StoryView::catchUp()
 {
     const ViewOptions& view = m_document->view();
-    m_layout.catchUp(columnWidth(), {view.showFieldCodes, view.showHiddenText, logicalDpiY() / 72.0});
+    m_layout.catchUp(columnWidth(), {view.showFieldCodes, logicalDpiY() / 72.0});
     return m_story.isPresent();
 }
 

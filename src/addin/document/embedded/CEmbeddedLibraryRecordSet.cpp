@@ -91,12 +91,6 @@ void CEmbeddedLibraryRecordSet::AddRecordSet(const CEmbeddedLibraryRecordSet& ot
         AddRecord(id);
 }
 
-void CEmbeddedLibraryRecordSet::RemoveRecordSet(const CEmbeddedLibraryRecordSet& other)
-{
-    for (const WT::RecordID id : std::vector(other.m_ids))
-        RemoveRecord(id);
-}
-
 CBasePtr<CEmbeddedLibraryRecordSet> CEmbeddedLibraryRecordSet::Search(std::wstring_view query) const
 {
     const std::vector<WT::QueryWord> terms = WT::QueryTerms(query);

@@ -29,7 +29,6 @@ public:
     void AddRecord(WT::RecordID id);
     void RemoveRecord(WT::RecordID id);
     void AddRecordSet(const CEmbeddedLibraryRecordSet& other);
-    void RemoveRecordSet(const CEmbeddedLibraryRecordSet& other);
 
     // Those of its records that match all terms of the query.
     CBasePtr<CEmbeddedLibraryRecordSet> Search(std::wstring_view query) const;

@@ -9,12 +9,10 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/FileExtensions.h"
 #include "foundation/prefs/Preferences.h"
-#include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 #include "sharedkit/QMHelpContext.h"
-#include "widgets/alerts/QMBasicAlert.h"
 #include "widgets/progress/ProgressCallback.h"
 
 using OVServices::IDatabase;
@@ -62,11 +60,6 @@ Status IUIServicesCallbackImp::UnlockUI()
     return m_lock.unlock() ? Status::Ok : Status::Failed;
 }
 
-void IUIServicesCallbackImp::AnimateLock()
-{
-    m_lock.animate();
-}
-
 bool IUIServicesCallbackImp::LockUIFromExternalApp(std::string_view prompt)
 {
     return m_lock.lockForWordProcessor(ToQString(prompt));
@@ -85,11 +78,6 @@ void IUIServicesCallbackImp::ActivateApp()
 void IUIServicesCallbackImp::Help(int helpId)
 {
     RunReportingFailures([&] { QMHelpContext::shared().showTopic(QString::number(helpId)); });
-}
-
-void IUIServicesCallbackImp::DisplayBasicAlert(std::string_view message)
-{
-    QMBasicAlert(wLocalString("Quillmark"), Common::UTF8ToWide(message));
 }
 
 bool IUIServicesCallbackImp::CanService()
@@ -188,11 +176,6 @@ void IUIServicesCallbackImp::AddStyleToFavorites(std::string_view name)
 bool IUIServicesCallbackImp::GetPrefUpdateTermsDuringImport()
 {
     return Common::Preferences::bUpdateTermsOnImport;
-}
-
-bool IUIServicesCallbackImp::GetPrefUpdateTermsDuringDataEntry()
-{
-    return Common::Preferences::bUpdateTermsOnEntry;
 }
 
 void IUIServicesCallbackImp::UpdateInkwKeyboardBindings(std::span<const KeyboardBinding, 5> bindings)

@@ -12,12 +12,10 @@ class IUIServicesCallbackImp : public CBaseObject<IUIServicesCallback> {
 public:
     bool LockUI(std::string_view prompt) override;
     Status UnlockUI() override;
-    void AnimateLock() override;
     bool LockUIFromExternalApp(std::string_view prompt) override;
     CBasePtr<OVServices::IProgress> GetProgressDialog() override;
     void ActivateApp() override;
     void Help(int helpId) override;
-    void DisplayBasicAlert(std::string_view message) override;
     bool CanService() override;
 
     CBasePtr<OVServices::IDatabase> CreateLibrary(std::string_view path) override;
@@ -37,7 +35,6 @@ public:
     void AddStyleToFavorites(std::string_view name) override;
 
     bool GetPrefUpdateTermsDuringImport() override;
-    bool GetPrefUpdateTermsDuringDataEntry() override;
     void UpdateInkwKeyboardBindings(std::span<const KeyboardBinding, 5> bindings) override;
 
 private:

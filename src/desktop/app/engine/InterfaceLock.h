@@ -18,11 +18,12 @@ public:
     bool lockForWordProcessor(const QString& prompt);
     // False when it is not locked.
     bool unlock();
-    void animate();
 
     bool isHeldByWordProcessor() const { return m_animation.isActive(); }
 
 private:
+    void animate();
+
     std::shared_ptr<QMProgressWindowController> m_progress;
     QTimer m_animation;
     QMetaObject::Connection m_disconnection;

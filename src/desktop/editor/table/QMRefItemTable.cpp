@@ -167,11 +167,6 @@ void QMRefItemTable::enableSearchHighlight(const QStringList& terms, Field field
     applySearchHighlight();
 }
 
-void QMRefItemTable::setSynchronizedScrollView(const QMRefItemTable& other)
-{
-    connect(other.verticalScrollBar(), &QScrollBar::valueChanged, verticalScrollBar(), &QScrollBar::setValue);
-}
-
 void QMRefItemTable::takeDropsOn(QWidget& widget)
 {
     widget.setAcceptDrops(true);

@@ -45,8 +45,6 @@ public:
 
     // Marks the terms in one field, or in all for Field::AnyField.
     void enableSearchHighlight(const QStringList& terms, Field field);
-    // Scrolls along with the other table.
-    void setSynchronizedScrollView(const QMRefItemTable& other);
     // Attaches the files that are dropped on a widget around the table too.
     void takeDropsOn(QWidget& widget);
 

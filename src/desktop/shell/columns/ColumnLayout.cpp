@@ -2,9 +2,7 @@
 
 #include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/strings/LocalString.h"
-#include "gateway/Accessors.h"
 #include "platform/settings/PreferenceDomain.h"
-#include "services/IUIServiceExtension.h"
 #include "services/LocalNumbering.h"
 #include "widgets/prefs/AppearancePreferences.h"
 
@@ -126,7 +124,6 @@ void ColumnLayout::store() const
     storeWidths();
     Controller::MessageBus::application().Send(
         PreferencesChanged{.panels = {PreferencePanel::DisplayFields}});
-    GetUIServiceExtension()->NotifyPreferencesChanged();
 }
 
 bool ColumnLayout::hasHeading(Field field)

@@ -92,7 +92,6 @@ ConfirmAnswer QMConfirmDialogController::doModal(QWidget* window) const
     Alert alert{.kind = question.buttons.size() > 1 ? Alert::Kind::Warning : Alert::Kind::Information,
                 .text = textOf(question, m_prompt),
                 .checkBox = wLocalString("Do not show this message again"),
-                .title = m_title,
                 .parent = window};
     for (const Button& button : question.buttons)
         alert.buttons.push_back(wLocalString(button.title));

@@ -28,8 +28,6 @@ public:
     // The prompt replaces the kind's message, and what follows "\r\r" in it replaces its explanation.
     explicit QMConfirmDialogController(ConfirmKind kind, std::wstring prompt = {});
 
-    void setTitleText(std::wstring title) { m_title = std::move(title); }
-
     // False once the user has asked not to see it again.
     bool getShowDlgPref() const;
     // Yes, without asking, when it is switched off; Cancel, whatever its buttons, when nobody is there to
@@ -39,7 +37,6 @@ public:
 private:
     ConfirmKind m_kind;
     std::wstring m_prompt;
-    std::wstring m_title;
 };
 
 // The one way to read a "Show...Dialog" setting, which holds "T" or "F", or in older files "1" or "0".

@@ -30,11 +30,6 @@ CGeneralController::CGeneralController(ILibraryWindow& library)
 {
 }
 
-Answer CGeneralController::DisplayError(std::wstring text, Buttons buttons) const
-{
-    return display(Alert::Kind::Critical, std::move(text), buttons);
-}
-
 Answer CGeneralController::DisplayWarning(std::wstring text, Buttons buttons) const
 {
     return display(Alert::Kind::Warning, std::move(text), buttons);

@@ -32,7 +32,6 @@ protected:
         m_messages.Listen<std::remove_const_t<M>>(this, std::bind_front(receive, static_cast<Self*>(this)));
     }
 
-    Answer DisplayError(std::wstring text, Buttons buttons = Buttons::Ok) const;
     Answer DisplayWarning(std::wstring text, Buttons buttons = Buttons::Ok) const;
     Answer DisplayMessage(std::wstring text, Buttons buttons = Buttons::Ok) const;
     // Answers the index of the chosen title.

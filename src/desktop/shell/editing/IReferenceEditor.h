@@ -29,9 +29,6 @@ public:
     // These are edits like any other: they are pending until saved. False when nothing was added.
     virtual bool doDropPdf(const std::vector<CPath>& files) = 0;
     virtual bool doAppendPdfLink(const CPath& file, bool relative, bool quiet) = 0;
-    // A downloaded file, and the address that it came from.
-    virtual bool doAttachFile(const std::wstring& name, const std::wstring& url, std::string_view bytes,
-                              const Quillmark::RenameOptions& options) = 0;
     virtual bool doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached) = 0;
     // Both add to the counts.
     virtual void doConvertPDFLinks(Quillmark::LinkCounts& counts) = 0;

@@ -50,8 +50,6 @@ public:
 
     // The caller's own list of the records of a group or a whole set; null when there is no such row.
     virtual RecordList recordsOf(std::string_view id) const = 0;
-    // False when the group takes no records.
-    virtual bool addToGroup(std::string_view id, const OVServices::IRecordList& records) = 0;
 
     // Automatic groups. Posting replaces the members of one that exists, and selects and shows it.
 

@@ -49,14 +49,6 @@ void QMRefsSpellChecker::onCheckSpelling()
     }
 }
 
-void QMRefsSpellChecker::onShowGuessPanel()
-{
-    if (m_target)
-        m_target->displaySpellPanel();
-    if (m_target)
-        m_target->checkNextBlock();
-}
-
 void QMRefsSpellChecker::setAutoSpellCheck(bool on)
 {
     m_autoSpellCheck = on;

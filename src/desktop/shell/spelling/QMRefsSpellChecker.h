@@ -19,13 +19,11 @@ public:
     void resignSpellTarget(const QMSpellSRC& target);
     // The lock ends when the target resigns.
     void lockSpellTarget() { m_locked = m_target != nullptr; }
-    void unlockSpellTarget() { m_locked = false; }
 
     // Makes it the target, begins a check and goes to the first misspelling.
     void checkReference(QMSpellSRC& source);
     // Goes to the next misspelling, or ends the check.
     void onCheckSpelling();
-    void onShowGuessPanel();
 
     // Whether fields check spelling as the user types.
     bool autoSpellCheck() const { return m_autoSpellCheck; }

@@ -46,12 +46,6 @@ void ConnectionService::AddFavorite(std::string_view fileName)
         setFavorites(favorites() << ToQString(fileName));
 }
 
-void ConnectionService::RemoveFavorite(std::string_view fileName)
-{
-    if (QStringList fileNames = favorites(); fileNames.removeAll(ToQString(fileName)) > 0)
-        setFavorites(fileNames);
-}
-
 void ConnectionService::ClearFavorites()
 {
     setFavorites({});

@@ -14,7 +14,6 @@ public:
     std::vector<std::string> GetRecordSyntaxes() const override;
     std::vector<std::string> GetFavorites() const override;
     void AddFavorite(std::string_view fileName) override;
-    void RemoveFavorite(std::string_view fileName) override;
     void ClearFavorites() override;
     bool IsFavorite(std::string_view fileName) const override;
 };

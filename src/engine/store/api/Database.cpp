@@ -168,11 +168,6 @@ void Database::AddNotifyCallback(CBasePtr<IDatabaseNotifyCallback> callback)
     m_library.addListener(std::move(callback));
 }
 
-void Database::RemoveNotifyCallback(IDatabaseNotifyCallback& callback)
-{
-    m_library.removeListener(callback);
-}
-
 Status Database::Flush()
 {
     return Guard([&] { m_library.flush(); });

@@ -39,7 +39,6 @@ public:
                             CBasePtr<OVServices::IRecordList>& restored) override;
     Status GetGroups(CBasePtr<OVServices::IGroups>& groups) override;
     void AddNotifyCallback(CBasePtr<OVServices::IDatabaseNotifyCallback> callback) override;
-    void RemoveNotifyCallback(OVServices::IDatabaseNotifyCallback& callback) override;
     Status Flush() override;
     Status Close() override;
 

@@ -37,11 +37,6 @@ Status Group::SetName(std::string_view name)
     return Guard([&] { store().rename(*m_entry, name); });
 }
 
-std::int64_t Group::GetModifiedTime() const
-{
-    return m_entry->modified;
-}
-
 Status Group::GetRule(std::string_view name, std::string& value) const
 {
     const auto rule = m_entry->rules.find(name);

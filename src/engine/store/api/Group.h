@@ -20,7 +20,6 @@ public:
     std::string GetID() const override;
     std::string GetName() const override;
     Status SetName(std::string_view name) override;
-    std::int64_t GetModifiedTime() const override;
     Status GetRule(std::string_view name, std::string& value) const override;
     Status SetRule(std::string_view name, std::string_view value) override;
 

@@ -58,17 +58,6 @@ std::vector<std::string> Groups::GetGroupIDs(GroupType type, bool ascending) con
     return ids;
 }
 
-std::vector<std::string> Groups::FindGroupIDs(std::string_view name, GroupType type) const
-{
-    std::vector<std::string> ids;
-    for (const auto& [id, group] : entriesOf(*m_library)) {
-        if (group->type == type && group->name == name)
-            ids.push_back(id);
-    }
-    SortGroupIDs(ids, true);
-    return ids;
-}
-
 void Groups::SortGroupIDs(std::vector<std::string>& ids, bool ascending) const
 {
     static const Collator collator({}, Collator::Case::Ignore, Collator::Digits::AsNumbers);

@@ -17,7 +17,6 @@ public:
     Status GetGroup(std::string_view id, CBasePtr<OVServices::IGroup>& group) override;
     int GetGroupCount(OVServices::GroupType type) const override;
     std::vector<std::string> GetGroupIDs(OVServices::GroupType type, bool ascending) const override;
-    std::vector<std::string> FindGroupIDs(std::string_view name, OVServices::GroupType type) const override;
     void SortGroupIDs(std::vector<std::string>& ids, bool ascending) const override;
 
 private:
