@@ -46,7 +46,6 @@ public:
 class IServerProxy : public Orvane::IBase {
 public:
     virtual CBasePtr<IRecordSet> SearchLibrary(const SearchSpec& spec, IMDLSink* sink) = 0;
-    virtual CBasePtr<IRecordSet> SearchSharedGroups(const SearchSpec&, IMDLSink*) { return nullptr; }
 };
 
 // Where the add-in gets records, styles and formatting: the desktop application or the online library.

@@ -24,9 +24,3 @@ int ScanInterval();
 void SetScanInterval(int seconds);
 
 } // namespace QMPrefs
-
-namespace SharedGroupsPrefs {
-
-inline constinit Common::CPrefBool bSearchSharedGroups{"SearchSharedGroups", false};
-
-} // namespace SharedGroupsPrefs

@@ -8,8 +8,6 @@
 
 namespace Orvane::CP {
 
-class CFileType;
-
 inline namespace v20 {
 
 // The path of a file or folder, kept exactly as given. Paths are equal when their texts are.
@@ -49,7 +47,6 @@ public:
     CPath get_item(pathItem item) const { return copy_unicode_item(item); }
     // The name less its extension.
     std::wstring stem() const;
-    CFileType get_filetype() const;
 
     bool exists() const;
     bool is_directory() const;

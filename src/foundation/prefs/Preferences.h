@@ -37,26 +37,11 @@ inline constinit CPrefString strConnectionsFolder{"ConnectionsFolder",
 inline constinit CPrefString strLastFilter{"lastFilter"};
 inline constinit CPrefString strLastConnection{"lastConnection"};
 
-// Start-up and updates
-inline constinit CPrefString strLaunchDate{"prefLaunchDate"};
+// Start-up
 inline constinit CPrefInt iLastSelectedLibraryAction{"prefLibraryActionSelected", 0};
-inline constinit CPrefBool bShowGettingStarted{"ShowGettingStarted", true};
-inline constinit CPrefBool bShowGettingStartedR5{"ShowGettingStartedR5", true};
-inline constinit CPrefInt nShowGettingStartedVersion{"ShowGettingStartedVersion", 0};
-inline constinit CPrefString strUpdateUrl{
-    "UpdateUrl", L"https://download.quillmark.invalid/updates/7.0/QM7MacUpdates.xml"};
-inline constinit CPrefBool bCheckForUpdate{"CheckForUpdate", true};
-inline constinit CPrefBool bUserCanApplyUpdates{"UserCanApplyUpdates", true};
-inline constinit CPrefBool bShowGettingStartedR6{"ShowGettingStartedR6", true};
-inline constinit CPrefBool bShowGettingStartedR7{"ShowGettingStartedR7", true};
 
 // Find full text and links
 inline constinit CPrefInt nFindFullTextMaxRecords{"FindFullTextMaxRecords", 250};
-inline constinit CPrefBool bFindFullTextUseCIXLinks{"FindFullTextUseCIXLinks", true};
-inline constinit CPrefBool bFindFullTextUsePubMed{"FindFullTextUsePubMed", true};
-inline constinit CPrefBool bFindFullTextUseDOI{"FindFullTextUseDOI", true};
-inline constinit CPrefBool bFindFullTextUseOpenURL{"FindFullTextUseOpenURL", true};
-inline constinit CPrefString strFindFullTextAuthenticateUrl{"FindFullTextAuthenticateUrl"};
 inline constinit CPrefString strOpenURLPath{"openURLPath"};
 inline constinit CPrefString strDoiResolverHost{"DoiResolverHost", L"doi.org"};
 inline constinit CPrefBool bFindFullTextInvokeAfterImport{"FindFullTextInvokeAfterImport", false};
@@ -67,21 +52,6 @@ inline constinit CPrefString strLinksGatewayBaseUrl{"onlineBaseURL",
 inline constinit CPrefBool bUseLogFile{"onlineUseLogFile", true};
 inline constinit CPrefBool bAutoFindDuplicates{"prefAutoFindDuplicates", false};
 inline constinit CPrefBool bRemoteClearBeforeRetrieving{"RemoteClearBeforeRetrieving", true};
-
-// Sync
-inline constinit CPrefString strSyncUserName{"SyncUserName"};
-inline constinit CEncryptedPrefString strSyncPassword{"Preferences", "SyncPassword"};
-inline constinit CPrefString strSyncLibraryPath{"SyncLibraryPath"};
-inline constinit CPrefString strSyncLibraryID{"SyncLibraryID"};
-inline constinit CPrefInt nSyncFatalLimitCode{"SyncFatalLimitCode", 0};
-inline constinit CPrefString strSyncLastError{"SyncLastError"};
-inline constinit CPrefBool bSyncOnOpen{"SyncOnOpen", false};
-inline constinit CPrefBool bSyncOnClose{"SyncOnClose", true};
-inline constinit CPrefBool bSyncPeriodically{"SyncPeriodically", true};
-inline constinit CPrefInt nSyncPeriodicallyInterval{"SyncPeriodicallyInterval", 0};
-inline constinit CPrefBool bEnableSyncLogs{"EnableSyncLogs", false};
-inline constinit CPrefBool bSyncAutomatically{"SyncAutomatically", true};
-inline constinit CPrefString strSyncLastErrorMessage{"SyncLastErrorMessage"};
 
 // Term lists
 inline constinit CPrefBool bSuggestTerms{"termsSuggestAsYouType", true};
@@ -96,7 +66,6 @@ inline constinit CPrefString strPdfAutoImportFolder{"PdfAutoImportFolder"};
 inline constinit CPrefString strPdfManualRenameFields{"PdfManualRenameFields"};
 
 // What the windows show
-inline constinit CPrefInt iPrefsLastSelectedPanel{"prefLastPanelSelected", 0};
 inline constinit CPrefInt nDisplayMode{"GroupDisplayMode", 0};
 inline constinit CPrefBool bReadIfOpenInReferenceWindow{"ReadIfOpenInReferenceWindow", true};
 inline constinit CPrefBool bReadIfOpenInLibWindowPanes{"ReadIfOpenInLibWindowPanes", false};
@@ -108,41 +77,8 @@ inline constinit CPrefBool bShowNameInRefWindow{"showNameInRefWindow", false};
 
 } // namespace Common::Preferences
 
-namespace Common::LibraryWindow::ReferencePanel {
-
-inline constinit CPrefBool bIsVisible{"LibraryWindow.ReferencePanel.IsVisible", true};
-inline constinit CPrefInt nAlignment{"LibraryWindow.ReferencePanel.Location", 1};
-inline constinit CPrefInt nActiveTab{"LibraryWindow.ReferencePanel.ActiveTab", 0};
-inline constinit CPrefBool bSplitPanel{"LibraryWindow.ReferencePanel.IsSplit", false};
-inline constinit CPrefInt cxPanel{"LibraryWindow.ReferencePanel.Width", 400};
-inline constinit CPrefInt cyPanel{"LibraryWindow.ReferencePanel.Height", 200};
-inline constinit CPrefInt cxSplitPanelPercent{"LibraryWindow.ReferencePanel.SplitWidthPercent", 50};
-inline constinit CPrefInt cxPanelMaximized{"LibraryWindow.ReferencePanel.Maximized.Width", 400};
-inline constinit CPrefInt cyPanelMaximized{"LibraryWindow.ReferencePanel.Maximized.Height", 200};
-inline constinit CPrefInt cxSplitPanelPercentMaximized{
-    "LibraryWindow.ReferencePanel.Maximized.SplitWidthPercent", 50};
-
-} // namespace Common::LibraryWindow::ReferencePanel
-
-namespace Common::LibraryWindow::SearchPanel {
-
-inline constinit CPrefBool bIsVisible{"LibraryWindow.SearchPanel.IsVisible", false};
-inline constinit CPrefInt cyPanel{"LibraryWindow.SearchPanel.Height", 122};
-
-} // namespace Common::LibraryWindow::SearchPanel
-
-namespace Common::ReferenceWindow::ReferencePanel {
-
-inline constinit CPrefInt nActiveTab{"ReferenceWindow::ReferencePanel.ActiveTab", 0};
-inline constinit CPrefBool bSplitPanel{"ReferenceWindow::ReferencePanel.IsSplit", false};
-inline constinit CPrefInt cxSplitPanel{"ReferenceWindow::ReferencePanel.Width", 400};
-inline constinit CPrefInt cxSplitPanelMaximized{"ReferenceWindow::ReferencePanel.Maximized.Width", 400};
-
-} // namespace Common::ReferenceWindow::ReferencePanel
-
 namespace Common::FormattingPrefs {
 
-inline constinit CPrefBool bSuggestAddin{"formattingSuggestIndicator", true};
 inline constinit CPrefBool bOmitAuthorYear{"formattingOmitIndicator", true};
 inline constinit CPrefBool bMergeDuplicates{"formattingMergeIndicator", true};
 

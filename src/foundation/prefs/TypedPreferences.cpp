@@ -1,8 +1,6 @@
 #include "foundation/prefs/TypedPreferences.h"
 
-#include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
-#include "platform/settings/Keychain.h"
 #include "platform/settings/PreferenceDomain.h"
 
 #include <atomic>
@@ -105,22 +103,6 @@ CPrefStringList& CPrefStringList::operator=(const std::vector<std::wstring>& val
         texts << ToQString(text);
     if (value != this->value())
         store().setValue(key(), texts);
-    return *this;
-}
-
-std::wstring CEncryptedPrefString::value() const
-{
-    return Platform::Keychain::read(m_section, m_key).value_or(QString()).toStdWString();
-}
-
-CEncryptedPrefString& CEncryptedPrefString::operator=(std::wstring_view value)
-{
-    using namespace Platform;
-    if (value == this->value())
-        return *this;
-    if (!(value.empty() ? Keychain::remove(m_section, m_key)
-                        : Keychain::write(m_section, m_key, ToQString(value))))
-        throw std::runtime_error(LocalString("The password could not be saved in the keychain."));
     return *this;
 }
 

@@ -109,21 +109,4 @@ public:
     CPrefStringList& operator=(const std::vector<std::wstring>& value);
 };
 
-// Kept in the keychain, with the section as server and the key as account. Empty until it is set.
-class CEncryptedPrefString {
-public:
-    constexpr CEncryptedPrefString(const char* section, const char* key) : m_section(section), m_key(key) {}
-    CEncryptedPrefString(const CEncryptedPrefString&) = delete;
-    CEncryptedPrefString& operator=(const CEncryptedPrefString&) = delete;
-
-    std::wstring value() const;
-    operator std::wstring() const { return value(); }
-    // Throws std::runtime_error, with a text for the user, when the keychain refuses.
-    CEncryptedPrefString& operator=(std::wstring_view value);
-
-private:
-    const char* m_section;
-    const char* m_key;
-};
-
 } // namespace Common

@@ -1,7 +1,6 @@
 #include "foundation/files/CDLL.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
-#include "foundation/files/CFileType.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/files/CSystemPath.h"
 #include "foundation/files/CTemporaryFolder.h"
@@ -153,17 +152,13 @@ TEST(FileOperations, RemovingAFolderFollowsNoLink)
     EXPECT_TRUE(kept.exists());
 }
 
-TEST(FileOperations, MeasureAndTypeFiles)
+TEST(FileOperations, MeasureFiles)
 {
     const TemporaryFolder folder;
     const CPath file = folder.write("Digits.PDF", "123456789");
     EXPECT_EQ(CFileUtils::size(file), 9);
     EXPECT_EQ(CalculateCRC32Sum(file), 0xCBF43926);
     EXPECT_FALSE(CFileUtils::size(folder.path()) || CalculateCRC32Sum(folder.path()));
-    EXPECT_EQ(file.get_filetype(), CFileType('PDF '));
-    EXPECT_TRUE(CFileType(".zzz").is_unknown_type());
-    CFileType::register_type('TEXT', ".MD");
-    EXPECT_EQ(CFileType("md").get_type(), 'TEXT');
 }
 
 TEST(TemporaryFiles, LieInAPrivateFolder)

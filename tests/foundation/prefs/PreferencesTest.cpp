@@ -1,9 +1,8 @@
 #include "foundation/prefs/Preferences.h"
 #include "platform/settings/PreferenceDomain.h"
-#include "support/TemporaryFolder.h"
 
-#include <QDirIterator>
-#include <gmock/gmock.h>
+#include <QDir>
+#include <gtest/gtest.h>
 
 using namespace Common::Preferences;
 
@@ -27,18 +26,6 @@ TEST(TypedPreferences, AgreeWithTheStore)
     }
     store.clear();
     EXPECT_EQ(strOpenExpr.value(), L"{");
-}
-
-TEST(TypedPreferences, APasswordNeverReachesOurFiles)
-{
-    strSyncPassword = L"first-secret";
-    strSyncPassword = L"second-secret";
-    EXPECT_EQ(strSyncPassword.value(), L"second-secret");
-    for (QDirIterator files(QDir::homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-         files.hasNext();)
-        EXPECT_THAT(ContentsOf(files.next()), testing::Not(testing::HasSubstr("-secret")));
-    strSyncPassword = L"";
-    EXPECT_EQ(strSyncPassword.value(), L"");
 }
 
 TEST(CitationSymbols, MustBeDistinctAndUnambiguous)

@@ -1,6 +1,5 @@
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/forms/ActionRerouter.h"
-#include "widgets/forms/FileNameFormatter.h"
 #include "widgets/highlighting/SearchTermHighlights.h"
 #include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/splitters/AutomaticSplitterDelegate.h"
@@ -15,7 +14,6 @@ TEST(ActionRerouter, ReportsTheUsersChangesInTheAttachedViewWhileOn)
     QWidget page, otherPage;
     QCheckBox box(&page);
     QLineEdit name(&page);
-    name.setValidator(new FileNameFormatter(&name));
     ActionRerouter rerouter;
     const QSignalSpy changes(&rerouter, &ActionRerouter::controlChanged);
     rerouter.attachView(page);
@@ -27,7 +25,6 @@ TEST(ActionRerouter, ReportsTheUsersChangesInTheAttachedViewWhileOn)
     rerouter.attachView(otherPage);
     box.click();
     EXPECT_EQ(changes.count(), 2);
-    EXPECT_EQ(name.text(), "a-");
 }
 
 TEST(AutomaticSplitter, ReopensAtItsSizeWithinItsLimits)

@@ -1,7 +1,5 @@
-#include "widgets/commands/CommandRouter.h"
-#include "widgets/commands/EditCommands.h"
-#include "widgets/tables/ManagerSelectAll.h"
 #include "widgets/tables/QMEditableTable.h"
+#include "widgets/tables/QMKeyFriendlyTable.h"
 #include "widgets/tables/QMTableSelectionBehavior.h"
 
 #include <QClipboard>
@@ -27,7 +25,7 @@ TEST(KeyFriendlyTable, HomeAndEndScrollWithoutSelecting)
 TEST(KeyFriendlyTable, TypeAheadCollectsKeysUntilAPause)
 {
     QStringListModel model({"Apple", "Banana", "Berry", "Cherry"});
-    ManagerSelectAll table;
+    QMKeyFriendlyTable table;
     table.setModel(&model);
     QMTableSelectionBehavior typeAhead;
     const struct {
@@ -40,11 +38,6 @@ TEST(KeyFriendlyTable, TypeAheadCollectsKeysUntilAPause)
         typeAhead.selectRowIn(table, event, 0);
         EXPECT_EQ(table.currentIndex().row(), row) << key;
     }
-
-    CommandRouter::shared().run(kEditSelectAll.id, &table);
-    EXPECT_EQ(CommandRouter::shared().state(kEditSelectAll.id, &table).title, "Unselect All");
-    CommandRouter::shared().run(kEditSelectAll.id, &table);
-    EXPECT_FALSE(table.selectionModel()->hasSelection());
 }
 
 struct EditableTable : testing::Test {
