@@ -15,10 +15,14 @@ void SavedSearch(std::string_view bytes)
     SearchSpec search;
     if (!ReadSavedSearch(file, search))
         return;
-    Check(WriteSavedSearch(file, search), "the search can't be saved");
-    SearchSpec again;
-    Check(ReadSavedSearch(file, again), "a saved search can't be read");
-    Check(again == search, "a saved search reads back otherwise");
+    // A field without a local number comes back by its name alone, once.
+    for (int round = 0; round < 2; ++round) {
+        Check(WriteSavedSearch(file, search), "the search can't be saved");
+        SearchSpec again;
+        Check(ReadSavedSearch(file, again), "a saved search can't be read");
+        Check(round == 0 || again == search, "a saved search reads back otherwise");
+        search = std::move(again);
+    }
 }
 
 } // namespace Fuzz
