@@ -90,7 +90,7 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     std::iota(quarter.begin(), quarter.end(), 0);
     table.selectRows(quarter);
     time("click a header, a quarter selected", 400, 1, [&] { sortBy(Field::Author); });
-    time("scroll a page, that selection scattered", Bench::kNoTarget, kRuns, scroll);
+    time("scroll a page, that selection scattered", 16, kRuns, scroll);
 }
 
 } // namespace
