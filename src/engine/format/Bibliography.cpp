@@ -144,25 +144,74 @@ ReferenceList Bibliography::makeList(std::span<const CitedWork> citations,
         if (item.work->listed)
             entriesByPosition[leaderOf(*item.work).position];
     }
+    std::vector<int> positions;
+    positions.reserve(entriesByPosition.size());
+    for (const auto& [position, entry] : entriesByPosition)
+        positions.push_back(position);
 
     ReferenceList list;
     const Work* previous = nullptr;
-    for (auto& [position, entry] : entriesByPosition) {
-        const Work& work = *m_order[position];
-        if (previous && previous->category != work.category)
-            previous = nullptr;
+    printEntries(positions, previous, [&](const Work& work, bool beginsCategory, BibliographyEntry entry) {
         if (!m_headings.empty()) {
-            if (!previous)
+            if (beginsCategory)
                 list.categories.push_back({m_headings[work.category]});
             ++list.categories.back().entryCount;
         }
-        entry = static_cast<int>(list.entries.size());
-        list.entries.push_back(printEntry(work, previous));
-        previous = work.group.empty() ? &work : work.group.back();
-    }
+        entriesByPosition[work.position] = static_cast<int>(list.entries.size());
+        list.entries.push_back(std::move(entry));
+    });
     for (const CitedWork& item : citations)
         results[item.index].entry = item.work->listed ? entriesByPosition[leaderOf(*item.work).position] : -1;
     return list;
+}
+
+void Bibliography::printAll(const std::function<void(BibliographyEntry)>& take,
+                            const CompleteRecords& complete)
+{
+    constexpr std::size_t kBatch = 500;
+    std::vector<int> positions;
+    for (const Work* work : m_order) {
+        if (work->listed && &leaderOf(*work) == work)
+            positions.push_back(work->position);
+    }
+    const Work* previous = nullptr;
+    for (std::size_t begin = 0; begin < positions.size(); begin += kBatch) {
+        const auto batch = std::span(positions).subspan(begin, std::min(kBatch, positions.size() - begin));
+        std::vector<Work*> works;
+        for (const int position : batch) {
+            Work* leader = m_order[position];
+            if (leader->group.empty())
+                works.push_back(leader);
+            works.insert(works.end(), leader->group.begin(), leader->group.end());
+        }
+        std::vector<int> records;
+        for (const Work* work : works)
+            records.push_back(work->records.front());
+        const std::vector<QMRecord> whole = complete ? complete(records) : std::vector<QMRecord>();
+        // The names are views of the record's text, so they are parsed again from the stand-in.
+        std::vector<std::pair<const QMRecord*, std::vector<PersonName>>> own;
+        for (std::size_t i = 0; i < whole.size() && i < works.size(); ++i) {
+            own.emplace_back(std::exchange(works[i]->record, &whole[i]),
+                             std::exchange(works[i]->authors, ParseNames(whole[i].GetField(Field::Author))));
+        }
+        printEntries(batch, previous,
+                     [&](const Work&, bool, BibliographyEntry entry) { take(std::move(entry)); });
+        for (std::size_t i = 0; i < own.size(); ++i)
+            std::tie(works[i]->record, works[i]->authors) = std::move(own[i]);
+    }
+}
+
+void Bibliography::printEntries(
+    std::span<const int> positions, const Work*& previous,
+    const std::function<void(const Work&, bool beginsCategory, BibliographyEntry)>& take) const
+{
+    for (const int position : positions) {
+        const Work& work = *m_order[position];
+        if (previous && previous->category != work.category)
+            previous = nullptr;
+        take(work, !previous, printEntry(work, previous));
+        previous = work.group.empty() ? &work : work.group.back();
+    }
 }
 
 BibliographyEntry Bibliography::printEntry(const Work& work, const Work* previous) const

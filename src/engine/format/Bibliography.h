@@ -15,12 +15,21 @@ public:
     // The list of the works that these citations cite. Each result is told its entry.
     ReferenceList makeList(std::span<const CitedWork> citations,
                            std::vector<FormattedCitation>& results) const;
+    // The entries of all listed works, as makeList would print them for every citation, each handed over
+    // as soon as it is printed. They are printed in batches, and the records that `complete` gives for each
+    // batch stand in for the works' own while it is printed.
+    void printAll(const std::function<void(BibliographyEntry)>& take, const CompleteRecords& complete);
 
 private:
     void assignCategories(const FormatRequest& request);
     void formGroups(const CitedWorks& cited);
     void assignNumbers(int firstNumber);
 
+    // The entries of the works at these positions, which must be those of their entries' leaders, in order.
+    // `previous` is the last work printed before them, and then the last of theirs.
+    void
+    printEntries(std::span<const int> positions, const Work*& previous,
+                 const std::function<void(const Work&, bool beginsCategory, BibliographyEntry)>& take) const;
     BibliographyEntry printEntry(const Work& work, const Work* previous) const;
     void printWork(EntryWriter& writer, const Work& work, const Work* previous) const;
     void printAffix(EntryWriter& writer, const Orvane::Groups& groups, const Work& work) const;

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 
 namespace Engine {
 
@@ -48,6 +49,9 @@ struct FormatContext {
     std::function<std::wstring(RefType)> typeName;
     std::function<std::wstring(int record, const std::wstring& journal, Orvane::JournalFormat)> journalName;
 };
+
+// The records at these indexes of a request, with fields that the request left out.
+using CompleteRecords = std::function<std::vector<QMRecord>(std::span<const int> records)>;
 
 struct FormatRequest {
     std::vector<QMRecord> records;   // Each once. Those that nothing cites are left out.

@@ -36,11 +36,11 @@ struct ListSpecification {
         progressMessage = ToUTF8(root.child(L"progress-message").content());
     }
 
-    std::vector<BibliographyEntry> format(std::vector<QMRecord> records, FormatContext context) const
+    FormatRequest request(std::vector<QMRecord> records, FormatContext context) const
     {
         FormatRequest request = BibliographyRequest(std::move(records), std::move(context));
         request.startingNumber = startingNumber;
-        return Format(style, request).referenceList.entries;
+        return request;
     }
 };
 
@@ -78,14 +78,22 @@ Status FormatRecordListService::FormatRecordList(const IRecordList& list, std::s
         const RecordsToFormat source(specification.style);
         std::vector<QMRecord> records;
         for (const RecordId& id : ids) {
-            records.push_back(source.load(id));
+            records.push_back(source.load(id, RecordsToFormat::Part::ForOrdering));
             steps.step();
         }
-        for (const BibliographyEntry& entry :
-             specification.format(std::move(records), UserFormatContext(ids))) {
-            Deliver(entry, callback);
-            steps.step();
-        }
+        // The long texts are read again for each batch of entries, so that they are never all held.
+        FormatBibliography(
+            specification.style, specification.request(std::move(records), UserFormatContext(ids)),
+            [&](const BibliographyEntry& entry) {
+                Deliver(entry, callback);
+                steps.step();
+            },
+            [&](std::span<const int> indexes) {
+                std::vector<QMRecord> whole;
+                for (const int index : indexes)
+                    whole.push_back(source.load(ids[index]));
+                return whole;
+            });
     });
 }
 
@@ -112,8 +120,9 @@ Status FormatService::FormatReferences(std::string_view requestXml, IFormatServi
             return true;
         });
         Require(reader.read(requestXml) == RecordXmlReader::Result::Ok, Status::ConversionError);
-        for (const BibliographyEntry& entry : specification.format(std::move(records), UserFormatContext()))
-            Deliver(entry, callback);
+        FormatBibliography(specification.style,
+                           specification.request(std::move(records), UserFormatContext()),
+                           [&](const BibliographyEntry& entry) { Deliver(entry, callback); });
     });
 }
 

@@ -48,6 +48,11 @@ public:
         return m_bibliography.makeList(citations, results);
     }
 
+    void printAll(const std::function<void(BibliographyEntry)>& take, const CompleteRecords& complete)
+    {
+        m_bibliography.printAll(take, complete);
+    }
+
 private:
     const BibStyleRec& m_style;
     CitedWorks m_cited;
@@ -96,6 +101,14 @@ FormatResult Format(const BibStyleRec& style, const FormatRequest& request)
             result.sectionLists[section] = scope.makeList(section, result.citations);
     }
     return result;
+}
+
+void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
+                        const std::function<void(BibliographyEntry)>& take, const CompleteRecords& complete)
+{
+    std::vector<int> all(request.citations.size());
+    std::iota(all.begin(), all.end(), 0);
+    Scope(style, request, all).printAll(take, complete);
 }
 
 FormatRequest BibliographyRequest(std::vector<QMRecord> records, FormatContext context)

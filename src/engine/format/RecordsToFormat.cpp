@@ -13,43 +13,55 @@ constexpr Field kAlwaysNeeded[] = {
     Field::Author, Field::Year,   Field::Title, Field::ShortTitle, Field::SecondaryTitle,
     Field::Volume, Field::Number, Field::Pages, Field::Edition,    Field::SubsidiaryAuthor};
 
+// Those that may be long, and that no rule of the formatter but printing reads.
+constexpr Field kLongTexts[] = {Field::Abstract, Field::Notes, Field::ResearchNotes};
+
 } // namespace
 
 RecordsToFormat::RecordsToFormat(const BibStyleRec& style)
-    : m_fields(std::begin(kAlwaysNeeded), std::end(kAlwaysNeeded))
 {
-    const auto addFieldsOf = [this](const auto& groupsOrKeys) {
+    std::set<Field> inEntries, elsewhere(std::begin(kAlwaysNeeded), std::end(kAlwaysNeeded));
+    const auto addFieldsOf = [](std::set<Field>& fields, const auto& groupsOrKeys) {
         for (const auto& element : groupsOrKeys)
-            m_fields.insert(MapField::QMtoGlobal(element.fieldId));
+            fields.insert(MapField::QMtoGlobal(element.fieldId));
     };
+    for (const auto& [type, entry] : style.bibliography.templates)
+        addFieldsOf(inEntries, entry.groups);
+    addFieldsOf(inEntries, style.bibliography.prefixGroups);
+    addFieldsOf(inEntries, style.bibliography.suffixGroups);
+
     const RepeatRefsRec& repeated = style.footnote.repeated;
-    for (const TemplateMap* templates :
-         {&style.bibliography.templates, &style.citation.templates, &style.citation.secondaryTemplates,
-          &style.footnote.templates, &repeated.shortForm.templates}) {
+    for (const TemplateMap* templates : {&style.citation.templates, &style.citation.secondaryTemplates,
+                                         &style.footnote.templates, &repeated.shortForm.templates}) {
         for (const auto& [type, entry] : *templates)
-            addFieldsOf(entry.groups);
+            addFieldsOf(elsewhere, entry.groups);
     }
     for (const FieldSubstitutions* rules :
          {&style.bibliography.substitutions, &style.footnote.substitutions}) {
         for (const Groups* groups : {&rules->volumePagesGroups, &rules->pmcidGroups, &rules->doiGroups,
                                      &rules->editorTranslatorGroups})
-            addFieldsOf(*groups);
+            addFieldsOf(elsewhere, *groups);
     }
-    addFieldsOf(style.bibliography.prefixGroups);
-    addFieldsOf(style.bibliography.suffixGroups);
-    addFieldsOf(repeated.repeatedReferenceGroups);
-    addFieldsOf(style.bibliography.sort.fields.sortBy);
-    addFieldsOf(style.citation.sort.fields.sortBy);
+    addFieldsOf(elsewhere, repeated.repeatedReferenceGroups);
+    addFieldsOf(elsewhere, style.bibliography.sort.fields.sortBy);
+    addFieldsOf(elsewhere, style.citation.sort.fields.sortBy);
+
+    m_fields = elsewhere;
+    m_fields.insert(inEntries.begin(), inEntries.end());
+    for (const Field field : kLongTexts) {
+        if (inEntries.contains(field) && !elsewhere.contains(field))
+            m_onlyInEntries.insert(field);
+    }
 }
 
-QMRecord RecordsToFormat::load(const RecordId& id) const
+QMRecord RecordsToFormat::load(const RecordId& id, Part part) const
 {
     const RecordDraft stored = Library::Holding(id).records().load(id.number);
     QMRecord record;
     record.SetReferenceType(stored.type);
     record.SetField(Field::RecordNumber, std::to_wstring(id.number));
     for (const Field field : stored.fields()) {
-        if (m_fields.contains(field))
+        if (m_fields.contains(field) && (part == Part::Whole || !m_onlyInEntries.contains(field)))
             record.SetField(field, stored.styledText(field));
     }
     return record;

@@ -17,11 +17,19 @@ class RecordsToFormat {
 public:
     explicit RecordsToFormat(const Orvane::BibStyleRec& style);
 
+    enum class Part {
+        Whole,
+        // Without the long texts, such as abstracts, that only the entries of a bibliography print: all that
+        // decides a list's order, numbers and letters.
+        ForOrdering,
+    };
+
     // Throws when the record has gone.
-    QMRecord load(const RecordId& id) const;
+    QMRecord load(const RecordId& id, Part part = Part::Whole) const;
 
 private:
     std::set<Field> m_fields;
+    std::set<Field> m_onlyInEntries; // Of m_fields.
 };
 
 } // namespace Engine

@@ -1,8 +1,17 @@
+#include "bibstyle/BibStyleRec.h"
+#include "bibstyle/StyleFile.h"
+#include "engine/format/FormatServices.h"
+#include "engine/format/Formatter.h"
+#include "engine/format/RecordsToFormat.h"
+#include "engine/format/UserFormatContext.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/record/RecordXmlReader.h"
 #include "foundation/streams/CFormatterCallback.h"
+#include "foundation/streams/CRTFStream.h"
+#include "foundation/streams/PrintServices.h"
 #include "foundation/streams/TextStreams.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordListOutput.h"
 #include "services/IFormatService.h"
@@ -98,6 +107,50 @@ TEST_F(RecordListOutput, TheFormatServiceListsStylesAndFormatsSamples)
               Status::Ok);
     EXPECT_EQ(out.str(), "5.\tAdams Z. Salt.\r\n");
     EXPECT_EQ(GetFormatService()->FormatReferences(request, *callback), Status::ConversionError);
+}
+
+// The list as the formatter makes it in one piece, with every record whole, written as RTF.
+std::string formattedWhole(const std::wstring& styleName, const OVServices::IRecordList& list)
+{
+    Orvane::BibStyleRec style;
+    EXPECT_TRUE(Orvane::StyleUtils::GetStyleWithName(styleName, style));
+    const std::vector<RecordId> ids(list.GetRecordIDs().begin(), list.GetRecordIDs().end());
+    const Engine::RecordsToFormat source(style);
+    std::vector<QMRecord> records;
+    for (const RecordId& id : ids)
+        records.push_back(source.load(id));
+    std::ostringstream out;
+    CRTFStream stream(out);
+    stream.Open(ReferenceListPageLayout());
+    const auto callback = MakeFormatterCallback(stream);
+    const Engine::FormatRequest request =
+        Engine::BibliographyRequest(std::move(records), Engine::UserFormatContext(ids));
+    for (const Engine::BibliographyEntry& entry : Engine::Format(style, request).referenceList.entries)
+        Engine::Deliver(entry, *callback);
+    stream.Close();
+    return out.str();
+}
+
+TEST(LongRecordList, IsWrittenInBatchesAsTheWholeListWouldBe)
+{
+    // Few authors and years, so that entries repeat authors and need letters across the batches; every record
+    // has an abstract, which some styles print and which is read again batch by batch.
+    TestLibrary library;
+    const wchar_t* authors[] = {L"Smith, Jane", L"Adams, Zed\rBaker, Amy", L"Smith, John", L"Young, Al"};
+    std::vector<QMRecord> records;
+    for (int i = 0; i < 1'200; ++i) {
+        records.push_back(MakeRecord({{Field::Author, authors[i % 4]},
+                                      {Field::Year, std::to_wstring(2000 + i % 3)},
+                                      {Field::Title, L"Work " + std::to_wstring(i * 7 % 1'200)},
+                                      {Field::SecondaryTitle, L"Nature"},
+                                      {Field::Abstract, L"What work " + std::to_wstring(i) + L" found."}}));
+    }
+    const auto list = library.addAll(records);
+    for (const wchar_t* style : {L"Annotated", L"APA 6th", L"Chicago 17th Footnote", L"Vancouver"}) {
+        std::ostringstream out;
+        ASSERT_TRUE(SaveRecordList(*list, OutputFormat::Rtf, out, {.style = style}));
+        EXPECT_TRUE(out.str() == formattedWhole(style, *list)) << Common::ToUTF8(style);
+    }
 }
 
 } // namespace
