@@ -2,7 +2,10 @@
 
 #include "foundation/streams/PrintServices.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/RecordListOutput.h"
+
+#include <streambuf>
 
 using namespace PrintStream;
 
@@ -15,16 +18,47 @@ const std::map<QString, OutputFormat> kFormatsByType = {
     {"text/rtf", OutputFormat::Rtf},
 };
 
+// Appends to a byte array, so that a long text is not copied once more on its way to the clipboard.
+class ByteArrayBuffer : public std::streambuf {
+public:
+    QByteArray bytes;
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize count) override
+    {
+        bytes.append(data, count);
+        return count;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            bytes.append(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+};
+
 } // namespace
 
-// Keeps what is printed to it, to print it again.
+// Keeps what is printed to it, to print it again: the text as UTF-8 and each change of font or paragraph as
+// an index into the few that occur, so that a long list costs little more than its characters.
 class FormattedMimeData::Recording : public IStream, public IDataSource {
 public:
     void Open(const PageLayout& layout) override { m_layout = layout; }
-    void Write(std::wstring_view text) override { m_steps.emplace_back(std::wstring(text)); }
+    void Write(std::wstring_view text) override
+    {
+        const std::string bytes = Common::ToUTF8(text);
+        m_text += bytes;
+        if (!m_steps.empty() && m_steps.back().kind == Step::Text)
+            m_steps.back().value += bytes.size();
+        else
+            m_steps.push_back({Step::Text, bytes.size()});
+    }
     void Close() override {}
-    void SetFont(const Font& font) override { m_steps.emplace_back(font); }
-    void SetParagraph(const Paragraph& paragraph) override { m_steps.emplace_back(paragraph); }
+    void SetFont(const Font& font) override { m_steps.push_back({Step::Font, indexIn(m_fonts, font)}); }
+    void SetParagraph(const Paragraph& paragraph) override
+    {
+        m_steps.push_back({Step::Paragraph, indexIn(m_paragraphs, paragraph)});
+    }
 
     bool Begin(IStream& stream) override
     {
@@ -34,21 +68,42 @@ public:
 
     bool DoNext(IStream& stream) override
     {
-        for (const auto& step : m_steps) {
-            if (const auto* text = std::get_if<std::wstring>(&step))
-                stream.Write(*text);
-            else if (const auto* font = std::get_if<Font>(&step))
-                stream.SetFont(*font);
-            else
-                stream.SetParagraph(std::get<Paragraph>(step));
+        std::size_t offset = 0;
+        for (const Step& step : m_steps) {
+            switch (step.kind) {
+            case Step::Text:
+                stream.Write(Common::UTF8ToWide(std::string_view(m_text).substr(offset, step.value)));
+                offset += step.value;
+                break;
+            case Step::Font: stream.SetFont(m_fonts[step.value]); break;
+            case Step::Paragraph: stream.SetParagraph(m_paragraphs[step.value]); break;
+            }
         }
         stream.Close();
         return false;
     }
 
 private:
+    struct Step {
+        enum Kind : std::uint8_t { Text, Font, Paragraph } kind;
+        std::size_t value; // The length of a text in bytes, else an index.
+    };
+
+    template <class T>
+    static std::size_t indexIn(std::vector<T>& values, const T& value)
+    {
+        const auto found = std::ranges::find(values, value);
+        if (found != values.end())
+            return found - values.begin();
+        values.push_back(value);
+        return values.size() - 1;
+    }
+
     PageLayout m_layout;
-    std::vector<std::variant<std::wstring, Font, Paragraph>> m_steps;
+    std::string m_text;
+    std::vector<Step> m_steps;
+    std::vector<Font> m_fonts;
+    std::vector<Paragraph> m_paragraphs;
 };
 
 FormattedMimeData::FormattedMimeData(const OVServices::IRecordList& records)
@@ -74,9 +129,9 @@ QVariant FormattedMimeData::retrieveData(const QString& type, QMetaType preferre
     const auto format = kFormatsByType.find(type);
     if (format == kFormatsByType.end())
         return QMimeData::retrieveData(type, preferredType);
-    std::ostringstream stream;
+    ByteArrayBuffer buffer;
+    std::ostream stream(&buffer);
     if (!PrintToFile(*m_recording, format->second, stream))
         return {};
-    QByteArray bytes = QByteArray::fromStdString(std::move(stream).str());
-    return format->second == OutputFormat::Utf8Text ? bytes.replace("\r\n", "\n") : bytes;
+    return format->second == OutputFormat::Utf8Text ? buffer.bytes.replace("\r\n", "\n") : buffer.bytes;
 }

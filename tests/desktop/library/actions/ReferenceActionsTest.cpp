@@ -7,6 +7,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "gateway/CGlobalStyleSettings.h"
 #include "gateway/RecordExchange.h"
+#include "gateway/RecordListOutput.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -119,8 +120,11 @@ TEST_F(ReferenceActions, CopyFormattedKeepsItalicsAndOutlivesTheLibrary)
 {
     choose("edit.outputStyles", "APA 6th");
     run("edit.copyFormatted");
+    std::ostringstream exported;
+    ASSERT_TRUE(SaveRecordList(*library.GetSelectedRecordList(), PrintStream::OutputFormat::Rtf, exported));
     documents().closeAllDocuments();
     const QMimeData* data = QApplication::clipboard()->mimeData();
+    EXPECT_EQ(data->data("text/rtf").toStdString(), exported.str());
     EXPECT_EQ(data->text().trimmed(), "Baker, B. (2001). Bees. Nature.");
     EXPECT_TRUE(data->html().contains("<i>Nature</i>", Qt::CaseInsensitive)) << data->html().toStdString();
     EXPECT_TRUE(data->data("text/rtf").contains("\\i"));
