@@ -2,6 +2,7 @@
 // when the result is painted. Beside quick search, SQLite alone reads all records for the same word.
 
 #include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/library/actions/ReferenceOutput.h"
 #include "desktop/library/list/QMLibraryHeaderView.h"
 #include "desktop/library/list/QMLibraryView.h"
 #include "desktop/library/search/QuickSearchField.h"
@@ -9,13 +10,19 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/text/QtText.h"
+#include "gateway/RecordListOutput.h"
 #include "support/BareSqlite.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
 #include "widgets/Look.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/printing/CustomPrintingView.h"
+
+#include <QClipboard>
 
 #include <QMenuBar>
+#include <QMimeData>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -47,6 +54,39 @@ void paint()
 {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents();
+}
+
+// The whole library in the current style. The memory is the most that the process holds meanwhile.
+void measureOutput(Bench& bench, ILibraryWindow& library, QMLibraryView& table)
+{
+    const auto measure = [&](std::string_view name, const std::function<void()>& action) {
+        paint();
+        ResetPeakMemory();
+        std::printf("(before: %.0f MB)\n", ResidentMegabytes());
+        bench.time(name, kRecords, Bench::kNoTarget, action);
+        bench.report(std::string(name) + ", peak memory", kRecords, PeakResidentMegabytes(), Bench::kNoTarget,
+                     "MB");
+    };
+    const auto records = library.GetSelectedRecordList();
+    measure("Copy Formatted, all, then paste as RTF", [&] {
+        CommandRouter::shared().run("edit.copyFormatted", &table);
+        (void)QApplication::clipboard()->mimeData()->data("text/rtf");
+    });
+    QApplication::clipboard()->clear();
+    const CPath exported = bench.folder() / "Export.rtf";
+    measure("Export all as RTF", [&] {
+        (void)SaveRecordList(*records, PrintStream::OutputFormat::Rtf, exported,
+                             {.progressMessage = "Exporting References..."});
+    });
+    std::filesystem::remove(exported.native());
+    const QString printed = (bench.folder() / "Print.pdf").qstring();
+    measure("Print all, to PDF", [&] {
+        QPdfWriter pdf(printed);
+        WithReferencePrinting(*records, "Large Library", [&](const CustomPrintingView& view) {
+            if (!view.print(pdf))
+                throw std::runtime_error("Printing failed.");
+        });
+    });
 }
 
 void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
@@ -91,6 +131,9 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     table.selectRows(quarter);
     time("click a header, a quarter selected", 400, 1, [&] { sortBy(Field::Author); });
     time("scroll a page, that selection scattered", 16, kRuns, scroll);
+
+    CommandRouter::shared().run("edit.selectAll", &table);
+    measureOutput(bench, *QMDocumentController::shared().frontDocument(), table);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <thread>
 
+#include <malloc.h>
 #include <unistd.h>
 
 namespace {
@@ -120,4 +121,20 @@ double ResidentMegabytes(qint64 processId)
     double allPages = 0, residentPages = 0;
     statistics >> allPages >> residentPages;
     return residentPages * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+double PeakResidentMegabytes()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("VmHWM:"))
+            return std::stod(line.substr(6)) * 1024 / 1e6;
+    }
+    return 0;
+}
+
+void ResetPeakMemory()
+{
+    malloc_trim(0); // What earlier work freed would otherwise count.
+    std::ofstream("/proc/self/clear_refs") << "5";
 }

@@ -47,3 +47,6 @@ double MillisecondsOf(const std::function<void()>& action);
 double MedianMillisecondsOf(int runs, const std::function<void()>& action);
 // The memory that a process holds; 0 stands for this one.
 double ResidentMegabytes(qint64 processId = 0);
+// The most that this process has held since it began, or since the last ResetPeakMemory.
+double PeakResidentMegabytes();
+void ResetPeakMemory();

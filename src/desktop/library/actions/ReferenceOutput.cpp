@@ -79,6 +79,24 @@ QStringList filesOf(const QMRecord& record, OVServices::IDatabase& database)
 
 } // namespace
 
+void WithReferencePrinting(const OVServices::IRecordList& records, const QString& libraryName,
+                           const std::function<void(const CustomPrintingView&)>& use)
+{
+    QTextDocument document;
+    document.setUndoRedoEnabled(false);
+    document.setDefaultFont(generalDisplayFont());
+    CustomPrintingView view(document);
+    view.leftHeader = qLocalString("(%@)", libraryName);
+    view.rightHeader = qLocalString("Page: %@", PrintViewPageNumberToken);
+    view.writeText = [&](const std::function<void()>& written) {
+        WatchedDocumentStream stream(document, written);
+        CPrintRecordListDataSource source(records,
+                                          {.progressMessage = Common::LocalString("Printing References...")});
+        DoFileStream(source, stream);
+    };
+    use(view);
+}
+
 ReferenceOutput::ReferenceOutput(ILibraryWindow& library) : QObject(&library), m_library(library)
 {
     const auto isLocal = [&library] { return library.displayMode() != DisplayMode::Online; };
@@ -102,22 +120,11 @@ void ReferenceOutput::print()
 {
     const auto records =
         m_library.selectedCount() > 0 ? m_library.GetSelectedRecordList() : m_library.currentRecordList();
-    QTextDocument document;
-    document.setUndoRedoEnabled(false);
-    document.setDefaultFont(generalDisplayFont());
-
     const QString name =
         ToQString(CPath(m_library.getDatabase()->GetPath()).stem()) + ' ' + qLocalString("Library");
-    CustomPrintingView view(document);
-    view.leftHeader = qLocalString("(%@)", name);
-    view.rightHeader = qLocalString("Page: %@", PrintViewPageNumberToken);
-    view.writeText = [&](const std::function<void()>& written) {
-        WatchedDocumentStream stream(document, written);
-        CPrintRecordListDataSource source(*records,
-                                          {.progressMessage = Common::LocalString("Printing References...")});
-        DoFileStream(source, stream);
-    };
-    view.runPrintOperation(name, m_library.window());
+    WithReferencePrinting(*records, name, [&](const CustomPrintingView& view) {
+        view.runPrintOperation(name, m_library.window());
+    });
 }
 
 void ReferenceOutput::OnFileExport()

@@ -2,7 +2,14 @@
 
 #include <QObject>
 
+#include <functional>
+
+class CustomPrintingView;
 class ILibraryWindow;
+
+namespace OVServices {
+class IRecordList;
+}
 
 // The selected references in an output style: Copy Formatted, Print, Export and E-mail Reference.
 class ReferenceOutput : public QObject {
@@ -16,3 +23,8 @@ private:
 
     ILibraryWindow& m_library;
 };
+
+// How Print lays out references: the library's name and the page number head each page. `use` prints the
+// view, on a device or through the print dialog.
+void WithReferencePrinting(const OVServices::IRecordList& records, const QString& libraryName,
+                           const std::function<void(const CustomPrintingView&)>& use);
