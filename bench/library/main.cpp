@@ -62,7 +62,6 @@ void measureOutput(Bench& bench, ILibraryWindow& library, QMLibraryView& table)
     const auto measure = [&](std::string_view name, const std::function<void()>& action) {
         paint();
         ResetPeakMemory();
-        std::printf("(before: %.0f MB)\n", ResidentMegabytes());
         bench.time(name, kRecords, Bench::kNoTarget, action);
         bench.report(std::string(name) + ", peak memory", kRecords, PeakResidentMegabytes(), Bench::kNoTarget,
                      "MB");
