@@ -1,5 +1,8 @@
 #include "desktop/library/LibraryWindowTest.h"
+#include "desktop/library/window/LibraryPanes.h"
 #include "platform/settings/PreferenceDomain.h"
+
+#include <QScrollBar>
 
 using testing::ElementsAre;
 
@@ -29,7 +32,77 @@ protected:
         QTest::mouseMove(header, {to, 5});
         QTest::mouseRelease(header, Qt::LeftButton, {}, {to, 5});
     }
+    int widthOf(Field field) const { return table().columnWidth(columnOf(field)); }
+    int letters(int count) const { return QFontMetrics(table().font()).averageCharWidth() * count; }
+    void resize(int width, int height = 900) const
+    {
+        window().resize(width, height);
+        settle();
+    }
+    void expectAllInView() const
+    {
+        const QHeaderView& header = table().header();
+        EXPECT_LE(header.length(), header.width());
+        EXPECT_FALSE(table().horizontalScrollBar()->isVisible());
+        for (const Field field : fieldsShown())
+            EXPECT_LE(widthOf(field), widthOf(Field::Title)) << static_cast<int>(field);
+    }
+    std::vector<Field> fieldsShown() const
+    {
+        std::vector<Field> shown;
+        for (const int id : fields())
+            shown.push_back(Field{id});
+        return shown;
+    }
 };
+
+TEST_F(Columns, FitTheListWithoutScrollingSidewaysAtTheUsualSizesInEveryLayout)
+{
+    for (int count = 0; count < 60; ++count) // Enough for the vertical scroll bar.
+        add({{Field::Author, L"Okafor"},
+             {Field::Year, L"2020"},
+             {Field::Title, L"How songbirds learn: a short history of the study of song"}});
+    for (const QSize size : {QSize(1256, 736), QSize(1500, 900), QSize(1896, 1016)}) {
+        for (const LibraryPanes::Layout& layout : LibraryPanes::kLayouts) {
+            SCOPED_TRACE(QString("%1 wide, %2").arg(size.width()).arg(layout.title).toStdString());
+            ASSERT_TRUE(choose("window.layout", layout.title));
+            resize(size.width(), size.height());
+            expectAllInView();
+            EXPECT_GE(widthOf(Field::Author), letters(10));
+            EXPECT_GE(widthOf(Field::SecondaryTitle), letters(10));
+            EXPECT_GE(widthOf(Field::Title), letters(size.width() >= 1500 ? 40 : 20));
+        }
+    }
+}
+
+TEST_F(Columns, AWidthThatTheUserChoseStaysAndTheTitleTakesWhatTheWindowGains)
+{
+    resize(1500);
+    const int author = widthOf(Field::Author), title = widthOf(Field::Title);
+    const int edge = table().header().sectionViewportPosition(columnOf(Field::Year)) - 1;
+    dragHeader(edge, edge + 40);
+    EXPECT_EQ(widthOf(Field::Author), author + 40);
+    EXPECT_EQ(widthOf(Field::Title), title - 40);
+    expectAllInView();
+
+    std::map<Field, int> before;
+    for (const Field field : fieldsShown())
+        before[field] = widthOf(field);
+    resize(1800);
+    EXPECT_EQ(widthOf(Field::Author), author + 40);
+    for (const Field field : fieldsShown()) {
+        if (field != Field::Title)
+            EXPECT_LT(widthOf(field) - before[field], (widthOf(Field::Title) - before[Field::Title]) / 4)
+                << static_cast<int>(field);
+    }
+    expectAllInView();
+
+    close();
+    open();
+    const ColumnLayout stored = ColumnLayout::stored();
+    EXPECT_EQ(stored.columns[columnOf(Field::Author)].width, author + 40);
+    EXPECT_EQ(stored.columns[columnOf(Field::Title)].width, 0);
+}
 
 TEST_F(Columns, TheMenuAddsBeforeTheClickedOneAndRemovesInEveryWindow)
 {

@@ -16,13 +16,15 @@ TEST_F(LibraryFiles, RememberTheirWindowAndSort)
     const auto panes = [&]() -> LibraryPanes& { return window().panes(); };
     EXPECT_EQ(panes().activeConfiguration(), 21);
     EXPECT_TRUE(panes().barIsOpen(Pane::Groups));
-    EXPECT_EQ(panes().sideBarSize(), window().width() / 4);
+    // As wide as the names need, within limits.
+    EXPECT_GE(panes().sideBarSize(), 150);
+    EXPECT_LE(panes().sideBarSize(), 280);
     EXPECT_FALSE(panes().barIsOpen(Pane::Search));
 
     const auto ids = addThree();
     library->displayRecordList(ListOf({ids[0]}), nullptr);
     clickHeader(Field::Year);
-    panes().setSideBarSize(150);
+    panes().setSideBarSize(310);
     ASSERT_TRUE(run("groups.showHide"));
     ASSERT_TRUE(choose("window.layout", "Panel at the Bottom"));
     settle();
@@ -37,7 +39,7 @@ TEST_F(LibraryFiles, RememberTheirWindowAndSort)
     EXPECT_NEAR(table().height(), height, 2);
     EXPECT_EQ(stateOf("groups.showHide").title, "Show Groups");
     ASSERT_TRUE(run("groups.showHide"));
-    EXPECT_EQ(panes().sideBarSize(), 150);
+    EXPECT_EQ(panes().sideBarSize(), 310);
 }
 
 TEST_F(LibraryFiles, AMissingDataFolderIsRebuiltOnlyOnRequest)

@@ -78,7 +78,14 @@ GroupsPane::GroupsPane(CGroupController& controller)
     connect(&Platform::PreferenceDomain::application(), &Platform::PreferenceDomain::changed, view, takeFont);
 }
 
+// As wide as the names that it shows.
 QSize GroupsPane::sizeHint() const
 {
-    return {kDefaultWidth, QWidget::sizeHint().height()};
+    // Through its base, where it is public.
+    const QAbstractItemView* view = findChild<OGroupView*>();
+    const int names = view->sizeHintForColumn(0);
+    const int width = names <= 0 ? kDefaultWidth
+                                 : names + 2 * view->frameWidth() +
+                                       view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+    return {width, QWidget::sizeHint().height()};
 }

@@ -155,7 +155,13 @@ void OGroupCell::paint(QPainter* painter, const QStyleOptionViewItem& option, co
 QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int height = std::max(option.fontMetrics.height(), iconSide(option.font)) + 2 * kRowPadding;
-    return {0, height + (isHeading(index) ? kHeadingGap : 0)};
+    // As wide as the name and its count need.
+    const QRect label = compute_rects({0, 0, 0, height}, option.font, index).label;
+    const QRect badge = badgeRect(label, option.font, countText(index));
+    const int width = label.left() +
+                      QFontMetrics(labelFont(option.font, index)).horizontalAdvance(index.data().toString()) +
+                      (badge.isEmpty() ? 0 : badge.width() + kPadding) + kPadding + kMargin;
+    return {width, height + (isHeading(index) ? kHeadingGap : 0)};
 }
 
 // A name that has been cut short is shown whole.

@@ -10,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 
 #include <numeric>
 
@@ -19,8 +20,10 @@ constexpr int kMinimumWidth = 10, kMaximumWidth = 2000;
 constexpr int kRatingWidth = Stars::kMax * Stars::kSide;
 constexpr int kIconSide = 16, kIconColumnWidth = 24;
 constexpr int kRoomBesideHeading = 24; // For the margins and the sort indicator.
-// So many letters M remain when a default width gives way to a narrow window.
-constexpr int kLettersOfText = 11, kLettersOfTitle = 24;
+// Letters of the list's font: a column that the user hasn't sized shows at least so many, and grows to show
+// the usual number, or its default width when that is the narrower. The title grows to the most.
+constexpr int kLeastLettersOfText = 11, kLettersOfText = 18;
+constexpr int kLeastLettersOfTitle = 20, kLettersOfWholeTitle = 60;
 
 const char* headerIconOf(Field field)
 {
@@ -44,6 +47,7 @@ QMLibraryHeaderView::QMLibraryHeaderView(ReferenceListModel& model, QWidget* par
         applySortIndicator(m_sortKey); // Qt has moved it, but the sort may yet fail.
         emit didClickTableColumn(m_model.fieldOf(section));
     });
+    connect(this, &QHeaderView::sectionResized, this, [this](int section) { userDidResize(section); });
     connect(this, &QHeaderView::sectionMoved, this,
             [this](int, int from, int to) { columnDidMove(from, to); });
 }
@@ -112,58 +116,105 @@ void QMLibraryHeaderView::contextMenuEvent(QContextMenuEvent* event)
     menu->popup(event->globalPos());
 }
 
+// The column whose divider the user dragged keeps the width that it was left with; the others fit around it.
 void QMLibraryHeaderView::mousePressEvent(QMouseEvent* event)
 {
-    m_widthsAtPress = widths();
+    m_isPressed = true;
     QHeaderView::mousePressEvent(event);
 }
 
-// Once the user has dragged a divider, every column keeps the width that it is seen with.
 void QMLibraryHeaderView::mouseReleaseEvent(QMouseEvent* event)
 {
-    if (const std::vector<int> current = widths(); !m_widthsAtPress.empty() && current != m_widthsAtPress) {
+    QHeaderView::mouseReleaseEvent(event);
+    m_isPressed = false;
+    if (const int section = std::exchange(m_draggedSection, -1); section >= 0) {
         ColumnLayout layout = m_model.columns();
-        for (int section = 0; section < count(); ++section)
-            layout.columns[section].width = current[section];
+        layout.columns[section].width = sectionSize(section);
         layout.storeWidths();
         displayColumns();
     }
-    m_widthsAtPress.clear();
-    QHeaderView::mouseReleaseEvent(event);
 }
 
-// Widths that the user has chosen stand. The others give way to a narrow window, the title last, and the last
-// column fills any gap.
-void QMLibraryHeaderView::fitColumns()
+void QMLibraryHeaderView::userDidResize(int section)
 {
-    std::vector<int> sizes(count()), least(count());
-    std::vector<int> givingWay;
-    int last = 0;
-    for (int section = 0; section < count(); ++section) {
-        if (m_model.fieldOf(section) == Field::EmptySlot)
-            continue;
-        std::tie(least[section], sizes[section]) = widthRangeOf(section);
-        givingWay.push_back(last = section);
-    }
-    std::ranges::sort(givingWay, {}, [&](int section) {
-        return std::pair(m_model.fieldOf(section) == Field::Title, least[section] - sizes[section]);
-    });
-
-    int excess = std::accumulate(sizes.begin(), sizes.end(), 0) - width();
-    for (const int section : givingWay) {
-        const int cut = std::clamp(excess, 0, sizes[section] - least[section]);
-        sizes[section] -= cut;
-        excess -= cut;
-    }
-    sizes[last] -= std::min(excess, 0);
-    for (const int section : givingWay)
-        resizeSection(section, sizes[section]);
+    if (m_fitting || !m_isPressed)
+        return;
+    m_draggedSection = section;
+    fitColumns(visualIndex(section));
 }
 
-std::pair<int, int> QMLibraryHeaderView::widthRangeOf(int section) const
+// The columns that the user hasn't sized share out the list's width as if he had sized none: each grows from
+// its least width towards its usual one by the same part of the difference. The title then takes what is left
+// beside the widths that he has chosen, and beside those up to `pinned` (a visual index) while he drags one
+// of them; below its least width the others give way in turn. Only when all are at their least does the list
+// scroll sideways.
+void QMLibraryHeaderView::fitColumns(int pinned)
+{
+    const QScopedValueRollback fitting(m_fitting, true);
+    std::vector<int> shown;
+    for (int visual = 0; visual < count(); ++visual) {
+        if (const int section = logicalIndex(visual); m_model.fieldOf(section) != Field::EmptySlot)
+            shown.push_back(section);
+    }
+    if (shown.empty())
+        return;
+
+    std::vector<Span> spans(count());
+    int least = 0, growth = 0;
+    for (const int section : shown) {
+        spans[section] = spanOf(section, false);
+        least += spans[section].least;
+        growth += spans[section].usual - spans[section].least;
+    }
+    const int spare = std::clamp(width() - least, 0, growth);
+    std::vector<int> sizes(count());
+    for (const int section : shown) {
+        const Span& span = spans[section];
+        sizes[section] =
+            span.least +
+            (growth > 0 ? static_cast<int>(qint64{span.usual - span.least} * spare / growth) : 0);
+    }
+
+    int takesTheRest = -1;
+    std::vector<int> givingWay;
+    for (const int section : shown) {
+        if (const Span span = spanOf(section, true); visualIndex(section) <= pinned)
+            sizes[section] = sectionSize(section);
+        else if (span.least == span.usual)
+            sizes[section] = span.least;
+        else if (m_model.fieldOf(section) == Field::Title)
+            takesTheRest = section;
+        else
+            givingWay.push_back(section);
+    }
+    const auto excess = [&] { return std::accumulate(sizes.begin(), sizes.end(), 0) - width(); };
+    if (takesTheRest >= 0)
+        sizes[takesTheRest] = std::max(spans[takesTheRest].least, sizes[takesTheRest] - excess());
+    else if (visualIndex(shown.back()) > pinned) // The last column fills any gap.
+        sizes[shown.back()] -= std::min(excess(), 0);
+    if (int over = excess(); over > 0) {
+        int room = 0;
+        for (const int section : givingWay)
+            room += sizes[section] - spans[section].least;
+        over = std::min(over, room);
+        for (const int section : givingWay) {
+            const int share = sizes[section] - spans[section].least;
+            const int cut = room > 0 ? static_cast<int>(qint64{share} * over / room) : 0;
+            sizes[section] -= cut;
+            over -= cut;
+            room -= share;
+        }
+    }
+    for (const int section : shown) {
+        if (sizes[section] != sectionSize(section))
+            resizeSection(section, sizes[section]);
+    }
+}
+
+QMLibraryHeaderView::Span QMLibraryHeaderView::spanOf(int section, bool asChosen) const
 {
     const ColumnLayout::Slot& slot = m_model.columns().columns[section];
-    if (slot.width > 0) {
+    if (asChosen && slot.width > 0) {
         const int chosen = std::max(slot.width, slot.field == Field::Rating ? kRatingWidth : 0);
         return {chosen, chosen};
     }
@@ -171,19 +222,18 @@ std::pair<int, int> QMLibraryHeaderView::widthRangeOf(int section) const
         return {kIconColumnWidth, kIconColumnWidth};
 
     const int forHeading = fontMetrics().horizontalAdvance(slot.heading) + kRoomBesideHeading;
+    if (slot.field == Field::Rating)
+        return {std::max(forHeading, kRatingWidth), std::max(forHeading, kRatingWidth)};
+    // Unread references are shown in bold, which is the wider.
+    QFont font = parentWidget() ? parentWidget()->font() : this->font();
+    font.setBold(true);
+    const int letter = QFontMetrics(font).averageCharWidth();
+    const bool isTitle = slot.field == Field::Title;
     const int usual =
-        slot.field == Field::Rating ? kRatingWidth : ColumnLayout::GetColumnWidthDefaults(slot.field);
-    const int legible = fontMetrics().horizontalAdvance('M') *
-                        (slot.field == Field::Title ? kLettersOfTitle : kLettersOfText);
-    return {std::max(forHeading, std::min(usual, legible)), std::max(forHeading, usual)};
-}
-
-std::vector<int> QMLibraryHeaderView::widths() const
-{
-    std::vector<int> widths;
-    for (int section = 0; section < count(); ++section)
-        widths.push_back(sectionSize(section));
-    return widths;
+        isTitle ? letter * kLettersOfWholeTitle
+                : std::min(ColumnLayout::GetColumnWidthDefaults(slot.field), letter * kLettersOfText);
+    const int least = std::min(usual, letter * (isTitle ? kLeastLettersOfTitle : kLeastLettersOfText));
+    return {std::max(forHeading, least), std::max(forHeading, usual)};
 }
 
 // The fields move and the sections stay, so that a section is always the slot of the same number.

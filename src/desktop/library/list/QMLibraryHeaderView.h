@@ -31,13 +31,18 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    void fitColumns();
-    // The least and the usual.
-    std::pair<int, int> widthRangeOf(int section) const;
-    std::vector<int> widths() const;
+    struct Span {
+        int least = 0, usual = 0;
+    };
+
+    void userDidResize(int section);
+    void fitColumns(int pinned = -1);
+    // The least and the usual width, which are one for a column that the user has sized, `asChosen`.
+    Span spanOf(int section, bool asChosen) const;
     void columnDidMove(int from, int to);
 
     ReferenceListModel& m_model;
     SortSpec::SortItem m_sortKey;
-    std::vector<int> m_widthsAtPress;
+    int m_draggedSection = -1;
+    bool m_isPressed = false, m_fitting = false;
 };

@@ -9,10 +9,15 @@
 namespace {
 
 constexpr int kMinSideBar = 80, kMaxSideBar = 540;
+// The groups are as wide as their names until the user says otherwise, within these.
+constexpr int kLeastNaturalSideBar = 150, kMostNaturalSideBar = 280;
 constexpr int kPlaceStep = 10, kBottom = 1;
 
 // The part of a splitter that its first pane has until the user moves the divider.
-constexpr double kListBesidePanel = 0.66, kListAbovePanel = 0.6, kPreviewInPanel = 0.36;
+constexpr double kListAbovePanel = 0.6, kPreviewInPanel = 0.36;
+// The panel beside the list is so much of their width, within these.
+constexpr double kPanelBesideList = 0.26;
+constexpr int kLeastPanelBesideList = 320, kMostPanelBesideList = 440;
 
 bool isAtBottom(int layout)
 {
@@ -145,6 +150,13 @@ void LibraryPanes::setSideBarSize(int width)
     m_sideBar->setAutomaticViewSize(m_closedSideBarSize);
 }
 
+int LibraryPanes::naturalSideBarSize() const
+{
+    const auto groups = m_panes.find(Pane::Groups);
+    const int width = groups == m_panes.end() ? kLeastNaturalSideBar : groups->second->sizeHint().width();
+    return std::clamp(width, kLeastNaturalSideBar, kMostNaturalSideBar);
+}
+
 void LibraryPanes::setConfigurationAtIndex(int number)
 {
     if (number == m_layout || std::ranges::find(kLayouts, number, &Layout::number) == std::end(kLayouts))
@@ -208,7 +220,11 @@ void LibraryPanes::restoreSizes()
 {
     if (!isVisible())
         return;
-    restore(*m_listAndPanel, m_sizes, isAtBottom(m_layout) ? kListAbovePanel : kListBesidePanel);
+    const int length = lengthOf(*m_listAndPanel);
+    const int panel =
+        std::clamp(static_cast<int>(length * kPanelBesideList), kLeastPanelBesideList, kMostPanelBesideList);
+    restore(*m_listAndPanel, m_sizes,
+            isAtBottom(m_layout) || length <= 0 ? kListAbovePanel : 1.0 - double(panel) / length);
     if (isSplit())
         restore(*m_panel, m_sizes, kPreviewInPanel);
 }

@@ -39,6 +39,8 @@ public:
     // The width of the groups, or that with which they will open again.
     int sideBarSize() const;
     void setSideBarSize(int width);
+    // What the groups need, for a library whose window has never been arranged.
+    int naturalSideBarSize() const;
 
     int activeConfiguration() const { return m_layout; }
     // An unknown number does nothing.

@@ -25,7 +25,7 @@ void restore(QMLibraryWindow& window, const CLibraryController& library)
 
     LibraryPanes& panes = window.panes();
     const int width = number(DatabaseProperty::GroupsPaneWidth, 0);
-    panes.setSideBarSize(width > 0 ? width : window.width() / 4);
+    panes.setSideBarSize(width > 0 ? width : panes.naturalSideBarSize());
     panes.setBarOpen(Pane::Groups, !library.property(DatabaseProperty::GroupsPaneWidth) ||
                                        number(DatabaseProperty::GroupsPaneOpen, 0) > 0);
     panes.setConfigurationAtIndex(
