@@ -29,7 +29,6 @@ public:
 
     void setScreen(Screen* screen) { m_screen = screen; }
     void setUserPresent(bool present) { m_userPresent = present; }
-    void setVersion(std::wstring version) { m_version = std::move(version); }
 
     // Each of these makes the document active. A file that is open isn't opened again; a template is opened
     // as an untitled document.
@@ -44,7 +43,7 @@ public:
     // Null when the file isn't open.
     OpenDocumentPtr documentAt(const CPath& path) const;
 
-    std::wstring Version() override { return m_version; }
+    std::wstring Version() override { return L"16.0"; }
     Word::Options& Options() override { return m_options; }
     Word::DocumentsPtr Documents() override;
     Word::DocumentPtr ActiveDocument() override { return active().get(); }
@@ -87,7 +86,6 @@ private:
     std::vector<OpenDocument*> m_byRecency;
     CBasePtr<KeyMap> m_keys;
     Screen* m_screen = nullptr;
-    std::wstring m_version = L"16.0";
     Word::Options m_options;
     Word::Cursor m_cursor = Word::Cursor::Normal;
     bool m_userPresent = true;

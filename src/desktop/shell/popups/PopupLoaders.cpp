@@ -1,6 +1,5 @@
 #include "desktop/shell/popups/PopupLoaders.h"
 
-#include "desktop/shell/documents/QMDocumentController.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
@@ -89,19 +88,9 @@ void LoadChangeTextFieldsIntoPopup(QComboBox& popup, Field wanted)
     loadFields(popup, fields, wanted, kSelectAField);
 }
 
-void LoadChangeMoveFieldsIntoPopup(QComboBox& popup, Field wanted, bool copy)
-{
-    LoadSpecialFieldsIntoPopup(popup, copy ? "Copy Field" : "Change Move Field", wanted, kSelectAField);
-}
-
 void LoadSortFieldsIntoPopup(QComboBox& popup, Field wanted)
 {
     LoadSpecialFieldsIntoPopup(popup, "Sort", wanted, "None");
-}
-
-void LoadTermListFieldsIntoPopup(QComboBox& popup, Field wanted, std::string_view firstTitle)
-{
-    LoadSpecialFieldsIntoPopup(popup, "Term List Fields", wanted, firstTitle);
 }
 
 void LoadRefTypesIntoPopup(QComboBox& popup, RefType wanted, const RefTypesMap* map)
@@ -119,27 +108,6 @@ void LoadVisibleReferenceTypesIntoPopup(QComboBox& popup, RefType wanted)
 {
     loadTypes(popup, wanted,
               [](const ReferenceType& type) { return type.isHidden() ? QString() : ToQString(type.name); });
-}
-
-void LoadDBListIntoPopup(QComboBox& popup)
-{
-    const QSignalBlocker quiet(popup);
-    popup.clear();
-    for (const ILibraryWindow* library : QMDocumentController::shared().libraryDocuments()) {
-        popup.addItem(ToQString(CPath(library->displayName()).stem()),
-                      static_cast<qulonglong>(library->getUserDatabase()->GetKey()));
-    }
-}
-
-void LoadLinkedFieldsIntoPopup(QComboBox& popup, const std::vector<std::wstring>& termLists, int index)
-{
-    const QSignalBlocker quiet(popup);
-    popup.clear();
-    popup.addItem(qLocalString("<none>"));
-    for (const std::wstring& name : termLists)
-        popup.addItem(ToQString(name));
-    if (index >= 0 && index < popup.count())
-        popup.setCurrentIndex(index);
 }
 
 void LoadEncodingsIntoPopup(QComboBox& popup)
@@ -162,12 +130,6 @@ Field SelectedField(const QComboBox& popup)
 RefType SelectedRefType(const QComboBox& popup)
 {
     return static_cast<RefType>(popup.currentData().toInt());
-}
-
-ILibraryWindow* SelectedLibrary(const QComboBox& popup)
-{
-    return QMDocumentController::shared().documentForDatabase(
-        static_cast<OVServices::DatabaseKey>(popup.currentData().toULongLong()));
 }
 
 void SelectField(QComboBox& popup, Field field)

@@ -2,11 +2,10 @@
 
 #include "gateway/RefTypesMap.h"
 
-class ILibraryWindow;
 class QComboBox;
 
 // Fill combo boxes with the engine's lists, replacing their items. Each item carries its id, so read the
-// choice with SelectedField, SelectedRefType or SelectedLibrary, not by its title. The first item is selected
+// choice with SelectedField or SelectedRefType, not by its title. The first item is selected
 // unless one has the wanted id. Loading sends no signals.
 
 // `firstTitle`, a string key, adds an item for Field::None before the fields.
@@ -18,20 +17,12 @@ void LoadFieldsIntoPopup(QComboBox& popup, RefType type, Field wanted = Field::N
 void AppendSpecialFieldsToPopup(QComboBox& popup, std::string_view list);
 
 void LoadChangeTextFieldsIntoPopup(QComboBox& popup, Field wanted = Field::None);
-void LoadChangeMoveFieldsIntoPopup(QComboBox& popup, Field wanted, bool copy);
 void LoadSortFieldsIntoPopup(QComboBox& popup, Field wanted = Field::None);
-void LoadTermListFieldsIntoPopup(QComboBox& popup, Field wanted = Field::None,
-                                 std::string_view firstTitle = {});
 
 // Every type, hidden ones too; with a map, those that it holds, under its names.
 void LoadRefTypesIntoPopup(QComboBox& popup, RefType wanted = RefType::None,
                            const RefTypesMap* map = nullptr);
 void LoadVisibleReferenceTypesIntoPopup(QComboBox& popup, RefType wanted = RefType::None);
-
-// The open libraries, front to back.
-void LoadDBListIntoPopup(QComboBox& popup);
-// "<none>", then a library's term lists.
-void LoadLinkedFieldsIntoPopup(QComboBox& popup, const std::vector<std::wstring>& termLists, int index = 0);
 
 // These items are known by their titles. When the engine has none, the old ones stay.
 void LoadEncodingsIntoPopup(QComboBox& popup);
@@ -39,7 +30,5 @@ void LoadRecordSyntaxesIntoPopup(QComboBox& popup);
 
 Field SelectedField(const QComboBox& popup);
 RefType SelectedRefType(const QComboBox& popup);
-// Null when it has closed meanwhile.
-ILibraryWindow* SelectedLibrary(const QComboBox& popup);
 void SelectField(QComboBox& popup, Field field);
 void SelectRefType(QComboBox& popup, RefType type);
