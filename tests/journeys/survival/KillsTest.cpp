@@ -98,6 +98,10 @@ protected:
 
     milliseconds randomDelay(int longest) { return milliseconds(random() % longest); }
 
+    // Every other kill counts its delay from the start, so that some come while the program starts, and the
+    // others from when it is ready for work, so that some work is done however slow the machine.
+    bool countsFromStart() { return ++rounds % 2 == 1; }
+
     // The real desktop application with the library, given a step to run through scripting until the
     // application is killed. The step answers whether the application acknowledged it; the acknowledged
     // ones are counted from `step`.
@@ -110,14 +114,18 @@ protected:
         application.start();
         ASSERT_TRUE(application.waitForStarted());
         {
-            const Killer killer(application.processId(), delay);
-            while (!killer.hasKilled() && !isServing())
+            std::optional<Killer> killer;
+            if (countsFromStart())
+                killer.emplace(application.processId(), delay);
+            while (!(killer && killer->hasKilled()) && !isServing())
                 std::this_thread::sleep_for(10ms);
-            while (!killer.hasKilled()) {
+            if (!killer)
+                killer.emplace(application.processId(), delay);
+            while (!killer->hasKilled()) {
                 if (work(step)) {
                     ++step, ++acknowledgedSteps;
                 } else {
-                    ASSERT_TRUE(killer.hasKilled()) << "Step " << step << " failed: " << lastError;
+                    ASSERT_TRUE(killer->hasKilled()) << "Step " << step << " failed: " << lastError;
                 }
             }
         }
@@ -139,14 +147,20 @@ protected:
         worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         worker.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KillWorker.WorksUntilKilled"});
         EXPECT_TRUE(worker.waitForStarted());
+        QByteArray output;
+        if (!countsFromStart()) {
+            while (!output.contains("\nready\n") && worker.waitForReadyRead(60'000))
+                output += worker.readAllStandardOutput();
+        }
         {
             const Killer killer(worker.processId(), delay);
         }
         worker.waitForFinished();
-        EXPECT_EQ(worker.exitStatus(), QProcess::CrashExit) << worker.readAllStandardOutput().toStdString();
+        output += worker.readAllStandardOutput();
+        EXPECT_EQ(worker.exitStatus(), QProcess::CrashExit) << output.toStdString();
 
         std::vector<int> acknowledged;
-        for (const QByteArray& line : worker.readAllStandardOutput().split('\n')) {
+        for (const QByteArray& line : output.split('\n')) {
             if (line.startsWith("ack "))
                 acknowledged.push_back(line.mid(4).toInt());
         }
@@ -231,6 +245,7 @@ protected:
     int acknowledgedSteps = 0;
     int storedUnanswered = 0; // The kill came after the step was done and before it was acknowledged.
     int hiddenLeftovers = 0;
+    int rounds = 0;
 };
 
 QByteArray risOf(int step)

@@ -33,6 +33,8 @@ protected:
         launch({CPath(qgetenv("QM_KILL_LIBRARY").toStdString())});
         ASSERT_TRUE(documents().frontDocument());
         database = documents().frontDocument()->getDatabase();
+        std::printf("ready\n");
+        std::fflush(stdout);
     }
 
     void attach(int step) const
