@@ -1,6 +1,5 @@
 #include "foundation/net/URLDownload.h"
 
-#include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
@@ -53,8 +52,7 @@ CPath freePath(const CPath& folder, const CPath& name)
 // One request, written to its file as it arrives.
 class Transfer : public QObject {
 public:
-    Transfer(Download download, bool takesSuggestedName, QObject* parent = nullptr)
-        : QObject(parent), m_download(std::move(download)), m_takesSuggestedName(takesSuggestedName)
+    explicit Transfer(Download download) : m_download(std::move(download))
     {
         QNetworkRequest request{QUrl(ToQString(m_download.address))};
         request.setHeader(QNetworkRequest::UserAgentHeader, ToQString(m_download.userAgent));
@@ -102,7 +100,8 @@ private:
 
     void write()
     {
-        if (!m_download.acceptHTML && m_reply->rawHeader("Content-Type").toLower().contains("text/html")) {
+        // A server's error page would count as the file.
+        if (m_reply->rawHeader("Content-Type").toLower().contains("text/html")) {
             m_refusedHTML = true;
             QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
             return;
@@ -114,7 +113,7 @@ private:
 
     CPath choosePath() const
     {
-        const QString name = m_takesSuggestedName ? suggestedFileName(*m_reply) : QString();
+        const QString name = suggestedFileName(*m_reply);
         const CPath& target = m_download.target;
         if (name.isEmpty() ||
             name.compare(target.get_item(CPath::item_name).qstring(), Qt::CaseInsensitive) == 0)
@@ -123,7 +122,6 @@ private:
     }
 
     Download m_download;
-    bool m_takesSuggestedName;
     QNetworkAccessManager m_network;
     QNetworkReply* m_reply;
     CPath m_path;
@@ -148,7 +146,7 @@ bool report(OVServices::IProgress& progress, int percent)
 DownloadResult DownloadURL(const Download& download, OVServices::IProgress* progress,
                            std::wstring_view message)
 {
-    Transfer transfer(download, true);
+    Transfer transfer(download);
     QEventLoop wait;
     QTimer tick;
     QObject::connect(&transfer.reply(), &QNetworkReply::finished, &wait, &QEventLoop::quit);
@@ -163,18 +161,6 @@ DownloadResult DownloadURL(const Download& download, OVServices::IProgress* prog
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     }
     return transfer.finish();
-}
-
-void DownloadURLAsync(const Download& download, QObject& owner,
-                      std::function<void(const DownloadResult&)> done)
-{
-    auto* transfer = new Transfer(download, false, &owner);
-    const auto deliver = [transfer, done = std::move(done)] {
-        const DownloadResult result = transfer->finish();
-        transfer->deleteLater();
-        RunReportingFailures([&] { done(result); });
-    };
-    QObject::connect(&transfer->reply(), &QNetworkReply::finished, transfer, deliver, Qt::QueuedConnection);
 }
 
 } // namespace QMURL

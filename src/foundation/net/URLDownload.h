@@ -3,10 +3,6 @@
 #include "foundation/files/CPath.h"
 #include "services/IProgress.h"
 
-#include <functional>
-
-class QObject;
-
 // Fetches one address into one file. Nothing is shown; the caller reports a failure. A download that fails
 // leaves every file as it was.
 namespace QMURL {
@@ -15,8 +11,6 @@ struct Download {
     std::wstring address;
     // Empty for a file in the temporary folder that is named after the address.
     CPath target;
-    // A server's error page counts as a download, so refuse HTML unless a web page is wanted.
-    bool acceptHTML = false;
     std::wstring userAgent = L"Quillmark";
 };
 
@@ -32,9 +26,5 @@ struct DownloadResult {
 // end. When the server suggests another name, the file gets that, beside the target and replacing nothing.
 DownloadResult DownloadURL(const Download& download, OVServices::IProgress* progress = nullptr,
                            std::wstring_view message = {});
-
-// Returns at once; the file is always the target. Destroying `owner` abandons the download.
-void DownloadURLAsync(const Download& download, QObject& owner,
-                      std::function<void(const DownloadResult&)> done);
 
 } // namespace QMURL

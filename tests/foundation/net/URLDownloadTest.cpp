@@ -54,14 +54,4 @@ TEST_F(Download, ASuggestedNameStaysInTheFolderAndReplacesNothing)
     EXPECT_EQ(ContentsOf(sibling), "mine");
 }
 
-TEST_F(Download, InTheBackgroundTakesAnErrorPageWhenPagesAreWanted)
-{
-    QMURL::Download download = serving("404 Not Found\r\nContent-Type: text/html");
-    download.acceptHTML = true;
-    QEventLoop wait;
-    QMURL::DownloadURLAsync(download, wait, [&](const auto& result) { wait.exit(result ? 0 : 1); });
-    EXPECT_EQ(wait.exec(), 0);
-    EXPECT_EQ(ContentsOf(target), "new");
-}
-
 } // namespace
