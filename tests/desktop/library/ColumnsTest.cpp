@@ -90,11 +90,10 @@ TEST_F(Columns, AWidthThatTheUserChoseStaysAndTheTitleTakesWhatTheWindowGains)
         before[field] = widthOf(field);
     resize(1800);
     EXPECT_EQ(widthOf(Field::Author), author + 40);
-    for (const Field field : fieldsShown()) {
-        if (field != Field::Title)
-            EXPECT_LT(widthOf(field) - before[field], (widthOf(Field::Title) - before[Field::Title]) / 4)
-                << static_cast<int>(field);
-    }
+    int othersGained = 0;
+    for (const Field field : fieldsShown())
+        othersGained += field == Field::Title ? 0 : widthOf(field) - before[field];
+    EXPECT_GT(widthOf(Field::Title) - before[Field::Title], othersGained);
     expectAllInView();
 
     close();

@@ -21,7 +21,8 @@ constexpr int kRatingWidth = Stars::kMax * Stars::kSide;
 constexpr int kIconSide = 16, kIconColumnWidth = 24;
 constexpr int kRoomBesideHeading = 24; // For the margins and the sort indicator.
 // Letters of the list's font: a column that the user hasn't sized shows at least so many, and grows to show
-// the usual number, or its default width when that is the narrower. The title grows to the most.
+// the usual number, or its default width when that is the narrower, before any grows further. The title
+// grows to the most.
 constexpr int kLeastLettersOfText = 11, kLettersOfText = 18;
 constexpr int kLeastLettersOfTitle = 20, kLettersOfWholeTitle = 60;
 
@@ -144,10 +145,10 @@ void QMLibraryHeaderView::userDidResize(int section)
 }
 
 // The columns that the user hasn't sized share out the list's width as if he had sized none: each grows from
-// its least width towards its usual one by the same part of the difference. The title then takes what is left
-// beside the widths that he has chosen, and beside those up to `pinned` (a visual index) while he drags one
-// of them; below its least width the others give way in turn. Only when all are at their least does the list
-// scroll sideways.
+// its least width towards its usual one, then towards its default one, by the same part of the difference at
+// each step. The title then takes what is left beside the widths that he has chosen, and beside those up to
+// `pinned` (a visual index) while he drags one of them; below its least width the others give way in turn.
+// Only when all are at their least does the list scroll sideways.
 void QMLibraryHeaderView::fitColumns(int pinned)
 {
     const QScopedValueRollback fitting(m_fitting, true);
@@ -160,19 +161,31 @@ void QMLibraryHeaderView::fitColumns(int pinned)
         return;
 
     std::vector<Span> spans(count());
-    int least = 0, growth = 0;
-    for (const int section : shown) {
+    for (const int section : shown)
         spans[section] = spanOf(section, false);
-        least += spans[section].least;
-        growth += spans[section].usual - spans[section].least;
-    }
-    const int spare = std::clamp(width() - least, 0, growth);
-    std::vector<int> sizes(count());
+    // Beyond its usual width the title grows by twice as much as all the others together.
     for (const int section : shown) {
-        const Span& span = spans[section];
-        sizes[section] =
-            span.least +
-            (growth > 0 ? static_cast<int>(qint64{span.usual - span.least} * spare / growth) : 0);
+        if (m_model.fieldOf(section) == Field::Title) {
+            for (const int other : shown)
+                spans[section].full += other == section ? 0 : 2 * (spans[other].full - spans[other].usual);
+        }
+    }
+    std::vector<int> sizes(count());
+    for (const int section : shown)
+        sizes[section] = spans[section].least;
+    // From the least widths to the usual ones, then on to the full ones, by the same part for every column.
+    int spare = width() - std::accumulate(sizes.begin(), sizes.end(), 0);
+    for (const int Span::* goal : {&Span::usual, &Span::full}) {
+        int growth = 0;
+        for (const int section : shown)
+            growth += spans[section].*goal - sizes[section];
+        const int used = std::clamp(spare, 0, growth);
+        for (const int section : shown) {
+            const int gap = spans[section].*goal - sizes[section];
+            const int share = growth > 0 ? static_cast<int>(qint64{gap} * used / growth) : 0;
+            sizes[section] += share;
+            spare -= share;
+        }
     }
 
     int takesTheRest = -1;
@@ -180,7 +193,7 @@ void QMLibraryHeaderView::fitColumns(int pinned)
     for (const int section : shown) {
         if (const Span span = spanOf(section, true); visualIndex(section) <= pinned)
             sizes[section] = sectionSize(section);
-        else if (span.least == span.usual)
+        else if (span.least == span.full)
             sizes[section] = span.least;
         else if (m_model.fieldOf(section) == Field::Title)
             takesTheRest = section;
@@ -216,14 +229,16 @@ QMLibraryHeaderView::Span QMLibraryHeaderView::spanOf(int section, bool asChosen
     const ColumnLayout::Slot& slot = m_model.columns().columns[section];
     if (asChosen && slot.width > 0) {
         const int chosen = std::max(slot.width, slot.field == Field::Rating ? kRatingWidth : 0);
-        return {chosen, chosen};
+        return {chosen, chosen, chosen};
     }
     if (!ColumnLayout::hasHeading(slot.field))
-        return {kIconColumnWidth, kIconColumnWidth};
+        return {kIconColumnWidth, kIconColumnWidth, kIconColumnWidth};
 
     const int forHeading = fontMetrics().horizontalAdvance(slot.heading) + kRoomBesideHeading;
-    if (slot.field == Field::Rating)
-        return {std::max(forHeading, kRatingWidth), std::max(forHeading, kRatingWidth)};
+    if (slot.field == Field::Rating) {
+        const int stars = std::max(forHeading, kRatingWidth);
+        return {stars, stars, stars};
+    }
     // Unread references are shown in bold, which is the wider.
     QFont font = parentWidget() ? parentWidget()->font() : this->font();
     font.setBold(true);
@@ -233,7 +248,8 @@ QMLibraryHeaderView::Span QMLibraryHeaderView::spanOf(int section, bool asChosen
         isTitle ? letter * kLettersOfWholeTitle
                 : std::min(ColumnLayout::GetColumnWidthDefaults(slot.field), letter * kLettersOfText);
     const int least = std::min(usual, letter * (isTitle ? kLeastLettersOfTitle : kLeastLettersOfText));
-    return {std::max(forHeading, least), std::max(forHeading, usual)};
+    const int full = isTitle ? usual : std::max(usual, ColumnLayout::GetColumnWidthDefaults(slot.field));
+    return {std::max(forHeading, least), std::max(forHeading, usual), std::max(forHeading, full)};
 }
 
 // The fields move and the sections stay, so that a section is always the slot of the same number.

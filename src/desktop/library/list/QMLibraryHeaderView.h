@@ -31,13 +31,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // A column grows from its least width to its usual one, and beyond it only once all others have theirs.
     struct Span {
-        int least = 0, usual = 0;
+        int least = 0, usual = 0, full = 0;
     };
 
     void userDidResize(int section);
     void fitColumns(int pinned = -1);
-    // The least and the usual width, which are one for a column that the user has sized, `asChosen`.
+    // The same width thrice for a column that the user has sized, `asChosen`.
     Span spanOf(int section, bool asChosen) const;
     void columnDidMove(int from, int to);
 

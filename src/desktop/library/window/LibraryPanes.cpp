@@ -42,13 +42,20 @@ void remember(const QSplitter& splitter, QVariantMap& stored)
         stored[keyOf(splitter)] = QVariantMap{{keyOf(splitter), QVariantList{sizes[0], lengthOf(splitter)}}};
 }
 
-void restore(QSplitter& splitter, const QVariantMap& stored, double firstPart)
+// The window may have another size by now. The second pane keeps its length when `keepSecond` and the first
+// would still have more, else each keeps its part.
+void restore(QSplitter& splitter, const QVariantMap& stored, double firstPart, bool keepSecond = false)
 {
+    const int length = lengthOf(splitter);
+    int first = qRound(length * firstPart);
     const QVariantList edges = stored[keyOf(splitter)].toMap().value(keyOf(splitter)).toList();
-    if (edges.size() >= 2 && edges[0].toInt() > 0 && edges[0].toInt() < edges[1].toInt())
-        firstPart = edges[0].toDouble() / edges[1].toDouble(); // The window may have another size by now.
-    const int first = qRound(lengthOf(splitter) * firstPart);
-    splitter.setSizes({first, lengthOf(splitter) - first - splitter.handleWidth()});
+    if (edges.size() >= 2 && edges[0].toInt() > 0 && edges[0].toInt() < edges[1].toInt()) {
+        const int second = edges[1].toInt() - edges[0].toInt();
+        first = keepSecond && second < length / 2
+                    ? length - second
+                    : qRound(length * edges[0].toDouble() / edges[1].toDouble());
+    }
+    splitter.setSizes({first, length - first - splitter.handleWidth()});
 }
 
 // What the keyboard can reach inside `root`, in the order that Tab now goes.
@@ -224,7 +231,7 @@ void LibraryPanes::restoreSizes()
     const int panel =
         std::clamp(static_cast<int>(length * kPanelBesideList), kLeastPanelBesideList, kMostPanelBesideList);
     restore(*m_listAndPanel, m_sizes,
-            isAtBottom(m_layout) || length <= 0 ? kListAbovePanel : 1.0 - double(panel) / length);
+            isAtBottom(m_layout) || length <= 0 ? kListAbovePanel : 1.0 - double(panel) / length, true);
     if (isSplit())
         restore(*m_panel, m_sizes, kPreviewInPanel);
 }
