@@ -23,7 +23,7 @@ constexpr int kRoomBesideHeading = 24; // For the margins and the sort indicator
 // Letters of the list's font: a column that the user hasn't sized shows at least so many, and grows to show
 // the usual number, or its default width when that is the narrower, before any grows further. The title
 // grows to the most.
-constexpr int kLeastLettersOfText = 11, kLettersOfText = 18;
+constexpr int kLeastLettersOfText = 12, kLettersOfText = 18;
 constexpr int kLeastLettersOfTitle = 20, kLettersOfWholeTitle = 60;
 
 const char* headerIconOf(Field field)

@@ -17,7 +17,7 @@ constexpr int kPlaceStep = 10, kBottom = 1;
 constexpr double kListAbovePanel = 0.6, kPreviewInPanel = 0.36;
 // The panel beside the list is so much of their width, within these.
 constexpr double kPanelBesideList = 0.26;
-constexpr int kLeastPanelBesideList = 320, kMostPanelBesideList = 440;
+constexpr int kLeastPanelBesideList = 300, kMostPanelBesideList = 440;
 
 bool isAtBottom(int layout)
 {
