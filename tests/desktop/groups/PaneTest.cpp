@@ -2,6 +2,7 @@
 #include "desktop/groups/GroupsTest.h"
 #include "desktop/groups/sets/CAutoGroupSet.h"
 #include "desktop/groups/sets/GroupSetIds.h"
+#include "desktop/groups/view/OGroupCell.h"
 #include "desktop/groups/view/OGroupView.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/WindowMessages.h"
@@ -221,4 +222,17 @@ TEST_F(GroupsTest, AnotherFeaturesSetKeepsItsPlaceAndBringsTheOnlineMode)
     EXPECT_TRUE(dragRow("Online Search", "My Groups", true));
     reopen();
     EXPECT_EQ(userRows(), (Rows{"[Online Search]", "  more...", "[My Groups]", "  A 2"}));
+}
+
+TEST_F(GroupsTest, ThePaneAsksForTheWidthThatItsNamesNeed)
+{
+    const QString name = "Acoustic communication in birds and mammals";
+    ASSERT_TRUE(run("groups.create"));
+    typeName(name);
+    QWidget& pane = *view().parentWidget();
+    pane.resize(pane.sizeHint());
+    settle();
+    const QModelIndex index = indexOf(name);
+    const QRect label = OGroupCell::compute_rects(view().visualRect(index), view().font(), index).label;
+    EXPECT_GE(label.width(), view().fontMetrics().horizontalAdvance(name));
 }
