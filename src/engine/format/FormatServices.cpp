@@ -81,7 +81,7 @@ Status FormatRecordListService::FormatRecordList(const IRecordList& list, std::s
             records.push_back(source.load(id, RecordsToFormat::Part::ForOrdering));
             steps.step();
         }
-        // The long texts are read again for each batch of entries, so that they are never all held.
+        // What only the entries print is read for each batch of them, so that it is never all held.
         FormatBibliography(
             specification.style, specification.request(std::move(records), UserFormatContext(ids)),
             [&](const BibliographyEntry& entry) {

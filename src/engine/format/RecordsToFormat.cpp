@@ -3,6 +3,9 @@
 #include "bibstyle/BibStyleRec.h"
 #include "engine/store/records/RecordStore.h"
 
+#include <algorithm>
+#include <iterator>
+
 using namespace Orvane;
 
 namespace Engine {
@@ -12,9 +15,6 @@ namespace {
 constexpr Field kAlwaysNeeded[] = {
     Field::Author, Field::Year,   Field::Title, Field::ShortTitle, Field::SecondaryTitle,
     Field::Volume, Field::Number, Field::Pages, Field::Edition,    Field::SubsidiaryAuthor};
-
-// Those that may be long, and that no rule of the formatter but printing reads.
-constexpr Field kLongTexts[] = {Field::Abstract, Field::Notes, Field::ResearchNotes};
 
 } // namespace
 
@@ -48,10 +48,7 @@ RecordsToFormat::RecordsToFormat(const BibStyleRec& style)
 
     m_fields = elsewhere;
     m_fields.insert(inEntries.begin(), inEntries.end());
-    for (const Field field : kLongTexts) {
-        if (inEntries.contains(field) && !elsewhere.contains(field))
-            m_onlyInEntries.insert(field);
-    }
+    std::ranges::set_difference(inEntries, elsewhere, std::inserter(m_onlyInEntries, m_onlyInEntries.end()));
 }
 
 QMRecord RecordsToFormat::load(const RecordId& id, Part part) const

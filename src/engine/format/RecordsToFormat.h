@@ -19,8 +19,8 @@ public:
 
     enum class Part {
         Whole,
-        // Without the long texts, such as abstracts, that only the entries of a bibliography print: all that
-        // decides a list's order, numbers and letters.
+        // Without what only the entries of a bibliography print, such as abstracts: all that decides a list's
+        // order, numbers and letters.
         ForOrdering,
     };
 

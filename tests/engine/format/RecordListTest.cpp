@@ -143,13 +143,18 @@ TEST(LongRecordList, IsWrittenInBatchesAsTheWholeListWouldBe)
                                       {Field::Year, std::to_wstring(2000 + i % 3)},
                                       {Field::Title, L"Work " + std::to_wstring(i * 7 % 1'200)},
                                       {Field::SecondaryTitle, L"Nature"},
-                                      {Field::Abstract, L"What work " + std::to_wstring(i) + L" found."}}));
+                                      {Field::Publisher, i % 5 ? L"" : L"Oxford"},
+                                      {Field::Url, L"https://example.invalid/" + std::to_wstring(i)},
+                                      {Field::Abstract, L"What work " + std::to_wstring(i) + L" found."}},
+                                     i % 7 ? gDefaultRefType : RefType::Book));
     }
     const auto list = library.addAll(records);
-    for (const wchar_t* style : {L"Annotated", L"APA 6th", L"Chicago 17th Footnote", L"Vancouver"}) {
+    std::vector<std::string> styles;
+    ASSERT_EQ(GetFormatService()->GetOutputStyles(styles), Status::Ok);
+    for (const std::string& style : styles) {
         std::ostringstream out;
-        ASSERT_TRUE(SaveRecordList(*list, OutputFormat::Rtf, out, {.style = style}));
-        EXPECT_TRUE(out.str() == formattedWhole(style, *list)) << Common::ToUTF8(style);
+        ASSERT_TRUE(SaveRecordList(*list, OutputFormat::Rtf, out, {.style = Common::UTF8ToWide(style)}));
+        EXPECT_TRUE(out.str() == formattedWhole(Common::UTF8ToWide(style), *list)) << style;
     }
 }
 
