@@ -43,6 +43,11 @@ void CFormatStream::put(std::string_view bytes)
     m_out.write(bytes.data(), std::ssize(bytes));
 }
 
+void CFormatStream::failed()
+{
+    m_out.setstate(std::ios::badbit);
+}
+
 void CFormatStream::ProcessText(std::wstring_view text, const TextStyle& style)
 {
     while (!text.empty()) {

@@ -24,6 +24,8 @@ protected:
     virtual void CloseDocument() {}
 
     void put(std::string_view bytes);
+    // Marks the output as not whole.
+    void failed();
     const PrintStream::PageLayout& pageLayout() const { return m_page; }
     const PrintStream::Paragraph& paragraph() const { return m_paragraph; }
 

@@ -1,8 +1,10 @@
 #include "foundation/streams/CRTFStream.h"
 
+#include "foundation/files/CSystemPath.h"
 #include "foundation/text/Utf8.h"
 
 #include <QChar>
+#include <QTemporaryFile>
 
 using namespace PrintStream;
 
@@ -46,6 +48,12 @@ std::string RtfOfCharacter(wchar_t character)
     return unicodeEscape(static_cast<char16_t>(character));
 }
 
+CRTFStream::CRTFStream(std::ostream& out, UnicodeEncoding encoding) : CFormatStream(out), m_encoding(encoding)
+{
+}
+
+CRTFStream::~CRTFStream() = default;
+
 void CRTFStream::OpenDocument()
 {
     put(m_encoding == UnicodeEncoding::Utf8 ? "{\\urtf1" : "{\\rtf1");
@@ -71,6 +79,7 @@ void CRTFStream::CloseDocument()
     const std::string body = std::exchange(m_body, {});
     writeFontTable();
     put(m_body);
+    putSetAside();
     put(body);
 }
 
@@ -88,6 +97,36 @@ void CRTFStream::flushParagraph()
         send("}");
     });
     m_pendingParagraph = {};
+    if (m_body.size() >= kHeldBytes)
+        setAsideBody();
+}
+
+void CRTFStream::setAsideBody()
+{
+    if (!m_setAside) {
+        auto file = std::make_unique<QTemporaryFile>(
+            (CSystemPath(CSystemPath::user_temp) / "Body-XXXXXX.rtf").qstring());
+        if (!file->open())
+            return; // Then it stays in memory.
+        m_setAside = std::move(file);
+    }
+    if (m_setAside->write(m_body.data(), std::ssize(m_body)) != std::ssize(m_body))
+        failed();
+    m_body.clear();
+}
+
+void CRTFStream::putSetAside()
+{
+    if (!m_setAside)
+        return;
+    if (!m_setAside->seek(0))
+        failed();
+    char buffer[1 << 16];
+    for (qint64 read; (read = m_setAside->read(buffer, sizeof buffer)) > 0;)
+        put({buffer, static_cast<std::size_t>(read)});
+    if (!m_setAside->atEnd())
+        failed();
+    m_setAside.reset();
 }
 
 void CRTFStream::writeParagraphSettings(const TextStyle& firstStyle)
@@ -155,6 +194,12 @@ void CRTFStream::writeEscaped(std::wstring_view text)
     for (const wchar_t& character : text) {
         if (m_columnsLeft <= 0)
             breakLine();
+        if (character < 0x80 &&
+            std::wstring_view(L"\t\n\f\r\\{}").find(character) == std::wstring_view::npos) {
+            m_body += static_cast<char>(character); // As itself, without a string of its own.
+            --m_columnsLeft;
+            continue;
+        }
         const bool asUtf8 = character >= 0x80 && m_encoding == UnicodeEncoding::Utf8;
         send(asUtf8 ? Common::ToUTF8({&character, 1}) : RtfOfCharacter(character));
         if (character == L'\f')

@@ -3,20 +3,23 @@
 #include "foundation/streams/CFormatStream.h"
 #include "foundation/text/CStyledString.h"
 
+#include <memory>
 #include <optional>
 
-// Writes RTF. The font table comes first but is known last, so the body is held until the document closes.
+class QTemporaryFile;
+
+// Writes RTF. The font table comes first but is known last, so the body is held until the document closes:
+// beyond a few megabytes, in a temporary file of the user's.
 class CRTFStream : public CFormatStream {
 public:
     enum class UnicodeEncoding { Escapes, Utf8 };
 
-    explicit CRTFStream(std::ostream& out, UnicodeEncoding encoding = UnicodeEncoding::Escapes)
-        : CFormatStream(out), m_encoding(encoding)
-    {
-    }
+    explicit CRTFStream(std::ostream& out, UnicodeEncoding encoding = UnicodeEncoding::Escapes);
+    ~CRTFStream() override;
 
 private:
     static constexpr int kLineLength = 80;
+    static constexpr std::size_t kHeldBytes = 4 << 20;
 
     struct RTFFont {
         FontName name;
@@ -37,11 +40,14 @@ private:
     int FindFontIndex(const TextStyle& style);
 
     void send(std::string_view rtf);
+    void setAsideBody();
+    void putSetAside();
     void SendRTFCommand(std::string_view word, long value);
     void breakLine();
 
     UnicodeEncoding m_encoding;
     std::string m_body;
+    std::unique_ptr<QTemporaryFile> m_setAside; // The start of the body.
     int m_columnsLeft = kLineLength;
     std::vector<RTFFont> m_fonts;
     CStyledString m_pendingParagraph;

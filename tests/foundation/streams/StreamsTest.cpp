@@ -88,6 +88,30 @@ TEST(Streams, RtfHasItsTableBeforeTheBody)
         HasSubstr("\\sa360\\tqdec\\tx90"));
 }
 
+TEST(Streams, ALongRtfBodyIsWrittenWholeAfterAFontTableThatKnowsItsLastFont)
+{
+    // Megabytes of body, which is set aside before the last paragraph brings a font of its own.
+    constexpr int kParagraphs = 200'000;
+    Source source([&](IStream& stream) {
+        for (int i = 0; i < kParagraphs; ++i)
+            stream.Write(L"Paragraph " + std::to_wstring(i) + L"\r");
+        stream.SetFont({.font = FontName(L"Courier")});
+        stream.Write(L"The end\r");
+    });
+    std::ostringstream out;
+    ASSERT_TRUE(PrintToFile(source, OutputFormat::Rtf, out));
+    const std::string rtf = out.str();
+
+    const std::size_t courier = rtf.find("{\\f2\\fnil\\fcharset0\\fprq0 Courier;}}\\margl1440");
+    std::size_t position = rtf.find("Paragraph 0\\par");
+    EXPECT_LT(courier, position);
+    for (int i = 1; i < kParagraphs && position != std::string::npos; ++i)
+        position = rtf.find("{\\f1\\fs24 Paragraph " + std::to_string(i) + "\\par }", position);
+    EXPECT_NE(position, std::string::npos);
+    EXPECT_TRUE(rtf.ends_with("{\\f2\\fs24 The end\\par }}")) << rtf.substr(rtf.size() - 100);
+    EXPECT_EQ(std::ranges::count(rtf, '{'), std::ranges::count(rtf, '}'));
+}
+
 TEST(Streams, HtmlHasListsLinksAndClosedTags)
 {
     const std::pair<CStyledString, const char*> cases[] = {
