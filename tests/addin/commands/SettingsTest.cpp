@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTreeWidget>
@@ -177,6 +178,11 @@ TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)
     EXPECT_EQ(macroOf('1' | kControl), L"QMGoToQuillmark");
     dialogs.answer([](Dialog dialog) {
         QListWidget& commands = dialog.find<QListWidget>();
+        QTabWidget& tabs = dialog.find<QTabWidget>();
+        tabs.setCurrentIndex(tabs.indexOf(commands.parentWidget()));
+        // Every command is in view at once.
+        EXPECT_LE(commands.visualItemRect(commands.item(commands.count() - 1)).bottom(),
+                  commands.viewport()->height());
         const auto assign = [&](const QString& command, Qt::Key key, Qt::KeyboardModifiers modifiers) {
             commands.setCurrentItem(commands.findItems(command, Qt::MatchStartsWith).value(0));
             QTest::keyClick(&dialog.field<QLineEdit>("New shortcut:"), key, modifiers);

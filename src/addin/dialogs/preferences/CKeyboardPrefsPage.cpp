@@ -11,11 +11,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 
 namespace {
 
 constexpr int kF1 = 0x70, kF16 = 0x7F;
 constexpr int kListWidth = 250;
+// Of the screen's height, what the list may take so that the dialog around it still fits.
+constexpr double kMostOfScreen = 0.6;
 
 bool isFunctionKey(int virtualKey)
 {
@@ -37,6 +40,13 @@ Quillmark::HotKey hotKeyOf(const QKeyEvent& event)
         return {};
     return {static_cast<std::uint16_t>(key), static_cast<std::uint16_t>(modifiers),
             static_cast<std::int32_t>(event.nativeScanCode() << 8), event.key()};
+}
+
+// Tall enough for every command, unless the screen is too small for that.
+int listHeightFor(const QListWidget& list)
+{
+    const int all = list.count() * list.sizeHintForRow(0) + 2 * list.frameWidth();
+    return std::min(all, static_cast<int>(list.screen()->availableGeometry().height() * kMostOfScreen));
 }
 
 QString MakeDescription(const Quillmark::HotKey& key)
@@ -65,6 +75,7 @@ CKeyboardPrefsPage::CKeyboardPrefsPage(std::vector<KeyboardPrefItem> items)
     for (const KeyboardPrefItem& item : m_items)
         m_commands->addItem(ToQString(item.label));
     m_commands->setMinimumWidth(kListWidth);
+    m_commands->setMinimumHeight(listHeightFor(*m_commands));
     m_description->setWordWrap(true);
     m_description->setAlignment(Qt::AlignTop);
     m_description->setMinimumHeight(3 * fontMetrics().lineSpacing());
