@@ -5,14 +5,16 @@
 #include "foundation/strings/LocalString.h"
 
 #include <QDialogButtonBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
-constexpr int kPathFieldWidth = 340;
+constexpr int kPathFieldWidth = 420;
+constexpr QMargins kMargins(18, 16, 18, 16);
+constexpr int kLabelGap = 6, kButtonsGap = 18;
 
 } // namespace
 
@@ -29,12 +31,17 @@ QMInsertObjectController::QMInsertObjectController(QWidget* parent) : QDialog(pa
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     ok->setEnabled(false);
 
-    auto* grid = new QGridLayout(this);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
-    grid->addWidget(label, 0, 0);
-    grid->addWidget(m_path, 1, 0);
-    grid->addWidget(choose, 1, 1);
-    grid->addWidget(buttons, 2, 0, 1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    layout->setContentsMargins(kMargins);
+    layout->setSpacing(kLabelGap);
+    layout->addWidget(label);
+    auto* file = new QHBoxLayout;
+    file->addWidget(m_path, 1);
+    file->addWidget(choose);
+    layout->addLayout(file);
+    layout->addSpacing(kButtonsGap);
+    layout->addWidget(buttons);
 
     connect(m_path, &QLineEdit::textChanged, ok,
             [ok](const QString& path) { ok->setEnabled(!path.isEmpty()); });
