@@ -17,7 +17,6 @@ public:
     virtual bool UpdateProgress(int value) = 0;
     virtual bool CheckProgress() = 0;
     virtual bool IsIndeterminate() const = 0;
-    virtual void SetStatusMessage(std::string_view message) = 0;
 };
 
 } // namespace OVServices

@@ -29,8 +29,7 @@ public:
     virtual RangePtr NextStoryRange() = 0;
     virtual void WholeStory() = 0;
 
-    // These answer by how many units they moved, negative for backwards. Move collapses the range.
-    virtual int Move(Unit unit, int count) = 0;
+    // These answer by how many units they moved, negative for backwards.
     virtual int MoveStart(Unit unit, int count) = 0;
     virtual int MoveEnd(Unit unit, int count) = 0;
     // Widens the range to whole units and answers how many characters it gained.

@@ -21,7 +21,6 @@ public:
     bool UpdateProgress(int) override { return true; }
     bool CheckProgress() override { return true; }
     bool IsIndeterminate() const override { return true; }
-    void SetStatusMessage(std::string_view) override {}
 };
 
 } // namespace

@@ -29,12 +29,6 @@ public:
     bool CheckProgress() override { return !m_window || held()->checkProgress(); }
     bool IsIndeterminate() const override { return m_window && m_window->isIndeterminate(); }
 
-    void SetStatusMessage(std::string_view message) override
-    {
-        if (m_window)
-            m_window->setPrompt(ToQString(message));
-    }
-
 private:
     // An event served during a report can end the progress; the window has to outlast that report.
     std::shared_ptr<QMProgressWindowController> held() const { return m_window; }
@@ -63,7 +57,6 @@ public:
     bool UpdateProgress(int) override { return CheckProgress(); }
     bool CheckProgress() override { return m_whole.checkProgress(); }
     bool IsIndeterminate() const override { return true; }
-    void SetStatusMessage(std::string_view) override {}
 
 private:
     QMProgressWindowController& m_whole;

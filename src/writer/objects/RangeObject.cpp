@@ -112,14 +112,6 @@ Word::RangePtr RangeObject::NextStoryRange()
     return next ? new RangeObject({&m_extent.document(), *next, {0, next->length()}}) : nullptr;
 }
 
-int RangeObject::Move(Word::Unit unit, int count)
-{
-    int position = count > 0 ? End() : Start();
-    const int moved = moveBy(m_extent.story(), position, unit, count, m_extent.story().length() - 1);
-    m_extent.set(Span::at(position));
-    return moved;
-}
-
 int RangeObject::MoveStart(Word::Unit unit, int count)
 {
     int start = Start();

@@ -26,7 +26,6 @@ public:
     Word::StoryType StoryType() override { return m_extent.story().type(); }
     Word::RangePtr NextStoryRange() override;
     void WholeStory() override { SetRange(0, m_extent.story().length()); }
-    int Move(Word::Unit unit, int count) override;
     int MoveStart(Word::Unit unit, int count) override;
     int MoveEnd(Word::Unit unit, int count) override;
     int Expand(Word::Unit unit) override;

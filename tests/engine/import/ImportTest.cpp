@@ -69,7 +69,6 @@ public:
     bool UpdateProgress(int value) override { return value < m_maximum * 3 / 4; }
     bool CheckProgress() override { return true; }
     bool IsIndeterminate() const override { return false; }
-    void SetStatusMessage(std::string_view) override {}
 
 private:
     int m_maximum = 0;

@@ -31,7 +31,6 @@ struct CancellingProgress : CBaseObject<OVServices::IProgress> {
     bool UpdateProgress(int) override { return true; }
     bool CheckProgress() override { return ++checks < 10; }
     bool IsIndeterminate() const override { return true; }
-    void SetStatusMessage(std::string_view) override {}
 
     int checks = 0;
 };

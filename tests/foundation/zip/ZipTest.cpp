@@ -24,7 +24,6 @@ struct Watcher : CBaseObject<OVServices::IProgress> {
     bool UpdateProgress(int value) override { return (percent = value) < cancelAt; }
     bool CheckProgress() override { return true; }
     bool IsIndeterminate() const override { return false; }
-    void SetStatusMessage(std::string_view) override {}
 
     std::string prompt;
     bool showing = false;

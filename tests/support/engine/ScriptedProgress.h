@@ -16,7 +16,6 @@ public:
     bool UpdateProgress(int value) override { return m_goOn(value); }
     bool CheckProgress() override { return true; }
     bool IsIndeterminate() const override { return false; }
-    void SetStatusMessage(std::string_view) override {}
 
 private:
     std::function<bool(int)> m_goOn;
