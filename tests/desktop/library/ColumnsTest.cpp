@@ -73,6 +73,11 @@ TEST_F(Columns, FitTheListWithoutScrollingSidewaysAtTheUsualSizesInEveryLayout)
             EXPECT_GE(widthOf(Field::Title), letters(size.width() >= 1500 ? 40 : 20));
         }
     }
+
+    entry("DOI", 2).run(); // Ten columns.
+    ASSERT_TRUE(choose("window.layout", "Panel at the Right, Split"));
+    resize(1500);
+    expectAllInView();
 }
 
 TEST_F(Columns, AWidthThatTheUserChoseStaysAndTheTitleTakesWhatTheWindowGains)
