@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -51,8 +53,10 @@ inline void Fail(const std::string& what)
 // Whether the record XML reads without an error.
 bool ReadsBack(std::string_view recordXml);
 
-// The manuscript's copy with each temporary citation formatted, and a bibliography.
-std::string FormatCitations(const Engine::Manuscript& manuscript);
+// Reads a manuscript, which may be refused as no such document, formats its temporary citations, adds a
+// bibliography and reads the formatted copy again.
+void FormatManuscript(std::string_view bytes,
+                      const std::function<std::unique_ptr<Engine::Manuscript>(std::string_view)>& read);
 
 inline void Check(bool condition, const std::string& what)
 {

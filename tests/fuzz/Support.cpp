@@ -1,5 +1,6 @@
 #include "engine/scan/CitationGroups.h"
 #include "engine/scan/Manuscript.h"
+#include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordXmlReader.h"
 #include "fuzz/FuzzTargets.h"
 #include "gateway/EngineBinding.h"
@@ -36,17 +37,29 @@ bool ReadsBack(std::string_view recordXml)
     return reader.read(recordXml) == RecordXmlReader::Result::Ok;
 }
 
-std::string FormatCitations(const Engine::Manuscript& manuscript)
+void FormatManuscript(std::string_view bytes,
+                      const std::function<std::unique_ptr<Engine::Manuscript>(std::string_view)>& read)
 {
+    std::unique_ptr<Engine::Manuscript> manuscript;
+    try {
+        manuscript = read(bytes);
+    } catch (const StatusError& error) {
+        Check(error.status() == Status::ScanInvalidFormat, "an unreadable document gave another error");
+        return;
+    }
     Engine::FormattedPaper paper;
     int number = 0;
-    for (const Engine::CitationGroup& group : Engine::FindCitationGroups(manuscript.passages(), nullptr)) {
+    for (const Engine::CitationGroup& group : Engine::FindCitationGroups(manuscript->passages(), nullptr)) {
         ++number;
         paper.citations.push_back({group.places, CStyledString(L"[" + std::to_wstring(number) + L"]")});
         paper.bibliography.push_back(
             {CStyledString(std::to_wstring(number) + L". A work\rIts note"), {0}, {number}});
     }
-    return manuscript.write(paper);
+    try {
+        read(manuscript->write(paper));
+    } catch (const StatusError&) {
+        Fail("the formatted copy can't be read");
+    }
 }
 
 } // namespace Fuzz
