@@ -5,6 +5,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/RecordListOutput.h"
 
+#include <deque>
 #include <streambuf>
 
 using namespace PrintStream;
@@ -46,12 +47,18 @@ public:
     void Open(const PageLayout& layout) override { m_layout = layout; }
     void Write(std::wstring_view text) override
     {
+        if (text.empty())
+            return;
         const std::string bytes = Common::ToUTF8(text);
-        m_text += bytes;
-        if (!m_steps.empty() && m_steps.back().kind == Step::Text)
-            m_steps.back().value += bytes.size();
+        const bool full = m_text.empty() || m_text.back().size() >= kChunkBytes;
+        if (full)
+            m_text.emplace_back().reserve(kChunkBytes);
+        m_text.back() += bytes;
+        const auto length = static_cast<std::uint32_t>(bytes.size());
+        if (!full && !m_steps.empty() && m_steps.back().kind == Step::Text)
+            m_steps.back().value += length;
         else
-            m_steps.push_back({Step::Text, bytes.size()});
+            m_steps.push_back({Step::Text, length});
     }
     void Close() override {}
     void SetFont(const Font& font) override { m_steps.push_back({Step::Font, indexIn(m_fonts, font)}); }
@@ -68,11 +75,14 @@ public:
 
     bool DoNext(IStream& stream) override
     {
+        auto chunk = m_text.begin();
         std::size_t offset = 0;
         for (const Step& step : m_steps) {
             switch (step.kind) {
             case Step::Text:
-                stream.Write(Common::UTF8ToWide(std::string_view(m_text).substr(offset, step.value)));
+                if (offset == chunk->size())
+                    ++chunk, offset = 0;
+                stream.Write(Common::UTF8ToWide(std::string_view(*chunk).substr(offset, step.value)));
                 offset += step.value;
                 break;
             case Step::Font: stream.SetFont(m_fonts[step.value]); break;
@@ -84,23 +94,25 @@ public:
     }
 
 private:
+    // The text is kept in pieces of about this size, so that it never has to be moved to grow.
+    static constexpr std::size_t kChunkBytes = 1 << 20;
+
     struct Step {
         enum Kind : std::uint8_t { Text, Font, Paragraph } kind;
-        std::size_t value; // The length of a text in bytes, else an index.
+        std::uint32_t value; // The length of a text in bytes, which lies in one piece; else an index.
     };
 
     template <class T>
-    static std::size_t indexIn(std::vector<T>& values, const T& value)
+    static std::uint32_t indexIn(std::vector<T>& values, const T& value)
     {
-        const auto found = std::ranges::find(values, value);
-        if (found != values.end())
-            return found - values.begin();
-        values.push_back(value);
-        return values.size() - 1;
+        auto found = std::ranges::find(values, value);
+        if (found == values.end())
+            found = values.insert(found, value);
+        return static_cast<std::uint32_t>(found - values.begin());
     }
 
     PageLayout m_layout;
-    std::string m_text;
+    std::deque<std::string> m_text;
     std::vector<Step> m_steps;
     std::vector<Font> m_fonts;
     std::vector<Paragraph> m_paragraphs;

@@ -1,3 +1,4 @@
+#include "desktop/library/actions/FormattedMimeData.h"
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
 #include "desktop/shell/clipboard/ClipSource.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
@@ -128,6 +129,25 @@ TEST_F(ReferenceActions, CopyFormattedKeepsItalicsAndOutlivesTheLibrary)
     EXPECT_EQ(data->text().trimmed(), "Baker, B. (2001). Bees. Nature.");
     EXPECT_TRUE(data->html().contains("<i>Nature</i>", Qt::CaseInsensitive)) << data->html().toStdString();
     EXPECT_TRUE(data->data("text/rtf").contains("\\i"));
+}
+
+TEST_F(ReferenceActions, CopyFormattedOfMegabytesGivesWhatExportWrites)
+{
+    choose("edit.outputStyles", "Annotated");
+    std::vector<RecordId> long_;
+    for (int i = 0; i < 5; ++i) {
+        const QMRecord record = MakeRecord({{Field::Author, L"Long, Lee"},
+                                            {Field::Title, L"Part " + std::to_wstring(i)},
+                                            {Field::Abstract, std::wstring(300'000, L'a' + i) + L" é λ"}});
+        long_.push_back(StoreXML(*library.getDatabase(), {}, record, false));
+    }
+    const FormattedMimeData data(*ListOf(long_));
+    for (const auto& [type, format] : {std::pair{"text/rtf", PrintStream::OutputFormat::Rtf},
+                                       {"text/html", PrintStream::OutputFormat::Html}}) {
+        std::ostringstream exported;
+        ASSERT_TRUE(SaveRecordList(*ListOf(long_), format, exported));
+        EXPECT_TRUE(data.data(type).toStdString() == exported.str()) << type;
+    }
 }
 
 TEST_F(ReferenceActions, ExportUsesItsOwnStyleAndReportsAFailure)
