@@ -20,7 +20,6 @@ inline constexpr CProfileHotKey kInsertNote{"QMInsertNote", ControlAnd('0', 29)}
 inline constexpr CProfileHotKey kInsertFigure{"QuillmarkInsertFigure"};
 inline constexpr CProfileHotKey kUpdateBibliography{"QMUpdateBibliography"};
 inline constexpr CProfileHotKey kFormatBibliography{"QuillmarkFormatBib", ControlAnd('3', 20)};
-inline constexpr CProfileHotKey kLiveFormatting{"LiveFormatting"};
 inline constexpr CProfileHotKey kToggleLiveFormatting{"QMToggleLiveFormatting"};
 inline constexpr CProfileHotKey kLiveFormattingDialog{"QMLiveFormattingDlg"};
 inline constexpr CProfileHotKey kToggleCategorizeReferences{"QMToggleCategorizeReferences"};
