@@ -3,12 +3,12 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
 #include "engine/import/ImportRun.h"
+#include "engine/import/filter/ByteStream.h"
 #include "engine/import/filter/FilterInterpreter.h"
 #include "engine/import/formats/FormatDetection.h"
 #include "engine/import/formats/TabDelimited.h"
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordStore.h"
-#include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXmlReader.h"
 #include "foundation/strings/LocalString.h"
 
@@ -44,15 +44,16 @@ private:
     std::size_t m_reached = 0;
 };
 
-void importXml(std::string_view xml, ImportRun& run, IProgress* progress)
+void importXml(IProgress* progress, std::size_t byteCount, ImportRun& run,
+               const std::function<RecordXmlReader::Result(RecordXmlReader&)>& read)
 {
-    ReadingProgress reading(progress, xml.size());
+    ReadingProgress reading(progress, byteCount);
     RecordXmlReader reader([&](QMRecord&& record) {
         run.add(RecordDraft(record), FilesOfSource(record));
         reading.reach(reader.bytesRead());
         return true;
     });
-    if (reader.read(xml) != RecordXmlReader::Result::Ok)
+    if (read(reader) != RecordXmlReader::Result::Ok)
         throw TranslationError(wLocalString("IDS_IMPORT_BAD_XML", reader.error()));
 }
 
@@ -77,23 +78,24 @@ void importLibrary(const Source& source, ImportRun& run, IProgress* progress)
     }
 }
 
+// Holds a record at a time, however large the file.
 void importText(const Source& source, const ImportFormat& format, ImportRun& run, IProgress* progress)
 {
-    const auto bytes = CFileUtils::read(source.path);
-    if (!bytes)
-        throw TranslationError(wLocalString("IDS_IMPORT_CANNOT_READ"), Status::FileAccessDenied);
-    if (format.option == ImportOption::Xml)
-        return importXml(*bytes, run, progress);
+    ByteStream bytes(CPath(source.path));
+    if (format.option == ImportOption::Xml) {
+        return importXml(progress, bytes.size(), run,
+                         [&](RecordXmlReader& reader) { return reader.readFile(source.path); });
+    }
 
-    ReadingProgress reading(progress, bytes->size());
+    ReadingProgress reading(progress, bytes.size());
     const RecordReceiver store = [&](RecordDraft&& record, std::size_t bytesRead) {
         run.add(std::move(record));
         reading.reach(bytesRead);
     };
     if (format.option == ImportOption::TabDelimited)
-        TabDelimited::Read(*bytes, source.translation, store);
+        TabDelimited::Read(bytes, source.translation, store);
     else
-        FilterInterpreter(*format.filter, source.translation).read(*bytes, store);
+        FilterInterpreter(*format.filter, source.translation).read(bytes, store);
 }
 
 Status guardWithMessage(Result& result, const std::function<void()>& import)
@@ -136,7 +138,8 @@ Status ImportExtension::ImportXml(std::string_view recordsXml, OVServices::IData
 {
     return guardWithMessage(result, [&] {
         ImportRun run(into, duplicates);
-        importXml(recordsXml, run, progress);
+        importXml(progress, recordsXml.size(), run,
+                  [&](RecordXmlReader& reader) { return reader.read(recordsXml); });
         run.commit(result);
     });
 }

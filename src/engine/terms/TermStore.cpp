@@ -202,6 +202,9 @@ void TermStore::gather(Transaction& transaction, const ListDefinition& list, con
         Term journal{std::string(record.text(fields[0]))};
         for (std::size_t i = 1; i < fields.size() && i <= journal.abbreviations.size(); ++i)
             journal.abbreviations[i - 1] = record.text(fields[i]);
+        // It only spares lookups, so it may forget what a long import has met.
+        if (m_batch->journalsMet.size() >= kMaxGathered)
+            m_batch->journalsMet.clear();
         if (m_batch->journalsMet
                 .emplace(list.row, journal.text + '\t' + Common::Join(journal.abbreviations, "\t"))
                 .second)

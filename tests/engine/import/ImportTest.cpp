@@ -1,3 +1,7 @@
+#include "engine/import/filter/ByteStream.h"
+#include "engine/import/filter/FilterInterpreter.h"
+#include "engine/import/filter/LineReader.h"
+#include "engine/import/formats/FormatDetection.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
 #include "gateway/Accessors.h"
@@ -268,4 +272,63 @@ TEST_F(Import, SaysWhyAFileCannotBeImported)
         EXPECT_THAT(result.message, HasSubstr(message));
     }
     EXPECT_EQ(library->GetRecordCount(), 0);
+}
+
+TEST_F(Import, ReadsAFileInChunksOfAnySize)
+{
+    const auto utf16 = [](std::u16string_view text) {
+        return std::string("\xFF\xFE") +
+               std::string(reinterpret_cast<const char*>(text.data()), text.size() * 2);
+    };
+    const std::string marc = marcRecord({"001ocm42", "24514|aThe cell.", "1001 |aM\xC3\xBCller, Hans,"});
+    // Line ends, characters of two and four bytes, halves of UTF-16 and records fall across the chunks. The
+    // lines are checked too, since a CR LF taken for two line ends adds an empty line that a record may not
+    // show.
+    const struct {
+        const char* filter;
+        std::string bytes;
+        Texts records;
+        Texts lines;
+    } cases[] = {
+        {"RIS",
+         "Provider: x\r\n\r\nTY  - JOUR\r\nTI  - M\xC3\xBCller \xF0\x9F\x90\x9B\r\nAU  - M\xFCller, J.\r"
+         "ER  - \r\nTY  - BOOK\nTI  - Last",
+         {"Müller 🐛|Müller, J.", "Last|"},
+         {"Provider: x", "", "TY  - JOUR", "TI  - Müller 🐛", "AU  - Müller, J.", "ER  - ", "TY  - BOOK",
+          "TI  - Last"}},
+        {"RIS",
+         utf16(u"TY  - JOUR\r\nTI  - Müller 🐛\r\nER  - \r\n"),
+         {"Müller 🐛|"},
+         {"TY  - JOUR", "TI  - Müller 🐛", "ER  - "}},
+        {"MARC 21", marc + "\r\n" + marc, {"The cell|Müller, Hans", "The cell|Müller, Hans"}, {}},
+    };
+    const CPath file = library.folder().path() / "download.txt";
+    for (const auto& [filterName, bytes, expectedRecords, expectedLines] : cases) {
+        ASSERT_TRUE(CFileUtils::write(file, bytes));
+        const auto format = Engine::FormatOfOption(ImportOption::Filter, filterName);
+        const Engine::FilterInterpreter interpreter(*format.filter, kNoTranslation);
+        for (const std::size_t chunkSize : {1, 2, 3, 5, 7, 64}) {
+            Texts records;
+            std::size_t bytesRead = 0;
+            Engine::ByteStream stream(file, chunkSize);
+            interpreter.read(stream, [&](Engine::RecordDraft&& record, std::size_t read) {
+                records.push_back(std::string(record.text(Field::Title)) + '|' +
+                                  std::string(record.text(Field::Author)));
+                EXPECT_GE(read, bytesRead);
+                bytesRead = read;
+            });
+            EXPECT_EQ(records, expectedRecords) << filterName << " in chunks of " << chunkSize;
+            EXPECT_LE(bytesRead, bytes.size());
+
+            if (expectedLines.empty())
+                continue;
+            Texts lines;
+            Engine::ByteStream lineStream(file, chunkSize);
+            Engine::LineReader reader(lineStream, kNoTranslation);
+            while (const auto line = reader.next())
+                lines.emplace_back(*line);
+            EXPECT_EQ(lines, expectedLines) << "in chunks of " << chunkSize;
+            EXPECT_EQ(reader.bytesRead(), bytes.size());
+        }
+    }
 }

@@ -1,5 +1,6 @@
 #include "engine/import/filter/FilterInterpreter.h"
 
+#include "engine/import/filter/ByteStream.h"
 #include "engine/import/filter/LineReader.h"
 #include "engine/import/filter/Marc.h"
 #include "engine/import/filter/RecordBuilder.h"
@@ -15,6 +16,12 @@ FilterInterpreter::FilterInterpreter(const Quillmark::IFilter& filter, std::stri
 
 void FilterInterpreter::read(std::string_view bytes, const RecordReceiver& receiver) const
 {
+    ByteStream stream(bytes);
+    read(stream, receiver);
+}
+
+void FilterInterpreter::read(ByteStream& bytes, const RecordReceiver& receiver) const
+{
     std::size_t bytesRead = 0;
     RecordBuilder builder(m_rules);
     RecordSplitter splitter(m_rules, [&](std::span<const TaggedLine> lines) {
@@ -22,12 +29,26 @@ void FilterInterpreter::read(std::string_view bytes, const RecordReceiver& recei
             receiver(std::move(*record), bytesRead);
     });
 
-    if (m_rules.isMarc() && Marc::IsExchangeFormat(bytes)) {
+    bytes.readAtLeast(Marc::kLeaderLength + 1);
+    if (m_rules.isMarc() && Marc::IsExchangeFormat(bytes.pending())) {
         TextDecoder decoder(m_translation);
-        for (std::string_view rest = bytes; !rest.empty(); splitter.endRecord()) {
-            for (const std::string& line : Marc::TakeRecord(rest, m_rules.marcStartColumn, decoder))
+        for (; !bytes.pending().empty() || bytes.readMore(); splitter.endRecord()) {
+            // A record runs to its end mark. A damaged one without it runs to the next, or to the end.
+            std::size_t end = bytes.find(Marc::kRecordEnd, LineReader::kMaxLength);
+            if (end == std::string_view::npos && bytes.pending().size() > LineReader::kMaxLength) {
+                for (; end == std::string_view::npos && !bytes.pending().empty();
+                     end = bytes.find(Marc::kRecordEnd, LineReader::kMaxLength))
+                    bytes.take(bytes.pending().size());
+                bytes.take(end == std::string_view::npos ? 0 : end + 1);
+                continue;
+            }
+            std::string_view record =
+                bytes.pending().substr(0, end == std::string_view::npos ? end : end + 1);
+            const std::size_t size = record.size();
+            for (const std::string& line : Marc::TakeRecord(record, m_rules.marcStartColumn, decoder))
                 splitter.addMarcField(line);
-            bytesRead = bytes.size() - rest.size();
+            bytes.take(size);
+            bytesRead = bytes.bytesTaken();
         }
         return;
     }

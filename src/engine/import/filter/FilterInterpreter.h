@@ -4,6 +4,10 @@
 #include "engine/import/filter/FilterRules.h"
 
 namespace Engine {
+class ByteStream;
+}
+
+namespace Engine {
 
 // Reads references from tagged text or MARC records as an import filter, or the filter part of a connection,
 // says. Keep one for many texts; it doesn't see later changes to the filter.
@@ -14,6 +18,8 @@ public:
 
     // Throws a TranslationError for a record that is absurdly large.
     void read(std::string_view bytes, const RecordReceiver& receiver) const;
+    // Holds a record at a time, however long the text.
+    void read(ByteStream& bytes, const RecordReceiver& receiver) const;
     // The records as an export document; empty when the text has none.
     std::string toRecordXml(std::string_view bytes) const;
 

@@ -4,8 +4,6 @@
 #include "engine/import/filter/Marc.h"
 #include "foundation/strings/LocalString.h"
 
-#include <QStringDecoder>
-
 namespace Engine {
 
 namespace {
@@ -25,31 +23,60 @@ bool isUnwanted(char c)
 } // namespace
 
 LineReader::LineReader(std::string_view bytes, std::string_view translation)
-    : m_decoder(translation), m_byteCount(bytes.size()), m_text(bytes)
+    : m_ownBytes(std::make_unique<ByteStream>(bytes)), m_bytes(*m_ownBytes), m_decoder(translation)
 {
-    const QByteArrayView data(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    const auto marked = QStringConverter::encodingForData(data);
+    readMark();
+}
+
+LineReader::LineReader(ByteStream& bytes, std::string_view translation)
+    : m_bytes(bytes), m_decoder(translation)
+{
+    readMark();
+}
+
+LineReader::~LineReader() = default;
+
+void LineReader::readMark()
+{
+    // Enough for any byte-order mark.
+    constexpr std::size_t kLongestMark = 4;
+    m_bytes.readAtLeast(kLongestMark);
+    const std::string_view start = m_bytes.pending().substr(0, kLongestMark);
+    const auto marked =
+        QStringConverter::encodingForData(QByteArrayView(start.data(), static_cast<qsizetype>(start.size())));
     if (marked)
         m_decoder = TextDecoder(TextDecoder::kUtf8);
     if (marked && marked != QStringConverter::Utf8)
-        m_text = m_converted = QString(QStringDecoder(*marked).decode(data)).toStdString();
+        m_bytes.decodeFrom(*marked);
 }
 
 std::optional<std::string_view> LineReader::next()
 {
-    if (m_position >= m_text.size())
+    if (m_bytes.pending().empty() && !m_bytes.readMore())
         return {};
     ++m_lineNumber;
-    const std::string_view rest = m_text.substr(m_position);
+    // A line ends at CR, LF or CR LF, so a CR at the end of what is pending needs the next byte.
     bool hasControls = false;
-    auto end = std::ranges::find_if(rest, isControl);
-    for (; end != rest.end() && *end != '\r' && *end != '\n';
-         end = std::find_if(end + 1, rest.end(), isControl))
-        hasControls = true;
-    std::string_view line(rest.begin(), end);
-    m_position += line.size() + (rest.substr(line.size()).starts_with("\r\n") ? 2 : 1);
+    std::size_t end = 0;
+    for (std::size_t from = 0;;) {
+        const std::string_view rest = m_bytes.pending();
+        end = std::find_if(rest.begin() + from, rest.end(), isControl) - rest.begin();
+        for (; end < rest.size() && rest[end] != '\r' && rest[end] != '\n';
+             end = std::find_if(rest.begin() + end + 1, rest.end(), isControl) - rest.begin())
+            hasControls = true;
+        if (end < rest.size() && !(rest[end] == '\r' && end + 1 == rest.size()))
+            break;
+        if (end > kMaxLength)
+            failAsTooLong();
+        from = end;
+        if (!m_bytes.readMore())
+            break;
+    }
+    const std::string_view rest = m_bytes.pending();
+    std::string_view line = rest.substr(0, end);
     if (line.size() > kMaxLength)
         failAsTooLong();
+    m_bytes.take(line.size() + (rest.substr(line.size()).starts_with("\r\n") ? 2 : 1));
 
     // On any line, since people join files.
     if (line.starts_with(kUtf8Mark))
@@ -64,8 +91,7 @@ std::optional<std::string_view> LineReader::next()
 
 std::size_t LineReader::bytesRead() const
 {
-    const double share = m_position < m_text.size() ? double(m_position) / double(m_text.size()) : 1;
-    return static_cast<std::size_t>(share * double(m_byteCount));
+    return m_bytes.bytesTaken();
 }
 
 void LineReader::failAsTooLong() const

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "engine/import/filter/ByteStream.h"
 #include "engine/import/filter/TextDecoder.h"
 
 namespace Engine {
 
 // The lines of a text as UTF-8, whatever they end in. A byte-order mark overrules the translation, and
-// control characters other than the tab and MARC's subfield mark become spaces.
+// control characters other than the tab and MARC's subfield mark become spaces. It holds no more of the text
+// than the line that it is reading.
 class LineReader {
 public:
     // Also of a whole record; one with thousands of authors and their addresses has a few megabytes.
@@ -13,8 +15,11 @@ public:
 
     // The bytes must outlive it.
     LineReader(std::string_view bytes, std::string_view translation);
+    // Reads from where the stream is; it must outlive the reader.
+    LineReader(ByteStream& bytes, std::string_view translation);
     LineReader(const LineReader&) = delete;
     LineReader& operator=(const LineReader&) = delete;
+    ~LineReader();
 
     // Valid until the next call. Throws a TranslationError for a line beyond kMaxLength.
     std::optional<std::string_view> next();
@@ -23,11 +28,11 @@ public:
     [[noreturn]] void failAsTooLong() const;
 
 private:
+    void readMark();
+
+    std::unique_ptr<ByteStream> m_ownBytes;
+    ByteStream& m_bytes;
     TextDecoder m_decoder;
-    std::size_t m_byteCount;
-    std::string m_converted; // All of a text in UTF-16.
-    std::string_view m_text;
-    std::size_t m_position = 0;
     std::size_t m_lineNumber = 0;
     std::string m_cleaned;
 };

@@ -13,8 +13,6 @@ namespace Engine::Marc {
 namespace {
 
 constexpr char kFieldEnd = '\x1E';
-constexpr char kRecordEnd = '\x1D';
-constexpr std::size_t kLeaderLength = 24;
 constexpr std::size_t kNumberLength = 5;
 constexpr std::size_t kTypePosition = 6;
 constexpr std::size_t kBaseAddressPosition = 12;

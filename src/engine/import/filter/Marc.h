@@ -14,6 +14,8 @@ namespace Marc {
 // Stands for the filter's delimiter from the moment a line is read, so that data may hold that delimiter.
 inline constexpr char kSubfieldMark = '\x1F';
 inline constexpr std::string_view kControlNumberTag = "001";
+inline constexpr char kRecordEnd = '\x1D';
+inline constexpr std::size_t kLeaderLength = 24;
 
 struct Subfield {
     char code;

@@ -112,6 +112,12 @@ bool Recognizes(std::string_view firstLine, std::string_view secondLine)
 
 void Read(std::string_view bytes, std::string_view translation, const RecordReceiver& receiver)
 {
+    ByteStream stream(bytes);
+    Read(stream, translation, receiver);
+}
+
+void Read(ByteStream& bytes, std::string_view translation, const RecordReceiver& receiver)
+{
     RefType type = gDefaultRefType;
     std::vector<Field> columns;
     LineReader lines(bytes, translation);

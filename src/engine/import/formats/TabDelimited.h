@@ -2,6 +2,10 @@
 
 #include "engine/import/Translation.h"
 
+namespace Engine {
+class ByteStream;
+}
+
 // A table with one reference to a line, under a line that names the field of each column. A "Reference Type"
 // column gives the types; so does a first line such as "*Book", for all. The entries of a list of names,
 // keywords or addresses are separated by ";" or "//".
@@ -10,5 +14,6 @@ namespace Engine::TabDelimited {
 bool Recognizes(std::string_view firstLine, std::string_view secondLine);
 // Throws a TranslationError for a column that names no field.
 void Read(std::string_view bytes, std::string_view translation, const RecordReceiver& receiver);
+void Read(ByteStream& bytes, std::string_view translation, const RecordReceiver& receiver);
 
 } // namespace Engine::TabDelimited

@@ -1,0 +1,142 @@
+#include "engine/import/filter/ByteStream.h"
+
+#include "engine/import/Translation.h"
+#include "foundation/strings/LocalString.h"
+
+#include <QFile>
+
+namespace Engine {
+
+namespace {
+
+[[noreturn]] void failToRead()
+{
+    throw TranslationError(wLocalString("IDS_IMPORT_CANNOT_READ"), Status::FileAccessDenied);
+}
+
+} // namespace
+
+ByteStream::ByteStream(std::string_view bytes, std::size_t chunkSize)
+    : m_memory(bytes),
+      m_chunkSize(std::max<std::size_t>(chunkSize, 1)),
+      m_size(bytes.size()),
+      m_buffered(false)
+{
+}
+
+ByteStream::ByteStream(const CPath& file, std::size_t chunkSize)
+    : m_file(std::make_unique<QFile>(file.qstring())),
+      m_chunkSize(std::max<std::size_t>(chunkSize, 1)),
+      m_size(0),
+      m_buffered(true)
+{
+    if (file.empty() || !m_file->open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        failToRead();
+    m_size = static_cast<std::size_t>(std::max<qint64>(m_file->size(), 0));
+}
+
+ByteStream::~ByteStream() = default;
+
+std::string_view ByteStream::pending() const
+{
+    if (m_buffered)
+        return std::string_view(m_buffer).substr(m_start);
+    return m_memory.substr(m_start, m_bytesRead - m_start);
+}
+
+bool ByteStream::readMore()
+{
+    if (!m_buffered) {
+        const std::size_t count = std::min(m_chunkSize, m_memory.size() - m_bytesRead);
+        m_bytesRead += count;
+        return count > 0;
+    }
+    const std::string_view chunk = readChunk();
+    if (chunk.empty() && m_heldSurrogate.isEmpty())
+        return false;
+    m_buffer.erase(0, std::exchange(m_start, 0));
+    if (m_decoder)
+        appendDecoded(chunk);
+    else
+        m_buffer.append(chunk);
+    return true;
+}
+
+void ByteStream::readAtLeast(std::size_t count)
+{
+    while (pending().size() < count && readMore()) {
+    }
+}
+
+std::size_t ByteStream::find(char c, std::size_t limit)
+{
+    for (std::size_t from = 0;;) {
+        const std::string_view rest = pending();
+        if (const std::size_t at = rest.find(c, from); at != rest.npos)
+            return at;
+        from = rest.size();
+        if (from > limit || !readMore())
+            return std::string_view::npos;
+    }
+}
+
+void ByteStream::take(std::size_t count)
+{
+    count = std::min(count, pending().size());
+    m_start += count;
+    m_taken += count;
+}
+
+void ByteStream::decodeFrom(QStringConverter::Encoding encoding)
+{
+    const std::string raw(pending());
+    m_decoder.emplace(encoding);
+    m_buffer.clear();
+    m_start = 0;
+    m_buffered = true;
+    m_takenBeforeDecoding = std::exchange(m_taken, 0);
+    appendDecoded(raw);
+}
+
+std::size_t ByteStream::bytesTaken() const
+{
+    if (!m_decoder)
+        return m_taken;
+    // Decoded text has bytes of another size, so this is the share of what has been read.
+    const std::size_t readSince = m_bytesRead - m_takenBeforeDecoding;
+    const double share = m_decodedSize == 0 ? 1 : double(m_taken) / double(m_decodedSize);
+    return m_takenBeforeDecoding + static_cast<std::size_t>(share * double(readSince));
+}
+
+void ByteStream::appendDecoded(std::string_view bytes)
+{
+    // A character beyond the first 65,536 has two halves in UTF-16, which may come in two chunks. An empty
+    // chunk means the end, where a lone half stays what it is.
+    QString text = std::exchange(m_heldSurrogate, {}) +
+                   (*m_decoder)(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    if (!bytes.empty() && !text.isEmpty() && text.back().isHighSurrogate()) {
+        m_heldSurrogate = text.back();
+        text.chop(1);
+    }
+    const std::size_t before = m_buffer.size();
+    m_buffer.append(text.toStdString());
+    m_decodedSize += m_buffer.size() - before;
+}
+
+std::string_view ByteStream::readChunk()
+{
+    if (!m_file) {
+        const std::string_view chunk = m_memory.substr(m_bytesRead, m_chunkSize);
+        m_bytesRead += chunk.size();
+        return chunk;
+    }
+    m_chunk.resize(m_chunkSize);
+    const qint64 count = m_file->read(m_chunk.data(), static_cast<qint64>(m_chunkSize));
+    if (count < 0)
+        failToRead();
+    m_chunk.resize(static_cast<std::size_t>(count));
+    m_bytesRead += m_chunk.size();
+    return m_chunk;
+}
+
+} // namespace Engine

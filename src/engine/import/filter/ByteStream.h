@@ -1,0 +1,71 @@
+#pragma once
+
+#include "foundation/files/CPath.h"
+
+#include <QStringDecoder>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+class QFile;
+
+namespace Engine {
+
+// The bytes of a text, read a chunk at a time, so that a reader holds only what it hasn't yet taken: a line
+// or a record of a file of any size. Readers look at what is pending, read more until it holds what they
+// need, and take what they have used.
+class ByteStream {
+public:
+    static constexpr std::size_t kChunkSize = 1 << 20;
+
+    // The bytes must outlive it. In memory they need no chunks, but a reader works the same with them.
+    explicit ByteStream(std::string_view bytes, std::size_t chunkSize = std::string_view::npos);
+    // Throws a TranslationError when the file can't be opened.
+    explicit ByteStream(const CPath& file, std::size_t chunkSize = kChunkSize);
+    ByteStream(const ByteStream&) = delete;
+    ByteStream& operator=(const ByteStream&) = delete;
+    ~ByteStream();
+
+    // Of the whole text, in its own bytes.
+    std::size_t size() const { return m_size; }
+    // Valid until more is read.
+    std::string_view pending() const;
+    // Adds a chunk to what is pending; false at the end of the text. Throws a TranslationError when the file
+    // can't be read.
+    bool readMore();
+    // Until that many bytes are pending, or all that are left.
+    void readAtLeast(std::size_t count);
+    // Reads on until the character is pending, and answers where it is; npos when the text ends first or more
+    // than `limit` bytes are pending without it.
+    std::size_t find(char c, std::size_t limit);
+    // Drops bytes from the front of what is pending. What was pending stays valid until more is read.
+    void take(std::size_t count);
+    // From here on the text, that pending included, is turned from that encoding into UTF-8.
+    void decodeFrom(QStringConverter::Encoding encoding);
+    // How much of the text has been taken, in its own bytes.
+    std::size_t bytesTaken() const;
+
+private:
+    std::string_view readChunk();
+    void appendDecoded(std::string_view bytes);
+
+    std::string_view m_memory;
+    std::unique_ptr<QFile> m_file;
+    std::size_t m_chunkSize;
+    std::size_t m_size;
+    std::size_t m_bytesRead = 0; // Of the text.
+    // What is pending lies in the memory, until a file or a decoder needs a buffer.
+    bool m_buffered;
+    std::string m_buffer;
+    std::size_t m_start = 0; // Of what is pending.
+    std::size_t m_taken = 0; // In UTF-8 once decoding.
+    std::optional<QStringDecoder> m_decoder;
+    std::size_t m_takenBeforeDecoding = 0;
+    std::size_t m_decodedSize = 0;
+    QString m_heldSurrogate;
+    std::string m_chunk;
+};
+
+} // namespace Engine
