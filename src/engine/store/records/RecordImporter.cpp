@@ -7,9 +7,24 @@
 #include "engine/store/records/RecordStore.h"
 #include "foundation/text/Utf8.h"
 
+#include <QCryptographicHash>
+
+#include <cstring>
+
 namespace Engine {
 
 namespace {
+
+std::optional<std::array<std::uint64_t, 2>> hashOf(std::string_view key)
+{
+    if (key.empty())
+        return {};
+    const QByteArray hash = QCryptographicHash::hash(
+        QByteArrayView(key.data(), static_cast<qsizetype>(key.size())), QCryptographicHash::Blake2s_128);
+    std::array<std::uint64_t, 2> words{};
+    std::memcpy(words.data(), hash.constData(), sizeof(words));
+    return words;
+}
 
 TermUpdate termsPreference()
 {
@@ -29,8 +44,8 @@ bool RecordImporter::isDuplicate(const RecordDraft& record)
 {
     if (!m_duplicateKey)
         readDuplicateKeys();
-    const std::string key = duplicateKeyOf(record);
-    return !key.empty() && m_knownKeys.contains(key);
+    const auto key = duplicateKeyOf(record);
+    return key && m_knownKeys.contains(*key);
 }
 
 RecordId RecordImporter::add(RecordDraft record, const FileSource& fileSource)
@@ -39,8 +54,8 @@ RecordId RecordImporter::add(RecordDraft record, const FileSource& fileSource)
         if (fileSource && !record.text(field).empty())
             copyFiles(record, field, fileSource);
     }
-    if (m_duplicateKey)
-        m_knownKeys.insert(duplicateKeyOf(record));
+    if (const auto key = m_duplicateKey ? duplicateKeyOf(record) : std::nullopt)
+        m_knownKeys.insert(*key);
     Library& library = m_transaction.library();
     return library.idOf(library.records().insert(m_transaction, std::move(record), m_terms));
 }
@@ -70,14 +85,16 @@ void RecordImporter::readDuplicateKeys()
     const Library& library = m_transaction.library();
     const auto ids = IdsOf(library.keyOf(Place::Library), library.records().numbers(Place::Library));
     const DuplicateKey duplicateKey(DuplicatesPreference());
-    std::vector<std::string> keys = DuplicateKeysOf(ids, duplicateKey, nullptr);
-    m_knownKeys.insert(std::move_iterator(keys.begin()), std::move_iterator(keys.end()));
+    for (const std::string& key : DuplicateKeysOf(ids, duplicateKey, nullptr)) {
+        if (const auto hash = hashOf(key))
+            m_knownKeys.insert(*hash);
+    }
     m_duplicateKey = duplicateKey;
 }
 
-std::string RecordImporter::duplicateKeyOf(const RecordDraft& record)
+std::optional<RecordImporter::KeyHash> RecordImporter::duplicateKeyOf(const RecordDraft& record)
 {
-    return m_duplicateKey->of(RecordView(0, record.pack()));
+    return hashOf(m_duplicateKey->of(RecordView(0, record.pack())));
 }
 
 RecordImporter::FileSource FilesIn(const DataFolder& folder)

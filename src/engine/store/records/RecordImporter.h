@@ -4,6 +4,9 @@
 #include "engine/query/DuplicateKey.h"
 #include "engine/store/Transaction.h"
 
+#include <array>
+#include <unordered_set>
+
 namespace Engine {
 
 // Adds any number of records to a library in one transaction, holding none of them in memory. Without a
@@ -23,14 +26,22 @@ public:
     CBasePtr<OVServices::IRecordList> commit();
 
 private:
+    // Of a duplicate key, which may be long: every author and the title. Far too wide for two keys to meet by
+    // chance, and it holds a library of a million records in some tens of megabytes.
+    using KeyHash = std::array<std::uint64_t, 2>;
+    struct HashOfKeyHash {
+        std::size_t operator()(const KeyHash& hash) const { return hash[0]; }
+    };
+
     void copyFiles(RecordDraft& record, Field field, const FileSource& fileSource);
     void readDuplicateKeys();
-    std::string duplicateKeyOf(const RecordDraft& record);
+    // None for a record that duplicates nothing.
+    std::optional<KeyHash> duplicateKeyOf(const RecordDraft& record);
 
     Transaction m_transaction;
     TermUpdate m_terms;
     std::optional<DuplicateKey> m_duplicateKey; // Nothing until the first question.
-    std::unordered_set<std::string> m_knownKeys;
+    std::unordered_set<KeyHash, HashOfKeyHash> m_knownKeys;
 };
 
 // For records of another library: the files that its data folder has.
