@@ -63,6 +63,28 @@ TEST_F(ContentManager, BeginsWithTheShippedStylesAsFavoritesAndRemembersTheCurre
     EXPECT_EQ(files().currentItem(), "Vancouver");
 }
 
+TEST_F(ContentManager, OpensWithTheCurrentFileSelectedOrElseTheFirst)
+{
+    launch();
+    for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter, ContentKind::Connection}) {
+        const auto selectedOnOpening = [kind] {
+            ContentManagerConntroller& manager = openManager(kind);
+            const QStringList selected = manager.selectedItems();
+            manager.window()->close();
+            return selected;
+        };
+        const QStringList names = shownNames(openManager(kind));
+        ASSERT_GE(names.size(), 2);
+        const QString current = files(kind).currentItem();
+        EXPECT_THAT(selectedOnOpening(), ElementsAre(names.contains(current) ? current : names.first()));
+
+        files(kind).setCurrentItem(names.last());
+        EXPECT_THAT(selectedOnOpening(), ElementsAre(names.last()));
+        files(kind).setCurrentItem("Gone");
+        EXPECT_THAT(selectedOnOpening(), ElementsAre(names.first()));
+    }
+}
+
 TEST_F(ContentManager, SearchesSortsAndKeepsAMarkOverARestart)
 {
     launch();
