@@ -43,6 +43,7 @@ void runImportPanel(ILibraryWindow& library)
     const FilePanelAnswer chosen = PresentFilePanel({.kind = FilePanel::Kind::OpenFileOrFolder,
                                                      .title = wLocalString("Import"),
                                                      .button = wLocalString("Import"),
+                                                     .purpose = "Import",
                                                      .accessory = &accessory,
                                                      .parent = library.window()});
     if (chosen && stillOpen)

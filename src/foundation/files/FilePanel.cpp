@@ -4,6 +4,7 @@
 #include "foundation/files/FileExtensions.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/Folders.h"
+#include "platform/settings/PreferenceDomain.h"
 
 namespace {
 
@@ -33,19 +34,39 @@ bool mayReplace(const CPath& path, QWidget* parent)
                .button == 1;
 }
 
+std::string folderKey(const std::string& purpose)
+{
+    return "FilePanelFolder" + purpose;
+}
+
+// The folder that the last panel of the purpose chose from, while it is one.
+CPath rememberedFolder(const std::string& purpose)
+{
+    const CPath folder(PreferenceDomain::application().string(folderKey(purpose)));
+    return folder.is_directory() ? folder : CPath();
+}
+
+CPath openingFolder(const FilePanel& panel)
+{
+    if (!panel.purpose.empty() || panel.folder.empty()) {
+        if (CPath folder = rememberedFolder(panel.purpose); !folder.empty())
+            return folder;
+    }
+    return panel.folder.empty() ? CPath(Platform::Folders::documents()) : panel.folder;
+}
+
 } // namespace
 
 FilePanelAnswer PresentFilePanel(FilePanel panel)
 {
-    static CPath lastFolder;
-    if (panel.folder.empty())
-        panel.folder = lastFolder.is_directory() ? lastFolder : CPath(Platform::Folders::documents());
+    panel.folder = openingFolder(panel);
 
     while (currentPresenter()) {
         FilePanelAnswer answer = currentPresenter()(panel);
         if (!answer)
             break;
-        lastFolder = answer.path().get_item(CPath::item_parent);
+        const CPath lastFolder = answer.path().get_item(CPath::item_parent);
+        PreferenceDomain::application().setValue(folderKey(panel.purpose), lastFolder.qstring());
         if (panel.kind != FilePanel::Kind::Save)
             return answer;
 

@@ -3,6 +3,7 @@
 #include "foundation/files/CPath.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -24,7 +25,11 @@ struct FilePanel {
     std::wstring title;
     // The title of the default button; empty for the usual one.
     std::wstring button;
-    // Empty for the folder of the last choice, at first the user's documents.
+    // What the file is for, such as "Import" or "Export": panels of one purpose open in the folder that the
+    // last of them chose from, even in a later run.
+    std::string purpose;
+    // Where the panel opens when its purpose has no folder yet. Empty for the folder that the last panel
+    // without a purpose chose from, at first the user's documents.
     CPath folder;
     // The proposed file name.
     std::wstring name;

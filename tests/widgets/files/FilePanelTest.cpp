@@ -1,3 +1,4 @@
+#include "platform/Folders.h"
 #include "support/AlertScript.h"
 #include "support/FilePanelScript.h"
 #include "support/TemporaryFolder.h"
@@ -32,6 +33,36 @@ TEST(FilePanel, AsksBeforeReplacingTheFileThatTheWholeNameLeadsTo)
     panels.answer(folder / "a");
     alerts.answer(L"Replace");
     EXPECT_TRUE(PresentFilePanel(kSave));
+}
+
+TEST(FilePanel, EachPurposeOpensWhereItsLastPanelChose)
+{
+    const TemporaryFolder folder;
+    for (const char* name : {"given", "imports", "exports", "filters", "gone"})
+        folder.write(std::string(name) + "/a", "");
+    FilePanelScript panels;
+    const auto openedIn = [&](FilePanel panel, const char* choice = nullptr) {
+        if (choice)
+            panels.answer(folder / choice);
+        PresentFilePanel(std::move(panel));
+        return panels.takePanels().at(0).folder.utf8();
+    };
+    const FilePanel import{.purpose = "Import"}, exporting{.purpose = "Export", .folder = folder / "given"},
+        filter{.kind = FilePanel::Kind::Save, .folder = folder / "given"}, other{};
+
+    openedIn(import, "imports/a.ris");
+    openedIn(exporting, "exports/a.txt");
+    openedIn(filter, "filters/a.qmf");
+    openedIn(other, "gone/a");
+    std::filesystem::remove_all((folder / "gone").native());
+
+    const std::pair<const FilePanel&, std::string> cases[] = {
+        {import, (folder / "imports").utf8()},
+        {exporting, (folder / "exports").utf8()},
+        {filter, (folder / "given").utf8()},
+        {other, CPath(Platform::Folders::documents()).utf8()}};
+    for (const auto& [panel, expected] : cases)
+        EXPECT_EQ(openedIn(panel), expected) << panel.purpose;
 }
 
 TEST(FilePanel, DialogChoosesAPackageLikeAFileAndGivesTheAccessoryBack)

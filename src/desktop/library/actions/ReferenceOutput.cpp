@@ -143,6 +143,7 @@ void ReferenceOutput::OnFileExport()
     const CPath library = m_library.getUserDatabase()->GetPath();
     FilePanel panel{.kind = FilePanel::Kind::Save,
                     .title = wLocalString("Export File Name"),
+                    .purpose = "Export",
                     .folder = PackageOrFileOf(library).get_item(CPath::item_parent),
                     .name = library.stem(),
                     .accessory = &accessory,

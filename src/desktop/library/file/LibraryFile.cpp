@@ -85,8 +85,8 @@ void saveACopyAs(IDatabase& database)
     const CPath source = database.GetPath();
     std::wstring name = source.copy_unicode_item(CPath::item_name);
     name = name.substr(0, name.find(L'.')) + L' ' + wLocalString("Copy");
-    const CPath copy = NewLibraryPanel::runPicker(wLocalString("Save A Copy"),
-                                                  source.get_item(CPath::item_parent), name, source);
+    const CPath copy = NewLibraryPanel::runPicker(
+        wLocalString("Save A Copy"), source.get_item(CPath::item_parent), name, source, "SaveCopy");
     if (copy.empty())
         return;
 

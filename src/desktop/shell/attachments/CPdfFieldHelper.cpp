@@ -192,6 +192,7 @@ void CPdfFieldHelper::RunSavePdfAsDlg(const CStyledString& fieldText, int index,
         return;
     FilePanel panel{.kind = FilePanel::Kind::Save,
                     .title = wLocalString("Save Attachment As"),
+                    .purpose = "SaveAttachment",
                     .name = link->name(),
                     .parent = window};
     if (const std::wstring extension = link->path.copy_unicode_item(CPath::item_extension);
@@ -217,6 +218,7 @@ std::optional<CPdfFieldHelper::LinkChoice> CPdfFieldHelper::RunLinkToPdfDlg(QWid
     QCheckBox createRelativeLink(qLocalString("IDS_CREATE_RELATIVE_LINK"));
     createRelativeLink.setChecked(GetCopyToPdfFolderPref());
     const auto chosen = PresentFilePanel({.title = wLocalString("Select a file to link to the reference"),
+                                          .purpose = "Attach",
                                           .accessory = &createRelativeLink,
                                           .parent = window});
     if (!chosen)

@@ -68,12 +68,14 @@ CPath preparePackage(const CPath& chosen)
     return package / withExtension(chosen, kLibrary).get_item(CPath::item_name);
 }
 
-CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstring& name, const CPath& source)
+CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstring& name, const CPath& source,
+                const std::string& purpose)
 {
     QCheckBox packageBox(qLocalString("Save as &package"));
     packageBox.setToolTip(qLocalString("Keeps the library and its attachments together in one folder."));
     FilePanel panel{.kind = FilePanel::Kind::Save,
                     .title = title,
+                    .purpose = purpose,
                     .folder = KindOfFile(folder) == FileKind::LibraryPackage
                                   ? folder.get_item(CPath::item_parent)
                                   : folder,

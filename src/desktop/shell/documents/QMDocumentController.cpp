@@ -67,8 +67,9 @@ CPath QMDocumentController::runModalOpenPanel() const
     FilePanel::Type libraries{wLocalString("Quillmark Libraries"), {L"qmk", L"qmkp"}};
     if (canOpen(FileKind::CompressedLibrary))
         libraries.extensions.push_back(L"qmkx");
-    const auto chosen =
-        PresentFilePanel({.title = wLocalString("Select a Reference Library"), .types = {libraries}});
+    const auto chosen = PresentFilePanel({.title = wLocalString("Select a Reference Library"),
+                                          .purpose = "OpenLibrary",
+                                          .types = {libraries}});
     return chosen ? chosen.path() : CPath();
 }
 
