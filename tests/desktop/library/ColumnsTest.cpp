@@ -1,5 +1,6 @@
 #include "desktop/library/LibraryWindowTest.h"
 #include "desktop/library/window/LibraryPanes.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "platform/settings/PreferenceDomain.h"
 
 #include <QScrollBar>
@@ -158,6 +159,29 @@ TEST_F(Columns, OldLayoutsAreTakenOverAndMalformedOnesReplaced)
         table().header().displayColumns();
         EXPECT_EQ(fields(), expected);
     }
+}
+
+TEST_F(Columns, DatesFitInTheListFontOfAnySizeWhateverTheHeading)
+{
+    const QLocale before;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    ColumnLayout layout = ColumnLayout::defaults();
+    layout.columns[columnOf(Field::LastUpdated)].heading = "On";
+    layout.store();
+    window().resize(1500, 800);
+    for (const double size : {9.0, 20.0}) {
+        PreferenceDomain::application().setValues(
+            {{"prefFontsLibraryFont", QApplication::font().family()}, {"prefFontsLibraryFontSize", size}});
+        Controller::MessageBus::application().Send(
+            PreferencesChanged{.panels = {PreferencePanel::DisplayFonts}});
+        QFont bold = table().font();
+        bold.setBold(true);
+        const QString date = QLocale().toString(QDate(2026, 12, 28), QLocale::ShortFormat);
+        EXPECT_GT(table().columnWidth(columnOf(Field::LastUpdated)),
+                  QFontMetrics(bold).horizontalAdvance(date))
+            << size;
+    }
+    QLocale::setDefault(before);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "gateway/setsearch/CSetSearchQuery.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTextEdit>
 
 namespace {
@@ -62,6 +64,25 @@ TEST_F(GroupEditors, ASmartGroupNeedsANameAndASearchAndFollowsEdits)
         });
         EXPECT_EQ(membersOf(smart.id), members);
     }
+}
+
+TEST_F(GroupEditors, TheOptionsButtonHoldsItsTitleAndArrowInALargeFont)
+{
+    runDialog("groups.createSmart", [](QWidget& dialog) {
+        QFont large = dialog.font();
+        large.setPointSize(30);
+        dialog.setFont(large);
+        dialog.adjustSize();
+        auto& options = static_cast<QPushButton&>(ButtonOf(dialog, "Options"));
+        QStyleOptionButton option;
+        option.initFrom(&options);
+        option.features |= QStyleOptionButton::HasMenu;
+        const int room =
+            options.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &options).width() -
+            options.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &options);
+        EXPECT_GE(room, options.fontMetrics().horizontalAdvance(options.text()));
+        ButtonOf(dialog, "Cancel").click();
+    });
 }
 
 TEST_F(GroupEditors, ASmartGroupsValueSurvivesRestartsAndEdits)

@@ -24,6 +24,15 @@ class MenuButton : public QPushButton {
 public:
     using QPushButton::QPushButton;
 
+    // With room for the arrow, which Qt leaves out for a button without a menu of its own.
+    QSize sizeHint() const override
+    {
+        QStyleOptionButton option;
+        initStyleOption(&option);
+        return QPushButton::sizeHint() +
+               QSize(style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, this), 0);
+    }
+
 protected:
     void initStyleOption(QStyleOptionButton* option) const override
     {

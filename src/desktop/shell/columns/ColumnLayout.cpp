@@ -6,7 +6,11 @@
 #include "services/LocalNumbering.h"
 #include "widgets/prefs/AppearancePreferences.h"
 
+#include <QDate>
 #include <QFontMetricsF>
+#include <QLocale>
+
+#include <cmath>
 
 namespace {
 
@@ -49,7 +53,7 @@ const struct {
     {33, {23, 39}},
     {42, {4, 6, 18, 21, 29}},
 };
-constexpr int kUnmeasuredWidth = 60;
+constexpr int kUnmeasuredLetters = 6;
 
 struct StoredArrays {
     QVariantList fields, headings, widths;
@@ -74,6 +78,21 @@ QVariantList widthsOf(const ColumnLayout& layout)
     for (const ColumnLayout::Slot& slot : layout.columns)
         widths << slot.width;
     return widths;
+}
+
+// A date has no letters to count: the widest of a year's, in the bold of an unread row, with room for the
+// cell's margins.
+int dateWidth()
+{
+    QFont bold = libraryListFont();
+    bold.setBold(true);
+    const QFontMetricsF metrics(bold);
+    qreal widest = 0;
+    for (int month = 1; month <= 12; ++month) {
+        widest = std::max(widest, metrics.horizontalAdvance(
+                                      QLocale().toString(QDate(2000, month, 28), QLocale::ShortFormat)));
+    }
+    return static_cast<int>(std::ceil(widest + metrics.horizontalAdvance('M')));
 }
 
 } // namespace
@@ -134,12 +153,14 @@ bool ColumnLayout::hasHeading(Field field)
 
 int ColumnLayout::GetColumnWidthDefaults(Field field)
 {
+    const QFontMetricsF metrics(libraryListFont());
+    if (field == Field::AddedToLibrary || field == Field::LastUpdated)
+        return dateWidth();
     for (const auto& [letters, fields] : kDefaultWidths) {
         if (std::ranges::count(fields, MapField::GlobaltoQM(field)) > 0)
-            return static_cast<int>(
-                QFontMetricsF(libraryListFont()).horizontalAdvance(QString(letters, 'M')));
+            return static_cast<int>(metrics.horizontalAdvance(QString(letters, 'M')));
     }
-    return kUnmeasuredWidth;
+    return static_cast<int>(metrics.horizontalAdvance(QString(kUnmeasuredLetters, 'M')));
 }
 
 int ColumnLayout::slotOf(Field field) const
