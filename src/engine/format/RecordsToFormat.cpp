@@ -56,9 +56,13 @@ QMRecord RecordsToFormat::load(const RecordId& id, Part part) const
     const RecordDraft stored = Library::Holding(id).records().load(id.number);
     QMRecord record;
     record.SetReferenceType(stored.type);
-    record.SetField(Field::RecordNumber, std::to_wstring(id.number));
+    const auto wanted = [&](Field field) {
+        return part == Part::Whole || (m_fields.contains(field) && !m_onlyInEntries.contains(field));
+    };
+    if (wanted(Field::RecordNumber))
+        record.SetField(Field::RecordNumber, std::to_wstring(id.number));
     for (const Field field : stored.fields()) {
-        if (m_fields.contains(field) && (part == Part::Whole || !m_onlyInEntries.contains(field)))
+        if (m_fields.contains(field) && wanted(field))
             record.SetField(field, stored.styledText(field));
     }
     return record;
