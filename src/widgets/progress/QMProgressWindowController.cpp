@@ -5,7 +5,6 @@
 #include "widgets/progress/ProgressDialog.h"
 
 #include <QApplication>
-#include <QTimer>
 
 namespace {
 
@@ -14,7 +13,6 @@ using namespace std::chrono_literals;
 constexpr auto kShowThreshold = 2s;
 constexpr auto kRedrawInterval = 420ms;
 constexpr auto kEventInterval = 30ms;
-constexpr auto kModalLoopTick = 100ms;
 
 } // namespace
 
@@ -92,19 +90,9 @@ bool QMProgressWindowController::checkProgress()
         refreshWindow();
     }
     autoShowWindow(now);
-    processEvents(false);
+    processEvents();
     m_lastEvents = m_clock();
     return !m_cancelled;
-}
-
-void QMProgressWindowController::runModalLoop()
-{
-    QTimer tick; // Wakes the loop when the window falls due.
-    tick.start(kModalLoopTick);
-    for (m_looping = true; m_looping && !m_ended && !m_cancelled;) {
-        autoShowWindow(m_clock());
-        processEvents(true);
-    }
 }
 
 bool QMProgressWindowController::isDue(TimePoint now) const
@@ -127,13 +115,10 @@ void QMProgressWindowController::autoShowWindow(TimePoint now)
     m_window->show();
 }
 
-void QMProgressWindowController::processEvents(bool wait)
+void QMProgressWindowController::processEvents()
 {
-    QEventLoop::ProcessEventsFlags flags;
-    flags.setFlag(QEventLoop::WaitForMoreEvents, wait);
     // With no modal window up, a click or a key could close the library that is being worked on.
-    flags.setFlag(QEventLoop::ExcludeUserInputEvents, !m_window);
-    QCoreApplication::processEvents(flags);
+    QCoreApplication::processEvents(m_window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }
 
 void QMProgressWindowController::refreshWindow()

@@ -35,14 +35,10 @@ public:
     bool incrementProgress() { return updateProgress(m_value + 1); }
     bool checkProgress();
 
-    // For work that happens elsewhere: serves events until endModalLoop, endProgress or a cancel.
-    void runModalLoop();
-    void endModalLoop() { m_looping = false; }
-
 private:
     bool isDue(TimePoint now) const;
     void autoShowWindow(TimePoint now);
-    void processEvents(bool wait);
+    void processEvents();
     void refreshWindow();
     void cancelHit();
 
@@ -59,7 +55,6 @@ private:
     bool m_cancellable = true;
     bool m_cancelled = false;
     bool m_ended = false;
-    bool m_looping = false;
     std::optional<CommandRouter::HoldBack> m_holdBack;
     QPointer<ProgressDialog> m_window;
 };

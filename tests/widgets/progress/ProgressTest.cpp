@@ -74,11 +74,4 @@ TEST_F(Progress, HoldsCommandsBackAndSurvivesAnEndDuringAReport)
         ASSERT_TRUE(progress->CheckProgress());
 }
 
-TEST_F(Progress, ModalLoopRunsUntilAnEventEndsIt)
-{
-    QMProgressWindowController progress("Waiting");
-    QTimer::singleShot(0, [&] { progress.endModalLoop(); });
-    progress.runModalLoop();
-}
-
 } // namespace
