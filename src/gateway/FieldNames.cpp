@@ -39,21 +39,6 @@ std::wstring GetFieldName(Field field, RefType type)
     return found ? Common::UTF8ToWide(found->label(field)) : L"";
 }
 
-Field FieldIDFromName(std::wstring_view name, std::string_view list)
-{
-    const std::vector<FieldLabel> fields = GetFieldList(list);
-    const auto found = std::ranges::find(fields, Common::ToUTF8(name), &FieldLabel::label);
-    return found == fields.end() ? Field::None : found->field;
-}
-
-RefType RefTypeNameToID(std::wstring_view name)
-{
-    const auto service = GetRefTypeService();
-    const auto types = service ? service->GetReferenceTypes() : std::span<const ReferenceType>();
-    const auto found = std::ranges::find(types, Common::ToUTF8(name), &ReferenceType::name);
-    return found == types.end() ? RefType::None : found->id;
-}
-
 RefType getReferenceTypeId(const QMRecord& record)
 {
     const ReferenceType* type = findType(record.GetReferenceType());

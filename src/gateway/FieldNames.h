@@ -14,9 +14,5 @@ std::vector<Quillmark::FieldLabel> GetFieldList(std::string_view list);
 std::wstring GetFieldName(Field field, std::string_view list = "Generic");
 std::wstring GetFieldName(Field field, RefType type);
 
-// None unless the name matches exactly.
-Field FieldIDFromName(std::wstring_view name, std::string_view list = "Generic");
-RefType RefTypeNameToID(std::wstring_view name);
-
 // The type as which the record is shown: Generic when its own is unknown or hidden.
 RefType getReferenceTypeId(const QMRecord& record);

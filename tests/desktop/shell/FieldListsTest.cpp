@@ -11,19 +11,16 @@ TEST(PopupLoaders, ListTheEnginesFieldsAndTypesWithTheirIds)
 {
     BindTestEngine();
     QComboBox popup;
-    LoadChangeTextFieldsIntoPopup(popup);
-    EXPECT_EQ(popup.itemText(1), "Any Field");
-    EXPECT_EQ(SelectedField(popup), Field::None);
     for (const char* list : {"Change Text", "Change Move Field", "Copy Field", "Sort", "Term List Fields"}) {
         LoadSpecialFieldsIntoPopup(popup, list, Field::Keywords, "None");
-        EXPECT_EQ(FieldIDFromName(popup.currentText().toStdWString(), list), Field::Keywords) << list;
+        EXPECT_EQ(SelectedField(popup), Field::Keywords) << list;
+        EXPECT_EQ(popup.currentText().toStdWString(), GetFieldName(Field::Keywords, list)) << list;
     }
-    const int count = popup.count();
-    AppendSpecialFieldsToPopup(popup, "Term List Fields");
-    EXPECT_EQ(popup.count(), count);
+    popup.setCurrentIndex(0);
+    EXPECT_EQ(SelectedField(popup), Field::None);
 
     LoadVisibleReferenceTypesIntoPopup(popup, RefType::Book);
-    EXPECT_EQ(RefTypeNameToID(popup.currentText().toStdWString()), RefType::Book);
+    EXPECT_EQ(SelectedRefType(popup), RefType::Book);
 }
 
 TEST(OpenURL, CarriesTheRecordsEscapedValues)

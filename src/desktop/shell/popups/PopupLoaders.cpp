@@ -13,8 +13,6 @@ using Quillmark::ReferenceType;
 
 namespace {
 
-constexpr std::string_view kSelectAField = "Select a field...";
-
 void selectId(QComboBox& popup, int id)
 {
     popup.setCurrentIndex(std::max(popup.findData(id), 0));
@@ -70,22 +68,6 @@ void LoadFieldsIntoPopup(QComboBox& popup, RefType type, Field wanted, std::stri
     const auto service = GetRefTypeService();
     const ReferenceType* found = service ? service->GetReferenceType(type) : nullptr;
     loadFields(popup, found ? found->fields : std::span<const FieldLabel>(), wanted, firstTitle);
-}
-
-void AppendSpecialFieldsToPopup(QComboBox& popup, std::string_view list)
-{
-    const QSignalBlocker quiet(popup);
-    for (const auto& [field, label] : GetFieldList(list)) {
-        popup.removeItem(popup.findText(ToQString(label)));
-        popup.addItem(ToQString(label), static_cast<int>(field));
-    }
-}
-
-void LoadChangeTextFieldsIntoPopup(QComboBox& popup, Field wanted)
-{
-    std::vector<FieldLabel> fields = GetFieldList("Change Text");
-    fields.insert(fields.begin(), {Field::AnyField, Common::LocalString("Any Field")});
-    loadFields(popup, fields, wanted, kSelectAField);
 }
 
 void LoadSortFieldsIntoPopup(QComboBox& popup, Field wanted)

@@ -13,10 +13,7 @@ void LoadSpecialFieldsIntoPopup(QComboBox& popup, std::string_view list, Field w
                                 std::string_view firstTitle = {});
 void LoadFieldsIntoPopup(QComboBox& popup, RefType type, Field wanted = Field::None,
                          std::string_view firstTitle = {});
-// Keeps the items; a field whose title is there already moves to the end.
-void AppendSpecialFieldsToPopup(QComboBox& popup, std::string_view list);
 
-void LoadChangeTextFieldsIntoPopup(QComboBox& popup, Field wanted = Field::None);
 void LoadSortFieldsIntoPopup(QComboBox& popup, Field wanted = Field::None);
 
 // Every type, hidden ones too; with a map, those that it holds, under its names.
