@@ -62,14 +62,14 @@ std::optional<WTReferenceListImp> ReferenceLists::FindReferenceList()
         m_refListField = lastField(IsQMRefListField);
     if (!m_refListField)
         return std::nullopt;
-    return WTReferenceListImp(m_document, m_refListField, false);
+    return WTReferenceListImp(m_document, m_refListField, false, &m_written);
 }
 
 WTReferenceListImp ReferenceLists::GetReferenceList()
 {
     if (!FindReferenceList())
         m_refListField = AddAddinField(makeRoomForList(), kRefListTag);
-    return {m_document, m_refListField, false};
+    return {m_document, m_refListField, false, &m_written};
 }
 
 Word::RangePtr ReferenceLists::makeRoomForList()
@@ -107,14 +107,15 @@ std::optional<WTReferenceListImp> ReferenceLists::FindSectionReferenceList(const
         return std::nullopt;
     for (const Word::FieldPtr& earlier : std::span(lists).first(lists.size() - 1))
         earlier->Delete();
-    return WTReferenceListImp(m_document, lists.back(), true);
+    return WTReferenceListImp(m_document, lists.back(), true, &m_written);
 }
 
 WTReferenceListImp ReferenceLists::GetSectionReferenceList(const Word::SectionPtr& section)
 {
     if (std::optional<WTReferenceListImp> list = FindSectionReferenceList(section))
         return *list;
-    return {m_document, AddAddinField(afterBlankLine(makeRoomInSection(section)), kSectionRefListTag), true};
+    return {m_document, AddAddinField(afterBlankLine(makeRoomInSection(section)), kSectionRefListTag), true,
+            &m_written};
 }
 
 std::vector<WTReferenceListImp> ReferenceLists::FindAllReferenceLists()
@@ -122,7 +123,7 @@ std::vector<WTReferenceListImp> ReferenceLists::FindAllReferenceLists()
     std::vector<WTReferenceListImp> lists;
     for (const Word::FieldPtr& field : m_document->Fields()->Items()) {
         if (const bool ofSection = HasTag(field, kSectionRefListTag); ofSection || IsQMRefListField(field))
-            lists.emplace_back(m_document, field, ofSection);
+            lists.emplace_back(m_document, field, ofSection, &m_written);
     }
     return lists;
 }

@@ -34,6 +34,7 @@ private:
 
     Word::DocumentPtr m_document;
     Word::FieldPtr m_refListField; // As last found.
+    WrittenReferenceLists m_written;
 };
 
 } // namespace WT

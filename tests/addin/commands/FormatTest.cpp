@@ -8,6 +8,9 @@
 
 #include <QImage>
 
+#include <map>
+#include <regex>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -94,6 +97,82 @@ TEST_F(FormatTest, LinksLeadToBookmarkedEntriesAndGoAgain)
     formatWith(L"Numbered", [](auto& layout) { layout.HyperlinksEnabled = false; });
     EXPECT_EQ(document->Hyperlinks()->Count(), 0);
     EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[2, 3]", L"[3]"));
+}
+
+// The document part, with its bookmarks numbered in the order in which they begin.
+std::string WithBookmarksInOrder(const std::string& part)
+{
+    static const std::regex kBookmarkId(R"re((<w:bookmark(?:Start|End) w:id=")(\d+)")re");
+    std::map<std::string, int> numbers;
+    std::string renumbered;
+    auto rest = part.cbegin();
+    for (std::sregex_iterator found(part.begin(), part.end(), kBookmarkId), end; found != end; ++found) {
+        const auto number = numbers.emplace((*found)[2], numbers.size()).first->second;
+        renumbered.append(rest, (*found)[0].first) += (*found)[1].str() + std::to_string(number) + '"';
+        rest = (*found)[0].second;
+    }
+    return renumbered.append(rest, part.cend());
+}
+
+TEST_F(FormatTest, AnotherCitationRewritesWhatChangedAndLeavesTheDocumentAsAWholeFormatWould)
+{
+    const auto layout = [](std::wstring style) {
+        return [style](WT::LayoutSpec& layout) {
+            layout.Style = style;
+            layout.HyperlinksEnabled = true;
+            layout.SpaceAfter = 1;
+            layout.ReflistTitle = L"References";
+        };
+    };
+    const auto cite = [&](std::wstring_view temporary, bool atStart) {
+        const Word::RangePtr content = document->Content();
+        (atStart ? StartOf(content) : RangeAt(content, content->End() - 1, content->End() - 1))
+            ->SetText(temporary);
+    };
+    const auto uncite = [&](std::wstring_view shown) {
+        for (const WT::CitationPtr& citation : model()->GetCitations()) {
+            if (citation->GetField()->Result()->Text().find(shown) != std::wstring::npos)
+                citation->Delete();
+        }
+    };
+    const std::function<void()> edits[] = {
+        [&] { cite(L" {Smith, 2000 #1}", false); }, // The last entry is new.
+        [&] { uncite(L"Brown"); },                  // The first goes, and the others are renumbered.
+        [&] { cite(L"{Brown, 2010 #3} ", true); },
+        [&] { uncite(L"Smith"); }, // The one before the last becomes the last.
+    };
+
+    const Word::DocumentPtr fresh = word.add(L"{Jones, 1999 #2} {Brown, 2010 #3}.");
+    write(L"{Jones, 1999 #2} {Brown, 2010 #3}.");
+    const Word::DocumentPtr edited = document;
+    const auto use = [&](const Word::DocumentPtr& paper) {
+        document = paper;
+        document->Activate();
+    };
+    for (const Word::DocumentPtr& paper : {edited, fresh}) {
+        use(paper);
+        formatWith(L"APA 6th", layout(L"APA 6th"));
+    }
+    for (const auto& edit : edits) {
+        use(edited);
+        edit();
+        formatWith(L"APA 6th", layout(L"APA 6th"));
+        // The other style makes the whole document anew.
+        use(fresh);
+        edit();
+        formatWith(L"Numbered", layout(L"Numbered"));
+        formatWith(L"APA 6th", layout(L"APA 6th"));
+        EXPECT_EQ(WithBookmarksInOrder(SavedPart(edited)), WithBookmarksInOrder(SavedPart(fresh)));
+    }
+    use(edited);
+    EXPECT_THAT(citations(), ElementsAre(L"(Brown, 2010)", L"(Jones, 1999)"));
+    EXPECT_THAT(document->Bookmarks()->Item(L"_QMREF_2")->Range()->Text(), HasSubstr(L"Jones"));
+
+    uncite(L"Jones");
+    const std::wstring before = text();
+    formatWith(L"APA 6th", layout(L"APA 6th"));
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    EXPECT_EQ(text(), before);
 }
 
 TEST_F(FormatTest, APerSectionStyleGivesEachSectionItsOwnList)
