@@ -7,6 +7,7 @@
 #include "gateway/Accessors.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IRefTypeService.h"
+#include "widgets/spelling/SpellingPanel.h"
 
 #include <QSignalSpy>
 #include <QTableView>
@@ -322,6 +323,26 @@ TEST_F(QuickEdit, ShowsNoReferenceTypeWithoutAReference)
     library->selectRecords(*ListOf({}));
     settle();
     EXPECT_EQ(types->currentText(), "");
+}
+
+TEST_F(QuickEdit, FollowsTheSelectionThroughASpellCheckOfTheList)
+{
+    const RecordId a = add({{Field::Title, L"A mistaek"}}), b = add({{Field::Title, L"Another mistaek"}});
+    const ReferenceEditor& pane = quickEdit(a);
+    const auto& types = *pane.table().parentWidget()->findChild<QComboBox*>();
+    for (const std::vector<RecordId>& selection : {std::vector{b}, std::vector<RecordId>{}}) {
+        library->selectRecords(*ListOf(selection));
+        settle();
+        ASSERT_TRUE(run("tools.spellCheck", library->window()));
+        while (SpellingPanel::shared().isVisible())
+            emit SpellingPanel::shared().findNextRequested();
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The spell check is complete."));
+        settle();
+        EXPECT_EQ(pane.refID(), library->viewedRecord());
+        EXPECT_EQ(pane.table().isVisible(), bool(library->viewedRecord()));
+        EXPECT_EQ(types.currentText().isEmpty(), !library->viewedRecord());
+        EXPECT_FALSE(pane.table().textOf(Field::Title) && pane.table().textOf(Field::Title)->isReadOnly());
+    }
 }
 
 TEST_F(QuickEdit, MarksSearchTermsUntilTheFieldIsEdited)
