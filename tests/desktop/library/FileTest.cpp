@@ -2,6 +2,7 @@
 #include "desktop/library/window/LibraryPanes.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "support/Permissions.h"
 
 using testing::ElementsAre;
@@ -40,6 +41,20 @@ TEST_F(LibraryFiles, RememberTheirWindowAndSort)
     EXPECT_EQ(stateOf("groups.showHide").title, "Show Groups");
     ASSERT_TRUE(run("groups.showHide"));
     EXPECT_EQ(panes().sideBarSize(), 310);
+}
+
+TEST_F(LibraryFiles, OpenWithTheGroupsAsWideAsTheirNamesInALargeFont)
+{
+    PreferenceDomain::application().setValues(
+        {{"prefFontsLibraryFont", QApplication::font().family()}, {"prefFontsLibraryFontSize", 28.0}});
+    auto& large = static_cast<QMLibraryWindow&>(*newLibrary("Large.qmk").window());
+    large.resize(1500, 900);
+    settle();
+    const QAbstractItemView* groups = nullptr;
+    for (const auto* view : large.findChildren<QAbstractItemView*>())
+        groups = view->accessibleName() == "Groups" ? view : groups;
+    ASSERT_TRUE(groups);
+    EXPECT_GE(large.panes().sideBarSize(), groups->sizeHintForColumn(0));
 }
 
 TEST_F(LibraryFiles, AMissingDataFolderIsRebuiltOnlyOnRequest)

@@ -1,6 +1,7 @@
 #include "desktop/library/window/LibraryPanes.h"
 
 #include "foundation/strings/LocalString.h"
+#include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/splitters/AutomaticSplitterDelegate.h"
 
 #include <QTabWidget>
@@ -9,15 +10,15 @@
 namespace {
 
 constexpr int kMinSideBar = 80, kMaxSideBar = 540;
-// The groups are as wide as their names until the user says otherwise, within these.
-constexpr int kLeastNaturalSideBar = 150, kMostNaturalSideBar = 280;
+// The groups are as wide as their names until the user says otherwise, within so many characters.
+constexpr int kLeastNaturalSideBar = 25, kMostNaturalSideBar = 47;
 constexpr int kPlaceStep = 10, kBottom = 1;
 
 // The part of a splitter that its first pane has until the user moves the divider.
 constexpr double kListAbovePanel = 0.6, kPreviewInPanel = 0.36;
-// The panel beside the list is so much of their width, within these.
+// The panel beside the list is so much of their width, within so many characters.
 constexpr double kPanelBesideList = 0.26;
-constexpr int kLeastPanelBesideList = 300, kMostPanelBesideList = 440;
+constexpr int kLeastPanelBesideList = 50, kMostPanelBesideList = 73;
 
 bool isAtBottom(int layout)
 {
@@ -159,9 +160,10 @@ void LibraryPanes::setSideBarSize(int width)
 
 int LibraryPanes::naturalSideBarSize() const
 {
+    const int letter = QFontMetrics(libraryListFont()).averageCharWidth();
+    const int least = letter * kLeastNaturalSideBar, most = letter * kMostNaturalSideBar;
     const auto groups = m_panes.find(Pane::Groups);
-    const int width = groups == m_panes.end() ? kLeastNaturalSideBar : groups->second->sizeHint().width();
-    return std::clamp(width, kLeastNaturalSideBar, kMostNaturalSideBar);
+    return std::clamp(groups == m_panes.end() ? least : groups->second->sizeHint().width(), least, most);
 }
 
 void LibraryPanes::setConfigurationAtIndex(int number)
@@ -228,8 +230,9 @@ void LibraryPanes::restoreSizes()
     if (!isVisible())
         return;
     const int length = lengthOf(*m_listAndPanel);
-    const int panel =
-        std::clamp(static_cast<int>(length * kPanelBesideList), kLeastPanelBesideList, kMostPanelBesideList);
+    const int letter = m_panel->fontMetrics().averageCharWidth();
+    const int panel = std::clamp(static_cast<int>(length * kPanelBesideList), letter * kLeastPanelBesideList,
+                                 letter * kMostPanelBesideList);
     restore(*m_listAndPanel, m_sizes,
             isAtBottom(m_layout) || length <= 0 ? kListAbovePanel : 1.0 - double(panel) / length, true);
     if (isSplit())
