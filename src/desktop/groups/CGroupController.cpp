@@ -45,8 +45,8 @@ CGroupController::CGroupController(ILibraryWindow& library)
     m_autoSet = autoSet.get();
     m_sets.RegisterSet(std::move(autoSet));
     m_sets.RegisterSet(std::make_unique<CUnfiledGroupsSet>(*this));
-    m_sets._build_set_list(*this);
-    refresh_all();
+    m_sets.buildSetList(*this);
+    refreshAll();
 
     CDatabaseNotificationHelper::RegisterClient(m_activeDatabase.get(), this);
     connect(&library, &ILibraryWindow::shownRecordsChanged, this, &CGroupController::announceStatus);
@@ -63,13 +63,13 @@ CGroupController::~CGroupController() = default;
 void CGroupController::RegisterSet(std::unique_ptr<CGroupSetController> set)
 {
     m_sets.RegisterSet(std::move(set));
-    refresh_all();
+    refreshAll();
 }
 
 void CGroupController::onClosing()
 {
-    emit commit_pending_edit();
-    m_sets._save_set_list();
+    emit commitPendingEdit();
+    m_sets.saveSetList();
     m_closing = true;
     CDatabaseNotificationHelper::UnregisterClient(this);
     StopIdling();
@@ -98,7 +98,7 @@ bool CGroupController::OnIdleTask()
     return false;
 }
 
-void CGroupController::refresh_all()
+void CGroupController::refreshAll()
 {
     m_mustRelist = true;
     update();
@@ -123,7 +123,7 @@ void CGroupController::update()
 
 void CGroupController::announceStatus()
 {
-    m_autoSet->_synchronize_all_references();
+    m_autoSet->synchronizeAllReferences();
     emit appearanceChanged();
     messages().Send(GroupStatusChanged{});
     CommandRouter::shared().invalidate();
@@ -162,7 +162,7 @@ GroupRow CGroupController::describe(const GroupInfo& row) const
 void CGroupController::reverseOrder()
 {
     m_descending = !m_descending;
-    refresh_all();
+    refreshAll();
 }
 
 void CGroupController::setCollapsed(std::string_view setId, bool collapsed)
@@ -171,9 +171,9 @@ void CGroupController::setCollapsed(std::string_view setId, bool collapsed)
     if (!set || !set->hasHeading() || m_sets.isCollapsed(setId) == collapsed)
         return;
     m_sets.setCollapsed(setId, collapsed);
-    m_sets._save_set_list();
+    m_sets.saveSetList();
     if (const GroupInfo current = currentGroup(); collapsed && current.setId == setId && current.id != setId)
-        m_selection.show_one_group(set->describe(setId));
+        m_selection.showOneGroup(set->describe(setId));
     emit rowsChanged();
 }
 
@@ -203,12 +203,12 @@ bool CGroupController::isEditingAllowed() const
 
 void CGroupController::setPaneOpen(bool open)
 {
-    emit commit_pending_edit();
+    emit commitPendingEdit();
     m_paneOpen = open;
     CommandRouter::shared().invalidate();
 }
 
-bool CGroupController::_rename_group(const GroupInfo& row, std::wstring name)
+bool CGroupController::renameGroup(const GroupInfo& row, std::wstring name)
 {
     const GroupRow now = describe(row);
     name = UserGroups::ValidName(std::move(name));
@@ -216,11 +216,11 @@ bool CGroupController::_rename_group(const GroupInfo& row, std::wstring name)
         return true;
     if (!now.renamable || !setOf(row)->RenameGroup(row.id, name))
         return false;
-    refresh_all();
+    refreshAll();
     return true;
 }
 
-void CGroupController::send_edit_name(const GroupInfo& row)
+void CGroupController::sendEditName(const GroupInfo& row)
 {
     if (!isEditingAllowed() || !describe(row).renamable)
         return;
@@ -240,20 +240,20 @@ ILibraryGroups::RecordList CGroupController::recordsOf(std::string_view id) cons
 void CGroupController::onRecordsAdded(const RecordsAdded& message)
 {
     if (message.records && !isTrashActive() && !isReadOnlyActive())
-        add_to_group(currentGroup(), *message.records);
+        addToGroup(currentGroup(), *message.records);
 }
 
-bool CGroupController::add_to_group(const GroupInfo& row, const IRecordList& records)
+bool CGroupController::addToGroup(const GroupInfo& row, const IRecordList& records)
 {
     const bool copies = m_mode == DisplayMode::Online && row.kind == GroupKind::Plain;
-    const RecordList joining = copies ? copy_records_local(records) : records.Copy();
+    const RecordList joining = copies ? copyRecordsLocal(records) : records.Copy();
     CGroupSetController* set = setOf(row);
     const bool accepted = joining && set && set->AcceptRecords(row.id, *joining);
     update();
     return accepted;
 }
 
-ILibraryGroups::RecordList CGroupController::copy_records_local(const IRecordList& records) const
+ILibraryGroups::RecordList CGroupController::copyRecordsLocal(const IRecordList& records) const
 {
     const auto library = m_library.getUserDatabase();
     RecordList copies = records.Copy();
@@ -264,7 +264,7 @@ ILibraryGroups::RecordList CGroupController::copy_records_local(const IRecordLis
                : nullptr;
 }
 
-bool CGroupController::_delete_from_one_group(const GroupInfo& row, const IRecordList& records)
+bool CGroupController::deleteFromOneGroup(const GroupInfo& row, const IRecordList& records)
 {
     CGroupSetController* set = setOf(row);
     const bool removed = set && set->RemoveRecords(row.id, records);
@@ -286,7 +286,7 @@ void CGroupController::removeReferencesFromGroup()
     const GroupInfo row = currentGroup();
     const RecordList selected = m_library.GetSelectedRecordList();
     if (ConfirmRemoveReferences(m_library, row, selected->GetCount()))
-        _delete_from_one_group(row, *selected);
+        deleteFromOneGroup(row, *selected);
 }
 
 void CGroupController::deleteKeyPressed()
@@ -303,10 +303,10 @@ void CGroupController::deleteKeyPressed()
 
 bool CGroupController::postAutoGroup(GroupKind kind, const IRecordList& records)
 {
-    const std::string id = m_autoSet->post_autogroup(kind, NameOfKind(kind), records);
+    const std::string id = m_autoSet->postAutoGroup(kind, NameOfKind(kind), records);
     if (kind != GroupKind::Conflicts)
         return showPosted(id);
-    refresh_all();
+    refreshAll();
     return !id.empty();
 }
 
@@ -314,7 +314,7 @@ bool CGroupController::postAutoGroup(const std::wstring& name, const IRecordList
                                      std::string_view fileType)
 {
     const std::wstring valid = UserGroups::NameOrDefault(name, GroupType::Automatic);
-    return showPosted(m_autoSet->post_autogroup(GroupKind::Automatic, valid, records, fileType));
+    return showPosted(m_autoSet->postAutoGroup(GroupKind::Automatic, valid, records, fileType));
 }
 
 bool CGroupController::showPosted(const std::string& id)
@@ -322,11 +322,11 @@ bool CGroupController::showPosted(const std::string& id)
     if (id.empty())
         return false;
     m_selection.forgetDisplayed(); // The group may be the selected one, and is to be shown only once.
-    refresh_all();
+    refreshAll();
     if (const auto row = findRow(id); row && setOf(*row)->isShownIn(m_mode))
-        m_selection.show_one_group(*row);
+        m_selection.showOneGroup(*row);
     else
-        m_selection.send_display_current_group();
+        m_selection.sendDisplayCurrentGroup();
     return true;
 }
 
@@ -339,10 +339,10 @@ bool CGroupController::deleteAutoGroup(const std::wstring& name)
     return false;
 }
 
-void CGroupController::update_sync_status(SyncState state)
+void CGroupController::updateSyncStatus(SyncState state)
 {
-    m_autoSet->update_sync_status(state);
-    refresh_all();
+    m_autoSet->updateSyncStatus(state);
+    refreshAll();
 }
 
 // The user's groups and sets
@@ -350,7 +350,7 @@ void CGroupController::update_sync_status(SyncState state)
 std::string CGroupController::postGroup(const std::wstring& name, const IRecordList* records,
                                         std::string_view setId)
 {
-    const std::string id = m_user.post_group_to_set(setId, name, records);
+    const std::string id = m_user.postGroupToSet(setId, name, records);
     showPosted(id);
     return id;
 }
@@ -358,7 +358,7 @@ std::string CGroupController::postGroup(const std::wstring& name, const IRecordL
 std::string CGroupController::postSmartGroup(const std::wstring& name, const SearchSpec& search,
                                              std::string_view setId)
 {
-    const std::string id = m_user.post_smartgroup_to_set(setId, name, search);
+    const std::string id = m_user.postSmartGroupToSet(setId, name, search);
     showPosted(id);
     return id;
 }
@@ -366,7 +366,7 @@ std::string CGroupController::postSmartGroup(const std::wstring& name, const Sea
 std::string CGroupController::postCombinedGroup(const std::wstring& name,
                                                 const Common::CSetSearchQuery& query, std::string_view setId)
 {
-    const std::string id = m_user.post_setsearch_group_to_set(setId, name, query);
+    const std::string id = m_user.postSetSearchGroupToSet(setId, name, query);
     showPosted(id);
     return id;
 }
@@ -374,20 +374,20 @@ std::string CGroupController::postCombinedGroup(const std::wstring& name,
 bool CGroupController::changeSmartGroup(std::string_view id, const std::wstring& name,
                                         const SearchSpec& search)
 {
-    return m_user.set_search(id, name, search);
+    return m_user.setSearch(id, name, search);
 }
 
 bool CGroupController::changeCombinedGroup(std::string_view id, const std::wstring& name,
                                            const Common::CSetSearchQuery& query)
 {
-    return m_user.set_search(id, name, query);
+    return m_user.setSearch(id, name, query);
 }
 
 bool CGroupController::deleteGroup(std::string_view id)
 {
     const auto row = findRow(id);
     const bool deleted = row && row->deletable && setOf(*row)->RemoveGroup(row->id);
-    refresh_all();
+    refreshAll();
     return deleted;
 }
 
@@ -408,23 +408,23 @@ std::vector<GroupSetInfo> CGroupController::groupSets() const
 
 std::string CGroupController::createGroupSet(const std::wstring& name, int position)
 {
-    return m_user._add_set(name, position);
+    return m_user.addSet(name, position);
 }
 
 bool CGroupController::renameGroupSet(std::string_view setId, const std::wstring& name)
 {
     const CUserGroupSet* set = m_sets.findUserSet(setId);
-    return set && _rename_group(set->describe(setId), name);
+    return set && renameGroup(set->describe(setId), name);
 }
 
 bool CGroupController::fileGroup(std::string_view groupId, std::string_view setId)
 {
-    return m_user._perform_group_drop(groupId, setId);
+    return m_user.performGroupDrop(groupId, setId);
 }
 
 // Display modes
 
-bool CGroupController::change_mode(DisplayMode mode)
+bool CGroupController::changeMode(DisplayMode mode)
 {
     if (mode == m_mode)
         return true;
@@ -435,12 +435,12 @@ bool CGroupController::change_mode(DisplayMode mode)
     CBasePtr<IDatabase> database = mode == DisplayMode::Online ? nullptr : m_library.getUserDatabase();
     for (CGroupSetController* set : m_sets.all()) {
         if (!database)
-            database = set->get_alternate_database(mode);
+            database = set->getAlternateDatabase(mode);
     }
     if (!database)
         return false;
 
-    emit commit_pending_edit();
+    emit commitPendingEdit();
     const bool changesDatabase = database != m_activeDatabase;
     const DisplayMode oldMode = std::exchange(m_mode, mode);
     m_activeDatabase = database;

@@ -54,11 +54,11 @@ public:
     void setCollapsed(std::string_view setId, bool collapsed);
 
     // In the online mode, the user's groups get copies of the records.
-    bool add_to_group(const GroupInfo& row, const OVServices::IRecordList& records);
+    bool addToGroup(const GroupInfo& row, const OVServices::IRecordList& records);
     // The records themselves if they are the user's, else copies of them in the user's library; null on
     // failure.
-    RecordList copy_records_local(const OVServices::IRecordList& records) const;
-    bool _delete_from_one_group(const GroupInfo& row, const OVServices::IRecordList& records);
+    RecordList copyRecordsLocal(const OVServices::IRecordList& records) const;
+    bool deleteFromOneGroup(const GroupInfo& row, const OVServices::IRecordList& records);
     // Moves the selected references to the Trash, or deletes them there.
     void deleteReferences();
     // Asks first.
@@ -66,9 +66,9 @@ public:
 
     bool isEditingAllowed() const;
     // Spaces alone are no name, and leave the old one.
-    bool _rename_group(const GroupInfo& row, std::wstring name);
+    bool renameGroup(const GroupInfo& row, std::wstring name);
     // Selects the row and lets the user type its name.
-    void send_edit_name(const GroupInfo& row);
+    void sendEditName(const GroupInfo& row);
 
     // For the pane: how to learn whether it has the keyboard, and the row whose context menu is open.
     void setFocusProbe(std::function<bool()> hasFocus) { m_hasFocus = std::move(hasFocus); }
@@ -80,7 +80,7 @@ public:
     GroupInfo focusGroup() const override { return m_contextRow.value_or(currentGroup()); }
     bool paneHasFocus() const override { return m_contextRow || (m_hasFocus && m_hasFocus()); }
     bool selectGroup(std::string_view id) override;
-    void displayCurrentGroup() override { m_selection.send_display_current_group(); }
+    void displayCurrentGroup() override { m_selection.sendDisplayCurrentGroup(); }
     void deleteKeyPressed() override;
     void setPaneOpen(bool open) override;
 
@@ -106,13 +106,13 @@ public:
     std::vector<GroupSetInfo> groupSets() const override;
     std::string createGroupSet(const std::wstring& name, int position) override;
     bool renameGroupSet(std::string_view setId, const std::wstring& name) override;
-    bool removeGroupSet(std::string_view setId) override { return m_user._delete_set(setId); }
+    bool removeGroupSet(std::string_view setId) override { return m_user.deleteSet(setId); }
     bool fileGroup(std::string_view groupId, std::string_view setId) override;
-    void refresh_all() override;
+    void refreshAll() override;
 
-    DisplayMode get_mode() const override { return m_mode; }
-    bool change_mode(DisplayMode mode) override;
-    void update_sync_status(SyncState state) override;
+    DisplayMode getMode() const override { return m_mode; }
+    bool changeMode(DisplayMode mode) override;
+    void updateSyncStatus(SyncState state) override;
 
 signals:
     // Rows have come, gone or moved, or a set has been collapsed or expanded.
@@ -122,7 +122,7 @@ signals:
     void currentChanged();
     void nameEditRequested(const GroupInfo& row);
     // A name that is being typed is to be taken now.
-    void commit_pending_edit();
+    void commitPendingEdit();
 
 private:
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;

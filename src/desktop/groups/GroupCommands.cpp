@@ -40,7 +40,7 @@ void GroupCommands::handle(const Command& command, void (GroupCommands::*run)(),
                            CommandTarget::IsEnabled isEnabled)
 {
     const auto afterPendingEdit = [this, run] {
-        emit m_groups.commit_pending_edit();
+        emit m_groups.commitPendingEdit();
         (this->*run)();
     };
     CommandTarget::of(&m_library).handle(command, afterPendingEdit, std::move(isEnabled));
@@ -109,7 +109,7 @@ void GroupCommands::handleSettings()
     CommandTarget& target = CommandTarget::of(&m_library);
     CAutoGroupSet& autoSet = m_groups.autoSet();
     target.handle(
-        kToggleSmartGroupsInUnfiled, [&autoSet] { autoSet.toggle_unfiled_group(); },
+        kToggleSmartGroupsInUnfiled, [&autoSet] { autoSet.toggleUnfiledGroup(); },
         [this, &autoSet](CommandState& state) {
             state.enabled = m_groups.paneHasFocus() && !isOnline();
             if (autoSet.settings().includesSmartGroups())
@@ -118,7 +118,7 @@ void GroupCommands::handleSettings()
     for (std::size_t range = 0; range < std::size(kRecentlyAddedRanges); ++range) {
         const int days = AutoGroupSettings::kRangesInDays.at(range);
         target.handle(
-            kRecentlyAddedRanges[range], [&autoSet, days] { autoSet.set_recently_added_range(days); },
+            kRecentlyAddedRanges[range], [&autoSet, days] { autoSet.setRecentlyAddedRange(days); },
             [this, &autoSet, days](CommandState& state) {
                 state.checked = autoSet.settings().recentDays() == days;
                 state.enabled = m_groups.paneHasFocus() && !isOnline() && !state.checked;
@@ -139,7 +139,7 @@ std::string GroupCommands::focusUserSet() const
 
 bool GroupCommands::isOnline() const
 {
-    return m_groups.get_mode() == DisplayMode::Online;
+    return m_groups.getMode() == DisplayMode::Online;
 }
 
 bool GroupCommands::canCreateGroup() const
@@ -162,7 +162,7 @@ bool GroupCommands::canChangeSelectedReferences() const
 void GroupCommands::createGroup()
 {
     if (const auto row = m_groups.findRow(m_groups.postGroup({}, nullptr, focusUserSet())))
-        m_groups.send_edit_name(*row);
+        m_groups.sendEditName(*row);
 }
 
 void GroupCommands::createSmartGroup()
@@ -170,7 +170,7 @@ void GroupCommands::createSmartGroup()
     const std::string setId = focusUserSet();
     std::wstring name = UserGroups::NameOrDefault({}, GroupType::Smart);
     SearchSpec search;
-    if (m_groups.user().is_creation_allowed() && m_editors->editSmartGroup(m_library, {}, name, search))
+    if (m_groups.user().isCreationAllowed() && m_editors->editSmartGroup(m_library, {}, name, search))
         m_groups.postSmartGroup(name, search, setId);
 }
 
@@ -179,13 +179,13 @@ void GroupCommands::createFromGroups()
     const std::string setId = focusUserSet();
     std::wstring name = UserGroups::NameOrDefault({}, GroupType::Combined);
     CSetSearchQuery query;
-    if (m_groups.user().is_creation_allowed() && m_editors->editCombinedGroup(m_library, {}, name, query))
+    if (m_groups.user().isCreationAllowed() && m_editors->editCombinedGroup(m_library, {}, name, query))
         m_groups.postCombinedGroup(name, query, setId);
 }
 
 void GroupCommands::renameGroup()
 {
-    m_groups.send_edit_name(focusRow());
+    m_groups.sendEditName(focusRow());
 }
 
 void GroupCommands::editGroup()
@@ -213,12 +213,12 @@ void GroupCommands::createSet()
 {
     const int position = m_groups.sets().positionAfter(m_groups.focusGroup().setId);
     if (const auto heading = m_groups.findRow(m_groups.createGroupSet({}, position)))
-        m_groups.send_edit_name(*heading);
+        m_groups.sendEditName(*heading);
 }
 
 void GroupCommands::renameSet()
 {
-    m_groups.send_edit_name(m_groups.findRow(focusUserSet()).value());
+    m_groups.sendEditName(m_groups.findRow(focusUserSet()).value());
 }
 
 void GroupCommands::deleteSet()
@@ -227,7 +227,7 @@ void GroupCommands::deleteSet()
     if (m_groups.sets().userSets().size() < 2)
         DisplayMessage(wLocalString("IDS_CANNOT_DELETE_LAST_GROUP_SET"));
     else if (ConfirmDeleteGroupSet(m_groups, heading))
-        m_groups.user()._delete_set_and_groups(heading.id);
+        m_groups.user().deleteSetAndGroups(heading.id);
 }
 
 std::vector<MenuEntry> GroupCommands::addReferencesEntries()
@@ -241,7 +241,7 @@ std::vector<MenuEntry> GroupCommands::addReferencesEntries()
             entries.insert(entries.end(), {{}, {.title = ToQString(set.name), .enabled = false}});
         for (const GroupInfo& group : set.groups) {
             const auto add = [this, group] {
-                m_groups.add_to_group(group, *m_library.GetSelectedRecordList());
+                m_groups.addToGroup(group, *m_library.GetSelectedRecordList());
             };
             entries.push_back({"   " + ToQString(group.name), add, enabled});
         }
@@ -254,8 +254,8 @@ std::vector<MenuEntry> GroupCommands::addReferencesEntries()
 
 void GroupCommands::addReferencesToNewGroup()
 {
-    if (!m_groups.user().is_creation_allowed())
+    if (!m_groups.user().isCreationAllowed())
         return;
-    if (const auto records = m_groups.copy_records_local(*m_library.GetSelectedRecordList()))
+    if (const auto records = m_groups.copyRecordsLocal(*m_library.GetSelectedRecordList()))
         m_groups.postGroup({}, records.get(), {});
 }

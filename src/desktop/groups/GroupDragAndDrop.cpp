@@ -60,17 +60,16 @@ bool GroupDragAndDrop::acceptsRecords(DatabaseKey source, const GroupInfo& targe
 bool GroupDragAndDrop::Drop(const QMimeData& data, const GroupInfo& target)
 {
     switch (effectOf(data, target)) {
-    case Effect::AddRecords: return _handle_drop_records(*ClipSource::GetRecordListSource(data), target);
+    case Effect::AddRecords: return handleDropRecords(*ClipSource::GetRecordListSource(data), target);
     case Effect::MoveGroup: return m_controller.fileGroup(ClipSource::GetGroup(data)->group, target.setId);
     case Effect::MoveSet:
-        return m_controller.user()._perform_groupset_drop(ClipSource::GetGroupSet(data)->groupSet,
-                                                          target.setId);
+        return m_controller.user().performGroupSetDrop(ClipSource::GetGroupSet(data)->groupSet, target.setId);
     case Effect::None: break;
     }
     return false;
 }
 
-bool GroupDragAndDrop::_handle_drop_records(DatabaseKey source, const GroupInfo& target)
+bool GroupDragAndDrop::handleDropRecords(DatabaseKey source, const GroupInfo& target)
 {
     const ILibraryWindow* window = QMDocumentController::shared().documentForDatabase(source);
     const bool isForeign = window != &m_controller.library();
@@ -88,7 +87,7 @@ bool GroupDragAndDrop::_handle_drop_records(DatabaseKey source, const GroupInfo&
         records = restore.restored;
     }
 
-    const bool added = m_controller.add_to_group(target, *records);
+    const bool added = m_controller.addToGroup(target, *records);
     const GroupInfo current = m_controller.currentGroup();
     if (isForeign && (current.kind == GroupKind::AllReferences || current.id == target.id)) {
         m_controller.displayCurrentGroup();

@@ -30,7 +30,7 @@ public:
 private:
     OVServices::DatabaseKey libraryKey() const;
     bool acceptsRecords(OVServices::DatabaseKey source, const GroupInfo& target) const;
-    bool _handle_drop_records(OVServices::DatabaseKey source, const GroupInfo& target);
+    bool handleDropRecords(OVServices::DatabaseKey source, const GroupInfo& target);
 
     CGroupController& m_controller;
 };

@@ -29,9 +29,9 @@ bool GroupSelection::Click(const GroupInfo& clickedRow)
 {
     const GroupInfo row =
         clickedRow; // A listener may change the pane, and with it what the caller refers to.
-    emit m_controller.commit_pending_edit();
+    emit m_controller.commitPendingEdit();
     CGroupSetController* set = m_controller.setOf(row);
-    if (!set || !set->isShownIn(m_controller.get_mode()))
+    if (!set || !set->isShownIn(m_controller.getMode()))
         return false;
     if (row.kind == GroupKind::Action) {
         set->Click(row.id);
@@ -43,11 +43,11 @@ bool GroupSelection::Click(const GroupInfo& clickedRow)
     if (question.held)
         return false;
     m_controller.messages().Send(GroupWillChange{.group = row});
-    show_one_group(row, true);
+    showOneGroup(row, true);
     return m_current.id == row.id;
 }
 
-void GroupSelection::show_one_group(const GroupInfo& row, bool clicked)
+void GroupSelection::showOneGroup(const GroupInfo& row, bool clicked)
 {
     if (!m_controller.setOf(row))
         return;
@@ -55,7 +55,7 @@ void GroupSelection::show_one_group(const GroupInfo& row, bool clicked)
     if (m_current.kind != GroupKind::GroupSet)
         m_controller.setCollapsed(m_current.setId, false);
     emit m_controller.currentChanged();
-    send_display_current_group();
+    sendDisplayCurrentGroup();
     m_controller.messages().Send(ActiveGroupChanged{.group = m_current, .clicked = clicked});
     m_controller.messages().Send(GroupStatusChanged{});
     CommandRouter::shared().invalidate();
@@ -63,7 +63,7 @@ void GroupSelection::show_one_group(const GroupInfo& row, bool clicked)
 
 void GroupSelection::showAllReferences()
 {
-    show_one_group(allReferences());
+    showOneGroup(allReferences());
 }
 
 void GroupSelection::setCurrent(const GroupInfo& row)
@@ -74,7 +74,7 @@ void GroupSelection::setCurrent(const GroupInfo& row)
     m_controller.rules().prefer(row.id);
 }
 
-void GroupSelection::send_display_current_group(RecordSelection selection)
+void GroupSelection::sendDisplayCurrentGroup(RecordSelection selection)
 {
     const CGroupSetController* set = m_controller.setOf(m_current);
     const bool showsAll = m_current.kind == GroupKind::AllReferences;
@@ -85,7 +85,7 @@ void GroupSelection::send_display_current_group(RecordSelection selection)
     }
 }
 
-void GroupSelection::send_append_group(const OVServices::IRecordList& records)
+void GroupSelection::sendAppendGroup(const OVServices::IRecordList& records)
 {
     if (!m_displayed)
         return;
@@ -100,8 +100,8 @@ void GroupSelection::follow()
     const auto row =
         m_controller.setOf(m_current) ? m_controller.describe(m_current) : m_controller.findRow(m_current.id);
     const CGroupSetController* set = row ? m_controller.setOf(*row) : nullptr;
-    if (!set || !set->isShownIn(m_controller.get_mode()))
-        return show_one_group(successor());
+    if (!set || !set->isShownIn(m_controller.getMode()))
+        return showOneGroup(successor());
     if (row->kind != GroupKind::GroupSet && m_controller.sets().isCollapsed(row->setId))
         return showAllReferences(); // It has been moved out of sight.
 
@@ -116,7 +116,7 @@ void GroupSelection::follow()
 GroupInfo GroupSelection::successor() const
 {
     const CGroupSetController* set = m_controller.sets().find(m_current.setId);
-    if (!set || !set->isShownIn(m_controller.get_mode()))
+    if (!set || !set->isShownIn(m_controller.getMode()))
         return allReferences();
     const auto& items = set->items();
     for (int position = std::min<int>(m_position, std::ssize(items) - 1); position >= 0; --position) {
@@ -129,10 +129,10 @@ GroupInfo GroupSelection::successor() const
 void GroupSelection::followMode(bool databaseChanged)
 {
     const CGroupSetController* set = m_controller.setOf(m_current);
-    if (!set || !set->isShownIn(m_controller.get_mode()))
+    if (!set || !set->isShownIn(m_controller.getMode()))
         showAllReferences();
     else if (databaseChanged)
-        show_one_group(m_current);
+        showOneGroup(m_current);
 }
 
 void GroupSelection::redisplayIfChanged()
@@ -142,9 +142,9 @@ void GroupSelection::redisplayIfChanged()
     if (!records)
         return;
     if (records->Difference(*m_displayed)->GetCount() > 0)
-        send_display_current_group(RecordSelection::Given);
+        sendDisplayCurrentGroup(RecordSelection::Given);
     else if (records->GetCount() < m_displayed->GetCount())
-        send_display_current_group(RecordSelection::SameRow);
+        sendDisplayCurrentGroup(RecordSelection::SameRow);
 }
 
 void GroupSelection::noteDeleted(std::span<const RecordId> records)

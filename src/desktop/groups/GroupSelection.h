@@ -15,11 +15,11 @@ public:
     // The user's choice of a row, which a listener may hold back. True when the row is selected afterwards.
     bool Click(const GroupInfo& row);
     // Selects the row, opening its set if need be, and shows its records.
-    void show_one_group(const GroupInfo& row, bool clicked = false);
+    void showOneGroup(const GroupInfo& row, bool clicked = false);
     void showAllReferences();
-    void send_display_current_group(RecordSelection selection = RecordSelection::Given);
+    void sendDisplayCurrentGroup(RecordSelection selection = RecordSelection::Given);
     // For records that have just joined the selected group: they come last, and the list keeps its place.
-    void send_append_group(const OVServices::IRecordList& records);
+    void sendAppendGroup(const OVServices::IRecordList& records);
 
     // After the sets have been listed afresh: goes after the row if it has moved, to a neighbour if it has
     // gone.

@@ -63,7 +63,7 @@ std::wstring UserGroups::NameOrDefault(std::wstring name, GroupType type)
     return name.empty() ? wLocalString(textsOf(type).defaultName) : name;
 }
 
-bool UserGroups::is_creation_allowed() const
+bool UserGroups::isCreationAllowed() const
 {
     int count = 0;
     for (const GroupType type : {GroupType::Plain, GroupType::Smart, GroupType::Combined})
@@ -75,20 +75,20 @@ bool UserGroups::is_creation_allowed() const
     return count < kMaxGroups;
 }
 
-std::string UserGroups::post_group_to_set(std::string_view setId, const std::wstring& name,
-                                          const IRecordList* records)
+std::string UserGroups::postGroupToSet(std::string_view setId, const std::wstring& name,
+                                       const IRecordList* records)
 {
     return post(setId, name, GroupType::Plain, records, {});
 }
 
-std::string UserGroups::post_smartgroup_to_set(std::string_view setId, const std::wstring& name,
-                                               const SearchSpec& search)
+std::string UserGroups::postSmartGroupToSet(std::string_view setId, const std::wstring& name,
+                                            const SearchSpec& search)
 {
     return post(setId, name, GroupType::Smart, nullptr, ruleText(search));
 }
 
-std::string UserGroups::post_setsearch_group_to_set(std::string_view setId, const std::wstring& name,
-                                                    const CSetSearchQuery& query)
+std::string UserGroups::postSetSearchGroupToSet(std::string_view setId, const std::wstring& name,
+                                                const CSetSearchQuery& query)
 {
     return post(setId, name, GroupType::Combined, nullptr, ruleText(query));
 }
@@ -97,8 +97,8 @@ std::string UserGroups::post(std::string_view setId, const std::wstring& name, G
                              const IRecordList* records, std::string_view rule)
 {
     const TypeTexts texts = textsOf(type);
-    CUserGroupSet* set = setId.empty() ? _find_appropriate_set() : m_controller.sets().findUserSet(setId);
-    if (!is_creation_allowed() || !CheckStatus(texts.saveError, set ? Status::Ok : Status::NotFound) ||
+    CUserGroupSet* set = setId.empty() ? findAppropriateSet() : m_controller.sets().findUserSet(setId);
+    if (!isCreationAllowed() || !CheckStatus(texts.saveError, set ? Status::Ok : Status::NotFound) ||
         !checkRule(type, rule))
         return {};
 
@@ -116,7 +116,7 @@ std::string UserGroups::post(std::string_view setId, const std::wstring& name, G
 }
 
 // Distances count the pane's rows, up to each set's end. Of two that are as near, the lower one wins.
-CUserGroupSet* UserGroups::_find_appropriate_set() const
+CUserGroupSet* UserGroups::findAppropriateSet() const
 {
     CGroupSetWrangler& sets = m_controller.sets();
     const GroupInfo current = m_controller.currentGroup();
@@ -170,12 +170,12 @@ bool UserGroups::GetSearch(std::string_view id, CSetSearchQuery& query) const
     return expression.ready() ? expression.make_query(query) : bool(find(id, GroupType::Combined));
 }
 
-bool UserGroups::set_search(std::string_view id, const std::wstring& name, const SearchSpec& search)
+bool UserGroups::setSearch(std::string_view id, const std::wstring& name, const SearchSpec& search)
 {
     return change(id, name, GroupType::Smart, ruleText(search));
 }
 
-bool UserGroups::set_search(std::string_view id, const std::wstring& name, const CSetSearchQuery& query)
+bool UserGroups::setSearch(std::string_view id, const std::wstring& name, const CSetSearchQuery& query)
 {
     return change(id, name, GroupType::Combined, ruleText(query));
 }
@@ -189,11 +189,11 @@ bool UserGroups::change(std::string_view id, const std::wstring& name, GroupType
         checkRule(type, rule) &&
         CheckStatus(texts.saveError, group ? group->SetRule(texts.ruleName, rule) : Status::NotFound) &&
         (newName.empty() || CheckStatus(texts.saveError, group->SetName(newName)));
-    m_controller.refresh_all();
+    m_controller.refreshAll();
     return changed;
 }
 
-bool UserGroups::_perform_group_drop(std::string_view groupId, std::string_view setId)
+bool UserGroups::performGroupDrop(std::string_view groupId, std::string_view setId)
 {
     CUserGroupSet* target = m_controller.sets().findUserSet(setId);
     const bool isUsersGroup = find(groupId, GroupType::Plain) || find(groupId, GroupType::Smart) ||
@@ -202,20 +202,20 @@ bool UserGroups::_perform_group_drop(std::string_view groupId, std::string_view 
     bool moved = target && isUsersGroup && target->AddGroup(groupId);
     for (CUserGroupSet* set : m_controller.sets().userSets())
         moved = moved && (set == target || set->ForgetGroup(groupId));
-    m_controller.refresh_all();
+    m_controller.refreshAll();
     return moved;
 }
 
-bool UserGroups::_perform_groupset_drop(std::string_view setId, std::string_view predecessorId)
+bool UserGroups::performGroupSetDrop(std::string_view setId, std::string_view predecessorId)
 {
     if (!m_controller.sets().moveAfter(setId, predecessorId))
         return false;
-    m_controller.sets()._save_set_list();
-    m_controller.refresh_all();
+    m_controller.sets().saveSetList();
+    m_controller.refreshAll();
     return true;
 }
 
-std::string UserGroups::_add_set(const std::wstring& name, int position)
+std::string UserGroups::addSet(const std::wstring& name, int position)
 {
     CGroupSetWrangler& sets = m_controller.sets();
     const std::wstring valid = ValidName(name);
@@ -223,16 +223,16 @@ std::string UserGroups::_add_set(const std::wstring& name, int position)
         m_controller.userGroups(),
         Common::ToUTF8(valid.empty() ? wLocalString("IDS_NEW_USER_GROUPSET_NAME") : valid));
     if (!CheckSetSaved(std::ssize(sets.userSets()) < kMaxSets ? Status::Ok : Status::Failed) ||
-        !storage.save_set())
+        !storage.saveSet())
         return {};
     const std::string id = storage.set().id;
     sets.RegisterSet(std::make_unique<CUserGroupSet>(m_controller, std::move(storage)), position);
-    sets._save_set_list();
-    m_controller.refresh_all();
+    sets.saveSetList();
+    m_controller.refreshAll();
     return id;
 }
 
-bool UserGroups::_delete_set(std::string_view setId)
+bool UserGroups::deleteSet(std::string_view setId)
 {
     CGroupSetWrangler& sets = m_controller.sets();
     if (!sets.findUserSet(setId) ||
@@ -247,19 +247,19 @@ bool UserGroups::_delete_set(std::string_view setId)
                                       : place + 1 == shown.end() ? place[-1]
                                                                  : place[1];
     if (next && next->hasHeading())
-        m_controller.selection().show_one_group(next->describe(next->GetSetId()));
+        m_controller.selection().showOneGroup(next->describe(next->GetSetId()));
 
     sets.RemoveSet(setId);
-    sets._save_set_list();
-    m_controller.refresh_all();
+    sets.saveSetList();
+    m_controller.refreshAll();
     return true;
 }
 
-bool UserGroups::_delete_set_and_groups(std::string_view setId)
+bool UserGroups::deleteSetAndGroups(std::string_view setId)
 {
     CUserGroupSet* set = m_controller.sets().findUserSet(setId);
     if (set && std::ranges::all_of(set->items(), [&](const std::string& id) { return set->RemoveGroup(id); }))
-        return _delete_set(setId);
-    m_controller.refresh_all();
+        return deleteSet(setId);
+    m_controller.refreshAll();
     return false;
 }

@@ -25,32 +25,32 @@ public:
     static std::wstring NameOrDefault(std::wstring name, OVServices::GroupType type);
 
     // Warns when the library has all the groups that it may have.
-    bool is_creation_allowed() const;
+    bool isCreationAllowed() const;
 
     // These answer the new group's id, empty on failure, and leave it to the caller to list and show it.
     // Without `setId`, the group goes into the user set nearest to the selection.
-    std::string post_group_to_set(std::string_view setId, const std::wstring& name,
-                                  const OVServices::IRecordList* records);
-    std::string post_smartgroup_to_set(std::string_view setId, const std::wstring& name,
-                                       const Common::SearchSpec& search);
-    std::string post_setsearch_group_to_set(std::string_view setId, const std::wstring& name,
-                                            const Common::CSetSearchQuery& query);
+    std::string postGroupToSet(std::string_view setId, const std::wstring& name,
+                               const OVServices::IRecordList* records);
+    std::string postSmartGroupToSet(std::string_view setId, const std::wstring& name,
+                                    const Common::SearchSpec& search);
+    std::string postSetSearchGroupToSet(std::string_view setId, const std::wstring& name,
+                                        const Common::CSetSearchQuery& query);
 
     // False when the group is of another type, or its definition can't be put in this form.
     bool GetSearch(std::string_view id, Common::SearchSpec& search) const;
     bool GetSearch(std::string_view id, Common::CSetSearchQuery& query) const;
-    bool set_search(std::string_view id, const std::wstring& name, const Common::SearchSpec& search);
-    bool set_search(std::string_view id, const std::wstring& name, const Common::CSetSearchQuery& query);
+    bool setSearch(std::string_view id, const std::wstring& name, const Common::SearchSpec& search);
+    bool setSearch(std::string_view id, const std::wstring& name, const Common::CSetSearchQuery& query);
 
     // Files the group in that set alone.
-    bool _perform_group_drop(std::string_view groupId, std::string_view setId);
-    bool _perform_groupset_drop(std::string_view setId, std::string_view predecessorId);
+    bool performGroupDrop(std::string_view groupId, std::string_view setId);
+    bool performGroupSetDrop(std::string_view setId, std::string_view predecessorId);
 
     // Answers the id, empty on failure.
-    std::string _add_set(const std::wstring& name, int position);
+    std::string addSet(const std::wstring& name, int position);
     // Its groups become unfiled.
-    bool _delete_set(std::string_view setId);
-    bool _delete_set_and_groups(std::string_view setId);
+    bool deleteSet(std::string_view setId);
+    bool deleteSetAndGroups(std::string_view setId);
 
 private:
     std::string post(std::string_view setId, const std::wstring& name, OVServices::GroupType type,
@@ -59,7 +59,7 @@ private:
                 std::string_view rule);
     CBasePtr<OVServices::IGroup> find(std::string_view id, OVServices::GroupType type) const;
     std::string ruleOf(std::string_view id, OVServices::GroupType type) const;
-    CUserGroupSet* _find_appropriate_set() const;
+    CUserGroupSet* findAppropriateSet() const;
 
     CGroupController& m_controller;
 };

@@ -147,7 +147,7 @@ void CRemoteSearchController::clear_group()
     FailOnError(m_database == m_groups.library().getUserDatabase()
                     ? group->RemoveRecords(*records)
                     : m_database->DeleteRecords(*records, nullptr));
-    m_groups.refresh_all();
+    m_groups.refreshAll();
     m_groups.displayCurrentGroup();
 }
 
@@ -208,8 +208,8 @@ Status CRemoteSearchController::OnImportRecords(std::string_view recordsXml)
         return status;
     RunReportingFailures([&] {
         if (m_groups.currentGroup().id == m_groupId)
-            m_groups.selection().send_append_group(*result.imported);
-        m_groups.refresh_all();
+            m_groups.selection().sendAppendGroup(*result.imported);
+        m_groups.refreshAll();
     });
     return Status::Ok;
 }

@@ -118,7 +118,7 @@ TEST_F(GroupsTest, WhatCannotBeStoredIsReportedAndChangesNothing)
     expectReport(L"The group set could not be saved.");
 
     renameColumn("group_member", "record", "broken");
-    EXPECT_FALSE(groups()._delete_from_one_group(rowOf("A"), *ListOf({r1})));
+    EXPECT_FALSE(groups().deleteFromOneGroup(rowOf("A"), *ListOf({r1})));
     expectReport(L"The group could not be saved.");
 }
 

@@ -180,7 +180,7 @@ TEST_F(GroupsTest, AutomaticGroupsArePostedOnceAndInTheirPlaces)
     QObject listener;
     library().messages().Listen<ConfigureSync>(&listener, [&](auto&) { ++configureClicks; });
     ILibraryGroups& posting = groups();
-    posting.update_sync_status(ILibraryGroups::SyncState::NotConfigured);
+    posting.updateSyncStatus(ILibraryGroups::SyncState::NotConfigured);
     posting.postAutoGroup(L"Paper", *ListOf({r4}), "docx");
     posting.postAutoGroup(GroupKind::SearchResults, *ListOf({r1}));
     posting.postAutoGroup(GroupKind::SearchResults, *ListOf({r2, r3}));
@@ -196,7 +196,7 @@ TEST_F(GroupsTest, AutomaticGroupsArePostedOnceAndInTheirPlaces)
     EXPECT_EQ(alerts.takeTexts().size(), 1);
     EXPECT_TRUE(posting.deleteAutoGroup(L"Paper"));
     posting.postAutoGroup(GroupKind::Conflicts, *ListOf({}));
-    posting.update_sync_status(ILibraryGroups::SyncState::InOrder);
+    posting.updateSyncStatus(ILibraryGroups::SyncState::InOrder);
     EXPECT_EQ(rows(), (Rows{"All References 4", "Search Results 2", "Sync Status...", "Recently Added 4",
                             "Unfiled 4", "Trash", "[My Groups]"}));
 }
@@ -205,10 +205,10 @@ TEST_F(GroupsTest, AnotherFeaturesSetKeepsItsPlaceAndBringsTheOnlineMode)
 {
     ContentManagerFactory::shared().files(ContentKind::Connection).setFavorites({});
     addGroup(L"A", {r1});
-    ASSERT_TRUE(groups().change_mode(DisplayMode::Online));
+    ASSERT_TRUE(groups().changeMode(DisplayMode::Online));
     const RecordId found =
         StoreXML(*groups().activeDatabase(), {}, MakeRecord({{Field::Title, L"Found online"}}), false);
-    groups().refresh_all();
+    groups().refreshAll();
     groups().displayCurrentGroup();
     EXPECT_EQ(rows(), (Rows{"Online References 1", "Online Trash", "[Online Search]", "  more..."}));
     EXPECT_EQ(shown(), Ids{found});
@@ -216,7 +216,7 @@ TEST_F(GroupsTest, AnotherFeaturesSetKeepsItsPlaceAndBringsTheOnlineMode)
     EXPECT_TRUE(choose("groups.addReferencesTo", "   A"));
 
     alerts.answer(L"OK");
-    ASSERT_TRUE(groups().change_mode(DisplayMode::Integrated));
+    ASSERT_TRUE(groups().changeMode(DisplayMode::Integrated));
     EXPECT_EQ(alerts.takeTexts().size(), 1);
     EXPECT_EQ(shown().size(), 5);
     EXPECT_TRUE(dragRow("Online Search", "My Groups", true));
@@ -233,6 +233,6 @@ TEST_F(GroupsTest, ThePaneAsksForTheWidthThatItsNamesNeed)
     pane.resize(pane.sizeHint());
     settle();
     const QModelIndex index = indexOf(name);
-    const QRect label = OGroupCell::compute_rects(view().visualRect(index), view().font(), index).label;
+    const QRect label = OGroupCell::computeRects(view().visualRect(index), view().font(), index).label;
     EXPECT_GE(label.width(), view().fontMetrics().horizontalAdvance(name));
 }

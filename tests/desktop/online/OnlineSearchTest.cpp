@@ -202,11 +202,11 @@ TEST_F(OnlineSearch, TheIntegratedModeAsksBeforeDiscardingAndThenFillsTheLibrary
     finish();
     const CPath temporary = library().getDatabase()->GetPath();
     library().editReferences(library().currentRecordList());
-    EXPECT_FALSE(groups().change_mode(DisplayMode::Integrated));
+    EXPECT_FALSE(groups().changeMode(DisplayMode::Integrated));
     EXPECT_EQ(countOf(pubMed), 2);
 
     alerts.answer(L"OK");
-    EXPECT_TRUE(groups().change_mode(DisplayMode::Integrated));
+    EXPECT_TRUE(groups().changeMode(DisplayMode::Integrated));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Discard"), HasSubstr(L"Discard")));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !temporary.exists() && AppWindow::openWindows().size() == 1; }));
     EXPECT_EQ(groups().currentGroup().name, pubMed);
@@ -225,7 +225,7 @@ TEST_F(OnlineSearch, AReferenceOfTheUsersCanStillBeSavedInTheOnlineMode)
     const RecordId id =
         StoreXML(*library().getUserDatabase(), {}, MakeRecord({{Field::Title, L"Mine"}}), false);
     library().editReferences(ListOf({id}));
-    ASSERT_TRUE(groups().change_mode(DisplayMode::Online));
+    ASSERT_TRUE(groups().changeMode(DisplayMode::Online));
     QWidget* editor = AppWindow::openWindows().back();
     activate(editor);
     QTest::keyClicks(editor->focusWidget(), "Li");

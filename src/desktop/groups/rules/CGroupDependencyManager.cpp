@@ -51,7 +51,7 @@ void CGroupDependencyManager::ReportChange(std::string_view groupId)
     const auto known = m_types.find(groupId);
     if (known == m_types.end())
         return;
-    if (CGroupIdleTask* task = find_task(groupId)) {
+    if (CGroupIdleTask* task = findTask(groupId)) {
         task->HintForRuleChanged();
         killIfCircular(*task);
     }
@@ -60,7 +60,7 @@ void CGroupDependencyManager::ReportChange(std::string_view groupId)
 
 bool CGroupDependencyManager::isDead(std::string_view groupId) const
 {
-    const CGroupIdleTask* task = find_task(groupId);
+    const CGroupIdleTask* task = findTask(groupId);
     return task && task->isDead();
 }
 
@@ -118,7 +118,7 @@ bool CGroupDependencyManager::OnIdleTask()
     return task != nullptr;
 }
 
-CGroupIdleTask* CGroupDependencyManager::find_task(std::string_view groupId) const
+CGroupIdleTask* CGroupDependencyManager::findTask(std::string_view groupId) const
 {
     const auto found = std::ranges::find(m_tasks, groupId, &CGroupIdleTask::groupId);
     return found == m_tasks.end() ? nullptr : found->get();
@@ -126,7 +126,7 @@ CGroupIdleTask* CGroupDependencyManager::find_task(std::string_view groupId) con
 
 CGroupIdleTask* CGroupDependencyManager::nextTask() const
 {
-    if (CGroupIdleTask* preferred = find_task(m_preferred); preferred && isReady(*preferred))
+    if (CGroupIdleTask* preferred = findTask(m_preferred); preferred && isReady(*preferred))
         return preferred;
     const auto found = std::ranges::find_if(m_tasks, [this](const auto& task) { return isReady(*task); });
     return found == m_tasks.end() ? nullptr : found->get();
@@ -155,7 +155,7 @@ void CGroupDependencyManager::killIfCircular(CGroupIdleTask& task) const
         const CGroupIdleTask* next = open.back();
         open.pop_back();
         for (const std::string& id : next->GetDependencies()) {
-            const CGroupIdleTask* provider = find_task(id);
+            const CGroupIdleTask* provider = findTask(id);
             if (provider == &task)
                 return task.Kill();
             if (provider && seen.insert(provider).second)

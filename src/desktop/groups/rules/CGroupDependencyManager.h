@@ -35,7 +35,7 @@ private:
     void OnDatabaseClosed() override { StopIdling(); }
     bool OnIdleTask() override;
 
-    CGroupIdleTask* find_task(std::string_view groupId) const;
+    CGroupIdleTask* findTask(std::string_view groupId) const;
     CGroupIdleTask* nextTask() const;
     bool isReady(const CGroupIdleTask& task) const;
     void triggerDependents(std::string_view groupId, OVServices::GroupType type);

@@ -20,7 +20,7 @@ bool CGroupIdleTask::Execute()
     const bool wasDead = m_dead;
     bool changed = false;
     try {
-        changed = execute_task();
+        changed = executeTask();
         m_dead = false;
     } catch (const StatusError&) {
         m_dead = true; // The group's icon shows it: nobody has asked for this run, so there is no alert.

@@ -39,7 +39,7 @@ public:
 
 protected:
     // Answers whether the members have changed; a failure is thrown as a StatusError.
-    virtual bool execute_task() = 0;
+    virtual bool executeTask() = 0;
     virtual bool ExecuteCompleted() const { return true; }
 
     OVServices::IDatabase& database() const { return *m_database; }

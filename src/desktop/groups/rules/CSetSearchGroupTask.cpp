@@ -42,7 +42,7 @@ void CSetSearchGroupTask::readExpression()
     trigger();
 }
 
-bool CSetSearchGroupTask::execute_task()
+bool CSetSearchGroupTask::executeTask()
 {
     const RecordList found = m_expression ? m_expression->evaluate(database()) : nullptr;
     if (!found) {

@@ -24,7 +24,7 @@ public:
     void Kill() override;
 
 private:
-    bool execute_task() override;
+    bool executeTask() override;
     void readExpression();
 
     std::string m_text;

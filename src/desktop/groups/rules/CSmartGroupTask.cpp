@@ -28,7 +28,7 @@ void CSmartGroupTask::HintForRuleChanged()
     }
 }
 
-bool CSmartGroupTask::execute_task()
+bool CSmartGroupTask::executeTask()
 {
     if (m_search.empty())
         throw StatusError(Status::NoProperty);

@@ -16,7 +16,7 @@ public:
     void HintForRuleChanged() override;
 
 private:
-    bool execute_task() override;
+    bool executeTask() override;
     bool ExecuteCompleted() const override { return m_recalc.NothingToRecalc(); }
 
     std::string m_search;

@@ -19,7 +19,7 @@ void IMissingLinksGroup::HintForExecute(const Hint& hint)
     trigger();
 }
 
-bool IMissingLinksGroup::execute_task()
+bool IMissingLinksGroup::executeTask()
 {
     const RecordList tested =
         std::exchange(m_changed, GetDatabaseService()->CreateRecordList())->Intersection(group());

@@ -10,7 +10,7 @@ public:
     void HintForExecute(const Hint& hint) override;
 
 private:
-    bool execute_task() override;
+    bool executeTask() override;
 
     RecordList m_changed;
 };

@@ -17,7 +17,7 @@ public:
     void HintForRuleChanged() override { startOver(); }
 
 private:
-    bool execute_task() override { return m_recalc.RecalcBatch(database(), group(), m_query); }
+    bool executeTask() override { return m_recalc.RecalcBatch(database(), group(), m_query); }
     bool ExecuteCompleted() const override { return m_recalc.NothingToRecalc(); }
     void startOver();
 

@@ -45,7 +45,7 @@ std::vector<bool> IUnfiledGroup::filedNumbers() const
     return filed;
 }
 
-bool IUnfiledGroup::execute_task()
+bool IUnfiledGroup::executeTask()
 {
     const std::vector<bool> filed = filedNumbers();
     RecordList all;

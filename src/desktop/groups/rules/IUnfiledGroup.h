@@ -15,7 +15,7 @@ public:
     bool uses(std::string_view, OVServices::GroupType type) const override { return files(type); }
 
 private:
-    bool execute_task() override;
+    bool executeTask() override;
     bool files(OVServices::GroupType type) const;
     // A flag for each record number up to the highest that is filed.
     std::vector<bool> filedNumbers() const;

@@ -74,8 +74,8 @@ std::string CAutoGroupSet::addRuleGroup(GroupKind kind)
     return group->GetID();
 }
 
-std::string CAutoGroupSet::post_autogroup(GroupKind kind, const std::wstring& name,
-                                          const IRecordList& records, std::string_view fileType)
+std::string CAutoGroupSet::postAutoGroup(GroupKind kind, const std::wstring& name, const IRecordList& records,
+                                         std::string_view fileType)
 {
     const auto library = controller().library().getUserDatabase();
     const auto owner = holds(*database(), records) ? database() : library;
@@ -92,13 +92,13 @@ std::string CAutoGroupSet::post_autogroup(GroupKind kind, const std::wstring& na
     return id;
 }
 
-void CAutoGroupSet::toggle_unfiled_group()
+void CAutoGroupSet::toggleUnfiledGroup()
 {
     m_settings.setIncludesSmartGroups(!m_settings.includesSmartGroups());
     controller().rules().ReportChange(m_unfiledId);
 }
 
-void CAutoGroupSet::set_recently_added_range(int days)
+void CAutoGroupSet::setRecentlyAddedRange(int days)
 {
     m_settings.setRecentDays(days);
     controller().rules().ReportChange(m_recentlyAddedId);
@@ -109,10 +109,10 @@ CBasePtr<IDatabase> CAutoGroupSet::database() const
     return controller().activeDatabase();
 }
 
-std::vector<std::string> CAutoGroupSet::get_set_membership(IGroups& groups)
+std::vector<std::string> CAutoGroupSet::getSetMembership(IGroups& groups)
 {
     std::vector<std::string> ids = groups.GetGroupIDs(GroupType::Automatic);
-    std::erase_if(ids, [&](const std::string& id) { return _should_hide_set_item(groups, id); });
+    std::erase_if(ids, [&](const std::string& id) { return shouldHideSetItem(groups, id); });
     if (m_syncState && !isOnline())
         ids.emplace_back(kSyncRowId);
 
@@ -126,7 +126,7 @@ std::vector<std::string> CAutoGroupSet::get_set_membership(IGroups& groups)
     return rows;
 }
 
-bool CAutoGroupSet::_should_hide_set_item(IGroups& groups, const std::string& id)
+bool CAutoGroupSet::shouldHideSetItem(IGroups& groups, const std::string& id)
 {
     const GroupKind kind = detailsOf(id).kind;
     CBasePtr<IGroup> group;
@@ -162,7 +162,7 @@ int CAutoGroupSet::rankOf(std::string_view id) const
 
 bool CAutoGroupSet::isOnline() const
 {
-    return controller().get_mode() == DisplayMode::Online;
+    return controller().getMode() == DisplayMode::Online;
 }
 
 // The list hears of a long change only at its end, while the library counts the new references as they come.

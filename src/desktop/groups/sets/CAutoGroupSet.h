@@ -11,16 +11,16 @@ public:
     explicit CAutoGroupSet(CGroupController& controller);
 
     // Makes or refills a group in the library that holds the records. Answers its id, empty on failure.
-    std::string post_autogroup(GroupKind kind, const std::wstring& name,
-                               const OVServices::IRecordList& records, std::string_view fileType = {});
-    void update_sync_status(ILibraryGroups::SyncState state) { m_syncState = state; }
+    std::string postAutoGroup(GroupKind kind, const std::wstring& name,
+                              const OVServices::IRecordList& records, std::string_view fileType = {});
+    void updateSyncStatus(ILibraryGroups::SyncState state) { m_syncState = state; }
 
     // Notes whether the list shows as many references as there are, which the first row's label tells.
-    void _synchronize_all_references() { m_showedAll = showsAll(); }
+    void synchronizeAllReferences() { m_showedAll = showsAll(); }
 
     const AutoGroupSettings& settings() const { return m_settings; }
-    void toggle_unfiled_group();
-    void set_recently_added_range(int days);
+    void toggleUnfiledGroup();
+    void setRecentlyAddedRange(int days);
 
     bool hasHeading() const override { return false; }
     bool isShownIn(DisplayMode) const override { return true; }
@@ -41,8 +41,8 @@ private:
         std::string fileType;
     };
 
-    std::wstring get_heading_label() const override { return {}; }
-    std::vector<std::string> get_set_membership(OVServices::IGroups& groups) override;
+    std::wstring getHeadingLabel() const override { return {}; }
+    std::vector<std::string> getSetMembership(OVServices::IGroups& groups) override;
     CBasePtr<OVServices::IDatabase> database() const override;
 
     // Answers the id of the group that it has made for the task.
@@ -50,7 +50,7 @@ private:
     std::string addRuleGroup(GroupKind kind);
     const Details& detailsOf(std::string_view id) const;
     int rankOf(std::string_view id) const;
-    bool _should_hide_set_item(OVServices::IGroups& groups, const std::string& id);
+    bool shouldHideSetItem(OVServices::IGroups& groups, const std::string& id);
     GroupRow syncRow() const;
     bool isOnline() const;
     bool showsAll() const;

@@ -11,7 +11,7 @@ class CGroupController;
 //
 // A row is named by its id, and the heading by the set's. Callers pass only ids that the set contains. What
 // fails is reported here. After a change the set needn't relist or redraw: the controller does, on hearing
-// from the engine or through CGroupController::refresh_all.
+// from the engine or through CGroupController::refreshAll.
 class CGroupSetController {
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;
@@ -27,7 +27,7 @@ public:
     virtual bool hasHeading() const { return true; }
     virtual bool isShownIn(DisplayMode mode) const { return mode != DisplayMode::Online; }
     // The database that the window is to work on in that mode, if this set supplies it.
-    virtual CBasePtr<OVServices::IDatabase> get_alternate_database(DisplayMode) { return nullptr; }
+    virtual CBasePtr<OVServices::IDatabase> getAlternateDatabase(DisplayMode) { return nullptr; }
 
     // Lists the rows afresh, for the controller's present mode and order.
     virtual void RefreshSet() = 0;

@@ -10,7 +10,7 @@
 using namespace OVServices;
 using Quillmark::GroupSetListEntry;
 
-void CGroupSetWrangler::_build_set_list(CGroupController& controller)
+void CGroupSetWrangler::buildSetList(CGroupController& controller)
 {
     m_groups = controller.userGroups();
     const auto extension = GetGroupsExtension();
@@ -27,7 +27,7 @@ void CGroupSetWrangler::_build_set_list(CGroupController& controller)
     for (const auto& set : stored)
         addStoredSet(controller, set.id, false);
     if (listRead && setsRead && userSets().empty())
-        _build_default_list(controller);
+        buildDefaultList(controller);
 }
 
 void CGroupSetWrangler::addStoredSet(CGroupController& controller, const std::string& setId, bool collapsed)
@@ -36,24 +36,24 @@ void CGroupSetWrangler::addStoredSet(CGroupController& controller, const std::st
         return;
     Entry& entry = m_entries.emplace_back(setId, collapsed);
     if (std::ranges::count(kBuiltInSetIds, setId) == 0)
-        entry.set = std::make_unique<CUserGroupSet>(controller, CSetStorageHelper::load_set(m_groups, setId));
+        entry.set = std::make_unique<CUserGroupSet>(controller, CSetStorageHelper::loadSet(m_groups, setId));
 }
 
-void CGroupSetWrangler::_build_default_list(CGroupController& controller)
+void CGroupSetWrangler::buildDefaultList(CGroupController& controller)
 {
     const auto add = [&](std::string_view nameKey, GroupType type) {
         CSetStorageHelper storage(m_groups, Common::LocalString(nameKey), m_groups->GetGroupIDs(type));
         if (m_writable)
-            storage.save_set();
+            storage.saveSet();
         RegisterSet(std::make_unique<CUserGroupSet>(controller, std::move(storage)));
     };
     add("IDS_CUSTOM_GROUP_HEADER", GroupType::Plain);
     if (m_groups->GetGroupCount(GroupType::Smart) > 0)
         add("IDS_SMART_GROUP_HEADER", GroupType::Smart);
-    _save_set_list();
+    saveSetList();
 }
 
-void CGroupSetWrangler::_save_set_list()
+void CGroupSetWrangler::saveSetList()
 {
     if (!m_changed || !m_writable)
         return;

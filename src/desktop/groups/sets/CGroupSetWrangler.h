@@ -14,10 +14,10 @@ public:
 
     // Makes the user's sets, after the fixed ones have been registered. A library that has none gets the
     // default ones. When its list can't be read, that is reported and the list is never written.
-    void _build_set_list(CGroupController& controller);
+    void buildSetList(CGroupController& controller);
     // Does nothing unless the list has changed and can be written. A failure is reported and tried again
     // later.
-    void _save_set_list();
+    void saveSetList();
 
     // A set that the stored list names takes that place. Another goes to `position` among those after the
     // fixed ones, or to the end.
@@ -50,7 +50,7 @@ private:
     // The number of entries when there is none.
     int indexOf(std::string_view setId) const;
     void addStoredSet(CGroupController& controller, const std::string& setId, bool collapsed);
-    void _build_default_list(CGroupController& controller);
+    void buildDefaultList(CGroupController& controller);
 
     CBasePtr<OVServices::IGroups> m_groups;
     std::vector<Entry> m_entries;

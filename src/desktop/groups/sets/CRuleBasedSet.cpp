@@ -20,7 +20,7 @@ void CRuleBasedSet::RefreshSet()
 {
     CStandardGroupSet::RefreshSet();
     for (const std::string& id : items()) {
-        if (const auto group = get_group(id))
+        if (const auto group = getGroup(id))
             controller().rules().RegisterGroup(group);
     }
 }
@@ -30,7 +30,7 @@ GroupRow CRuleBasedSet::describe(std::string_view id) const
     GroupRow row = CStandardGroupSet::describe(id);
     if (row.editable && controller().rules().isDead(id))
         row.icon = row.kind == GroupKind::Smart ? "group-smart-broken" : "group-combined-broken";
-    else if (row.kind == GroupKind::Plain && isMarkedShared(*get_group(id)))
+    else if (row.kind == GroupKind::Plain && isMarkedShared(*getGroup(id)))
         row.icon = "group-shared";
     return row;
 }

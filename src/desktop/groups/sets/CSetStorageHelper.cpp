@@ -13,7 +13,7 @@ CSetStorageHelper::CSetStorageHelper(CBasePtr<IGroups> groups, std::string name,
 {
 }
 
-CSetStorageHelper CSetStorageHelper::load_set(CBasePtr<IGroups> groups, std::string_view setId)
+CSetStorageHelper CSetStorageHelper::loadSet(CBasePtr<IGroups> groups, std::string_view setId)
 {
     CSetStorageHelper storage(std::move(groups), {});
     storage.m_set.id = setId;
@@ -24,7 +24,7 @@ CSetStorageHelper CSetStorageHelper::load_set(CBasePtr<IGroups> groups, std::str
     return storage;
 }
 
-bool CSetStorageHelper::add_member(std::string_view groupId)
+bool CSetStorageHelper::addMember(std::string_view groupId)
 {
     if (std::ranges::count(m_set.memberIds, groupId) > 0)
         return true;
@@ -32,22 +32,22 @@ bool CSetStorageHelper::add_member(std::string_view groupId)
     changed.memberIds.emplace_back(groupId);
     if (!store(std::move(changed)))
         return false;
-    _sync_track_membership(groupId);
+    syncTrackMembership(groupId);
     return true;
 }
 
-bool CSetStorageHelper::remove_member(std::string_view groupId)
+bool CSetStorageHelper::removeMember(std::string_view groupId)
 {
     StoredGroupSet changed = m_set;
     if (std::erase(changed.memberIds, groupId) == 0)
         return true;
     if (!store(std::move(changed)))
         return false;
-    _sync_track_membership(groupId);
+    syncTrackMembership(groupId);
     return true;
 }
 
-bool CSetStorageHelper::set_name(std::string name)
+bool CSetStorageHelper::setName(std::string name)
 {
     StoredGroupSet changed = m_set;
     changed.name = std::move(name);
@@ -62,7 +62,7 @@ bool CSetStorageHelper::store(StoredGroupSet changed)
     return true;
 }
 
-void CSetStorageHelper::_sync_track_membership(std::string_view groupId)
+void CSetStorageHelper::syncTrackMembership(std::string_view groupId)
 {
     CheckSetSaved(GetGroupsExtension()->TrackMembership(*m_groups, groupId));
 }

@@ -11,18 +11,18 @@ public:
                       std::vector<std::string> members = {});
     // One that can't be read is reported, stays empty and refuses every change, so that what is stored
     // survives.
-    static CSetStorageHelper load_set(CBasePtr<OVServices::IGroups> groups, std::string_view setId);
+    static CSetStorageHelper loadSet(CBasePtr<OVServices::IGroups> groups, std::string_view setId);
 
     const Quillmark::StoredGroupSet& set() const { return m_set; }
 
-    bool save_set() { return store(m_set); }
-    bool add_member(std::string_view groupId);
-    bool remove_member(std::string_view groupId);
-    bool set_name(std::string name);
+    bool saveSet() { return store(m_set); }
+    bool addMember(std::string_view groupId);
+    bool removeMember(std::string_view groupId);
+    bool setName(std::string name);
 
 private:
     bool store(Quillmark::StoredGroupSet changed);
-    void _sync_track_membership(std::string_view groupId);
+    void syncTrackMembership(std::string_view groupId);
 
     CBasePtr<OVServices::IGroups> m_groups;
     Quillmark::StoredGroupSet m_set;

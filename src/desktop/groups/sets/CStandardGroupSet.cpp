@@ -45,7 +45,7 @@ void CStandardGroupSet::RefreshSet()
     m_setRecords = nullptr;
     if (const auto source = database(); !source || source->GetGroups(m_store) != Status::Ok)
         return;
-    m_items = get_set_membership(*m_store);
+    m_items = getSetMembership(*m_store);
     for (const std::string& id : m_items) {
         if (CBasePtr<IGroup> group; m_store->GetGroup(id, group) == Status::Ok)
             m_groups.emplace(id, std::move(group));
@@ -58,7 +58,7 @@ bool CStandardGroupSet::OnMembersChanged()
     return false;
 }
 
-CBasePtr<IGroup> CStandardGroupSet::get_group(std::string_view id) const
+CBasePtr<IGroup> CStandardGroupSet::getGroup(std::string_view id) const
 {
     const auto found = m_groups.find(id);
     return found == m_groups.end() ? nullptr : found->second;
@@ -67,12 +67,12 @@ CBasePtr<IGroup> CStandardGroupSet::get_group(std::string_view id) const
 GroupRow CStandardGroupSet::describe(std::string_view id) const
 {
     GroupInfo info{GroupKind::Action, std::string(id), GetSetId()};
-    if (const auto group = get_group(id)) {
+    if (const auto group = getGroup(id)) {
         info.kind = kindOf(group->GetType());
         info.name = Common::UTF8ToWide(group->GetName());
     } else if (id == GetSetId()) {
         info.kind = GroupKind::GroupSet;
-        info.name = get_heading_label();
+        info.name = getHeadingLabel();
     }
     return GroupRow::of(std::move(info));
 }
@@ -91,7 +91,7 @@ std::optional<int> CStandardGroupSet::GetCount(std::string_view id) const
 {
     if (id == GetSetId())
         return GetSetRecords().GetCount();
-    const auto group = get_group(id);
+    const auto group = getGroup(id);
     return group ? std::optional(group->GetCount()) : std::nullopt;
 }
 
@@ -99,7 +99,7 @@ CGroupSetController::RecordList CStandardGroupSet::GetRecords(std::string_view i
 {
     if (id == GetSetId())
         return GetSetRecords().Copy();
-    const auto group = get_group(id);
+    const auto group = getGroup(id);
     return group ? group->Copy() : nullptr;
 }
 
@@ -160,11 +160,11 @@ bool CStandardGroupSet::RemoveRecords(std::string_view id, const IRecordList& re
 
 bool CStandardGroupSet::RenameGroup(std::string_view id, const std::wstring& name)
 {
-    const auto group = get_group(id);
+    const auto group = getGroup(id);
     return group && CheckGroupSaved(group->SetName(Common::ToUTF8(name)));
 }
 
 bool CStandardGroupSet::RemoveGroup(std::string_view id)
 {
-    return get_group(id) && CheckStatus("IDS_GROUP_DELETE_ERROR", m_store->DeleteGroup(id));
+    return getGroup(id) && CheckStatus("IDS_GROUP_DELETE_ERROR", m_store->DeleteGroup(id));
 }

@@ -27,15 +27,15 @@ public:
     bool RemoveGroup(std::string_view id) override;
 
     // Null for a row that is no group.
-    CBasePtr<OVServices::IGroup> get_group(std::string_view id) const;
+    CBasePtr<OVServices::IGroup> getGroup(std::string_view id) const;
 
 protected:
     // A count as the group list shows it, with the locale's separators.
     static std::wstring countText(std::int64_t count);
 
-    virtual std::wstring get_heading_label() const = 0;
+    virtual std::wstring getHeadingLabel() const = 0;
     // The rows in their order; see sortByName.
-    virtual std::vector<std::string> get_set_membership(OVServices::IGroups& groups) = 0;
+    virtual std::vector<std::string> getSetMembership(OVServices::IGroups& groups) = 0;
     // Where the groups lie: in the user's library, unless a subclass says otherwise.
     virtual CBasePtr<OVServices::IDatabase> database() const;
 

@@ -19,12 +19,12 @@ bool CUnfiledGroupsSet::isShownIn(DisplayMode mode) const
     return !items().empty() && CRuleBasedSet::isShownIn(mode);
 }
 
-std::wstring CUnfiledGroupsSet::get_heading_label() const
+std::wstring CUnfiledGroupsSet::getHeadingLabel() const
 {
     return wLocalString("IDS_UNFILED_GROUPS_HEADER");
 }
 
-std::vector<std::string> CUnfiledGroupsSet::get_set_membership(IGroups& groups)
+std::vector<std::string> CUnfiledGroupsSet::getSetMembership(IGroups& groups)
 {
     std::unordered_set<std::string_view> filed;
     for (const CUserGroupSet* set : controller().sets().userSets())

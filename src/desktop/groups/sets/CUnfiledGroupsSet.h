@@ -11,6 +11,6 @@ public:
     bool isShownIn(DisplayMode mode) const override;
 
 private:
-    std::wstring get_heading_label() const override;
-    std::vector<std::string> get_set_membership(OVServices::IGroups& groups) override;
+    std::wstring getHeadingLabel() const override;
+    std::vector<std::string> getSetMembership(OVServices::IGroups& groups) override;
 };

@@ -10,13 +10,13 @@ CUserGroupSet::CUserGroupSet(CGroupController& controller, CSetStorageHelper sto
 {
 }
 
-std::wstring CUserGroupSet::get_heading_label() const
+std::wstring CUserGroupSet::getHeadingLabel() const
 {
     const std::string& name = m_storage.set().name;
     return name.empty() ? wLocalString("IDS_UNKNOWN_SET_HEADER") : Common::UTF8ToWide(name);
 }
 
-std::vector<std::string> CUserGroupSet::get_set_membership(IGroups& groups)
+std::vector<std::string> CUserGroupSet::getSetMembership(IGroups& groups)
 {
     std::vector<std::string> ids;
     m_onlyPlainGroups = true;
@@ -51,5 +51,5 @@ MenuTable CUserGroupSet::GetDynamicMenu(std::string_view id) const
 
 bool CUserGroupSet::RenameGroup(std::string_view id, const std::wstring& name)
 {
-    return id == GetSetId() ? m_storage.set_name(Common::ToUTF8(name)) : CRuleBasedSet::RenameGroup(id, name);
+    return id == GetSetId() ? m_storage.setName(Common::ToUTF8(name)) : CRuleBasedSet::RenameGroup(id, name);
 }

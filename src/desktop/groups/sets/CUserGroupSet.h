@@ -10,17 +10,17 @@ public:
 
     // As stored, so some may have been deleted since.
     const std::vector<std::string>& memberIds() const { return m_storage.set().memberIds; }
-    bool AddGroup(std::string_view id) { return m_storage.add_member(id); }
+    bool AddGroup(std::string_view id) { return m_storage.addMember(id); }
     // The group stays in the library.
-    bool ForgetGroup(std::string_view id) { return m_storage.remove_member(id); }
+    bool ForgetGroup(std::string_view id) { return m_storage.removeMember(id); }
 
     GroupRow describe(std::string_view id) const override;
     MenuTable GetDynamicMenu(std::string_view id) const override;
     bool RenameGroup(std::string_view id, const std::wstring& name) override;
 
 private:
-    std::wstring get_heading_label() const override;
-    std::vector<std::string> get_set_membership(OVServices::IGroups& groups) override;
+    std::wstring getHeadingLabel() const override;
+    std::vector<std::string> getSetMembership(OVServices::IGroups& groups) override;
 
     CSetStorageHelper m_storage;
     bool m_onlyPlainGroups = true;

@@ -102,7 +102,7 @@ void drawArrow(QPainter& painter, const QRectF& square, bool open, const QColor&
 
 } // namespace
 
-OGroupCell::Rects OGroupCell::compute_rects(const QRect& frame, const QFont& font, const QModelIndex& index)
+OGroupCell::Rects OGroupCell::computeRects(const QRect& frame, const QFont& font, const QModelIndex& index)
 {
     const QRect body = frame.adjusted(kMargin, isHeading(index) ? kHeadingGap : 0, -kMargin, -1);
     const int side = iconSide(font);
@@ -123,7 +123,7 @@ void OGroupCell::drawOutline(QPainter& painter, const QRect& body, const QColor&
 
 void OGroupCell::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const auto [body, icon, label] = compute_rects(option.rect, option.font, index);
+    const auto [body, icon, label] = computeRects(option.rect, option.font, index);
     const QColor text = option.palette.color(QPalette::Active, QPalette::WindowText);
     const QColor quietText = faded(text, 0.68);
     painter->save();
@@ -156,7 +156,7 @@ QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
 {
     const int height = std::max(option.fontMetrics.height(), iconSide(option.font)) + 2 * kRowPadding;
     // As wide as the name and its count need.
-    const QRect label = compute_rects({0, 0, 0, height}, option.font, index).label;
+    const QRect label = computeRects({0, 0, 0, height}, option.font, index).label;
     const QRect badge = badgeRect(label, option.font, countText(index));
     const int width = label.left() +
                       QFontMetrics(labelFont(option.font, index)).horizontalAdvance(index.data().toString()) +
@@ -168,7 +168,7 @@ QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
 bool OGroupCell::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                            const QModelIndex& index)
 {
-    const QRect label = compute_rects(option.rect, option.font, index).label;
+    const QRect label = computeRects(option.rect, option.font, index).label;
     const QString name = index.data().toString();
     const bool isCut = QFontMetrics(labelFont(option.font, index)).horizontalAdvance(name) >
                        nameWidth(label, badgeRect(label, option.font, countText(index)));
@@ -191,5 +191,5 @@ void OGroupCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewIte
 {
     // So placed that the text doesn't move.
     editor->setGeometry(
-        compute_rects(option.rect, option.font, index).label.adjusted(-4, 1, kPadding - 1, -1));
+        computeRects(option.rect, option.font, index).label.adjusted(-4, 1, kPadding - 1, -1));
 }

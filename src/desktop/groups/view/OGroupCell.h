@@ -14,7 +14,7 @@ public:
         QRect icon; // A heading has its arrow here.
         QRect label;
     };
-    static Rects compute_rects(const QRect& frame, const QFont& font, const QModelIndex& index);
+    static Rects computeRects(const QRect& frame, const QFont& font, const QModelIndex& index);
     // The rounded shape of a selected row, for the view's own marks.
     static void drawOutline(QPainter& painter, const QRect& body, const QColor& color);
 

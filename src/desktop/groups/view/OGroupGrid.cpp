@@ -141,7 +141,7 @@ bool OGroupGrid::setData(const QModelIndex& index, const QVariant& value, int ro
     bool renamed = false;
     if (role == Qt::EditRole)
         RunReportingFailures(
-            [&] { renamed = m_controller._rename_group(rowAt(index), value.toString().toStdWString()); });
+            [&] { renamed = m_controller.renameGroup(rowAt(index), value.toString().toStdWString()); });
     return renamed;
 }
 

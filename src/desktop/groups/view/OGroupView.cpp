@@ -42,7 +42,7 @@ OGroupView::OGroupView(CGroupController& controller, QWidget* parent)
     connect(&controller, &CGroupController::appearanceChanged, viewport(), qOverload<>(&QWidget::update));
     connect(&controller, &CGroupController::currentChanged, this, &OGroupView::showCurrent);
     connect(&controller, &CGroupController::nameEditRequested, this, &OGroupView::editName);
-    connect(&controller, &CGroupController::commit_pending_edit, this, &OGroupView::commitEdit);
+    connect(&controller, &CGroupController::commitPendingEdit, this, &OGroupView::commitEdit);
     for (const auto signal : {&QTreeView::expanded, &QTreeView::collapsed}) {
         connect(this, signal, &controller, [this](const QModelIndex& index) {
             if (!m_followsController)
@@ -136,7 +136,7 @@ bool OGroupView::toggleDisclosure(const QPoint& point)
 {
     const QModelIndex index = indexAt(point);
     if (!index.data(OGroupGrid::IsHeadingRole).toBool() ||
-        point.x() >= OGroupCell::compute_rects(visualRect(index), font(), index).label.left())
+        point.x() >= OGroupCell::computeRects(visualRect(index), font(), index).label.left())
         return false;
     setExpanded(index, !isExpanded(index));
     return true;
@@ -167,7 +167,7 @@ void OGroupView::mouseMoveEvent(QMouseEvent* event)
 void OGroupView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && !toggleDisclosure(event->pos()))
-        RunReportingFailures([&] { m_controller.send_edit_name(m_grid.rowAt(indexAt(event->pos()))); });
+        RunReportingFailures([&] { m_controller.sendEditName(m_grid.rowAt(indexAt(event->pos()))); });
 }
 
 void OGroupView::keyPressEvent(QKeyEvent* event)
@@ -218,7 +218,7 @@ void OGroupView::startDrag(Qt::DropActions)
     if (!data)
         return;
     const QModelIndex index = m_grid.indexOf(row);
-    const QRect body = OGroupCell::compute_rects(visualRect(index), font(), index).body;
+    const QRect body = OGroupCell::computeRects(visualRect(index), font(), index).body;
     auto* drag = new QDrag(this);
     drag->setMimeData(data.release());
     drag->setPixmap(viewport()->grab(body));
@@ -243,7 +243,7 @@ GroupInfo OGroupView::dropTarget(const QMimeData& data, const QPoint& point) con
     // A set that is dropped on the upper half of a heading goes above it.
     else if (data.hasFormat(Controller::ClipSource::kGroupSetType) &&
              index.data(OGroupGrid::IsHeadingRole).toBool() &&
-             point.y() < OGroupCell::compute_rects(visualRect(index), font(), index).body.center().y())
+             point.y() < OGroupCell::computeRects(visualRect(index), font(), index).body.center().y())
         index = indexAbove(index);
     return m_grid.rowAt(index);
 }
@@ -318,7 +318,7 @@ void OGroupView::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(viewport());
     const QColor accent = palette().color(QPalette::Active, QPalette::Highlight);
-    const QRect body = OGroupCell::compute_rects(visualRect(m_mark.index), font(), m_mark.index).body;
+    const QRect body = OGroupCell::computeRects(visualRect(m_mark.index), font(), m_mark.index).body;
     if (m_mark.isLineBelow)
         painter.fillRect(body.left(), body.bottom() + 4, body.width(), 2, accent);
     else

@@ -92,7 +92,7 @@ void WindowCommands::handleDisplayModes()
     for (const auto& [mode, command] : kModes) {
         CommandTarget::of(&m_library)
             .handle(
-                command, [groups, mode] { groups->change_mode(mode); },
+                command, [groups, mode] { groups->changeMode(mode); },
                 [this, mode](CommandState& state) {
                     state.checked = m_library.displayMode() == mode;
                     state.enabled = mode == DisplayMode::Local || !m_library.IsReadOnly();

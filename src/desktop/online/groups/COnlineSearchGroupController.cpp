@@ -62,14 +62,14 @@ void COnlineSearchGroupController::chooseConnection()
     if (name.isEmpty())
         return;
     connections().addToFavorites(name);
-    if (m_groups.get_mode() == DisplayMode::Local && !m_groups.change_mode(DisplayMode::Online))
+    if (m_groups.getMode() == DisplayMode::Local && !m_groups.changeMode(DisplayMode::Online))
         return;
     m_groups.selectGroup(m_set->GetSubPartFromName(name.toStdWString()));
 }
 
 void COnlineSearchGroupController::copyToLocalLibrary()
 {
-    if (const auto copies = m_groups.copy_records_local(*m_library.GetSelectedRecordList()))
+    if (const auto copies = m_groups.copyRecordsLocal(*m_library.GetSelectedRecordList()))
         m_groups.postAutoGroup(GroupKind::CopiedReferences, *copies);
 }
 
@@ -86,9 +86,9 @@ ISearchSource* COnlineSearchGroupController::sourceFor(const GroupInfo& group)
 
 void COnlineSearchGroupController::onFavoritesChanged()
 {
-    if (!m_set->isShownIn(m_groups.get_mode()))
+    if (!m_set->isShownIn(m_groups.getMode()))
         return;
-    m_groups.refresh_all();
+    m_groups.refreshAll();
     if (connections().getFavorites().size() > kManyFavorites && !std::exchange(m_hasWarnedOfFavorites, true))
         DisplayWarning(wLocalString("IDS_SEARCH_GROUP_WARNING", kManyFavorites));
 }
@@ -111,7 +111,7 @@ void COnlineSearchGroupController::onModeChanged(const DisplayModeChanged& chang
         if (before.kind == GroupKind::OnlineSearch &&
             m_groups.currentGroup().kind == GroupKind::AllReferences)
             m_groups.selectGroup(m_set->GetSubPartFromName(before.name));
-        if (m_groups.get_mode() == DisplayMode::Integrated)
+        if (m_groups.getMode() == DisplayMode::Integrated)
             m_set->_delete_temp_database();
         onFavoritesChanged();
     });

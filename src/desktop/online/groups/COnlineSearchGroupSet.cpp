@@ -34,7 +34,7 @@ COnlineSearchGroupSet::COnlineSearchGroupSet(CGroupController& controller)
 std::string COnlineSearchGroupSet::GetSubPartFromName(const std::wstring& name) const
 {
     const auto found = std::ranges::find_if(
-        items(), [&](const std::string& id) { return get_group(id) && describe(id).name == name; });
+        items(), [&](const std::string& id) { return getGroup(id) && describe(id).name == name; });
     return found == items().end() ? std::string() : *found;
 }
 
@@ -52,7 +52,7 @@ void COnlineSearchGroupSet::_delete_temp_database()
     m_temporary.reset();
 }
 
-CBasePtr<IDatabase> COnlineSearchGroupSet::get_alternate_database(DisplayMode mode)
+CBasePtr<IDatabase> COnlineSearchGroupSet::getAlternateDatabase(DisplayMode mode)
 {
     if (mode != DisplayMode::Online)
         return nullptr;
@@ -75,7 +75,7 @@ GroupRow COnlineSearchGroupSet::describe(std::string_view id) const
 
 MenuTable COnlineSearchGroupSet::GetDynamicMenu(std::string_view id) const
 {
-    return get_group(id) ? MenuTable{kDeleteGroup} : MenuTable{};
+    return getGroup(id) ? MenuTable{kDeleteGroup} : MenuTable{};
 }
 
 void COnlineSearchGroupSet::Click(std::string_view)
@@ -96,12 +96,12 @@ bool COnlineSearchGroupSet::RemoveGroup(std::string_view id)
     return true;
 }
 
-std::wstring COnlineSearchGroupSet::get_heading_label() const
+std::wstring COnlineSearchGroupSet::getHeadingLabel() const
 {
     return wLocalString("IDS_ONLINE_GROUP_HEADER");
 }
 
-std::vector<std::string> COnlineSearchGroupSet::get_set_membership(IGroups& groups)
+std::vector<std::string> COnlineSearchGroupSet::getSetMembership(IGroups& groups)
 {
     QStringList withoutGroup = connections().getFavorites();
     for (const std::string& id : groups.GetGroupIDs(GroupType::OnlineSearch)) {
@@ -120,5 +120,5 @@ std::vector<std::string> COnlineSearchGroupSet::get_set_membership(IGroups& grou
 
 CBasePtr<IDatabase> COnlineSearchGroupSet::database() const
 {
-    return isShownIn(controller().get_mode()) ? controller().activeDatabase() : nullptr;
+    return isShownIn(controller().getMode()) ? controller().activeDatabase() : nullptr;
 }

@@ -15,7 +15,7 @@ public:
     void _delete_temp_database();
 
     bool isShownIn(DisplayMode mode) const override { return mode != DisplayMode::Local; }
-    CBasePtr<OVServices::IDatabase> get_alternate_database(DisplayMode mode) override;
+    CBasePtr<OVServices::IDatabase> getAlternateDatabase(DisplayMode mode) override;
     GroupRow describe(std::string_view id) const override;
     MenuTable GetDynamicMenu(std::string_view id) const override;
     void Click(std::string_view id) override;
@@ -23,8 +23,8 @@ public:
     bool RemoveGroup(std::string_view id) override;
 
 private:
-    std::wstring get_heading_label() const override;
-    std::vector<std::string> get_set_membership(OVServices::IGroups& groups) override;
+    std::wstring getHeadingLabel() const override;
+    std::vector<std::string> getSetMembership(OVServices::IGroups& groups) override;
     CBasePtr<OVServices::IDatabase> database() const override;
 
     std::optional<TemporaryLibrary> m_temporary; // Made when it is first needed.

@@ -44,6 +44,6 @@ struct RecordsAdded : Controller::Message<33773> {
     CBasePtr<OVServices::IRecordList> records;
 };
 
-// Clicks on the rows that ILibraryGroups::update_sync_status shows.
+// Clicks on the rows that ILibraryGroups::updateSyncStatus shows.
 struct ShowSyncStatus : Controller::Message<34175> {};
 struct ConfigureSync : Controller::Message<34178> {};

@@ -88,15 +88,15 @@ public:
     // Files a group of the library in that set, wherever it was before.
     virtual bool fileGroup(std::string_view groupId, std::string_view setId) = 0;
     // Lists every set afresh, for a caller that has made groups through the engine.
-    virtual void refresh_all() = 0;
+    virtual void refreshAll() = 0;
 
     // The window as a whole.
 
-    virtual DisplayMode get_mode() const = 0;
+    virtual DisplayMode getMode() const = 0;
     // Announced with DisplayModeChanged. The online mode needs a set that supplies its database.
-    virtual bool change_mode(DisplayMode mode) = 0;
+    virtual bool changeMode(DisplayMode mode) = 0;
     // The pane has no row for sync until this has been called.
-    virtual void update_sync_status(SyncState state) = 0;
+    virtual void updateSyncStatus(SyncState state) = 0;
 
 protected:
     ~ILibraryGroups() = default;
