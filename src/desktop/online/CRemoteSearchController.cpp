@@ -134,10 +134,10 @@ void CRemoteSearchController::retrieve(const IRemoteDatabase::Hits& hits)
     FailOnError(remote()->RequestRecords(dialog.from() - 1, dialog.through() - dialog.from() + 1));
     Pause(false);
     if (dialog.discards())
-        clear_group();
+        clearGroup();
 }
 
-void CRemoteSearchController::clear_group()
+void CRemoteSearchController::clearGroup()
 {
     const auto group = groupIn(*m_database, m_groupId);
     if (!group)

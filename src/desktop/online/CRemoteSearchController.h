@@ -36,7 +36,7 @@ private:
     RemoteConnection& remote() const { return *m_connection; }
     void searchOnline(const SearchSpec& spec);
     void retrieve(const Quillmark::IRemoteDatabase::Hits& hits);
-    void clear_group();
+    void clearGroup();
     Status OnImportRecords(std::string_view recordsXml);
     void UpdateSearchStatus();
 

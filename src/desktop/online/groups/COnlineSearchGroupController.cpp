@@ -37,7 +37,7 @@ COnlineSearchGroupController::COnlineSearchGroupController(ILibraryWindow& libra
 
     connect(&connections(), &ContentFiles::favoritesChanged, this,
             &COnlineSearchGroupController::onFavoritesChanged);
-    Listen(&COnlineSearchGroupController::_confirm_discard);
+    Listen(&COnlineSearchGroupController::confirmDiscard);
     Listen(&COnlineSearchGroupController::onModeChanged);
     messages().Listen<LibraryClosing>(this, [this](auto&) { cancelSearches(); });
     handleCommands();
@@ -93,7 +93,7 @@ void COnlineSearchGroupController::onFavoritesChanged()
         DisplayWarning(wLocalString("IDS_SEARCH_GROUP_WARNING", kManyFavorites));
 }
 
-void COnlineSearchGroupController::_confirm_discard(DisplayModeMayChange& question)
+void COnlineSearchGroupController::confirmDiscard(DisplayModeMayChange& question)
 {
     using namespace Controller;
     if (question.mode == DisplayMode::Integrated && !question.refused && m_set->hasTemporaryRecords())
@@ -112,7 +112,7 @@ void COnlineSearchGroupController::onModeChanged(const DisplayModeChanged& chang
             m_groups.currentGroup().kind == GroupKind::AllReferences)
             m_groups.selectGroup(m_set->GetSubPartFromName(before.name));
         if (m_groups.getMode() == DisplayMode::Integrated)
-            m_set->_delete_temp_database();
+            m_set->deleteTempDatabase();
         onFavoritesChanged();
     });
 }

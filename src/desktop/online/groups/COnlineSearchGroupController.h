@@ -22,7 +22,7 @@ private:
     void copyToLocalLibrary();
     ISearchSource* sourceFor(const GroupInfo& group);
     void onFavoritesChanged();
-    void _confirm_discard(DisplayModeMayChange& question);
+    void confirmDiscard(DisplayModeMayChange& question);
     void onModeChanged(const DisplayModeChanged& change);
     void cancelSearches();
 

@@ -43,7 +43,7 @@ bool COnlineSearchGroupSet::hasTemporaryRecords() const
     return m_temporary && m_temporary->database()->GetRecordCount() > 0;
 }
 
-void COnlineSearchGroupSet::_delete_temp_database()
+void COnlineSearchGroupSet::deleteTempDatabase()
 {
     auto* editors = controller().library().providers().find<IReferenceEditors>();
     if (RecordList records;

@@ -12,7 +12,7 @@ public:
     // The id of a connection's group; empty when it has none.
     std::string GetSubPartFromName(const std::wstring& name) const;
     bool hasTemporaryRecords() const;
-    void _delete_temp_database();
+    void deleteTempDatabase();
 
     bool isShownIn(DisplayMode mode) const override { return mode != DisplayMode::Local; }
     CBasePtr<OVServices::IDatabase> getAlternateDatabase(DisplayMode mode) override;

@@ -10,7 +10,7 @@ using Quillmark::IRemoteDatabase;
 
 namespace {
 
-std::string make_query(const data_source& source, const std::vector<IRemoteDatabase::SearchField>& fields)
+std::string makeQuery(const DataSource& source, const std::vector<IRemoteDatabase::SearchField>& fields)
 {
     SearchSpec search;
     for (const auto& [tag, value] : source.pairs) {
@@ -25,15 +25,15 @@ std::string make_query(const data_source& source, const std::vector<IRemoteDatab
 
 } // namespace
 
-Status search_data_source(const data_source& source, ILibraryWindow& library, COnlineSearchMgr& manager,
-                          OVServices::IProgress* progress, std::string& recordXml)
+Status searchDataSource(const DataSource& source, ILibraryWindow& library, COnlineSearchMgr& manager,
+                        OVServices::IProgress* progress, std::string& recordXml)
 {
     recordXml.clear();
     RemoteConnection remote(library, source.name, [&](std::string_view xml) {
         recordXml = xml;
         return Status::Ok;
     });
-    const std::string query = remote ? make_query(source, remote->GetSearchFields()) : "";
+    const std::string query = remote ? makeQuery(source, remote->GetSearchFields()) : "";
     if (query.empty())
         return Status::NotFound;
 

@@ -19,8 +19,8 @@ std::string DoiLookup::findRecord(ILibraryWindow& library, std::span<const std::
             if (!m_skippedUntil[name].hasExpired())
                 break;
             std::string record;
-            const Status status = search_data_source({name, {{tag, Common::UTF8ToWide(doi)}}}, library,
-                                                     m_manager, progress, record);
+            const Status status = searchDataSource({name, {{tag, Common::UTF8ToWide(doi)}}}, library,
+                                                   m_manager, progress, record);
             if (!record.empty() || status == Status::Cancelled)
                 return record;
             if (status == Status::RemoteConnectionTimeout)
