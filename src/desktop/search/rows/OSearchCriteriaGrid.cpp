@@ -37,13 +37,13 @@ void OSearchCriteriaGrid::setRowCount(int count)
         RemoveRowAt(GetRowCount() - 1);
     while (GetRowCount() < count)
         AddRowAt(GetRowCount());
-    validate_control_states();
+    validateControlStates();
 }
 
 void OSearchCriteriaGrid::setControlAbove(QWidget* control)
 {
     m_controlAbove = control;
-    validate_control_states();
+    validateControlStates();
 }
 
 QSize OSearchCriteriaGrid::sizeHint() const
@@ -92,7 +92,7 @@ void OSearchCriteriaGrid::onAdd(const CSearchCriteriaRow* above)
 {
     const int index = indexOf(above) + 1;
     AddRowAt(index);
-    validate_control_states();
+    validateControlStates();
     CSearchCriteriaRow* row = m_rows[index];
     row->setFocus();
     // Once it has been laid out.
@@ -103,7 +103,7 @@ void OSearchCriteriaGrid::onAdd(const CSearchCriteriaRow* above)
 void OSearchCriteriaGrid::onRemove(const CSearchCriteriaRow* row)
 {
     RemoveRowAt(indexOf(row));
-    validate_control_states();
+    validateControlStates();
     emit changed();
 }
 
@@ -112,7 +112,7 @@ int OSearchCriteriaGrid::indexOf(const CSearchCriteriaRow* row) const
     return static_cast<int>(std::ranges::find(m_rows, row) - m_rows.begin());
 }
 
-void OSearchCriteriaGrid::validate_control_states()
+void OSearchCriteriaGrid::validateControlStates()
 {
     QWidget* previous = m_controlAbove;
     for (CSearchCriteriaRow* row : m_rows) {

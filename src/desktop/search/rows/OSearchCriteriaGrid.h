@@ -50,7 +50,7 @@ private:
     void onAdd(const CSearchCriteriaRow* above);
     void onRemove(const CSearchCriteriaRow* row);
     int indexOf(const CSearchCriteriaRow* row) const;
-    void validate_control_states();
+    void validateControlStates();
 
     int m_minimumRows;
     int m_maximumRows;
