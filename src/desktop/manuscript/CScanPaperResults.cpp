@@ -49,7 +49,7 @@ int CScanPaperResults::columnCount(const QModelIndex& parent) const
 
 QVariant CScanPaperResults::data(const QModelIndex& index, int role) const
 {
-    const Quillmark::ScanPaperResult& result = get_result(index.row());
+    const Quillmark::ScanPaperResult& result = getResult(index.row());
     if (role == Qt::DisplayRole)
         return index.column() == MatchesColumn ? QString::number(result.records.size())
                                                : ToQString(result.cite).trimmed();

@@ -17,7 +17,7 @@ public:
     void setResults(std::vector<Quillmark::ScanPaperResult> results);
     void setShown(Category category, bool shown);
     int total(Category category) const;
-    const Quillmark::ScanPaperResult& get_result(int row) const { return *m_rows.at(row); }
+    const Quillmark::ScanPaperResult& getResult(int row) const { return *m_rows.at(row); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;

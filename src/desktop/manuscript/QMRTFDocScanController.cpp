@@ -150,7 +150,7 @@ void QMRTFDocScanController::onBnClickedLookup()
     std::vector<RecordId> ids;
     for (int row = 0; row < m_results.rowCount(); ++row) {
         if (m_table->selectionModel()->isRowSelected(row))
-            std::ranges::copy(m_results.get_result(row).records, std::back_inserter(ids));
+            std::ranges::copy(m_results.getResult(row).records, std::back_inserter(ids));
     }
     if (!ids.empty())
         Controller::MessageBus::application().Send(
