@@ -100,7 +100,7 @@ bool ReferenceEditors::saveModifiedRecords(const IRecordList& records, SavePromp
 bool ReferenceEditors::closeRefWindow(const RecordId& id)
 {
     ReferenceWindowController* window = windowOf(id);
-    return !window || window->close_RefWindow();
+    return !window || window->closeRefWindow();
 }
 
 void ReferenceEditors::discardEditsOf(const IRecordList& records)
@@ -108,7 +108,7 @@ void ReferenceEditors::discardEditsOf(const IRecordList& records)
     for (ReferenceWindowController* window : windowsOf(records)) {
         if (!window->isBusy()) {
             window->edited().revert();
-            window->close_RefWindow();
+            window->closeRefWindow();
         }
     }
     if (records.Contains(m_quickEdit.refID()))
@@ -175,7 +175,7 @@ void ReferenceEditors::lockQuickEdit()
 bool ReferenceEditors::canCloseModifiedReferences()
 {
     while (!m_windows.empty()) {
-        if (!m_windows.back()->close_RefWindow())
+        if (!m_windows.back()->closeRefWindow())
             return false;
     }
     return m_quickEdit.saveIfChanged(SavePrompt::SaveDiscardOrCancel);

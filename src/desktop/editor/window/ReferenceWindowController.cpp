@@ -86,7 +86,7 @@ void ReferenceWindowController::followShownList()
     CommandRouter::shared().invalidate();
 }
 
-bool ReferenceWindowController::close_RefWindow()
+bool ReferenceWindowController::closeRefWindow()
 {
     return m_window->close();
 }

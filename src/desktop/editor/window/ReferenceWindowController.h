@@ -21,7 +21,7 @@ public:
     // Next and Previous end when the library goes to another group; this makes them work again.
     void followShownList();
     // Offers to save first. False when the window stays open.
-    bool close_RefWindow();
+    bool closeRefWindow();
 
 signals:
     void closed();
