@@ -73,7 +73,7 @@ void ResultTask::DoCitations()
     WTProgress::Begin(LoadString(Text::UpdatingCitations), m_groups.size());
     for (CitationGroup& group : m_groups) {
         WTProgress::Step();
-        group.DoCitation();
+        group.DoCitation(m_layout.HyperlinksEnabled);
     }
 }
 
@@ -143,10 +143,12 @@ void ResultTask::storeCategories()
 void ResultTask::DoHyperlinks()
 {
     WTProgress::Begin(LoadString(Text::Linking), m_groups.size());
-    const Word::BookmarksPtr bookmarks = m_document.GetWordDocument()->Bookmarks();
+    const Word::DocumentPtr document = m_document.GetWordDocument();
+    const Word::BookmarksPtr bookmarks = document->Bookmarks();
     for (CitationGroup& group : m_groups) {
         WTProgress::Step();
-        group.DoHyperlink(bookmarks, !m_result.sectionReferenceLists.empty(), m_layout.HyperlinksVisible);
+        group.DoHyperlink(document, bookmarks, !m_result.sectionReferenceLists.empty(),
+                          m_layout.HyperlinksVisible);
     }
 }
 
