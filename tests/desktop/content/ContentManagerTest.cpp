@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(ContentManager, BeginsWithTheShippedStylesAsFavoritesAndRemembersTheCurre
     EXPECT_EQ(files().currentItem(), "Vancouver");
 }
 
-TEST_F(ContentManager, OpensWithTheCurrentFileSelectedOrElseTheFirst)
+TEST_F(ContentManager, OpensWithTheCurrentFileSelectedOrNone)
 {
     launch();
     for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter, ContentKind::Connection}) {
@@ -76,12 +77,15 @@ TEST_F(ContentManager, OpensWithTheCurrentFileSelectedOrElseTheFirst)
         const QStringList names = shownNames(openManager(kind));
         ASSERT_GE(names.size(), 2);
         const QString current = files(kind).currentItem();
-        EXPECT_THAT(selectedOnOpening(), ElementsAre(names.contains(current) ? current : names.first()));
+        if (names.contains(current))
+            EXPECT_THAT(selectedOnOpening(), ElementsAre(current));
+        else
+            EXPECT_THAT(selectedOnOpening(), IsEmpty());
 
         files(kind).setCurrentItem(names.last());
         EXPECT_THAT(selectedOnOpening(), ElementsAre(names.last()));
         files(kind).setCurrentItem("Gone");
-        EXPECT_THAT(selectedOnOpening(), ElementsAre(names.first()));
+        EXPECT_THAT(selectedOnOpening(), IsEmpty());
     }
 }
 

@@ -62,9 +62,6 @@ ContentManagerConntroller::ContentManagerConntroller(ContentFiles& files, Mode m
     connect(&files, &ContentFiles::filesChanged, this, &ContentManagerConntroller::addCategoriesToMenu);
     m_selectionBeforeReload << files.currentItem();
     didReload();
-    // Something for the information pane and the buttons to act on, also before any file has been used.
-    if (!m_table->selectionModel()->hasSelection())
-        selectFirstRow();
     setFocusProxy(m_table);
 }
 
