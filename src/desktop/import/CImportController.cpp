@@ -48,11 +48,11 @@ void CImportController::importWatchedFolder(WatchedFolder& folder)
 void CImportController::handleImportRequest(ImportRequest& request)
 {
     ImportSpec spec = request.spec;
-    if (const CPath library = LibraryFileOf(spec.file_path); !library.empty())
-        spec.file_path = library;
+    if (const CPath library = LibraryFileOf(spec.filePath); !library.empty())
+        spec.filePath = library;
 
     ImportResults results(m_library);
-    if (spec.file_path.is_directory())
+    if (spec.filePath.is_directory())
         importFolder(spec, results);
     else
         request.unknownFormat = !importFile(spec, results);
@@ -61,35 +61,35 @@ void CImportController::handleImportRequest(ImportRequest& request)
     request.imported = results.imported()->GetCount();
     if (request.imported == 0)
         return;
-    if (spec.find_full_text)
+    if (spec.findFullText)
         messages().Send(StartFindFullText{.records = results.imported()});
-    if (spec.import_option == ImportOption::Xml || spec.import_option == ImportOption::Library)
+    if (spec.importOption == ImportOption::Xml || spec.importOption == ImportOption::Library)
         checkLinks(*results.imported());
 }
 
 bool CImportController::importFile(ImportSpec& spec, ImportResults& results)
 {
-    const bool detect = spec.import_option == ImportOption::Detect;
-    if (spec.import_option == ImportOption::Pdf || (detect && CPdfFieldHelper::IsPdfFile(spec.file_path))) {
+    const bool detect = spec.importOption == ImportOption::Detect;
+    if (spec.importOption == ImportOption::Pdf || (detect && CPdfFieldHelper::IsPdfFile(spec.filePath))) {
         PdfImport(m_library, {spec.duplicates, CPdfFieldHelper::GetCopyToPdfFolderPref()}, results)
-            .importEach({&spec.file_path, 1});
+            .importEach({&spec.filePath, 1});
         return true;
     }
 
-    const ILibraryWindow* source = QMDocumentController::shared().documentForFileName(spec.file_path);
+    const ILibraryWindow* source = QMDocumentController::shared().documentForFileName(spec.filePath);
     const auto showing = source ? source->currentRecordList() : nullptr;
     IImportExtension::Result result;
     const Status status = GetImportExtension()->ImportFile(
-        {spec.import_option, spec.file_path.utf8(), spec.filter_path.utf8(), spec.text_translation,
+        {spec.importOption, spec.filePath.utf8(), spec.filterPath.utf8(), spec.textTranslation,
          showing.get()},
         *m_library.getUserDatabase(), spec.duplicates, GetProgressService().get(), result);
     if (detect && status == Status::NotFound && result.message.empty())
         return false;
     if (status != Status::Ok) {
-        results.reportFailure(spec.file_path, status, Common::UTF8ToWide(result.message));
+        results.reportFailure(spec.filePath, status, Common::UTF8ToWide(result.message));
         return true;
     }
-    spec.import_option = result.format;
+    spec.importOption = result.format;
     results.add(result);
     processLinks(*result.imported);
     if (result.duplicates)
@@ -99,10 +99,10 @@ bool CImportController::importFile(ImportSpec& spec, ImportResults& results)
 
 void CImportController::importFolder(const ImportSpec& spec, ImportResults& results)
 {
-    if (spec.import_option == ImportOption::Pdf)
+    if (spec.importOption == ImportOption::Pdf)
         FolderImport(m_library, spec, results).run();
     else
-        results.reportFailure(spec.file_path, Status::Failed, wLocalString("IDS_IMPORT_FOLDER_NEEDS_PDF"));
+        results.reportFailure(spec.filePath, Status::Failed, wLocalString("IDS_IMPORT_FOLDER_NEEDS_PDF"));
 }
 
 void CImportController::processLinks(const OVServices::IRecordList& records)

@@ -20,8 +20,8 @@ constexpr Command kImport{"file.import", "&Import...", "", "document-import"};
 void doImport(ILibraryWindow& library, ImportSpec spec)
 {
     ContentManagerFactory& content = ContentManagerFactory::shared();
-    if (KindOfFile(spec.filter_path) == FileKind::Filter)
-        content.files(ContentKind::Filter).setCurrentItem(QString::fromStdWString(spec.filter_path.stem()));
+    if (KindOfFile(spec.filterPath) == FileKind::Filter)
+        content.files(ContentKind::Filter).setCurrentItem(QString::fromStdWString(spec.filterPath.stem()));
     ImportRequest request{.spec = spec};
     library.messages().Send(request);
     if (!request.unknownFormat)
@@ -31,8 +31,8 @@ void doImport(ILibraryWindow& library, ImportSpec spec)
     const QString filter = content.showPicker(ContentKind::Filter, library.window());
     if (filter.isEmpty() || !stillOpen)
         return;
-    spec.import_option = ImportOption::Filter;
-    spec.filter_path = content.files(ContentKind::Filter).pathOf(filter);
+    spec.importOption = ImportOption::Filter;
+    spec.filterPath = content.files(ContentKind::Filter).pathOf(filter);
     doImport(library, spec);
 }
 
@@ -60,7 +60,7 @@ ILibraryWindow* importOpenedFile(const CPath& file)
             library = documents.openDocumentWithContentsOfFile(chosen);
     }
     if (library)
-        doImport(*library, {.file_path = file});
+        doImport(*library, {.filePath = file});
     return library;
 }
 

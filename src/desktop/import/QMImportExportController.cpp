@@ -83,23 +83,22 @@ ImportSpec QMImportExportController::getImportSpec(const CPath& file) const
     PreferenceDomain::application().setValues({{kOptionKey.data(), title},
                                                {kDuplicatesKey.data(), m_duplicates->currentIndex()},
                                                {kTranslationKey.data(), m_textTranslation->currentIndex()}});
-    ImportSpec spec{.import_option = ImportOption::Filter,
-                    .file_path = file,
+    ImportSpec spec{.importOption = ImportOption::Filter,
+                    .filePath = file,
                     .duplicates = DuplicateHandling{m_duplicates->currentIndex()},
-                    .text_translation = m_textTranslation->currentText().toStdString(),
-                    .include_subfolders = true};
+                    .textTranslation = m_textTranslation->currentText().toStdString(),
+                    .includeSubfolders = true};
     if (const int kind = m_importOptions->currentData().toInt(); kind == Fixed) {
         const FixedOption& fixed = kFixedOptions[m_importOptions->currentIndex()];
-        spec.import_option = fixed.option;
-        spec.create_group_set = fixed.createGroupSet;
+        spec.importOption = fixed.option;
+        spec.createGroupSet = fixed.createGroupSet;
     } else {
         const CPath path =
             filesOf(kind == Connection ? ContentKind::Connection : ContentKind::Filter).pathOf(title);
-        spec.filter_path = path.empty() ? CPath(title) : path;
+        spec.filterPath = path.empty() ? CPath(title) : path;
     }
-    spec.find_full_text = Common::Preferences::bFindFullTextInvokeAfterImport &&
-                          spec.import_option != ImportOption::Pdf &&
-                          spec.import_option != ImportOption::Library;
+    spec.findFullText = Common::Preferences::bFindFullTextInvokeAfterImport &&
+                        spec.importOption != ImportOption::Pdf && spec.importOption != ImportOption::Library;
     return spec;
 }
 

@@ -24,7 +24,7 @@ bool isLibraryDataFolder(const CPath& folder)
 } // namespace
 
 FolderImport::FolderImport(ILibraryWindow& library, const Quillmark::ImportSpec& spec, ImportResults& results)
-    : m_library(library), m_spec(spec), m_results(results), m_root(QDir::cleanPath(spec.file_path.qstring()))
+    : m_library(library), m_spec(spec), m_results(results), m_root(QDir::cleanPath(spec.filePath.qstring()))
 {
 }
 
@@ -47,7 +47,7 @@ void FolderImport::run()
         if (outcome.reference)
             groups[groupNameOf(file)].push_back(outcome.reference);
     });
-    if (m_spec.create_group_set && !groups.empty())
+    if (m_spec.createGroupSet && !groups.empty())
         createGroupSet(groups);
 }
 
@@ -59,7 +59,7 @@ bool FolderImport::gather(const CPath& folder, QMProgressWindowController& progr
         if (!entry.is_directory()) {
             if (CPdfFieldHelper::IsPdfFile(entry))
                 m_files.push_back(entry);
-        } else if (m_spec.include_subfolders && !QFileInfo(entry.qstring()).isSymLink() &&
+        } else if (m_spec.includeSubfolders && !QFileInfo(entry.qstring()).isSymLink() &&
                    !isLibraryDataFolder(entry)) {
             if (!gather(entry, progress))
                 return false;

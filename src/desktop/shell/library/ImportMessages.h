@@ -10,14 +10,14 @@
 namespace Quillmark {
 
 struct ImportSpec {
-    ImportOption import_option = ImportOption::Detect;
-    CPath file_path;        // With ImportOption::Pdf it may be a folder.
-    CPath filter_path = {}; // For ImportOption::Filter: the path or name of a filter or a connection.
+    ImportOption importOption = ImportOption::Detect;
+    CPath filePath;        // With ImportOption::Pdf it may be a folder.
+    CPath filterPath = {}; // For ImportOption::Filter: the path or name of a filter or a connection.
     DuplicateHandling duplicates = DuplicateHandling::ImportAll;
-    std::string text_translation = std::string(kNoTranslation);
-    bool include_subfolders = false;
-    bool create_group_set = false;
-    bool find_full_text = false;
+    std::string textTranslation = std::string(kNoTranslation);
+    bool includeSubfolders = false;
+    bool createGroupSet = false;
+    bool findFullText = false;
 };
 
 } // namespace Quillmark
