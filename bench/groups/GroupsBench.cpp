@@ -98,9 +98,9 @@ void measure(Bench& bench, ILibraryWindow& library)
     };
     time("save a reference, the first", 100, 1, save);
     time("save a reference", 100, kRuns, save);
-    groups.autoSet().toggle_unfiled_group();
+    groups.autoSet().toggleUnfiledGroup();
     time("save a reference, smart groups as filed", 100, kRuns, save);
-    groups.autoSet().toggle_unfiled_group();
+    groups.autoSet().toggleUnfiledGroup();
 
     int created = 0;
     time("create a smart group, a year", 200, kRuns,
