@@ -92,7 +92,7 @@ void AddinClient::formatBibliography(WT::FormatSpec spec)
         WT::FormatResult result;
         std::wstring failure;
         try {
-            result = FormatDocument(spec, m_matcher);
+            result = FormatDocument(spec, m_matcher, formattedDocument(spec.DocID));
         } catch (const std::runtime_error& error) {
             failure = Common::UTF8ToWide(error.what());
         } catch (...) {
@@ -100,6 +100,15 @@ void AddinClient::formatBibliography(WT::FormatSpec spec)
         }
         m_link.post(MakeEvent(kFormatResult, result, spec.DocID, spec.RequestID, failure));
     });
+}
+
+CitedRecordCache& AddinClient::formattedDocument(int id)
+{
+    // The records of a paper take some megabytes, and the add-in doesn't say when one closes.
+    constexpr std::size_t kDocumentsKept = 4;
+    if (!m_formattedDocuments.contains(id) && m_formattedDocuments.size() >= kDocumentsKept)
+        m_formattedDocuments.erase(m_formattedDocuments.begin());
+    return m_formattedDocuments[id];
 }
 
 Reply AddinClient::callRecordSet(const Request& request)

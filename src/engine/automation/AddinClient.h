@@ -42,12 +42,14 @@ private:
     std::optional<CitedRecord> findEmbedded(const WT::Citation& citation, std::int64_t sink);
     std::vector<CitedRecord> readEmbeddedRecords(std::int64_t sink);
     void release(std::int64_t sink);
+    CitedRecordCache& formattedDocument(int id);
 
     Platform::EventConnection& m_link;
     CitationMatcher m_matcher;
     std::map<std::int64_t, CBasePtr<WT::IRecordSet>> m_recordSets;
     std::int64_t m_lastToken = 0;
     std::optional<std::vector<CitedRecord>> m_scannedDocument; // Its embedded records, read once for a scan.
+    std::map<int, CitedRecordCache> m_formattedDocuments;      // By the add-in's document id.
 };
 
 // Shows the add-in's shortcuts in the application's menus.

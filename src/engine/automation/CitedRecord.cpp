@@ -131,6 +131,28 @@ WT::Figure CitedRecord::figure() const
     return figure;
 }
 
+const CitedRecord& CitedRecordCache::inLibrary(const RecordId& id)
+{
+    const std::int64_t changeCount = Library::Holding(id).changeCount();
+    const auto known = m_entries.find(id);
+    if (known != m_entries.end() && known->second.changeCount == changeCount &&
+        known->second.typeName == TypeName(known->second.record.record().GetReferenceType())) {
+        known->second.used = true;
+        return known->second.record;
+    }
+    CitedRecord record = CitedRecord::InLibrary(id);
+    std::string typeName = TypeName(record.record().GetReferenceType());
+    return m_entries.insert_or_assign(id, Entry{changeCount, std::move(typeName), std::move(record)})
+        .first->second.record;
+}
+
+void CitedRecordCache::dropUnused()
+{
+    std::erase_if(m_entries, [](const auto& entry) { return !entry.second.used; });
+    for (auto& [id, entry] : m_entries)
+        entry.used = false;
+}
+
 RecordId FindOriginal(const WT::RecordKeys& keys, const Libraries& libraries)
 {
     // The last key is the newest.

@@ -39,6 +39,25 @@ private:
     std::wstring m_xml;
 };
 
+// Library records as one document cited them last, kept until their library or reference type changes, so
+// that formatting the document again makes only the new ones.
+class CitedRecordCache {
+public:
+    // Throws when the record has gone.
+    const CitedRecord& inLibrary(const RecordId& id);
+    // Forgets those that were not asked for since the last call.
+    void dropUnused();
+
+private:
+    struct Entry {
+        std::int64_t changeCount = 0;
+        std::string typeName;
+        CitedRecord record;
+        bool used = true;
+    };
+    std::map<RecordId, Entry> m_entries;
+};
+
 // The record of an open library that an embedded one is a copy of; null when there is none.
 RecordId FindOriginal(const WT::RecordKeys& keys, const Libraries& libraries);
 

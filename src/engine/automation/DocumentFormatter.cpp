@@ -64,8 +64,8 @@ std::vector<WT::GroupedRefListItem> groupsOf(const ReferenceList& list)
 // Puts one request into the formatter's terms, and its result into the add-in's.
 class DocumentFormatter {
 public:
-    DocumentFormatter(const WT::FormatSpec& spec, CitationMatcher& matcher)
-        : m_spec(spec), m_records(LibrariesInUse(), matcher)
+    DocumentFormatter(const WT::FormatSpec& spec, CitationMatcher& matcher, CitedRecordCache& cache)
+        : m_spec(spec), m_records(LibrariesInUse(), matcher, &cache)
     {
     }
 
@@ -239,13 +239,15 @@ private:
 
 } // namespace
 
-WT::FormatResult FormatDocument(const WT::FormatSpec& spec, CitationMatcher& matcher)
+WT::FormatResult FormatDocument(const WT::FormatSpec& spec, CitationMatcher& matcher, CitedRecordCache& cache)
 {
     BibStyleRec style;
     if (!Orvane::StyleUtils::GetStyleWithName(spec.Style, style))
         throw std::runtime_error(
             ToUTF8(wLocalString("The output style “%@” could not be read.", spec.Style)));
-    return DocumentFormatter(spec, matcher).format(style);
+    WT::FormatResult result = DocumentFormatter(spec, matcher, cache).format(style);
+    cache.dropUnused();
+    return result;
 }
 
 std::optional<WT::FigureLayoutSpec> FigureLayoutOf(const std::wstring& styleName)

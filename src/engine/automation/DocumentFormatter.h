@@ -9,9 +9,12 @@
 namespace Engine {
 
 class CitationMatcher;
+class CitedRecordCache;
 
-// Formats a document of the add-in. Throws, with a text for the user, when the style can't be read.
-WT::FormatResult FormatDocument(const WT::FormatSpec& spec, CitationMatcher& matcher);
+// Formats a document of the add-in, with the records that the cache keeps for it. Throws, with a text for the
+// user, when the style can't be read.
+WT::FormatResult FormatDocument(const WT::FormatSpec& spec, CitationMatcher& matcher,
+                                CitedRecordCache& cache);
 
 // Nothing when there is no such style.
 std::optional<WT::FigureLayoutSpec> FigureLayoutOf(const std::wstring& styleName);

@@ -37,7 +37,7 @@ int DocumentRecords::add(const WT::Citation& citation)
     if (const RecordId original = originalOf(citation, keys)) {
         index = m_indexByOriginal.try_emplace(original, index).first->second;
         if (index == std::ssize(m_records))
-            m_records.push_back(CitedRecord::InLibrary(original));
+            m_records.push_back(m_cache ? m_cache->inLibrary(original) : CitedRecord::InLibrary(original));
     } else {
         m_records.push_back(CitedRecord::Embedded(xml));
     }

@@ -10,8 +10,9 @@ namespace Engine {
 // that the citation carries.
 class DocumentRecords {
 public:
-    DocumentRecords(Libraries libraries, CitationMatcher& matcher)
-        : m_libraries(std::move(libraries)), m_matcher(matcher)
+    // Records of libraries come from the cache, if there is one.
+    DocumentRecords(Libraries libraries, CitationMatcher& matcher, CitedRecordCache* cache = nullptr)
+        : m_libraries(std::move(libraries)), m_matcher(matcher), m_cache(cache)
     {
     }
 
@@ -27,6 +28,7 @@ private:
 
     Libraries m_libraries;
     CitationMatcher& m_matcher;
+    CitedRecordCache* m_cache;
     std::vector<CitedRecord> m_records;
     std::map<RecordId, int> m_indexByOriginal;
     std::unordered_map<std::wstring, int> m_indexByIdentity;

@@ -150,6 +150,8 @@ TEST_F(Server, AnswersEachCitationAndLinksItToItsEntry)
 TEST_F(Server, FormatsTheCurrentRecordOrElseTheEmbeddedOne)
 {
     const WT::Citation old = cite(L"Jönes, 1999 #2");
+    // The record, as that format read it, has to go once it has changed.
+    EXPECT_THAT(textsOf(format(specOf({{old}}, L"Author-Date"))), testing::ElementsAre(HasSubstr(L"1999")));
     QMRecord record = RecordOf(jones);
     record.SetField(Field::Year, L"2005");
     StoreXML(*library.getDatabase(), jones, record, false);
