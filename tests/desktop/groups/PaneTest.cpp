@@ -236,3 +236,13 @@ TEST_F(GroupsTest, ThePaneAsksForTheWidthThatItsNamesNeed)
     const QRect label = OGroupCell::computeRects(view().visualRect(index), view().font(), index).label;
     EXPECT_GE(label.width(), view().fontMetrics().horizontalAdvance(name));
 }
+
+TEST_F(GroupsTest, ThePaneKeepsRoomForTheNameThatAllReferencesTakesWhileASearchShows)
+{
+    const QWidget& pane = *view().parentWidget();
+    const int wholeLibrary = pane.sizeHint().width();
+    library().messages().Send(DisplayList{.records = ListOf({r1, r2})});
+    settle();
+    ASSERT_EQ(rows().front(), "Showing References 2");
+    EXPECT_EQ(pane.sizeHint().width(), wholeLibrary);
+}

@@ -192,11 +192,13 @@ GroupRow CAutoGroupSet::describe(std::string_view id) const
     if (id == kSyncRowId)
         return syncRow();
     GroupInfo info = CStandardGroupSet::describe(id);
+    std::wstring otherName;
     if (id == kAllReferencesId) {
         const char* all = isOnline() ? "IDS_ONLINE_ALL_REFERENCES_NAME" : "IDS_ALL_REFERENCES_NAME";
         const char* some = isOnline() ? "IDS_ONLINE_SHOWING_REFERENCES_NAME" : "IDS_SHOWING_REFERENCES_NAME";
         info.kind = GroupKind::AllReferences;
         info.name = wLocalString(showsPartOfAll() ? some : all);
+        otherName = wLocalString(showsPartOfAll() ? all : some);
     } else if (id == kTrashId) {
         info.kind = GroupKind::Trash;
         info.name = wLocalString(isOnline() ? "IDS_ONLINE_TRASH_GROUP_NAME" : "IDS_TRASH_GROUP_NAME");
@@ -205,6 +207,7 @@ GroupRow CAutoGroupSet::describe(std::string_view id) const
     }
     GroupRow row = GroupRow::of(std::move(info));
     row.fileType = detailsOf(id).fileType;
+    row.otherName = std::move(otherName);
     return row;
 }
 

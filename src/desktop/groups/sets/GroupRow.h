@@ -11,6 +11,9 @@ struct GroupRow : GroupInfo {
 
     std::string_view icon; // As LoadIcon takes it; empty for none.
     std::string fileType;  // When not empty, the icon is that of files with this extension.
+    // The name that the row takes at other times, as All References does while it shows only some, which the
+    // pane keeps room for; empty when the name doesn't change.
+    std::wstring otherName;
     bool takesRecords = false;
     bool releasesRecords = false; // Records can be taken out of it and stay in the library.
     bool editable = false;        // It has a rule that the user can change.

@@ -155,12 +155,14 @@ void OGroupCell::paint(QPainter* painter, const QStyleOptionViewItem& option, co
 QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int height = std::max(option.fontMetrics.height(), iconSide(option.font)) + 2 * kRowPadding;
-    // As wide as the name and its count need.
+    // As wide as the name and its count need, and the other name that the row may take.
     const QRect label = computeRects({0, 0, 0, height}, option.font, index).label;
     const QRect badge = badgeRect(label, option.font, countText(index));
-    const int width = label.left() +
-                      QFontMetrics(labelFont(option.font, index)).horizontalAdvance(index.data().toString()) +
-                      (badge.isEmpty() ? 0 : badge.width() + kPadding) + kPadding + kMargin;
+    const QFontMetrics metrics(labelFont(option.font, index));
+    const int name = std::max(metrics.horizontalAdvance(index.data().toString()),
+                              metrics.horizontalAdvance(index.data(OGroupGrid::OtherNameRole).toString()));
+    const int width =
+        label.left() + name + (badge.isEmpty() ? 0 : badge.width() + kPadding) + kPadding + kMargin;
     return {width, height + (isHeading(index) ? kHeadingGap : 0)};
 }
 

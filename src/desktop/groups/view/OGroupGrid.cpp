@@ -132,6 +132,7 @@ QVariant OGroupGrid::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole: return iconOf(rowAt(index));
     case CountRole: return countOf(addressOf(index));
     case IsHeadingRole: return addressOf(index).id == addressOf(index).setId;
+    case OtherNameRole: return ToQString(rowAt(index).otherName);
     default: return {};
     }
 }
