@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 
+#include <cstdlib>
 #include <unistd.h>
 
 namespace Fuzz {
@@ -17,6 +18,7 @@ void SetUp()
     static const QByteArray home =
         QDir::tempPath().toUtf8() + "/quillmark-fuzz-" + QByteArray::number(getpid());
     QDir().mkpath(QString::fromUtf8(home) + "/tmp");
+    std::atexit([] { QDir(QString::fromUtf8(home)).removeRecursively(); });
     qputenv("HOME", home);
     qputenv("TMPDIR", home + "/tmp");
     for (const char* variable : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "DISPLAY"})
