@@ -109,6 +109,39 @@ TEST_F(Columns, AWidthThatTheUserChoseStaysAndTheTitleTakesWhatTheWindowGains)
     EXPECT_EQ(stored.columns[columnOf(Field::Title)].width, 0);
 }
 
+TEST_F(Columns, ADividerRightOfTheTitleStaysWhereItWasLetGo)
+{
+    for (const Field dragged : {Field::SecondaryTitle, Field::ReferenceType}) {
+        SCOPED_TRACE(static_cast<int>(dragged));
+        resize(1500);
+        const QHeaderView& header = table().header();
+        const int edge = header.sectionViewportPosition(columnOf(dragged)) + widthOf(dragged) - 1;
+        const int width = widthOf(dragged), title = widthOf(Field::Title);
+        QWidget* viewport = header.viewport();
+        QTest::mousePress(viewport, Qt::LeftButton, {}, {edge, 5});
+        QTest::mouseMove(viewport, {edge + 15, 5});
+        QTest::mouseMove(viewport, {edge + 30, 5});
+        std::map<Field, int> seen;
+        for (const Field field : fieldsShown())
+            seen[field] = widthOf(field);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, {edge + 30, 5});
+        settle();
+        EXPECT_EQ(widthOf(dragged), width + 30);
+        for (const Field field : fieldsShown())
+            EXPECT_EQ(widthOf(field), seen[field]) << static_cast<int>(field);
+        expectAllInView();
+        // The title makes room only for the last column, which has none beside it to the right.
+        if (dragged == Field::SecondaryTitle)
+            EXPECT_EQ(widthOf(Field::Title), title);
+
+        close();
+        open();
+        resize(1500);
+        for (const Field field : fieldsShown())
+            EXPECT_EQ(widthOf(field), seen[field]) << static_cast<int>(field);
+    }
+}
+
 TEST_F(Columns, TheMenuAddsBeforeTheClickedOneAndRemovesInEveryWindow)
 {
     EXPECT_THAT(fields(), ElementsAre(71, 34, 4, 41, 3, 72, 13, 69, 1));

@@ -13,6 +13,7 @@
 #include <QScopedValueRollback>
 
 #include <numeric>
+#include <utility>
 
 namespace {
 
@@ -121,6 +122,9 @@ void QMLibraryHeaderView::contextMenuEvent(QContextMenuEvent* event)
 void QMLibraryHeaderView::mousePressEvent(QMouseEvent* event)
 {
     m_isPressed = true;
+    m_sizesAtPress.clear();
+    for (int section = 0; section < count(); ++section)
+        m_sizesAtPress.push_back(sectionSize(section));
     QHeaderView::mousePressEvent(event);
 }
 
@@ -128,9 +132,20 @@ void QMLibraryHeaderView::mouseReleaseEvent(QMouseEvent* event)
 {
     QHeaderView::mouseReleaseEvent(event);
     m_isPressed = false;
+    const std::vector<int> before = std::exchange(m_sizesAtPress, {});
     if (const int section = std::exchange(m_draggedSection, -1); section >= 0) {
         ColumnLayout layout = m_model.columns();
         layout.columns[section].width = sectionSize(section);
+        // Beside a title to the left, the columns to the right made the room: they keep what they were left
+        // with, or the title would take it back and the divider would jump away from where it was let go.
+        const int title = layout.slotOf(Field::Title);
+        if (title >= 0 && visualIndex(title) < visualIndex(section)) {
+            for (int other = 0; other < count(); ++other) {
+                if (visualIndex(other) > visualIndex(section) && !isSectionHidden(other) &&
+                    std::cmp_less(other, before.size()) && sectionSize(other) != before[other])
+                    layout.columns[other].width = sectionSize(other);
+            }
+        }
         layout.storeWidths();
         displayColumns();
     }
@@ -217,6 +232,11 @@ void QMLibraryHeaderView::fitColumns(int pinned)
             over -= cut;
             room -= share;
         }
+    }
+    // A title left of the dragged column stays as it is, unless none to the right can give or take the room.
+    if (const int title = m_model.columns().slotOf(Field::Title); title >= 0 && visualIndex(title) < pinned) {
+        if (const int rest = excess(); rest != 0)
+            sizes[title] = std::max(spans[title].least, sizes[title] - rest);
     }
     for (const int section : shown) {
         if (sizes[section] != sectionSize(section))

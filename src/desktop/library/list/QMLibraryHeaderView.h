@@ -4,6 +4,8 @@
 
 #include <QHeaderView>
 
+#include <vector>
+
 class ReferenceListModel;
 struct MenuEntry;
 
@@ -45,5 +47,6 @@ private:
     ReferenceListModel& m_model;
     SortSpec::SortItem m_sortKey;
     int m_draggedSection = -1;
+    std::vector<int> m_sizesAtPress;
     bool m_isPressed = false, m_fitting = false;
 };
