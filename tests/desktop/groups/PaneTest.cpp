@@ -237,12 +237,16 @@ TEST_F(GroupsTest, ThePaneAsksForTheWidthThatItsNamesNeed)
     EXPECT_GE(label.width(), view().fontMetrics().horizontalAdvance(name));
 }
 
-TEST_F(GroupsTest, ThePaneKeepsRoomForTheNameThatAllReferencesTakesWhileASearchShows)
+TEST_F(GroupsTest, ThePaneKeepsRoomForTheNamesThatComeUpLater)
 {
     const QWidget& pane = *view().parentWidget();
-    const int wholeLibrary = pane.sizeHint().width();
+    const int atOpen = pane.sizeHint().width();
     library().messages().Send(DisplayList{.records = ListOf({r1, r2})});
     settle();
     ASSERT_EQ(rows().front(), "Showing References 2");
-    EXPECT_EQ(pane.sizeHint().width(), wholeLibrary);
+    EXPECT_EQ(pane.sizeHint().width(), atOpen);
+    for (const GroupKind kind : {GroupKind::ImportedReferences, GroupKind::Duplicates})
+        ASSERT_TRUE(groups().postAutoGroup(kind, *ListOf({r1, r2, r3, r4})));
+    settle();
+    EXPECT_EQ(pane.sizeHint().width(), atOpen);
 }

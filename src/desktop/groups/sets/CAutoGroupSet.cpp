@@ -192,13 +192,17 @@ GroupRow CAutoGroupSet::describe(std::string_view id) const
     if (id == kSyncRowId)
         return syncRow();
     GroupInfo info = CStandardGroupSet::describe(id);
-    std::wstring otherName;
+    std::vector<std::wstring> otherNames;
     if (id == kAllReferencesId) {
         const char* all = isOnline() ? "IDS_ONLINE_ALL_REFERENCES_NAME" : "IDS_ALL_REFERENCES_NAME";
         const char* some = isOnline() ? "IDS_ONLINE_SHOWING_REFERENCES_NAME" : "IDS_SHOWING_REFERENCES_NAME";
         info.kind = GroupKind::AllReferences;
         info.name = wLocalString(showsPartOfAll() ? some : all);
-        otherName = wLocalString(showsPartOfAll() ? all : some);
+        otherNames = {wLocalString(showsPartOfAll() ? all : some)};
+        for (const GroupKind kind :
+             {GroupKind::SearchResults, GroupKind::ImportedReferences, GroupKind::CopiedReferences,
+              GroupKind::Duplicates, GroupKind::MissingLinks})
+            otherNames.push_back(NameOfKind(kind));
     } else if (id == kTrashId) {
         info.kind = GroupKind::Trash;
         info.name = wLocalString(isOnline() ? "IDS_ONLINE_TRASH_GROUP_NAME" : "IDS_TRASH_GROUP_NAME");
@@ -207,7 +211,7 @@ GroupRow CAutoGroupSet::describe(std::string_view id) const
     }
     GroupRow row = GroupRow::of(std::move(info));
     row.fileType = detailsOf(id).fileType;
-    row.otherName = std::move(otherName);
+    row.otherNames = std::move(otherNames);
     return row;
 }
 

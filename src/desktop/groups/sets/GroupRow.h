@@ -3,6 +3,7 @@
 #include "desktop/shell/groups/GroupInfo.h"
 
 #include <string_view>
+#include <vector>
 
 // A row of the groups pane: how it looks and what can be done with it.
 struct GroupRow : GroupInfo {
@@ -11,9 +12,9 @@ struct GroupRow : GroupInfo {
 
     std::string_view icon; // As LoadIcon takes it; empty for none.
     std::string fileType;  // When not empty, the icon is that of files with this extension.
-    // The name that the row takes at other times, as All References does while it shows only some, which the
-    // pane keeps room for; empty when the name doesn't change.
-    std::wstring otherName;
+    // Names that the pane keeps room for beside the row's own: those that it takes at other times, and for
+    // All References those of the groups that the library brings up beside it, such as Imported References.
+    std::vector<std::wstring> otherNames;
     bool takesRecords = false;
     bool releasesRecords = false; // Records can be taken out of it and stay in the library.
     bool editable = false;        // It has a rule that the user can change.

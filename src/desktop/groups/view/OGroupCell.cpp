@@ -155,12 +155,13 @@ void OGroupCell::paint(QPainter* painter, const QStyleOptionViewItem& option, co
 QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     const int height = std::max(option.fontMetrics.height(), iconSide(option.font)) + 2 * kRowPadding;
-    // As wide as the name and its count need, and the other name that the row may take.
+    // As wide as the name and its count need, or the other names that the row's place must show.
     const QRect label = computeRects({0, 0, 0, height}, option.font, index).label;
     const QRect badge = badgeRect(label, option.font, countText(index));
     const QFontMetrics metrics(labelFont(option.font, index));
-    const int name = std::max(metrics.horizontalAdvance(index.data().toString()),
-                              metrics.horizontalAdvance(index.data(OGroupGrid::OtherNameRole).toString()));
+    int name = metrics.horizontalAdvance(index.data().toString());
+    for (const QString& other : index.data(OGroupGrid::OtherNamesRole).toStringList())
+        name = std::max(name, metrics.horizontalAdvance(other));
     const int width =
         label.left() + name + (badge.isEmpty() ? 0 : badge.width() + kPadding) + kPadding + kMargin;
     return {width, height + (isHeading(index) ? kHeadingGap : 0)};

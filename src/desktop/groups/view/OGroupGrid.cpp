@@ -132,7 +132,12 @@ QVariant OGroupGrid::data(const QModelIndex& index, int role) const
     case Qt::DecorationRole: return iconOf(rowAt(index));
     case CountRole: return countOf(addressOf(index));
     case IsHeadingRole: return addressOf(index).id == addressOf(index).setId;
-    case OtherNameRole: return ToQString(rowAt(index).otherName);
+    case OtherNamesRole: {
+        QStringList names;
+        for (const std::wstring& name : rowAt(index).otherNames)
+            names.append(ToQString(name));
+        return names;
+    }
     default: return {};
     }
 }

@@ -13,7 +13,7 @@ public:
     enum Role {
         CountRole = Qt::UserRole, // Empty for a row without a badge.
         IsHeadingRole,
-        OtherNameRole, // The name that the row takes at other times; empty when it has only one.
+        OtherNamesRole, // A QStringList of the other names that the row's place must show whole.
     };
 
     explicit OGroupGrid(CGroupController& controller);
