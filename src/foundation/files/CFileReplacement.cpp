@@ -2,6 +2,7 @@
 
 #include <QRandomGenerator>
 
+#include <cctype>
 #include <charconv>
 #include <csignal>
 
@@ -14,7 +15,27 @@ namespace {
 
 constexpr std::string_view kStagingPrefix = ".qm-";
 
+// Only what a host name may hold, so that it can't end the owner early or name another folder.
+const std::string& hostName()
+{
+    static const std::string name = [] {
+        char buffer[256] = {};
+        std::string host = ::gethostname(buffer, sizeof buffer - 1) == 0 ? buffer : "";
+        for (char& c : host) {
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-' && c != '_')
+                c = '_';
+        }
+        return host.empty() ? std::string("localhost") : host;
+    }();
+    return name;
+}
+
 } // namespace
+
+std::string StagingOwner(pid_t process)
+{
+    return hostName() + '@' + std::to_string(process);
+}
 
 bool FlushToDisk(const std::filesystem::path& item)
 {
@@ -28,8 +49,26 @@ bool FlushToDisk(const std::filesystem::path& item)
 
 std::filesystem::path StagingPathBeside(const std::filesystem::path& target)
 {
-    return target.parent_path() / (std::string(kStagingPrefix) + std::to_string(::getpid()) + '-' +
+    return target.parent_path() / (std::string(kStagingPrefix) + StagingOwner() + '-' +
                                    std::to_string(QRandomGenerator::system()->generate64()));
+}
+
+bool IsAbandoned(std::string_view name, std::string_view prefix)
+{
+    if (!name.starts_with(prefix))
+        return false;
+    name.remove_prefix(prefix.size());
+    // Another machine's process may still be at work, whatever its id is here.
+    const std::string host = hostName() + '@';
+    if (!name.starts_with(host))
+        return false;
+    name.remove_prefix(host.size());
+    pid_t owner = 0;
+    const char* const end = name.data() + name.size();
+    const auto [stop, failure] = std::from_chars(name.data(), end, owner);
+    // A process that can't be asked, in another user's name, may still be at work.
+    return failure == std::errc() && stop != end && *stop == '-' && owner > 0 && owner != ::getpid() &&
+           ::kill(owner, 0) != 0 && errno == ESRCH;
 }
 
 void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefix,
@@ -39,15 +78,7 @@ void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefi
     std::error_code error;
     for (auto item = fs::directory_iterator(folder, error); !error && item != fs::directory_iterator();
          item.increment(error)) {
-        const std::string name = item->path().filename().string();
-        if (!name.starts_with(prefix))
-            continue;
-        pid_t owner = 0;
-        const char* const end = name.data() + name.size();
-        const auto [stop, failure] = std::from_chars(name.data() + prefix.size(), end, owner);
-        // A process that can't be asked, in another user's name, may still be at work.
-        if (failure != std::errc() || stop == end || *stop != '-' || owner <= 0 || owner == ::getpid() ||
-            ::kill(owner, 0) == 0 || errno != ESRCH || (keep && keep(item->path())))
+        if (!IsAbandoned(item->path().filename().string(), prefix) || (keep && keep(item->path())))
             continue;
         std::error_code ignored;
         fs::remove_all(item->path(), ignored);

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
+
+#include <unistd.h>
 
 namespace Orvane::CP {
 
@@ -42,12 +45,20 @@ private:
 // Returns when a file's contents, or a folder's list of names, are on the disk.
 [[nodiscard]] bool FlushToDisk(const std::filesystem::path& item);
 
+// Who makes a staging item, as its name tells: this machine's name, '@', and the id of a process here, by
+// default this one. A folder may be shared between machines, whose process ids mean nothing here.
+std::string StagingOwner(pid_t process = ::getpid());
+
 // A hidden, random name in the folder of `target`, under which to build what will replace it. The name holds
-// the process id after the prefix ".qm-", for RemoveAbandoned.
+// the owner after the prefix ".qm-", for RemoveAbandoned.
 std::filesystem::path StagingPathBeside(const std::filesystem::path& target);
 
-// Removes from the folder what processes that have ended left under names of the form PREFIX, process id,
-// '-', anything: work that was stopped half done, which no one will finish. `keep` may spare an item.
+// Whether a name of the form PREFIX, owner, '-', anything belongs to a process of this machine that has
+// ended, so that no one will finish the work that it stands for.
+bool IsAbandoned(std::string_view name, std::string_view prefix);
+
+// Removes from the folder the abandoned items of the prefix: work that was stopped half done. `keep` may
+// spare an item.
 void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefix,
                      const std::function<bool(const std::filesystem::path&)>& keep = {});
 

@@ -70,16 +70,20 @@ TEST(FileReplacement, ClearsAwayWhatAProgramThatWasStoppedLeftHalfWritten)
     if (ended == 0)
         _exit(0);
     waitpid(ended, nullptr, 0);
-    const auto staged = [](pid_t owner) { return ".qm-" + std::to_string(owner) + "-42"; };
+    const auto staged = [](pid_t owner) { return ".qm-" + Orvane::CP::StagingOwner(owner) + "-42"; };
+    // The same process id on a machine that shares the folder, and a name that says no machine.
+    const std::string elsewhere = ".qm-elsewhere.example@" + std::to_string(ended) + "-42";
+    const std::string unplaced = ".qm-" + std::to_string(ended) + "-42";
     for (const std::string& name : {staged(ended), staged(ended) + "7/part", staged(getpid()), staged(1),
-                                    std::string(".qm-42"), std::string("paper.docx")})
+                                    elsewhere, unplaced, std::string(".qm-42"), std::string("paper.docx")})
         folder.write(name, "half");
 
     EXPECT_TRUE(CFileUtils::write(folder / "paper.docx", "whole"));
     std::vector<std::string> names;
     for (const CPath& item : listing(folder.path()))
         names.push_back(item.get_item(CPath::item_name).utf8());
-    EXPECT_THAT(names, testing::UnorderedElementsAre(staged(getpid()), staged(1), ".qm-42", "paper.docx"));
+    EXPECT_THAT(names, testing::UnorderedElementsAre(staged(getpid()), staged(1), elsewhere, unplaced,
+                                                     ".qm-42", "paper.docx"));
 }
 
 TEST(FileOperations, LeaveTheOldFileWhenTheDiskIsFull)
