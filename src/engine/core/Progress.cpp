@@ -4,6 +4,9 @@
 #include "engine/core/UserInterface.h"
 #include "foundation/strings/LocalString.h"
 
+#include <algorithm>
+#include <limits>
+
 using OVServices::IProgress;
 
 namespace Engine {
@@ -35,10 +38,12 @@ CBasePtr<IProgress> CreateProgress()
 }
 
 ProgressScope::ProgressScope(IProgress* progress, std::size_t total, std::string_view promptKey)
-    : m_progress(progress), m_stride(total / kReportsPerOperation + 1)
+    : m_progress(progress),
+      m_unit(total / std::numeric_limits<int>::max() + 1),
+      m_stride(total / kReportsPerOperation + 1)
 {
     if (m_progress)
-        m_progress->BeginProgress(0, static_cast<int>(total), Common::LocalString(promptKey));
+        m_progress->BeginProgress(0, static_cast<int>(total / m_unit), Common::LocalString(promptKey));
 }
 
 ProgressScope::~ProgressScope()
@@ -53,7 +58,9 @@ void ProgressScope::step(std::size_t count)
     if (!m_progress || m_done < m_nextReport)
         return;
     m_nextReport = m_done + m_stride;
-    Require(m_progress->UpdateProgress(static_cast<int>(m_done)), Status::Cancelled);
+    // Steps past the total, as an indeterminate bar takes, must not wrap round.
+    const std::size_t value = std::min<std::size_t>(m_done / m_unit, std::numeric_limits<int>::max());
+    Require(m_progress->UpdateProgress(static_cast<int>(value)), Status::Cancelled);
 }
 
 } // namespace Engine

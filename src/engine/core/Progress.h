@@ -23,6 +23,8 @@ public:
 
 private:
     OVServices::IProgress* m_progress;
+    // How many steps make one of the bar's, which counts in int.
+    std::size_t m_unit;
     std::size_t m_stride;
     std::size_t m_done = 0;
     std::size_t m_nextReport = 0;

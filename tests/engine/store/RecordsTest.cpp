@@ -1,5 +1,6 @@
 #include "engine/store/StoreTest.h"
 
+#include "engine/core/Progress.h"
 #include "engine/store/records/RecordImporter.h"
 #include "services/IRecordParser.h"
 
@@ -122,6 +123,52 @@ TEST(Records, ImportKnowsDuplicatesOfStoredAndOfJustAddedRecords)
         importer.add(record);
     }
     EXPECT_EQ(importer.commit()->GetCount(), 5);
+}
+
+TEST(Records, ImportKnowsDuplicatesOfAllStoredRecordsOfALargeLibrary)
+{
+    // Enough that their keys are read on several threads.
+    TestLibrary library;
+    std::vector<QMRecord> stored;
+    for (int i = 0; i < 20000; ++i)
+        stored.push_back(
+            MakeRecord({{Field::Author, L"Author"}, {Field::Title, L"Paper " + std::to_wstring(i)}}));
+    library.addAll(stored);
+    Engine::RecordImporter importer(*library);
+    for (const int i : {0, 4095, 4096, 12345, 19999})
+        EXPECT_TRUE(importer.isDuplicate(Engine::RecordDraft(stored[i]))) << i;
+    EXPECT_FALSE(importer.isDuplicate(
+        Engine::RecordDraft(MakeRecord({{Field::Author, L"Author"}, {Field::Title, L"Paper 20000"}}))));
+}
+
+TEST(Records, ProgressBeyondWhatAnIntCountsReachesItsEnd)
+{
+    struct Bar : CBaseObject<OVServices::IProgress> {
+        void BeginProgress(int, int maximum, std::string_view) override { end = maximum; }
+        void BeginProgressNoCancel(int, int, std::string_view) override {}
+        void EndProgress() override {}
+        bool IncrementProgress() override { return true; }
+        bool UpdateProgress(int value) override
+        {
+            EXPECT_GE(value, last);
+            last = value;
+            return true;
+        }
+        bool CheckProgress() override { return true; }
+        bool IsIndeterminate() const override { return false; }
+        int end = -1;
+        int last = 0;
+    };
+    for (const std::size_t total : {std::size_t{1000}, std::size_t{5'000'000'000}}) {
+        const auto bar = CreateInstance<Bar>();
+        {
+            Engine::ProgressScope steps(bar.get(), total, "IDS_ENGINE_IMPORTING");
+            for (std::size_t done = 0; done < total; done += total / 100)
+                steps.step(total / 100);
+        }
+        EXPECT_GT(bar->end, 0) << total;
+        EXPECT_EQ(bar->last, bar->end) << total;
+    }
 }
 
 TEST(RecordLists, KeepOrderHoldEachOnceAndSpanLibraries)

@@ -10,6 +10,7 @@
 #include <QCryptographicHash>
 
 #include <cstring>
+#include <deque>
 
 namespace Engine {
 
@@ -85,10 +86,14 @@ void RecordImporter::readDuplicateKeys()
     const Library& library = m_transaction.library();
     const auto ids = IdsOf(library.keyOf(Place::Library), library.records().numbers(Place::Library));
     const DuplicateKey duplicateKey(DuplicatesPreference());
-    for (const std::string& key : DuplicateKeysOf(ids, duplicateKey, nullptr)) {
-        if (const auto hash = hashOf(key))
-            m_knownKeys.insert(*hash);
-    }
+    // Hashed on the threads that read them, each into a list of its own.
+    std::deque<std::vector<KeyHash>> hashes;
+    ReadDuplicateKeys(ids, duplicateKey, nullptr, [&hashes] {
+        return [&own = hashes.emplace_back()](std::string_view key) { own.push_back(*hashOf(key)); };
+    });
+    m_knownKeys.reserve(m_knownKeys.size() + ids.size());
+    for (const std::vector<KeyHash>& some : hashes)
+        m_knownKeys.insert(some.begin(), some.end());
     m_duplicateKey = duplicateKey;
 }
 

@@ -103,4 +103,16 @@ std::vector<std::string> DuplicateKeysOf(std::span<const RecordId> ids, const Du
     return keys;
 }
 
+void ReadDuplicateKeys(std::span<const RecordId> ids, const DuplicateKey& key, IProgress* progress,
+                       const std::function<DuplicateKeyReceiver()>& makeReceiver)
+{
+    ProgressScope steps(progress, ids.size(), "IDS_ENGINE_FINDING_DUPLICATES");
+    ScanRecords(ids, steps, [&] {
+        return [receive = makeReceiver(), own = key](std::size_t, const RecordView& record) mutable {
+            if (const std::string text = own.of(record); !text.empty())
+                receive(text);
+        };
+    });
+}
+
 } // namespace Engine

@@ -2,6 +2,9 @@
 
 #include "engine/store/Library.h"
 
+#include <functional>
+#include <string_view>
+
 // Searching, sorting and comparing lists of records.
 namespace Engine {
 
@@ -20,5 +23,14 @@ std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder
 // One for each id; empty for a record that has gone.
 std::vector<std::string> DuplicateKeysOf(std::span<const RecordId> ids, const DuplicateKey& key,
                                          OVServices::IProgress* progress);
+
+// Gets a record's duplicate key, valid during the call only.
+using DuplicateKeyReceiver = std::function<void(std::string_view key)>;
+// Hands each key that is not empty to a receiver as soon as it is made, so that no list of them is kept. The
+// records are read on several threads, with one receiver each, which `makeReceiver` makes on the calling
+// thread.
+void ReadDuplicateKeys(std::span<const RecordId> ids, const DuplicateKey& key,
+                       OVServices::IProgress* progress,
+                       const std::function<DuplicateKeyReceiver()>& makeReceiver);
 
 } // namespace Engine
