@@ -1,7 +1,13 @@
 #include "desktop/app/ShellTest.h"
 #include "desktop/shell/documents/RecentLibraries.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
+#include "foundation/files/CFileUtils.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -108,6 +114,68 @@ TEST_F(Documents, ALibraryGivenUpStaysWholeUntilItsReplacementIs)
     EXPECT_EQ(documents().frontDocument()->getDatabase()->GetRecordCount(), 0);
     EXPECT_FALSE(paper.exists());
     EXPECT_THAT(onlyTheUsersFiles(), testing::IsEmpty());
+}
+
+TEST_F(Documents, WhatAStoppedReplacementLeftIsPutRightWhenTheLibraryIsOpened)
+{
+    ILibraryWindow& kept = launchWithLibrary("Kept.qmk");
+    addRecords(kept, 2);
+    const CPath paper = folder.write("Kept.Data/PDF/paper.pdf", "%PDF");
+    documents().closeDocument(kept);
+    for (const char* name : {"Fresh.qmk", "Moved.qmk"})
+        documents().closeDocument(*documents().newDocument(folder / name));
+    folder.write("Moved.Data/PDF/new.pdf", "%PDF");
+
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const auto staging = [&](pid_t owner, const char* name) {
+        const CPath path = folder / (".quillmark-" + Orvane::CP::StagingOwner(owner) + "-" + name);
+        EXPECT_TRUE(CDir::create(path / "former"));
+        return path;
+    };
+    // Stopped before the new library arrived, after the new one's file arrived, and after all but the
+    // clearing away; and one of a program that still runs.
+    const CPath putBack = staging(ended, "aaaaaa");
+    ASSERT_TRUE(CFileUtils::rename(folder / "Kept.qmk", putBack / "former/Kept.qmk"));
+    ASSERT_TRUE(CFileUtils::rename(folder / "Kept.Data", putBack / "former/Kept.Data"));
+    folder.write(putBack.get_item(CPath::item_name) / "new.qmk", "new");
+    const CPath completed = staging(ended, "bbbbbb");
+    ASSERT_TRUE(CFileUtils::rename(folder / "Moved.Data", completed / "new.Data"));
+    folder.write(completed.get_item(CPath::item_name) / "former/Moved.qmk", "former");
+    const CPath cleared = staging(ended, "cccccc");
+    folder.write(cleared.get_item(CPath::item_name) / "former/Fresh.qmk", "former");
+    const CPath blocked = staging(ended, "eeeeee");
+    folder.write(blocked.get_item(CPath::item_name) / "former/Blocked.qmk", "former");
+    folder.write(blocked.get_item(CPath::item_name) / "former/Blocked.Data/PDF/former.pdf", "%PDF");
+    folder.write("Blocked.Data/PDF/other.pdf", "%PDF");
+    const CPath running = staging(getppid(), "dddddd");
+    folder.write(running.get_item(CPath::item_name) / "former/Gone.qmk", "former");
+
+    // As at start-up, which reopens the recent libraries that are there.
+    EXPECT_THAT(RecentLibraries::paths(), testing::Contains((folder / "Kept.qmk").canonical()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"has been put back as it was")));
+    EXPECT_EQ(
+        documents().openDocumentWithContentsOfFile(folder / "Kept.qmk")->getDatabase()->GetRecordCount(), 2);
+    EXPECT_EQ(ContentsOf(paper), "%PDF");
+    for (const char* name : {"Moved.qmk", "Fresh.qmk"})
+        EXPECT_TRUE(documents().openDocumentWithContentsOfFile(folder / name)) << name;
+    EXPECT_TRUE((folder / "Moved.Data/PDF/new.pdf").exists());
+    EXPECT_FALSE(documents().openDocumentWithContentsOfFile(folder / "Gone.qmk"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be found")));
+    // A former library that can't be put back stays where it is, and the user is told so once.
+    for (const bool first : {true, false}) {
+        EXPECT_FALSE(documents().openDocumentWithContentsOfFile(folder / "Blocked.qmk"));
+        EXPECT_EQ(alerts.takeTexts().size(), first ? 2u : 1u);
+    }
+    EXPECT_TRUE((blocked / "former/Blocked.qmk").exists());
+
+    const QStringList hidden = QDir(folder.path().qstring())
+                                   .entryList(QDir::Hidden | QDir::AllEntries | QDir::NoDotAndDotDot)
+                                   .filter(QRegularExpression("^\\."));
+    EXPECT_THAT(hidden, testing::UnorderedElementsAre(blocked.get_item(CPath::item_name).qstring(),
+                                                      running.get_item(CPath::item_name).qstring()));
 }
 
 TEST_F(Documents, FilesGoToTheOpenerOfTheirKindAndFailuresAreTold)

@@ -75,6 +75,8 @@ CPath QMDocumentController::runModalOpenPanel() const
 
 ILibraryWindow* QMDocumentController::openDocumentWithContentsOfFile(const CPath& path)
 {
+    if (!path.exists())
+        FinishStoppedReplacement(path); // It may be a library that is on its way back.
     const FileKind kind = KindOfFile(path);
     if (!path.exists() || !canOpen(kind)) {
         PresentError(
@@ -97,6 +99,7 @@ ILibraryWindow* QMDocumentController::openLibrary(const CPath& path)
         return open;
     }
     const CPath document = documentPath(path);
+    FinishStoppedReplacement(document);
     std::unique_ptr<ILibraryWindow> library;
     if (m_factory)
         RunReportingFailures([&] { library = m_factory(document); });

@@ -1,6 +1,7 @@
 #include "desktop/shell/documents/RecentLibraries.h"
 
 #include "desktop/shell/documents/FileKind.h"
+#include "desktop/shell/documents/StagingFolder.h"
 #include "platform/settings/PreferenceDomain.h"
 
 namespace RecentLibraries {
@@ -15,6 +16,8 @@ std::vector<CPath> paths()
 {
     std::vector<CPath> existing;
     for (const QString& path : PreferenceDomain::application().strings(kKey)) {
+        if (!QFile::exists(path))
+            FinishStoppedReplacement(path);
         if (QFile::exists(path))
             existing.emplace_back(path);
     }

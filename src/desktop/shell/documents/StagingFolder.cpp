@@ -2,6 +2,7 @@
 
 #include "desktop/shell/documents/FileMoves.h"
 #include "foundation/failure/Alert.h"
+#include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
@@ -9,9 +10,20 @@
 
 #include <QCoreApplication>
 
+#include <set>
+
 namespace {
 
 constexpr std::string_view kPrefix = ".quillmark-";
+// The folder of a staging folder that holds a former library, under the name that it had.
+constexpr const char* kFormer = "former";
+
+bool holdsFormerLibrary(const std::filesystem::path& folder)
+{
+    std::error_code error;
+    return !std::filesystem::is_empty(folder / kFormer, error) ||
+           error != std::errc::no_such_file_or_directory;
+}
 
 } // namespace
 
@@ -20,13 +32,11 @@ StagingFolder::StagingFolder(const CPath& target)
       m_folder(QString("%1/%2%3-XXXXXX")
                    .arg(target.get_item(CPath::item_parent).qstring())
                    .arg(QLatin1StringView(kPrefix))
-                   .arg(QCoreApplication::applicationPid()))
+                   .arg(QString::fromStdString(Orvane::CP::StagingOwner())))
 {
-    // A library half made by a program that was stopped goes; a former library that could not be put back
-    // after a failure stays, as it may be the only copy.
-    Orvane::CP::RemoveAbandoned(
-        target.get_item(CPath::item_parent).native(), kPrefix,
-        [](const std::filesystem::path& folder) { return exists(folder / "backup.qmk"); });
+    // A library half made by a program that was stopped goes; a former library stays, as it may be the only
+    // copy, until the library that it belongs to is opened.
+    Orvane::CP::RemoveAbandoned(target.get_item(CPath::item_parent).native(), kPrefix, holdsFormerLibrary);
 }
 
 CPath StagingFolder::library(const wchar_t* name) const
@@ -37,8 +47,10 @@ CPath StagingFolder::library(const wchar_t* name) const
 bool StagingFolder::install(const CPath& staged)
 {
     FileMoves moves;
+    // Under its own name, so that whoever finds it after a crash knows where it belongs.
+    const CPath former = CPath(m_folder.path()) / kFormer;
     // Deleting takes what the engine keeps beside the former library, which must not meet the new one.
-    if (moves.moveLibrary(m_target, library(L"backup")) &&
+    if (CDir::create(former) && moves.moveLibrary(m_target, former / m_target.get_item(CPath::item_name)) &&
         GetDatabaseExtension()->DeleteLibraryFiles(m_target.utf8()) == Status::Ok &&
         moves.moveLibrary(staged, m_target)) {
         moves.commit();
@@ -46,6 +58,44 @@ bool StagingFolder::install(const CPath& staged)
     }
     m_folder.setAutoRemove(moves.rollBack()); // It may hold the only copy.
     return false;
+}
+
+void FinishStoppedReplacement(const CPath& target)
+{
+    namespace fs = std::filesystem;
+    const CPath parent = target.get_item(CPath::item_parent);
+    const CPath name = target.get_item(CPath::item_name);
+    std::error_code error;
+    for (auto item = fs::directory_iterator(parent.native(), error);
+         !error && item != fs::directory_iterator(); item.increment(error)) {
+        const CPath staging = item->path().string();
+        const CPath former = staging / kFormer / name;
+        if (!Orvane::CP::IsAbandoned(item->path().filename().string(), kPrefix) ||
+            (!former.exists() && !DataFolderOf(former).exists()))
+            continue;
+        const CPath staged = staging / L"new.qmk";
+        FileMoves moves;
+        if (!target.exists()) {
+            // Stopped before the new library arrived: the target is as the user had it, or on its way out.
+            if (!moves.moveLibrary(former, target)) {
+                // Once, however often the library is looked for.
+                static std::set<CPath> told;
+                if (told.insert(staging).second)
+                    PresentError(wLocalString("IDS_FORMER_LIBRARY_KEPT", target.wide(), staging.wide()));
+                continue;
+            }
+            moves.commit();
+            PresentError(wLocalString("IDS_FORMER_LIBRARY_PUT_BACK", target.wide()));
+        } else if (staged.exists()) {
+            continue; // Something else has come to the target since.
+        } else if (DataFolderOf(staged).exists()) {
+            // Stopped between the new library's file and its data folder, both whole.
+            if (DataFolderOf(target).exists() || !moves.moveLibrary(staged, target))
+                continue;
+            moves.commit();
+        }
+        CDir::remove(staging);
+    }
 }
 
 void ReportCreateFailure(const CPath& path)

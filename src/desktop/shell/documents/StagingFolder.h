@@ -30,5 +30,12 @@ private:
 // program is stopped on the way.
 [[nodiscard]] bool MakeLibraryInPlace(const CPath& target, const std::function<bool(const CPath&)>& make);
 
+// Finishes what a replacement of the library at `target` left when its program was stopped on the way: puts
+// the former library back where the new one never arrived, completes a new one that is in place but for its
+// data folder, and otherwise clears away the former library that the user gave up. Tells the user only when
+// the library at the target is not the one that they asked for. Leaves alone what a program still running
+// makes.
+void FinishStoppedReplacement(const CPath& target);
+
 // Tells the user that nothing could be written at the path.
 void ReportCreateFailure(const CPath& path);
