@@ -154,12 +154,21 @@ int LibraryPanes::sideBarSize() const
 
 void LibraryPanes::setSideBarSize(int width)
 {
+    m_sideBarIsNatural = false;
     m_closedSideBarSize = std::clamp(width, kMinSideBar, kMaxSideBar);
     m_sideBar->setAutomaticViewSize(m_closedSideBarSize);
 }
 
+void LibraryPanes::setNaturalSideBarSize()
+{
+    setSideBarSize(naturalSideBarSize());
+    m_sideBarIsNatural = true;
+}
+
 int LibraryPanes::naturalSideBarSize() const
 {
+    if (const auto groups = m_panes.find(Pane::Groups); groups != m_panes.end())
+        groups->second->ensurePolished();
     const int letter = QFontMetrics(libraryListFont()).averageCharWidth();
     const int least = letter * kLeastNaturalSideBar, most = letter * kMostNaturalSideBar;
     const auto groups = m_panes.find(Pane::Groups);
@@ -193,8 +202,11 @@ void LibraryPanes::setLayoutSizes(const QVariantMap& sizes)
 void LibraryPanes::showEvent(QShowEvent* event)
 {
     QSplitter::showEvent(event);
-    if (!event->spontaneous())
-        restoreSizes();
+    if (event->spontaneous())
+        return;
+    if (m_sideBarIsNatural)
+        setSideBarSize(naturalSideBarSize());
+    restoreSizes();
 }
 
 void LibraryPanes::implement()

@@ -39,8 +39,10 @@ public:
     // The width of the groups, or that with which they will open again.
     int sideBarSize() const;
     void setSideBarSize(int width);
-    // What the groups need, for a library whose window has never been arranged.
+    // What the groups need, for a library whose window has never been arranged: measured again once the
+    // window is on its screen, with the fonts that the groups really have there.
     int naturalSideBarSize() const;
+    void setNaturalSideBarSize();
 
     int activeConfiguration() const { return m_layout; }
     // An unknown number does nothing.
@@ -81,5 +83,6 @@ private:
     int m_layout = kDefaultLayout;
     int m_layoutWithPanel = kDefaultLayout;
     int m_closedSideBarSize = 0;
+    bool m_sideBarIsNatural = false;
     QVariantMap m_sizes;
 };

@@ -25,7 +25,10 @@ void restore(QMLibraryWindow& window, const CLibraryController& library)
 
     LibraryPanes& panes = window.panes();
     const int width = number(DatabaseProperty::GroupsPaneWidth, 0);
-    panes.setSideBarSize(width > 0 ? width : panes.naturalSideBarSize());
+    if (width > 0)
+        panes.setSideBarSize(width);
+    else
+        panes.setNaturalSideBarSize();
     panes.setBarOpen(Pane::Groups, !library.property(DatabaseProperty::GroupsPaneWidth) ||
                                        number(DatabaseProperty::GroupsPaneOpen, 0) > 0);
     panes.setConfigurationAtIndex(
