@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -388,6 +389,29 @@ TEST_F(FilterEditor, TemplateRowsKeepTheirPlacesAndTheTypesWithRowsAreMarked)
     EXPECT_TRUE(types.itemData(types.findText(standard), Qt::FontRole).value<QFont>().bold());
     EXPECT_FALSE(types.itemData(types.findText("Book"), Qt::FontRole).value<QFont>().bold());
     document.setDocumentEdited(false);
+}
+
+TEST_F(FilterEditor, InsertFieldHoldsItsTitleAndArrowInALargeFont)
+{
+    launch();
+    editors().newDocument(ContentKind::Filter);
+    QMFilterEditorController& window = newestEditor();
+    QFont large = window.font();
+    large.setPointSize(30);
+    window.setFont(large);
+    showPage(window, "Templates");
+    const auto buttons = window.currentPanel()->findChildren<QPushButton*>();
+    const auto found = std::ranges::find(buttons, "Insert Field", &QPushButton::text);
+    ASSERT_NE(found, buttons.end());
+    QPushButton& insert = **found;
+    ASSERT_TRUE(insert.menu());
+    insert.resize(insert.sizeHint());
+    QStyleOptionButton option;
+    option.initFrom(&insert);
+    option.features |= QStyleOptionButton::HasMenu;
+    const int room = insert.style()->subElementRect(QStyle::SE_PushButtonContents, &option, &insert).width() -
+                     insert.style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, &insert);
+    EXPECT_GE(room, insert.fontMetrics().horizontalAdvance(insert.text()));
 }
 
 TEST_F(FilterEditor, EachFieldKeepsItsCaseAndOmittedItemsWhenAnotherIsChosen)

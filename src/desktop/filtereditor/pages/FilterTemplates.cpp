@@ -17,8 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QStyledItemDelegate>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -31,7 +31,7 @@ class TemplateDelegate : public QStyledItemDelegate {
 public:
     using Typing = std::function<void(const QLineEdit& editor, int row)>;
 
-    TemplateDelegate(QToolButton& insertField, Typing typing, QObject* parent)
+    TemplateDelegate(QPushButton& insertField, Typing typing, QObject* parent)
         : QStyledItemDelegate(parent), m_insertField(insertField), m_typing(std::move(typing))
     {
     }
@@ -54,7 +54,7 @@ public:
     }
 
 private:
-    QToolButton& m_insertField;
+    QPushButton& m_insertField;
     Typing m_typing;
     mutable int m_templateEditors = 0;
 };
@@ -63,13 +63,12 @@ private:
 
 FilterTemplates::FilterTemplates()
     : m_refTypePopUp(new QComboBox),
-      m_btnInsertField(new QToolButton),
+      m_btnInsertField(new QPushButton),
       m_tableTemplates(new QMEditableTable("FilterTemplates")),
       m_rows(new TextRows({qLocalString("Tag"), qLocalString("Fields")}, {0, kFieldsColumn}, this))
 {
     m_refTypePopUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_btnInsertField->setText(qLocalString("Insert Field"));
-    m_btnInsertField->setPopupMode(QToolButton::InstantPopup);
     m_btnInsertField->setFocusPolicy(Qt::NoFocus);
     m_btnInsertField->setMenu(new QMenu(m_btnInsertField));
     m_btnInsertField->setEnabled(false);

@@ -9,7 +9,7 @@
 class QComboBox;
 class QLineEdit;
 class QMEditableTable;
-class QToolButton;
+class QPushButton;
 class TextRows;
 
 // The heart of a filter: for each reference type, the tags of the imported text and the field templates
@@ -45,7 +45,7 @@ private:
     RefType m_nReferenceTypes = RefType::Generic;
     RefType m_nDefaultRefType = RefType::Generic;
     QComboBox* m_refTypePopUp;
-    QToolButton* m_btnInsertField;
+    QPushButton* m_btnInsertField;
     QMEditableTable* m_tableTemplates;
     TextRows* m_rows;
     std::optional<TypedTemplate> m_typed;
