@@ -47,35 +47,45 @@ bool isOriginal(const WT::RecordKey& key, const Library& library, int number)
 
 } // namespace
 
+CitedRecord::CitedRecord()
+{
+    static const auto kNothing = std::make_shared<const Contents>();
+    m_contents = kNothing;
+}
+
 CitedRecord CitedRecord::InLibrary(const RecordId& id)
 {
     const Library& library = Library::Holding(id);
-    CitedRecord cited;
-    cited.m_id = id;
-    QMRecord& record = cited.m_record = library.records().load(id.number).toRecord();
+    Contents contents{.record = library.records().load(id.number).toRecord()};
+    QMRecord& record = contents.record;
     record.SetReferenceTypeName(UTF8ToWide(TypeName(record.GetReferenceType())));
     record.SetField(Field::RecordNumber, std::to_wstring(id.number));
     record.SetField(Field::SourceLibraryId, UTF8ToWide(library.id()));
-    cited.m_xml = embeddedXml(record);
+    contents.xml = embeddedXml(record);
+    CitedRecord cited;
+    cited.m_id = id;
+    cited.m_contents = std::make_shared<const Contents>(std::move(contents));
     return cited;
 }
 
 CitedRecord CitedRecord::Embedded(std::wstring xml)
 {
+    Contents contents;
+    std::ignore = LoadXML(ToUTF8(xml), contents.record);
+    contents.xml = std::move(xml);
     CitedRecord cited;
-    std::ignore = LoadXML(ToUTF8(xml), cited.m_record);
-    cited.m_xml = std::move(xml);
+    cited.m_contents = std::make_shared<const Contents>(std::move(contents));
     return cited;
 }
 
 std::string CitedRecord::pack() const
 {
-    return RecordDraft(m_record).pack();
+    return RecordDraft(record()).pack();
 }
 
 int CitedRecord::number() const
 {
-    return numberOf(ToUTF8(m_record.GetField(Field::RecordNumber).text()));
+    return numberOf(ToUTF8(record().GetField(Field::RecordNumber).text()));
 }
 
 bool CitedRecord::fits(const WT::Citation& citation) const
@@ -87,12 +97,12 @@ bool CitedRecord::fits(const WT::Citation& citation) const
 
 void CitedRecord::identify(WT::Citation& citation) const
 {
-    citation.Author = CitedAuthor(m_record.GetField(Field::Author).text());
-    citation.Year = FirstParagraph(Common::Trim(m_record.GetField(Field::Year).text()));
+    citation.Author = CitedAuthor(record().GetField(Field::Author).text());
+    citation.Year = FirstParagraph(Common::Trim(record().GetField(Field::Year).text()));
     // An ID text would take the number's place when the citation is unformatted.
     citation.RecNum = number() ? std::to_wstring(number()) : L"";
-    citation.IDText = number() ? L"" : FirstParagraph(m_record.GetField(Field::Title).text());
-    citation.RecordXML = m_xml;
+    citation.IDText = number() ? L"" : FirstParagraph(record().GetField(Field::Title).text());
+    citation.RecordXML = xml();
 }
 
 WT::Citation CitedRecord::citation() const
@@ -105,13 +115,13 @@ WT::Citation CitedRecord::citation() const
 std::vector<CStyledString> CitedRecord::preview() const
 {
     const auto types = Service<Quillmark::IRefTypeService>(OVServices::ServiceID::ReferenceTypes);
-    const Quillmark::ReferenceType* type = types->GetReferenceType(m_record.GetReferenceType());
+    const Quillmark::ReferenceType* type = types->GetReferenceType(record().GetReferenceType());
     if (!type || type->fields.empty())
         type = types->GetReferenceType(RefType::Generic);
 
     std::vector<CStyledString> parts{wLocalString("Reference Type"), UTF8ToWide(TypeName(type->id))};
     for (const auto& [field, label] : type->fields) {
-        const CStyledString& value = m_record.GetField(field);
+        const CStyledString& value = record().GetField(field);
         if (!value.empty() && std::ranges::count(kNotEmbedded, field) == 0)
             parts.insert(parts.end(), {UTF8ToWide(label), value});
     }
@@ -120,12 +130,12 @@ std::vector<CStyledString> CitedRecord::preview() const
 
 WT::Figure CitedRecord::figure() const
 {
-    const auto links = FileLink::AllIn(Field::Figure, ToUTF8(m_record.GetField(Field::Figure).text()));
+    const auto links = FileLink::AllIn(Field::Figure, ToUTF8(record().GetField(Field::Figure).text()));
     WT::Figure figure;
     if (m_id && !links.empty())
         figure.Image = Library::Holding(m_id).dataFolder().fileOf(links.front()).wide();
-    figure.Caption = m_record.GetField(Field::Caption);
-    if (m_record.GetReferenceType() == RefType::ChartOrTable)
+    figure.Caption = record().GetField(Field::Caption);
+    if (record().GetReferenceType() == RefType::ChartOrTable)
         figure.Type = WT::FigureTypes::Table;
     figure.Description = UTF8ToWide(WT::StoreXML(figure));
     return figure;

@@ -18,9 +18,9 @@ public:
 
     // Null for an embedded one.
     const RecordId& id() const { return m_id; }
-    const QMRecord& record() const { return m_record; }
+    const QMRecord& record() const { return m_contents->record; }
     // The <record> element for a document.
-    const std::wstring& xml() const { return m_xml; }
+    const std::wstring& xml() const { return m_contents->xml; }
     // The bytes for a RecordView, to match or sort an embedded record like any other.
     std::string pack() const;
     int number() const;
@@ -34,9 +34,16 @@ public:
     WT::Figure figure() const;
 
 private:
+    // Shared by copies, since a document's records are copied from one format to the next.
+    struct Contents {
+        QMRecord record;
+        std::wstring xml;
+    };
+
+    CitedRecord();
+
     RecordId m_id;
-    QMRecord m_record;
-    std::wstring m_xml;
+    std::shared_ptr<const Contents> m_contents;
 };
 
 // Library records as one document cited them last, kept until their library or reference type changes, so
