@@ -12,6 +12,7 @@ namespace Engine {
 namespace {
 
 constexpr std::string_view kContentEntry = "content.xml";
+constexpr std::string_view kStylesEntry = "styles.xml";
 constexpr std::string_view kTypeEntry = "mimetype";
 
 const std::set<std::string_view> kParagraphs = {"text:p", "text:h"};
@@ -38,9 +39,19 @@ constexpr std::string_view kStyleNamespaces =
 
 class OdtManuscript::Reader : public Orvane::XmlHandler {
 public:
-    explicit Reader(OdtManuscript& manuscript) : m_manuscript(manuscript), m_source(manuscript.m_content) {}
+    explicit Reader(Part& part) : m_part(part), m_source(part.xml) {}
 
-    bool read() { return m_xml.parse(m_source) && m_manuscript.m_textEnd > 0; }
+    // Answers the paragraphs that it has read, unless the entry can't be read.
+    std::optional<std::vector<Passage>> read()
+    {
+        if (!Common::IsValidUTF8(m_source) || !m_xml.parse(m_source))
+            return std::nullopt;
+        for (Passage& passage : m_passages) {
+            for (SourceRange& place : passage.places)
+                place = {place.begin + m_part.offset, place.end + m_part.offset};
+        }
+        return std::move(m_passages);
+    }
 
 private:
     void startElement(std::string_view name, const Orvane::XmlAttributeList&) override
@@ -55,10 +66,10 @@ private:
             m_noteId = ++m_noteCount;
             m_noteIsNew = true;
         } else if (name == "office:automatic-styles") {
-            m_manuscript.m_stylesAreEnclosed = !m_elementIsEmpty;
-            m_manuscript.m_stylesPlace = m_elementIsEmpty ? tag : SourceRange{tag.end, tag.end};
-        } else if (name == "office:body" && m_manuscript.m_stylesPlace.end == 0) {
-            m_manuscript.m_stylesPlace = {tag.begin, tag.begin};
+            m_part.stylesAreEnclosed = !m_elementIsEmpty;
+            m_part.stylesPlace = m_elementIsEmpty ? tag : SourceRange{tag.end, tag.end};
+        } else if ((name == "office:body" || name == "office:master-styles") && m_part.stylesPlace.end == 0) {
+            m_part.stylesPlace = {tag.begin, tag.begin};
         } else if (kCharacterElements.contains(name) && m_elementIsEmpty && !m_open.empty()) {
             m_open.back().append(kCharacterElements.at(name), tag);
         }
@@ -69,12 +80,12 @@ private:
         if (m_foreignDepth > 0) {
             --m_foreignDepth;
         } else if (kParagraphs.contains(name)) {
-            m_manuscript.m_passages.push_back(std::move(m_open.back()));
+            m_passages.push_back(std::move(m_open.back()));
             m_open.pop_back();
         } else if (name == "text:note-body") {
             m_noteId = 0;
         } else if (name == "office:text") {
-            m_manuscript.m_textEnd = position();
+            m_part.textEnd = position();
         }
     }
 
@@ -95,9 +106,10 @@ private:
 
     std::size_t position() const { return static_cast<std::size_t>(m_xml.byteIndex()); }
 
-    OdtManuscript& m_manuscript;
+    Part& m_part;
     std::string_view m_source;
     Orvane::CXmlReader m_xml{*this};
+    std::vector<Passage> m_passages;
     std::vector<Passage> m_open; // A note's or a frame's paragraphs lie inside another.
     int m_foreignDepth = 0;
     int m_noteId = 0;
@@ -109,9 +121,10 @@ private:
 // Writes styled text, and the automatic styles that it has needed.
 class OdtManuscript::Markup {
 public:
-    explicit Markup(std::string_view content)
+    explicit Markup(std::initializer_list<std::string_view> entries)
     {
-        while (content.find(m_prefix) != content.npos)
+        while (std::ranges::any_of(entries,
+                                   [&](std::string_view xml) { return xml.find(m_prefix) != xml.npos; }))
             m_prefix += 'Q';
     }
 
@@ -141,10 +154,11 @@ public:
                spans(text) + "</text:p>";
     }
 
-    std::string styles() const
+    // Those needed since the last call.
+    std::string styles()
     {
         std::string xml;
-        for (const auto& [definition, name] : m_names)
+        for (const auto& [definition, name] : std::exchange(m_names, {}))
             xml += "<style:style" + std::string(kStyleNamespaces) + " style:name=\"" + name + "\" " +
                    definition + "/></style:style>";
         return xml;
@@ -154,7 +168,8 @@ private:
     // The end of a start tag that names the style.
     std::string styled(const std::string& definition)
     {
-        const auto style = m_names.try_emplace(definition, m_prefix + std::to_string(m_names.size())).first;
+        const auto [style, isNew] = m_names.try_emplace(definition, m_prefix + std::to_string(m_made));
+        m_made += isNew ? 1 : 0;
         return " text:style-name=\"" + style->second + "\">";
     }
 
@@ -178,6 +193,7 @@ private:
 
     std::string m_prefix = "QMScan";
     std::map<std::string, std::string> m_names;
+    int m_made = 0; // Names are not used again, not even in another entry.
 };
 
 OdtManuscript::OdtManuscript(std::string_view archive)
@@ -187,35 +203,60 @@ try {
     for (const std::string& name : zip.EntryNames()) {
         std::string bytes = zip.ReadEntry(name).value_or("");
         if (name == kContentEntry)
-            m_content = std::exchange(bytes, {});
+            m_content.xml = std::exchange(bytes, {});
+        else if (name == kStylesEntry)
+            m_styles.xml = std::exchange(bytes, {});
         m_entries.emplace_back(name, std::move(bytes));
     }
-    Require(Common::IsValidUTF8(m_content) && Reader(*this).read(), Status::ScanInvalidFormat);
+    auto passages = Reader(m_content).read();
+    Require(passages.has_value() && m_content.textEnd > 0, Status::ScanInvalidFormat);
+    m_passages = std::move(*passages);
+    // Headers and footers that can't be read are left as they are.
+    m_styles.offset = m_content.xml.size();
+    if (const auto headers = Reader(m_styles).read())
+        m_passages.insert(m_passages.end(), headers->begin(), headers->end());
 } catch (const ZipError&) {
     Fail(Status::ScanInvalidFormat);
 }
 
+std::string OdtManuscript::Part::write(std::vector<Edit> edits, Markup& markup) const
+{
+    for (Edit& edit : edits)
+        edit.place = {edit.place.begin - offset, edit.place.end - offset};
+    if (const std::string styles = markup.styles(); !styles.empty())
+        edits.push_back({stylesPlace, stylesAreEnclosed ? styles
+                                                        : "<office:automatic-styles>" + styles +
+                                                              "</office:automatic-styles>"});
+    return Apply(xml, std::move(edits));
+}
+
 std::string OdtManuscript::write(const FormattedPaper& paper) const
 {
-    Markup markup(m_content);
-    std::vector<Edit> edits;
-    for (const Replacement& citation : paper.citations)
-        Replace(edits, citation, markup.spans(citation.text), "");
-
+    Markup markup({m_content.xml, m_styles.xml});
+    // Each entry's citations, with the automatic styles that they need.
+    const auto edits = [&](bool inStyles) {
+        std::vector<Edit> edits;
+        for (const Replacement& citation : paper.citations) {
+            if ((citation.places.front().begin >= m_styles.offset) == inStyles)
+                Replace(edits, citation, markup.spans(citation.text), "");
+        }
+        return edits;
+    };
+    std::vector<Edit> content = edits(false);
     std::string list;
     ForEachParagraph(paper.bibliography,
                      [&](const CStyledString& text, bool hangs) { list += markup.paragraph(text, hangs); });
-    edits.push_back({{m_textEnd, m_textEnd}, std::move(list)});
-    edits.push_back({m_stylesPlace, m_stylesAreEnclosed ? markup.styles()
-                                                        : "<office:automatic-styles>" + markup.styles() +
-                                                              "</office:automatic-styles>"});
+    content.push_back({{m_content.textEnd, m_content.textEnd}, std::move(list)});
+    const std::string contentXml = m_content.write(std::move(content), markup);
+    const std::string stylesXml = m_styles.write(edits(true), markup);
 
     CZipWriter zip;
     for (const auto& [name, bytes] : m_entries) {
         // Readers look for the type at a fixed place in the file.
         const auto method = name == kTypeEntry ? CZipWriter::Method::Store : CZipWriter::Method::Deflate;
-        Require(zip.AddEntry(name, name == kContentEntry ? Apply(m_content, edits) : bytes, method),
-                Status::ScanFileError);
+        const std::string& written =
+            name == kContentEntry ? contentXml : (name == kStylesEntry ? stylesXml : bytes);
+        Require(zip.AddEntry(name, written, method), Status::ScanFileError);
     }
     return zip.SaveToBytes();
 }

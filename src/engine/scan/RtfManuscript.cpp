@@ -11,12 +11,18 @@
 namespace Engine {
 namespace {
 
-// Groups that hold no text of the manuscript, besides those marked with \*.
+// Groups that hold no text of the manuscript, besides those marked with \*. A shape's result and the
+// picture beside it only stand in for the shape for readers that can't draw it.
 const std::set<std::string_view> kForeignGroups = {
-    "colortbl", "fldinst", "fonttbl",    "footer",  "footerf", "footerl",  "footerr",
-    "header",   "headerf", "headerl",    "headerr", "info",    "listtext", "object",
-    "pict",     "pntext",  "stylesheet", "tc",      "xe",
+    "colortbl", "fldinst", "fonttbl", "info", "listtext",   "nonshppict", "object",
+    "pict",     "pntext",  "shprslt", "sp",   "stylesheet", "tc",         "xe",
 };
+// Groups whose paragraphs stand apart from those of the text around them.
+const std::set<std::string_view> kStories = {
+    "footer", "footerf", "footerl", "footerr", "header", "headerf", "headerl", "headerr", "shptxt",
+};
+// Destinations marked with \* that hold text of the manuscript: notes, and the shapes that hold text boxes.
+constexpr std::string_view kKnownDestinations[] = {"\\footnote", "\\shpinst"};
 const std::set<std::string_view> kParagraphEnds = {"par", "cell", "nestcell", "row", "sect"};
 const std::map<std::string_view, wchar_t> kCharacterWords = {
     {"tab", L'\t'},   {"line", L'\n'},     {"emdash", L'—'},    {"endash", L'–'}, {"lquote", L'‘'},
@@ -88,7 +94,7 @@ private:
     struct Group {
         bool foreign = false;
         bool deleted = false;
-        int noteDepth = 0;
+        int storyDepth = 0;
         int fallbackLength = 1; // How many characters after \u stand in for it.
         int font = -1;
         int halfPoints = kDefaultHalfPoints;
@@ -100,7 +106,7 @@ private:
     {
         m_groups.pop_back();
         m_fallbackLeft = m_leadByte = 0;
-        while (std::ssize(m_open) - 1 > (m_groups.empty() ? 0 : group().noteDepth)) {
+        while (std::ssize(m_open) - 1 > (m_groups.empty() ? 0 : group().storyDepth)) {
             endParagraph();
             m_open.pop_back();
         }
@@ -144,7 +150,11 @@ private:
         case '_': return add(L'-');
         case '\r':
         case '\n': return obey("par", 1);
-        case '*': group().foreign |= !m_source.substr(m_position).starts_with("\\footnote"); return;
+        case '*':
+            group().foreign |= std::ranges::none_of(kKnownDestinations, [&](std::string_view destination) {
+                return m_source.substr(m_position).starts_with(destination);
+            });
+            return;
         default: return;
         }
     }
@@ -162,7 +172,9 @@ private:
         else if (kParagraphEnds.contains(word))
             endParagraph();
         else if (word == "footnote")
-            openNote();
+            openStory(++m_noteCount);
+        else if (kStories.contains(word))
+            openStory(0);
         else
             setProperty(word, number);
     }
@@ -178,15 +190,16 @@ private:
         else if (word == "fs")
             group().halfPoints = number;
         else if (word == "plain")
-            group() = {.noteDepth = group().noteDepth, .fallbackLength = group().fallbackLength};
+            group() = {.storyDepth = group().storyDepth, .fallbackLength = group().fallbackLength};
         else if (word == "ansicpg")
             m_codePage = CStringConverter(Orvane::CP::enc_code_page, number);
     }
 
-    void openNote()
+    // A note (from 1), a header, a footer or a text box.
+    void openStory(int noteId)
     {
-        ++group().noteDepth;
-        m_open.push_back({.noteId = ++m_noteCount, .opensNote = true});
+        ++group().storyDepth;
+        m_open.push_back({.noteId = noteId, .opensNote = noteId != 0});
     }
 
     void endParagraph()
@@ -253,7 +266,7 @@ private:
             return;
         m_leadByte = 0;
         m_open.back().append(character, {m_tokenStart, m_position});
-        if (group().noteDepth == 0)
+        if (group().storyDepth == 0)
             ++m_fontUse[{group().font, group().halfPoints}];
     }
 
@@ -262,7 +275,7 @@ private:
     std::size_t m_position = 0;
     std::size_t m_tokenStart = 0;
     std::vector<Group> m_groups{1};
-    std::vector<Passage> m_open{1}; // The body's paragraph, then that of the note which interrupts it.
+    std::vector<Passage> m_open{1}; // The body's paragraph, then those of the stories which interrupt it.
     CStringConverter m_codePage{Orvane::CP::enc_windows_latin1};
     char m_leadByte = 0;
     int m_fallbackLeft = 0;

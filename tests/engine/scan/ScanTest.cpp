@@ -1,3 +1,4 @@
+#include "engine/scan/Manuscript.h"
 #include "gateway/Accessors.h"
 #include "services/IManuscriptScanService.h"
 #include "support/LibreOffice.h"
@@ -5,7 +6,11 @@
 
 #include <gmock/gmock.h>
 
+#include <regex>
+
+using testing::AllOf;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -48,6 +53,10 @@ TEST_F(Scan, FindsCitationsHoweverRtfWritesThem)
         {R"(\{\u-10180?\u-8417?, 1999\})", "🌟, 1999", 0},
         {R"(\ansicpg932 \{\'96\'7b, 1999\})", "本, 1999", 0},
         {R"(a \{ b \{Smith, 2001\}{\footnote\chftn x})", "Smith, 2001", 1},
+        {R"({\header\pard \{Smith, 2001\}\par}Body)", "Smith, 2001", 1},
+        {R"({\shp{\*\shpinst{\sp{\sn t}{\sv \{No\}}}{\shptxt \{Smith\}\par}}{\shprslt \{No\}})"
+         R"({\nonshppict{\{No\}}}})",
+         "Smith", 1},
         {R"({\info\{No, 1\}}{\deleted \{No, 2\}}{\pict\bin2 }}}\{No\par 3\} x{\*\footnote \{Smith\}})",
          "Smith", 1},
     };
@@ -118,6 +127,90 @@ TEST_F(Scan, APaperDoesNotOpenWithIbidAndANoteEndsInOneFullStop)
     const std::string rtf = ContentsOf(library.folder() / "out.rtf");
     EXPECT_THAT(rtf, HasSubstr(R"(A{\footnote {\uc1{Smith, )"));
     EXPECT_THAT(rtf, HasSubstr("Ibid., 5}}.}"));
+}
+
+TEST_F(Scan, FindsAndFormatsCitationsWhereverAWriterPutsThem)
+{
+    // Each place holds one citation, after the place's name.
+    const std::vector<std::string> places = {"Header",  "Footer", "Body",  "Footnote",
+                                             "Endnote", "Cell",   "Frame", "Marked"};
+    const CPath flat = library.folder().write("places.fodt", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ xmlns:table="urn:oasis:names:tc:opendocument:xmlns:table:1.0"
+ xmlns:draw="urn:oasis:names:tc:opendocument:xmlns:drawing:1.0"
+ xmlns:svg="urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles><style:page-layout style:name="pm1"><style:header-style/><style:footer-style/>
+</style:page-layout></office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1">
+<style:header><text:p>Header {Smith, 2001 #1}</text:p></style:header>
+<style:footer><text:p>Footer {Smith, 2001 #1}</text:p></style:footer></style:master-page></office:master-styles>
+<office:body><office:text>
+<text:p>Body {Smith, 2001 #1}<text:note text:id="n1" text:note-class="footnote"><text:note-citation>1</text:note-citation>
+<text:note-body><text:p>Footnote {Smith, 2001 #1}</text:p></text:note-body></text:note> and
+<text:note text:id="n2" text:note-class="endnote"><text:note-citation>i</text:note-citation>
+<text:note-body><text:p>Endnote {Smith, 2001 #1}</text:p></text:note-body></text:note></text:p>
+<table:table table:name="T1"><table:table-column/><table:table-row><table:table-cell>
+<text:p>Cell {Smith, 2001 #1}</text:p></table:table-cell></table:table-row></table:table>
+<text:p>Anchor<draw:frame draw:name="F1" text:anchor-type="paragraph" svg:width="5cm" svg:height="2cm">
+<draw:text-box><text:p>Frame {Smith, 2001 #1}</text:p></draw:text-box></draw:frame></text:p>
+<text:p>Marked <text:bookmark-start text:name="b"/>{Smith, 2001 #1}<text:bookmark-end text:name="b"/></text:p>
+</office:text></office:body></office:document>)");
+    const CPath docx = library.folder().write("places.docx", LibreOffice::Convert(flat, "docx"));
+    for (const CPath& paper : {library.folder().write("places.odt", LibreOffice::Convert(flat, "odt")),
+                               library.folder().write("places.rtf", LibreOffice::Convert(flat, "rtf")),
+                               library.folder().write("word.rtf", LibreOffice::Convert(docx, "rtf"))}) {
+        const auto batch = GetManuscriptScanService()->CreateScannedPaper();
+        ASSERT_EQ(batch->ScanFile(paper.utf8(), nullptr), Status::Ok);
+        EXPECT_EQ(batch->GetScanResults().size(), places.size()) << paper.utf8();
+        const CPath formatted =
+            library.folder().write("formatted.fodt", LibreOffice::Convert(format(paper, "APA 6th"), "fodt"));
+        // The text of the pages, headers first.
+        const std::string xml = ContentsOf(formatted);
+        const std::string tagsOut =
+            std::regex_replace(xml.substr(xml.find("<office:master-styles")), std::regex("<[^>]*>"), "");
+        const std::string text = std::regex_replace(tagsOut, std::regex("\\s+"), " ");
+        for (const std::string& place : places)
+            EXPECT_THAT(text, HasSubstr(place + " (Smith, 2001)")) << paper.utf8();
+        EXPECT_THAT(text, AllOf(Not(HasSubstr("{Smith")), HasSubstr("Anchor"), HasSubstr("Cell growth")));
+    }
+}
+
+// A header's text lives beside the styles, whose automatic styles the body can't use.
+TEST_F(Scan, AnOpenDocumentHeaderGetsTheStylesOfItsOwnEntry)
+{
+    const CPath flat = library.folder().write("header.fodt", R"(<?xml version="1.0" encoding="UTF-8"?>
+<office:document xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0"
+ xmlns:style="urn:oasis:names:tc:opendocument:xmlns:style:1.0"
+ xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"
+ office:version="1.2" office:mimetype="application/vnd.oasis.opendocument.text">
+<office:automatic-styles><style:page-layout style:name="pm1"><style:header-style/></style:page-layout>
+</office:automatic-styles>
+<office:master-styles><style:master-page style:name="Standard" style:page-layout-name="pm1">
+<style:header><text:p>Top {Smith}</text:p></style:header></style:master-page></office:master-styles>
+<office:body><office:text><text:p>Body {Smith}</text:p></office:text></office:body></office:document>)");
+    const auto manuscript =
+        Engine::Manuscript::Read(library.folder().write("header.odt", LibreOffice::Convert(flat, "odt")));
+    Engine::FormattedPaper paper;
+    for (const Engine::Passage& passage : manuscript->passages()) {
+        const std::size_t brace = passage.text.find(L'{');
+        const auto places = std::span(passage.places).subspan(brace);
+        paper.citations.push_back({{places.begin(), places.end()}, CStyledString(L"Smith", {Face::Italic})});
+    }
+    ASSERT_EQ(paper.citations.size(), 2u);
+    const CPath formatted = library.folder().write("formatted.odt", manuscript->write(paper));
+
+    const std::string xml =
+        ContentsOf(library.folder().write("formatted.fodt", LibreOffice::Convert(formatted, "fodt")));
+    std::smatch header;
+    ASSERT_TRUE(std::regex_search(
+        xml, header,
+        std::regex(R"re(<style:header>\s*<text:p[^>]*>Top <text:span text:style-name="([^"]+)">Smith<)re")));
+    EXPECT_TRUE(std::regex_search(
+        xml, std::regex("style:name=\"" + header[1].str() +
+                        R"re("[^>]*>\s*<style:text-properties[^>]*fo:font-style="italic")re")));
 }
 
 } // namespace
