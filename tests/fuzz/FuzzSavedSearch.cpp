@@ -15,6 +15,8 @@ void SavedSearch(std::string_view bytes)
     SearchSpec search;
     if (!ReadSavedSearch(file, search))
         return;
+    for (const SearchTerm& term : search.terms)
+        Check(!term.jointText.empty(), "a row has no joint word");
     // A field without a local number comes back by its name alone, once.
     for (int round = 0; round < 2; ++round) {
         Check(WriteSavedSearch(file, search), "the search can't be saved");

@@ -31,9 +31,13 @@ struct TPersist<SearchTerm> : TPersistRecord<SearchTerm> {
         member(2057, term.joint);
     }
 
-    // The file has only the joint's code, but queries are made of its text.
+    // The file has only the joint's code, but queries are made of its text. A code that joins nothing is
+    // damage.
     static void didLoad(int, SearchTerm& term)
     {
+        using enum SearchOp;
+        if (term.joint != And && term.joint != Or && term.joint != Not && term.joint != Omit)
+            throw CTaggedArchiveException();
         term.jointText = Common::CSearchOps::get_string(term.joint);
     }
 };

@@ -51,6 +51,11 @@ TEST(SavedSearch, ChangesNothingUnlessTheWholeFileIsSound)
     std::vector<std::string> files = {std::string(sound).replace(12, 4, "QMST"),
                                       std::string(sound).replace(kFirstValuesLength, 4, "\xfe\xff\xff\x7f"),
                                       BytesOf({.terms = std::vector<SearchTerm>(1000)})};
+    for (const auto joint : {SearchOp::Unknown, SearchOp::Contains, SearchOp(7)}) {
+        SearchSpec unjoined = kSearch;
+        unjoined.terms.back().joint = joint;
+        files.push_back(BytesOf(unjoined));
+    }
     for (std::size_t length = 0; length < sound.size(); ++length)
         files.push_back(sound.substr(0, length));
 
