@@ -24,6 +24,13 @@ void ImportFilter(std::string_view bytes);
 // Tab-delimited text.
 void ImportTable(std::string_view bytes);
 void ImportXml(std::string_view bytes);
+// The first byte chooses the translation; the rest is the file whose format import detects.
+void FormatDetection(std::string_view bytes);
+// The first byte chooses the protocol and the kind of reply, the rest is the reply's body, or the record as
+// a Z39.50 server sends it.
+void RemoteReply(std::string_view bytes);
+// A file of terms to import into a term list.
+void TermFile(std::string_view bytes);
 void StyleFile(std::string_view bytes);
 // A saved search's file.
 void SavedSearch(std::string_view bytes);

@@ -86,11 +86,16 @@ Session::Hits CrossrefSession::search(const std::string& query)
     const auto reply = query.empty() ? std::nullopt : find(query, {});
     if (!reply)
         return {};
-    const QJsonObject work = QJsonDocument::fromJson(QByteArray::fromStdString(*reply))["message"].toObject();
+    m_record = RecordOf(*reply);
+    return {1, 1};
+}
+
+std::string CrossrefSession::RecordOf(const std::string& reply)
+{
+    const QJsonObject work = QJsonDocument::fromJson(QByteArray::fromStdString(reply))["message"].toObject();
     if (!work.contains("DOI"))
         FailAsBadReply();
-    m_record = flattened(work);
-    return {1, 1};
+    return flattened(work);
 }
 
 Session::Records CrossrefSession::present(int, int)

@@ -12,6 +12,9 @@ public:
     std::string write(const RemoteQuery& query) const override;
     Hits search(const std::string& query) override;
 
+    // The record of a reply. It throws when the reply has no work.
+    static std::string RecordOf(const std::string& reply);
+
 private:
     Records present(int first, int count) override;
 

@@ -36,24 +36,33 @@ std::string EUtilitiesSession::write(const RemoteQuery& query) const
 
 Session::Hits EUtilitiesSession::search(const std::string& query)
 {
-    const CXMLTree reply(get("esearch.fcgi", {{"db", settings().database},
-                                              {"term", query},
-                                              {"usehistory", "y"},
-                                              {"retmax", "0"},
-                                              {"tool", kTool}}));
-    const CElement& result = reply.root();
+    Search found = ReadSearch(get("esearch.fcgi", {{"db", settings().database},
+                                                   {"term", query},
+                                                   {"usehistory", "y"},
+                                                   {"retmax", "0"},
+                                                   {"tool", kTool}}),
+                              query.starts_with('"'));
+    m_queryKey = std::move(found.queryKey);
+    m_environment = std::move(found.environment);
+    return found.hits;
+}
+
+EUtilitiesSession::Search EUtilitiesSession::ReadSearch(const std::string& reply, bool isPhrase)
+{
+    const CXMLTree tree(reply);
+    const CElement& result = tree.root();
     if (const CElement error = result.child(L"ERROR"))
         FailWithDiagnostic(error.content());
     const auto count = Common::ParseInteger(result.child(L"Count").content());
     if (!count || *count < 0)
         FailAsBadReply();
     // When it lacks a phrase, such as a DOI, PubMed goes on to search for its words.
-    if (query.starts_with('"') && result.descendant(L"QuotedPhraseNotFound"))
+    if (isPhrase && result.descendant(L"QuotedPhraseNotFound"))
         return {};
-    m_queryKey = Common::ToUTF8(result.child(L"QueryKey").content());
-    m_environment = Common::ToUTF8(result.child(L"WebEnv").content());
     const int found = static_cast<int>(std::min<std::int64_t>(*count, INT_MAX));
-    return {found, std::min(found, kMostOffered)};
+    return {{found, std::min(found, kMostOffered)},
+            Common::ToUTF8(result.child(L"QueryKey").content()),
+            Common::ToUTF8(result.child(L"WebEnv").content())};
 }
 
 Session::Records EUtilitiesSession::present(int first, int count)

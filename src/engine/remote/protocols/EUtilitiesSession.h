@@ -12,6 +12,13 @@ public:
     std::string write(const RemoteQuery& query) const override;
     Hits search(const std::string& query) override;
 
+    struct Search {
+        Hits hits;
+        std::string queryKey, environment;
+    };
+    // What the reply to a search says; no hits for a phrase that PubMed lacks. It throws for a failure.
+    static Search ReadSearch(const std::string& reply, bool isPhrase);
+
 private:
     Records present(int first, int count) override;
 

@@ -27,7 +27,12 @@ std::string SruSession::write(const RemoteQuery& query) const
 Session::Hits SruSession::search(const std::string& query)
 {
     m_query = query;
-    const auto counts = XmlRecords::Find(searchRetrieve(0, 0), L"numberOfRecords");
+    return HitsIn(searchRetrieve(0, 0));
+}
+
+Session::Hits SruSession::HitsIn(const CElement& reply)
+{
+    const auto counts = XmlRecords::Find(reply, L"numberOfRecords");
     const auto count =
         counts.empty() ? std::nullopt : Common::ParseInteger(Common::Trim(counts[0].content()));
     if (!count || *count < 0)
@@ -41,12 +46,19 @@ Session::Records SruSession::present(int first, int count)
     Records records;
     // A server may send fewer than it was asked for.
     for (int sent = 0; sent < count; sent = static_cast<int>(records.size())) {
-        const auto elements = XmlRecords::Find(searchRetrieve(first + sent, count - sent), L"recordData");
-        if (elements.empty())
+        Records sentNow = RecordsIn(searchRetrieve(first + sent, count - sent), settings().isMarc);
+        if (sentNow.empty())
             break;
-        for (const CElement& record : elements)
-            records.push_back(XmlRecords::ToFilterText(record, settings().isMarc));
+        std::ranges::move(sentNow, std::back_inserter(records));
     }
+    return records;
+}
+
+Session::Records SruSession::RecordsIn(const CElement& reply, bool isMarc)
+{
+    Records records;
+    for (const CElement& record : XmlRecords::Find(reply, L"recordData"))
+        records.push_back(XmlRecords::ToFilterText(record, isMarc));
     return records;
 }
 
@@ -59,7 +71,12 @@ CElement SruSession::searchRetrieve(int first, int count) const
                         {"maximumRecords", std::to_string(count)}};
     if (settings().isMarc)
         arguments.emplace_back("recordSchema", "marcxml");
-    const CElement reply = CXMLTree(get(settings().database, arguments)).root();
+    return Checked(get(settings().database, arguments));
+}
+
+CElement SruSession::Checked(const std::string& body)
+{
+    const CElement reply = CXMLTree(body).root();
     if (!reply)
         FailAsBadReply();
     for (const CElement& failure : XmlRecords::Find(reply, L"diagnostics")) {

@@ -13,6 +13,11 @@ public:
     std::string write(const RemoteQuery& query) const override;
     Hits search(const std::string& query) override;
 
+    // The root of a reply. It throws for a reply that isn't XML, or that only reports a failure.
+    static Orvane::CElement Checked(const std::string& reply);
+    static Hits HitsIn(const Orvane::CElement& reply);
+    static Records RecordsIn(const Orvane::CElement& reply, bool isMarc);
+
 private:
     Records present(int first, int count) override;
     Orvane::CElement searchRetrieve(int first, int count) const;

@@ -85,13 +85,18 @@ Session::Records Z3950Session::present(int first, int count)
         const char* bytes = record ? ZOOM_record_get(record, "raw", &length) : nullptr;
         if (!bytes)
             continue;
-        const std::string_view text = withoutHoldings({bytes, static_cast<std::size_t>(length)});
-        records.push_back(settings().recordSyntax == kXmlSyntax
-                              ? XmlRecords::ToFilterText(CXMLTree(text).root(), settings().isMarc)
-                              : std::string(text));
+        records.push_back(RecordText({bytes, static_cast<std::size_t>(length)}, settings()));
     }
     ZOOM_resultset_cache_reset(m_results);
     return records;
+}
+
+std::string Z3950Session::RecordText(std::string_view raw, const ServerSettings& settings)
+{
+    const std::string_view text = withoutHoldings(raw);
+    return settings.recordSyntax == kXmlSyntax
+               ? XmlRecords::ToFilterText(CXMLTree(text).root(), settings.isMarc)
+               : std::string(text);
 }
 
 bool Z3950Session::isAnswered(const std::function<void()>& request)

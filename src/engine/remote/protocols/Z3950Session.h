@@ -16,6 +16,9 @@ public:
     std::string write(const RemoteQuery& query) const override;
     Hits search(const std::string& query) override;
 
+    // A record as YAZ hands it out, in the form that the connection's filter reads.
+    static std::string RecordText(std::string_view raw, const ServerSettings& settings);
+
 private:
     Records present(int first, int count) override;
     // False when the server has hung up, as many do after some idle minutes.
