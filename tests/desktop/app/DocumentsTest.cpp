@@ -155,7 +155,7 @@ TEST_F(Documents, WhatAStoppedReplacementLeftIsPutRightWhenTheLibraryIsOpened)
 
     // As at start-up, which reopens the recent libraries that are there.
     EXPECT_THAT(RecentLibraries::paths(), testing::Contains((folder / "Kept.qmk").canonical()));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"has been put back as it was")));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"Kept.qmk\" has been put back as it was")));
     EXPECT_EQ(
         documents().openDocumentWithContentsOfFile(folder / "Kept.qmk")->getDatabase()->GetRecordCount(), 2);
     EXPECT_EQ(ContentsOf(paper), "%PDF");

@@ -81,11 +81,12 @@ void FinishStoppedReplacement(const CPath& target)
                 // Once, however often the library is looked for.
                 static std::set<CPath> told;
                 if (told.insert(staging).second)
-                    PresentError(wLocalString("IDS_FORMER_LIBRARY_KEPT", target.wide(), staging.wide()));
+                    PresentError(wLocalString("IDS_FORMER_LIBRARY_KEPT", name.wide(), staging.wide()));
                 continue;
             }
             moves.commit();
-            PresentError(wLocalString("IDS_FORMER_LIBRARY_PUT_BACK", target.wide()));
+            PresentAlert({.kind = Alert::Kind::Information,
+                          .text = wLocalString("IDS_FORMER_LIBRARY_PUT_BACK", name.wide())});
         } else if (staged.exists()) {
             continue; // Something else has come to the target since.
         } else if (DataFolderOf(staged).exists()) {
