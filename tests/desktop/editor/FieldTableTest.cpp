@@ -1,8 +1,11 @@
 #include "desktop/editor/EditorTest.h"
+#include "desktop/editor/table/QMRefAutoCompleteText.h"
 #include "desktop/editor/table/QMRefItemCell.h"
+#include "desktop/editor/table/QMRefItemTable.h"
 #include "foundation/prefs/Preferences.h"
 #include "widgets/spelling/SpellingPanel.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
@@ -153,6 +156,37 @@ TEST_F(FieldTable, MarksNewTermsAndLinksWithoutStoringTheMarks)
     EXPECT_EQ(RecordOf(id).GetField(Field::Author), L"Smith\rJones; Browne");
     EXPECT_EQ(RecordOf(id).GetField(Field::Notes), L"See https://example.org/a.\u00A0Now!");
     EXPECT_THAT(markedTexts(*table().textOf(Field::Author)), IsEmpty());
+}
+
+// Its layout is kept from keystroke to keystroke: the caret and the row's height must still follow the text.
+TEST_F(FieldTable, ALongParagraphGrowsItsRowAndPlacesItsCaretAsItIsTypedIn)
+{
+    std::wstring notes;
+    while (notes.size() < 3000)
+        notes += L"words on a line that wraps ";
+    open(add({{Field::Notes, CStyledString(notes)}}));
+    QMRefAutoCompleteText& edit = *table().textOf(Field::Notes);
+    const QMRefItemCell& row = *table().rowOf(Field::Notes);
+    table().selectRowUsingFieldID(Field::Notes, 999, 0); // Before a word.
+    settle();
+    const QTextLayout& layout = *edit.document()->begin().layout();
+    const int lines = layout.lineCount(), height = row.height();
+    for (int typed = 0; layout.lineCount() == lines && typed < 200; ++typed)
+        type("https://example.org ");
+    settle();
+    EXPECT_EQ(layout.lineCount(), lines + 1);
+    EXPECT_EQ(row.height() - height, qRound(layout.lineAt(lines).height()));
+    EXPECT_THAT(markedTexts(edit), testing::Each("https://example.org"));
+
+    // Where a layout made afresh puts it.
+    const std::unique_ptr<QTextDocument> copy(edit.document()->clone());
+    copy->setDocumentMargin(edit.document()->documentMargin());
+    copy->setTextWidth(edit.document()->textWidth());
+    copy->documentLayout()->documentSize();
+    const int caret = edit.textCursor().position();
+    const QTextLine line = copy->begin().layout()->lineForTextPosition(caret);
+    EXPECT_EQ(edit.cursorRect().left(), qRound(line.cursorToX(caret) + copy->documentMargin()));
+    EXPECT_EQ(edit.cursorRect().top(), qRound(line.y() + copy->documentMargin()));
 }
 
 TEST_F(FieldTable, PastesCharacterStylesAndNothingElse)

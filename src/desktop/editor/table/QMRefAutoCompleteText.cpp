@@ -64,6 +64,13 @@ QMRefAutoCompleteText::QMRefAutoCompleteText(EditedRecord& record, Field field)
     forgetEdits();
     fitHeight();
 
+    // Each paragraph keeps the glyphs that its layout shaped: without them, placing and drawing the caret
+    // would shape a long paragraph all over again after each keystroke.
+    connect(document(), &QTextDocument::contentsChange, this, [this](int from, int, int added) {
+        for (QTextBlock block = document()->findBlock(from);
+             block.isValid() && block.position() <= from + added; block = block.next())
+            block.layout()->setCacheEnabled(true);
+    });
     connect(document()->documentLayout(), &QAbstractTextDocumentLayout::documentSizeChanged, this,
             &QMRefAutoCompleteText::fitHeight);
     connect(document(), &QTextDocument::modificationChanged, this,
