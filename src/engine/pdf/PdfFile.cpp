@@ -1,6 +1,7 @@
 #include "engine/pdf/PdfFile.h"
 
 #include "engine/core/Guard.h"
+#include "engine/pdf/DoiScan.h"
 
 #include <QRegularExpression>
 #include <poppler-qt6.h>
@@ -32,36 +33,6 @@ std::string asOneLine(QString text)
     return text.remove(hyphenation).simplified().toStdString();
 }
 
-// Less the punctuation of the sentence around it. Brackets belong to it only in pairs.
-QString withoutTrailingPunctuation(QString doi)
-{
-    const QString closing = ")]>}", opening = "([<{";
-    while (true) {
-        const QChar last = doi.back();
-        const qsizetype bracket = closing.indexOf(last);
-        if (bracket < 0 ? !QStringView(u".,;:'\u2019\u201D").contains(last)
-                        : doi.count(last) <= doi.count(opening[bracket]))
-            return doi;
-        doi.chop(1);
-    }
-}
-
-std::vector<std::string> doisIn(const QString& text)
-{
-    // The line may be broken after the slash.
-    static const QRegularExpression form(R"((?<![0-9.])(10\.[0-9]{4,9}(?:\.[0-9]+)*/)\n?([^\s"]+))");
-    QStringList seen;
-    std::vector<std::string> dois;
-    for (const QRegularExpressionMatch& match : form.globalMatch(text)) {
-        const QString doi = withoutTrailingPunctuation(match.captured(1) + match.captured(2));
-        if (doi != match.captured(1) && !seen.contains(doi, Qt::CaseInsensitive)) {
-            seen += doi;
-            dois.push_back(doi.toStdString());
-        }
-    }
-    return dois;
-}
-
 } // namespace
 
 PdfFile::PdfFile(const CPath& path)
@@ -77,9 +48,9 @@ PdfFile::~PdfFile() = default;
 Status PdfFile::GetDois(std::vector<std::string>& dois) const
 {
     return Guard([&] {
-        dois = doisIn(identifyingMetadata());
+        dois = DoiScan::DoisIn(identifyingMetadata());
         if (dois.empty())
-            dois = doisIn(firstPageBeforeBibliography());
+            dois = DoiScan::DoisIn(firstPageBeforeBibliography());
     });
 }
 
@@ -101,20 +72,11 @@ Status PdfFile::GetTextItems(std::vector<std::string>& items) const
     });
 }
 
-// Only the entries that name the document itself: XMP may also list what it cites.
+// Only the entries that name the document itself.
 QString PdfFile::identifyingMetadata() const
 {
-    static const QRegularExpression xmpEntry(
-        R"re([<\s]\w+:(?:doi|identifier)\b(?:\s*=\s*["']([^"']*)|[^<>]*>(?:\s*<rdf:[^>]*>)*([^<]*)))re",
-        kAnyCase);
     static const QRegularExpression infoKey("doi|^subject$|^keywords$", kAnyCase);
-
-    QStringList values;
-    for (const QRegularExpressionMatch& match : xmpEntry.globalMatch(m_document->metadata()))
-        values += QString(match.captured(1) + match.captured(2))
-                      .replace("&lt;", "<")
-                      .replace("&gt;", ">")
-                      .replace("&amp;", "&");
+    QStringList values = DoiScan::IdentifiersInXmp(m_document->metadata());
     for (const QString& key : m_document->infoKeys().filter(infoKey))
         values += m_document->info(key);
     return values.join(' ');
@@ -122,12 +84,8 @@ QString PdfFile::identifyingMetadata() const
 
 QString PdfFile::firstPageBeforeBibliography() const
 {
-    static const QRegularExpression heading(
-        R"(^\W*(?:[0-9IVX]+\W+)?(?:references?(?: and notes| cited)?|bibliograph(?:y|ie)|literature cited|works cited|literatur)\W*$)",
-        kAnyCase | QRegularExpression::MultilineOption);
     const auto page = m_document->numPages() > 0 ? m_document->page(0) : nullptr;
-    const QString text = page ? textOf(*page) : QString();
-    return text.left(text.indexOf(heading));
+    return DoiScan::BeforeBibliography(page ? textOf(*page) : QString());
 }
 
 } // namespace Engine
