@@ -15,12 +15,20 @@ namespace {
 
 std::string decoded(std::string_view bytes)
 {
-    constexpr std::string_view utf8Mark = "\xEF\xBB\xBF";
+    std::string text;
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
-        return ToUTF8(CStringConverter("UTF-16").decode_lossy(bytes));
-    if (!IsValidUTF8(bytes))
-        return ToUTF8(CStringConverter(Orvane::CP::enc_windows_latin1).decode_lossy(bytes));
-    return std::string(bytes.substr(bytes.starts_with(utf8Mark) ? utf8Mark.size() : 0));
+        text = ToUTF8(CStringConverter("UTF-16").decode_lossy(bytes));
+    else if (!IsValidUTF8(bytes))
+        text = ToUTF8(CStringConverter(Orvane::CP::enc_windows_latin1).decode_lossy(bytes));
+    else
+        text = bytes;
+    // No mark is part of the first term, nor are those that careless converters repeat: one left there
+    // would be taken for the file's own when the list is exported and read again.
+    constexpr std::string_view mark = "\xEF\xBB\xBF";
+    std::size_t marks = 0;
+    while (std::string_view(text).substr(marks).starts_with(mark))
+        marks += mark.size();
+    return text.erase(0, marks);
 }
 
 } // namespace
