@@ -1,3 +1,4 @@
+#include "engine/terms/ListDefinition.h"
 #include "engine/terms/TermFile.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileUtils.h"
@@ -14,7 +15,8 @@ void TermFile(std::string_view bytes)
     static const CPath file = QDir::temp().filePath(QString("fuzz-%1-terms.txt").arg(getpid())).toStdString();
     Check(CFileUtils::write(file, std::string(bytes)), "the file can't be written");
     std::vector<Quillmark::Term> terms = Engine::ReadTermFile(file);
-    // Spaces around a term's columns go once it is exported.
+    // A list takes only these. Spaces around a term's columns go once it is exported.
+    std::erase_if(terms, [](const Quillmark::Term& term) { return !Engine::IsValidTermText(term.text); });
     for (int round = 0; round < 2; ++round) {
         Engine::WriteTermFile(file, terms);
         std::vector<Quillmark::Term> again = Engine::ReadTermFile(file);

@@ -15,20 +15,22 @@ namespace {
 
 std::string decoded(std::string_view bytes)
 {
-    std::string text;
     if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF"))
-        text = ToUTF8(CStringConverter("UTF-16").decode_lossy(bytes));
-    else if (!IsValidUTF8(bytes))
-        text = ToUTF8(CStringConverter(Orvane::CP::enc_windows_latin1).decode_lossy(bytes));
-    else
-        text = bytes;
-    // No mark is part of the first term, nor are those that careless converters repeat: one left there
-    // would be taken for the file's own when the list is exported and read again.
+        return ToUTF8(CStringConverter("UTF-16").decode_lossy(bytes));
+    if (!IsValidUTF8(bytes))
+        return ToUTF8(CStringConverter(Orvane::CP::enc_windows_latin1).decode_lossy(bytes));
+    return std::string(bytes);
+}
+
+// Byte-order marks and spaces before a line's first term are no part of it. Files joined together bring
+// their marks along, and converters repeat them; one left there would be taken for the file's own once the
+// list is exported and read again.
+std::string_view withoutLeadingMarks(std::string_view line)
+{
     constexpr std::string_view mark = "\xEF\xBB\xBF";
-    std::size_t marks = 0;
-    while (std::string_view(text).substr(marks).starts_with(mark))
-        marks += mark.size();
-    return text.erase(0, marks);
+    while (line.starts_with(mark) || line.starts_with(' '))
+        line.remove_prefix(line.starts_with(' ') ? 1 : mark.size());
+    return line;
 }
 
 } // namespace
@@ -40,7 +42,9 @@ std::vector<Term> ReadTermFile(const CPath& file)
     const std::string text = decoded(*bytes);
     std::vector<Term> terms;
     for (const std::string_view line : NonEmptyLines(text)) {
-        const std::vector<std::string_view> columns = Split(line, '\t');
+        const std::vector<std::string_view> columns = Split(withoutLeadingMarks(line), '\t');
+        if (columns.empty())
+            continue;
         Term& term = terms.emplace_back(Term{std::string(columns[0])});
         for (std::size_t i = 1; i < columns.size() && i <= term.abbreviations.size(); ++i)
             term.abbreviations[i - 1] = columns[i];

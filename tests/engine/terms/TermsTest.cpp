@@ -141,12 +141,13 @@ TEST_F(Terms, FilesAreImportedAndExported)
                                     nullptr, added),
               Status::Ok);
     EXPECT_EQ(added, 2);
-    // Marks repeated at the start are no part of the first term.
-    const std::string marked = "\xFF\xFE\xFF\xFE" + std::string("A\0n\0n\0a\0l\0s\0", 12);
+    // Marks repeated at the start, or brought along by files joined together, are no part of a term.
+    const std::string marked =
+        "\xFF\xFE\xFF\xFE" + std::string("A\0n\0n\0a\0l\0s\0\n\0\xFF\xFE \0A\0\n\0\xFF\xFE\n\0", 26);
     EXPECT_EQ(journals->ImportTerms(library.folder().write("marked.txt", marked).utf8(), nullptr, added),
               Status::Ok);
     EXPECT_EQ(journals->ExportTerms((library.folder() / "out.txt").utf8()), Status::Ok);
-    EXPECT_EQ(ContentsOf(library.folder() / "out.txt"), "Annals\nCell\nZoë\t\tZ.\n");
+    EXPECT_EQ(ContentsOf(library.folder() / "out.txt"), "A\nAnnals\nCell\nZoë\t\tZ.\n");
     EXPECT_EQ(journals->ImportTerms("/no/such/file", nullptr, added), Status::NotFound);
 }
 
