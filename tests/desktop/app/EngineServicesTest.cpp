@@ -1,11 +1,14 @@
 #include "desktop/app/ShellTest.h"
 #include "desktop/app/engine/IUIServicesCallbackImp.h"
 #include "gateway/Accessors.h"
+#include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IPrefsService.h"
 #include "services/IRefTypeService.h"
 #include "widgets/commands/CommandActions.h"
+
+#include <QProcess>
 
 using namespace Platform;
 using namespace Quillmark;
@@ -87,6 +90,21 @@ TEST_F(EngineServices, TheAddinHearsOfCommandsChangesAndEveryWishToQuit)
     EXPECT_FALSE(application().requestQuit());
     word.waitFor(4);
     EXPECT_THAT(word.received, ElementsAre('PING', 'ACTW', 'NLBC', 'QMSD'));
+}
+
+// With the real word processor and its add-in, as a process of its own: nobody has to do anything.
+TEST_F(EngineServices, TheInkwellCommandsFollowTheWordProcessorComingAndGoing)
+{
+    launchWithLibrary();
+    settle();
+    EXPECT_FALSE(stateOf("inkwell.format").enabled);
+    QProcess word;
+    word.start(Folders::programs() + "/qmwrite");
+    ASSERT_TRUE(word.waitForStarted());
+    EXPECT_TRUE(QTest::qWaitFor([] { return stateOf("inkwell.format").enabled; }, 30'000));
+    word.terminate();
+    ASSERT_TRUE(word.waitForFinished());
+    EXPECT_TRUE(QTest::qWaitFor([] { return !stateOf("inkwell.format").enabled; }));
 }
 
 TEST_F(EngineServices, TheInkwellMenuShowsTheAddinsShortcuts)
