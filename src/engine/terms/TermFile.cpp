@@ -22,14 +22,14 @@ std::string decoded(std::string_view bytes)
     return std::string(bytes);
 }
 
-// Byte-order marks and spaces before a line's first term are no part of it. Files joined together bring
-// their marks along, and converters repeat them; one left there would be taken for the file's own once the
-// list is exported and read again.
+// Byte-order marks and spaces, which a list trims, before a line's first term are no part of it. Files joined
+// together bring their marks along, and converters repeat them; one left there would be taken for the file's
+// own once the list is exported and read again.
 std::string_view withoutLeadingMarks(std::string_view line)
 {
-    constexpr std::string_view mark = "\xEF\xBB\xBF";
-    while (line.starts_with(mark) || line.starts_with(' '))
-        line.remove_prefix(line.starts_with(' ') ? 1 : mark.size());
+    constexpr std::string_view mark = "\xEF\xBB\xBF", spaces = " \v\f"; // A tab begins the next column.
+    while (line.starts_with(mark) || (!line.empty() && spaces.find(line.front()) != spaces.npos))
+        line.remove_prefix(line.starts_with(mark) ? mark.size() : 1);
     return line;
 }
 
