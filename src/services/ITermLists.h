@@ -21,6 +21,12 @@ public:
     virtual Status CreateList(std::string_view name, bool journalList, CBasePtr<ITermList>& list) = 0;
     virtual Status DeleteList(std::string_view name) = 0;
     virtual Status UnlinkField(Field field) = 0;
+
+    // The terms of a record of this library in each of `fields`, for a subject bibliography: a name field's
+    // lines when `splitNames`, another field's pieces between lines and the delimiters of its list when
+    // `splitOthers`, and else the field's whole text. Blank pieces are left out.
+    virtual Status GetFieldTerms(const RecordId& record, std::span<const Field> fields, bool splitNames,
+                                 bool splitOthers, std::vector<std::vector<std::string>>& terms) const = 0;
 };
 
 class ITermListService : public Orvane::IBase {

@@ -1,7 +1,9 @@
 #include "engine/terms/TermLists.h"
 
 #include "engine/core/Guard.h"
+#include "engine/core/RecordView.h"
 #include "engine/store/Transaction.h"
+#include "engine/store/records/RecordStore.h"
 #include "engine/terms/TermList.h"
 #include "foundation/text/TextPieces.h"
 
@@ -67,6 +69,31 @@ Status TermLists::UnlinkField(Field field)
             Transaction transaction(*m_library);
             store().saveList(transaction, std::move(list));
             transaction.commit();
+        }
+    });
+}
+
+Status TermLists::GetFieldTerms(const RecordId& record, std::span<const Field> fields, bool splitNames,
+                                bool splitOthers, std::vector<std::vector<std::string>>& terms) const
+{
+    terms.assign(fields.size(), {});
+    return Guard([&] {
+        const std::string bytes = Library::Holding(record).records().bytesOf(record.number);
+        const RecordView view(record.number, bytes);
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            const std::string text = view.plainText(fields[i]);
+            const bool isName = OVServices::IsAuthorField(fields[i]);
+            std::vector<std::string_view> pieces{text};
+            if (isName ? splitNames : splitOthers) {
+                // A name field's lines are its names, whatever list it is linked to; a list of journals
+                // knows no delimiters, so it stands for splitting at line breaks alone.
+                const ListDefinition* linked = isName ? nullptr : linkedTo(fields[i]);
+                pieces = (linked ? *linked : ListDefinition{.isJournalList = true}).split(text);
+            }
+            for (const std::string_view piece : pieces) {
+                if (!Common::Trim(piece).empty())
+                    terms[i].emplace_back(Common::Trim(piece));
+            }
         }
     });
 }

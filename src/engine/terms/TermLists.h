@@ -22,6 +22,8 @@ public:
     Status CreateList(std::string_view name, bool journalList, CBasePtr<Quillmark::ITermList>& list) override;
     Status DeleteList(std::string_view name) override;
     Status UnlinkField(Field field) override;
+    Status GetFieldTerms(const RecordId& record, std::span<const Field> fields, bool splitNames,
+                         bool splitOthers, std::vector<std::vector<std::string>>& terms) const override;
 
 private:
     TermStore& store() const;

@@ -14,6 +14,14 @@ std::string TransformService::GetLastName(std::string_view name) const
     return Common::ToUTF8(PersonName::Parse(Common::UTF8ToWide(name)).surname);
 }
 
+std::optional<std::string> TransformService::TransformTermText(Field field, std::string_view text) const
+{
+    if (!OVServices::IsAuthorField(field))
+        return std::nullopt;
+    const std::wstring line = Common::UTF8ToWide(text);
+    return Common::ToUTF8(PersonName::Parse(line).inverted());
+}
+
 std::vector<TransformService::SortLocale> TransformService::GetSortLocales() const
 {
     std::vector<SortLocale> locales;

@@ -2,6 +2,7 @@
 #include "gateway/RecordExchange.h"
 #include "services/IAutoCompleteParser.h"
 #include "services/ITermLists.h"
+#include "services/ITransformService.h"
 #include "support/engine/TestLibrary.h"
 
 #include <gmock/gmock.h>
@@ -199,4 +200,33 @@ TEST_F(Terms, AreSteppedThroughWithinThePrefix)
         EXPECT_EQ(parserFor(Field::Keywords)->StepTerm("sm", current, steps, term), Status::Ok);
         EXPECT_EQ(term, reached) << current << steps;
     }
+}
+
+TEST_F(Terms, OfARecordsFieldsAreSplitAsTheirListsSplit)
+{
+    const RecordId id = library.add({{Field::Author, L"Smith, J.\rJones, A.\r"},
+                                     {Field::Keywords, L"mice; rats\rdogs/cats"},
+                                     {Field::Title, L"A title; with a semicolon"}});
+    const std::vector<Field> fields = {Field::Author, Field::Keywords, Field::Title, Field::ReferenceType};
+    using Pieces = std::vector<std::string>;
+    const struct {
+        bool splitNames, splitOthers;
+        std::vector<Pieces> terms;
+    } cases[] = {
+        {true,
+         true,
+         {{"Smith, J.", "Jones, A."}, {"mice", "rats", "dogs/cats"}, {"A title; with a semicolon"}, {"17"}}},
+        {false,
+         false,
+         {{"Smith, J.\rJones, A."}, {"mice; rats\rdogs/cats"}, {"A title; with a semicolon"}, {"17"}}},
+    };
+    for (const auto& [splitNames, splitOthers, expected] : cases) {
+        std::vector<Pieces> terms;
+        EXPECT_EQ(lists()->GetFieldTerms(id, fields, splitNames, splitOthers, terms), Status::Ok);
+        EXPECT_EQ(terms, expected) << splitNames;
+    }
+
+    const auto transform = GetTransformService();
+    EXPECT_EQ(transform->TransformTermText(Field::Author, "John Smith"), "Smith, John");
+    EXPECT_EQ(transform->TransformTermText(Field::Keywords, "John Smith"), std::nullopt);
 }
