@@ -1,5 +1,6 @@
 #include "Document.h"
 
+#include "bibstyle/StyleArchive.h"
 #include "bibstyle/StyleFile.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/text/TextPieces.h"
@@ -54,11 +55,64 @@ std::vector<QMRecord> commonTypes()
     };
 }
 
-// One work, cited in the text, as "Author (Year)" and in a note.
-Document citing(const wchar_t* style, const QMRecord& record)
+// Works that the guides treat apart: no date, no author, newspapers and magazines, long page ranges, numbered
+// editions and access dates, in the forms that imports leave in their fields.
+std::vector<QMRecord> guideCases()
 {
-    Document document;
-    EXPECT_TRUE(Orvane::StyleUtils::GetStyleWithName(style, document.style)) << style;
+    const auto make = [](RefType type, const wchar_t* title, FieldTexts fields) {
+        QMRecord record = MakeRecord(fields, type);
+        record.SetField(Field::Title, title);
+        if (!record.GetField(Field::Author).empty())
+            record.SetField(Field::Author, {});
+        else
+            record.SetField(Field::Author, L"Li, Bo");
+        return record;
+    };
+    const std::pair<Field, CStyledString> place{Field::PlacePublished, L"Oslo"},
+        publisher{Field::Publisher, L"Fjord"}, year{Field::Year, L"2020"};
+    std::vector<QMRecord> records = {
+        make(RefType::Book, L"Mice", {place, publisher}),
+        make(RefType::JournalArticle, L"Open data in lakes",
+             {{Field::Author, L"nobody"},
+              {Field::ShortTitle, L"Open Data in Lakes"},
+              {Field::Year, L"2018"},
+              {Field::SecondaryTitle, L"Lake Science"},
+              {Field::Volume, L"3"},
+              {Field::Pages, L"1496-1504"}}),
+        make(RefType::Book, L"Open lakes",
+             {{Field::Author, L"nobody"}, {Field::Year, L"2018"}, place, publisher}),
+        make(RefType::MagazineArticle, L"Lakes run dry",
+             {year,
+              {Field::Date, L"May 14"},
+              {Field::SecondaryTitle, L"Time"},
+              {Field::Volume, L"95"},
+              {Field::Number, L"18"},
+              {Field::Pages, L"30-35"}}),
+        make(RefType::Book, L"Mice", {year, place, publisher, {Field::Edition, L"2"}}),
+        make(RefType::Book, L"Mice", {year, place, publisher, {Field::Edition, L"3"}}),
+        make(RefType::WebPage, L"Lakes",
+             {year,
+              {Field::SecondaryTitle, L"Lake Site"},
+              {Field::Url, L"https://l.example/"},
+              {Field::AccessDate, L"2024/03/15"}}),
+    };
+    for (const wchar_t* date : {L"05/14", L"May 14", L"2020/05/14"}) {
+        records.push_back(
+            make(RefType::NewspaperArticle, L"Lakes run dry",
+                 {year, {Field::Date, date}, {Field::SecondaryTitle, L"The Times"}, {Field::Pages, L"12"}}));
+    }
+    for (const wchar_t* pages : {L"101-108", L"321-328", L"498-532", L"1087-1089", L"11564-11615", L"100-104",
+                                 L"700-709", L"300-310", L"71-72"}) {
+        records.push_back(make(RefType::JournalArticle, L"Lakes",
+                               {year, {Field::SecondaryTitle, L"Lake Science"}, {Field::Pages, pages}}));
+    }
+    return records;
+}
+
+// One work, cited in the text, as "Author (Year)" and in a note.
+Document citing(const Orvane::BibStyleRec& style, const QMRecord& record)
+{
+    Document document{.style = style};
     document.add(record);
     document.cite({0});
     document.cite({0}).authorYear = true;
@@ -66,22 +120,59 @@ Document citing(const wchar_t* style, const QMRecord& record)
     return document;
 }
 
+Document citing(const wchar_t* name, const QMRecord& record)
+{
+    Orvane::BibStyleRec style;
+    EXPECT_TRUE(Orvane::StyleUtils::GetStyleWithName(name, style)) << name;
+    return citing(style, record);
+}
+
+// The citations of a work, when they differ from those of the work before, and its entry.
+std::string formatted(const Orvane::BibStyleRec& style, const std::vector<QMRecord>& records)
+{
+    std::string text, lastCitations;
+    for (const QMRecord& record : records) {
+        const Document document = citing(style, record);
+        if (std::exchange(lastCitations, document.citations()) != document.citations())
+            text += "   " + lastCitations + '\n';
+        text += Common::ReplaceAll(document.bibliography(), "\r", " ¶ ") + '\n';
+    }
+    return text;
+}
+
+std::string formattedByShippedStyles(const std::vector<QMRecord>& records)
+{
+    std::string text;
+    for (const wchar_t* name : kStyles) {
+        Orvane::BibStyleRec style;
+        EXPECT_TRUE(Orvane::StyleUtils::GetStyleWithName(name, style)) << name;
+        text += "== " + Common::ToUTF8(name) + '\n' + formatted(style, records);
+    }
+    return text;
+}
+
 // The expected texts are too many for a table in the code.
 TEST(ShippedStyles, FormatTheCommonTypes)
 {
+    EXPECT_EQ(formattedByShippedStyles(commonTypes()), CFileUtils::read(EXPECTED_TEXTS "/ShippedStyles.txt"));
+}
+
+TEST(ShippedStyles, FollowTheirGuides)
+{
+    EXPECT_EQ(formattedByShippedStyles(guideCases()), CFileUtils::read(EXPECTED_TEXTS "/GuideCases.txt"));
+}
+
+// Files saved before the styles learnt these rules have none of their settings, and print as they did.
+TEST(EarlierStyleFiles, FormatAsBefore)
+{
     std::string text;
-    for (const wchar_t* style : kStyles) {
-        text += "== " + Common::ToUTF8(style) + '\n';
-        std::string lastCitations;
-        for (const QMRecord& record : commonTypes()) {
-            const Document document = citing(style, record);
-            if (std::exchange(lastCitations, document.citations()) != document.citations())
-                text += "   " + lastCitations + '\n';
-            text += Common::ReplaceAll(document.bibliography(), "\r", " ¶ ") + '\n';
-        }
+    for (const char* name :
+         {"APA 6th", "Author-Date", "Chicago 17th Footnote", "MHRA (Author-Date)", "Vancouver"}) {
+        const auto bytes = CFileUtils::read(EXPECTED_TEXTS "/earlier/" + std::string(name) + ".qms");
+        ASSERT_TRUE(bytes) << name;
+        text += "== " + std::string(name) + '\n' + formatted(Orvane::LoadStyle(*bytes), guideCases());
     }
-    const auto expected = CFileUtils::read(EXPECTED_TEXTS);
-    EXPECT_EQ(text, expected.value_or(""));
+    EXPECT_EQ(text, CFileUtils::read(EXPECTED_TEXTS "/earlier/GuideCases.txt"));
 }
 
 TEST(ShippedStyles, LeaveNoStrayPunctuationForMissingFields)
