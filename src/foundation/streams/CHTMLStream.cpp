@@ -50,7 +50,8 @@ std::wstring_view escaped(const wchar_t& character)
 
 void CHTMLStream::OpenDocument()
 {
-    put("<html>\r\n<head>\r\n<title>Title</title>\r\n"
+    // No <title>: the page has no name of its own, and a placeholder would show wherever it is pasted.
+    put("<html>\r\n<head>\r\n"
         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">\r\n</head>\r\n<body>\r\n");
 }
 

@@ -128,6 +128,7 @@ TEST_F(ReferenceActions, CopyFormattedKeepsItalicsAndOutlivesTheLibrary)
     EXPECT_EQ(data->data("text/rtf").toStdString(), exported.str());
     EXPECT_EQ(data->text().trimmed(), "Baker, B. (2001). Bees. Nature.");
     EXPECT_TRUE(data->html().contains("<i>Nature</i>", Qt::CaseInsensitive)) << data->html().toStdString();
+    EXPECT_FALSE(data->html().contains("<title>", Qt::CaseInsensitive)) << "the copy has no name to give";
     EXPECT_TRUE(data->data("text/rtf").contains("\\i"));
 }
 
