@@ -34,6 +34,8 @@ QJsonValue createLibrary(const ScriptCall& call)
         path = stringByEnsuringPathExtension(path.wide(), L"qmk");
     if (path.exists())
         throw ScriptError("%1 already exists.", path.wide());
+    if (const CPath folder = path.get_item(CPath::item_parent); !folder.is_directory())
+        throw ScriptError("There is no folder %1.", folder.wide());
     if (asPackage && !CDir::create(path, false))
         throw ScriptError("IDS_LIBRARY_CREATION_FAILED", path.wide());
     if (asPackage)

@@ -169,6 +169,7 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
         {{"bibliography", ids[0], "--file", "no/such/folder.rtf"}, 1, "folder.rtf"},
         {{"open", "Missing.qmk"}, 1, "Missing.qmk"},
         {{"new", "Thesis.qmk"}, 1, "Thesis.qmk already exists"},
+        {{"new", "no/such/Thesis.qmk"}, 1, "There is no folder"},
         {{"query", "Smith"}, 1, "not the XML of a query"},
     };
     for (const auto& c : cases) {
