@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -95,16 +96,15 @@ private:
         }
     }
 
-    // The default button stands at the right.
+    // The buttons stand in the order the desktop gives their roles, so that every question of the suite
+    // reads the same way as the desktop's own. The first is the default.
     void addButtons(QGridLayout& layout, const std::vector<std::wstring>& titles)
     {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(8);
-        row->addStretch();
-        layout.addLayout(row, 1, 0, 1, 2);
-        for (int index = static_cast<int>(titles.size()) - 1; index >= 0; --index) {
+        auto* box = new QDialogButtonBox;
+        layout.addWidget(box, 1, 0, 1, 2);
+        for (int index = 0; index < static_cast<int>(titles.size()); ++index) {
             auto* button = new QPushButton(ToQString(titles[index]).replace('&', "&&"));
-            row->addWidget(button);
+            box->addButton(button, roleOf(titles[index], index));
             connect(button, &QPushButton::clicked, this, [this, index] {
                 m_answer.button = index;
                 accept();
@@ -114,6 +114,21 @@ private:
                 button->setFocus();
             }
         }
+    }
+
+    static QDialogButtonBox::ButtonRole roleOf(const std::wstring& title, int index)
+    {
+        static const std::pair<const char*, QDialogButtonBox::ButtonRole> kRoles[] = {
+            {"Cancel", QDialogButtonBox::RejectRole},
+            {"Don't Save", QDialogButtonBox::DestructiveRole},
+            {"No", QDialogButtonBox::NoRole},
+            {"Yes", QDialogButtonBox::YesRole},
+        };
+        for (const auto& [key, role] : kRoles) {
+            if (title == wLocalString(key))
+                return role;
+        }
+        return index == 0 ? QDialogButtonBox::AcceptRole : QDialogButtonBox::ActionRole;
     }
 
     int textWidth() const { return fontMetrics().averageCharWidth() * kTextWidthInCharacters; }

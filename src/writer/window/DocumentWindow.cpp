@@ -268,10 +268,10 @@ bool DocumentWindow::mayClose()
 {
     if (m_document->Saved())
         return true;
-    enum { Save, Discard, Cancel };
+    enum { Save, Cancel, Discard };
     const int answer =
         PresentAlert({.text = wLocalString("IDS_WRITER_SAVE_CHANGES", m_document->Name()),
-                      .buttons = {wLocalString("Save"), wLocalString("Don’t Save"), wLocalString("Cancel")},
+                      .buttons = {wLocalString("Save"), wLocalString("Cancel"), wLocalString("Don't Save")},
                       .title = wLocalString("IDS_WRITER_NAME"),
                       .parent = this})
             .button;

@@ -4,6 +4,7 @@
 #include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/splitters/AutomaticSplitterDelegate.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 
@@ -62,6 +63,27 @@ TEST(AlertDialog, EscapeNeverDiscardsChanges)
         EXPECT_FALSE(dialog->isVisible());
     });
     EXPECT_EQ(RunAlertDialog({.text = L"Save?", .buttons = {L"Save", L"Don't Save"}}).button, 0);
+}
+
+TEST(AlertDialog, ButtonsStandInTheDesktopsOrderOfTheirRoles)
+{
+    const auto shownOrder = [](std::vector<std::wstring> buttons) {
+        QStringList order;
+        QTimer::singleShot(0, [&order] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            QList<QPushButton*> shown = dialog->findChildren<QPushButton*>();
+            std::ranges::sort(shown, {},
+                              [](QPushButton* button) { return button->mapToGlobal(QPoint()).x(); });
+            for (QPushButton* button : shown)
+                order << button->text();
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        EXPECT_EQ(RunAlertDialog({.text = L"Save?", .buttons = std::move(buttons)}).button, 0);
+        return order;
+    };
+    const QStringList order = shownOrder({L"Save", L"Cancel", L"Don't Save"});
+    EXPECT_EQ(order.size(), 3);
+    EXPECT_EQ(shownOrder({L"Save", L"Don't Save", L"Cancel"}), order);
 }
 
 TEST(SearchTerms, AreMarkedInAnyCaseWithoutEditingTheText)

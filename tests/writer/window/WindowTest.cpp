@@ -283,7 +283,7 @@ TEST_F(Windows, AnyKeysLeaveADocumentThatReadsBackTheSameAndCanBeUndone)
         ASSERT_EQ(allText(document), original);
         while (word.processor().active()) {
             if (!word.processor().active()->Saved())
-                alerts.answer(L"Don’t Save");
+                alerts.answer(L"Don't Save");
             run(kCloseDocument);
         }
     }
