@@ -83,7 +83,7 @@ bool CImportController::importFile(ImportSpec& spec, ImportResults& results)
         {spec.importOption, spec.filePath.utf8(), spec.filterPath.utf8(), spec.textTranslation,
          showing.get()},
         *m_library.getUserDatabase(), spec.duplicates, GetProgressService().get(), result);
-    if (detect && status == Status::NotFound && result.message.empty())
+    if (detect && status == Status::NotFound)
         return false;
     if (status != Status::Ok) {
         results.reportFailure(spec.filePath, status, Common::UTF8ToWide(result.message));

@@ -120,7 +120,8 @@ Status ImportExtension::ImportFile(const Source& source, OVServices::IDatabase& 
         const auto format = source.option == ImportOption::Detect
                                 ? DetectFormat(source.path, source.translation)
                                 : FormatOfOption(source.option, source.filter);
-        Require(format.has_value(), Status::NotFound);
+        if (!format)
+            throw TranslationError(wLocalString("IDS_IMPORT_UNKNOWN_FORMAT"), Status::NotFound);
         ImportRun run(into, duplicates);
         if (format->option == ImportOption::Library)
             importLibrary(source, run, progress);

@@ -5,6 +5,8 @@
 #include "foundation/text/Utf8.h"
 #include "foundation/xml/CXmlReader.h"
 
+#include <cwctype>
+
 using namespace RecordXml;
 using Orvane::XmlAttributeList;
 
@@ -51,6 +53,8 @@ public:
     {
         const Element element = m_open.back();
         m_open.pop_back();
+        if (m_open.back().role == Role::List)
+            joinItemLines();
         store(element);
         return element.role == Role::Record;
     }
@@ -113,7 +117,27 @@ private:
     {
         if (!m_text.empty())
             m_text.AddStyledText(L"\r", {});
+        m_itemStart = m_text.length();
         return {Role::Text};
+    }
+
+    // An item, such as an author, is one line: where the writer wrapped it, a space.
+    void joinItemLines()
+    {
+        const std::wstring& text = m_text.text();
+        for (int end = m_text.length(); end > m_itemStart;) {
+            const auto isSpace = [&](int at) { return std::iswspace(text[at]) != 0; };
+            int start = end;
+            while (start > m_itemStart && isSpace(start - 1))
+                --start;
+            const bool isBreak = std::any_of(text.begin() + start, text.begin() + end,
+                                             [](wchar_t c) { return c == L'\r' || c == L'\n'; });
+            if (isBreak)
+                m_text.Replace(start, end, start == m_itemStart || end == m_text.length() ? L"" : L" ");
+            end = start;
+            while (end > m_itemStart && !isSpace(end - 1))
+                --end;
+        }
     }
 
     static Element styledText(TextStyle style, const XmlAttributeList& attributes)
@@ -146,6 +170,7 @@ private:
     std::vector<Element> m_open = {{Role::Wrapper}};
     QMRecord m_record;
     CStyledString m_text;
+    int m_itemStart = 0;
 };
 
 } // namespace

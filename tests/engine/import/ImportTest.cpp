@@ -157,6 +157,39 @@ TEST_F(Import, DetectsAndReadsTheOtherTaggedFormats)
     }
 }
 
+// Each as the database writes it.
+TEST_F(Import, KeepsEachFieldOfARealExport)
+{
+    ASSERT_EQ(import("FN Clarivate Analytics Web of Science\nVR 1.0\nPT J\nAU Smith, J\nAF Smith, John\n"
+                     "TI Ice on lakes\nSO WATER RESEARCH\nDE lake ice; phenology; remote sensing\n"
+                     "ID CLIMATE-CHANGE; TEMPERATURE\nPY 2020\nVL 170\nAR 115321\nBP S21-1\nEP S21-8\n"
+                     "DI 10.1016/j.watres.2019.115321\nER\n\nEF\n"),
+              Status::Ok);
+    expectRecord(0, RefType::JournalArticle,
+                 {{Field::Keywords, "lake ice\rphenology\rremote sensing\rCLIMATE-CHANGE\rTEMPERATURE"},
+                  {Field::Pages, "S21-1-S21-8"},
+                  {Field::Doi, "10.1016/j.watres.2019.115321"}});
+
+    ASSERT_EQ(import("TY  - JOUR\r\nAU  - Smith, John\r\nTI  - Ice on lakes\r\nT2  - Geophys. Res. Lett.\r\n"
+                     "PY  - 2019\r\nSP  - 41103-1\r\nEP  - 41103-9\r\nAD  - University of Alba\r\n"
+                     "AD  - Lake Institute\r\nDO  - 10.1029/2019GL083\r\nDO  - 10.1029/2019GL084\r\n"
+                     "KW  - lake ice\r\nKW  - phenology\r\nER  - \r\n"),
+              Status::Ok);
+    expectRecord(0, RefType::JournalArticle,
+                 {{Field::Pages, "41103-1-41103-9"},
+                  {Field::AuthorAddress, "University of Alba\rLake Institute"},
+                  {Field::Doi, "10.1029/2019GL083\r10.1029/2019GL084"},
+                  {Field::Keywords, "lake ice\rphenology"}});
+
+    ASSERT_EQ(import("<?xml version=\"1.0\" encoding=\"UTF-8\"?><xml><records><record>"
+                     "<ref-type name=\"Journal Article\">17</ref-type><contributors><authors>\n"
+                     "<author>Smith,\n        John</author>\n<author>\n  Doe, Jane\n</author>"
+                     "</authors></contributors><titles><title>Ice on lakes</title></titles>"
+                     "</record></records></xml>\n"),
+              Status::Ok);
+    expectRecord(0, RefType::JournalArticle, {{Field::Author, "Smith, John\rDoe, Jane"}});
+}
+
 TEST_F(Import, ReadsTheWholeRecordsOfAMarcFile)
 {
     const std::string book =
@@ -191,7 +224,7 @@ TEST_F(Import, ChoosesAUsersFilterByItsSignature)
 
     EXPECT_EQ(import("TI: One\nDB: Wormbase 2001\n"), Status::Ok);
     EXPECT_EQ(import("TI: One\nDB: Flybase\n"), Status::NotFound);
-    EXPECT_EQ(result.message, "");
+    EXPECT_THAT(result.message, HasSubstr("none of the formats"));
 }
 
 TEST_F(Import, DiscardsOrDivertsDuplicatesOfTheLibraryAndOfTheBatch)
@@ -260,6 +293,7 @@ TEST_F(Import, SaysWhyAFileCannotBeImported)
     } cases[] = {
         {ImportOption::Ris, junk, "No references"},
         {ImportOption::Ris, "", "No references"},
+        {ImportOption::Detect, "Dear colleague,\nhere are the papers.\n", "begins with a line such as"},
         {ImportOption::Detect, "00100nam  2200049 a 4500245" + junk, "No references"},
         {ImportOption::Ris, risOf({"A"}) + "TY  - JOUR\nTI  - " + std::string(33 << 20, 'x'), "Line 7 "},
         {ImportOption::Xml, "<xml><records><record><titles><title>A</title></titles></record><record><tit",

@@ -16,6 +16,15 @@ bool abbreviates(std::string_view name, std::string_view full)
     return std::ranges::none_of(given, [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
+// Whether the first page is not already the range. Pages that are numbered within an article ("S21-1",
+// "41103-1") hold a hyphen of their own, and then so does the end page.
+bool isStartPage(std::string_view first, std::string_view end)
+{
+    const bool endsInEnd =
+        first.size() > end.size() && first.ends_with(end) && first[first.size() - end.size() - 1] == '-';
+    return first.find('-') == first.npos || (end.find('-') != end.npos && !endsInEnd);
+}
+
 bool isNoteField(Field field)
 {
     return field == Field::Notes || field == Field::ResearchNotes || field == Field::AuthorAddress;
@@ -23,9 +32,9 @@ bool isNoteField(Field field)
 
 } // namespace
 
-void FieldValue::add(std::string_view text, int tag, int rank)
+void FieldValue::add(std::string_view text, int tag, int rank, int line)
 {
-    Entry entry{std::string(text), tag, rank};
+    Entry entry{std::string(text), tag, rank, line};
     if (IsAuthorField(m_field))
         addName(std::move(entry));
     else if (std::ranges::find(m_entries, text, &Entry::text) == m_entries.end())
@@ -55,14 +64,20 @@ std::string FieldValue::text() const
         return m_entries.front().text;
     if (const bool isList = IsListField(m_field); isList || isNoteField(m_field)) {
         std::string text;
-        for (const Entry& entry : m_entries)
-            text.append(text.empty() ? "" : isList ? "\r" : " ").append(entry.text);
+        for (auto entry = m_entries.begin(); entry != m_entries.end(); ++entry) {
+            const bool repeated =
+                entry != m_entries.begin() && entry[-1].tag == entry->tag && entry[-1].line != entry->line;
+            text.append(entry == m_entries.begin() ? ""
+                        : isList || repeated       ? "\r"
+                                                   : " ")
+                .append(entry->text);
+        }
         return text;
     }
     const std::vector<Entry> ranked = alternatives();
-    const bool isFirstPage =
-        m_field == Field::Pages && ranked.size() > 1 && ranked[0].text.find('-') == std::string::npos;
-    return isFirstPage ? ranked[0].text + '-' + ranked[1].text : ranked[0].text;
+    return m_field == Field::Pages && ranked.size() > 1 && isStartPage(ranked[0].text, ranked[1].text)
+               ? ranked[0].text + '-' + ranked[1].text
+               : ranked[0].text;
 }
 
 std::string FieldValue::runnerUp() const
@@ -76,10 +91,13 @@ std::vector<FieldValue::Entry> FieldValue::alternatives() const
     std::vector<Entry> ranked;
     for (const Entry& entry : m_entries) {
         const auto same = std::ranges::find(ranked, entry.tag, &Entry::tag);
-        if (same == ranked.end())
+        if (same == ranked.end()) {
             ranked.push_back(entry);
-        else
-            same->text.append(" ").append(entry.text);
+        } else {
+            // A tag that comes again gives a value of its own, such as a second DOI.
+            same->text.append(same->line == entry.line ? " " : "\r").append(entry.text);
+            same->line = entry.line;
+        }
     }
     std::ranges::sort(ranked, {}, &Entry::rank);
     return ranked;

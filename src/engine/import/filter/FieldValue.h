@@ -10,15 +10,16 @@ namespace Engine {
 
 // What the lines of one record have given to one field.
 //
-// A tag that is repeated appends. Different tags append in lists and notes, and give the first and the last
-// page; for any other field they are alternatives, of which the one whose row comes first in the filter is
-// taken.
+// A tag that is repeated adds a line. Different tags append in lists and notes, and give the first and the
+// last page; for any other field they are alternatives, of which the one whose row comes first in the filter
+// is taken.
 class FieldValue {
 public:
     explicit FieldValue(Field field) : m_field(field) {}
 
     Field field() const { return m_field; }
-    void add(std::string_view text, int tag, int rank);
+    // `line` tells the lines of a record apart; the pieces of one line make one value.
+    void add(std::string_view text, int tag, int rank, int line);
     std::string text() const;
     // The best of the alternatives that were passed over and say something else.
     std::string runnerUp() const;
@@ -28,6 +29,7 @@ private:
         std::string text;
         int tag;
         int rank;
+        int line;
         bool isRepeated = false; // Of a name: another tag has given it too.
     };
 

@@ -17,8 +17,8 @@ std::optional<RecordDraft> RecordBuilder::build(std::span<const TaggedLine> line
     RecordDraft record;
     record.type = typeOf(lines);
     m_values.clear();
-    for (const TaggedLine& line : lines)
-        addLine(line, record.type);
+    for (m_line = 0; m_line < std::ssize(lines); ++m_line)
+        addLine(lines[m_line], record.type);
 
     // A journal that comes under two names keeps both.
     const auto journal = std::ranges::find(m_values, Field::SecondaryTitle, &FieldValue::field);
@@ -98,15 +98,21 @@ void RecordBuilder::add(Field field, std::string_view text, int tag, int rank)
 {
     if (text.empty())
         return;
+    if (field == Field::Keywords && text.find("; ") != text.npos) {
+        // Databases that give all the terms on one line part them so.
+        for (std::size_t end; (end = text.find("; ")) != text.npos; text.remove_prefix(end + 2))
+            add(field, text.substr(0, end), tag, rank);
+        return valueOf(field).add(text, tag, rank, m_line);
+    }
     if (!IsAuthorField(field))
-        return valueOf(field).add(text, tag, rank);
+        return valueOf(field).add(text, tag, rank, m_line);
 
     const NameParser& parser = m_rules.namesOf(field);
     const NameParser::Result parsed = parser.parse(text);
     for (const std::string& name : parsed.names)
-        valueOf(field).add(name, tag, rank);
+        valueOf(field).add(name, tag, rank, m_line);
     for (const std::string& aside : parsed.asides)
-        valueOf(parser.asideField()).add(aside, tag, rank);
+        valueOf(parser.asideField()).add(aside, tag, rank, m_line);
 }
 
 FieldValue& RecordBuilder::valueOf(Field field)

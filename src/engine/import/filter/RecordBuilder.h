@@ -26,6 +26,7 @@ private:
     const FilterRules& m_rules;
     std::vector<LinePattern::Capture> m_captures;
     std::vector<FieldValue> m_values;
+    int m_line = 0;
 };
 
 } // namespace Engine
