@@ -236,6 +236,14 @@ struct AnonRec {
     bool operator==(const AnonRec&) const = default;
 };
 
+// Forms of fields that the guides prescribe. Files of earlier versions have none of them, and such a style
+// prints these fields as they are typed.
+struct FieldFormsRec {
+    CStyledString noDateText; // For the year of a work that has none, such as "n.d."; empty prints nothing.
+
+    bool operator==(const FieldFormsRec&) const = default;
+};
+
 struct CWindowRect {
     std::array<std::int32_t, 4> edges{};
 
@@ -278,6 +286,7 @@ struct BibStyleRec {
     CWindowRect windowRect; // Only kept.
     ImageFmtRec figures;
     SectionFmtRec sections;
+    FieldFormsRec fieldForms;
 
     bool operator==(const BibStyleRec&) const = default;
 };

@@ -25,6 +25,12 @@ struct Flagged {
     Value* value = nullptr;
 };
 
+// A record that earlier versions lack: while it keeps its defaults, the style is stored as they stored it.
+template <class Record>
+struct UnlessDefault {
+    Record* record = nullptr;
+};
+
 template <auto LastCode, class Value>
 Flagged<Value, LastCode> flagged(Value& value)
 {
@@ -71,6 +77,17 @@ struct TPersist<Flagged<Value, LastCode>> {
         MemberLoader{archive}(archive.CurrentTag(), stored, kSwitchedOnFlag | static_cast<int>(LastCode));
         *member.value = {decltype(LastCode){stored & ~kSwitchedOnFlag}, (stored & kSwitchedOnFlag) != 0};
     }
+};
+
+template <class Record>
+struct TPersist<UnlessDefault<Record>> {
+    static void Store(CTaggedArchive& archive, int tag, UnlessDefault<Record> member)
+    {
+        if (!(*member.record == std::remove_const_t<Record>{}))
+            StoreBlock(archive, tag, *member.record);
+    }
+
+    static void Load(CTaggedArchive& archive, UnlessDefault<Record> member) { LoadBlock(archive, *member.record); }
 };
 
 template <>
@@ -530,9 +547,18 @@ struct TPersist<SectionFmtRec> : TPersistRecord<SectionFmtRec> {
 };
 
 template <>
+struct TPersist<FieldFormsRec> : TPersistRecord<FieldFormsRec> {
+    static void members(auto& member, auto& r)
+    {
+        member(4432, r.noDateText);
+    }
+};
+
+template <>
 struct TPersist<BibStyleRec> : TPersistRecord<BibStyleRec> {
     static void members(auto& member, auto& r)
     {
+        UnlessDefault<std::remove_reference_t<decltype((r.fieldForms))>> fieldForms{&r.fieldForms};
         member(kInfoTag, r.info);
         member(4098, r.bibliography);
         member(4099, r.citation);
@@ -544,6 +570,7 @@ struct TPersist<BibStyleRec> : TPersistRecord<BibStyleRec> {
         member(4104, r.windowRect);
         member(4105, r.figures);
         member(4106, r.sections);
+        member(4108, fieldForms);
     }
 
     // Once the whole style is read, so that a file without footnote settings, which would print nothing for a

@@ -43,6 +43,7 @@ TEST(StyleFile, KeepsWhatOnceWasLost)
     style.bibliography.substitutions.pmcidGroups = {};
     style.bibliography.categories.groups = {{{0, 7}, L"😀", ReferenceHeadingAlignment::Centered}};
     style.footnote.repeated.repeatedSourceText = {L"Ebd.", {.face = Face::Italic}};
+    style.fieldForms.noDateText = L"o. J.";
     EXPECT_TRUE(LoadStyle(StoreStyle(style)) == style);
 }
 

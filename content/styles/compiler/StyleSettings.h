@@ -58,6 +58,7 @@ void VisitSettings(auto& set, Orvane::BibStyleRec& style)
     set("general", "punctuation", style.punctuationLanguage, Choices{"inside quotes", "outside quotes"});
     set("general", "anonymous", style.anonymous.authorFormat,
         Choices{"blank", "short title", "full title", "text", "short or full title"});
+    set("general", "no date", style.fieldForms.noDateText);
     set("general", "journals", style.journalNames.format,
         Choices{"as typed", "full name", "abbreviation 1", "abbreviation 2", "abbreviation 3"});
     set("general", "journals without periods", style.journalNames.stripPeriods);

@@ -99,7 +99,7 @@ CStyledString CitationPrinter::print(const Work& work, Form form, FieldOverrides
     if (!overrides.contains(LocalField::Author) && FindGroup(groups, LocalField::Author))
         overrides[LocalField::Author] = authors(work, form);
     if (format.useTwoDigitYear)
-        overrides.try_emplace(LocalField::Year, YearOf(work, true));
+        overrides.try_emplace(LocalField::Year, m_templates.fields().year(work, true));
 
     EntryWriter writer = m_templates.newWriter();
     m_templates.print(writer, groups, work,

@@ -91,7 +91,7 @@ CStyledString FieldTexts::of(const Work& work, int fieldId, const TemplateSettin
     case Field::None: return {};
     case Field::ReferenceType: return m_context.typeName ? m_context.typeName(work.type()) : L"";
     case Field::Author: return NameListFormat{settings.authors}.print(work.field(field), work.authors);
-    case Field::Year: return YearOf(work);
+    case Field::Year: return year(work);
     case Field::Title:
     case Field::ShortTitle: return titleField(work, field, settings.titleCapitalization);
     case Field::SecondaryTitle: return secondaryTitle(work, settings.titleCapitalization);
@@ -102,6 +102,14 @@ CStyledString FieldTexts::of(const Work& work, int fieldId, const TemplateSettin
         return tidied(work, field);
     const AuthFmt& format = field == Field::TranslatedAuthor ? settings.authors : settings.editors;
     return NameListFormat{format}.print(work.field(field), ParseNames(work.field(field)));
+}
+
+CStyledString FieldTexts::year(const Work& work, bool twoDigits) const
+{
+    const CStyledString& noDate = m_style.fieldForms.noDateText;
+    if (noDate.empty() || !Common::Trim(work.field(Field::Year).text()).empty())
+        return YearOf(work, twoDigits);
+    return work.yearLetter.empty() ? noDate : noDate + (L'-' + work.yearLetter); // "n.d.-a"
 }
 
 CStyledString FieldTexts::title(const Work& work, bool preferShort, TitleCapitalization capitalization) const

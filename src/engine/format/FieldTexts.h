@@ -22,6 +22,8 @@ public:
 
     // By local number. Empty for what only a citation knows, such as the cited pages.
     CStyledString of(const Work& work, int fieldId, const TemplateSettings& settings) const;
+    // The style's text for no date, when the work has none.
+    CStyledString year(const Work& work, bool twoDigits = false) const;
     CStyledString title(const Work& work, bool preferShort, Orvane::TitleCapitalization capitalization) const;
     // What stands for the authors of a work that has none.
     CStyledString anonymous(const Work& work, Orvane::TitleCapitalization capitalization) const;

@@ -63,7 +63,7 @@ TEST_F(RecordListOutput, AbbreviatesJournalsByTheLibrarysList)
     int added = 0;
     ASSERT_EQ(journals->AddTerms(terms, added), Status::Ok);
     EXPECT_EQ(saved(OutputFormat::Utf8Text, L"Vancouver"),
-              "1.\tSmith J. Cells & λ. Cell Biol. 2001.\r\n2.\tAdams Z. Salt.\r\n");
+              "1.\tSmith J. Cells & λ. Cell Biol. 2001.\r\n2.\tAdams Z. Salt. [date unknown].\r\n");
 }
 
 TEST_F(RecordListOutput, XmlReadsBackAsTheRecords)
@@ -105,7 +105,7 @@ TEST_F(RecordListOutput, TheFormatServiceListsStylesAndFormatsSamples)
     const auto callback = MakeFormatterCallback(stream);
     EXPECT_EQ(GetFormatService()->FormatReferences(request + "</records></format_reflist>", *callback),
               Status::Ok);
-    EXPECT_EQ(out.str(), "5.\tAdams Z. Salt.\r\n");
+    EXPECT_EQ(out.str(), "5.\tAdams Z. Salt. [date unknown].\r\n");
     EXPECT_EQ(GetFormatService()->FormatReferences(request, *callback), Status::ConversionError);
 }
 

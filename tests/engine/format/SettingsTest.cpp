@@ -344,6 +344,22 @@ TEST(Formatter, PrintsFootnotes)
     });
 }
 
+TEST(Formatter, PrintsTheFormsThatGuidesPrescribe)
+{
+    static const auto undated = [](Case& c, const wchar_t* text) { c.style.fieldForms.noDateText = text; c.set(Adams, Field::Year, L""); };
+    expectAll(&Document::bibliography, {
+        {"Adams. (n.d.). Salt.", [](Case& c) { undated(c, L"n.d."); c.entry(L"Author. (Year). Title."); c.cite({Adams}); }},
+        {"Adams. Salt. Fjord, [n.d.].", [](Case& c) { undated(c, L"[n.d.]"); c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
+        {"Adams. Salt. Fjord.", [](Case& c) { c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Year, L""); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
+    });
+    expectAll(&Document::citations, {
+        {"(Adams, n.d.) / Adams (n.d.)", [](Case& c) { undated(c, L"n.d."); c.cite({Adams}); c.cite({Adams}).authorYear = true; }},
+        {"(Adams, n.d.-a; Adams, n.d.-b)", [](Case& c) { undated(c, L"n.d."); c.citation.ambiguityLetter = {AmbiguityLetter::RepeatYear, true};
+            c.cite({Adams, c.add(work(L"Adams, Zed", L"", L"Sand"))}); }},
+        {"(Adams, 05)", [](Case& c) { c.style.fieldForms.noDateText = L"n.d."; c.citation.useTwoDigitYear = true; c.cite({Adams}); }},
+    });
+}
+
 // clang-format on
 
 TEST(Formatter, HangsTheParagraphsThatTheStyleNames)

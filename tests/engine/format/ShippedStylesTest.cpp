@@ -151,18 +151,29 @@ std::string formattedByShippedStyles(const std::vector<QMRecord>& records)
     return text;
 }
 
-// The expected texts are too many for a table in the code.
+// The expected texts are too many for a table in the code. What differs is left in the working folder, to be
+// compared with the file.
+void expectTexts(const std::string& texts, const std::string& file)
+{
+    if (texts == CFileUtils::read(EXPECTED_TEXTS "/" + file))
+        return;
+    const std::string actual = std::filesystem::current_path() / (std::filesystem::path(file).filename().string() + ".actual");
+    ADD_FAILURE() << file << " differs from what is printed, which is in " << actual;
+    EXPECT_TRUE(CFileUtils::write(actual, texts));
+}
+
 TEST(ShippedStyles, FormatTheCommonTypes)
 {
-    EXPECT_EQ(formattedByShippedStyles(commonTypes()), CFileUtils::read(EXPECTED_TEXTS "/ShippedStyles.txt"));
+    expectTexts(formattedByShippedStyles(commonTypes()), "ShippedStyles.txt");
 }
 
 TEST(ShippedStyles, FollowTheirGuides)
 {
-    EXPECT_EQ(formattedByShippedStyles(guideCases()), CFileUtils::read(EXPECTED_TEXTS "/GuideCases.txt"));
+    expectTexts(formattedByShippedStyles(guideCases()), "GuideCases.txt");
 }
 
-// Files saved before the styles learnt these rules have none of their settings, and print as they did.
+// Files saved before the styles learnt these rules have none of their settings: they print as they did, and
+// are saved again as they were.
 TEST(EarlierStyleFiles, FormatAsBefore)
 {
     std::string text;
@@ -170,9 +181,10 @@ TEST(EarlierStyleFiles, FormatAsBefore)
          {"APA 6th", "Author-Date", "Chicago 17th Footnote", "MHRA (Author-Date)", "Vancouver"}) {
         const auto bytes = CFileUtils::read(EXPECTED_TEXTS "/earlier/" + std::string(name) + ".qms");
         ASSERT_TRUE(bytes) << name;
+        EXPECT_TRUE(Orvane::StoreStyle(Orvane::LoadStyle(*bytes)) == *bytes) << name;
         text += "== " + std::string(name) + '\n' + formatted(Orvane::LoadStyle(*bytes), guideCases());
     }
-    EXPECT_EQ(text, CFileUtils::read(EXPECTED_TEXTS "/earlier/GuideCases.txt"));
+    expectTexts(text, "earlier/GuideCases.txt");
 }
 
 TEST(ShippedStyles, LeaveNoStrayPunctuationForMissingFields)
