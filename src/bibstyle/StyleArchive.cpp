@@ -87,7 +87,10 @@ struct TPersist<UnlessDefault<Record>> {
             StoreBlock(archive, tag, *member.record);
     }
 
-    static void Load(CTaggedArchive& archive, UnlessDefault<Record> member) { LoadBlock(archive, *member.record); }
+    static void Load(CTaggedArchive& archive, UnlessDefault<Record> member)
+    {
+        LoadBlock(archive, *member.record);
+    }
 };
 
 template <>
@@ -548,10 +551,7 @@ struct TPersist<SectionFmtRec> : TPersistRecord<SectionFmtRec> {
 
 template <>
 struct TPersist<FieldFormsRec> : TPersistRecord<FieldFormsRec> {
-    static void members(auto& member, auto& r)
-    {
-        member(4432, r.noDateText);
-    }
+    static void members(auto& member, auto& r) { member(4432, r.noDateText); }
 };
 
 template <>

@@ -157,7 +157,8 @@ void expectTexts(const std::string& texts, const std::string& file)
 {
     if (texts == CFileUtils::read(EXPECTED_TEXTS "/" + file))
         return;
-    const std::string actual = std::filesystem::current_path() / (std::filesystem::path(file).filename().string() + ".actual");
+    const std::string actual =
+        std::filesystem::current_path() / (std::filesystem::path(file).filename().string() + ".actual");
     ADD_FAILURE() << file << " differs from what is printed, which is in " << actual;
     EXPECT_TRUE(CFileUtils::write(actual, texts));
 }
