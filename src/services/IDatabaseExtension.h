@@ -6,8 +6,11 @@
 #include "services/IDatabase.h"
 #include "services/IImageCollection.h"
 #include "services/IPdfCollection.h"
+#include "services/ReferenceTypeID.h"
 #include "services/Status.h"
+#include "services/StyledText.h"
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +47,53 @@ public:
     // Sets one field to a plain text; ReferenceType takes a type's number.
     virtual Status SetField(const OVServices::IRecordList& records, Field field, std::string_view text,
                             OVServices::IProgress* progress) = 0;
+    // One edit of a field of every record. Records that it leaves as they were are not stored again.
+    struct FieldChange {
+        enum class Edit { InsertAfter = 0, InsertBefore = 1, Replace = 2, Clear = 3, ChangeCase = 4 };
+
+        Field field = Field::None;
+        Edit edit = Edit::InsertAfter;
+        int textCase = 0;         // For ChangeCase, as Orvane::TextCases.
+        bool spaceBefore = false; // A space between the field's text and what InsertAfter adds,
+        bool spaceAfter = false;  // or between what InsertBefore adds and the field's text.
+        OVServices::StyledText text;
+    };
+    virtual Status ChangeField(const OVServices::IRecordList& records, const FieldChange& change,
+                               OVServices::IProgress* progress, int& changed) = 0;
+
+    // Puts one field's text into another, with a space between when both have text.
+    struct FieldMove {
+        enum class Place { After = 0, Before = 1, Replace = 2 };
+
+        Field source = Field::None;
+        Field destination = Field::None;
+        Place place = Place::After;
+        bool copy = false;             // Else the source is emptied.
+        bool skipEmptySources = false; // For Replace: an empty source leaves the record alone.
+    };
+    virtual Status MoveField(const OVServices::IRecordList& records, const FieldMove& move,
+                             OVServices::IProgress* progress, int& changed) = 0;
+
+    // Finds a text in one field and replaces it, keeping the styles around it; `replaced` counts the
+    // occurrences. A replacement without styles takes those of the text that it replaces.
+    struct Replacement {
+        bool matchCase = false;
+        bool wholeWords = false;
+        bool retainCapitalisation = false; // The replacement takes the case pattern of what it replaces.
+        std::string find;                  // UTF-8, not empty.
+        OVServices::StyledText replacement;
+    };
+    virtual Status ReplaceFieldText(const OVServices::IRecordList& records, Field field,
+                                    const Replacement& replacement, OVServices::IProgress* progress,
+                                    std::int64_t& replaced) = 0;
+    // The same in every field but the type and those given.
+    virtual Status ReplaceAnyFieldText(const OVServices::IRecordList& records,
+                                       std::span<const Field> excluded, const Replacement& replacement,
+                                       OVServices::IProgress* progress, std::int64_t& replaced) = 0;
+    // Gives the records of one type another; `changed` counts them.
+    virtual Status ChangeReferenceType(const OVServices::IRecordList& records, RefType from, RefType to,
+                                       OVServices::IProgress* progress, std::int64_t& changed) = 0;
+
     // IPdfCollection::MakeRelative and RenameLinks for each record.
     virtual Status ConvertLinks(const OVServices::IRecordList& records, OVServices::IProgress* progress,
                                 LinkCounts& counts) = 0;

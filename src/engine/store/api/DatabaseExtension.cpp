@@ -7,6 +7,7 @@
 #include "engine/store/api/PdfCollection.h"
 #include "engine/store/files/FileUse.h"
 #include "engine/store/records/BulkEdit.h"
+#include "engine/store/records/FieldEdits.h"
 #include "engine/store/records/LibrarySort.h"
 #include "engine/store/records/RecordList.h"
 #include "engine/store/upkeep/LibraryCopy.h"
@@ -74,6 +75,41 @@ Status DatabaseExtension::SetField(const IRecordList& records, Field field, std:
         EditRecords(records, progress,
                     [&](Transaction&, int, RecordDraft& record) { record.setText(field, text); });
     });
+}
+
+Status DatabaseExtension::ChangeField(const IRecordList& records, const FieldChange& change,
+                                      IProgress* progress, int& changed)
+{
+    return Guard([&] { changed = Engine::ChangeField(records, change, progress); });
+}
+
+Status DatabaseExtension::MoveField(const IRecordList& records, const FieldMove& move, IProgress* progress,
+                                    int& changed)
+{
+    return Guard([&] { changed = Engine::MoveField(records, move, progress); });
+}
+
+Status DatabaseExtension::ReplaceFieldText(const IRecordList& records, Field field,
+                                           const Replacement& replacement, IProgress* progress,
+                                           std::int64_t& replaced)
+{
+    return Guard([&] {
+        Require(IsStoredField(field), Status::NotFound);
+        replaced = ReplaceText(records, {&field, 1}, false, replacement, progress);
+    });
+}
+
+Status DatabaseExtension::ReplaceAnyFieldText(const IRecordList& records, std::span<const Field> excluded,
+                                              const Replacement& replacement, IProgress* progress,
+                                              std::int64_t& replaced)
+{
+    return Guard([&] { replaced = ReplaceText(records, excluded, true, replacement, progress); });
+}
+
+Status DatabaseExtension::ChangeReferenceType(const IRecordList& records, RefType from, RefType to,
+                                              IProgress* progress, std::int64_t& changed)
+{
+    return Guard([&] { changed = ChangeType(records, from, to, progress); });
 }
 
 Status DatabaseExtension::ConvertLinks(const IRecordList& records, IProgress* progress, LinkCounts& counts)

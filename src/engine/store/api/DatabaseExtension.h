@@ -19,6 +19,18 @@ public:
                               CBasePtr<Quillmark::IImageCollection>& figures) override;
     Status SetField(const OVServices::IRecordList& records, Field field, std::string_view text,
                     OVServices::IProgress* progress) override;
+    Status ChangeField(const OVServices::IRecordList& records, const FieldChange& change,
+                       OVServices::IProgress* progress, int& changed) override;
+    Status MoveField(const OVServices::IRecordList& records, const FieldMove& move,
+                     OVServices::IProgress* progress, int& changed) override;
+    Status ReplaceFieldText(const OVServices::IRecordList& records, Field field,
+                            const Replacement& replacement, OVServices::IProgress* progress,
+                            std::int64_t& replaced) override;
+    Status ReplaceAnyFieldText(const OVServices::IRecordList& records, std::span<const Field> excluded,
+                               const Replacement& replacement, OVServices::IProgress* progress,
+                               std::int64_t& replaced) override;
+    Status ChangeReferenceType(const OVServices::IRecordList& records, RefType from, RefType to,
+                               OVServices::IProgress* progress, std::int64_t& changed) override;
     Status ConvertLinks(const OVServices::IRecordList& records, OVServices::IProgress* progress,
                         Quillmark::LinkCounts& counts) override;
     Status RenameAttachments(const OVServices::IRecordList& records, const Quillmark::RenameOptions& options,

@@ -1,0 +1,214 @@
+#include "engine/store/records/FieldEdits.h"
+
+#include "engine/core/Guard.h"
+#include "engine/store/records/BulkEdit.h"
+#include "foundation/text/ServiceText.h"
+#include "foundation/text/TextCase.h"
+#include "foundation/text/Utf8.h"
+#include "foundation/text/Words.h"
+
+#include <algorithm>
+
+using namespace OVServices;
+using Common::UTF8ToWide;
+
+namespace Engine {
+
+namespace {
+
+bool isPlain(const CStyledString& text)
+{
+    return std::ranges::all_of(text.runs(), [](const auto& run) { return run.style == TextStyle{}; });
+}
+
+// The case pattern of `matched` laid on `text`: all capitals, all small, a capital first, or else letter by
+// letter as far as the match goes.
+std::wstring caseLike(std::wstring_view matched, std::wstring text)
+{
+    std::wstring letters;
+    std::ranges::copy_if(matched, std::back_inserter(letters),
+                         [](wchar_t c) { return Orvane::IsUpper(c) || Orvane::IsLower(c); });
+    if (letters.empty())
+        return text;
+    const bool upper = std::ranges::all_of(letters, Orvane::IsUpper);
+    const bool lower = std::ranges::all_of(letters, Orvane::IsLower);
+    const bool capitalised =
+        Orvane::IsUpper(letters.front()) && std::all_of(letters.begin() + 1, letters.end(), Orvane::IsLower);
+    if (upper && letters.size() > 1)
+        return Orvane::ToUpper(text);
+    if (lower)
+        return Orvane::ToLower(text);
+    if (capitalised) {
+        Orvane::MakeLower(text);
+        if (const auto first = std::ranges::find_if(text, [](wchar_t c) { return Orvane::IsLower(c); });
+            first != text.end())
+            *first = Orvane::ToUpper(*first);
+        return text;
+    }
+    for (std::size_t i = 0; i < std::min(matched.size(), text.size()); ++i) {
+        if (Orvane::IsUpper(matched[i]))
+            text[i] = Orvane::ToUpper(text[i]);
+        else if (Orvane::IsLower(matched[i]))
+            text[i] = Orvane::ToLower(text[i]);
+    }
+    return text;
+}
+
+bool isWordEdge(std::wstring_view text, std::size_t start, std::size_t end)
+{
+    return (start == 0 || !Orvane::IsLetter(text[start - 1])) &&
+           (end >= text.size() || !Orvane::IsLetter(text[end]));
+}
+
+void storeEach(const IRecordList& records, IProgress* progress,
+               const std::function<void(RecordDraft&)>& change)
+{
+    EditRecords(records, progress, [&](Transaction&, int, RecordDraft& record) { change(record); });
+}
+
+} // namespace
+
+int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& how)
+{
+    const std::wstring find = UTF8ToWide(how.find);
+    if (find.empty() || text.length() < static_cast<int>(find.size()))
+        return 0;
+    const std::wstring& original = text.text();
+    const std::wstring haystack = how.matchCase ? original : Orvane::ToLower(original);
+    const std::wstring needle = how.matchCase ? find : Orvane::ToLower(find);
+    const CStyledString replacement = FromServiceText(how.replacement);
+    const bool plain = isPlain(replacement);
+
+    CStyledString result;
+    int count = 0;
+    std::size_t done = 0;
+    for (std::size_t at = haystack.find(needle); at != haystack.npos; at = haystack.find(needle, at)) {
+        const std::size_t end = at + needle.size();
+        if (how.wholeWords && !isWordEdge(original, at, end)) {
+            ++at;
+            continue;
+        }
+        const std::wstring_view matched = std::wstring_view(original).substr(at, needle.size());
+        std::wstring words =
+            how.retainCapitalisation ? caseLike(matched, replacement.text()) : replacement.text();
+        result += text.Mid(static_cast<int>(done), static_cast<int>(at - done));
+        if (plain)
+            result.AddStyledText(words, text.styleAt(static_cast<int>(at)));
+        else
+            result += CStyledString::FromRuns(words, replacement.runs());
+        done = end;
+        at = end;
+        ++count;
+    }
+    if (count > 0) {
+        result += text.Mid(static_cast<int>(done));
+        text = std::move(result);
+    }
+    return count;
+}
+
+int ChangeField(const IRecordList& records, const IDatabaseExtension::FieldChange& change,
+                IProgress* progress)
+{
+    using Edit = IDatabaseExtension::FieldChange::Edit;
+    Require(IsStoredField(change.field), Status::NotFound);
+    const CStyledString text = FromServiceText(change.text);
+    int changed = 0;
+    storeEach(records, progress, [&](RecordDraft& record) {
+        const CStyledString before = record.styledText(change.field);
+        CStyledString after;
+        switch (change.edit) {
+        case Edit::InsertAfter:
+            after = before;
+            if (change.spaceBefore)
+                after += L' ';
+            after += text;
+            break;
+        case Edit::InsertBefore:
+            after = text;
+            if (change.spaceAfter)
+                after += L' ';
+            after += before;
+            break;
+        case Edit::Replace: after = text; break;
+        case Edit::Clear: break;
+        case Edit::ChangeCase:
+            after = before;
+            Orvane::SetCase(after, static_cast<Orvane::TextCases>(change.textCase));
+            break;
+        }
+        if (after == before)
+            return;
+        record.setStyledText(change.field, after);
+        ++changed;
+    });
+    return changed;
+}
+
+int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& move, IProgress* progress)
+{
+    using Place = IDatabaseExtension::FieldMove::Place;
+    Require(IsStoredField(move.source) && IsStoredField(move.destination) && move.source != move.destination,
+            Status::NotFound);
+    int changed = 0;
+    storeEach(records, progress, [&](RecordDraft& record) {
+        CStyledString source = record.styledText(move.source);
+        CStyledString destination = record.styledText(move.destination);
+        if (source.empty() && (move.place != Place::Replace || move.skipEmptySources || destination.empty()))
+            return;
+        if (move.place == Place::After && !destination.empty())
+            destination += L' ';
+        if (move.place == Place::Before && !destination.empty())
+            source += L' ';
+        switch (move.place) {
+        case Place::After: destination += source; break;
+        case Place::Before: destination = source + destination; break;
+        case Place::Replace: destination = source; break;
+        }
+        record.setStyledText(move.destination, destination);
+        if (!move.copy)
+            record.setText(move.source, "");
+        ++changed;
+    });
+    return changed;
+}
+
+std::int64_t ReplaceText(const IRecordList& records, std::span<const Field> fields, bool excluding,
+                         const IDatabaseExtension::Replacement& how, IProgress* progress)
+{
+    Require(!how.find.empty(), Status::NullParameter);
+    std::int64_t replaced = 0;
+    storeEach(records, progress, [&](RecordDraft& record) {
+        std::vector<Field> searched;
+        if (excluding)
+            std::ranges::copy_if(record.fields(), std::back_inserter(searched), [&](Field field) {
+                return std::ranges::find(fields, field) == fields.end();
+            });
+        else
+            searched.assign(fields.begin(), fields.end());
+        for (const Field field : searched) {
+            if (!IsStoredField(field))
+                continue;
+            CStyledString text = record.styledText(field);
+            if (const int count = ReplaceMatches(text, how); count > 0) {
+                record.setStyledText(field, text);
+                replaced += count;
+            }
+        }
+    });
+    return replaced;
+}
+
+std::int64_t ChangeType(const IRecordList& records, RefType from, RefType to, IProgress* progress)
+{
+    std::int64_t changed = 0;
+    storeEach(records, progress, [&](RecordDraft& record) {
+        if (record.type != from || from == to)
+            return;
+        record.type = to;
+        ++changed;
+    });
+    return changed;
+}
+
+} // namespace Engine

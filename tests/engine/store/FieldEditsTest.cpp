@@ -1,0 +1,182 @@
+#include "StoreTest.h"
+
+#include "engine/store/records/FieldEdits.h"
+#include "foundation/text/ServiceText.h"
+#include "foundation/text/TextCase.h"
+
+using Replacement = IDatabaseExtension::Replacement;
+using FieldChange = IDatabaseExtension::FieldChange;
+using FieldMove = IDatabaseExtension::FieldMove;
+
+namespace {
+
+CStyledString Italic(const wchar_t* text)
+{
+    return CStyledString(text, {.face = Face::Italic});
+}
+
+Replacement Replacing(const char* find, const CStyledString& by, bool matchCase = false,
+                      bool wholeWords = false, bool retainCaps = false)
+{
+    return {matchCase, wholeWords, retainCaps, find, ToServiceText(by)};
+}
+
+} // namespace
+
+TEST(FieldEdits, ReplacesMatchesByTheChosenRules)
+{
+    const struct {
+        const wchar_t* text;
+        Replacement how;
+        const wchar_t* expected;
+        int count;
+    } cases[] = {
+        {L"Cat and cat", Replacing("cat", L"dog"), L"dog and dog", 2},
+        {L"Cat and cat", Replacing("cat", L"dog", true), L"Cat and dog", 1},
+        {L"cats concatenate cat", Replacing("cat", L"dog", false, true), L"cats concatenate dog", 1},
+        {L"Cat, CAT, cat, cAt", Replacing("cat", L"dog", false, false, true), L"Dog, DOG, dog, dOg", 4},
+        {L"DNA repair", Replacing("dna", L"rna", false, false, true), L"RNA repair", 1},
+        {L"no match", Replacing("xyz", L"dog"), L"no match", 0},
+        {L"aaa", Replacing("aa", L"b"), L"ba", 1},
+        {L"100%20 done", Replacing("%20", L"%1"), L"100%1 done", 1},
+    };
+    for (const auto& [text, how, expected, count] : cases) {
+        CStyledString styled(text);
+        EXPECT_EQ(Engine::ReplaceMatches(styled, how), count) << Common::ToUTF8(text);
+        EXPECT_EQ(styled.text(), expected);
+    }
+}
+
+TEST(FieldEdits, ReplacementKeepsTheStylesAroundIt)
+{
+    // A plain replacement takes the style of what it replaces; a styled one brings its own.
+    CStyledString text = CStyledString(L"In ") + Italic(L"Escherichia coli") + CStyledString(L" cells");
+    EXPECT_EQ(Engine::ReplaceMatches(text, Replacing("coli", L"albicans")), 1);
+    EXPECT_EQ(text, CStyledString(L"In ") + Italic(L"Escherichia albicans") + CStyledString(L" cells"));
+
+    CStyledString plain(L"see Nature now");
+    EXPECT_EQ(Engine::ReplaceMatches(plain, Replacing("Nature", Italic(L"Science"))), 1);
+    EXPECT_EQ(plain, CStyledString(L"see ") + Italic(L"Science") + CStyledString(L" now"));
+}
+
+TEST(FieldEdits, ReplaceTouchesOnlyTheListAndCountsInOneChange)
+{
+    TestLibrary library;
+    const auto listener = CreateInstance<Listener>();
+    const RecordId a = library.add({{Field::Title, L"Cell death"}, {Field::Notes, L"cell"}});
+    const RecordId b = library.add({{Field::Title, L"Nothing here"}});
+    const RecordId c = library.add({{Field::Title, L"Cell cell"}});
+    library->AddNotifyCallback(listener);
+
+    std::int64_t replaced = 0;
+    ASSERT_OK(GetDatabaseExtension()->ReplaceFieldText(
+        *ListOf({a, b}), Field::Title, Replacing("cell", L"tissue", false, false, true), nullptr, replaced));
+    EXPECT_EQ(replaced, 1);
+    EXPECT_EQ(TextOf(a, Field::Title), "Tissue death");
+    EXPECT_EQ(TextOf(a, Field::Notes), "cell");
+    EXPECT_EQ(TextOf(c, Field::Title), "Cell cell");
+    // Only the record that changed is stored, and the change is heard once.
+    EXPECT_THAT(listener->take(), ElementsAre("+0 ~1 -0"));
+
+    const Field links[] = {Field::FileAttachments, Field::Figure};
+    ASSERT_OK(GetDatabaseExtension()->ReplaceAnyFieldText(*library.all(), links, Replacing("cell", L"x"),
+                                                          nullptr, replaced));
+    EXPECT_EQ(replaced, 3);
+    EXPECT_EQ(TextOf(a, Field::Notes), "x");
+    EXPECT_EQ(TextOf(c, Field::Title), "x x");
+    EXPECT_THAT(listener->take(), ElementsAre("+0 ~2 -0"));
+
+    EXPECT_EQ(GetDatabaseExtension()->ReplaceFieldText(*library.all(), Field::Title, Replacing("", L"x"),
+                                                       nullptr, replaced),
+              Status::NullParameter);
+}
+
+TEST(FieldEdits, ChangeReferenceTypeChangesOnlyThatType)
+{
+    TestLibrary library;
+    const RecordId book = library.add({{Field::Title, L"A"}}, RefType::Book);
+    const RecordId article = library.add({{Field::Title, L"B"}}, RefType::JournalArticle);
+    std::int64_t changed = 0;
+    ASSERT_OK(GetDatabaseExtension()->ChangeReferenceType(*library.all(), RefType::Book, RefType::Thesis,
+                                                          nullptr, changed));
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(RecordOf(book).GetReferenceType(), RefType::Thesis);
+    EXPECT_EQ(RecordOf(article).GetReferenceType(), RefType::JournalArticle);
+}
+
+TEST(FieldEdits, ChangeFieldEditsEachRecordAndCountsThoseChanged)
+{
+    using Edit = FieldChange::Edit;
+    const struct {
+        FieldChange change;
+        std::vector<std::string> titles;
+        int changed;
+    } cases[] = {
+        {{Field::Title, Edit::InsertAfter, 0, true, false, ToServiceText(L"X")}, {"abc X", " X"}, 2},
+        {{Field::Title, Edit::InsertBefore, 0, false, true, ToServiceText(L"X")}, {"X abc", "X "}, 2},
+        {{Field::Title, Edit::Replace, 0, false, false, ToServiceText(L"new")}, {"new", "new"}, 2},
+        {{Field::Title, Edit::Clear, 0, false, false, {}}, {"", ""}, 1},
+        {{Field::Title, Edit::ChangeCase, int(Orvane::TextCases::Upper), false, false, {}}, {"ABC", ""}, 1},
+    };
+    for (const auto& [change, titles, expected] : cases) {
+        TestLibrary library;
+        library.add({{Field::Title, L"abc"}});
+        library.add({{Field::Notes, L"n"}});
+        int changed = 0;
+        ASSERT_OK(GetDatabaseExtension()->ChangeField(*library.all(), change, nullptr, changed));
+        EXPECT_EQ(changed, expected);
+        EXPECT_EQ(TextsOf(*library.all(), Field::Title), titles);
+    }
+
+    // Both texts keep their styles.
+    TestLibrary library;
+    const RecordId id = library.add({{Field::Title, L"plain"}});
+    int changed = 0;
+    const CStyledString bold(L"bold", {.face = Face::Bold});
+    ASSERT_OK(GetDatabaseExtension()->ChangeField(
+        *library.all(), {Field::Title, Edit::InsertAfter, 0, true, false, ToServiceText(bold)}, nullptr,
+        changed));
+    EXPECT_EQ(RecordOf(id).GetField(Field::Title), CStyledString(L"plain ") + bold);
+}
+
+TEST(FieldEdits, MoveAndCopyFields)
+{
+    using Place = FieldMove::Place;
+    const struct {
+        FieldMove move;
+        std::vector<std::string> notes, keywords;
+        int changed;
+    } cases[] = {
+        {{Field::Notes, Field::Keywords, Place::After, false, false}, {"", "", ""}, {"k n", "n", "k"}, 2},
+        {{Field::Notes, Field::Keywords, Place::Before, true, false}, {"n", "n", ""}, {"n k", "n", "k"}, 2},
+        // An empty source adds no space, and with the flag leaves the destination alone.
+        {{Field::Notes, Field::Keywords, Place::Replace, false, true}, {"", "", ""}, {"n", "n", "k"}, 2},
+        {{Field::Notes, Field::Keywords, Place::Replace, false, false}, {"", "", ""}, {"n", "n", ""}, 3},
+    };
+    for (const auto& [move, notes, keywords, expected] : cases) {
+        TestLibrary library;
+        library.add({{Field::Notes, L"n"}, {Field::Keywords, L"k"}});
+        library.add({{Field::Notes, L"n"}});
+        library.add({{Field::Keywords, L"k"}});
+        int changed = 0;
+        ASSERT_OK(GetDatabaseExtension()->MoveField(*library.all(), move, nullptr, changed));
+        EXPECT_EQ(changed, expected);
+        EXPECT_EQ(TextsOf(*library.all(), Field::Notes), notes);
+        EXPECT_EQ(TextsOf(*library.all(), Field::Keywords), keywords);
+    }
+}
+
+TEST(FieldEdits, AFailedChangeLeavesEveryRecord)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 5);
+    const auto cancelling = CreateInstance<ScriptedProgress>([](int done) { return done < 3; });
+    int changed = 0;
+    EXPECT_EQ(GetDatabaseExtension()->ChangeField(
+                  *records, {Field::Title, FieldChange::Edit::Clear, 0, false, false, {}}, cancelling.get(),
+                  changed),
+              Status::Cancelled);
+    EXPECT_EQ(TextOf(records->GetRecordID(4), Field::Title), "Record 5");
+    EXPECT_EQ(GetDatabaseExtension()->MoveField(*records, {Field::Title, Field::Title}, nullptr, changed),
+              Status::NotFound);
+}
