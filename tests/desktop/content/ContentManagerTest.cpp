@@ -4,6 +4,8 @@
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "foundation/files/CFileUtils.h"
 #include "support/application/ApplicationTest.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/EditCommands.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
 #include <QTabWidget>
@@ -151,6 +153,22 @@ TEST_F(ContentManager, UnmarkAllTakesOnlyTheShownRowsOfEachKind)
         manager.dataSource().noneFavorites();
         EXPECT_EQ(files(kind).getFavorites(), all.mid(1));
     }
+}
+
+TEST_F(ContentManager, SelectAllTurnsIntoUnselectAllOnceEveryRowIsSelected)
+{
+    launch();
+    ContentManagerConntroller& manager = openManager();
+    QMKeyFriendlyTable& table = manager.table();
+    const auto selected = [&table] { return table.selectionModel()->selectedRows().size(); };
+    const auto title = [&table] { return CommandRouter::shared().state(kEditSelectAll.id, &table).title; };
+    table.selectRow(0);
+    EXPECT_NE(title(), "Unselect All");
+    CommandRouter::shared().run(kEditSelectAll.id, &table);
+    EXPECT_EQ(selected(), manager.dataSource().rowCount());
+    EXPECT_EQ(title(), "Unselect All");
+    CommandRouter::shared().run(kEditSelectAll.id, &table);
+    EXPECT_EQ(selected(), 0);
 }
 
 TEST_F(ContentManager, ThePickerMakesTheChosenStyleCurrentAndCancelChangesNothing)

@@ -8,6 +8,7 @@
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/printing/CustomPrintingView.h"
+#include "widgets/tables/ManagerSelectAll.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
 #include <QBoxLayout>
@@ -67,7 +68,7 @@ ContentManagerConntroller::ContentManagerConntroller(ContentFiles& files, Mode m
 
 void ContentManagerConntroller::createTable(Mode mode)
 {
-    m_table = new QMKeyFriendlyTable;
+    m_table = mode == Mode::Manager ? new ManagerSelectAll : new QMKeyFriendlyTable;
     m_table->setModel(m_dataSource);
     m_table->setMinimumHeight(kMinListHeight);
     m_table->setSelectionMode(mode == Mode::Manager ? QTableView::ExtendedSelection
