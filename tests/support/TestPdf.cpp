@@ -74,13 +74,18 @@ std::string TestPdf::bytes() const
                                std::to_string(top + 20) + "]/Contents" + textString(note) + ">>") +
                        ' ';
     }
+    std::string pageBox;
+    if (rotation != 0)
+        pageBox += "/Rotate " + std::to_string(rotation);
+    if (!cropBox.empty())
+        pageBox += "/CropBox[" + cropBox + "]";
     std::string kids;
     for (const std::string& page : pages) {
         const std::string content = pdf.addStream(contentOf(page));
-        kids +=
-            pdf.add("<</Type/Page/Parent " + pageTree + "/MediaBox[0 0 612 792]/Resources<</Font<</F " +
-                    font + ">>>>/Contents " + content + "/Annots[" + std::exchange(annotations, "") + "]>>") +
-            ' ';
+        kids += pdf.add("<</Type/Page/Parent " + pageTree + "/MediaBox[0 0 612 792]" + pageBox +
+                        "/Resources<</Font<</F " + font + ">>>>/Contents " + content + "/Annots[" +
+                        std::exchange(annotations, "") + "]>>") +
+                ' ';
     }
     pdf.replaceFirst("<</Type/Pages/Count " + std::to_string(pages.size()) + "/Kids[" + kids + "]>>");
 
@@ -96,5 +101,11 @@ std::string TestPdf::bytes() const
     for (const auto& [key, value] : info)
         entries += '/' + key + textString(value);
     const std::string information = pdf.add("<<" + entries + ">>");
-    return pdf.finish("/Root " + root + "/Info " + information);
+    std::string lock;
+    if (locked) {
+        const std::string key = hexString(QByteArray(32, '\x5a'));
+        lock = "/Encrypt " + pdf.add("<</Filter/Standard/V 1/R 2/O" + key + "/U" + key + "/P -4>>") + "/ID[" +
+               key + key + "]";
+    }
+    return pdf.finish("/Root " + root + "/Info " + information + lock);
 }

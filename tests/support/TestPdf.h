@@ -16,6 +16,11 @@ struct TestPdf {
     std::map<std::string, std::string> info = {};
     // What stands inside the XMP metadata's rdf:Description.
     std::string xmp = {};
+    // Of every page: its /Rotate, and a crop box "left bottom right top" inside the 612 by 792 media box.
+    int rotation = 0;
+    std::string cropBox = {};
+    // Encrypted with a password that nobody knows.
+    bool locked = false;
 
     std::string bytes() const;
 };

@@ -1,0 +1,240 @@
+#include "desktop/pdf/view/PdfDocument.h"
+
+#include <QFile>
+
+#include <poppler-qt6.h>
+#include <qpdf/qpdf-c.h>
+
+namespace {
+
+int degreesOf(Poppler::Page::Orientation orientation)
+{
+    switch (orientation) {
+    case Poppler::Page::Landscape: return 90;
+    case Poppler::Page::UpsideDown: return 180;
+    case Poppler::Page::Seascape: return 270;
+    case Poppler::Page::Portrait: break;
+    }
+    return 0;
+}
+
+// Words in reading order, lines broken where Poppler ends a line.
+void append(PdfPageText& text, Poppler::TextBox& word, const QTransform& toPage)
+{
+    const QString letters = word.text();
+    for (int index = 0; index < letters.size(); ++index) {
+        text.text += letters[index];
+        text.boxes.push_back(toPage.mapRect(word.charBoundingBox(index)));
+    }
+    const QRectF last = text.boxes.empty() ? QRectF() : text.boxes.back();
+    if (word.nextWord()) {
+        if (word.hasSpaceAfter()) {
+            text.text += ' ';
+            text.boxes.push_back(QRectF(last.topRight(), QSizeF(0, last.height())));
+        }
+    }
+}
+
+// Where each page's crop box lies in its user space, which Poppler doesn't tell: as Poppler does, the crop
+// box is clipped to the media box. Empty when the file's own reading fails; then the boxes start at the
+// origin.
+std::vector<QRectF> cropBoxesOf(const QByteArray& bytes)
+{
+    qpdf_data file = qpdf_init();
+    qpdf_silence_errors(file);
+    qpdf_set_suppress_warnings(file, QPDF_TRUE);
+    std::vector<QRectF> boxes;
+    const auto rectOf = [&](qpdf_oh page, const char* key) {
+        const qpdf_oh box = qpdf_oh_get_key(file, page, key);
+        if (!qpdf_oh_is_array(file, box) || qpdf_oh_get_array_n_items(file, box) != 4)
+            return QRectF();
+        double corners[4];
+        for (int index = 0; index < 4; ++index) {
+            const qpdf_oh number = qpdf_oh_get_array_item(file, box, index);
+            corners[index] = qpdf_oh_is_number(file, number) ? qpdf_oh_get_numeric_value(file, number) : 0;
+        }
+        return QRectF(QPointF(corners[0], corners[1]), QPointF(corners[2], corners[3])).normalized();
+    };
+    if ((qpdf_read_memory(file, "pdf", bytes.constData(), bytes.size(), "") & QPDF_ERRORS) == 0 &&
+        (qpdf_push_inherited_attributes_to_page(file) & QPDF_ERRORS) == 0) {
+        const int count = qpdf_get_num_pages(file);
+        for (int index = 0; index < count && !qpdf_has_error(file); ++index) {
+            const qpdf_oh page = qpdf_get_page_n(file, index);
+            const QRectF media = rectOf(page, "/MediaBox"), crop = rectOf(page, "/CropBox");
+            boxes.push_back(crop.isEmpty() ? media : crop.intersected(media));
+        }
+    }
+    if (qpdf_has_error(file))
+        boxes.clear();
+    qpdf_cleanup(&file);
+    return boxes;
+}
+
+} // namespace
+
+std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, Problem* problem)
+{
+    // What is wrong with a file is told to the user, not to the terminal.
+    static const bool quiet =
+        (Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}), true);
+    (void)quiet;
+    const auto fail = [&](Problem reason) {
+        if (problem)
+            *problem = reason;
+        return nullptr;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(Problem::Unreadable);
+    std::shared_ptr<PdfDocument> document(new PdfDocument);
+    document->m_path = path;
+    document->m_bytes = file.readAll();
+    document->m_poppler = Poppler::Document::loadFromData(document->m_bytes);
+    if (!document->m_poppler)
+        return fail(Problem::Damaged);
+    if (document->m_poppler->isLocked())
+        return fail(Problem::Encrypted);
+    const int count = document->m_poppler->numPages();
+    if (count <= 0)
+        return fail(Problem::NoPages);
+    const std::vector<QRectF> cropBoxes = cropBoxesOf(document->m_bytes);
+    for (int index = 0; index < count; ++index) {
+        const std::unique_ptr<Poppler::Page> page = document->m_poppler->page(index);
+        if (!page)
+            return fail(Problem::Damaged);
+        Page geometry;
+        geometry.fileRotation = degreesOf(page->orientation());
+        QSizeF size = page->pageSizeF();
+        if (geometry.fileRotation % 180 != 0)
+            size.transpose();
+        if (size.isEmpty())
+            return fail(Problem::Damaged);
+        const bool known = int(cropBoxes.size()) == count &&
+                           qAbs(cropBoxes[index].width() - size.width()) < 1 &&
+                           qAbs(cropBoxes[index].height() - size.height()) < 1;
+        geometry.cropBox = QRectF(known ? cropBoxes[index].topLeft() : QPointF(), size);
+        document->m_pages.push_back(geometry);
+    }
+    document->m_texts.resize(count);
+    if (problem)
+        *problem = Problem::None;
+    return document;
+}
+
+PdfDocument::~PdfDocument() = default;
+
+std::pair<int, int> PdfDocument::version() const
+{
+    const Poppler::Document::PdfVersion version = m_poppler->getPdfVersion();
+    return {version.major, version.minor};
+}
+
+void PdfDocument::rotatePage(int page, int degrees)
+{
+    m_pages[page].userRotation = ((m_pages[page].userRotation + degrees) % 360 + 360) % 360;
+    emit layoutChanged();
+}
+
+QSizeF PdfDocument::shownSize(int page) const
+{
+    const QSizeF size = m_pages[page].cropBox.size();
+    return rotation(page) % 180 == 0 ? size : size.transposed();
+}
+
+QTransform PdfDocument::orientation(int page, int degrees) const
+{
+    const QRectF box = m_pages[page].cropBox;
+    const double width = box.width(), height = box.height();
+    const QTransform flip(1, 0, 0, -1, -box.left(), box.top() + height); // y down, from the top left
+    switch (degrees) {
+    case 90: return flip * QTransform(0, 1, -1, 0, height, 0);
+    case 180: return flip * QTransform(-1, 0, 0, -1, width, height);
+    case 270: return flip * QTransform(0, -1, 1, 0, 0, width);
+    default: return flip;
+    }
+}
+
+std::shared_ptr<const PdfPageText> PdfDocument::text(int page) const
+{
+    {
+        const std::scoped_lock lock(m_textMutex);
+        if (m_texts[page])
+            return m_texts[page];
+    }
+    auto text = extractText(*m_poppler, page, pageToFileShown(page).inverted());
+    storeText(page, text);
+    return text;
+}
+
+bool PdfDocument::hasText(int page) const
+{
+    const std::scoped_lock lock(m_textMutex);
+    return m_texts[page] != nullptr;
+}
+
+void PdfDocument::storeText(int page, std::shared_ptr<const PdfPageText> text) const
+{
+    const std::scoped_lock lock(m_textMutex);
+    if (!m_texts[page])
+        m_texts[page] = std::move(text);
+}
+
+std::shared_ptr<const PdfPageText> PdfDocument::extractText(Poppler::Document& document, int page,
+                                                            const QTransform& fileShownToPage)
+{
+    auto text = std::make_shared<PdfPageText>();
+    const std::unique_ptr<Poppler::Page> popplerPage = document.page(page);
+    if (!popplerPage)
+        return text;
+    const std::vector<std::unique_ptr<Poppler::TextBox>> words = popplerPage->textList();
+    int lineBegin = 0;
+    for (const auto& word : words) {
+        append(*text, *word, fileShownToPage);
+        if (!word->nextWord()) {
+            PdfPageText::Line line{lineBegin, int(text->text.size()), {}};
+            for (int index = line.begin; index < line.end; ++index) {
+                if (!text->boxes[index].isEmpty())
+                    line.bounds =
+                        line.bounds.isNull() ? text->boxes[index] : line.bounds.united(text->boxes[index]);
+            }
+            if (line.end > line.begin)
+                text->lines.push_back(line);
+            const QRectF last = text->boxes.empty() ? QRectF() : text->boxes.back();
+            text->text += '\n';
+            text->boxes.push_back(QRectF(last.topRight(), QSizeF(0, last.height())));
+            lineBegin = int(text->text.size());
+        }
+    }
+    return text;
+}
+
+QString PdfDocument::textIn(int page, const QRectF& rect) const
+{
+    const auto pageText = text(page);
+    QString found;
+    for (int index = 0; index < pageText->text.size(); ++index) {
+        const QChar c = pageText->text[index];
+        if (c == '\n' ? !found.isEmpty() && !found.endsWith('\n')
+                      : rect.contains(pageText->boxes[index].center()))
+            found += c;
+    }
+    return found.trimmed();
+}
+
+QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoint) const
+{
+    const std::unique_ptr<Poppler::Page> popplerPage = m_poppler->page(page);
+    if (!popplerPage)
+        return {};
+    const QTransform toPixels = pageToShown(page) * QTransform::fromScale(pixelsPerPoint, pixelsPerPoint);
+    const QRect region = toPixels.mapRect(rect.intersected(cropBox(page))).toAlignedRect();
+    const int turns = userRotation(page) / 90;
+    return popplerPage->renderToImage(pixelsPerPoint * 72, pixelsPerPoint * 72, region.x(), region.y(),
+                                      region.width(), region.height(), Poppler::Page::Rotation(turns));
+}
+
+void PdfDocument::setRendersAnnotations(bool renders)
+{
+    if (std::exchange(m_rendersAnnotations, renders) != renders)
+        emit renderingChanged();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "desktop/pdf/view/PdfPageText.h"
+
+#include <QImage>
+#include <QObject>
+#include <QSizeF>
+#include <QTransform>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace Poppler {
+class Document;
+}
+
+// One open PDF, which every view of its file shares. Page space is the same for every caller: the page's own
+// user space, as the file's numbers stand (points, unrotated, y up, the media box's origin). Only this class
+// turns Poppler's coordinates, which start at the crop box's top left, into it.
+//
+// It lives on the main thread. Workers that render or read text open their own copy of `bytes()`.
+class PdfDocument : public QObject {
+    Q_OBJECT
+
+public:
+    enum class Problem { None, Unreadable, Damaged, Encrypted, NoPages };
+
+    // Null with the reason when the file can't be shown.
+    static std::shared_ptr<PdfDocument> open(const QString& path, Problem* problem = nullptr);
+    ~PdfDocument() override;
+
+    QString path() const { return m_path; }
+    // The file as it was read.
+    const QByteArray& bytes() const { return m_bytes; }
+    // Main thread only.
+    Poppler::Document& poppler() const { return *m_poppler; }
+    // The PDF version, such as {1, 7}.
+    std::pair<int, int> version() const;
+
+    int pageCount() const { return int(m_pages.size()); }
+    // What is shown of the page, in page space.
+    QRectF cropBox(int page) const { return m_pages[page].cropBox; }
+    QSizeF pageSize(int page) const { return m_pages[page].cropBox.size(); }
+    // Degrees clockwise, as the file has them.
+    int fileRotation(int page) const { return m_pages[page].fileRotation; }
+    // As shown: the file's and the user's turns.
+    int rotation(int page) const { return (m_pages[page].fileRotation + m_pages[page].userRotation) % 360; }
+    int userRotation(int page) const { return m_pages[page].userRotation; }
+    // Turns the page as shown, by a multiple of 90 degrees; the file is not changed.
+    void rotatePage(int page, int degrees);
+    // The size as shown.
+    QSizeF shownSize(int page) const;
+    // Page space to the page as shown, in points from its top left corner.
+    QTransform pageToShown(int page) const { return orientation(page, rotation(page)); }
+    // Page space to the page as the file turns it, from its top left: where Poppler puts text and links.
+    QTransform pageToFileShown(int page) const { return orientation(page, fileRotation(page)); }
+
+    // Extracted once, by whoever asks first; safe from any thread.
+    std::shared_ptr<const PdfPageText> text(int page) const;
+    bool hasText(int page) const;
+    void storeText(int page, std::shared_ptr<const PdfPageText> text) const;
+    // What a page of a Poppler document of these bytes says; for workers with a copy of their own.
+    static std::shared_ptr<const PdfPageText> extractText(Poppler::Document& document, int page,
+                                                          const QTransform& fileShownToPage);
+
+    // The text whose characters' centres lie in the rectangle (page space), lines ending in '\n'.
+    QString textIn(int page, const QRectF& rect) const;
+    // A part of the page (page space), as shown, rendered now on the main thread: for copying.
+    QImage renderRect(int page, const QRectF& rect, double pixelsPerPoint) const;
+
+    // Whether the rendered pages show the file's annotations; off when they are drawn over the pages.
+    bool rendersAnnotations() const { return m_rendersAnnotations; }
+    void setRendersAnnotations(bool renders);
+
+    // Something on a page changed: every view repaints the rectangle (page space; an empty one is the page).
+    void updatePage(int page, const QRectF& rect = {}) { emit pageNeedsUpdate(page, rect); }
+
+signals:
+    void pageNeedsUpdate(int page, const QRectF& rect);
+    // Page sizes or turns changed.
+    void layoutChanged();
+    // Pages must be rendered again.
+    void renderingChanged();
+
+private:
+    struct Page {
+        QRectF cropBox;
+        int fileRotation = 0;
+        int userRotation = 0;
+    };
+
+    PdfDocument() = default;
+    QTransform orientation(int page, int degrees) const;
+
+    QString m_path;
+    QByteArray m_bytes;
+    std::unique_ptr<Poppler::Document> m_poppler;
+    std::vector<Page> m_pages;
+    mutable std::mutex m_textMutex;
+    mutable std::vector<std::shared_ptr<const PdfPageText>> m_texts;
+    bool m_rendersAnnotations = true;
+};

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QRectF>
+#include <QString>
+
+#include <vector>
+
+// The text of one page with the box of each character, in page space (points, unrotated, y up, from the crop
+// box's lower left corner). Words are joined by spaces and lines end in '\n'; those get a box of no width
+// after the character before them.
+struct PdfPageText {
+    struct Line {
+        int begin, end; // [begin, end) of `text`, without the '\n'
+        QRectF bounds;
+    };
+
+    QString text;
+    std::vector<QRectF> boxes; // one per QChar of `text`
+    std::vector<Line> lines;
+
+    // The place between two characters nearest to the point: an index from 0 to text.size().
+    int indexAt(QPointF point) const;
+    // The start and end of the word around the index (or just before it), and of its line.
+    std::pair<int, int> wordAround(int index) const;
+    std::pair<int, int> lineAround(int index) const;
+    // One rectangle for each line that [begin, end) touches, as wide as the characters it has of them.
+    std::vector<QRectF> lineRects(int begin, int end) const;
+};

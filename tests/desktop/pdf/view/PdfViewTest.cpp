@@ -1,0 +1,208 @@
+#include "desktop/pdf/view/PdfView.h"
+#include "desktop/pdf/view/PdfDocument.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestPdf.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+class PdfViewTest : public testing::Test {
+protected:
+    std::shared_ptr<PdfDocument> open(const TestPdf& pdf)
+    {
+        return PdfDocument::open(QString::fromStdString(folder.write("paper.pdf", pdf.bytes()).native()));
+    }
+
+    // A view of 600 by 800 showing the document, its first pages rendered.
+    std::unique_ptr<PdfView> show(std::shared_ptr<PdfDocument> document)
+    {
+        auto view = std::make_unique<PdfView>();
+        view->resize(600, 800);
+        view->show();
+        view->setDocument(std::move(document));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view->isRendered(); }));
+        return view;
+    }
+
+    TemporaryFolder folder;
+};
+
+// Notes what the view hands it, and takes presses when told to.
+class RecordingLayer : public PdfViewLayer {
+public:
+    void paintPage(QPainter&, int page, const QTransform& pageToViewport) override
+    {
+        painted[page] = pageToViewport;
+    }
+    bool mousePress(const PdfPointer& pointer) override
+    {
+        presses.push_back(pointer);
+        return consumes;
+    }
+    bool mouseMove(const PdfPointer& pointer) override
+    {
+        if (pointer.event->buttons())
+            moves.push_back(pointer);
+        return false;
+    }
+    bool mouseRelease(const PdfPointer& pointer) override
+    {
+        releases.push_back(pointer);
+        return false;
+    }
+
+    bool consumes = false;
+    std::map<int, QTransform> painted;
+    std::vector<PdfPointer> presses, moves, releases;
+};
+
+QRectF boxOf(const PdfDocument& document, int page, const QString& word)
+{
+    const auto text = document.text(page);
+    const int at = int(text->text.indexOf(word));
+    return text->lineRects(at, at + int(word.size())).at(0);
+}
+
+TEST_F(PdfViewTest, PageSpaceIsTheFilesUserSpaceWhateverTheTurnAndCrop)
+{
+    // The text stands at (72, 720) of the media box.
+    struct Case {
+        int rotation;
+        std::string cropBox;
+        QPointF origin;
+        QSizeF size, shown;
+    } cases[] = {
+        {0, "", {72, 720}, {612, 792}, {612, 792}},
+        {90, "", {72, 720}, {612, 792}, {792, 612}},
+        {180, "", {72, 720}, {612, 792}, {612, 792}},
+        {270, "", {72, 720}, {612, 792}, {792, 612}},
+        {0, "50 100 562 742", {72, 720}, {512, 642}, {512, 642}},
+        {90, "50 100 562 742", {72, 720}, {512, 642}, {642, 512}},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.rotation);
+        const auto document = open({.pages = {"Word"}, .rotation = each.rotation, .cropBox = each.cropBox});
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->pageSize(0), each.size);
+        EXPECT_EQ(document->cropBox(0).topLeft(), each.cropBox.empty() ? QPointF(0, 0) : QPointF(50, 100));
+        EXPECT_EQ(document->shownSize(0), each.shown);
+        const QRectF box = boxOf(*document, 0, "Word");
+        EXPECT_NEAR(box.left(), each.origin.x(), 1);
+        EXPECT_NEAR(box.top(), each.origin.y() - 3, 4); // the descenders
+        EXPECT_NEAR(box.bottom(), each.origin.y() + 10, 3);
+    }
+}
+
+TEST_F(PdfViewTest, TextKeepsWordsAndLines)
+{
+    const auto document = open({.pages = {"One two\nthree"}});
+    const auto text = document->text(0);
+    EXPECT_EQ(text->text, "One two\nthree\n");
+    ASSERT_EQ(text->lines.size(), 2);
+    EXPECT_EQ(text->wordAround(5), std::pair(4, 7));
+    EXPECT_EQ(text->lineAround(9), std::pair(8, 13));
+    EXPECT_EQ(text->indexAt(boxOf(*document, 0, "three").center() + QPointF(1, 0)), 11);
+    EXPECT_EQ(document->text(0), text) << "extracted once";
+}
+
+TEST_F(PdfViewTest, FilesThatCantBeShownSayWhy)
+{
+    using Problem = PdfDocument::Problem;
+    const std::string whole = TestPdf{}.bytes();
+    const std::pair<std::string, Problem> cases[] = {
+        {whole.substr(0, whole.size() / 3), Problem::Damaged},
+        {"", Problem::Damaged},
+        {"%PDF-1.4\nnot really\n", Problem::Damaged},
+        {TestPdf{.locked = true}.bytes(), Problem::Encrypted},
+        {TestPdf{.pages = {}}.bytes(), Problem::NoPages},
+    };
+    for (const auto& [bytes, problem] : cases) {
+        Problem found = Problem::None;
+        EXPECT_FALSE(
+            PdfDocument::open(QString::fromStdString(folder.write("bad.pdf", bytes).native()), &found));
+        EXPECT_EQ(found, problem) << bytes.substr(0, 40);
+    }
+    Problem found = Problem::None;
+    EXPECT_FALSE(PdfDocument::open(QString::fromStdString((folder.path() / "missing.pdf").native()), &found));
+    EXPECT_EQ(found, Problem::Unreadable);
+}
+
+TEST_F(PdfViewTest, LayersSeePagesInPageSpaceAndTakeTheMouseFirst)
+{
+    const auto document = open({.pages = {"First", "Second"}, .rotation = 90});
+    const auto view = show(document);
+    RecordingLayer layer;
+    view->addLayer(&layer);
+    view->setScaleFactor(0.5);
+    view->viewport()->repaint();
+    ASSERT_TRUE(layer.painted.contains(1));
+    const QTransform toViewport = view->pageToViewport(1);
+    EXPECT_EQ(layer.painted[1], toViewport);
+    // Page space is unrotated: its lower left corner shows at the top left of a page turned clockwise.
+    EXPECT_EQ(toViewport.map(QPointF(0, 0)), view->pageRectInViewport(1).topLeft());
+
+    const QPoint at = toViewport.map(QPointF(100, 200)).toPoint();
+    layer.consumes = true;
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(view->viewport(), at + QPoint(20, 0));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, at + QPoint(20, 0));
+    ASSERT_EQ(layer.presses.size(), 1);
+    EXPECT_EQ(layer.presses[0].page, 1);
+    EXPECT_NEAR(layer.presses[0].point.x(), 100, 2);
+    EXPECT_NEAR(layer.presses[0].point.y(), 200, 2);
+    EXPECT_EQ(layer.releases.size(), 1);
+    EXPECT_TRUE(view->selection().isEmpty());
+}
+
+TEST_F(PdfViewTest, DraggingOverTextSelectsIt)
+{
+    const auto document = open({.pages = {"Alpha beta gamma\nSecond line", "Next page"}});
+    const auto view = show(document);
+    QSignalSpy changed(view.get(), &PdfView::selectionChanged);
+    const QTransform toViewport = view->pageToViewport(0);
+    const QRectF alpha = boxOf(*document, 0, "Alpha"), beta = boxOf(*document, 0, "beta");
+    const QPoint from = toViewport.map(QPointF(alpha.left() + 0.5, alpha.center().y())).toPoint();
+    const QPoint to = toViewport.map(QPointF(beta.right() - 0.5, beta.center().y())).toPoint();
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), to);
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(view->selection().text(*document), "Alpha beta");
+    EXPECT_THAT(view->selection().lineRects(*document, 0), testing::SizeIs(1));
+    EXPECT_GE(changed.count(), 1);
+
+    QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(view->selection().text(*document), "beta");
+}
+
+TEST_F(PdfViewTest, PagingZoomingAndTurningKeepTheirPage)
+{
+    const auto document = open({.pages = std::vector<std::string>(20, "Page")});
+    const auto view = show(document);
+    EXPECT_EQ(view->fit(), PdfView::Fit::Width);
+    EXPECT_NEAR(view->pageRectInViewport(0).width(), view->viewport()->width() - 16, 1);
+    view->goToPage(7);
+    EXPECT_EQ(view->currentPage(), 7);
+    view->setScaleFactor(1.25);
+    EXPECT_EQ(view->currentPage(), 7);
+    EXPECT_THAT(view->visiblePages(), testing::Contains(7));
+    view->rotatePage(7, 90);
+    EXPECT_EQ(document->rotation(7), 90);
+    EXPECT_EQ(view->currentPage(), 7);
+    EXPECT_NEAR(view->pageRectInViewport(7).width(), 792 * 1.25 * PdfView::kPixelsPerPoint, 1);
+    for (int turn = 0; turn < 3; ++turn)
+        view->rotatePage(7, 90);
+    EXPECT_EQ(document->rotation(7), 0);
+    view->goToNextPage();
+    EXPECT_EQ(view->currentPage(), 8);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->isRendered(); }));
+}
+
+} // namespace
