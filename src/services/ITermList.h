@@ -44,6 +44,9 @@ public:
     virtual bool IsJournalList() const = 0;
     // A journal list applies only to the types whose Secondary Title is a periodical.
     virtual bool AppliesToReferenceType(RefType type) const = 0;
+    // A list of names takes its terms from lines, as a journal list does; neither uses delimiters.
+    virtual bool IsAuthorList() const = 0;
+    virtual TermDelimiters GetDelimiters() const = 0;
     virtual Status SetDelimiters(const TermDelimiters& delimiters) = 0;
 
     // In the order of linking, which for a journal list is that of its columns.

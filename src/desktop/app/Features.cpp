@@ -18,6 +18,7 @@
 #include "desktop/online/OnlineFeature.h"
 #include "desktop/scripting/ScriptServer.h"
 #include "desktop/search/SearchFeature.h"
+#include "desktop/terms/TermsFeature.h"
 
 FeatureList CreateShellFeatures()
 {
@@ -46,6 +47,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<EditorFeature>());
     features.push_back(std::make_unique<LibraryFiles>());
     features.push_back(std::make_unique<FormatPaper>());
+    features.push_back(std::make_unique<TermsFeature>());
     features.push_back(std::make_unique<ScriptServer>());
     return features;
 }

@@ -46,6 +46,16 @@ bool TermList::AppliesToReferenceType(RefType type) const
     return definitionOrEmpty().appliesTo(type);
 }
 
+bool TermList::IsAuthorList() const
+{
+    return definitionOrEmpty().isAuthorList();
+}
+
+TermDelimiters TermList::GetDelimiters() const
+{
+    return definitionOrEmpty().delimiters;
+}
+
 Status TermList::SetDelimiters(const TermDelimiters& delimiters)
 {
     return changeDefinition([&](ListDefinition& list) { list.delimiters = delimiters; });

@@ -20,6 +20,8 @@ public:
     Status Rename(std::string_view name) override;
     bool IsJournalList() const override;
     bool AppliesToReferenceType(RefType type) const override;
+    bool IsAuthorList() const override;
+    Quillmark::TermDelimiters GetDelimiters() const override;
     Status SetDelimiters(const Quillmark::TermDelimiters& delimiters) override;
     std::vector<Field> GetLinkedFields() const override;
     Status LinkField(Field field) override;

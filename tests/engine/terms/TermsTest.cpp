@@ -117,6 +117,9 @@ TEST_F(Terms, ListsAreMadeLinkedFilledAndDeleted)
     ASSERT_EQ(lists()->CreateList("Places", false, places), Status::Ok);
     EXPECT_EQ(places->LinkField(Field::Keywords), Status::Ok);
     EXPECT_EQ(places->SetDelimiters({TermDelimiters::Slash, "||"}), Status::Ok);
+    EXPECT_EQ(places->GetDelimiters(), (TermDelimiters{TermDelimiters::Slash, "||"}));
+    EXPECT_FALSE(places->IsAuthorList());
+    EXPECT_TRUE(list("Authors")->IsAuthorList());
     EXPECT_EQ(places->Rename("Cities"), Status::Ok);
     int added = 0;
     EXPECT_EQ(places->AddTermsFromRecords(*library.all(), places->GetLinkedFields(), nullptr, added),

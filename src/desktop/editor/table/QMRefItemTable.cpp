@@ -133,6 +133,23 @@ Field QMRefItemTable::selectedField() const
     return m_selected ? m_selected->fieldID() : Field::None;
 }
 
+QString QMRefItemTable::getEntireTextField() const
+{
+    const QMRefAutoCompleteText* text = textOf(selectedField());
+    return text ? text->toPlainText() : QString();
+}
+
+void QMRefItemTable::ReplaceSelectionWithText(const QString& text)
+{
+    QMRefAutoCompleteText* field = textOf(selectedField());
+    if (!field || field->isReadOnly())
+        return;
+    field->setFocus();
+    QTextCursor cursor = field->textCursor();
+    cursor.insertText(QString(text).replace(QChar(u'\r'), QChar(u'\n')));
+    field->setTextCursor(cursor);
+}
+
 bool QMRefItemTable::selectRow(Field field, bool highlight)
 {
     QMRefItemCell* row = rowOf(field);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/shell/editing/ITermSource.h"
 #include "services/FieldID.h"
 
 #include <QScrollArea>
@@ -18,7 +19,7 @@ struct ReferenceType;
 // Shows an edited record as a column of titled rows, in the order of the Generic type, and follows it and the
 // preferences by itself. Each field keeps its one row for good, shown or not, so another record or type costs
 // only the texts that differ, and the caret stays where it is.
-class QMRefItemTable : public QScrollArea {
+class QMRefItemTable : public QScrollArea, public ITermSource {
     Q_OBJECT
 
 public:
@@ -42,6 +43,10 @@ public:
     void selectFirstRow(bool highlight = false);
     // The offsets count UTF-16 units.
     bool selectRowUsingFieldID(Field field, int start, int length);
+
+    Field FieldIDForSelectedRow() const override { return selectedField(); }
+    QString getEntireTextField() const override;
+    void ReplaceSelectionWithText(const QString& text) override;
 
     // Marks the terms in one field, or in all for Field::AnyField.
     void enableSearchHighlight(const QStringList& terms, Field field);

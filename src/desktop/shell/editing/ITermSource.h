@@ -1,0 +1,20 @@
+#pragma once
+
+#include "services/FieldID.h"
+
+#include <QString>
+
+// A place that terms can be inserted into: the field rows of a reference editor and the rows of a search.
+// The term lists find it among the parents of the widget that has the keyboard.
+class ITermSource {
+public:
+    // That of the row with the keyboard, or that had it last; Field::None when there is none.
+    virtual Field FieldIDForSelectedRow() const = 0;
+    // The whole text of that row; empty when there is none.
+    virtual QString getEntireTextField() const = 0;
+    // Puts the text in place of that row's selection, as typing would.
+    virtual void ReplaceSelectionWithText(const QString& text) = 0;
+
+protected:
+    ~ITermSource() = default;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTableView>
+
+// The table of terms: typed keys gather into a text to find, for as long as they come less than 0.75 s apart,
+// and the edit keys and the context menu ask the window to copy, cut, paste or delete terms.
+class QMCustomNSTableView : public QTableView {
+    Q_OBJECT
+
+public:
+    explicit QMCustomNSTableView(QWidget* parent = nullptr);
+
+    const QString& groupKeys() const { return m_groupKeys; }
+    // Whether the rows may change; the window says so.
+    void setEditable(bool editable) { m_editable = editable; }
+
+    void keyboardSearch(const QString& search) override;
+
+signals:
+    void keyDownNotification(const QString& text);
+    void copyNotification();
+    void deleteNotification();
+    void pasteNotification();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    bool hasSelection() const;
+    void toggleSelectAll();
+
+    QString m_groupKeys;
+    QElapsedTimer m_sinceLastKey;
+    bool m_editable = true;
+};

@@ -1,0 +1,85 @@
+#include "desktop/terms/QMNewTermController.h"
+
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+using Quillmark::Term;
+
+QMNewTermController::QMNewTermController(CBasePtr<Quillmark::ITermList> list, const Term& editing,
+                                         bool isReadOnly, QWidget* parent)
+    : QDialog(parent), m_list(std::move(list)), m_isReadOnly(isReadOnly)
+{
+    if (!editing.text.empty())
+        m_editing = editing;
+    const bool journals = m_list && m_list->IsJournalList();
+    setWindowTitle(qLocalString(journals ? (m_editing ? "Edit Journal" : "New Journal")
+                                         : (m_editing ? "Edit Term" : "New Term")));
+    auto* layout = new QFormLayout(this);
+    static constexpr const char* kLabels[] = {
+        "&Full journal name:", "Abbreviation &1:", "Abbreviation &2:", "Abbreviation &3:"};
+    for (int column = 0; column < (journals ? 4 : 1); ++column) {
+        auto* field =
+            new QLineEdit(ToQString(column == 0 ? editing.text : editing.abbreviations.at(column - 1)));
+        field->setMinimumWidth(field->fontMetrics().averageCharWidth() * 48);
+        layout->addRow(qLocalString(journals ? kLabels[column] : "&Term:"), field);
+        connect(field, &QLineEdit::textChanged, this, &QMNewTermController::setControls);
+        m_fields.push_back(field);
+    }
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    m_save = buttons->addButton(qLocalString("&Save"), QDialogButtonBox::ApplyRole);
+    m_save->setVisible(!m_editing);
+    layout->addRow(buttons);
+    connect(m_save, &QPushButton::clicked, this, [this] {
+        if (saveTerm())
+            m_fields.front()->selectAll();
+    });
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        if (saveTerm())
+            accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    setControls();
+}
+
+Term QMNewTermController::typed() const
+{
+    Term term{m_fields.front()->text().trimmed().toStdString()};
+    for (std::size_t column = 1; column < m_fields.size(); ++column)
+        term.abbreviations.at(column - 1) = m_fields[column]->text().trimmed().toStdString();
+    return term;
+}
+
+void QMNewTermController::setControls()
+{
+    const Term term = typed();
+    const bool fit = !m_isReadOnly && m_list &&
+                     m_list->CanAddTerm(term, m_editing ? std::string_view(m_editing->text) : "");
+    m_ok->setEnabled(fit);
+    m_save->setEnabled(fit);
+}
+
+bool QMNewTermController::saveTerm()
+{
+    const Term term = typed();
+    const bool stored = RunReportingFailures([&] {
+        if (m_editing) {
+            FailOnError(m_list->ReplaceTerm(m_editing->text, term));
+        } else {
+            int added = 0;
+            FailOnError(m_list->AddTerms(std::span(&term, 1), added));
+        }
+    });
+    if (!stored)
+        return false;
+    m_index = m_list->FindTerm(term.text);
+    emit termsChanged();
+    setControls();
+    return true;
+}

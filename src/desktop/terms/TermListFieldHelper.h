@@ -1,0 +1,31 @@
+#pragma once
+
+#include "widgets/commands/Command.h"
+
+class ILibraryWindow;
+class ITermSource;
+
+// The term lists of a library as the Tools menu and the field rows offer them: one entry for each of its
+// first 31 lists, the one linked to the focused field marked, and the dialogs opened on them. The field is
+// that of the term source around the widget with the keyboard, when that is one of this library's.
+class TermListFieldHelper {
+public:
+    explicit TermListFieldHelper(ILibraryWindow& library) : m_library(library) {}
+
+    // One disabled "No Term Lists Available" when there are none.
+    std::vector<MenuEntry> termListEntries() const;
+    // Among the first 31; 0 when no list is linked to the focused field.
+    int indexTermsMenuBasedUponField() const;
+
+    void OnToolsTermslistsSubmenuAction(int index) const;
+    void OnToolsDefineTermlists() const;
+    void OnToolsLinkTermLists() const;
+
+    // The source around the focus, if the focus is in one.
+    static ITermSource* focusedSource();
+
+private:
+    void openTermLists(int index, int tab) const;
+
+    ILibraryWindow& m_library;
+};

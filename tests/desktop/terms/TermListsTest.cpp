@@ -1,0 +1,212 @@
+#include "desktop/editor/table/QMRefItemTable.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/terms/QMAddTermsFromFieldsController.h"
+#include "desktop/terms/QMCustomNSTableView.h"
+#include "desktop/terms/QMLinkFieldsWithTermListsController.h"
+#include "desktop/terms/QMNewTermController.h"
+#include "desktop/terms/QMTLNameController.h"
+#include "desktop/terms/QMTermListDialogController.h"
+#include "desktop/terms/TermTableModel.h"
+#include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "services/ITermLists.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+class TermLists : public ApplicationTest {
+protected:
+    void SetUp() override
+    {
+        library = &launchWithLibrary();
+        window.loadPopups();
+    }
+
+    RecordId add(FieldTexts fields)
+    {
+        const RecordId id = StoreXML(*library->getDatabase(), {}, MakeRecord(fields), false);
+        CBasePtr<OVServices::IRecordList> all;
+        FailOnError(library->getDatabase()->GetAllRecords(all));
+        library->displayRecordList(all, nullptr);
+        settle();
+        return id;
+    }
+
+    CBasePtr<Quillmark::ITermList> list(std::string_view name)
+    {
+        return GetTermLists(library->getDatabase().get())->GetListByName(name);
+    }
+
+    void open(std::string_view name, QMTermListDialogController::Tab tab, ITermSource* source = nullptr)
+    {
+        window.initDialog(0, source, tab, library);
+        window.initDialog(static_cast<int>(window.termListNames().indexOf(QString::fromUtf8(name))), source,
+                          tab, library);
+    }
+
+    QStringList shownTerms() const
+    {
+        QStringList terms;
+        const auto* model = static_cast<TermTableModel*>(window.termsView().model());
+        for (int row = 0; row < model->rowCount(); ++row)
+            terms << model->termText(row);
+        return terms;
+    }
+
+    void selectTerms(std::initializer_list<int> rows)
+    {
+        window.termsView().clearSelection();
+        for (const int row : rows)
+            window.termsView().selectionModel()->select(window.termsView().model()->index(row, 0),
+                                                        QItemSelectionModel::Select |
+                                                            QItemSelectionModel::Rows);
+    }
+
+    // Does this in the next modal dialog, which must be a T.
+    template <class T>
+    static void inDialog(std::function<void(T&)> act)
+    {
+        QTimer::singleShot(0, [act = std::move(act)] {
+            auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            act(*dialog);
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+    }
+
+    static void createList(QMTermListDialogController& window, const QString& name)
+    {
+        inDialog<QMTLNameController>([name](QMTLNameController& names) {
+            names.nameField().setText(name);
+            names.okButton().click();
+        });
+        window.onCreateList();
+    }
+
+    ILibraryWindow* library = nullptr;
+    QMTermListDialogController window;
+};
+
+} // namespace
+
+TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)
+{
+    add({{Field::PlacePublished, L"Oslo; Bergen"}});
+    add({{Field::PlacePublished, L"Lund"}, {Field::Keywords, L"mice"}});
+    open("Authors", QMTermListDialogController::ListsTab);
+    createList(window, "Places");
+    EXPECT_THAT(window.termListNames(), ElementsAre("Authors", "Journals", "Keywords", "Places"));
+    ASSERT_TRUE(window.currentList());
+    EXPECT_EQ(window.currentList()->GetName(), "Places");
+    EXPECT_TRUE(window.delimiterBox(Quillmark::TermDelimiters::Semicolon).isChecked());
+
+    inDialog<QMLinkFieldsWithTermListsController>([](QMLinkFieldsWithTermListsController& links) {
+        for (int row = 0; row < links.table().rowCount(); ++row) {
+            if (links.table().item(row, 0)->text() == "Place Published")
+                links.setChoice(row, 4);
+        }
+        links.okButton().click();
+    });
+    window.onLinkLists();
+    EXPECT_EQ(list("Places")->GetLinkedFields(), std::vector{Field::PlacePublished});
+
+    inDialog<QMAddTermsFromFieldsController>([](QMAddTermsFromFieldsController& fields) {
+        EXPECT_EQ(fields.fieldsIDs(), std::vector{Field::PlacePublished});
+        fields.updateButton().click();
+    });
+    window.onUpdateList();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"3 terms inserted into the \"Places\" term list."));
+
+    window.tabs().setCurrentIndex(QMTermListDialogController::TermsTab);
+    EXPECT_THAT(shownTerms(), ElementsAre("Bergen", "Lund", "Oslo"));
+    EXPECT_EQ(window.countText().text(), " 3 Terms in the Places List.");
+    window.scrollToMatch("lu");
+    EXPECT_EQ(window.termsView().currentIndex().row(), 1);
+}
+
+TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)
+{
+    QMTLNameController names(GetTermLists(library->getDatabase().get()), {}, nullptr);
+    const struct {
+        QString name;
+        bool fit;
+    } cases[] = {{QString(31, 'n'), true}, {QString(32, 'n'), false}, {"KEYWORDS", false}, {"", false}};
+    for (const auto& [name, fit] : cases) {
+        names.nameField().setText(name);
+        EXPECT_EQ(names.okButton().isEnabled(), fit) << name.size();
+    }
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Length of Term has exceeded Maximum characters allowed."));
+}
+
+TEST_F(TermLists, JournalsComeAndGoThroughFilesAndTheClipboard)
+{
+    const CPath in = folder.write("in.txt", "Journal of Cell: Biology\tJ. Cell Biol.\r\nNature\r\n");
+    open("Journals", QMTermListDialogController::ListsTab);
+    filePanels.answer(in);
+    window.onImportList();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"2 terms inserted into the \"Journals\" term list."));
+    window.tabs().setCurrentIndex(QMTermListDialogController::TermsTab);
+    EXPECT_EQ(window.countText().text(), " 2 Journals in the Journals List.");
+    EXPECT_EQ(window.termsView().model()->columnCount(), 4);
+
+    filePanels.answer(folder / "out.txt");
+    window.onExportList();
+    EXPECT_EQ(ContentsOf(folder / "out.txt"), "Journal of Cell: Biology\tJ. Cell Biol.\nNature\n");
+
+    selectTerms({0});
+    window.copyTermsToPasteboard();
+    EXPECT_EQ(QApplication::clipboard()->text(), "Journal of Cell\\: Biology:J. Cell Biol.::");
+    FailOnError(list("Journals")->DeleteTerms(std::vector{0}));
+    QApplication::clipboard()->setText("Journal of Cell\\: Biology:J. Cell Biol.::\r\nScience\r\n");
+    EXPECT_TRUE(window.insertTermsFromPasteboard());
+    EXPECT_THAT(shownTerms(), ElementsAre("Journal of Cell: Biology", "Nature", "Science"));
+    EXPECT_EQ(list("Journals")->GetTerm(0).abbreviations[0], "J. Cell Biol.");
+}
+
+TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
+{
+    int added = 0;
+    FailOnError(list("Keywords")->AddTerms(std::vector<Quillmark::Term>{{"A"}, {"B"}, {"C"}}, added));
+    const RecordId id = add({{Field::Title, L"Something"}});
+    library->editReferences(ListOf({id}));
+    auto* editor = library->providers().find<IReferenceEditors>()->getOpenRefWinCon(id);
+    activate(editor->recordView()->window());
+    auto& table = dynamic_cast<QMRefItemTable&>(*editor->recordView());
+    ASSERT_TRUE(table.selectRow(Field::Keywords));
+
+    open("Keywords", QMTermListDialogController::TermsTab, &table);
+    selectTerms({2});
+    inDialog<QMNewTermController>([](QMNewTermController& edit) {
+        edit.field(0).setText("A");
+        EXPECT_FALSE(edit.okButton().isEnabled()) << "A is there already";
+        EXPECT_FALSE(edit.saveButton().isVisible());
+        edit.field(0).setText("Cee");
+        edit.okButton().click();
+    });
+    window.onEditTerm();
+    EXPECT_THAT(shownTerms(), ElementsAre("A", "B", "Cee"));
+
+    selectTerms({0, 1});
+    EXPECT_TRUE(window.button("Insert Term").isEnabled());
+    window.onInsertTerm();
+    EXPECT_EQ(table.getEntireTextField(), "A\nB");
+    EXPECT_EQ(editor->record().GetField(Field::Keywords).text(), L"A\rB");
+}
