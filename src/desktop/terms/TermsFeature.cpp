@@ -6,9 +6,9 @@
 
 namespace {
 
-constexpr Command kOpenTermLists{"tools.openTermLists", "&Open Term Lists", "", "", Command::Kind::Submenu};
+constexpr Command kOpenTermLists{"tools.openTermLists", "O&pen Term Lists", "", "", Command::Kind::Submenu};
 constexpr Command kDefineTermLists{"tools.defineTermLists", "&Define Term Lists..."};
-constexpr Command kLinkTermLists{"tools.linkTermLists", "&Link Term Lists..."};
+constexpr Command kLinkTermLists{"tools.linkTermLists", "Lin&k Term Lists..."};
 
 } // namespace
 
