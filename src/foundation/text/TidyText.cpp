@@ -1,5 +1,47 @@
 #include "foundation/text/TidyText.h"
 
+#include "foundation/text/QtText.h"
+
+#include <QChar>
+
+std::wstring stringByTidyingSpace(std::wstring_view text)
+{
+    const auto isSpace = [](wchar_t c) { return QChar::isSpace(static_cast<char32_t>(c)); };
+    const auto isBreak = [](wchar_t c) {
+        return c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+    };
+    std::wstring tidied;
+    tidied.reserve(text.size());
+    bool afterWord = false;
+    for (const wchar_t c : text) {
+        if (!isSpace(c)) {
+            tidied += c;
+            afterWord = true;
+        } else if (afterWord) {
+            // A word broken at a hyphen across lines is one word.
+            if (tidied.back() == L'-' && isBreak(c))
+                tidied.pop_back();
+            else
+                tidied += L' ';
+            afterWord = false;
+        }
+    }
+    if (!tidied.empty() && tidied.back() == L' ')
+        tidied.pop_back();
+    return tidied;
+}
+
+std::wstring stringByRemovingUnmapped(std::wstring text)
+{
+    constexpr wchar_t kFirstPrivatePlane = 0xF0000;
+    std::erase_if(text, [](wchar_t c) {
+        const auto category = QChar::category(static_cast<char32_t>(c));
+        return c >= kFirstPrivatePlane || category == QChar::Other_PrivateUse ||
+               category == QChar::Other_Surrogate;
+    });
+    return text;
+}
+
 void changeNtoR(CStyledString& text)
 {
     CStyledString changed;

@@ -2,5 +2,11 @@
 
 #include "foundation/text/CStyledString.h"
 
-// Ends every line in CR alone: for text that comes from elsewhere, such as the clipboard.
+// Cleaning text that comes from elsewhere: a PDF, the clipboard.
+
+// Joins words hyphenated across lines, makes each stretch of white space one space, and trims.
+std::wstring stringByTidyingSpace(std::wstring_view text);
+// Without private-use characters and surrogates, which stand for glyphs that have no known meaning.
+std::wstring stringByRemovingUnmapped(std::wstring text);
+// Ends every line in CR alone.
 void changeNtoR(CStyledString& text);

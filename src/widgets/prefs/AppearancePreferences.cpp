@@ -8,6 +8,10 @@
 
 namespace {
 
+constexpr const char* kNoteFontsKey = "QMPDFAnnotationFonts";
+constexpr const char* kNoteFontName = "QMNoteFontName";
+constexpr const char* kNoteFontSize = "QMNoteFontSize";
+
 Platform::PreferenceDomain& defaults()
 {
     return Platform::PreferenceDomain::application();
@@ -42,4 +46,39 @@ QFont fieldHeaderFont()
 QFont libraryListFont()
 {
     return chosenFont("prefFontsLibraryFont", QFont::Normal);
+}
+
+QColor colorForKey(std::string_view key)
+{
+    const QVariantList parts = defaults().array(key);
+    if (parts.isEmpty())
+        return {};
+    const auto part = [&](int index) { return std::clamp(parts.value(index, 1.0).toFloat(), 0.0F, 1.0F); };
+    return parts.size() < 3 ? QColor::fromRgbF(part(0), part(0), part(0), part(1))
+                            : QColor::fromRgbF(part(0), part(1), part(2), part(3));
+}
+
+void setColor(const QColor& color, std::string_view key)
+{
+    QVariantList parts;
+    for (const double part : {color.redF(), color.greenF(), color.blueF(), color.alphaF()})
+        parts << part;
+    defaults().setValue(key, color.isValid() ? parts : QVariant());
+}
+
+std::optional<QFont> fontForKey(std::string_view key)
+{
+    const QVariantMap entry = defaults().dictionary(kNoteFontsKey).value(ToQString(key)).toMap();
+    if (entry[kNoteFontSize].toDouble() <= 0)
+        return std::nullopt;
+    QFont font(entry[kNoteFontName].toString());
+    font.setPointSizeF(entry[kNoteFontSize].toDouble());
+    return font;
+}
+
+void setFont(const QFont& font, std::string_view key)
+{
+    QVariantMap fonts = defaults().dictionary(kNoteFontsKey);
+    fonts[ToQString(key)] = QVariantMap{{kNoteFontName, font.family()}, {kNoteFontSize, font.pointSizeF()}};
+    defaults().setValue(kNoteFontsKey, fonts);
 }

@@ -94,4 +94,15 @@ TEST(SearchTerms, AreMarkedInAnyCaseWithoutEditingTheText)
     EXPECT_FALSE(edit.document()->isUndoAvailable());
 }
 
+TEST(AppearancePreferences, KeepColoursAndEachFont)
+{
+    setColor(QColor(255, 0, 0, 128), "NoteColor");
+    EXPECT_EQ(colorForKey("NoteColor").rgba(), qRgba(255, 0, 0, 128));
+    setColor({}, "NoteColor");
+    EXPECT_FALSE(colorForKey("NoteColor").isValid());
+    setFont(QFont("Serif", 9), "first");
+    setFont(QFont("Sans", 14), "second");
+    EXPECT_EQ(fontForKey("first").value().pointSize(), 9);
+}
+
 } // namespace
