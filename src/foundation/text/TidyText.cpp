@@ -8,7 +8,8 @@ std::wstring stringByTidyingSpace(std::wstring_view text)
 {
     const auto isSpace = [](wchar_t c) { return QChar::isSpace(static_cast<char32_t>(c)); };
     const auto isBreak = [](wchar_t c) {
-        return c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f' || c == 0x85 || c == 0x2028 || c == 0x2029;
+        return c == L'\n' || c == L'\r' || c == L'\v' || c == L'\f' || c == 0x85 || c == 0x2028 ||
+               c == 0x2029;
     };
     std::wstring tidied;
     tidied.reserve(text.size());

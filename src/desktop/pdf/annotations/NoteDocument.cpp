@@ -1,0 +1,202 @@
+#include "desktop/pdf/annotations/NoteDocument.h"
+
+#include "foundation/files/CFileReplacement.h"
+
+#include <QUndoCommand>
+
+namespace {
+
+class AddNoteCommand : public QUndoCommand {
+public:
+    AddNoteCommand(NoteDocument& document, NoteDocument::NotePtr note, int page, const QString& name)
+        : QUndoCommand(name),
+          m_document(document),
+          m_note(std::move(note)),
+          m_page(page),
+          m_index(document.notes(page).size())
+    {
+    }
+    void redo() override { m_document.insertNote(m_note, m_page, m_index); }
+    void undo() override { m_index = m_document.takeNote(m_note); }
+
+private:
+    NoteDocument& m_document;
+    NoteDocument::NotePtr m_note;
+    int m_page;
+    size_t m_index;
+};
+
+class RemoveNoteCommand : public QUndoCommand {
+public:
+    RemoveNoteCommand(NoteDocument& document, NoteDocument::NotePtr note, const QString& name)
+        : QUndoCommand(name),
+          m_document(document),
+          m_note(std::move(note)),
+          m_page(document.pageOf(m_note.get()))
+    {
+    }
+    void redo() override { m_index = m_document.takeNote(m_note); }
+    void undo() override { m_document.insertNote(m_note, m_page, m_index); }
+
+private:
+    NoteDocument& m_document;
+    NoteDocument::NotePtr m_note;
+    int m_page;
+    size_t m_index = 0;
+};
+
+class EditNoteCommand : public QUndoCommand {
+public:
+    EditNoteCommand(NoteDocument& document, NoteDocument::NotePtr note, int pageBefore, NoteData before,
+                    int pageAfter, NoteData after, const QString& name)
+        : QUndoCommand(name),
+          m_document(document),
+          m_note(std::move(note)),
+          m_pageBefore(pageBefore),
+          m_pageAfter(pageAfter),
+          m_before(std::move(before)),
+          m_after(std::move(after))
+    {
+    }
+    void redo() override { m_document.replaceNote(m_note, m_pageAfter, m_after); }
+    void undo() override { m_document.replaceNote(m_note, m_pageBefore, m_before); }
+
+private:
+    NoteDocument& m_document;
+    NoteDocument::NotePtr m_note;
+    int m_pageBefore;
+    int m_pageAfter;
+    NoteData m_before;
+    NoteData m_after;
+};
+
+} // namespace
+
+NoteDocument::NoteDocument(const QString& path) : m_path(path)
+{
+    AnnotationFile::Contents contents = AnnotationFile::read(path);
+    m_info = std::move(contents.pages);
+    m_pages.resize(m_info.size());
+    for (size_t page = 0; page < contents.notes.size(); ++page)
+        for (AnnotationFile::ReadNote& read : contents.notes[page]) {
+            m_originals[read.note.get()] = {read.source, static_cast<int>(page), read.note->data()};
+            m_pages[page].push_back(std::move(read.note));
+        }
+    connect(&m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit dirtyChanged(!clean); });
+}
+
+NoteDocument::~NoteDocument()
+{
+    m_undo.clear();
+}
+
+int NoteDocument::pageOf(const PdfNote* note) const
+{
+    for (size_t page = 0; page < m_pages.size(); ++page)
+        for (const NotePtr& candidate : m_pages[page])
+            if (candidate.get() == note)
+                return static_cast<int>(page);
+    return -1;
+}
+
+NoteDocument::NotePtr NoteDocument::shared(const PdfNote* note) const
+{
+    for (const std::vector<NotePtr>& page : m_pages)
+        for (const NotePtr& candidate : page)
+            if (candidate.get() == note)
+                return candidate;
+    return nullptr;
+}
+
+void NoteDocument::addNote(NotePtr note, int page, const QString& actionName)
+{
+    if (page < 0 || page >= pageCount() || !note)
+        return;
+    m_undo.push(new AddNoteCommand(*this, std::move(note), page, actionName));
+}
+
+void NoteDocument::removeNote(const NotePtr& note, const QString& actionName)
+{
+    if (note && pageOf(note.get()) >= 0)
+        m_undo.push(new RemoveNoteCommand(*this, note, actionName));
+}
+
+void NoteDocument::editNote(const NotePtr& note, int pageBefore, const NoteData& before, int pageAfter,
+                            const NoteData& after, const QString& actionName)
+{
+    if (!note || (pageBefore == pageAfter && before == after))
+        return;
+    m_undo.push(new EditNoteCommand(*this, note, pageBefore, before, pageAfter, after, actionName));
+}
+
+void NoteDocument::insertNote(const NotePtr& note, int page, size_t index)
+{
+    std::vector<NotePtr>& notes = m_pages.at(page);
+    notes.insert(notes.begin() + static_cast<std::ptrdiff_t>(std::min(index, notes.size())), note);
+    emit notesChanged(page, note->displayRect());
+}
+
+size_t NoteDocument::takeNote(const NotePtr& note)
+{
+    const int page = pageOf(note.get());
+    if (page < 0)
+        return 0;
+    std::vector<NotePtr>& notes = m_pages[page];
+    const auto at = std::find(notes.begin(), notes.end(), note);
+    const auto index = static_cast<size_t>(at - notes.begin());
+    notes.erase(at);
+    emit noteRemoved(note.get());
+    emit notesChanged(page, note->displayRect());
+    return index;
+}
+
+void NoteDocument::replaceNote(const NotePtr& note, int page, const NoteData& data)
+{
+    const int current = pageOf(note.get());
+    const QRectF old = note->displayRect();
+    if (current != page && current >= 0) {
+        takeNote(note);
+        note->setData(data);
+        insertNote(note, page, m_pages.at(page).size());
+    } else {
+        note->setData(data);
+    }
+    if (current >= 0)
+        emit notesChanged(current, old);
+    emit notesChanged(page, note->displayRect());
+}
+
+bool NoteDocument::save(QString* error)
+{
+    std::vector<std::vector<AnnotationFile::WrittenNote>> pages(m_pages.size());
+    for (size_t page = 0; page < m_pages.size(); ++page)
+        for (const NotePtr& note : m_pages[page]) {
+            AnnotationFile::WrittenNote written{note.get(), std::nullopt};
+            if (const auto original = m_originals.find(note.get());
+                original != m_originals.end() && original->second.page == static_cast<int>(page) &&
+                original->second.data == note->data())
+                written.untouchedSource = original->second.source;
+            pages[page].push_back(written);
+        }
+    const AnnotationFile::WriteResult result = AnnotationFile::write(m_path, pages);
+    const auto failed = [&](const QString& reason) {
+        if (error)
+            *error = reason;
+        return false;
+    };
+    if (!result.ok)
+        return failed(result.error);
+    CFileReplacement replacement(m_path.toStdString());
+    replacement.write(result.bytes);
+    if (!replacement.commit())
+        return failed(QString::fromStdString(replacement.error()));
+    // The file now holds each note as it is: that is what the next save compares with.
+    m_originals.clear();
+    size_t next = 0;
+    for (size_t page = 0; page < m_pages.size(); ++page)
+        for (const NotePtr& note : m_pages[page])
+            m_originals[note.get()] = {result.sources.at(next++), static_cast<int>(page), note->data()};
+    m_undo.setClean();
+    emit saved();
+    return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+
+#include "desktop/pdf/annotations/AnnotationFile.h"
+#include "desktop/pdf/annotations/PdfNote.h"
+
+#include <QObject>
+#include <QUndoStack>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+// The notes of one PDF file, shared by every pane that shows it, with its one undo stack. Every change goes
+// through the operations here, each undoable; the file is changed only by save.
+class NoteDocument : public QObject {
+    Q_OBJECT
+public:
+    using NotePtr = std::shared_ptr<PdfNote>;
+
+    // Throws std::exception when the file can't be read as a PDF.
+    explicit NoteDocument(const QString& path);
+    ~NoteDocument() override;
+
+    const QString& path() const { return m_path; }
+    int pageCount() const { return static_cast<int>(m_pages.size()); }
+    const AnnotationFile::PageInfo& pageInfo(int page) const { return m_info.at(page); }
+    const std::vector<NotePtr>& notes(int page) const { return m_pages.at(page); }
+    // -1 when the note is on no page.
+    int pageOf(const PdfNote* note) const;
+    NotePtr shared(const PdfNote* note) const;
+
+    QUndoStack& undoStack() { return m_undo; }
+    // Changes that aren't saved.
+    bool isDirty() const { return !m_undo.isClean(); }
+
+    // The operations, each one step of undo under its name.
+    void addNote(NotePtr note, int page, const QString& actionName);
+    void removeNote(const NotePtr& note, const QString& actionName);
+    // Moves and changes a note in one step; the note has already been changed to `after` by a drag, or is
+    // changed now. `before` is what undo puts back.
+    void editNote(const NotePtr& note, int pageBefore, const NoteData& before, int pageAfter,
+                  const NoteData& after, const QString& actionName);
+    // Several operations that undo as one, such as joining two notes.
+    void beginMacro(const QString& actionName) { m_undo.beginMacro(actionName); }
+    void endMacro() { m_undo.endMacro(); }
+
+    // Tells every pane that part of a page must be drawn again, while a note is dragged.
+    void touch(int page, const QRectF& pageRect) { emit notesChanged(page, pageRect); }
+
+    // Writes the notes into the file; false, with the reason, leaves the file and the changes as they were.
+    bool save(QString* error);
+
+    // The primitives of the undo entries.
+    void insertNote(const NotePtr& note, int page, size_t index);
+    size_t takeNote(const NotePtr& note);
+    void replaceNote(const NotePtr& note, int page, const NoteData& data);
+
+signals:
+    // A rectangle of page space to draw again on every pane showing the file.
+    void notesChanged(int page, const QRectF& pageRect);
+    void noteRemoved(const PdfNote* note);
+    void dirtyChanged(bool dirty);
+    void saved();
+
+private:
+    struct Original {
+        AnnotationFile::Source source;
+        int page;
+        NoteData data;
+    };
+
+    QString m_path;
+    std::vector<AnnotationFile::PageInfo> m_info;
+    std::vector<std::vector<NotePtr>> m_pages;
+    std::map<const PdfNote*, Original> m_originals;
+    QUndoStack m_undo;
+};
