@@ -239,7 +239,9 @@ struct AnonRec {
 // Forms of fields that the guides prescribe. Files of earlier versions have none of them, and such a style
 // prints these fields as they are typed.
 struct FieldFormsRec {
-    CStyledString noDateText; // For the year of a work that has none, such as "n.d."; empty prints nothing.
+    CStyledString noDateText;   // For the year of a work that has none, such as "n.d."; empty prints nothing.
+    bool enDashRanges = false;  // 123–125
+    bool chicagoRanges = false; // 101–8, 321–28, 1496–1504, 100–104, in place of the abbreviation of pages.
 
     bool operator==(const FieldFormsRec&) const = default;
 };

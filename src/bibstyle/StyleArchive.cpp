@@ -551,7 +551,12 @@ struct TPersist<SectionFmtRec> : TPersistRecord<SectionFmtRec> {
 
 template <>
 struct TPersist<FieldFormsRec> : TPersistRecord<FieldFormsRec> {
-    static void members(auto& member, auto& r) { member(4432, r.noDateText); }
+    static void members(auto& member, auto& r)
+    {
+        member(4432, r.noDateText);
+        member(4434, r.enDashRanges);
+        member(4435, r.chicagoRanges);
+    }
 };
 
 template <>

@@ -140,7 +140,8 @@ std::wstring FieldTexts::citedPages(std::wstring_view pages) const
     // The end of a cited passage is never dropped.
     const PageNumberFormat format = m_style.pageNumberFormat;
     return FormatPages(Common::Trim(pages),
-                       format == PageNumberFormat::FirstPage ? PageNumberFormat::AsTyped : format);
+                       format == PageNumberFormat::FirstPage ? PageNumberFormat::AsTyped : format,
+                       m_style.fieldForms);
 }
 
 CStyledString FieldTexts::titleField(const Work& work, Field field, TitleCapitalization capitalization) const
@@ -188,7 +189,7 @@ CStyledString FieldTexts::pages(const Work& work) const
     if (format == PageNumberFormat::FirstPageForJournals && work.type() == RefType::JournalArticle)
         format = PageNumberFormat::FirstPage;
     const CStyledString typed = tidied(work, Field::Pages);
-    std::wstring formatted = FormatPages(typed.text(), format);
+    std::wstring formatted = FormatPages(typed.text(), format, m_style.fieldForms);
     return formatted == typed.text() ? typed : CStyledString(std::move(formatted), typed.styleAt(0));
 }
 

@@ -22,7 +22,30 @@ struct Page {
     }
 };
 
-std::wstring formatRange(std::wstring_view range, PageNumberFormat format)
+// 101–8, 321–28, 498–532, 1087–89, 1496–1504, 11564–615; all digits below 100 and from a hundred: 71–72,
+// 100–104, 300–310.
+std::wstring chicagoEnd(std::wstring_view first, std::wstring end)
+{
+    const std::size_t digits = first.size();
+    if (end.size() != digits || digits < 3 || (first[digits - 2] == L'0' && first[digits - 1] == L'0'))
+        return end;
+    const std::size_t shared = std::ranges::mismatch(end, first).in1 - end.begin();
+    const std::size_t fewest = first[digits - 2] == L'0' ? 1 : 2;
+    std::wstring kept = end.substr(std::min(shared, digits - fewest));
+    return digits == 4 && kept.size() >= 3 ? end : kept;
+}
+
+// The run of dashes between two pages becomes one en dash.
+std::wstring withEnDash(std::wstring range)
+{
+    const std::size_t dash = range.find_first_of(kDashes);
+    const std::size_t afterDash = range.find_first_not_of(kDashes, dash);
+    if (dash == 0 || afterDash == range.npos)
+        return range;
+    return range.replace(dash, afterDash - dash, L"–");
+}
+
+std::wstring formatRange(std::wstring_view range, PageNumberFormat format, bool chicago)
 {
     const std::size_t dash = range.find_first_of(kDashes);
     const std::size_t afterDash = range.find_first_not_of(kDashes, dash);
@@ -42,6 +65,8 @@ std::wstring formatRange(std::wstring_view range, PageNumberFormat format)
         return std::wstring(range);
     if (end == first.number)
         return firstText;
+    if (chicago && last.label.empty())
+        return firstText + range[dash] + chicagoEnd(first.number, std::move(end));
 
     if (format != PageNumberFormat::Minimal && format != PageNumberFormat::TwoDigits)
         return firstText + range[dash] + std::wstring(first.label) + end;
@@ -55,15 +80,18 @@ std::wstring formatRange(std::wstring_view range, PageNumberFormat format)
 
 } // namespace
 
-std::wstring FormatPages(std::wstring_view pages, PageNumberFormat format)
+std::wstring FormatPages(std::wstring_view pages, PageNumberFormat format, const Orvane::FieldFormsRec& forms)
 {
-    if (format == PageNumberFormat::AsTyped)
+    const bool chicago = forms.chicagoRanges && format != PageNumberFormat::FirstPage;
+    if (format == PageNumberFormat::AsTyped && !chicago && !forms.enDashRanges)
         return std::wstring(pages);
     std::wstring result;
     while (!pages.empty()) {
         const std::size_t end = std::min(pages.find_first_of(L",;"), pages.size());
         const std::size_t next = std::min(pages.find_first_not_of(L",; ", end), pages.size());
-        result += formatRange(pages.substr(0, end), format);
+        std::wstring range =
+            formatRange(pages.substr(0, end), chicago ? PageNumberFormat::Full : format, chicago);
+        result += forms.enDashRanges ? withEnDash(std::move(range)) : range;
         if (format == PageNumberFormat::FirstPage)
             break;
         result += pages.substr(end, next - end);

@@ -351,12 +351,15 @@ TEST(Formatter, PrintsTheFormsThatGuidesPrescribe)
         {"Adams. (n.d.). Salt.", [](Case& c) { undated(c, L"n.d."); c.entry(L"Author. (Year). Title."); c.cite({Adams}); }},
         {"Adams. Salt. Fjord, [n.d.].", [](Case& c) { undated(c, L"[n.d.]"); c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
         {"Adams. Salt. Fjord.", [](Case& c) { c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Year, L""); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
+        {"Cell growth in DNA of Mice, 123–25. / One, 10–19.", [](Case& c) { c.entry(L"Title|, Pages."); c.style.fieldForms = {.enDashRanges = true, .chicagoRanges = true}; c.cite({SmithLi, Chapter}); }},
+        {"Cell growth in DNA of Mice, 123–125.", [](Case& c) { c.entry(L"Title|, Pages."); c.style.pageNumberFormat = PageNumberFormat::Full; c.style.fieldForms.enDashRanges = true; c.cite({SmithLi}); }},
     });
     expectAll(&Document::citations, {
         {"(Adams, n.d.) / Adams (n.d.)", [](Case& c) { undated(c, L"n.d."); c.cite({Adams}); c.cite({Adams}).authorYear = true; }},
         {"(Adams, n.d.-a; Adams, n.d.-b)", [](Case& c) { undated(c, L"n.d."); c.citation.ambiguityLetter = {AmbiguityLetter::RepeatYear, true};
             c.cite({Adams, c.add(work(L"Adams, Zed", L"", L"Sand"))}); }},
         {"(Adams, 05)", [](Case& c) { c.style.fieldForms.noDateText = L"n.d."; c.citation.useTwoDigitYear = true; c.cite({Adams}); }},
+        {"(Adams, 2005, pp. 1496–1504)", [](Case& c) { c.style.fieldForms = {.enDashRanges = true, .chicagoRanges = true}; c.cite({Adams}).pages = L"1496-1504"; }},
     });
 }
 
@@ -449,6 +452,27 @@ TEST(PageRange, IsWrittenAsTheStyleAsks)
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatPages(c.typed, c.format), c.shown);
+}
+
+TEST(PageRange, FollowsTheChicagoManualAndItsDashes)
+{
+    const FieldFormsRec chicago{.enDashRanges = true, .chicagoRanges = true};
+    const struct {
+        const wchar_t *typed, *shown;
+    } cases[] = {
+        {L"101-108", L"101–8"},          {L"808-833", L"808–33"},      {L"1103-1104", L"1103–4"},
+        {L"321-328", L"321–28"},         {L"498-532", L"498–532"},     {L"1087-1089", L"1087–89"},
+        {L"1496-1504", L"1496–1504"},    {L"2787-2816", L"2787–2816"}, {L"11564-11615", L"11564–615"},
+        {L"12991-13001", L"12991–3001"}, {L"100-104", L"100–104"},     {L"700-709", L"700–709"},
+        {L"300-310", L"300–310"},        {L"1100-1113", L"1100–1113"}, {L"71-72", L"71–72"},
+        {L"96-117", L"96–117"},          {L"3--10", L"3–10"},          {L"S12-S19", L"S12–S19"},
+        {L"iv-xii, 9-", L"iv–xii, 9-"},  {L"123-5", L"123–25"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FormatPages(c.typed, PageNumberFormat::TwoDigits, chicago), c.shown) << c.typed;
+    EXPECT_EQ(FormatPages(L"123-125", PageNumberFormat::FirstPage, chicago), L"123");
+    EXPECT_EQ(FormatPages(L"123-125", PageNumberFormat::AsTyped, {.enDashRanges = true}), L"123–125");
+    EXPECT_EQ(FormatPages(L"1496-1504", PageNumberFormat::Minimal, {.enDashRanges = true}), L"1496–504");
 }
 
 } // namespace
