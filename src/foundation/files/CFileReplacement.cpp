@@ -4,7 +4,10 @@
 
 #include <cctype>
 #include <charconv>
+#include <chrono>
 #include <csignal>
+#include <map>
+#include <mutex>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,6 +33,22 @@ const std::string& hostName()
     return name;
 }
 
+// Listing the folder for every file written would make writing many files into one folder cost the square of
+// their number, so a folder is cleared once in a while.
+bool isDueForClearing(const std::filesystem::path& folder)
+{
+    constexpr auto kInterval = std::chrono::seconds(10);
+    static std::mutex mutex;
+    static std::map<std::filesystem::path, std::chrono::steady_clock::time_point> cleared;
+    const std::scoped_lock lock(mutex);
+    const auto now = std::chrono::steady_clock::now();
+    const auto [last, isFirst] = cleared.try_emplace(folder, now);
+    if (!isFirst && now - last->second < kInterval)
+        return false;
+    last->second = now;
+    return true;
+}
+
 } // namespace
 
 std::string StagingOwner(pid_t process)
@@ -43,6 +62,16 @@ bool FlushToDisk(const std::filesystem::path& item)
     if (descriptor < 0)
         return false;
     const bool flushed = ::fsync(descriptor) == 0 || errno == EINVAL;
+    ::close(descriptor);
+    return flushed;
+}
+
+bool FlushFileSystem(const std::filesystem::path& item)
+{
+    const int descriptor = ::open(item.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return false;
+    const bool flushed = ::syncfs(descriptor) == 0;
     ::close(descriptor);
     return flushed;
 }
@@ -85,7 +114,8 @@ void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefi
     }
 }
 
-CFileReplacement::CFileReplacement(const CPath& target) : m_target(target.canonical().native())
+CFileReplacement::CFileReplacement(const CPath& target, Flush flush)
+    : m_target(target.canonical().native()), m_flush(flush)
 {
     struct stat existing{};
     const bool replaces = ::stat(m_target.c_str(), &existing) == 0;
@@ -96,7 +126,8 @@ CFileReplacement::CFileReplacement(const CPath& target) : m_target(target.canoni
     if (!ok() || !check(!replaces || ::access(m_target.c_str(), W_OK) == 0))
         return;
 
-    RemoveAbandoned(m_target.parent_path(), kStagingPrefix);
+    if (isDueForClearing(m_target.parent_path()))
+        RemoveAbandoned(m_target.parent_path(), kStagingPrefix);
     const std::filesystem::path temporary = StagingPathBeside(m_target);
     m_file = std::fopen(temporary.c_str(), "wbxe");
     if (!check(m_file != nullptr))
@@ -129,7 +160,8 @@ bool CFileReplacement::commit()
 {
     // Flush before the rename, so that a power cut leaves the old file or the new one, whole.
     if (!m_file || !check(std::fclose(std::exchange(m_file, nullptr)) == 0) ||
-        !check(FlushToDisk(m_temporary)) || !check(::rename(m_temporary.c_str(), m_target.c_str()) == 0))
+        !check(m_flush == Flush::Later || FlushToDisk(m_temporary)) ||
+        !check(::rename(m_temporary.c_str(), m_target.c_str()) == 0))
         return false;
     m_temporary.clear();
     return true;

@@ -19,7 +19,10 @@ namespace Orvane::CP {
 // Failures are remembered, so it is enough to check commit.
 class CFileReplacement {
 public:
-    explicit CFileReplacement(const CPath& target);
+    // Later: the caller flushes many files at once with FlushFileSystem, before anything relies on them.
+    enum class Flush { OnCommit, Later };
+
+    explicit CFileReplacement(const CPath& target, Flush flush = Flush::OnCommit);
     ~CFileReplacement();
     CFileReplacement(const CFileReplacement&) = delete;
     CFileReplacement& operator=(const CFileReplacement&) = delete;
@@ -40,10 +43,13 @@ private:
     std::filesystem::path m_temporary;
     std::FILE* m_file = nullptr;
     int m_error = 0;
+    Flush m_flush;
 };
 
 // Returns when a file's contents, or a folder's list of names, are on the disk.
 [[nodiscard]] bool FlushToDisk(const std::filesystem::path& item);
+// Returns when all that was written to the file system that holds the item is on the disk.
+[[nodiscard]] bool FlushFileSystem(const std::filesystem::path& item);
 
 // Who makes a staging item, as its name tells: this machine's name, '@', and the id of a process here, by
 // default this one. A folder may be shared between machines, whose process ids mean nothing here.

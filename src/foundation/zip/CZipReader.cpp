@@ -183,6 +183,8 @@ bool CZipReader::Unzip(const CPath& destination)
         else if (!entry.name.empty() && !extract(entry, target, progress))
             return false;
     }
+    if (!Orvane::CP::FlushFileSystem(destination.native()))
+        FailZipError_(UNZ_ERRNO, m_archive);
     return true;
 }
 
@@ -191,7 +193,7 @@ bool CZipReader::extract(const Entry& entry, const CPath& target, ZipProgress& p
     if (entry.size == 0 && target.is_directory())
         return true;
     createFolder(target.get_item(CPath::item_parent));
-    CFileReplacement file(target);
+    CFileReplacement file(target, CFileReplacement::Flush::Later);
     if (!file.ok())
         throw ZipError::aboutFile("IDS_UNABLE_OPEN_FILE", target.native());
     const bool whole = read(

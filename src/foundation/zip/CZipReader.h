@@ -33,7 +33,8 @@ public:
 
     // Whether no name would lead out of the folder that it is unzipped to.
     bool StaysInsideDestination() const;
-    // Overwrites files that are there, each only once it is whole. False when the user has cancelled, or,
+    // Overwrites files that are there, each only once it is whole, and returns when all is on the disk.
+    // False when the user has cancelled, or,
     // before anything is written, when a name would lead out of the destination.
     [[nodiscard]] bool Unzip(const CPath& destination);
 

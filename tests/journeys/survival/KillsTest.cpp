@@ -1,3 +1,4 @@
+#include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
@@ -5,6 +6,7 @@
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 #include "foundation/zip/CZipReader.h"
+#include "foundation/zip/CZipWriter.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "journeys/survival/Killer.h"
@@ -13,6 +15,7 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
+#include "support/AlertScript.h"
 #include "support/engine/TestEngine.h"
 #include "support/engine/TestLibrary.h"
 #include "support/writer/WordFixture.h"
@@ -22,6 +25,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
@@ -462,6 +466,53 @@ TEST_F(Kills, ACopySavedInPlaceOfAnotherLeavesOneOrTheOther)
         ASSERT_EQ(GetDatabaseService()->OpenDatabase(copy.utf8(), {}, nullptr, opened), Status::Ok);
         EXPECT_EQ(integrityOf(copy), "ok");
         EXPECT_EQ(Census(*opened).count(Work::batchTitle(lastAcknowledged, 0)), 1);
+        ThrowOnError(opened->Close());
+    }
+}
+
+TEST_F(Kills, AnExpansionThatWasStoppedLeavesNothingHiddenOnceTheLibraryIsOpened)
+{
+    createLibrary(library, 0);
+    ASSERT_TRUE(CDir::create(files));
+    const CPath archive = files / "Expand.qmkx";
+    {
+        // Enough files that the expansion takes a while.
+        const TemporaryFolder source;
+        const CPath packed = source / "Packed.qmk";
+        createLibrary(packed, Work::kBatch);
+        ASSERT_TRUE(CDir::create(source / "Packed.Data/PDF"));
+        for (int item = 0; item < 3000; ++item)
+            ASSERT_TRUE(CFileUtils::write(source / ("Packed.Data/PDF/" + std::to_string(item) + ".pdf"),
+                                          Work::paper(item).left(8192).toStdString()));
+        CBasePtr<IDatabase> database;
+        ThrowOnError(GetDatabaseService()->OpenDatabase(packed.utf8(), {}, nullptr, database));
+        ThrowOnError(database->Flush());
+        CZipWriter writer;
+        ASSERT_TRUE(writer.AddFileOrFolder(database->GetDataFolder()));
+        ASSERT_TRUE(writer.Save(archive));
+        ThrowOnError(database->Close());
+    }
+    const CPath expanded = files / "Expand.qmk";
+    const AlertScript alerts;
+    bool expandedOnce = false;
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("expand", randomDelay(4000), step);
+        expandedOnce = expandedOnce || !acknowledged.empty();
+        step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
+        reopen();
+        checkFolder();
+
+        FinishStoppedReplacement(expanded); // As opening it does.
+        const QStringList hidden =
+            QDir(files.qstring())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .filter(QRegularExpression("^\\."));
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+        if (!expandedOnce)
+            continue;
+        CBasePtr<IDatabase> opened;
+        ASSERT_EQ(GetDatabaseService()->OpenDatabase(expanded.utf8(), {}, nullptr, opened), Status::Ok);
+        EXPECT_EQ(allOf(*opened)->GetCount(), Work::kBatch);
         ThrowOnError(opened->Close());
     }
 }

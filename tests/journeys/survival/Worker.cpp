@@ -1,4 +1,5 @@
 #include "desktop/files/CompressedLibrary.h"
+#include "desktop/shell/documents/FileMoves.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
@@ -88,6 +89,16 @@ protected:
         ASSERT_EQ(alerts.takeTexts().size(), asks ? 1u : 0u);
     }
 
+    // In place of the library that the step before expanded, as the user agrees.
+    void expand(int)
+    {
+        const CPath expanded = files / "Expand.qmk";
+        if (expanded.exists() || DataFolderOf(expanded).exists())
+            alerts.answer(L"Yes");
+        ASSERT_EQ(ExpandCompressedLibrary(files / "Expand.qmkx"), expanded);
+        alerts.takeTexts();
+    }
+
     // Through the Import command, as the user does it.
     void importPdfs(int step)
     {
@@ -141,6 +152,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             importPdfs(step);
         else if (kind == "copy")
             saveACopy(step);
+        else if (kind == "expand")
+            expand(step);
         else
             FAIL() << "No work called " << kind;
         const std::vector<std::wstring> shown = alerts.takeTexts();

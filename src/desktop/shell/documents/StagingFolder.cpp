@@ -18,11 +18,12 @@ constexpr std::string_view kPrefix = ".quillmark-";
 // The folder of a staging folder that holds a former library, under the name that it had.
 constexpr const char* kFormer = "former";
 
+// A folder that can't be looked into may hold one.
 bool holdsFormerLibrary(const std::filesystem::path& folder)
 {
     std::error_code error;
-    return !std::filesystem::is_empty(folder / kFormer, error) ||
-           error != std::errc::no_such_file_or_directory;
+    const bool isEmpty = std::filesystem::is_empty(folder / kFormer, error);
+    return error ? error != std::errc::no_such_file_or_directory : !isEmpty;
 }
 
 } // namespace
@@ -70,8 +71,14 @@ void FinishStoppedReplacement(const CPath& target)
          !error && item != fs::directory_iterator(); item.increment(error)) {
         const CPath staging = item->path().string();
         const CPath former = staging / kFormer / name;
-        if (!Orvane::CP::IsAbandoned(item->path().filename().string(), kPrefix) ||
-            (!former.exists() && !DataFolderOf(former).exists()))
+        if (!Orvane::CP::IsAbandoned(item->path().filename().string(), kPrefix))
+            continue;
+        // A library half made, such as an expansion that was stopped, is of no use to anyone.
+        if (!holdsFormerLibrary(item->path())) {
+            CDir::remove(staging);
+            continue;
+        }
+        if (!former.exists() && !DataFolderOf(former).exists())
             continue;
         const CPath staged = staging / L"new.qmk";
         FileMoves moves;
