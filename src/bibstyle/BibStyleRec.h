@@ -242,6 +242,7 @@ struct FieldFormsRec {
     CStyledString noDateText;   // For the year of a work that has none, such as "n.d."; empty prints nothing.
     bool enDashRanges = false;  // 123–125
     bool chicagoRanges = false; // 101–8, 321–28, 1496–1504, 100–104, in place of the abbreviation of pages.
+    bool ordinalEditions = false; // An edition typed as a number, "2", is the "2nd".
 
     bool operator==(const FieldFormsRec&) const = default;
 };

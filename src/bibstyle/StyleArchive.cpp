@@ -556,6 +556,7 @@ struct TPersist<FieldFormsRec> : TPersistRecord<FieldFormsRec> {
         member(4432, r.noDateText);
         member(4434, r.enDashRanges);
         member(4435, r.chicagoRanges);
+        member(4436, r.ordinalEditions);
     }
 };
 

@@ -61,6 +61,7 @@ void VisitSettings(auto& set, Orvane::BibStyleRec& style)
     set("general", "no date", style.fieldForms.noDateText);
     set("general", "en dashes", style.fieldForms.enDashRanges);
     set("general", "Chicago page ranges", style.fieldForms.chicagoRanges);
+    set("general", "ordinal editions", style.fieldForms.ordinalEditions);
     set("general", "journals", style.journalNames.format,
         Choices{"as typed", "full name", "abbreviation 1", "abbreviation 2", "abbreviation 3"});
     set("general", "journals without periods", style.journalNames.stripPeriods);

@@ -10,6 +10,11 @@ using namespace Orvane;
 namespace Engine {
 namespace {
 
+bool isDigit(wchar_t character)
+{
+    return character >= L'0' && character <= L'9';
+}
+
 std::wstring_view lineSeparatorOf(Field field)
 {
     switch (field) {
@@ -22,6 +27,36 @@ std::wstring_view lineSeparatorOf(Field field)
     case Field::AuthorAddress: return L"; ";
     default: return L" ";
     }
+}
+
+// The types whose Edition field holds something else: a version, a session, a date.
+constexpr RefType kNoEditions[] = {RefType::Bill,
+                                   RefType::ChartOrTable,
+                                   RefType::Dataset,
+                                   RefType::ElectronicArticle,
+                                   RefType::Equation,
+                                   RefType::Figure,
+                                   RefType::Film,
+                                   RefType::Hearing,
+                                   RefType::JournalArticle,
+                                   RefType::OnlineDatabase,
+                                   RefType::Preprint,
+                                   RefType::Software,
+                                   RefType::Standard,
+                                   RefType::Statute,
+                                   RefType::UnpublishedWork,
+                                   RefType::WebPage};
+
+// "1st", "2nd", "3rd", "11th", "22nd".
+std::wstring ordinal(std::wstring_view number)
+{
+    const int value = std::stoi(std::wstring(number));
+    const int last = value % 10;
+    const bool teen = value % 100 / 10 == 1;
+    return std::wstring(number) + (teen || last == 0 || last > 3 ? L"th"
+                                   : last == 1                   ? L"st"
+                                   : last == 2                   ? L"nd"
+                                                                 : L"rd");
 }
 
 // Without white space around its lines, which are joined as suits the field.
@@ -37,11 +72,6 @@ CStyledString tidied(const Work& work, Field field)
         result += text.Mid(static_cast<int>(line.data() - text.text().data()), static_cast<int>(line.size()));
     }
     return result;
-}
-
-bool isDigit(wchar_t character)
-{
-    return character >= L'0' && character <= L'9';
 }
 
 bool isGreek(wchar_t character)
@@ -96,6 +126,7 @@ CStyledString FieldTexts::of(const Work& work, int fieldId, const TemplateSettin
     case Field::ShortTitle: return titleField(work, field, settings.titleCapitalization);
     case Field::SecondaryTitle: return secondaryTitle(work, settings.titleCapitalization);
     case Field::Pages: return pages(work);
+    case Field::Edition: return edition(work);
     default: break;
     }
     if (!IsAuthorField(field))
@@ -191,6 +222,17 @@ CStyledString FieldTexts::pages(const Work& work) const
     const CStyledString typed = tidied(work, Field::Pages);
     std::wstring formatted = FormatPages(typed.text(), format, m_style.fieldForms);
     return formatted == typed.text() ? typed : CStyledString(std::move(formatted), typed.styleAt(0));
+}
+
+CStyledString FieldTexts::edition(const Work& work) const
+{
+    CStyledString typed = tidied(work, Field::Edition);
+    const std::wstring& text = typed.text();
+    if (!m_style.fieldForms.ordinalEditions || text.empty() || text.size() > 3 ||
+        !std::ranges::all_of(text, isDigit) || text.front() == L'0' ||
+        std::ranges::find(kNoEditions, work.type()) != std::end(kNoEditions))
+        return typed;
+    return {ordinal(text), typed.styleAt(0)};
 }
 
 } // namespace Engine

@@ -34,6 +34,7 @@ private:
     CStyledString titleField(const Work& work, Field field, Orvane::TitleCapitalization capitalization) const;
     CStyledString secondaryTitle(const Work& work, Orvane::TitleCapitalization capitalization) const;
     CStyledString pages(const Work& work) const;
+    CStyledString edition(const Work& work) const;
 
     const Orvane::BibStyleRec& m_style;
     const FormatContext& m_context;

@@ -352,6 +352,9 @@ TEST(Formatter, PrintsTheFormsThatGuidesPrescribe)
         {"Adams. Salt. Fjord, [n.d.].", [](Case& c) { undated(c, L"[n.d.]"); c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
         {"Adams. Salt. Fjord.", [](Case& c) { c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Year, L""); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
         {"Cell growth in DNA of Mice, 123–25. / One, 10–19.", [](Case& c) { c.entry(L"Title|, Pages."); c.style.fieldForms = {.enDashRanges = true, .chicagoRanges = true}; c.cite({SmithLi, Chapter}); }},
+        {"Salt, 2nd ed. / Zinc, 2 ed.", [](Case& c) { c.entry(L"Title, Edition~ed."); c.style.fieldForms.ordinalEditions = true; c.set(Adams, Field::Edition, L"2"); c.set(Trio, Field::Edition, L"2"); c.cite({Adams, Trio}); }},
+        {"Salt, 1st / 3rd / 11th / 12th / 13th / 21st / 102nd / 2nd / Second / 2020", [](Case& c) { c.entry(L"Title, Edition"); c.style.fieldForms.ordinalEditions = true;
+            c.cite({Adams}); for (const wchar_t* typed : {L"3", L"11", L"12", L"13", L"21", L"102", L"2nd", L"Second", L"2020"}) c.cite({c.add(MakeRecord({{Field::Edition, typed}}, RefType::Book))}); c.set(Adams, Field::Edition, L"1"); }},
         {"Cell growth in DNA of Mice, 123–125.", [](Case& c) { c.entry(L"Title|, Pages."); c.style.pageNumberFormat = PageNumberFormat::Full; c.style.fieldForms.enDashRanges = true; c.cite({SmithLi}); }},
     });
     expectAll(&Document::citations, {
