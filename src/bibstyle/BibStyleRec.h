@@ -239,9 +239,10 @@ struct AnonRec {
 // Forms of fields that the guides prescribe. Files of earlier versions have none of them, and such a style
 // prints these fields as they are typed.
 struct FieldFormsRec {
-    CStyledString noDateText;   // For the year of a work that has none, such as "n.d."; empty prints nothing.
-    bool enDashRanges = false;  // 123–125
-    bool chicagoRanges = false; // 101–8, 321–28, 1496–1504, 100–104, in place of the abbreviation of pages.
+    CStyledString noDateText; // For the year of a work that has none, such as "n.d."; empty prints nothing.
+    DateFormat dateFormat = DateFormat::AsTyped;
+    bool enDashRanges = false;    // 123–125
+    bool chicagoRanges = false;   // 101–8, 321–28, 1496–1504, 100–104, in place of the abbreviation of pages.
     bool ordinalEditions = false; // An edition typed as a number, "2", is the "2nd".
 
     bool operator==(const FieldFormsRec&) const = default;

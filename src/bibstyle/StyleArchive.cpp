@@ -554,6 +554,7 @@ struct TPersist<FieldFormsRec> : TPersistRecord<FieldFormsRec> {
     static void members(auto& member, auto& r)
     {
         member(4432, r.noDateText);
+        member(4433, r.dateFormat, DateFormat::YearMonthDay);
         member(4434, r.enDashRanges);
         member(4435, r.chicagoRanges);
         member(4436, r.ordinalEditions);

@@ -100,6 +100,14 @@ enum class PageNumberFormat : std::int32_t {
     TwoDigits,            // 123-25
 };
 
+// How the month and day of the Date field, and whole dates such as the Access Date, are printed.
+enum class DateFormat : std::int32_t {
+    AsTyped,
+    MonthDayYear, // May 14, 2020
+    DayMonthYear, // 14 May 2020
+    YearMonthDay, // 2020 May 14, with the month abbreviated
+};
+
 enum class JournalFormat : std::int32_t { AsTyped, FullName, Abbreviation1, Abbreviation2, Abbreviation3 };
 
 // Where a comma or full stop goes at a closing quotation mark.

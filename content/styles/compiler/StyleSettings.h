@@ -59,6 +59,8 @@ void VisitSettings(auto& set, Orvane::BibStyleRec& style)
     set("general", "anonymous", style.anonymous.authorFormat,
         Choices{"blank", "short title", "full title", "text", "short or full title"});
     set("general", "no date", style.fieldForms.noDateText);
+    set("general", "dates", style.fieldForms.dateFormat,
+        Choices{"as typed", "May 14, 2020", "14 May 2020", "2020 May 14"});
     set("general", "en dashes", style.fieldForms.enDashRanges);
     set("general", "Chicago page ranges", style.fieldForms.chicagoRanges);
     set("general", "ordinal editions", style.fieldForms.ordinalEditions);

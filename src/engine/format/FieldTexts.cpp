@@ -1,5 +1,6 @@
 #include "engine/format/FieldTexts.h"
 
+#include "engine/format/Dates.h"
 #include "engine/format/NameList.h"
 #include "engine/format/PageRange.h"
 #include "foundation/text/TextCase.h"
@@ -127,6 +128,8 @@ CStyledString FieldTexts::of(const Work& work, int fieldId, const TemplateSettin
     case Field::SecondaryTitle: return secondaryTitle(work, settings.titleCapitalization);
     case Field::Pages: return pages(work);
     case Field::Edition: return edition(work);
+    case Field::Date:
+    case Field::AccessDate: return date(work, field);
     default: break;
     }
     if (!IsAuthorField(field))
@@ -233,6 +236,14 @@ CStyledString FieldTexts::edition(const Work& work) const
         std::ranges::find(kNoEditions, work.type()) != std::end(kNoEditions))
         return typed;
     return {ordinal(text), typed.styleAt(0)};
+}
+
+CStyledString FieldTexts::date(const Work& work, Field field) const
+{
+    CStyledString typed = tidied(work, field);
+    // The year of the Date field is the Year field's.
+    const auto formatted = FormatDate(typed.text(), m_style.fieldForms.dateFormat, field != Field::Date);
+    return formatted ? CStyledString(*formatted, typed.styleAt(0)) : typed;
 }
 
 } // namespace Engine

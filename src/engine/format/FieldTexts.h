@@ -35,6 +35,7 @@ private:
     CStyledString secondaryTitle(const Work& work, Orvane::TitleCapitalization capitalization) const;
     CStyledString pages(const Work& work) const;
     CStyledString edition(const Work& work) const;
+    CStyledString date(const Work& work, Field field) const;
 
     const Orvane::BibStyleRec& m_style;
     const FormatContext& m_context;

@@ -346,12 +346,22 @@ TEST(Formatter, PrintsFootnotes)
 
 TEST(Formatter, PrintsTheFormsThatGuidesPrescribe)
 {
+    static const auto dated = [](Case& c, DateFormat format, const wchar_t* date, const wchar_t* accessed) { c.entry(L"Title|, Date|, Year|; accessed Access Date");
+        c.style.fieldForms.dateFormat = format; c.set(Adams, Field::Date, date); c.set(Adams, Field::AccessDate, accessed); c.cite({Adams}); };
     static const auto undated = [](Case& c, const wchar_t* text) { c.style.fieldForms.noDateText = text; c.set(Adams, Field::Year, L""); };
     expectAll(&Document::bibliography, {
         {"Adams. (n.d.). Salt.", [](Case& c) { undated(c, L"n.d."); c.entry(L"Author. (Year). Title."); c.cite({Adams}); }},
         {"Adams. Salt. Fjord, [n.d.].", [](Case& c) { undated(c, L"[n.d.]"); c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
         {"Adams. Salt. Fjord.", [](Case& c) { c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Year, L""); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
         {"Cell growth in DNA of Mice, 123–25. / One, 10–19.", [](Case& c) { c.entry(L"Title|, Pages."); c.style.fieldForms = {.enDashRanges = true, .chicagoRanges = true}; c.cite({SmithLi, Chapter}); }},
+        {"Salt, May 14, 2005; accessed March 15, 2024", [](Case& c) { dated(c, DateFormat::MonthDayYear, L"05/14", L"2024/03/15"); }},
+        {"Salt, May 14, 2005; accessed May 2, 2020", [](Case& c) { dated(c, DateFormat::MonthDayYear, L"2005/05/14", L"2 May 2020"); }},
+        {"Salt, 14 May, 2005; accessed 15 March 2024", [](Case& c) { dated(c, DateFormat::DayMonthYear, L"May 14", L"2024-03-15"); }},
+        {"Salt, May 14, 2005; accessed 2024 Mar 15", [](Case& c) { dated(c, DateFormat::YearMonthDay, L"14/5", L"March 15th, 2024"); }},
+        {"Salt, Sep, 2005; accessed 2024 Mar", [](Case& c) { dated(c, DateFormat::YearMonthDay, L"Sept.", L"03/2024"); }},
+        {"Salt, 2005; accessed 2024", [](Case& c) { dated(c, DateFormat::MonthDayYear, L"2005", L"2024"); }},
+        {"Salt, Spring, 2005; accessed 5/14-16", [](Case& c) { dated(c, DateFormat::MonthDayYear, L"Spring", L"5/14-16"); }},
+        {"Salt, 05/14, 2005; accessed 2024/03/15", [](Case& c) { dated(c, DateFormat::AsTyped, L"05/14", L"2024/03/15"); }},
         {"Salt, 2nd ed. / Zinc, 2 ed.", [](Case& c) { c.entry(L"Title, Edition~ed."); c.style.fieldForms.ordinalEditions = true; c.set(Adams, Field::Edition, L"2"); c.set(Trio, Field::Edition, L"2"); c.cite({Adams, Trio}); }},
         {"Salt, 1st / 3rd / 11th / 12th / 13th / 21st / 102nd / 2nd / Second / 2020", [](Case& c) { c.entry(L"Title, Edition"); c.style.fieldForms.ordinalEditions = true;
             c.cite({Adams}); for (const wchar_t* typed : {L"3", L"11", L"12", L"13", L"21", L"102", L"2nd", L"Second", L"2020"}) c.cite({c.add(MakeRecord({{Field::Edition, typed}}, RefType::Book))}); c.set(Adams, Field::Edition, L"1"); }},
