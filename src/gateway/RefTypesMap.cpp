@@ -74,15 +74,15 @@ void SaveRefTypesMap(const RefTypesMap& map, const CPath& file)
     const auto table = GetRefTypeService();
     if (!table)
         return;
-    if (!file.empty())
-        return ThrowOnError(table->Store(file.utf8()));
     try {
         writeIntoTable(map, *table);
-        ThrowOnError(table->Store({}));
+        ThrowOnError(table->Store(file.utf8()));
     } catch (const StatusError&) {
         ThrowOnError(table->Load({})); // Names that could not be kept must not stay in use.
         throw;
     }
+    if (!file.empty()) // An export leaves the names in use as they were last saved.
+        ThrowOnError(table->Load({}));
 }
 
 bool IsRefTypesMapModified(RefType id, const RefTypesMap& map, const std::vector<Field>& fieldIds)

@@ -28,7 +28,8 @@ void LoadRefTypesMapFromFile(RefTypesMap& map, std::vector<Field>& fieldIds, con
 void LoadRefTypesMapWithDefault(RefType id, RefTypesMap& map, const std::vector<Field>& fieldIds);
 void LoadRefTypesMapWithDefaults(RefTypesMap& map, const std::vector<Field>& fieldIds);
 
-// Without a file, makes the map the user's table. With one, exports the table as it was last saved.
+// Without a file, makes the map the user's table. With one, exports the map, edits and all, and the names in
+// use stay those last saved.
 void SaveRefTypesMap(const RefTypesMap& map, const CPath& file = {});
 
 // Whether a type's entry differs from the built-in names.

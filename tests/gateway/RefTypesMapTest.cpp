@@ -48,18 +48,23 @@ TEST_F(RefTypes, AreEditedSavedAndReset)
     EXPECT_FALSE(IsRefTypesMapModified(RefType::Book, map, fieldIds));
 }
 
-TEST_F(RefTypes, ImportFillsOnlyTheMap)
+TEST_F(RefTypes, ExportAndImportCarryTheEditsAndTouchOnlyTheMap)
 {
     const TemporaryFolder folder;
     map[RefType::Book].name = L"Exported";
-    SaveRefTypesMap(map);
+    map[RefType::Book].fields[Field::Custom1] = L"Shelf";
     SaveRefTypesMap(map, folder / "types.xml");
+    EXPECT_EQ(bookName(), "Book"); // Exported before it was saved.
     map[RefType::Book].name = L"Later";
     SaveRefTypesMap(map);
 
+    const RefTypesMap saved = map;
     LoadRefTypesMapFromFile(map, fieldIds, folder / "types.xml");
     EXPECT_EQ(map[RefType::Book].name, L"Exported");
+    EXPECT_EQ(map[RefType::Book].fields[Field::Custom1], L"Shelf");
     EXPECT_EQ(bookName(), "Later");
+    map[RefType::Book].name = L"Later";
+    EXPECT_TRUE(map == saved) << "every other type comes back as it was exported";
 }
 
 TEST_F(RefTypes, FailedSaveIsThrownAndChangesNothing)

@@ -16,6 +16,7 @@
 #include "desktop/library/LibraryFeature.h"
 #include "desktop/manuscript/FormatPaper.h"
 #include "desktop/online/OnlineFeature.h"
+#include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/scripting/ScriptServer.h"
 #include "desktop/search/SearchFeature.h"
 #include "desktop/terms/TermsFeature.h"
@@ -49,5 +50,6 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<FormatPaper>());
     features.push_back(std::make_unique<TermsFeature>());
     features.push_back(std::make_unique<ScriptServer>());
+    features.push_back(std::make_unique<PreferencesFeature>());
     return features;
 }

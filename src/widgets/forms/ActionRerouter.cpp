@@ -16,6 +16,17 @@ void ActionRerouter::attachView(QWidget& view)
     attachSubView(view);
 }
 
+namespace {
+
+constexpr const char* kIgnored = "ActionRerouterIgnores";
+
+} // namespace
+
+void ActionRerouter::ignore(QWidget& control)
+{
+    control.setProperty(kIgnored, true);
+}
+
 void ActionRerouter::detachView()
 {
     for (const auto& connection : std::exchange(m_connections, {}))
@@ -26,7 +37,7 @@ template <class Control, class Signal>
 bool ActionRerouter::hook(QWidget& view, Signal signal)
 {
     auto* control = qobject_cast<Control*>(&view);
-    if (control) {
+    if (control && !control->property(kIgnored).toBool()) {
         m_connections.push_back(connect(control, signal, this, [this, control] {
             if (m_rerouting && !control->property("readOnly").toBool())
                 emit controlChanged(control);

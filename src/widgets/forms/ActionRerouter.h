@@ -15,6 +15,8 @@ public:
     // Watches this view's controls in place of those of the one before.
     void attachView(QWidget& view);
     void detachView();
+    // A control whose changes are no edit of the page, such as a field for a word that is still to be added.
+    static void ignore(QWidget& control);
 
     // Off at first; switch it off again while a page loads its values.
     void beginRerouting() { m_rerouting = true; }

@@ -5,6 +5,10 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QFontInfo>
+#include <QRegularExpression>
+
+#include <cstring>
 
 namespace {
 
@@ -26,12 +30,41 @@ QFont chosenFont(const std::string& nameKey, QFont::Weight fallbackWeight)
     if (name.isEmpty() || size <= 0)
         return font;
     font.setPointSizeF(size);
-    if (QFontDatabase::hasFamily(name))
-        font.setFamily(name);
+    if (const QString family = InstalledFontFamily(name); !family.isEmpty())
+        font.setFamily(family);
     return font;
 }
 
+QString matchedFamily(const QString& family)
+{
+    return QFontInfo(QFont(family)).family();
+}
+
+// "TimesNewRomanPS-BoldMT" is "Times New Roman".
+QString familyOfPostScriptName(const QString& name)
+{
+    QString family = name.section('-', 0, 0);
+    for (const char* suffix : {"PSMT", "MT", "PS"}) {
+        if (family.endsWith(suffix) && family.size() > static_cast<qsizetype>(std::strlen(suffix)))
+            family.chop(static_cast<qsizetype>(std::strlen(suffix)));
+    }
+    static const QRegularExpression wordStart("(?<=[a-z])(?=[A-Z])");
+    return family.replace(wordStart, " ");
+}
+
 } // namespace
+
+QString InstalledFontFamily(const QString& name)
+{
+    if (name.isEmpty() || QFontDatabase::hasFamily(name))
+        return name;
+    const QString family = familyOfPostScriptName(name);
+    if (QFontDatabase::hasFamily(family))
+        return family;
+    static const QString fallback = matchedFamily("Quillmark No Such Family");
+    const QString matched = matchedFamily(family);
+    return matched == fallback ? QString() : matched;
+}
 
 QFont generalDisplayFont()
 {

@@ -20,3 +20,8 @@ void setColor(const QColor& color, std::string_view key);
 // The fonts of PDF notes, which share one setting.
 std::optional<QFont> fontForKey(std::string_view key);
 void setFont(const QFont& font, std::string_view key);
+
+// The installed family that a stored font name stands for: itself, or the family of a PostScript name such
+// as "ArialMT" or "TimesNewRomanPS-BoldMT" as fontconfig matches it. Empty when nothing installed answers
+// to it but the fallback that every unknown name gets.
+QString InstalledFontFamily(const QString& name);

@@ -155,6 +155,12 @@ ILibraryWindow* QMDocumentController::frontDocument() const
     return m_documents.empty() ? nullptr : m_documents.front().library;
 }
 
+CPath QMDocumentController::pathOf(const ILibraryWindow& library) const
+{
+    const auto found = std::ranges::find(m_documents, &library, &Document::library);
+    return found == m_documents.end() ? CPath() : found->path;
+}
+
 ILibraryWindow* QMDocumentController::documentForFileName(const CPath& path) const
 {
     const auto found = std::ranges::find(m_documents, documentPath(path), &Document::path);

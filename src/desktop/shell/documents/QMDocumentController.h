@@ -52,6 +52,8 @@ public:
     // These are null when there is no such library.
     ILibraryWindow* frontDocument() const;
     ILibraryWindow* documentForFileName(const CPath& path) const;
+    // The file that the library was opened from; empty for one that isn't open.
+    CPath pathOf(const ILibraryWindow& library) const;
     // The database may be a library, its Trash or the temporary one of its online mode.
     ILibraryWindow* documentForDatabase(OVServices::DatabaseKey database) const;
 

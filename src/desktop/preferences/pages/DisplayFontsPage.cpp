@@ -1,0 +1,121 @@
+#include "desktop/preferences/pages/DisplayFontsPage.h"
+
+#include "foundation/strings/LocalString.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "widgets/prefs/AppearancePreferences.h"
+
+#include <QApplication>
+#include <QFontDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+struct UseRow {
+    const char* nameKey;
+    const char* title; // A string key.
+    QFont::Weight weight;
+};
+
+// In the order of DisplayFontsPage::Use; the size is stored under the name's key and "Size".
+constexpr std::array<UseRow, DisplayFontsPage::kUses> kRows = {{
+    {"prefFontsLibraryFont", "IDS_PREFS_LIBRARY_FONT", QFont::Normal},
+    {"prefFontsDisplayFont", "IDS_PREFS_DISPLAY_FONT", QFont::Normal},
+    {"prefFontsFieldsFont", "IDS_PREFS_FIELDS_FONT", QFont::Bold},
+}};
+
+std::string sizeKey(DisplayFontsPage::Use use)
+{
+    return std::string(kRows[use].nameKey) + "Size";
+}
+
+QString sizeText(double points)
+{
+    return QString::number(points);
+}
+
+} // namespace
+
+DisplayFontsPage::DisplayFontsPage()
+{
+    for (int use = 0; use < kUses; ++use) {
+        auto* group = new QGroupBox(qLocalString(kRows[use].title));
+        auto* row = new QHBoxLayout(group);
+        m_fonts[use].example = new QLabel;
+        m_fonts[use].example->setMinimumHeight(m_fonts[use].example->fontMetrics().height() * 2);
+        auto* choose = new QPushButton(qLocalString("IDS_PREFS_CHOOSE_FONT"));
+        row->addWidget(m_fonts[use].example, 1);
+        row->addWidget(choose);
+        connect(choose, &QPushButton::clicked, this, [this, use] { askForFont(static_cast<Use>(use)); });
+        column().addWidget(group);
+    }
+    column().addStretch();
+}
+
+void DisplayFontsPage::load()
+{
+    PreferenceDomain& preferences = PreferenceDomain::application();
+    for (int use = 0; use < kUses; ++use) {
+        const auto which = static_cast<Use>(use);
+        const QString name = preferences.string(kRows[use].nameKey);
+        const QString size = preferences.string(sizeKey(which));
+        if (!preferences.contains(kRows[use].nameKey) || !preferences.contains(sizeKey(which))) {
+            show(which, QApplication::font().family(), sizeText(QApplication::font().pointSizeF()));
+        } else if (InstalledFontFamily(name).isEmpty() || size.toDouble() <= 0) {
+            // Nothing here shows it, so a Save stores what the windows show instead.
+            show(which, QApplication::font().family(), "12");
+            emit edited();
+        } else {
+            show(which, name, size);
+        }
+    }
+}
+
+void DisplayFontsPage::setDefaults()
+{
+    for (int use = 0; use < kUses; ++use)
+        show(static_cast<Use>(use), QApplication::font().family(), sizeText(QApplication::font().pointSizeF()));
+}
+
+bool DisplayFontsPage::save()
+{
+    QVariantMap values;
+    for (int use = 0; use < kUses; ++use) {
+        values[kRows[use].nameKey] = m_fonts[use].name;
+        values[QString::fromStdString(sizeKey(static_cast<Use>(use)))] = m_fonts[use].size;
+    }
+    PreferenceDomain::application().setValues(values);
+    return true;
+}
+
+void DisplayFontsPage::chooseFont(Use use, const QFont& font)
+{
+    show(use, font.family(), QString::number(static_cast<int>(font.pointSizeF())));
+    emit edited();
+}
+
+void DisplayFontsPage::show(Use use, const QString& name, const QString& size)
+{
+    Shown& shown = m_fonts[use];
+    shown.name = name;
+    shown.size = size;
+    QFont font = QApplication::font();
+    font.setWeight(kRows[use].weight);
+    if (const QString family = InstalledFontFamily(name); !family.isEmpty())
+        font.setFamily(family);
+    if (size.toDouble() > 0)
+        font.setPointSizeF(size.toDouble());
+    shown.example->setFont(font);
+    shown.example->setText(qLocalString("IDS_PREFS_FONT_EXAMPLE", name, size));
+}
+
+void DisplayFontsPage::askForFont(Use use)
+{
+    bool chosen = false;
+    const QFont font =
+        QFontDialog::getFont(&chosen, m_fonts[use].example->font(), this, qLocalString(kRows[use].title));
+    if (chosen)
+        chooseFont(use, font);
+}

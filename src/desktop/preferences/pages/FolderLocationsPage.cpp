@@ -1,0 +1,107 @@
+#include "desktop/preferences/pages/FolderLocationsPage.h"
+
+#include "desktop/content/ContentManagerFactory.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/files/FilePanel.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <filesystem>
+
+using namespace Common::Preferences;
+
+namespace {
+
+struct FolderRow {
+    ContentKind kind;
+    Common::CPrefString* preference;
+    const char* label;    // A string key.
+    const char* question; // The title of the folder panel.
+};
+
+constexpr std::array<FolderRow, 3> kFolders = {{
+    {ContentKind::Style, &strStylesFolder, "IDS_PREFS_STYLES_FOLDER", "Where is the Styles folder?"},
+    {ContentKind::Filter, &strFiltersFolder, "IDS_PREFS_FILTERS_FOLDER", "Where is the Filters folder?"},
+    {ContentKind::Connection, &strConnectionsFolder, "IDS_PREFS_CONNECTIONS_FOLDER",
+     "Where is the Connections folder?"},
+}};
+
+// A folder that doesn't exist yet is made when it is first used.
+bool isUsable(const QString& path)
+{
+    std::error_code failure;
+    const std::filesystem::path folder = path.toStdString();
+    return !path.isEmpty() && folder.is_absolute() &&
+           (!std::filesystem::exists(folder, failure) || std::filesystem::is_directory(folder, failure));
+}
+
+} // namespace
+
+FolderLocationsPage::FolderLocationsPage()
+{
+    auto* form = new QFormLayout;
+    for (int row = 0; row < std::ssize(kFolders); ++row) {
+        m_folders[row] = new QLineEdit;
+        auto* choose = new QPushButton(qLocalString("IDS_PREFS_CHOOSE_FOLDER"));
+        auto* line = new QHBoxLayout;
+        line->addWidget(m_folders[row], 1);
+        line->addWidget(choose);
+        form->addRow(qLocalString(kFolders[row].label), line);
+        connect(choose, &QPushButton::clicked, this, [this, row] { chooseFolder(row); });
+    }
+    column().addLayout(form);
+    column().addStretch();
+}
+
+QLineEdit& FolderLocationsPage::folderField(ContentKind kind) const
+{
+    return *m_folders[std::ranges::find(kFolders, kind, &FolderRow::kind) - kFolders.begin()];
+}
+
+void FolderLocationsPage::load()
+{
+    for (int row = 0; row < std::ssize(kFolders); ++row)
+        m_folders[row]->setText(kFolders[row].preference->qstring());
+}
+
+void FolderLocationsPage::setDefaults()
+{
+    for (int row = 0; row < std::ssize(kFolders); ++row)
+        m_folders[row]->setText(QString::fromStdWString(kFolders[row].preference->defaultValue()));
+}
+
+void FolderLocationsPage::chooseFolder(int row)
+{
+    if (const auto chosen = PresentFilePanel({.kind = FilePanel::Kind::Folder,
+                                              .title = wLocalString(kFolders[row].question),
+                                              .folder = m_folders[row]->text().toStdWString()})) {
+        m_folders[row]->setText(chosen.path().qstring());
+        emit edited();
+    }
+}
+
+bool FolderLocationsPage::save()
+{
+    for (int row = 0; row < std::ssize(kFolders); ++row) {
+        if (!isUsable(m_folders[row]->text())) {
+            PresentAlert({.text = wLocalString("IDS_PREFS_FOLDER_UNUSABLE", m_folders[row]->text()), .parent = this});
+            return false;
+        }
+    }
+    ContentManagerFactory& content = ContentManagerFactory::shared();
+    for (int row = 0; row < std::ssize(kFolders); ++row) {
+        *kFolders[row].preference = m_folders[row]->text();
+        // The managers and pickers follow the new folders at once.
+        ContentFiles& files = content.files(kFolders[row].kind);
+        if (!files.setFolder())
+            PresentError(wLocalString(TraitsOf(kFolders[row].kind).folderInvalid), this);
+        else
+            files.filesDidChange();
+    }
+    return true;
+}

@@ -1,0 +1,128 @@
+#include "desktop/preferences/pages/TemporaryCitationsPage.h"
+
+#include "foundation/failure/Alert.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/TextPieces.h"
+#include "gateway/FieldNames.h"
+#include "services/IRecordListExtension.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace Common::Preferences;
+
+namespace {
+
+// In the order of TemporaryCitationsPage::Symbol.
+constexpr std::array<Common::CPrefString*, TemporaryCitationsPage::kSymbols> kPreferences = {
+    &strOpenExpr, &strCloseExpr, &strRecNumMarker, &strPrefixMarker, &strNotesIndicator};
+constexpr std::array<const char*, TemporaryCitationsPage::kSymbols> kLabels = {
+    "IDS_PREFS_OPEN_DELIMITER", "IDS_PREFS_CLOSE_DELIMITER", "IDS_PREFS_RECORD_NUMBER_MARKER",
+    "IDS_PREFS_PREFIX_MARKER", "IDS_PREFS_NOTES_MARKER"};
+
+} // namespace
+
+TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new QCheckBox), m_field(new QComboBox)
+{
+    auto* symbols = new QGroupBox(qLocalString("IDS_PREFS_CITATION_SYMBOLS"));
+    auto* form = new QFormLayout(symbols);
+    for (int symbol = 0; symbol < kSymbols; ++symbol) {
+        m_symbols[symbol] = new QLineEdit;
+        m_symbols[symbol]->setMaximumWidth(m_symbols[symbol]->fontMetrics().horizontalAdvance('M') * 12);
+        form->addRow(qLocalString(kLabels[symbol]), m_symbols[symbol]);
+        connect(m_symbols[symbol], &QLineEdit::textChanged, this, &TemporaryCitationsPage::setExamples);
+    }
+    m_useField->setText(qLocalString("IDS_PREFS_USE_FIELD"));
+    for (const Field field : OVServices::kCitationKeyFields)
+        m_field->addItem(QString::fromStdWString(GetFieldName(field)));
+    auto* useField = new QHBoxLayout;
+    useField->addWidget(m_useField);
+    useField->addWidget(m_field);
+    useField->addStretch();
+    form->addRow(useField);
+    connect(m_useField, &QCheckBox::toggled, this, [this](bool on) {
+        m_field->setEnabled(on);
+        setExamples();
+    });
+    connect(m_field, &QComboBox::currentIndexChanged, this, &TemporaryCitationsPage::setExamples);
+
+    auto* examples = new QGroupBox(qLocalString("IDS_PREFS_CITATION_EXAMPLES"));
+    auto* lines = new QVBoxLayout(examples);
+    for (QLabel*& example : m_examples) {
+        example = new QLabel;
+        example->setTextFormat(Qt::PlainText);
+        example->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lines->addWidget(example);
+    }
+    column().addWidget(symbols);
+    column().addWidget(examples);
+    column().addStretch();
+}
+
+void TemporaryCitationsPage::load()
+{
+    std::array<std::wstring, kSymbols> symbols;
+    std::ranges::transform(kPreferences, symbols.begin(), [](const auto* preference) { return preference->value(); });
+    show(symbols, bUseOtherField, static_cast<int>(Common::ParseInteger(strOtherField.value()).value_or(0)));
+}
+
+void TemporaryCitationsPage::setDefaults()
+{
+    std::array<std::wstring, kSymbols> symbols;
+    std::ranges::transform(kPreferences, symbols.begin(),
+                           [](const auto* preference) { return preference->defaultValue(); });
+    show(symbols, bUseOtherField.defaultValue(), 0);
+}
+
+void TemporaryCitationsPage::show(const std::array<std::wstring, kSymbols>& symbols, bool useField, int field)
+{
+    for (int symbol = 0; symbol < kSymbols; ++symbol)
+        m_symbols[symbol]->setText(QString::fromStdWString(symbols[symbol]));
+    m_useField->setChecked(useField);
+    m_field->setEnabled(useField);
+    m_field->setCurrentIndex(field >= 0 && field < m_field->count() ? field : 0);
+    setExamples();
+}
+
+bool TemporaryCitationsPage::save()
+{
+    std::array<std::wstring, kSymbols> symbols;
+    std::ranges::transform(m_symbols, symbols.begin(), [](const QLineEdit* field) { return field->text().toStdWString(); });
+    if (!ValidateCitationSymbols(symbols[Open], symbols[Close], symbols[Notes], symbols[Prefix],
+                                 symbols[RecordNumber])) {
+        PresentAlert({.text = wLocalString("IDS_CITATION_MARKER"), .parent = this});
+        return false;
+    }
+    for (int symbol = 0; symbol < kSymbols; ++symbol)
+        *kPreferences[symbol] = std::wstring_view(symbols[symbol]);
+    strOtherField = std::to_wstring(m_field->currentIndex());
+    bUseOtherField = m_useField->isChecked();
+    return true;
+}
+
+QStringList TemporaryCitationsPage::examples() const
+{
+    QStringList texts;
+    for (const QLabel* example : m_examples)
+        texts << example->text();
+    return texts;
+}
+
+void TemporaryCitationsPage::setExamples()
+{
+    const auto symbol = [this](Symbol which) { return m_symbols[which]->text(); };
+    const auto recordPart = [&](const char* number) {
+        return m_useField->isChecked() ? m_field->currentText() : symbol(RecordNumber) + number;
+    };
+    m_examples[0]->setText(
+        qLocalString("IDS_TYPICAL_CITATION", symbol(Open), recordPart("71"), symbol(Close)));
+    m_examples[1]->setText(qLocalString("IDS_CITATION_WITH_PREFIX", symbol(Open), symbol(Prefix),
+                                        recordPart("117"), symbol(Close)));
+    m_examples[2]->setText(qLocalString("IDS_TEXT_NOTE_CITATION", symbol(Open), symbol(Notes), symbol(Close)));
+}
