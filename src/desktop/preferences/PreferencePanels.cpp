@@ -53,13 +53,15 @@ PreferencePage* termLists()
 
 PreferencePage* changeCase()
 {
-    return new WordListsPage({{Quillmark::IWordListService::List::ChangeCase, "IDS_PREFS_CHANGE_CASE_WORDS"}});
+    return new WordListsPage(
+        {{Quillmark::IWordListService::List::ChangeCase, "IDS_PREFS_CHANGE_CASE_WORDS"}});
 }
 
 PreferencePage* sorting()
 {
-    return new WordListsPage({{Quillmark::IWordListService::List::AuthorStopWords, "IDS_PREFS_AUTHOR_STOP_WORDS"},
-                              {Quillmark::IWordListService::List::TitleStopWords, "IDS_PREFS_TITLE_STOP_WORDS"}});
+    return new WordListsPage(
+        {{Quillmark::IWordListService::List::AuthorStopWords, "IDS_PREFS_AUTHOR_STOP_WORDS"},
+         {Quillmark::IWordListService::List::TitleStopWords, "IDS_PREFS_TITLE_STOP_WORDS"}});
 }
 
 } // namespace

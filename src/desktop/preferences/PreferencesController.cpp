@@ -23,7 +23,9 @@ constinit Common::CPrefInt nLastPanelSelected{"prefLastPanelSelected", 0};
 } // namespace
 
 PreferencesController::PreferencesController(QWidget* parent)
-    : QDialog(parent), m_list(new QListWidget), m_stack(new QStackedWidget),
+    : QDialog(parent),
+      m_list(new QListWidget),
+      m_stack(new QStackedWidget),
       m_rerouter(new ActionRerouter(this))
 {
     setWindowTitle(qLocalString("Preferences") + "[*]");
@@ -75,8 +77,9 @@ void PreferencesController::showPreferences(int panel)
     for (Entry& entry : m_entries)
         entry.page->load();
     const auto found = std::ranges::find(m_entries, static_cast<PreferencePanel>(panel), &Entry::panel);
-    const auto shown = found != m_entries.end() ? found : std::ranges::find(m_entries, PreferencePanel::Libraries,
-                                                                           &Entry::panel);
+    const auto shown = found != m_entries.end()
+                           ? found
+                           : std::ranges::find(m_entries, PreferencePanel::Libraries, &Entry::panel);
     const int row = static_cast<int>(shown - m_entries.begin());
     if (m_list->currentRow() == row)
         show(row);

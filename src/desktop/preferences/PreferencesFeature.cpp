@@ -46,6 +46,7 @@ PreferencesController& PreferencesFeature::showPreferences(PreferencePanel panel
 
 PreferencesController& PreferencesFeature::showPreferences()
 {
-    window().showPreferences(static_cast<int>(PreferenceDomain::application().integer("prefLastPanelSelected")));
+    window().showPreferences(
+        static_cast<int>(PreferenceDomain::application().integer("prefLastPanelSelected")));
     return *m_window;
 }

@@ -31,7 +31,8 @@ void loadPopup(QComboBox& popup, Field field)
 
 } // namespace
 
-DisplayFieldsPage::DisplayFieldsPage() : m_multipleAuthors(new QCheckBox(qLocalString("IDS_PREFS_MULTIPLE_AUTHORS")))
+DisplayFieldsPage::DisplayFieldsPage()
+    : m_multipleAuthors(new QCheckBox(qLocalString("IDS_PREFS_MULTIPLE_AUTHORS")))
 {
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(qLocalString("IDS_PREFS_COLUMN_FIELD")), 0, 1);
@@ -45,7 +46,8 @@ DisplayFieldsPage::DisplayFieldsPage() : m_multipleAuthors(new QCheckBox(qLocalS
         QSizePolicy policy = m_columns[column].heading->sizePolicy();
         policy.setRetainSizeWhenHidden(true);
         m_columns[column].heading->setSizePolicy(policy);
-        connect(m_columns[column].field, &QComboBox::activated, this, [this, column] { fieldChosen(column); });
+        connect(m_columns[column].field, &QComboBox::activated, this,
+                [this, column] { fieldChosen(column); });
     }
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);

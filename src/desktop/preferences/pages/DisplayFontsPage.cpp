@@ -76,7 +76,8 @@ void DisplayFontsPage::load()
 void DisplayFontsPage::setDefaults()
 {
     for (int use = 0; use < kUses; ++use)
-        show(static_cast<Use>(use), QApplication::font().family(), sizeText(QApplication::font().pointSizeF()));
+        show(static_cast<Use>(use), QApplication::font().family(),
+             sizeText(QApplication::font().pointSizeF()));
 }
 
 bool DisplayFontsPage::save()

@@ -34,7 +34,8 @@ CBasePtr<Quillmark::IPrefsService> service()
 DuplicatesPage::DuplicatesPage()
     : m_exact(new QRadioButton(qLocalString("IDS_PREFS_DUPLICATES_EXACT"))),
       m_ignoreSpacing(new QRadioButton(qLocalString("IDS_PREFS_DUPLICATES_IGNORE_SPACING"))),
-      m_fields(new QListWidget), m_automatic(new QCheckBox(qLocalString("IDS_PREFS_DUPLICATES_AUTOMATIC")))
+      m_fields(new QListWidget),
+      m_automatic(new QCheckBox(qLocalString("IDS_PREFS_DUPLICATES_AUTOMATIC")))
 {
     auto* fields = new QGroupBox(qLocalString("IDS_PREFS_DUPLICATES_FIELDS"));
     auto* list = new QVBoxLayout(fields);
@@ -63,7 +64,8 @@ void DuplicatesPage::load()
 
 void DuplicatesPage::setDefaults()
 {
-    RunReportingFailures([this] { show(service()->GetDefaultFindDuplicates(), bAutoFindDuplicates.defaultValue()); });
+    RunReportingFailures(
+        [this] { show(service()->GetDefaultFindDuplicates(), bAutoFindDuplicates.defaultValue()); });
 }
 
 void DuplicatesPage::show(const FindDuplicatesSpec& spec, bool automatic)

@@ -89,7 +89,8 @@ bool FolderLocationsPage::save()
 {
     for (int row = 0; row < std::ssize(kFolders); ++row) {
         if (!isUsable(m_folders[row]->text())) {
-            PresentAlert({.text = wLocalString("IDS_PREFS_FOLDER_UNUSABLE", m_folders[row]->text()), .parent = this});
+            PresentAlert(
+                {.text = wLocalString("IDS_PREFS_FOLDER_UNUSABLE", m_folders[row]->text()), .parent = this});
             return false;
         }
     }

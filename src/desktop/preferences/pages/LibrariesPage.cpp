@@ -22,7 +22,8 @@ constexpr const char* kLibrariesKey = "DefaultLibraries";
 } // namespace
 
 LibrariesPage::LibrariesPage()
-    : m_action(new QComboBox), m_libraries(new QListWidget),
+    : m_action(new QComboBox),
+      m_libraries(new QListWidget),
       m_addOpen(new QPushButton(qLocalString("IDS_PREFS_ADD_OPEN_LIBRARIES"))),
       m_remove(new QPushButton(qLocalString("Remove"))),
       m_showName(new QCheckBox(qLocalString("IDS_PREFS_SHOW_LIBRARY_NAME")))
@@ -52,7 +53,8 @@ LibrariesPage::LibrariesPage()
 
 void LibrariesPage::load()
 {
-    show(iLastSelectedLibraryAction, PreferenceDomain::application().strings(kLibrariesKey), bShowNameInRefWindow);
+    show(iLastSelectedLibraryAction, PreferenceDomain::application().strings(kLibrariesKey),
+         bShowNameInRefWindow);
 }
 
 void LibrariesPage::setDefaults()
@@ -92,7 +94,8 @@ bool LibrariesPage::addOpenLibraries()
     bool added = false;
     for (const ILibraryWindow* library : documents.libraryDocuments()) {
         const QString path = documents.pathOf(*library).qstring();
-        if (!path.isEmpty() && !listed.contains(path) && m_libraries->findItems(path, Qt::MatchExactly).isEmpty()) {
+        if (!path.isEmpty() && !listed.contains(path) &&
+            m_libraries->findItems(path, Qt::MatchExactly).isEmpty()) {
             m_libraries->addItem(path);
             added = true;
         }

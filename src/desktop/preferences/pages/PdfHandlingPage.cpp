@@ -21,8 +21,9 @@ using namespace Common::Preferences;
 namespace {
 
 constexpr std::array<const char*, PdfHandlingPage::kCustomScheme + 1> kSchemes = {
-    "IDS_PREFS_RENAME_KEEP",         "IDS_PREFS_RENAME_AUTHOR_TITLE", "IDS_PREFS_RENAME_AUTHOR_YEAR",
-    "IDS_PREFS_RENAME_AUTHOR_YEAR_TITLE", "IDS_PREFS_RENAME_TITLE",  "IDS_PREFS_RENAME_CUSTOM"};
+    "IDS_PREFS_RENAME_KEEP",        "IDS_PREFS_RENAME_AUTHOR_TITLE",
+    "IDS_PREFS_RENAME_AUTHOR_YEAR", "IDS_PREFS_RENAME_AUTHOR_YEAR_TITLE",
+    "IDS_PREFS_RENAME_TITLE",       "IDS_PREFS_RENAME_CUSTOM"};
 
 int normalised(int scheme)
 {
@@ -32,8 +33,10 @@ int normalised(int scheme)
 } // namespace
 
 PdfHandlingPage::PdfHandlingPage()
-    : m_schemes(new QButtonGroup(this)), m_customText(new QLabel),
-      m_autoImport(new QCheckBox(qLocalString("IDS_PREFS_AUTO_IMPORT"))), m_folder(new QLineEdit)
+    : m_schemes(new QButtonGroup(this)),
+      m_customText(new QLabel),
+      m_autoImport(new QCheckBox(qLocalString("IDS_PREFS_AUTO_IMPORT"))),
+      m_folder(new QLineEdit)
 {
     auto* renaming = new QGroupBox(qLocalString("IDS_PREFS_RENAME_PDFS"));
     auto* rows = new QVBoxLayout(renaming);
@@ -69,13 +72,15 @@ PdfHandlingPage::PdfHandlingPage()
 
 void PdfHandlingPage::load()
 {
-    show(nPdfAutoRenameOption, strPdfAutoRenameCustomOption, bPdfAutoImportEnabled, strPdfAutoImportFolder.qstring());
+    show(nPdfAutoRenameOption, strPdfAutoRenameCustomOption, bPdfAutoImportEnabled,
+         strPdfAutoImportFolder.qstring());
 }
 
 void PdfHandlingPage::setDefaults()
 {
     show(nPdfAutoRenameOption.defaultValue(), strPdfAutoRenameCustomOption.defaultValue(),
-         bPdfAutoImportEnabled.defaultValue(), QString::fromStdWString(strPdfAutoImportFolder.defaultValue()));
+         bPdfAutoImportEnabled.defaultValue(),
+         QString::fromStdWString(strPdfAutoImportFolder.defaultValue()));
 }
 
 void PdfHandlingPage::show(int scheme, const std::wstring& custom, bool autoImport, const QString& folder)
@@ -138,10 +143,10 @@ void PdfHandlingPage::askForCustomFields()
 
 void PdfHandlingPage::setCustomText()
 {
-    m_customText->setText(scheme() == kCustomScheme ? QString::fromStdWString(
-                                                          PdfRenameOptionsDialogController::buildFieldSpecDisplayText(
-                                                              m_customSpec))
-                                                    : QString());
+    m_customText->setText(scheme() == kCustomScheme
+                              ? QString::fromStdWString(
+                                    PdfRenameOptionsDialogController::buildFieldSpecDisplayText(m_customSpec))
+                              : QString());
     m_customText->setVisible(scheme() == kCustomScheme);
 }
 

@@ -66,7 +66,8 @@ bool ReferenceTypesPage::save()
 {
     const bool saved = RunReportingFailures([this] { SaveRefTypesMap(m_map); });
     if (saved)
-        PreferenceDomain::application().setValue(kDefaultTypeKey, static_cast<int>(SelectedRefType(*m_types)));
+        PreferenceDomain::application().setValue(kDefaultTypeKey,
+                                                 static_cast<int>(SelectedRefType(*m_types)));
     return saved;
 }
 

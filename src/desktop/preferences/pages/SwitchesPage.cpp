@@ -37,8 +37,7 @@ bool SwitchesPage::save()
 
 QCheckBox* SwitchesPage::checkBoxOf(const Common::CPrefBool& preference) const
 {
-    const auto found = std::ranges::find_if(m_switches, [&](const auto& entry) {
-        return entry.first.preference == &preference;
-    });
+    const auto found = std::ranges::find_if(
+        m_switches, [&](const auto& entry) { return entry.first.preference == &preference; });
     return found == m_switches.end() ? nullptr : found->second;
 }

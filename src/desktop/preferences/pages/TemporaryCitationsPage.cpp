@@ -68,7 +68,8 @@ TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new QCheckBox), m_
 void TemporaryCitationsPage::load()
 {
     std::array<std::wstring, kSymbols> symbols;
-    std::ranges::transform(kPreferences, symbols.begin(), [](const auto* preference) { return preference->value(); });
+    std::ranges::transform(kPreferences, symbols.begin(),
+                           [](const auto* preference) { return preference->value(); });
     show(symbols, bUseOtherField, static_cast<int>(Common::ParseInteger(strOtherField.value()).value_or(0)));
 }
 
@@ -93,7 +94,8 @@ void TemporaryCitationsPage::show(const std::array<std::wstring, kSymbols>& symb
 bool TemporaryCitationsPage::save()
 {
     std::array<std::wstring, kSymbols> symbols;
-    std::ranges::transform(m_symbols, symbols.begin(), [](const QLineEdit* field) { return field->text().toStdWString(); });
+    std::ranges::transform(m_symbols, symbols.begin(),
+                           [](const QLineEdit* field) { return field->text().toStdWString(); });
     if (!ValidateCitationSymbols(symbols[Open], symbols[Close], symbols[Notes], symbols[Prefix],
                                  symbols[RecordNumber])) {
         PresentAlert({.text = wLocalString("IDS_CITATION_MARKER"), .parent = this});
@@ -124,5 +126,6 @@ void TemporaryCitationsPage::setExamples()
         qLocalString("IDS_TYPICAL_CITATION", symbol(Open), recordPart("71"), symbol(Close)));
     m_examples[1]->setText(qLocalString("IDS_CITATION_WITH_PREFIX", symbol(Open), symbol(Prefix),
                                         recordPart("117"), symbol(Close)));
-    m_examples[2]->setText(qLocalString("IDS_TEXT_NOTE_CITATION", symbol(Open), symbol(Notes), symbol(Close)));
+    m_examples[2]->setText(
+        qLocalString("IDS_TEXT_NOTE_CITATION", symbol(Open), symbol(Notes), symbol(Close)));
 }

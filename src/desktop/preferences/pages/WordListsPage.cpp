@@ -47,8 +47,9 @@ WordListsPage::WordListsPage(std::vector<ListRow> lists)
 void WordListsPage::addEditor(const ListRow& row)
 {
     auto* group = new QGroupBox(qLocalString(row.title));
-    Editor& editor = m_editors.emplace_back(Editor{row.list, new QLineEdit, new QPushButton(qLocalString("Add")),
-                                                   new QPushButton(qLocalString("Remove")), new QListWidget});
+    Editor& editor =
+        m_editors.emplace_back(Editor{row.list, new QLineEdit, new QPushButton(qLocalString("Add")),
+                                      new QPushButton(qLocalString("Remove")), new QListWidget});
     ActionRerouter::ignore(*editor.word);
     auto* entry = new QHBoxLayout;
     entry->addWidget(editor.word, 1);
@@ -174,7 +175,8 @@ void WordListsPage::removeSelected(Editor& editor)
 void WordListsPage::updateButtons(Editor& editor)
 {
     const QString word = editor.word->text().trimmed();
-    const bool listed = !isKeptSorted(editor.list) && !editor.words->findItems(word, Qt::MatchExactly).isEmpty();
+    const bool listed =
+        !isKeptSorted(editor.list) && !editor.words->findItems(word, Qt::MatchExactly).isEmpty();
     editor.add->setEnabled(!word.isEmpty() && !listed);
     editor.remove->setEnabled(!editor.words->selectedItems().isEmpty());
 }

@@ -29,7 +29,11 @@ QString labelOf(const RefTypeInfo& info, std::optional<Field> field)
 
 RefTypeEditorController::RefTypeEditorController(const RefTypesMap& map, std::vector<Field> fieldList,
                                                  RefType shown, QWidget* parent)
-    : QDialog(parent), m_map(map), m_fieldList(std::move(fieldList)), m_current(shown), m_types(new QComboBox),
+    : QDialog(parent),
+      m_map(map),
+      m_fieldList(std::move(fieldList)),
+      m_current(shown),
+      m_types(new QComboBox),
       m_table(new QTableWidget(static_cast<int>(m_fieldList.size()) + 1, 2)),
       m_applyToAll(new QPushButton(qLocalString("IDS_REFTYPES_APPLY_TO_ALL"))),
       m_defaults(new QPushButton(qLocalString("IDS_REFTYPES_RESTORE_DEFAULTS")))
@@ -44,7 +48,8 @@ RefTypeEditorController::RefTypeEditorController(const RefTypesMap& map, std::ve
     const RefTypeInfo& generic = m_map[RefType::Generic];
     const QColor fixed = palette().color(QPalette::AlternateBase);
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        auto* item = new QTableWidgetItem(labelOf(generic, row == 0 ? std::nullopt : std::optional(m_fieldList[row - 1])));
+        auto* item = new QTableWidgetItem(
+            labelOf(generic, row == 0 ? std::nullopt : std::optional(m_fieldList[row - 1])));
         item->setFlags(Qt::ItemIsEnabled);
         item->setBackground(fixed);
         m_table->setItem(row, kGeneric, item);
@@ -105,7 +110,8 @@ void RefTypeEditorController::showCurrentType()
     const RefTypeInfo& info = m_map[m_current];
     m_filling = true;
     for (int row = 0; row < m_table->rowCount(); ++row)
-        m_table->item(row, kEdited)->setText(labelOf(info, row == 0 ? std::nullopt : std::optional(m_fieldList[row - 1])));
+        m_table->item(row, kEdited)
+            ->setText(labelOf(info, row == 0 ? std::nullopt : std::optional(m_fieldList[row - 1])));
     m_filling = false;
     m_modifiedRows.clear();
     m_table->scrollToTop();

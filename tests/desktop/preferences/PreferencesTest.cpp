@@ -1,0 +1,243 @@
+#include "foundation/prefs/Preferences.h"
+#include "desktop/preferences/PreferencesController.h"
+#include "desktop/preferences/PreferencesFeature.h"
+#include "desktop/preferences/pages/DisplayFieldsPage.h"
+#include "desktop/preferences/pages/DisplayFontsPage.h"
+#include "desktop/preferences/pages/LibrariesPage.h"
+#include "desktop/preferences/pages/PdfHandlingPage.h"
+#include "desktop/preferences/pages/ReferenceTypesPage.h"
+#include "desktop/preferences/pages/SwitchesPage.h"
+#include "desktop/preferences/pages/TemporaryCitationsPage.h"
+#include "desktop/preferences/pages/WordListsPage.h"
+#include "desktop/preferences/reftypes/RefTypeEditorController.h"
+#include "desktop/shell/columns/ColumnLayout.h"
+#include "desktop/shell/features/Providers.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/messages/MessageBus.h"
+#include "desktop/shell/popups/PopupLoaders.h"
+#include "gateway/Accessors.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "services/IRecordListExtension.h"
+#include "services/IRefTypeService.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using namespace Common::Preferences;
+
+namespace {
+
+class Preferences : public ApplicationTest {
+protected:
+    PreferencesController& open(PreferencePanel panel = PreferencePanel::Libraries)
+    {
+        auto* feature = Providers::application().find<PreferencesFeature>();
+        PreferencesController& window = feature->showPreferences(panel);
+        activate(&window);
+        return window;
+    }
+
+    template <class Page>
+    static Page& pageOf(PreferencesController& window, PreferencePanel panel)
+    {
+        return *dynamic_cast<Page*>(window.page(panel));
+    }
+
+    // The panels of each Save, in the order that they were saved.
+    std::vector<std::vector<PreferencePanel>> saves;
+
+    void listen()
+    {
+        Controller::MessageBus::application().Listen<PreferencesChanged>(
+            &m_listener, [this](const PreferencesChanged& change) { saves.push_back(change.panels); });
+    }
+
+    static bool saveEnabled(PreferencesController& window)
+    {
+        for (QPushButton* button : window.findChildren<QPushButton*>()) {
+            if (button->text() == "Save")
+                return button->isEnabled();
+        }
+        return false;
+    }
+
+private:
+    QObject m_listener;
+};
+
+} // namespace
+
+TEST_F(Preferences, SaveStoresTheEditedPanelsAndEveryWindowFollowsAtOnce)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    listen();
+    PreferencesController& window = open(PreferencePanel::ReadStatus);
+    window.doSavePreferences(); // The first run's default type is stored.
+
+    pageOf<DisplayFontsPage>(window, PreferencePanel::DisplayFonts)
+        .chooseFont(DisplayFontsPage::Library, QFont("Liberation Serif", 17));
+    pageOf<SwitchesPage>(window, PreferencePanel::ReadStatus).checkBoxOf(bBoldUnreadReferences)->click();
+    EXPECT_TRUE(window.isEdited(PreferencePanel::ReadStatus));
+    window.doSavePreferences();
+
+    ASSERT_EQ(saves.size(), 2u);
+    EXPECT_THAT(saves.back(), ElementsAre(PreferencePanel::DisplayFonts, PreferencePanel::ReadStatus));
+    EXPECT_FALSE(saveEnabled(window));
+    EXPECT_TRUE(std::ranges::any_of(library.window()->findChildren<QAbstractItemView*>(),
+                                    [](const QWidget* list) {
+                                        return list->font().pointSize() == 17 &&
+                                               list->font().family() == "Liberation Serif";
+                                    }))
+        << "the reference list shows the new font";
+
+    launch();
+    EXPECT_FALSE(bBoldUnreadReferences);
+    EXPECT_EQ(PreferenceDomain::application().string("prefFontsLibraryFont"), "Liberation Serif");
+    EXPECT_EQ(PreferenceDomain::application().string("prefFontsLibraryFontSize"), "17");
+}
+
+TEST_F(Preferences, OpensOnLibrariesForAPanelItDoesNotHave)
+{
+    launch();
+    for (const int panel : {static_cast<int>(PreferencePanel::OnlineAccount), 16, 255}) {
+        auto& window = open();
+        window.showPreferences(panel);
+        EXPECT_EQ(window.currentPanel(), PreferencePanel::Libraries) << panel;
+    }
+    EXPECT_TRUE(run("edit.preferences"));
+    EXPECT_EQ(open().currentPanel(), PreferencePanel::Libraries);
+}
+
+TEST_F(Preferences, SetDefaultsMarksThePanelAndRevertClearsIt)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::TermLists);
+    bSuggestTerms = false;
+    window.showPreferences(static_cast<int>(PreferencePanel::TermLists));
+    auto& page = pageOf<SwitchesPage>(window, PreferencePanel::TermLists);
+    EXPECT_FALSE(page.checkBoxOf(bSuggestTerms)->isChecked());
+    window.doSetDefault();
+    EXPECT_TRUE(page.checkBoxOf(bSuggestTerms)->isChecked());
+    EXPECT_TRUE(window.isEdited(PreferencePanel::TermLists));
+    EXPECT_FALSE(bSuggestTerms) << "nothing is stored before Save";
+    window.doRevertPanel();
+    EXPECT_FALSE(window.isEdited(PreferencePanel::TermLists));
+    EXPECT_FALSE(page.checkBoxOf(bSuggestTerms)->isChecked());
+}
+
+TEST_F(Preferences, ClashingCitationSymbolsAreRefusedAndThePanelStaysEdited)
+{
+    TestLibrary records;
+    const RecordId id = records.add({{Field::Author, L"Li, Bo"}, {Field::Year, L"2001"}});
+    launch();
+    listen();
+    PreferencesController& window = open(PreferencePanel::TemporaryCitations);
+    auto& page = pageOf<TemporaryCitationsPage>(window, PreferencePanel::TemporaryCitations);
+    EXPECT_EQ(page.examples()[0], "A typical citation:\t{Smith, 2001 #71}");
+    pageOf<SwitchesPage>(window, PreferencePanel::Formatting)
+        .checkBoxOf(Common::FormattingPrefs::bMergeDuplicates)
+        ->click();
+    window.showPreferences(static_cast<int>(PreferencePanel::TemporaryCitations)); // That edit is dropped.
+
+    QLineEdit& marker = page.symbolField(TemporaryCitationsPage::RecordNumber);
+    marker.selectAll();
+    QTest::keyClicks(&marker, "{");
+    EXPECT_TRUE(window.isEdited(PreferencePanel::TemporaryCitations));
+    window.doSavePreferences();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"These symbols can't be used")));
+    EXPECT_EQ(strRecNumMarker.value(), L"#");
+    EXPECT_TRUE(window.isEdited(PreferencePanel::TemporaryCitations));
+    EXPECT_TRUE(saveEnabled(window));
+
+    marker.setText("#");
+    page.symbolField(TemporaryCitationsPage::Open).setText("[");
+    page.symbolField(TemporaryCitationsPage::Close).setText("]");
+    window.doSavePreferences();
+    EXPECT_FALSE(window.isEdited(PreferencePanel::TemporaryCitations));
+    std::string text;
+    ASSERT_EQ(GetRecordListExtension()->GetTemporaryCitations(*ListOf({id}), text), Status::Ok);
+    EXPECT_THAT(text, testing::MatchesRegex("\\[Li, 2001 #[0-9]+\\]"));
+}
+
+TEST_F(Preferences, EmptiedColumnsCloseUpAndOpeningKeepsTheLayout)
+{
+    launch();
+    ColumnLayout custom = ColumnLayout::defaults();
+    std::swap(custom.columns[2], custom.columns[4]);
+    custom.columns[2].width = 333;
+    custom.columns[6].field = Field{9999}; // Offered by no list.
+    custom.storeWidths();
+    PreferenceDomain::application().remove("DefaultStyleName"); // As on the first run.
+
+    PreferencesController& window = open(PreferencePanel::DisplayFields);
+    EXPECT_TRUE(ColumnLayout::stored().columns == custom.columns) << "opening stores nothing";
+    auto& page = pageOf<DisplayFieldsPage>(window, PreferencePanel::DisplayFields);
+    page.chooseField(1, Field::EmptySlot);
+    page.chooseField(3, Field::EmptySlot);
+    page.chooseField(8, Field::ReferenceType);
+    EXPECT_EQ(page.headingField(8).text(), "Ref Type");
+    window.doSavePreferences();
+
+    std::vector<Field> fields;
+    for (const ColumnLayout::Slot& slot : ColumnLayout::stored().columns)
+        fields.push_back(slot.field);
+    EXPECT_THAT(fields, ElementsAre(Field::ReadStatus, Field::Title, Field::Author, Field::Rating,
+                                    Field{9999}, Field::LastUpdated, Field::EmptySlot, Field::EmptySlot,
+                                    Field::ReferenceType, Field::EmptySlot));
+    EXPECT_EQ(ColumnLayout::stored().columns[1].width, 333) << "a width goes with its column";
+}
+
+TEST_F(Preferences, ColumnsThatAllCloseUpLeaveTheAuthor)
+{
+    ColumnLayout layout;
+    DisplayFieldsPage::closeUpEmptyColumns(layout);
+    EXPECT_EQ(layout.columns[0].field, Field::Author);
+    EXPECT_EQ(layout.columns[1].field, Field::EmptySlot);
+}
+
+TEST_F(Preferences, StopWordsAreListedOnceAndStoredInTheEngine)
+{
+    launch();
+    listen();
+    PreferencesController& window = open(PreferencePanel::Sorting);
+    auto& sorting = pageOf<WordListsPage>(window, PreferencePanel::Sorting);
+    const QStringList before = sorting.words(WordListsPage::List::TitleStopWords);
+    EXPECT_TRUE(sorting.addWord(WordListsPage::List::TitleStopWords, "Zum"));
+    EXPECT_FALSE(sorting.addWord(WordListsPage::List::TitleStopWords, "Zum"));
+    EXPECT_TRUE(sorting.addWord(WordListsPage::List::TitleStopWords, "zum")) << "the comparison is exact";
+    EXPECT_FALSE(window.isEdited(PreferencePanel::ChangeCase));
+    window.doSavePreferences();
+
+    EXPECT_THAT(saves, ElementsAre(testing::Contains(PreferencePanel::Sorting)));
+    std::vector<std::string> expected;
+    for (const QString& word : before + QStringList{"Zum", "zum"})
+        expected.push_back(word.toStdString());
+    EXPECT_EQ(GetWordListService()->GetWords(Quillmark::IWordListService::List::TitleStopWords), expected);
+}
+
+TEST_F(Preferences, ChangeCaseWordsStayInOrderWhateverTheirCase)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::ChangeCase);
+    auto& changeCase = pageOf<WordListsPage>(window, PreferencePanel::ChangeCase);
+    for (const char* word : {"zebra", "Apple", "banana", "banana"})
+        EXPECT_TRUE(changeCase.addWord(WordListsPage::List::ChangeCase, word));
+    const QStringList shown = changeCase.words(WordListsPage::List::ChangeCase);
+    EXPECT_TRUE(std::ranges::is_sorted(shown, [](const QString& one, const QString& other) {
+        return one.compare(other, Qt::CaseInsensitive) < 0;
+    }));
+    EXPECT_EQ(shown.count("banana"), 2);
+    EXPECT_TRUE(window.isEdited(PreferencePanel::ChangeCase));
+    window.doSavePreferences();
+    const auto stored = GetWordListService()->GetWords(Quillmark::IWordListService::List::ChangeCase);
+    EXPECT_EQ(std::ranges::count(stored, "Apple"), 1);
+}
