@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr Command kPreferences{"edit.preferences", "&Preferences...", "Ctrl+,", ""};
+constexpr Command kPreferences{"edit.preferences", "Pr&eferences...", "Ctrl+,", ""};
 
 } // namespace
 

@@ -241,3 +241,118 @@ TEST_F(Preferences, ChangeCaseWordsStayInOrderWhateverTheirCase)
     const auto stored = GetWordListService()->GetWords(Quillmark::IWordListService::List::ChangeCase);
     EXPECT_EQ(std::ranges::count(stored, "Apple"), 1);
 }
+
+TEST_F(Preferences, RenamedFieldsReachTheEngineOnSaveAndSurviveExportAndImport)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::ReferenceTypes);
+    auto& page = pageOf<ReferenceTypesPage>(window, PreferencePanel::ReferenceTypes);
+    const auto types = GetRefTypeService();
+    const Quillmark::ReferenceType generic = *types->GetReferenceType(RefType::Generic);
+    const Quillmark::ReferenceType book = *types->GetReferenceType(RefType::Book);
+    const int row =
+        static_cast<int>(std::ranges::find(generic.fields, Field::Custom1, &Quillmark::FieldLabel::field) -
+                         generic.fields.begin()) +
+        1;
+
+    page.showRefEditor([&](RefTypeEditorController& editor) {
+        EXPECT_EQ(editor.typePopup().findData(static_cast<int>(RefType::Generic)), -1);
+        editor.showType(RefType::Book);
+        editor.table().setCurrentCell(0, 1);
+        EXPECT_FALSE(editor.applyToAllButton().isEnabled()) << "the name row has no Apply to All";
+        editor.table().item(row, 1)->setText("Shelf Mark");
+        editor.table().setCurrentCell(row, 1);
+        EXPECT_TRUE(editor.applyToAllButton().isEnabled());
+        editor.applyToAllButton().click();
+        editor.showType(RefType::Map);
+        editor.table().item(0, 1)->setText("Chart");
+        QMetaObject::invokeMethod(&editor, &QDialog::accept, Qt::QueuedConnection);
+    });
+    EXPECT_TRUE(window.isEdited(PreferencePanel::ReferenceTypes));
+    EXPECT_EQ(SelectedRefType(page.typePopup()), RefType::Map) << "the type shown last becomes the default";
+    EXPECT_EQ(*types->GetReferenceType(RefType::Book), book) << "nothing reaches the engine before Save";
+    window.doSavePreferences();
+
+    for (const RefType type : {RefType::Book, RefType::JournalArticle, RefType::Thesis})
+        EXPECT_EQ(types->GetReferenceType(type)->label(Field::Custom1), "Shelf Mark");
+    EXPECT_EQ(types->GetReferenceType(RefType::Map)->name, "Chart");
+    EXPECT_EQ(*types->GetReferenceType(RefType::Generic), generic);
+    EXPECT_EQ(PreferenceDomain::application().integer("DefRefType"), static_cast<int>(RefType::Map));
+
+    const CPath exported = folder / "types.xml";
+    filePanels.answer(exported);
+    page.exportTable();
+    window.doSetDefault();
+    window.doSavePreferences();
+    EXPECT_EQ(types->GetReferenceType(RefType::Map)->name, "Map");
+    filePanels.answer(exported);
+    page.importTable();
+    EXPECT_EQ(types->GetReferenceType(RefType::Map)->name, "Map") << "an import waits for Save";
+    window.doSavePreferences();
+    EXPECT_EQ(types->GetReferenceType(RefType::Map)->name, "Chart");
+    EXPECT_EQ(types->GetReferenceType(RefType::Thesis)->label(Field::Custom1), "Shelf Mark");
+}
+
+TEST_F(Preferences, CancelledEditorChangesNothing)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::ReferenceTypes);
+    auto& page = pageOf<ReferenceTypesPage>(window, PreferencePanel::ReferenceTypes);
+    window.doSavePreferences();
+    const RefTypesMap before = page.map();
+    page.showRefEditor([&](RefTypeEditorController& editor) {
+        editor.showType(RefType::Book);
+        editor.table().item(0, 1)->setText("Volume");
+        EXPECT_TRUE(editor.defaultsButton().isEnabled());
+        QMetaObject::invokeMethod(&editor, &QDialog::reject, Qt::QueuedConnection);
+    });
+    EXPECT_TRUE(page.map() == before);
+    EXPECT_FALSE(window.isEdited(PreferencePanel::ReferenceTypes));
+}
+
+TEST_F(Preferences, ListedLibrariesOpenAtTheNextLaunch)
+{
+    launchWithLibrary("First.qmk");
+    newLibrary("Second.qmk");
+    PreferencesController& window = open(PreferencePanel::Libraries);
+    auto& page = pageOf<LibrariesPage>(window, PreferencePanel::Libraries);
+    page.actionPopup().setCurrentIndex(LibrariesPage::Listed);
+    EXPECT_TRUE(page.addOpenLibraries());
+    EXPECT_FALSE(page.addOpenLibraries()) << "each is listed once";
+    EXPECT_EQ(page.libraries().size(), 2);
+    EXPECT_TRUE(window.isEdited(PreferencePanel::Libraries));
+    window.doSavePreferences();
+
+    launch();
+    EXPECT_EQ(documents().libraryDocuments().size(), 2u);
+}
+
+TEST_F(Preferences, TheWatchedFolderIsChosenWhenWatchingIsSwitchedOn)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::PdfHandling);
+    auto& page = pageOf<PdfHandlingPage>(window, PreferencePanel::PdfHandling);
+    page.autoImportBox().click();
+    EXPECT_FALSE(page.autoImportBox().isChecked()) << "no folder was chosen";
+
+    const CPath watched = folder / "Watched";
+    std::filesystem::create_directories(watched.native());
+    filePanels.answer(watched);
+    page.autoImportBox().click();
+    EXPECT_TRUE(page.autoImportBox().isChecked());
+    window.doSavePreferences();
+    EXPECT_TRUE(bPdfAutoImportEnabled);
+    EXPECT_EQ(strPdfAutoImportFolder.qstring(), watched.qstring());
+}
+
+TEST_F(Preferences, WatchingWithoutAFolderIsRefused)
+{
+    launch();
+    bPdfAutoImportEnabled = true;
+    PreferencesController& window = open(PreferencePanel::PdfHandling);
+    auto& page = pageOf<PdfHandlingPage>(window, PreferencePanel::PdfHandling);
+    emit page.edited();
+    window.doSavePreferences();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"PDFs can't be imported")));
+    EXPECT_TRUE(window.isEdited(PreferencePanel::PdfHandling));
+}

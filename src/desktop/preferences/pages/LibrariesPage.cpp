@@ -101,6 +101,8 @@ bool LibrariesPage::addOpenLibraries()
         }
     }
     updateButtons();
+    if (added)
+        emit edited();
     return added;
 }
 
