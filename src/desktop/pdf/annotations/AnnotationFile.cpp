@@ -1,7 +1,6 @@
 #include "desktop/pdf/annotations/AnnotationFile.h"
 
 #include "desktop/pdf/annotations/NoteGeometry.h"
-#include "desktop/pdf/annotations/PageGeometry.h"
 
 #include <QFontMetricsF>
 #include <QRegularExpression>
@@ -35,6 +34,11 @@ const char* const kBorderStyles[] = {"/S", "/D", "/B", "/I", "/U"};
 double number(Handle value, double fallback = 0)
 {
     return value.isNumber() ? value.getNumericValue() : fallback;
+}
+
+int normalizedRotation(int degrees)
+{
+    return (((degrees / 90) % 4 + 4) % 4) * 90;
 }
 
 QRectF rectOf(Handle array)

@@ -48,18 +48,29 @@ private:
 class EditNoteCommand : public QUndoCommand {
 public:
     EditNoteCommand(NoteDocument& document, NoteDocument::NotePtr note, int pageBefore, NoteData before,
-                    int pageAfter, NoteData after, const QString& name)
+                    int pageAfter, NoteData after, const QString& name, bool typing)
         : QUndoCommand(name),
           m_document(document),
           m_note(std::move(note)),
           m_pageBefore(pageBefore),
           m_pageAfter(pageAfter),
           m_before(std::move(before)),
-          m_after(std::move(after))
+          m_after(std::move(after)),
+          m_typing(typing)
     {
     }
     void redo() override { m_document.replaceNote(m_note, m_pageAfter, m_after); }
     void undo() override { m_document.replaceNote(m_note, m_pageBefore, m_before); }
+    int id() const override { return m_typing ? 1 : -1; }
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* typed = static_cast<const EditNoteCommand*>(other);
+        if (typed->m_note != m_note || typed->m_pageBefore != m_pageAfter)
+            return false;
+        m_after = typed->m_after;
+        m_pageAfter = typed->m_pageAfter;
+        return true;
+    }
 
 private:
     NoteDocument& m_document;
@@ -68,6 +79,7 @@ private:
     int m_pageAfter;
     NoteData m_before;
     NoteData m_after;
+    bool m_typing;
 };
 
 } // namespace
@@ -122,11 +134,11 @@ void NoteDocument::removeNote(const NotePtr& note, const QString& actionName)
 }
 
 void NoteDocument::editNote(const NotePtr& note, int pageBefore, const NoteData& before, int pageAfter,
-                            const NoteData& after, const QString& actionName)
+                            const NoteData& after, const QString& actionName, bool typing)
 {
     if (!note || (pageBefore == pageAfter && before == after))
         return;
-    m_undo.push(new EditNoteCommand(*this, note, pageBefore, before, pageAfter, after, actionName));
+    m_undo.push(new EditNoteCommand(*this, note, pageBefore, before, pageAfter, after, actionName, typing));
 }
 
 void NoteDocument::insertNote(const NotePtr& note, int page, size_t index)
@@ -168,6 +180,7 @@ void NoteDocument::replaceNote(const NotePtr& note, int page, const NoteData& da
 
 bool NoteDocument::save(QString* error)
 {
+    emit aboutToSave();
     std::vector<std::vector<AnnotationFile::WrittenNote>> pages(m_pages.size());
     for (size_t page = 0; page < m_pages.size(); ++page)
         for (const NotePtr& note : m_pages[page]) {

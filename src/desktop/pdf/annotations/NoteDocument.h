@@ -37,9 +37,9 @@ public:
     void addNote(NotePtr note, int page, const QString& actionName);
     void removeNote(const NotePtr& note, const QString& actionName);
     // Moves and changes a note in one step; the note has already been changed to `after` by a drag, or is
-    // changed now. `before` is what undo puts back.
+    // changed now. `before` is what undo puts back. Typing in a note merges into one step.
     void editNote(const NotePtr& note, int pageBefore, const NoteData& before, int pageAfter,
-                  const NoteData& after, const QString& actionName);
+                  const NoteData& after, const QString& actionName, bool typing = false);
     // Several operations that undo as one, such as joining two notes.
     void beginMacro(const QString& actionName) { m_undo.beginMacro(actionName); }
     void endMacro() { m_undo.endMacro(); }
@@ -60,6 +60,8 @@ signals:
     void notesChanged(int page, const QRectF& pageRect);
     void noteRemoved(const PdfNote* note);
     void dirtyChanged(bool dirty);
+    // Before the file is written: a text being typed goes into its note first.
+    void aboutToSave();
     void saved();
 
 private:

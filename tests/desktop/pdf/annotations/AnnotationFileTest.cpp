@@ -1,6 +1,5 @@
 #include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/pdf/annotations/NoteSettings.h"
-#include "desktop/pdf/annotations/PageGeometry.h"
 #include "support/Permissions.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
@@ -197,21 +196,6 @@ TEST_F(AnnotationFileTest, AFailedSaveLeavesTheFileAndStaysChanged)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_TRUE(document.isDirty());
     EXPECT_EQ(ContentsOf(file.toStdString()), before);
-}
-
-TEST_F(AnnotationFileTest, PageGeometryMapsPageSpaceOntoTheTurnedCropBox)
-{
-    const QRectF crop(50, 100, 200, 400);
-    struct Case {
-        int rotation;
-        QPointF image; // of the crop box's top-left corner (50, 500), at two pixels a point
-    };
-    for (const Case c : {Case{0, {0, 0}}, {90, {800, 0}}, {180, {400, 800}}, {270, {0, 400}}}) {
-        const PageGeometry geometry{crop, c.rotation, 2};
-        EXPECT_EQ(geometry.toImage(QPointF(50, 500)), c.image) << c.rotation;
-        EXPECT_EQ(geometry.toPage(c.image), QPointF(50, 500));
-    }
-    EXPECT_EQ((PageGeometry{crop, 90, 2}.imageSize()), QSizeF(800, 400));
 }
 
 } // namespace

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "widgets/commands/Command.h"
+
+// The commands of the notes of a PDF view. The tools are toggles: the one on is checked.
+inline constexpr Command kPdfTextTool{"pdf.notes.textTool", "Text Tool", "", "edit-select-text",
+                                      Command::Kind::Toggle};
+inline constexpr Command kPdfSelectTool{"pdf.notes.selectTool", "Select Area", "", "select-rectangular",
+                                        Command::Kind::Toggle};
+inline constexpr Command kPdfHighlightTool{"pdf.notes.highlightTool", "Highlight", "", "draw-highlight",
+                                           Command::Kind::Toggle};
+inline constexpr Command kPdfUnderlineTool{"pdf.notes.underlineTool", "Underline", "",
+                                           "format-text-underline", Command::Kind::Toggle};
+inline constexpr Command kPdfStrikeOutTool{"pdf.notes.strikeOutTool", "Strike Out", "",
+                                           "format-text-strikethrough", Command::Kind::Toggle};
+inline constexpr Command kPdfStickyNoteTool{"pdf.notes.stickyNoteTool", "Sticky Note", "", "edit-comment",
+                                            Command::Kind::Toggle};
+inline constexpr Command kPdfSquareTool{"pdf.notes.squareTool", "Rectangle", "", "draw-rectangle",
+                                        Command::Kind::Toggle};
+inline constexpr Command kPdfCircleTool{"pdf.notes.circleTool", "Ellipse", "", "draw-ellipse",
+                                        Command::Kind::Toggle};
+inline constexpr Command kPdfLineTool{"pdf.notes.lineTool", "Line", "", "draw-line", Command::Kind::Toggle};
+inline constexpr Command kPdfFreeTextTool{"pdf.notes.freeTextTool", "Text Box", "", "draw-text",
+                                          Command::Kind::Toggle};
+
+inline constexpr Command kPdfNoteColor{"pdf.notes.color", "Colour", "", "format-stroke-color",
+                                       Command::Kind::Submenu};
+inline constexpr Command kPdfNoteFill{"pdf.notes.fill", "Fill", "", "fill-color", Command::Kind::Submenu};
+inline constexpr Command kPdfNoteLineWidth{"pdf.notes.lineWidth", "Line Width", "", "edit-line-width",
+                                           Command::Kind::Submenu};
+inline constexpr Command kPdfNoteLineStyle{"pdf.notes.lineStyle", "Line Style", "", "draw-line",
+                                           Command::Kind::Submenu};
+inline constexpr Command kPdfNoteLineEnds{"pdf.notes.lineEnds", "Line Ends", "", "draw-arrow-forward",
+                                          Command::Kind::Submenu};
+inline constexpr Command kPdfNoteFont{"pdf.notes.font", "Font…", "", "font"};
+inline constexpr Command kPdfAddNote{"pdf.notes.add", "Add Note", "", "gnumeric-comment-add"};

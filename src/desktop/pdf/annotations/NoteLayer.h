@@ -1,0 +1,158 @@
+#pragma once
+
+#include "desktop/pdf/annotations/NoteDocument.h"
+#include "desktop/pdf/view/PdfViewLayer.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class NoteWindow;
+class PdfView;
+class QTextEdit;
+
+// The notes of the document a PdfView shows: it draws them over the pages, and makes, picks, moves,
+// resizes, joins and deletes them with the mouse and the keys, through the undoable operations of the
+// NoteDocument. Its tools and appearance commands are handled on the view.
+class NoteLayer : public QObject, public PdfViewLayer {
+    Q_OBJECT
+
+public:
+    enum class Tool { Text = 0, Move = 1, Select = 2, Note = 3 };
+
+    explicit NoteLayer(PdfView& view);
+    ~NoteLayer() override;
+
+    // The notes of the file the view shows; null for none. The pane's cache holds it.
+    void setNotes(std::shared_ptr<NoteDocument> notes);
+    NoteDocument* notes() const { return m_notes.get(); }
+    // A read-only library: no tool changes a note.
+    void setReadOnly(bool readOnly);
+    bool isReadOnly() const { return m_readOnly || !m_notes; }
+
+    Tool toolMode() const { return m_tool; }
+    void setToolMode(Tool tool);
+    NoteKind annotationMode() const { return m_kind; }
+    void setAnnotationMode(NoteKind kind) { m_kind = kind; }
+    // What the tool buttons do: with text selected, the kind is made of it at once; else the tool goes on,
+    // or off when it was on.
+    void chooseTool(std::optional<NoteKind> kind);
+    bool isToolOn(std::optional<NoteKind> kind) const;
+
+    bool hidesNotes() const { return m_hideNotes; }
+    void setHideNotes(bool hide);
+
+    PdfNote* activeNote() const { return m_active.lock().get(); }
+    void setActiveNote(const std::shared_ptr<PdfNote>& note);
+    void removeActiveNote();
+
+    // Makes a note of the kind from the text selection, as the tool buttons do when text is selected.
+    void makeFromSelection(NoteKind kind);
+    // A sticky note beside the selection, or in the middle of the current page.
+    void addStickyNote();
+
+    // The appearance commands: the active note, or the setting of the tool that is on.
+    void applyColor(const QColor& color);
+    void applyFill(const QColor& color); // an invalid or clear colour: no fill
+    void applyLineWidth(double width);
+    void applyLineStyle(int style);
+    void applyLineEnds(int start, int end);
+    void applyFont(const QFont& font);
+
+    // The select tool's rectangle, page space; empty for none.
+    QRectF selectionRect() const { return m_selectionRect; }
+    int selectionPage() const { return m_selectionPage; }
+    // The rectangle as an image, the selected text and the active note onto the clipboard; false when there
+    // is none of them.
+    bool copy();
+
+    // Opens the text-box editor or the note's window for the active note.
+    void editActiveNote();
+    bool isEditing() const { return m_editor != nullptr; }
+    // Ends the text box's editing, keeping what was typed.
+    void commitEditing();
+    void discardEditing();
+    QTextEdit* editor() const { return m_editor; }
+    NoteWindow* noteWindow(const PdfNote* note) const;
+    void closeNoteWindows();
+
+    // PdfViewLayer
+    void paintPage(QPainter& painter, int page, const QTransform& pageToViewport) override;
+    bool mousePress(const PdfPointer& pointer) override;
+    bool mouseMove(const PdfPointer& pointer) override;
+    bool mouseRelease(const PdfPointer& pointer) override;
+    bool mouseDoubleClick(const PdfPointer& pointer) override;
+    bool keyPress(QKeyEvent* event) override;
+    void documentChanged() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    void toolChanged();
+    void activeNoteChanged();
+
+private:
+    struct Drag {
+        std::shared_ptr<PdfNote> note;
+        bool isNew = false;
+        bool moved = false;
+        int pageBefore = -1;
+        NoteData before;
+        int page = -1;
+        QPointF press;
+        QPointF offset;
+        int mask = 0;
+        QPointF start, end; // a line's end points, page space, at the press
+    };
+    struct AreaDrag {
+        QPointF press;
+        QRectF initial;
+        int mask = 0;
+        bool existed = false;
+    };
+
+    void registerCommands();
+    double scale() const;
+    QRectF pageBox(int page) const;
+    void update(int page, const QRectF& rect);
+    void updateNote(const PdfNote& note, int page);
+    std::shared_ptr<PdfNote> pick(const PdfPointer& pointer) const;
+    std::shared_ptr<PdfNote> joined(const std::shared_ptr<PdfNote>& active,
+                                    const std::shared_ptr<PdfNote>& other, int page);
+    bool startDrag(const PdfPointer& pointer, std::shared_ptr<PdfNote> note, bool isNew);
+    void dragStep(const PdfPointer& pointer);
+    void finishDrag();
+    void moveStep(const PdfPointer& pointer);
+    void resizeStep(const PdfPointer& pointer);
+    void lineStep(const PdfPointer& pointer);
+    void areaStep(const PdfPointer& pointer);
+    std::shared_ptr<PdfNote> newNote(NoteKind kind, int page, const QRectF& bounds, QString contents);
+    std::vector<PdfNote::TextLine> selectedLines(int page) const;
+    void setCursorFor(const PdfPointer& pointer);
+    void placeEditor();
+    void openNoteWindow(const std::shared_ptr<PdfNote>& note);
+    std::optional<NoteKind> currentTool() const;
+    bool canEdit() const { return !isReadOnly() && !m_hideNotes; }
+
+    PdfView& m_view;
+    std::shared_ptr<NoteDocument> m_notes;
+    QMetaObject::Connection m_notesConnection;
+    QMetaObject::Connection m_saveConnection;
+    bool m_readOnly = false;
+    Tool m_tool = Tool::Text;
+    NoteKind m_kind = NoteKind::FreeText;
+    bool m_hideNotes = false;
+    std::weak_ptr<PdfNote> m_active;
+    std::weak_ptr<PdfNote> m_pendingPick; // a markup note clicked with the text tool, unless the press drags
+    QPointF m_pressPoint;
+    std::optional<Drag> m_drag;
+    std::optional<AreaDrag> m_areaDrag;
+    QRectF m_selectionRect;
+    int m_selectionPage = -1;
+    QPointer<QTextEdit> m_editor;
+    std::weak_ptr<PdfNote> m_edited;
+    std::vector<QPointer<NoteWindow>> m_windows;
+};

@@ -1,0 +1,59 @@
+#include "desktop/pdf/annotations/NoteWindow.h"
+
+#include "foundation/strings/LocalString.h"
+
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+NoteWindow::NoteWindow(NoteDocument& document, std::shared_ptr<PdfNote> note, bool readOnly, QWidget* parent)
+    : QWidget(parent, Qt::Tool),
+      m_document(document),
+      m_note(std::move(note)),
+      m_text(new QPlainTextEdit(this))
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_text);
+    m_text->setReadOnly(readOnly);
+    QPalette colours = m_text->palette();
+    if (const QColor color = m_note->data().color; color.isValid() && color.alpha() > 0) {
+        colours.setColor(QPalette::Base, color.lighter(160));
+        colours.setColor(QPalette::Text, Qt::black);
+    }
+    m_text->setPalette(colours);
+    resize(260, 180);
+    refresh();
+    connect(m_text, &QPlainTextEdit::textChanged, this, &NoteWindow::typed);
+    connect(&m_document, &NoteDocument::noteRemoved, this, [this](const PdfNote* removed) {
+        if (removed == m_note.get())
+            close();
+    });
+    connect(&m_document, &NoteDocument::notesChanged, this, [this] {
+        if (m_text->toPlainText() != m_note->string())
+            refresh();
+    });
+}
+
+void NoteWindow::refresh()
+{
+    const QDateTime date = m_note->data().modificationDate;
+    setWindowTitle(date.isValid() ? QLocale().toString(date, QLocale::ShortFormat) : m_note->type());
+    m_changing = true;
+    m_text->setPlainText(m_note->string());
+    m_changing = false;
+}
+
+void NoteWindow::typed()
+{
+    if (m_changing)
+        return;
+    const int page = m_document.pageOf(m_note.get());
+    if (page < 0)
+        return;
+    NoteData after = m_note->data();
+    after.contents = m_text->toPlainText();
+    after.modificationDate = QDateTime::currentDateTime();
+    m_document.editNote(m_note, page, m_note->data(), page, after, Common::qLocalString("Edit Note"), true);
+}

@@ -1,0 +1,233 @@
+#include "desktop/pdf/annotations/NoteLayer.h"
+#include "desktop/pdf/annotations/NoteCommands.h"
+#include "desktop/pdf/annotations/NoteSettings.h"
+#include "desktop/pdf/annotations/NoteWindow.h"
+#include "desktop/pdf/view/PdfDocument.h"
+#include "desktop/pdf/view/PdfView.h"
+#include "support/TemporaryFolder.h"
+#include "support/TestPdf.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/commands/EditCommands.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+
+namespace {
+
+class NoteLayerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        NoteSettings::registerDefaults();
+        const QString file = QString::fromStdString(
+            folder.write("paper.pdf", TestPdf{.pages = {"First line\nsecond\nthird", "Page two"}}.bytes())
+                .native());
+        document = PdfDocument::open(file);
+        notes = std::make_shared<NoteDocument>(file);
+        view.resize(700, 900);
+        view.show();
+        view.setDocument(document);
+        document->setRendersAnnotations(false);
+        layer.setNotes(notes);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.isRendered(); }));
+    }
+
+    QPoint at(int page, QPointF point) const { return view.pageToViewport(page).map(point).toPoint(); }
+
+    void drag(int page, QPointF from, QPointF to, int toPage = -1, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mousePress(view.viewport(), Qt::LeftButton, modifiers, at(page, from));
+        const QPoint end = at(toPage < 0 ? page : toPage, to);
+        const QPoint start = at(page, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(view.viewport(), start + (end - start) * step / 4);
+        QTest::mouseRelease(view.viewport(), Qt::LeftButton, modifiers, end);
+    }
+
+    void click(int page, QPointF point, Qt::KeyboardModifiers modifiers = {})
+    {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, modifiers, at(page, point));
+    }
+
+    bool enabled(const Command& command)
+    {
+        CommandState state;
+        CommandTarget::of(&view).handlerFor(command.id)->describe(state);
+        return state.enabled;
+    }
+
+    TemporaryFolder folder;
+    std::shared_ptr<PdfDocument> document;
+    std::shared_ptr<NoteDocument> notes;
+    PdfView view;
+    NoteLayer layer{view};
+};
+
+TEST_F(NoteLayerTest, ASquareIsDrawnResizedAndDraggedToTheNextPageAndUndoReturnsIt)
+{
+    layer.chooseTool(NoteKind::Square);
+    EXPECT_EQ(layer.toolMode(), NoteLayer::Tool::Note);
+    drag(0, {300, 500}, {350, 470});
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    const auto square = notes->notes(0)[0];
+    EXPECT_EQ(square->kind(), NoteKind::Square);
+    EXPECT_NEAR(square->bounds().width(), 50, 1);
+    EXPECT_NEAR(square->bounds().height(), 30, 1);
+    EXPECT_EQ(notes->undoStack().undoText(), "Add Note");
+    EXPECT_EQ(layer.activeNote(), square.get());
+
+    // By its top-right handle, and then by its middle onto the next page.
+    const QRectF drawn = square->bounds();
+    drag(0, {drawn.right(), drawn.bottom()}, {drawn.right() + 30, drawn.bottom() + 20});
+    EXPECT_NEAR(square->bounds().width(), 80, 2);
+    EXPECT_NEAR(square->bounds().height(), 50, 2);
+    const QRectF resized = square->bounds();
+    layer.chooseTool(std::nullopt);
+    drag(0, resized.center(), {300, 600}, 1);
+    EXPECT_TRUE(notes->notes(0).empty());
+    ASSERT_EQ(notes->notes(1).size(), 1u);
+    EXPECT_EQ(notes->undoStack().undoText(), "Edit Note");
+
+    notes->undoStack().undo();
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    EXPECT_EQ(notes->notes(0)[0]->bounds(), resized);
+    EXPECT_TRUE(notes->notes(1).empty());
+}
+
+TEST_F(NoteLayerTest, HighlightOfSelectedLinesHasTheirPointsAndText)
+{
+    view.setSelection(PdfSelection::between(*document, 0, 0, 0, int(document->text(0)->text.size())));
+    layer.chooseTool(NoteKind::Highlight);
+    EXPECT_EQ(layer.toolMode(), NoteLayer::Tool::Text) << "made at once from the selection";
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    const NoteData& highlight = notes->notes(0)[0]->data();
+    EXPECT_EQ(highlight.kind, NoteKind::Highlight);
+    EXPECT_EQ(highlight.quadPoints.size(), 12);
+    EXPECT_EQ(highlight.contents, "First line second third");
+    EXPECT_EQ(highlight.color, QColor(Qt::yellow));
+}
+
+TEST_F(NoteLayerTest, ChoosingANoteChangesNothingAndHiddenNotesCantBePicked)
+{
+    auto freeText = PdfNote::create(NoteKind::FreeText, {100, 300, 200, 60});
+    NoteData data = freeText->data();
+    data.color = Qt::cyan;
+    freeText->setData(data);
+    notes->addNote(freeText, 0, "Add Note");
+    auto hidden = PdfNote::create(NoteKind::Square, {100, 100, 80, 80});
+    data = hidden->data();
+    data.shouldDisplay = false;
+    hidden->setData(data);
+    notes->addNote(hidden, 0, "Add Note");
+    notes->undoStack().setClean();
+
+    click(0, {150, 330});
+    EXPECT_EQ(layer.activeNote(), freeText.get());
+    EXPECT_EQ(freeText->data().color, QColor(Qt::cyan));
+    EXPECT_FALSE(notes->isDirty());
+
+    click(0, {140, 140});
+    EXPECT_EQ(layer.activeNote(), nullptr);
+    drag(0, {140, 140}, {300, 300});
+    EXPECT_EQ(hidden->bounds(), QRectF(100, 100, 80, 80));
+}
+
+TEST_F(NoteLayerTest, ACopyWithOptionKeepsTheLineItsDirection)
+{
+    auto line = PdfNote::create(NoteKind::Line, {100, 400, 100, 100});
+    NoteData data = line->data();
+    data.startPoint = {0, 100}; // upper left to lower right
+    data.endPoint = {100, 0};
+    line->setData(data);
+    notes->addNote(line, 0, "Add Note");
+    drag(0, {150, 450}, {250, 350}, -1, Qt::AltModifier);
+    ASSERT_EQ(notes->notes(0).size(), 2u);
+    const auto copy = notes->notes(0)[1];
+    EXPECT_EQ(line->bounds(), QRectF(100, 400, 100, 100));
+    EXPECT_EQ(copy->data().startPoint, QPointF(0, 100));
+    EXPECT_EQ(copy->data().endPoint, QPointF(100, 0));
+    EXPECT_EQ(copy->bounds().size(), QSizeF(100, 100));
+}
+
+TEST_F(NoteLayerTest, AReadOnlyLibraryDisablesTheToolsAndLeavesTheNotes)
+{
+    EXPECT_TRUE(enabled(kPdfSquareTool));
+    layer.setReadOnly(true);
+    EXPECT_FALSE(enabled(kPdfSquareTool));
+    EXPECT_FALSE(enabled(kPdfHighlightTool));
+    layer.chooseTool(NoteKind::Square);
+    drag(0, {300, 500}, {350, 470});
+    EXPECT_TRUE(notes->notes(0).empty());
+    auto square = PdfNote::create(NoteKind::Square, {100, 100, 80, 80});
+    notes->addNote(square, 0, "Add Note");
+    click(0, {140, 140});
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_EQ(notes->notes(0).size(), 1u);
+}
+
+TEST_F(NoteLayerTest, CopyOfARectanglePutsAnImageOnTheClipboard)
+{
+    QApplication::clipboard()->clear();
+    layer.setToolMode(NoteLayer::Tool::Select);
+    EXPECT_FALSE(enabled(kEditCopy));
+    drag(0, {60, 600}, {250, 740});
+    EXPECT_FALSE(layer.selectionRect().isEmpty());
+    EXPECT_TRUE(enabled(kEditCopy));
+    CommandTarget::of(&view).handlerFor(kEditCopy.id)->run();
+    const QImage image = QApplication::clipboard()->image();
+    EXPECT_FALSE(image.isNull());
+    EXPECT_GT(image.width(), 190);
+}
+
+TEST_F(NoteLayerTest, OnlyTypingInANoteWindowChangesTheNote)
+{
+    auto sticky = PdfNote::create(NoteKind::Text, {300, 300, 24, 24});
+    sticky->setString("New note");
+    const QDateTime stamped = QDateTime::currentDateTime().addDays(-1);
+    NoteData data = sticky->data();
+    data.modificationDate = stamped;
+    sticky->setData(data);
+    notes->addNote(sticky, 0, "Add Note");
+    notes->undoStack().setClean();
+    QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at(0, {312, 312}));
+    NoteWindow* window = layer.noteWindow(sticky.get());
+    ASSERT_NE(window, nullptr);
+    window->move(window->pos() + QPoint(40, 40));
+    window->resize(300, 300);
+    QApplication::processEvents();
+    EXPECT_FALSE(notes->isDirty());
+    EXPECT_EQ(sticky->data().modificationDate, stamped);
+
+    window->textEdit()->moveCursor(QTextCursor::End);
+    QTest::keyClicks(window->textEdit(), " here");
+    EXPECT_EQ(sticky->string(), "New note here");
+    EXPECT_GT(sticky->data().modificationDate, stamped);
+    notes->undoStack().undo();
+    EXPECT_EQ(sticky->string(), "New note") << "the typing is one step";
+}
+
+TEST_F(NoteLayerTest, TypingInATextBoxIsKeptWhenTheFileIsSavedOrAnotherShown)
+{
+    layer.chooseTool(NoteKind::FreeText);
+    drag(0, {100, 300}, {300, 250});
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    const auto box = notes->notes(0)[0];
+    ASSERT_TRUE(layer.isEditing());
+    EXPECT_EQ(layer.editor()->toPlainText(), "Double-click to edit.");
+    layer.editor()->setPlainText("Typed in place");
+    QString error;
+    ASSERT_TRUE(notes->save(&error)) << error.toStdString();
+    EXPECT_EQ(box->string(), "Typed in place");
+    EXPECT_TRUE(box->data().shouldDisplay);
+
+    layer.editActiveNote();
+    layer.editor()->setPlainText("Then switched");
+    layer.setNotes(nullptr);
+    EXPECT_EQ(box->string(), "Then switched");
+}
+
+} // namespace
