@@ -244,6 +244,10 @@ struct FieldFormsRec {
     bool enDashRanges = false;    // 123–125
     bool chicagoRanges = false;   // 101–8, 321–28, 1496–1504, 100–104, in place of the abbreviation of pages.
     bool ordinalEditions = false; // An edition typed as a number, "2", is the "2nd".
+    // A title that stands for the authors keeps the quotation marks or the italics that its type's template
+    // gives the title. Citations give the short title in headline case, in double quotation marks where the
+    // bibliography leaves the title plain: ("Open Data in Lakes," 2018).
+    bool dressedAnonymousTitles = false;
 
     bool operator==(const FieldFormsRec&) const = default;
 };

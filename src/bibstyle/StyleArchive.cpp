@@ -558,6 +558,7 @@ struct TPersist<FieldFormsRec> : TPersistRecord<FieldFormsRec> {
         member(4434, r.enDashRanges);
         member(4435, r.chicagoRanges);
         member(4436, r.ordinalEditions);
+        member(4437, r.dressedAnonymousTitles);
     }
 };
 

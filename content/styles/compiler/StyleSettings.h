@@ -64,6 +64,7 @@ void VisitSettings(auto& set, Orvane::BibStyleRec& style)
     set("general", "en dashes", style.fieldForms.enDashRanges);
     set("general", "Chicago page ranges", style.fieldForms.chicagoRanges);
     set("general", "ordinal editions", style.fieldForms.ordinalEditions);
+    set("general", "anonymous titles dressed", style.fieldForms.dressedAnonymousTitles);
     set("general", "journals", style.journalNames.format,
         Choices{"as typed", "full name", "abbreviation 1", "abbreviation 2", "abbreviation 3"});
     set("general", "journals without periods", style.journalNames.stripPeriods);

@@ -77,6 +77,8 @@ CStyledString CitationPrinter::authors(const Work& work, Form form) const
 {
     const FieldTexts& fields = m_templates.fields();
     const TitleCapitalization capitalization = style().bibliography.titleCapitalization;
+    if (fields.titleStandsForAuthors(work) && style().fieldForms.dressedAnonymousTitles)
+        return styledAsTitle(work, fields.title(work, true, TitleCapitalization::Headline));
     if (fields.titleStandsForAuthors(work))
         return styledAsTitle(work, fields.anonymous(work, capitalization));
 
@@ -95,7 +97,16 @@ CStyledString CitationPrinter::authors(const Work& work, Form form) const
 CStyledString CitationPrinter::print(const Work& work, Form form, FieldOverrides overrides) const
 {
     const CitFmtRec& format = style().citation;
-    const Groups& groups = templateOf(work, form.authorYear).groups;
+    const Groups& plain = templateOf(work, form.authorYear).groups;
+    std::optional<Groups> quoted;
+    if (const auto marks = anonymousQuotationMarks(work)) {
+        quoted = plain;
+        for (GroupRec& group : *quoted) {
+            if (group.fieldId == LocalField::Author)
+                group = QuotedGroup(std::move(group), *marks);
+        }
+    }
+    const Groups& groups = quoted ? *quoted : plain;
     if (!overrides.contains(LocalField::Author) && FindGroup(groups, LocalField::Author))
         overrides[LocalField::Author] = authors(work, form);
     if (format.useTwoDigitYear)
@@ -124,6 +135,17 @@ CStyledString CitationPrinter::styledAsTitle(const Work& work, const CStyledStri
     EntryWriter writer = m_templates.newWriter();
     writer.field(title, {.face = group ? group->style.face : Face::Plain});
     return writer.finish();
+}
+
+std::optional<std::pair<wchar_t, wchar_t>> CitationPrinter::anonymousQuotationMarks(const Work& work) const
+{
+    if (!style().fieldForms.dressedAnonymousTitles || !m_templates.fields().titleStandsForAuthors(work))
+        return std::nullopt;
+    const GroupRec* title =
+        FindGroup(TemplateFor(style().bibliography.templates, work.type()), LocalField::Title);
+    if (title && title->style.face & Face::Italic)
+        return std::nullopt;
+    return (title ? QuotationMarksAround(*title) : std::nullopt).value_or(std::pair{L'“', L'”'});
 }
 
 std::wstring SpacedPrefix(const std::wstring& prefix)

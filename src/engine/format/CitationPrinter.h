@@ -37,6 +37,8 @@ public:
 
 private:
     CStyledString styledAsTitle(const Work& work, const CStyledString& title) const;
+    // For a title that stands for the authors and isn't set in italics.
+    std::optional<std::pair<wchar_t, wchar_t>> anonymousQuotationMarks(const Work& work) const;
 
     const TemplatePrinter& m_templates;
     mutable std::map<std::pair<RefType, bool>, CitationTemplate> m_splitTemplates;

@@ -5,6 +5,7 @@
 #include "engine/format/Substitutions.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/TextPieces.h"
+#include "foundation/text/Words.h"
 
 using namespace Orvane;
 
@@ -140,7 +141,11 @@ void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const W
         const GroupRec& group = groups[index];
         if (standInIsTitle && group.fieldId == LocalField::Author) {
             const GroupRec* title = FindGroup(groups, LocalField::Title);
-            printGroup(writer, withoutWords(group, title ? title->style : group.style), standIn);
+            GroupRec standInGroup = withoutWords(group, title ? title->style : group.style);
+            const auto marks = title && m_style.fieldForms.dressedAnonymousTitles
+                                   ? QuotationMarksAround(*title)
+                                   : std::nullopt;
+            printGroup(writer, marks ? QuotedGroup(std::move(standInGroup), *marks) : standInGroup, standIn);
         } else if (hasCaret(group)) {
             GroupRec counted = group;
             const bool plural = isPlural(countedField(groups, index));
@@ -151,6 +156,22 @@ void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const W
             printGroup(writer, group, textOf(group.fieldId));
         }
     }
+}
+
+std::optional<std::pair<wchar_t, wchar_t>> QuotationMarksAround(const GroupRec& group)
+{
+    const std::wstring& before = group.prefix.text();
+    const std::wstring& after = group.suffix.text();
+    if (before.empty() || after.empty() || !IsOpenQuote(before.back()) || !IsCloseQuote(after.front()))
+        return std::nullopt;
+    return std::pair{before.back(), after.front()};
+}
+
+GroupRec QuotedGroup(GroupRec group, std::pair<wchar_t, wchar_t> marks)
+{
+    group.prefix += marks.first;
+    group.suffix = CStyledString(std::wstring(1, marks.second)) + group.suffix;
+    return group;
 }
 
 void AbbreviateRepeatedAuthors(FieldOverrides& overrides, const AuthFmt& format, const Work& work,

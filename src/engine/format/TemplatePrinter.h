@@ -32,6 +32,11 @@ private:
     FieldTexts m_fields;
 };
 
+// The quotation marks that the group's literal text puts around its field.
+std::optional<std::pair<wchar_t, wchar_t>> QuotationMarksAround(const Orvane::GroupRec& group);
+// A copy of the group with the marks inside its own literal text.
+Orvane::GroupRec QuotedGroup(Orvane::GroupRec group, std::pair<wchar_t, wchar_t> marks);
+
 // Omits or replaces the authors, as `format` asks, when they are those of the work before.
 void AbbreviateRepeatedAuthors(FieldOverrides& overrides, const Orvane::AuthFmt& format, const Work& work,
                                const Work* previous);

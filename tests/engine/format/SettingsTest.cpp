@@ -354,6 +354,9 @@ TEST(Formatter, PrintsTheFormsThatGuidesPrescribe)
         {"Adams. Salt. Fjord, [n.d.].", [](Case& c) { undated(c, L"[n.d.]"); c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
         {"Adams. Salt. Fjord.", [](Case& c) { c.entry(L"Author. Title. Publisher|, Year|."); c.set(Adams, Field::Year, L""); c.set(Adams, Field::Publisher, L"Fjord"); c.cite({Adams}); }},
         {"Cell growth in DNA of Mice, 123–25. / One, 10–19.", [](Case& c) { c.entry(L"Title|, Pages."); c.style.fieldForms = {.enDashRanges = true, .chicagoRanges = true}; c.cite({SmithLi, Chapter}); }},
+        {"‘Long Notice’. 2002. / Long Notice. 2002.", [](Case& c) { c.style.anonymous.authorFormat = AnonymousFormat::FullTitle; c.style.fieldForms.dressedAnonymousTitles = true;
+            c.bib.titleCapitalization = TitleCapitalization::Headline; c.style.punctuationLanguage = PunctuationLanguage::OutsideQuotes; c.entry(L"Author. Year. ‘Title’."); c.cite({Nameless});
+            c.bib.templates[MapRefType::GlobaltoQM(RefType::Book)] = {0, Template(L"Author. Year. Title.")}; c.cite({c.add(c.request.records[Nameless])}); c.request.records.back().SetReferenceType(RefType::Book); }},
         {"Salt, May 14, 2005; accessed March 15, 2024", [](Case& c) { dated(c, DateFormat::MonthDayYear, L"05/14", L"2024/03/15"); }},
         {"Salt, May 14, 2005; accessed May 2, 2020", [](Case& c) { dated(c, DateFormat::MonthDayYear, L"2005/05/14", L"2 May 2020"); }},
         {"Salt, 14 May, 2005; accessed 15 March 2024", [](Case& c) { dated(c, DateFormat::DayMonthYear, L"May 14", L"2024-03-15"); }},
@@ -372,6 +375,13 @@ TEST(Formatter, PrintsTheFormsThatGuidesPrescribe)
         {"(Adams, n.d.-a; Adams, n.d.-b)", [](Case& c) { undated(c, L"n.d."); c.citation.ambiguityLetter = {AmbiguityLetter::RepeatYear, true};
             c.cite({Adams, c.add(work(L"Adams, Zed", L"", L"Sand"))}); }},
         {"(Adams, 05)", [](Case& c) { c.style.fieldForms.noDateText = L"n.d."; c.citation.useTwoDigitYear = true; c.cite({Adams}); }},
+        {"(“Notice,” 2002) / “Notice” (2002) / (*Long Notice*, 2002)", [](Case& c) { c.style.fieldForms.dressedAnonymousTitles = true; c.style.anonymous.authorFormat = AnonymousFormat::FullTitle;
+            c.cite({Nameless}); c.cite({Nameless}).authorYear = true;
+            const int book = c.add(c.request.records[Nameless]); c.set(book, Field::ShortTitle, L""); c.request.records[book].SetReferenceType(RefType::Book);
+            c.bib.templates[MapRefType::GlobaltoQM(RefType::Book)] = {0, Template(L"Author. *Title*.")}; c.cite({book}); }},
+        {"(‘Notice’ 2002)", [](Case& c) { c.style.fieldForms.dressedAnonymousTitles = true; c.style.anonymous.authorFormat = AnonymousFormat::FullTitle;
+            c.citation.templates = GenericTemplate(L"(Author|~Year)"); c.entry(L"Author. ‘Title’."); c.cite({Nameless}); }},
+        {"(Long notice, 2002)", [](Case& c) { c.style.anonymous.authorFormat = AnonymousFormat::FullTitle; c.cite({Nameless}); }},
         {"(Adams, 2005, pp. 1496–1504)", [](Case& c) { c.style.fieldForms = {.enDashRanges = true, .chicagoRanges = true}; c.cite({Adams}).pages = L"1496-1504"; }},
     });
 }
