@@ -2,6 +2,11 @@
 
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/terms/TermListFieldHelper.h"
+#include "desktop/terms/subject/QMSelectTermsController.h"
+#include "desktop/terms/subject/QMSubjBibSetupController.h"
+#include "desktop/terms/subject/QMSubjectBibliographyController.h"
+#include "desktop/terms/subject/QMSubjectFieldsController.h"
+#include "desktop/terms/subject/SubjectBibController.h"
 #include "widgets/commands/CommandTarget.h"
 
 namespace {
@@ -9,12 +14,16 @@ namespace {
 constexpr Command kOpenTermLists{"tools.openTermLists", "O&pen Term Lists", "", "", Command::Kind::Submenu};
 constexpr Command kDefineTermLists{"tools.defineTermLists", "&Define Term Lists..."};
 constexpr Command kLinkTermLists{"tools.linkTermLists", "Lin&k Term Lists..."};
+constexpr Command kSubjectBibliography{"tools.subjectBibliography", "Sub&ject Bibliography..."};
 
 } // namespace
 
+TermsFeature::TermsFeature() = default;
+TermsFeature::~TermsFeature() = default;
+
 void TermsFeature::initialize()
 {
-    CommandRegistry::add({&kOpenTermLists, &kDefineTermLists, &kLinkTermLists});
+    CommandRegistry::add({&kOpenTermLists, &kDefineTermLists, &kLinkTermLists, &kSubjectBibliography});
 }
 
 void TermsFeature::attach(ILibraryWindow& library)
@@ -27,4 +36,38 @@ void TermsFeature::attach(ILibraryWindow& library)
     target.handleSubmenu(kOpenTermLists, [helper] { return helper->termListEntries(); }, isLocal);
     target.handle(kDefineTermLists, [helper] { helper->OnToolsDefineTermlists(); }, isLocal);
     target.handle(kLinkTermLists, [helper] { helper->OnToolsLinkTermLists(); }, isLocal);
+    target.handle(
+        kSubjectBibliography, [this, &library] { doSubjectBibliography(library); },
+        [&library] { return library.displayMode() != DisplayMode::Online && library.shownCount() > 0; });
+}
+
+void TermsFeature::doSubjectBibliography(ILibraryWindow& library)
+{
+    if (!m_subjectBibliography)
+        m_subjectBibliography = std::make_unique<SubjectBibController>();
+    SubjectBibController& controller = *m_subjectBibliography;
+    controller.Load();
+    controller.setRecordSource(library.currentRecordList());
+    // What the dialogs chose is kept for the next time, also when the user gave up.
+    struct SaveAtEnd {
+        SubjectBibController& controller;
+        ~SaveAtEnd() { controller.Save(); }
+    } saveAtEnd{controller};
+
+    QWidget* parent = library.window();
+    if (QMSubjectFieldsController fields(controller, parent); fields.exec() != QDialog::Accepted)
+        return;
+    controller.GatherTerms();
+    if (QMSelectTermsController terms(controller, parent); terms.exec() != QDialog::Accepted)
+        return;
+    if (!controller.settings.outputStyleModified)
+        controller.SetOutputStyle(SubjectBibController::currentStyleName(), false);
+    QMSubjectBibliographyController display(controller, library.displayName(), parent);
+    display.showTerms = [&] {
+        return QMSelectTermsController(controller, &display).exec() == QDialog::Accepted;
+    };
+    display.showSetup = [&] {
+        return QMSubjBibSetupController(controller, &display).exec() == QDialog::Accepted;
+    };
+    display.exec();
 }

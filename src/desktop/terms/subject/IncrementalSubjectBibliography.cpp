@@ -1,0 +1,110 @@
+#include "desktop/terms/subject/IncrementalSubjectBibliography.h"
+
+#include "bibstyle/StyleFile.h"
+#include "desktop/terms/subject/CIStreamFacilitator.h"
+#include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "platform/Folders.h"
+#include "services/IDatabaseService.h"
+
+#include <cwctype>
+
+IncrementalSubjectBibliography::IncrementalSubjectBibliography(SubjectBibController& controller)
+    : m_controller(controller)
+{
+    for (const termCriteria& term : controller.terms()) {
+        if (term.selected)
+            m_terms.push_back(&term);
+    }
+    const auto& settings = controller.settings;
+    const bool numeric = settings.termsNumeric;
+    const bool ascending = settings.termsAscending;
+    // Terms with as many references come in the order of their keys.
+    std::ranges::sort(m_terms, [numeric, ascending](const termCriteria* a, const termCriteria* b) {
+        if (numeric && a->recordCount() != b->recordCount())
+            return ascending == (a->recordCount() < b->recordCount());
+        return ascending == (a->sortKey < b->sortKey);
+    });
+    Reset();
+}
+
+IncrementalSubjectBibliography::~IncrementalSubjectBibliography() = default;
+
+CPath IncrementalSubjectBibliography::TemporaryStylePath()
+{
+    return CPath(Platform::Folders::applicationData()) / "QMSubjectBibStyle.qms";
+}
+
+void IncrementalSubjectBibliography::Reset()
+{
+    m_cursor = 0;
+    m_begun = false;
+    m_number = m_controller.settings.useNumbers ? m_controller.settings.startingNumber : 1;
+}
+
+bool IncrementalSubjectBibliography::DoNext(CIStreamFacilitator& facilitator)
+{
+    if (m_cursor >= m_terms.size())
+        return false;
+    if (!m_begun)
+        BeginSubjectBibliography(facilitator);
+    const termCriteria& term = *m_terms[m_cursor];
+    facilitator.runningNumber = m_number;
+    BeginTerm(term, facilitator);
+    ProcessTerm(term, facilitator);
+    ++m_cursor;
+    if (!m_controller.settings.recycleNumbering)
+        m_number = facilitator.runningNumber;
+    return true;
+}
+
+void IncrementalSubjectBibliography::BeginSubjectBibliography(CIStreamFacilitator& facilitator)
+{
+    // The references are formatted from a file, so the setup dialog's layout goes into one.
+    if (!Orvane::StyleUtils::SaveStyle(TemporaryStylePath(), m_controller.outputStyle()))
+        FailOnError(Status::Failed);
+    facilitator.Init(m_controller.settings.title);
+    m_begun = true;
+}
+
+void IncrementalSubjectBibliography::BeginTerm(const termCriteria& term,
+                                               CIStreamFacilitator& facilitator) const
+{
+    const auto& settings = m_controller.settings;
+    const auto faces = [](bool bold, bool italic, bool underline) {
+        return static_cast<std::uint16_t>((bold ? Face::Bold : 0) | (italic ? Face::Italic : 0) |
+                                          (underline ? Face::Underline : 0));
+    };
+    const std::uint16_t termFaces = faces(settings.termsBold, settings.termsItalic, settings.termsUnderline);
+    std::wstring text = term.displayText;
+    if (settings.termsUpperCase) {
+        for (wchar_t& c : text)
+            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    }
+    std::vector<CIStreamFacilitator::Piece> heading = {
+        {SubjectBibController::ParseFormatSymbolics(settings.termsPrefix), termFaces}, {text, termFaces}};
+    if (settings.termCounts) {
+        heading.push_back({L"\t"});
+        heading.push_back({L"(" + std::to_wstring(term.recordCount()) + L")",
+                           faces(settings.countsBold, settings.countsItalic, settings.countsUnderline)});
+    }
+    if (settings.listOfRecords) {
+        std::wstring numbers;
+        for (const RecordId& id : term.records)
+            numbers += (numbers.empty() ? L"" : L", ") + std::to_wstring(id.number);
+        heading.push_back({settings.recsSameLine ? L"\t" : L"\r"});
+        heading.push_back(
+            {numbers, faces(settings.recIDsBold, settings.recIDsItalic, settings.recIDsUnderline)});
+    }
+    heading.push_back({SubjectBibController::ParseFormatSymbolics(settings.termsSuffix), termFaces});
+    facilitator.WriteStyledText(heading);
+}
+
+void IncrementalSubjectBibliography::ProcessTerm(const termCriteria& term,
+                                                 CIStreamFacilitator& facilitator) const
+{
+    if (m_controller.settings.termsOnly)
+        return;
+    const auto records = GetDatabaseService()->CreateRecordList(term.records);
+    facilitator.WriteRecList(*records, TemporaryStylePath().wide());
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "desktop/terms/subject/CIStreamFacilitator.h"
+#include "desktop/terms/subject/SubjectBibController.h"
+#include "foundation/files/CPath.h"
+
+// Writes the chosen terms of a subject bibliography one at a time, each as a heading and its references in
+// the output style, so that the caller can show progress and stop between terms. While a run goes on, the
+// style with the setup dialog's edits lies in a file of its own, which the references are formatted with.
+class IncrementalSubjectBibliography {
+public:
+    explicit IncrementalSubjectBibliography(SubjectBibController& controller);
+    ~IncrementalSubjectBibliography();
+
+    int termCount() const { return static_cast<int>(m_terms.size()); }
+    // To write it all again.
+    void Reset();
+    // False at the end, when nothing was written. Throws when a term can't be written.
+    bool DoNext(CIStreamFacilitator& facilitator);
+
+    // Where the run's style is written.
+    static CPath TemporaryStylePath();
+
+private:
+    void BeginSubjectBibliography(CIStreamFacilitator& facilitator);
+    void BeginTerm(const termCriteria& term, CIStreamFacilitator& facilitator) const;
+    void ProcessTerm(const termCriteria& term, CIStreamFacilitator& facilitator) const;
+
+    SubjectBibController& m_controller;
+    std::vector<const termCriteria*> m_terms;
+    std::size_t m_cursor = 0;
+    std::int64_t m_number = 1; // That of the next term's first reference.
+    bool m_begun = false;
+};

@@ -1,0 +1,124 @@
+#include "desktop/terms/subject/QMSelectTermsController.h"
+
+#include "desktop/terms/subject/SubjectBibController.h"
+#include "foundation/strings/LocalString.h"
+
+#include <QAbstractTableModel>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+// The gathered terms, with the number of references of each.
+class SelectedTermsModel : public QAbstractTableModel {
+public:
+    explicit SelectedTermsModel(SubjectBibController& controller, QObject* parent)
+        : QAbstractTableModel(parent), m_controller(controller)
+    {
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() ? 0 : static_cast<int>(m_controller.terms().size());
+    }
+    int columnCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : 2; }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role != Qt::DisplayRole || index.row() >= rowCount())
+            return {};
+        const termCriteria& term = m_controller.terms()[index.row()];
+        return index.column() == 0 ? QString::fromStdWString(term.displayText)
+                                   : QString::number(term.recordCount());
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
+            return {};
+        return qLocalString(section == 0 ? "Term" : "References");
+    }
+
+    void sort(int column, Qt::SortOrder) override
+    {
+        beginResetModel();
+        m_controller.ToggleSortTerms(column);
+        endResetModel();
+    }
+
+private:
+    SubjectBibController& m_controller;
+};
+
+QMSelectTermsController::QMSelectTermsController(SubjectBibController& controller, QWidget* parent)
+    : QDialog(parent),
+      m_controller(controller),
+      m_model(new SelectedTermsModel(controller, this)),
+      m_table(new QTableView),
+      m_count(new QLabel)
+{
+    setWindowTitle(qLocalString("Subject Terms"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(qLocalString("Choose the terms of the subject bibliography:")));
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
+    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        m_model->sort(column, Qt::AscendingOrder);
+        restoreSelections();
+    });
+    m_table->setMinimumSize(420, 360);
+    layout->addWidget(m_table, 1);
+    auto* row = new QHBoxLayout;
+    auto* selectAll = new QPushButton(qLocalString("Select A&ll"));
+    auto* clear = new QPushButton(qLocalString("&Clear"));
+    row->addWidget(selectAll);
+    row->addWidget(clear);
+    row->addStretch();
+    row->addWidget(m_count);
+    layout->addLayout(row);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    m_ok = buttons->button(QDialogButtonBox::Ok);
+    layout->addWidget(buttons);
+    connect(selectAll, &QPushButton::clicked, m_table, &QTableView::selectAll);
+    connect(clear, &QPushButton::clicked, m_table, &QTableView::clearSelection);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &QMSelectTermsController::enableButtons);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        std::vector<int> rows;
+        for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+            rows.push_back(index.row());
+        m_controller.SelectTerms(rows);
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    restoreSelections();
+}
+
+void QMSelectTermsController::restoreSelections()
+{
+    QItemSelection selection;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        if (m_controller.terms()[row].selected)
+            selection.select(m_model->index(row, 0), m_model->index(row, 1));
+    }
+    m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
+    enableButtons();
+}
+
+void QMSelectTermsController::enableButtons()
+{
+    const auto selected = m_table->selectionModel()->selectedRows().size();
+    m_ok->setEnabled(selected > 0);
+    m_count->setText(qLocalString("%1 terms chosen", selected));
+}

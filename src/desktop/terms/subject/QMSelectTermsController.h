@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+class SubjectBibController;
+class SelectedTermsModel;
+
+// The second step: which of the gathered terms go into the subject bibliography. It shows those chosen before
+// as selected; OK chooses exactly the selected ones.
+class QMSelectTermsController : public QDialog {
+    Q_OBJECT
+
+public:
+    QMSelectTermsController(SubjectBibController& controller, QWidget* parent);
+
+    QTableView& table() const { return *m_table; }
+    QPushButton& okButton() const { return *m_ok; }
+    QLabel& countText() const { return *m_count; }
+
+private:
+    void restoreSelections();
+    void enableButtons();
+
+    SubjectBibController& m_controller;
+    SelectedTermsModel* m_model;
+    QTableView* m_table;
+    QLabel* m_count;
+    QPushButton* m_ok;
+};

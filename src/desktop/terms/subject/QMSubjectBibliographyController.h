@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+class IncrementalSubjectBibliography;
+class CIStreamFacilitator;
+class DocumentStream;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTextBrowser;
+class StylePopup;
+class SubjectBibController;
+
+// The subject bibliography as it will print. It is written a term at a time while the window takes input, so
+// the first page shows at once; changing the style or the layout starts it again. From here it is printed,
+// previewed and saved as RTF, HTML or text, each written anew from the same terms.
+class QMSubjectBibliographyController : public QDialog {
+    Q_OBJECT
+
+public:
+    QMSubjectBibliographyController(SubjectBibController& controller, const QString& libraryName,
+                                    QWidget* parent);
+    ~QMSubjectBibliographyController() override;
+
+    // Starts writing the text anew.
+    void regenerate();
+    bool isGenerating() const;
+    // Writes the rest at once.
+    void finishGenerating();
+
+    QTextBrowser& textView() const { return *m_textView; }
+    StylePopup& stylePopup() const { return *m_stylePopup; }
+
+    // Into a file whose kind the chosen type decides. False when nothing was written.
+    bool saveAs(const QString& path, int type);
+    void onSaveButton();
+    void onPrintButton();
+    void onPrintPreviewButton();
+    void onLayoutButton();
+    void onTermsButton();
+
+    // Called by the Terms and Layout buttons; true when the user confirmed.
+    std::function<bool()> showTerms;
+    std::function<bool()> showSetup;
+
+private:
+    void generateSome();
+    void stopGenerating();
+    void onStyleChanged();
+
+    SubjectBibController& m_controller;
+    StylePopup* m_stylePopup;
+    QTextBrowser* m_textView;
+    QProgressBar* m_progress;
+    QPushButton* m_stop;
+    QTimer* m_timer;
+    std::unique_ptr<IncrementalSubjectBibliography> m_run;
+    std::unique_ptr<DocumentStream> m_stream;
+    std::unique_ptr<CIStreamFacilitator> m_facilitator;
+    int m_written = 0;
+};

@@ -1,0 +1,76 @@
+#include "desktop/terms/subject/termCriteria.h"
+
+#include "foundation/failure/StatusError.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "services/ITransformService.h"
+
+#include <cwctype>
+
+namespace {
+
+constexpr std::size_t kNumberWidth = 20;
+
+void setUpAuthor(Field field, std::wstring& text)
+{
+    RunReportingFailures([&] {
+        if (const auto transform = GetTransformService()) {
+            if (const auto form = transform->TransformTermText(field, Common::ToUTF8(text)))
+                text = Common::UTF8ToWide(*form);
+        }
+    });
+}
+
+} // namespace
+
+void termCriteria::Normalize(std::wstring& text, bool upperCase)
+{
+    const auto kept = std::ranges::find_if(
+        text, [](wchar_t c) { return c > 127 || std::iswalnum(static_cast<wint_t>(c)); });
+    text.erase(text.begin(), kept);
+    if (upperCase) {
+        for (wchar_t& c : text)
+            c = static_cast<wchar_t>(std::towupper(static_cast<wint_t>(c)));
+    }
+    std::wstring shrunk;
+    shrunk.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool runGoesOn = i + 1 < text.size() && std::iswspace(static_cast<wint_t>(text[i])) &&
+                               std::iswspace(static_cast<wint_t>(text[i + 1]));
+        if (!runGoesOn)
+            shrunk += text[i];
+    }
+    while (!shrunk.empty() && std::iswspace(static_cast<wint_t>(shrunk.back())))
+        shrunk.pop_back();
+    text = std::move(shrunk);
+}
+
+void termCriteria::Normalize()
+{
+    Normalize(sortKey, true);
+    Normalize(displayText, false);
+    if (std::ranges::all_of(sortKey,
+                            [](wchar_t c) { return c <= 255 && std::iswdigit(static_cast<wint_t>(c)); }) &&
+        sortKey.size() < kNumberWidth)
+        sortKey.insert(0, kNumberWidth - sortKey.size(), L'0');
+}
+
+void termCriteria::RemoveInternalLineBreaks(std::wstring& text)
+{
+    std::wstring joined;
+    for (const wchar_t c : text) {
+        if (std::iswcntrl(static_cast<wint_t>(c)))
+            joined += L"; ";
+        else
+            joined += c;
+    }
+    text = std::move(joined);
+}
+
+void termCriteria::SetUpAuthor()
+{
+    setUpAuthor(field, sortKey);
+    setUpAuthor(field, displayText);
+    if (displayText.ends_with(L','))
+        displayText.pop_back();
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "services/FieldID.h"
+#include "services/RecordId.h"
+
+#include <string>
+#include <vector>
+
+// One term of a subject bibliography, with the references that carry it. Two terms are one when their sort
+// keys are equal.
+struct termCriteria {
+    bool selected = false;
+    Field field = Field::None;     // Where it was first found.
+    std::vector<RecordId> records; // In the order met, none twice.
+    std::wstring displayText;
+    std::wstring sortKey;
+
+    int recordCount() const { return static_cast<int>(records.size()); }
+
+    // The sort key upper-cased and the display text not; an all-digit key is padded to sort as a number.
+    void Normalize();
+    // Leading punctuation goes, runs of white space become one, and trailing white space goes.
+    static void Normalize(std::wstring& text, bool upperCase);
+    // Tabs and line breaks inside become "; ".
+    static void RemoveInternalLineBreaks(std::wstring& text);
+    // The engine's form of a term of the field, such as "Surname, Given" for a name; then the display text
+    // loses one trailing comma.
+    void SetUpAuthor();
+
+    bool operator<(const termCriteria& other) const { return sortKey < other.sortKey; }
+};

@@ -1,0 +1,151 @@
+#include "desktop/terms/subject/CProgressiveDS.h"
+#include "desktop/terms/subject/QMSelectTermsController.h"
+#include "desktop/terms/subject/QMSubjBibSetupController.h"
+#include "desktop/terms/subject/QMSubjectBibliographyController.h"
+#include "desktop/terms/subject/QMSubjectFieldsController.h"
+#include "desktop/terms/subject/SubjectBibController.h"
+#include "foundation/failure/StatusError.h"
+#include "gateway/RecordExchange.h"
+#include "support/LibreOffice.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QDoubleSpinBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre, testing::HasSubstr;
+
+namespace {
+
+class SubjectBibliography : public ApplicationTest {
+protected:
+    void SetUp() override
+    {
+        library = &launchWithLibrary();
+        for (const wchar_t* keywords : {L"smith", L"Smith; mice", L"Smith\rzebra", L"mice"})
+            StoreXML(*library->getDatabase(), {},
+                     MakeRecord(
+                         {{Field::Keywords, keywords}, {Field::Author, L"Li, B."}, {Field::Title, keywords}}),
+                     false);
+        CBasePtr<OVServices::IRecordList> all;
+        FailOnError(library->getDatabase()->GetAllRecords(all));
+        controller.setRecordSource(all);
+        controller.chosenFields = {Field::Keywords};
+        controller.settings.othersSeparate = true;
+    }
+
+    std::vector<std::pair<std::wstring, int>> terms()
+    {
+        std::vector<std::pair<std::wstring, int>> all;
+        for (const termCriteria& term : controller.terms())
+            all.emplace_back(term.displayText, term.recordCount());
+        return all;
+    }
+
+    ILibraryWindow* library = nullptr;
+    SubjectBibController controller;
+};
+
+} // namespace
+
+TEST_F(SubjectBibliography, TermsAreNormalisedAndMergedWhateverTheirCase)
+{
+    const struct {
+        const wchar_t* item;
+        const wchar_t *display, *key;
+    } cases[] = {
+        {L"  the  big sea ", L"the big sea", L"THE BIG SEA"},
+        {L"#1 item", L"1 item", L"1 ITEM"},
+        {L"(b)", L"b)", L"B)"},
+        {L"!!!", L"", L"00000000000000000000"},
+        {L"12", L"12", L"00000000000000000012"},
+        {L"12a", L"12a", L"12A"},
+    };
+    for (const auto& [item, display, key] : cases) {
+        termCriteria term{.displayText = item, .sortKey = item};
+        term.Normalize();
+        EXPECT_EQ(term.displayText, display) << item;
+        EXPECT_EQ(term.sortKey, key) << item;
+    }
+    std::wstring broken = L"Big\tsea";
+    termCriteria::RemoveInternalLineBreaks(broken);
+    EXPECT_EQ(broken, L"Big; sea");
+    EXPECT_EQ(SubjectBibController::ParseFormatSymbolics(L"^t^p^x"), L"\t\r^x");
+
+    controller.GatherTerms();
+    EXPECT_THAT(terms(),
+                ElementsAre(std::pair{std::wstring(L"mice"), 2}, std::pair{std::wstring(L"smith"), 3},
+                            std::pair{std::wstring(L"zebra"), 1}));
+    controller.ToggleSortTerms(1);
+    EXPECT_EQ(terms().front().second, 1);
+    controller.ToggleSortTerms(1);
+    EXPECT_EQ(terms().front().second, 3);
+
+    controller.chosenFields = {Field::Author};
+    controller.GatherTerms();
+    EXPECT_THAT(terms(), ElementsAre(std::pair{std::wstring(L"Li, B."), 4}));
+}
+
+TEST_F(SubjectBibliography, EachTermHeadsItsReferencesNumberedOnFromTermToTerm)
+{
+    controller.GatherTerms();
+    controller.SelectTerms({1, 2});
+    ASSERT_TRUE(controller.SetOutputStyle(L"Vancouver", false));
+    controller.settings.recycleNumbering = false;
+    QMSubjectBibliographyController window(controller, "Test.qmk", nullptr);
+    window.finishGenerating();
+    const QString text = window.textView().toPlainText();
+    EXPECT_TRUE(text.startsWith("REFERENCE LIST:")) << text.toStdString();
+    EXPECT_THAT(text.toStdString(), HasSubstr("smith\t(3)"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("zebra\t(1)\n\n4.\t"));
+    const QTextCursor term = window.textView().document()->find("smith");
+    EXPECT_EQ(term.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(window.textView().document()->find("(3)").charFormat().fontWeight(), QFont::Normal);
+
+    // A file of each kind holds the same.
+    for (const auto& [type, name] : {std::pair{1, "out.txt"}, {0, "out.rtf"}, {2, "out.htm"}}) {
+        ASSERT_TRUE(window.saveAs((folder / name).qstring(), type)) << name;
+    }
+    const std::string saved = ContentsOf(folder / "out.txt");
+    EXPECT_THAT(saved, HasSubstr("smith\t(3)"));
+    EXPECT_THAT(saved, HasSubstr("4.\t"));
+    EXPECT_THAT(ContentsOf(folder / "out.htm"), HasSubstr("zebra"));
+    const CStyledString read = LibreOffice::Read(folder / "out.rtf");
+    EXPECT_THAT(read.text(), HasSubstr(L"zebra\t(1)"));
+}
+
+TEST_F(SubjectBibliography, SettingsSurviveARestartAndCancelChangesNothing)
+{
+    {
+        QMSubjBibSetupController setup(controller, nullptr);
+        setup.check("SBC_TermCounts").setChecked(false);
+        setup.reject();
+    }
+    EXPECT_TRUE(controller.settings.termCounts);
+    EXPECT_FALSE(controller.settings.outputStyleModified);
+    {
+        QMSubjBibSetupController setup(controller, nullptr);
+        setup.check("SBC_TermCounts").setChecked(false);
+        setup.margin(0).setValue(1.5);
+        setup.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    }
+    EXPECT_FALSE(controller.AllDefaultSettings());
+    EXPECT_EQ(controller.settings.leftMargin, 2160);
+    controller.Save();
+    launch();
+    SubjectBibController again;
+    again.Load();
+    EXPECT_EQ(again.settings, controller.settings);
+    again.ResetDefaults();
+    EXPECT_TRUE(again.AllDefaultSettings());
+    EXPECT_TRUE(again.settings.othersSeparate) << "The gathering's choices stay";
+}
