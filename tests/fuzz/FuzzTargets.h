@@ -44,6 +44,8 @@ void RtfScan(std::string_view bytes);
 void OdtScan(std::string_view bytes);
 // A PDF's XMP metadata, a NUL byte and the text of its first page, where its DOIs are looked for.
 void PdfText(std::string_view bytes);
+// A PDF whose notes are read, drawn and written back.
+void PdfNotes(std::string_view bytes);
 // The first byte chooses which field is read.
 void CitationField(std::string_view bytes);
 // The body of a frame, after its length.

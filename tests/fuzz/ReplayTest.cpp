@@ -14,21 +14,14 @@ struct Target {
 };
 
 const Target kTargets[] = {
-    {"import_filter", Fuzz::ImportFilter},
-    {"import_table", Fuzz::ImportTable},
-    {"import_xml", Fuzz::ImportXml},
-    {"format_detection", Fuzz::FormatDetection},
-    {"remote_reply", Fuzz::RemoteReply},
-    {"term_file", Fuzz::TermFile},
-    {"style_file", Fuzz::StyleFile},
-    {"saved_search", Fuzz::SavedSearch},
-    {"smart_group", Fuzz::SmartGroup},
-    {"zip_archive", Fuzz::ZipArchive},
-    {"docx_package", Fuzz::DocxPackage},
-    {"rtf_scan", Fuzz::RtfScan},
-    {"odt_scan", Fuzz::OdtScan},
-    {"pdf_text", Fuzz::PdfText},
-    {"citation_field", Fuzz::CitationField},
+    {"import_filter", Fuzz::ImportFilter}, {"import_table", Fuzz::ImportTable},
+    {"import_xml", Fuzz::ImportXml},       {"format_detection", Fuzz::FormatDetection},
+    {"remote_reply", Fuzz::RemoteReply},   {"term_file", Fuzz::TermFile},
+    {"style_file", Fuzz::StyleFile},       {"saved_search", Fuzz::SavedSearch},
+    {"smart_group", Fuzz::SmartGroup},     {"zip_archive", Fuzz::ZipArchive},
+    {"docx_package", Fuzz::DocxPackage},   {"rtf_scan", Fuzz::RtfScan},
+    {"odt_scan", Fuzz::OdtScan},           {"pdf_text", Fuzz::PdfText},
+    {"pdf_notes", Fuzz::PdfNotes},         {"citation_field", Fuzz::CitationField},
     {"event_frame", Fuzz::EventFrame},
 };
 

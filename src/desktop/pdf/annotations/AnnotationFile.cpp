@@ -16,6 +16,7 @@
 #include <qpdf/QUtil.hh>
 
 #include <cmath>
+#include <functional>
 #include <set>
 
 namespace AnnotationFile {
@@ -587,13 +588,16 @@ Contents readBytes(std::string_view bytes)
     return readDocument(pdf);
 }
 
-WriteResult write(const QString& path, const std::vector<std::vector<WrittenNote>>& pages)
+namespace {
+
+WriteResult writeDocument(const std::function<void(QPDF&)>& open,
+                          const std::vector<std::vector<WrittenNote>>& pages)
 {
     WriteResult result;
     try {
         QPDF pdf;
         pdf.setSuppressWarnings(true);
-        pdf.processFile(path.toLocal8Bit().constData());
+        open(pdf);
         std::vector<QPDFPageObjectHelper> filePages = QPDFPageDocumentHelper(pdf).getAllPages();
         if (filePages.size() != pages.size())
             throw std::runtime_error("The file has changed since it was opened.");
@@ -661,6 +665,24 @@ WriteResult write(const QString& path, const std::vector<std::vector<WrittenNote
         result.error = QString::fromLocal8Bit(failure.what());
     }
     return result;
+}
+
+} // namespace
+
+WriteResult write(const QString& path, const std::vector<std::vector<WrittenNote>>& pages)
+{
+    const QByteArray name = path.toLocal8Bit();
+    return writeDocument([&](QPDF& pdf) { pdf.processFile(name.constData()); }, pages);
+}
+
+WriteResult writeBytes(std::string_view bytes, const std::vector<std::vector<WrittenNote>>& pages)
+{
+    return writeDocument(
+        [&](QPDF& pdf) {
+            pdf.setAttemptRecovery(false);
+            pdf.processMemoryFile("notes", bytes.data(), bytes.size());
+        },
+        pages);
 }
 
 } // namespace AnnotationFile

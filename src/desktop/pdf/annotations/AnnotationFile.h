@@ -58,6 +58,7 @@ struct WriteResult {
 // The file with the notes of each page in place of those it has: notes of the file that aren't given as
 // untouched are removed.
 WriteResult write(const QString& path, const std::vector<std::vector<WrittenNote>>& pages);
+WriteResult writeBytes(std::string_view bytes, const std::vector<std::vector<WrittenNote>>& pages);
 
 // The content stream that draws a note in page space, and what it uses.
 QByteArray appearanceStream(const PdfNote& note);

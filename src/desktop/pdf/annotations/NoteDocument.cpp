@@ -86,15 +86,39 @@ private:
 
 NoteDocument::NoteDocument(const QString& path) : m_path(path)
 {
-    AnnotationFile::Contents contents = AnnotationFile::read(path);
+    read();
+    connect(&m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit dirtyChanged(!clean); });
+}
+
+void NoteDocument::read()
+{
+    AnnotationFile::Contents contents = AnnotationFile::read(m_path);
     m_info = std::move(contents.pages);
-    m_pages.resize(m_info.size());
+    m_pages.assign(m_info.size(), {});
+    m_originals.clear();
     for (size_t page = 0; page < contents.notes.size(); ++page)
         for (AnnotationFile::ReadNote& read : contents.notes[page]) {
             m_originals[read.note.get()] = {read.source, static_cast<int>(page), read.note->data()};
             m_pages[page].push_back(std::move(read.note));
         }
-    connect(&m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit dirtyChanged(!clean); });
+}
+
+void NoteDocument::revert()
+{
+    const bool wasDirty = isDirty();
+    m_undo.clear();
+    try {
+        read();
+    } catch (const std::exception&) {
+        // The file went or broke meanwhile: nothing of it is shown.
+        m_pages.assign(m_pages.size(), {});
+        m_originals.clear();
+    }
+    emit reverted();
+    for (int page = 0; page < pageCount(); ++page)
+        emit notesChanged(page, {});
+    if (wasDirty)
+        emit dirtyChanged(false);
 }
 
 NoteDocument::~NoteDocument()

@@ -49,6 +49,8 @@ public:
 
     // Writes the notes into the file; false, with the reason, leaves the file and the changes as they were.
     bool save(QString* error);
+    // Forgets the changes: the notes are read again from the file, and there is nothing to undo.
+    void revert();
 
     // The primitives of the undo entries.
     void insertNote(const NotePtr& note, int page, size_t index);
@@ -62,9 +64,13 @@ signals:
     void dirtyChanged(bool dirty);
     // Before the file is written: a text being typed goes into its note first.
     void aboutToSave();
+    // Every note may have changed or gone.
+    void reverted();
     void saved();
 
 private:
+    void read();
+
     struct Original {
         AnnotationFile::Source source;
         int page;

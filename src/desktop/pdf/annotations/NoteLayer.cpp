@@ -89,6 +89,7 @@ void NoteLayer::setNotes(std::shared_ptr<NoteDocument> notes)
     closeNoteWindows();
     disconnect(m_notesConnection);
     disconnect(m_saveConnection);
+    disconnect(m_revertConnection);
     m_notes = std::move(notes);
     m_active.reset();
     m_drag.reset();
@@ -134,6 +135,10 @@ QRectF NoteLayer::pageBox(int page) const
 
 void NoteLayer::update(int page, const QRectF& rect)
 {
+    if (rect.isNull()) {
+        m_view.updatePage(page);
+        return;
+    }
     const double margin = 6 / scale();
     m_view.updatePage(page, rect.adjusted(-margin, -margin, margin, margin));
 }

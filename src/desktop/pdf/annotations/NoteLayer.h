@@ -141,6 +141,7 @@ private:
     std::shared_ptr<NoteDocument> m_notes;
     QMetaObject::Connection m_notesConnection;
     QMetaObject::Connection m_saveConnection;
+    QMetaObject::Connection m_revertConnection;
     bool m_readOnly = false;
     Tool m_tool = Tool::Text;
     NoteKind m_kind = NoteKind::FreeText;

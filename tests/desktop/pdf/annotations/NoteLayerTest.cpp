@@ -98,6 +98,25 @@ TEST_F(NoteLayerTest, ASquareIsDrawnResizedAndDraggedToTheNextPageAndUndoReturns
     EXPECT_TRUE(notes->notes(1).empty());
 }
 
+TEST_F(NoteLayerTest, DontSaveClearsTheNoteFromEveryPaneOfTheFile)
+{
+    PdfView other;
+    other.resize(400, 500);
+    other.setDocument(document);
+    NoteLayer otherLayer(other);
+    otherLayer.setNotes(notes);
+    layer.chooseTool(NoteKind::Square);
+    drag(0, {300, 500}, {350, 470});
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    EXPECT_EQ(otherLayer.notes()->notes(0).size(), 1u);
+    EXPECT_TRUE(notes->isDirty());
+    notes->revert();
+    EXPECT_TRUE(notes->notes(0).empty());
+    EXPECT_FALSE(notes->isDirty());
+    EXPECT_EQ(layer.activeNote(), nullptr);
+    EXPECT_FALSE(notes->undoStack().canUndo());
+}
+
 TEST_F(NoteLayerTest, HighlightOfSelectedLinesHasTheirPointsAndText)
 {
     view.setSelection(PdfSelection::between(*document, 0, 0, 0, int(document->text(0)->text.size())));
