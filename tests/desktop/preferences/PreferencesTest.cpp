@@ -1,4 +1,5 @@
 #include "foundation/prefs/Preferences.h"
+#include "desktop/import/ImportFeature.h"
 #include "desktop/preferences/PreferencesController.h"
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/preferences/pages/DisplayFieldsPage.h"
@@ -19,10 +20,13 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IRecordListExtension.h"
 #include "services/IRefTypeService.h"
+#include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/prefs/AppearancePreferences.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -72,6 +76,20 @@ protected:
 
 private:
     QObject m_listener;
+};
+
+class WatchingPreferences : public Preferences {
+protected:
+    FeatureList createFeatures() override
+    {
+        using namespace std::chrono_literals;
+        FeatureList features = CreateFeatures();
+        for (auto& feature : features) {
+            if (dynamic_cast<ImportFeature*>(feature.get()))
+                feature = std::make_unique<ImportFeature>(CPdfAutoImportTrigger::Periods{10ms, 100ms, 60ms});
+        }
+        return features;
+    }
 };
 
 } // namespace
@@ -327,9 +345,9 @@ TEST_F(Preferences, ListedLibrariesOpenAtTheNextLaunch)
     EXPECT_EQ(documents().libraryDocuments().size(), 2u);
 }
 
-TEST_F(Preferences, TheWatchedFolderIsChosenWhenWatchingIsSwitchedOn)
+TEST_F(WatchingPreferences, TheFolderIsChosenWhenWatchingIsSwitchedOnAndImportsWhatArrives)
 {
-    launch();
+    ILibraryWindow& library = launchWithLibrary();
     PreferencesController& window = open(PreferencePanel::PdfHandling);
     auto& page = pageOf<PdfHandlingPage>(window, PreferencePanel::PdfHandling);
     page.autoImportBox().click();
@@ -343,6 +361,9 @@ TEST_F(Preferences, TheWatchedFolderIsChosenWhenWatchingIsSwitchedOn)
     window.doSavePreferences();
     EXPECT_TRUE(bPdfAutoImportEnabled);
     EXPECT_EQ(strPdfAutoImportFolder.qstring(), watched.qstring());
+
+    folder.write("Watched/paper.pdf", TestPdf{.pages = {"A paper"}}.bytes());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return library.getUserDatabase()->GetRecordCount() == 1; }, 20'000));
 }
 
 TEST_F(Preferences, WatchingWithoutAFolderIsRefused)
@@ -355,4 +376,21 @@ TEST_F(Preferences, WatchingWithoutAFolderIsRefused)
     window.doSavePreferences();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"PDFs can't be imported")));
     EXPECT_TRUE(window.isEdited(PreferencePanel::PdfHandling));
+}
+
+TEST_F(Preferences, FontsAreShownByTheFamiliesThatWindowsUse)
+{
+    launch();
+    PreferenceDomain::application().setValues({{"prefFontsLibraryFont", "ArialMT"},
+                                               {"prefFontsLibraryFontSize", "13"},
+                                               {"prefFontsDisplayFont", "No Such Font Anywhere"},
+                                               {"prefFontsDisplayFontSize", "11"}});
+    PreferencesController& window = open(PreferencePanel::DisplayFonts);
+    auto& page = pageOf<DisplayFontsPage>(window, PreferencePanel::DisplayFonts);
+    EXPECT_EQ(page.shownName(DisplayFontsPage::Library), "Liberation Sans");
+    EXPECT_EQ(page.shownName(DisplayFontsPage::Display), QApplication::font().family());
+    EXPECT_EQ(page.shownSize(DisplayFontsPage::Display), "11");
+    EXPECT_FALSE(window.isEdited(PreferencePanel::DisplayFonts)) << "loading never marks a panel";
+    EXPECT_EQ(libraryListFont().family(), "Liberation Sans");
+    EXPECT_EQ(InstalledFontFamily("TimesNewRomanPS-BoldMT"), "Liberation Serif");
 }

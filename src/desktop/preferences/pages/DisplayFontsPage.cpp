@@ -61,15 +61,13 @@ void DisplayFontsPage::load()
         const auto which = static_cast<Use>(use);
         const QString name = preferences.string(kRows[use].nameKey);
         const QString size = preferences.string(sizeKey(which));
-        if (!preferences.contains(kRows[use].nameKey) || !preferences.contains(sizeKey(which))) {
+        if (name.isEmpty() || size.toDouble() <= 0) {
             show(which, QApplication::font().family(), sizeText(QApplication::font().pointSizeF()));
-        } else if (InstalledFontFamily(name).isEmpty() || size.toDouble() <= 0) {
-            // Nothing here shows it, so a Save stores what the windows show instead.
-            show(which, QApplication::font().family(), "12");
-            emit edited();
-        } else {
-            show(which, name, size);
+            continue;
         }
+        // What the windows show, which for a font that this machine doesn't have is the system's.
+        const QString family = InstalledFontFamily(name);
+        show(which, family.isEmpty() ? QApplication::font().family() : family, size);
     }
 }
 

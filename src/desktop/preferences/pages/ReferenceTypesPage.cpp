@@ -48,10 +48,8 @@ void ReferenceTypesPage::load()
         m_map.clear();
         LoadRefTypesMap(m_map, m_fields);
     });
-    if (m_defaultType == RefType::None || !m_map.contains(m_defaultType)) {
+    if (!m_map.contains(m_defaultType)) // As new references have it.
         m_defaultType = kDefaultType;
-        emit edited(); // So that a Save stores it.
-    }
     LoadRefTypesIntoPopup(*m_types, m_defaultType, &m_map);
 }
 
