@@ -118,7 +118,8 @@ void makeLibrary(const std::string& ris, const CPath& pdfs, const CPath& archive
     // As File > Compressed Library packs a whole library.
     ThrowOnError(library->Flush());
     CZipWriter writer;
-    if (!writer.AddFileOrFolder(library->GetDataFolder()) || !writer.Save(archive))
+    writer.AddFileOrFolder(library->GetDataFolder());
+    if (!writer.Save(archive))
         throw std::runtime_error("can't write " + archive.utf8());
     ThrowOnError(library->Close());
 }

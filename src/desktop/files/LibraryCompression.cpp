@@ -53,8 +53,7 @@ void zip(IDatabase& database, const CPath& target, const CBasePtr<IProgress>& pr
 {
     ThrowOnError(database.Flush());
     CZipWriter writer(progress);
-    if (!writer.AddFileOrFolder(database.GetDataFolder()))
-        throw std::runtime_error(Common::LocalString("IDS_LIBRARY_TOO_LARGE_TO_COMPRESS"));
+    writer.AddFileOrFolder(database.GetDataFolder());
     if (!writer.Save(target))
         throw StatusError(Status::Cancelled);
 }

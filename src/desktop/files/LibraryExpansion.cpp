@@ -13,6 +13,7 @@
 #include "services/IDatabaseService.h"
 #include "widgets/progress/ProgressCallback.h"
 
+#include <QLocale>
 #include <QScopeGuard>
 #include <QStorageInfo>
 
@@ -34,11 +35,30 @@ CPath PromptExpandedLibrary(const CPath& archive)
                                       archive.get_item(CPath::item_parent), archive.stem() + L".qmk");
 }
 
-bool PreFlightExpandedLibrary(const CPath& archive, const CPath& library)
+QString inWords(std::uint64_t bytes)
+{
+    return QLocale().formattedDataSize(static_cast<qint64>(std::min<std::uint64_t>(bytes, INT64_MAX)), 1,
+                                       QLocale::DataSizeSIFormat);
+}
+
+// Tells the user when the library can't go there. What the entries say they hold is weighed before anything
+// is written, as a small archive may claim far more than the disk holds.
+bool PreFlightExpandedLibrary(const CZipReader& reader, const CPath& archive, const CPath& library)
 {
     const QString folder = library.get_item(CPath::item_parent).qstring();
-    return QFileInfo(folder).isWritable() &&
-           QStorageInfo(folder).bytesAvailable() > kRoomFactor * CFileUtils::size(archive).value_or(0);
+    if (!QFileInfo(folder).isWritable()) {
+        ReportCreateFailure(library);
+        return false;
+    }
+    const std::uint64_t needed =
+        std::max<std::uint64_t>(reader.ExpandedSize(), kRoomFactor * CFileUtils::size(archive).value_or(0));
+    const auto available =
+        static_cast<std::uint64_t>(std::max<qint64>(0, QStorageInfo(folder).bytesAvailable()));
+    if (available > needed)
+        return true;
+    PresentError(wLocalString("IDS_EXPANSION_NEEDS_ROOM", archive.copy_unicode_item(CPath::item_name),
+                              inWords(needed).toStdWString(), inWords(available).toStdWString()));
+    return false;
 }
 
 // By this program or another.
@@ -73,13 +93,12 @@ void removeUnusedPackage(const CPath& library)
         QDir().rmdir(folder.qstring());
 }
 
-CPath chooseLibraryPath(const CPath& archive)
+CPath chooseLibraryPath(const CZipReader& reader, const CPath& archive)
 {
     CPath library = archive.get_item(CPath::item_parent) / (archive.stem() + L".qmk");
     if ((library.exists() || DataFolderOf(library).exists()) && !mayReplace(library))
         library = PromptExpandedLibrary(archive);
-    while (!library.empty() && !PreFlightExpandedLibrary(archive, library)) {
-        ReportCreateFailure(library);
+    while (!library.empty() && !PreFlightExpandedLibrary(reader, archive, library)) {
         removeUnusedPackage(library);
         library = PromptExpandedLibrary(archive);
     }
@@ -122,7 +141,7 @@ CPath ExpandCompressedLibrary(const CPath& archive)
         PromptInvalidArchive(archive);
         return {};
     }
-    const CPath library = chooseLibraryPath(archive);
+    const CPath library = chooseLibraryPath(reader, archive);
     const auto tidy = qScopeGuard([&] { removeUnusedPackage(library); });
     return !library.empty() && expand(reader, archive, library) ? library : CPath();
 }

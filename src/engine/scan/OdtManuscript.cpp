@@ -256,7 +256,7 @@ std::string OdtManuscript::write(const FormattedPaper& paper) const
         const auto method = name == kTypeEntry ? CZipWriter::Method::Store : CZipWriter::Method::Deflate;
         const std::string& written =
             name == kContentEntry ? contentXml : (name == kStylesEntry ? stylesXml : bytes);
-        Require(zip.AddEntry(name, written, method), Status::ScanFileError);
+        zip.AddEntry(name, written, method);
     }
     return zip.SaveToBytes();
 }

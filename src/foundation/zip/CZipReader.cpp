@@ -5,20 +5,61 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/CStringConverter.h"
-#include "foundation/zip/ZipDevice.h"
 #include "foundation/zip/ZipProgress.h"
 
 #include <QBuffer>
 
-#include <minizip/unzip.h>
+#include <zlib.h>
 
 namespace {
 
-constexpr unsigned kBlockSize = 32 * 1024;
-constexpr std::size_t kLongestName = 0xFFFF;
+constexpr std::size_t kBlockSize = 32 * 1024;
 constexpr unsigned kDosCodePage = 437;
-// An archive without entries starts with its end record, and minizip takes it for none.
-constexpr char kEndRecord[] = "PK\5\6";
+// Deflate makes at most this many bytes of each byte, and storing one.
+constexpr std::uint64_t kMostExpansion = 1032;
+constexpr std::uint64_t kSmallestEntry = 64;
+
+// The records of the format, by their signatures and their fixed sizes.
+constexpr std::uint32_t kLocalHeader = 0x04034b50, kCentralHeader = 0x02014b50, kEnd64 = 0x06064b50,
+                        kEnd64Locator = 0x07064b50;
+constexpr std::size_t kLocalHeaderSize = 30, kCentralHeaderSize = 46, kEndSize = 22, kEnd64Size = 56,
+                      kEnd64LocatorSize = 20, kLongestComment = 0xFFFF;
+constexpr std::uint16_t kExtended64 = 0x0001;
+constexpr std::uint16_t kEncrypted = 1 << 0;
+constexpr std::uint16_t kStored = 0, kDeflated = 8;
+constexpr std::uint32_t kNo32 = 0xFFFFFFFF;
+constexpr std::uint16_t kNo16 = 0xFFFF;
+
+// Reads little-endian numbers from bytes whose length has been checked.
+class Fields {
+public:
+    explicit Fields(std::string_view bytes) : m_bytes(bytes) {}
+
+    bool has(std::size_t count) const { return m_at + count <= m_bytes.size(); }
+    std::uint16_t u16() { return static_cast<std::uint16_t>(take(2)); }
+    std::uint32_t u32() { return static_cast<std::uint32_t>(take(4)); }
+    std::uint64_t u64() { return take(8); }
+    std::string_view text(std::size_t count)
+    {
+        const std::string_view text = m_bytes.substr(m_at, count);
+        m_at += count;
+        return text;
+    }
+    void skip(std::size_t count) { m_at += count; }
+
+private:
+    std::uint64_t take(int count)
+    {
+        std::uint64_t value = 0;
+        for (int byte = 0; byte < count; ++byte)
+            value |= std::uint64_t(static_cast<unsigned char>(m_bytes[m_at + byte])) << (8 * byte);
+        m_at += count;
+        return value;
+    }
+
+    std::string_view m_bytes;
+    std::size_t m_at = 0;
+};
 
 std::string nameInUtf8(std::string stored)
 {
@@ -32,10 +73,11 @@ bool climbsOut(const std::string& name)
     return ('/' + name + '/').find("/../") != std::string::npos;
 }
 
-FileTime timeOf(const tm_unz& stored)
+// Zip keeps local time in the form of DOS.
+FileTime timeOf(std::uint16_t date, std::uint16_t time)
 {
-    const QDateTime local(QDate(stored.tm_year, stored.tm_mon + 1, stored.tm_mday),
-                          QTime(stored.tm_hour, stored.tm_min, stored.tm_sec));
+    const QDateTime local(QDate(1980 + (date >> 9), (date >> 5) & 0xF, date & 0x1F),
+                          QTime(time >> 11, (time >> 5) & 0x3F, (time & 0x1F) * 2));
     return local.isValid() ? FileTime::clock::from_time_t(local.toSecsSinceEpoch()) : FileTime::clock::now();
 }
 
@@ -45,13 +87,62 @@ void createFolder(const CPath& folder)
         throw ZipError(Common::LocalString("IDS_ZIP_CREATE_DIR_ERR") + folder.utf8() + "\".");
 }
 
+// Undoes deflate, or passes stored bytes on.
+class Expander {
+public:
+    explicit Expander(bool inflates) : m_inflates(inflates)
+    {
+        if (m_inflates && inflateInit2(&m_stream, -MAX_WBITS) != Z_OK)
+            throw std::bad_alloc();
+    }
+    ~Expander()
+    {
+        if (m_inflates)
+            inflateEnd(&m_stream);
+    }
+    Expander(const Expander&) = delete;
+    Expander& operator=(const Expander&) = delete;
+
+    // Gives each block that the compressed bytes make; false when the data are damaged or `take` said so.
+    template <typename Take>
+    bool feed(std::string_view compressed, Take&& take)
+    {
+        if (!m_inflates)
+            return take(compressed);
+        m_stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(compressed.data()));
+        m_stream.avail_in = static_cast<uInt>(compressed.size());
+        while (m_stream.avail_in > 0 && !m_ended) {
+            m_stream.next_out = reinterpret_cast<Bytef*>(m_block.data());
+            m_stream.avail_out = static_cast<uInt>(m_block.size());
+            const int result = inflate(&m_stream, Z_NO_FLUSH);
+            if (result != Z_OK && result != Z_STREAM_END)
+                return false;
+            m_ended = result == Z_STREAM_END;
+            if (!take(std::string_view(m_block).substr(0, m_block.size() - m_stream.avail_out)))
+                return false;
+        }
+        return true;
+    }
+    bool isWhole() const { return !m_inflates || m_ended; }
+
+private:
+    bool m_inflates;
+    bool m_ended = false;
+    z_stream m_stream{};
+    std::string m_block = std::string(kBlockSize, '\0');
+};
+
 } // namespace
 
 struct CZipReader::Entry {
     std::string name;
     std::uint64_t size;
-    tm_unz time;
-    unz64_file_pos position;
+    std::uint64_t compressedSize;
+    std::uint64_t localHeader; // Its offset in the device.
+    std::uint32_t crc;
+    std::uint16_t method;
+    std::uint16_t flags;
+    std::uint16_t date, time;
 };
 
 CZipReader::CZipReader(CBasePtr<OVServices::IProgress> progress) : m_progress(std::move(progress)) {}
@@ -82,8 +173,6 @@ bool CZipReader::OpenBytes(std::string_view bytes)
 
 void CZipReader::Close()
 {
-    if (m_zip)
-        unzClose(std::exchange(m_zip, nullptr));
     m_device.reset();
     m_entries.clear();
     m_archive = {};
@@ -92,33 +181,122 @@ void CZipReader::Close()
 bool CZipReader::open(std::unique_ptr<QIODevice> device)
 {
     m_device = std::move(device);
-    if (m_device->peek(std::strlen(kEndRecord)) == kEndRecord)
-        return true;
-    zlib_filefunc64_def functions = ZipFunctionsFor(*m_device);
-    m_zip = unzOpen2_64("", &functions);
-    if (m_zip && listEntries())
+    if (listEntries())
         return true;
     Close();
     return false;
 }
 
+std::optional<std::string> CZipReader::bytesAt(std::uint64_t offset, std::uint64_t count) const
+{
+    const auto size = static_cast<std::uint64_t>(m_device->size());
+    if (offset > size || count > size - offset || !m_device->seek(static_cast<qint64>(offset)))
+        return std::nullopt;
+    std::string bytes(count, '\0');
+    if (m_device->read(bytes.data(), static_cast<qint64>(count)) != static_cast<qint64>(count))
+        return std::nullopt;
+    return bytes;
+}
+
+// The end record, and the one of the 64-bit extensions where it says so, tell where the directory lies.
 bool CZipReader::listEntries()
 {
-    std::string name(kLongestName + 1, '\0');
-    int step = unzGoToFirstFile(m_zip);
-    for (; step == UNZ_OK; step = unzGoToNextFile(m_zip)) {
-        unz_file_info64 info{};
-        unz64_file_pos position{};
-        if (unzGetCurrentFileInfo64(m_zip, &info, name.data(), name.size(), nullptr, 0, nullptr, 0) !=
-                UNZ_OK ||
-            unzGetFilePos64(m_zip, &position) != UNZ_OK)
+    const auto size = static_cast<std::uint64_t>(m_device->size());
+    const std::uint64_t tailSize = std::min<std::uint64_t>(size, kEndSize + kLongestComment);
+    const auto tail = bytesAt(size - tailSize, tailSize);
+    if (!tail || tailSize < kEndSize)
+        return false;
+    // The last signature whose comment ends with the file.
+    std::size_t end = tail->size() - kEndSize;
+    while ((end = tail->rfind("PK\5\6", end)) != std::string::npos &&
+           end + kEndSize + Fields(std::string_view(*tail).substr(end + 20)).u16() > tail->size()) {
+        if (end-- == 0)
             return false;
-        m_entries.push_back({nameInUtf8(name.c_str()), info.uncompressed_size, info.tmu_date, position});
     }
-    // Where the count is as high as its field can go, minizip walks on until it meets no further entry.
-    unz_global_info64 archive{};
-    return step == UNZ_END_OF_LIST_OF_FILE ||
-           (unzGetGlobalInfo64(m_zip, &archive) == UNZ_OK && m_entries.size() >= archive.number_entry);
+    if (end == std::string::npos)
+        return false;
+    const std::uint64_t endOffset = size - tailSize + end;
+    Fields record(std::string_view(*tail).substr(end + 4));
+    record.skip(6);
+    std::uint64_t count = record.u16();
+    std::uint64_t directorySize = record.u32();
+    std::uint64_t directoryOffset = record.u32();
+    std::uint64_t directoryEnd = endOffset;
+
+    if (count == kNo16 || directorySize == kNo32 || directoryOffset == kNo32) {
+        const auto locator = endOffset >= kEnd64LocatorSize
+                                 ? bytesAt(endOffset - kEnd64LocatorSize, kEnd64LocatorSize)
+                                 : std::nullopt;
+        if (locator && Fields(*locator).u32() == kEnd64Locator) {
+            Fields where(std::string_view(*locator).substr(8));
+            const std::uint64_t end64Offset = where.u64();
+            const auto end64 = bytesAt(end64Offset, kEnd64Size);
+            if (!end64 || Fields(*end64).u32() != kEnd64)
+                return false;
+            Fields fields(std::string_view(*end64).substr(32));
+            count = fields.u64();
+            directorySize = fields.u64();
+            directoryOffset = fields.u64();
+            directoryEnd = end64Offset;
+        }
+    }
+    // What comes before the archive, as in a program that unpacks itself, moves every offset.
+    if (directoryEnd < directorySize || directoryEnd - directorySize < directoryOffset)
+        return false;
+    const std::uint64_t before = directoryEnd - directorySize - directoryOffset;
+    const auto directory = bytesAt(before + directoryOffset, directorySize);
+    if (!directory)
+        return false;
+
+    Fields fields(*directory);
+    while (fields.has(kCentralHeaderSize) && fields.u32() == kCentralHeader) {
+        Entry entry{};
+        fields.skip(4);
+        entry.flags = fields.u16();
+        entry.method = fields.u16();
+        entry.time = fields.u16();
+        entry.date = fields.u16();
+        entry.crc = fields.u32();
+        entry.compressedSize = fields.u32();
+        entry.size = fields.u32();
+        const std::uint16_t nameSize = fields.u16(), extraSize = fields.u16(), commentSize = fields.u16();
+        fields.skip(8);
+        entry.localHeader = fields.u32();
+        if (!fields.has(std::size_t(nameSize) + extraSize + commentSize))
+            return false;
+        entry.name = nameInUtf8(std::string(fields.text(nameSize)));
+        if (!readExtended(fields.text(extraSize), entry))
+            return false;
+        fields.skip(commentSize);
+        entry.localHeader += before;
+        if (entry.size > entry.compressedSize * kMostExpansion + kSmallestEntry)
+            return false;
+        m_entries.push_back(std::move(entry));
+    }
+    // Where the count is as high as its field can go, the directory may hold more.
+    return m_entries.size() == count || (count == kNo16 && m_entries.size() > count);
+}
+
+// The 64-bit sizes and offset, each only where its short field is full.
+bool CZipReader::readExtended(std::string_view extra, Entry& entry)
+{
+    Fields fields(extra);
+    while (fields.has(4)) {
+        const std::uint16_t id = fields.u16(), length = fields.u16();
+        if (!fields.has(length))
+            return false;
+        Fields block(fields.text(length));
+        if (id != kExtended64)
+            continue;
+        for (std::uint64_t* value : {&entry.size, &entry.compressedSize, &entry.localHeader}) {
+            if (*value != kNo32)
+                continue;
+            if (!block.has(8))
+                return false;
+            *value = block.u64();
+        }
+    }
+    return true;
 }
 
 std::vector<std::string> CZipReader::EntryNames() const
@@ -129,13 +307,21 @@ std::vector<std::string> CZipReader::EntryNames() const
     return names;
 }
 
+std::uint64_t CZipReader::ExpandedSize() const
+{
+    std::uint64_t total = 0;
+    for (const Entry& entry : m_entries)
+        total += entry.size;
+    return total;
+}
+
 std::optional<std::string> CZipReader::ReadEntry(std::string_view name)
 {
     const auto entry = std::ranges::find(m_entries, name, &Entry::name);
     if (entry == m_entries.end())
         return std::nullopt;
     if (entry->size > kLargestEntryInMemory)
-        FailZipError_(UNZ_PARAMERROR, m_archive);
+        throw ZipError(Common::LocalString("IDS_ZIP_PARAM_ERROR") + "\r(" + m_archive.utf8() + ')');
     std::string bytes;
     read(*entry, [&](std::string_view block) {
         bytes += block;
@@ -144,20 +330,48 @@ std::optional<std::string> CZipReader::ReadEntry(std::string_view name)
     return bytes;
 }
 
+void CZipReader::failDamaged() const
+{
+    throw ZipError(Common::LocalString("IDS_ZIP_BAD_ZIPFILE") +
+                   (m_archive.empty() ? "" : "\r(" + m_archive.utf8() + ')'));
+}
+
 bool CZipReader::read(const Entry& entry, const std::function<bool(std::string_view)>& take)
 {
-    FailZipError_(unzGoToFilePos64(m_zip, &entry.position), m_archive);
-    FailZipError_(unzOpenCurrentFile(m_zip), m_archive);
-    std::string block(kBlockSize, '\0');
+    const auto header = bytesAt(entry.localHeader, kLocalHeaderSize);
+    if (!header || Fields(*header).u32() != kLocalHeader || (entry.flags & kEncrypted) ||
+        (entry.method != kStored && entry.method != kDeflated))
+        failDamaged();
+    Fields sizes(std::string_view(*header).substr(26));
+    std::uint64_t at = entry.localHeader + kLocalHeaderSize + sizes.u16();
+    at += sizes.u16();
+
+    Expander expander(entry.method == kDeflated);
     std::uint64_t total = 0;
-    while (const int count = unzReadCurrentFile(m_zip, block.data(), kBlockSize)) {
-        FailZipError_(count, m_archive);
-        total += count;
-        if (!take(std::string_view(block).substr(0, count)))
+    std::uint32_t crc = crc32(0, nullptr, 0);
+    bool cancelled = false;
+    const auto give = [&](std::string_view block) {
+        // An entry may not write more than it declared, which was weighed before anything was written.
+        if ((total += block.size()) > entry.size)
             return false;
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
+        cancelled = !take(block);
+        return !cancelled;
+    };
+    for (std::uint64_t left = entry.compressedSize; left > 0;) {
+        const std::uint64_t count = std::min<std::uint64_t>(left, kBlockSize);
+        const auto compressed = bytesAt(at, count);
+        if (!compressed)
+            failDamaged();
+        if (!expander.feed(*compressed, give)) {
+            if (cancelled)
+                return false;
+            failDamaged();
+        }
+        at += count, left -= count;
     }
-    // Minizip compares the checksum only of an entry that was as long as it claimed.
-    FailZipError_(total == entry.size ? unzCloseCurrentFile(m_zip) : UNZ_BADZIPFILE, m_archive);
+    if (!expander.isWhole() || total != entry.size || crc != entry.crc)
+        failDamaged();
     return true;
 }
 
@@ -170,11 +384,8 @@ bool CZipReader::Unzip(const CPath& destination)
 {
     if (!m_device || !StaysInsideDestination())
         return false;
-    double totalSize = 0;
-    for (const Entry& entry : m_entries)
-        totalSize += static_cast<double>(entry.size);
-
-    ZipProgress progress(m_progress.get(), "IDS_BEGIN_PROGRESS_EXTRACTING", m_archive, totalSize);
+    ZipProgress progress(m_progress.get(), "IDS_BEGIN_PROGRESS_EXTRACTING", m_archive,
+                         static_cast<double>(ExpandedSize()));
     createFolder(destination);
     for (const Entry& entry : m_entries) {
         const CPath target = destination / entry.name;
@@ -184,7 +395,7 @@ bool CZipReader::Unzip(const CPath& destination)
             return false;
     }
     if (!Orvane::CP::FlushFileSystem(destination.native()))
-        FailZipError_(UNZ_ERRNO, m_archive);
+        throw ZipError(Common::LocalString("IDS_ZIP_ERROR_NO") + "\r(" + m_archive.utf8() + ')');
     return true;
 }
 
@@ -202,6 +413,6 @@ bool CZipReader::extract(const Entry& entry, const CPath& target, ZipProgress& p
         return false;
     if (!file.commit())
         throw ZipError::aboutFile("IDS_ERROR_WRITING_FILE", target.native());
-    SetFileTime(target, timeOf(entry.time));
+    SetFileTime(target, timeOf(entry.date, entry.time));
     return true;
 }

@@ -21,13 +21,15 @@ public:
     explicit CZipReader(CBasePtr<OVServices::IProgress> progress = nullptr);
     ~CZipReader();
 
-    // False when it is no zip archive.
+    // False when it is no zip archive, or an entry claims more than deflate can make of its data.
     bool Open(const CPath& archive);
     bool OpenBytes(std::string_view bytes);
     void Close();
 
     // In the archive's order, as UTF-8. A folder's name ends in a slash.
     std::vector<std::string> EntryNames() const;
+    // What the entries say they hold; none can write more.
+    std::uint64_t ExpandedSize() const;
     // None when there is no such entry.
     std::optional<std::string> ReadEntry(std::string_view name);
 
@@ -42,13 +44,15 @@ private:
     struct Entry;
 
     bool open(std::unique_ptr<QIODevice> device);
+    std::optional<std::string> bytesAt(std::uint64_t offset, std::uint64_t count) const;
     bool listEntries();
+    static bool readExtended(std::string_view extra, Entry& entry);
+    [[noreturn]] void failDamaged() const;
     bool read(const Entry& entry, const std::function<bool(std::string_view)>& take);
     bool extract(const Entry& entry, const CPath& target, ZipProgress& progress);
 
     CBasePtr<OVServices::IProgress> m_progress;
     CPath m_archive;
     std::unique_ptr<QIODevice> m_device;
-    void* m_zip = nullptr;
     std::vector<Entry> m_entries;
 };

@@ -16,7 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::uintmax_t kSizeLimit = 1ULL << 32;
+// Beyond this, an entry's sizes need the 64-bit extensions; deflate may add a little to what it is given.
+constexpr std::uintmax_t kLargestWithout64Bits = 0xFFFFFFFFULL - (1ULL << 24);
 constexpr std::size_t kBlockSize = 32 * 1024;
 constexpr uLong kNamesAreUtf8 = 1 << 11;
 constexpr uLong kMadeOnUnix = 3 << 8; // Readers take names from other systems to be in a DOS code page.
@@ -70,11 +71,12 @@ public:
         const bool stored = isFolder || entry.method == Method::Store;
         const int level = entry.method == Method::DeflateFast ? Z_BEST_SPEED : Z_DEFAULT_COMPRESSION;
         const zip_fileinfo info = describe(entry.file, isFolder);
+        const bool is64 = entry.size > kLargestWithout64Bits;
         check(zipOpenNewFileInZip4_64(m_zip, entry.name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr,
                                       stored ? 0 : Z_DEFLATED, level, 0, -MAX_WBITS, DEF_MEM_LEVEL,
                                       Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix,
-                                      Common::IsValidUTF8(entry.name) ? kNamesAreUtf8 : 0, 0));
-        if (!(isFolder || entry.file.empty() ? write(entry.bytes) : writeFile(entry.file)))
+                                      Common::IsValidUTF8(entry.name) ? kNamesAreUtf8 : 0, is64 ? 1 : 0));
+        if (!(isFolder || entry.file.empty() ? write(entry.bytes) : writeFile(entry.file, is64)))
             return false;
         check(zipCloseFileInZip(m_zip));
         return true;
@@ -93,13 +95,17 @@ private:
         return m_progress.advance(bytes.size());
     }
 
-    bool writeFile(const fs::path& path)
+    bool writeFile(const fs::path& path, bool is64)
     {
         std::ifstream file(path, std::ios::binary);
         if (!file)
             throw ZipError::aboutFile("IDS_ERROR_OPENING_FILE", path);
         std::string block(kBlockSize, '\0');
+        std::uintmax_t written = 0;
         while (file.read(block.data(), kBlockSize).gcount() > 0) {
+            // A file that grew past what its entry can say while it was being written.
+            if ((written += file.gcount()) > kLargestWithout64Bits && !is64)
+                throw ZipError::aboutFile("IDS_ERROR_READING_FILE", path);
             if (!write(std::string_view(block).substr(0, file.gcount())))
                 return false;
         }
@@ -113,18 +119,17 @@ private:
     zipFile m_zip;
 };
 
-bool CZipWriter::AddFileOrFolder(const CPath& path)
+void CZipWriter::AddFileOrFolder(const CPath& path)
 {
     std::vector<fs::path> above;
     addItem(path.native(), path.is_directory() ? "" : path.get_item(CPath::item_name).utf8(), above);
-    return fits();
 }
 
-bool CZipWriter::AddEntry(std::string name, std::string bytes, Method method)
+void CZipWriter::AddEntry(std::string name, std::string bytes, Method method)
 {
     m_totalSize += bytes.size();
-    m_entries.push_back({.name = std::move(name), .bytes = std::move(bytes), .method = method});
-    return fits();
+    const std::size_t size = bytes.size();
+    m_entries.push_back({.name = std::move(name), .bytes = std::move(bytes), .method = method, .size = size});
 }
 
 // Links are followed, except back into a folder that is `above`.
@@ -138,7 +143,8 @@ void CZipWriter::addItem(const fs::path& item, std::string name, std::vector<fs:
     if (!fs::is_directory(status)) {
         const std::uintmax_t size = fs::file_size(item, error);
         m_totalSize += error ? 0 : size;
-        m_entries.push_back({.name = std::move(name), .file = item});
+        // One that grows meanwhile fails to be written rather than being written wrong.
+        m_entries.push_back({.name = std::move(name), .file = item, .size = error ? 0 : size});
         return;
     }
 
@@ -153,16 +159,9 @@ void CZipWriter::addItem(const fs::path& item, std::string name, std::vector<fs:
     if (error)
         throw ZipError::aboutFile("IDS_ERROR_READING_FILE", item);
     above.push_back(folder);
-    for (const fs::path& child : children) {
-        if (fits())
-            addItem(child, name + child.filename().native(), above);
-    }
+    for (const fs::path& child : children)
+        addItem(child, name + child.filename().native(), above);
     above.pop_back();
-}
-
-bool CZipWriter::fits() const
-{
-    return m_totalSize < kSizeLimit;
 }
 
 bool CZipWriter::Save(const CPath& archive)
@@ -187,8 +186,6 @@ std::string CZipWriter::SaveToBytes()
 
 bool CZipWriter::pack(QIODevice& device, const CPath& archive)
 {
-    if (!fits())
-        FailZipError_(ZIP_PARAMERROR, archive);
     ZipProgress progress(m_progress.get(), "IDS_BEGIN_PROGRESS_SAVING", archive,
                          static_cast<double>(m_totalSize));
     Packer packer(device, archive, progress);

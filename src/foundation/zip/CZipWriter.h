@@ -16,11 +16,10 @@ public:
     {
     }
 
-    // A file goes in under its name; of a folder, what it holds (one that can't be listed throws).
-    // These two answer false once the total
-    // has reached 4 GiB, and such an archive can't be saved.
-    bool AddFileOrFolder(const CPath& path);
-    bool AddEntry(std::string name, std::string bytes, Method method = Method::Deflate);
+    // A file goes in under its name; of a folder, what it holds (one that can't be listed throws). Files of
+    // 4 GiB and more, and archives past that, take zip's 64-bit extensions.
+    void AddFileOrFolder(const CPath& path);
+    void AddEntry(std::string name, std::string bytes, Method method = Method::Deflate);
 
     // False when the user has cancelled; failures are thrown as ZipError. Either leaves the path as it was.
     [[nodiscard]] bool Save(const CPath& archive);
@@ -33,12 +32,12 @@ private:
         std::filesystem::path file; // Empty for given bytes.
         std::string bytes;
         Method method = Method::Deflate;
+        std::uintmax_t size = 0;
     };
     class Packer;
 
     void addItem(const std::filesystem::path& item, std::string name,
                  std::vector<std::filesystem::path>& above);
-    bool fits() const;
     bool pack(QIODevice& device, const CPath& archive);
 
     CBasePtr<OVServices::IProgress> m_progress;

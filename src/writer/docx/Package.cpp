@@ -90,9 +90,8 @@ try {
     CZipWriter zip;
     for (const auto& [name, bytes] : m_parts) {
         const bool isCompressed = name.ends_with(".png") || name.ends_with(".jpg") || name.ends_with(".jpeg");
-        if (!zip.AddEntry(name, *bytes,
-                          isCompressed ? CZipWriter::Method::Store : CZipWriter::Method::DeflateFast))
-            ThrowFileError("IDS_DOCX_TOO_LARGE");
+        zip.AddEntry(name, *bytes,
+                     isCompressed ? CZipWriter::Method::Store : CZipWriter::Method::DeflateFast);
     }
     if (!zip.Save(file))
         ThrowFileError("IDS_DOCX_WRITE_FAILED");

@@ -9,8 +9,12 @@
 #include "support/engine/TestLibrary.h"
 
 #include <QRadioButton>
+#include <QStorageInfo>
+#include <minizip/zip.h>
 #include <sqlite3.h>
+#include <zlib.h>
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::StartsWith;
@@ -41,6 +45,44 @@ void makeOlder(const CPath& library)
                            nullptr),
               SQLITE_OK);
     sqlite3_close(database);
+}
+
+// One entry of zeros, deflated no better than deflate does it, which claims more than the disk holds. After a
+// full flush, deflate makes the same bytes of the same block again.
+void writeBomb(const CPath& archive, std::uint64_t atLeast)
+{
+    constexpr uInt kBlock = 16 << 20;
+    const std::string zeros(kBlock, '\0');
+    std::string compressed(deflateBound(nullptr, kBlock) + 64, '\0');
+    z_stream stream{};
+    ASSERT_EQ(deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, -MAX_WBITS, 9, Z_DEFAULT_STRATEGY), Z_OK);
+    const auto compress = [&](const std::string& in, int flush) {
+        stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
+        stream.avail_in = static_cast<uInt>(in.size());
+        stream.next_out = reinterpret_cast<Bytef*>(compressed.data());
+        stream.avail_out = static_cast<uInt>(compressed.size());
+        deflate(&stream, flush);
+        return compressed.substr(0, compressed.size() - stream.avail_out);
+    };
+    const std::string block = compress(zeros, Z_FULL_FLUSH), ending = compress("", Z_FINISH);
+    deflateEnd(&stream);
+
+    const std::uint64_t blocks = atLeast / kBlock + 1;
+    const uLong blockCrc = crc32(0, reinterpret_cast<const Bytef*>(zeros.data()), kBlock);
+    uLong crc = blockCrc;
+    for (std::uint64_t done = 1; done < blocks; ++done)
+        crc = crc32_combine64(crc, blockCrc, kBlock);
+    zipFile zip = zipOpen64(archive.utf8().c_str(), APPEND_STATUS_CREATE);
+    ASSERT_TRUE(zip);
+    zip_fileinfo info{};
+    ASSERT_EQ(zipOpenNewFileInZip2_64(zip, "PDF/large.pdf", &info, nullptr, 0, nullptr, 0, nullptr,
+                                      Z_DEFLATED, Z_BEST_COMPRESSION, 1, 1),
+              ZIP_OK);
+    for (std::uint64_t done = 0; done < blocks; ++done)
+        ASSERT_EQ(zipWriteInFileInZip(zip, block.data(), static_cast<unsigned>(block.size())), ZIP_OK);
+    ASSERT_EQ(zipWriteInFileInZip(zip, ending.data(), static_cast<unsigned>(ending.size())), ZIP_OK);
+    ASSERT_EQ(zipCloseFileInZipRaw64(zip, blocks * kBlock, crc), ZIP_OK);
+    ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
 }
 
 class LibraryFiles : public ApplicationTest {
@@ -149,6 +191,33 @@ TEST_F(LibraryFiles, WhatIsNoCompressedLibraryLeavesNothingBehind)
                     ElementsAre(StartsWith(
                         L"Quillmark cannot open this file.  The file is not a valid compressed library.")));
         EXPECT_THAT(namesIn(folder.path()), ElementsAre("Refs.qmkx"));
+    }
+}
+
+TEST_F(LibraryFiles, AnArchiveThatClaimsMoreThanTheDiskHoldsWritesNothingAndSaysWhy)
+{
+    openSource();
+    const CPath bomb = folder / "Bomb.qmkx";
+    writeBomb(bomb, static_cast<std::uint64_t>(QStorageInfo(folder.path().qstring()).bytesAvailable()));
+    CZipReader reader;
+    ASSERT_TRUE(reader.Open(bomb));
+    EXPECT_GT(reader.ExpandedSize(), 1000 * CFileUtils::size(bomb).value_or(0));
+    EXPECT_FALSE(open(bomb));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(AllOf(HasSubstr(L"needs"), HasSubstr(L"are free"))));
+    EXPECT_THAT(namesIn(folder.path()), ElementsAre("Bomb.qmkx"));
+
+    // An entry that claims less than it holds is stopped where its claim ends, and one that claims more than
+    // its data can make is no archive.
+    CZipWriter writer;
+    writer.AddEntry("PDF/a.pdf", std::string(100'000, 'x'));
+    const std::string whole = writer.SaveToBytes();
+    for (const std::uint32_t claim : {1000u, 500'000'000u}) {
+        std::string claiming = whole;
+        for (const std::size_t at : {std::size_t(22), whole.find("PK\1\2") + 24})
+            claiming.replace(at, 4, std::string(reinterpret_cast<const char*>(&claim), 4));
+        EXPECT_FALSE(open(folder.write("Claims.qmkx", claiming)));
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(claim == 1000 ? L"damaged" : L"not a valid")));
+        EXPECT_THAT(namesIn(folder.path()), ElementsAre("Bomb.qmkx", "Claims.qmkx"));
     }
 }
 

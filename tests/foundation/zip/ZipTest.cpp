@@ -9,6 +9,8 @@
 
 #include <random>
 
+#include <zlib.h>
+
 namespace fs = std::filesystem;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -71,7 +73,8 @@ TEST_F(Zip, AFolderComesBackIdenticalHereAndElsewhere)
     SetFileTime(folder.write("source/PDF/é λ 😀.pdf", noise(200'001)), time);
     folder.write("source/.empty", "");
     CDir::create(source / "nothing");
-    ASSERT_TRUE(writer.AddFileOrFolder(source) && writer.Save(archive));
+    writer.AddFileOrFolder(source);
+    ASSERT_TRUE(writer.Save(archive));
     EXPECT_EQ(watcher->prompt, "Saving a.zip...");
     EXPECT_EQ(watcher->percent, 100);
 
@@ -120,13 +123,52 @@ TEST_F(Zip, ACancelledOrFailedSaveLeavesNoArchive)
     EXPECT_EQ(itemsInFolder(), 1u);
 }
 
-TEST_F(Zip, HoldsLessThanFourGibibytesAndNoLoopOfLinks)
+// In the shape that files and archives past 4 GiB take, with every size and offset in the 64-bit extension,
+// and behind a program that unpacks it; the bench writes and reads such files.
+std::string archiveOf64Bits(std::string_view name, std::string_view content)
 {
-    fs::resize_file(folder.write("source/sparse", "").native(), (1ULL << 32) - 1);
+    const auto number = [](std::uint64_t value, int bytes) {
+        std::string text;
+        for (int byte = 0; byte < bytes; ++byte)
+            text += static_cast<char>(value >> (8 * byte));
+        return text;
+    };
+    const std::string none32 = number(0xFFFFFFFF, 4),
+                      crc = number(crc32(0, reinterpret_cast<const Bytef*>(content.data()),
+                                         static_cast<uInt>(content.size())),
+                                   4);
+    const std::string prefix = "#!/bin/sh\nexit 0\n";
+    const std::string sizes = number(content.size(), 8) + number(content.size(), 8);
+    const std::string local = "PK\3\4" + number(45, 2) + number(0, 2) + number(0, 2) + number(0, 4) + crc +
+                              none32 + none32 + number(name.size(), 2) + number(20, 2) + std::string(name) +
+                              number(1, 2) + number(16, 2) + sizes + std::string(content);
+    const std::string central =
+        "PK\1\2" + number(45, 2) + number(45, 2) + number(0, 2) + number(0, 2) + number(0, 4) + crc + none32 +
+        none32 + number(name.size(), 2) + number(28, 2) + number(0, 2) + number(0, 2) + number(0, 2) +
+        number(0, 4) + none32 + std::string(name) + number(1, 2) + number(24, 2) + sizes + number(0, 8);
+    const std::string end64 = "PK\6\6" + number(44, 8) + number(45, 2) + number(45, 2) + number(0, 4) +
+                              number(0, 4) + number(1, 8) + number(1, 8) + number(central.size(), 8) +
+                              number(local.size(), 8);
+    const std::string locator =
+        "PK\6\7" + number(0, 4) + number(prefix.size() + local.size() + central.size(), 8) + number(1, 4);
+    const std::string end =
+        "PK\5\6" + number(0, 4) + number(0xFFFF, 2) + number(0xFFFF, 2) + none32 + none32 + number(0, 2);
+    return prefix + local + central + end64 + locator + end;
+}
+
+TEST_F(Zip, ReadsTheFormOfLargeFilesAndArchivesAndLinksDontLoop)
+{
+    ASSERT_TRUE(reader.OpenBytes(archiveOf64Bits("large.pdf", "%PDF-1.4")));
+    EXPECT_THAT(reader.EntryNames(), ElementsAre("large.pdf"));
+    EXPECT_EQ(reader.ExpandedSize(), 8u);
+    EXPECT_EQ(reader.ReadEntry("large.pdf"), "%PDF-1.4");
+    EXPECT_TRUE(reader.OpenBytes(archiveOf64Bits("a", "")));
+
+    folder.write("source/a", "a");
     fs::create_directory_symlink(source.native(), (source / "loop").native());
-    EXPECT_TRUE(writer.AddFileOrFolder(source));
-    EXPECT_FALSE(writer.AddEntry("one", "1"));
-    EXPECT_THROW((void)writer.Save(archive), ZipError);
+    writer.AddFileOrFolder(source);
+    ASSERT_TRUE(writer.Save(archive) && reader.Open(archive));
+    EXPECT_THAT(reader.EntryNames(), ElementsAre("a"));
 }
 
 TEST_F(Zip, NamesCannotLeadOutOfTheDestination)

@@ -488,7 +488,7 @@ TEST_F(Kills, AnExpansionThatWasStoppedLeavesNothingHiddenOnceTheLibraryIsOpened
         ThrowOnError(GetDatabaseService()->OpenDatabase(packed.utf8(), {}, nullptr, database));
         ThrowOnError(database->Flush());
         CZipWriter writer;
-        ASSERT_TRUE(writer.AddFileOrFolder(database->GetDataFolder()));
+        writer.AddFileOrFolder(database->GetDataFolder());
         ASSERT_TRUE(writer.Save(archive));
         ThrowOnError(database->Close());
     }
