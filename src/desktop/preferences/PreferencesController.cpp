@@ -42,6 +42,7 @@ PreferencesController::PreferencesController(QWidget* parent)
         m_stack->addWidget(scroller);
         connect(page, &PreferencePage::edited, this, [this, panel = row.panel] { markEdited(panel); });
     }
+    m_list->setSpacing(2);
     m_list->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     m_list->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
     connect(m_list, &QListWidget::currentRowChanged, this, &PreferencesController::show);

@@ -1,5 +1,6 @@
 #include "foundation/prefs/Preferences.h"
 #include "desktop/import/ImportFeature.h"
+#include "desktop/preferences/PreferencePanels.h"
 #include "desktop/preferences/PreferencesController.h"
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/preferences/pages/DisplayFieldsPage.h"
@@ -17,9 +18,12 @@
 #include "desktop/shell/messages/MessageBus.h"
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "gateway/Accessors.h"
+#include "platform/Folders.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IRecordListExtension.h"
 #include "services/IRefTypeService.h"
+#include "sharedkit/HelpBook.h"
+#include "sharedkit/HelpWindow.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -33,6 +37,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBrowser>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -160,7 +165,7 @@ TEST_F(Preferences, ClashingCitationSymbolsAreRefusedAndThePanelStaysEdited)
     listen();
     PreferencesController& window = open(PreferencePanel::TemporaryCitations);
     auto& page = pageOf<TemporaryCitationsPage>(window, PreferencePanel::TemporaryCitations);
-    EXPECT_EQ(page.examples()[0], "A typical citation:\t{Smith, 2001 #71}");
+    EXPECT_EQ(page.examples()[0], "{Smith, 2001 #71}");
     pageOf<SwitchesPage>(window, PreferencePanel::Formatting)
         .checkBoxOf(Common::FormattingPrefs::bMergeDuplicates)
         ->click();
@@ -393,4 +398,25 @@ TEST_F(Preferences, FontsAreShownByTheFamiliesThatWindowsUse)
     EXPECT_FALSE(window.isEdited(PreferencePanel::DisplayFonts)) << "loading never marks a panel";
     EXPECT_EQ(libraryListFont().family(), "Liberation Sans");
     EXPECT_EQ(InstalledFontFamily("TimesNewRomanPS-BoldMT"), "Liberation Serif");
+}
+
+TEST_F(Preferences, EveryPanelHasAHelpTopicThatF1Opens)
+{
+    launch();
+    const HelpBook book(Platform::Folders::resources() + "/Help");
+    PreferencesController& window = open();
+    for (const PanelRow& row : kPreferencePanels) {
+        EXPECT_EQ(book.pageFor(row.helpTopic), "preferences.md") << row.helpTopic;
+        window.showPreferences(static_cast<int>(row.panel));
+        QWidget* control = window.page(row.panel)->findChildren<QWidget*>().front();
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_F1);
+        const auto windows = QApplication::topLevelWidgets();
+        const auto found = std::ranges::find_if(
+            windows, [](QWidget* shown) { return qobject_cast<HelpWindow*>(shown) && shown->isVisible(); });
+        ASSERT_NE(found, windows.end()) << row.helpTopic;
+        const QWidget* help = *found;
+        EXPECT_TRUE(help->findChild<QTextBrowser*>()->toPlainText().startsWith("Preferences"))
+            << row.helpTopic;
+    }
 }

@@ -26,6 +26,9 @@ constexpr std::array<const char*, TemporaryCitationsPage::kSymbols> kLabels = {
     "IDS_PREFS_OPEN_DELIMITER", "IDS_PREFS_CLOSE_DELIMITER", "IDS_PREFS_RECORD_NUMBER_MARKER",
     "IDS_PREFS_PREFIX_MARKER", "IDS_PREFS_NOTES_MARKER"};
 
+constexpr std::array<const char*, 3> kExampleLabels = {
+    "IDS_PREFS_TYPICAL_CITATION", "IDS_PREFS_PREFIX_CITATION", "IDS_PREFS_NOTE_CITATION"};
+
 } // namespace
 
 TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new QCheckBox), m_field(new QComboBox)
@@ -53,12 +56,12 @@ TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new QCheckBox), m_
     connect(m_field, &QComboBox::currentIndexChanged, this, &TemporaryCitationsPage::setExamples);
 
     auto* examples = new QGroupBox(qLocalString("IDS_PREFS_CITATION_EXAMPLES"));
-    auto* lines = new QVBoxLayout(examples);
-    for (QLabel*& example : m_examples) {
-        example = new QLabel;
-        example->setTextFormat(Qt::PlainText);
-        example->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        lines->addWidget(example);
+    auto* lines = new QFormLayout(examples);
+    for (int example = 0; example < std::ssize(m_examples); ++example) {
+        m_examples[example] = new QLabel;
+        m_examples[example]->setTextFormat(Qt::PlainText);
+        m_examples[example]->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        lines->addRow(qLocalString(kExampleLabels[example]), m_examples[example]);
     }
     column().addWidget(symbols);
     column().addWidget(examples);
