@@ -20,6 +20,7 @@
 #include "desktop/scripting/ScriptServer.h"
 #include "desktop/search/SearchFeature.h"
 #include "desktop/terms/TermsFeature.h"
+#include "desktop/tools/ToolsFeature.h"
 
 FeatureList CreateShellFeatures()
 {
@@ -49,6 +50,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<LibraryFiles>());
     features.push_back(std::make_unique<FormatPaper>());
     features.push_back(std::make_unique<TermsFeature>());
+    features.push_back(std::make_unique<ToolsFeature>());
     features.push_back(std::make_unique<ScriptServer>());
     features.push_back(std::make_unique<PreferencesFeature>());
     return features;

@@ -154,6 +154,7 @@ TEST(FieldEdits, MoveAndCopyFields)
         {{Field::Notes, Field::Keywords, Place::Replace, false, false}, {"", "", ""}, {"n", "n", ""}, 3},
     };
     for (const auto& [move, notes, keywords, expected] : cases) {
+        SCOPED_TRACE(int(move.place));
         TestLibrary library;
         library.add({{Field::Notes, L"n"}, {Field::Keywords, L"k"}});
         library.add({{Field::Notes, L"n"}});
@@ -164,6 +165,16 @@ TEST(FieldEdits, MoveAndCopyFields)
         EXPECT_EQ(TextsOf(*library.all(), Field::Notes), notes);
         EXPECT_EQ(TextsOf(*library.all(), Field::Keywords), keywords);
     }
+
+    TestLibrary library;
+    const RecordId id = library.add({{Field::Label, L"x"}});
+    int changed = 0;
+    ASSERT_OK(GetDatabaseExtension()->MoveField(
+        *library.all(), {Field::RecordNumber, Field::Label, Place::Replace, true, false}, nullptr, changed));
+    EXPECT_EQ(TextOf(id, Field::Label), std::to_string(id.number));
+    EXPECT_EQ(GetDatabaseExtension()->MoveField(*library.all(), {Field::RecordNumber, Field::Label}, nullptr,
+                                                changed),
+              Status::NotFound);
 }
 
 TEST(FieldEdits, AFailedChangeLeavesEveryRecord)

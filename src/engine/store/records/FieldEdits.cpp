@@ -148,11 +148,15 @@ int ChangeField(const IRecordList& records, const IDatabaseExtension::FieldChang
 int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& move, IProgress* progress)
 {
     using Place = IDatabaseExtension::FieldMove::Place;
-    Require(IsStoredField(move.source) && IsStoredField(move.destination) && move.source != move.destination,
+    // The record number can only be copied.
+    const bool fromNumber = move.source == Field::RecordNumber && move.copy;
+    Require((IsStoredField(move.source) || fromNumber) && IsStoredField(move.destination) &&
+                move.source != move.destination,
             Status::NotFound);
     int changed = 0;
-    storeEach(records, progress, [&](RecordDraft& record) {
-        CStyledString source = record.styledText(move.source);
+    EditRecords(records, progress, [&](Transaction&, int number, RecordDraft& record) {
+        CStyledString source =
+            fromNumber ? CStyledString(std::to_wstring(number)) : record.styledText(move.source);
         CStyledString destination = record.styledText(move.destination);
         if (source.empty() && (move.place != Place::Replace || move.skipEmptySources || destination.empty()))
             return;

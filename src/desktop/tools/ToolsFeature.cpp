@@ -1,0 +1,60 @@
+#include "desktop/tools/ToolsFeature.h"
+
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/tools/ToolCommands.h"
+#include "desktop/tools/fields/CChangeMoveFieldsController.h"
+#include "desktop/tools/fields/QMChangeMoveFieldsController.h"
+#include "desktop/tools/text/CChangeTextController.h"
+#include "desktop/tools/text/QMChangeTextController.h"
+#include "widgets/commands/CommandTarget.h"
+
+namespace {
+
+void attachChangeFields(ILibraryWindow& library, CommandTarget& target)
+{
+    auto* controller = new CChangeMoveFieldsController(library);
+    target.handle(
+        kChangeAndMoveFields,
+        [&library, controller] {
+            if (!controller->prepare())
+                return;
+            QMChangeMoveFieldsController dialog(library.window());
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            if (dialog.isMove())
+                controller->moveFields(dialog.move());
+            else
+                controller->changeFields(dialog.change());
+        },
+        [controller] { return controller->isEnabled(); });
+}
+
+void attachChangeText(ILibraryWindow& library, CommandTarget& target)
+{
+    auto* controller = new CChangeTextController(library);
+    target.handle(
+        kChangeText,
+        [&library, controller] {
+            if (!controller->prepare())
+                return;
+            QMChangeTextController dialog(library.window());
+            if (dialog.exec() == QDialog::Accepted)
+                controller->changeText(dialog.request());
+        },
+        [controller] { return controller->isEnabled(); });
+}
+
+} // namespace
+
+void ToolsFeature::initialize()
+{
+    CommandRegistry::add({&kChangeText, &kChangeAndMoveFields, &kFindDuplicates, &kFindUpdates,
+                          &kRecordSummary, &kLibrarySummary});
+}
+
+void ToolsFeature::attach(ILibraryWindow& library)
+{
+    CommandTarget& target = CommandTarget::of(&library);
+    attachChangeFields(library, target);
+    attachChangeText(library, target);
+}

@@ -1,0 +1,119 @@
+#include "ToolsTest.h"
+
+#include "desktop/tools/fields/StyledTextEntry.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QToolButton>
+
+namespace {
+
+class ChangeFields : public ApplicationTest {
+protected:
+    ILibraryWindow& open()
+    {
+        ILibraryWindow& library = launchWithLibrary();
+        for (const auto& [title, notes, keywords] :
+             {std::tuple{L"Cell death", L"Times Cited: 5", L"apoptosis"},
+              {L"Gene drift", L"", L"genetics"},
+              {L"Cell cycle", L"See also", L""}})
+            ids.push_back(StoreXML(
+                *library.getDatabase(), {},
+                MakeRecord({{Field::Title, title}, {Field::Notes, notes}, {Field::Keywords, keywords}}),
+                false));
+        return library;
+    }
+
+    QPushButton* okOf(QDialog& dialog) const
+    {
+        return dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    }
+
+    QWidget* window() const { return documents().frontDocument()->window(); }
+
+    std::vector<RecordId> ids;
+};
+
+} // namespace
+
+TEST_F(ChangeFields, InsertsStyledTextInTheShownReferencesOnly)
+{
+    ILibraryWindow& library = open();
+    library.displayRecordList(ListOfIds({ids[0], ids[1]}), nullptr);
+
+    OnNextDialog([this](QDialog& dialog) {
+        EXPECT_FALSE(okOf(dialog)->isEnabled());
+        ChooseItem(*dialog.findChild<QComboBox*>("changeField"), "Title");
+        EXPECT_FALSE(okOf(dialog)->isEnabled()) << "no text to insert yet";
+        EXPECT_EQ(dialog.findChild<QComboBox*>("changeField")->findText("Select a field..."), -1);
+        dialog.findChild<QCheckBox*>("spaceBefore")->setChecked(true);
+        auto& entry = *dialog.findChild<StyledTextEntry*>();
+        entry.findChild<QToolButton*>("italic")->click();
+        entry.textView().insertPlainText("in vivo");
+        EXPECT_TRUE(okOf(dialog)->isEnabled());
+        okOf(dialog)->click();
+    });
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_THAT(texts[0],
+                HasSubstr(L"Insert “in vivo” after the text of the Title field in the 2 references"));
+    EXPECT_EQ(texts[1], L"2 changes made in 2 references.");
+    EXPECT_EQ(RecordOf(ids[0]).GetField(Field::Title),
+              CStyledString(L"Cell death ") + CStyledString(L"in vivo", {.face = Face::Italic}));
+    EXPECT_EQ(TextOf(ids[1], Field::Title), "Gene drift in vivo");
+    EXPECT_EQ(TextOf(ids[2], Field::Title), "Cell cycle");
+}
+
+TEST_F(ChangeFields, MovesNotesToKeywordsAndCountsWhatChanged)
+{
+    open();
+    OnNextDialog([this](QDialog& dialog) {
+        dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
+        ChooseItem(*dialog.findChild<QComboBox*>("from"), "Notes");
+        ChooseItem(*dialog.findChild<QComboBox*>("to"), "Notes");
+        EXPECT_FALSE(okOf(dialog)->isEnabled()) << "one field twice";
+        ChooseItem(*dialog.findChild<QComboBox*>("to"), "Keywords");
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>("dontMoveEmpty")->isEnabled());
+        okOf(dialog)->click();
+    });
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_THAT(texts[0],
+                HasSubstr(L"Move the text of the Notes field to the end of the Keywords field in the 3 "
+                          L"references"));
+    EXPECT_EQ(texts[1], L"2 changes made in 3 references.");
+    EXPECT_EQ(TextOf(ids[0], Field::Keywords), "apoptosis Times Cited: 5");
+    EXPECT_EQ(TextOf(ids[1], Field::Keywords), "genetics");
+    EXPECT_EQ(TextOf(ids[2], Field::Keywords), "See also");
+    EXPECT_EQ(TextOf(ids[0], Field::Notes), "");
+}
+
+TEST_F(ChangeFields, DecliningOrCancellingChangesNothing)
+{
+    open();
+    OnNextDialog([this](QDialog& dialog) {
+        ChooseItem(*dialog.findChild<QComboBox*>("changeField"), "Title");
+        dialog.findChild<QRadioButton*>("changeWhere3")->click();
+        EXPECT_TRUE(okOf(dialog)->isEnabled()) << "clearing needs no text";
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>("spaceBefore")->isEnabled());
+        okOf(dialog)->click();
+    });
+    ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Clear the Title field in the 3 references")));
+    EXPECT_EQ(TextOf(ids[0], Field::Title), "Cell death");
+
+    OnNextDialog([](QDialog& dialog) { dialog.reject(); });
+    ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}

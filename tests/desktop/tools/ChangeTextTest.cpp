@@ -1,0 +1,114 @@
+#include "ToolsTest.h"
+
+#include "desktop/tools/fields/StyledTextEntry.h"
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
+
+namespace {
+
+class ChangeText : public ApplicationTest {
+protected:
+    ILibraryWindow& open()
+    {
+        ILibraryWindow& library = launchWithLibrary();
+        const CStyledString italic(L"Cell", {.face = Face::Italic});
+        const std::vector<QMRecord> records = {
+            MakeRecord(
+                {{Field::Title, italic + CStyledString(L" death of a cell")}, {Field::Notes, L"CELL"}}),
+            MakeRecord({{Field::Title, L"Gene drift"}}, RefType::Book),
+            MakeRecord({{Field::Title, L"Cellular"}, {Field::Keywords, L"cell"}}, RefType::Book),
+        };
+        for (const QMRecord& record : records)
+            ids.push_back(StoreXML(*library.getDatabase(), {}, record, false));
+        return library;
+    }
+
+    // Answers the dialog as a user would.
+    void answer(const QString& field, const QString& find, const QString& replacement,
+                bool retainCaps = false, bool wholeWords = false)
+    {
+        OnNextDialog([=](QDialog& dialog) {
+            auto* change = dialog.findChild<QPushButton*>("change");
+            EXPECT_FALSE(change->isEnabled());
+            ChooseItem(*dialog.findChild<QComboBox*>("field"), field);
+            dialog.findChild<QLineEdit*>("find")->setText(find);
+            dialog.findChild<StyledTextEntry*>()->textView().setPlainText(replacement);
+            dialog.findChild<QCheckBox*>("retainCaps")->setChecked(retainCaps);
+            dialog.findChild<QCheckBox*>("matchWords")->setChecked(wholeWords);
+            EXPECT_TRUE(change->isEnabled());
+            change->click();
+        });
+    }
+
+    QWidget* window() const { return documents().frontDocument()->window(); }
+
+    std::vector<RecordId> ids;
+};
+
+} // namespace
+
+TEST_F(ChangeText, ReplacesInOneFieldKeepingCaseAndStyles)
+{
+    ILibraryWindow& library = open();
+    library.displayRecordList(ListOfIds({ids[0], ids[1]}), nullptr);
+    answer("Title", "cell", "tissue", true, true);
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("edit.changeText", window()));
+
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_THAT(texts[0],
+                HasSubstr(L"Of the 2 references showing in “Test.qmk”, “cell” was found in 1 reference."));
+    EXPECT_THAT(texts[0], HasSubstr(L"Replace it with “tissue”?"));
+    EXPECT_EQ(texts[1], L"2 changes made in 1 reference.");
+    EXPECT_EQ(RecordOf(ids[0]).GetField(Field::Title),
+              CStyledString(L"Tissue", {.face = Face::Italic}) + CStyledString(L" death of a tissue"));
+    EXPECT_EQ(TextOf(ids[0], Field::Notes), "CELL");
+    EXPECT_EQ(TextOf(ids[2], Field::Title), "Cellular") << "not shown";
+    EXPECT_EQ(IdsOf(*library.GetSelectedRecordList()), std::vector{ids[0]});
+}
+
+TEST_F(ChangeText, AnyFieldAndReferenceTypes)
+{
+    open();
+    answer("Any Field", "cell", "x");
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("edit.changeText", window()));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(HasSubstr(L"was found in 2 references"), L"5 changes made in 2 references."));
+    EXPECT_EQ(TextOf(ids[0], Field::Notes), "x");
+    EXPECT_EQ(TextOf(ids[2], Field::Title), "xular");
+
+    answer("Reference Type", "book", "Thesis");
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("edit.changeText", window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"2 references of the type “book” were found"),
+                                                L"2 changes made in 2 references."));
+    EXPECT_EQ(RecordOf(ids[1]).GetReferenceType(), RefType::Thesis);
+    EXPECT_EQ(RecordOf(ids[0]).GetReferenceType(), gDefaultRefType);
+}
+
+TEST_F(ChangeText, TellsWhatItCannotDo)
+{
+    open();
+    answer("Title", "nowhere", "x");
+    ASSERT_TRUE(run("edit.changeText", window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"“nowhere” was not found in the showing references."));
+
+    // A type that doesn't exist keeps the dialog open.
+    OnNextDialog([](QDialog& dialog) {
+        ChooseItem(*dialog.findChild<QComboBox*>("field"), "Reference Type");
+        EXPECT_FALSE(dialog.findChild<QCheckBox*>("matchCase")->isEnabled());
+        dialog.findChild<QLineEdit*>("find")->setText("Book");
+        dialog.findChild<StyledTextEntry*>()->textView().setPlainText("Novel");
+        dialog.findChild<QPushButton*>("change")->click();
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.reject();
+    });
+    ASSERT_TRUE(run("edit.changeText", window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"“Novel” is not the name of a reference type."));
+    EXPECT_EQ(RecordOf(ids[1]).GetReferenceType(), RefType::Book);
+}

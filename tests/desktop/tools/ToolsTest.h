@@ -1,0 +1,42 @@
+#pragma once
+
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "services/IDatabaseService.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+// Runs `work` on the dialog that the next step opens, once it is up.
+template <class Dialog = QDialog>
+void OnNextDialog(std::type_identity_t<std::function<void(Dialog&)>> work)
+{
+    QTimer::singleShot(0, [work = std::move(work)] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        work(*dialog);
+    });
+}
+
+inline void ChooseItem(QComboBox& popup, const QString& title)
+{
+    const int index = popup.findText(title);
+    ASSERT_GE(index, 0) << title.toStdString();
+    popup.setCurrentIndex(index);
+    emit popup.activated(index);
+}
+
+inline CBasePtr<OVServices::IRecordList> ListOfIds(const std::vector<RecordId>& ids)
+{
+    return GetDatabaseService()->CreateRecordList(ids);
+}
