@@ -2,6 +2,8 @@
 
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/tools/ToolCommands.h"
+#include "desktop/tools/duplicates/CFindDuplicatesController.h"
+#include "desktop/tools/duplicates/FindDuplicatesDialogController.h"
 #include "desktop/tools/fields/CChangeMoveFieldsController.h"
 #include "desktop/tools/fields/QMChangeMoveFieldsController.h"
 #include "desktop/tools/text/CChangeTextController.h"
@@ -44,6 +46,18 @@ void attachChangeText(ILibraryWindow& library, CommandTarget& target)
         [controller] { return controller->isEnabled(); });
 }
 
+void attachFindDuplicates(ILibraryWindow& library, CommandTarget& target)
+{
+    auto* controller = new CFindDuplicatesController(library, [&library](const DuplicatePair& pair) {
+        FindDuplicatesDialogController dialog(pair, library.window());
+        dialog.exec();
+        return dialog.choice();
+    });
+    target.handle(
+        kFindDuplicates, [controller] { controller->findDuplicates(); },
+        [controller] { return controller->isEnabled(); });
+}
+
 } // namespace
 
 void ToolsFeature::initialize()
@@ -57,4 +71,5 @@ void ToolsFeature::attach(ILibraryWindow& library)
     CommandTarget& target = CommandTarget::of(&library);
     attachChangeFields(library, target);
     attachChangeText(library, target);
+    attachFindDuplicates(library, target);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/StatusError.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
@@ -17,12 +18,15 @@
 using testing::ElementsAre;
 using testing::HasSubstr;
 
-// Runs `work` on the dialog that the next step opens, once it is up.
+// Runs `work` on the dialog that the next step opens, once it is up; loading the list may serve events
+// before.
 template <class Dialog = QDialog>
-void OnNextDialog(std::type_identity_t<std::function<void(Dialog&)>> work)
+void OnNextDialog(std::type_identity_t<std::function<void(Dialog&)>> work, int triesLeft = 500)
 {
-    QTimer::singleShot(0, [work = std::move(work)] {
+    QTimer::singleShot(triesLeft == 500 ? 0 : 10, [work = std::move(work), triesLeft]() mutable {
         auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog && triesLeft > 0)
+            return OnNextDialog<Dialog>(std::move(work), triesLeft - 1);
         ASSERT_NE(dialog, nullptr);
         work(*dialog);
     });

@@ -1,0 +1,104 @@
+#include "desktop/tools/duplicates/DualRefItemViewsDialogBase.h"
+
+#include "desktop/editor/table/QMRefItemCell.h"
+#include "desktop/editor/table/QMRefItemTable.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "gateway/FieldNames.h"
+#include "services/IDatabaseService.h"
+#include "services/IRecordListExtension.h"
+
+#include <QBoxLayout>
+#include <QDateTime>
+#include <QLabel>
+#include <QLocale>
+#include <QScrollBar>
+
+DualRefItemViewsDialogBase::DualRefItemViewsDialogBase(const RecordId& left, const RecordId& right,
+                                                       std::vector<Field> differences, QWidget* parent)
+    : QDialog(parent), m_differences(std::move(differences))
+{
+    auto* layout = new QHBoxLayout;
+    const RecordId ids[] = {left, right};
+    for (const Side side : {Left, Right}) {
+        m_records[side] = std::make_unique<EditedRecord>();
+        m_records[side]->load(ids[side]);
+        m_tables[side] = new QMRefItemTable(*m_records[side]);
+        m_tables[side]->setObjectName(side == Left ? "leftTable" : "rightTable");
+        m_headers[side] = new QVBoxLayout;
+        auto* column = new QVBoxLayout;
+        column->addLayout(m_headers[side]);
+        column->addWidget(m_tables[side], 1);
+        layout->addLayout(column, 1);
+    }
+    m_layout = layout;
+    // Each follows the other; setting the value that a bar has already sends nothing, so they don't loop.
+    QScrollBar* bars[] = {m_tables[Left]->verticalScrollBar(), m_tables[Right]->verticalScrollBar()};
+    connect(bars[0], &QScrollBar::valueChanged, bars[1], &QScrollBar::setValue);
+    connect(bars[1], &QScrollBar::valueChanged, bars[0], &QScrollBar::setValue);
+    resize(1000, 640);
+}
+
+void DualRefItemViewsDialogBase::markDifferences()
+{
+    if (m_differences.empty())
+        return;
+    for (const Side side : {Left, Right}) {
+        for (const Field field : m_differences) {
+            if (QMRefItemCell* row = m_tables[side]->rowOf(field))
+                row->setHighlight(true);
+        }
+    }
+    m_tables[Left]->selectRow(m_differences.front());
+}
+
+bool DualRefItemViewsDialogBase::keep(Side side)
+{
+    EditedRecord& kept = *m_records[side];
+    if (QMRecord(kept.record()).IsEmpty()) {
+        PresentAlert({.kind = Alert::Kind::Warning,
+                      .text = wLocalString("IDS_CANNOT_SAVE_EMPTY_REF"),
+                      .parent = this});
+        return false;
+    }
+    if (kept.recordChanged())
+        kept.store();
+    return true;
+}
+
+QString DualRefItemViewsDialogBase::citationHeader(const RecordId& id)
+{
+    std::string text;
+    if (GetRecordListExtension()->GetTemporaryCitations(
+            *GetDatabaseService()->CreateRecordList(std::span(&id, 1)), text) != Status::Ok)
+        return {};
+    const std::size_t open = Common::Preferences::strOpenExpr.utf8().size();
+    const std::size_t close = Common::Preferences::strCloseExpr.utf8().size();
+    return text.size() < open + close ? QString()
+                                      : QString::fromStdString(text.substr(open, text.size() - open - close));
+}
+
+QString DualRefItemViewsDialogBase::referenceTypeName(const QMRecord& record)
+{
+    const auto types = GetRefTypeService();
+    const Quillmark::ReferenceType* type =
+        types ? types->GetReferenceType(getReferenceTypeId(record)) : nullptr;
+    return type ? QString::fromStdString(type->name) : QString();
+}
+
+QString DualRefItemViewsDialogBase::timestamps(const QMRecord& record)
+{
+    const auto date = [](std::int64_t seconds) {
+        return QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds).date(), QLocale::ShortFormat);
+    };
+    const auto [added, updated] = record.GetTimestamps();
+    QString text;
+    if (added != 0)
+        text = qLocalString("IDS_REF_TIMESTAMP_ADDED", date(added));
+    if (updated != 0)
+        text += qLocalString(added != 0 ? "IDS_REF_TIMESTAMP_UPDATED" : "IDS_REF_TIMESTAMP_UPDATED_NOADDED",
+                             date(updated));
+    return text;
+}

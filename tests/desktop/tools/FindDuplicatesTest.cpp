@@ -1,0 +1,143 @@
+#include "ToolsTest.h"
+
+#include "desktop/editor/table/QMRefItemCell.h"
+#include "desktop/editor/table/QMRefItemTable.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/tools/duplicates/FindDuplicatesDialogController.h"
+#include "desktop/tools/duplicates/RecordDifferences.h"
+
+#include <QDirIterator>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+class FindDuplicates : public ApplicationTest {
+protected:
+    ILibraryWindow& open()
+    {
+        for (const wchar_t* title : {L"Cell death", L"Cell death.", L"Gene drift", L"CELL DEATH"})
+            source.add({{Field::Author, L"Li, Bo"}, {Field::Year, L"2001"}, {Field::Title, title}});
+        source.add({{Field::Author, L"Ng, Al"}, {Field::Year, L"1999"}, {Field::Title, L"X"}});
+        source.attach(source.all()->GetRecordID(0), source.folder().write("a.pdf", "%PDF-1.4\n%%EOF\n"));
+        source.close();
+        launch({source.path()});
+        ILibraryWindow& library = *documents().frontDocument();
+        activate(library.window());
+        const auto all = AllOf(library);
+        ids = IdsOf(*all);
+        return library;
+    }
+
+    static CBasePtr<OVServices::IRecordList> AllOf(ILibraryWindow& library)
+    {
+        CBasePtr<OVServices::IRecordList> all;
+        ThrowOnError(library.getDatabase()->GetAllRecords(all));
+        return all;
+    }
+
+    // Answers each pair with the next button, writing down what was shown.
+    void answer(std::vector<const char*> buttons)
+    {
+        if (buttons.empty())
+            return;
+        OnNextDialog([this, buttons](QDialog& dialog) {
+            shown.push_back(dialog.findChild<QLabel*>("comparing")->text().toStdWString());
+            answer({buttons.begin() + 1, buttons.end()});
+            dialog.findChild<QPushButton*>(buttons.front())->click();
+        });
+    }
+
+    QWidget* window() const { return documents().frontDocument()->window(); }
+
+    TestLibrary source;
+    std::vector<RecordId> ids;
+    std::vector<std::wstring> shown;
+};
+
+} // namespace
+
+TEST_F(FindDuplicates, KeepLeftThenRightTrashesTheOthersWithTheirFiles)
+{
+    ILibraryWindow& library = open();
+    answer({"keepLeft", "keepRight"});
+    ASSERT_TRUE(run("references.findDuplicates", window()));
+
+    EXPECT_THAT(shown, ElementsAre(L"Comparing reference 1 with reference 2 of a set of 3 duplicates.",
+                                   L"Comparing reference 1 with reference 3 of a set of 2 duplicates."));
+    EXPECT_EQ(library.getDatabase()->GetRecordCount(), 3);
+    CBasePtr<OVServices::IDatabase> trash;
+    ASSERT_EQ(library.getDatabase()->GetSecondaryDatabase(trash), Status::Ok);
+    CBasePtr<OVServices::IRecordList> trashed;
+    ASSERT_EQ(trash->GetAllRecords(trashed), Status::Ok);
+    EXPECT_EQ(trashed->GetCount(), 2);
+    EXPECT_THAT(TextsOf(*AllOf(library), Field::Title),
+                testing::UnorderedElementsAre(HasSubstr("ell death"), "Gene drift", "X"));
+    // The Trash keeps the files.
+    EXPECT_THAT(TextsOf(*trashed, Field::FileAttachments),
+                testing::Contains(testing::Not(testing::IsEmpty())));
+    QDirIterator files(QString::fromStdString(library.getDatabase()->GetDataFolder()), {"a.pdf"}, QDir::Files,
+                       QDirIterator::Subdirectories);
+    EXPECT_TRUE(files.hasNext());
+    // Every set was resolved, so the group has gone.
+    auto* groups = library.providers().find<ILibraryGroups>();
+    EXPECT_NE(groups->currentGroup().kind, GroupKind::Duplicates);
+}
+
+TEST_F(FindDuplicates, SkipPassesOverTheSetAndCancelKeepsTheGroup)
+{
+    ILibraryWindow& library = open();
+    answer({"skip"});
+    ASSERT_TRUE(run("references.findDuplicates", window()));
+    EXPECT_EQ(shown.size(), 1u) << "the first and the third are never compared";
+    EXPECT_EQ(library.getDatabase()->GetRecordCount(), 5);
+    auto* groups = library.providers().find<ILibraryGroups>();
+    EXPECT_EQ(groups->currentGroup().kind, GroupKind::Duplicates);
+    EXPECT_EQ(library.shownCount(), 3);
+
+    shown.clear();
+    OnNextDialog([](QDialog& dialog) { dialog.reject(); });
+    ASSERT_TRUE(run("references.findDuplicates", window()));
+    EXPECT_EQ(library.getDatabase()->GetRecordCount(), 5);
+    EXPECT_EQ(library.shownCount(), 3);
+    EXPECT_EQ(library.selectedCount(), 2) << "the duplicates";
+}
+
+TEST_F(FindDuplicates, SaysSoWhenThereAreNone)
+{
+    ILibraryWindow& library = open();
+    library.displayRecordList(ListOfIds({ids[0], ids[2], ids[4]}), nullptr);
+    ASSERT_TRUE(run("references.findDuplicates", window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"No duplicate references were found")));
+    library.displayRecordList(ListOfIds({ids[0]}), nullptr);
+    EXPECT_FALSE(stateOf("references.findDuplicates", window()).enabled);
+}
+
+TEST_F(FindDuplicates, TheDialogMarksDifferencesAndKeepsEditsOfTheKeptSide)
+{
+    ILibraryWindow& library = open();
+    const std::vector<Field> differences =
+        FindRecordFieldDifferences(RecordOf(ids[0]), RecordOf(ids[1]), false);
+    EXPECT_THAT(differences, ElementsAre(Field::Title));
+    FindDuplicatesDialogController dialog({ids[0], ids[1], L"", differences}, library.window());
+    EXPECT_THAT(dialog.findChild<QLabel*>("leftCitation")->text().toStdString(), HasSubstr("Li, 2001"));
+    for (const auto side : {DualRefItemViewsDialogBase::Left, DualRefItemViewsDialogBase::Right}) {
+        // Each side has its own helpers for files.
+        EXPECT_NE(&dialog.record(side).pdfFieldHelper(),
+                  &dialog.record(DualRefItemViewsDialogBase::Side(1 - side)).pdfFieldHelper());
+    }
+    dialog.record(DualRefItemViewsDialogBase::Right).setField(Field::Year, L"2002");
+    dialog.findChild<QPushButton*>("keepRight")->click();
+    EXPECT_EQ(dialog.choice(), DuplicateChoice::KeepRight);
+    EXPECT_EQ(TextOf(ids[1], Field::Year), "2002");
+    EXPECT_EQ(TextOf(ids[0], Field::Year), "2001");
+}
+
+TEST(RecordDifferences, ComparesTheFieldsButLinks)
+{
+    const QMRecord a =
+        MakeRecord({{Field::Title, L"A"}, {Field::Year, L"2001"}, {Field::FileAttachments, L"x"}});
+    const QMRecord b = MakeRecord({{Field::Title, L"A"}, {Field::Notes, L"n"}, {Field::Figure, L"y"}});
+    EXPECT_THAT(FindRecordFieldDifferences(a, b, false), ElementsAre(Field::Year, Field::Notes));
+    EXPECT_THAT(FindRecordFieldDifferences(a, b, true), ElementsAre(Field::Year));
+}
