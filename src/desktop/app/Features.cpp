@@ -17,6 +17,7 @@
 #include "desktop/manuscript/FormatPaper.h"
 #include "desktop/online/OnlineFeature.h"
 #include "desktop/preferences/PreferencesFeature.h"
+#include "desktop/pdf/PdfFeature.h"
 #include "desktop/scripting/ScriptServer.h"
 #include "desktop/search/SearchFeature.h"
 #include "desktop/terms/TermsFeature.h"
@@ -46,6 +47,8 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<FilterEditorFeature>());
     features.push_back(std::make_unique<ImportFeature>());
     features.push_back(std::make_unique<OnlineFeature>());
+    // Before the editor: its reference windows hold panes of the library's PDFs.
+    features.push_back(std::make_unique<PdfFeature>());
     features.push_back(std::make_unique<EditorFeature>());
     features.push_back(std::make_unique<LibraryFiles>());
     features.push_back(std::make_unique<FormatPaper>());

@@ -59,6 +59,11 @@ void LibraryDocument::setPane(Pane pane, QWidget* widget)
     m_window->panes().setPane(pane, widget);
 }
 
+void LibraryDocument::setPaneTitle(Pane pane, const QString& title)
+{
+    m_window->panes().setPaneTitle(pane, title);
+}
+
 void LibraryDocument::revealPane(Pane pane)
 {
     m_window->panes().revealPane(pane);

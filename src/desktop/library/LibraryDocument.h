@@ -24,6 +24,7 @@ public:
     QString displayName() const override { return m_displayName; }
     void setPane(Pane pane, QWidget* widget) override;
     void revealPane(Pane pane) override;
+    void setPaneTitle(Pane pane, const QString& title) override;
 
     CBasePtr<OVServices::IDatabase> getUserDatabase() const override { return m_controller.userDatabase(); }
     CBasePtr<OVServices::IDatabase> getDatabase() const override { return m_controller.database(); }

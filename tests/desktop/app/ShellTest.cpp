@@ -21,6 +21,7 @@ public:
     QString displayName() const override { return m_window->windowTitle(); }
     void setPane(Pane, QWidget* widget) override { widget->setParent(window()); }
     void revealPane(Pane) override {}
+    void setPaneTitle(Pane, const QString&) override {}
     CBasePtr<OVServices::IDatabase> getUserDatabase() const override { return m_database; }
     CBasePtr<OVServices::IDatabase> getDatabase() const override { return m_database; }
     bool IsReadOnly() const override { return false; }

@@ -114,7 +114,12 @@ void LibraryPanes::setPane(Pane pane, QWidget* widget)
     switch (pane) {
     case Pane::Groups: m_groupsHost->layout()->addWidget(widget); break;
     case Pane::Search: m_searchHost->layout()->addWidget(widget); break;
-    case Pane::QuickEdit: m_tabs->insertTab(isSplit() ? 0 : 1, widget, qLocalString("Quick Edit")); break;
+    case Pane::QuickEdit: {
+        const int at = m_tabs->insertTab(isSplit() ? 0 : 1, widget, qLocalString("Quick Edit"));
+        if (hasPane(Pane::Pdf) && m_tabs->currentWidget() == m_panes[Pane::Pdf]) // it came first
+            m_tabs->setCurrentIndex(at);
+        break;
+    }
     case Pane::Pdf: m_tabs->addTab(widget, qLocalString("PDF")); break;
     }
     implement();
@@ -126,6 +131,12 @@ void LibraryPanes::revealPane(Pane pane)
         setBarOpen(pane, true);
     else if (hasPane(pane))
         revealInPanel(m_panes[pane]);
+}
+
+void LibraryPanes::setPaneTitle(Pane pane, const QString& title)
+{
+    if (const auto found = m_panes.find(pane); found != m_panes.end() && m_tabs->indexOf(found->second) >= 0)
+        m_tabs->setTabText(m_tabs->indexOf(found->second), title);
 }
 
 void LibraryPanes::revealPreview()

@@ -31,6 +31,7 @@ public:
     void setPane(Pane pane, QWidget* widget);
     bool hasPane(Pane pane) const { return m_panes.contains(pane); }
     void revealPane(Pane pane);
+    void setPaneTitle(Pane pane, const QString& title);
     void revealPreview();
 
     // For the groups and the search panel.

@@ -166,6 +166,12 @@ std::shared_ptr<const PdfPageText> PdfDocument::text(int page) const
     return text;
 }
 
+std::shared_ptr<const PdfPageText> PdfDocument::cachedText(int page) const
+{
+    const std::scoped_lock lock(m_textMutex);
+    return m_texts[page];
+}
+
 bool PdfDocument::hasText(int page) const
 {
     const std::scoped_lock lock(m_textMutex);

@@ -59,6 +59,8 @@ public:
     // Extracted once, by whoever asks first; safe from any thread.
     std::shared_ptr<const PdfPageText> text(int page) const;
     bool hasText(int page) const;
+    // Null when it hasn't been extracted yet; safe from any thread.
+    std::shared_ptr<const PdfPageText> cachedText(int page) const;
     void storeText(int page, std::shared_ptr<const PdfPageText> text) const;
     // What a page of a Poppler document of these bytes says; for workers with a copy of their own.
     static std::shared_ptr<const PdfPageText> extractText(Poppler::Document& document, int page,

@@ -34,6 +34,8 @@ public:
     virtual void setPane(Pane pane, QWidget* widget) = 0;
     // Opens the pane if the layout hides it.
     virtual void revealPane(Pane pane) = 0;
+    // The label of a pane that has a tab: the PDF pane names the PDF it shows.
+    virtual void setPaneTitle(Pane pane, const QString& title) = 0;
 
     // The library that the user opened.
     virtual CBasePtr<OVServices::IDatabase> getUserDatabase() const = 0;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "desktop/shell/editing/PDFRecordDataSource.h"
+#include "gateway/DatabaseNotifications.h"
+
+#include <QObject>
+
+class ILibraryWindow;
+
+// What the library window's PDF pane shows: the selected reference, with the edits of the window or Quick
+// Edit that has it open. The pane is told when the selection or the reference's attachments change, and
+// only while it shows; it catches up when it comes into view.
+class LibraryPdfSource : public QObject,
+                         public PDFRecordDataSource,
+                         private Common::CDatabaseNotificationClient {
+    Q_OBJECT
+
+public:
+    explicit LibraryPdfSource(ILibraryWindow& library);
+    ~LibraryPdfSource() override;
+
+    void setPane(IPdfPane& pane);
+
+    RecordId refID() const override { return m_id; }
+    bool hasRecord() const override { return bool(m_id); }
+    bool isInTrash() const override;
+    QMRecord record() const override;
+    ILibraryWindow& libraryDocument() const override { return m_library; }
+    void attachPDF(QWidget* view) override;
+    std::optional<CStyledString> currentPDFField() const override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
+    void follow();
+
+    ILibraryWindow& m_library;
+    IPdfPane* m_pane = nullptr;
+    RecordId m_id;
+    CStyledString m_shownField;
+    bool m_behind = true;
+};

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "desktop/pdf/view/PdfDocument.h"
+#include "desktop/shell/editing/PDFRecordDataSource.h"
+
+#include <QObject>
+
+#include <map>
+
+// The open PDFs of one library: every pane that asks for a file gets the same document, for as long as one of
+// them holds it. It makes the library's panes, and is offered as IPdfPanes.
+class PdfDocumentCache : public QObject, public IPdfPanes {
+    Q_OBJECT
+
+public:
+    explicit PdfDocumentCache(QObject* parent) : QObject(parent) {}
+
+    std::unique_ptr<IPdfPane> makePane(PDFRecordDataSource& source) override;
+
+    // Registers the owner; null, with the reason, and nothing registered when the file can't be opened.
+    std::shared_ptr<PdfDocument> getPDFDoc(const QString& path, const QObject* owner,
+                                           PdfDocument::Problem* problem = nullptr);
+    // The document goes with its last owner.
+    void closePDFDoc(const QString& path, const QObject* owner);
+    // Reads the file again for its owners, which are told by `reverted`. When it can no longer be opened the
+    // entry goes, and so each owner shows that it can't be opened.
+    void revertPDFDoc(const QString& path);
+    bool holds(const QString& path) const { return m_entries.contains(path); }
+
+signals:
+    void reverted(const QString& path);
+
+private:
+    struct Entry {
+        std::shared_ptr<PdfDocument> document;
+        std::vector<const QObject*> owners;
+    };
+
+    std::map<QString, Entry> m_entries;
+};

@@ -1,0 +1,430 @@
+#include "desktop/pdf/pane/PDFContainerController.h"
+
+#include "desktop/pdf/PdfCommands.h"
+#include "desktop/pdf/PdfDocumentCache.h"
+#include "desktop/pdf/pane/PDFDisplayController.h"
+#include "desktop/pdf/pane/PDFToolbarController.h"
+#include "desktop/pdf/pane/PdfFindDialog.h"
+#include "desktop/pdf/pane/PdfPaneView.h"
+#include "desktop/pdf/view/PdfView.h"
+#include "desktop/shell/attachments/CPdfFieldHelper.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordListOutput.h"
+#include "platform/Workspace.h"
+#include "services/IDatabaseService.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/commands/EditCommands.h"
+#include "widgets/urls/QMURL.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMenu>
+
+#include <sstream>
+
+PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfDocumentCache& cache)
+    : m_PDFRecordDataSource(source), m_cache(cache), m_view(new PdfPaneView)
+{
+    m_displayController = new PDFDisplayController(m_view->pdfView(), *this);
+    m_toolbarController = new PDFToolbarController(m_view->toolbar(), *this);
+    m_title = qLocalString("PDF");
+
+    QMenu& paperclip = m_toolbarController->paperclipMenu();
+    connect(paperclip.addAction(qLocalString("Attach PDF...")), &QAction::triggered, this,
+            [this] { m_PDFRecordDataSource.attachPDF(m_view); });
+    connect(paperclip.addAction(qLocalString("Open with Default Application")), &QAction::triggered, this,
+            [this] { OnOpenLinkPDF(); });
+    paperclip.addSeparator();
+    connect(&paperclip, &QMenu::aboutToShow, this, [this] {
+        const QList<QAction*> items = m_toolbarController->paperclipMenu().actions();
+        const bool shown = m_displayController->hasDocument(), writable = !libraryIsReadOnly();
+        items[0]->setEnabled(writable && m_PDFRecordDataSource.hasRecord() &&
+                             !m_PDFRecordDataSource.isInTrash());
+        items[1]->setEnabled(shown);
+        items[1]->setText(qLocalString("Open with %1", QMURL::DefaultPDFApplicationName()));
+    });
+
+    PdfView& view = displayView();
+    connect(&view, &PdfView::currentPageChanged, this, [this] { updatePDFPage(); });
+    connect(&view, &PdfView::scaleChanged, this, [this](double scale) { setAutoZoom(scale); });
+    connect(&view, &PdfView::selectionChanged, this, [] { CommandRouter::shared().invalidate(); });
+    connect(&m_toolbarController->jumpPage(), &QLineEdit::returnPressed, this, [this] {
+        m_displayController->onPDFJumpPage(m_toolbarController->jumpPage().text().toInt());
+        updatePDFPage();
+    });
+    connect(&m_toolbarController->zoomMenu(), &QComboBox::textActivated, this, [this](const QString& text) {
+        // The leading number, as "150%" has it.
+        int digits = 0;
+        while (digits < text.size() && text[digits].isDigit())
+            ++digits;
+        m_displayController->onPDFZoom(text.left(digits).toInt());
+    });
+    connect(&m_toolbarController->findField(), &QLineEdit::returnPressed, this,
+            [this] { m_displayController->onPDFFind(m_toolbarController->findTerm()); });
+    connect(&m_cache, &PdfDocumentCache::reverted, this, [this](const QString& path) {
+        if (path == m_shownPath)
+            setCurrentDoc(m_currentDocIdx);
+    });
+    connect(&m_view->outline(), &PdfOutlineView::pageChosen, this,
+            [this](int page) { m_displayController->setCurrentPage(page); });
+
+    handleCommandsOn(m_view);
+    hideDisplayView(true);
+}
+
+PDFContainerController::~PDFContainerController()
+{
+    closeCurrentDoc();
+    delete m_view;
+}
+
+QWidget* PDFContainerController::widget()
+{
+    return m_view;
+}
+
+PdfView& PDFContainerController::displayView() const
+{
+    return m_view->pdfView();
+}
+
+void PDFContainerController::handleCommandsOn(QObject* owner)
+{
+    CommandTarget& target = CommandTarget::of(owner);
+    const auto shown = [this] { return m_displayController->hasDocument(); };
+    target.handle(
+        kPdfPreviousPage, [this] { onPDFPrevPage(); },
+        [this] { return m_displayController->hasDocument() && !m_displayController->isFirstPage(); });
+    target.handle(
+        kPdfNextPage, [this] { onPDFNextPage(); },
+        [this] { return m_displayController->hasDocument() && !m_displayController->isLastPage(); });
+    target.handle(
+        kPdfZoomIn, [this] { onPDFZoomStep(true); },
+        [this] {
+            return m_displayController->hasDocument() && !m_displayController->zoomLargestIncrement();
+        });
+    target.handle(
+        kPdfZoomOut, [this] { onPDFZoomStep(false); },
+        [this] {
+            return m_displayController->hasDocument() && !m_displayController->zoomSmallestIncrement();
+        });
+    target.handle(kPdfRotateClockwise, [this] { m_displayController->onViewRotatePagesClockwise(); }, shown);
+    target.handle(
+        kPdfRotateCounterClockwise, [this] { m_displayController->onViewRotatePagesCounterClockwise(); },
+        shown);
+    target.handle(kPdfFind, [this] { onPDFFind(); }, shown);
+    target.handle(
+        kPdfFindNext, [this] { m_displayController->onViewFindNext(); },
+        [this] { return m_displayController->hasMatches(); });
+    target.handle(
+        kPdfFindPrevious, [this] { m_displayController->onViewFindPrevious(); },
+        [this] { return m_displayController->hasMatches(); });
+    target.handle(kPdfPrint, [this] { m_displayController->onPDFPrint(); }, shown);
+    target.handle(kPdfEmail, [this] { onPDFEmail(); }, shown);
+    if (owner == m_view)
+        target.handle(
+            kEditCopy, [this] { m_displayController->onUpdateEditCopy(); },
+            [this] { return m_displayController->hasSelection(); });
+}
+
+void PDFContainerController::refresh()
+{
+    closeCurrentDoc();
+    if (!m_PDFRecordDataSource.hasRecord()) {
+        myRefID = {};
+        hideDisplayView(true);
+        update_filtered_PDF_list();
+        build_paperclip_menu();
+        return;
+    }
+    myRefID = m_PDFRecordDataSource.refID();
+    update_filtered_PDF_list();
+    setCurrentDoc(-1);
+    build_paperclip_menu();
+    m_toolbarController->updatePaperclipMenu();
+    setAutoZoom(m_displayController->actualZoom());
+}
+
+void PDFContainerController::clearRecordInfo()
+{
+    closeCurrentDoc();
+    myRefID = {};
+    hideDisplayView(true);
+    update_filtered_PDF_list();
+    build_paperclip_menu();
+}
+
+std::optional<CStyledString> PDFContainerController::attachmentsField() const
+{
+    return m_PDFRecordDataSource.currentPDFField();
+}
+
+void PDFContainerController::update_filtered_PDF_list()
+{
+    m_shortName.clear();
+    m_fullPath.clear();
+    if (!m_PDFRecordDataSource.hasRecord())
+        return;
+    const std::optional<CStyledString> field = attachmentsField();
+    const CBasePtr<OVServices::IDatabase> database = m_PDFRecordDataSource.libraryDocument().getDatabase();
+    if (!field || !database)
+        return;
+    const std::vector<CPdfFieldHelper::LinkInfoRec> links =
+        CPdfFieldHelper(*database, *field).GetInfo(*field);
+    if (!links.empty())
+        hideDisplayView(false);
+    for (const CPdfFieldHelper::LinkInfoRec& link : links) {
+        if (link.path.empty() || QString::fromStdWString(link.path.copy_unicode_item(CPath::item_extension))
+                                     .compare("pdf", Qt::CaseInsensitive))
+            continue;
+        m_fullPath.push_back(QString::fromStdString(link.path.native()));
+        m_shortName.push_back(QString::fromStdWString(link.name()));
+    }
+}
+
+void PDFContainerController::selectPDFItem(int index)
+{
+    if (!m_PDFRecordDataSource.hasRecord() || index >= m_fullPath.size())
+        return;
+    setCurrentDoc(index);
+    m_toolbarController->updatePaperclipMenu();
+}
+
+void PDFContainerController::setCurrentDoc(int index)
+{
+    if (m_fullPath.isEmpty())
+        return hideDisplayView(true);
+    bool shown = false;
+    if (index >= 0) {
+        shown = setDoc(index);
+    } else if (index == -1) {
+        for (int each = 0; each < m_fullPath.size() && !shown; ++each)
+            shown = setDoc(each);
+    } else {
+        for (int each = int(m_fullPath.size()) - 1; each >= 0 && !shown; --each)
+            shown = setDoc(each);
+    }
+    hideDisplayView(!shown, true);
+    if (shown)
+        updateTitle(currentDoc());
+}
+
+bool PDFContainerController::setDoc(int index)
+{
+    // Whatever was shown is given back: the cache decides how long a document lives.
+    closeCurrentDoc();
+    m_currentDocIdx = index;
+    const QString path = m_fullPath.value(index);
+    PdfDocument::Problem problem = PdfDocument::Problem::None;
+    std::shared_ptr<PdfDocument> document = m_cache.getPDFDoc(path, this, &problem);
+    if (!document) {
+        displayView().setDocument(nullptr);
+        setDisplayMessage(
+            qLocalString("The following file could not be opened. This may occur for a number of "
+                         "reasons including, but not limited to: the file is corrupt or the relative "
+                         "link was deleted.\n\nFile %1",
+                         m_shortName.value(index)));
+        return false;
+    }
+    m_shownPath = path;
+    displayView().setDocument(document);
+    displayView().setFit(PdfView::Fit::Width);
+    displayView().goToPage(0);
+    reloadNavigation();
+    return true;
+}
+
+std::optional<QString> PDFContainerController::currentDoc() const
+{
+    if (m_currentDocIdx < 0 || m_currentDocIdx >= m_shortName.size())
+        return std::nullopt;
+    return m_shortName[m_currentDocIdx];
+}
+
+void PDFContainerController::closeCurrentDoc()
+{
+    if (m_shownPath.isEmpty())
+        return;
+    displayView().setDocument(nullptr);
+    m_cache.closePDFDoc(std::exchange(m_shownPath, {}), this);
+}
+
+void PDFContainerController::revertCurrentDoc()
+{
+    if (!m_shownPath.isEmpty())
+        m_cache.revertPDFDoc(m_shownPath);
+}
+
+QString PDFContainerController::displayMessage() const
+{
+    return m_view->isShowingMessage() ? m_view->message() : QString();
+}
+
+void PDFContainerController::hideDisplayView(bool hide, bool keepMessage)
+{
+    updateTitle(std::nullopt);
+    if (hide) {
+        if (!keepMessage)
+            setDisplayMessage(qLocalString("There are no PDFs attached to this reference"));
+        m_view->showMessage(true);
+        if (!m_shownPath.isEmpty() || displayView().document())
+            closeCurrentDoc();
+        reloadNavigation();
+    } else {
+        m_view->showMessage(false);
+    }
+    updatePDFPage();
+}
+
+void PDFContainerController::setDisplayMessage(const QString& message)
+{
+    m_view->setMessage(message);
+}
+
+void PDFContainerController::updateTitle(const std::optional<QString>& name)
+{
+    QString title = qLocalString("PDF");
+    if (!m_fullPath.isEmpty() && name && !name->isEmpty())
+        title += " - " + *name;
+    if (std::exchange(m_title, title) != title)
+        emit titleChanged(title);
+}
+
+void PDFContainerController::build_paperclip_menu()
+{
+    m_toolbarController->buildPaperclipMenu(m_shortName, m_fullPath);
+}
+
+void PDFContainerController::setAutoCurrentPage(int page)
+{
+    m_toolbarController->setAutoCurrentPage(page);
+}
+
+void PDFContainerController::setCurrentPage(int page)
+{
+    m_toolbarController->setCurrentPage(page);
+}
+
+void PDFContainerController::setPageCount(int count)
+{
+    m_toolbarController->setEndPage(count);
+}
+
+void PDFContainerController::setZoom(double scale)
+{
+    m_toolbarController->setZoom(scale * 100);
+}
+
+void PDFContainerController::setAutoZoom(double scale)
+{
+    m_toolbarController->setAutoZoom(scale * 100);
+}
+
+void PDFContainerController::updatePDFPage()
+{
+    const int count = m_displayController->getPageCount();
+    const int page = std::min(m_displayController->getCurrentPageNum(), count);
+    setAutoCurrentPage(page);
+    setPageCount(count);
+    setAutoZoom(m_displayController->actualZoom());
+    m_view->thumbnails().setCurrentPage(page - 1);
+    CommandRouter::shared().invalidate();
+}
+
+void PDFContainerController::onPDFNextPage()
+{
+    m_displayController->OnViewNextPage();
+    setCurrentPage(m_displayController->getCurrentPageNum());
+}
+
+void PDFContainerController::onPDFPrevPage()
+{
+    m_displayController->OnViewPrevPage();
+    setCurrentPage(m_displayController->getCurrentPageNum());
+}
+
+void PDFContainerController::onPDFZoomStep(bool in)
+{
+    const double percent = m_displayController->actualZoom() * 100;
+    const double step =
+        in ? PDFToolbarController::nextZoom(percent) : PDFToolbarController::prevZoom(percent);
+    m_displayController->setZoomDisplay(step / 100);
+}
+
+void PDFContainerController::onPDFFind()
+{
+    const std::optional<QString> text = PdfFindDialog::run(*m_displayController, m_view);
+    if (text)
+        m_toolbarController->setFindTermStringValue(*text);
+}
+
+int PDFContainerController::linkIndexOfCurrentDoc() const
+{
+    const std::optional<CStyledString> field = attachmentsField();
+    const CBasePtr<OVServices::IDatabase> database = m_PDFRecordDataSource.libraryDocument().getDatabase();
+    if (!field || !database)
+        return -1;
+    const std::vector<CPdfFieldHelper::LinkInfoRec> links =
+        CPdfFieldHelper(*database, *field).GetInfo(*field);
+    for (int index = 0; index < int(links.size()); ++index) {
+        if (QString::fromStdString(links[index].path.native()) == m_fullPath.value(m_currentDocIdx))
+            return index;
+    }
+    return -1;
+}
+
+void PDFContainerController::OnOpenLinkPDF()
+{
+    const std::optional<CStyledString> field = attachmentsField();
+    const CBasePtr<OVServices::IDatabase> database = m_PDFRecordDataSource.libraryDocument().getDatabase();
+    const int index = linkIndexOfCurrentDoc();
+    if (field && database && index >= 0)
+        CPdfFieldHelper(*database, *field).LaunchLink(*field, index);
+}
+
+bool PDFContainerController::libraryIsReadOnly() const
+{
+    return m_PDFRecordDataSource.libraryDocument().IsReadOnly();
+}
+
+void PDFContainerController::reloadNavigation()
+{
+    m_view->outline().setDocument(displayView().sharedDocument());
+    m_view->thumbnails().setDocument(displayView().sharedDocument());
+}
+
+void PDFContainerController::onPDFEmail()
+{
+    const RecordId id = m_PDFRecordDataSource.refID();
+    const CBasePtr<OVServices::IDatabase> database = m_PDFRecordDataSource.libraryDocument().getDatabase();
+    if (!id || !database)
+        return;
+    const CBasePtr<OVServices::IRecordList> records =
+        GetDatabaseService()->CreateRecordList(std::span(&id, 1));
+    auto* editors = m_PDFRecordDataSource.libraryDocument().providers().find<IReferenceEditors>();
+    if (editors && !editors->saveModifiedRecords(*records, SavePrompt::SaveOrDiscard))
+        return;
+    saveIfChanged();
+    std::ostringstream text;
+    if (!SaveRecordList(*records, PrintStream::OutputFormat::Utf8Text, text))
+        return; // what failed has been told
+    Platform::Workspace::Mail mail{
+        qLocalString("IDS_EMAIL_ATTACHMENT_SUBJECT"), ToQString(text.view()).remove('\r'), {}};
+    const QString path = fullPathOf(m_currentDocIdx);
+    if (QFileInfo::exists(path))
+        mail.attachments.push_back(path);
+    else
+        PresentError(wLocalString("IDS_EMAIL_PDF_MISSING", m_shortName.value(m_currentDocIdx)),
+                     m_view->window());
+    Platform::Workspace::composeMail(mail, [] {
+        PresentError(wLocalString("Quillmark Unable to Send E-mail") + L"\n\n" +
+                     wLocalString("IDS_NO_MAIL_PROGRAM"));
+    });
+}

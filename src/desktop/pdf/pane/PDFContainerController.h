@@ -1,0 +1,94 @@
+#pragma once
+
+#include "desktop/pdf/pane/PdfPaneView.h"
+#include "desktop/shell/editing/PDFRecordDataSource.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <memory>
+
+class PDFDisplayController;
+class PDFToolbarController;
+class PdfDocumentCache;
+class PdfView;
+
+// The PDF pane of one window: lists the PDFs attached to the record that its data source shows, opens the
+// chosen one through the library's document cache, and shows it, or a message in its place. It feeds the
+// toolbar and answers the enabling of the PDF commands, which it hands to the display controller.
+class PDFContainerController : public QObject, public IPdfPane {
+    Q_OBJECT
+
+public:
+    PDFContainerController(PDFRecordDataSource& source, PdfDocumentCache& cache);
+    ~PDFContainerController() override;
+
+    QWidget* widget() override;
+    PdfPaneView& paneView() const { return *m_view; }
+    PdfView& displayView() const;
+    PDFDisplayController& displayController() const { return *m_displayController; }
+    PDFToolbarController& toolbarController() const { return *m_toolbarController; }
+
+    void refresh() override;
+    void saveIfChanged() override {}
+    void selectPDFItem(int index) override;
+    int currentDocIdx() const override { return m_currentDocIdx; }
+    void handleCommandsOn(QObject* owner) override;
+
+    void clearRecordInfo();
+    void update_filtered_PDF_list();
+    void setCurrentDoc(int index);
+    bool setDoc(int index);
+    // The name of the PDF shown; none when the index is outside the list.
+    std::optional<QString> currentDoc() const;
+    QString fullPathOf(int index) const { return m_fullPath.value(index); }
+    const QStringList& shortNames() const { return m_shortName; }
+    void closeCurrentDoc();
+    void revertCurrentDoc();
+    // The message shown in place of a PDF; empty while one shows.
+    QString displayMessage() const;
+    QString tabTitle() const { return m_title; }
+
+    // The toolbar's fields; zoom as a scale.
+    void setAutoCurrentPage(int page);
+    void setCurrentPage(int page);
+    void setPageCount(int count);
+    void setZoom(double scale);
+    void setAutoZoom(double scale);
+    void updatePDFPage();
+
+    // The place of the shown PDF's link among all links of the attachments field.
+    int linkIndexOfCurrentDoc() const;
+    bool libraryIsReadOnly() const;
+
+signals:
+    // The label of the tab that holds the pane: "PDF", or "PDF - name".
+    void titleChanged(const QString& title);
+
+private:
+    void hideDisplayView(bool hide, bool keepMessage = false);
+    void setDisplayMessage(const QString& message);
+    void updateTitle(const std::optional<QString>& name);
+    void build_paperclip_menu();
+    void onPDFNextPage();
+    void onPDFPrevPage();
+    void onPDFZoomStep(bool in);
+    void onPDFFind();
+    void OnOpenLinkPDF();
+    void onPDFEmail();
+    void reloadNavigation();
+    std::optional<CStyledString> attachmentsField() const;
+
+    PDFRecordDataSource& m_PDFRecordDataSource;
+    PdfDocumentCache& m_cache;
+    QPointer<PdfPaneView> m_view;
+    PDFDisplayController* m_displayController;
+    PDFToolbarController* m_toolbarController;
+    RecordId myRefID;
+    QStringList m_shortName;
+    QStringList m_fullPath;
+    int m_currentDocIdx = 0;
+    QString m_shownPath; // registered with the cache
+    QString m_title;
+};

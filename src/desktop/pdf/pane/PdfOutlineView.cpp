@@ -1,0 +1,45 @@
+#include "desktop/pdf/pane/PdfOutlineView.h"
+
+#include "desktop/pdf/view/PdfDocument.h"
+
+#include <QHeaderView>
+
+#include <poppler-qt6.h>
+
+namespace {
+
+constexpr int kPageRole = Qt::UserRole;
+
+void add(const QVector<Poppler::OutlineItem>& items, QTreeWidgetItem* parent, QTreeWidget& tree)
+{
+    for (const Poppler::OutlineItem& item : items) {
+        auto* row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
+        row->setText(0, item.name());
+        const QSharedPointer<const Poppler::LinkDestination> destination = item.destination();
+        row->setData(0, kPageRole, destination ? destination->pageNumber() - 1 : -1);
+        if (item.hasChildren())
+            add(item.children(), row, tree);
+    }
+}
+
+} // namespace
+
+PdfOutlineView::PdfOutlineView(QWidget* parent) : QTreeWidget(parent)
+{
+    setHeaderHidden(true);
+    setFrameShape(QFrame::NoFrame);
+    setColumnCount(1);
+    const auto choose = [this](QTreeWidgetItem* item) {
+        if (const int page = item->data(0, kPageRole).toInt(); page >= 0)
+            emit pageChosen(page);
+    };
+    connect(this, &QTreeWidget::itemActivated, this, choose);
+    connect(this, &QTreeWidget::itemClicked, this, choose);
+}
+
+void PdfOutlineView::setDocument(const std::shared_ptr<PdfDocument>& document)
+{
+    clear();
+    if (document)
+        add(document->poppler().outline(), nullptr, *this);
+}

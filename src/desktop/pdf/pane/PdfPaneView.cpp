@@ -1,0 +1,118 @@
+#include "desktop/pdf/pane/PdfPaneView.h"
+
+#include "desktop/pdf/view/PdfView.h"
+#include "foundation/strings/LocalString.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+namespace {
+
+// An outline needs room for its titles.
+constexpr int kLeastOutlineWidth = 150;
+
+} // namespace
+
+PdfPaneView::PdfPaneView(QWidget* parent)
+    : QWidget(parent),
+      m_toolbar(new QToolBar),
+      m_stack(new QStackedWidget),
+      m_messageView(new QLabel),
+      m_splitter(new QSplitter(Qt::Horizontal)),
+      m_navPopup(new QComboBox),
+      m_tabNavView(new QStackedWidget),
+      m_thumbnails(new PdfThumbnailView),
+      m_outline(new PdfOutlineView),
+      m_pdfView(new PdfView)
+{
+    m_toolbar->setIconSize(QSize(16, 16));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+
+    m_messageView->setWordWrap(true);
+    m_messageView->setAlignment(Qt::AlignCenter);
+    m_messageView->setMargin(24);
+    m_messageView->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_messageView->setForegroundRole(QPalette::PlaceholderText);
+
+    m_navPopup->addItem(qLocalString("Thumbnails"), int(Navigation::Thumbnails));
+    m_navPopup->addItem(qLocalString("Outline"), int(Navigation::Outline));
+    m_tabNavView->addWidget(m_thumbnails);
+    m_tabNavView->addWidget(m_outline);
+    auto* navigation = new QWidget;
+    auto* navigationLayout = new QVBoxLayout(navigation);
+    navigationLayout->setContentsMargins({});
+    navigationLayout->setSpacing(2);
+    navigationLayout->addWidget(m_navPopup);
+    navigationLayout->addWidget(m_tabNavView);
+    connect(m_navPopup, &QComboBox::activated, this,
+            [this] { setNavigation(Navigation(m_navPopup->currentData().toInt())); });
+
+    m_splitter->addWidget(navigation);
+    m_splitter->addWidget(m_pdfView);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setCollapsible(1, false);
+    m_splitter->setSizes({PdfThumbnailView::kMaxWidth, 400});
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this] { keepNavigationWidth(); });
+
+    m_stack->addWidget(m_messageView);
+    m_stack->addWidget(m_splitter);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins({});
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_stack, 1);
+    setNavigation(Navigation::Thumbnails);
+}
+
+void PdfPaneView::showMessage(bool show)
+{
+    m_stack->setCurrentWidget(show ? static_cast<QWidget*>(m_messageView) : m_splitter);
+}
+
+bool PdfPaneView::isShowingMessage() const
+{
+    return m_stack->currentWidget() == m_messageView;
+}
+
+void PdfPaneView::setMessage(const QString& message)
+{
+    m_messageView->setText(message);
+}
+
+QString PdfPaneView::message() const
+{
+    return m_messageView->text();
+}
+
+void PdfPaneView::setNavigation(Navigation navigation)
+{
+    m_navPopup->setCurrentIndex(m_navPopup->findData(int(navigation)));
+    m_tabNavView->setCurrentIndex(int(navigation));
+    QWidget* column = m_splitter->widget(0);
+    if (navigation == Navigation::Thumbnails) {
+        column->setMinimumWidth(PdfThumbnailView::kMinWidth);
+        column->setMaximumWidth(PdfThumbnailView::kMaxWidth);
+    } else {
+        column->setMinimumWidth(kLeastOutlineWidth);
+        column->setMaximumWidth(QWIDGETSIZE_MAX);
+    }
+    keepNavigationWidth();
+}
+
+void PdfPaneView::keepNavigationWidth()
+{
+    QList<int> sizes = m_splitter->sizes();
+    if (sizes.size() != 2 || sizes[0] == 0) // collapsed stays collapsed
+        return;
+    const QWidget* column = m_splitter->widget(0);
+    const int width = std::clamp(sizes[0], column->minimumWidth(), column->maximumWidth());
+    if (width != sizes[0]) {
+        sizes[1] += sizes[0] - width;
+        sizes[0] = width;
+        m_splitter->setSizes(sizes);
+    }
+}

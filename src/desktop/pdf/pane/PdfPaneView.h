@@ -1,0 +1,49 @@
+#pragma once
+
+#include "desktop/pdf/pane/PdfOutlineView.h"
+#include "desktop/pdf/pane/PdfThumbnailView.h"
+
+#include <QWidget>
+
+class PdfView;
+class QComboBox;
+class QLabel;
+class QSplitter;
+class QStackedWidget;
+class QToolBar;
+
+// The pane's widgets: the toolbar above, and below it either a message or the navigation column beside the
+// pages. PDFContainerController drives them.
+class PdfPaneView : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Navigation { Thumbnails, Outline };
+
+    explicit PdfPaneView(QWidget* parent = nullptr);
+
+    QToolBar& toolbar() const { return *m_toolbar; }
+    PdfView& pdfView() const { return *m_pdfView; }
+    PdfThumbnailView& thumbnails() const { return *m_thumbnails; }
+    PdfOutlineView& outline() const { return *m_outline; }
+    QComboBox& navigationPopup() const { return *m_navPopup; }
+
+    void showMessage(bool show);
+    bool isShowingMessage() const;
+    void setMessage(const QString& message);
+    QString message() const;
+    void setNavigation(Navigation navigation);
+
+private:
+    void keepNavigationWidth();
+
+    QToolBar* m_toolbar;
+    QStackedWidget* m_stack;
+    QLabel* m_messageView;
+    QSplitter* m_splitter;
+    QComboBox* m_navPopup;
+    QStackedWidget* m_tabNavView;
+    PdfThumbnailView* m_thumbnails;
+    PdfOutlineView* m_outline;
+    PdfView* m_pdfView;
+};

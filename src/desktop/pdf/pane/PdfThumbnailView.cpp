@@ -1,0 +1,164 @@
+#include "desktop/pdf/pane/PdfThumbnailView.h"
+
+#include "desktop/pdf/view/PdfDocument.h"
+#include "desktop/pdf/view/PdfRenderer.h"
+
+#include <QAbstractListModel>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace {
+
+constexpr int kFrame = 6;
+
+} // namespace
+
+class PdfThumbnailView::Model : public QAbstractListModel {
+public:
+    explicit Model(PdfThumbnailView& view) : QAbstractListModel(&view), m_view(view) {}
+
+    void setDocument(std::shared_ptr<PdfDocument> document)
+    {
+        beginResetModel();
+        m_renderer.reset();
+        m_images.clear();
+        m_document = std::move(document);
+        if (m_document) {
+            m_renderer = std::make_unique<PdfRenderer>(m_document->bytes());
+            connect(m_renderer.get(), &PdfRenderer::rendered, this,
+                    [this](const PdfRenderKey& key, const QImage& image) {
+                        m_images[key.page] = image;
+                        const QModelIndex changed = index(key.page);
+                        emit dataChanged(changed, changed, {Qt::DecorationRole});
+                    });
+        }
+        endResetModel();
+    }
+
+    void setWidth(int width)
+    {
+        if (std::exchange(m_width, width) != width)
+            redraw();
+    }
+
+    void redraw()
+    {
+        m_images.clear();
+        if (rowCount() > 0)
+            emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole, Qt::SizeHintRole});
+    }
+
+    int rowCount(const QModelIndex& parent = {}) const override
+    {
+        return parent.isValid() || !m_document ? 0 : m_document->pageCount();
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        const int page = index.row();
+        switch (role) {
+        case Qt::DecorationRole: return picture(page);
+        case Qt::DisplayRole: return QString::number(page + 1);
+        case Qt::SizeHintRole:
+            return QSize(m_width, sizeOf(page).height() + m_view.fontMetrics().height() + 2 * kFrame);
+        case Qt::TextAlignmentRole: return Qt::AlignHCenter;
+        case Qt::ToolTipRole: return QString::number(page + 1);
+        default: return {};
+        }
+    }
+
+private:
+    QSize sizeOf(int page) const
+    {
+        const QSizeF shown = m_document->shownSize(page);
+        const int width = std::max(16, m_width - 2 * kFrame);
+        return QSize(width, qRound(width * shown.height() / shown.width()));
+    }
+
+    QPixmap picture(int page) const
+    {
+        const QSize size = sizeOf(page);
+        const double ratio = m_view.devicePixelRatioF();
+        QPixmap pixmap(size * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::white);
+        if (const auto found = m_images.find(page); found != m_images.end()) {
+            QPainter painter(&pixmap);
+            painter.drawImage(QRectF(QPointF(), QSizeF(size)), found->second);
+        } else {
+            m_wanted.push_back(page);
+            if (m_wanted.size() == 1)
+                QTimer::singleShot(0, this, [this] { const_cast<Model*>(this)->request(); });
+        }
+        QPainter painter(&pixmap);
+        painter.setPen(QColor(0, 0, 0, 80));
+        painter.drawRect(QRectF(0, 0, size.width() - 1, size.height() - 1));
+        return pixmap;
+    }
+
+    void request()
+    {
+        if (!m_renderer)
+            return m_wanted.clear();
+        std::vector<PdfRenderKey> keys;
+        for (const int page : std::exchange(m_wanted, {})) {
+            if (page < rowCount())
+                keys.push_back(
+                    {page,
+                     sizeOf(page).width() * m_view.devicePixelRatioF() / m_document->shownSize(page).width(),
+                     m_document->userRotation(page),
+                     {},
+                     m_document->rendersAnnotations()});
+        }
+        m_renderer->request(std::move(keys));
+    }
+
+    PdfThumbnailView& m_view;
+    std::shared_ptr<PdfDocument> m_document;
+    std::unique_ptr<PdfRenderer> m_renderer;
+    std::map<int, QImage> m_images;
+    mutable std::vector<int> m_wanted;
+    int m_width = kMaxWidth;
+};
+
+PdfThumbnailView::PdfThumbnailView(QWidget* parent) : QListView(parent), m_model(new Model(*this))
+{
+    setModel(m_model);
+    setUniformItemSizes(false);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setFrameShape(QFrame::NoFrame);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setMinimumWidth(kMinWidth);
+    connect(this, &QListView::clicked, this,
+            [this](const QModelIndex& index) { emit pageChosen(index.row()); });
+}
+
+PdfThumbnailView::~PdfThumbnailView() = default;
+
+void PdfThumbnailView::setDocument(std::shared_ptr<PdfDocument> document)
+{
+    m_model->setDocument(std::move(document));
+}
+
+void PdfThumbnailView::setCurrentPage(int page)
+{
+    if (page < 0 || page >= m_model->rowCount())
+        return clearSelection();
+    const QModelIndex index = m_model->index(page);
+    setCurrentIndex(index);
+    scrollTo(index);
+}
+
+void PdfThumbnailView::redraw()
+{
+    m_model->redraw();
+}
+
+void PdfThumbnailView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    m_model->setWidth(viewport()->width());
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "foundation/record/QMRecord.h"
+#include "services/RecordId.h"
+
+#include <memory>
+#include <optional>
+
+class ILibraryWindow;
+class QWidget;
+
+// What shows one record to a PDF pane: the library window, or a reference window.
+class PDFRecordDataSource {
+public:
+    virtual RecordId refID() const = 0;
+    virtual bool hasRecord() const = 0;
+    virtual bool isInTrash() const = 0;
+    // With the edits not yet stored.
+    virtual QMRecord record() const = 0;
+    virtual ILibraryWindow& libraryDocument() const = 0;
+    // Runs the attach-file command for the record, in the window of `view`.
+    virtual void attachPDF(QWidget* view) = 0;
+    // The attachments field with the edits not yet stored; none when the type has no such field.
+    virtual std::optional<CStyledString> currentPDFField() const = 0;
+
+protected:
+    ~PDFRecordDataSource() = default;
+};
+
+// The PDF pane of a window, which the PDF feature makes.
+class IPdfPane {
+public:
+    virtual ~IPdfPane() = default;
+
+    virtual QWidget* widget() = 0;
+    // Its data source shows another record, or changed the record's attachments.
+    virtual void refresh() = 0;
+    // Offers to save changes to the PDF shown.
+    virtual void saveIfChanged() = 0;
+    // -1 is the first that opens, any other negative number the last.
+    virtual void selectPDFItem(int index) = 0;
+    virtual int currentDocIdx() const = 0;
+    // Handles the PDF commands on CommandTarget::of(owner) too: the window that holds it, say.
+    virtual void handleCommandsOn(QObject* owner) = 0;
+};
+
+// library.providers().find<IPdfPanes>(), for the windows that show a PDF pane.
+class IPdfPanes {
+public:
+    virtual std::unique_ptr<IPdfPane> makePane(PDFRecordDataSource& source) = 0;
+
+protected:
+    ~IPdfPanes() = default;
+};

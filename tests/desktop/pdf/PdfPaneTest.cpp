@@ -1,0 +1,216 @@
+#include "desktop/pdf/PdfDocumentCache.h"
+#include "desktop/pdf/pane/PdfPaneView.h"
+#include "desktop/pdf/view/PdfView.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "support/TestPdf.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+class PdfPaneTest : public ApplicationTest {
+protected:
+    // Opens the library with these references, each with its files, and shows the PDF pane.
+    void open(const std::vector<std::vector<std::pair<std::string, std::string>>>& references)
+    {
+        TestLibrary& made = m_made.emplace("Papers");
+        for (const auto& files : references) {
+            const RecordId id = made.add({{Field::Title, L"A paper"}, {Field::Author, L"Li, Bo"}});
+            for (const auto& [name, bytes] : files)
+                made.attach(id, made.folder().write(name, bytes));
+            ids.push_back(id);
+        }
+        made.close();
+        launch({made.path()});
+        library = documents().frontDocument();
+        ASSERT_TRUE(library);
+        library->revealPane(Pane::Pdf);
+        settle();
+    }
+
+    void select(int index)
+    {
+        const RecordId id{library->getUserDatabase()->GetKey(), ids[index].number};
+        library->selectRecords(*ListOf({id}));
+        settle();
+    }
+
+    PdfPaneView& pane() const { return *library->window()->findChild<PdfPaneView*>(); }
+    PdfView& view() const { return pane().pdfView(); }
+    QString tabLabel() const
+    {
+        const auto* tabs = library->window()->findChild<QTabWidget*>();
+        return tabs->tabText(tabs->indexOf(&pane()));
+    }
+    QStringList paperclip() const
+    {
+        QStringList titles;
+        const QList<QAction*> items =
+            pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions();
+        for (qsizetype index = 3; index < items.size(); ++index)
+            titles << items[index]->text() + (items[index]->isChecked() ? " *" : "");
+        return titles;
+    }
+    std::string shownFile() const
+    {
+        return view().document()
+                   ? CPath(view().document()->path().toStdString()).get_item(CPath::item_name).utf8()
+                   : std::string();
+    }
+
+    std::vector<RecordId> ids;
+    ILibraryWindow* library = nullptr;
+
+private:
+    std::optional<TestLibrary> m_made;
+};
+
+std::string pdf(std::vector<std::string> pages = {"Page"})
+{
+    return TestPdf{.pages = std::move(pages)}.bytes();
+}
+
+TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
+{
+    open({{{"a.docx", "not a PDF"}, {"b.pdf", pdf({"B"})}, {"c.PDF", pdf({"C"})}, {"d.pdfx", "no"}},
+          {{"e.docx", "no"}}});
+    select(0);
+    EXPECT_FALSE(pane().isShowingMessage());
+    EXPECT_EQ(shownFile(), "b.pdf");
+    EXPECT_EQ(tabLabel(), "PDF - b.pdf");
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf *", "c.PDF"}));
+
+    pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions()[4]->trigger();
+    EXPECT_EQ(shownFile(), "c.PDF");
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "c.PDF *"}));
+
+    select(1);
+    EXPECT_TRUE(pane().isShowingMessage());
+    EXPECT_EQ(pane().message(), "There are no PDFs attached to this reference");
+    EXPECT_EQ(tabLabel(), "PDF");
+    EXPECT_FALSE(stateOf("pdf.nextPage").enabled);
+}
+
+TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)
+{
+    const std::string whole = pdf();
+    open({{{"damaged.pdf", whole.substr(0, whole.size() / 2)},
+           {"locked.pdf", TestPdf{.locked = true}.bytes()},
+           {"empty.pdf", ""},
+           {"none.pdf", TestPdf{.pages = {}}.bytes()}},
+          {{"damaged.pdf", whole.substr(0, 100)}, {"good.pdf", pdf()}}});
+    select(0);
+    EXPECT_TRUE(pane().isShowingMessage());
+    EXPECT_THAT(pane().message().toStdString(), HasSubstr("could not be opened"));
+    EXPECT_THAT(pane().message().toStdString(), HasSubstr("File none.pdf"));
+    for (int index = 3; index < 7; ++index) {
+        pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions()[index]->trigger();
+        EXPECT_TRUE(pane().isShowingMessage());
+    }
+    select(1);
+    EXPECT_EQ(shownFile(), "good.pdf");
+}
+
+TEST_F(PdfPaneTest, PagesZoomsAndFindsToTheEnd)
+{
+    open({{{"paper.pdf", pdf({"A word on the first page", "Nothing", "The word again", "Last"})}}});
+    select(0);
+    QWidget* window = library->window();
+    EXPECT_FALSE(stateOf("pdf.previousPage", window).enabled);
+    ASSERT_TRUE(run("pdf.nextPage", window));
+    EXPECT_EQ(view().currentPage(), 1);
+    EXPECT_EQ(pane().toolbar().findChildren<QLineEdit*>()[0]->text(), "2");
+
+    view().setScaleFactor(1.0);
+    ASSERT_TRUE(run("pdf.zoomIn", window));
+    EXPECT_DOUBLE_EQ(view().scaleFactor(), 1.25);
+    EXPECT_EQ(pane().toolbar().findChild<QComboBox*>()->currentText(), "125%");
+    ASSERT_TRUE(run("pdf.zoomOut", window));
+    EXPECT_DOUBLE_EQ(view().scaleFactor(), 1.0);
+
+    QLineEdit* find = pane().toolbar().findChildren<QLineEdit*>().back();
+    // The search runs on threads of its own; it ends with a match or with an alert.
+    const auto alertsAfter = [&](const std::function<void()>& search) {
+        std::vector<std::wstring> texts;
+        const PdfSelection before = view().selection();
+        search();
+        (void)QTest::qWaitFor([&] {
+            std::ranges::copy(alerts.takeTexts(), std::back_inserter(texts));
+            return !texts.empty() || view().selection() != before;
+        });
+        return texts;
+    };
+    find->setText("WORD");
+    EXPECT_THAT(alertsAfter([&] { QTest::keyClick(find, Qt::Key_Return); }), testing::IsEmpty());
+    ASSERT_FALSE(view().selection().isEmpty());
+    EXPECT_EQ(view().selection().ranges.front().page, 2) << "from the page shown on";
+    EXPECT_EQ(view().selection().text(*view().document()), "word");
+    EXPECT_EQ(view().currentPage(), 2);
+    EXPECT_THAT(alertsAfter([&] { run("pdf.findNext", window); }),
+                ElementsAre(L"Quillmark has finished searching the document. No more matches were found."));
+    EXPECT_THAT(alertsAfter([&] { run("pdf.findPrevious", window); }), testing::IsEmpty());
+    EXPECT_EQ(view().selection().ranges.front().page, 0);
+    find->setText("absent");
+    EXPECT_THAT(alertsAfter([&] { QTest::keyClick(find, Qt::Key_Return); }),
+                ElementsAre(L"Quillmark has finished searching the document. No matches were found."));
+}
+
+TEST_F(PdfPaneTest, PanesOfOneLibraryShareTheDocumentOfAFile)
+{
+    open({{{"paper.pdf", pdf()}}});
+    select(0);
+    auto& cache = *library->providers().find<PdfDocumentCache>();
+    const QString path = view().document()->path();
+    QObject other;
+    EXPECT_EQ(cache.getPDFDoc(path, &other), view().sharedDocument());
+    EXPECT_EQ(cache.getPDFDoc(path, &other), view().sharedDocument()) << "registered once";
+    cache.closePDFDoc(path, &other);
+    EXPECT_TRUE(cache.holds(path)) << "the pane still holds it";
+
+    const PdfDocument* before = view().document();
+    cache.revertPDFDoc(path);
+    EXPECT_NE(view().document(), before);
+    EXPECT_EQ(cache.getPDFDoc(path, &other), view().sharedDocument());
+    cache.closePDFDoc(path, &other);
+
+    select(0);
+    library->selectRecords(*ListOf({}));
+    settle();
+    EXPECT_FALSE(cache.holds(path)) << "released with its last owner";
+}
+
+TEST_F(PdfPaneTest, EmailHandsTheFormattedReferenceAndTheShownPdfToTheMailProgram)
+{
+    open({{{"first.pdf", pdf()}, {"second.pdf", pdf()}}});
+    select(0);
+    pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions()[4]->trigger();
+    ASSERT_TRUE(run("pdf.email", library->window()));
+    const std::vector<std::string> mails = launches.takeLaunches();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_THAT(mails[0], HasSubstr("--subject\nA reference and its PDF"));
+    EXPECT_THAT(mails[0], HasSubstr("Li"));
+    EXPECT_THAT(mails[0], HasSubstr("A paper"));
+    EXPECT_THAT(mails[0], HasSubstr("second.pdf"));
+    EXPECT_THAT(mails[0], testing::Not(HasSubstr("first.pdf")));
+
+    std::filesystem::remove(view().document()->path().toStdString());
+    ASSERT_TRUE(run("pdf.email", library->window()));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(HasSubstr(L"“second.pdf” is no longer where the reference says")));
+    EXPECT_THAT(launches.takeLaunches().at(0), testing::Not(HasSubstr("--attach")));
+}
+
+} // namespace
