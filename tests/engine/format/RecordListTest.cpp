@@ -1,3 +1,5 @@
+#include "Document.h"
+
 #include "bibstyle/BibStyleRec.h"
 #include "bibstyle/StyleFile.h"
 #include "engine/format/FormatServices.h"
@@ -17,6 +19,8 @@
 #include "services/IFormatService.h"
 #include "services/ITermLists.h"
 #include "support/AlertScript.h"
+#include "support/LibreOffice.h"
+#include "support/TemporaryFolder.h"
 #include "support/engine/TestLibrary.h"
 
 #include <gmock/gmock.h>
@@ -107,6 +111,84 @@ TEST_F(RecordListOutput, TheFormatServiceListsStylesAndFormatsSamples)
               Status::Ok);
     EXPECT_EQ(out.str(), "5.\tAdams Z. Salt. [date unknown].\r\n");
     EXPECT_EQ(GetFormatService()->FormatReferences(request, *callback), Status::ConversionError);
+}
+
+// A list saved by the styles whose guides treat these works apart, as another word processor reads it.
+TEST(GuideCases, ReadInLibreOfficeAsTheirGuidesPrintThem)
+{
+    TestLibrary library;
+    const std::pair<Field, CStyledString> year{Field::Year, L"2020"}, place{Field::PlacePublished, L"Oslo"},
+        publisher{Field::Publisher, L"Fjord"};
+    const auto author = [](const wchar_t* name) {
+        return std::pair<Field, CStyledString>{Field::Author, name};
+    };
+    library.add({author(L"Li, Bo"), {Field::Title, L"Mice"}, place, publisher}, RefType::Book);
+    library.add({author(L"Wu, Al"), year, {Field::Title, L"Mice"}, place, publisher, {Field::Edition, L"2"}},
+                RefType::Book);
+    library.add({{Field::Year, L"2018"},
+                 {Field::Title, L"Open data in lakes"},
+                 {Field::ShortTitle, L"Open Data in Lakes"},
+                 {Field::SecondaryTitle, L"Lake Science"},
+                 {Field::Volume, L"3"},
+                 {Field::Pages, L"1496-1504"}},
+                RefType::JournalArticle);
+    library.add({author(L"Kim, Su"),
+                 year,
+                 {Field::Title, L"Lakes run dry"},
+                 {Field::Date, L"05/14"},
+                 {Field::SecondaryTitle, L"The Times"},
+                 {Field::Pages, L"12"}},
+                RefType::NewspaperArticle);
+    library.add({author(L"Roe, Ann"),
+                 year,
+                 {Field::Title, L"Lakes run dry"},
+                 {Field::Date, L"2020/05/14"},
+                 {Field::SecondaryTitle, L"Time"},
+                 {Field::Volume, L"95"},
+                 {Field::Number, L"18"},
+                 {Field::Pages, L"30-35"}},
+                RefType::MagazineArticle);
+    library.add({author(L"Poe, Ben"),
+                 year,
+                 {Field::Title, L"Lakes"},
+                 {Field::SecondaryTitle, L"Lake Site"},
+                 {Field::Url, L"https://l.example/"},
+                 {Field::AccessDate, L"2024/03/15"}},
+                RefType::WebPage);
+    const struct {
+        const wchar_t* style;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {L"APA 6th",
+         {"Li, B. (n.d.). *Mice*. Oslo: Fjord.", "Wu, A. (2020). *Mice* (2nd ed.). Oslo: Fjord.",
+          "Open data in lakes. (2018). *Lake Science, 3*, 1496–1504.",
+          "Kim, S. (2020, May 14). Lakes run dry. *The Times*, p. 12.",
+          "Roe, A. (2020, May 14). Lakes run dry. *Time, 95*(18), 30–35."}},
+        {L"Chicago 17th Footnote",
+         {"Li, Bo. *Mice*. Oslo: Fjord, n.d.", "Wu, Al. *Mice*. 2nd ed. Oslo: Fjord, 2020.",
+          "“Open Data in Lakes.” *Lake Science* 3 (2018): 1496–1504.",
+          "Kim, Su. “Lakes Run Dry.” *The Times*, May 14, 2020.",
+          "Roe, Ann. “Lakes Run Dry.” *Time*, May 14, 2020, 30–35.",
+          "Poe, Ben. “Lakes.” Lake Site. 2020. Accessed March 15, 2024. https://l.example/."}},
+        {L"MHRA (Author-Date)",
+         {"Li, Bo. [n.d.]. *Mice* (Oslo: Fjord)", "Wu, Al. 2020. *Mice*, 2nd edn (Oslo: Fjord)",
+          "‘Open Data in Lakes’. 2018. *Lake Science*, 3: 1496–504",
+          "Kim, Su. 2020. ‘Lakes Run Dry’, *The Times*, 14 May, p. 12",
+          "Poe, Ben. 2020. ‘Lakes’, *Lake Site* <https://l.example/> [accessed 15 March 2024]"}},
+        {L"Vancouver",
+         {"Li B. Mice. Oslo: Fjord; [date unknown].", "Wu A. Mice. 2nd ed. Oslo: Fjord; 2020.",
+          "Kim S. Lakes run dry. The Times. 2020 May 14:12.",
+          "Roe A. Lakes run dry. Time. 2020 May 14;95(18):30-5.",
+          "Poe B. Lakes [Internet]. 2020 [cited 2024 Mar 15]. Available from: https://l.example/"}},
+    };
+    const TemporaryFolder folder;
+    for (const auto& [style, texts] : cases) {
+        std::ostringstream rtf;
+        ASSERT_TRUE(SaveRecordList(*library.all(), OutputFormat::Rtf, rtf, {.style = style}));
+        const std::string read = Marked(LibreOffice::Read(folder.write("list.rtf", rtf.str())));
+        for (const std::string& text : texts)
+            EXPECT_THAT(read, HasSubstr(text)) << Common::ToUTF8(style);
+    }
 }
 
 // The list as the formatter makes it in one piece, with every record whole, written as RTF.
