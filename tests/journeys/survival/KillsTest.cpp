@@ -1,3 +1,4 @@
+#include "desktop/pdf/annotations/AnnotationFile.h"
 #include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
@@ -16,6 +17,7 @@
 #include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
 #include "support/AlertScript.h"
+#include "support/TestPdf.h"
 #include "support/engine/TestEngine.h"
 #include "support/engine/TestLibrary.h"
 #include "support/writer/WordFixture.h"
@@ -577,5 +579,35 @@ TEST_F(Kills, ADocumentSavedInTheHostOpensOldOrNew)
         const Word::DocumentPtr opened = word.open(document);
         EXPECT_NO_THROW(RangeOf(opened, L"Paragraph " + std::to_wstring(kParagraphs - 1) + L" of"));
         checkFolder({"Paper.docx"});
+    }
+}
+
+TEST_F(Kills, APdfSavedWithNotesIsTheOldOrTheNewOneAndWhole)
+{
+    createLibrary(library, 0);
+    ASSERT_TRUE(CDir::create(files));
+    const CPath paper = Work::notedPaper(files);
+    ASSERT_TRUE(
+        CFileUtils::write(paper, TestPdf{.pages = std::vector<std::string>(400, "A page of text")}.bytes()));
+    for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("notes", randomDelay(2500), step);
+        // Read strictly, as a file cut short or mixed would not be.
+        AnnotationFile::Contents contents;
+        ASSERT_NO_THROW(contents = AnnotationFile::readBytes(ContentsOf(paper))) << "after kill " << kill;
+        std::vector<QString> texts;
+        for (const auto& page : contents.notes)
+            for (const AnnotationFile::ReadNote& read : page)
+                texts.push_back(read.note->string());
+        std::sort(texts.begin(), texts.end(), [](const QString& a, const QString& b) {
+            return a.section(' ', 1).toInt() < b.section(' ', 1).toInt();
+        });
+        const int stored = static_cast<int>(texts.size());
+        for (int earlier = 0; earlier < stored; ++earlier)
+            ASSERT_EQ(texts[earlier], Work::noteText(earlier));
+        const int lastAcknowledged = acknowledged.empty() ? step - 1 : acknowledged.back();
+        EXPECT_TRUE(stored == lastAcknowledged + 1 || stored == lastAcknowledged + 2) << stored;
+        storedUnanswered += stored == lastAcknowledged + 2;
+        step = stored;
+        checkFolder(files, {"paper.pdf"});
     }
 }

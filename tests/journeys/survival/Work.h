@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/files/CPath.h"
+
 #include <QString>
 
 // What the programs under test do in each numbered step, for the tests that kill them to check. A step that
@@ -39,6 +41,17 @@ inline QString pdfName(int step, int item)
 inline QByteArray paper(int step)
 {
     return "%PDF-1.4\n%" + QByteArray(256 * 1024, 'x') + "\n%%EOF\n%paper " + QByteArray::number(step) + "\n";
+}
+
+// The PDF that notes are saved into, and the text of each step's note.
+inline CPath notedPaper(const CPath& files)
+{
+    return files / "paper.pdf";
+}
+
+inline QString noteText(int step)
+{
+    return QString("Note %1").arg(step);
 }
 
 } // namespace Work

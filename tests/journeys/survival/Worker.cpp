@@ -1,4 +1,5 @@
 #include "desktop/files/CompressedLibrary.h"
+#include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/shell/documents/FileMoves.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
@@ -100,6 +101,17 @@ protected:
     }
 
     // Through the Import command, as the user does it.
+    // One note more in the PDF, which tells its step, saved as the pane saves it.
+    void annotate(int step) const
+    {
+        NoteDocument notes(Work::notedPaper(files).qstring());
+        auto note = PdfNote::create(NoteKind::Square, QRectF(40 + step % 50 * 10, 40, 8, 8));
+        note->setString(Work::noteText(step));
+        notes.addNote(note, step % notes.pageCount(), "Add Note");
+        QString error;
+        ASSERT_TRUE(notes.save(&error)) << error.toStdString();
+    }
+
     void importPdfs(int step)
     {
         const CPath in = files / ("In-" + std::to_string(step));
@@ -154,6 +166,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             saveACopy(step);
         else if (kind == "expand")
             expand(step);
+        else if (kind == "notes")
+            annotate(step);
         else
             FAIL() << "No work called " << kind;
         const std::vector<std::wstring> shown = alerts.takeTexts();
