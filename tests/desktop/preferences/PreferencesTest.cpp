@@ -1,4 +1,6 @@
 #include "foundation/prefs/Preferences.h"
+#include "desktop/editor/table/QMRefItemCell.h"
+#include "desktop/editor/table/QMRefItemTable.h"
 #include "desktop/import/ImportFeature.h"
 #include "desktop/preferences/PreferencePanels.h"
 #include "desktop/preferences/PreferencesController.h"
@@ -265,9 +267,20 @@ TEST_F(Preferences, ChangeCaseWordsStayInOrderWhateverTheirCase)
     EXPECT_EQ(std::ranges::count(stored, "Apple"), 1);
 }
 
-TEST_F(Preferences, RenamedFieldsReachTheEngineOnSaveAndSurviveExportAndImport)
+TEST_F(Preferences, RenamedFieldsReachTheEngineAndTheEditorsOnSaveAndSurviveExportAndImport)
 {
-    launch();
+    TestLibrary records;
+    records.add({{Field::Title, L"A book"}}, RefType::Book);
+    records.close();
+    launch({records.path()});
+    ILibraryWindow& library = *documents().frontDocument();
+    library.editReferences(library.currentRecordList());
+    QMRefItemTable* editor = nullptr;
+    for (QWidget* shown : QApplication::topLevelWidgets()) {
+        if (auto* table = shown->findChild<QMRefItemTable*>(); table && shown->isVisible() && shown != library.window())
+            editor = table;
+    }
+    ASSERT_TRUE(editor);
     PreferencesController& window = open(PreferencePanel::ReferenceTypes);
     auto& page = pageOf<ReferenceTypesPage>(window, PreferencePanel::ReferenceTypes);
     const auto types = GetRefTypeService();
@@ -301,6 +314,8 @@ TEST_F(Preferences, RenamedFieldsReachTheEngineOnSaveAndSurviveExportAndImport)
     EXPECT_EQ(types->GetReferenceType(RefType::Map)->name, "Chart");
     EXPECT_EQ(*types->GetReferenceType(RefType::Generic), generic);
     EXPECT_EQ(PreferenceDomain::application().integer("DefRefType"), static_cast<int>(RefType::Map));
+    ASSERT_TRUE(editor->rowOf(Field::Custom1));
+    EXPECT_EQ(editor->rowOf(Field::Custom1)->title(), "Shelf Mark") << "the open editor follows at once";
 
     const CPath exported = folder / "types.xml";
     filePanels.answer(exported);
