@@ -229,9 +229,16 @@ TEST_F(Preferences, ColumnsThatAllCloseUpLeaveTheAuthor)
     EXPECT_EQ(layout.columns[1].field, Field::EmptySlot);
 }
 
-TEST_F(Preferences, StopWordsAreListedOnceAndStoredInTheEngine)
+TEST_F(Preferences, StopWordsAreListedOnceAndTheListSortsWithoutThemOnceSaved)
 {
-    launch();
+    TestLibrary records;
+    records.add({{Field::Author, L"Meyer, Bo"}});
+    records.add({{Field::Author, L"von Adam, Al"}});
+    records.close();
+    launch({records.path()});
+    ILibraryWindow& library = *documents().frontDocument();
+    ASSERT_THAT(TextsOf(*library.currentRecordList(), Field::Author),
+                ElementsAre("Meyer, Bo", "von Adam, Al"));
     listen();
     PreferencesController& window = open(PreferencePanel::Sorting);
     auto& sorting = pageOf<WordListsPage>(window, PreferencePanel::Sorting);
@@ -239,10 +246,13 @@ TEST_F(Preferences, StopWordsAreListedOnceAndStoredInTheEngine)
     EXPECT_TRUE(sorting.addWord(WordListsPage::List::TitleStopWords, "Zum"));
     EXPECT_FALSE(sorting.addWord(WordListsPage::List::TitleStopWords, "Zum"));
     EXPECT_TRUE(sorting.addWord(WordListsPage::List::TitleStopWords, "zum")) << "the comparison is exact";
+    EXPECT_TRUE(sorting.addWord(WordListsPage::List::AuthorStopWords, "von"));
     EXPECT_FALSE(window.isEdited(PreferencePanel::ChangeCase));
     window.doSavePreferences();
 
     EXPECT_THAT(saves, ElementsAre(testing::Contains(PreferencePanel::Sorting)));
+    EXPECT_THAT(TextsOf(*library.currentRecordList(), Field::Author),
+                ElementsAre("von Adam, Al", "Meyer, Bo"));
     std::vector<std::string> expected;
     for (const QString& word : before + QStringList{"Zum", "zum"})
         expected.push_back(word.toStdString());
@@ -277,7 +287,8 @@ TEST_F(Preferences, RenamedFieldsReachTheEngineAndTheEditorsOnSaveAndSurviveExpo
     library.editReferences(library.currentRecordList());
     QMRefItemTable* editor = nullptr;
     for (QWidget* shown : QApplication::topLevelWidgets()) {
-        if (auto* table = shown->findChild<QMRefItemTable*>(); table && shown->isVisible() && shown != library.window())
+        if (auto* table = shown->findChild<QMRefItemTable*>();
+            table && shown->isVisible() && shown != library.window())
             editor = table;
     }
     ASSERT_TRUE(editor);
