@@ -2,9 +2,9 @@
 
 #include "widgets/commands/Command.h"
 
-inline constexpr Command kChangeText{"edit.changeText", "Change &Text...", "Ctrl+Alt+R"};
+inline constexpr Command kChangeText{"edit.changeText", "Change Te&xt...", "Ctrl+Alt+R"};
 inline constexpr Command kChangeAndMoveFields{"tools.changeAndMoveFields", "C&hange/Move/Copy Fields..."};
 inline constexpr Command kFindDuplicates{"references.findDuplicates", "Find &Duplicates"};
-inline constexpr Command kFindUpdates{"references.findUpdates", "Find Reference &Updates..."};
-inline constexpr Command kRecordSummary{"references.recordSummary", "Record S&ummary..."};
+inline constexpr Command kFindUpdates{"references.findUpdates", "Find Reference Updates..."};
+inline constexpr Command kRecordSummary{"references.recordSummary", "Record Summary..."};
 inline constexpr Command kLibrarySummary{"tools.librarySummary", "Library S&ummary..."};

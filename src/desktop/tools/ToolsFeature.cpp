@@ -6,8 +6,11 @@
 #include "desktop/tools/duplicates/FindDuplicatesDialogController.h"
 #include "desktop/tools/fields/CChangeMoveFieldsController.h"
 #include "desktop/tools/fields/QMChangeMoveFieldsController.h"
+#include "desktop/tools/summaries/SummaryWindow.h"
 #include "desktop/tools/text/CChangeTextController.h"
 #include "desktop/tools/text/QMChangeTextController.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
 #include "widgets/commands/CommandTarget.h"
 
 namespace {
@@ -58,6 +61,27 @@ void attachFindDuplicates(ILibraryWindow& library, CommandTarget& target)
         [controller] { return controller->isEnabled(); });
 }
 
+void attachSummaries(ILibraryWindow& library, CommandTarget& target)
+{
+    target.handle(
+        kRecordSummary,
+        [&library] {
+            const RecordId id = library.GetSelectedRecordList()->GetRecordID(0);
+            RunReportingFailures([&] {
+                SummaryWindow(qLocalString("Record Summary"), RecordSummaryLines(id), library.window())
+                    .exec();
+            });
+        },
+        [&library] { return library.selectedCount() > 0; });
+    target.handle(kLibrarySummary, [&library] {
+        RunReportingFailures([&] {
+            SummaryWindow(qLocalString("Library Summary"), LibrarySummaryLines(*library.getUserDatabase()),
+                          library.window())
+                .exec();
+        });
+    });
+}
+
 } // namespace
 
 void ToolsFeature::initialize()
@@ -72,4 +96,5 @@ void ToolsFeature::attach(ILibraryWindow& library)
     attachChangeFields(library, target);
     attachChangeText(library, target);
     attachFindDuplicates(library, target);
+    attachSummaries(library, target);
 }

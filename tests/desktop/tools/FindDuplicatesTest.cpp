@@ -133,8 +133,9 @@ TEST_F(FindDuplicates, TheDialogMarksDifferencesAndKeepsEditsOfTheKeptSide)
     EXPECT_EQ(TextOf(ids[0], Field::Year), "2001");
 }
 
-TEST(RecordDifferences, ComparesTheFieldsButLinks)
+TEST_F(FindDuplicates, DifferencesAreThoseOfTheFieldsButLinks)
 {
+    launch();
     const QMRecord a =
         MakeRecord({{Field::Title, L"A"}, {Field::Year, L"2001"}, {Field::FileAttachments, L"x"}});
     const QMRecord b = MakeRecord({{Field::Title, L"A"}, {Field::Notes, L"n"}, {Field::Figure, L"y"}});

@@ -96,9 +96,9 @@ QString DualRefItemViewsDialogBase::timestamps(const QMRecord& record)
     const auto [added, updated] = record.GetTimestamps();
     QString text;
     if (added != 0)
-        text = qLocalString("IDS_REF_TIMESTAMP_ADDED", date(added));
+        text = qLocalString("IDS_REF_TIMESTAMP_ADDED") + date(added);
     if (updated != 0)
-        text += qLocalString(added != 0 ? "IDS_REF_TIMESTAMP_UPDATED" : "IDS_REF_TIMESTAMP_UPDATED_NOADDED",
-                             date(updated));
+        text += qLocalString(added != 0 ? "IDS_REF_TIMESTAMP_UPDATED" : "IDS_REF_TIMESTAMP_UPDATED_NOADDED") +
+                date(updated);
     return text;
 }

@@ -1,0 +1,159 @@
+#include "desktop/tools/summaries/Summaries.h"
+
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/CPath.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "gateway/FieldNames.h"
+#include "gateway/RecordExchange.h"
+#include "services/IDatabaseService.h"
+#include "services/IRecordListExtension.h"
+#include "services/IRefTypeService.h"
+#include "services/ITermList.h"
+#include "services/ITermLists.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+
+namespace {
+
+// The groups that the user keeps.
+constexpr OVServices::GroupType kUserGroups[] = {OVServices::GroupType::Plain, OVServices::GroupType::Smart,
+                                                 OVServices::GroupType::Combined};
+
+QString dateText(std::int64_t seconds)
+{
+    return seconds == 0 ? QString("Unknown")
+                        : QLocale().toString(QDateTime::fromSecsSinceEpoch(seconds), QLocale::LongFormat);
+}
+
+QString typeName(RefType type)
+{
+    const auto* found = GetRefTypeService()->GetReferenceType(type);
+    return found ? QString::fromStdString(found->name) : QString::number(static_cast<int>(type));
+}
+
+int termCount(const Quillmark::ITermList* list)
+{
+    return list ? list->GetTermCount() : 0;
+}
+
+} // namespace
+
+std::wstring TimesCited(std::wstring_view notes)
+{
+    constexpr std::wstring_view label = L"Times Cited:";
+    const std::size_t at = notes.find(label);
+    if (at == notes.npos)
+        return {};
+    const std::wstring_view rest = notes.substr(at + label.size());
+    if (const std::size_t end = rest.find(L'\r'); end != rest.npos)
+        return std::wstring(rest.substr(0, end));
+    const auto digit = std::ranges::find_if(rest, [](wchar_t c) { return c >= L'0' && c <= L'9'; });
+    const auto after = std::find_if(digit, rest.end(), [](wchar_t c) { return c < L'0' || c > L'9'; });
+    return {digit, after};
+}
+
+std::vector<RefType> MostUsedTypes(const std::map<RefType, int>& counts)
+{
+    std::vector<std::pair<RefType, int>> ranked(counts.begin(), counts.end());
+    std::ranges::sort(ranked, [](const auto& a, const auto& b) {
+        return a.second != b.second ? a.second > b.second : a.first < b.first;
+    });
+    std::vector<RefType> types;
+    for (std::size_t i = 0; i < std::min<std::size_t>(ranked.size(), 5); ++i)
+        types.push_back(ranked[i].first);
+    return types;
+}
+
+QString SummaryText(const std::vector<SummaryLine>& lines)
+{
+    QString text;
+    for (const auto& [label, value] : lines)
+        text += label + ' ' + value + '\n';
+    return text;
+}
+
+std::vector<SummaryLine> RecordSummaryLines(const RecordId& id)
+{
+    QMRecord record;
+    LoadXML(id, record);
+    int used = 0;
+    for (const auto& [field, label] : GetFieldList("Generic"))
+        used += record.GetField(field).empty() ? 0 : 1;
+
+    CBasePtr<OVServices::IDatabase> database;
+    FailOnError(GetDatabaseService()->GetDatabase(id, database));
+    CBasePtr<OVServices::IGroups> groups;
+    FailOnError(database->GetGroups(groups));
+    QStringList names;
+    for (const OVServices::GroupType type : kUserGroups) {
+        for (const std::string& groupId : groups->GetGroupIDs(type)) {
+            CBasePtr<OVServices::IGroup> group;
+            if (groups->GetGroup(groupId, group) == Status::Ok && group->Contains(id))
+                names.push_back(QString::fromStdString(group->GetName()));
+        }
+    }
+    const auto [added, updated] = record.GetTimestamps();
+    return {
+        {qLocalString("Times Cited:"),
+         QString::fromStdWString(TimesCited(record.GetField(Field::Notes).text()))},
+        {qLocalString("Date Added:"), dateText(added)},
+        {qLocalString("Last Updated:"), dateText(updated)},
+        {qLocalString("Fields Used:"), QString::number(used)},
+        {qLocalString("Groups:"), names.join(", ")},
+    };
+}
+
+std::vector<SummaryLine> LibrarySummaryLines(OVServices::IDatabase& library)
+{
+    CBasePtr<OVServices::IRecordList> all;
+    FailOnError(library.GetAllRecords(all));
+    const Field fields[] = {Field::FileAttachments, Field::Figure};
+    std::vector<OVServices::RecordRow> rows;
+    FailOnError(GetRecordListExtension()->GetRows(all->GetRecordIDs(), fields, rows));
+    int attachments = 0, figures = 0;
+    std::map<RefType, int> types;
+    for (const OVServices::RecordRow& row : rows) {
+        attachments += row.texts[0].empty() ? 0 : 1;
+        figures += row.texts[1].empty() ? 0 : 1;
+        ++types[row.type];
+    }
+    QStringList mostUsed;
+    for (const RefType type : MostUsedTypes(types))
+        mostUsed.push_back(typeName(type));
+
+    CBasePtr<OVServices::IGroups> groups;
+    FailOnError(library.GetGroups(groups));
+    int groupCount = 0;
+    for (const OVServices::GroupType type : kUserGroups)
+        groupCount += groups->GetGroupCount(type);
+
+    const auto lists = GetTermLists(&library);
+    CBasePtr<Quillmark::ITermList> journals;
+    for (int i = 0; lists && i < lists->GetListCount() && !journals; ++i) {
+        if (auto list = lists->GetListAt(i); list->IsJournalList())
+            journals = list;
+    }
+    const CPath path = library.GetPath();
+    const QFileInfo file(path.qstring());
+    return {
+        {qLocalString("Library:"), QString::fromStdWString(path.copy_unicode_item(CPath::item_name))},
+        {qLocalString("Location:"), path.qstring()},
+        {qLocalString("Last Saved:"), QLocale().toString(file.lastModified(), QLocale::LongFormat)},
+        {qLocalString("References:"), QString::number(all->GetCount())},
+        {qLocalString("Groups:"), QString::number(groupCount)},
+        {qLocalString("Reference Types Used:"), QString::number(types.size())},
+        {qLocalString("Most Used Types:"), mostUsed.join(", ")},
+        {qLocalString("References with File Attachments:"), QString::number(attachments)},
+        {qLocalString("References with Figures:"), QString::number(figures)},
+        {qLocalString("Authors Term List:"),
+         QString::number(termCount(lists ? lists->GetListForField(Field::Author).get() : nullptr))},
+        {qLocalString("Journals Term List:"), QString::number(termCount(journals.get()))},
+        {qLocalString("Keywords Term List:"),
+         QString::number(termCount(lists ? lists->GetListForField(Field::Keywords).get() : nullptr))},
+    };
+}

@@ -1,0 +1,84 @@
+#include "ToolsTest.h"
+
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/tools/summaries/Summaries.h"
+#include "foundation/search/SearchSpec.h"
+
+#include <QClipboard>
+#include <QFormLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+std::map<QString, QString> valuesOf(const std::vector<SummaryLine>& lines)
+{
+    std::map<QString, QString> values;
+    for (const auto& [label, value] : lines)
+        values[label] = value;
+    return values;
+}
+
+} // namespace
+
+TEST(Summaries, TimesCitedIsReadFromTheNotes)
+{
+    const struct {
+        const wchar_t* notes;
+        const wchar_t* expected;
+    } cases[] = {
+        {L"Times Cited: 12\rmore", L" 12"},
+        {L"x Times Cited: 7 (Web of Science)", L"7"},
+        {L"times cited: 7", L""},
+        {L"Times Cited:", L""},
+    };
+    for (const auto& [notes, expected] : cases)
+        EXPECT_EQ(TimesCited(notes), expected) << QString::fromWCharArray(notes).toStdString();
+}
+
+TEST(Summaries, MostUsedTypesKeepTheLowerNumberInFrontOfATie)
+{
+    const std::map<RefType, int> counts = {{RefType(2), 5}, {RefType(1), 5}, {RefType(3), 9}, {RefType(4), 1},
+                                           {RefType(5), 1}, {RefType(6), 1}, {RefType(7), 2}};
+    EXPECT_THAT(MostUsedTypes(counts),
+                ElementsAre(RefType(3), RefType(1), RefType(2), RefType(7), RefType(4)));
+}
+
+class SummaryWindows : public ApplicationTest {};
+
+TEST_F(SummaryWindows, MatchTheLibrary)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    auto& database = *library.getDatabase();
+    const RecordId cited =
+        StoreXML(database, {},
+                 MakeRecord({{Field::Title, L"A"}, {Field::Notes, L"Times Cited: 4"}}, RefType::Book), false);
+    StoreXML(database, {}, MakeRecord({{Field::Title, L"B"}}, RefType::Book), false);
+    StoreXML(database, {}, MakeRecord({{Field::Title, L"C"}, {Field::Year, L"2001"}}), false);
+    auto* groups = library.providers().find<ILibraryGroups>();
+    groups->postGroup(L"Mine", ListOfIds({cited}).get());
+    Common::SearchSpec search;
+    search.terms.emplace_back(SearchOp::And, Field::Title, L"Title", SearchOp::Contains, L"B");
+    groups->postSmartGroup(L"Smart", search);
+
+    const auto record = valuesOf(RecordSummaryLines(cited));
+    EXPECT_EQ(record.at("Times Cited:"), "4");
+    EXPECT_EQ(record.at("Fields Used:"), "2");
+    EXPECT_EQ(record.at("Groups:"), "Mine");
+    EXPECT_NE(record.at("Date Added:"), "Unknown");
+
+    const auto summary = valuesOf(LibrarySummaryLines(database));
+    EXPECT_EQ(summary.at("Library:"), "Test.qmk");
+    EXPECT_EQ(summary.at("References:"), "3");
+    EXPECT_EQ(summary.at("Groups:"), "2");
+    EXPECT_EQ(summary.at("Reference Types Used:"), "2");
+    EXPECT_EQ(summary.at("Most Used Types:"), "Book, Journal Article");
+    EXPECT_EQ(summary.at("References with File Attachments:"), "0");
+
+    OnNextDialog([](QDialog& dialog) {
+        dialog.findChild<QPushButton*>("copy")->click();
+        dialog.accept();
+    });
+    ASSERT_TRUE(run("tools.librarySummary", library.window()));
+    EXPECT_THAT(QApplication::clipboard()->text().toStdString(), HasSubstr("References: 3\nGroups: 2\n"));
+}
