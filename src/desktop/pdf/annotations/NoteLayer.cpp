@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QTextEdit>
 
 #include <cmath>
@@ -228,6 +229,14 @@ void NoteLayer::setActiveNote(const std::shared_ptr<PdfNote>& note)
             updateNote(*note, m_notes->pageOf(note.get()));
     }
     emit activeNoteChanged();
+}
+
+void NoteLayer::showNote(const std::shared_ptr<PdfNote>& note)
+{
+    setActiveNote(note);
+    if (note && m_notes)
+        if (const int page = m_notes->pageOf(note.get()); page >= 0)
+            m_view.showPageRect(page, note->bounds());
 }
 
 void NoteLayer::removeActiveNote()
@@ -747,6 +756,13 @@ bool NoteLayer::mousePress(const PdfPointer& pointer)
         return startDrag(pointer, nullptr, true);
     }
     setActiveNote(nullptr);
+    if (modifiers == Qt::NoModifier && isBlank(pointer) && (m_tool == Tool::Text || isMarkupKind(m_kind))) {
+        m_view.clearSelection();
+        m_handScroll = event->position().toPoint();
+        m_scrollAtPress = {m_view.horizontalScrollBar()->value(), m_view.verticalScrollBar()->value()};
+        m_view.viewport()->setCursor(Qt::ClosedHandCursor);
+        return true;
+    }
     return false;
 }
 
@@ -790,8 +806,22 @@ bool NoteLayer::startDrag(const PdfPointer& pointer, std::shared_ptr<PdfNote> no
     return true;
 }
 
+bool NoteLayer::isBlank(const PdfPointer& pointer) const
+{
+    if (pointer.page < 0 || !m_view.document())
+        return false;
+    const QRectF around(pointer.point.x() - 40, pointer.point.y() - 50, 80, 100);
+    return m_view.document()->textIn(pointer.page, around).isEmpty() && !pick(pointer);
+}
+
 bool NoteLayer::mouseMove(const PdfPointer& pointer)
 {
+    if (m_handScroll && pointer.event) {
+        const QPoint moved = pointer.event->position().toPoint() - *m_handScroll;
+        m_view.horizontalScrollBar()->setValue(m_scrollAtPress.x() - moved.x());
+        m_view.verticalScrollBar()->setValue(m_scrollAtPress.y() - moved.y());
+        return true;
+    }
     if (m_areaDrag) {
         areaStep(pointer);
         return true;
@@ -805,9 +835,8 @@ bool NoteLayer::mouseMove(const PdfPointer& pointer)
             m_pendingPick.reset();
         return false;
     }
-    setCursorFor(pointer);
-    return m_view.viewport()->cursor().shape() != Qt::IBeamCursor && m_notes &&
-           (m_tool != Tool::Text || m_view.viewport()->cursor().shape() != Qt::ArrowCursor);
+    // Where the notes have nothing to show, the view sets its own cursor.
+    return setCursorFor(pointer);
 }
 
 void NoteLayer::dragStep(const PdfPointer& pointer)
@@ -998,6 +1027,11 @@ void NoteLayer::areaStep(const PdfPointer& pointer)
 
 bool NoteLayer::mouseRelease(const PdfPointer& pointer)
 {
+    if (m_handScroll) {
+        m_handScroll.reset();
+        setCursorFor(pointer);
+        return true;
+    }
     if (m_areaDrag) {
         m_areaDrag.reset();
         if (m_selectionRect.isEmpty()) {
@@ -1083,7 +1117,7 @@ bool NoteLayer::keyPress(QKeyEvent* event)
 
 // Cursors
 
-void NoteLayer::setCursorFor(const PdfPointer& pointer)
+bool NoteLayer::setCursorFor(const PdfPointer& pointer)
 {
     QWidget* viewport = m_view.viewport();
     const auto resizeCursor = [&](int mask, int rotation) -> std::optional<Qt::CursorShape> {
@@ -1103,7 +1137,7 @@ void NoteLayer::setCursorFor(const PdfPointer& pointer)
     if (!m_notes || pointer.nearestPage < 0 ||
         (pointer.event && pointer.event->modifiers() & Qt::ControlModifier)) {
         viewport->unsetCursor();
-        return;
+        return false;
     }
     const int rotation = m_view.document() ? m_view.document()->rotation(pointer.nearestPage) : 0;
     if (m_tool == Tool::Select) {
@@ -1117,7 +1151,7 @@ void NoteLayer::setCursorFor(const PdfPointer& pointer)
             viewport->setCursor(Qt::OpenHandCursor);
         else
             viewport->setCursor(Qt::CrossCursor);
-        return;
+        return true;
     }
     const std::shared_ptr<PdfNote> active = m_active.lock();
     if (active && canEdit() && m_notes->pageOf(active.get()) == pointer.nearestPage) {
@@ -1125,19 +1159,23 @@ void NoteLayer::setCursorFor(const PdfPointer& pointer)
                                    ? resizeCursor(active->resizeHandle(pointer.point, scale()), rotation)
                                    : std::nullopt) {
             viewport->setCursor(*shape);
-            return;
+            return true;
         }
         if (active->isMovable() && active->hitTest(pointer.point)) {
             viewport->setCursor(Qt::OpenHandCursor);
-            return;
+            return true;
         }
     }
     if (m_tool == Tool::Note && !isMarkupKind(m_kind) && canEdit())
         viewport->setCursor(Qt::CrossCursor);
     else if (pick(pointer))
         viewport->setCursor(Qt::ArrowCursor);
+    else if ((m_tool == Tool::Text || isMarkupKind(m_kind)) && pointer.event &&
+             pointer.event->modifiers() == Qt::NoModifier && isBlank(pointer))
+        viewport->setCursor(Qt::OpenHandCursor);
     else
-        viewport->unsetCursor();
+        return false;
+    return true;
 }
 
 // Commands

@@ -46,6 +46,8 @@ public:
 
     PdfNote* activeNote() const { return m_active.lock().get(); }
     void setActiveNote(const std::shared_ptr<PdfNote>& note);
+    // Makes it the active note and scrolls it into view, as the list of notes does.
+    void showNote(const std::shared_ptr<PdfNote>& note);
     void removeActiveNote();
 
     // Makes a note of the kind from the text selection, as the tool buttons do when text is selected.
@@ -131,11 +133,14 @@ private:
     void areaStep(const PdfPointer& pointer);
     std::shared_ptr<PdfNote> newNote(NoteKind kind, int page, const QRectF& bounds, QString contents);
     std::vector<PdfNote::TextLine> selectedLines(int page) const;
-    void setCursorFor(const PdfPointer& pointer);
+    // False when the notes have no cursor to show there.
+    bool setCursorFor(const PdfPointer& pointer);
     void placeEditor();
     void openNoteWindow(const std::shared_ptr<PdfNote>& note);
     std::optional<NoteKind> currentTool() const;
     bool canEdit() const { return !isReadOnly() && !m_hideNotes; }
+    // Blank page space far from any text, where a press of the text tool moves the page.
+    bool isBlank(const PdfPointer& pointer) const;
 
     PdfView& m_view;
     std::shared_ptr<NoteDocument> m_notes;
@@ -151,6 +156,8 @@ private:
     QPointF m_pressPoint;
     std::optional<Drag> m_drag;
     std::optional<AreaDrag> m_areaDrag;
+    std::optional<QPoint> m_handScroll; // where the hand took the page, and the scroll bars then
+    QPoint m_scrollAtPress;
     QRectF m_selectionRect;
     int m_selectionPage = -1;
     QPointer<QTextEdit> m_editor;

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
 
@@ -153,6 +154,18 @@ TEST_F(NoteLayerTest, ChoosingANoteChangesNothingAndHiddenNotesCantBePicked)
     EXPECT_EQ(layer.activeNote(), nullptr);
     drag(0, {140, 140}, {300, 300});
     EXPECT_EQ(hidden->bounds(), QRectF(100, 100, 80, 80));
+}
+
+TEST_F(NoteLayerTest, APressFarFromTextMovesThePageAndOneOnTextSelects)
+{
+    const int top = view.verticalScrollBar()->value();
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, at(0, {300, 200}));
+    QTest::mouseMove(view.viewport(), at(0, {300, 200}) - QPoint(0, 80));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, at(0, {300, 200}) - QPoint(0, 80));
+    EXPECT_EQ(view.verticalScrollBar()->value(), top + 80);
+    EXPECT_TRUE(view.selection().isEmpty());
+    drag(0, {70, 722}, {140, 722});
+    EXPECT_FALSE(view.selection().isEmpty());
 }
 
 TEST_F(NoteLayerTest, ACopyWithOptionKeepsTheLineItsDirection)
