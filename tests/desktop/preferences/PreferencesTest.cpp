@@ -1,4 +1,5 @@
 #include "foundation/prefs/Preferences.h"
+#include "desktop/content/ContentManagerFactory.h"
 #include "desktop/editor/table/QMRefItemCell.h"
 #include "desktop/editor/table/QMRefItemTable.h"
 #include "desktop/import/ImportFeature.h"
@@ -7,6 +8,8 @@
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/preferences/pages/DisplayFieldsPage.h"
 #include "desktop/preferences/pages/DisplayFontsPage.h"
+#include "desktop/preferences/pages/DuplicatesPage.h"
+#include "desktop/preferences/pages/FolderLocationsPage.h"
 #include "desktop/preferences/pages/LibrariesPage.h"
 #include "desktop/preferences/pages/PdfHandlingPage.h"
 #include "desktop/preferences/pages/ReferenceTypesPage.h"
@@ -20,6 +23,7 @@
 #include "desktop/shell/messages/MessageBus.h"
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "gateway/Accessors.h"
+#include "gateway/FieldNames.h"
 #include "platform/Folders.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IRecordListExtension.h"
@@ -36,10 +40,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
+#include <QTimer>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -445,4 +452,95 @@ TEST_F(Preferences, EveryPanelHasAHelpTopicThatF1Opens)
         EXPECT_TRUE(help->findChild<QTextBrowser*>()->toPlainText().startsWith("Preferences"))
             << row.helpTopic;
     }
+}
+
+TEST_F(Preferences, DuplicatesCompareTheTickedFieldsAsChosen)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::Duplicates);
+    auto& page = pageOf<DuplicatesPage>(window, PreferencePanel::Duplicates);
+    QListWidget& fields = page.fieldsList();
+    ASSERT_EQ(fields.count(), std::ssize(GetFieldList("Find Duplicates Fields")));
+    const auto rowOf = [&](Field field) {
+        for (int row = 0; row < fields.count(); ++row) {
+            if (fields.item(row)->data(Qt::UserRole).toInt() == static_cast<int>(field))
+                return fields.item(row);
+        }
+        return static_cast<QListWidgetItem*>(nullptr);
+    };
+    EXPECT_EQ(rowOf(Field::Year)->checkState(), Qt::Checked);
+    rowOf(Field::Year)->setCheckState(Qt::Unchecked);
+    rowOf(Field::Doi)->setCheckState(Qt::Checked);
+    EXPECT_TRUE(window.isEdited(PreferencePanel::Duplicates));
+    page.exactButton().click();
+    window.doSavePreferences();
+
+    Quillmark::FindDuplicatesSpec spec;
+    ASSERT_EQ(GetPrefsService()->GetFindDuplicates(spec), Status::Ok);
+    EXPECT_FALSE(spec.ignoreSpacingAndPunctuation);
+    EXPECT_THAT(spec.fields, ElementsAre(Field::Author, Field::Title, Field::Doi, Field::ReferenceType));
+}
+
+TEST_F(Preferences, CancellingTheCustomSchemeWithoutOneReturnsToTheRowBefore)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::PdfHandling);
+    auto& page = pageOf<PdfHandlingPage>(window, PreferencePanel::PdfHandling);
+    const auto answer = [](bool accept) {
+        QTimer::singleShot(0, [accept] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            if (!accept)
+                return dialog->reject();
+            QComboBox& first = *dialog->findChild<QComboBox*>();
+            first.setCurrentIndex(first.count() - 1);
+            dialog->accept();
+        });
+    };
+    page.chooseScheme(2);
+    answer(false);
+    page.chooseScheme(PdfHandlingPage::kCustomScheme);
+    EXPECT_EQ(page.scheme(), 2);
+
+    answer(true);
+    page.chooseScheme(PdfHandlingPage::kCustomScheme);
+    EXPECT_EQ(page.scheme(), PdfHandlingPage::kCustomScheme);
+    const QString custom = page.customText();
+    EXPECT_FALSE(custom.isEmpty());
+    answer(false);
+    page.chooseScheme(PdfHandlingPage::kCustomScheme);
+    EXPECT_EQ(page.scheme(), PdfHandlingPage::kCustomScheme) << "a scheme that exists stays";
+    window.doSavePreferences();
+    EXPECT_EQ(nPdfAutoRenameOption, PdfHandlingPage::kCustomScheme);
+    EXPECT_FALSE(strPdfAutoRenameCustomOption.value().empty());
+
+    nPdfAutoRenameOption = 9;
+    window.showPreferences(static_cast<int>(PreferencePanel::PdfHandling));
+    EXPECT_EQ(page.scheme(), 0) << "an unknown scheme shows as the first";
+}
+
+TEST_F(Preferences, AChosenContentFolderIsUsedAtOnce)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::FolderLocations);
+    auto& page = pageOf<FolderLocationsPage>(window, PreferencePanel::FolderLocations);
+    const QString styles = page.folderField(ContentKind::Style).text();
+    const CPath chosen = folder / "My Connections";
+    std::filesystem::create_directories(chosen.native());
+    filePanels.answer(chosen);
+    window.findChild<QPushButton*>("chooseConnection")->click();
+    EXPECT_EQ(page.folderField(ContentKind::Connection).text(), chosen.qstring());
+    EXPECT_EQ(page.folderField(ContentKind::Style).text(), styles);
+    EXPECT_TRUE(window.isEdited(PreferencePanel::FolderLocations));
+    folder.write("My Connections/Ours.qmz", "");
+    window.doSavePreferences();
+    EXPECT_EQ(strConnectionsFolder.qstring(), chosen.qstring());
+    EXPECT_EQ(ContentManagerFactory::shared().files(ContentKind::Connection).pathOf("Ours"),
+              chosen / "Ours.qmz");
+
+    page.folderField(ContentKind::Filter).setText("relative/Filters");
+    emit page.edited();
+    window.doSavePreferences();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"can't be used as a folder")));
+    EXPECT_TRUE(window.isEdited(PreferencePanel::FolderLocations));
 }

@@ -19,15 +19,18 @@ namespace {
 
 struct FolderRow {
     ContentKind kind;
+    const char* buttonName;
     Common::CPrefString* preference;
     const char* label;    // A string key.
     const char* question; // The title of the folder panel.
 };
 
 constexpr std::array<FolderRow, 3> kFolders = {{
-    {ContentKind::Style, &strStylesFolder, "IDS_PREFS_STYLES_FOLDER", "Where is the Styles folder?"},
-    {ContentKind::Filter, &strFiltersFolder, "IDS_PREFS_FILTERS_FOLDER", "Where is the Filters folder?"},
-    {ContentKind::Connection, &strConnectionsFolder, "IDS_PREFS_CONNECTIONS_FOLDER",
+    {ContentKind::Style, "chooseStyle", &strStylesFolder, "IDS_PREFS_STYLES_FOLDER",
+     "Where is the Styles folder?"},
+    {ContentKind::Filter, "chooseFilter", &strFiltersFolder, "IDS_PREFS_FILTERS_FOLDER",
+     "Where is the Filters folder?"},
+    {ContentKind::Connection, "chooseConnection", &strConnectionsFolder, "IDS_PREFS_CONNECTIONS_FOLDER",
      "Where is the Connections folder?"},
 }};
 
@@ -48,6 +51,7 @@ FolderLocationsPage::FolderLocationsPage()
     for (int row = 0; row < std::ssize(kFolders); ++row) {
         m_folders[row] = new QLineEdit;
         auto* choose = new QPushButton(qLocalString("IDS_PREFS_CHOOSE_FOLDER"));
+        choose->setObjectName(kFolders[row].buttonName);
         auto* line = new QHBoxLayout;
         line->addWidget(m_folders[row], 1);
         line->addWidget(choose);
