@@ -3,6 +3,7 @@
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/FileExtensions.h"
+#include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"
 
 #include <QJsonArray>
@@ -58,9 +59,13 @@ QJsonValue documents(const ScriptCall&)
     return names;
 }
 
+// Once the application has agreed, its links close before the answer can go, and qmscript waits for it
+// to end.
 QJsonValue quit(const ScriptCall&)
 {
     CommandRouter::shared().run("file.quit", nullptr);
+    if (Platform::EventEndpoint::shared().isListening())
+        throw ScriptError("Quillmark did not quit.");
     return {};
 }
 

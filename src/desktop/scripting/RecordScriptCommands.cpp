@@ -153,11 +153,15 @@ QJsonValue handleWriteScriptCommand(const ScriptCall& call)
     return IdsAnswer({&id, 1});
 }
 
-QJsonValue importText(ILibraryWindow& library, const std::string& text)
+// Text that came from standard input lies in a file of the script's.
+QJsonValue importText(ILibraryWindow& library, const std::string& text, const std::string& scriptsFile)
 {
     const CTemporaryFolder folder;
-    const CPath file = folder / L"Script.txt";
-    ThrowOnError(CFileUtils::write(file, text) ? Status::Ok : Status::WritePermission);
+    CPath file = scriptsFile;
+    if (file.empty()) {
+        file = folder / L"Script.txt";
+        ThrowOnError(CFileUtils::write(file, text) ? Status::Ok : Status::WritePermission);
+    }
 
     Quillmark::IImportExtension::Result result;
     const Status status = GetImportExtension()->ImportFile({.path = file.utf8()}, *library.getDatabase(),
@@ -197,10 +201,12 @@ ScriptCommands RecordScriptCommands()
         {"create", QMCreateRecordWithDocument},
         {"delete", QMDeleteRecordWithID},
         {"import",
-         [](const ScriptCall& call) { return importText(call.library("document"), call.direct()); }},
+         [](const ScriptCall& call) {
+             return importText(call.library("document"), call.direct(), call.importFile());
+         }},
         {"library-import",
          [](const ScriptCall& call) {
-             return importText(call.library("document"), call.text("recordsFrom"));
+             return importText(call.library("document"), call.text("recordsFrom"), call.importFile());
          }},
         {"library-write", handleWriteScriptCommand},
     };

@@ -31,6 +31,7 @@ public:
 
     bool hasDirect() const { return !m_request.direct.empty(); }
     const std::string& direct() const { return m_request.direct.at(0); }
+    const std::string& importFile() const { return m_request.importFile; }
     // The direct parameters, one to an item or to a line, whether or not they name records.
     std::vector<std::string> directIds() const;
     RecordList directRecords() const;

@@ -57,6 +57,8 @@ EventReply runUnattended(Scripting::Request request)
     return EventReply::failure(failure.empty() ? Common::LocalString("The command was cancelled.") : failure);
 }
 
+bool launched = false;
+
 EventReply answer(const Event& event, EventConnection&)
 {
     Scripting::Request request = Scripting::Request::fromValue(event.parameters);
@@ -64,7 +66,7 @@ EventReply answer(const Event& event, EventConnection&)
         return EventReply::failure(std::move(fault));
 
     static bool running = false; // A command that waits lets the next script's event through.
-    if (running || CommandRouter::shared().isHeldBack())
+    if (running || !launched || CommandRouter::shared().isHeldBack())
         return replyWith(Scripting::kTryLater, true);
     if (QApplication::activeModalWidget())
         return EventReply::failure(
@@ -77,10 +79,16 @@ EventReply answer(const Event& event, EventConnection&)
 
 ScriptServer::~ScriptServer()
 {
+    launched = false;
     EventEndpoint::shared().removeHandler(Scripting::kEventClass, Scripting::kRunCommand);
 }
 
 void ScriptServer::start()
 {
     EventEndpoint::shared().setHandler(Scripting::kEventClass, Scripting::kRunCommand, answer);
+}
+
+void ScriptServer::didFinishLaunching()
+{
+    launched = true;
 }

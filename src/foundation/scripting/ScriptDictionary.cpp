@@ -112,6 +112,8 @@ EventValue Request::toValue() const
     value.set('----', listOf(direct));
     value.set('keys', listOf(pairs));
     value.set('cwd ', workingFolder);
+    if (!importFile.empty())
+        value.set('file', importFile);
     return value;
 }
 
@@ -120,7 +122,8 @@ Request Request::fromValue(const EventValue& value)
     Request request{value['cmnd'].valueOr(std::string()),
                     textsOf(value['----']),
                     {},
-                    value['cwd '].valueOr(std::string())};
+                    value['cwd '].valueOr(std::string()),
+                    value['file'].valueOr(std::string())};
     std::vector<std::string> pairs = textsOf(value['keys']);
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
         request.keys[pairs[i]] = std::move(pairs[i + 1]);

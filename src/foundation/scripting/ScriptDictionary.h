@@ -36,6 +36,9 @@ struct Request {
     std::vector<std::string> direct;
     std::map<std::string, std::string, std::less<>> keys;
     std::string workingFolder; // Where relative paths start.
+    // Where the text of an import lies when it came from standard input, which may be larger than a request
+    // can carry: the application reads it a chunk at a time, as it reads the user's files.
+    std::string importFile;
 
     // Why the request doesn't fit the dictionary; empty when it does.
     std::string usageFault() const;

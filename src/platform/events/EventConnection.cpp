@@ -8,6 +8,8 @@
 #include <QLocalSocket>
 #include <QTimer>
 
+#include <sys/socket.h>
+
 namespace Platform {
 namespace {
 
@@ -24,9 +26,16 @@ EventReply errorReply(EventError error)
 
 } // namespace
 
-EventConnection::EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint)
-    : m_socket(std::move(socket)), m_endpoint(endpoint)
+EventConnection::EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint,
+                                 std::size_t largestFrame)
+    : m_socket(std::move(socket)), m_endpoint(endpoint), m_largestFrame(largestFrame)
 {
+    m_socket->setReadBufferSize(static_cast<qint64>(largestFrame));
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(static_cast<int>(m_socket->socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &size) ==
+        0)
+        m_peerProcess = peer.pid;
     connect(m_socket.get(), &QLocalSocket::readyRead, this, &EventConnection::readFrames);
     connect(m_socket.get(), &QLocalSocket::disconnected, this, &EventConnection::onDisconnected);
 }
@@ -97,11 +106,10 @@ void EventConnection::readFrames()
     std::string_view rest = m_input;
     while (rest.size() >= EventFrame::kHeaderSize) {
         const std::size_t size = EventFrame::bodySize(rest);
-        if (size <= EventFrame::kMaxSize && size > rest.size() - EventFrame::kHeaderSize)
+        if (size <= m_largestFrame && size > rest.size() - EventFrame::kHeaderSize)
             break;
-        auto frame = size <= EventFrame::kMaxSize
-                         ? EventFrame::decode(rest.substr(EventFrame::kHeaderSize, size))
-                         : std::nullopt;
+        auto frame = size <= m_largestFrame ? EventFrame::decode(rest.substr(EventFrame::kHeaderSize, size))
+                                            : std::nullopt;
         if (!frame) {
             m_input.clear();
             m_socket->abort();

@@ -26,7 +26,8 @@ public:
     static constexpr std::chrono::milliseconds kDefaultTimeout = std::chrono::minutes(2);
     static constexpr std::chrono::milliseconds kNoTimeout = std::chrono::milliseconds::max();
 
-    EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint);
+    // Frames beyond the largest end the link, before they are buffered.
+    EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint, std::size_t largestFrame);
     ~EventConnection() override;
 
     // Waits for the reply. Meanwhile incoming events and timers are served, but no user input.
@@ -35,6 +36,8 @@ public:
     bool post(Event event);
 
     bool isOpen() const { return m_open; }
+    // The process at the other end, as the system tells it.
+    qint64 peerProcess() const { return m_peerProcess; }
     // Sends what is still waiting to be sent, then ends the link.
     void close();
 
@@ -51,6 +54,8 @@ private:
 
     std::unique_ptr<QLocalSocket> m_socket;
     EventEndpoint& m_endpoint;
+    std::size_t m_largestFrame;
+    qint64 m_peerProcess = 0;
     bool m_open = true;
     std::string m_input;
     std::deque<std::pair<std::uint32_t, Event>> m_incoming;

@@ -1,6 +1,7 @@
 #include "platform/events/EventEndpoint.h"
 
 #include "platform/Folders.h"
+#include "platform/events/EventFrame.h"
 
 #include <QCoreApplication>
 #include <QLocalServer>
@@ -89,7 +90,7 @@ std::shared_ptr<EventConnection> EventEndpoint::connectTo(std::string_view progr
     socket->connectToServer(socketPath(program));
     if (!socket->waitForConnected(kConnectMilliseconds) || !isSameUser(*socket))
         return nullptr;
-    auto connection = adopt(std::move(socket));
+    auto connection = adopt(std::move(socket), EventFrame::kMaxSize);
     known = connection;
     return connection;
 }
@@ -117,9 +118,11 @@ EventReply EventEndpoint::dispatch(const Event& event, EventConnection& sender)
     }
 }
 
-std::shared_ptr<EventConnection> EventEndpoint::adopt(std::unique_ptr<QLocalSocket> socket)
+std::shared_ptr<EventConnection> EventEndpoint::adopt(std::unique_ptr<QLocalSocket> socket,
+                                                      std::size_t largestFrame)
 {
-    auto connection = m_connections.emplace_back(std::make_shared<EventConnection>(std::move(socket), *this));
+    auto connection =
+        m_connections.emplace_back(std::make_shared<EventConnection>(std::move(socket), *this, largestFrame));
     connect(connection.get(), &EventConnection::closed, this, [this, ended = connection.get()] {
         std::erase_if(m_connections, [&](const auto& held) { return held.get() == ended; });
     });
@@ -132,7 +135,7 @@ void EventEndpoint::acceptPending()
         std::unique_ptr<QLocalSocket> socket(m_server->nextPendingConnection());
         socket->setParent(nullptr);
         if (isSameUser(*socket))
-            emit connectionAccepted(adopt(std::move(socket)));
+            emit connectionAccepted(adopt(std::move(socket), EventFrame::kLargestRequest));
     }
 }
 

@@ -38,6 +38,7 @@ public:
     std::shared_ptr<EventConnection> connectTo(std::string_view program);
     // Stops listening and closes every link.
     void close();
+    bool isListening() const { return m_server != nullptr; }
 
     EventReply dispatch(const Event& event, EventConnection& sender);
 
@@ -45,7 +46,7 @@ signals:
     void connectionAccepted(const std::shared_ptr<Platform::EventConnection>& connection);
 
 private:
-    std::shared_ptr<EventConnection> adopt(std::unique_ptr<QLocalSocket> socket);
+    std::shared_ptr<EventConnection> adopt(std::unique_ptr<QLocalSocket> socket, std::size_t largestFrame);
     void acceptPending();
 
     std::map<std::pair<FourCC, FourCC>, Handler> m_handlers;

@@ -10,6 +10,9 @@ namespace Platform {
 struct EventFrame {
     static constexpr std::size_t kHeaderSize = 4;
     static constexpr std::size_t kMaxSize = 1u << 30;
+    // What a program that listens takes from one that called it: the largest request is a list of record ids
+    // or the records that a document carries, some tens of megabytes; answers may be larger.
+    static constexpr std::size_t kLargestRequest = 64u << 20;
     static constexpr std::size_t kMaxValues = 1u << 23;
     static constexpr int kMaxDepth = 32;
 

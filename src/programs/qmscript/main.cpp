@@ -3,10 +3,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QTemporaryFile>
 
+#include <fstream>
 #include <iostream>
 #include <sstream>
 #include <thread>
+
+#include <csignal>
 
 using namespace Scripting;
 using Direct = CommandForm::Direct;
@@ -62,15 +66,43 @@ std::string standardInput()
     return std::move(text).str();
 }
 
-void readStandardInput(Request& request)
+bool isImportedText(const Request& request, std::string_view key)
 {
-    for (std::string& text : request.direct) {
-        if (text == "-")
-            text = standardInput();
+    return (request.command == "import" && key.empty()) ||
+           (request.command == "library-import" && key == "recordsFrom");
+}
+
+// Into a file of this user's alone, a block at a time.
+bool copyStandardInput(QTemporaryFile& file)
+{
+    constexpr std::size_t kBlockSize = 1 << 20;
+    std::string block(kBlockSize, '\0');
+    while (std::cin.read(block.data(), kBlockSize) || std::cin.gcount() > 0) {
+        if (file.write(block.data(), std::cin.gcount()) != std::cin.gcount())
+            return false;
     }
-    for (auto& [key, text] : request.keys) {
-        if (text == "-" && (key == "recordsIn" || key == "recordsFrom" || key == "content"))
+    return !std::cin.bad() && file.flush();
+}
+
+void readStandardInput(Request& request, QTemporaryFile& importFile)
+{
+    const auto read = [&](std::string& text, std::string_view key) {
+        if (text != "-")
+            return;
+        if (!isImportedText(request, key)) {
             text = standardInput();
+        } else if (importFile.open() && copyStandardInput(importFile)) {
+            request.importFile = importFile.fileName().toStdString();
+            text.clear();
+        } else {
+            throw std::runtime_error("Standard input could not be kept in a temporary file.");
+        }
+    };
+    for (std::string& text : request.direct)
+        read(text, "");
+    for (auto& [key, text] : request.keys) {
+        if (key == "recordsIn" || key == "recordsFrom" || key == "content")
+            read(text, key);
     }
 }
 
@@ -78,6 +110,30 @@ int printAnswer(std::string_view json)
 {
     std::cout << json << std::endl;
     return std::cout ? Success : fail(Failure, "The answer could not be written.");
+}
+
+bool isRunning(qint64 process)
+{
+    if (process <= 0 || (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH))
+        return false;
+    // One that has ended and waits for its parent to notice.
+    std::ifstream status("/proc/" + std::to_string(process) + "/stat");
+    std::string pid, name, state;
+    status >> pid >> name >> state;
+    return state != "Z" && state != "X";
+}
+
+// A quitting application closes its links before it has quite gone.
+int answerOnceEnded(qint64 process)
+{
+    constexpr auto kLongestQuit = std::chrono::minutes(1);
+    const auto deadline = std::chrono::steady_clock::now() + kLongestQuit;
+    while (isRunning(process)) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return fail(Failure, "Quillmark has not quit yet.");
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return printAnswer("null");
 }
 
 int send(const Request& request)
@@ -89,8 +145,9 @@ int send(const Request& request)
         const auto reply = application->call({kEventClass, kRunCommand, request.toValue()},
                                              Platform::EventConnection::kNoTimeout);
         // Its links are the last thing that a quitting application closes.
-        if (request.command == "quit" && reply.error == Platform::EventError::Disconnected)
-            return printAnswer("null");
+        if (request.command == "quit" && (reply.error == Platform::EventError::Disconnected || reply.ok()) &&
+            reply.value[kTryLater].isNull())
+            return answerOnceEnded(application->peerProcess());
         if (!reply.ok())
             return fail(Failure, reply.message);
         if (const auto* list = reply.value[kAnswer].get<std::string>(); list && list->size() > 2)
@@ -125,7 +182,12 @@ int main(int argc, char** argv)
     }
     if (const std::string fault = request.usageFault(); !fault.empty())
         return fail(WrongUsage, fault);
-    readStandardInput(request);
+    QTemporaryFile importFile;
+    try {
+        readStandardInput(request, importFile);
+    } catch (const std::exception& error) {
+        return fail(Failure, error.what());
+    }
 
     int noArguments = 1;
     const QCoreApplication program(noArguments, argv);

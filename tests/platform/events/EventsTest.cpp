@@ -54,6 +54,17 @@ TEST_F(Events, CarryTreesOfAnySizeAndFailures)
     EXPECT_EQ(link->call({'TEST', 'WHAT'}).error, EventError::NotHandled);
 }
 
+TEST_F(Events, ARequestBeyondTheLargestEndsItsLinkAndAnAnswerMayBeLarger)
+{
+    const auto large = static_cast<std::int64_t>(EventFrame::kLargestRequest) * 2;
+    const EventReply answer = link->call({'TEST', 'BIG ', large});
+    ASSERT_TRUE(answer.value.get<std::string>());
+    EXPECT_EQ(std::ssize(*answer.value.get<std::string>()), large);
+    EXPECT_EQ(link->call({'TEST', 'ECHO', std::string(EventFrame::kLargestRequest, 'x')}).error,
+              EventError::Disconnected);
+    EXPECT_TRUE(endpoint.connectTo("peer")->call({'TEST', 'ECHO'}).ok());
+}
+
 TEST_F(Events, NestInBothDirections)
 {
     endpoint.setHandler('TEST', 'BACK', [](const Event& event, EventConnection& sender) {

@@ -16,6 +16,9 @@ int main(int argc, char** argv)
                         [](const Event& event, EventConnection&) { return EventReply{event.parameters}; });
     endpoint.setHandler('TEST', 'BACK',
                         [](const Event& event, EventConnection& sender) { return sender.call(event); });
+    endpoint.setHandler('TEST', 'BIG ', [](const Event& event, EventConnection&) {
+        return EventReply{std::string(event.parameters.valueOr<std::int64_t>(0), 'x')};
+    });
     endpoint.setHandler('TEST', 'THRW', [](const Event&, EventConnection&) -> EventReply {
         throw std::runtime_error("No.");
     });
