@@ -43,7 +43,10 @@ TEST(StyleFile, KeepsWhatOnceWasLost)
     style.bibliography.substitutions.pmcidGroups = {};
     style.bibliography.categories.groups = {{{0, 7}, L"😀", ReferenceHeadingAlignment::Centered}};
     style.footnote.repeated.repeatedSourceText = {L"Ebd.", {.face = Face::Italic}};
-    style.fieldForms.noDateText = L"o. J.";
+    style.fieldForms = {.noDateText = L"o. J.",
+                        .dateFormat = DateFormat::YearMonthDay,
+                        .chicagoRanges = true,
+                        .dressedAnonymousTitles = true};
     EXPECT_TRUE(LoadStyle(StoreStyle(style)) == style);
 }
 
@@ -57,6 +60,12 @@ TEST(StyleFile, CodesOutOfRangeLoadAsZero)
     };
     EXPECT_EQ(letter(0x42), (Switchable{AmbiguityLetter::LetterAlone, true}));
     EXPECT_EQ(letter(0x43), Switchable<AmbiguityLetter>());
+    const auto dates = [](int code) {
+        return loaded([&](CTaggedArchive& a) { a.StoreObject(4108, [&] { a.StoreScalar(4433, code); }); })
+            .fieldForms.dateFormat;
+    };
+    EXPECT_EQ(dates(3), DateFormat::YearMonthDay);
+    EXPECT_EQ(dates(4), DateFormat::AsTyped);
 }
 
 TEST(StyleFile, DerivesWhatAFileLacks)
