@@ -37,11 +37,14 @@ QMLinkFieldsWithTermListsController::QMLinkFieldsWithTermListsController(ILibrar
     setWindowTitle(qLocalString("Link Term Lists"));
     auto* layout = new QVBoxLayout(this);
     auto* libraryRow = new QHBoxLayout;
-    libraryRow->addWidget(new QLabel(qLocalString("&Library:")));
+    auto* libraryLabel = new QLabel(qLocalString("&Library:"));
+    libraryLabel->setBuddy(m_dbNames);
+    libraryRow->addWidget(libraryLabel);
     libraryRow->addWidget(m_dbNames, 1);
     layout->addLayout(libraryRow);
     m_table->setHorizontalHeaderLabels({qLocalString("Field"), qLocalString("Term List")});
     m_table->verticalHeader()->hide();
+    m_table->verticalHeader()->setDefaultSectionSize(QComboBox().sizeHint().height() + 2);
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);

@@ -94,7 +94,9 @@ QMTermListDialogController::QMTermListDialogController(QWidget* parent)
     setWindowTitle(qLocalString("Term Lists"));
     auto* layout = new QVBoxLayout(this);
     auto* libraryRow = new QHBoxLayout;
-    libraryRow->addWidget(new QLabel(qLocalString("&Library:")));
+    auto* libraryLabel = new QLabel(qLocalString("&Library:"));
+    libraryLabel->setBuddy(m_dbNames);
+    libraryRow->addWidget(libraryLabel);
     libraryRow->addWidget(m_dbNames, 1);
     layout->addLayout(libraryRow);
     auto* termsTab = new QWidget;
@@ -358,9 +360,17 @@ void QMTermListDialogController::onTabChanged(int tab)
     saveChangesToLibrary();
     if (tab == TermsTab) {
         m_terms->setList(m_pTermList);
-        m_termsTableView->horizontalHeader()->setSectionResizeMode(
-            m_terms->isJournalList() ? QHeaderView::Stretch : QHeaderView::Interactive);
-        m_termsTableView->horizontalHeader()->setStretchLastSection(true);
+        // The full name takes the room that the abbreviations leave.
+        QHeaderView& header = *m_termsTableView->horizontalHeader();
+        header.setStretchLastSection(!m_terms->isJournalList());
+        header.setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < m_terms->columnCount(); ++column) {
+            header.setSectionResizeMode(column, QHeaderView::Interactive);
+            header.resizeSection(
+                column, header.fontMetrics().horizontalAdvance(
+                            m_terms->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
+                            24);
+        }
         m_termsTableView->scrollToTop();
         updateTermListItemCount();
     } else {

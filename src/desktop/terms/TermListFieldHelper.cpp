@@ -1,5 +1,6 @@
 #include "desktop/terms/TermListFieldHelper.h"
 
+#include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/editing/ITermSource.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/terms/QMLinkFieldsWithTermListsController.h"
@@ -42,6 +43,13 @@ ITermSource* TermListFieldHelper::focusedSource()
     return nullptr;
 }
 
+ILibraryWindow* TermListFieldHelper::sourceLibrary()
+{
+    const ITermSource* source = focusedSource();
+    const auto database = source ? source->termDatabase() : nullptr;
+    return database ? QMDocumentController::shared().documentForDatabase(database->GetKey()) : nullptr;
+}
+
 std::vector<MenuEntry> TermListFieldHelper::termListEntries() const
 {
     CBasePtr<ITermLists> lists;
@@ -55,7 +63,8 @@ std::vector<MenuEntry> TermListFieldHelper::termListEntries() const
         // An entry stands at its list's index, also when the list can't be read.
         const auto list = lists->GetListAt(i);
         entries.push_back({.title = qLocalString("%1 Term List", list ? list->GetName() : std::string()),
-                           .run = [this, i] { OnToolsTermslistsSubmenuAction(i); },
+                           .run = [library = &m_library,
+                                   i] { TermListFieldHelper(*library).OnToolsTermslistsSubmenuAction(i); },
                            .checked = linked == i});
     }
     return entries;

@@ -21,8 +21,9 @@ public:
     void OnToolsDefineTermlists() const;
     void OnToolsLinkTermLists() const;
 
-    // The source around the focus, if the focus is in one.
+    // The source around the focus, if the focus is in one, and the library that it belongs to.
     static ITermSource* focusedSource();
+    static ILibraryWindow* sourceLibrary();
 
 private:
     void openTermLists(int index, int tab) const;

@@ -9,6 +9,8 @@
 #include "desktop/terms/subject/SubjectBibController.h"
 #include "widgets/commands/CommandTarget.h"
 
+#include <QApplication>
+
 namespace {
 
 constexpr Command kOpenTermLists{"tools.openTermLists", "O&pen Term Lists", "", "", Command::Kind::Submenu};
@@ -24,6 +26,27 @@ TermsFeature::~TermsFeature() = default;
 void TermsFeature::initialize()
 {
     CommandRegistry::add({&kOpenTermLists, &kDefineTermLists, &kLinkTermLists, &kSubjectBibliography});
+    // From a window of no library, such as a reference window, for the library of the focused field.
+    const auto inSource = [](CommandState& state) { state.enabled = TermListFieldHelper::sourceLibrary(); };
+    const auto withSource = [](const std::function<void(TermListFieldHelper&)>& act) {
+        if (ILibraryWindow* library = TermListFieldHelper::sourceLibrary()) {
+            TermListFieldHelper helper(*library);
+            act(helper);
+        }
+    };
+    CommandTarget& application = CommandTarget::of(qApp);
+    application.handleSubmenu(
+        kOpenTermLists,
+        [] {
+            ILibraryWindow* library = TermListFieldHelper::sourceLibrary();
+            return library ? TermListFieldHelper(*library).termListEntries() : std::vector<MenuEntry>();
+        },
+        inSource);
+    application.handle(
+        kDefineTermLists, [withSource] { withSource(&TermListFieldHelper::OnToolsDefineTermlists); },
+        inSource);
+    application.handle(
+        kLinkTermLists, [withSource] { withSource(&TermListFieldHelper::OnToolsLinkTermLists); }, inSource);
 }
 
 void TermsFeature::attach(ILibraryWindow& library)

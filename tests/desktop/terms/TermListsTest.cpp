@@ -192,6 +192,9 @@ TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
     auto& table = dynamic_cast<QMRefItemTable&>(*editor->recordView());
     ASSERT_TRUE(table.selectRow(Field::Keywords));
 
+    // The field's own menu opens the list on the reference window's library.
+    const CommandState state = stateOf("tools.openTermLists");
+    EXPECT_TRUE(state.enabled);
     open("Keywords", QMTermListDialogController::TermsTab, &table);
     selectTerms({2});
     inDialog<QMNewTermController>([](QMNewTermController& edit) {
@@ -209,4 +212,13 @@ TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
     window.onInsertTerm();
     EXPECT_EQ(table.getEntireTextField(), "A\nB");
     EXPECT_EQ(editor->record().GetField(Field::Keywords).text(), L"A\rB");
+
+    activate(editor->recordView()->window());
+    ASSERT_TRUE(table.selectRow(Field::Keywords));
+    inDialog<QMTermListDialogController>([](QMTermListDialogController& lists) {
+        ASSERT_TRUE(lists.currentList());
+        EXPECT_EQ(lists.currentList()->GetName(), "Keywords");
+        EXPECT_EQ(lists.tabs().currentIndex(), QMTermListDialogController::TermsTab);
+    });
+    EXPECT_TRUE(choose("tools.openTermLists", "Keywords Term List"));
 }

@@ -133,6 +133,11 @@ Field QMRefItemTable::selectedField() const
     return m_selected ? m_selected->fieldID() : Field::None;
 }
 
+CBasePtr<OVServices::IDatabase> QMRefItemTable::termDatabase() const
+{
+    return m_record.hasRecord() ? CBasePtr<OVServices::IDatabase>(&m_record.database()) : nullptr;
+}
+
 QString QMRefItemTable::getEntireTextField() const
 {
     const QMRefAutoCompleteText* text = textOf(selectedField());

@@ -44,6 +44,7 @@ public:
     // The offsets count UTF-16 units.
     bool selectRowUsingFieldID(Field field, int start, int length);
 
+    CBasePtr<OVServices::IDatabase> termDatabase() const override;
     Field FieldIDForSelectedRow() const override { return selectedField(); }
     QString getEntireTextField() const override;
     void ReplaceSelectionWithText(const QString& text) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "services/FieldID.h"
+#include "services/IDatabase.h"
 
 #include <QString>
 
@@ -8,6 +9,8 @@
 // The term lists find it among the parents of the widget that has the keyboard.
 class ITermSource {
 public:
+    // The library whose term lists serve it; null when there is none.
+    virtual CBasePtr<OVServices::IDatabase> termDatabase() const = 0;
     // That of the row with the keyboard, or that had it last; Field::None when there is none.
     virtual Field FieldIDForSelectedRow() const = 0;
     // The whole text of that row; empty when there is none.

@@ -256,6 +256,7 @@ void QMSubjBibSetupController::load(const Settings& settings, const Orvane::BibF
     m_termOrder->button((settings.termsAscending ? 0 : 1) + (settings.termsNumeric ? 2 : 0))
         ->setChecked(true);
     m_font->setCurrentFont(QFont(QString::fromStdWString(settings.fontName)));
+    m_shownFont = {settings.fontName, m_font->currentFont().family()};
     m_fontSize->setCurrentText(QString::fromStdWString(settings.fontSize));
     m_firstPageNumber->setValue(settings.firstPageNumber);
     m_firstPageNumber->setEnabled(settings.numberPages);
@@ -290,7 +291,11 @@ void QMSubjBibSetupController::save()
     settings.termsSuffix = m_suffix->text().toStdWString();
     settings.termsAscending = m_termOrder->checkedId() % 2 == 0;
     settings.termsNumeric = m_termOrder->checkedId() >= 2;
-    settings.fontName = m_font->currentFont().family().toStdWString();
+    // A font that this machine lacks shows as its stand-in, which is no choice of the user's.
+    if (const QString family = m_font->currentFont().family(); family != m_shownFont.second)
+        settings.fontName = family.toStdWString();
+    else
+        settings.fontName = m_shownFont.first;
     settings.fontSize = m_fontSize->currentText().toStdWString();
     settings.firstPageNumber = m_firstPageNumber->value();
     settings.pageNumberLocation = m_location->currentIndex();

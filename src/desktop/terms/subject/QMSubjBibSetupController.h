@@ -51,6 +51,7 @@ private:
     QLineEdit* m_suffix = nullptr;
     QButtonGroup* m_termOrder = nullptr;
     QFontComboBox* m_font = nullptr;
+    std::pair<std::wstring, QString> m_shownFont; // The setting, and the family that stands for it.
     QComboBox* m_fontSize = nullptr;
     QSpinBox* m_firstPageNumber = nullptr;
     QComboBox* m_location = nullptr;

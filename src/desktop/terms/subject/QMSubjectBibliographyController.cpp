@@ -73,7 +73,9 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     QMHelpContext::setSecretIdentity(this, "Subject Bibliography");
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    top->addWidget(new QLabel(qLocalString("Output &style:")));
+    auto* styleLabel = new QLabel(qLocalString("Output &style:"));
+    styleLabel->setBuddy(m_stylePopup);
+    top->addWidget(styleLabel);
     top->addWidget(m_stylePopup, 1);
     auto* layoutButton = new QPushButton(qLocalString("&Layout..."));
     auto* termsButton = new QPushButton(qLocalString("&Terms..."));
