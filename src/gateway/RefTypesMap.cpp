@@ -105,6 +105,6 @@ bool LoadRefTypeInfoName(RefType id, const std::wstring& name, RefTypeInfo& info
     if (!name.empty())
         info.name = name;
     else if (const ReferenceType* type = table ? table->GetReferenceType(id) : nullptr)
-        info.name = L'.' + UTF8ToWide(type->name);
+        info.name = type->name.starts_with('.') ? UTF8ToWide(type->name) : L'.' + UTF8ToWide(type->name);
     return !info.name.empty();
 }

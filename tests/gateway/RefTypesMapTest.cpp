@@ -40,6 +40,8 @@ TEST_F(RefTypes, AreEditedSavedAndReset)
     EXPECT_TRUE(LoadRefTypeInfoName(RefType::Map, L"", map[RefType::Map]));
     SaveRefTypesMap(map);
     EXPECT_TRUE(GetRefTypeService()->GetReferenceType(RefType::Map)->isHidden());
+    EXPECT_TRUE(LoadRefTypeInfoName(RefType::Map, L"", map[RefType::Map]));
+    EXPECT_EQ(map[RefType::Map].name, L".Map") << "hidden once";
 
     RefTypesMap again;
     LoadRefTypesMap(again, fieldIds);
