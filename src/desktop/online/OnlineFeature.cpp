@@ -19,6 +19,7 @@ QVariantMap OnlineFeature::defaults() const
 void OnlineFeature::initialize()
 {
     Providers::application().provide<IDoiLookup>(&m_doiLookup);
+    Providers::application().provide<IRecordLookup>(&m_doiLookup);
     CommandRegistry::add({&kOnlineSearch, &kCopyToLocalLibrary});
     CommandTarget::of(qApp).handle(
         kConnectionStatus, [this] { OnShowConnectionStatus(); },

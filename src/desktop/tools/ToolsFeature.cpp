@@ -9,6 +9,7 @@
 #include "desktop/tools/summaries/SummaryWindow.h"
 #include "desktop/tools/text/CChangeTextController.h"
 #include "desktop/tools/text/QMChangeTextController.h"
+#include "desktop/tools/update/RecordUpdateDialogController.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/commands/CommandTarget.h"
@@ -82,6 +83,18 @@ void attachSummaries(ILibraryWindow& library, CommandTarget& target)
     });
 }
 
+void attachRecordUpdate(ILibraryWindow& library, CommandTarget& target)
+{
+    auto* controller = new CRecordUpdateController(library, [&library](const OfferedUpdate& offer) {
+        RecordUpdateDialogController dialog(offer, library.window());
+        dialog.exec();
+        return dialog.choice();
+    });
+    target.handle(
+        kFindUpdates, [controller] { controller->findUpdates(); },
+        [controller] { return controller->isEnabled(); });
+}
+
 } // namespace
 
 void ToolsFeature::initialize()
@@ -97,4 +110,5 @@ void ToolsFeature::attach(ILibraryWindow& library)
     attachChangeText(library, target);
     attachFindDuplicates(library, target);
     attachSummaries(library, target);
+    attachRecordUpdate(library, target);
 }

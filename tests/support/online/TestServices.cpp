@@ -7,6 +7,7 @@
 #include "support/engine/TestEngine.h"
 
 #include <QDir>
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTest>
 
@@ -17,8 +18,17 @@ using Request = LoopbackHttpServer::Request;
 
 namespace {
 
+// "10.1000/update.N" finds one article, whose number is in the WebEnv.
+const QRegularExpression kUpdateDoi(R"(10\.1000/update\.(\d+))");
+
 Reply searchPubMed(const QString& term)
 {
+    if (const auto update = kUpdateDoi.match(term); update.hasMatch() && term.contains("[AID]")) {
+        return {
+            "<?xml version=\"1.0\" encoding=\"UTF-8\" ?>\n<eSearchResult><Count>1</Count><RetMax>0</RetMax>"
+            "<QueryKey>1</QueryKey><WebEnv>MCUP_" +
+            update.captured(1).toUtf8() + "</WebEnv><IdList/></eSearchResult>"};
+    }
     const int count = !term.contains("[AID]")                         ? 120
                       : term.contains(TestWebServices::kAmbiguousDoi) ? 2
                       : term.contains(TestWebServices::kPubMedDoi)    ? 1
@@ -33,6 +43,14 @@ Reply searchPubMed(const QString& term)
 
 Reply fetchFromPubMed(const Request& request)
 {
+    if (const QString webEnv = request.argument("WebEnv"); webEnv.startsWith("MCUP_")) {
+        const QString n = webEnv.mid(5);
+        return {
+            QString("\nPMID- 800%1\nDP  - 2021 Jan\nTI  - Updated article %1\nFAU - Lee, Kim\nAU  - Lee K\n"
+                    "JT  - Journal of Updates\nVI  - %1\nAID - 10.1000/update.%1 [doi]\n")
+                .arg(n)
+                .toUtf8()};
+    }
     if (request.argument("WebEnv") != "MCID_1" || request.argument("rettype") != "medline")
         return {"", "400 Bad Request"};
     QString text;

@@ -34,7 +34,8 @@ private:
 // Answers as PubMed does below "/eutils" and as Crossref does below "/works".
 //
 // PubMed finds 120 articles, "Article 1" and so on, for any search but one for a DOI. It knows kPubMedDoi,
-// and finds two articles for kAmbiguousDoi. Crossref knows that one and kCrossrefDoi.
+// and finds two articles for kAmbiguousDoi. Crossref knows that one and kCrossrefDoi. For each DOI
+// "10.1000/update.N" PubMed has "Updated article N" of volume N.
 class TestWebServices : public LoopbackHttpServer {
 public:
     static constexpr const char* kPubMedDoi = "10.1000/article.1";

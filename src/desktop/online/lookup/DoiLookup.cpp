@@ -29,3 +29,12 @@ std::string DoiLookup::findRecord(ILibraryWindow& library, std::span<const std::
     }
     return {};
 }
+
+Status DoiLookup::findOne(ILibraryWindow& library, const Search& search, OVServices::IProgress* progress,
+                          std::string& recordXml)
+{
+    DataSource source{search.connection, {}};
+    for (const auto& [tag, value] : search.terms)
+        source.pairs.push_back({tag, value});
+    return searchDataSource(source, library, m_manager, progress, recordXml);
+}

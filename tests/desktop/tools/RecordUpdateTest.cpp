@@ -1,0 +1,101 @@
+#include "ToolsTest.h"
+
+#include "desktop/tools/update/CRecordUpdateController.h"
+#include "support/online/TestServices.h"
+
+#include <QPushButton>
+
+namespace {
+
+class RecordUpdate : public ApplicationTest {
+protected:
+    ILibraryWindow& open()
+    {
+        ILibraryWindow& library = launchWithLibrary();
+        web.install();
+        const std::vector<QMRecord> records = {
+            MakeRecord(
+                {{Field::Title, L"Updated article 1"}, {Field::Doi, L"https://doi.org/10.1000/update.1"}},
+                RefType::JournalArticle),
+            MakeRecord({{Field::Title, L"Updated article 2"},
+                        {Field::Year, L"1999"},
+                        {Field::Doi, L"10.1000/update.2"}},
+                       RefType::JournalArticle),
+            MakeRecord({{Field::Title, L"Unknown"}, {Field::Doi, L"10.1000/unknown"}},
+                       RefType::JournalArticle),
+        };
+        for (const QMRecord& record : records)
+            ids.push_back(StoreXML(*library.getDatabase(), {}, record, false));
+        return library;
+    }
+
+    void select(ILibraryWindow& library, const std::vector<RecordId>& chosen)
+    {
+        library.displayRecordList(ListOfIds(chosen), ListOfIds(chosen));
+    }
+
+    TestWebServices web;
+    std::vector<RecordId> ids;
+};
+
+} // namespace
+
+TEST_F(RecordUpdate, SearchesByTheFieldsAsTheyAreWritten)
+{
+    const QMRecord record = MakeRecord({{Field::Author, L"Müller, Anna\rLee, K."},
+                                        {Field::Year, L"2020"},
+                                        {Field::Title, L"A title"},
+                                        {Field::AccessionNumber, L"PMID: 123"},
+                                        {Field::Doi, L"doi:10.1/x"}});
+    launch();
+    EXPECT_EQ(SearchTextOf(record, Field::AccessionNumber), L"123");
+    EXPECT_EQ(SearchTextOf(record, Field::Doi), L"10.1/x");
+    EXPECT_EQ(SearchTextOf(record, Field::Author), L"Müller");
+    EXPECT_EQ(CRecordUpdateController::SourcesFor(record).size(), 5u);
+    // Nothing is searched for an empty field.
+    EXPECT_EQ(CRecordUpdateController::SourcesFor(MakeRecord({{Field::Doi, L"no doi here"}})).size(), 0u);
+}
+
+TEST_F(RecordUpdate, UpdateEmptyForAllFillsOnlyEmptyFieldsAndAddsNothing)
+{
+    ILibraryWindow& library = open();
+    select(library, {ids[0], ids[1]});
+    std::vector<QString> titles;
+    OnNextDialog([&](QDialog& dialog) {
+        titles.push_back(dialog.windowTitle());
+        EXPECT_FALSE(dialog.findChild<QPushButton*>("save")->isEnabled());
+        EXPECT_TRUE(dialog.findChild<QPushButton*>("skip")->isEnabled());
+        dialog.findChild<QPushButton*>("mergeEmpty")->click();
+    });
+    alerts.answer(L"Yes");
+    ASSERT_TRUE(run("references.findUpdates", library.window()));
+
+    ASSERT_EQ(titles.size(), 1u) << "the second is merged without asking";
+    EXPECT_THAT(titles[0].toStdString(),
+                testing::StartsWith("Review Available Updates for Reference 1 of 2 Selected - ["));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"for all remaining references with updates")));
+    EXPECT_EQ(library.getDatabase()->GetRecordCount(), 3);
+    EXPECT_EQ(TextOf(ids[0], Field::Volume), "1");
+    EXPECT_EQ(TextOf(ids[0], Field::Year), "2021");
+    EXPECT_EQ(TextOf(ids[1], Field::Volume), "2");
+    EXPECT_EQ(TextOf(ids[1], Field::Year), "1999") << "not empty, so kept";
+    EXPECT_EQ(TextOf(ids[1], Field::Doi), "10.1000/update.2");
+}
+
+TEST_F(RecordUpdate, TellsThatAllIsUpToDateOnlyWhenNothingWasOfferedOrFailed)
+{
+    ILibraryWindow& library = open();
+    select(library, {ids[2]});
+    ASSERT_TRUE(run("references.findUpdates", library.window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"All selected references are up to date.")));
+
+    select(library, {ids[1]});
+    OnNextDialog([](QDialog& dialog) {
+        EXPECT_FALSE(dialog.findChild<QPushButton*>("skip")->isEnabled()) << "the last";
+        dialog.findChild<QPushButton*>("skip")->setEnabled(true);
+        dialog.findChild<QPushButton*>("skip")->click();
+    });
+    ASSERT_TRUE(run("references.findUpdates", library.window()));
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(TextOf(ids[1], Field::Volume), "");
+}
