@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QScrollArea>
 #include <QStackedWidget>
 
@@ -66,6 +67,20 @@ PreferencesController::PreferencesController(QWidget* parent)
     layout->addLayout(panes, 1);
     layout->addWidget(buttons);
     resize(sizeHint().expandedTo({820, 560}));
+
+    // Settings that other windows store, such as the columns that the list's header changes, show here too,
+    // unless the panel holds edits of its own.
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, [this](const PreferencesChanged& change) {
+            if (m_saving)
+                return;
+            m_rerouter->endRerouting();
+            for (Entry& entry : m_entries) {
+                if (change.has(entry.panel) && !entry.edited)
+                    entry.page->load();
+            }
+            m_rerouter->beginRerouting();
+        });
 }
 
 PreferencesController::~PreferencesController() = default;
@@ -170,6 +185,7 @@ void PreferencesController::doRevertPanel()
 void PreferencesController::doSavePreferences()
 {
     PreferencesChanged change;
+    const QScopedValueRollback saving(m_saving, true);
     for (Entry& entry : m_entries) {
         if (!entry.edited)
             continue;

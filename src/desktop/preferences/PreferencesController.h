@@ -54,4 +54,5 @@ private:
     QPushButton* m_revert;
     QPushButton* m_save;
     ActionRerouter* m_rerouter;
+    bool m_saving = false;
 };

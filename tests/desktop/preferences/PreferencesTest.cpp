@@ -544,3 +544,20 @@ TEST_F(Preferences, AChosenContentFolderIsUsedAtOnce)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"can't be used as a folder")));
     EXPECT_TRUE(window.isEdited(PreferencePanel::FolderLocations));
 }
+
+TEST_F(Preferences, ColumnsChangedInTheListShowInThePanelUnlessItHoldsEdits)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::DisplayFields);
+    auto& page = pageOf<DisplayFieldsPage>(window, PreferencePanel::DisplayFields);
+    ColumnLayout layout = ColumnLayout::stored();
+    layout.toggle(Field::Year, "Year", -1); // As the list header's menu does.
+    layout.store();
+    EXPECT_EQ(SelectedField(page.fieldPopup(3)), Field::Title);
+
+    page.chooseField(0, Field::Pages);
+    layout.toggle(Field::Year, "Year", 0);
+    layout.store();
+    EXPECT_EQ(SelectedField(page.fieldPopup(0)), Field::Pages);
+    EXPECT_TRUE(window.isEdited(PreferencePanel::DisplayFields));
+}

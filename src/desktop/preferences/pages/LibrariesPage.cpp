@@ -42,6 +42,10 @@ LibrariesPage::LibrariesPage()
     column().addWidget(m_showName);
 
     connect(m_action, &QComboBox::currentIndexChanged, this, &LibrariesPage::updateButtons);
+    connect(&QMDocumentController::shared(), &QMDocumentController::libraryOpened, this,
+            &LibrariesPage::updateButtons);
+    connect(&QMDocumentController::shared(), &QMDocumentController::libraryClosed, this,
+            &LibrariesPage::updateButtons);
     connect(m_libraries, &QListWidget::itemSelectionChanged, this, &LibrariesPage::updateButtons);
     connect(m_addOpen, &QPushButton::clicked, this, &LibrariesPage::addOpenLibraries);
     connect(m_remove, &QPushButton::clicked, this, [this] {
