@@ -279,6 +279,12 @@ TEST_F(Preferences, ChangeCaseWordsStayInOrderWhateverTheirCase)
     }));
     EXPECT_EQ(shown.count("banana"), 2);
     EXPECT_TRUE(window.isEdited(PreferencePanel::ChangeCase));
+    auto* list = changeCase.findChild<QListWidget*>();
+    list->setCurrentRow(static_cast<int>(shown.indexOf("zebra")));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Delete);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return !changeCase.words(WordListsPage::List::ChangeCase).contains("zebra"); }));
     window.doSavePreferences();
     const auto stored = GetWordListService()->GetWords(Quillmark::IWordListService::List::ChangeCase);
     EXPECT_EQ(std::ranges::count(stored, "Apple"), 1);

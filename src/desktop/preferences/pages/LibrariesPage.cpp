@@ -11,6 +11,7 @@
 #include <QFormLayout>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 
 using Common::Preferences::bShowNameInRefWindow;
 using Common::Preferences::iLastSelectedLibraryAction;
@@ -48,6 +49,8 @@ LibrariesPage::LibrariesPage()
             &LibrariesPage::updateButtons);
     connect(m_libraries, &QListWidget::itemSelectionChanged, this, &LibrariesPage::updateButtons);
     connect(m_addOpen, &QPushButton::clicked, this, &LibrariesPage::addOpenLibraries);
+    auto* removeKey = new QShortcut(QKeySequence::Delete, m_libraries, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(removeKey, &QShortcut::activated, m_remove, &QPushButton::animateClick);
     connect(m_remove, &QPushButton::clicked, this, [this] {
         if (QListWidgetItem* item = m_libraries->currentItem(); item && item->isSelected())
             delete item;

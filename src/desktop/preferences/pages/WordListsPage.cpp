@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QShortcut>
 
 #include "widgets/forms/ActionRerouter.h"
 
@@ -68,6 +69,8 @@ void WordListsPage::addEditor(const ListRow& row)
     });
     connect(editor.add, &QPushButton::clicked, this, [this, list] { add(editorOf(list)); });
     connect(editor.remove, &QPushButton::clicked, this, [this, list] { removeSelected(editorOf(list)); });
+    auto* removeKey = new QShortcut(QKeySequence::Delete, editor.words, nullptr, nullptr, Qt::WidgetShortcut);
+    connect(removeKey, &QShortcut::activated, editor.remove, &QPushButton::animateClick);
     connect(editor.words, &QListWidget::itemSelectionChanged, this,
             [this, list] { updateButtons(editorOf(list)); });
     updateButtons(editor);
