@@ -355,7 +355,7 @@ TEST_F(Preferences, RenamedFieldsReachTheEngineAndTheEditorsOnSaveAndSurviveExpo
     EXPECT_EQ(types->GetReferenceType(RefType::Thesis)->label(Field::Custom1), "Shelf Mark");
 }
 
-TEST_F(Preferences, CancelledEditorChangesNothing)
+TEST_F(Preferences, ACancelledEditorOrADamagedImportChangesNothing)
 {
     launch();
     PreferencesController& window = open(PreferencePanel::ReferenceTypes);
@@ -368,6 +368,12 @@ TEST_F(Preferences, CancelledEditorChangesNothing)
         EXPECT_TRUE(editor.defaultsButton().isEnabled());
         QMetaObject::invokeMethod(&editor, &QDialog::reject, Qt::QueuedConnection);
     });
+    EXPECT_TRUE(page.map() == before);
+    EXPECT_FALSE(window.isEdited(PreferencePanel::ReferenceTypes));
+
+    filePanels.answer(folder.write("damaged.xml", "<RefTypes><RefType"));
+    page.importTable();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::_));
     EXPECT_TRUE(page.map() == before);
     EXPECT_FALSE(window.isEdited(PreferencePanel::ReferenceTypes));
 }
