@@ -1,17 +1,39 @@
-// The notes of a PDF of 1,000 pages, which the benchmark makes: saving many of them into the file, and the
-// steps of drawing, moving and resizing one in the view, each of which repaints only the note.
+// A PDF of 1,000 pages, which the benchmark makes. Its notes: saving many of them into the file, and the
+// steps of drawing, moving and resizing one in the view, each of which repaints only the note. Then the
+// library window's PDF pane, in a second process, with the file attached to one of 100,000 references (or
+// QM_BENCH_REFERENCES): the first page shown, repainting, paging and finding, beside what Poppler's own
+// pdftoppm and pdftotext take for the same in the same run.
 
+#include "desktop/app/QMApplicationDelegate.h"
 #include "desktop/pdf/annotations/NoteLayer.h"
 #include "desktop/pdf/annotations/NoteSettings.h"
+#include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfView.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+#include "services/IPdfCollection.h"
 #include "support/Bench.h"
+#include "support/SampleData.h"
+#include "widgets/Look.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QProcess>
+#include <QTest>
+#include <QToolBar>
 
 #include <algorithm>
 #include <cstdio>
@@ -155,11 +177,139 @@ void report(Bench& bench, const char* name, const Steps& steps, double viewportA
                  100 * steps.mostPainted / viewportArea, Bench::kNoTarget, "% of view");
 }
 
+// The library window's pane.
+
+const QString kOnLastPage = "page 1000:";
+constexpr int kRuns = 21;
+
+void createLibrary(const CPath& path, const QString& pdf)
+{
+    const auto library = CreateSampleLibrary(path, Bench::references());
+    CBasePtr<Quillmark::IPdfCollection> files;
+    ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*library, files));
+    Quillmark::IPdfCollection::Edit edit{""};
+    ThrowOnError(
+        files->AddLink({pdf.toStdString()}, true, {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit));
+    RecordId id;
+    ThrowOnError(library->GetRecordID(1, id));
+    QMRecord record;
+    LoadXML(id, record);
+    record.SetField(Field::FileAttachments, CStyledString(Common::UTF8ToWide(edit.fieldText)));
+    std::ignore = StoreXML(*library, id, record, false);
+    ThrowOnError(library->Close());
+}
+
+double millisecondsOfProgram(const QString& program, const QStringList& arguments)
+{
+    return MedianMillisecondsOf(5, [&] {
+        if (QProcess::execute(program, arguments) != 0)
+            throw std::runtime_error(program.toStdString() + " failed.");
+    });
+}
+
+// The longest that the event loop waits between two passes, until the step says it is done.
+double longestStall(const std::function<bool()>& step)
+{
+    QElapsedTimer gap;
+    gap.start();
+    double longest = 0;
+    while (!step()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+    }
+    return longest;
+}
+
+void paneFigures(Bench& bench, ILibraryWindow& library, const QString& pdf)
+{
+    auto& pane = *library.window()->findChild<PdfPaneView*>();
+    PdfView& view = pane.pdfView();
+    RecordId other, withPdf;
+    ThrowOnError(library.getUserDatabase()->GetRecordID(2, other));
+    ThrowOnError(library.getUserDatabase()->GetRecordID(1, withPdf));
+    const auto select = [&](const RecordId& id) {
+        library.selectRecords(*GetDatabaseService()->CreateRecordList(std::span(&id, 1)));
+    };
+    select(other);
+    library.revealPane(Pane::Pdf);
+    QApplication::processEvents();
+
+    const double pdftoppm = millisecondsOfProgram(
+        "pdftoppm", {"-r", "96", "-f", "1", "-l", "1", "-png", pdf, (bench.folder() / "first").qstring()});
+    QElapsedTimer shown;
+    shown.start();
+    select(withPdf);
+    while (!view.document() || !view.isRendered())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    view.viewport()->repaint();
+    const double firstPage = double(shown.nsecsElapsed()) / 1e6;
+    bench.report("select a reference with the PDF: first page painted", kPages, firstPage, 150, "ms");
+    bench.report("... that against pdftoppm -r 96 of the first page", kPages, firstPage / pdftoppm, 1.5,
+                 "times");
+
+    bench.timeMedian("repaint a page already rendered", kPages, kStepMs, kRuns,
+                     [&] { view.viewport()->repaint(); });
+
+    int page = 0;
+    const double paging = longestStall([&] {
+        if (page + 1 >= kPages)
+            return true;
+        view.goToPage(++page);
+        view.viewport()->repaint();
+        return false;
+    });
+    bench.report("page through 1,000 pages at full speed, the longest stall", kPages, paging, 50, "ms");
+    while (!view.isRendered())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    bench.report("memory, paged through", kPages, ResidentMegabytes(), 300, "MB");
+
+    // From the first page of the document opened anew, so that the text of every page is extracted.
+    select(other);
+    QApplication::processEvents();
+    select(withPdf);
+    QApplication::processEvents();
+    const double pdftotext =
+        millisecondsOfProgram("pdftotext", {pdf, (bench.folder() / "text.txt").qstring()});
+    QLineEdit* find = pane.toolbar().findChildren<QLineEdit*>().back();
+    find->setText(kOnLastPage);
+    QElapsedTimer searched;
+    searched.start();
+    QTest::keyClick(find, Qt::Key_Return);
+    const double stall = longestStall([&] { return !view.selection().isEmpty(); });
+    const double findTime = double(searched.nsecsElapsed()) / 1e6;
+    bench.report("find a phrase on the last page", kPages, findTime, Bench::kNoTarget, "ms");
+    bench.report("... that against pdftotext of the file", kPages, findTime / pdftotext, 1.5, "times");
+    bench.report("... the longest that the window waits meanwhile", kPages, stall, 50, "ms");
+}
+
+int measurePane(Bench& bench, int argc, char** argv)
+{
+    const QApplication application(argc, argv);
+    SetUpLook();
+    // An alert would wait for nobody.
+    const ScopedAlertPresenter declined([](const Alert& alert) {
+        std::fprintf(stderr, "%ls\n", alert.text.c_str());
+        return AlertAnswer{.button = DecliningButton(alert), .unattended = true};
+    });
+    QMApplicationDelegate delegate(CreateFeatures());
+    if (!delegate.launch({argv[1]}))
+        return EXIT_FAILURE;
+    ILibraryWindow& library = *QMDocumentController::shared().frontDocument();
+    library.window()->resize(1280, 800);
+    if (!QTest::qWaitForWindowActive(library.window()))
+        return EXIT_FAILURE;
+    QApplication::processEvents();
+    paneFigures(bench, library, argv[2]);
+    return bench.exitCode();
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
     Bench bench;
+    if (argc == 3)
+        return measurePane(bench, argc, argv);
     const QApplication application(argc, argv);
     NoteSettings::registerDefaults();
     const QString path = (bench.folder() / "long.pdf").qstring();
@@ -195,5 +345,11 @@ int main(int argc, char** argv)
            viewportArea);
     report(bench, "move it", drag(view, watch, at(notes->notes(0).back()->bounds().center()), at({300, 300})),
            viewportArea);
-    return bench.exitCode();
+
+    // In a second process, so that neither the launch nor its memory owes anything to the making.
+    const CPath library = bench.folder() / "Large.qmk";
+    bench.time("make the library", Bench::references(), Bench::kNoTarget,
+               [&] { createLibrary(library, path); });
+    const int pane = QProcess::execute(QCoreApplication::applicationFilePath(), {library.qstring(), path});
+    return std::max(bench.exitCode(), pane);
 }

@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <future>
+
 #include <poppler-qt6.h>
 #include <qpdf/qpdf-c.h>
 
@@ -89,6 +91,9 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, Problem* pro
     std::shared_ptr<PdfDocument> document(new PdfDocument);
     document->m_path = path;
     document->m_bytes = file.readAll();
+    // Poppler and qpdf read the file side by side.
+    std::future<std::vector<QRectF>> cropBoxes =
+        std::async(std::launch::async, [&bytes = document->m_bytes] { return cropBoxesOf(bytes); });
     document->m_poppler = Poppler::Document::loadFromData(document->m_bytes);
     if (!document->m_poppler)
         return fail(Problem::Damaged);
@@ -97,7 +102,7 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, Problem* pro
     const int count = document->m_poppler->numPages();
     if (count <= 0)
         return fail(Problem::NoPages);
-    const std::vector<QRectF> cropBoxes = cropBoxesOf(document->m_bytes);
+    std::vector<Page> pages;
     for (int index = 0; index < count; ++index) {
         const std::unique_ptr<Poppler::Page> page = document->m_poppler->page(index);
         if (!page)
@@ -109,12 +114,16 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, Problem* pro
             size.transpose();
         if (size.isEmpty())
             return fail(Problem::Damaged);
-        const bool known = int(cropBoxes.size()) == count &&
-                           qAbs(cropBoxes[index].width() - size.width()) < 1 &&
-                           qAbs(cropBoxes[index].height() - size.height()) < 1;
-        geometry.cropBox = QRectF(known ? cropBoxes[index].topLeft() : QPointF(), size);
-        document->m_pages.push_back(geometry);
+        geometry.cropBox = QRectF(QPointF(), size);
+        pages.push_back(geometry);
     }
+    const std::vector<QRectF> boxes = cropBoxes.get();
+    for (int index = 0; index < count && int(boxes.size()) == count; ++index) {
+        QRectF& box = pages[index].cropBox;
+        if (qAbs(boxes[index].width() - box.width()) < 1 && qAbs(boxes[index].height() - box.height()) < 1)
+            box.moveTopLeft(boxes[index].topLeft());
+    }
+    document->m_pages = std::move(pages);
     document->m_texts.resize(count);
     if (problem)
         *problem = Problem::None;

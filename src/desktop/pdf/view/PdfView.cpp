@@ -18,7 +18,7 @@ constexpr int kGap = 8, kMargin = 8;
 // A page larger than this is rendered only where it shows, a tile grid at a time.
 constexpr qint64 kMostPagePixels = 3000 * 3000;
 constexpr int kTile = 512;
-constexpr qint64 kCacheBytes = 160 << 20;
+constexpr qint64 kCacheBytes = 80 << 20;
 constexpr double kWheelZoomStep = 1.1;
 
 bool opensFromPdf(const QUrl& url)
