@@ -50,7 +50,7 @@ protected:
         library.close();
         desktop.emplace(library.path());
         word.save(word.add(L"Mice {Li, #1}, lakes {, 2018 #2}, news {Kim, 2020 #3}, editions {Wu, 2020 #4} "
-                           L"and a site {Poe, 2020 #5}."),
+                           L"and a site {Poe, 2020 #5}. In notes[^{Li, #1}] and[^{Kim, 2020 #3}]."),
                   paper);
     }
 
@@ -91,7 +91,8 @@ TEST_F(GuideStylesJourney, APaperReadsAsEachGuidePrintsIt)
           "Li, B. (n.d.). *Mice*. Oslo: Fjord.", "Open data in lakes. (2018). *Lake Science, 3*, 1496–1504.",
           "Kim, S. (2020, May 14). Lakes run dry. *The Times*, p. 12.", "Wu, A. (2020). *Mice* (2nd ed.)."}},
         {"Chicago 17th Footnote",
-         {"Li, Bo. *Mice*. Oslo: Fjord, n.d.", "“Open Data in Lakes.” *Lake Science* 3 (2018): 1496–1504.",
+         {"Bo Li, *Mice* (Oslo: Fjord, n.d.).", "Su Kim, “Lakes Run Dry,” *The Times*, May 14, 2020.",
+          "Li, Bo. *Mice*. Oslo: Fjord, n.d.", "“Open Data in Lakes.” *Lake Science* 3 (2018): 1496–1504.",
           "Kim, Su. “Lakes Run Dry.” *The Times*, May 14, 2020.",
           "Wu, Al. *Mice*. 2nd ed. Oslo: Fjord, 2020.", "Accessed March 15, 2024."}},
         {"MHRA (Author-Date)",
