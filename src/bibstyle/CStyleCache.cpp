@@ -10,9 +10,6 @@ namespace {
 
 using namespace StyleUtils;
 
-// What a time loses on its way through the cache file.
-constexpr std::chrono::microseconds kTimePrecision(1);
-
 ContentCacheFile cacheFile()
 {
     return {L"style cache.7", BuiltInStylesFolder()};
@@ -38,9 +35,29 @@ CStyleCache& CStyleCache::GetInstance()
 
 const CStyleCache::Entries& CStyleCache::LoadStyles(const CPath& userFolder)
 {
-    if (!std::exchange(m_hasReadCacheFile, true))
-        readCacheFile();
+    const CPath builtIn = BuiltInStylesFolder();
+    if (!m_builtIn || m_builtIn->path != builtIn) {
+        m_entries.clear();
+        if (!cacheFile().ReadCacheFile([this](const CContentFileInfo& record) { return CheckRec(record); }))
+            m_entries.clear();
+        scan(userFolder);
+    } else if (m_builtIn->FolderHasChanged(builtIn) || m_user.FolderHasChanged(userFolder)) {
+        m_entries.clear();
+        scan(userFolder);
+    }
+    m_builtIn = CContentDirInfo::remember(builtIn);
+    m_user = CContentDirInfo::remember(userFolder);
+    return m_entries;
+}
 
+void CStyleCache::scan(const CPath& userFolder)
+{
+    if (m_entries.empty()) {
+        const ContentCacheFile file = cacheFile();
+        file.writeCacheFromTemplate();
+        if (!file.doReadCacheFile([this](const CContentFileInfo& record) { return CheckRec(record); }))
+            m_entries.clear();
+    }
     Entries found;
     bool readAny = false;
     for (const CPath& folder : {userFolder, BuiltInStylesFolder()}) {
@@ -60,7 +77,16 @@ const CStyleCache::Entries& CStyleCache::LoadStyles(const CPath& userFolder)
     m_entries = std::move(found);
     if (changed)
         writeCacheFile();
-    return m_entries;
+}
+
+bool CStyleCache::CheckRec(const CContentFileInfo& record)
+{
+    const auto time = GetFileTime(record.path);
+    if (!time || !CContentFileInfo::IsCurrent(*time, record.time))
+        return false;
+    m_entries[GetStyleNameFromPath(record.path)] = {
+        {.category = Common::UTF8ToWide(record.info)}, record.path, record.time};
+    return true;
 }
 
 bool CStyleCache::GetStyleInfoWithPath(const CPath& path, BibStyleInfoRec& info, bool readIfMissing)
@@ -79,14 +105,6 @@ bool CStyleCache::GetStyleInfoWithPath(const CPath& path, BibStyleInfoRec& info,
     return true;
 }
 
-void CStyleCache::readCacheFile()
-{
-    for (const CContentFileInfo& record : cacheFile().ReadCacheFile()) {
-        m_entries[GetStyleNameFromPath(record.path)] = {
-            {.category = Common::UTF8ToWide(record.info)}, record.path, record.time};
-    }
-}
-
 void CStyleCache::writeCacheFile() const
 {
     std::vector<CContentFileInfo> records;
@@ -101,8 +119,8 @@ BibStyleInfoRecEx* CStyleCache::currentEntry(const CPath& path)
     if (found == m_entries.end() || found->second.path != path)
         return nullptr;
     const auto time = GetFileTime(path);
-    return time && std::chrono::abs(*time - found->second.modificationTime) < kTimePrecision ? &found->second
-                                                                                             : nullptr;
+    return time && CContentFileInfo::IsCurrent(*time, found->second.modificationTime) ? &found->second
+                                                                                      : nullptr;
 }
 
 } // namespace Orvane

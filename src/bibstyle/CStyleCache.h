@@ -1,6 +1,7 @@
 #pragma once
 
 #include "bibstyle/BibStyleRec.h"
+#include "bibstyle/ContentCacheFile.h"
 #include "foundation/files/CFileUtils.h"
 
 namespace Orvane {
@@ -28,13 +29,18 @@ public:
     bool GetStyleInfoWithPath(const CPath& path, BibStyleInfoRec& info, bool readIfMissing);
 
 private:
-    void readCacheFile();
+    // Lists both folders, opening only the styles that the table doesn't know as they are now.
+    void scan(const CPath& userFolder);
+    // Takes a record of the cache file when its style is still as it was; false for a stale one.
+    bool CheckRec(const CContentFileInfo& record);
     void writeCacheFile() const;
     // Null when the file has no entry or has changed since.
     BibStyleInfoRecEx* currentEntry(const CPath& path);
 
     Entries m_entries;
-    bool m_hasReadCacheFile = false;
+    // The built-in folder and the user's, as they were when last listed; the first names the cache's folder.
+    std::optional<CContentDirInfo> m_builtIn;
+    CContentDirInfo m_user;
 };
 
 } // namespace Orvane

@@ -3,6 +3,7 @@
 #include "bibstyle/StyleArchive.h"
 #include "foundation/archive/TPersist.h"
 #include "foundation/files/CDir.h"
+#include "foundation/files/CSystemPath.h"
 #include "support/TemporaryFolder.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,16 @@ TEST(StyleFile, DamageIsAFailureThatChangesNothing)
         } catch (const CTaggedArchiveException&) {
         }
     }
+}
+
+TEST(StyleCache, KnowsTheShippedStylesFromTheirTemplateWithoutOpeningThem)
+{
+    ASSERT_FALSE((ApplicationSupportFolder() / "style cache.7").exists());
+    CStyleCache cache;
+    const CStyleCache::Entries& entries = cache.LoadStyles(UserStylesFolder());
+    ASSERT_EQ(entries.size(), 9u);
+    EXPECT_EQ(entries.at(L"Vancouver").info.category, L"Medicine");
+    EXPECT_FALSE(entries.at(L"Vancouver").complete);
 }
 
 TEST(StyleCache, FollowsTheFilesOfBothFolders)
