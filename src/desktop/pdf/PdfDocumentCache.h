@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/shell/editing/PDFRecordDataSource.h"
 
@@ -26,6 +27,8 @@ public:
     // entry goes, and so each owner shows that it can't be opened.
     void revertPDFDoc(const QString& path);
     bool holds(const QString& path) const { return m_entries.contains(path); }
+    // The notes of a file that an owner holds, shared as the document is; null when they can't be read.
+    std::shared_ptr<NoteDocument> notesFor(const QString& path) const;
 
 signals:
     void reverted(const QString& path);
@@ -33,6 +36,7 @@ signals:
 private:
     struct Entry {
         std::shared_ptr<PdfDocument> document;
+        std::shared_ptr<NoteDocument> notes;
         std::vector<const QObject*> owners;
     };
 

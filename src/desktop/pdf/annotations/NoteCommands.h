@@ -1,6 +1,6 @@
 #pragma once
 
-#include "widgets/commands/Command.h"
+#include "widgets/commands/CommandActions.h"
 
 // The commands of the notes of a PDF view. The tools are toggles: the one on is checked.
 inline constexpr Command kPdfTextTool{"pdf.notes.textTool", "Text Tool", "", "edit-select-text",
@@ -34,3 +34,11 @@ inline constexpr Command kPdfNoteLineEnds{"pdf.notes.lineEnds", "Line Ends", "",
                                           Command::Kind::Submenu};
 inline constexpr Command kPdfNoteFont{"pdf.notes.font", "Font…", "", "font"};
 inline constexpr Command kPdfAddNote{"pdf.notes.add", "Add Note", "", "gnumeric-comment-add"};
+
+// The notes' toolbar, beside the pages.
+inline const MenuTable kNoteToolbarRows = {kPdfTextTool,       kPdfSelectTool,    "-",
+                                           kPdfHighlightTool,  kPdfUnderlineTool, kPdfStrikeOutTool,
+                                           kPdfStickyNoteTool, kPdfFreeTextTool,  kPdfSquareTool,
+                                           kPdfCircleTool,     kPdfLineTool,      "-",
+                                           kPdfNoteColor,      kPdfNoteFill,      kPdfNoteLineWidth,
+                                           kPdfNoteLineStyle,  kPdfNoteLineEnds,  kPdfNoteFont};

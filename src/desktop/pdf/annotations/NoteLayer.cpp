@@ -68,17 +68,19 @@ bool hasShape(NoteKind kind)
 
 } // namespace
 
-NoteLayer::NoteLayer(PdfView& view) : QObject(&view), m_view(view)
+NoteLayer::NoteLayer(PdfView& view, QObject* parent) : QObject(parent), m_view(view), m_viewAlive(&view)
 {
     NoteSettings::registerDefaults();
     m_view.addLayer(this);
-    registerCommands();
+    registerCommands(CommandTarget::of(&m_view));
+    registerEditCommands(CommandTarget::of(&m_view));
 }
 
 NoteLayer::~NoteLayer()
 {
     closeNoteWindows();
-    m_view.removeLayer(this);
+    if (m_viewAlive)
+        m_view.removeLayer(this);
 }
 
 void NoteLayer::setNotes(std::shared_ptr<NoteDocument> notes)
@@ -1180,9 +1182,13 @@ bool NoteLayer::setCursorFor(const PdfPointer& pointer)
 
 // Commands
 
-void NoteLayer::registerCommands()
+void NoteLayer::handleCommandsOn(QObject& owner)
 {
-    CommandTarget& target = CommandTarget::of(&m_view);
+    registerCommands(CommandTarget::of(&owner));
+}
+
+void NoteLayer::registerCommands(CommandTarget& target)
+{
     const auto describeTool = [this](std::optional<NoteKind> kind) {
         return [this, kind](CommandState& state) {
             state.enabled = m_view.document() && (!kind || !isReadOnly());
@@ -1311,6 +1317,10 @@ void NoteLayer::registerCommands()
         });
     target.handle(
         kPdfAddNote, [this] { addStickyNote(); }, [this] { return !isReadOnly() && m_view.document(); });
+}
+
+void NoteLayer::registerEditCommands(CommandTarget& target)
+{
     target.handle(
         kEditCopy,
         [this] {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+class CommandTarget;
 class NoteWindow;
 class PdfView;
 class QTextEdit;
@@ -22,7 +23,8 @@ class NoteLayer : public QObject, public PdfViewLayer {
 public:
     enum class Tool { Text = 0, Move = 1, Select = 2, Note = 3 };
 
-    explicit NoteLayer(PdfView& view);
+    // Not a child of the view, which may go first: the layer then has nothing to take off it.
+    explicit NoteLayer(PdfView& view, QObject* parent = nullptr);
     ~NoteLayer() override;
 
     // The notes of the file the view shows; null for none. The pane's cache holds it.
@@ -80,6 +82,9 @@ public:
     NoteWindow* noteWindow(const PdfNote* note) const;
     void closeNoteWindows();
 
+    // The tools and appearance commands also for a window or pane around the view, which the toolbar asks.
+    void handleCommandsOn(QObject& owner);
+
     // PdfViewLayer
     void paintPage(QPainter& painter, int page, const QTransform& pageToViewport) override;
     bool mousePress(const PdfPointer& pointer) override;
@@ -116,7 +121,9 @@ private:
         bool existed = false;
     };
 
-    void registerCommands();
+    void registerCommands(CommandTarget& target);
+    // Copy, Delete, Undo and Redo: only on the view, where they mean the notes.
+    void registerEditCommands(CommandTarget& target);
     double scale() const;
     QRectF pageBox(int page) const;
     void update(int page, const QRectF& rect);
@@ -143,6 +150,7 @@ private:
     bool isBlank(const PdfPointer& pointer) const;
 
     PdfView& m_view;
+    QPointer<PdfView> m_viewAlive;
     std::shared_ptr<NoteDocument> m_notes;
     QMetaObject::Connection m_notesConnection;
     QMetaObject::Connection m_saveConnection;

@@ -2,6 +2,8 @@
 
 #include "desktop/pdf/PdfCommands.h"
 #include "desktop/pdf/PdfDocumentCache.h"
+#include "desktop/pdf/annotations/NoteCommands.h"
+#include "desktop/pdf/annotations/NoteLayer.h"
 #include "desktop/pdf/pane/PDFDisplayController.h"
 #include "desktop/pdf/pane/PDFToolbarController.h"
 #include "desktop/pdf/pane/PdfFindDialog.h"
@@ -17,6 +19,7 @@
 #include "gateway/RecordListOutput.h"
 #include "platform/Workspace.h"
 #include "services/IDatabaseService.h"
+#include "widgets/commands/CommandActions.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/commands/EditCommands.h"
@@ -34,6 +37,7 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
 {
     m_displayController = new PDFDisplayController(m_view->pdfView(), *this);
     m_toolbarController = new PDFToolbarController(m_view->toolbar(), *this);
+    m_noteLayer = new NoteLayer(m_view->pdfView(), m_view);
     m_title = qLocalString("PDF");
 
     QMenu& paperclip = m_toolbarController->paperclipMenu();
@@ -76,6 +80,9 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
             [this](int page) { m_displayController->setCurrentPage(page); });
 
     handleCommandsOn(m_view);
+    CommandActions::of(m_view).fill(m_view->notesToolbar(), kNoteToolbarRows);
+    connect(m_noteLayer, &NoteLayer::toolChanged, this, [] { CommandRouter::shared().invalidate(); });
+    connect(m_noteLayer, &NoteLayer::activeNoteChanged, this, [] { CommandRouter::shared().invalidate(); });
     hideDisplayView(true);
 }
 
@@ -128,6 +135,7 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
         [this] { return m_displayController->hasMatches(); });
     target.handle(kPdfPrint, [this] { m_displayController->onPDFPrint(); }, shown);
     target.handle(kPdfEmail, [this] { onPDFEmail(); }, shown);
+    m_noteLayer->handleCommandsOn(*owner);
     if (owner == m_view)
         target.handle(
             kEditCopy, [this] { m_displayController->onUpdateEditCopy(); },
@@ -136,6 +144,7 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
 
 void PDFContainerController::refresh()
 {
+    saveIfChanged();
     closeCurrentDoc();
     if (!m_PDFRecordDataSource.hasRecord()) {
         myRefID = {};
@@ -219,6 +228,7 @@ void PDFContainerController::setCurrentDoc(int index)
 bool PDFContainerController::setDoc(int index)
 {
     // Whatever was shown is given back: the cache decides how long a document lives.
+    saveIfChanged();
     closeCurrentDoc();
     m_currentDocIdx = index;
     const QString path = m_fullPath.value(index);
@@ -235,6 +245,11 @@ bool PDFContainerController::setDoc(int index)
     }
     m_shownPath = path;
     displayView().setDocument(document);
+    // The notes are drawn over the pages by the layer, from the file's annotations.
+    const std::shared_ptr<NoteDocument> notes = m_cache.notesFor(path);
+    document->setRendersAnnotations(!notes);
+    m_noteLayer->setNotes(notes);
+    m_noteLayer->setReadOnly(libraryIsReadOnly());
     displayView().setFit(PdfView::Fit::Width);
     displayView().goToPage(0);
     reloadNavigation();
@@ -252,6 +267,8 @@ void PDFContainerController::closeCurrentDoc()
 {
     if (m_shownPath.isEmpty())
         return;
+    if (m_noteLayer)
+        m_noteLayer->setNotes(nullptr);
     displayView().setDocument(nullptr);
     m_cache.closePDFDoc(std::exchange(m_shownPath, {}), this);
 }
@@ -260,6 +277,37 @@ void PDFContainerController::revertCurrentDoc()
 {
     if (!m_shownPath.isEmpty())
         m_cache.revertPDFDoc(m_shownPath);
+}
+
+void PDFContainerController::saveIfChanged()
+{
+    const std::shared_ptr<NoteDocument> notes = m_cache.notesFor(m_shownPath);
+    if (m_shownPath.isEmpty() || !notes || !m_noteLayer)
+        return;
+    m_noteLayer->commitEditing();
+    if (!notes->isDirty())
+        return;
+    if (m_PDFRecordDataSource.isInTrash()) {
+        PresentError(wLocalString("This Record is in the Trash and cannot be saved."), m_view->window());
+        notes->revert();
+        return;
+    }
+    Alert question;
+    question.text = wLocalString("Save changes to the PDF?");
+    question.buttons = {wLocalString("Save"), wLocalString("Don't Save")};
+    question.parent = m_view->window();
+    const AlertAnswer answer = PresentAlert(question);
+    // Nobody to ask is no consent to losing the notes.
+    if (answer.button == 1 && !answer.unattended) {
+        notes->revert();
+        return;
+    }
+    QString error;
+    if (!notes->save(&error))
+        PresentError(
+            wLocalString("The notes could not be saved in the PDF %1.", m_shortName.value(m_currentDocIdx)) +
+                L"\n\n" + error.toStdWString(),
+            m_view->window());
 }
 
 QString PDFContainerController::displayMessage() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/pdf/annotations/NoteLayer.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/shell/editing/PDFRecordDataSource.h"
 
@@ -29,9 +30,11 @@ public:
     PdfView& displayView() const;
     PDFDisplayController& displayController() const { return *m_displayController; }
     PDFToolbarController& toolbarController() const { return *m_toolbarController; }
+    NoteLayer& noteLayer() const { return *m_noteLayer; }
 
     void refresh() override;
-    void saveIfChanged() override {}
+    // Asks whether to save the notes of the PDF shown, or to forget them.
+    void saveIfChanged() override;
     void selectPDFItem(int index) override;
     int currentDocIdx() const override { return m_currentDocIdx; }
     void handleCommandsOn(QObject* owner) override;
@@ -85,6 +88,7 @@ private:
     QPointer<PdfPaneView> m_view;
     PDFDisplayController* m_displayController;
     PDFToolbarController* m_toolbarController;
+    QPointer<NoteLayer> m_noteLayer; // with the pane's widgets
     RecordId myRefID;
     QStringList m_shortName;
     QStringList m_fullPath;

@@ -20,6 +20,7 @@ constexpr int kLeastOutlineWidth = 150;
 PdfPaneView::PdfPaneView(QWidget* parent)
     : QWidget(parent),
       m_toolbar(new QToolBar),
+      m_notesToolbar(new QToolBar),
       m_stack(new QStackedWidget),
       m_messageView(new QLabel),
       m_splitter(new QSplitter(Qt::Horizontal)),
@@ -31,6 +32,8 @@ PdfPaneView::PdfPaneView(QWidget* parent)
 {
     m_toolbar->setIconSize(QSize(16, 16));
     m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    m_notesToolbar->setIconSize(QSize(16, 16));
+    m_notesToolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
 
     m_messageView->setWordWrap(true);
     m_messageView->setAlignment(Qt::AlignCenter);
@@ -64,6 +67,7 @@ PdfPaneView::PdfPaneView(QWidget* parent)
     layout->setContentsMargins({});
     layout->setSpacing(0);
     layout->addWidget(m_toolbar);
+    layout->addWidget(m_notesToolbar);
     layout->addWidget(m_stack, 1);
     setNavigation(Navigation::Thumbnails);
 }

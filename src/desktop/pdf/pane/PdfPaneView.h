@@ -23,6 +23,8 @@ public:
     explicit PdfPaneView(QWidget* parent = nullptr);
 
     QToolBar& toolbar() const { return *m_toolbar; }
+    // The note tools, below the toolbar.
+    QToolBar& notesToolbar() const { return *m_notesToolbar; }
     PdfView& pdfView() const { return *m_pdfView; }
     PdfThumbnailView& thumbnails() const { return *m_thumbnails; }
     PdfOutlineView& outline() const { return *m_outline; }
@@ -38,6 +40,7 @@ private:
     void keepNavigationWidth();
 
     QToolBar* m_toolbar;
+    QToolBar* m_notesToolbar;
     QStackedWidget* m_stack;
     QLabel* m_messageView;
     QSplitter* m_splitter;

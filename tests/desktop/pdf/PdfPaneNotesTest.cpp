@@ -1,0 +1,129 @@
+#include "desktop/pdf/PdfDocumentCache.h"
+#include "desktop/pdf/annotations/NoteLayer.h"
+#include "desktop/pdf/pane/PdfPaneView.h"
+#include "desktop/pdf/view/PdfDocument.h"
+#include "desktop/pdf/view/PdfView.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "support/Permissions.h"
+#include "support/TestPdf.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QFile>
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+// The notes of the PDF pane in the library window.
+class PdfPaneNotesTest : public ApplicationTest {
+protected:
+    // Two references, each with a PDF of three lines.
+    void open(bool readOnly = false)
+    {
+        TestLibrary& made = m_made.emplace("Papers");
+        for (const char* name : {"first.pdf", "second.pdf"}) {
+            const RecordId id = made.add({{Field::Title, L"A paper"}});
+            files.push_back(
+                made.folder().write(name, TestPdf{.pages = {"First line\nsecond\nthird"}}.bytes()));
+            made.attach(id, files.back());
+            ids.push_back(id);
+        }
+        made.close();
+        if (readOnly)
+            QFile::setPermissions(made.path().qstring(), QFile::ReadOwner);
+        ObeyPermissions(readOnly);
+        launch({made.path()});
+        ObeyPermissions(false);
+        library = documents().frontDocument();
+        ASSERT_TRUE(library);
+        library->revealPane(Pane::Pdf);
+        settle();
+    }
+
+    void select(int index)
+    {
+        const RecordId id{library->getUserDatabase()->GetKey(), ids[index].number};
+        library->selectRecords(*ListOf({id}));
+        settle();
+        if (view().document())
+            shown[index] = view().document()->path();
+    }
+
+    PdfView& view() const { return library->window()->findChild<PdfPaneView*>()->pdfView(); }
+    NoteLayer& layer() const
+    {
+        return *library->window()->findChild<PdfPaneView*>()->findChild<NoteLayer*>();
+    }
+
+    // Highlights the three lines of the shown page with the toolbar's tool.
+    void highlightThreeLines()
+    {
+        PdfDocument& document = *view().document();
+        view().setSelection(PdfSelection::between(document, 0, 0, 0, int(document.text(0)->text.size())));
+        ASSERT_TRUE(run("pdf.notes.highlightTool", library->window()));
+    }
+
+    // As the file the pane showed holds them.
+    size_t notesInFile(int index) const { return NoteDocument(shown.at(index)).notes(0).size(); }
+
+    std::vector<RecordId> ids;
+    std::vector<CPath> files;
+    std::map<int, QString> shown;
+    ILibraryWindow* library = nullptr;
+
+private:
+    std::optional<TestLibrary> m_made;
+};
+
+TEST_F(PdfPaneNotesTest, AHighlightIsOfferedForSavingWhenAnotherReferenceIsSelected)
+{
+    open();
+    select(0);
+    highlightThreeLines();
+    ASSERT_EQ(layer().notes()->notes(0).size(), 1u);
+    EXPECT_TRUE(layer().notes()->isDirty());
+    EXPECT_EQ(notesInFile(0), 0u);
+
+    alerts.answer(L"Save");
+    select(1);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
+    ASSERT_EQ(notesInFile(0), 1u);
+    const NoteData saved = NoteDocument(shown.at(0)).notes(0)[0]->data();
+    EXPECT_EQ(saved.kind, NoteKind::Highlight);
+    EXPECT_EQ(saved.quadPoints.size(), 12);
+    EXPECT_EQ(saved.contents, "First line second third");
+
+    select(0);
+    EXPECT_EQ(layer().notes()->notes(0).size(), 1u) << "shown again from the file";
+}
+
+TEST_F(PdfPaneNotesTest, DontSaveForgetsTheNotes)
+{
+    open();
+    select(0);
+    highlightThreeLines();
+    alerts.answer(L"Don't Save");
+    select(1);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
+    EXPECT_EQ(notesInFile(0), 0u);
+    select(0);
+    EXPECT_TRUE(layer().notes()->notes(0).empty());
+}
+
+TEST_F(PdfPaneNotesTest, AReadOnlyLibraryDisablesTheNoteTools)
+{
+    open(true);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"is read-only")));
+    select(0);
+    ASSERT_TRUE(view().document());
+    EXPECT_TRUE(stateOf("pdf.nextPage", library->window()).visible);
+    for (const char* tool : {"pdf.notes.highlightTool", "pdf.notes.squareTool", "pdf.notes.add"})
+        EXPECT_FALSE(stateOf(tool, library->window()).enabled) << tool;
+    EXPECT_TRUE(stateOf("pdf.notes.textTool", library->window()).enabled);
+}
+
+} // namespace
