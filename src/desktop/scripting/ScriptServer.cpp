@@ -50,9 +50,16 @@ EventReply runUnattended(Scripting::Request request)
     FailureReporter::shared().handleReport();
     CommandRouter::shared().invalidate();
 
-    if (finished && failure.empty())
-        return replyWith(Scripting::kAnswer,
-                         QJsonDocument(QJsonArray{answer}).toJson(QJsonDocument::Compact).toStdString());
+    if (finished && failure.empty()) {
+        // The answer may list a million records: no two forms of it are held longer than it takes to convert.
+        std::string text;
+        {
+            const QByteArray json =
+                QJsonDocument(QJsonArray{std::exchange(answer, {})}).toJson(QJsonDocument::Compact);
+            text.assign(json.constData(), json.size());
+        }
+        return replyWith(Scripting::kAnswer, std::move(text));
+    }
     std::ranges::replace(failure, '\r', '\n');
     return EventReply::failure(failure.empty() ? Common::LocalString("The command was cancelled.") : failure);
 }

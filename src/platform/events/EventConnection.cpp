@@ -84,12 +84,15 @@ void EventConnection::close()
     onDisconnected();
 }
 
-EventError EventConnection::send(const EventFrame& frame)
+EventError EventConnection::send(EventFrame frame)
 {
-    const auto bytes = frame.encode();
+    auto bytes = frame.encode();
+    frame = {}; // A large answer is held once as bytes, and then by the socket.
     if (!bytes)
         return EventError::TooLarge;
-    if (!m_open || m_socket->write(bytes->data(), std::ssize(*bytes)) < 0)
+    const bool written = m_open && m_socket->write(bytes->data(), std::ssize(*bytes)) >= 0;
+    bytes.reset();
+    if (!written)
         return EventError::Disconnected;
     m_socket->flush();
     return m_open ? EventError::None : EventError::Disconnected;

@@ -46,7 +46,7 @@ signals:
     void closed();
 
 private:
-    EventError send(const EventFrame& frame);
+    EventError send(EventFrame frame);
     void readFrames();
     void scheduleDispatch();
     void dispatchNext();

@@ -96,8 +96,9 @@ protected:
         const CPath expanded = files / "Expand.qmk";
         if (expanded.exists() || DataFolderOf(expanded).exists())
             alerts.answer(L"Yes");
-        ASSERT_EQ(ExpandCompressedLibrary(files / "Expand.qmkx"), expanded);
-        alerts.takeTexts();
+        const CPath made = ExpandCompressedLibrary(files / "Expand.qmkx");
+        const std::vector<std::wstring> shown = alerts.takeTexts();
+        ASSERT_EQ(made, expanded) << (shown.empty() ? "" : Common::ToUTF8(shown.back()));
     }
 
     // Through the Import command, as the user does it.
