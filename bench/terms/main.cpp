@@ -1,6 +1,14 @@
 // Term lists of 100,000 terms, and what collecting terms adds to an import of 100,000 references (or
-// QM_BENCH_REFERENCES).
+// QM_BENCH_REFERENCES); then, in the application, updating the Authors list from all references, the term
+// list window with 100,000 terms, and a subject bibliography by keywords. Window figures end when it is
+// painted.
 
+#include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/terms/QMCustomNSTableView.h"
+#include "desktop/terms/QMTermListDialogController.h"
+#include "desktop/terms/subject/QMSubjectBibliographyController.h"
+#include "desktop/terms/subject/SubjectBibController.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/record/RecordXmlReader.h"
@@ -10,6 +18,13 @@
 #include "services/ITermLists.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
+#include "widgets/Look.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBrowser>
 
 using namespace Quillmark;
 
@@ -72,12 +87,91 @@ void measureImport(Bench& bench)
     }
 }
 
+void paint()
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents();
+}
+
+void measureWindows(Bench& bench, const CPath& path)
+{
+    SetUpLook();
+    QMApplicationDelegate delegate(CreateFeatures());
+    if (!delegate.launch({path}))
+        throw std::runtime_error("The library did not open.");
+    ILibraryWindow& library = *QMDocumentController::shared().frontDocument();
+    const auto all = library.currentRecordList();
+    const auto lists = GetTermLists(library.getDatabase().get());
+
+    const auto authors = lists->GetListByName("Authors");
+    std::vector<int> everyTerm(authors->GetTermCount());
+    std::iota(everyTerm.begin(), everyTerm.end(), 0);
+    ThrowOnError(authors->DeleteTerms(everyTerm));
+    int added = 0;
+    bench.time("update the Authors list from all references", kRecords, 2000, [&] {
+        ThrowOnError(authors->AddTermsFromRecords(*all, authors->GetLinkedFields(), nullptr, added));
+    });
+
+    const int keywords = lists->GetListForField(Field::Keywords)->GetTermCount();
+    std::unique_ptr<QMTermListDialogController> window;
+    paint();
+    bench.time("open the term list window with its keywords", keywords, 300, [&] {
+        window = std::make_unique<QMTermListDialogController>();
+        window->loadPopups();
+        window->initDialog(2, nullptr, QMTermListDialogController::TermsTab, &library);
+        window->show();
+        paint();
+    });
+    QScrollBar& bar = *window->termsView().verticalScrollBar();
+    bench.timeMedian("scroll its terms a page", keywords, 16, kRuns, [&] {
+        bar.triggerAction(QScrollBar::SliderPageStepAdd);
+        paint();
+    });
+    window.reset();
+
+    SubjectBibController controller;
+    controller.setRecordSource(all);
+    controller.chosenFields = {Field::Keywords};
+    controller.settings.othersSeparate = true;
+    bench.time("subject bibliography by keywords: gather the terms", kRecords, Bench::kNoTarget,
+               [&] { controller.GatherTerms(); });
+    std::vector<int> everyOne(controller.terms().size());
+    std::iota(everyOne.begin(), everyOne.end(), 0);
+    controller.SelectTerms(everyOne);
+    std::unique_ptr<QMSubjectBibliographyController> shown;
+    bench.time("subject bibliography: its first page shown", kRecords, 1000, [&] {
+        shown = std::make_unique<QMSubjectBibliographyController>(controller, "Large", nullptr);
+        shown->show();
+        paint();
+        while (shown->textView().document()->blockCount() < 60 && shown->isGenerating())
+            paint();
+    });
+    // A run that can't finish in reason stops, and tells how much of it was written.
+    constexpr double kPatienceMs = 120'000;
+    QElapsedTimer generating;
+    generating.start();
+    while (shown->isGenerating() && generating.elapsed() < kPatienceMs)
+        paint();
+    bench.report("subject bibliography: all of it", kRecords, double(generating.elapsed()), 10'000, "ms");
+    bench.report("subject bibliography: terms written, of " + std::to_string(everyOne.size()), kRecords,
+                 shown->writtenTerms(), Bench::kNoTarget, "");
+    shown->stopGenerating();
+    const CPath saved = bench.folder() / "Subject.rtf";
+    bench.time("subject bibliography: saved as RTF", kRecords, Bench::kNoTarget,
+               [&] { (void)shown->saveAs(saved.qstring(), 0); });
+}
+
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     Bench bench;
     measureList(bench, *CreateSampleLibrary(bench.folder() / "terms.qmk", 0));
     measureImport(bench);
+
+    const CPath large = bench.folder() / "Large.qmk";
+    ThrowOnError(CreateSampleLibrary(large, kRecords)->Close());
+    const QApplication application(argc, argv);
+    measureWindows(bench, large);
     return bench.exitCode();
 }

@@ -5,11 +5,13 @@
 #include "desktop/terms/subject/QMSubjectFieldsController.h"
 #include "desktop/terms/subject/SubjectBibController.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/prefs/TypedPreferences.h"
 #include "gateway/RecordExchange.h"
 #include "support/LibreOffice.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
@@ -19,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
+#include <QTimer>
 
 #include <gmock/gmock.h>
 
@@ -148,4 +151,39 @@ TEST_F(SubjectBibliography, SettingsSurviveARestartAndCancelChangesNothing)
     again.ResetDefaults();
     EXPECT_TRUE(again.AllDefaultSettings());
     EXPECT_TRUE(again.settings.othersSeparate) << "The gathering's choices stay";
+}
+
+TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)
+{
+    activate(library->window());
+    QString shownTitle, shownText;
+    QTimer::singleShot(0, [&] {
+        auto* fields = qobject_cast<QMSubjectFieldsController*>(QApplication::activeModalWidget());
+        ASSERT_NE(fields, nullptr);
+        EXPECT_FALSE(fields->okButton().isEnabled());
+        fields->table().findItems("Keywords", Qt::MatchExactly).front()->setSelected(true);
+        fields->otherFieldsCheckbox().setChecked(true);
+        QTimer::singleShot(0, [&] {
+            auto* terms = qobject_cast<QMSelectTermsController*>(QApplication::activeModalWidget());
+            ASSERT_NE(terms, nullptr);
+            EXPECT_EQ(terms->table().model()->rowCount(), 3);
+            terms->table().selectAll();
+            EXPECT_EQ(terms->countText().text(), "3 terms chosen");
+            QTimer::singleShot(0, [&] {
+                auto* window =
+                    qobject_cast<QMSubjectBibliographyController*>(QApplication::activeModalWidget());
+                ASSERT_NE(window, nullptr);
+                window->finishGenerating();
+                shownTitle = window->windowTitle();
+                shownText = window->textView().toPlainText();
+                window->reject();
+            });
+            terms->okButton().click();
+        });
+        fields->okButton().click();
+    });
+    ASSERT_TRUE(run("tools.subjectBibliography"));
+    EXPECT_EQ(shownTitle, "Subject Bibliography - Test.qmk");
+    EXPECT_THAT(shownText.toStdString(), HasSubstr("zebra\t(1)"));
+    EXPECT_TRUE(Common::CPrefBool("SBC_othersSeparate", false)) << "Settings are kept when the command ends";
 }

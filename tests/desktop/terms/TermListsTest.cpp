@@ -1,4 +1,6 @@
 #include "desktop/editor/table/QMRefItemTable.h"
+#include "desktop/search/rows/FieldPlayingTV.h"
+#include "desktop/search/rows/SearchTermView.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/terms/QMAddTermsFromFieldsController.h"
 #include "desktop/terms/QMCustomNSTableView.h"
@@ -221,4 +223,23 @@ TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
         EXPECT_EQ(lists.tabs().currentIndex(), QMTermListDialogController::TermsTab);
     });
     EXPECT_TRUE(choose("tools.openTermLists", "Keywords Term List"));
+}
+
+TEST_F(TermLists, ASearchRowTakesTermsOfItsField)
+{
+    int added = 0;
+    FailOnError(list("Authors")->AddTerms(std::vector<Quillmark::Term>{{"Li, Bo"}}, added));
+    activate(library->window());
+    ASSERT_TRUE(run("tools.search"));
+    auto* row = library->window()->findChild<SearchTermView*>();
+    ASSERT_NE(row, nullptr);
+    row->textView().setFocus();
+    ASSERT_EQ(row->FieldIDForSelectedRow(), Field::Author);
+    inDialog<QMTermListDialogController>([](QMTermListDialogController& lists) {
+        EXPECT_EQ(lists.currentList()->GetName(), "Authors");
+        lists.termsView().selectRow(0);
+        lists.onInsertTerm();
+    });
+    EXPECT_TRUE(choose("tools.openTermLists", "Authors Term List"));
+    EXPECT_EQ(row->textView().toPlainText(), "Li, Bo");
 }

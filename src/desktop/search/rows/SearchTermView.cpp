@@ -58,6 +58,20 @@ SearchTerm SearchTermView::getTerm() const
     return term;
 }
 
+QString SearchTermView::getEntireTextField() const
+{
+    return m_text->isVisible() ? m_text->toPlainText() : QString();
+}
+
+void SearchTermView::ReplaceSelectionWithText(const QString& text)
+{
+    if (!m_text->isVisible())
+        return;
+    // Several terms become one line, as a search value is.
+    m_text->setFocus();
+    m_text->insertPlainText(QString(text).replace('\r', ' '));
+}
+
 void SearchTermView::setTerm(const SearchTerm& term)
 {
     const QSignalBlocker quiet(this);

@@ -2,6 +2,7 @@
 
 #include "desktop/search/CGlobalSearchSettings.h"
 #include "desktop/search/rows/CSearchCriteriaRow.h"
+#include "desktop/shell/editing/ITermSource.h"
 
 class FieldPlayingTV;
 class QDateEdit;
@@ -15,7 +16,7 @@ struct SearchVocabulary {
 
 // One term of a search: a field, a comparison, and a value that is a text, a date or stars as the field asks.
 // Its term is always what it shows.
-class SearchTermView : public CSearchCriteriaRow {
+class SearchTermView : public CSearchCriteriaRow, public ITermSource {
     Q_OBJECT
 
 public:
@@ -29,6 +30,13 @@ public:
 
     // Hidden in a row of a date or a rating.
     FieldPlayingTV& textView() const { return *m_text; }
+
+    // The term lists of the row's field insert into its text. The row knows no library: that of its window
+    // serves it.
+    CBasePtr<OVServices::IDatabase> termDatabase() const override { return nullptr; }
+    Field FieldIDForSelectedRow() const override { return m_field->chosen().id; }
+    QString getEntireTextField() const override;
+    void ReplaceSelectionWithText(const QString& text) override;
 
 private:
     using RowType = CGlobalSearchSettings::RowType;

@@ -28,8 +28,10 @@ public:
     // Starts writing the text anew.
     void regenerate();
     bool isGenerating() const;
+    int writtenTerms() const { return m_written; }
     // Writes the rest at once.
     void finishGenerating();
+    void stopGenerating();
 
     QTextBrowser& textView() const { return *m_textView; }
     StylePopup& stylePopup() const { return *m_stylePopup; }
@@ -48,7 +50,6 @@ public:
 
 private:
     void generateSome();
-    void stopGenerating();
     void onStyleChanged();
 
     SubjectBibController& m_controller;
