@@ -7,6 +7,7 @@
 #include "services/ReferenceTypeID.h"
 #include "services/Status.h"
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,12 @@ public:
     virtual Status FindDuplicates(const IRecordList& records, std::string_view sortXml,
                                   bool ignoreSpacingAndPunctuation, IProgress* progress,
                                   CBasePtr<IRecordList>& sets, CBasePtr<IRecordList>& duplicates) = 0;
+    // How many of the records have text in each field, and how many are of each type.
+    struct FieldUse {
+        std::vector<int> filled; // One for each field asked for.
+        std::map<RefType, int> types;
+    };
+    virtual Status GetFieldUse(const IRecordList& records, std::span<const Field> fields, FieldUse& use) = 0;
     // The records as one temporary citation, delimiters included: "{Smith, 2001 #1; Li, 1999 #7}".
     virtual Status GetTemporaryCitations(const IRecordList& records, std::string& text) = 0;
 };

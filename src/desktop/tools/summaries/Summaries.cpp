@@ -113,15 +113,10 @@ std::vector<SummaryLine> LibrarySummaryLines(OVServices::IDatabase& library)
     CBasePtr<OVServices::IRecordList> all;
     FailOnError(library.GetAllRecords(all));
     const Field fields[] = {Field::FileAttachments, Field::Figure};
-    std::vector<OVServices::RecordRow> rows;
-    FailOnError(GetRecordListExtension()->GetRows(all->GetRecordIDs(), fields, rows));
-    int attachments = 0, figures = 0;
-    std::map<RefType, int> types;
-    for (const OVServices::RecordRow& row : rows) {
-        attachments += row.texts[0].empty() ? 0 : 1;
-        figures += row.texts[1].empty() ? 0 : 1;
-        ++types[row.type];
-    }
+    OVServices::IRecordListExtension::FieldUse use;
+    FailOnError(GetRecordListExtension()->GetFieldUse(*all, fields, use));
+    const int attachments = use.filled[0], figures = use.filled[1];
+    const std::map<RefType, int>& types = use.types;
     QStringList mostUsed;
     for (const RefType type : MostUsedTypes(types))
         mostUsed.push_back(typeName(type));

@@ -105,22 +105,70 @@ Status RecordListExtension::FindDuplicates(const IRecordList& records, std::stri
         const SortOrder order(sortXml);
         Quillmark::FindDuplicatesSpec spec{ignoreSpacingAndPunctuation};
         std::ranges::transform(order.keys(), std::back_inserter(spec.fields), &SortSpec::SortItem::field);
-        const std::vector<RecordId> ids = SortRecords(records.GetRecordIDs(), order, progress);
+        const std::span<const RecordId> ids = records.GetRecordIDs();
         const std::vector<std::string> keys = DuplicateKeysOf(ids, DuplicateKey(spec), progress);
 
-        std::unordered_map<std::string_view, std::vector<RecordId>> alike;
-        for (std::size_t i = 0; i < ids.size(); ++i)
-            alike[keys[i]].push_back(ids[i]);
-        std::vector<RecordId> inSets, followers;
+        // Only the records that have duplicates need sorting: each set then stands where its first member
+        // sorts, in the order in which a sort of the whole list would have them.
+        std::unordered_map<std::string_view, int> counts;
         for (const std::string& key : keys) {
-            if (const std::vector<RecordId> set = std::exchange(alike[key], {});
-                set.size() > 1 && !key.empty()) {
-                inSets.insert(inSets.end(), set.begin(), set.end());
-                followers.insert(followers.end(), set.begin() + 1, set.end());
+            if (!key.empty())
+                ++counts[key];
+        }
+        std::vector<RecordId> members;
+        std::unordered_map<RecordId, std::string_view> keyOf;
+        for (std::size_t i = 0; i < ids.size(); ++i) {
+            if (!keys[i].empty() && counts[keys[i]] > 1) {
+                members.push_back(ids[i]);
+                keyOf.emplace(ids[i], keys[i]);
             }
+        }
+        std::unordered_map<std::string_view, std::vector<RecordId>> alike;
+        std::vector<std::string_view> setOrder;
+        for (const RecordId& id : SortRecords(members, order, progress)) {
+            std::vector<RecordId>& set = alike[keyOf.at(id)];
+            if (set.empty())
+                setOrder.push_back(keyOf.at(id));
+            set.push_back(id);
+        }
+        std::vector<RecordId> inSets, followers;
+        for (const std::string_view key : setOrder) {
+            const std::vector<RecordId>& set = alike[key];
+            inSets.insert(inSets.end(), set.begin(), set.end());
+            followers.insert(followers.end(), set.begin() + 1, set.end());
         }
         sets = CreateInstance<RecordList>(std::move(inSets));
         duplicates = CreateInstance<RecordList>(std::move(followers));
+    });
+}
+
+Status RecordListExtension::GetFieldUse(const IRecordList& records, std::span<const Field> fields,
+                                        FieldUse& use)
+{
+    return Guard([&] {
+        const std::span<const RecordId> ids = records.GetRecordIDs();
+        // One mark for each field, and the type, at the record's position: the threads share no counter.
+        std::vector<std::uint64_t> filled(ids.size());
+        std::vector<RefType> types(ids.size(), RefType::None);
+        Require(fields.size() <= 64, Status::NullParameter);
+        ProgressScope steps(nullptr, ids.size(), "IDS_ENGINE_SEARCHING");
+        ScanRecords(ids, steps, [&] {
+            return [&](std::size_t position, const RecordView& record) {
+                for (std::size_t i = 0; i < fields.size(); ++i) {
+                    if (!record.text(fields[i]).empty())
+                        filled[position] |= std::uint64_t(1) << i;
+                }
+                types[position] = record.type();
+            };
+        });
+        FieldUse counted{std::vector<int>(fields.size()), {}};
+        for (std::size_t position = 0; position < ids.size(); ++position) {
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                counted.filled[i] += (filled[position] >> i) & 1;
+            if (types[position] != RefType::None)
+                ++counted.types[types[position]];
+        }
+        use = std::move(counted);
     });
 }
 

@@ -20,6 +20,8 @@ public:
                           bool ignoreSpacingAndPunctuation, OVServices::IProgress* progress,
                           CBasePtr<OVServices::IRecordList>& sets,
                           CBasePtr<OVServices::IRecordList>& duplicates) override;
+    Status GetFieldUse(const OVServices::IRecordList& records, std::span<const Field> fields,
+                       FieldUse& use) override;
     Status GetTemporaryCitations(const OVServices::IRecordList& records, std::string& text) override;
 };
 

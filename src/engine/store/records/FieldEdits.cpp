@@ -1,13 +1,18 @@
 #include "engine/store/records/FieldEdits.h"
 
 #include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
 #include "engine/store/records/BulkEdit.h"
+#include "engine/store/records/RecordList.h"
+#include "engine/store/records/RecordScan.h"
 #include "foundation/text/ServiceText.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/Utf8.h"
 #include "foundation/text/Words.h"
 
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 
 using namespace OVServices;
 using Common::UTF8ToWide;
@@ -60,15 +65,62 @@ bool isWordEdge(std::wstring_view text, std::size_t start, std::size_t end)
            (end >= text.size() || !Orvane::IsLetter(text[end]));
 }
 
-void storeEach(const IRecordList& records, IProgress* progress,
-               const std::function<void(RecordDraft&)>& change)
+// What changes in one record: new texts of fields, or a new type, and how many changes that makes.
+struct Change {
+    std::vector<std::pair<Field, CStyledString>> fields;
+    std::optional<RefType> type;
+    int count = 0;
+};
+using Reckoner = std::function<Change(const RecordView&)>;
+
+// Works out on several threads what changes in each record, then stores in one transaction those that
+// change. Answers the sum of the counts. The reckoner must be safe to call on several threads at once.
+std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const Reckoner& reckon)
 {
-    EditRecords(records, progress, [&](Transaction&, int, RecordDraft& record) { change(record); });
+    const std::span<const RecordId> ids = records.GetRecordIDs();
+    std::vector<Change> changes(ids.size());
+    {
+        ProgressScope steps(progress, ids.size(), "IDS_ENGINE_SEARCHING");
+        ScanRecords(ids, steps, [&] {
+            return
+                [&](std::size_t position, const RecordView& record) { changes[position] = reckon(record); };
+        });
+    }
+    std::int64_t count = 0;
+    std::vector<RecordId> changed;
+    std::unordered_map<int, Change*> byNumber;
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        if (changes[i].fields.empty() && !changes[i].type)
+            continue;
+        count += changes[i].count;
+        changed.push_back(ids[i]);
+        byNumber.emplace(ids[i].number, &changes[i]);
+    }
+    EditRecords(*CreateInstance<RecordList>(std::move(changed)), progress,
+                [&](Transaction&, int number, RecordDraft& record) {
+                    const Change& change = *byNumber.at(number);
+                    for (const auto& [field, text] : change.fields)
+                        record.setStyledText(field, text);
+                    if (change.type)
+                        record.type = *change.type;
+                });
+    return count;
+}
+
+CStyledString styledTextOf(const RecordView& record, Field field)
+{
+    return RecordDraft(record).styledText(field);
 }
 
 } // namespace
 
 int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& how)
+{
+    return ReplaceMatches(text, how, FromServiceText(how.replacement));
+}
+
+int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& how,
+                   const CStyledString& replacement)
 {
     const std::wstring find = UTF8ToWide(how.find);
     if (find.empty() || text.length() < static_cast<int>(find.size()))
@@ -76,7 +128,6 @@ int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& h
     const std::wstring& original = text.text();
     const std::wstring haystack = how.matchCase ? original : Orvane::ToLower(original);
     const std::wstring needle = how.matchCase ? find : Orvane::ToLower(find);
-    const CStyledString replacement = FromServiceText(how.replacement);
     const bool plain = isPlain(replacement);
 
     CStyledString result;
@@ -113,9 +164,8 @@ int ChangeField(const IRecordList& records, const IDatabaseExtension::FieldChang
     using Edit = IDatabaseExtension::FieldChange::Edit;
     Require(IsStoredField(change.field), Status::NotFound);
     const CStyledString text = FromServiceText(change.text);
-    int changed = 0;
-    storeEach(records, progress, [&](RecordDraft& record) {
-        const CStyledString before = record.styledText(change.field);
+    return static_cast<int>(storeChanges(records, progress, [&](const RecordView& record) -> Change {
+        const CStyledString before = styledTextOf(record, change.field);
         CStyledString after;
         switch (change.edit) {
         case Edit::InsertAfter:
@@ -138,11 +188,9 @@ int ChangeField(const IRecordList& records, const IDatabaseExtension::FieldChang
             break;
         }
         if (after == before)
-            return;
-        record.setStyledText(change.field, after);
-        ++changed;
-    });
-    return changed;
+            return {};
+        return {{{change.field, std::move(after)}}, std::nullopt, 1};
+    }));
 }
 
 int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& move, IProgress* progress)
@@ -153,13 +201,12 @@ int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& m
     Require((IsStoredField(move.source) || fromNumber) && IsStoredField(move.destination) &&
                 move.source != move.destination,
             Status::NotFound);
-    int changed = 0;
-    EditRecords(records, progress, [&](Transaction&, int number, RecordDraft& record) {
+    return static_cast<int>(storeChanges(records, progress, [&](const RecordView& record) -> Change {
         CStyledString source =
-            fromNumber ? CStyledString(std::to_wstring(number)) : record.styledText(move.source);
-        CStyledString destination = record.styledText(move.destination);
+            fromNumber ? CStyledString(std::to_wstring(record.number())) : styledTextOf(record, move.source);
+        CStyledString destination = styledTextOf(record, move.destination);
         if (source.empty() && (move.place != Place::Replace || move.skipEmptySources || destination.empty()))
-            return;
+            return {};
         if (move.place == Place::After && !destination.empty())
             destination += L' ';
         if (move.place == Place::Before && !destination.empty())
@@ -169,50 +216,41 @@ int MoveField(const IRecordList& records, const IDatabaseExtension::FieldMove& m
         case Place::Before: destination = source + destination; break;
         case Place::Replace: destination = source; break;
         }
-        record.setStyledText(move.destination, destination);
+        Change change{{{move.destination, std::move(destination)}}, std::nullopt, 1};
         if (!move.copy)
-            record.setText(move.source, "");
-        ++changed;
-    });
-    return changed;
+            change.fields.emplace_back(move.source, CStyledString());
+        return change;
+    }));
 }
 
 std::int64_t ReplaceText(const IRecordList& records, std::span<const Field> fields, bool excluding,
                          const IDatabaseExtension::Replacement& how, IProgress* progress)
 {
     Require(!how.find.empty(), Status::NullParameter);
-    std::int64_t replaced = 0;
-    storeEach(records, progress, [&](RecordDraft& record) {
-        std::vector<Field> searched;
-        if (excluding)
-            std::ranges::copy_if(record.fields(), std::back_inserter(searched), [&](Field field) {
-                return std::ranges::find(fields, field) == fields.end();
-            });
-        else
-            searched.assign(fields.begin(), fields.end());
-        for (const Field field : searched) {
-            if (!IsStoredField(field))
+    const CStyledString replacement = FromServiceText(how.replacement);
+    return storeChanges(records, progress, [&](const RecordView& record) {
+        Change change;
+        for (const auto& value : record.values()) {
+            const bool listed = std::ranges::find(fields, value.field) != fields.end();
+            if (listed == excluding || !IsStoredField(value.field))
                 continue;
-            CStyledString text = record.styledText(field);
-            if (const int count = ReplaceMatches(text, how); count > 0) {
-                record.setStyledText(field, text);
-                replaced += count;
+            CStyledString text = styledTextOf(record, value.field);
+            if (const int count = ReplaceMatches(text, how, replacement); count > 0) {
+                change.fields.emplace_back(value.field, std::move(text));
+                change.count += count;
             }
         }
+        return change;
     });
-    return replaced;
 }
 
 std::int64_t ChangeType(const IRecordList& records, RefType from, RefType to, IProgress* progress)
 {
-    std::int64_t changed = 0;
-    storeEach(records, progress, [&](RecordDraft& record) {
-        if (record.type != from || from == to)
-            return;
-        record.type = to;
-        ++changed;
+    return storeChanges(records, progress, [&](const RecordView& record) -> Change {
+        if (record.type() != from || from == to)
+            return {};
+        return {{}, to, 1};
     });
-    return changed;
 }
 
 } // namespace Engine

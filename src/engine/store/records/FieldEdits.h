@@ -11,6 +11,9 @@ using Quillmark::IDatabaseExtension;
 
 // Replaces each match in the text; answers how many there were.
 int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& how);
+// The same, with the replacement made from `how` already.
+int ReplaceMatches(CStyledString& text, const IDatabaseExtension::Replacement& how,
+                   const CStyledString& replacement);
 
 int ChangeField(const OVServices::IRecordList& records, const IDatabaseExtension::FieldChange& change,
                 OVServices::IProgress* progress);
