@@ -10,7 +10,6 @@
 #include "services/IDatabaseService.h"
 #include "widgets/commands/CommandRouter.h"
 
-#include <QEvent>
 #include <QWidget>
 
 LibraryPdfSource::LibraryPdfSource(ILibraryWindow& library) : QObject(&library), m_library(library)
@@ -25,7 +24,7 @@ LibraryPdfSource::~LibraryPdfSource() = default;
 void LibraryPdfSource::setPane(IPdfPane& pane)
 {
     m_pane = &pane;
-    pane.widget()->installEventFilter(this);
+    follow(); // the window opens with a reference selected
 }
 
 bool LibraryPdfSource::isInTrash() const
@@ -68,13 +67,6 @@ std::optional<CStyledString> LibraryPdfSource::currentPDFField() const
     return record().GetField(Field::FileAttachments);
 }
 
-bool LibraryPdfSource::eventFilter(QObject* watched, QEvent* event)
-{
-    if (event->type() == QEvent::Show && m_behind)
-        QMetaObject::invokeMethod(this, [this] { follow(); }, Qt::QueuedConnection);
-    return QObject::eventFilter(watched, event);
-}
-
 void LibraryPdfSource::OnRecordsChanged(const OVServices::RecordChanges& changes)
 {
     if (m_id && (std::ranges::find(changes.changed, m_id) != changes.changed.end() ||
@@ -84,19 +76,7 @@ void LibraryPdfSource::OnRecordsChanged(const OVServices::RecordChanges& changes
 
 void LibraryPdfSource::follow()
 {
-    if (!m_pane)
-        return;
-    if (!m_pane->widget()->isVisible()) {
-        m_behind = true;
-        return;
-    }
-    m_behind = false;
-    const RecordId id = m_library.viewedRecord();
-    const RecordId previous = std::exchange(m_id, id);
-    const std::optional<CStyledString> field = currentPDFField();
-    const CStyledString text = field ? *field : CStyledString();
-    if (id == previous && text == m_shownField)
-        return;
-    m_shownField = text;
-    m_pane->refresh();
+    m_id = m_library.viewedRecord();
+    if (m_pane)
+        m_pane->sourceChanged();
 }

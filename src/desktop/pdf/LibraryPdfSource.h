@@ -8,8 +8,7 @@
 class ILibraryWindow;
 
 // What the library window's PDF pane shows: the selected reference, with the edits of the window or Quick
-// Edit that has it open. The pane is told when the selection or the reference's attachments change, and
-// only while it shows; it catches up when it comes into view.
+// Edit that has it open. The pane is told when the selection changes, or the reference in the library.
 class LibraryPdfSource : public QObject,
                          public PDFRecordDataSource,
                          private Common::CDatabaseNotificationClient {
@@ -29,9 +28,6 @@ public:
     void attachPDF(QWidget* view) override;
     std::optional<CStyledString> currentPDFField() const override;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
     void follow();
@@ -39,6 +35,4 @@ private:
     ILibraryWindow& m_library;
     IPdfPane* m_pane = nullptr;
     RecordId m_id;
-    CStyledString m_shownField;
-    bool m_behind = true;
 };

@@ -6,6 +6,7 @@
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -190,6 +191,33 @@ TEST_F(PdfPaneTest, PanesOfOneLibraryShareTheDocumentOfAFile)
     library->selectRecords(*ListOf({}));
     settle();
     EXPECT_FALSE(cache.holds(path)) << "released with its last owner";
+}
+
+TEST_F(PdfPaneTest, OpensTheShownPdfInAReferenceWindowWhichSharesItsDocument)
+{
+    open({{{"first.pdf", pdf({"One"})}, {"second.pdf", pdf({"Two"})}}});
+    select(0);
+    pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions()[4]->trigger();
+    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
+    settle();
+    const auto windowPanes = [&] {
+        std::vector<PdfPaneView*> panes;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (window != library->window() && window->isVisible())
+                std::ranges::copy(window->findChildren<PdfPaneView*>(), std::back_inserter(panes));
+        }
+        return panes;
+    };
+    ASSERT_EQ(windowPanes().size(), 1);
+    PdfPaneView& other = *windowPanes()[0];
+    EXPECT_TRUE(other.isVisible());
+    EXPECT_EQ(other.pdfView().sharedDocument(), view().sharedDocument()) << "one document for both panes";
+    EXPECT_EQ(other.window()->findChild<QTabWidget*>()->tabText(1), "PDF - second.pdf");
+
+    activate(library->window());
+    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
+    settle();
+    EXPECT_EQ(windowPanes().size(), 1) << "the window comes forward again";
 }
 
 TEST_F(PdfPaneTest, EmailHandsTheFormattedReferenceAndTheShownPdfToTheMailProgram)

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -58,6 +59,28 @@ QMReferenceWindow::QMReferenceWindow(EditedRecord& record, QMRefItemTable& table
     m_toolbar->setMovable(false);
     CommandActions::of(this).fill(*m_toolbar, kToolbar);
     m_toolbar->addSeparator(); // Before the read status, which comes and goes.
+}
+
+void QMReferenceWindow::addPdfPane(QWidget& pane)
+{
+    QWidget* reference = takeCentralWidget();
+    m_tabs = new QTabWidget;
+    m_tabs->setDocumentMode(true);
+    m_tabs->addTab(reference, qLocalString("Reference"));
+    m_tabs->addTab(&pane, qLocalString("PDF"));
+    setCentralWidget(m_tabs);
+}
+
+void QMReferenceWindow::setPdfTitle(const QString& title)
+{
+    if (m_tabs)
+        m_tabs->setTabText(1, title);
+}
+
+void QMReferenceWindow::showPdfPane(bool show)
+{
+    if (m_tabs)
+        m_tabs->setCurrentIndex(show ? 1 : 0);
 }
 
 void QMReferenceWindow::setTitle(QString title)

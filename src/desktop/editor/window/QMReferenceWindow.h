@@ -5,6 +5,7 @@
 
 class EditedRecord;
 class QLabel;
+class QTabWidget;
 class QMRefItemTable;
 
 // The window in which one reference is edited: toolbar, type, field table, and its dates below.
@@ -21,6 +22,10 @@ public:
     void setStatusBarTimestamps(QMRecord::Timestamps timestamps);
     // The toolbar offers the opposite.
     void updateReadStatusButton(bool isRead);
+    // Puts the reference and the pane on tabs of their own. Takes the pane over.
+    void addPdfPane(QWidget& pane);
+    void setPdfTitle(const QString& title);
+    void showPdfPane(bool show);
 
 signals:
     // The window stays open unless the event is accepted.
@@ -33,4 +38,5 @@ private:
     QString m_title;
     QLabel* m_timestamps;
     QToolBar* m_toolbar;
+    QTabWidget* m_tabs = nullptr;
 };

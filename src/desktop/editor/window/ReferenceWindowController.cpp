@@ -63,12 +63,46 @@ ReferenceWindowController::ReferenceWindowController(ILibraryWindow& library, Re
         connect(&edited(), signal, this, &ReferenceWindowController::updateWindow);
     connect(&edited(), &EditedRecord::saved, this, &ReferenceWindowController::updateLibrary);
     connect(&library, &ILibraryWindow::shownRecordsChanged, this, [this] { m_shownList = nullptr; });
+    if (auto* panes = library.providers().find<IPdfPanes>()) {
+        m_pdfPane = panes->makePane(*this);
+        m_window->addPdfPane(*m_pdfPane->widget());
+        m_pdfPane->handleCommandsOn(m_window.get());
+        m_pdfPane->onTitleChanged([this](const QString& title) { m_window->setPdfTitle(title); });
+        for (const auto signal : {&EditedRecord::contentChanged, &EditedRecord::stateChanged})
+            connect(&edited(), signal, this, [this] { m_pdfPane->sourceChanged(); });
+    }
     library.messages().Listen<GroupWillChange>(this, [this](GroupWillChange&) { m_followsList = false; });
     Controller::MessageBus::application().Listen<PreferencesChanged>(
         this, [this](PreferencesChanged&) { updateWindow(); });
 }
 
 ReferenceWindowController::~ReferenceWindowController() = default;
+
+void ReferenceWindowController::OnActivatePDF()
+{
+    m_window->showPdfPane(true);
+}
+
+bool ReferenceWindowController::hasRecord() const
+{
+    return edited().hasRecord();
+}
+
+bool ReferenceWindowController::isInTrash() const
+{
+    return edited().isInTrash();
+}
+
+void ReferenceWindowController::attachPDF(QWidget*)
+{
+    m_window->showPdfPane(false);
+    CommandRouter::shared().run(kAttachFile.id, &table());
+}
+
+std::optional<CStyledString> ReferenceWindowController::currentPDFField() const
+{
+    return record().GetField(Field::FileAttachments);
+}
 
 void ReferenceWindowController::setRecordInfo(const RecordId& id)
 {

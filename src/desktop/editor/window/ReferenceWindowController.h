@@ -1,13 +1,14 @@
 #pragma once
 
 #include "desktop/editor/ReferenceEditor.h"
+#include "desktop/shell/editing/PDFRecordDataSource.h"
 
 class QMReferenceWindow;
 class ReferenceEditors;
 
 // The editor that has a window of its own: opens a reference or a new one, steps through the list that the
 // library shows, reverts, prints and closes.
-class ReferenceWindowController : public ReferenceEditor {
+class ReferenceWindowController : public ReferenceEditor, public PDFRecordDataSource {
     Q_OBJECT
 
 public:
@@ -22,6 +23,18 @@ public:
     void followShownList();
     // Offers to save first. False when the window stays open.
     bool closeRefWindow();
+
+    IPdfPane* pdfController() const override { return m_pdfPane.get(); }
+    void OnActivatePDF() override;
+
+    // What its PDF pane shows.
+    RecordId refID() const override { return ReferenceEditor::refID(); }
+    bool hasRecord() const override;
+    bool isInTrash() const override;
+    QMRecord record() const override { return ReferenceEditor::record(); }
+    ILibraryWindow& libraryDocument() const override { return library(); }
+    void attachPDF(QWidget* view) override;
+    std::optional<CStyledString> currentPDFField() const override;
 
 signals:
     void closed();
@@ -46,6 +59,7 @@ private:
 
     ReferenceEditors& m_editors;
     std::unique_ptr<QMReferenceWindow> m_window;
+    std::unique_ptr<IPdfPane> m_pdfPane;           // in the window, and so gone before it
     CBasePtr<OVServices::IRecordList> m_shownList; // Fetched when needed.
     bool m_followsList = true;
     bool m_isAnnounced = true; // False until the library has heard of the new reference.

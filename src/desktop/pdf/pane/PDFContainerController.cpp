@@ -83,6 +83,7 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     CommandActions::of(m_view).fill(m_view->notesToolbar(), kNoteToolbarRows);
     connect(m_noteLayer, &NoteLayer::toolChanged, this, [] { CommandRouter::shared().invalidate(); });
     connect(m_noteLayer, &NoteLayer::activeNoteChanged, this, [] { CommandRouter::shared().invalidate(); });
+    m_view->installEventFilter(this);
     hideDisplayView(true);
 }
 
@@ -142,6 +143,33 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
             [this] { return m_displayController->hasSelection(); });
 }
 
+void PDFContainerController::onTitleChanged(std::function<void(const QString&)> tell)
+{
+    connect(this, &PDFContainerController::titleChanged, this, std::move(tell));
+}
+
+void PDFContainerController::sourceChanged()
+{
+    if (!m_view->isVisible()) {
+        m_behind = true;
+        return;
+    }
+    m_behind = false;
+    const std::optional<CStyledString> field =
+        m_PDFRecordDataSource.hasRecord() ? attachmentsField() : std::optional<CStyledString>();
+    if (m_PDFRecordDataSource.refID() == myRefID && field == m_followedField &&
+        m_PDFRecordDataSource.hasRecord() == bool(myRefID))
+        return;
+    refresh();
+}
+
+bool PDFContainerController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_view && event->type() == QEvent::Show && m_behind)
+        QMetaObject::invokeMethod(this, [this] { sourceChanged(); }, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
 void PDFContainerController::refresh()
 {
     saveIfChanged();
@@ -179,9 +207,11 @@ void PDFContainerController::update_filtered_PDF_list()
 {
     m_shortName.clear();
     m_fullPath.clear();
+    m_followedField.reset();
     if (!m_PDFRecordDataSource.hasRecord())
         return;
     const std::optional<CStyledString> field = attachmentsField();
+    m_followedField = field;
     const CBasePtr<OVServices::IDatabase> database = m_PDFRecordDataSource.libraryDocument().getDatabase();
     if (!field || !database)
         return;

@@ -32,12 +32,14 @@ public:
     PDFToolbarController& toolbarController() const { return *m_toolbarController; }
     NoteLayer& noteLayer() const { return *m_noteLayer; }
 
+    void sourceChanged() override;
     void refresh() override;
     // Asks whether to save the notes of the PDF shown, or to forget them.
     void saveIfChanged() override;
     void selectPDFItem(int index) override;
     int currentDocIdx() const override { return m_currentDocIdx; }
     void handleCommandsOn(QObject* owner) override;
+    void onTitleChanged(std::function<void(const QString&)> tell) override;
 
     void clearRecordInfo();
     void update_filtered_PDF_list();
@@ -69,6 +71,9 @@ signals:
     // The label of the tab that holds the pane: "PDF", or "PDF - name".
     void titleChanged(const QString& title);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void hideDisplayView(bool hide, bool keepMessage = false);
     void setDisplayMessage(const QString& message);
@@ -95,4 +100,7 @@ private:
     int m_currentDocIdx = 0;
     QString m_shownPath; // registered with the cache
     QString m_title;
+    // What the pane last followed, and whether it is behind its source.
+    std::optional<CStyledString> m_followedField;
+    bool m_behind = true;
 };

@@ -66,8 +66,10 @@ std::vector<QRectF> cropBoxesOf(const QByteArray& bytes)
             boxes.push_back(crop.isEmpty() ? media : crop.intersected(media));
         }
     }
-    if (qpdf_has_error(file))
+    if (qpdf_has_error(file)) {
+        qpdf_get_error(file); // handled: the boxes start at the origin
         boxes.clear();
+    }
     qpdf_cleanup(&file);
     return boxes;
 }

@@ -5,6 +5,7 @@
 #include "services/IPdfCollection.h"
 #include "services/RecordId.h"
 
+class IPdfPane;
 class QWidget;
 
 // Whether the user is asked before pending edits are saved. The user can switch the question off.
@@ -40,6 +41,10 @@ public:
 
     // Selects a word, by UTF-16 offsets in the field's text, and shows the spelling panel for it.
     virtual void displaySpellPanelForRange(Field field, int start, int length) = 0;
+
+    // A reference window's PDF pane, and bringing it to the front of the window; Quick Edit has none.
+    virtual IPdfPane* pdfController() const { return nullptr; }
+    virtual void OnActivatePDF() {}
 
 protected:
     ~IReferenceEditor() = default;

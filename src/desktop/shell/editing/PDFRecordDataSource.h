@@ -3,6 +3,7 @@
 #include "foundation/record/QMRecord.h"
 #include "services/RecordId.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,7 +34,10 @@ public:
     virtual ~IPdfPane() = default;
 
     virtual QWidget* widget() = 0;
-    // Its data source shows another record, or changed the record's attachments.
+    // Its data source shows another record, or may have changed the record's attachments. The pane follows
+    // when it shows, or else once it comes into view; and only when the record or its PDFs differ.
+    virtual void sourceChanged() = 0;
+    // Reads the record's PDFs again.
     virtual void refresh() = 0;
     // Offers to save changes to the PDF shown.
     virtual void saveIfChanged() = 0;
@@ -42,6 +46,8 @@ public:
     virtual int currentDocIdx() const = 0;
     // Handles the PDF commands on CommandTarget::of(owner) too: the window that holds it, say.
     virtual void handleCommandsOn(QObject* owner) = 0;
+    // Is told the label for the tab that holds the pane: "PDF", or "PDF - " and the name of the PDF.
+    virtual void onTitleChanged(std::function<void(const QString&)> tell) = 0;
 };
 
 // library.providers().find<IPdfPanes>(), for the windows that show a PDF pane.
