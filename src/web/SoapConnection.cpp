@@ -1,0 +1,215 @@
+#include "web/SoapConnection.h"
+
+#include "web/LogMask.h"
+#include "web/SitePrefs.h"
+
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdsoap2.h>
+
+#include <chrono>
+#include <mutex>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+// The runtime asks for a table of namespaces by this name; each call installs its own.
+SOAP_NMAC struct Namespace namespaces[] = {{nullptr, nullptr, nullptr, nullptr}};
+
+namespace Web {
+namespace {
+
+// How long one try to connect waits before it looks whether the call was cancelled.
+constexpr int kConnectSliceMicroseconds = 200'000;
+// What a log keeps of one message; the rest of a large attachment is only counted.
+constexpr size_t kLoggedBytes = 256 * 1024;
+
+std::mutex gTrustLock;
+std::string gTrustedFile;
+
+std::string TrustedFile()
+{
+    std::lock_guard lock(gTrustLock);
+    return gTrustedFile;
+}
+
+void Keep(std::string& log, size_t& leftOut, const char* bytes, size_t count)
+{
+    const size_t room = log.size() < kLoggedBytes ? kLoggedBytes - log.size() : 0;
+    log.append(bytes, std::min(room, count));
+    leftOut += count - std::min(room, count);
+}
+
+void Append(const QString& file, const std::string& message, size_t leftOut)
+{
+    QFile log(file);
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+        return;
+    log.write(MaskSecrets(message).c_str());
+    if (leftOut)
+        log.write(QString("\n[%1 more bytes]").arg(leftOut).toUtf8());
+    log.write("\n\n");
+}
+
+} // namespace
+
+SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SOAP_C_UTFSTRING))
+{
+    m_soap->user = this;
+    m_soap->socket_flags = MSG_NOSIGNAL;
+    m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    CSitePrefs::GetSetting(CSitePrefs::kConnectTimeout, m_connectTimeout);
+    CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, m_receiveTimeout);
+    m_soap->recv_timeout = static_cast<int>(m_receiveTimeout);
+    m_soap->connect_timeout = -kConnectSliceMicroseconds;
+    soap_set_imode(m_soap, SOAP_IO_KEEPALIVE);
+    soap_set_omode(m_soap, SOAP_IO_KEEPALIVE);
+    m_send = m_soap->fsend;
+    m_receive = m_soap->frecv;
+    m_open = m_soap->fopen;
+    m_soap->fsend = Send;
+    m_soap->frecv = Receive;
+    m_soap->fopen = Open;
+    m_logs = CSitePrefs::LogsEnabled();
+    if (m_logs) {
+        QDir().mkpath(LogFolder());
+        m_soap->fpreparesend = LogSent;
+        m_soap->fpreparerecv = LogReceived;
+    }
+
+    std::string user, password;
+    if (QMServicesBindings::GetHTTPProxySetting(address, m_proxyHost, user, password, &m_proxyPort)) {
+        m_soap->proxy_host = m_proxyHost.c_str();
+        m_soap->proxy_port = m_proxyPort;
+        if (!user.empty())
+            authorize(user, password);
+    }
+
+    const std::string authorities = TrustedFile();
+    soap_ssl_client_context(m_soap, SOAP_SSL_DEFAULT, nullptr, nullptr,
+                            authorities.empty() ? nullptr : authorities.c_str(), "/etc/ssl/certs", nullptr);
+}
+
+SoapConnection::~SoapConnection()
+{
+    soap_destroy(m_soap);
+    soap_end(m_soap);
+    soap_free(m_soap);
+    if (m_wake >= 0)
+        ::close(m_wake);
+}
+
+void SoapConnection::cancel()
+{
+    m_cancelled = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = ::write(m_wake, &one, sizeof one);
+}
+
+void SoapConnection::beginCall()
+{
+    std::uint64_t count = 0;
+    [[maybe_unused]] const auto read = ::read(m_wake, &count, sizeof count);
+    m_cancelled = false;
+    m_sent.clear();
+    m_received.clear();
+    m_sentLeftOut = m_receivedLeftOut = 0;
+}
+
+void SoapConnection::endCall()
+{
+    if (!m_logs)
+        return;
+    Append(LogFolder() + "/SENT.log", m_sent, m_sentLeftOut);
+    Append(LogFolder() + "/RECV.log", m_received, m_receivedLeftOut);
+    m_sent.clear();
+    m_received.clear();
+}
+
+void SoapConnection::authorize(const std::string& user, const std::string& password)
+{
+    m_proxyUser = user;
+    m_proxyPassword = password;
+    m_soap->proxy_userid = m_proxyUser.c_str();
+    m_soap->proxy_passwd = m_proxyPassword.c_str();
+}
+
+void SoapConnection::TrustAuthorities(const QString& pemFile)
+{
+    std::lock_guard lock(gTrustLock);
+    gTrustedFile = pemFile.toStdString();
+}
+
+QString SoapConnection::LogFolder()
+{
+    return Platform::Folders::applicationData() + "/Quillmark/Logs/Quillmark Web";
+}
+
+SoapConnection& SoapConnection::Of(soap* context)
+{
+    return *static_cast<SoapConnection*>(context->user);
+}
+
+bool SoapConnection::waitFor(int socket, short events, int timeoutSeconds)
+{
+    pollfd waits[] = {{socket, events, 0}, {m_wake, POLLIN, 0}};
+    const int result = ::poll(waits, 2, timeoutSeconds > 0 ? timeoutSeconds * 1000 : -1);
+    return result > 0 && !m_cancelled && !(waits[1].revents & POLLIN);
+}
+
+int SoapConnection::Send(soap* context, const char* bytes, size_t count)
+{
+    SoapConnection& connection = Of(context);
+    if (!connection.waitFor(context->socket, POLLOUT, static_cast<int>(connection.m_receiveTimeout)))
+        return context->error = SOAP_EOF;
+    return connection.m_send(context, bytes, count);
+}
+
+size_t SoapConnection::Receive(soap* context, char* bytes, size_t count)
+{
+    SoapConnection& connection = Of(context);
+    const bool buffered = context->ssl && SSL_pending(context->ssl) > 0;
+    if (!buffered &&
+        !connection.waitFor(context->socket, POLLIN, static_cast<int>(connection.m_receiveTimeout)))
+        return 0;
+    return connection.m_receive(context, bytes, count);
+}
+
+// The runtime's connect waits a short while at a time, so that a cancelled call stops trying at once.
+int SoapConnection::Open(soap* context, const char* endpoint, const char* host, int port)
+{
+    SoapConnection& connection = Of(context);
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(connection.m_connectTimeout);
+    for (;;) {
+        const auto tried = std::chrono::steady_clock::now();
+        const int socket = connection.m_open(context, endpoint, host, port);
+        if (soap_valid_socket(socket) || connection.m_cancelled)
+            return socket;
+        const bool waitedOut = std::chrono::steady_clock::now() - tried >=
+                               std::chrono::microseconds(kConnectSliceMicroseconds * 9 / 10);
+        if (!waitedOut || std::chrono::steady_clock::now() >= deadline)
+            return socket;
+        context->error = SOAP_OK;
+    }
+}
+
+int SoapConnection::LogSent(soap* context, const char* bytes, size_t count)
+{
+    SoapConnection& connection = Of(context);
+    Keep(connection.m_sent, connection.m_sentLeftOut, bytes, count);
+    return SOAP_OK;
+}
+
+int SoapConnection::LogReceived(soap* context, const char* bytes, size_t count)
+{
+    SoapConnection& connection = Of(context);
+    Keep(connection.m_received, connection.m_receivedLeftOut, bytes, count);
+    return SOAP_OK;
+}
+
+} // namespace Web

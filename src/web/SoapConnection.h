@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <string>
+
+struct soap;
+
+namespace Web {
+
+// One context of the SOAP runtime, set up as every client of ours needs it: time-outs from the settings,
+// the system's HTTP proxy, TLS that verifies the server against the trust store, and the message logs.
+// One thread at a time uses it for a call; any thread may cancel that call, which the using thread then
+// ends by itself at its next wait, without another thread touching its socket.
+class SoapConnection {
+public:
+    // The address of the service, by which the system proxy is chosen.
+    explicit SoapConnection(const std::string& address);
+    ~SoapConnection();
+    SoapConnection(const SoapConnection&) = delete;
+    SoapConnection& operator=(const SoapConnection&) = delete;
+
+    soap* context() const { return m_soap; }
+
+    void cancel();
+    bool cancelled() const { return m_cancelled; }
+    // Before each call.
+    void beginCall();
+    // After each call: the messages go to the logs, their secrets masked.
+    void endCall();
+    // From then on the proxy is asked with these.
+    void authorize(const std::string& user, const std::string& password);
+    // Whether the system has a proxy for the service.
+    bool hasProxy() const { return !m_proxyHost.empty(); }
+    const std::string& proxyHost() const { return m_proxyHost; }
+    unsigned short proxyPort() const { return m_proxyPort; }
+
+    // Certificates that the test's servers present are trusted besides the system's; empty for none.
+    static void TrustAuthorities(const QString& pemFile);
+    // Where SENT.log and RECV.log are kept.
+    static QString LogFolder();
+
+private:
+    static int Send(soap* context, const char* bytes, size_t count);
+    static size_t Receive(soap* context, char* bytes, size_t count);
+    static int Open(soap* context, const char* endpoint, const char* host, int port);
+    static int LogSent(soap* context, const char* bytes, size_t count);
+    static int LogReceived(soap* context, const char* bytes, size_t count);
+    static SoapConnection& Of(soap* context);
+    // False when the call was cancelled meanwhile, or the time-out passed.
+    bool waitFor(int socket, short events, int timeoutSeconds);
+
+    soap* m_soap;
+    int m_wake = -1;
+    std::atomic<bool> m_cancelled = false;
+    int (*m_send)(soap*, const char*, size_t) = nullptr;
+    size_t (*m_receive)(soap*, char*, size_t) = nullptr;
+    int (*m_open)(soap*, const char*, const char*, int) = nullptr;
+    bool m_logs = false;
+    std::string m_sent;
+    std::string m_received;
+    size_t m_sentLeftOut = 0;
+    size_t m_receivedLeftOut = 0;
+    std::string m_proxyHost, m_proxyUser, m_proxyPassword;
+    unsigned short m_proxyPort = 0;
+    long m_connectTimeout = 30;
+    long m_receiveTimeout = 600;
+};
+
+} // namespace Web

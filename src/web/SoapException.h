@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+// The one failure of a web-service call: a status of the SOAP runtime, an HTTP status, or one of ours.
+class CSoapException {
+public:
+    enum Code {
+        kNoDetails = 0,
+        kEndOfInput = -1,
+        kFault = 12,
+        kNoContext = 20,
+        kTcpError = 28,
+        kHttpError = 29,
+        kSslError = 30,
+        kProxyAuthentication = 407,
+        kCancelled = 10000,
+    };
+
+    CSoapException(int code, std::string faultCode = {}, std::string description = {})
+        : m_code(code), m_faultCode(std::move(faultCode)), m_description(std::move(description))
+    {
+    }
+
+    int GetErrorCode() const { return m_code; }
+    const std::string& GetFaultCode() const { return m_faultCode; }
+    const std::string& GetDescription() const { return m_description; }
+    // For the user: a fault's own text, or the code and the description.
+    std::wstring GetErrorMessage() const;
+    bool IsAuthorizationFailure() const;
+
+private:
+    int m_code;
+    std::string m_faultCode;
+    std::string m_description;
+};
+
+// Nothing for 0.
+void FailSoapError(int code, const char* faultCode = "", const char* description = "");

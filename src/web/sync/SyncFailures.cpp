@@ -1,0 +1,55 @@
+#include "web/sync/SyncFailures.h"
+
+#include "foundation/strings/LocalString.h"
+
+namespace QMWebSync {
+
+SyncFailure Translate(const CSoapException& failure)
+{
+    const int code = failure.GetErrorCode();
+    switch (code) {
+    case -1:
+    case 1:
+    case 3:
+    case CSoapException::kTcpError:
+    case CSoapException::kHttpError:
+        return {kUnreachable,
+                Common::LocalString("Quillmark could not connect to the online sync service.") + "\n\n" +
+                    Common::LocalString("This may be due to a temporary Internet or Server error. "
+                                        "Please try again.")};
+    case 13:
+    case 39:
+        return {kUnavailable,
+                Common::LocalString("The online sync service is unavailable.") + "\n\n" +
+                    Common::LocalString("This online service or feature is not yet publicly available."
+                                        "\n\nPlease try again later when it is.")};
+    case CSoapException::kCancelled: return {kCancelledSync, ""};
+    case CSoapException::kFault: {
+        const std::string& fault = failure.GetFaultCode();
+        const int status = fault == "Server.SharedLibrary.internalEmailException"    ? kNoFailure
+                           : fault == "Server.SyncException.accessDenied"            ? kAccessDenied
+                           : fault == "Server.AuthenticationToken.registrationError" ? kRegistration
+                           : fault == "Server.fileStorageLimitExceeded"              ? kStorageFull
+                                                                                     : kOtherFailure;
+        return {status, failure.GetDescription()};
+    }
+    default:
+        return {kOtherFailure,
+                Common::LocalString("A \"Sync\" error has occurred (") + std::to_string(code) + ").\n\n" +
+                    Common::LocalString("Consult Quillmark documentation or Help for more information.")};
+    }
+}
+
+void TranslateSoapException(const CSoapException& failure, Transfer::ITransferDetails* details)
+{
+    const SyncFailure translated = Translate(failure);
+    if (failure.GetErrorCode() == CSoapException::kFault)
+        if (const int status = details->SetInfo(Transfer::akServerErrorCode, failure.GetFaultCode().c_str()))
+            throw status;
+    if (const int status = details->SetInfo(Transfer::akMessage, translated.message.c_str()))
+        throw status;
+    if (translated.status != kNoFailure)
+        throw translated.status;
+}
+
+} // namespace QMWebSync

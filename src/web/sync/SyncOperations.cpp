@@ -1,0 +1,578 @@
+#include "web/sync/SyncOperations.h"
+
+#include "web/SitePrefs.h"
+#include "web/SoapException.h"
+
+#include "foundation/text/Utf8.h"
+
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+
+#include <array>
+
+namespace QMWebSync {
+namespace {
+
+using Transfer::ITransferDetails;
+
+// What one request is made of, in the context's memory, so that it lives as long as the reply.
+struct Builder {
+    soap* context;
+    ITransferDetails* details;
+    list* params;
+
+    std::wstring text(const wchar_t* key) const { return details->Require(key); }
+    bool has(const wchar_t* key) const { return details->Has(key); }
+    std::wstring optional(const wchar_t* key) const
+    {
+        std::wstring value;
+        details->GetInfo(key, value);
+        return value;
+    }
+    std::wstring readOnly() const { return details->RequireNumber(Transfer::kReadOnly) != 0 ? L"1" : L"0"; }
+    std::wstring groupType() const { return _group_type(details->RequireNumber(Transfer::kType)); }
+
+    std::vector<val>& values(list& into)
+    {
+        if (!into.val_)
+            into.val_ = soap_new_std__vectorTemplateOfval(context);
+        return *into.val_;
+    }
+    std::vector<val>& values(map& into)
+    {
+        if (!into.val_)
+            into.val_ = soap_new_std__vectorTemplateOfval(context);
+        return *into.val_;
+    }
+    void value(const char* name, const std::wstring& value) { _add_value(name, value, values(*params)); }
+    void value(map& into, const char* name, const std::wstring& value)
+    {
+        _add_value(name, value, values(into));
+    }
+
+    map* newMap(const char* name)
+    {
+        map* added = soap_new_map(context);
+        added->name = name;
+        return added;
+    }
+    // The map goes into the parameters once it is whole.
+    void add(map* whole)
+    {
+        if (!params->map_)
+            params->map_ = soap_new_std__vectorTemplateOfmap(context);
+        params->map_->push_back(*whole);
+    }
+    void addList(map& into, const char* name, const std::vector<std::wstring>& items)
+    {
+        list added;
+        added.name = name;
+        added.val_ = soap_new_std__vectorTemplateOfval(context);
+        for (const std::wstring& item : items)
+            _add_value("", item, *added.val_);
+        if (!into.list_)
+            into.list_ = soap_new_std__vectorTemplateOflist(context);
+        into.list_->push_back(added);
+    }
+    std::vector<std::wstring> narrowList(const wchar_t* key) const
+    {
+        std::vector<std::wstring> items;
+        if (const auto* source = details->Address<std::vector<std::string>>(key))
+            for (const std::string& item : *source)
+                items.push_back(UTF8ToWide(item));
+        return items;
+    }
+    std::vector<std::wstring> wideList(const wchar_t* key) const
+    {
+        const auto* source = details->Address<std::vector<std::wstring>>(key);
+        return source ? *source : std::vector<std::wstring>();
+    }
+    // The attachment of an upload leads its map.
+    void attach(map& into, int index, const wchar_t* fileKey)
+    {
+        auto* stream = soap_new_include(context);
+        stream->name = "Stream";
+        if (int status = _open_data(context, index, text(fileKey), stream->xop__Include))
+            throw CSoapException(status);
+        stream->href = stream->xop__Include.id;
+        into.include_ = stream;
+    }
+};
+
+using Build = void (*)(Builder&);
+enum Kind { kPlain, kUpload, kDownload, kReferences, kNoErrorCheck };
+
+struct Row {
+    Operation operation;
+    const char* name;
+    Kind kind;
+    Build build;
+};
+
+void Nothing(Builder&) {}
+
+void Guid(Builder& b)
+{
+    b.value("guid", b.text(Transfer::kGUID));
+}
+
+void GuidList(Builder& b)
+{
+    map* guids = b.newMap("referenceGuidList");
+    b.addList(*guids, "guids", b.narrowList(Transfer::kGUIDs));
+    b.add(guids);
+}
+
+void Authenticate(Builder& b)
+{
+    b.value("userName", b.text(Transfer::kUser));
+    b.value("password", b.text(Transfer::kPassword));
+    std::wstring key, secret;
+    CSitePrefs::GetSetting(CSitePrefs::kDevKey, key);
+    CSitePrefs::GetSetting(CSitePrefs::kSecret, secret);
+    b.value("devKey", key);
+    b.value("secret", secret);
+}
+
+void GetReferences(Builder& b)
+{
+    b.value("includeBiblioContent", b.text(Transfer::kWithContent));
+    GuidList(b);
+}
+
+void GetFilteredSyncChunk(Builder& b)
+{
+    const std::wstring after = b.text(Transfer::kAfterUSN), most = b.text(Transfer::kMaxEntries),
+                       references = b.text(Transfer::kIncludeReferences),
+                       groups = b.text(Transfer::kIncludeGroups), sets = b.text(Transfer::kIncludeGroupSets),
+                       expunged = b.text(Transfer::kExcludeExpungedItems);
+    b.value("afterUSN", after);
+    b.value("maxEntries", most);
+    map* filter = b.newMap("filter");
+    b.value(*filter, "includeReferences", references);
+    b.value(*filter, "includeAllGroups", groups);
+    b.value(*filter, "includeGroupSets", sets);
+    b.value(*filter, "excludeExpungedItems", expunged);
+    if (references == L"1")
+        b.value(*filter, "includeAllReferenceBiblioContent", references);
+    b.add(filter);
+}
+
+void CreateGroup(Builder& b)
+{
+    map* group = b.newMap("group");
+    b.value(*group, "name", b.text(Transfer::kGroupName));
+    if (const std::wstring parent = b.optional(Transfer::kParentGUID); !parent.empty())
+        b.value(*group, "parentGuid", parent);
+    if (b.has(Transfer::kType))
+        b.value(*group, "type", b.groupType());
+    if (const std::wstring spec = b.optional(Transfer::kSpec); !spec.empty())
+        b.value(*group, "spec", spec);
+    b.add(group);
+}
+
+void UpdateGroup(Builder& b)
+{
+    map* group = b.newMap("group");
+    b.value(*group, "guid", b.text(Transfer::kGUID));
+    b.value(*group, "name", b.text(Transfer::kGroupName));
+    if (b.has(Transfer::kType))
+        b.value(*group, "type", b.groupType());
+    if (const std::wstring spec = b.optional(Transfer::kSpec); !spec.empty())
+        b.value(*group, "spec", spec);
+    if (const std::wstring parent = b.optional(Transfer::kParentGUID); !parent.empty())
+        b.value(*group, "parentGuid", parent);
+    b.add(group);
+}
+
+void CreateGroupSet(Builder& b)
+{
+    map* set = b.newMap("groupset");
+    b.value(*set, "name", b.text(Transfer::kGroupSetName));
+    b.add(set);
+}
+
+void UpdateGroupSet(Builder& b)
+{
+    map* set = b.newMap("groupSet");
+    b.value(*set, "guid", b.text(Transfer::kGUID));
+    b.value(*set, "name", b.text(Transfer::kGroupSetName));
+    b.add(set);
+}
+
+template <const char* Map, const wchar_t* NameKey, bool Update>
+void Upload(Builder& b)
+{
+    map* resource = b.newMap(Map);
+    b.value(*resource, "name", b.text(NameKey));
+    if (Update)
+        b.value(*resource, "guid", b.text(Transfer::kGUID));
+    b.value(*resource, "referenceGuid", b.text(Transfer::kReferenceGUID));
+    b.attach(*resource, 0, Transfer::kFileData);
+    b.add(resource);
+}
+
+constexpr char kFileResource[] = "fileResource";
+constexpr char kFigureResource[] = "figureResource";
+constexpr wchar_t kFileName[] = L"keyFileName";
+constexpr wchar_t kFigureName[] = L"keyFigureName";
+
+void LibraryId(Builder& b)
+{
+    b.value("library_id", b.text(Transfer::kUID));
+}
+
+void InviteMembers(Builder& b)
+{
+    map* details = b.newMap("Details");
+    b.value(*details, "message", b.text(Transfer::kInviteMessage));
+    b.value(*details, "library_id", b.text(Transfer::kUID));
+    b.value(*details, "readOnly", b.readOnly());
+    b.addList(*details, "inviteList", b.wideList(Transfer::kInviteList));
+    b.add(details);
+}
+
+void ReinviteMember(Builder& b)
+{
+    map* details = b.newMap("Details");
+    b.value(*details, "library_id", b.text(Transfer::kUID));
+    b.value(*details, "email", b.text(Transfer::kEmail));
+    b.add(details);
+}
+
+void RevokeMember(Builder& b)
+{
+    map* details = b.newMap("Details");
+    b.value(*details, "library_id", b.text(Transfer::kUID));
+    b.value(*details, "token", b.text(Transfer::kToken));
+    b.add(details);
+}
+
+void UpdateSharedLibraryPermission(Builder& b)
+{
+    map* details = b.newMap("Details");
+    b.value(*details, "library_id", b.text(Transfer::kUID));
+    if (const std::wstring email = b.optional(Transfer::kEmail); !email.empty())
+        b.value(*details, "invitee_email", email);
+    b.value(*details, "token", b.text(Transfer::kToken));
+    b.value(*details, "readOnly", b.readOnly());
+    b.add(details);
+}
+
+void SharedGroupGuid(Builder& b)
+{
+    b.value("guid", b.text(Transfer::kGroupID));
+}
+
+void ShareGroup(Builder& b)
+{
+    map* details = b.newMap("Details");
+    if (b.has(Transfer::kInviteMessage))
+        b.value(*details, "message", b.optional(Transfer::kInviteMessage));
+    b.value(*details, "guid", b.text(Transfer::kGroupID));
+    if (b.has(Transfer::kReadOnly))
+        b.value(*details, "readOnly", b.readOnly());
+    b.addList(*details, "members", b.wideList(Transfer::kInviteList));
+    b.add(details);
+}
+
+void RevokeGroupMember(Builder& b)
+{
+    map* details = b.newMap("Details");
+    b.value(*details, "guid", b.text(Transfer::kGroupID));
+    b.value(*details, "shareeEmail", b.text(Transfer::kEmail));
+    b.add(details);
+}
+
+void UpdateSharedGroupPermission(Builder& b)
+{
+    map* details = b.newMap("Details");
+    b.value(*details, "guid", b.text(Transfer::kGroupID));
+    b.value(*details, "shareeEmail", b.text(Transfer::kEmail));
+    b.value(*details, "readOnly", b.readOnly());
+    b.add(details);
+}
+
+void GetActivityFeed(Builder& b)
+{
+    const std::wstring team = b.optional(Transfer::kTeamGuid);
+    b.value("libraryId", team.empty() ? b.text(Transfer::kUID) : team);
+    map* filter = b.newMap("feedFilter");
+    if (b.has(Transfer::kAfterUSN))
+        b.value(*filter, "afterUSN", b.optional(Transfer::kAfterUSN));
+    if (b.has(Transfer::kBeforeUSN))
+        b.value(*filter, "beforeUSN", b.optional(Transfer::kBeforeUSN));
+    b.add(filter);
+}
+
+constexpr Row kRows[] = {
+    {Operation::Authenticate, "UserStore.authenticate", kPlain, Authenticate},
+    {Operation::RefreshAuthentication, "UserStore.refreshAuthentication", kPlain, Nothing},
+    {Operation::GetSyncState, "ReferenceStore.getSyncState", kPlain, Nothing},
+    {Operation::GetReferences, "ReferenceStore.getReferences", kPlain, GetReferences},
+    {Operation::GetFilteredSyncChunk, "ReferenceStore.getFilteredSyncChunk", kPlain, GetFilteredSyncChunk},
+    {Operation::CreateReference, "ReferenceStore.createReference", kReferences, nullptr},
+    {Operation::UpdateReference, "ReferenceStore.updateReference", kReferences, nullptr},
+    {Operation::CreateGroup, "ReferenceStore.createGroup", kPlain, CreateGroup},
+    {Operation::CreateGroupSet, "ReferenceStore.createGroupSet", kPlain, CreateGroupSet},
+    {Operation::UpdateGroup, "ReferenceStore.updateGroup", kPlain, UpdateGroup},
+    {Operation::UpdateGroupSet, "ReferenceStore.updateGroupSet", kPlain, UpdateGroupSet},
+    {Operation::ExpungeReferences, "ReferenceStore.expungeReferences", kPlain, GuidList},
+    {Operation::ExpungeGroup, "ReferenceStore.expungeGroup", kPlain, Guid},
+    {Operation::ExpungeGroupSet, "ReferenceStore.expungeGroupSet", kPlain, Guid},
+    {Operation::ExpungeResource, "ReferenceStore.expungeResource", kPlain, Guid},
+    {Operation::GetFileResourceData, "ReferenceStore.getFileResourceData", kDownload, Guid},
+    {Operation::GetFigureResourceData, "ReferenceStore.getFigureResourceData", kDownload, Guid},
+    {Operation::CreateFigureResource, "ReferenceStore.createFigureResource", kUpload,
+     Upload<kFigureResource, kFigureName, false>},
+    {Operation::CreateFileResource, "ReferenceStore.createFileResource", kUpload,
+     Upload<kFileResource, kFileName, false>},
+    {Operation::UpdateFigureResource, "ReferenceStore.updateFigureResource", kUpload,
+     Upload<kFigureResource, kFigureName, true>},
+    {Operation::UpdateFileResource, "ReferenceStore.updateFileResource", kUpload,
+     Upload<kFileResource, kFileName, true>},
+    {Operation::GetAccountInfo, "UserStore.getAccountInfo", kPlain, Nothing},
+    {Operation::GetCurrentUsage, "ReferenceStore.getCurrentUsage", kPlain, Nothing},
+    {Operation::ListSharedLibraries, "SharedLibrary.listSharedLibraries", kPlain, Nothing},
+    {Operation::InviteMembers, "SharedLibrary.inviteMembers", kPlain, InviteMembers},
+    {Operation::GetLibraryDetails, "SharedLibrary.getLibraryDetails", kPlain, LibraryId},
+    {Operation::ReinviteMember, "SharedLibrary.reinviteMember", kPlain, ReinviteMember},
+    {Operation::RevokeMember, "SharedLibrary.revokeMember", kPlain, RevokeMember},
+    {Operation::UpdateSharedLibraryPermission, "SharedLibrary.updateSharedLibraryPermission", kPlain,
+     UpdateSharedLibraryPermission},
+    {Operation::GetSharedGroupDetails, "SharedLibrary.getSharedGroupDetails", kPlain, SharedGroupGuid},
+    {Operation::ShareGroup, "SharedLibrary.shareGroup", kPlain, ShareGroup},
+    {Operation::ListSharedGroups, "SharedLibrary.listSharedGroups", kPlain, Nothing},
+    {Operation::RevokeGroupMember, "SharedLibrary.revokeSharedGroupMember", kPlain, RevokeGroupMember},
+    {Operation::GetActivityFeed, "ActivityFeed.getActivityFeed", kNoErrorCheck, GetActivityFeed},
+    {Operation::UpdateSharedGroupPermission, "SharedLibrary.updateSharedGroupPermission", kPlain,
+     UpdateSharedGroupPermission},
+};
+
+const Row* Find(Operation operation)
+{
+    for (const Row& row : kRows)
+        if (row.operation == operation)
+            return &row;
+    return nullptr;
+}
+
+// The settings that a call changes, back as they were on every way out.
+class CallModes {
+public:
+    // Uploads send MTOM and downloads receive it; other requests are stored whole to be sent with their
+    // length.
+    CallModes(soap* context, bool upload, bool download)
+        : m_context(context),
+          m_mode(context->omode),
+          m_namespaces(context->namespaces),
+          m_style(context->encodingStyle)
+    {
+        soap_set_namespaces(context, xrpcNamespaces);
+        context->encodingStyle = nullptr;
+        soap_set_omode(context, SOAP_IO_KEEPALIVE | (upload ? SOAP_ENC_MTOM : SOAP_IO_STORE));
+        if (download)
+            soap_set_imode(context, SOAP_ENC_MTOM);
+    }
+    ~CallModes()
+    {
+        m_context->omode = m_mode;
+        soap_set_namespaces(m_context, m_namespaces);
+        m_context->encodingStyle = m_style;
+    }
+    CallModes(const CallModes&) = delete;
+    CallModes& operator=(const CallModes&) = delete;
+
+private:
+    soap* m_context;
+    soap_mode m_mode;
+    const Namespace* m_namespaces;
+    const char* m_style;
+};
+
+std::wstring FieldText(const std::wstring& text)
+{
+    std::wstring clean = text;
+    for (wchar_t& c : clean) {
+        const auto code = static_cast<std::uint32_t>(c);
+        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!allowed)
+            c = L' ';
+    }
+    return clean;
+}
+
+std::vector<std::wstring> FieldValues(const std::wstring& text)
+{
+    std::vector<std::wstring> values;
+    if (text.empty())
+        return values;
+    size_t start = 0;
+    for (size_t end; (end = text.find(L'\r', start)) != std::wstring::npos; start = end + 1)
+        values.push_back(FieldText(text.substr(start, end - start)));
+    values.push_back(FieldText(text.substr(start)));
+    return values;
+}
+
+struct Content {
+    const char* name;
+    int field; // 0 for the reference type, -1 for the style runs.
+};
+
+constexpr Content kContents[] = {
+    {"abstract", 25},
+    {"accessionNumber", 49},
+    {"accessDate", 66},
+    {"alternateTitle", 46},
+    {"authorAddress", 54},
+    {"callNumber", 48},
+    {"caption", 56},
+    {"custom1", 18},
+    {"custom2", 19},
+    {"custom3", 20},
+    {"custom4", 21},
+    {"custom5", 22},
+    {"custom6", 40},
+    {"custom7", 58},
+    {"custom8", 67},
+    {"date", 5},
+    {"databaseProvider", 63},
+    {"edition", 44},
+    {"electronicResourceNumber", 59},
+    {"isbn", 26},
+    {"label", 45},
+    {"language", 65},
+    {"nameOfDatabase", 62},
+    {"notes", 6},
+    {"number", 15},
+    {"numberOfVolumes", 38},
+    {"originalPublication", 51},
+    {"pages", 39},
+    {"placePublished", 16},
+    {"publisher", 17},
+    {"researchNotes", 64},
+    {"referenceType", 0},
+    {"reprintEdition", 52},
+    {"reviewedItem", 53},
+    {"secondaryTitle", 13},
+    {"section", 50},
+    {"shortTitle", 47},
+    {"styleRun", -1},
+    {"tertiaryTitle", 23},
+    {"title", 3},
+    {"translatedTitle", 61},
+    {"typeOfWork", 43},
+    {"volume", 12},
+    {"year", 41},
+};
+
+constexpr Content kMultiValues[] = {
+    {"authors", 4},
+    {"keywords", 7},
+    {"url", 33},
+    {"subsidiaryAuthors", 57},
+    {"secondaryAuthors", 14},
+    {"translatedAuthors", 60},
+    {"tertiaryAuthors", 24},
+};
+
+std::wstring OrZero(const std::string& text)
+{
+    return text.empty() ? L"0" : UTF8ToWide(text);
+}
+
+} // namespace
+
+const char* WireName(Operation operation)
+{
+    const Row* row = Find(operation);
+    return row ? row->name : "";
+}
+
+void _add_reference_request(soap* context, fn& call, const RecordMap& records, const std::string& key)
+{
+    Builder b{context, nullptr, soap_new_list(context)};
+    call.list_ = b.params;
+    const SyncRecord& record = records.at(key);
+    map* reference = b.newMap("reference");
+    b.value(*reference, "readStatus", OrZero(record.hasBeenRead));
+    b.value(*reference, "userRating", OrZero(record.userRating));
+    b.value(*reference, "deleted", record.deleted == "1" ? L"1" : L"0");
+    b.value(*reference, "guid", UTF8ToWide(record.guid));
+    std::vector<std::wstring> groups;
+    for (const std::string& group : record.groupGuids)
+        groups.push_back(UTF8ToWide(group));
+    b.addList(*reference, "groupGuids", groups);
+    if (record.biblioContentUpdated == "1") {
+        map content;
+        for (const Content& each : kContents) {
+            const auto field = record.fields.find(each.field);
+            const std::wstring text = each.field == 0                ? std::to_wstring(record.referenceType)
+                                      : each.field == -1             ? record.styleRun
+                                      : field == record.fields.end() ? std::wstring()
+                                                                     : FieldText(field->second);
+            b.value(content, each.name, text);
+        }
+        for (const Content& each : kMultiValues) {
+            const auto field = record.fields.find(each.field);
+            b.addList(content, each.name,
+                      field == record.fields.end() ? std::vector<std::wstring>()
+                                                   : FieldValues(field->second));
+        }
+        list biblio;
+        biblio.name = "biblioContent";
+        biblio.map_ = soap_new_std__vectorTemplateOfmap(context);
+        biblio.map_->push_back(content);
+        if (!reference->list_)
+            reference->list_ = soap_new_std__vectorTemplateOflist(context);
+        reference->list_->push_back(biblio);
+    }
+    b.add(reference);
+}
+
+int Call(soap* context, Operation operation, Transfer::ITransferDetails* details, response& reply)
+{
+    const Row* row = Find(operation);
+    if (!row)
+        throw CSoapException(CSoapException::kNoDetails);
+    CallModes modes(context, row->kind == kUpload, row->kind == kDownload);
+    request message;
+    message.fn_ = soap_new_std__vectorTemplateOffn(context);
+    if (row->kind == kReferences) {
+        if (const auto* records = details->Address<RecordMap>(Transfer::kRecordMap))
+            for (const auto& [key, record] : *records) {
+                fn call;
+                call.name = row->name;
+                _add_reference_request(context, call, *records, key);
+                message.fn_->push_back(call);
+            }
+    } else {
+        fn call;
+        call.name = row->name;
+        Builder b{context, details, soap_new_list(context)};
+        call.list_ = b.params;
+        row->build(b);
+        message.fn_->push_back(call);
+    }
+    std::string endpoint;
+    if (const int status = details->GetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, endpoint))
+        throw status;
+
+    int status = 0;
+    if (row->kind == kDownload) {
+        const std::string name = ToUTF8(details->Require(Transfer::kGUID));
+        if (!IsSafeDownloadName(name))
+            return kUnsafeDownloadName;
+        DownloadTarget target(context, name);
+        status = target.finish(_send_request(context, endpoint, message, reply));
+    } else {
+        status = row->kind == kUpload ? _put_data(context, endpoint, message, reply)
+                                      : _send_request(context, endpoint, message, reply);
+    }
+    if (status == 0 && row->kind != kNoErrorCheck)
+        FailXRPCError(reply);
+    return status;
+}
+
+} // namespace QMWebSync

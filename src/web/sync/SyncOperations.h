@@ -1,0 +1,60 @@
+#pragma once
+
+#include "web/TransferDetails.h"
+#include "web/sync/SyncRecord.h"
+#include "web/sync/SyncTransport.h"
+
+namespace QMWebSync {
+
+// The service's functions, by their call ids.
+enum class Operation {
+    Authenticate = 12,
+    RefreshAuthentication = 13,
+    GetSyncState = 17,
+    GetReferences = 18,
+    GetFilteredSyncChunk = 19,
+    CreateReference = 20,
+    UpdateReference = 21,
+    CreateGroup = 22,
+    CreateGroupSet = 23,
+    UpdateGroup = 24,
+    UpdateGroupSet = 25,
+    ExpungeReferences = 26,
+    ExpungeGroup = 27,
+    ExpungeGroupSet = 28,
+    ExpungeResource = 29,
+    GetFileResourceData = 30,
+    GetFigureResourceData = 31,
+    CreateFigureResource = 32,
+    CreateFileResource = 33,
+    UpdateFigureResource = 34,
+    UpdateFileResource = 35,
+    GetAccountInfo = 36,
+    GetCurrentUsage = 37,
+    ListSharedLibraries = 38,
+    InviteMembers = 39,
+    GetLibraryDetails = 40,
+    ReinviteMember = 41,
+    RevokeMember = 42,
+    UpdateSharedLibraryPermission = 43,
+    GetSharedGroupDetails = 44,
+    ShareGroup = 45,
+    ListSharedGroups = 46,
+    RevokeGroupMember = 47,
+    GetActivityFeed = 48,
+    UpdateSharedGroupPermission = 49,
+};
+
+// "ReferenceStore.getSyncState" and so on; empty for no operation.
+const char* WireName(Operation operation);
+
+// Builds the operation's request from the bag, sends it to the address under
+// "keyFileAttachmentsXRPCServiceUrl" and reads the reply. 0, or the runtime's status; throws the bag's status
+// for a value it must have, and CSoapException for an error in the reply. The bag is read before anything is
+// sent.
+int Call(soap* context, Operation operation, Transfer::ITransferDetails* details, response& reply);
+
+// The wire form of one record of the map: one map "reference" in the call's list.
+void _add_reference_request(soap* context, fn& call, const RecordMap& records, const std::string& key);
+
+} // namespace QMWebSync

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "web/SoapCall.h"
+#include "web/TransferDetails.h"
+#include "web/sync/SyncOperations.h"
+
+// The sync service as its callers see it: make one for an operation or a short series of them, call, read
+// the response, destroy it. The response's contents live in this object's context until then.
+//
+//     CSyncSoapServer server(progress);
+//     QMWebSync::response reply;
+//     server.Call(QMWebSync::Operation::GetSyncState, details, reply); // throws CSoapException
+class CSyncSoapServer {
+public:
+    explicit CSyncSoapServer(OVServices::IProgress* progress = nullptr);
+
+    // The work runs on another thread while this one waits; the bag must stay as it is meanwhile.
+    void Call(QMWebSync::Operation operation, const CBasePtr<Transfer::ITransferDetails>& details,
+              QMWebSync::response& reply);
+    // From any thread: the call that waits ends at once with code 10000.
+    void Cancel() { m_call.Cancel(); }
+
+    static void ExitInstance() {}
+
+private:
+    Web::SoapCall m_call;
+};

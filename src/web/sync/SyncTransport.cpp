@@ -1,0 +1,255 @@
+#include "web/sync/SyncTransport.h"
+
+#include "web/SoapException.h"
+
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace QMWebSync {
+
+const Namespace xrpcNamespaces[] = {
+    {" ", "https://sync.quillmark.invalid/xrpc41", nullptr, nullptr},
+    // The runtime refers to an attachment by an element of this namespace.
+    {"xop", "http://www.w3.org/2004/08/xop/include", nullptr, nullptr},
+    {nullptr, nullptr, nullptr, nullptr},
+};
+
+namespace {
+
+constexpr const char* kProduct = "Quillmark R7";
+constexpr const char* kVersion = "7.0.0";
+constexpr const char* kBuild = "1";
+
+struct Download {
+    std::string name;
+    QString part;
+    FILE* file = nullptr;
+    bool opened = false;
+    bool failed = false;
+};
+
+// The download of the call that runs on this thread.
+thread_local Download* tDownload = nullptr;
+
+void* ReadOpen(soap*, void* handle, const char* id, const char* type, const char*)
+{
+    std::fprintf(stderr, "Opening streaming outbound MIME channel for id=%s type=%s\n", id ? id : "",
+                 type ? type : "");
+    return handle;
+}
+
+size_t Read(soap*, void* handle, char* bytes, size_t count)
+{
+    return std::fread(bytes, 1, count, static_cast<FILE*>(handle));
+}
+
+void ReadClose(soap*, void* handle)
+{
+    std::fprintf(stderr, "Closing streaming outbound MIME channel\n");
+    std::fclose(static_cast<FILE*>(handle));
+}
+
+void* WriteOpen(soap* context, void*, const char*, const char*, const char*, enum soap_mime_encoding)
+{
+    Download* download = tDownload;
+    if (!download || download->opened)
+        return nullptr;
+    download->opened = true;
+    const int descriptor = ::open(QFile::encodeName(download->part).constData(),
+                                  O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, S_IRUSR | S_IWUSR);
+    download->file = descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb");
+    if (!download->file) {
+        download->failed = true;
+        context->error = SOAP_EOF;
+        return nullptr;
+    }
+    return download;
+}
+
+int Write(soap* context, void* handle, const char* bytes, size_t count)
+{
+    auto* download = static_cast<Download*>(handle);
+    while (count > 0) {
+        const size_t written = std::fwrite(bytes, 1, count, download->file);
+        if (written == 0) {
+            download->failed = true;
+            context->errnum = errno;
+            return SOAP_EOF;
+        }
+        bytes += written;
+        count -= written;
+    }
+    return SOAP_OK;
+}
+
+void WriteClose(soap*, void* handle)
+{
+    auto* download = static_cast<Download*>(handle);
+    if (std::fclose(download->file) != 0)
+        download->failed = true;
+    download->file = nullptr;
+}
+
+// What the request travels as: the type of its root part, and no SOAP action.
+int Exchange(soap* context, const std::string& endpoint, request& message, response& reply, bool counted)
+{
+    _get_appID(message.src);
+    soap_begin(context);
+    context->encodingStyle = nullptr;
+    message.soap_serialize(context);
+    if (counted) {
+        if (soap_begin_count(context))
+            return soap_closesock(context);
+        if ((context->mode & SOAP_IO_LENGTH) && message.soap_put(context, "request", nullptr))
+            return soap_closesock(context);
+        if (soap_end_count(context))
+            return soap_closesock(context);
+    }
+    if (soap_connect(context, endpoint.c_str(), nullptr) || message.soap_put(context, "request", nullptr) ||
+        soap_end_send(context))
+        return soap_closesock(context);
+    if (soap_begin_recv(context) || !soap_get_response(context, &reply, "response", nullptr)) {
+        const int status = context->error;
+        soap_closesock(context);
+        return status;
+    }
+    if (soap_end_recv(context))
+        return soap_closesock(context);
+    soap_clr_mime(context);
+    soap_closesock(context);
+    return SOAP_OK;
+}
+
+} // namespace
+
+bool _get_appID(std::string& id)
+{
+    id = std::string("app.id=") + kProduct + kVersion + " \"\" [bld " + kBuild + "]";
+    return true;
+}
+
+int _send_request(soap* context, const std::string& endpoint, request& message, response& reply)
+{
+    return Exchange(context, endpoint, message, reply, false);
+}
+
+int _put_data(soap* context, const std::string& endpoint, request& message, response& reply)
+{
+    context->fmimereadopen = ReadOpen;
+    context->fmimeread = Read;
+    context->fmimereadclose = ReadClose;
+    const int status = Exchange(context, endpoint, message, reply, true);
+    return status ? status : context->error;
+}
+
+bool _add_value(const std::string& name, const std::wstring& text, std::vector<val>& values)
+{
+    val value;
+    value.name = name;
+    value.__item = text;
+    values.push_back(std::move(value));
+    return true;
+}
+
+std::wstring _group_type(long kind)
+{
+    return kind == 8 ? L"3" : kind == 4 ? L"2" : L"1";
+}
+
+int _open_data(soap* context, int index, const std::wstring& path, _xop__Include& attachment)
+{
+    soap_default__xop__Include(context, &attachment);
+    FILE* file = std::fopen(QFile::encodeName(QString::fromStdWString(path)).constData(), "rb");
+    struct stat status = {};
+    // Sent without its bytes, or cut at the size an attachment can count, it would seem to succeed.
+    if (!file || ::fstat(::fileno(file), &status) != 0 || !S_ISREG(status.st_mode) ||
+        status.st_size > INT_MAX) {
+        if (file)
+            std::fclose(file);
+        context->error = kUnreadableUpload;
+        return kUnreadableUpload;
+    }
+    attachment.__ptr = reinterpret_cast<unsigned char*>(file);
+    attachment.__size = static_cast<int>(status.st_size);
+    char id[32];
+    std::snprintf(id, sizeof id, "cid:id%d", index);
+    attachment.id = soap_strdup(context, id);
+    attachment.type = soap_strdup(context, "application/octet-stream");
+    attachment.options = nullptr;
+    return 0;
+}
+
+void FailXRPCError(const response& reply)
+{
+    const error* failure = reply.error_;
+    if (!failure && reply.fn_ && !reply.fn_->empty())
+        failure = reply.fn_->front().error_;
+    if (failure)
+        throw CSoapException(CSoapException::kFault, failure->code ? failure->code : "", failure->__item);
+}
+
+QString DownloadFolder()
+{
+    const QString folder = Platform::Folders::temporary() + "/downloads";
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    return folder;
+}
+
+bool IsSafeDownloadName(std::string_view name)
+{
+    if (name.empty() || name.size() > 200 || name == "." || name == ".." || name.front() == '.')
+        return false;
+    return std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+               c == '_' || c == '.' || c == '{' || c == '}';
+    });
+}
+
+DownloadTarget::DownloadTarget(soap* context, const std::string& name) : m_context(context)
+{
+    auto* download = new Download;
+    download->name = name;
+    download->part = DownloadFolder() + "/" + QString::fromStdString(name) + ".part";
+    tDownload = download;
+    context->fmimewriteopen = WriteOpen;
+    context->fmimewrite = Write;
+    context->fmimewriteclose = WriteClose;
+}
+
+DownloadTarget::~DownloadTarget()
+{
+    Download* download = tDownload;
+    tDownload = nullptr;
+    m_context->fmimewriteopen = nullptr;
+    m_context->fmimewrite = nullptr;
+    m_context->fmimewriteclose = nullptr;
+    if (download->file)
+        std::fclose(download->file);
+    QFile::remove(download->part);
+    delete download;
+}
+
+int DownloadTarget::finish(int status)
+{
+    Download* download = tDownload;
+    if (status == 0 && download->failed)
+        status = SOAP_EOF;
+    if (status != 0 || !download->opened)
+        return status;
+    const QString target = DownloadFolder() + "/" + QString::fromStdString(download->name);
+    QFile::remove(target);
+    return QFile::rename(download->part, target) ? 0 : SOAP_EOF;
+}
+
+} // namespace QMWebSync

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QMWebSyncH.h>
+
+#include <QString>
+
+#include <string>
+
+namespace Web {
+class SoapConnection;
+}
+
+// The sync service's transport: one request document by HTTP POST, one response document back, files as
+// MTOM attachments streamed from and to files.
+namespace QMWebSync {
+
+extern const Namespace xrpcNamespaces[];
+
+enum Status {
+    // An upload whose file cannot be read, or is larger than an attachment can be.
+    kUnreadableUpload = 10002,
+    // A download whose name is not a plain file name.
+    kUnsafeDownloadName = 10003,
+};
+
+bool _get_appID(std::string& id);
+// 0, or the runtime's status. Nothing is thrown.
+int _send_request(soap* context, const std::string& endpoint, request& message, response& reply);
+int _put_data(soap* context, const std::string& endpoint, request& message, response& reply);
+bool _add_value(const std::string& name, const std::wstring& text, std::vector<val>& values);
+std::wstring _group_type(long kind);
+// The file becomes the attachment of the include; 0, or kUnreadableUpload.
+int _open_data(soap* context, int index, const std::wstring& path, _xop__Include& attachment);
+// Throws CSoapException 12 for an error in the reply, at its top or in its first result.
+void FailXRPCError(const response& reply);
+
+// Where downloads arrive, named by the resource's GUID: a folder that only the user can enter.
+QString DownloadFolder();
+// Whether the text can name a file there: one plain name, without a folder or a way out of it.
+bool IsSafeDownloadName(std::string_view name);
+
+// While it lives, the attachment of the reply goes to the file of that name in the download folder; the
+// file appears only once it was written and closed whole.
+class DownloadTarget {
+public:
+    DownloadTarget(soap* context, const std::string& name);
+    ~DownloadTarget();
+    DownloadTarget(const DownloadTarget&) = delete;
+    DownloadTarget& operator=(const DownloadTarget&) = delete;
+
+    // 0 when the file is there, else the status of the failure.
+    int finish(int status);
+
+private:
+    soap* m_context;
+};
+
+} // namespace QMWebSync
