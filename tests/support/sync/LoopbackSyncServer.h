@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/TemporaryFolder.h"
+
+#include <QProcess>
+
+// The sync server of tests/support/sync/server on a free port of 127.0.0.1, with one account, its data in a
+// folder of its own. Settings.xml points the web services at it.
+class LoopbackSyncServer {
+public:
+    static constexpr const char* kUser = "reader@example.invalid";
+    static constexpr const char* kPassword = "correct horse";
+
+    struct Options {
+        // The certificate and key to answer HTTPS with; empty for HTTP.
+        QString certificate;
+        // The address that Settings.xml names; empty for this server's own.
+        QString settingsAddress;
+    };
+
+    LoopbackSyncServer() : LoopbackSyncServer(Options{}) {}
+    explicit LoopbackSyncServer(const Options& options);
+    ~LoopbackSyncServer();
+
+    int port() const { return m_port; }
+    // The sync endpoint, without the client's arguments.
+    std::string address() const;
+    // With "?clientid=" and the client identifier, as every call's address begins.
+    std::string clientAddress() const;
+    CPath data() const { return m_folder.path(); }
+
+    // Writes Settings.xml in the data folder, with further elements of <sync>, and reads the settings again.
+    static void WriteSettings(const std::string& syncServer, const std::string& moreSync = {});
+
+private:
+    TemporaryFolder m_folder;
+    QProcess m_process;
+    int m_port = 0;
+    bool m_secure = false;
+};

@@ -1,0 +1,790 @@
+#include "SyncService.h"
+
+#include "foundation/text/Utf8.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUuid>
+
+#include <zlib.h>
+
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+using namespace QMWebSync;
+
+namespace {
+
+constexpr std::int64_t kTokenLifetime = 24 * 3600 * 1000LL;
+constexpr int kReferenceLimit = 100000;
+
+struct Failure {
+    std::string code, message;
+};
+
+std::int64_t Now()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+std::string NewGuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    return ToUTF8(text);
+}
+
+const val* Find(const std::vector<val>* values, const char* name)
+{
+    if (values)
+        for (const val& each : *values)
+            if (each.name == name)
+                return &each;
+    return nullptr;
+}
+
+const list* FindList(const std::vector<list>* lists, const char* name)
+{
+    if (lists)
+        for (const list& each : *lists)
+            if (each.name == name)
+                return &each;
+    return nullptr;
+}
+
+std::vector<std::string> Items(const list* from)
+{
+    std::vector<std::string> items;
+    if (from && from->val_)
+        for (const val& each : *from->val_)
+            items.push_back(Utf8(each.__item));
+    return items;
+}
+
+std::string Crc32(const QString& file)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    uLong crc = crc32(0, nullptr, 0);
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty())
+        crc = crc32(crc, reinterpret_cast<const Bytef*>(block.constData()), static_cast<uInt>(block.size()));
+    return QString::number(crc, 16).rightJustified(8, '0').toStdString();
+}
+
+// Builds a reply in the context's memory.
+struct Reply {
+    soap* context;
+
+    void value(std::vector<val>*& values, const char* name, const std::string& text)
+    {
+        if (!values)
+            values = soap_new_std__vectorTemplateOfval(context);
+        _add_value(name, UTF8ToWide(text), *values);
+    }
+    void value(map& into, const char* name, const std::string& text) { value(into.val_, name, text); }
+    void value(map& into, const char* name, std::int64_t number)
+    {
+        value(into.val_, name, std::to_string(number));
+    }
+    list* addList(std::vector<list>*& lists, const char* name)
+    {
+        if (!lists) {
+            lists = soap_new_std__vectorTemplateOflist(context);
+            lists->reserve(16); // Callers hold on to the lists they add.
+        }
+        list added;
+        added.name = name;
+        lists->push_back(added);
+        return &lists->back();
+    }
+    map* addMap(list& into)
+    {
+        if (!into.map_)
+            into.map_ = soap_new_std__vectorTemplateOfmap(context);
+        into.map_->emplace_back();
+        return &into.map_->back();
+    }
+};
+
+} // namespace
+
+struct SyncService::Call {
+    soap* context;
+    const fn& request;
+    fn& reply;
+    std::optional<SyncStore::Account> account;
+    const std::map<std::string, std::string>& query;
+    const QString& upload;
+    QString& download;
+    Reply build{context};
+
+    // A parameter: a value of the call's list, or of its first map.
+    std::string arg(const char* name) const
+    {
+        if (!request.list_)
+            return {};
+        if (const val* found = Find(request.list_->val_, name))
+            return Utf8(found->__item);
+        if (request.list_->map_ && !request.list_->map_->empty())
+            if (const val* found = Find(request.list_->map_->front().val_, name))
+                return Utf8(found->__item);
+        return {};
+    }
+    bool hasArg(const char* name) const
+    {
+        if (!request.list_)
+            return false;
+        return Find(request.list_->val_, name) || (request.list_->map_ && !request.list_->map_->empty() &&
+                                                   Find(request.list_->map_->front().val_, name));
+    }
+    const map* firstMap() const
+    {
+        return request.list_ && request.list_->map_ && !request.list_->map_->empty()
+                   ? &request.list_->map_->front()
+                   : nullptr;
+    }
+    std::vector<std::string> argList(const char* name) const
+    {
+        const map* first = firstMap();
+        return first ? Items(FindList(first->list_, name)) : std::vector<std::string>();
+    }
+    const SyncStore::Account& user() const
+    {
+        if (!account)
+            throw Failure{"Server.Authorization.InvalidSession",
+                          "The session has ended. Please sign in again."};
+        return *account;
+    }
+    map& result()
+    {
+        if (!reply.map_)
+            reply.map_ = soap_new_map(context);
+        return *reply.map_;
+    }
+    list& resultList()
+    {
+        if (!reply.list_)
+            reply.list_ = soap_new_list(context);
+        return *reply.list_;
+    }
+    void resultValue(std::int64_t number)
+    {
+        reply.val_ = soap_new_val(context);
+        reply.val_->__item = std::to_wstring(number);
+    }
+};
+
+SyncService::SyncService(SyncStore& store, Options options) : m_store(store), m_options(std::move(options)) {}
+
+const std::map<std::string, SyncService::Handler>& SyncService::Handlers()
+{
+    static const std::map<std::string, Handler> handlers = {
+        {"UserStore.authenticate", &SyncService::authenticate},
+        {"UserStore.refreshAuthentication", &SyncService::refresh},
+        {"UserStore.getAccountInfo", &SyncService::accountInfo},
+        {"ReferenceStore.getSyncState", &SyncService::syncState},
+        {"ReferenceStore.getCurrentUsage", &SyncService::usage},
+        {"ReferenceStore.getReferences", &SyncService::references},
+        {"ReferenceStore.getFilteredSyncChunk", &SyncService::chunk},
+        {"ReferenceStore.createReference", &SyncService::putReference},
+        {"ReferenceStore.updateReference", &SyncService::putReference},
+        {"ReferenceStore.createGroup", &SyncService::createGroup},
+        {"ReferenceStore.updateGroup", &SyncService::updateGroup},
+        {"ReferenceStore.createGroupSet", &SyncService::createGroupSet},
+        {"ReferenceStore.updateGroupSet", &SyncService::updateGroup},
+        {"ReferenceStore.expungeReferences", &SyncService::expungeReferences},
+        {"ReferenceStore.expungeGroup", &SyncService::expunge},
+        {"ReferenceStore.expungeGroupSet", &SyncService::expunge},
+        {"ReferenceStore.expungeResource", &SyncService::expunge},
+        {"ReferenceStore.getFileResourceData", &SyncService::resourceData},
+        {"ReferenceStore.getFigureResourceData", &SyncService::resourceData},
+        {"ReferenceStore.createFileResource", &SyncService::putResource},
+        {"ReferenceStore.updateFileResource", &SyncService::putResource},
+        {"ReferenceStore.createFigureResource", &SyncService::putResource},
+        {"ReferenceStore.updateFigureResource", &SyncService::putResource},
+        {"SharedLibrary.listSharedLibraries", &SyncService::listLibraries},
+        {"SharedLibrary.inviteMembers", &SyncService::invite},
+        {"SharedLibrary.getLibraryDetails", &SyncService::libraryDetails},
+        {"SharedLibrary.reinviteMember", &SyncService::reinvite},
+        {"SharedLibrary.revokeMember", &SyncService::revokeMember},
+        {"SharedLibrary.updateSharedLibraryPermission", &SyncService::libraryPermission},
+        {"SharedLibrary.getSharedGroupDetails", &SyncService::groupDetails},
+        {"SharedLibrary.shareGroup", &SyncService::shareGroup},
+        {"SharedLibrary.listSharedGroups", &SyncService::listGroups},
+        {"SharedLibrary.revokeSharedGroupMember", &SyncService::groupMember},
+        {"SharedLibrary.updateSharedGroupPermission", &SyncService::groupMember},
+        {"ActivityFeed.getActivityFeed", &SyncService::activityFeed},
+    };
+    return handlers;
+}
+
+void SyncService::answer(soap* context, const std::map<std::string, std::string>& query, request& message,
+                         const QString& upload, response& reply, QString& download)
+{
+    reply.fn_ = soap_new_std__vectorTemplateOffn(context);
+    const auto clientId = query.find("clientid");
+    if (clientId == query.end() || clientId->second.empty()) {
+        reply.error_ = soap_new_error(context);
+        reply.error_->code = soap_strdup(context, "Server.Authorization.UnknownClient");
+        reply.error_->__item = "The program did not say who it is.";
+        return;
+    }
+    std::lock_guard hold(m_store.lock);
+    std::optional<SyncStore::Account> account;
+    if (const auto token = query.find("authToken"); token != query.end())
+        account = m_store.accountOfToken(token->second, Now());
+    for (const fn& each : message.fn_ ? *message.fn_ : std::vector<fn>()) {
+        reply.fn_->emplace_back();
+        fn& result = reply.fn_->back();
+        Call call{context, each, result, account, query, upload, download};
+        try {
+            const auto handler = Handlers().find(each.name);
+            if (handler == Handlers().end())
+                throw Failure{"Server.UnknownFunction", "There is no function " + each.name + "."};
+            (this->*handler->second)(call);
+            result.rc = soap_strdup(context, "OK");
+        } catch (const Failure& failure) {
+            result.rc = soap_strdup(context, "ERROR");
+            result.error_ = soap_new_error(context);
+            result.error_->code = soap_strdup(context, failure.code.c_str());
+            result.error_->__item = failure.message;
+        }
+    }
+}
+
+void SyncService::authenticate(Call& call)
+{
+    if (call.arg("devKey") != m_options.devKey || call.arg("secret") != m_options.secret)
+        throw Failure{"Server.Authorization.InvalidClient", "This program may not use the service."};
+    const auto account = m_store.signIn(call.arg("userName"), call.arg("password"));
+    if (!account)
+        throw Failure{"Server.Authorization.InvalidLogin", "The e-mail address or the password is wrong."};
+    const std::int64_t expiration = Now() + kTokenLifetime;
+    map& result = call.result();
+    call.build.value(result, "currentTime", Now());
+    call.build.value(result, "expiration", expiration);
+    call.build.value(result, "authenticationToken", m_store.issueToken(account->id, expiration));
+}
+
+void SyncService::refresh(Call& call)
+{
+    const std::int64_t expiration = Now() + kTokenLifetime;
+    map& result = call.result();
+    call.build.value(result, "currentTime", Now());
+    call.build.value(result, "expiration", expiration);
+    call.build.value(result, "authenticationToken", m_store.issueToken(call.user().id, expiration));
+}
+
+void SyncService::syncState(Call& call)
+{
+    map& result = call.result();
+    call.build.value(result, "currentTime", Now());
+    call.build.value(result, "readOnly", "0");
+    call.build.value(result, "fullSyncBefore", "0");
+    call.build.value(result, "recoverySyncBefore", "0");
+    call.build.value(result, "updateCount", m_store.updateCount(call.user().id));
+}
+
+void SyncService::accountInfo(Call& call)
+{
+    map& result = call.result();
+    call.build.value(result, "uid", call.user().uid);
+    call.build.value(result, "email", call.user().email);
+}
+
+void SyncService::usage(Call& call)
+{
+    const std::int64_t id = call.user().id;
+    map& result = call.result();
+    const int references = m_store.count(id, "reference");
+    const int resources = m_store.count(id, "file") + m_store.count(id, "figure");
+    const int groups = m_store.count(id, "group"), sets = m_store.count(id, "groupset");
+    call.build.value(result, "referenceLimit", kReferenceLimit);
+    call.build.value(result, "referenceCount", references);
+    call.build.value(result, "referenceCountRemaining", kReferenceLimit - references);
+    call.build.value(result, "resourceCount", resources);
+    call.build.value(result, "resourceByteLimit", "0");
+    call.build.value(result, "resourceByteCount", "0");
+    call.build.value(result, "resourceByteCountRemaining", "0");
+    call.build.value(result, "groupLimit", 5000);
+    call.build.value(result, "groupCount", groups);
+    call.build.value(result, "groupCountRemaining", 5000 - groups);
+    call.build.value(result, "groupSetLimit", 500);
+    call.build.value(result, "groupSetCount", sets);
+    call.build.value(result, "groupSetCountRemaining", 500 - sets);
+    call.build.value(result, "isResourceStorageUnlimited", "1");
+}
+
+namespace {
+
+// A reference as it is kept: its sync state, its groups and the content map, as JSON.
+QJsonObject ReferenceRecord(const map& reference)
+{
+    QJsonObject record, state;
+    for (const val& each : reference.val_ ? *reference.val_ : std::vector<val>())
+        state[QString::fromStdString(each.name)] = QString::fromStdWString(each.__item);
+    record["state"] = state;
+    QJsonArray groups;
+    for (const std::string& group : Items(FindList(reference.list_, "groupGuids")))
+        groups.append(QString::fromStdString(group));
+    record["groups"] = groups;
+    if (const list* biblio = FindList(reference.list_, "biblioContent");
+        biblio && biblio->map_ && !biblio->map_->empty()) {
+        const map& content = biblio->map_->front();
+        QJsonArray values, lists;
+        for (const val& each : content.val_ ? *content.val_ : std::vector<val>())
+            values.append(
+                QJsonArray{QString::fromStdString(each.name), QString::fromStdWString(each.__item)});
+        for (const list& each : content.list_ ? *content.list_ : std::vector<list>()) {
+            QJsonArray items;
+            for (const std::string& item : Items(&each))
+                items.append(QString::fromStdString(item));
+            lists.append(QJsonArray{QString::fromStdString(each.name), items});
+        }
+        record["content"] = QJsonObject{{"values", values}, {"lists", lists}};
+    }
+    return record;
+}
+
+} // namespace
+
+void SyncService::putReference(Call& call)
+{
+    const map* reference = call.firstMap();
+    if (!reference)
+        throw Failure{"Server.SyncException.invalidArgument", "The call carries no reference."};
+    const std::int64_t id = call.user().id;
+    QJsonObject record = ReferenceRecord(*reference);
+    std::string guid = record["state"].toObject()["guid"].toString().toStdString();
+    std::optional<SyncStore::Item> stored = guid.empty() ? std::nullopt : m_store.item(id, guid);
+    const bool created = !stored;
+    if (!stored) {
+        if (guid.empty())
+            guid = NewGuid();
+        stored = SyncStore::Item{.guid = guid, .kind = "reference", .created = Now()};
+    } else if (!record.contains("content")) {
+        record["content"] =
+            QJsonDocument::fromJson(QByteArray::fromStdString(stored->content)).object()["content"];
+    }
+    QJsonObject state = record["state"].toObject();
+    state["guid"] = QString::fromStdString(guid);
+    record["state"] = state;
+    stored->content = QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString();
+    stored->usn = m_store.nextUsn(id);
+    stored->updated = Now();
+    stored->expunged = false;
+    m_store.put(id, *stored);
+    m_store.addActivity(id, stored->usn, "REFERENCE", created ? "CREATE" : "UPDATE", guid, "", Now());
+    map& result = call.result();
+    call.build.value(result, "guid", guid);
+    call.build.value(result, "updateSequenceNum", stored->usn);
+}
+
+void SyncService::createGroup(Call& call)
+{
+    const std::int64_t id = call.user().id;
+    const bool set = call.request.name == "ReferenceStore.createGroupSet";
+    SyncStore::Item item{.guid = NewGuid(),
+                         .kind = set ? "groupset" : "group",
+                         .name = call.arg("name"),
+                         .parent = call.arg("parentGuid"),
+                         .spec = call.arg("spec"),
+                         .type = call.arg("type")};
+    item.usn = m_store.nextUsn(id);
+    item.created = item.updated = Now();
+    m_store.put(id, item);
+    m_store.addActivity(id, item.usn, set ? "GROUPSET" : "GROUP", "CREATE", item.guid, item.name, Now());
+    map& result = call.result();
+    call.build.value(result, "guid", item.guid);
+    call.build.value(result, "parentGuid", item.parent);
+    if (set)
+        call.build.value(result, "name", item.name);
+    call.build.value(result, "updateSequenceNum", item.usn);
+}
+
+void SyncService::createGroupSet(Call& call)
+{
+    createGroup(call);
+}
+
+void SyncService::updateGroup(Call& call)
+{
+    const std::int64_t id = call.user().id;
+    auto item = m_store.item(id, call.arg("guid"));
+    if (!item || item->expunged)
+        throw Failure{"Server.SyncException.notFound", "There is no such group."};
+    item->name = call.arg("name");
+    if (call.hasArg("parentGuid"))
+        item->parent = call.arg("parentGuid");
+    if (call.hasArg("spec"))
+        item->spec = call.arg("spec");
+    if (call.hasArg("type"))
+        item->type = call.arg("type");
+    item->usn = m_store.nextUsn(id);
+    item->updated = Now();
+    m_store.put(id, *item);
+    m_store.addActivity(id, item->usn, item->kind == "groupset" ? "GROUPSET" : "GROUP", "UPDATE", item->guid,
+                        item->name, Now());
+    call.resultValue(item->usn);
+}
+
+void SyncService::expungeReferences(Call& call)
+{
+    const std::int64_t id = call.user().id;
+    std::int64_t usn = m_store.updateCount(id);
+    for (const std::string& guid : call.argList("guids"))
+        if (auto item = m_store.item(id, guid); item && !item->expunged) {
+            item->expunged = true;
+            item->usn = usn = m_store.nextUsn(id);
+            m_store.put(id, *item);
+            m_store.addActivity(id, usn, "REFERENCE", "EXPUNGE", guid, "", Now());
+        }
+    call.resultValue(usn);
+}
+
+void SyncService::expunge(Call& call)
+{
+    const std::int64_t id = call.user().id;
+    auto item = m_store.item(id, call.arg("guid"));
+    if (!item || item->expunged)
+        throw Failure{"Server.SyncException.notFound", "There is no such item."};
+    item->expunged = true;
+    item->usn = m_store.nextUsn(id);
+    m_store.put(id, *item);
+    if (item->kind == "file" || item->kind == "figure")
+        QFile::remove(m_options.files + "/" + QString::fromStdString(item->guid));
+    const char* type = item->kind == "file"       ? "FILE_RESOURCE"
+                       : item->kind == "figure"   ? "FIGURE_RESOURCE"
+                       : item->kind == "groupset" ? "GROUPSET"
+                                                  : "GROUP";
+    m_store.addActivity(id, item->usn, type, "EXPUNGE", item->guid, item->name, Now());
+    call.resultValue(item->usn);
+}
+
+void SyncService::resourceData(Call& call)
+{
+    const auto item = m_store.item(call.user().id, call.arg("guid"));
+    const char* kind = call.request.name == "ReferenceStore.getFileResourceData" ? "file" : "figure";
+    if (!item || item->expunged || item->kind != kind)
+        throw Failure{"Server.SyncException.notFound", "There is no such file."};
+    call.download = m_options.files + "/" + QString::fromStdString(item->guid);
+    map& result = call.result();
+    call.build.value(result, "guid", item->guid);
+    call.build.value(result, "name", item->name);
+    call.build.value(result, "checksum", item->checksum);
+    call.build.value(result, "size", item->size);
+}
+
+void SyncService::putResource(Call& call)
+{
+    const std::int64_t id = call.user().id;
+    const bool file = call.request.name.find("FileResource") != std::string::npos;
+    const bool update = call.request.name.find(".update") != std::string::npos;
+    if (call.upload.isEmpty())
+        throw Failure{"Server.SyncException.invalidArgument", "The call carries no file."};
+    std::optional<SyncStore::Item> item;
+    if (update) {
+        item = m_store.item(id, call.arg("guid"));
+        if (!item || item->expunged)
+            throw Failure{"Server.SyncException.notFound", "There is no such file."};
+    } else {
+        const auto owner = m_store.item(id, call.arg("referenceGuid"));
+        if (!owner || owner->expunged)
+            throw Failure{"Server.SyncException.notFound", "There is no such reference."};
+        item = SyncStore::Item{.guid = NewGuid(), .kind = file ? "file" : "figure", .created = Now()};
+    }
+    item->name = call.arg("name");
+    item->owner = call.arg("referenceGuid");
+    const QString stored = m_options.files + "/" + QString::fromStdString(item->guid);
+    QFile::remove(stored);
+    if (!QFile::rename(call.upload, stored))
+        throw Failure{"Server.SyncException.storage", "The file could not be kept."};
+    item->checksum = Crc32(stored);
+    item->size = QFile(stored).size();
+    item->usn = m_store.nextUsn(id);
+    item->updated = Now();
+    m_store.put(id, *item);
+    m_store.addActivity(id, item->usn, file ? "FILE_RESOURCE" : "FIGURE_RESOURCE",
+                        update ? "UPDATE" : "CREATE", item->guid, item->name, Now());
+    if (update)
+        return call.resultValue(item->usn);
+    map& result = call.result();
+    call.build.value(result, "guid", item->guid);
+    call.build.value(result, "name", item->name);
+    call.build.value(result, "referenceGuid", item->owner);
+    call.build.value(result, "updateSequenceNumber", item->usn);
+}
+
+namespace {
+
+void ReferenceMap(Reply& build, map& into, const SyncStore::Item& item,
+                  const std::vector<SyncStore::Item>& files, bool withContent)
+{
+    const QJsonObject record = QJsonDocument::fromJson(QByteArray::fromStdString(item.content)).object();
+    const QJsonObject state = record["state"].toObject();
+    build.value(into, "guid", item.guid);
+    build.value(into, "updateSequenceNum", item.usn);
+    build.value(into, "deleted", state["deleted"].toString().toStdString());
+    build.value(into, "readStatus", state["readStatus"].toString().toStdString());
+    build.value(into, "userRating", state["userRating"].toString().toStdString());
+    build.value(into, "created", item.created);
+    build.value(into, "updated", item.updated);
+    build.value(into, "biblioContentUpdated", std::string(withContent ? "1" : "0"));
+    list* groups = build.addList(into.list_, "groupGuids");
+    for (const QJsonValue& group : record["groups"].toArray())
+        build.value(groups->val_, "", group.toString().toStdString());
+    list* fileList = build.addList(into.list_, "fileResources");
+    list* figureList = build.addList(into.list_, "figureResource");
+    for (const SyncStore::Item& resource : files) {
+        map* entry = build.addMap(resource.kind == "file" ? *fileList : *figureList);
+        build.value(*entry, "guid", resource.guid);
+        build.value(*entry, "name", resource.name);
+        build.value(*entry, "checksum", resource.checksum);
+        build.value(*entry, "size", resource.size);
+        build.value(*entry, "updateSequenceNum", resource.usn);
+        build.value(*entry, "updated", resource.updated);
+    }
+    if (!withContent || !record.contains("content"))
+        return;
+    const QJsonObject content = record["content"].toObject();
+    map* biblio = build.addMap(*build.addList(into.list_, "biblioContent"));
+    for (const QJsonValue& each : content["values"].toArray())
+        build.value(*biblio, each[0].toString().toUtf8().constData(), each[1].toString().toStdString());
+    for (const QJsonValue& each : content["lists"].toArray()) {
+        list* values = build.addList(biblio->list_, "");
+        values->name = each[0].toString().toStdString();
+        for (const QJsonValue& item : each[1].toArray())
+            build.value(values->val_, "", item.toString().toStdString());
+    }
+}
+
+} // namespace
+
+void SyncService::references(Call& call)
+{
+    const std::int64_t id = call.user().id;
+    const bool content = call.arg("includeBiblioContent") == "1";
+    list& result = call.resultList();
+    for (const std::string& guid : call.argList("guids"))
+        if (const auto item = m_store.item(id, guid); item && !item->expunged && item->kind == "reference")
+            ReferenceMap(call.build, *call.build.addMap(result), *item, m_store.resourcesOf(id, guid),
+                         content);
+}
+
+void SyncService::chunk(Call& call)
+{
+    const std::int64_t id = call.user().id;
+    const std::int64_t after = std::atoll(call.arg("afterUSN").c_str());
+    const int most = std::max(1, std::atoi(call.arg("maxEntries").c_str()));
+    const bool references = call.arg("includeReferences") == "1",
+               groups = call.arg("includeAllGroups") == "1", sets = call.arg("includeGroupSets") == "1",
+               skipExpunged = call.arg("excludeExpungedItems") == "1";
+    const bool content = call.arg("includeAllReferenceBiblioContent") == "1";
+    const std::vector<SyncStore::Item> items = m_store.itemsAfter(id, after, most);
+    map& result = call.result();
+    // The last chunk reaches the update count; others end at their last item.
+    const std::int64_t high =
+        static_cast<int>(items.size()) < most ? m_store.updateCount(id) : items.back().usn;
+    call.build.value(result, "chunkHighUSN", high);
+    call.build.value(result, "updateCount", m_store.updateCount(id));
+    std::map<std::string, list*> lists;
+    auto listOf = [&](const char* name) {
+        list*& found = lists[name];
+        if (!found)
+            found = call.build.addList(result.list_, name);
+        return found;
+    };
+    // The lists are made first, so that pointers into the vector stay valid.
+    for (const char* name :
+         {"expungedReferences", "expungedGroups", "expungedGroupSets", "expungedFileResources",
+          "expungedFigureResources", "groupsets", "groups", "references"})
+        listOf(name);
+    for (const SyncStore::Item& item : items) {
+        const bool wanted = (item.kind == "reference" && references) || (item.kind == "group" && groups) ||
+                            (item.kind == "groupset" && sets) || item.kind == "file" || item.kind == "figure";
+        if (!wanted)
+            continue;
+        if (item.expunged) {
+            if (skipExpunged)
+                continue;
+            const char* name = item.kind == "reference"  ? "expungedReferences"
+                               : item.kind == "group"    ? "expungedGroups"
+                               : item.kind == "groupset" ? "expungedGroupSets"
+                               : item.kind == "file"     ? "expungedFileResources"
+                                                         : "expungedFigureResources";
+            call.build.value(listOf(name)->val_, "", item.guid);
+        } else if (item.kind == "reference") {
+            ReferenceMap(call.build, *call.build.addMap(*listOf("references")), item,
+                         m_store.resourcesOf(id, item.guid), content);
+        } else if (item.kind == "group" || item.kind == "groupset") {
+            map* entry = call.build.addMap(*listOf(item.kind == "group" ? "groups" : "groupsets"));
+            call.build.value(*entry, "guid", item.guid);
+            call.build.value(*entry, "name", item.name);
+            call.build.value(*entry, "updateSequenceNum", item.usn);
+            call.build.value(*entry, "created", item.created);
+            call.build.value(*entry, "updated", item.updated);
+            if (item.kind == "group") {
+                call.build.value(*entry, "parentGuid", item.parent);
+                call.build.value(*entry, "spec", item.spec);
+                call.build.value(*entry, "type", item.type);
+                call.build.value(*entry, "isShared",
+                                 std::string(m_store.sharedGroups(item.guid, "").empty() ? "0" : "1"));
+            }
+        }
+    }
+}
+
+void SyncService::listLibraries(Call& call)
+{
+    list& result = call.resultList();
+    for (const auto& [library, member] : m_store.sharedWith(call.user().email)) {
+        const auto owner = m_store.accountOfUid(library);
+        map* entry = call.build.addMap(result);
+        call.build.value(*entry, "owner", owner ? owner->email : std::string());
+        call.build.value(*entry, "library_id", library);
+        call.build.value(*entry, "readOnly", std::string(member.readOnly ? "1" : "0"));
+    }
+}
+
+namespace {
+
+void RequireOwner(const SyncStore::Account& user, const std::string& library)
+{
+    if (library != user.uid)
+        throw Failure{"Server.SyncException.accessDenied",
+                      "Only the library's owner may change who shares it."};
+}
+
+} // namespace
+
+void SyncService::invite(Call& call)
+{
+    const std::string library = call.arg("library_id");
+    RequireOwner(call.user(), library);
+    const bool readOnly = call.arg("readOnly") == "1";
+    for (const std::string& email : call.argList("inviteList"))
+        m_store.invite(library, {email, NewGuid(), readOnly, m_store.accountOfEmail(email).has_value()});
+    m_store.addActivity(call.user().id, m_store.nextUsn(call.user().id), "MEMBER", "CREATE", library, "",
+                        Now());
+}
+
+void SyncService::libraryDetails(Call& call)
+{
+    const std::string library = call.arg("library_id");
+    list& result = call.resultList();
+    map* details = call.build.addMap(result);
+    call.build.value(*details, "maxSeats", 25);
+    list* invited = call.build.addList(details->list_, "inviteList");
+    list* joined = call.build.addList(details->list_, "memberList");
+    for (const SyncStore::Member& member : m_store.members(library)) {
+        map* entry = call.build.addMap(member.joined ? *joined : *invited);
+        call.build.value(*entry, member.joined ? "display_name" : "invitee_email", member.email);
+        call.build.value(*entry, "token", member.token);
+        call.build.value(*entry, "readOnly", std::string(member.readOnly ? "1" : "0"));
+    }
+}
+
+void SyncService::reinvite(Call& call)
+{
+    const std::string library = call.arg("library_id"), email = call.arg("email");
+    RequireOwner(call.user(), library);
+    const auto members = m_store.members(library);
+    if (std::none_of(members.begin(), members.end(), [&](const auto& each) { return each.email == email; }))
+        throw Failure{"Server.SyncException.notFound", "Nobody of that address was invited."};
+}
+
+void SyncService::revokeMember(Call& call)
+{
+    RequireOwner(call.user(), call.arg("library_id"));
+    if (!m_store.setMember(call.arg("library_id"), call.arg("token"), std::nullopt, true))
+        throw Failure{"Server.SyncException.notFound", "There is no such member."};
+}
+
+void SyncService::libraryPermission(Call& call)
+{
+    RequireOwner(call.user(), call.arg("library_id"));
+    if (!m_store.setMember(call.arg("library_id"), call.arg("token"), call.arg("readOnly") == "1", false))
+        throw Failure{"Server.SyncException.notFound", "There is no such member."};
+}
+
+void SyncService::shareGroup(Call& call)
+{
+    const auto group = m_store.item(call.user().id, call.arg("guid"));
+    if (!group || group->expunged || group->kind != "group")
+        throw Failure{"Server.SyncException.notFound", "There is no such group."};
+    for (const std::string& email : call.argList("members"))
+        m_store.shareGroup(group->guid, group->name, call.user().email, email, call.arg("readOnly") == "1");
+}
+
+void SyncService::listGroups(Call& call)
+{
+    list& result = call.resultList();
+    for (const SyncStore::SharedGroup& group : m_store.sharedGroups("", call.user().email)) {
+        map* entry = call.build.addMap(result);
+        call.build.value(*entry, "sharerEmail", group.sharer);
+        call.build.value(*entry, "guid", group.guid);
+        call.build.value(*entry, "name", group.name);
+        call.build.value(*entry, "readOnly", std::string(group.readOnly ? "1" : "0"));
+    }
+}
+
+void SyncService::groupDetails(Call& call)
+{
+    const std::string guid = call.arg("guid");
+    map& result = call.result();
+    call.build.value(result, "guid", guid);
+    list* members = call.build.addList(result.list_, "members");
+    for (const SyncStore::SharedGroup& group : m_store.sharedGroups(guid, "")) {
+        if (group.sharer != call.user().email)
+            continue;
+        map* entry = call.build.addMap(*members);
+        call.build.value(*entry, "shareeEmail", group.email);
+        call.build.value(*entry, "readOnly", std::string(group.readOnly ? "1" : "0"));
+    }
+}
+
+void SyncService::groupMember(Call& call)
+{
+    const bool remove = call.request.name == "SharedLibrary.revokeSharedGroupMember";
+    const auto group = m_store.item(call.user().id, call.arg("guid"));
+    if (!group ||
+        !m_store.setGroupMember(group->guid, call.arg("shareeEmail"), call.arg("readOnly") == "1", remove))
+        throw Failure{"Server.SyncException.notFound", "The group is not shared with that address."};
+}
+
+void SyncService::activityFeed(Call& call)
+{
+    const auto owner = m_store.accountOfUid(call.arg("libraryId"));
+    if (!owner || (owner->id != call.user().id &&
+                   std::none_of(m_store.members(owner->uid).begin(), m_store.members(owner->uid).end(),
+                                [&](const auto& each) { return each.email == call.user().email; })))
+        throw Failure{"Server.SyncException.accessDenied", "The feed of that library is not yours to read."};
+    const std::int64_t after = call.hasArg("afterUSN") ? std::atoll(call.arg("afterUSN").c_str()) : 0;
+    const std::int64_t before =
+        call.hasArg("beforeUSN") ? std::atoll(call.arg("beforeUSN").c_str()) : m_store.updateCount(owner->id);
+    const auto activities = m_store.activities(owner->id, after, before);
+    map& result = call.result();
+    call.build.value(result, "lowUSN", activities.empty() ? after : activities.front().usn);
+    call.build.value(result, "highUSN", activities.empty() ? after : activities.back().usn);
+    call.build.value(result, "activityCount", 0);
+    list* feed = call.build.addList(result.list_, "activityFeed");
+    for (const SyncStore::Activity& activity : activities) {
+        map* entry = call.build.addMap(*feed);
+        call.build.value(*entry, "uid", owner->uid);
+        call.build.value(*entry, "object_guid", activity.guid);
+        call.build.value(*entry, "user_full_name", owner->email);
+        call.build.value(*entry, "name", activity.name);
+        call.build.value(*entry, "date", activity.date);
+        call.build.value(*entry, "usn", activity.usn);
+        call.build.value(*entry, "count", 1);
+        call.build.value(*entry, "object_type", activity.type);
+        call.build.value(*entry, "action", activity.action);
+    }
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "SyncStore.h"
+
+#include "web/sync/SyncTransport.h"
+
+#include <QString>
+
+#include <map>
+
+// Answers the documents of the sync service: one request in, one response out, with the account that the
+// address's token names.
+class SyncService {
+public:
+    struct Options {
+        std::string devKey, secret;
+        QString files; // Where the attachments are kept.
+    };
+
+    SyncService(SyncStore& store, Options options);
+
+    // `query` holds the address's arguments; `upload` the file that the request's attachment arrived in, if
+    // any; `download` is set to the file whose bytes the response carries.
+    void answer(soap* context, const std::map<std::string, std::string>& query, QMWebSync::request& request,
+                const QString& upload, QMWebSync::response& response, QString& download);
+
+private:
+    struct Call;
+    using Handler = void (SyncService::*)(Call&);
+    static const std::map<std::string, Handler>& Handlers();
+
+    void authenticate(Call& call);
+    void refresh(Call& call);
+    void syncState(Call& call);
+    void accountInfo(Call& call);
+    void usage(Call& call);
+    void references(Call& call);
+    void chunk(Call& call);
+    void putReference(Call& call);
+    void createGroup(Call& call);
+    void createGroupSet(Call& call);
+    void updateGroup(Call& call);
+    void expungeReferences(Call& call);
+    void expunge(Call& call);
+    void resourceData(Call& call);
+    void putResource(Call& call);
+    void listLibraries(Call& call);
+    void invite(Call& call);
+    void libraryDetails(Call& call);
+    void reinvite(Call& call);
+    void revokeMember(Call& call);
+    void libraryPermission(Call& call);
+    void groupDetails(Call& call);
+    void shareGroup(Call& call);
+    void listGroups(Call& call);
+    void groupMember(Call& call);
+    void activityFeed(Call& call);
+
+    SyncStore& m_store;
+    Options m_options;
+};

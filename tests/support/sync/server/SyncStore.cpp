@@ -1,0 +1,361 @@
+#include "SyncStore.h"
+
+#include <QUuid>
+
+#include <stdexcept>
+
+namespace {
+
+// One statement, its values bound in order, finalized when it goes.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(const std::string& text)
+    {
+        sqlite3_bind_text(m_statement, ++m_index, text.data(), static_cast<int>(text.size()),
+                          SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(std::int64_t number)
+    {
+        sqlite3_bind_int64(m_statement, ++m_index, number);
+        return *this;
+    }
+    bool step() { return sqlite3_step(m_statement) == SQLITE_ROW; }
+    std::string text(int column) const
+    {
+        const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return bytes ? std::string(bytes, sqlite3_column_bytes(m_statement, column)) : std::string();
+    }
+    std::int64_t number(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+    int m_index = 0;
+};
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS accounts(id INTEGER PRIMARY KEY, email TEXT UNIQUE, password TEXT, uid TEXT,
+    update_count INTEGER DEFAULT 0);
+CREATE TABLE IF NOT EXISTS tokens(token TEXT PRIMARY KEY, account INTEGER, expiration INTEGER);
+CREATE TABLE IF NOT EXISTS items(account INTEGER, guid TEXT, kind TEXT, usn INTEGER, expunged INTEGER,
+    name TEXT, parent TEXT, spec TEXT, type TEXT, content TEXT, owner TEXT, checksum TEXT, file TEXT,
+    size INTEGER, created INTEGER, updated INTEGER, PRIMARY KEY(account, guid));
+CREATE INDEX IF NOT EXISTS items_by_usn ON items(account, usn);
+CREATE TABLE IF NOT EXISTS activities(account INTEGER, usn INTEGER, type TEXT, action TEXT, guid TEXT,
+    name TEXT, date INTEGER);
+CREATE TABLE IF NOT EXISTS members(library TEXT, email TEXT, token TEXT, read_only INTEGER, joined INTEGER);
+CREATE TABLE IF NOT EXISTS shared_groups(guid TEXT, name TEXT, sharer TEXT, email TEXT, read_only INTEGER);
+)";
+
+std::string NewId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+SyncStore::Item ReadItem(const Statement& row)
+{
+    SyncStore::Item item;
+    item.guid = row.text(0);
+    item.kind = row.text(1);
+    item.usn = row.number(2);
+    item.expunged = row.number(3) != 0;
+    item.name = row.text(4);
+    item.parent = row.text(5);
+    item.spec = row.text(6);
+    item.type = row.text(7);
+    item.content = row.text(8);
+    item.owner = row.text(9);
+    item.checksum = row.text(10);
+    item.fileName = row.text(11);
+    item.size = row.number(12);
+    item.created = row.number(13);
+    item.updated = row.number(14);
+    return item;
+}
+
+constexpr const char* kItemColumns = "guid, kind, usn, expunged, name, parent, spec, type, content, owner, "
+                                     "checksum, file, size, created, updated";
+
+} // namespace
+
+SyncStore::SyncStore(const std::string& file)
+{
+    if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
+        throw std::runtime_error("cannot open " + file);
+    run("PRAGMA journal_mode=WAL");
+    run("PRAGMA synchronous=NORMAL");
+    run(kSchema);
+}
+
+SyncStore::~SyncStore()
+{
+    sqlite3_close(m_db);
+}
+
+void SyncStore::run(const char* sql)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "failed";
+        sqlite3_free(message);
+        throw std::runtime_error(text);
+    }
+}
+
+void SyncStore::addAccount(const std::string& email, const std::string& password)
+{
+    Statement(m_db, "INSERT OR REPLACE INTO accounts(email, password, uid) VALUES(?, ?, ?)")
+        .bind(email)
+        .bind(password)
+        .bind(NewId())
+        .step();
+}
+
+std::optional<SyncStore::Account> SyncStore::signIn(const std::string& email, const std::string& password)
+{
+    Statement row(m_db, "SELECT id, email, uid FROM accounts WHERE email = ? AND password = ?");
+    row.bind(email).bind(password);
+    if (!row.step())
+        return std::nullopt;
+    return Account{row.number(0), row.text(1), row.text(2), row.text(1)};
+}
+
+std::string SyncStore::issueToken(std::int64_t account, std::int64_t expiration)
+{
+    const std::string token = NewId() + NewId();
+    Statement(m_db, "INSERT INTO tokens VALUES(?, ?, ?)").bind(token).bind(account).bind(expiration).step();
+    return token;
+}
+
+std::optional<SyncStore::Account> SyncStore::accountOfToken(const std::string& token, std::int64_t now)
+{
+    Statement row(m_db, "SELECT a.id, a.email, a.uid FROM tokens t JOIN accounts a ON a.id = t.account "
+                        "WHERE t.token = ? AND t.expiration > ?");
+    row.bind(token).bind(now);
+    if (!row.step())
+        return std::nullopt;
+    return Account{row.number(0), row.text(1), row.text(2), row.text(1)};
+}
+
+std::optional<SyncStore::Account> SyncStore::accountOfEmail(const std::string& email)
+{
+    Statement row(m_db, "SELECT id, email, uid FROM accounts WHERE email = ?");
+    row.bind(email);
+    if (!row.step())
+        return std::nullopt;
+    return Account{row.number(0), row.text(1), row.text(2), row.text(1)};
+}
+
+std::optional<SyncStore::Account> SyncStore::accountOfUid(const std::string& uid)
+{
+    Statement row(m_db, "SELECT id, email, uid FROM accounts WHERE uid = ?");
+    row.bind(uid);
+    if (!row.step())
+        return std::nullopt;
+    return Account{row.number(0), row.text(1), row.text(2), row.text(1)};
+}
+
+std::int64_t SyncStore::nextUsn(std::int64_t account)
+{
+    Statement(m_db, "UPDATE accounts SET update_count = update_count + 1 WHERE id = ?").bind(account).step();
+    return updateCount(account);
+}
+
+std::int64_t SyncStore::updateCount(std::int64_t account)
+{
+    Statement row(m_db, "SELECT update_count FROM accounts WHERE id = ?");
+    row.bind(account);
+    return row.step() ? row.number(0) : 0;
+}
+
+void SyncStore::put(std::int64_t account, const Item& item)
+{
+    Statement(m_db,
+              "INSERT OR REPLACE INTO items(account, guid, kind, usn, expunged, name, parent, spec, type, "
+              "content, owner, checksum, file, size, created, updated) "
+              "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+        .bind(account)
+        .bind(item.guid)
+        .bind(item.kind)
+        .bind(item.usn)
+        .bind(std::int64_t(item.expunged))
+        .bind(item.name)
+        .bind(item.parent)
+        .bind(item.spec)
+        .bind(item.type)
+        .bind(item.content)
+        .bind(item.owner)
+        .bind(item.checksum)
+        .bind(item.fileName)
+        .bind(item.size)
+        .bind(item.created)
+        .bind(item.updated)
+        .step();
+}
+
+std::optional<SyncStore::Item> SyncStore::item(std::int64_t account, const std::string& guid)
+{
+    Statement row(
+        m_db, (std::string("SELECT ") + kItemColumns + " FROM items WHERE account = ? AND guid = ?").c_str());
+    row.bind(account).bind(guid);
+    if (!row.step())
+        return std::nullopt;
+    return ReadItem(row);
+}
+
+std::vector<SyncStore::Item> SyncStore::itemsAfter(std::int64_t account, std::int64_t usn, int most)
+{
+    Statement row(m_db, (std::string("SELECT ") + kItemColumns +
+                         " FROM items WHERE account = ? AND usn > ? ORDER BY usn LIMIT ?")
+                            .c_str());
+    row.bind(account).bind(usn).bind(std::int64_t(most));
+    std::vector<Item> items;
+    while (row.step())
+        items.push_back(ReadItem(row));
+    return items;
+}
+
+std::vector<SyncStore::Item> SyncStore::resourcesOf(std::int64_t account, const std::string& reference)
+{
+    Statement row(m_db, (std::string("SELECT ") + kItemColumns +
+                         " FROM items WHERE account = ? AND owner = ? AND expunged = 0 ORDER BY usn")
+                            .c_str());
+    row.bind(account).bind(reference);
+    std::vector<Item> items;
+    while (row.step())
+        items.push_back(ReadItem(row));
+    return items;
+}
+
+int SyncStore::count(std::int64_t account, const std::string& kind)
+{
+    Statement row(m_db, "SELECT count(*) FROM items WHERE account = ? AND kind = ? AND expunged = 0");
+    row.bind(account).bind(kind);
+    return row.step() ? static_cast<int>(row.number(0)) : 0;
+}
+
+void SyncStore::addActivity(std::int64_t account, std::int64_t usn, const std::string& type,
+                            const std::string& action, const std::string& guid, const std::string& name,
+                            std::int64_t date)
+{
+    Statement(m_db, "INSERT INTO activities VALUES(?, ?, ?, ?, ?, ?, ?)")
+        .bind(account)
+        .bind(usn)
+        .bind(type)
+        .bind(action)
+        .bind(guid)
+        .bind(name)
+        .bind(date)
+        .step();
+}
+
+std::vector<SyncStore::Activity> SyncStore::activities(std::int64_t account, std::int64_t after,
+                                                       std::int64_t before)
+{
+    Statement row(m_db, "SELECT usn, date, type, action, guid, name FROM activities "
+                        "WHERE account = ? AND usn > ? AND usn <= ? ORDER BY usn");
+    row.bind(account).bind(after).bind(before);
+    std::vector<Activity> found;
+    while (row.step())
+        found.push_back({row.number(0), row.number(1), row.text(2), row.text(3), row.text(4), row.text(5)});
+    return found;
+}
+
+void SyncStore::invite(const std::string& library, const Member& member)
+{
+    Statement(m_db, "INSERT INTO members VALUES(?, ?, ?, ?, ?)")
+        .bind(library)
+        .bind(member.email)
+        .bind(member.token)
+        .bind(std::int64_t(member.readOnly))
+        .bind(std::int64_t(member.joined))
+        .step();
+}
+
+bool SyncStore::setMember(const std::string& library, const std::string& token, std::optional<bool> readOnly,
+                          bool remove)
+{
+    if (remove)
+        Statement(m_db, "DELETE FROM members WHERE library = ? AND token = ?")
+            .bind(library)
+            .bind(token)
+            .step();
+    else
+        Statement(m_db, "UPDATE members SET read_only = ? WHERE library = ? AND token = ?")
+            .bind(std::int64_t(readOnly.value_or(false)))
+            .bind(library)
+            .bind(token)
+            .step();
+    return sqlite3_changes(m_db) > 0;
+}
+
+std::vector<SyncStore::Member> SyncStore::members(const std::string& library)
+{
+    Statement row(m_db,
+                  "SELECT email, token, read_only, joined FROM members WHERE library = ? ORDER BY rowid");
+    row.bind(library);
+    std::vector<Member> found;
+    while (row.step())
+        found.push_back({row.text(0), row.text(1), row.number(2) != 0, row.number(3) != 0});
+    return found;
+}
+
+std::vector<std::pair<std::string, SyncStore::Member>> SyncStore::sharedWith(const std::string& email)
+{
+    Statement row(m_db, "SELECT library, email, token, read_only, joined FROM members WHERE email = ?");
+    row.bind(email);
+    std::vector<std::pair<std::string, Member>> found;
+    while (row.step())
+        found.push_back({row.text(0), {row.text(1), row.text(2), row.number(3) != 0, row.number(4) != 0}});
+    return found;
+}
+
+void SyncStore::shareGroup(const std::string& group, const std::string& name, const std::string& sharer,
+                           const std::string& email, bool readOnly)
+{
+    Statement(m_db, "INSERT INTO shared_groups VALUES(?, ?, ?, ?, ?)")
+        .bind(group)
+        .bind(name)
+        .bind(sharer)
+        .bind(email)
+        .bind(std::int64_t(readOnly))
+        .step();
+}
+
+bool SyncStore::setGroupMember(const std::string& group, const std::string& email,
+                               std::optional<bool> readOnly, bool remove)
+{
+    if (remove)
+        Statement(m_db, "DELETE FROM shared_groups WHERE guid = ? AND email = ?")
+            .bind(group)
+            .bind(email)
+            .step();
+    else
+        Statement(m_db, "UPDATE shared_groups SET read_only = ? WHERE guid = ? AND email = ?")
+            .bind(std::int64_t(readOnly.value_or(false)))
+            .bind(group)
+            .bind(email)
+            .step();
+    return sqlite3_changes(m_db) > 0;
+}
+
+std::vector<SyncStore::SharedGroup> SyncStore::sharedGroups(const std::string& group,
+                                                            const std::string& email)
+{
+    Statement row(m_db, "SELECT guid, name, sharer, email, read_only FROM shared_groups "
+                        "WHERE (? = '' OR guid = ?) AND (? = '' OR email = ?) ORDER BY rowid");
+    row.bind(group).bind(group).bind(email).bind(email);
+    std::vector<SharedGroup> found;
+    while (row.step())
+        found.push_back({row.text(0), row.text(1), row.text(2), row.text(3), row.number(4) != 0});
+    return found;
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the sync service keeps, in one SQLite file: accounts and their sign-ins, the items of each account's
+// library with rising update sequence numbers and tombstones, files, shared libraries and groups, and the
+// activity feed.
+class SyncStore {
+public:
+    struct Item {
+        std::string guid, kind, name, parent, spec, type, content, owner, checksum, fileName;
+        std::int64_t usn = 0, created = 0, updated = 0, size = 0;
+        bool expunged = false;
+    };
+    struct Account {
+        std::int64_t id = 0;
+        std::string email, uid, name;
+    };
+
+    explicit SyncStore(const std::string& file);
+    ~SyncStore();
+    SyncStore(const SyncStore&) = delete;
+    SyncStore& operator=(const SyncStore&) = delete;
+
+    std::mutex lock; // Held for each request.
+
+    void addAccount(const std::string& email, const std::string& password);
+    std::optional<Account> signIn(const std::string& email, const std::string& password);
+    std::string issueToken(std::int64_t account, std::int64_t expiration);
+    std::optional<Account> accountOfToken(const std::string& token, std::int64_t now);
+    std::optional<Account> accountOfEmail(const std::string& email);
+    std::optional<Account> accountOfUid(const std::string& uid);
+
+    // The next update sequence number of the account.
+    std::int64_t nextUsn(std::int64_t account);
+    std::int64_t updateCount(std::int64_t account);
+    void put(std::int64_t account, const Item& item);
+    std::optional<Item> item(std::int64_t account, const std::string& guid);
+    // Items after the number, in its order, at most that many.
+    std::vector<Item> itemsAfter(std::int64_t account, std::int64_t usn, int most);
+    std::vector<Item> resourcesOf(std::int64_t account, const std::string& reference);
+    int count(std::int64_t account, const std::string& kind);
+
+    void addActivity(std::int64_t account, std::int64_t usn, const std::string& type,
+                     const std::string& action, const std::string& guid, const std::string& name,
+                     std::int64_t date);
+    struct Activity {
+        std::int64_t usn, date;
+        std::string type, action, guid, name;
+    };
+    std::vector<Activity> activities(std::int64_t account, std::int64_t after, std::int64_t before);
+
+    struct Member {
+        std::string email, token;
+        bool readOnly = false, joined = false;
+    };
+    void invite(const std::string& library, const Member& member);
+    bool setMember(const std::string& library, const std::string& token, std::optional<bool> readOnly,
+                   bool remove);
+    std::vector<Member> members(const std::string& library);
+    // The libraries others share with the account's e-mail.
+    std::vector<std::pair<std::string, Member>> sharedWith(const std::string& email);
+
+    void shareGroup(const std::string& group, const std::string& name, const std::string& sharer,
+                    const std::string& email, bool readOnly);
+    bool setGroupMember(const std::string& group, const std::string& email, std::optional<bool> readOnly,
+                        bool remove);
+    struct SharedGroup {
+        std::string guid, name, sharer, email;
+        bool readOnly = false;
+    };
+    std::vector<SharedGroup> sharedGroups(const std::string& group, const std::string& email);
+
+private:
+    void run(const char* sql);
+
+    sqlite3* m_db = nullptr;
+};

@@ -1,0 +1,217 @@
+#include "SyncService.h"
+#include "SyncStore.h"
+
+#include "web/SitePrefs.h"
+
+#include "foundation/text/Utf8.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryFile>
+#include <QUrlQuery>
+
+#include <stdsoap2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
+namespace {
+
+std::atomic<long long> gHandlingMicroseconds = 0;
+std::atomic<long long> gRequests = 0;
+
+struct Upload {
+    QString file;
+    FILE* stream = nullptr;
+};
+
+void* WriteOpen(soap* context, void*, const char*, const char*, const char*, enum soap_mime_encoding)
+{
+    auto* upload = static_cast<Upload*>(context->user);
+    if (upload->stream)
+        return nullptr;
+    upload->stream = std::fopen(QFile::encodeName(upload->file).constData(), "wb");
+    return upload->stream;
+}
+
+int Write(soap*, void* handle, const char* bytes, size_t count)
+{
+    return std::fwrite(bytes, 1, count, static_cast<FILE*>(handle)) == count ? SOAP_OK : SOAP_EOF;
+}
+
+void WriteClose(soap* context, void* handle)
+{
+    std::fclose(static_cast<FILE*>(handle));
+    static_cast<Upload*>(context->user)->stream = nullptr;
+}
+
+void* ReadOpen(soap*, void* handle, const char*, const char*, const char*)
+{
+    return handle;
+}
+
+size_t Read(soap*, void* handle, char* bytes, size_t count)
+{
+    return std::fread(bytes, 1, count, static_cast<FILE*>(handle));
+}
+
+void ReadClose(soap*, void* handle)
+{
+    std::fclose(static_cast<FILE*>(handle));
+}
+
+std::map<std::string, std::string> Query(const char* path)
+{
+    std::map<std::string, std::string> arguments;
+    const QString text = QString::fromUtf8(path);
+    const qsizetype mark = text.indexOf('?');
+    if (mark < 0)
+        return arguments;
+    for (const auto& [name, value] : QUrlQuery(text.mid(mark + 1)).queryItems(QUrl::FullyDecoded))
+        arguments[name.toStdString()] = value.toStdString();
+    return arguments;
+}
+
+// The answer: its document, and the file that goes with it as an attachment.
+int Send(soap* context, QMWebSync::response& reply, const QString& download)
+{
+    context->encodingStyle = nullptr;
+    FILE* file = nullptr;
+    QMWebSync::include attachment;
+    if (!download.isEmpty() && (file = std::fopen(QFile::encodeName(download).constData(), "rb"))) {
+        soap_set_omode(context, SOAP_ENC_MTOM);
+        context->fmimereadopen = ReadOpen;
+        context->fmimeread = Read;
+        context->fmimereadclose = ReadClose;
+        attachment.soap_default(context);
+        attachment.name = "Stream";
+        attachment.xop__Include.__ptr = reinterpret_cast<unsigned char*>(file);
+        attachment.xop__Include.__size = static_cast<int>(QFile(download).size());
+        attachment.xop__Include.id = soap_strdup(context, "cid:id0");
+        attachment.xop__Include.type = soap_strdup(context, "application/octet-stream");
+        attachment.href = attachment.xop__Include.id;
+        reply.fn_->front().map_->include_ = &attachment;
+    } else {
+        soap_clr_omode(context, SOAP_ENC_MTOM);
+    }
+    reply.soap_serialize(context);
+    if (soap_begin_count(context) ||
+        ((context->mode & SOAP_IO_LENGTH) && reply.soap_put(context, "response", nullptr)) ||
+        soap_end_count(context) || soap_response(context, SOAP_OK) ||
+        reply.soap_put(context, "response", nullptr) || soap_end_send(context))
+        return context->error;
+    return SOAP_OK;
+}
+
+void Serve(soap* context, SyncService& service, const QString& incoming)
+{
+    Upload upload;
+    context->user = &upload;
+    context->fmimewriteopen = WriteOpen;
+    context->fmimewrite = Write;
+    context->fmimewriteclose = WriteClose;
+    for (;;) {
+        soap_begin(context);
+        upload.file = incoming + "/" + QString::number(reinterpret_cast<quintptr>(context)) + "-" +
+                      QString::number(gRequests++);
+        if (soap_begin_recv(context))
+            break;
+        QElapsedTimer handling;
+        handling.start();
+        QMWebSync::request message;
+        const std::map<std::string, std::string> query = Query(context->path);
+        if (!message.soap_get(context, "request", nullptr) || soap_end_recv(context)) {
+            soap_print_fault(context, stderr);
+            soap_send_fault(context);
+            break;
+        }
+        QMWebSync::response reply;
+        QString download;
+        service.answer(context, query, message, QFile::exists(upload.file) ? upload.file : QString(), reply,
+                       download);
+        gHandlingMicroseconds += handling.nsecsElapsed() / 1000;
+        const bool failed = Send(context, reply, download) != SOAP_OK;
+        QFile::remove(upload.file);
+        soap_destroy(context);
+        soap_end(context);
+        if (failed || !context->keep_alive)
+            break;
+    }
+    soap_destroy(context);
+    soap_end(context);
+    soap_free(context);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication application(argc, argv);
+    QCommandLineParser options;
+    options.setApplicationDescription("The sync service, on 127.0.0.1.");
+    options.addHelpOption();
+    options.addOption({"port", "The port; 0 for a free one, which is printed.", "port", "0"});
+    options.addOption({"data", "The folder of its database and files.", "folder"});
+    options.addOption({"account", "Adds an account: e-mail:password.", "account"});
+    options.addOption({"certificate", "Answers HTTPS with this certificate and its key, in PEM.", "file"});
+    options.process(application);
+    if (!options.isSet("data"))
+        options.showHelp(2);
+
+    const QString data = options.value("data");
+    QDir().mkpath(data + "/files");
+    QDir().mkpath(data + "/incoming");
+    SyncStore store((data + "/sync.sqlite").toStdString());
+    for (const QString& account : options.values("account"))
+        store.addAccount(account.section(':', 0, 0).toStdString(), account.section(':', 1).toStdString());
+    std::wstring key, secret;
+    CSitePrefs::GetSetting(CSitePrefs::kDevKey, key);
+    CSitePrefs::GetSetting(CSitePrefs::kSecret, secret);
+    SyncService service(store, {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files"});
+
+    soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
+    soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
+    listener->bind_flags = SO_REUSEADDR;
+    listener->socket_flags = MSG_NOSIGNAL;
+    listener->max_keep_alive = 0;
+    listener->recv_timeout = 600;
+    const bool secure = options.isSet("certificate");
+    // The file holds the certificate and its key.
+    if (secure && soap_ssl_server_context(listener, SOAP_SSL_NO_AUTHENTICATION,
+                                          QFile::encodeName(options.value("certificate")).constData(),
+                                          nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
+        soap_print_fault(listener, stderr);
+        return 1;
+    }
+    if (!soap_valid_socket(soap_bind(listener, "127.0.0.1", options.value("port").toInt(), 100))) {
+        soap_print_fault(listener, stderr);
+        return 1;
+    }
+    sockaddr_in bound = {};
+    socklen_t size = sizeof bound;
+    ::getsockname(listener->master, reinterpret_cast<sockaddr*>(&bound), &size);
+    std::printf("listening on %d\n", ntohs(bound.sin_port));
+    std::fflush(stdout);
+    for (;;) {
+        if (!soap_valid_socket(soap_accept(listener)))
+            continue;
+        soap* connection = soap_copy(listener);
+        std::thread([connection, &service, secure, incoming = data + "/incoming"] {
+            if (!secure || soap_ssl_accept(connection) == SOAP_OK)
+                Serve(connection, service, incoming);
+            else {
+                soap_destroy(connection);
+                soap_end(connection);
+                soap_free(connection);
+            }
+        }).detach();
+        listener->socket = SOAP_INVALID_SOCKET;
+    }
+}

@@ -1,0 +1,384 @@
+#include "web/SitePrefs.h"
+#include "web/SoapConnection.h"
+#include "web/sync/SyncFailures.h"
+#include "web/sync/SyncSoapServer.h"
+
+#include "foundation/text/Utf8.h"
+#include "support/engine/ScriptedProgress.h"
+#include "support/sync/LoopbackSyncServer.h"
+#include "support/sync/TestCertificates.h"
+#include "support/sync/TestProxy.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QNetworkProxyFactory>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+using namespace QMWebSync;
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+CBasePtr<Transfer::ITransferDetails> Bag(const std::string& address)
+{
+    CBasePtr<Transfer::ITransferDetails> bag = Transfer::ITransferDetailsImp::CreateInstance();
+    bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, address.c_str());
+    return bag;
+}
+
+// The named values of the first result's map.
+std::map<std::string, std::wstring> Values(const response& reply)
+{
+    std::map<std::string, std::wstring> values;
+    if (reply.fn_ && !reply.fn_->empty() && reply.fn_->front().map_ && reply.fn_->front().map_->val_)
+        for (const val& each : *reply.fn_->front().map_->val_)
+            values[each.name] = each.__item;
+    return values;
+}
+
+// Calls the operation and gives the named values of its first result.
+std::map<std::string, std::wstring> Call(Operation operation, const CBasePtr<Transfer::ITransferDetails>& bag)
+{
+    CSyncSoapServer sync;
+    response reply;
+    sync.Call(operation, bag, reply);
+    return Values(reply);
+}
+
+int FailureOf(const std::function<void()>& call)
+{
+    try {
+        call();
+    } catch (const CSoapException& failure) {
+        return failure.GetErrorCode();
+    }
+    return 0;
+}
+
+class SyncCallTest : public testing::Test {
+protected:
+    // Signs in as the sync layer does: later calls carry the token in their address.
+    CBasePtr<Transfer::ITransferDetails> signedIn()
+    {
+        auto bag = Bag(server.clientAddress());
+        bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+        bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+        CSyncSoapServer sync;
+        response reply;
+        sync.Call(Operation::Authenticate, bag, reply);
+        token = Common::ToUTF8(Values(reply)["authenticationToken"]);
+        bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl,
+                     (server.clientAddress() + "&authToken=" + token).c_str());
+        return bag;
+    }
+
+    std::wstring createReference(const CBasePtr<Transfer::ITransferDetails>& bag)
+    {
+        RecordMap records{{"1", SyncRecord{.biblioContentUpdated = "1", .fields = {{3, L"Owner"}}}}};
+        bag->SetInfo(Transfer::kRecordMap, &records);
+        CSyncSoapServer sync;
+        response reply;
+        sync.Call(Operation::CreateReference, bag, reply);
+        return Values(reply)["guid"];
+    }
+
+    LoopbackSyncServer server;
+    std::string token;
+};
+
+TEST_F(SyncCallTest, SignInGivesTheTokenThatLaterCallsCarry)
+{
+    auto anonymous = Bag(server.clientAddress());
+    CSyncSoapServer sync;
+    response refused;
+    EXPECT_EQ(FailureOf([&] { sync.Call(Operation::GetSyncState, anonymous, refused); }),
+              CSoapException::kFault);
+
+    auto bag = signedIn();
+    EXPECT_EQ(token.size(), 72u);
+    auto state = Call(Operation::GetSyncState, bag);
+    EXPECT_EQ(state["updateCount"], L"0");
+
+    auto wrong = Bag(server.clientAddress());
+    wrong->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+    wrong->SetInfo(Transfer::akPassword, "wrong");
+    try {
+        const auto reply = Call(Operation::Authenticate, wrong);
+        FAIL() << "signed in with a wrong password";
+    } catch (const CSoapException& failure) {
+        EXPECT_TRUE(failure.IsAuthorizationFailure());
+    }
+}
+
+TEST_F(SyncCallTest, ReferencesGoInBatchesAndComeBackInChunksWithTheirValues)
+{
+    auto bag = signedIn();
+    RecordMap all;
+    for (int i = 0; i < 250; ++i) {
+        SyncRecord record{
+            .hasBeenRead = "1", .userRating = "3", .biblioContentUpdated = "1", .referenceType = 17};
+        record.fields = {{3, L"Title " + std::to_wstring(i)},
+                         {4, L"Smith, A.\rJones, B.\rLee, C."},
+                         {25, std::wstring(L"control\x01here")}};
+        all[std::to_string(i)] = record;
+    }
+    std::vector<size_t> batches;
+    for (auto next = all.begin(); next != all.end();) {
+        RecordMap batch;
+        while (next != all.end() && batch.size() < 100)
+            batch.insert(*next++);
+        bag->SetInfo(Transfer::kRecordMap, &batch);
+        CSyncSoapServer sync;
+        response reply;
+        sync.Call(Operation::CreateReference, bag, reply);
+        ASSERT_TRUE(reply.fn_);
+        batches.push_back(reply.fn_->size());
+        for (const fn& result : *reply.fn_)
+            EXPECT_STREQ(result.rc, "OK");
+    }
+    EXPECT_EQ(batches, (std::vector<size_t>{100, 100, 50}));
+
+    bag->SetInfo(Transfer::kMaxEntries, L"100");
+    for (const wchar_t* key :
+         {Transfer::kIncludeReferences, Transfer::kIncludeGroups, Transfer::kIncludeGroupSets})
+        bag->SetInfo(key, L"1");
+    bag->SetInfo(Transfer::kExcludeExpungedItems, L"0");
+    std::wstring after = L"0", high;
+    size_t references = 0;
+    std::map<std::string, std::wstring> values;
+    std::vector<std::wstring> authors;
+    // What the first reference holds; the reply lives as long as its server.
+    const auto readFirst = [&](const map& reference) {
+        for (const list& each : *reference.list_)
+            if (each.name == "biblioContent") {
+                for (const val& value : *each.map_->front().val_)
+                    values[value.name] = value.__item;
+                for (const list& field : *each.map_->front().list_)
+                    if (field.name == "authors")
+                        for (const val& author : *field.val_)
+                            authors.push_back(author.__item);
+            }
+    };
+    for (int chunk = 0; chunk < 5 && high != L"250"; ++chunk) {
+        bag->SetInfo(Transfer::kAfterUSN, after.c_str());
+        CSyncSoapServer sync;
+        response reply;
+        sync.Call(Operation::GetFilteredSyncChunk, bag, reply);
+        high = after = Values(reply)["chunkHighUSN"];
+        for (const list& each : *reply.fn_->front().map_->list_)
+            if (each.name == "references" && each.map_) {
+                if (references == 0 && !each.map_->empty())
+                    readFirst(each.map_->front());
+                references += each.map_->size();
+            }
+    }
+    EXPECT_EQ(high, L"250"); // The last chunk reaches the update count.
+    EXPECT_EQ(references, 250u);
+    EXPECT_EQ(values["title"], L"Title 0");
+    EXPECT_EQ(values["referenceType"], L"17");
+    EXPECT_EQ(values["abstract"], L"control here");
+    EXPECT_EQ(values.size(), 44u);
+    EXPECT_EQ(authors, (std::vector<std::wstring>{L"Smith, A.", L"Jones, B.", L"Lee, C."}));
+}
+
+TEST_F(SyncCallTest, AnAttachmentComesBackByteForByte)
+{
+    auto bag = signedIn();
+    const std::wstring reference = createReference(bag);
+    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    bytes[5] = '\0';
+    const QString upload = QDir::tempPath() + "/upload.bin";
+    QFile file(upload);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    file.close();
+
+    bag->SetInfo(Transfer::kFileName, L"paper.pdf");
+    bag->SetInfo(Transfer::kReferenceGUID, reference.c_str());
+    bag->SetInfo(Transfer::kFileData, upload.toStdWString().c_str());
+    auto created = Call(Operation::CreateFileResource, bag);
+    const std::wstring guid = created["guid"];
+    EXPECT_FALSE(created["updateSequenceNumber"].empty());
+
+    bag->SetInfo(Transfer::kGUID, guid.c_str());
+    Call(Operation::GetFileResourceData, bag);
+    QFile downloaded(DownloadFolder() + "/" + QString::fromStdWString(guid));
+    ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(downloaded.readAll() == bytes);
+    EXPECT_TRUE(QDir(DownloadFolder()).entryList({"*.part"}).isEmpty());
+}
+
+TEST_F(SyncCallTest, UnsafeDownloadsAndUnreadableUploadsFailBeforeSending)
+{
+    auto bag = signedIn();
+    for (const wchar_t* guid : {L"../x", L"..", L"", L"a/b", L".hidden"}) {
+        bag->SetInfo(Transfer::kGUID, guid);
+        response reply;
+        EXPECT_EQ(FailureOf([&] { CSyncSoapServer().Call(Operation::GetFigureResourceData, bag, reply); }),
+                  kUnsafeDownloadName);
+    }
+    EXPECT_FALSE(QFile::exists(DownloadFolder() + "/../x"));
+
+    bag->SetInfo(Transfer::kFileName, L"gone.pdf");
+    bag->SetInfo(Transfer::kReferenceGUID, createReference(bag).c_str());
+    bag->SetInfo(Transfer::kFileData, L"/nonexistent/gone.pdf");
+    response reply;
+    EXPECT_EQ(FailureOf([&] { CSyncSoapServer().Call(Operation::CreateFileResource, bag, reply); }),
+              kUnreadableUpload);
+    auto usage = Call(Operation::GetCurrentUsage, bag);
+    EXPECT_EQ(usage["resourceCount"], L"0");
+}
+
+TEST_F(SyncCallTest, AMissingValueFailsWithTheBagsStatus)
+{
+    auto bag = signedIn();
+    response reply;
+    try {
+        CSyncSoapServer().Call(Operation::ExpungeGroup, bag, reply);
+        FAIL() << "sent without the group's GUID";
+    } catch (int status) {
+        EXPECT_EQ(status, Transfer::kMissingKey);
+    }
+}
+
+TEST_F(SyncCallTest, AProxyThatAsksForCredentialsAsksOnceAndTheCallIsRepeated)
+{
+    TestProxy proxy("proxy user", "proxy password");
+    proxy.useAsSystemProxy();
+    int prompts = 0;
+    SetAuthorizationPrompt([&](const QString&, const QString& address, QString& user, QString& password) {
+        ++prompts;
+        EXPECT_EQ(address, "127.0.0.1");
+        user = "proxy user";
+        password = "proxy password";
+        return true;
+    });
+    auto bag = signedIn();
+    Call(Operation::GetSyncState, bag);
+    auto state = Call(Operation::GetSyncState, bag);
+    SetAuthorizationPrompt(nullptr);
+    qunsetenv("http_proxy");
+
+    EXPECT_EQ(prompts, 1); // The second call found the credentials in the keychain.
+    EXPECT_EQ(proxy.refused, 1);
+    EXPECT_GE(proxy.passed, 3);
+    EXPECT_EQ(state["updateCount"], L"0");
+}
+
+TEST_F(SyncCallTest, ACancelledStalledCallEndsSilentlyAndTheNextOneWorks)
+{
+    StallingServer stalling(StallingServer::Mode::Stall);
+    bool cancelled = false;
+    QTimer::singleShot(300, [&] { cancelled = true; });
+    struct Cancelling : ScriptedProgress {
+        bool* cancelled;
+        explicit Cancelling(bool* flag) : ScriptedProgress([](int) { return true; }), cancelled(flag) {}
+        bool IncrementProgress() override { return !*cancelled; }
+    };
+    auto cancelling = CreateInstance<Cancelling>(&cancelled);
+    auto bag = signedIn();
+    CSyncSoapServer sync(cancelling.get());
+    bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, stalling.address().c_str());
+    response reply;
+    EXPECT_EQ(FailureOf([&] { sync.Call(Operation::GetSyncState, bag, reply); }), CSoapException::kCancelled);
+    EXPECT_EQ(stalling.requests, 1);
+
+    cancelled = false;
+    bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl,
+                 (server.clientAddress() + "&authToken=" + token).c_str());
+    sync.Call(Operation::GetSyncState, bag, reply);
+    EXPECT_EQ(Values(reply)["readOnly"], L"0");
+}
+
+TEST_F(SyncCallTest, ACallOffTheMainThreadIsCancelledByAnotherAndOtherwiseKeepsItsOwnFailure)
+{
+    StallingServer stalling(StallingServer::Mode::Stall);
+    StallingServer dropping(StallingServer::Mode::Drop);
+    auto bag = signedIn();
+    for (const auto& [address, expected] :
+         {std::pair{stalling.address(), int(CSoapException::kCancelled)},
+          std::pair{dropping.address(), int(CSoapException::kEndOfInput)}}) {
+        auto other = Bag(address);
+        CSyncSoapServer sync;
+        int failure = 0;
+        bool ended = false;
+        std::thread caller([&] {
+            response reply;
+            failure = FailureOf([&] { sync.Call(Operation::GetSyncState, other, reply); });
+            ended = true;
+        });
+        // The servers answer on this thread.
+        if (address == stalling.address()) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return stalling.requests > 0; }, 20000));
+            sync.Cancel();
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+        caller.join();
+        EXPECT_EQ(failure, expected) << address;
+    }
+}
+
+TEST_F(SyncCallTest, AServerThatIsDownIsReportedAsUnreachable)
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost);
+    const std::string address =
+        "http://127.0.0.1:" + std::to_string(closed.serverPort()) + "/qmwservices/xrpc";
+    closed.close();
+    auto bag = Bag(address);
+    try {
+        const auto reply = Call(Operation::GetSyncState, bag);
+        FAIL() << "reached a closed port";
+    } catch (const CSoapException& failure) {
+        const SyncFailure translated = Translate(failure);
+        EXPECT_EQ(translated.status, kUnreachable);
+        EXPECT_THAT(translated.message,
+                    testing::StartsWith("Quillmark could not connect to the online sync service."));
+    }
+}
+
+TEST_F(SyncCallTest, WithLogsOnTheTrafficIsLoggedWithoutItsSecrets)
+{
+    LoopbackSyncServer::WriteSettings(server.address(), "<enable-logs>on</enable-logs>");
+    auto bag = signedIn();
+    auto state = Call(Operation::GetSyncState, bag);
+    LoopbackSyncServer::WriteSettings(server.address());
+
+    const std::string sent = ContentsOf(CPath(Web::SoapConnection::LogFolder() + "/SENT.log"));
+    const std::string received = ContentsOf(CPath(Web::SoapConnection::LogFolder() + "/RECV.log"));
+    EXPECT_THAT(sent, HasSubstr("UserStore.authenticate"));
+    EXPECT_THAT(sent, HasSubstr("ReferenceStore.getSyncState"));
+    EXPECT_THAT(received, HasSubstr("updateCount"));
+    for (const std::string& secret :
+         {std::string(LoopbackSyncServer::kPassword), token, CSitePrefs::Utf8Setting(CSitePrefs::kDevKey),
+          CSitePrefs::Utf8Setting(CSitePrefs::kSecret), CSitePrefs::Utf8Setting(CSitePrefs::kClientId)}) {
+        EXPECT_THAT(sent, Not(HasSubstr(secret)));
+        EXPECT_THAT(received, Not(HasSubstr(secret)));
+    }
+}
+
+TEST(SyncTlsTest, OnlyATrustedCertificateIsAccepted)
+{
+    TestCertificates certificates;
+    LoopbackSyncServer server({.certificate = certificates.server()});
+    auto bag = Bag(server.clientAddress());
+    bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+    bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+    EXPECT_EQ(FailureOf([&] { Call(Operation::Authenticate, bag); }), CSoapException::kSslError);
+
+    Web::SoapConnection::TrustAuthorities(certificates.authority());
+    std::map<std::string, std::wstring> reply;
+    EXPECT_EQ(FailureOf([&] { reply = Call(Operation::Authenticate, bag); }), 0);
+    Web::SoapConnection::TrustAuthorities({});
+    EXPECT_FALSE(reply["authenticationToken"].empty());
+}
+
+} // namespace
