@@ -3,8 +3,10 @@
 #include "desktop/pdf/LibraryPdfSource.h"
 #include "desktop/pdf/PdfCommands.h"
 #include "desktop/pdf/PdfDocumentCache.h"
+#include "desktop/pdf/pane/PDFContainerController.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/LibraryMessages.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 #include "widgets/commands/CommandTarget.h"
@@ -30,6 +32,9 @@ public:
                 return m_library.viewedRecord() && m_pane->widget()->isVisible() &&
                        m_library.providers().find<IReferenceEditors>();
             });
+        library.messages().Listen<LibraryMayClose>(this, [this](LibraryMayClose& question) {
+            question.refused = question.refused || !static_cast<PDFContainerController&>(*m_pane).mayClose();
+        });
     }
 
 private:

@@ -114,6 +114,20 @@ TEST_F(PdfPaneNotesTest, DontSaveForgetsTheNotes)
     EXPECT_TRUE(layer().notes()->notes(0).empty());
 }
 
+TEST_F(PdfPaneNotesTest, ClosingTheLibraryAsksFirstAndCancelKeepsItOpen)
+{
+    open();
+    select(0);
+    highlightThreeLines();
+    alerts.answer(L"Cancel");
+    EXPECT_FALSE(library->canCloseLibraryDocument());
+    EXPECT_TRUE(layer().notes()->isDirty());
+    alerts.answer(L"Save");
+    EXPECT_TRUE(library->canCloseLibraryDocument());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?", L"Save changes to the PDF?"));
+    EXPECT_EQ(notesInFile(0), 1u);
+}
+
 TEST_F(PdfPaneNotesTest, AReadOnlyLibraryDisablesTheNoteTools)
 {
     open(true);

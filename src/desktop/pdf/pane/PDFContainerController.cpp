@@ -311,33 +311,50 @@ void PDFContainerController::revertCurrentDoc()
 
 void PDFContainerController::saveIfChanged()
 {
+    askToSave(false);
+}
+
+bool PDFContainerController::mayClose()
+{
+    return askToSave(true);
+}
+
+bool PDFContainerController::askToSave(bool closing)
+{
     const std::shared_ptr<NoteDocument> notes = m_cache.notesFor(m_shownPath);
     if (m_shownPath.isEmpty() || !notes || !m_noteLayer)
-        return;
+        return true;
     m_noteLayer->commitEditing();
     if (!notes->isDirty())
-        return;
+        return true;
     if (m_PDFRecordDataSource.isInTrash()) {
         PresentError(wLocalString("This Record is in the Trash and cannot be saved."), m_view->window());
         notes->revert();
-        return;
+        return true;
     }
     Alert question;
     question.text = wLocalString("Save changes to the PDF?");
     question.buttons = {wLocalString("Save"), wLocalString("Don't Save")};
+    if (closing)
+        question.buttons.push_back(wLocalString("Cancel"));
     question.parent = m_view->window();
     const AlertAnswer answer = PresentAlert(question);
     // Nobody to ask is no consent to losing the notes.
-    if (answer.button == 1 && !answer.unattended) {
-        notes->revert();
-        return;
+    if (!answer.unattended && answer.button == 2)
+        return false;
+    if (!answer.unattended && answer.button == 1) {
+        if (!closing)
+            notes->revert(); // closing forgets them anyway, unless someone else keeps the window open
+        return true;
     }
     QString error;
-    if (!notes->save(&error))
-        PresentError(
-            wLocalString("The notes could not be saved in the PDF %1.", m_shortName.value(m_currentDocIdx)) +
-                L"\n\n" + error.toStdWString(),
-            m_view->window());
+    if (notes->save(&error))
+        return true;
+    PresentError(
+        wLocalString("The notes could not be saved in the PDF %1.", m_shortName.value(m_currentDocIdx)) +
+            L"\n\n" + error.toStdWString(),
+        m_view->window());
+    return !closing;
 }
 
 QString PDFContainerController::displayMessage() const

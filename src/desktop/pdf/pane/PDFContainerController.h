@@ -36,6 +36,8 @@ public:
     void refresh() override;
     // Asks whether to save the notes of the PDF shown, or to forget them.
     void saveIfChanged() override;
+    // As the window closes: Save, Don't Save, or Cancel, which keeps it open (false).
+    bool mayClose();
     void selectPDFItem(int index) override;
     int currentDocIdx() const override { return m_currentDocIdx; }
     void handleCommandsOn(QObject* owner) override;
@@ -75,6 +77,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    bool askToSave(bool closing);
     void hideDisplayView(bool hide, bool keepMessage = false);
     void setDisplayMessage(const QString& message);
     void updateTitle(const std::optional<QString>& name);
