@@ -18,6 +18,7 @@
 #include "support/engine/TestLibrary.h"
 #include "widgets/tables/QMEditableTable.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include <QRadioButton>
 #include <QStyleOptionButton>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 using Quillmark::FilterParameter;
@@ -98,6 +100,17 @@ protected:
 
     static CPath userFolder(ContentKind kind) { return TraitsOf(kind).folder.value(); }
 
+    // Answers the next Save As with a name.
+    static void nameInSaveAs(const QString& name)
+    {
+        QTimer::singleShot(0, [name] {
+            auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            sheet->findChild<QLineEdit*>("name")->setText(name);
+            sheet->accept();
+        });
+    }
+
     static void closeAndForget(QMFilterEditorController& window)
     {
         window.close();
@@ -131,7 +144,7 @@ TEST_F(FilterEditor, ACopyOfAShippedFilterKeepsItsChangesAndImportsByThem)
     choose(control<QComboBox>(window, FilterParameter::AuthorSeparator), "Semicolon");
     EXPECT_FALSE(control<QLineEdit>(window, FilterParameter::AuthorSeparatorText).isEnabled());
 
-    filePanels.answer(userFolder(ContentKind::Filter) / "RIS Mine.qmf");
+    nameInSaveAs("RIS Mine");
     ASSERT_TRUE(run("file.saveAs", &window));
     EXPECT_EQ(window.windowTitle(), "RIS Mine[*]");
     EXPECT_FALSE(window.isWindowModified());
@@ -184,7 +197,7 @@ TEST_F(FilterEditor, AConnectionKeepsItsServerAndSearchFieldsAndItsPasswordOutOf
     rows.setData(rows.index(last, 1), "16");
 
     const CPath copy = userFolder(ContentKind::Connection) / "LoC Mine.qmz";
-    filePanels.answer(copy);
+    nameInSaveAs("LoC Mine");
     ASSERT_TRUE(run("file.saveAs", &window));
     const auto written = CFileUtils::read(copy);
     ASSERT_TRUE(written);

@@ -1,8 +1,7 @@
 #include "desktop/filtereditor/document/FilterEditorDocument.h"
 
+#include "desktop/tools/saveas/SaveAsController.h"
 #include "foundation/failure/Alert.h"
-#include "foundation/files/CDir.h"
-#include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 
@@ -11,16 +10,14 @@ namespace {
 // What differs between the kinds in the words of the document.
 struct DocumentTexts {
     ContentKind kind;
-    const char* untitled;    // The engine's name for a new one.
-    const char* unnamedKey;  // What the window calls it.
-    const char* kindKey;     // "filter", "connection file"
-    const char* fileTypeKey; // In the file panel.
+    const char* untitled;   // The engine's name for a new one.
+    const char* unnamedKey; // What the window calls it.
+    const char* kindKey;    // "filter", "connection file"
 };
 
 constexpr DocumentTexts kTexts[] = {
-    {ContentKind::Filter, "Untitled Filter", "IDS_FILTER_UNNAMED", "IDS_FILTER", "Import Filter"},
-    {ContentKind::Connection, "Untitled Connection", "IDS_CONNECT_UNNAMED", "IDS_CONNECTION",
-     "Connection File"},
+    {ContentKind::Filter, "Untitled Filter", "IDS_FILTER_UNNAMED", "IDS_FILTER"},
+    {ContentKind::Connection, "Untitled Connection", "IDS_CONNECT_UNNAMED", "IDS_CONNECTION"},
 };
 
 const DocumentTexts& textsOf(ContentKind kind)
@@ -126,36 +123,13 @@ FilterEditorDocument::SaveResult FilterEditorDocument::saveDocument(QWidget* win
 
 FilterEditorDocument::SaveResult FilterEditorDocument::saveDocumentAs(QWidget* window)
 {
-    const DocumentTexts& texts = textsOf(traits().kind);
-    QString name = displayName();
-    if (IsBuiltInFilter() && traits().kind == ContentKind::Connection)
-        name = qLocalString("%@ Copy", name);
-    const CPath folder = traits().folder.value();
-    CDir::create(folder); // The panel opens there also before the first file is saved.
-    const FilePanelAnswer chosen =
-        PresentFilePanel({.kind = FilePanel::Kind::Save,
-                          .title = wLocalString("Save As"),
-                          .folder = folder,
-                          .name = name.toStdWString(),
-                          .types = {{wLocalString(texts.fileTypeKey), {traits().extension}}},
-                          .parent = window});
-    if (!chosen)
+    SaveAsController sheet(traits(), m_path, window);
+    if (sheet.exec() != QDialog::Accepted)
         return SaveResult::Cancelled;
-    if (chosen.path().get_item(CPath::item_name).wide().starts_with(L'.')) {
-        const Alert question{.kind = Alert::Kind::Warning,
-                             .text = wLocalString("IDS_HIDDEN_CONTENT_FILE"),
-                             .buttons = {wLocalString("Cancel"), wLocalString("Use \".\"")},
-                             .parent = window};
-        if (PresentAlert(question).button == 0)
-            return SaveResult::Cancelled;
-    }
-    if (m_files.isShipped(chosen.path())) {
-        PresentError(wLocalString("IDS_SAVING_INTO_SHIPPED_FOLDER", wLocalString(texts.kindKey)), window);
-        return SaveResult::Cancelled;
-    }
-    if (!write(chosen.path(), window))
+    const CPath chosen = sheet.fileURL();
+    if (!write(chosen, window))
         return SaveResult::Failed;
-    m_path = chosen.path();
+    m_path = chosen;
     emit pathChanged();
     m_files.setCurrentItem(displayName());
     m_files.filesDidChange();
