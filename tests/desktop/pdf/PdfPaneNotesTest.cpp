@@ -86,6 +86,8 @@ TEST_F(PdfPaneNotesTest, AHighlightIsOfferedForSavingWhenAnotherReferenceIsSelec
     highlightThreeLines();
     ASSERT_EQ(layer().notes()->notes(0).size(), 1u);
     EXPECT_TRUE(layer().notes()->isDirty());
+    EXPECT_EQ(layer().notes()->undoStack().undoText(), "Add Note");
+    EXPECT_TRUE(stateOf("pdf.notes.textTool", library->window()).checked);
     EXPECT_EQ(notesInFile(0), 0u);
 
     alerts.answer(L"Save");
@@ -135,9 +137,9 @@ TEST_F(PdfPaneNotesTest, AReadOnlyLibraryDisablesTheNoteTools)
     select(0);
     ASSERT_TRUE(view().document());
     EXPECT_TRUE(stateOf("pdf.nextPage", library->window()).visible);
-    for (const char* tool : {"pdf.notes.highlightTool", "pdf.notes.squareTool", "pdf.notes.add"})
+    for (const char* tool : {"pdf.notes.textTool", "pdf.notes.selectTool", "pdf.notes.highlightTool",
+                             "pdf.notes.squareTool", "pdf.notes.add"})
         EXPECT_FALSE(stateOf(tool, library->window()).enabled) << tool;
-    EXPECT_TRUE(stateOf("pdf.notes.textTool", library->window()).enabled);
 }
 
 } // namespace

@@ -1191,7 +1191,8 @@ void NoteLayer::registerCommands(CommandTarget& target)
 {
     const auto describeTool = [this](std::optional<NoteKind> kind) {
         return [this, kind](CommandState& state) {
-            state.enabled = m_view.document() && (!kind || !isReadOnly());
+            // A read-only library leaves every tool off, the text tool too; text can still be selected.
+            state.enabled = m_view.document() && !isReadOnly();
             state.checked = state.enabled && isToolOn(kind);
         };
     };
@@ -1199,8 +1200,8 @@ void NoteLayer::registerCommands(CommandTarget& target)
     target.handle(
         kPdfSelectTool, [this] { setToolMode(m_tool == Tool::Select ? Tool::Text : Tool::Select); },
         [this](CommandState& state) {
-            state.enabled = m_view.document() != nullptr;
-            state.checked = m_tool == Tool::Select;
+            state.enabled = m_view.document() && !isReadOnly();
+            state.checked = state.enabled && m_tool == Tool::Select;
         });
     for (const ToolRow& row : kTools)
         target.handle(*row.command, [this, kind = row.kind] { chooseTool(kind); }, describeTool(row.kind));

@@ -75,6 +75,7 @@ PdfPaneView::PdfPaneView(QWidget* parent)
 void PdfPaneView::showMessage(bool show)
 {
     m_stack->setCurrentWidget(show ? static_cast<QWidget*>(m_messageView) : m_splitter);
+    m_notesToolbar->setVisible(!show);
 }
 
 bool PdfPaneView::isShowingMessage() const

@@ -199,6 +199,14 @@ TEST_F(NoteLayerTest, AReadOnlyLibraryDisablesTheToolsAndLeavesTheNotes)
     click(0, {140, 140});
     QTest::keyClick(&view, Qt::Key_Delete);
     EXPECT_EQ(notes->notes(0).size(), 1u);
+
+    layer.setReadOnly(false);
+    click(0, {140, 140});
+    QTest::keyClick(&view, Qt::Key_Delete);
+    EXPECT_TRUE(notes->notes(0).empty());
+    EXPECT_EQ(notes->undoStack().undoText(), "Remove Note");
+    notes->undoStack().undo();
+    EXPECT_EQ(notes->notes(0).size(), 1u);
 }
 
 TEST_F(NoteLayerTest, CopyOfARectanglePutsAnImageOnTheClipboard)
