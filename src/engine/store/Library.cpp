@@ -14,8 +14,13 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 
+#include "foundation/failure/FailureReporter.h"
+#include "foundation/strings/LocalString.h"
+
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QScopeGuard>
+#include <QThread>
 #include <QtEndian>
 
 using namespace OVServices;
@@ -325,6 +330,22 @@ void Library::close()
     m_parts.reset();
     notify([](IDatabaseNotifyCallback& listener) { listener.OnDatabaseClosed(); });
     m_listeners.clear();
+}
+
+void Library::noteDamaged(int number)
+{
+    {
+        const std::scoped_lock lock(m_damagedMutex);
+        if (!m_damaged.insert(number).second)
+            return;
+    }
+    const std::wstring text = wLocalString("IDS_ENGINE_RECORD_DAMAGED", std::to_wstring(number),
+                                           m_path.copy_unicode_item(CPath::item_name));
+    const auto tell = [text] { FailureReporter::shared().reportFailure(int(Status::DatabaseDamaged), text); };
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), tell, Qt::QueuedConnection);
+    else
+        tell();
 }
 
 } // namespace Engine

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <mutex>
+#include <set>
+
 #include "engine/store/LibraryExtension.h"
 #include "engine/store/files/DataFolder.h"
 #include "services/DatabaseProperty.h"
@@ -82,6 +85,10 @@ public:
     // A listener that is removed on the way is not called; what one throws goes no further.
     void notify(const std::function<void(OVServices::IDatabaseNotifyCallback&)>& tell);
 
+    // A record whose body is short, zeroed or gone, which readings pass over. The user is told of each once.
+    // Any thread.
+    void noteDamaged(int number);
+
     // Throws unless the library may be changed now.
     void requireWritable() const;
     // For idle time.
@@ -108,6 +115,8 @@ private:
     std::unique_ptr<Parts> m_parts;
     std::vector<CBasePtr<OVServices::IDatabaseNotifyCallback>> m_listeners;
     std::string m_id;
+    std::mutex m_damagedMutex;
+    std::set<int> m_damaged;
     std::int64_t m_changeCount = 0;
     bool m_readOnly = true;
     bool m_busy = false;

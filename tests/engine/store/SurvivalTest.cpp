@@ -3,8 +3,11 @@
 #include "engine/store/sql/Connection.h"
 #include "engine/store/sql/LibraryFile.h"
 #include "engine/store/sql/Schema.h"
+#include "foundation/failure/FailureReporter.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/search/SearchSpec.h"
+#include "foundation/search/SortSpec.h"
+#include "support/AlertScript.h"
 #include "support/engine/TestEngine.h"
 
 #include <QProcess>
@@ -213,4 +216,53 @@ TEST(Survival, RecoveryGetsPastGarbageAnywhereInTheFile)
         EXPECT_GE(count, kCount - 1) << end;
         EXPECT_EQ(StatusOfOpening(path), Status::Ok) << end;
     }
+}
+
+TEST(Survival, ADamagedRecordIsLeftOutAndNamedOnceAndRecoveryKeepsTheOthers)
+{
+    TestLibrary library;
+    AddNumbered(library, 6, 300);
+    library.close();
+    {
+        // Zeroed, cut short and gone.
+        Engine::Connection sql(library.path(), Engine::Connection::Mode::ReadWrite);
+        sql.run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = 2");
+        sql.run("UPDATE record_body SET body = substr(body, 1, 9) WHERE number = 3");
+        sql.run("DELETE FROM record_body WHERE number = 4");
+    }
+    AlertScript alerts;
+    auto opened = Open(library.path());
+    SearchSpec search;
+    search.terms.emplace_back().value = L"record";
+    for (int time = 0; time < 2; ++time) {
+        CBasePtr<IRecordList> found;
+        ASSERT_OK(opened->Search(search.make_xml_query(), nullptr, nullptr, found));
+        EXPECT_THAT(NumbersOf(*found), testing::ElementsAre(1, 5, 6));
+        SortSpec byTitle;
+        byTitle.setLocale(L"en_US");
+        byTitle.AppendField(Field::Title, true);
+        CBasePtr<IRecordList> sorted;
+        ASSERT_OK(GetDatabaseExtension()->SortLibrary(*opened, byTitle.GetXML(), nullptr, sorted));
+        EXPECT_THAT(NumbersOf(*sorted), testing::IsSupersetOf({1, 5, 6}));
+        std::vector<RecordRow> rows;
+        const Field title = Field::Title;
+        ASSERT_OK(GetRecordListExtension()->GetRows(AllOf(*opened)->GetRecordIDs(), {&title, 1}, rows));
+        std::vector<std::string> shown;
+        for (const RecordRow& row : rows)
+            shown.push_back(row.texts.at(0));
+        EXPECT_THAT(shown, testing::ElementsAre("Record 1", "", "", "", "Record 5", "Record 6"));
+        FailureReporter::shared().handleReport();
+        const std::vector<std::wstring> told = alerts.takeTexts();
+        EXPECT_EQ(told.size(), time == 0 ? 3u : 0u);
+        for (const std::wstring& text : told)
+            EXPECT_THAT(text, testing::HasSubstr(L"is damaged"));
+    }
+    ThrowOnError(opened->Close());
+
+    const TemporaryFolder elsewhere;
+    const CPath path = elsewhere / "Recovered.qmk";
+    int count = 0;
+    ASSERT_OK(GetDatabaseExtension()->RecoverLibrary(library.path().utf8(), path.utf8(), nullptr, count));
+    EXPECT_EQ(count, 3);
+    EXPECT_THAT(NumbersOf(*AllOf(*Open(path))), testing::ElementsAre(1, 5, 6));
 }

@@ -60,8 +60,9 @@ public:
         }
         for (auto& helper : helpers)
             helper.get();
-        Require(m_read == m_wanted.size() || !expectsAll || m_library->changeCount() != changeCount,
-                Status::DatabaseDamaged);
+        // A record whose body has gone is damaged, unless another program has deleted it.
+        if (m_read + m_damaged < m_wanted.size() && expectsAll && m_library->changeCount() == changeCount)
+            noteMissing();
     }
 
 private:
@@ -103,20 +104,37 @@ private:
              next != wanted.end() && rows.next();) {
             for (const auto number = rows.integer(0); next != wanted.end() && next->number <= number;
                  ++next) {
-                if (next->number == number) {
-                    record.assign(next->number, rows.text(1));
+                if (next->number != number)
+                    continue;
+                if (const std::string_view bytes = rows.text(1); RecordView::IsIntact(bytes)) {
+                    record.assign(next->number, bytes);
                     visit(next->position, record);
                     ++count;
+                } else {
+                    m_library->noteDamaged(next->number);
+                    ++m_damaged;
                 }
             }
         }
         m_read += count;
     }
 
+    // Rare, so each is looked for again.
+    void noteMissing()
+    {
+        Connection& sql = m_library->sql();
+        const ReadLock lock(sql);
+        for (const Wanted& one : m_wanted) {
+            if (!sql.integer("SELECT count(*) FROM record_body WHERE number = ?", one.number).value_or(0))
+                m_library->noteDamaged(one.number);
+        }
+    }
+
     CBasePtr<Library> m_library;
     std::vector<Wanted> m_wanted;
     std::atomic<std::size_t> m_next = 0;
     std::atomic<std::size_t> m_read = 0;
+    std::atomic<std::size_t> m_damaged = 0;
 };
 
 } // namespace

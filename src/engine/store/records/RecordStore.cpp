@@ -87,7 +87,10 @@ std::string RecordStore::bytesOf(int number) const
     auto bytes = m_library.sql().text("SELECT body FROM record_body WHERE number = ?", number);
     // A reader may find that the program which writes the library has deleted the record.
     Require(bytes || !m_library.isReadOnly(), Status::NotFound);
-    Require(bytes && RecordView::IsIntact(*bytes), Status::DatabaseDamaged);
+    if (!bytes || !RecordView::IsIntact(*bytes)) {
+        m_library.noteDamaged(number);
+        Fail(Status::DatabaseDamaged);
+    }
     return std::move(*bytes);
 }
 
