@@ -2,12 +2,15 @@
 
 #include "desktop/pdf/view/PdfView.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/Icons.h"
 
-#include <QComboBox>
+#include <QActionGroup>
 #include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -24,7 +27,7 @@ PdfPaneView::PdfPaneView(QWidget* parent)
       m_stack(new QStackedWidget),
       m_messageView(new QLabel),
       m_splitter(new QSplitter(Qt::Horizontal)),
-      m_navPopup(new QComboBox),
+      m_navPopup(new QToolButton),
       m_tabNavView(new QStackedWidget),
       m_thumbnails(new PdfThumbnailView),
       m_outline(new PdfOutlineView),
@@ -41,20 +44,26 @@ PdfPaneView::PdfPaneView(QWidget* parent)
     m_messageView->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_messageView->setForegroundRole(QPalette::PlaceholderText);
 
-    m_navPopup->addItem(qLocalString("Thumbnails"), int(Navigation::Thumbnails));
-    m_navPopup->addItem(qLocalString("Outline"), int(Navigation::Outline));
+    // The column beside the pages, chosen from the first button of the toolbar.
+    auto* choices = new QMenu(m_navPopup);
+    auto* group = new QActionGroup(choices);
+    for (const auto& [navigation, title, icon] :
+         {std::tuple(Navigation::Thumbnails, "Thumbnails", "view-list-icons"),
+          std::tuple(Navigation::Outline, "Outline", "view-list-tree")}) {
+        QAction* choice = choices->addAction(LoadIcon(icon), qLocalString(title));
+        choice->setCheckable(true);
+        choice->setData(int(navigation));
+        group->addAction(choice);
+        connect(choice, &QAction::triggered, this, [this, navigation] { setNavigation(navigation); });
+    }
+    m_navPopup->setMenu(choices);
+    m_navPopup->setPopupMode(QToolButton::InstantPopup);
+    m_navPopup->setToolTip(qLocalString("Beside the pages"));
+    m_toolbar->addWidget(m_navPopup);
     m_tabNavView->addWidget(m_thumbnails);
     m_tabNavView->addWidget(m_outline);
-    auto* navigation = new QWidget;
-    auto* navigationLayout = new QVBoxLayout(navigation);
-    navigationLayout->setContentsMargins({});
-    navigationLayout->setSpacing(2);
-    navigationLayout->addWidget(m_navPopup);
-    navigationLayout->addWidget(m_tabNavView);
-    connect(m_navPopup, &QComboBox::activated, this,
-            [this] { setNavigation(Navigation(m_navPopup->currentData().toInt())); });
 
-    m_splitter->addWidget(navigation);
+    m_splitter->addWidget(m_tabNavView);
     m_splitter->addWidget(m_pdfView);
     m_splitter->setStretchFactor(1, 1);
     m_splitter->setCollapsible(1, false);
@@ -95,7 +104,11 @@ QString PdfPaneView::message() const
 
 void PdfPaneView::setNavigation(Navigation navigation)
 {
-    m_navPopup->setCurrentIndex(m_navPopup->findData(int(navigation)));
+    for (QAction* choice : m_navPopup->menu()->actions()) {
+        choice->setChecked(choice->data().toInt() == int(navigation));
+        if (choice->isChecked())
+            m_navPopup->setIcon(choice->icon());
+    }
     m_tabNavView->setCurrentIndex(int(navigation));
     QWidget* column = m_splitter->widget(0);
     if (navigation == Navigation::Thumbnails) {

@@ -6,7 +6,7 @@
 #include <QWidget>
 
 class PdfView;
-class QComboBox;
+class QToolButton;
 class QLabel;
 class QSplitter;
 class QStackedWidget;
@@ -28,7 +28,7 @@ public:
     PdfView& pdfView() const { return *m_pdfView; }
     PdfThumbnailView& thumbnails() const { return *m_thumbnails; }
     PdfOutlineView& outline() const { return *m_outline; }
-    QComboBox& navigationPopup() const { return *m_navPopup; }
+    QToolButton& navigationPopup() const { return *m_navPopup; }
 
     void showMessage(bool show);
     bool isShowingMessage() const;
@@ -44,7 +44,7 @@ private:
     QStackedWidget* m_stack;
     QLabel* m_messageView;
     QSplitter* m_splitter;
-    QComboBox* m_navPopup;
+    QToolButton* m_navPopup;
     QStackedWidget* m_tabNavView;
     PdfThumbnailView* m_thumbnails;
     PdfOutlineView* m_outline;

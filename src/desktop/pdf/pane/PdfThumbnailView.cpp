@@ -62,7 +62,7 @@ public:
         case Qt::DecorationRole: return picture(page);
         case Qt::DisplayRole: return QString::number(page + 1);
         case Qt::SizeHintRole:
-            return QSize(m_width, sizeOf(page).height() + m_view.fontMetrics().height() + 2 * kFrame);
+            return QSize(m_width - 4, sizeOf(page).height() + m_view.fontMetrics().height() + 2 * kFrame);
         case Qt::TextAlignmentRole: return Qt::AlignHCenter;
         case Qt::ToolTipRole: return QString::number(page + 1);
         default: return {};
@@ -73,7 +73,7 @@ private:
     QSize sizeOf(int page) const
     {
         const QSizeF shown = m_document->shownSize(page);
-        const int width = std::max(16, m_width - 2 * kFrame);
+        const int width = std::max(16, m_width - 4 - 2 * kFrame);
         return QSize(width, qRound(width * shown.height() / shown.width()));
     }
 
@@ -126,8 +126,15 @@ private:
 PdfThumbnailView::PdfThumbnailView(QWidget* parent) : QListView(parent), m_model(new Model(*this))
 {
     setModel(m_model);
-    setUniformItemSizes(false);
+    setViewMode(QListView::IconMode);
+    setFlow(QListView::TopToBottom);
+    setWrapping(false);
+    setMovement(QListView::Static);
+    setResizeMode(QListView::Adjust);
+    setSpacing(2);
+    // The column is narrow; the wheel scrolls it.
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     setFrameShape(QFrame::NoFrame);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -160,5 +167,8 @@ void PdfThumbnailView::redraw()
 void PdfThumbnailView::resizeEvent(QResizeEvent* event)
 {
     QListView::resizeEvent(event);
+    // Pages as tall as A4 fit; others are scaled into that.
+    const int width = std::max(16, viewport()->width() - 4 - 2 * kFrame);
+    setIconSize(QSize(width, qRound(width * 1.42)));
     m_model->setWidth(viewport()->width());
 }
