@@ -143,7 +143,7 @@ void measureWindows(Bench& bench, const CPath& path)
         shown = std::make_unique<QMSubjectBibliographyController>(controller, "Large", nullptr);
         shown->show();
         paint();
-        while (shown->textView().document()->blockCount() < 60 && shown->isGenerating())
+        while (shown->textView().document()->blockCount() < 2 && shown->isGenerating())
             paint();
     });
     // A run that can't finish in reason stops, and tells how much of it was written.

@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +31,7 @@ using PrintStream::OutputFormat;
 namespace {
 
 constexpr qint64 kSliceTime = 30; // In milliseconds: as much is written before the window takes input again.
+constexpr int kFirstPageParagraphs = 60;
 
 constexpr struct {
     const char* name;
@@ -109,18 +111,26 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     regenerate();
 }
 
-QMSubjectBibliographyController::~QMSubjectBibliographyController() = default;
+QMSubjectBibliographyController::~QMSubjectBibliographyController()
+{
+    // The view lets go of the documents before they go.
+    m_textView->setDocument(nullptr);
+}
 
 void QMSubjectBibliographyController::regenerate()
 {
     stopGenerating();
-    m_textView->clear();
     m_run = std::make_unique<IncrementalSubjectBibliography>(m_controller);
-    m_stream = std::make_unique<DocumentStream>(*m_textView->document());
+    // Written off screen, since a view that follows every paragraph takes longer than the writing; the view
+    // shows a copy of the first page meanwhile.
+    auto document = std::make_unique<QTextDocument>();
     const PrintStream::PageLayout layout = m_controller.GetPageLayout();
-    m_textView->document()->setDefaultFont(
-        QFont(QString::fromStdWString(std::wstring(layout.defaultFont.font.text())),
-              std::max<int>(layout.defaultFont.size, 6)));
+    document->setDefaultFont(QFont(QString::fromStdWString(std::wstring(layout.defaultFont.font.text())),
+                                   std::max<int>(layout.defaultFont.size, 6)));
+    m_textView->setDocument(document.get()); // Before the one that it shows goes.
+    m_document = std::move(document);
+    m_firstPage.reset();
+    m_stream = std::make_unique<DocumentStream>(*m_document);
     m_facilitator = std::make_unique<CIStreamFacilitator>(*m_stream, layout.defaultFont);
     m_written = 0;
     m_progress->setRange(0, std::max(m_run->termCount(), 1));
@@ -151,12 +161,17 @@ void QMSubjectBibliographyController::generateSome()
                 stopGenerating();
                 return;
             }
-            m_progress->setValue(++m_written);
+            ++m_written;
         }
     } catch (...) {
         // What was written stays in the window.
         stopGenerating();
         throw;
+    }
+    m_progress->setValue(m_written);
+    if (!m_firstPage && m_document->blockCount() >= kFirstPageParagraphs) {
+        m_firstPage.reset(m_document->clone());
+        m_textView->setDocument(m_firstPage.get());
     }
 }
 
@@ -165,6 +180,8 @@ void QMSubjectBibliographyController::stopGenerating()
     m_timer->stop();
     m_progress->hide();
     m_stop->hide();
+    if (m_document && m_textView->document() != m_document.get())
+        m_textView->setDocument(m_document.get());
 }
 
 void QMSubjectBibliographyController::onStyleChanged()

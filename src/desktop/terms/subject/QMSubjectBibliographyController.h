@@ -11,6 +11,7 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QTextBrowser;
+class QTextDocument;
 class StylePopup;
 class SubjectBibController;
 
@@ -59,6 +60,8 @@ private:
     QPushButton* m_stop;
     QTimer* m_timer;
     std::unique_ptr<IncrementalSubjectBibliography> m_run;
+    std::unique_ptr<QTextDocument> m_document;  // What is written.
+    std::unique_ptr<QTextDocument> m_firstPage; // What shows while it is written.
     std::unique_ptr<DocumentStream> m_stream;
     std::unique_ptr<CIStreamFacilitator> m_facilitator;
     int m_written = 0;
