@@ -283,16 +283,29 @@ QByteArray rgb(const QColor& color, const char* op)
     return n(color.redF()) + ' ' + n(color.greenF()) + ' ' + n(color.blueF()) + ' ' + op + '\n';
 }
 
+// A path as PDF's operators, without painting it.
+QByteArray pathOperators(const QPainterPath& path)
+{
+    QByteArray s;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        if (e.isMoveTo()) {
+            s += p(e) + " m\n";
+        } else if (e.isLineTo()) {
+            s += p(e) + " l\n";
+        } else if (e.isCurveTo() && i + 2 < path.elementCount()) {
+            s += p(e) + ' ' + p(path.elementAt(i + 1)) + ' ' + p(path.elementAt(i + 2)) + " c\n";
+            i += 2;
+        }
+    }
+    return s;
+}
+
 QByteArray ellipse(const QRectF& r)
 {
-    constexpr double k = 0.5522847498;
-    const double cx = r.center().x(), cy = r.center().y(), rx = r.width() / 2, ry = r.height() / 2;
-    QByteArray s = p({cx + rx, cy}) + " m\n";
-    s += p({cx + rx, cy + k * ry}) + ' ' + p({cx + k * rx, cy + ry}) + ' ' + p({cx, cy + ry}) + " c\n";
-    s += p({cx - k * rx, cy + ry}) + ' ' + p({cx - rx, cy + k * ry}) + ' ' + p({cx - rx, cy}) + " c\n";
-    s += p({cx - rx, cy - k * ry}) + ' ' + p({cx - k * rx, cy - ry}) + ' ' + p({cx, cy - ry}) + " c\n";
-    s += p({cx + k * rx, cy - ry}) + ' ' + p({cx + rx, cy - k * ry}) + ' ' + p({cx + rx, cy}) + " c\n";
-    return s;
+    QPainterPath path;
+    path.addEllipse(r);
+    return pathOperators(path);
 }
 
 QByteArray strokeStyle(const NoteData& d)
@@ -322,27 +335,10 @@ QByteArray latin1Literal(const QString& text)
 
 QByteArray lineEndingPath(int style, const QPointF& tip, const QPointF& from, double width)
 {
-    const QPointF along = tip - from;
-    const double length = std::hypot(along.x(), along.y());
-    if (length <= 0 || style == 0)
+    const QPainterPath ending = lineEnding(style, tip, from, width);
+    if (ending.isEmpty())
         return {};
-    const QPointF unit = along / length;
-    const QPointF normal(-unit.y(), unit.x());
-    const double size = std::max(6.0, 3 * width);
-    const QPointF back = tip - unit * size;
-    switch (style) {
-    case 4:
-        return p(back + normal * size / 2) + " m " + p(tip) + " l " + p(back - normal * size / 2) + " l S\n";
-    case 5:
-        return p(back + normal * size / 2) + " m " + p(tip) + " l " + p(back - normal * size / 2) +
-               " l h B\n";
-    case 1: return p(tip - QPointF(size / 2, size / 2)) + ' ' + n(size) + ' ' + n(size) + " re B\n";
-    case 2: return ellipse(QRectF(tip - QPointF(size / 2, size / 2), QSizeF(size, size))) + "B\n";
-    case 3:
-        return p(tip + unit * size / 2) + " m " + p(tip + normal * size / 2) + " l " +
-               p(tip - unit * size / 2) + " l " + p(tip - normal * size / 2) + " l h B\n";
-    default: return {};
-    }
+    return pathOperators(ending) + (style == 4 ? "S\n" : "B\n");
 }
 
 QByteArray freeTextStream(const NoteData& d)
@@ -617,14 +613,16 @@ WriteResult writeDocument(const std::function<void(QPDF&)>& open,
             if (annots.isArray()) {
                 for (int i = 0; i < annots.getArrayNItems(); ++i) {
                     Handle annot = annots.getArrayItem(i);
-                    if (kindOf(annot) && !untouched.count(annot.getObjGen())) {
-                        changed = true;
-                        dropped.insert(annot.getObjGen());
-                        if (Handle popup = annot.getKey("/Popup"); popup.isIndirect())
-                            dropped.insert(popup.getObjGen());
+                    if (!kindOf(annot) || !annot.isIndirect()) { // not read as a note, kept as it is
+                        kept.push_back(annot);
                         continue;
                     }
-                    kept.push_back(annot);
+                    // Notes follow in the order of the page's notes, which is the order they are drawn in.
+                    if (!untouched.count(annot.getObjGen())) {
+                        changed = true;
+                        if (Handle popup = annot.getKey("/Popup"); popup.isIndirect())
+                            dropped.insert(popup.getObjGen());
+                    }
                 }
             }
             kept.erase(std::remove_if(kept.begin(), kept.end(),
@@ -633,13 +631,13 @@ WriteResult writeDocument(const std::function<void(QPDF&)>& open,
                                       }),
                        kept.end());
             for (const WrittenNote& note : pages[index]) {
+                Handle annot;
                 if (note.untouchedSource) {
-                    written.push_back(
-                        pdf.getObjectByID(note.untouchedSource->object, note.untouchedSource->generation));
-                    continue;
+                    annot = pdf.getObjectByID(note.untouchedSource->object, note.untouchedSource->generation);
+                } else {
+                    changed = true;
+                    annot = annotationOf(pdf, *note.note, page);
                 }
-                changed = true;
-                Handle annot = annotationOf(pdf, *note.note, page);
                 kept.push_back(annot);
                 written.push_back(annot);
             }

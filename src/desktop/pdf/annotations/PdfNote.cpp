@@ -58,6 +58,8 @@ std::array<QPointF, 4> quadCorners(const QRectF& r, int rotation)
     return {places[0], places[1], places[3], places[2]};
 }
 
+} // namespace
+
 QPainterPath lineEnding(int style, const QPointF& tip, const QPointF& from, double width)
 {
     QPainterPath path;
@@ -92,6 +94,8 @@ QPainterPath lineEnding(int style, const QPointF& tip, const QPointF& from, doub
     }
     return path;
 }
+
+namespace {
 
 QPen borderPen(const NoteData& data, const QColor& color)
 {

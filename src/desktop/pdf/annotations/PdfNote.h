@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QList>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
 #include <QVariantMap>
@@ -126,6 +127,10 @@ public:
 private:
     NoteData m_data;
 };
+
+// The end of a line at `tip`, coming from `from`: 0 none, 1 square, 2 circle, 3 diamond, 4 open arrow, 5
+// closed arrow; in page space, sized for the line's width.
+QPainterPath lineEnding(int style, const QPointF& tip, const QPointF& from, double width);
 
 // Text form of a rectangle: {{x, y}, {width, height}}.
 QString rectText(const QRectF& rect);

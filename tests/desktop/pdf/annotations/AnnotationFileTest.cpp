@@ -134,6 +134,11 @@ TEST_F(AnnotationFileTest, NotesOfTheFileSurviveCloseAndReopenAndUntouchedOnesSt
         document.addNote(ink, 1, "Add Note");
         auto square = PdfNote::create(NoteKind::Square, {200, 400, 80, 40});
         document.addNote(square, 1, "Add Note");
+        auto line = PdfNote::create(NoteKind::Line, {300, 100, 100, 50});
+        NoteData arrow = line->data();
+        arrow.endLineStyle = 5;
+        line->setData(arrow);
+        document.addNote(line, 1, "Add Note");
         QString error;
         ASSERT_TRUE(document.save(&error)) << error.toStdString();
         // A second save writes what changed since the first, and keeps the rest.
@@ -146,7 +151,9 @@ TEST_F(AnnotationFileTest, NotesOfTheFileSurviveCloseAndReopenAndUntouchedOnesSt
     ASSERT_EQ(reopened.notes(0).size(), 2u);
     EXPECT_EQ(annotationsReadByPypdf(file)[0].toObject(), theirs);
     EXPECT_EQ(reopened.notes(0)[1]->string(), "New note");
-    ASSERT_EQ(reopened.notes(1).size(), 3u);
+    ASSERT_EQ(reopened.notes(1).size(), 4u);
+    EXPECT_EQ(reopened.notes(1)[3]->data().endLineStyle, 5);
+    EXPECT_EQ(reopened.notes(1)[3]->pageEnd(), QPointF(400, 150));
     const NoteData& freeText = reopened.notes(1)[0]->data();
     EXPECT_EQ(freeText.kind, NoteKind::FreeText);
     EXPECT_EQ(freeText.contents, "Typed here");
