@@ -168,6 +168,34 @@ TEST_F(NoteLayerTest, APressFarFromTextMovesThePageAndOneOnTextSelects)
     EXPECT_FALSE(view.selection().isEmpty());
 }
 
+TEST_F(NoteLayerTest, ShiftClickJoinsTwoHighlightsIntoOneThatASingleUndoSplits)
+{
+    const auto text = document->text(0);
+    const int secondLine = int(text->text.indexOf("second"));
+    view.setSelection(PdfSelection::between(*document, 0, 0, 0, 5)); // "First"
+    layer.chooseTool(NoteKind::Highlight);
+    view.setSelection(PdfSelection::between(*document, 0, secondLine, 0, secondLine + 6));
+    layer.chooseTool(NoteKind::Highlight);
+    ASSERT_EQ(notes->notes(0).size(), 2u);
+    const auto first = notes->notes(0)[0];
+    NoteData data = first->data();
+    data.color = Qt::green;
+    first->setData(data);
+    view.clearSelection();
+
+    click(0, first->lineRects().front().center());
+    ASSERT_EQ(layer.activeNote(), first.get());
+    click(0, notes->notes(0)[1]->lineRects().front().center(), Qt::ShiftModifier);
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    const NoteData& joined = notes->notes(0)[0]->data();
+    EXPECT_EQ(joined.quadPoints.size(), 8);
+    EXPECT_EQ(joined.color, QColor(Qt::green));
+    EXPECT_EQ(joined.contents, "First second");
+    EXPECT_EQ(notes->undoStack().undoText(), "Join Notes");
+    notes->undoStack().undo();
+    EXPECT_EQ(notes->notes(0).size(), 2u);
+}
+
 TEST_F(NoteLayerTest, ACopyWithOptionKeepsTheLineItsDirection)
 {
     auto line = PdfNote::create(NoteKind::Line, {100, 400, 100, 100});
