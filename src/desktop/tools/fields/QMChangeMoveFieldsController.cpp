@@ -121,8 +121,8 @@ QWidget* QMChangeMoveFieldsController::createChangeTab()
     auto* where = new QVBoxLayout;
     m_changeWhere =
         addRadios(this, *where,
-                  {"Insert after the field's text", "Insert before the field's text",
-                   "Replace the whole field", "Clear the field", "Change the case of the field's text:"},
+                  {"Insert a&fter the field's text", "Insert bef&ore the field's text",
+                   "&Replace the whole field", "C&lear the field", "Change the ca&se of the field's text:"},
                   "changeWhere");
     auto* caseRow = new QHBoxLayout;
     caseRow->addSpacing(24);
@@ -135,7 +135,9 @@ QWidget* QMChangeMoveFieldsController::createChangeTab()
     auto* layout = new QVBoxLayout(tab);
     layout->addLayout(field);
     layout->addLayout(where);
-    layout->addWidget(new QLabel(qLocalString("Text:")));
+    auto* textLabel = new QLabel(qLocalString("Te&xt:"));
+    textLabel->setBuddy(&m_text->textView());
+    layout->addWidget(textLabel);
     layout->addWidget(m_text, 1);
 
     connect(m_changeField, &QComboBox::activated, this, [this] {
@@ -165,8 +167,8 @@ QWidget* QMChangeMoveFieldsController::createMoveTab()
     fields->addRow(qLocalString("&To:"), m_to);
     auto* where = new QVBoxLayout;
     m_moveWhere = addRadios(this, *where,
-                            {"Insert after the destination's text", "Insert before the destination's text",
-                             "Replace the destination's text"},
+                            {"Insert a&fter the destination's text", "Insert bef&ore the destination's text",
+                             "&Replace the destination's text"},
                             "moveWhere");
     where->addWidget(m_dontMoveEmpty);
     m_dontMoveEmpty->setEnabled(false);
