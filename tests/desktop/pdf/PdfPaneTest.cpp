@@ -1,4 +1,8 @@
 #include "desktop/pdf/PdfDocumentCache.h"
+#include "desktop/pdf/annotations/NoteDocument.h"
+#include "desktop/pdf/annotations/NoteLayer.h"
+#include "desktop/pdf/annotations/PdfNote.h"
+#include "desktop/pdf/pane/PDFAnnotationListController.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -9,6 +13,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QTabWidget>
 #include <QTest>
@@ -218,6 +223,30 @@ TEST_F(PdfPaneTest, OpensTheShownPdfInAReferenceWindowWhichSharesItsDocument)
     ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
     settle();
     EXPECT_EQ(windowPanes().size(), 1) << "the window comes forward again";
+}
+
+TEST_F(PdfPaneTest, TheNotesListShowsTheTextNotesInViewAndEditsThemAsOneStep)
+{
+    open({{{"paper.pdf",
+            TestPdf{.pages = {"One", "Two"}, .notes = {"First thought", "Second thought"}}.bytes()}}});
+    select(0);
+    auto& layer = *pane().findChild<NoteLayer*>();
+    NoteDocument& notes = *layer.notes();
+    notes.addNote(PdfNote::create(NoteKind::Circle, {100, 100, 50, 50}), 0, "Add Note");
+    QListView& list = pane().notesList();
+    auto& model = *static_cast<PDFAnnotationListController*>(list.model());
+    QTest::qWait(10);
+    ASSERT_EQ(model.rowCount(), 2) << "the circle is not listed";
+    EXPECT_EQ(model.index(0).data().toString(), "First thought");
+
+    list.setCurrentIndex(model.index(1));
+    EXPECT_EQ(layer.activeNote(), model.noteAt(1));
+
+    ASSERT_TRUE(model.setData(model.index(0), "Changed", Qt::EditRole));
+    EXPECT_EQ(notes.notes(0)[0]->string(), "Changed");
+    EXPECT_EQ(notes.undoStack().undoText(), "Edit Note");
+    notes.undoStack().undo();
+    EXPECT_EQ(notes.notes(0)[0]->string(), "First thought");
 }
 
 TEST_F(PdfPaneTest, EmailHandsTheFormattedReferenceAndTheShownPdfToTheMailProgram)

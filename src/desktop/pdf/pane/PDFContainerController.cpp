@@ -4,6 +4,7 @@
 #include "desktop/pdf/PdfDocumentCache.h"
 #include "desktop/pdf/annotations/NoteCommands.h"
 #include "desktop/pdf/annotations/NoteLayer.h"
+#include "desktop/pdf/pane/PDFAnnotationListController.h"
 #include "desktop/pdf/pane/PDFDisplayController.h"
 #include "desktop/pdf/pane/PDFToolbarController.h"
 #include "desktop/pdf/pane/PdfFindDialog.h"
@@ -81,6 +82,7 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
 
     handleCommandsOn(m_view);
     CommandActions::of(m_view).fill(m_view->notesToolbar(), kNoteToolbarRows);
+    new PDFAnnotationListController(m_view->notesList(), m_view->pdfView(), *m_noteLayer);
     connect(m_noteLayer, &NoteLayer::toolChanged, this, [] { CommandRouter::shared().invalidate(); });
     connect(m_noteLayer, &NoteLayer::activeNoteChanged, this, [] { CommandRouter::shared().invalidate(); });
     m_view->installEventFilter(this);

@@ -6,6 +6,7 @@
 
 #include <QActionGroup>
 #include <QLabel>
+#include <QListView>
 #include <QMenu>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -31,6 +32,7 @@ PdfPaneView::PdfPaneView(QWidget* parent)
       m_tabNavView(new QStackedWidget),
       m_thumbnails(new PdfThumbnailView),
       m_outline(new PdfOutlineView),
+      m_notesList(new QListView),
       m_pdfView(new PdfView)
 {
     m_toolbar->setIconSize(QSize(16, 16));
@@ -62,6 +64,8 @@ PdfPaneView::PdfPaneView(QWidget* parent)
     m_toolbar->addWidget(m_navPopup);
     m_tabNavView->addWidget(m_thumbnails);
     m_tabNavView->addWidget(m_outline);
+    m_tabNavView->addWidget(m_notesList);
+    m_notesList->setFrameShape(QFrame::NoFrame);
 
     m_splitter->addWidget(m_tabNavView);
     m_splitter->addWidget(m_pdfView);

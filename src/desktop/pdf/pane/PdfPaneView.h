@@ -8,6 +8,7 @@
 class PdfView;
 class QToolButton;
 class QLabel;
+class QListView;
 class QSplitter;
 class QStackedWidget;
 class QToolBar;
@@ -18,7 +19,7 @@ class PdfPaneView : public QWidget {
     Q_OBJECT
 
 public:
-    enum class Navigation { Thumbnails, Outline };
+    enum class Navigation { Thumbnails, Outline, Notes };
 
     explicit PdfPaneView(QWidget* parent = nullptr);
 
@@ -28,6 +29,7 @@ public:
     PdfView& pdfView() const { return *m_pdfView; }
     PdfThumbnailView& thumbnails() const { return *m_thumbnails; }
     PdfOutlineView& outline() const { return *m_outline; }
+    QListView& notesList() const { return *m_notesList; }
     QToolButton& navigationPopup() const { return *m_navPopup; }
 
     void showMessage(bool show);
@@ -48,5 +50,6 @@ private:
     QStackedWidget* m_tabNavView;
     PdfThumbnailView* m_thumbnails;
     PdfOutlineView* m_outline;
+    QListView* m_notesList;
     PdfView* m_pdfView;
 };

@@ -1,0 +1,240 @@
+#include "desktop/pdf/pane/PDFAnnotationListController.h"
+
+#include "desktop/pdf/annotations/NoteDocument.h"
+#include "desktop/pdf/annotations/NoteLayer.h"
+#include "desktop/pdf/annotations/PdfNote.h"
+#include "desktop/pdf/view/PdfView.h"
+#include "foundation/strings/LocalString.h"
+
+#include <QApplication>
+#include <QListView>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace {
+
+enum Role { kColorRole = Qt::UserRole, kUserNameRole, kModDateRole };
+
+bool isListed(NoteKind kind)
+{
+    switch (kind) {
+    case NoteKind::Text:
+    case NoteKind::FreeText:
+    case NoteKind::Underline:
+    case NoteKind::StrikeOut:
+    case NoteKind::Highlight: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+PDFAnnotationListController::PDFAnnotationListController(QListView& table, PdfView& view, NoteLayer& layer)
+    : QAbstractListModel(&table), m_TableView(table), m_PDFView(view), m_layer(layer)
+{
+    table.setModel(this);
+    table.setItemDelegate(new PDFAnnotationCell(&table));
+    table.setSpacing(3);
+    table.setWordWrap(true);
+    table.setUniformItemSizes(false);
+    table.setResizeMode(QListView::Adjust);
+    table.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    table.setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    // Many signals in a row make one reload.
+    const auto later = [this] {
+        if (!std::exchange(m_reloadDue, true))
+            QTimer::singleShot(0, this, [this] {
+                m_reloadDue = false;
+                reload();
+            });
+    };
+    connect(&view, &PdfView::currentPageChanged, this, later);
+    connect(&view, &PdfView::documentChanged, this, later);
+    connect(&view, &PdfView::scaleChanged, this, later);
+    connect(&layer, &NoteLayer::activeNoteChanged, this, [this] { selectActiveNote(); });
+    connect(table.selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.row() < int(m_annotationIdxs.size()) &&
+                    m_layer.activeNote() != m_annotationIdxs[current.row()].note.get())
+                    m_layer.setActiveNote(m_annotationIdxs[current.row()].note);
+            });
+    m_notesWatch = later;
+}
+
+void PDFAnnotationListController::watchNotes()
+{
+    NoteDocument* notes = m_layer.notes();
+    if (m_watched == notes)
+        return;
+    disconnect(m_notesChanged);
+    m_watched = notes;
+    if (notes)
+        m_notesChanged = connect(notes, &NoteDocument::notesChanged, this, m_notesWatch);
+}
+
+void PDFAnnotationListController::reload()
+{
+    watchNotes();
+    if (const QWidget* focus = QApplication::focusWidget();
+        focus && m_TableView.viewport()->isAncestorOf(focus))
+        return; // the card being typed in stays
+    beginResetModel();
+    m_annotationIdxs.clear();
+    NoteDocument* notes = m_layer.notes();
+    if (notes && !m_layer.hidesNotes()) {
+        for (const int page : m_PDFView.visiblePages()) {
+            if (page >= notes->pageCount())
+                continue;
+            for (const std::shared_ptr<PdfNote>& note : notes->notes(page)) {
+                if (isListed(note->kind()))
+                    m_annotationIdxs.push_back({note, page});
+            }
+        }
+    }
+    endResetModel();
+    selectActiveNote();
+}
+
+int PDFAnnotationListController::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_annotationIdxs.size());
+}
+
+QVariant PDFAnnotationListController::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.row() >= int(m_annotationIdxs.size()))
+        return {};
+    const NoteData& note = m_annotationIdxs[index.row()].note->data();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole: return note.contents;
+    case kColorRole: return note.color.isValid() ? note.color : QColor(Qt::yellow);
+    case kUserNameRole: return note.userName.isEmpty() ? QVariant() : note.userName;
+    case kModDateRole: return note.modificationDate.isValid() ? QVariant(note.modificationDate) : QVariant();
+    default: return {};
+    }
+}
+
+bool PDFAnnotationListController::setData(const QModelIndex& index, const QVariant& value, int role)
+{
+    if (role != Qt::EditRole || !index.isValid() || index.row() >= int(m_annotationIdxs.size()) ||
+        !m_layer.notes() || m_layer.isReadOnly())
+        return false;
+    const Row& row = m_annotationIdxs[index.row()];
+    NoteData changed = row.note->data();
+    changed.contents = value.toString();
+    changed.modificationDate = QDateTime::currentDateTime();
+    m_layer.notes()->editNote(row.note, row.page, row.note->data(), row.page, changed,
+                              qLocalString("Edit Note"));
+    emit dataChanged(index, index);
+    return true;
+}
+
+Qt::ItemFlags PDFAnnotationListController::flags(const QModelIndex& index) const
+{
+    Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (!m_layer.isReadOnly())
+        flags |= Qt::ItemIsEditable;
+    return flags;
+}
+
+PdfNote* PDFAnnotationListController::noteAt(int row) const
+{
+    return row >= 0 && row < int(m_annotationIdxs.size()) ? m_annotationIdxs[row].note.get() : nullptr;
+}
+
+void PDFAnnotationListController::selectActiveNote()
+{
+    const PdfNote* active = m_layer.activeNote();
+    for (int row = 0; row < int(m_annotationIdxs.size()); ++row) {
+        if (m_annotationIdxs[row].note.get() == active) {
+            m_TableView.setCurrentIndex(index(row));
+            return m_TableView.scrollTo(index(row));
+        }
+    }
+    m_TableView.clearSelection();
+}
+
+QRect PDFAnnotationCell::textRect(const QRect& card)
+{
+    return card.adjusted(kInset, kHeader + kInset, -kInset, -kInset);
+}
+
+QFont PDFAnnotationCell::headerFont(const QFont& font)
+{
+    QFont small = font;
+    small.setPointSizeF(std::max(7.0, font.pointSizeF() * 0.8));
+    return small;
+}
+
+void PDFAnnotationCell::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const
+{
+    const QRect card = option.rect.adjusted(1, 1, -1, -1);
+    const bool selected = option.state & QStyle::State_Selected;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath outline;
+    outline.addRoundedRect(QRectF(card), 3, 3);
+    painter->fillPath(outline, index.data(kColorRole).value<QColor>());
+    painter->fillRect(QRect(card.x() + kInset, card.y() + 2, card.width() - 2 * kInset, kHeader - 2),
+                      QColor(255, 255, 255, 96));
+    painter->setPen(selected ? QPen(option.palette.color(QPalette::Highlight), 2)
+                             : QPen(QColor(128, 128, 128)));
+    painter->drawPath(outline);
+
+    // The card is the note's colour, light or dark as the user chose it: its text follows that.
+    const QColor ink = index.data(kColorRole).value<QColor>().lightness() < 110 ? Qt::white : Qt::black;
+    painter->setPen(ink);
+    painter->setFont(headerFont(option.font));
+    const QFontMetrics small(painter->font());
+    const QRect header(card.x() + kInset + 2, card.y() + 2, card.width() - 2 * kInset - 4, small.height());
+    if (const QVariant date = index.data(kModDateRole); date.isValid())
+        painter->drawText(header, Qt::AlignLeft | Qt::AlignTop,
+                          QLocale().toString(date.toDateTime(), QLocale::ShortFormat));
+    if (const QVariant user = index.data(kUserNameRole); user.isValid())
+        painter->drawText(header.translated(0, small.height()), Qt::AlignLeft | Qt::AlignTop,
+                          small.elidedText(user.toString(), Qt::ElideRight, header.width()));
+    painter->setFont(option.font);
+    painter->drawText(textRect(card), Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop,
+                      index.data().toString());
+    painter->restore();
+}
+
+QSize PDFAnnotationCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
+{
+    const int width = std::max(60, option.rect.width() > 0 ? option.rect.width()
+                                   : option.widget         ? option.widget->width() - 24
+                                                           : 200);
+    const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width - 2 * kInset - 2, 100000),
+                                                       Qt::TextWordWrap, index.data().toString());
+    const int standard = option.fontMetrics.height() + 4;
+    return QSize(width, std::max(standard, text.height() + kHeader + 2 * kInset + 2));
+}
+
+QWidget* PDFAnnotationCell::createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                                         const QModelIndex&) const
+{
+    auto* editor = new QPlainTextEdit(parent);
+    editor->setFrameShape(QFrame::NoFrame);
+    return editor;
+}
+
+void PDFAnnotationCell::setEditorData(QWidget* editor, const QModelIndex& index) const
+{
+    static_cast<QPlainTextEdit*>(editor)->setPlainText(index.data(Qt::EditRole).toString());
+}
+
+void PDFAnnotationCell::setModelData(QWidget* editor, QAbstractItemModel* model,
+                                     const QModelIndex& index) const
+{
+    model->setData(index, static_cast<QPlainTextEdit*>(editor)->toPlainText(), Qt::EditRole);
+}
+
+void PDFAnnotationCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                                             const QModelIndex&) const
+{
+    editor->setGeometry(textRect(option.rect.adjusted(1, 1, -1, -1)));
+}
