@@ -3,7 +3,9 @@
 #include "desktop/search/rows/SearchTermView.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/terms/QMAddTermsFromFieldsController.h"
+#include "desktop/shell/popups/PopupLoaders.h"
 #include "desktop/terms/QMCustomNSTableView.h"
+#include "desktop/terms/QMJournalListUpdateController.h"
 #include "desktop/terms/QMLinkFieldsWithTermListsController.h"
 #include "desktop/terms/QMNewTermController.h"
 #include "desktop/terms/QMTLNameController.h"
@@ -20,6 +22,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -242,4 +245,30 @@ TEST_F(TermLists, ASearchRowTakesTermsOfItsField)
     });
     EXPECT_TRUE(choose("tools.openTermLists", "Authors Term List"));
     EXPECT_EQ(row->textView().toPlainText(), "Li, Bo");
+}
+
+TEST_F(TermLists, AJournalColumnLeftOutKeepsTheOthersInPlace)
+{
+    add({{Field::SecondaryTitle, L"Journal of Cells"}, {Field::AlternateTitle, L"J Cells"}});
+    open("Journals", QMTermListDialogController::ListsTab);
+    inDialog<QMJournalListUpdateController>([](QMJournalListUpdateController& columns) {
+        SelectField(columns.popup(1), Field::None);
+        SelectField(columns.popup(2), Field::AlternateTitle);
+        EXPECT_EQ(columns.fieldsIDs(),
+                  (std::vector{Field::SecondaryTitle, Field::None, Field::AlternateTitle, Field::None}));
+        columns.findChild<QDialogButtonBox*>()->buttons().front()->click();
+    });
+    window.onUpdateList();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"1 terms inserted into the \"Journals\" term list."));
+    const Quillmark::Term journal = list("Journals")->GetTerm(0);
+    EXPECT_EQ(journal.text, "Journal of Cells");
+    EXPECT_EQ(journal.abbreviations, (std::array<std::string, 3>{"", "J Cells", ""}));
+}
+
+TEST_F(TermLists, AFileThatCantBeReadIsReported)
+{
+    open("Keywords", QMTermListDialogController::ListsTab);
+    filePanels.answer(folder / "missing.txt");
+    EXPECT_THROW(window.onImportList(), StatusError);
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
 }
