@@ -37,25 +37,12 @@ const std::vector<std::vector<int>> kSortKeys = {{kAuthor, kTitle},
 
 constexpr int kStylesOwnOrder = 5;
 
-constexpr std::pair<const char*, bool Settings::*> kChecks[] = {
-    {"SBC_EditedWorksAfterOriginal", &Settings::editedWorksAfterOriginal},
-    {"SBC_UseNumbers", &Settings::useNumbers},
-    {"SBC_RecycleNumbering", &Settings::recycleNumbering},
-    {"SBC_TermCounts", &Settings::termCounts},
-    {"SBC_ListOfRecords", &Settings::listOfRecords},
-    {"SBC_TermsBold", &Settings::termsBold},
-    {"SBC_TermsItalic", &Settings::termsItalic},
-    {"SBC_TermsUnderline", &Settings::termsUnderline},
-    {"SBC_TermsUpperCase", &Settings::termsUpperCase},
-    {"SBC_TermCounsBold", &Settings::countsBold},
-    {"SBC_TermCountsItalic", &Settings::countsItalic},
-    {"SBC_TermCountsUnderline", &Settings::countsUnderline},
-    {"SBC_RecIDsBold", &Settings::recIDsBold},
-    {"SBC_RecIDsItalic", &Settings::recIDsItalic},
-    {"SBC_RecIDsUnderline", &Settings::recIDsUnderline},
-    {"SBC_NumberPages", &Settings::numberPages},
-    {"SBC_FirstPageSpecial", &Settings::firstPageSpecial},
-};
+// The setting that a check box of that name shows.
+bool Settings::* settingOf(const std::string& name)
+{
+    const auto flags = SubjectBibController::storedFlags();
+    return std::ranges::find(flags, name, &SubjectBibController::StoredFlag::key)->member;
+}
 
 QButtonGroup* radioGroup(QWidget* parent, QBoxLayout& layout, std::initializer_list<const char*> titles)
 {
@@ -242,8 +229,8 @@ void QMSubjBibSetupController::load(const Settings& settings, const Orvane::BibF
     m_title->setText(QString::fromStdWString(settings.title));
     m_sortOrder->button(sortRow(format.sort))->setChecked(true);
     m_indent->setCurrentIndex(static_cast<int>(format.layout.indent));
-    for (const auto& [name, member] : kChecks)
-        check(name).setChecked(settings.*member);
+    for (const auto& [name, box] : m_checks)
+        box->setChecked(settings.*settingOf(name));
     check("SBC_EditedWorksAfterOriginal").setChecked(format.sortEdited);
     m_startingNumber->setValue(settings.startingNumber);
     m_startingNumber->setEnabled(settings.useNumbers);
@@ -281,8 +268,8 @@ void QMSubjBibSetupController::save()
             format.sort.fields.sortBy.push_back({field, 0});
     }
     format.layout.indent = static_cast<Orvane::HangingIndent>(m_indent->currentIndex());
-    for (const auto& [name, member] : kChecks)
-        settings.*member = check(name).isChecked();
+    for (const auto& [name, box] : m_checks)
+        settings.*settingOf(name) = box->isChecked();
     format.sortEdited = settings.editedWorksAfterOriginal;
     settings.startingNumber = settings.useNumbers ? m_startingNumber->value() : 1;
     settings.termsOnly = m_termsOnly->checkedId() == 0;

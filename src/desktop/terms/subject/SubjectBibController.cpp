@@ -23,7 +23,7 @@ struct Stored {
     T Settings::* member;
 };
 
-constexpr Stored<bool> kFlags[] = {
+constexpr SubjectBibController::StoredFlag kFlags[] = {
     {"SBC_authorsSeparate", &Settings::authorsSeparate},
     {"SBC_othersSeparate", &Settings::othersSeparate},
     {"SBC_useSelectedOnly", &Settings::useSelectedOnly},
@@ -89,6 +89,11 @@ std::wstring typeName(const std::string& number)
 }
 
 } // namespace
+
+std::span<const SubjectBibController::StoredFlag> SubjectBibController::storedFlags()
+{
+    return kFlags;
+}
 
 SubjectBibController::SubjectBibController()
 {

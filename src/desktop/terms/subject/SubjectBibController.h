@@ -6,6 +6,7 @@
 #include "services/IRecordList.h"
 
 #include <memory>
+#include <span>
 
 // A subject bibliography: the terms of chosen fields of some references, each with the references that carry
 // it, laid out in an output style. This holds the settings (the "SBC_" preferences, read when the command
@@ -51,6 +52,13 @@ public:
 
         bool operator==(const Settings&) const = default;
     };
+
+    // A setting that is stored under a key of its own.
+    struct StoredFlag {
+        const char* key;
+        bool Settings::* member;
+    };
+    static std::span<const StoredFlag> storedFlags();
 
     SubjectBibController();
 
