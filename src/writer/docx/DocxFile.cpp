@@ -220,9 +220,27 @@ Package DocxFile::package() const
     return package;
 }
 
+namespace {
+
+// Word processors refuse a document with macros under a name without an "m", as they refuse to save one so.
+void dropMacros(Package& package, const std::string& mainPart)
+{
+    if (package.contentTypeOf(mainPart).find("macroEnabled") == std::string::npos)
+        return;
+    package.setContentType(mainPart, contentType("document.main"));
+    for (const char* macros : {"vbaProject", "keyMapCustomizations", "attachedToolbars"})
+        package.removeRelated(mainPart, macros);
+}
+
+} // namespace
+
 void DocxFile::save(const CPath& path) const
 try {
-    package().write(path);
+    Package package = this->package();
+    if (QString::fromStdWString(path.copy_unicode_item(CPath::item_extension))
+            .compare("docm", Qt::CaseInsensitive) != 0)
+        dropMacros(package, m_mainPart);
+    package.write(path);
 } catch (const Word::Error& error) {
     ThrowFileError("IDS_DOCX_CANNOT_SAVE", path.copy_unicode_item(CPath::item_name), error.what());
 }

@@ -209,4 +209,59 @@ void Package::setContentType(std::string_view name, std::string_view contentType
     replace(kContentTypes, text + tree.textAfter(tree.root()));
 }
 
+void Package::removeRelated(std::string_view source, std::string_view type)
+{
+    const std::string list = relationshipsPartOf(source);
+    if (!find(list))
+        return;
+    const XmlTree tree = parse(list);
+    std::string kept = tree.textBefore(tree.root());
+    std::vector<std::string> removed;
+    for (const XmlElement& entry : tree.root().children) {
+        const std::string_view entryType = entry.localAttribute("Type");
+        if (entryType.substr(entryType.rfind('/') + 1) != type) {
+            kept += entry.markup;
+        } else if (entry.localAttribute("TargetMode") != "External") {
+            removed.push_back(resolveTarget(source, entry.localAttribute("Target")));
+        }
+    }
+    replace(list, kept + tree.textAfter(tree.root()));
+    for (const std::string& name : removed)
+        removePart(name);
+    removeUnusedTypes();
+}
+
+void Package::removePart(const std::string& name)
+{
+    if (!find(name))
+        return;
+    for (const Relationship& related : relationshipsOf(name)) {
+        if (!related.isExternal && related.target != name)
+            removePart(related.target);
+    }
+    const std::string list = relationshipsPartOf(name);
+    std::erase_if(m_parts,
+                  [&](const Part& part) { return isSameName(part.name, name) || part.name == list; });
+}
+
+void Package::removeUnusedTypes()
+{
+    const XmlTree tree = parse(kContentTypes);
+    std::string text = tree.textBefore(tree.root());
+    for (const XmlElement& entry : tree.root().children) {
+        const std::string_view part = entry.localAttribute("PartName");
+        const std::string extension(entry.localAttribute("Extension"));
+        const bool used = entry.localName() == "Override"
+                              ? find(part.substr(part.starts_with('/') ? 1 : 0)) != nullptr
+                              : extension == "rels" || extension == "xml" ||
+                                    std::ranges::any_of(m_parts, [&](const Part& one) {
+                                        return one.name.size() > extension.size() + 1 &&
+                                               one.name.ends_with('.' + extension);
+                                    });
+        if (used)
+            text += entry.markup;
+    }
+    replace(kContentTypes, text + tree.textAfter(tree.root()));
+}
+
 } // namespace Writer

@@ -35,6 +35,9 @@ public:
     // Adds a part, under that name or one like it.
     Relationship add(std::string_view source, std::string_view type, std::string_view name,
                      std::string_view contentType, SharedBytes bytes);
+    // Takes out the parts that `source` relates to so, with those that they relate to, and the types that
+    // no part left has.
+    void removeRelated(std::string_view source, std::string_view type);
     // Only one that is given for that very part; else empty.
     std::string contentTypeOf(std::string_view name) const;
     void setContentType(std::string_view name, std::string_view contentType);
@@ -46,6 +49,8 @@ private:
     };
 
     const Part* find(std::string_view name) const;
+    void removePart(const std::string& name);
+    void removeUnusedTypes();
 
     std::vector<Part> m_parts;
 };

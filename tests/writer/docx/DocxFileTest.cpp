@@ -6,6 +6,7 @@
 
 #include <QRegularExpression>
 #include <gmock/gmock.h>
+#include <regex>
 
 using namespace Word;
 using testing::HasSubstr;
@@ -190,6 +191,53 @@ TEST_F(Docx, OddButReadableDocumentsOpenAndCanBeEdited)
         EXPECT_EQ(document->Content()->Text(), text);
         word.close(document);
     }
+}
+
+TEST_F(Docx, ADocumentWithMacrosSavedUnderADocxNameLosesThem)
+{
+    const DocumentPtr blank = word.add();
+    word.save(blank, folder / "made.docx");
+    word.close(blank);
+    Parts parts = partsOf(folder / "made.docx");
+    const std::string macroType = "application/vnd.ms-word.document.macroEnabled.main+xml";
+    std::string& types = parts["[Content_Types].xml"];
+    types = std::regex_replace(types,
+                               std::regex("application/vnd.openxmlformats-officedocument."
+                                          "wordprocessingml.document.main\\+xml"),
+                               macroType);
+    types.insert(
+        types.find("<Default"),
+        R"(<Default Extension="bin" ContentType="application/vnd.ms-office.vbaProject"/>)"
+        R"(<Override PartName="/word/vbaData.xml" ContentType="application/vnd.ms-word.vbaData+xml"/>)");
+    std::string& relationships = parts["word/_rels/document.xml.rels"];
+    relationships.insert(
+        relationships.find("</Relationships>"),
+        R"(<Relationship Id="rId99" Type="http://schemas.microsoft.com/office/2006/relationships/vbaProject" Target="vbaProject.bin"/>)");
+    parts["word/vbaProject.bin"] = "macros";
+    parts["word/_rels/vbaProject.bin.rels"] =
+        R"(<?xml version="1.0"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships">)"
+        R"(<Relationship Id="rId1" Type="http://schemas.microsoft.com/office/2006/relationships/wordVbaData" Target="vbaData.xml"/></Relationships>)";
+    parts["word/vbaData.xml"] =
+        "<wne:vbaSuppData xmlns:wne=\"http://schemas.microsoft.com/office/word/2006/wordml\"/>";
+    CZipWriter zip;
+    for (const auto& [name, bytes] : parts)
+        zip.AddEntry(name, bytes);
+    const CPath macros = folder.write("macros.docm", zip.SaveToBytes());
+
+    for (const CPath& saved : {folder / "kept.docm", out}) {
+        DocumentPtr document = word.open(macros);
+        document->Content()->InsertBefore(L"x");
+        word.save(document, saved);
+        word.close(document);
+        const Parts written = partsOf(saved);
+        const bool keeps = saved != out;
+        EXPECT_EQ(written.contains("word/vbaProject.bin"), keeps);
+        EXPECT_EQ(written.contains("word/vbaData.xml"), keeps);
+        EXPECT_EQ(written.at("[Content_Types].xml").find("macroEnabled") != std::string::npos, keeps);
+        EXPECT_EQ(written.at("[Content_Types].xml").find("vbaProject") != std::string::npos, keeps);
+        EXPECT_EQ(written.at("word/_rels/document.xml.rels").find("vbaProject") != std::string::npos, keeps);
+    }
+    EXPECT_THAT(LibreOffice::Read(out).text(), HasSubstr(L"x"));
 }
 
 TEST_F(Docx, ADamagedOrHostileFileGivesAClearError)
