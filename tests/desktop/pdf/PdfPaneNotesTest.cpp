@@ -9,6 +9,7 @@
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
@@ -127,6 +128,27 @@ TEST_F(PdfPaneNotesTest, ClosingTheLibraryAsksFirstAndCancelKeepsItOpen)
     alerts.answer(L"Save");
     EXPECT_TRUE(library->canCloseLibraryDocument());
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?", L"Save changes to the PDF?"));
+    EXPECT_EQ(notesInFile(0), 1u);
+}
+
+TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
+{
+    open();
+    select(0);
+    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
+    settle();
+    PdfPaneView* other = nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != library->window() && window->isVisible() && window->findChild<PdfPaneView*>())
+            other = window->findChild<PdfPaneView*>();
+    ASSERT_TRUE(other);
+    NoteLayer& otherLayer = *other->findChild<NoteLayer*>();
+    ASSERT_TRUE(otherLayer.notes());
+    otherLayer.notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+    alerts.answer(L"Save");
+    other->window()->close();
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
     EXPECT_EQ(notesInFile(0), 1u);
 }
 

@@ -197,6 +197,8 @@ void ReferenceWindowController::onCloseRequested(QCloseEvent& event)
         BringToFront(m_window.get());
     if (isBusy() || !saveIfChanged(SavePrompt::SaveDiscardOrCancel))
         return;
+    if (m_pdfPane)
+        m_pdfPane->saveIfChanged();
     // A library that can't be written just doesn't remember it.
     std::ignore = GetDatabaseExtension()->SetDatabaseProperty(
         *library().getUserDatabase(), kWindowFrame, m_window->saveGeometry().toBase64().toStdString());
