@@ -8,6 +8,7 @@
 #include "gateway/CGlobalStyleSettings.h"
 #include "services/IRefTypeService.h"
 #include "services/ITermLists.h"
+#include "services/ITransformService.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
 #include <map>
@@ -113,6 +114,8 @@ void SubjectBibController::GatherTerms()
     QMProgressWindowController progress({}, 0, count);
     progress.beginProgress();
     CBasePtr<Quillmark::ITermLists> lists;
+    const auto transform = GetTransformService();
+    FailOnError(transform ? Status::Ok : Status::NotImplemented);
     std::vector<std::vector<std::string>> pieces;
     for (int i = 0; i < count; ++i) {
         const RecordId id = m_records->GetRecordID(i);
@@ -133,7 +136,7 @@ void SubjectBibController::GatherTerms()
                 if (term.displayText.empty())
                     continue;
                 termCriteria::RemoveInternalLineBreaks(term.displayText);
-                term.SetUpAuthor();
+                term.SetUpAuthor(*transform);
                 const std::wstring key = term.sortKey;
                 termCriteria& kept = found.try_emplace(key, std::move(term)).first->second;
                 // A record's terms come together, so a second of one record's is always the last.

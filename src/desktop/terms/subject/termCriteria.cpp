@@ -1,8 +1,6 @@
 #include "desktop/terms/subject/termCriteria.h"
 
-#include "foundation/failure/StatusError.h"
 #include "foundation/text/Utf8.h"
-#include "gateway/Accessors.h"
 #include "services/ITransformService.h"
 
 #include <cwctype>
@@ -11,14 +9,10 @@ namespace {
 
 constexpr std::size_t kNumberWidth = 20;
 
-void setUpAuthor(Field field, std::wstring& text)
+void setUpAuthor(const Quillmark::ITransformService& transform, Field field, std::wstring& text)
 {
-    RunReportingFailures([&] {
-        if (const auto transform = GetTransformService()) {
-            if (const auto form = transform->TransformTermText(field, Common::ToUTF8(text)))
-                text = Common::UTF8ToWide(*form);
-        }
-    });
+    if (const auto form = transform.TransformTermText(field, Common::ToUTF8(text)))
+        text = Common::UTF8ToWide(*form);
 }
 
 } // namespace
@@ -67,10 +61,10 @@ void termCriteria::RemoveInternalLineBreaks(std::wstring& text)
     text = std::move(joined);
 }
 
-void termCriteria::SetUpAuthor()
+void termCriteria::SetUpAuthor(const Quillmark::ITransformService& transform)
 {
-    setUpAuthor(field, sortKey);
-    setUpAuthor(field, displayText);
+    setUpAuthor(transform, field, sortKey);
+    setUpAuthor(transform, field, displayText);
     if (displayText.ends_with(L','))
         displayText.pop_back();
 }

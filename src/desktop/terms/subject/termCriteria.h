@@ -4,6 +4,10 @@
 #include "services/RecordId.h"
 
 #include <string>
+
+namespace Quillmark {
+class ITransformService;
+}
 #include <vector>
 
 // One term of a subject bibliography, with the references that carry it. Two terms are one when their sort
@@ -25,7 +29,7 @@ struct termCriteria {
     static void RemoveInternalLineBreaks(std::wstring& text);
     // The engine's form of a term of the field, such as "Surname, Given" for a name; then the display text
     // loses one trailing comma.
-    void SetUpAuthor();
+    void SetUpAuthor(const Quillmark::ITransformService& transform);
 
     bool operator<(const termCriteria& other) const { return sortKey < other.sortKey; }
 };
