@@ -16,6 +16,8 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QListWidget>
+#include <QPdfWriter>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTextBlock>
@@ -122,6 +124,16 @@ TEST_F(SubjectBibliography, EachTermHeadsItsReferencesNumberedOnFromTermToTerm)
     EXPECT_THAT(saved, HasSubstr("smith\t(3)"));
     EXPECT_THAT(saved, HasSubstr("4.\t"));
     EXPECT_THAT(ContentsOf(folder / "out.htm"), HasSubstr("zebra"));
+    {
+        QPdfWriter pdf((folder / "out.pdf").qstring());
+        ASSERT_TRUE(window.printTo(pdf));
+    }
+    QProcess reader;
+    reader.start("pdftotext", {(folder / "out.pdf").qstring(), "-"});
+    ASSERT_TRUE(reader.waitForFinished());
+    const QString printed = QString::fromUtf8(reader.readAll());
+    EXPECT_TRUE(printed.contains("REFERENCE LIST:")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("zebra")) << printed.toStdString();
     const CStyledString read = LibreOffice::Read(folder / "out.rtf");
     EXPECT_THAT(read.text(), HasSubstr(L"zebra\t(1)"));
 }

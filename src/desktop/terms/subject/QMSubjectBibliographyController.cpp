@@ -223,8 +223,16 @@ void QMSubjectBibliographyController::onSaveButton()
         (void)saveAs(chosen.path().qstring(), chosen.type);
 }
 
-void QMSubjectBibliographyController::onPrintButton()
+bool QMSubjectBibliographyController::printTo(QPagedPaintDevice& paper)
 {
+    bool printed = false;
+    withPrinting([&](const CustomPrintingView& view) { printed = view.print(paper); });
+    return printed;
+}
+
+void QMSubjectBibliographyController::withPrinting(const std::function<void(const CustomPrintingView&)>& use)
+{
+    // Written as it prints, so that the pages made are let go of.
     QTextDocument document;
     CustomPrintingView view(document);
     placePageNumbers(view, m_controller.settings);
@@ -235,21 +243,19 @@ void QMSubjectBibliographyController::onPrintButton()
         for (bool more = source.Begin(stream); more; written())
             more = source.DoNext(stream);
     };
-    view.runPrintOperation(windowTitle(), this);
+    use(view);
+}
+
+void QMSubjectBibliographyController::onPrintButton()
+{
+    withPrinting([this](const CustomPrintingView& view) { view.runPrintOperation(windowTitle(), this); });
 }
 
 void QMSubjectBibliographyController::onPrintPreviewButton()
 {
     QPrinter printer;
     QPrintPreviewDialog preview(&printer, this);
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter* paper) {
-        QTextDocument document;
-        CustomPrintingView view(document);
-        placePageNumbers(view, m_controller.settings);
-        DocumentStream stream(document);
-        CProgressiveDS source(m_controller, nullptr);
-        DoFileStream(source, stream);
-        (void)view.print(*paper);
-    });
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this,
+            [this](QPrinter* paper) { (void)printTo(*paper); });
     preview.exec();
 }

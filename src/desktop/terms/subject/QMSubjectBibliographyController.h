@@ -2,10 +2,13 @@
 
 #include <QDialog>
 
+#include <functional>
 #include <memory>
 
 class IncrementalSubjectBibliography;
 class CIStreamFacilitator;
+class CustomPrintingView;
+class QPagedPaintDevice;
 class DocumentStream;
 class QLabel;
 class QProgressBar;
@@ -39,6 +42,8 @@ public:
 
     // Into a file whose kind the chosen type decides. False when nothing was written.
     bool saveAs(const QString& path, int type);
+    // With the page numbers of the settings. False when it failed, which the user has been told.
+    bool printTo(QPagedPaintDevice& paper);
     void onSaveButton();
     void onPrintButton();
     void onPrintPreviewButton();
@@ -51,6 +56,7 @@ public:
 
 private:
     void generateSome();
+    void withPrinting(const std::function<void(const CustomPrintingView&)>& use);
     void onStyleChanged();
 
     SubjectBibController& m_controller;
