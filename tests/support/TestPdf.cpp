@@ -80,12 +80,23 @@ std::string TestPdf::bytes() const
     if (!cropBox.empty())
         pageBox += "/CropBox[" + cropBox + "]";
     std::string kids;
+    std::vector<std::string> pageRefs;
     for (const std::string& page : pages) {
         const std::string content = pdf.addStream(contentOf(page));
-        kids += pdf.add("<</Type/Page/Parent " + pageTree + "/MediaBox[0 0 612 792]" + pageBox +
-                        "/Resources<</Font<</F " + font + ">>>>/Contents " + content + "/Annots[" +
-                        std::exchange(annotations, "") + "]>>") +
-                ' ';
+        for (int index = 0; pageRefs.size() + 1 == pages.size() && index < int(links.size()); ++index) {
+            const std::string& link = links[index];
+            const std::string action = link.starts_with('#')
+                                           ? "/Dest[" + pageRefs.at(std::stoi(link.substr(1)) - 1) + "/Fit]"
+                                           : "/A<</S/URI/URI(" + link + ")>>";
+            annotations += pdf.add("<</Type/Annot/Subtype/Link/Border[0 0 0]/Rect[72 " +
+                                   std::to_string(700 - 20 * index) + " 372 " +
+                                   std::to_string(718 - 20 * index) + "]" + action + ">>") +
+                           ' ';
+        }
+        pageRefs.push_back(pdf.add("<</Type/Page/Parent " + pageTree + "/MediaBox[0 0 612 792]" + pageBox +
+                                   "/Resources<</Font<</F " + font + ">>>>/Contents " + content + "/Annots[" +
+                                   std::exchange(annotations, "") + "]>>"));
+        kids += pageRefs.back() + ' ';
     }
     pdf.replaceFirst("<</Type/Pages/Count " + std::to_string(pages.size()) + "/Kids[" + kids + "]>>");
 

@@ -12,6 +12,9 @@ struct TestPdf {
     std::vector<std::string> pages = {""};
     // Sticky notes on the first page.
     std::vector<std::string> notes = {};
+    // Links on the last page, each 300 wide and 18 high from (72, 700 - 20 × its index): an address, or
+    // "#N" for page N of those before, counted from 1.
+    std::vector<std::string> links = {};
     // The document information, such as "Title" or "Subject".
     std::map<std::string, std::string> info = {};
     // What stands inside the XMP metadata's rdf:Description.

@@ -1,5 +1,6 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/pdf/view/PdfDocument.h"
+#include "support/LaunchScript.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
 
@@ -180,6 +181,29 @@ TEST_F(PdfViewTest, DraggingOverTextSelectsIt)
 
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(view->selection().text(*document), "beta");
+}
+
+TEST_F(PdfViewTest, LinksGoToPagesAndWebAndMailAddressesOnly)
+{
+    LaunchScript launches;
+    const auto document = open({.pages = {"One", "Two", "Links"},
+                                .links = {"#1", "https://example.org/paper", "mailto:li@example.org",
+                                          "file:///etc/passwd", "javascript:app.alert(1)", "#2"}});
+    const auto view = show(document);
+    const auto click = [&](int link) {
+        view->goToPage(2);
+        const QPoint at = view->pageToViewport(2).map(QPointF(100, 709 - 20 * link)).toPoint();
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    click(0);
+    EXPECT_EQ(view->currentPage(), 0);
+    click(5);
+    EXPECT_EQ(view->currentPage(), 1);
+    for (const int link : {1, 2, 3, 4})
+        click(link);
+    EXPECT_THAT(launches.takeLaunches(),
+                ElementsAre("https://example.org/paper", testing::HasSubstr("li@example.org")));
+    EXPECT_EQ(view->currentPage(), 2);
 }
 
 TEST_F(PdfViewTest, PagingZoomingAndTurningKeepTheirPage)
