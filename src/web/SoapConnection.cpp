@@ -61,6 +61,7 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
 {
     m_soap->user = this;
     m_soap->socket_flags = MSG_NOSIGNAL;
+    LimitInput(m_soap);
     m_wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     CSitePrefs::GetSetting(CSitePrefs::kConnectTimeout, m_connectTimeout);
     CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, m_receiveTimeout);
@@ -136,6 +137,14 @@ void SoapConnection::authorize(const std::string& user, const std::string& passw
     m_proxyPassword = password;
     m_soap->proxy_userid = m_proxyUser.c_str();
     m_soap->proxy_passwd = m_proxyPassword.c_str();
+}
+
+void SoapConnection::LimitInput(soap* context)
+{
+    // The sync vocabulary nests a dozen levels; a reference's field is never near the length.
+    context->maxlevel = 64;
+    context->maxlength = 64 * 1024 * 1024;
+    context->maxoccurs = 10'000'000;
 }
 
 void SoapConnection::TrustAuthorities(const QString& pemFile)

@@ -36,6 +36,8 @@ public:
     const std::string& proxyHost() const { return m_proxyHost; }
     unsigned short proxyPort() const { return m_proxyPort; }
 
+    // What a reply may hold: no document type and so no entities, bounded nesting and sizes.
+    static void LimitInput(soap* context);
     // Certificates that the test's servers present are trusted besides the system's; empty for none.
     static void TrustAuthorities(const QString& pemFile);
     // Where SENT.log and RECV.log are kept.

@@ -22,7 +22,7 @@ const Target kTargets[] = {
     {"docx_package", Fuzz::DocxPackage},   {"rtf_scan", Fuzz::RtfScan},
     {"odt_scan", Fuzz::OdtScan},           {"pdf_text", Fuzz::PdfText},
     {"pdf_notes", Fuzz::PdfNotes},         {"citation_field", Fuzz::CitationField},
-    {"event_frame", Fuzz::EventFrame},
+    {"event_frame", Fuzz::EventFrame},     {"sync_reply", Fuzz::SyncReply},
 };
 
 void PrintTo(const Target& target, std::ostream* stream)

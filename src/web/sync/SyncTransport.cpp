@@ -118,19 +118,20 @@ int Exchange(soap* context, const std::string& endpoint, request& message, respo
     if (soap_connect(context, endpoint.c_str(), nullptr) || message.soap_put(context, "request", nullptr) ||
         soap_end_send(context))
         return soap_closesock(context);
-    if (soap_begin_recv(context) || !soap_get_response(context, &reply, "response", nullptr)) {
-        const int status = context->error;
-        soap_closesock(context);
-        return status;
-    }
-    if (soap_end_recv(context))
-        return soap_closesock(context);
+    const int status = _read_response(context, reply);
     soap_clr_mime(context);
     soap_closesock(context);
-    return SOAP_OK;
+    return status;
 }
 
 } // namespace
+
+int _read_response(soap* context, response& reply)
+{
+    if (soap_begin_recv(context) || !reply.soap_get(context, "response", nullptr) || soap_end_recv(context))
+        return context->error ? context->error : SOAP_EOF;
+    return SOAP_OK;
+}
 
 bool _get_appID(std::string& id)
 {

@@ -1,0 +1,151 @@
+#include "web/LogMask.h"
+#include "web/SitePrefs.h"
+#include "web/TransferDetails.h"
+
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gmock/gmock.h>
+
+namespace {
+
+void WriteSettingsXml(const std::string& text)
+{
+    const QString folder = Platform::Folders::applicationData() + "/Quillmark";
+    QDir().mkpath(folder);
+    QFile file(folder + "/Settings.xml");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.c_str());
+    file.close();
+    CSitePrefs::ReadSettings();
+}
+
+std::wstring Setting(CSitePrefs::SettingType type)
+{
+    std::wstring text;
+    CSitePrefs::GetSetting(type, text);
+    return text;
+}
+
+class SettingsTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        QFile::remove(Platform::Folders::applicationData() + "/Quillmark/Settings.xml");
+        CSitePrefs::ReadSettings();
+    }
+};
+
+TEST_F(SettingsTest, BuiltInAddressesAreSecureAndReachNothing)
+{
+    CSitePrefs::ReadSettings();
+    for (auto type : {CSitePrefs::kSyncServer, CSitePrefs::kWebSSLServer, CSitePrefs::kUpdateServer,
+                      CSitePrefs::kForgotPassword}) {
+        EXPECT_THAT(Setting(type), testing::StartsWith(L"https://"));
+        EXPECT_THAT(Setting(type), testing::HasSubstr(L".invalid"));
+    }
+    EXPECT_EQ(Setting(CSitePrefs::kJSONServer), L"https://sync.quillmark.invalid/qmwservices/json");
+    EXPECT_FALSE(CSitePrefs::LogsEnabled());
+    long seconds = 0;
+    EXPECT_TRUE(CSitePrefs::GetSetting(CSitePrefs::kConnectTimeout, seconds));
+    EXPECT_EQ(seconds, 30);
+    EXPECT_TRUE(CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, seconds));
+    EXPECT_EQ(seconds, 600);
+}
+
+TEST_F(SettingsTest, SettingsXmlOverridesAndTheSecureSiteFollowsTheWebSite)
+{
+    struct Case {
+        const char* xml;
+        CSitePrefs::SettingType type;
+        const wchar_t* expected;
+    } const cases[] = {
+        {"<settings><web><server>http://web.example.test</server></web></settings>",
+         CSitePrefs::kWebSSLServer, L"https://web.example.test"},
+        {"<settings><web><server>https://web.example.test/x</server></web></settings>",
+         CSitePrefs::kWebSSLServer, L"https://web.example.test/x"},
+        {"<settings><web><server>http://a.test</server><sslserver>https://b.test</sslserver></web></"
+         "settings>",
+         CSitePrefs::kWebSSLServer, L"https://b.test"},
+        {"<settings><sync><server>http://127.0.0.1:9/svc/xrpc</server></sync></settings>",
+         CSitePrefs::kJSONServer, L"http://127.0.0.1:9/svc/json"},
+        {"<settings><sync><server>http://127.0.0.1:9/svc</server></sync></settings>", CSitePrefs::kJSONServer,
+         L""},
+        {"<settings><sync><max-entries>50</max-entries></sync></settings>", CSitePrefs::kSyncMaxEntries,
+         L"50"},
+        {"<settings><web><receive-timeout>2</receive-timeout></web></settings>", CSitePrefs::kReceiveTimeout,
+         L"2"},
+        {"<settings><sync><server>", CSitePrefs::kSyncServer,
+         L"https://sync.quillmark.invalid/qmwservices/xrpc"},
+    };
+    for (const Case& each : cases) {
+        WriteSettingsXml(each.xml);
+        EXPECT_EQ(Setting(each.type), each.expected) << each.xml;
+    }
+}
+
+TEST_F(SettingsTest, SwitchesAreOnlyTheirExactWords)
+{
+    for (const auto& [text, on] : {std::pair{"on", true}, std::pair{"On", false}, std::pair{"1", false}}) {
+        WriteSettingsXml(std::string("<settings><sync><enable-logs>") + text +
+                         "</enable-logs></sync></settings>");
+        EXPECT_EQ(CSitePrefs::LogsEnabled(), on) << text;
+    }
+    for (const auto& [text, on] : {std::pair{"1", true}, std::pair{"true", true}, std::pair{"on", true},
+                                   std::pair{"True", false}, std::pair{"yes", false}}) {
+        WriteSettingsXml(std::string("<settings><sync><receive-only>") + text +
+                         "</receive-only></sync></settings>");
+        EXPECT_EQ(CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly), on) << text;
+    }
+}
+
+TEST(TransferDetailsTest, ValuesAreTextThatNumbersAndAddressesReadBack)
+{
+    auto bag = Transfer::ITransferDetailsImp::CreateInstance();
+    bag->SetInfo(L"number", -5L);
+    std::wstring text;
+    EXPECT_EQ(bag->GetInfo(L"number", text), Transfer::kOK);
+    EXPECT_EQ(text, L"-5");
+    bag->SetInfo("keyGUID", "\xc3\xa9");
+    EXPECT_EQ(bag->GetInfo(Transfer::kGUID, text), Transfer::kOK);
+    EXPECT_EQ(text, L"\u00e9");
+    bag->SetInfo(L"twice", L"first");
+    bag->SetInfo(L"twice", L"12ab");
+    long number = 7;
+    EXPECT_EQ(bag->GetInfo(L"twice", &number), Transfer::kOK);
+    EXPECT_EQ(number, 12);
+    number = 7;
+    EXPECT_EQ(bag->GetInfo(L"missing", &number), Transfer::kMissingKey);
+    EXPECT_EQ(number, 7);
+    std::vector<std::string> list;
+    bag->SetInfo(L"list", &list);
+    EXPECT_EQ(bag->Address<std::vector<std::string>>(L"list"), &list);
+    EXPECT_EQ(bag->Address<std::vector<std::string>>(L"none"), nullptr);
+}
+
+TEST(LogMaskTest, SecretsAreMaskedWhereverTheyTravel)
+{
+    const struct {
+        const char* traffic;
+        const char* secret;
+    } cases[] = {
+        {"<val name=\"password\">hunter2</val>", "hunter2"},
+        {"<val name=\"devKey\">KEY123</val><val name=\"secret\">S3CR3T</val>", "S3CR3T"},
+        {"<val name=\"devKey\">KEY123</val>", "KEY123"},
+        {"<val name=\"authenticationToken\">tok-en</val>", "tok-en"},
+        {"POST /xrpc?clientid=CLIENT42&authToken=TOKEN77 HTTP/1.1", "CLIENT42"},
+        {"POST /xrpc?clientid=CLIENT42&authToken=TOKEN77 HTTP/1.1", "TOKEN77"},
+        {"Host: x\r\nProxy-Authorization: Basic dXNlcjpwYXNz\r\n", "dXNlcjpwYXNz"},
+        {"Authorization: Basic dXNlcjpwYXNz\r\n", "dXNlcjpwYXNz"},
+    };
+    for (const auto& each : cases) {
+        const std::string masked = Web::MaskSecrets(each.traffic);
+        EXPECT_THAT(masked, testing::Not(testing::HasSubstr(each.secret))) << each.traffic;
+        EXPECT_THAT(masked, testing::HasSubstr("********")) << each.traffic;
+    }
+    EXPECT_EQ(Web::MaskSecrets("<val name=\"title\">plain</val>"), "<val name=\"title\">plain</val>");
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "web/SoapConnection.h"
+#include "web/SoapException.h"
+#include "web/sync/SyncOperations.h"
+
+#include <stdsoap2.h>
+
+#include <gmock/gmock.h>
+
+#include <sstream>
+
+using namespace QMWebSync;
+using testing::HasSubstr;
+
+namespace {
+
+// A context that reads from and writes to memory, as the sync calls set one up.
+class Wire {
+public:
+    Wire() : m_context(soap_new1(SOAP_C_UTFSTRING))
+    {
+        Web::SoapConnection::LimitInput(m_context);
+        soap_set_namespaces(m_context, xrpcNamespaces);
+        m_context->encodingStyle = nullptr;
+    }
+    ~Wire()
+    {
+        soap_destroy(m_context);
+        soap_end(m_context);
+        soap_free(m_context);
+    }
+
+    soap* context() const { return m_context; }
+
+    std::string write(request& message)
+    {
+        std::ostringstream out;
+        m_context->os = &out;
+        message.soap_serialize(m_context);
+        soap_begin_send(m_context);
+        message.soap_put(m_context, "request", nullptr);
+        soap_end_send(m_context);
+        m_context->os = nullptr;
+        return out.str();
+    }
+
+    // Null when the document is refused.
+    response* read(const std::string& document)
+    {
+        std::istringstream in(document);
+        m_context->is = &in;
+        auto* reply = soap_new_response(m_context);
+        const int status = _read_response(m_context, *reply);
+        m_context->is = nullptr;
+        return status ? nullptr : reply;
+    }
+
+private:
+    soap* m_context;
+};
+
+std::vector<std::string> ValueNames(const std::vector<val>* values)
+{
+    std::vector<std::string> names;
+    for (const val& each : values ? *values : std::vector<val>())
+        names.push_back(each.name);
+    return names;
+}
+
+TEST(SyncWireTest, ARequestIsOneLineOfUnprefixedElementsAfterTheDeclaration)
+{
+    Wire wire;
+    request message;
+    message.src = "app.id=test";
+    message.fn_ = soap_new_std__vectorTemplateOffn(wire.context());
+    fn call;
+    call.name = "ReferenceStore.expungeGroup";
+    call.list_ = soap_new_list(wire.context());
+    call.list_->val_ = soap_new_std__vectorTemplateOfval(wire.context());
+    _add_value("guid", L"a&b<c\"d", *call.list_->val_);
+    message.fn_->push_back(call);
+    const std::string written = wire.write(message);
+
+    EXPECT_THAT(written,
+                testing::StartsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<request xmlns: =\""));
+    EXPECT_THAT(written, HasSubstr("src=\"app.id=test\""));
+    EXPECT_THAT(written,
+                HasSubstr("<fn name=\"ReferenceStore.expungeGroup\"><list name=\"\"><val name=\"guid\">"
+                          "a&amp;b&lt;c\"d</val></list></fn></request>"));
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1);
+    EXPECT_THAT(written, testing::Not(HasSubstr("/>")));
+
+    response* back =
+        wire.read("<response><fn rc=\"OK\"><val name=\"v\">a&amp;b&lt;c&#xA;d</val></fn></response>");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->fn_->front().val_->__item, L"a&b<c\nd");
+}
+
+TEST(SyncWireTest, AReplyIsReadByItsOwnRules)
+{
+    Wire wire;
+    response* reply = wire.read(
+        "<?xml version=\"1.0\"?><response src=\"s\"><error code=\"first\">one</error><error code=\"second\"/>"
+        "<unknown><fn rc=\"no\"/></unknown><fn rc=\"OK\"><map><val name=\"a\">text</val>"
+        "</map><map><val name=\"second map\"/></map><list name=\"l\"><val name=\"1\"/><map name=\"m\"/>"
+        "<val name=\"2\"/></list></fn><p:fn xmlns:p=\"urn:other\" rc=\"OK\"/></response>");
+    ASSERT_TRUE(reply);
+    EXPECT_STREQ(reply->error_->code, "first");
+    ASSERT_EQ(reply->fn_->size(), 1u); // The prefixed one is not ours.
+    const fn& first = reply->fn_->front();
+    EXPECT_EQ(ValueNames(first.map_->val_), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(first.map_->val_->front().__item, L"text");
+    EXPECT_EQ(ValueNames(first.list_->val_), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(first.list_->map_->size(), 1u);
+    try {
+        FailXRPCError(*reply);
+        FAIL() << "an error in the reply raised nothing";
+    } catch (const CSoapException& failure) {
+        EXPECT_EQ(failure.GetErrorCode(), CSoapException::kFault);
+        EXPECT_EQ(failure.GetFaultCode(), "first");
+        EXPECT_EQ(failure.GetDescription(), "one");
+    }
+}
+
+TEST(SyncWireTest, OnlyAResponseWithinTheLimitsIsRead)
+{
+    Wire wire;
+    EXPECT_FALSE(wire.read("<request><fn rc=\"OK\"/></request>"));
+    EXPECT_FALSE(wire.read("<response><fn rc=\"OK\">"));
+    std::string deep = "<response><fn><map><list name=\"x\">";
+    for (int level = 0; level < 200; ++level)
+        deep += "<map><list name=\"x\">";
+    EXPECT_FALSE(wire.read(deep + std::string(200 * 13, ' ') + "</response>"));
+
+    // A document type may name files, which are never read into the reply.
+    response* reply =
+        wire.read("<?xml version=\"1.0\"?><!DOCTYPE response [<!ENTITY x SYSTEM "
+                  "\"file:///etc/passwd\">]><response><error code=\"c\">&x;</error></response>");
+    if (reply && reply->error_)
+        EXPECT_THAT(reply->error_->__item, testing::Not(HasSubstr("root:")));
+}
+
+TEST(SyncWireTest, ARecordCarriesItsStateAlwaysAndItsFieldsWhenTheyChanged)
+{
+    Wire wire;
+    RecordMap records{{"1", SyncRecord{}},
+                      {"2", SyncRecord{.guid = "G",
+                                       .hasBeenRead = "1",
+                                       .deleted = "1",
+                                       .biblioContentUpdated = "1",
+                                       .groupGuids = {"A", "B"},
+                                       .fields = {{4, L"One\rTwo\rThree"}, {3, L"bad\x01"}}}},
+                      {"3", SyncRecord{.biblioContentUpdated = "true"}}};
+    std::vector<map> written;
+    for (const char* key : {"1", "2", "3"}) {
+        fn call;
+        _add_reference_request(wire.context(), call, records, key);
+        written.push_back(call.list_->map_->front());
+    }
+    const auto values = [](const map& reference) {
+        std::map<std::string, std::wstring> found;
+        for (const val& each : *reference.val_)
+            found[each.name] = each.__item;
+        return found;
+    };
+    EXPECT_EQ(values(written[0]),
+              (std::map<std::string, std::wstring>{
+                  {"readStatus", L"0"}, {"userRating", L"0"}, {"deleted", L"0"}, {"guid", L""}}));
+    EXPECT_EQ(written[0].list_->size(), 1u); // groupGuids, empty, and no content.
+    EXPECT_EQ(written[2].list_->size(), 1u);
+    ASSERT_EQ(written[1].list_->size(), 2u);
+    EXPECT_EQ(written[1].list_->at(0).val_->size(), 2u);
+    const map& content = written[1].list_->at(1).map_->front();
+    EXPECT_EQ(content.val_->size(), 44u);
+    EXPECT_EQ(content.list_->size(), 7u);
+    EXPECT_EQ(content.list_->at(0).name, "authors");
+    EXPECT_EQ(content.list_->at(0).val_->size(), 3u);
+    for (const val& each : *content.val_)
+        if (each.name == "title")
+            EXPECT_EQ(each.__item, L"bad ");
+}
+
+} // namespace
