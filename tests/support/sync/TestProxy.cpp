@@ -45,9 +45,11 @@ void TestProxy::serve(QTcpSocket* client)
         client->deleteLater();
     });
     QObject::connect(client, &QTcpSocket::readyRead, client, [this, client, received] {
-        const bool forwarding = client->property("upstream").isValid();
+        // Once the request goes on, the upstream's own handler takes what follows.
+        if (client->property("upstream").isValid())
+            return;
         received->append(client->readAll());
-        if (forwarding || !HasHead(*received))
+        if (!HasHead(*received))
             return;
         const QByteArray head = received->left(received->indexOf("\r\n\r\n") + 4);
         if (HeaderOf(head, "Proxy-Authorization") != "Basic " + m_credentials) {
