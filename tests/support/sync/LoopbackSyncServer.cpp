@@ -17,6 +17,8 @@ LoopbackSyncServer::LoopbackSyncServer(const Options& options) : m_secure(!optio
         "--port", "0", "--data", m_folder.path().qstring(), "--account", QString(kUser) + ":" + kPassword};
     if (m_secure)
         arguments << "--certificate" << options.certificate;
+    for (const QString& account : options.accounts)
+        arguments << "--account" << account;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/sync_server"), arguments);
     if (!QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },

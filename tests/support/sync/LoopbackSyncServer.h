@@ -16,6 +16,8 @@ public:
         QString certificate;
         // The address that Settings.xml names; empty for this server's own.
         QString settingsAddress;
+        // Further accounts, each "e-mail:password".
+        QStringList accounts;
     };
 
     LoopbackSyncServer() : LoopbackSyncServer(Options{}) {}
