@@ -127,9 +127,12 @@ void QMSubjectBibliographyController::regenerate()
     const PrintStream::PageLayout layout = m_controller.GetPageLayout();
     document->setDefaultFont(QFont(QString::fromStdWString(std::wstring(layout.defaultFont.font.text())),
                                    std::max<int>(layout.defaultFont.size, 6)));
-    m_textView->setDocument(document.get()); // Before the one that it shows goes.
+    // The view takes the document only at the end: once a document has been laid out, it is laid out again
+    // at every change.
+    auto empty = std::make_unique<QTextDocument>();
+    m_textView->setDocument(empty.get()); // Before the one that it shows goes.
+    m_firstPage = std::move(empty);
     m_document = std::move(document);
-    m_firstPage.reset();
     m_stream = std::make_unique<DocumentStream>(*m_document);
     m_facilitator = std::make_unique<CIStreamFacilitator>(*m_stream, layout.defaultFont);
     m_written = 0;
@@ -169,9 +172,10 @@ void QMSubjectBibliographyController::generateSome()
         throw;
     }
     m_progress->setValue(m_written);
-    if (!m_firstPage && m_document->blockCount() >= kFirstPageParagraphs) {
-        m_firstPage.reset(m_document->clone());
-        m_textView->setDocument(m_firstPage.get());
+    if (m_firstPage->isEmpty() && m_document->blockCount() >= kFirstPageParagraphs) {
+        std::unique_ptr<QTextDocument> firstPage(m_document->clone());
+        m_textView->setDocument(firstPage.get());
+        m_firstPage = std::move(firstPage);
     }
 }
 
