@@ -12,6 +12,8 @@
 namespace {
 
 constexpr int kFrame = 6;
+// Thumbnails wait so long for the first pages of a document newly shown.
+constexpr int kFirstDelayMs = 150;
 
 } // namespace
 
@@ -25,15 +27,6 @@ public:
         m_renderer.reset();
         m_images.clear();
         m_document = std::move(document);
-        if (m_document) {
-            m_renderer = std::make_unique<PdfRenderer>(m_document->bytes());
-            connect(m_renderer.get(), &PdfRenderer::rendered, this,
-                    [this](const PdfRenderKey& key, const QImage& image) {
-                        m_images[key.page] = image;
-                        const QModelIndex changed = index(key.page);
-                        emit dataChanged(changed, changed, {Qt::DecorationRole});
-                    });
-        }
         endResetModel();
     }
 
@@ -90,7 +83,8 @@ private:
         } else {
             m_wanted.push_back(page);
             if (m_wanted.size() == 1)
-                QTimer::singleShot(0, this, [this] { const_cast<Model*>(this)->request(); });
+                QTimer::singleShot(m_renderer ? 0 : kFirstDelayMs, this,
+                                   [this] { const_cast<Model*>(this)->request(); });
         }
         QPainter painter(&pixmap);
         painter.setPen(QColor(0, 0, 0, 80));
@@ -100,8 +94,17 @@ private:
 
     void request()
     {
-        if (!m_renderer)
+        if (!m_document)
             return m_wanted.clear();
+        if (!m_renderer) { // only once the pages themselves have had their turn
+            m_renderer = std::make_unique<PdfRenderer>(m_document->bytes());
+            connect(m_renderer.get(), &PdfRenderer::rendered, this,
+                    [this](const PdfRenderKey& key, const QImage& image) {
+                        m_images[key.page] = image;
+                        const QModelIndex changed = index(key.page);
+                        emit dataChanged(changed, changed, {Qt::DecorationRole});
+                    });
+        }
         std::vector<PdfRenderKey> keys;
         for (const int page : std::exchange(m_wanted, {})) {
             if (page < rowCount())
