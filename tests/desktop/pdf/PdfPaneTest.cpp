@@ -108,6 +108,8 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
     EXPECT_EQ(pane().message(), "There are no PDFs attached to this reference");
     EXPECT_EQ(tabLabel(), "PDF");
     EXPECT_FALSE(stateOf("pdf.nextPage").enabled);
+    EXPECT_EQ(pane().toolbar().findChildren<QLineEdit*>()[0]->text(), "0");
+    EXPECT_FALSE(pane().toolbar().findChildren<QLineEdit*>()[0]->isEnabled());
 }
 
 TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)

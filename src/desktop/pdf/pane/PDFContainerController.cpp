@@ -431,6 +431,11 @@ void PDFContainerController::updatePDFPage()
     setAutoCurrentPage(page);
     setPageCount(count);
     setAutoZoom(m_displayController->actualZoom());
+    // Without pages the fields have nothing to act on.
+    for (QWidget* field :
+         std::initializer_list<QWidget*>{&m_toolbarController->jumpPage(), &m_toolbarController->zoomMenu(),
+                                         &m_toolbarController->findField()})
+        field->setEnabled(m_displayController->hasDocument());
     m_view->thumbnails().setCurrentPage(page - 1);
     CommandRouter::shared().invalidate();
 }
