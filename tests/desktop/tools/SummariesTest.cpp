@@ -3,6 +3,8 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/tools/summaries/Summaries.h"
 #include "foundation/search/SearchSpec.h"
+#include "platform/Folders.h"
+#include "sharedkit/HelpBook.h"
 
 #include <QClipboard>
 #include <QFormLayout>
@@ -81,4 +83,13 @@ TEST_F(SummaryWindows, MatchTheLibrary)
     });
     ASSERT_TRUE(run("tools.librarySummary", library.window()));
     EXPECT_THAT(QApplication::clipboard()->text().toStdString(), HasSubstr("References: 3\nGroups: 2\n"));
+}
+
+TEST_F(SummaryWindows, EveryToolHasItsHelpPage)
+{
+    launch();
+    const HelpBook book(Platform::Folders::resources() + "/Help");
+    for (const char* topic : {"Change Fields", "Move Fields", "Change Text", "Find Duplicates",
+                              "HIDD_RECORDUPDATE", "Record Summary", "Library Summary"})
+        EXPECT_EQ(book.pageFor(topic), "record-tools.md") << topic;
 }
