@@ -221,6 +221,7 @@ const std::map<std::string, SyncService::Handler>& SyncService::Handlers()
         {"SharedLibrary.revokeSharedGroupMember", &SyncService::groupMember},
         {"SharedLibrary.updateSharedGroupPermission", &SyncService::groupMember},
         {"ActivityFeed.getActivityFeed", &SyncService::activityFeed},
+        {"Diagnostics.getServerTime", &SyncService::serverTime},
     };
     return handlers;
 }
@@ -787,4 +788,12 @@ void SyncService::activityFeed(Call& call)
         call.build.value(*entry, "object_type", activity.type);
         call.build.value(*entry, "action", activity.action);
     }
+}
+
+void SyncService::serverTime(Call& call)
+{
+    map& result = call.result();
+    call.build.value(result, "microseconds",
+                     m_options.handlingMicroseconds ? m_options.handlingMicroseconds->load() : 0);
+    call.build.value(result, "connections", m_options.connections ? m_options.connections->load() : 0);
 }

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <map>
 
 // Answers the documents of the sync service: one request in, one response out, with the account that the
@@ -15,6 +16,9 @@ public:
     struct Options {
         std::string devKey, secret;
         QString files; // Where the attachments are kept.
+        // What the server has spent answering, and on how many connections, for "Diagnostics.getServerTime".
+        const std::atomic<long long>* handlingMicroseconds = nullptr;
+        const std::atomic<long long>* connections = nullptr;
     };
 
     SyncService(SyncStore& store, Options options);
@@ -55,6 +59,7 @@ private:
     void listGroups(Call& call);
     void groupMember(Call& call);
     void activityFeed(Call& call);
+    void serverTime(Call& call);
 
     SyncStore& m_store;
     Options m_options;

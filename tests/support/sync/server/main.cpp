@@ -26,6 +26,7 @@ namespace {
 
 std::atomic<long long> gHandlingMicroseconds = 0;
 std::atomic<long long> gRequests = 0;
+std::atomic<long long> gConnections = 0;
 
 struct Upload {
     QString file;
@@ -174,7 +175,8 @@ int main(int argc, char** argv)
     std::wstring key, secret;
     CSitePrefs::GetSetting(CSitePrefs::kDevKey, key);
     CSitePrefs::GetSetting(CSitePrefs::kSecret, secret);
-    SyncService service(store, {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files"});
+    SyncService service(store, {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files",
+                                &gHandlingMicroseconds, &gConnections});
 
     soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
@@ -203,6 +205,7 @@ int main(int argc, char** argv)
         if (!soap_valid_socket(soap_accept(listener)))
             continue;
         soap* connection = soap_copy(listener);
+        ++gConnections;
         std::thread([connection, &service, secure, incoming = data + "/incoming"] {
             if (!secure || soap_ssl_accept(connection) == SOAP_OK)
                 Serve(connection, service, incoming);
