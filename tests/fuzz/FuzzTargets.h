@@ -46,6 +46,8 @@ void OdtScan(std::string_view bytes);
 void PdfText(std::string_view bytes);
 // A PDF whose notes are read, drawn and written back.
 void PdfNotes(std::string_view bytes);
+// A PDF as the view opens it: its pages' boxes and turns, and their text with a box for each character.
+void PdfPages(std::string_view bytes);
 // The first byte chooses which field is read.
 void CitationField(std::string_view bytes);
 // The body of a frame, after its length.

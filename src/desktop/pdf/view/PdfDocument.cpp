@@ -78,6 +78,19 @@ std::vector<QRectF> cropBoxesOf(const QByteArray& bytes)
 
 std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, Problem* problem)
 {
+    const auto fail = [&](Problem reason) {
+        if (problem)
+            *problem = reason;
+        return nullptr;
+    };
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(Problem::Unreadable);
+    return fromBytes(file.readAll(), path, problem);
+}
+
+std::shared_ptr<PdfDocument> PdfDocument::fromBytes(QByteArray bytes, const QString& path, Problem* problem)
+{
     // What is wrong with a file is told to the user, not to the terminal.
     static const bool quiet =
         (Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, {}), true);
@@ -87,12 +100,9 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, Problem* pro
             *problem = reason;
         return nullptr;
     };
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return fail(Problem::Unreadable);
     std::shared_ptr<PdfDocument> document(new PdfDocument);
     document->m_path = path;
-    document->m_bytes = file.readAll();
+    document->m_bytes = std::move(bytes);
     // Poppler and qpdf read the file side by side.
     std::future<std::vector<QRectF>> cropBoxes =
         std::async(std::launch::async, [&bytes = document->m_bytes] { return cropBoxesOf(bytes); });

@@ -28,6 +28,9 @@ public:
 
     // Null with the reason when the file can't be shown.
     static std::shared_ptr<PdfDocument> open(const QString& path, Problem* problem = nullptr);
+    // The same for the bytes of a file, as if read from the path.
+    static std::shared_ptr<PdfDocument> fromBytes(QByteArray bytes, const QString& path,
+                                                  Problem* problem = nullptr);
     ~PdfDocument() override;
 
     QString path() const { return m_path; }
