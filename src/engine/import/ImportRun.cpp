@@ -37,8 +37,9 @@ ImportRun::~ImportRun()
 void ImportRun::add(RecordDraft&& record, const RecordImporter::FileSource& files)
 {
     ++m_recordsSeen;
-    if (m_handling == DuplicateHandling::ImportAll || !m_importer.isDuplicate(record)) {
-        m_importer.add(std::move(record), files);
+    const bool asked = m_handling != DuplicateHandling::ImportAll;
+    if (!asked || !m_importer.isDuplicate(record)) {
+        m_importer.add(std::move(record), files, asked);
         return;
     }
     ++m_duplicateCount;

@@ -45,17 +45,21 @@ bool RecordImporter::isDuplicate(const RecordDraft& record)
 {
     if (!m_duplicateKey)
         readDuplicateKeys();
-    const auto key = duplicateKeyOf(record);
-    return key && m_knownKeys.contains(*key);
+    m_askedKey = duplicateKeyOf(record);
+    return m_askedKey && m_knownKeys.contains(*m_askedKey);
 }
 
-RecordId RecordImporter::add(RecordDraft record, const FileSource& fileSource)
+RecordId RecordImporter::add(RecordDraft record, const FileSource& fileSource, bool asked)
 {
     for (const Field field : kLinkFields) {
         if (fileSource && !record.text(field).empty())
             copyFiles(record, field, fileSource);
     }
-    if (const auto key = m_duplicateKey ? duplicateKeyOf(record) : std::nullopt)
+    // As isDuplicate saw the record, before copied files changed its links.
+    const auto key = asked            ? std::exchange(m_askedKey, {})
+                     : m_duplicateKey ? duplicateKeyOf(record)
+                                      : std::nullopt;
+    if (key)
         m_knownKeys.insert(*key);
     Library& library = m_transaction.library();
     return library.idOf(library.records().insert(m_transaction, std::move(record), m_terms));

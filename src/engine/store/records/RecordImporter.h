@@ -21,7 +21,8 @@ public:
 
     // By the user's duplicates preference: of a record in the library, or of one added here.
     bool isDuplicate(const RecordDraft& record);
-    RecordId add(RecordDraft record, const FileSource& fileSource = {});
+    // `asked`: isDuplicate has just been asked about this very record, and the key that it found serves.
+    RecordId add(RecordDraft record, const FileSource& fileSource = {}, bool asked = false);
     // The records that were added, in order.
     CBasePtr<OVServices::IRecordList> commit();
 
@@ -42,6 +43,7 @@ private:
     TermUpdate m_terms;
     std::optional<DuplicateKey> m_duplicateKey; // Nothing until the first question.
     std::unordered_set<KeyHash, HashOfKeyHash> m_knownKeys;
+    std::optional<KeyHash> m_askedKey;
 };
 
 // For records of another library: the files that its data folder has.
