@@ -3,6 +3,7 @@
 #include "desktop/pdf/annotations/NoteLayer.h"
 #include "desktop/pdf/annotations/PdfNote.h"
 #include "desktop/pdf/pane/PDFAnnotationListController.h"
+#include "desktop/pdf/pane/PDFToolbarController.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -174,6 +175,33 @@ TEST_F(PdfPaneTest, PagesZoomsAndFindsToTheEnd)
     find->setText("absent");
     EXPECT_THAT(alertsAfter([&] { QTest::keyClick(find, Qt::Key_Return); }),
                 ElementsAre(L"Quillmark has finished searching the document. No matches were found."));
+}
+
+TEST(PdfToolbar, ZoomStepsGoToTheNextStepBeyondAHalfPercent)
+{
+    const std::pair<double, double> next[] = {{100.5, 125}, {2000.5, 2000}, {10, 25}, {99.5, 100}};
+    for (const auto& [from, to] : next)
+        EXPECT_EQ(PDFToolbarController::nextZoom(from), to) << from;
+    const std::pair<double, double> previous[] = {{100.5, 75}, {25.5, 25}, {10, 25}, {101.5, 100}};
+    for (const auto& [from, to] : previous)
+        EXPECT_EQ(PDFToolbarController::prevZoom(from), to) << from;
+}
+
+TEST_F(PdfPaneTest, ZoomStopsAtItsLimitsAndShowsWhatItRoundsTo)
+{
+    open({{{"paper.pdf", pdf()}}});
+    select(0);
+    QWidget* window = library->window();
+    const std::tuple<double, bool, bool, QString> cases[] = {
+        {0.105, false, true, "10%"}, {0.106, true, true, "11%"},     {0.749999, true, true, "75%"},
+        {0.337, true, true, "34%"},  {19.995, true, false, "2000%"}, {19.9, true, true, "1990%"},
+    };
+    for (const auto& [scale, canZoomOut, canZoomIn, shown] : cases) {
+        view().setScaleFactor(scale);
+        EXPECT_EQ(stateOf("pdf.zoomOut", window).enabled, canZoomOut) << scale;
+        EXPECT_EQ(stateOf("pdf.zoomIn", window).enabled, canZoomIn) << scale;
+        EXPECT_EQ(pane().toolbar().findChild<QComboBox*>()->currentText(), shown) << scale;
+    }
 }
 
 TEST_F(PdfPaneTest, PanesOfOneLibraryShareTheDocumentOfAFile)

@@ -58,7 +58,7 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
 
     PdfView& view = displayView();
     connect(&view, &PdfView::currentPageChanged, this, [this] { updatePDFPage(); });
-    connect(&view, &PdfView::scaleChanged, this, [this](double scale) { setAutoZoom(scale); });
+    connect(&view, &PdfView::scaleChanged, this, [this] { setAutoZoom(m_displayController->actualZoom()); });
     connect(&view, &PdfView::selectionChanged, this, [] { CommandRouter::shared().invalidate(); });
     connect(&m_toolbarController->jumpPage(), &QLineEdit::returnPressed, this, [this] {
         m_displayController->onPDFJumpPage(m_toolbarController->jumpPage().text().toInt());
