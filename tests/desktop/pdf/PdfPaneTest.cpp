@@ -204,6 +204,24 @@ TEST_F(PdfPaneTest, ZoomStopsAtItsLimitsAndShowsWhatItRoundsTo)
     }
 }
 
+TEST_F(PdfPaneTest, TurningAPageTurnsOnlyItAndItsThumbnail)
+{
+    open({{{"paper.pdf", pdf({"One", "Two"})}}});
+    select(0);
+    QAbstractItemModel& thumbnails = *pane().thumbnails().model();
+    const auto heightOf = [&](int page) {
+        return thumbnails.index(page, 0).data(Qt::SizeHintRole).toSize().height();
+    };
+    const int upright = heightOf(0);
+    ASSERT_TRUE(run("pdf.rotateClockwise", library->window()));
+    EXPECT_EQ(view().document()->rotation(0), 90);
+    EXPECT_EQ(view().document()->rotation(1), 0);
+    EXPECT_LT(heightOf(0), upright);
+    EXPECT_EQ(heightOf(1), upright);
+    ASSERT_TRUE(run("pdf.rotateCounterClockwise", library->window()));
+    EXPECT_EQ(heightOf(0), upright);
+}
+
 TEST_F(PdfPaneTest, PanesOfOneLibraryShareTheDocumentOfAFile)
 {
     open({{{"paper.pdf", pdf()}}});

@@ -26,7 +26,13 @@ public:
         beginResetModel();
         m_renderer.reset();
         m_images.clear();
+        if (m_document)
+            m_document->disconnect(this);
         m_document = std::move(document);
+        if (m_document) {
+            connect(m_document.get(), &PdfDocument::layoutChanged, this, [this] { redraw(); });
+            connect(m_document.get(), &PdfDocument::renderingChanged, this, [this] { redraw(); });
+        }
         endResetModel();
     }
 
@@ -36,11 +42,15 @@ public:
             redraw();
     }
 
+    // Pages may have turned, so the rows are laid out again.
     void redraw()
     {
+        const int current = m_view.currentIndex().row();
+        beginResetModel();
         m_images.clear();
-        if (rowCount() > 0)
-            emit dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole, Qt::SizeHintRole});
+        endResetModel();
+        if (current >= 0 && current < rowCount())
+            m_view.setCurrentIndex(index(current));
     }
 
     int rowCount(const QModelIndex& parent = {}) const override
