@@ -22,6 +22,7 @@
 #include "desktop/search/SearchFeature.h"
 #include "desktop/terms/TermsFeature.h"
 #include "desktop/tools/ToolsFeature.h"
+#include "desktop/web/WebServicesFeature.h"
 
 FeatureList CreateShellFeatures()
 {
@@ -56,5 +57,6 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<ToolsFeature>());
     features.push_back(std::make_unique<ScriptServer>());
     features.push_back(std::make_unique<PreferencesFeature>());
+    features.push_back(std::make_unique<WebServicesFeature>());
     return features;
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "desktop/online/dialogs/LoginDialog.h"
+
+// Asks for the user name and the password that the HTTP proxy has demanded.
+class ProxyAuthorizationController : public LoginDialog {
+public:
+    ProxyAuthorizationController(QWidget* parent, const QString& address, const QString& realm,
+                                 const QString& user);
+
+    // The prompt of the web services: true, with the entries, when the user confirms.
+    static bool Ask(const QString& realm, const QString& address, QString& user, QString& password);
+};
