@@ -63,6 +63,9 @@ void measureImport(Bench& bench, int count)
     const BareSqlite bare(library->GetPath());
     const double bareMs = MillisecondsOf([&] { bare.insert(bench.folder() / "Bare.sqlite"); });
     bench.report("import RIS", count, milliseconds, 8000, "ms", bareMs);
+    // Within so many times what SQLite alone takes for the same rows in the same run.
+    bench.report("import RIS, times SQLite alone", count, milliseconds / bareMs, count >= 1'000'000 ? 4 : 3,
+                 "x");
     bench.report("peak memory", count, peak, 500, "MB");
 }
 
