@@ -2,7 +2,6 @@
 
 #include "desktop/pdf/annotations/NoteGeometry.h"
 
-#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTimeZone>
 
@@ -341,6 +340,21 @@ QByteArray lineEndingPath(int style, const QPointF& tip, const QPointF& from, do
     return pathOperators(ending) + (style == 4 ? "S\n" : "B\n");
 }
 
+// The width of a text in Helvetica, in thousandths of its size, as the appearance sets it.
+double helveticaWidth(const QString& text)
+{
+    static constexpr short kAscii[95] = {
+        278, 278, 355, 556, 556, 889, 667, 191, 333, 333, 389, 584, 278, 333,  278, 278, 556, 556, 556,
+        556, 556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667,
+        611, 778, 722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667,  611, 722, 667, 944, 667,
+        667, 611, 278, 278, 278, 469, 556, 333, 556, 556, 500, 556, 556, 278,  556, 556, 222, 222, 500,
+        222, 833, 556, 556, 556, 556, 333, 500, 278, 556, 500, 722, 500, 500,  500, 334, 260, 334, 584};
+    double width = 0;
+    for (const QChar c : text)
+        width += c.unicode() >= 32 && c.unicode() < 127 ? kAscii[c.unicode() - 32] : 556;
+    return width;
+}
+
 QByteArray freeTextStream(const NoteData& d)
 {
     const QRectF& b = d.bounds;
@@ -353,12 +367,9 @@ QByteArray freeTextStream(const NoteData& d)
         s += strokeStyle(d) + rgb(ink, "RG") + p(b.topLeft() + QPointF(width / 2, width / 2)) + ' ' +
              n(b.width() - width) + ' ' + n(b.height() - width) + " re S\n";
     const double size = d.font.pointSizeF() > 0 ? d.font.pointSizeF() : 12;
-    QFont measured(QStringLiteral("Helvetica"));
-    measured.setPixelSize(100);
-    const QFontMetricsF metrics(measured);
     const double inset = width + 2;
     const double room = b.width() - 2 * inset;
-    const auto advance = [&](const QString& t) { return metrics.horizontalAdvance(t) * size / 100; };
+    const auto advance = [&](const QString& t) { return helveticaWidth(t) * size / 1000; };
     QStringList lines;
     for (const QString& paragraph : d.contents.split(QRegularExpression(QStringLiteral("\\r\\n|\\r|\\n")))) {
         QString line;
