@@ -281,6 +281,8 @@ void paneFigures(Bench& bench, ILibraryWindow& library, const QString& pdf)
     bench.report("find a phrase on the last page", kPages, findTime, Bench::kNoTarget, "ms");
     bench.report("... that against pdftotext of the file", kPages, findTime / pdftotext, 1.5, "times");
     bench.report("... the longest that the window waits meanwhile", kPages, stall, 50, "ms");
+    bench.report("memory, with the text of every page read", kPages, ResidentMegabytes(), Bench::kNoTarget,
+                 "MB");
 }
 
 int measurePane(Bench& bench, int argc, char** argv)

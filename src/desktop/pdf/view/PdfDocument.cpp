@@ -28,7 +28,7 @@ void append(PdfPageText& text, Poppler::TextBox& word, const QTransform& toPage)
         text.text += letters[index];
         text.boxes.push_back(toPage.mapRect(word.charBoundingBox(index)));
     }
-    const QRectF last = text.boxes.empty() ? QRectF() : text.boxes.back();
+    const QRectF last = text.boxes.empty() ? QRectF() : QRectF(text.boxes.back());
     if (word.nextWord()) {
         if (word.hasSpaceAfter()) {
             text.text += ' ';
@@ -220,13 +220,13 @@ std::shared_ptr<const PdfPageText> PdfDocument::extractText(Poppler::Document& d
         if (!word->nextWord()) {
             PdfPageText::Line line{lineBegin, int(text->text.size()), {}};
             for (int index = line.begin; index < line.end; ++index) {
-                if (!text->boxes[index].isEmpty())
+                if (!text->box(index).isEmpty())
                     line.bounds =
-                        line.bounds.isNull() ? text->boxes[index] : line.bounds.united(text->boxes[index]);
+                        line.bounds.isNull() ? text->box(index) : line.bounds.united(text->box(index));
             }
             if (line.end > line.begin)
                 text->lines.push_back(line);
-            const QRectF last = text->boxes.empty() ? QRectF() : text->boxes.back();
+            const QRectF last = text->boxes.empty() ? QRectF() : QRectF(text->boxes.back());
             text->text += '\n';
             text->boxes.push_back(QRectF(last.topRight(), QSizeF(0, last.height())));
             lineBegin = int(text->text.size());
@@ -242,7 +242,7 @@ QString PdfDocument::textIn(int page, const QRectF& rect) const
     for (int index = 0; index < pageText->text.size(); ++index) {
         const QChar c = pageText->text[index];
         if (c == '\n' ? !found.isEmpty() && !found.endsWith('\n')
-                      : rect.contains(pageText->boxes[index].center()))
+                      : rect.contains(pageText->box(index).center()))
             found += c;
     }
     return found.trimmed();

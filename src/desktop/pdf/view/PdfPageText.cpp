@@ -30,7 +30,7 @@ int PdfPageText::indexAt(QPointF point) const
             best = distance, nearest = &line;
     }
     for (int index = nearest->begin; index < nearest->end; ++index) {
-        if (point.x() < boxes[index].center().x())
+        if (point.x() < box(index).center().x())
             return index;
     }
     return nearest->end;
@@ -70,8 +70,8 @@ std::vector<QRectF> PdfPageText::lineRects(int begin, int end) const
             continue;
         QRectF united;
         for (int index = from; index < to; ++index) {
-            if (!boxes[index].isEmpty())
-                united = united.isNull() ? boxes[index] : united.united(boxes[index]);
+            if (!box(index).isEmpty())
+                united = united.isNull() ? box(index) : united.united(box(index));
         }
         if (!united.isNull())
             rects.push_back(united);

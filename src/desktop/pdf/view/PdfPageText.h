@@ -14,8 +14,19 @@ struct PdfPageText {
         QRectF bounds;
     };
 
+    // In single precision: a page's text is kept, and there are many characters.
+    struct Box {
+        float x = 0, y = 0, width = 0, height = 0;
+
+        Box() = default;
+        Box(const QRectF& rect) : x(rect.x()), y(rect.y()), width(rect.width()), height(rect.height()) {}
+        operator QRectF() const { return {x, y, width, height}; }
+    };
+
     QString text;
-    std::vector<QRectF> boxes; // one per QChar of `text`
+    std::vector<Box> boxes; // one per QChar of `text`
+
+    QRectF box(int index) const { return boxes[index]; }
     std::vector<Line> lines;
 
     // The place between two characters nearest to the point: an index from 0 to text.size().

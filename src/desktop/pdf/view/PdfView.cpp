@@ -722,7 +722,7 @@ void PdfView::setCursorFor(const PdfPointer& pointer)
     Qt::CursorShape shape = Qt::ArrowCursor;
     if (linkAt(pointer))
         shape = Qt::PointingHandCursor;
-    else if (pointer.page >= 0 && m_document->hasText(pointer.page)) {
+    else if (pointer.page >= 0) { // the page's text is read once the mouse comes over it
         const auto text = m_document->text(pointer.page);
         for (const PdfPageText::Line& line : text->lines) {
             if (line.bounds.contains(pointer.point)) {
