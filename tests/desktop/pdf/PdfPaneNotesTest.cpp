@@ -3,7 +3,10 @@
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfView.h"
+#include "desktop/shell/groups/GroupInfo.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/WindowMessages.h"
 #include "support/Permissions.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -150,6 +153,24 @@ TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
     settle();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
     EXPECT_EQ(notesInFile(0), 1u);
+}
+
+TEST_F(PdfPaneNotesTest, NotesOfATrashedReferenceCantBeSaved)
+{
+    open();
+    const RecordId first{library->getUserDatabase()->GetKey(), ids[0].number};
+    ASSERT_TRUE(library->messages().Send(AddToTrash{.records = ListOf({first})}));
+    ASSERT_TRUE(library->providers().find<ILibraryGroups>()->selectGroup(kTrashId));
+    settle();
+    library->selectRecords(*library->currentRecordList());
+    settle();
+    ASSERT_TRUE(view().document());
+    const QString shownFile = view().document()->path();
+    layer().notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+    library->selectRecords(*ListOf({}));
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"This Record is in the Trash and cannot be saved."));
+    EXPECT_TRUE(NoteDocument(shownFile).notes(0).empty());
 }
 
 TEST_F(PdfPaneNotesTest, AReadOnlyLibraryDisablesTheNoteTools)

@@ -282,6 +282,8 @@ bool PDFContainerController::setDoc(int index)
     document->setRendersAnnotations(!notes);
     m_noteLayer->setNotes(notes);
     m_noteLayer->setReadOnly(libraryIsReadOnly());
+    // Asked now: by the time the notes are saved, the pane may show another record.
+    m_shownInTrash = m_PDFRecordDataSource.isInTrash();
     displayView().setFit(PdfView::Fit::Width);
     displayView().goToPage(0);
     reloadNavigation();
@@ -329,7 +331,7 @@ bool PDFContainerController::askToSave(bool closing)
     m_noteLayer->commitEditing();
     if (!notes->isDirty())
         return true;
-    if (m_PDFRecordDataSource.isInTrash()) {
+    if (m_shownInTrash) {
         PresentError(wLocalString("This Record is in the Trash and cannot be saved."), m_view->window());
         notes->revert();
         return true;

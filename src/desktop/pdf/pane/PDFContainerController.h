@@ -102,6 +102,7 @@ private:
     QStringList m_fullPath;
     int m_currentDocIdx = 0;
     QString m_shownPath; // registered with the cache
+    bool m_shownInTrash = false;
     QString m_title;
     // What the pane last followed, and whether it is behind its source.
     std::optional<CStyledString> m_followedField;
