@@ -185,4 +185,31 @@ TEST_F(PdfPaneNotesTest, AReadOnlyLibraryDisablesTheNoteTools)
         EXPECT_FALSE(stateOf(tool, library->window()).enabled) << tool;
 }
 
+TEST_F(PdfPaneNotesTest, OnlyTheReadOnlyOfTwoOpenLibrariesLeavesItsToolsOff)
+{
+    std::vector<CPath> paths;
+    std::vector<std::unique_ptr<TestLibrary>> made;
+    for (const char* name : {"Locked", "Open"}) {
+        TestLibrary& one = *made.emplace_back(std::make_unique<TestLibrary>(name));
+        const RecordId id = one.add({{Field::Title, L"A paper"}});
+        one.attach(id, one.folder().write("paper.pdf", TestPdf{.pages = {"Text"}}.bytes()));
+        one.close();
+        paths.push_back(one.path());
+    }
+    QFile::setPermissions(paths[0].qstring(), QFile::ReadOwner);
+    ObeyPermissions(true);
+    launch(paths);
+    ObeyPermissions(false);
+    alerts.takeTexts();
+    ASSERT_EQ(documents().libraryDocuments().size(), 2u);
+    for (ILibraryWindow* each : documents().libraryDocuments()) {
+        each->revealPane(Pane::Pdf);
+        each->selectRecords(*each->currentRecordList());
+        settle();
+        const bool locked = each->IsReadOnly();
+        ASSERT_TRUE(each->window()->findChild<PdfPaneView*>()->pdfView().document());
+        EXPECT_EQ(stateOf("pdf.notes.squareTool", each->window()).enabled, !locked) << locked;
+    }
+}
+
 } // namespace
