@@ -94,6 +94,12 @@ void RecordDraft::setStyledText(Field field, const CStyledString& text)
     set(field, {ToUTF8(text.text()), packStyles(text.runs())});
 }
 
+void RecordDraft::takeField(Field field, RecordDraft& other)
+{
+    const auto found = other.m_values.find(field);
+    set(field, found == other.m_values.end() ? Value{} : std::move(found->second));
+}
+
 void RecordDraft::set(Field field, Value value)
 {
     if (value.text.empty())

@@ -70,6 +70,7 @@ struct Change {
     std::vector<std::pair<Field, CStyledString>> fields;
     std::optional<RefType> type;
     int count = 0;
+    RecordDraft staged; // The same texts in the form that records keep.
 };
 using Reckoner = std::function<Change(const RecordView&)>;
 
@@ -82,8 +83,12 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
     {
         ProgressScope steps(progress, ids.size(), "IDS_ENGINE_SEARCHING");
         ScanRecords(ids, steps, [&] {
-            return
-                [&](std::size_t position, const RecordView& record) { changes[position] = reckon(record); };
+            return [&](std::size_t position, const RecordView& record) {
+                Change& change = changes[position] = reckon(record);
+                // Converted here, on this thread, so that storing them only moves them.
+                for (const auto& [field, text] : change.fields)
+                    change.staged.setStyledText(field, text);
+            };
         });
     }
     std::int64_t count = 0;
@@ -98,9 +103,9 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
     }
     EditRecords(*CreateInstance<RecordList>(std::move(changed)), progress,
                 [&](Transaction&, int number, RecordDraft& record) {
-                    const Change& change = *byNumber.at(number);
+                    Change& change = *byNumber.at(number);
                     for (const auto& [field, text] : change.fields)
-                        record.setStyledText(field, text);
+                        record.takeField(field, change.staged);
                     if (change.type)
                         record.type = *change.type;
                 });
