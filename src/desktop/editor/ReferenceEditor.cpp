@@ -98,6 +98,13 @@ bool ReferenceEditor::doAppendPdfLink(const CPath& file, bool relative, bool qui
     });
 }
 
+bool ReferenceEditor::doRemovePdfLink(int linkIndex)
+{
+    return m_record.changeField(Field::FileAttachments, [&](CStyledString& links) {
+        return m_record.pdfFieldHelper().DeleteLink(linkIndex, links);
+    });
+}
+
 bool ReferenceEditor::doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached)
 {
     return !url.empty() && m_record.changeField(Field::Url, [&](CStyledString& addresses) {

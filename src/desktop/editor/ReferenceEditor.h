@@ -42,6 +42,7 @@ public:
     bool doDropPdf(const std::vector<CPath>& files) override;
     bool doAppendPdfLink(const CPath& file, bool relative, bool quiet) override;
     bool doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached) override;
+    bool doRemovePdfLink(int linkIndex) override;
     void doConvertPDFLinks(Quillmark::LinkCounts& counts) override;
     void doConvertFigures(Quillmark::LinkCounts& counts) override;
     bool doRenamePDFs(const Quillmark::RenameOptions& options, Quillmark::LinkCounts& counts) override;

@@ -60,6 +60,14 @@ void LibraryPdfSource::attachPDF(QWidget*)
     }
 }
 
+void LibraryPdfSource::removePDF(int linkIndex)
+{
+    // Quick Edit takes the edit, and shows it, so that the user saves it or gives it up.
+    auto* editors = m_library.providers().find<IReferenceEditors>();
+    if (IReferenceEditor* editor = editors ? editors->getQuickEditControllerForRecord(m_id) : nullptr)
+        editor->doRemovePdfLink(linkIndex);
+}
+
 std::optional<CStyledString> LibraryPdfSource::currentPDFField() const
 {
     if (!m_id)

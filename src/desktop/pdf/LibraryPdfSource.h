@@ -26,6 +26,7 @@ public:
     QMRecord record() const override;
     ILibraryWindow& libraryDocument() const override { return m_library; }
     void attachPDF(QWidget* view) override;
+    void removePDF(int linkIndex) override;
     std::optional<CStyledString> currentPDFField() const override;
 
 private:

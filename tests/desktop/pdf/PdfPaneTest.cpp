@@ -6,6 +6,7 @@
 #include "desktop/pdf/pane/PDFToolbarController.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/view/PdfView.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -67,9 +68,19 @@ protected:
         QStringList titles;
         const QList<QAction*> items =
             pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions();
-        for (qsizetype index = 3; index < items.size(); ++index)
+        for (qsizetype index = PDFToolbarController::kFirstPdfItem; index < items.size(); ++index)
             titles << items[index]->text() + (items[index]->isChecked() ? " *" : "");
         return titles;
+    }
+    // From the paperclip menu, counting its PDFs from 0.
+    void choosePdf(int index) const
+    {
+        pane()
+            .toolbar()
+            .findChild<QToolButton*>("paperclip")
+            ->menu()
+            ->actions()[PDFToolbarController::kFirstPdfItem + index]
+            ->trigger();
     }
     std::string shownFile() const
     {
@@ -100,7 +111,7 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
     EXPECT_EQ(tabLabel(), "PDF - b.pdf");
     EXPECT_EQ(paperclip(), (QStringList{"b.pdf *", "c.PDF"}));
 
-    pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions()[4]->trigger();
+    choosePdf(1);
     EXPECT_EQ(shownFile(), "c.PDF");
     EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "c.PDF *"}));
 
@@ -111,6 +122,24 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
     EXPECT_FALSE(stateOf("pdf.nextPage").enabled);
     EXPECT_EQ(pane().toolbar().findChildren<QLineEdit*>()[0]->text(), "0");
     EXPECT_FALSE(pane().toolbar().findChildren<QLineEdit*>()[0]->isEnabled());
+}
+
+TEST_F(PdfPaneTest, RemoveTakesTheShownPdfOffTheReferenceAsAnEditOfQuickEdit)
+{
+    open({{{"a.docx", "not a PDF"}, {"b.pdf", pdf({"B"})}, {"c.pdf", pdf({"C"})}}});
+    select(0);
+    choosePdf(1);
+    QMenu& menu = *pane().toolbar().findChild<QToolButton*>("paperclip")->menu();
+    ASSERT_EQ(menu.actions()[2]->text(), "Remove PDF");
+    menu.actions()[2]->trigger();
+    EXPECT_EQ(paperclip(), QStringList{"b.pdf *"});
+    const RecordId id{library->getUserDatabase()->GetKey(), ids[0].number};
+    const IReferenceEditor* editor = library->providers().find<IReferenceEditors>()->getOpenEditor(id);
+    ASSERT_TRUE(editor);
+    const std::wstring links = editor->record().GetField(Field::FileAttachments).text();
+    EXPECT_THAT(links, HasSubstr(L"a.docx"));
+    EXPECT_THAT(links, HasSubstr(L"b.pdf"));
+    EXPECT_THAT(links, testing::Not(HasSubstr(L"c.pdf")));
 }
 
 TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)
@@ -125,8 +154,8 @@ TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)
     EXPECT_TRUE(pane().isShowingMessage());
     EXPECT_THAT(pane().message().toStdString(), HasSubstr("could not be opened"));
     EXPECT_THAT(pane().message().toStdString(), HasSubstr("File none.pdf"));
-    for (int index = 3; index < 7; ++index) {
-        pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions()[index]->trigger();
+    for (int index = 0; index < 4; ++index) {
+        choosePdf(index);
         EXPECT_TRUE(pane().isShowingMessage());
     }
     select(1);
@@ -250,7 +279,7 @@ TEST_F(PdfPaneTest, OpensTheShownPdfInAReferenceWindowWhichSharesItsDocument)
 {
     open({{{"first.pdf", pdf({"One"})}, {"second.pdf", pdf({"Two"})}}});
     select(0);
-    pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions()[4]->trigger();
+    choosePdf(1);
     ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
     settle();
     const auto windowPanes = [&] {
@@ -301,7 +330,7 @@ TEST_F(PdfPaneTest, EmailHandsTheFormattedReferenceAndTheShownPdfToTheMailProgra
 {
     open({{{"first.pdf", pdf()}, {"second.pdf", pdf()}}});
     select(0);
-    pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions()[4]->trigger();
+    choosePdf(1);
     ASSERT_TRUE(run("pdf.email", library->window()));
     const std::vector<std::string> mails = launches.takeLaunches();
     ASSERT_EQ(mails.size(), 1);

@@ -34,6 +34,7 @@ public:
     QMRecord record() const override { return ReferenceEditor::record(); }
     ILibraryWindow& libraryDocument() const override { return library(); }
     void attachPDF(QWidget* view) override;
+    void removePDF(int linkIndex) override { doRemovePdfLink(linkIndex); }
     std::optional<CStyledString> currentPDFField() const override;
 
 signals:

@@ -46,6 +46,8 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
             [this] { m_PDFRecordDataSource.attachPDF(m_view); });
     connect(paperclip.addAction(qLocalString("Open with Default Application")), &QAction::triggered, this,
             [this] { OnOpenLinkPDF(); });
+    connect(paperclip.addAction(qLocalString("Remove PDF")), &QAction::triggered, this,
+            [this] { onPDFRemove(); });
     paperclip.addSeparator();
     connect(&paperclip, &QMenu::aboutToShow, this, [this] {
         const QList<QAction*> items = m_toolbarController->paperclipMenu().actions();
@@ -54,6 +56,7 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
                              !m_PDFRecordDataSource.isInTrash());
         items[1]->setEnabled(shown);
         items[1]->setText(qLocalString("Open with %1", QMURL::DefaultPDFApplicationName()));
+        items[2]->setEnabled(writable && shown && !m_PDFRecordDataSource.isInTrash());
     });
 
     PdfView& view = displayView();
@@ -482,6 +485,15 @@ int PDFContainerController::linkIndexOfCurrentDoc() const
             return index;
     }
     return -1;
+}
+
+void PDFContainerController::onPDFRemove()
+{
+    if (const int index = linkIndexOfCurrentDoc(); index >= 0) {
+        saveIfChanged();
+        m_PDFRecordDataSource.removePDF(index);
+        refresh();
+    }
 }
 
 void PDFContainerController::OnOpenLinkPDF()

@@ -87,6 +87,7 @@ private:
     void onPDFZoomStep(bool in);
     void onPDFFind();
     void OnOpenLinkPDF();
+    void onPDFRemove();
     void onPDFEmail();
     void reloadNavigation();
     std::optional<CStyledString> attachmentsField() const;

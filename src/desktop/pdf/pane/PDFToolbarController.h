@@ -19,7 +19,7 @@ class PDFToolbarController : public QObject {
     Q_OBJECT
 
 public:
-    static constexpr int kFirstPdfItem = 3;
+    static constexpr int kFirstPdfItem = 4;
     static constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 400, 800, 1600, 2000};
 
     PDFToolbarController(QToolBar& toolbar, PDFContainerController& parent);

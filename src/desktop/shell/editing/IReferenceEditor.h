@@ -31,6 +31,8 @@ public:
     virtual bool doDropPdf(const std::vector<CPath>& files) = 0;
     virtual bool doAppendPdfLink(const CPath& file, bool relative, bool quiet) = 0;
     virtual bool doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached) = 0;
+    // Takes the link at that place of the attachments field off the record.
+    virtual bool doRemovePdfLink(int linkIndex) = 0;
     // Both add to the counts.
     virtual void doConvertPDFLinks(Quillmark::LinkCounts& counts) = 0;
     virtual void doConvertFigures(Quillmark::LinkCounts& counts) = 0;

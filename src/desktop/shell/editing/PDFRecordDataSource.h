@@ -21,6 +21,8 @@ public:
     virtual ILibraryWindow& libraryDocument() const = 0;
     // Runs the attach-file command for the record, in the window of `view`.
     virtual void attachPDF(QWidget* view) = 0;
+    // Takes the link at that place of the attachments field off the record, as an edit of its editor.
+    virtual void removePDF(int linkIndex) = 0;
     // The attachments field with the edits not yet stored; none when the type has no such field.
     virtual std::optional<CStyledString> currentPDFField() const = 0;
 
