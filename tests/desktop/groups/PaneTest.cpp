@@ -3,6 +3,7 @@
 #include "desktop/groups/sets/CAutoGroupSet.h"
 #include "desktop/groups/sets/GroupSetIds.h"
 #include "desktop/groups/view/OGroupCell.h"
+#include "desktop/groups/view/OGroupGrid.h"
 #include "desktop/groups/view/OGroupView.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/WindowMessages.h"
@@ -11,6 +12,7 @@
 #include "widgets/commands/CommandTarget.h"
 
 #include <QAbstractButton>
+#include <QStandardItemModel>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -235,6 +237,23 @@ TEST_F(GroupsTest, ThePaneAsksForTheWidthThatItsNamesNeed)
     const QModelIndex index = indexOf(name);
     const QRect label = OGroupCell::computeRects(view().visualRect(index), view().font(), index).label;
     EXPECT_GE(label.width(), view().fontMetrics().horizontalAdvance(name));
+}
+
+// A new library has no counts when its pane takes its width; its first import brings them.
+TEST_F(GroupsTest, ARowAsksForTheSameWidthWhateverItsCount)
+{
+    QStandardItemModel model;
+    for (const QVariant& count : {QVariant(), QVariant(4), QVariant(12'000), QVariant(999'999)}) {
+        auto* item = new QStandardItem("Imported References");
+        item->setData(count, OGroupGrid::CountRole);
+        model.appendRow(item);
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(&view());
+    const OGroupCell cell;
+    const int uncounted = cell.sizeHint(option, model.index(0, 0)).width();
+    for (int row = 1; row < model.rowCount(); ++row)
+        EXPECT_EQ(cell.sizeHint(option, model.index(row, 0)).width(), uncounted) << row;
 }
 
 TEST_F(GroupsTest, ThePaneKeepsRoomForTheNamesThatComeUpLater)

@@ -113,7 +113,7 @@ TEST_F(Columns, ADividerRightOfTheTitleStaysWhereItWasLetGo)
 {
     for (const Field dragged : {Field::SecondaryTitle, Field::ReferenceType}) {
         SCOPED_TRACE(static_cast<int>(dragged));
-        resize(1500);
+        resize(1560);
         const QHeaderView& header = table().header();
         const int edge = header.sectionViewportPosition(columnOf(dragged)) + widthOf(dragged) - 1;
         const int width = widthOf(dragged), title = widthOf(Field::Title);
@@ -136,7 +136,7 @@ TEST_F(Columns, ADividerRightOfTheTitleStaysWhereItWasLetGo)
 
         close();
         open();
-        resize(1500);
+        resize(1560);
         for (const Field field : fieldsShown())
             EXPECT_EQ(widthOf(field), seen[field]) << static_cast<int>(field);
     }

@@ -12,6 +12,8 @@ namespace {
 
 using LibraryFiles = LibraryWindowTest;
 
+constexpr int kMostSideBar = 540; // However large the font.
+
 TEST_F(LibraryFiles, RememberTheirWindowAndSort)
 {
     const auto panes = [&]() -> LibraryPanes& { return window().panes(); };
@@ -54,7 +56,37 @@ TEST_F(LibraryFiles, OpenWithTheGroupsAsWideAsTheirNamesInALargeFont)
     for (const auto* view : large.findChildren<QAbstractItemView*>())
         groups = view->accessibleName() == "Groups" ? view : groups;
     ASSERT_TRUE(groups);
-    EXPECT_GE(large.panes().sideBarSize(), groups->sizeHintForColumn(0));
+    EXPECT_GE(large.panes().sideBarSize(), std::min(groups->sizeHintForColumn(0), kMostSideBar));
+}
+
+TEST_F(LibraryFiles, KeepTheGroupsAsWideAsTheirFontNeedsUntilTheUserMovesTheDivider)
+{
+    window().resize(1500, 900);
+    settle();
+    LibraryPanes& panes = window().panes();
+    const int atOpen = panes.sideBarSize();
+    const auto setFontSize = [](double size) {
+        PreferenceDomain::application().setValues(
+            {{"prefFontsLibraryFont", QApplication::font().family()}, {"prefFontsLibraryFontSize", size}});
+        settle();
+    };
+    setFontSize(20);
+    const QAbstractItemView* groups = nullptr;
+    for (const auto* view : window().findChildren<QAbstractItemView*>())
+        groups = view->accessibleName() == "Groups" ? view : groups;
+    ASSERT_TRUE(groups);
+    EXPECT_GT(panes.sideBarSize(), atOpen);
+    EXPECT_GE(panes.sideBarSize(), groups->sizeHintForColumn(0));
+
+    QSplitterHandle& divider = *panes.handle(1);
+    const QPoint middle = divider.rect().center();
+    QTest::mousePress(&divider, Qt::LeftButton, {}, middle);
+    QTest::mouseMove(&divider, middle + QPoint(60, 0));
+    QTest::mouseRelease(&divider, Qt::LeftButton, {}, middle + QPoint(60, 0));
+    settle();
+    const int chosen = panes.sideBarSize();
+    setFontSize(QApplication::font().pointSizeF());
+    EXPECT_EQ(panes.sideBarSize(), chosen);
 }
 
 TEST_F(LibraryFiles, AMissingDataFolderIsRebuiltOnlyOnRequest)

@@ -18,6 +18,7 @@ constexpr int kHeadingGap = 10;
 constexpr int kIndent = 14;
 constexpr double kCornerRadius = 6;
 constexpr double kSmallText = 0.88;
+constexpr int kRoomyCount = 999'999;
 
 bool isHeading(const QModelIndex& index)
 {
@@ -156,14 +157,16 @@ QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
 {
     const int height = std::max(option.fontMetrics.height(), iconSide(option.font)) + 2 * kRowPadding;
     // As wide as the name and its count need, or the other names that the row's place must show.
+    // The count may grow long after the pane has taken its width, as it does when a new library imports
+    // its first references: room is kept for one of six figures.
     const QRect label = computeRects({0, 0, 0, height}, option.font, index).label;
-    const QRect badge = badgeRect(label, option.font, countText(index));
+    const int badge = std::max(badgeRect(label, option.font, countText(index)).width(),
+                               badgeRect(label, option.font, QLocale().toString(kRoomyCount)).width());
     const QFontMetrics metrics(labelFont(option.font, index));
     int name = metrics.horizontalAdvance(index.data().toString());
     for (const QString& other : index.data(OGroupGrid::OtherNamesRole).toStringList())
         name = std::max(name, metrics.horizontalAdvance(other));
-    const int width =
-        label.left() + name + (badge.isEmpty() ? 0 : badge.width() + kPadding) + kPadding + kMargin;
+    const int width = label.left() + name + badge + kPadding + kPadding + kMargin;
     return {width, height + (isHeading(index) ? kHeadingGap : 0)};
 }
 

@@ -93,6 +93,11 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview) : m_preview(preview)
     m_sideBar = new AutomaticSplitterDelegate(*this, *m_groupsHost);
     m_sideBar->setAutomaticViewConstraints(kMinSideBar, kMaxSideBar);
     m_sideBar->setAction([this] { setBarOpen(Pane::Groups, false); });
+    // Only the user moves a divider by hand; from then on the groups keep the width that they were given.
+    connect(this, &QSplitter::splitterMoved, this, [this](int, int index) {
+        if (index == 1)
+            m_sideBarIsNatural = false;
+    });
 
     for (QSplitter* splitter : {m_listAndPanel, m_panel})
         splitter->setChildrenCollapsible(false);
@@ -172,7 +177,8 @@ void LibraryPanes::setSideBarSize(int width)
 
 void LibraryPanes::setNaturalSideBarSize()
 {
-    setSideBarSize(naturalSideBarSize());
+    m_naturalSideBar = naturalSideBarSize();
+    setSideBarSize(m_naturalSideBar);
     m_sideBarIsNatural = true;
 }
 
@@ -216,8 +222,17 @@ void LibraryPanes::showEvent(QShowEvent* event)
     if (event->spontaneous())
         return;
     if (m_sideBarIsNatural)
-        setSideBarSize(naturalSideBarSize());
+        setNaturalSideBarSize();
     restoreSizes();
+}
+
+// The groups ask for another width when their font changes.
+bool LibraryPanes::event(QEvent* event)
+{
+    if (event->type() == QEvent::LayoutRequest && m_sideBarIsNatural && isVisible() &&
+        barIsOpen(Pane::Groups) && naturalSideBarSize() != m_naturalSideBar)
+        setNaturalSideBarSize();
+    return QSplitter::event(event);
 }
 
 void LibraryPanes::implement()

@@ -60,6 +60,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     AutomaticSplitterDelegate& barOf(Pane pane) const
@@ -85,5 +86,7 @@ private:
     int m_layoutWithPanel = kDefaultLayout;
     int m_closedSideBarSize = 0;
     bool m_sideBarIsNatural = false;
+    int m_naturalSideBar = 0; // What the groups last asked for.
+
     QVariantMap m_sizes;
 };
