@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QTest>
+#include <QTextEdit>
 
 #include <gmock/gmock.h>
 
@@ -132,6 +133,33 @@ TEST_F(PdfPaneNotesTest, ClosingTheLibraryAsksFirstAndCancelKeepsItOpen)
     EXPECT_TRUE(library->canCloseLibraryDocument());
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?", L"Save changes to the PDF?"));
     EXPECT_EQ(notesInFile(0), 1u);
+}
+
+TEST_F(PdfPaneNotesTest, AStickyNoteAndTypedTextBoxAreInTheFileOnceTheLibraryCloses)
+{
+    open();
+    select(0);
+    ASSERT_TRUE(run("pdf.notes.add", library->window()));
+    ASSERT_TRUE(run("pdf.notes.freeTextTool", library->window()));
+    const QPoint from = view().pageToViewport(0).map(QPointF(100, 300)).toPoint();
+    const QPoint to = view().pageToViewport(0).map(QPointF(300, 240)).toPoint();
+    QTest::mousePress(view().viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view().viewport(), (from + to) / 2);
+    QTest::mouseMove(view().viewport(), to);
+    QTest::mouseRelease(view().viewport(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(layer().isEditing());
+    layer().editor()->selectAll();
+    QTest::keyClicks(layer().editor(), "Typed in the box");
+
+    alerts.answer(L"Save");
+    EXPECT_TRUE(library->canCloseLibraryDocument());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
+    const NoteDocument saved(shown.at(0));
+    ASSERT_EQ(saved.notes(0).size(), 2u);
+    EXPECT_EQ(saved.notes(0)[0]->kind(), NoteKind::Text);
+    EXPECT_EQ(saved.notes(0)[0]->string(), "New note");
+    EXPECT_EQ(saved.notes(0)[1]->kind(), NoteKind::FreeText);
+    EXPECT_EQ(saved.notes(0)[1]->string(), "Typed in the box");
 }
 
 TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
