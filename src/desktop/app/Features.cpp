@@ -20,6 +20,7 @@
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/scripting/ScriptServer.h"
 #include "desktop/search/SearchFeature.h"
+#include "desktop/styleeditor/StyleEditorFeature.h"
 #include "desktop/terms/TermsFeature.h"
 #include "desktop/tools/ToolsFeature.h"
 #include "desktop/web/WebServicesFeature.h"
@@ -46,6 +47,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<SearchFeature>());
     features.push_back(std::make_unique<ContentManagerFactory>());
     features.push_back(std::make_unique<FilterEditorFeature>());
+    features.push_back(std::make_unique<StyleEditorFeature>());
     features.push_back(std::make_unique<ImportFeature>());
     features.push_back(std::make_unique<OnlineFeature>());
     // Before the editor: its reference windows hold panes of the library's PDFs.

@@ -21,7 +21,7 @@ const ContentKindTraits kTraits[] = {
     {ContentKind::Style, strStylesFolder, "Styles", L"qms",
      "StyleFolderInvalid", "StyleManagerTitle", "StylePickerTitle", "StyleManagerStatusText",
      "StyleFindPopupTitle", "Category",
-     "Open Style Manager...", nullptr, nullptr, "IDS_CONTENTMGR_DELETESTYLE", "Close Style Manager",
+     "Open Style Manager...", "IDS_CONTENTMGR_NEWSTYLE", "IDS_CONTENTMGR_EDITSTYLE", "IDS_CONTENTMGR_DELETESTYLE", "Close Style Manager",
      "QMContentStyle", "https://www.quillmark.invalid/downloads/styles"},
 };
 // clang-format on

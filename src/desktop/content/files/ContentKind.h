@@ -11,7 +11,7 @@ struct ContentKindTraits {
     const char* shippedFolder; // Beside the application.
     const wchar_t* extension;
     const char *folderInvalid, *managerTitle, *pickerTitle, *statusText, *findPopupTitle, *categoryTitle;
-    const char *openTitle, *newTitle, *editTitle, *deleteTitle, *closeTitle; // New and Edit: null for styles.
+    const char *openTitle, *newTitle, *editTitle, *deleteTitle, *closeTitle;
     const char* frameName;
     const char* downloadPage;
 };

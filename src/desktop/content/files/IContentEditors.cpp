@@ -4,6 +4,7 @@
 
 IContentEditors* EditorsOf(ContentKind kind)
 {
-    IContentEditors* editors = Providers::application().find<IContentEditors>();
+    IContentEditors* editors = kind == ContentKind::Style ? Providers::application().find<IStyleEditors>()
+                                                          : Providers::application().find<IContentEditors>();
     return editors && editors->canEdit(kind) ? editors : nullptr;
 }

@@ -18,5 +18,11 @@ protected:
     ~IContentEditors() = default;
 };
 
+// The style editor offers itself under this name, beside the editor of filters and connections.
+class IStyleEditors : public IContentEditors {
+protected:
+    ~IStyleEditors() = default;
+};
+
 // Null when no feature edits that kind.
 IContentEditors* EditorsOf(ContentKind kind);

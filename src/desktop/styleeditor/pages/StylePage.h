@@ -1,0 +1,16 @@
+#pragma once
+
+#include "desktop/styleeditor/document/StyleEditorDocument.h"
+
+#include <QWidget>
+
+// One page of the style editor. It shows a few settings of the style and writes them back when the window
+// leaves it, saves or refreshes the preview. What the user changes in a page's controls marks the document
+// edited by itself.
+class StylePage : public QWidget {
+public:
+    // Fills the controls from the style.
+    virtual void LoadData(StyleEditorDocument& document) = 0;
+    // Writes the controls into the style; the controls stay as they are.
+    virtual void StoreData(StyleEditorDocument& document) = 0;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "desktop/styleeditor/pages/StylePage.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+
+// The order of the works within a citation, or of the bibliography: a few fixed orders and one of the
+// user's own, of up to five fields. The page keeps its own order across visits, so that choosing a fixed
+// order and the own one again doesn't lose it.
+class StyleSortPage : public StylePage {
+public:
+    enum class Part { Citation, Bibliography };
+
+    explicit StyleSortPage(Part part);
+
+    void LoadData(StyleEditorDocument& document) override;
+    void StoreData(StyleEditorDocument& document) override;
+    void UpdateControlStates();
+
+    static constexpr int kCustomRow = 5;
+    static constexpr std::size_t kMostKeys = 5;
+
+private:
+    struct Key {
+        Field field; // Global.
+        bool ascending;
+    };
+
+    Orvane::StyleSortRec& sortOf(StyleEditorDocument& document) const;
+    int rowOf(const Orvane::StyleSortRec& sort);
+    void showKeys();
+    void addKey();
+
+    Part m_part;
+    QButtonGroup* m_nSortOrder;
+    QCheckBox* m_bSortEdited = nullptr;
+    QListWidget* m_sortText;
+    QComboBox* m_fields;
+    QCheckBox* m_descending;
+    std::vector<Key> m_SortSpec;
+    std::wstring m_locale;
+};

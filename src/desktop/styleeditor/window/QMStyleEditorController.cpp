@@ -1,0 +1,247 @@
+#include "desktop/styleeditor/window/QMStyleEditorController.h"
+
+#include "bibstyle/StyleFile.h"
+#include "desktop/content/manager/StylePreview.h"
+#include "desktop/shell/commands/DocumentCommands.h"
+#include "desktop/styleeditor/pages/StylePage.h"
+#include "desktop/styleeditor/window/StyleEditorTree.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/forms/ActionRerouter.h"
+
+#include <QCloseEvent>
+#include <QLabel>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr QSize kFirstSize(980, 760);
+constexpr int kPanelRole = Qt::UserRole;
+constexpr char kFrameName[] = "StyleEditorWindow";
+// Short enough for the preview to follow typing, long enough to format once for a burst of it.
+constexpr int kPreviewDelay = 15;
+
+} // namespace
+
+QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocument> document)
+    : m_styleEditorDoc(std::move(document)),
+      m_styleEditOutlineView(new QTreeWidget),
+      m_panelBox(new QStackedWidget),
+      m_preview(new QTextBrowser),
+      m_previewTimer(new QTimer(this)),
+      m_actionRerouter(new ActionRerouter(this)),
+      m_panelArray(kStylePanelCount, nullptr),
+      m_stackOfPanel(kStylePanelCount, -1)
+{
+    setAttribute(Qt::WA_DeleteOnClose);
+    setCloseTitle("Close Style");
+
+    m_styleEditOutlineView->setHeaderHidden(true);
+    m_styleEditOutlineView->setRootIsDecorated(true);
+    auto* previewBox = new QWidget;
+    auto* previewColumn = new QVBoxLayout(previewBox);
+    previewColumn->setContentsMargins(0, 0, 0, 0);
+    previewColumn->addWidget(new QLabel(qLocalString("Preview")));
+    previewColumn->addWidget(m_preview);
+    auto* right = new QSplitter(Qt::Vertical);
+    right->addWidget(m_panelBox);
+    right->addWidget(previewBox);
+    right->setStretchFactor(0, 3);
+    right->setStretchFactor(1, 1);
+    right->setChildrenCollapsible(false);
+    auto* splitter = new QSplitter;
+    splitter->addWidget(m_styleEditOutlineView);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({230, 750});
+    splitter->setChildrenCollapsible(false);
+    setCentralWidget(splitter);
+    buildPageTree();
+    handleCommands();
+
+    m_previewTimer->setSingleShot(true);
+    m_previewTimer->setInterval(kPreviewDelay);
+    connect(m_previewTimer, &QTimer::timeout, this, &QMStyleEditorController::refreshPreview);
+    connect(m_actionRerouter, &ActionRerouter::controlChanged, this,
+            &QMStyleEditorController::controlChanged);
+    connect(m_styleEditorDoc.get(), &StyleEditorDocument::editedChanged, this, &QWidget::setWindowModified);
+    connect(m_styleEditorDoc.get(), &StyleEditorDocument::willWrite, this,
+            &QMStyleEditorController::updateWindow);
+    connect(m_styleEditorDoc.get(), &StyleEditorDocument::reloaded, this,
+            &QMStyleEditorController::refreshWindow);
+    connect(m_styleEditorDoc.get(), &StyleEditorDocument::pathChanged, this,
+            &QMStyleEditorController::updateTitle);
+    connect(m_styleEditOutlineView, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* item) { outlineViewSelectionDidChange(item); });
+    updateTitle();
+
+    if (!restoreGeometry(PreferenceDomain::application().bytes(kFrameName)))
+        resize(kFirstSize);
+    m_styleEditOutlineView->setCurrentItem(m_styleEditOutlineView->topLevelItem(0));
+}
+
+QMStyleEditorController::~QMStyleEditorController() = default;
+
+void QMStyleEditorController::buildPageTree()
+{
+    std::vector<QTreeWidgetItem*> parents;
+    for (const StyleTopic& topic : StyleEditorTree()) {
+        parents.resize(topic.depth);
+        auto* item = parents.empty() ? new QTreeWidgetItem(m_styleEditOutlineView)
+                                     : new QTreeWidgetItem(parents.back());
+        item->setText(0, qLocalString(topic.title));
+        item->setData(0, kPanelRole, topic.panel);
+        parents.push_back(item);
+        if (topic.panel < 0) {
+            // A branch is never selected: it only holds its pages.
+            item->setFlags(item->flags() & ~Qt::ItemIsSelectable);
+            continue;
+        }
+        StylePage* page = topic.make();
+        auto* scroller = new QScrollArea;
+        scroller->setWidget(page);
+        scroller->setWidgetResizable(true);
+        scroller->setFrameShape(QFrame::NoFrame);
+        m_stackOfPanel[topic.panel] = m_panelBox->addWidget(scroller);
+        m_panelArray[topic.panel] = page;
+    }
+    m_styleEditOutlineView->expandAll();
+}
+
+void QMStyleEditorController::handleCommands()
+{
+    CommandTarget& target = CommandTarget::of(this);
+    target.handle(
+        kSave, [this] { m_styleEditorDoc->saveDocument(this); },
+        [this] { return m_styleEditorDoc->canSave(); });
+    target.handle(kSaveAs, [this] { m_styleEditorDoc->saveDocumentAs(this); });
+    target.handle(
+        kRevert, [this] { m_styleEditorDoc->revert(this); },
+        [this] { return m_styleEditorDoc->isDocumentEdited(); });
+}
+
+void QMStyleEditorController::showPanel(int number)
+{
+    for (QTreeWidgetItemIterator it(m_styleEditOutlineView); *it; ++it) {
+        if ((*it)->data(0, kPanelRole).toInt() == number) {
+            m_styleEditOutlineView->setCurrentItem(*it);
+            return;
+        }
+    }
+}
+
+void QMStyleEditorController::outlineViewSelectionDidChange(QTreeWidgetItem* item)
+{
+    if (!item)
+        return;
+    const int number = item->data(0, kPanelRole).toInt();
+    if (number < 0)
+        return;
+    if (m_currentPanel)
+        m_currentPanel->StoreData(*m_styleEditorDoc);
+    m_currentPanel = m_panelArray[number];
+    m_currentNumber = number;
+    m_panelBox->setCurrentIndex(m_stackOfPanel[number]);
+    QMHelpContext::setSecretIdentity(this, secretIdentity());
+    m_actionRerouter->attachView(*m_currentPanel);
+    refreshWindow();
+}
+
+QString QMStyleEditorController::secretIdentity() const
+{
+    const QTreeWidgetItem* item = m_styleEditOutlineView->currentItem();
+    if (!item || item->data(0, kPanelRole).toInt() < 0)
+        return windowTitle();
+    QString key = "Style";
+    if (const char* section = StyleHelpSection(item->data(0, kPanelRole).toInt()))
+        key += QString(" ") + section;
+    return key + " " + item->text(0);
+}
+
+void QMStyleEditorController::controlChanged()
+{
+    m_styleEditorDoc->setDocumentEdited(true);
+    m_previewTimer->start();
+}
+
+void QMStyleEditorController::refreshPreview()
+{
+    m_previewTimer->stop();
+    if (m_currentPanel && m_styleEditorDoc->isDocumentEdited())
+        m_currentPanel->StoreData(*m_styleEditorDoc);
+    m_preview->clear();
+    const CPath file = m_previewFolder / L"Preview.qms";
+    if (!file.empty() && Orvane::StyleUtils::SaveStyle(file, m_styleEditorDoc->style()))
+        MakeStylePreview(file, *m_preview->document());
+    m_preview->moveCursor(QTextCursor::Start);
+}
+
+void QMStyleEditorController::updateWindow()
+{
+    if (!m_currentPanel)
+        return;
+    m_currentPanel->StoreData(*m_styleEditorDoc);
+}
+
+void QMStyleEditorController::refreshWindow()
+{
+    if (!m_currentPanel)
+        return;
+    m_actionRerouter->endRerouting();
+    m_currentPanel->LoadData(*m_styleEditorDoc);
+    m_actionRerouter->beginRerouting();
+    m_previewTimer->start();
+}
+
+void QMStyleEditorController::updateTitle()
+{
+    setWindowTitle(m_styleEditorDoc->displayName().replace("[*]", "[*][*]") + "[*]");
+    setWindowModified(m_styleEditorDoc->isDocumentEdited());
+}
+
+bool QMStyleEditorController::askToSaveChanges()
+{
+    if (!m_styleEditorDoc->isDocumentEdited())
+        return true;
+    BringToFront(this);
+    const Alert question{
+        .kind = Alert::Kind::Warning,
+        .text = wLocalString(
+            "Do you want to save the changes you made to \"%@\"?\r\rYour changes will be lost if "
+            "you don't save them.",
+            m_styleEditorDoc->displayName()),
+        .buttons = {wLocalString("Save"), wLocalString("Don't Save"), wLocalString("Cancel")},
+        .parent = this};
+    const AlertAnswer answer = PresentAlert(question);
+    if (answer.unattended)
+        return false;
+    switch (answer.button) {
+    case 0: return m_styleEditorDoc->saveDocument(this) == StyleEditorDocument::SaveResult::Saved;
+    case 1: return true;
+    default: return false;
+    }
+}
+
+void QMStyleEditorController::closeEvent(QCloseEvent* event)
+{
+    updateWindow();
+    if (askToSaveChanges())
+        event->accept();
+    else
+        event->ignore();
+}
+
+void QMStyleEditorController::hideEvent(QHideEvent* event)
+{
+    PreferenceDomain::application().setValue(kFrameName, saveGeometry());
+    AppWindow::hideEvent(event);
+}

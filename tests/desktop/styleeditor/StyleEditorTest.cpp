@@ -1,0 +1,351 @@
+#include "bibstyle/BibStyleRec.h"
+#include "bibstyle/StyleFile.h"
+#include "desktop/content/ContentManagerFactory.h"
+#include "desktop/content/manager/StylePreview.h"
+#include "desktop/shell/features/Providers.h"
+#include "desktop/styleeditor/StyleEditorFeature.h"
+#include "desktop/styleeditor/pages/StyleCategoriesPage.h"
+#include "desktop/styleeditor/pages/StyleTemplatePage.h"
+#include "desktop/styleeditor/pages/TemplateField.h"
+#include "desktop/styleeditor/window/QMStyleEditorController.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/text/QtText.h"
+#include "support/application/ApplicationTest.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QTimer>
+#include <QTreeWidget>
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+class StyleEditor : public ApplicationTest {
+protected:
+    static StyleEditorFeature& editors()
+    {
+        return *dynamic_cast<StyleEditorFeature*>(Providers::application().find<IStyleEditors>());
+    }
+
+    static ContentFiles& styles() { return ContentManagerFactory::shared().files(ContentKind::Style); }
+
+    static QMStyleEditorController& edit(const QString& name)
+    {
+        editors().edit(ContentKind::Style, name);
+        EXPECT_FALSE(editors().windows().empty());
+        return *editors().windows().back();
+    }
+
+    template <class Control = QWidget>
+    static Control& control(QMStyleEditorController& window, const char* label, int which = 0)
+    {
+        const auto found = window.currentPanel()->findChildren<Control*>(label);
+        EXPECT_GT(found.size(), which) << label;
+        return *found.at(which);
+    }
+
+    // As the user clicks it.
+    static void click(QMStyleEditorController& window, const QString& title)
+    {
+        for (auto* button : window.currentPanel()->findChildren<QAbstractButton*>()) {
+            if (button->text() == title) {
+                button->click();
+                return;
+            }
+        }
+        ADD_FAILURE() << "no button " << title.toStdString();
+    }
+
+    static void choose(QComboBox& popup, const QString& title)
+    {
+        const int index = popup.findText(title);
+        ASSERT_GE(index, 0) << title.toStdString();
+        popup.setCurrentIndex(index);
+        emit popup.activated(index);
+    }
+
+    static void type(QLineEdit& field, const QString& text)
+    {
+        field.selectAll();
+        QTest::keyClicks(&field, text);
+    }
+
+    static void nameInSaveAs(const QString& name, QString* proposed = nullptr)
+    {
+        QTimer::singleShot(0, [name, proposed] {
+            auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(sheet, nullptr);
+            auto* field = sheet->findChild<QLineEdit*>("name");
+            if (proposed)
+                *proposed = field->text();
+            field->setText(name);
+            sheet->accept();
+        });
+    }
+
+    static void closeAndForget(QMStyleEditorController& window)
+    {
+        window.close();
+        EXPECT_TRUE(QTest::qWaitFor([] { return editors().windows().empty(); }));
+    }
+
+    // The samples of the preview in the style that this file holds.
+    static QString formatted(const CPath& style)
+    {
+        QTextDocument document;
+        MakeStylePreview(style, document);
+        return document.toPlainText();
+    }
+
+    static Orvane::BibStyleRec stored(const QString& name)
+    {
+        Orvane::BibStyleRec style;
+        EXPECT_TRUE(Orvane::StyleUtils::GetStyleWithPath(styles().pathOf(name), style));
+        return style;
+    }
+};
+
+TEST_F(StyleEditor, AShippedStyleIsSavedAsAFavouriteCopyAndStaysAsItWas)
+{
+    launch();
+    const CPath shipped = styles().pathOf("APA 6th");
+    const auto original = CFileUtils::read(shipped);
+    QMStyleEditorController& window = edit("APA 6th");
+    EXPECT_EQ(window.windowTitle(), "APA 6th[*]");
+    EXPECT_EQ(window.pageTree().currentItem()->text(0), "About This Style");
+    EXPECT_FALSE(window.isWindowModified());
+
+    window.showPanel(4);
+    click(window, "Abbreviation 1");
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_FALSE(stateOf("file.save", &window).enabled);
+    QString proposed;
+    nameInSaveAs("My Journal", &proposed);
+    EXPECT_TRUE(run("file.saveAs", &window));
+    EXPECT_EQ(proposed, "APA 6th Copy");
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(window.windowTitle(), "My Journal[*]");
+
+    EXPECT_EQ(CFileUtils::read(shipped), original);
+    EXPECT_EQ(styles().pathOf("My Journal").get_item(CPath::item_parent).canonical(),
+              Orvane::StyleUtils::UserStylesFolder().canonical());
+    EXPECT_TRUE(styles().getFavorites().contains("My Journal"));
+    EXPECT_EQ(stored("My Journal").journalNames.format, Orvane::JournalFormat::Abbreviation1);
+    closeAndForget(window);
+}
+
+TEST_F(StyleEditor, ValuesAndTheEditedMarkFollowPagesSavesAndReverts)
+{
+    launch();
+    QMStyleEditorController& first = edit("APA 6th");
+    nameInSaveAs("Mine");
+    EXPECT_TRUE(run("file.saveAs", &first));
+    closeAndForget(first);
+
+    QMStyleEditorController& window = edit("Mine");
+    type(control<QLineEdit>(window, "Category:"), "Ecology");
+    EXPECT_TRUE(window.isWindowModified());
+    window.showPanel(21);
+    EXPECT_EQ(window.secretIdentity(), "Style Bibliography Title Capitalization");
+    click(window, "Headline Style Capitalization");
+    window.showPanel(29);
+    EXPECT_EQ(window.secretIdentity(), "Style Footnotes Title Capitalization");
+    window.showPanel(0);
+    EXPECT_EQ(control<QLineEdit>(window, "Category:").text(), "Ecology");
+
+    EXPECT_TRUE(run("file.revert", &window));
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(control<QLineEdit>(window, "Category:").text(), "Psychology");
+    window.showPanel(21);
+    EXPECT_TRUE(window.currentPanel()->findChildren<QRadioButton*>().at(0)->isChecked());
+    EXPECT_FALSE(window.isWindowModified()) << "loading a page is no edit";
+
+    click(window, "Sentence style capitalization");
+    EXPECT_TRUE(stateOf("file.save", &window).enabled);
+    EXPECT_TRUE(run("file.save", &window));
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_EQ(stored("Mine").bibliography.titleCapitalization, Orvane::TitleCapitalization::Sentence);
+    closeAndForget(window);
+}
+
+// A page's setting reaches the formatter: each row changes one control, saves, and formats the samples.
+TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
+{
+    struct Case {
+        const char* name;
+        int panel;
+        std::function<void(QMStyleEditorController&)> change;
+        const char* printed;
+        const char* before; // What the style printed without the change.
+    };
+    const Case cases[] = {
+        {"page numbers", 3, [](auto& window) { click(window, "First page only (123)"); }, "42(3), 214.",
+         "214–229"},
+        {"en dash", 3, [](auto& window) { click(window, "An en dash between the first and the last page"); },
+         "214-229", "214–229"},
+        {"title capitalization", 21, [](auto& window) { click(window, "Headline Style Capitalization"); },
+         "Seasonal Flight Paths of Alpine Bees", "Seasonal flight paths"},
+        {"initials", 18, [](auto& window) { choose(control<QComboBox>(window, "Initials:"), "Full names"); },
+         "Alvarez, Maria T.", "Alvarez, M. T."},
+        {"et al.", 17,
+         [](auto& window) {
+             click(window, "Abbreviate long lists");
+             type(control<QLineEdit>(window, "Lists of at least (names):", 2), "2");
+             type(control<QLineEdit>(window, "List the first (names):"), "1");
+             type(control<QLineEdit>(window, "Then add:"), ", et al.");
+         },
+         "Alvarez, M. T., et al.", "Chen, W."},
+        {"editors", 20, [](auto& window) { choose(control<QComboBox>(window, "Initials:"), "Full names"); },
+         "Susan J. Baker", "S. J. Baker"},
+        {"sort", 15,
+         [](auto& window) {
+             click(window, "Fields of my own:");
+             choose(*window.currentPanel()->template findChild<QComboBox*>(), "Year");
+             click(window, "Add Field");
+             click(window, "Descending");
+         },
+         "Academic.\nAlvarez", "Alvarez"},
+        {"layout", 14,
+         [](auto& window) {
+             control<TemplateField>(window, "Start each reference with:").insert("Record Number. ");
+         },
+         "1. Alvarez", "Alvarez"},
+        {"templates", 12,
+         [](auto& window) {
+             auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+             for (int row = 0; row < page.rowCount(); ++row) {
+                 if (page.rowTitle(row) == "Journal Article")
+                     page.rowField(row)->setPlainText("Title. Year");
+             }
+         },
+         "Seasonal flight paths of alpine bees. 2019", "Journal of Mountain Ecology"},
+    };
+    launch();
+    const QString before = formatted(styles().pathOf("APA 6th"));
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        EXPECT_THAT(before.toStdString(), HasSubstr(test.before));
+        EXPECT_THAT(before.toStdString(), Not(HasSubstr(test.printed)));
+        QMStyleEditorController& window = edit("APA 6th");
+        window.showPanel(test.panel);
+        test.change(window);
+        const QString name = QString("Case %1").arg(&test - cases);
+        nameInSaveAs(name);
+        EXPECT_TRUE(run("file.saveAs", &window));
+        closeAndForget(window);
+        const QString after = formatted(styles().pathOf(name));
+        EXPECT_THAT(after.toStdString(), HasSubstr(test.printed)) << after.toStdString();
+    }
+}
+
+TEST_F(StyleEditor, TheNewSettingsOfFieldFormsAreStored)
+{
+    launch();
+    QMStyleEditorController& window = edit("Numbered");
+    window.showPanel(1);
+    choose(control<QComboBox>(window, "Dates:"), "14 May 2020");
+    type(control<QLineEdit>(window, "For a work without a year:"), "n.d.");
+    click(window, "Editions typed as numbers are ordinals (2nd)");
+    window.showPanel(2);
+    click(window, "A title in place of the authors keeps its quotation marks or italics");
+    window.showPanel(3);
+    click(window, "Abbreviate ranges as the Chicago Manual does (101-8, 321-28, 1496-1504)");
+    nameInSaveAs("Forms");
+    EXPECT_TRUE(run("file.saveAs", &window));
+    const Orvane::FieldFormsRec forms = stored("Forms").fieldForms;
+    EXPECT_EQ(forms.dateFormat, Orvane::DateFormat::DayMonthYear);
+    EXPECT_EQ(forms.noDateText.text(), L"n.d.");
+    EXPECT_TRUE(forms.ordinalEditions);
+    EXPECT_TRUE(forms.dressedAnonymousTitles);
+    EXPECT_TRUE(forms.chicagoRanges);
+    EXPECT_FALSE(forms.enDashRanges);
+    closeAndForget(window);
+}
+
+TEST_F(StyleEditor, VisitingTemplatePagesKeepsWhatTheirTextCantShow)
+{
+    launch();
+    // A group of a field that no type names, a short form of a type without a full template, and a
+    // bibliography template that nobody touches.
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(styles().pathOf("Chicago 17th Footnote"), style));
+    constexpr std::int16_t kBook = MapRefType::GlobaltoQM(RefType::Book);
+    constexpr std::int16_t kThesis = MapRefType::GlobaltoQM(RefType::Thesis);
+    style.footnote.footnoteFormat = Orvane::FootnoteFormat::OwnTemplates;
+    style.footnote.repeated.shortForm.templates[kThesis] = {kThesis,
+                                                            {{.fieldId = Orvane::LocalField::Title}}};
+    style.footnote.repeated.useShortForm = true;
+    style.bibliography.templates[kBook].groups.push_back({.fieldId = 0x3FFF, .prefix = L" x"});
+    const CPath file = folder / "Kept.qms";
+    ASSERT_TRUE(Orvane::StyleUtils::SaveStyle(file, style));
+
+    editors().edit(ContentKind::Style, file.qstring());
+    QMStyleEditorController& window = *editors().windows().back();
+    for (const int panel : {12, 22, 13, 27, 28, 14})
+        window.showPanel(panel);
+    window.showPanel(0);
+    window.document().setDocumentEdited(true);
+    alerts.answer(L"OK"); // It lies outside the styles' folders.
+    EXPECT_TRUE(run("file.save", &window));
+    EXPECT_FALSE(window.isWindowModified());
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(HasSubstr(L"outside the folders")));
+    Orvane::BibStyleRec saved;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(file, saved));
+    EXPECT_EQ(saved.bibliography, style.bibliography);
+    EXPECT_EQ(saved.footnote, style.footnote);
+    closeAndForget(window);
+}
+
+TEST_F(StyleEditor, CategoriesAreHeadingsAndTypeLines)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(16);
+    auto& page = dynamic_cast<StyleCategoriesPage&>(*window.currentPanel());
+    // The last line has no line break, and still names its type.
+    page.text().setPlainText("Books\nBook\nEdited Book\n`Journal Article\nJournal Article");
+    page.StoreData(window.document());
+    const auto& groups = window.document().style().bibliography.categories.groups;
+    ASSERT_EQ(groups.size(), 2u);
+    EXPECT_EQ(groups[0].heading.text(), L"Books\r");
+    EXPECT_EQ(groups[0].refTypes, (std::vector<std::int32_t>{MapRefType::GlobaltoQM(RefType::Book),
+                                                             MapRefType::GlobaltoQM(RefType::EditedBook)}));
+    EXPECT_EQ(groups[1].heading.text(), L"Journal Article\r");
+    EXPECT_EQ(groups[1].refTypes,
+              (std::vector<std::int32_t>{MapRefType::GlobaltoQM(RefType::JournalArticle)}));
+
+    page.LoadData(window.document());
+    EXPECT_EQ(page.text().toPlainText(), "Books\nBook\nEdited Book\n`Journal Article\nJournal Article\n");
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
+TEST_F(StyleEditor, OpensAStyleFileAndNewStyles)
+{
+    launch();
+    const CPath file = folder / "Opened.qms";
+    ASSERT_TRUE(CFileUtils::copy(styles().pathOf("Vancouver"), file));
+    documents().openDocumentWithContentsOfFile(file);
+    ASSERT_EQ(editors().windows().size(), 1u);
+    EXPECT_EQ(editors().windows().back()->windowTitle(), "Opened[*]");
+    documents().openDocumentWithContentsOfFile(file);
+    EXPECT_EQ(editors().windows().size(), 1u) << "the open one comes to the front";
+
+    editors().newDocument(ContentKind::Style);
+    ASSERT_EQ(editors().windows().size(), 2u);
+    QMStyleEditorController& untitled = *editors().windows().back();
+    EXPECT_EQ(untitled.windowTitle(), "Untitled Style[*]");
+    untitled.refreshPreview();
+    EXPECT_THAT(untitled.preview().toPlainText().toStdString(), HasSubstr("Alvarez"));
+}
+
+} // namespace
