@@ -12,8 +12,9 @@ inline constexpr Command kPdfRotateCounterClockwise{"pdf.rotateCounterClockwise"
 inline constexpr Command kPdfRotateClockwise{"pdf.rotateClockwise", "Rotate &Right", "",
                                              "object-rotate-right"};
 inline constexpr Command kPdfFind{"pdf.find", "&Find in PDF...", "", "edit-find"};
-inline constexpr Command kPdfFindNext{"pdf.findNext", "Find Ne&xt", "", "go-down-search"};
-inline constexpr Command kPdfFindPrevious{"pdf.findPrevious", "Find Pre&vious", "", "go-up-search"};
+inline constexpr Command kPdfFindNext{"pdf.findNext", "Find Ne&xt in PDF", "F3", "go-down-search"};
+inline constexpr Command kPdfFindPrevious{"pdf.findPrevious", "Find Pre&vious in PDF", "Shift+F3",
+                                          "go-up-search"};
 inline constexpr Command kPdfEmail{"pdf.email", "&E-mail PDF...", "", "mail-send"};
 inline constexpr Command kPdfPrint{"pdf.print", "Print P&DF...", "", "document-print"};
 
