@@ -149,10 +149,11 @@ void MeasureCalls(Bench& bench, const char* name, const Server& server, double r
                  1.3 * serverMs + kCalls * roundTripMs, "ms");
 }
 
-QString CurlTime(const QStringList& arguments)
+// What curl took, writing what it received to the file, as the download does.
+QString CurlTime(const QStringList& arguments, const QString& output)
 {
     QProcess curl;
-    curl.start("curl", QStringList{"-s", "-o", "/dev/null", "-w", "%{time_total}"} + arguments);
+    curl.start("curl", QStringList{"-s", "-o", output, "-w", "%{time_total}"} + arguments);
     curl.waitForFinished(120000);
     return QString::fromUtf8(curl.readAllStandardOutput());
 }
@@ -228,14 +229,16 @@ void MeasureAttachment(Bench& bench, const Server& server, const CPath& folder)
         1000 * CurlTime({"-X", "POST", "-H",
                          "Content-Type: multipart/related; boundary=\"b\"; type=\"application/xop+xml\"; "
                          "start=\"<root>\"; start-info=\"text/xml\"",
-                         "--data-binary", "@" + body, QString::fromStdString(url)})
+                         "--data-binary", "@" + body, QString::fromStdString(url)},
+                        "/dev/null")
                    .toDouble();
     const double curlDownloadMs =
         1000 *
         CurlTime({"-X", "POST", "-H", "Content-Type: text/xml", "--data",
                   "<request><fn name=\"ReferenceStore.getFileResourceData\"><list><val name=\"guid\">" +
                       QString::fromStdWString(resource) + "</val></list></fn></request>",
-                  QString::fromStdString(url)})
+                  QString::fromStdString(url)},
+                 (folder / "curl.download").qstring())
             .toDouble();
 
     bench.report("50 MB attachment: curl sends it", 1, curlUploadMs, Bench::kNoTarget, "ms");

@@ -126,9 +126,93 @@ int Exchange(soap* context, const std::string& endpoint, request& message, respo
 
 } // namespace
 
+namespace {
+
+// The rest of the message, from what the runtime has read ahead and then from the connection.
+class Rest {
+public:
+    static constexpr size_t kBlock = 1 << 16;
+
+    explicit Rest(soap* context) : m_context(context)
+    {
+        m_bytes.assign(context->buf + context->bufidx, context->buf + context->buflen);
+        context->bufidx = context->buflen;
+    }
+
+    // False at the end of the message.
+    bool more()
+    {
+        char block[kBlock];
+        const size_t count = m_context->frecv(m_context, block, sizeof block);
+        m_bytes.append(block, count);
+        return count > 0;
+    }
+    // Waits until the text is there; its position, or npos.
+    size_t find(std::string_view text, size_t from = 0)
+    {
+        for (;;) {
+            if (const size_t at = m_bytes.find(text, from); at != std::string::npos)
+                return at;
+            from = m_bytes.size() > text.size() ? m_bytes.size() - text.size() : 0;
+            if (!more())
+                return std::string::npos;
+        }
+    }
+    std::string& bytes() { return m_bytes; }
+
+private:
+    soap* m_context;
+    std::string m_bytes;
+};
+
+// The runtime reads an attachment a byte at a time; a download's part is passed to its file a block at a
+// time instead, up to the boundary that ends it. Only the first attachment is the download.
+int StreamAttachment(soap* context, Download& download)
+{
+    Rest rest(context);
+    const std::string boundary = std::string("--") + context->mime.boundary;
+    const size_t start = rest.find(boundary);
+    const size_t head = start == std::string::npos ? start : rest.find("\r\n\r\n", start);
+    if (head == std::string::npos)
+        return SOAP_OK; // No attachment: nothing to write.
+    void* file = WriteOpen(context, nullptr, nullptr, nullptr, nullptr, SOAP_MIME_BINARY);
+    if (!file)
+        return SOAP_EOF;
+    rest.bytes().erase(0, head + 4);
+    const std::string end = "\r\n" + boundary;
+    for (;;) {
+        const size_t at = rest.bytes().find(end);
+        const size_t safe = at != std::string::npos            ? at
+                            : rest.bytes().size() > end.size() ? rest.bytes().size() - end.size()
+                                                               : 0;
+        if (safe > 0 && Write(context, file, rest.bytes().data(), safe) != SOAP_OK)
+            break;
+        rest.bytes().erase(0, safe);
+        if (at != std::string::npos)
+            break;
+        if (!rest.more()) {
+            download.failed = true;
+            break;
+        }
+    }
+    WriteClose(context, file);
+    // Whatever follows the part stays unread, so the connection isn't used again.
+    context->keep_alive = 0;
+    return download.failed ? SOAP_EOF : SOAP_OK;
+}
+
+} // namespace
+
 int _read_response(soap* context, response& reply)
 {
-    if (soap_begin_recv(context) || !reply.soap_get(context, "response", nullptr) || soap_end_recv(context))
+    if (soap_begin_recv(context) || !reply.soap_get(context, "response", nullptr))
+        return context->error ? context->error : SOAP_EOF;
+    if (tDownload && (context->mode & SOAP_ENC_MIME) && context->mime.boundary) {
+        const int status = StreamAttachment(context, *tDownload);
+        soap_clr_mime(context);
+        return status;
+    }
+    if (soap_end_recv(context))
         return context->error ? context->error : SOAP_EOF;
     return SOAP_OK;
 }
