@@ -326,6 +326,19 @@ TEST_F(SyncCallTest, ACallOffTheMainThreadIsCancelledByAnotherAndOtherwiseKeepsI
     }
 }
 
+TEST_F(SyncCallTest, AStalledReplyEndsAtTheReceiveTimeOut)
+{
+    LoopbackSyncServer::WriteSettings(server.address(), "",
+                                      "<web><receive-timeout>1</receive-timeout></web>");
+    StallingServer stalling(StallingServer::Mode::Stall);
+    auto bag = Bag(stalling.address());
+    const int failure = FailureOf([&] { Call(Operation::GetSyncState, bag); });
+    LoopbackSyncServer::WriteSettings(server.address());
+    EXPECT_NE(failure, 0);
+    EXPECT_NE(failure, CSoapException::kCancelled);
+    EXPECT_EQ(stalling.requests, 1);
+}
+
 TEST_F(SyncCallTest, AServerThatIsDownIsReportedAsUnreachable)
 {
     QTcpServer closed;

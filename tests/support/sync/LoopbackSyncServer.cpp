@@ -46,15 +46,17 @@ std::string LoopbackSyncServer::clientAddress() const
     return address() + "?clientid=" + CSitePrefs::Utf8Setting(CSitePrefs::kClientId);
 }
 
-void LoopbackSyncServer::WriteSettings(const std::string& syncServer, const std::string& moreSync)
+void LoopbackSyncServer::WriteSettings(const std::string& syncServer, const std::string& moreSync,
+                                       const std::string& moreSettings)
 {
     const QString folder = Platform::Folders::applicationData() + "/Quillmark";
     QDir().mkpath(folder);
     QFile file(folder + "/Settings.xml");
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write Settings.xml");
-    file.write(
-        ("<settings><sync><server>" + syncServer + "</server>" + moreSync + "</sync></settings>").c_str());
+    file.write(("<settings><sync><server>" + syncServer + "</server>" + moreSync + "</sync>" + moreSettings +
+                "</settings>")
+                   .c_str());
     file.close();
     CSitePrefs::ReadSettings();
 }

@@ -31,8 +31,10 @@ public:
     std::string clientAddress() const;
     CPath data() const { return m_folder.path(); }
 
-    // Writes Settings.xml in the data folder, with further elements of <sync>, and reads the settings again.
-    static void WriteSettings(const std::string& syncServer, const std::string& moreSync = {});
+    // Writes Settings.xml in the data folder, with further elements of <sync> and of <settings>, and reads
+    // the settings again.
+    static void WriteSettings(const std::string& syncServer, const std::string& moreSync = {},
+                              const std::string& moreSettings = {});
 
 private:
     TemporaryFolder m_folder;
