@@ -23,6 +23,14 @@ int PdfPageText::indexAt(QPointF point) const
 {
     if (lines.empty())
         return 0;
+    // Below all the text is its end, above it its start (y goes up).
+    double lowest = lines.front().bounds.top(), highest = lines.front().bounds.bottom();
+    for (const Line& line : lines)
+        lowest = std::min(lowest, line.bounds.top()), highest = std::max(highest, line.bounds.bottom());
+    if (point.y() < lowest)
+        return int(text.size());
+    if (point.y() > highest)
+        return 0;
     const Line* nearest = &lines.front();
     double best = distanceTo(nearest->bounds, point);
     for (const Line& line : lines) {

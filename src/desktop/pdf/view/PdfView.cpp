@@ -559,8 +559,14 @@ void PdfView::mouseMoveEvent(QMouseEvent* event)
     if (m_selecting && (event->buttons() & Qt::LeftButton)) {
         if ((event->position() - m_pressPoint).manhattanLength() >= QApplication::startDragDistance())
             m_pressLink = nullptr;
-        if (!m_pressLink)
-            selectTo(pointer);
+        if (!m_pressLink) {
+            // Past an edge, the pages come to meet the mouse.
+            const int y = qRound(event->position().y());
+            if (y < 0 || y > viewport()->height())
+                verticalScrollBar()->setValue(verticalScrollBar()->value() +
+                                              (y < 0 ? y : y - viewport()->height()));
+            selectTo(pointerAt(event->position(), event));
+        }
         return;
     }
     setCursorFor(pointer);

@@ -6,6 +6,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -179,6 +180,17 @@ TEST_F(PdfViewTest, DraggingOverTextSelectsIt)
     EXPECT_THAT(view->selection().lineRects(*document, 0), testing::SizeIs(1));
     EXPECT_GE(changed.count(), 1);
 
+    // Dragged past the bottom, the pages scroll and the selection goes on.
+    QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view->viewport(), QPoint(from.x(), view->viewport()->height() + 900));
+    QTest::mouseRelease(view->viewport(), Qt::LeftButton, {},
+                        QPoint(from.x(), view->viewport()->height() + 900));
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    ASSERT_FALSE(view->selection().isEmpty());
+    EXPECT_EQ(view->selection().ranges.back().page, 1);
+    EXPECT_TRUE(view->selection().text(*document).endsWith("Next page\n"));
+
+    view->verticalScrollBar()->setValue(0);
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, to);
     EXPECT_EQ(view->selection().text(*document), "beta");
 }
