@@ -238,6 +238,7 @@ TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
         QMStyleEditorController& window = edit("APA 6th");
         window.showPanel(test.panel);
         test.change(window);
+        EXPECT_TRUE(window.isWindowModified());
         const QString name = QString("Case %1").arg(&test - cases);
         nameInSaveAs(name);
         EXPECT_TRUE(run("file.saveAs", &window));

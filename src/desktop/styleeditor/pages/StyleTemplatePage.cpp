@@ -132,6 +132,7 @@ StyleTemplatePage::Row& StyleTemplatePage::addRow(int refType, bool shortForm, c
         field->setTemplateText({});
     field->setReadOnly(m_readOnly);
     connect(field, &TemplateField::becameFocused, this, &StyleTemplatePage::select);
+    connect(field, &QTextEdit::textChanged, this, &StylePage::edited);
     m_rowsLayout->addWidget(label);
     m_rowsLayout->addWidget(field);
     m_rows.push_back({refType, shortForm, label, field});

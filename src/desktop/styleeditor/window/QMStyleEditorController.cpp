@@ -112,6 +112,10 @@ void QMStyleEditorController::buildPageTree()
         scroller->setWidgetResizable(true);
         scroller->setFrameShape(QFrame::NoFrame);
         m_stackOfPanel[topic.panel] = m_panelBox->addWidget(scroller);
+        connect(page, &StylePage::edited, this, [this] {
+            if (!m_loading)
+                controlChanged();
+        });
         m_panelArray[topic.panel] = page;
     }
     m_styleEditOutlineView->expandAll();
@@ -152,7 +156,6 @@ void QMStyleEditorController::outlineViewSelectionDidChange(QTreeWidgetItem* ite
     m_currentNumber = number;
     m_panelBox->setCurrentIndex(m_stackOfPanel[number]);
     QMHelpContext::setSecretIdentity(this, secretIdentity());
-    m_actionRerouter->attachView(*m_currentPanel);
     refreshWindow();
 }
 
@@ -185,6 +188,11 @@ void QMStyleEditorController::refreshPreview()
     m_preview->moveCursor(QTextCursor::Start);
 }
 
+bool QMStyleEditorController::isPreviewPending() const
+{
+    return m_previewTimer->isActive();
+}
+
 void QMStyleEditorController::updateWindow()
 {
     if (!m_currentPanel)
@@ -197,7 +205,11 @@ void QMStyleEditorController::refreshWindow()
     if (!m_currentPanel)
         return;
     m_actionRerouter->endRerouting();
+    m_loading = true;
     m_currentPanel->LoadData(*m_styleEditorDoc);
+    m_loading = false;
+    // After loading, which makes the rows of the template pages.
+    m_actionRerouter->attachView(*m_currentPanel);
     m_actionRerouter->beginRerouting();
     m_previewTimer->start();
 }

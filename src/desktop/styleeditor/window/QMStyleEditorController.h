@@ -35,6 +35,7 @@ public:
     bool askToSaveChanges();
     // Formats the samples at once, as the window does shortly after an edit.
     void refreshPreview();
+    bool isPreviewPending() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -59,5 +60,6 @@ private:
     std::vector<int> m_stackOfPanel;
     StylePage* m_currentPanel = nullptr;
     int m_currentNumber = -1;
+    bool m_loading = false;
     CTemporaryFolder m_previewFolder;
 };
