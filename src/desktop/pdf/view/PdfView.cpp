@@ -637,8 +637,17 @@ void PdfView::wheelEvent(QWheelEvent* event)
     if (!(event->modifiers() & Qt::ControlModifier) || !m_document)
         return QAbstractScrollArea::wheelEvent(event);
     const int steps = event->angleDelta().y() / 120;
-    if (steps != 0)
+    if (steps != 0) { // what is under the mouse stays there
+        const PdfPointer under = pointerAt(event->position());
         setScaleFactor(m_scale * std::pow(kWheelZoomStep, steps));
+        const QPointF now = pageToViewport(under.nearestPage).map(under.point);
+        m_placing = true;
+        horizontalScrollBar()->setValue(horizontalScrollBar()->value() +
+                                        qRound(now.x() - event->position().x()));
+        verticalScrollBar()->setValue(verticalScrollBar()->value() + qRound(now.y() - event->position().y()));
+        m_placing = false;
+        updateCurrentPage();
+    }
     event->accept();
 }
 

@@ -4,6 +4,7 @@
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -238,6 +239,17 @@ TEST_F(PdfViewTest, PagingZoomingAndTurningKeepTheirPage)
     EXPECT_EQ(document->rotation(7), 0);
     view->goToNextPage();
     EXPECT_EQ(view->currentPage(), 8);
+
+    // Ctrl+wheel zooms about the mouse.
+    const QPoint mouse(300, 400);
+    const PdfPointer under = view->pointerAt(mouse);
+    QWheelEvent wheel(mouse, view->viewport()->mapToGlobal(mouse), {}, {0, 120}, Qt::NoButton,
+                      Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(view->viewport(), &wheel);
+    EXPECT_GT(view->scaleFactor(), 1.25);
+    const QPointF after = view->pageToViewport(under.nearestPage).map(under.point);
+    EXPECT_NEAR(after.x(), mouse.x(), 2);
+    EXPECT_NEAR(after.y(), mouse.y(), 2);
     EXPECT_TRUE(QTest::qWaitFor([&] { return view->isRendered(); }));
 }
 
