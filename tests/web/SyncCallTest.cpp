@@ -273,6 +273,19 @@ TEST_F(SyncCallTest, AProxyThatAsksForCredentialsAsksOnceAndTheCallIsRepeated)
     EXPECT_EQ(state["updateCount"], L"0");
 }
 
+TEST_F(SyncCallTest, WithoutASystemProxyA407IsTheCallsFailureAndNobodyIsAsked)
+{
+    TestProxy answering407("user", "password"); // Asked directly, as a server.
+    int prompts = 0;
+    SetAuthorizationPrompt(
+        [&](const QString&, const QString&, QString&, QString&) { return ++prompts, true; });
+    auto bag = Bag("http://127.0.0.1:" + std::to_string(answering407.port()) + "/qmwservices/xrpc");
+    EXPECT_EQ(FailureOf([&] { Call(Operation::GetSyncState, bag); }), CSoapException::kProxyAuthentication);
+    SetAuthorizationPrompt(nullptr);
+    EXPECT_EQ(prompts, 0);
+    EXPECT_EQ(answering407.refused, 1);
+}
+
 TEST_F(SyncCallTest, ACancelledStalledCallEndsSilentlyAndTheNextOneWorks)
 {
     StallingServer stalling(StallingServer::Mode::Stall);
