@@ -51,13 +51,17 @@ const ToolRow kTools[] = {
 struct NamedColor {
     const char* title;
     QColor color;
+    const char* icon; // a swatch
 };
 
-const NamedColor kColors[] = {
-    {"Red", QColor::fromRgbF(1, 0, 0)},           {"Orange", QColor::fromRgbF(1, 0.5F, 0)},
-    {"Yellow", QColor::fromRgbF(1, 1, 0)},        {"Green", QColor::fromRgbF(0, 1, 0)},
-    {"Blue", QColor::fromRgbF(0, 0, 1)},          {"Purple", QColor::fromRgbF(0.5F, 0, 0.5F)},
-    {"Gray", QColor::fromRgbF(0.5F, 0.5F, 0.5F)}, {"Black", QColor::fromRgbF(0, 0, 0)}};
+const NamedColor kColors[] = {{"Red", QColor::fromRgbF(1, 0, 0), "note-color-red"},
+                              {"Orange", QColor::fromRgbF(1, 0.5F, 0), "note-color-orange"},
+                              {"Yellow", QColor::fromRgbF(1, 1, 0), "note-color-yellow"},
+                              {"Green", QColor::fromRgbF(0, 1, 0), "note-color-green"},
+                              {"Blue", QColor::fromRgbF(0, 0, 1), "note-color-blue"},
+                              {"Purple", QColor::fromRgbF(0.5F, 0, 0.5F), "note-color-purple"},
+                              {"Gray", QColor::fromRgbF(0.5F, 0.5F, 0.5F), "note-color-gray"},
+                              {"Black", QColor::fromRgbF(0, 0, 0), "note-color-black"}};
 
 constexpr double kMinimumSize = 8;
 
@@ -1232,7 +1236,8 @@ void NoteLayer::registerCommands(CommandTarget& target)
                 current = NoteSettings::color(NoteSettings::colorKey(*kind));
             for (const NamedColor& named : kColors)
                 entries.push_back({local(named.title), [this, color = named.color] { applyColor(color); },
-                                   true, current.isValid() && current.rgb() == named.color.rgb()});
+                                   true, current.isValid() && current.rgb() == named.color.rgb(),
+                                   named.icon});
             entries.push_back({local("Other Colour…"), [this] {
                                    const QColor chosen = QColorDialog::getColor(Qt::red, m_view.window());
                                    if (chosen.isValid())
