@@ -18,7 +18,7 @@ PdfFindDialog::PdfFindDialog(PDFDisplayController& display, QWidget* parent)
 {
     setWindowTitle(qLocalString("Find in PDF"));
     auto* form = new QFormLayout;
-    m_searchField->setMinimumWidth(m_searchField->fontMetrics().averageCharWidth() * 36);
+    m_searchField->setMinimumWidth(m_searchField->fontMetrics().averageCharWidth() * 44);
     form->addRow(qLocalString("F&ind:"), m_searchField);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->addButton(m_prevButton, QDialogButtonBox::ActionRole);
