@@ -1,5 +1,6 @@
 #include "web/LogMask.h"
 #include "web/SitePrefs.h"
+#include "web/SoapProgress.h"
 #include "web/TransferDetails.h"
 
 #include "platform/Folders.h"
@@ -146,6 +147,37 @@ TEST(LogMaskTest, SecretsAreMaskedWhereverTheyTravel)
         EXPECT_THAT(masked, testing::HasSubstr("********")) << each.traffic;
     }
     EXPECT_EQ(Web::MaskSecrets("<val name=\"title\">plain</val>"), "<val name=\"title\">plain</val>");
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoapProgressTest, ACallShowsItsStatusOrTheOneBeforeAndSharesTheFirstProgress)
+{
+    std::vector<std::string> prompts;
+    struct Recording : CBaseObject<OVServices::IProgress> {
+        std::vector<std::string>* prompts;
+        explicit Recording(std::vector<std::string>* into) : prompts(into) {}
+        void BeginProgress(int, int, std::string_view prompt) override { prompts->emplace_back(prompt); }
+        void BeginProgressNoCancel(int, int, std::string_view) override {}
+        void EndProgress() override {}
+        bool IncrementProgress() override { return true; }
+        bool UpdateProgress(int) override { return true; }
+        bool CheckProgress() override { return true; }
+        bool IsIndeterminate() const override { return true; }
+    };
+    auto recording = CreateInstance<Recording>(&prompts);
+    CBasePtr<ISoapProgress> first = ISoapProgress::CreateInstance(recording.get());
+    const std::string before = first->StatusMessage(); // "Syncing..." in a process that made no call yet.
+    first->SetStatusMessage(16);
+    CBasePtr<ISoapProgress> second = ISoapProgress::CreateInstance(nullptr);
+    EXPECT_EQ(second, first);
+    second->SetStatusMessage(48);
+    second->SetStatusMessage(14);
+    second->SetStatusMessage(50);
+    EXPECT_EQ(prompts, (std::vector<std::string>{before, "Retrieving Activity Feed...", "Adding Citations...",
+                                                 "Adding Citations..."}));
 }
 
 } // namespace
