@@ -341,7 +341,8 @@ void Library::noteDamaged(int number)
     }
     const std::wstring text = wLocalString("IDS_ENGINE_RECORD_DAMAGED", std::to_wstring(number),
                                            m_path.copy_unicode_item(CPath::item_name));
-    const auto tell = [text] { FailureReporter::shared().reportFailure(int(Status::DatabaseDamaged), text); };
+    // Under no status's code, which those who deal with a failure of their own withdraw.
+    const auto tell = [text] { FailureReporter::shared().reportFailure(int(Status::Ok), text); };
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
         QMetaObject::invokeMethod(QCoreApplication::instance(), tell, Qt::QueuedConnection);
     else
