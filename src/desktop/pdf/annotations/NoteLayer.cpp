@@ -1248,14 +1248,21 @@ void NoteLayer::registerCommands(CommandTarget& target)
         [hasTarget](CommandState& state) { state.enabled = hasTarget([](NoteKind) { return true; }); });
     target.handleSubmenu(
         kPdfNoteFill,
-        [this] {
-            return std::vector<MenuEntry>{{local("No Fill"), [this] { applyFill({}); }},
-                                          {local("Fill Colour…"), [this] {
+        [this, shownKind] {
+            bool fills = false;
+            if (const std::shared_ptr<PdfNote> active = m_active.lock())
+                fills = active->data().interiorColor.isValid() && active->data().interiorColor.alpha() > 0;
+            else if (const std::optional<NoteKind> kind = shownKind(); kind && hasShape(*kind))
+                fills = NoteSettings::boolean(NoteSettings::key(*kind, "Fill"));
+            return std::vector<MenuEntry>{{local("No Fill"), [this] { applyFill({}); }, true, !fills},
+                                          {local("Fill Colour…"),
+                                           [this] {
                                                const QColor chosen =
                                                    QColorDialog::getColor(Qt::green, m_view.window());
                                                if (chosen.isValid())
                                                    applyFill(chosen);
-                                           }}};
+                                           },
+                                           true, fills}};
         },
         [hasTarget](CommandState& state) { state.enabled = hasTarget(hasShape); });
     target.handleSubmenu(

@@ -196,6 +196,35 @@ TEST_F(NoteLayerTest, ShiftClickJoinsTwoHighlightsIntoOneThatASingleUndoSplits)
     EXPECT_EQ(notes->notes(0).size(), 2u);
 }
 
+TEST_F(NoteLayerTest, AppearanceCommandsChangeTheActiveNoteOrElseTheToolsSetting)
+{
+    auto square = PdfNote::create(NoteKind::Square, {100, 100, 80, 80});
+    notes->addNote(square, 0, "Add Note");
+    layer.setActiveNote(square);
+    layer.applyColor(QColor::fromRgbF(1, 0.5F, 0));
+    layer.applyLineWidth(10);
+    EXPECT_EQ(square->data().color, QColor::fromRgbF(1, 0.5F, 0));
+    EXPECT_EQ(square->lineWidth(), 10);
+    EXPECT_EQ(notes->undoStack().undoText(), "Edit Note");
+    notes->undoStack().undo();
+    EXPECT_EQ(square->lineWidth(), 2);
+    EXPECT_NE(NoteSettings::real("SquareNoteLineWidth"), 10) << "the setting stays";
+
+    layer.setActiveNote(nullptr);
+    layer.chooseTool(NoteKind::Circle);
+    layer.applyFill(QColor(Qt::red));
+    EXPECT_TRUE(NoteSettings::boolean("CircleNoteFill"));
+    layer.applyFill({});
+    EXPECT_FALSE(NoteSettings::boolean("CircleNoteFill"));
+    EXPECT_EQ(NoteSettings::color("CircleNoteInteriorColor").alpha(), 0);
+    EXPECT_FALSE(PdfNote::create(NoteKind::Circle, {0, 0, 10, 10})->data().interiorColor.isValid());
+    layer.chooseTool(NoteKind::Line);
+    layer.applyLineEnds(5, 5);
+    EXPECT_EQ(NoteSettings::real("LineNoteStartLineStyle"), 5);
+    EXPECT_EQ(NoteSettings::real("LineNoteEndLineStyle"), 5);
+    layer.applyLineEnds(0, 0);
+}
+
 TEST_F(NoteLayerTest, ACopyWithOptionKeepsTheLineItsDirection)
 {
     auto line = PdfNote::create(NoteKind::Line, {100, 400, 100, 100});
