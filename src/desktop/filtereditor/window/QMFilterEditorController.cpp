@@ -3,7 +3,7 @@
 #include "desktop/filtereditor/pages/EditorPage.h"
 #include "desktop/filtereditor/window/EditorPages.h"
 #include "desktop/shell/commands/DocumentCommands.h"
-#include "foundation/failure/Alert.h"
+#include "desktop/shell/documents/SaveChangesAlert.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "sharedkit/QMHelpContext.h"
@@ -148,23 +148,9 @@ bool QMFilterEditorController::askToSaveChanges()
 {
     if (!m_filterEditorDoc->isDocumentEdited())
         return true;
-    BringToFront(this);
-    const Alert question{
-        .kind = Alert::Kind::Warning,
-        .text = wLocalString(
-            "Do you want to save the changes you made to \"%@\"?\r\rYour changes will be lost if "
-            "you don't save them.",
-            m_filterEditorDoc->displayName()),
-        .buttons = {wLocalString("Save"), wLocalString("Don't Save"), wLocalString("Cancel")},
-        .parent = this};
-    const AlertAnswer answer = PresentAlert(question);
-    if (answer.unattended)
-        return false;
-    switch (answer.button) {
-    case 0: return m_filterEditorDoc->saveDocument(this) == FilterEditorDocument::SaveResult::Saved;
-    case 1: return true;
-    default: return false;
-    }
+    return AskToSaveChanges(this, m_filterEditorDoc->displayName(), [this] {
+        return m_filterEditorDoc->saveDocument(this) == FilterEditorDocument::SaveResult::Saved;
+    });
 }
 
 void QMFilterEditorController::closeEvent(QCloseEvent* event)

@@ -40,6 +40,9 @@ StyleFormPage::StyleFormPage(const StyleFormTable& table) : m_table(table)
             form->addRow(row.label), form->addRow(row.widget);
         else
             form->addRow(row.widget);
+        // A note under its popup, across the page, so that it can take as many lines as it needs.
+        if (row.note)
+            form->addRow(row.note);
     }
 }
 
@@ -95,7 +98,6 @@ void StyleFormPage::addRow(const StyleControl& control)
         if (std::ranges::any_of(control.options, [](const auto& option) { return option.note != nullptr; })) {
             row.note = new QLabel;
             row.note->setWordWrap(true);
-            column->addWidget(row.note);
         }
         connect(row.popup, &QComboBox::activated, this, [this, index = m_rows.size()] {
             showNote(m_rows[index]);

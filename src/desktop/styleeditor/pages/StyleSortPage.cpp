@@ -95,7 +95,7 @@ StyleSortPage::StyleSortPage(Part part)
         m_bSortEdited = new QCheckBox(qLocalString("Edited books after the editors' own works"));
         column->addWidget(m_bSortEdited);
     }
-    column->addStretch();
+    column->addStretch(1);
     m_sortText->setMaximumHeight(m_sortText->fontMetrics().lineSpacing() * 7);
 
     connect(m_nSortOrder, &QButtonGroup::idClicked, this, &StyleSortPage::UpdateControlStates);

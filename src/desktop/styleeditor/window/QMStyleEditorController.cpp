@@ -3,9 +3,9 @@
 #include "bibstyle/StyleFile.h"
 #include "desktop/content/manager/StylePreview.h"
 #include "desktop/shell/commands/DocumentCommands.h"
+#include "desktop/shell/documents/SaveChangesAlert.h"
 #include "desktop/styleeditor/pages/StylePage.h"
 #include "desktop/styleeditor/window/StyleEditorTree.h"
-#include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "sharedkit/QMHelpContext.h"
@@ -224,23 +224,9 @@ bool QMStyleEditorController::askToSaveChanges()
 {
     if (!m_styleEditorDoc->isDocumentEdited())
         return true;
-    BringToFront(this);
-    const Alert question{
-        .kind = Alert::Kind::Warning,
-        .text = wLocalString(
-            "Do you want to save the changes you made to \"%@\"?\r\rYour changes will be lost if "
-            "you don't save them.",
-            m_styleEditorDoc->displayName()),
-        .buttons = {wLocalString("Save"), wLocalString("Don't Save"), wLocalString("Cancel")},
-        .parent = this};
-    const AlertAnswer answer = PresentAlert(question);
-    if (answer.unattended)
-        return false;
-    switch (answer.button) {
-    case 0: return m_styleEditorDoc->saveDocument(this) == StyleEditorDocument::SaveResult::Saved;
-    case 1: return true;
-    default: return false;
-    }
+    return AskToSaveChanges(this, m_styleEditorDoc->displayName(), [this] {
+        return m_styleEditorDoc->saveDocument(this) == StyleEditorDocument::SaveResult::Saved;
+    });
 }
 
 void QMStyleEditorController::closeEvent(QCloseEvent* event)
