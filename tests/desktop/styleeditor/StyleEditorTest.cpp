@@ -1,6 +1,7 @@
 #include "bibstyle/BibStyleRec.h"
 #include "bibstyle/StyleFile.h"
 #include "desktop/content/ContentManagerFactory.h"
+#include "desktop/content/manager/ContentManagerWindow.h"
 #include "desktop/content/manager/StylePreview.h"
 #include "desktop/shell/features/Providers.h"
 #include "desktop/styleeditor/StyleEditorFeature.h"
@@ -246,6 +247,46 @@ TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
         const QString after = formatted(styles().pathOf(name));
         EXPECT_THAT(after.toStdString(), HasSubstr(test.printed)) << after.toStdString();
     }
+}
+
+TEST_F(StyleEditor, AJournalsOwnStyleMadeFromAShippedOneSurvivesARestart)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(6);
+    auto& citations = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+    citations.rowField(0)->setPlainText("[Bibliography Number]");
+    window.showPanel(4);
+    click(window, "Abbreviation 1");
+    window.showPanel(21);
+    click(window, "Sentence style capitalization");
+    window.showPanel(14);
+    control<TemplateField>(window, "Start each reference with:").insert("[Bibliography Number]\t");
+    window.refreshPreview();
+    EXPECT_THAT(window.preview().toPlainText().toStdString(), HasSubstr("[1]\tAlvarez, M. T."));
+    nameInSaveAs("My Journal");
+    EXPECT_TRUE(run("file.saveAs", &window));
+    closeAndForget(window);
+
+    launch();
+    EXPECT_TRUE(styles().getFavorites().contains("My Journal"));
+    const Orvane::BibStyleRec journal = stored("My Journal");
+    EXPECT_EQ(journal.journalNames.format, Orvane::JournalFormat::Abbreviation1);
+    EXPECT_EQ(journal.bibliography.titleCapitalization, Orvane::TitleCapitalization::Sentence);
+    ASSERT_EQ(journal.citation.templates.at(Orvane::kGenericTemplate).groups.size(), 1u);
+    EXPECT_EQ(journal.citation.templates.at(Orvane::kGenericTemplate).groups[0].fieldId,
+              Orvane::LocalField::BibliographyNumber);
+    EXPECT_THAT(formatted(styles().pathOf("My Journal")).toStdString(), HasSubstr("[3]\tOkafor, N."));
+}
+
+TEST_F(StyleEditor, TheStyleManagerMakesAndEditsStyles)
+{
+    launch();
+    ContentManagerWindow* manager = ContentManagerFactory::shared().showManager(ContentKind::Style);
+    ASSERT_NE(manager, nullptr);
+    EXPECT_TRUE(run("content.newItem", manager));
+    ASSERT_EQ(editors().windows().size(), 1u);
+    EXPECT_EQ(editors().windows().back()->windowTitle(), "Untitled Style[*]");
 }
 
 TEST_F(StyleEditor, TheNewSettingsOfFieldFormsAreStored)
