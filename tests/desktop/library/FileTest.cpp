@@ -89,6 +89,26 @@ TEST_F(LibraryFiles, KeepTheGroupsAsWideAsTheirFontNeedsUntilTheUserMovesTheDivi
     EXPECT_EQ(panes.sideBarSize(), chosen);
 }
 
+TEST_F(LibraryFiles, InANarrowWindowTheSidePanesGiveWayToTheListAndTakeItBackAfter)
+{
+    LibraryPanes& panes = window().panes();
+    window().resize(1500, 900);
+    settle();
+    const int groups = panes.sideBarSize();
+    const int letter = panes.fontMetrics().averageCharWidth();
+    ASSERT_LT(groups, 800 - 56 * letter);
+
+    window().resize(800, 600);
+    settle();
+    EXPECT_GE(table().width(), 55 * letter);
+    EXPECT_GT(panes.widget(0)->width(), 10 * letter); // The groups are still there.
+    EXPECT_EQ(panes.sideBarSize(), groups);           // and are stored with the width that they had.
+
+    window().resize(1500, 900);
+    settle();
+    EXPECT_EQ(panes.widget(0)->width(), groups);
+}
+
 TEST_F(LibraryFiles, AMissingDataFolderIsRebuiltOnlyOnRequest)
 {
     addThree();

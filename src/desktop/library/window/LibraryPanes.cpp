@@ -19,6 +19,9 @@ constexpr double kListAbovePanel = 0.6, kPreviewInPanel = 0.36;
 // The panel beside the list is so much of their width, within so many characters.
 constexpr double kPanelBesideList = 0.26;
 constexpr int kLeastPanelBesideList = 50, kMostPanelBesideList = 73;
+// In a narrow window the list keeps so many characters: the panel beside it, then the groups, give way for it
+// down to so many, and take it back as the window widens.
+constexpr int kLeastList = 56, kLeastGivenWayPanel = 30, kLeastGivenWaySideBar = 16;
 
 bool isAtBottom(int layout)
 {
@@ -93,11 +96,14 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview) : m_preview(preview)
     m_sideBar = new AutomaticSplitterDelegate(*this, *m_groupsHost);
     m_sideBar->setAutomaticViewConstraints(kMinSideBar, kMaxSideBar);
     m_sideBar->setAction([this] { setBarOpen(Pane::Groups, false); });
-    // Only the user moves a divider by hand; from then on the groups keep the width that they were given.
-    connect(this, &QSplitter::splitterMoved, this, [this](int, int index) {
-        if (index == 1)
-            m_sideBarIsNatural = false;
+    // Only the user moves a divider by hand; from then on the groups keep the width that they were given,
+    // and what the panes gave way is theirs no more.
+    connect(this, &QSplitter::splitterMoved, this, [this] {
+        m_sideBarIsNatural = false;
+        m_wantedSideBar = m_sideBar->automaticViewSize();
+        m_panelGaveWay = 0;
     });
+    connect(m_listAndPanel, &QSplitter::splitterMoved, this, [this] { m_panelGaveWay = 0; });
 
     for (QSplitter* splitter : {m_listAndPanel, m_panel})
         splitter->setChildrenCollapsible(false);
@@ -158,20 +164,23 @@ void LibraryPanes::setBarOpen(Pane pane, bool open)
 {
     if (!hasPane(pane))
         return;
-    if (pane == Pane::Groups)
+    if (pane == Pane::Groups) {
         m_closedSideBarSize = sideBarSize();
+    }
     open ? barOf(pane).openAutomaticView() : barOf(pane).closeAutomaticView();
 }
 
 int LibraryPanes::sideBarSize() const
 {
-    return barIsOpen(Pane::Groups) ? m_sideBar->automaticViewSize() : m_closedSideBarSize;
+    if (!barIsOpen(Pane::Groups))
+        return m_closedSideBarSize;
+    return m_wantedSideBar > 0 ? m_wantedSideBar : m_sideBar->automaticViewSize();
 }
 
 void LibraryPanes::setSideBarSize(int width)
 {
     m_sideBarIsNatural = false;
-    m_closedSideBarSize = std::clamp(width, kMinSideBar, kMaxSideBar);
+    m_closedSideBarSize = m_wantedSideBar = std::clamp(width, kMinSideBar, kMaxSideBar);
     m_sideBar->setAutomaticViewSize(m_closedSideBarSize);
 }
 
@@ -226,6 +235,49 @@ void LibraryPanes::showEvent(QShowEvent* event)
     restoreSizes();
 }
 
+void LibraryPanes::resizeEvent(QResizeEvent* event)
+{
+    QSplitter::resizeEvent(event);
+    giveWayToList();
+}
+
+// The panes beside the list lend it width, or take back what they lent, so that it keeps its least while they
+// can.
+void LibraryPanes::giveWayToList()
+{
+    QList<int> outer = sizes(), inner = m_listAndPanel->sizes();
+    if (!isVisible() || outer.size() != 2 || inner.size() != 2)
+        return;
+    const int letter = fontMetrics().averageCharWidth();
+    const bool panelBeside = !m_panel->isHidden() && m_listAndPanel->orientation() == Qt::Horizontal;
+    const bool groupsOpen = barIsOpen(Pane::Groups);
+    int need = letter * kLeastList - inner[0]; // Less than 0 when the list could give back.
+    const int leastPanel = std::max(letter * kLeastGivenWayPanel, m_panel->minimumSizeHint().width());
+    const int leastSideBar =
+        std::max(letter * kLeastGivenWaySideBar, m_groupsHost->minimumSizeHint().width());
+    // What a pane gave way is what it lacks of the width that it wants.
+    const auto lend = [&need](int pane, int wanted, int least) {
+        const int lent = need > 0 ? std::clamp(pane - least, 0, need) : -std::clamp(wanted - pane, 0, -need);
+        need -= lent;
+        return lent;
+    };
+    int fromPanel = 0, fromGroups = 0;
+    // Given back in the order opposite to that in which they gave way.
+    if (need > 0 && panelBeside)
+        fromPanel = lend(inner[1], inner[1] + m_panelGaveWay, leastPanel);
+    if (groupsOpen)
+        fromGroups = lend(outer[0], m_wantedSideBar, leastSideBar);
+    if (need < 0 && panelBeside)
+        fromPanel = lend(inner[1], inner[1] + m_panelGaveWay, leastPanel);
+    m_panelGaveWay += fromPanel;
+    if (fromGroups != 0)
+        setSizes({outer[0] - fromGroups, outer[1] + fromGroups});
+    if (fromPanel != 0 || fromGroups != 0) {
+        const int panel = inner[1] - fromPanel;
+        m_listAndPanel->setSizes({lengthOf(*m_listAndPanel) - m_listAndPanel->handleWidth() - panel, panel});
+    }
+}
+
 // The groups ask for another width when their font changes.
 bool LibraryPanes::event(QEvent* event)
 {
@@ -275,6 +327,8 @@ void LibraryPanes::restoreSizes()
             isAtBottom(m_layout) || length <= 0 ? kListAbovePanel : 1.0 - double(panel) / length, true);
     if (isSplit())
         restore(*m_panel, m_sizes, kPreviewInPanel);
+    m_panelGaveWay = 0;
+    giveWayToList();
 }
 
 void LibraryPanes::revealInPanel(QWidget* widget)

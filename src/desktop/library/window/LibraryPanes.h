@@ -61,6 +61,7 @@ signals:
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     AutomaticSplitterDelegate& barOf(Pane pane) const
@@ -71,6 +72,7 @@ private:
     void rememberSizes();
     void restoreSizes();
     void revealInPanel(QWidget* widget);
+    void giveWayToList();
     bool isSplit() const;
 
     QWidget* m_preview;
@@ -87,6 +89,7 @@ private:
     int m_closedSideBarSize = 0;
     bool m_sideBarIsNatural = false;
     int m_naturalSideBar = 0; // What the groups last asked for.
-
+    int m_wantedSideBar = 0;  // The groups' width when the list doesn't need some of it.
+    int m_panelGaveWay = 0;   // What the panel beside the list has lent it in a narrow window.
     QVariantMap m_sizes;
 };
