@@ -94,6 +94,12 @@ TEST_F(SyncSharingTest, AnOwnerInvitesAMemberWhoSeesTheLibraryAndItsFeed)
     EXPECT_EQ(details.maps.at("inviteList").size(), 1u);
     EXPECT_EQ(details.maps.at("memberList").front().at("display_name"), Common::UTF8ToWide(kFriend));
 
+    owner->SetInfo(Transfer::kEmail, L"stranger@example.invalid");
+    EXPECT_EQ(call(Operation::ReinviteMember, owner).fault, "");
+    owner->SetInfo(Transfer::kToken, details.maps.at("inviteList").front().at("token").c_str());
+    EXPECT_EQ(call(Operation::RevokeMember, owner).fault, "");
+    EXPECT_EQ(call(Operation::ReinviteMember, owner).fault, "Server.SyncException.notFound");
+
     const Result shared = call(Operation::ListSharedLibraries, member);
     ASSERT_EQ(shared.maps.at("").size(), 1u);
     EXPECT_EQ(shared.maps.at("").front().at("readOnly"), L"1");
@@ -142,6 +148,10 @@ TEST_F(SyncSharingTest, ExpungedItemsComeBackAsTombstonesAndUpdatesRaiseTheSeque
     response updated;
     sync.Call(Operation::UpdateGroup, bag, updated);
     EXPECT_EQ(updated.fn_->front().val_->__item, L"3");
+    bag->SetInfo(Transfer::kGUID, set.values.at("guid").c_str());
+    bag->SetInfo(Transfer::kGroupSetName, L"Old projects");
+    EXPECT_EQ(call(Operation::UpdateGroupSet, bag).fault, "");
+    bag->SetInfo(Transfer::kGUID, group.values.at("guid").c_str());
     EXPECT_EQ(call(Operation::ExpungeGroup, bag).fault, "");
     EXPECT_EQ(call(Operation::ExpungeGroup, bag).fault, "Server.SyncException.notFound");
 
@@ -160,7 +170,7 @@ TEST_F(SyncSharingTest, ExpungedItemsComeBackAsTombstonesAndUpdatesRaiseTheSeque
     EXPECT_EQ(sizes["expungedGroups"], 1u);
     EXPECT_EQ(sizes["groupsets"], 1u);
     EXPECT_EQ(sizes["groups"], 0u);
-    EXPECT_EQ(call(Operation::GetSyncState, bag).values.at("updateCount"), L"4");
+    EXPECT_EQ(call(Operation::GetSyncState, bag).values.at("updateCount"), L"5");
 }
 
 } // namespace

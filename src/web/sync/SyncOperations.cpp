@@ -102,19 +102,24 @@ struct Builder {
 using Build = void (*)(Builder&);
 enum Kind { kPlain, kUpload, kDownload, kReferences, kNoErrorCheck };
 
+// A value that the call requires: its name on the wire and its key in the bag.
+struct Param {
+    const char* name = nullptr;
+    const wchar_t* key = nullptr;
+};
+
 struct Row {
     Operation operation;
     const char* name;
     Kind kind;
+    // Builds the parameters; without one they are the required values below, in the call's list, or in a map
+    // of it when that has a name.
     Build build;
+    const char* map = nullptr;
+    Param values[2] = {};
 };
 
 void Nothing(Builder&) {}
-
-void Guid(Builder& b)
-{
-    b.value("guid", b.text(Transfer::kGUID));
-}
 
 void GuidList(Builder& b)
 {
@@ -185,21 +190,6 @@ void UpdateGroup(Builder& b)
     b.add(group);
 }
 
-void CreateGroupSet(Builder& b)
-{
-    map* set = b.newMap("groupset");
-    b.value(*set, "name", b.text(Transfer::kGroupSetName));
-    b.add(set);
-}
-
-void UpdateGroupSet(Builder& b)
-{
-    map* set = b.newMap("groupSet");
-    b.value(*set, "guid", b.text(Transfer::kGUID));
-    b.value(*set, "name", b.text(Transfer::kGroupSetName));
-    b.add(set);
-}
-
 template <const char* Map, const wchar_t* NameKey, bool Update>
 void Upload(Builder& b)
 {
@@ -217,11 +207,6 @@ constexpr char kFigureResource[] = "figureResource";
 constexpr wchar_t kFileName[] = L"keyFileName";
 constexpr wchar_t kFigureName[] = L"keyFigureName";
 
-void LibraryId(Builder& b)
-{
-    b.value("library_id", b.text(Transfer::kUID));
-}
-
 void InviteMembers(Builder& b)
 {
     map* details = b.newMap("Details");
@@ -229,22 +214,6 @@ void InviteMembers(Builder& b)
     b.value(*details, "library_id", b.text(Transfer::kUID));
     b.value(*details, "readOnly", b.readOnly());
     b.addList(*details, "inviteList", b.wideList(Transfer::kInviteList));
-    b.add(details);
-}
-
-void ReinviteMember(Builder& b)
-{
-    map* details = b.newMap("Details");
-    b.value(*details, "library_id", b.text(Transfer::kUID));
-    b.value(*details, "email", b.text(Transfer::kEmail));
-    b.add(details);
-}
-
-void RevokeMember(Builder& b)
-{
-    map* details = b.newMap("Details");
-    b.value(*details, "library_id", b.text(Transfer::kUID));
-    b.value(*details, "token", b.text(Transfer::kToken));
     b.add(details);
 }
 
@@ -259,11 +228,6 @@ void UpdateSharedLibraryPermission(Builder& b)
     b.add(details);
 }
 
-void SharedGroupGuid(Builder& b)
-{
-    b.value("guid", b.text(Transfer::kGroupID));
-}
-
 void ShareGroup(Builder& b)
 {
     map* details = b.newMap("Details");
@@ -273,14 +237,6 @@ void ShareGroup(Builder& b)
     if (b.has(Transfer::kReadOnly))
         b.value(*details, "readOnly", b.readOnly());
     b.addList(*details, "members", b.wideList(Transfer::kInviteList));
-    b.add(details);
-}
-
-void RevokeGroupMember(Builder& b)
-{
-    map* details = b.newMap("Details");
-    b.value(*details, "guid", b.text(Transfer::kGroupID));
-    b.value(*details, "shareeEmail", b.text(Transfer::kEmail));
     b.add(details);
 }
 
@@ -314,15 +270,50 @@ constexpr Row kRows[] = {
     {Operation::CreateReference, "ReferenceStore.createReference", kReferences, nullptr},
     {Operation::UpdateReference, "ReferenceStore.updateReference", kReferences, nullptr},
     {Operation::CreateGroup, "ReferenceStore.createGroup", kPlain, CreateGroup},
-    {Operation::CreateGroupSet, "ReferenceStore.createGroupSet", kPlain, CreateGroupSet},
+    {Operation::CreateGroupSet,
+     "ReferenceStore.createGroupSet",
+     kPlain,
+     nullptr,
+     "groupset",
+     {{"name", Transfer::kGroupSetName}}},
     {Operation::UpdateGroup, "ReferenceStore.updateGroup", kPlain, UpdateGroup},
-    {Operation::UpdateGroupSet, "ReferenceStore.updateGroupSet", kPlain, UpdateGroupSet},
+    {Operation::UpdateGroupSet,
+     "ReferenceStore.updateGroupSet",
+     kPlain,
+     nullptr,
+     "groupSet",
+     {{"guid", Transfer::kGUID}, {"name", Transfer::kGroupSetName}}},
     {Operation::ExpungeReferences, "ReferenceStore.expungeReferences", kPlain, GuidList},
-    {Operation::ExpungeGroup, "ReferenceStore.expungeGroup", kPlain, Guid},
-    {Operation::ExpungeGroupSet, "ReferenceStore.expungeGroupSet", kPlain, Guid},
-    {Operation::ExpungeResource, "ReferenceStore.expungeResource", kPlain, Guid},
-    {Operation::GetFileResourceData, "ReferenceStore.getFileResourceData", kDownload, Guid},
-    {Operation::GetFigureResourceData, "ReferenceStore.getFigureResourceData", kDownload, Guid},
+    {Operation::ExpungeGroup,
+     "ReferenceStore.expungeGroup",
+     kPlain,
+     nullptr,
+     nullptr,
+     {{"guid", Transfer::kGUID}}},
+    {Operation::ExpungeGroupSet,
+     "ReferenceStore.expungeGroupSet",
+     kPlain,
+     nullptr,
+     nullptr,
+     {{"guid", Transfer::kGUID}}},
+    {Operation::ExpungeResource,
+     "ReferenceStore.expungeResource",
+     kPlain,
+     nullptr,
+     nullptr,
+     {{"guid", Transfer::kGUID}}},
+    {Operation::GetFileResourceData,
+     "ReferenceStore.getFileResourceData",
+     kDownload,
+     nullptr,
+     nullptr,
+     {{"guid", Transfer::kGUID}}},
+    {Operation::GetFigureResourceData,
+     "ReferenceStore.getFigureResourceData",
+     kDownload,
+     nullptr,
+     nullptr,
+     {{"guid", Transfer::kGUID}}},
     {Operation::CreateFigureResource, "ReferenceStore.createFigureResource", kUpload,
      Upload<kFigureResource, kFigureName, false>},
     {Operation::CreateFileResource, "ReferenceStore.createFileResource", kUpload,
@@ -335,19 +326,56 @@ constexpr Row kRows[] = {
     {Operation::GetCurrentUsage, "ReferenceStore.getCurrentUsage", kPlain, Nothing},
     {Operation::ListSharedLibraries, "SharedLibrary.listSharedLibraries", kPlain, Nothing},
     {Operation::InviteMembers, "SharedLibrary.inviteMembers", kPlain, InviteMembers},
-    {Operation::GetLibraryDetails, "SharedLibrary.getLibraryDetails", kPlain, LibraryId},
-    {Operation::ReinviteMember, "SharedLibrary.reinviteMember", kPlain, ReinviteMember},
-    {Operation::RevokeMember, "SharedLibrary.revokeMember", kPlain, RevokeMember},
+    {Operation::GetLibraryDetails,
+     "SharedLibrary.getLibraryDetails",
+     kPlain,
+     nullptr,
+     nullptr,
+     {{"library_id", Transfer::kUID}}},
+    {Operation::ReinviteMember,
+     "SharedLibrary.reinviteMember",
+     kPlain,
+     nullptr,
+     "Details",
+     {{"library_id", Transfer::kUID}, {"email", Transfer::kEmail}}},
+    {Operation::RevokeMember,
+     "SharedLibrary.revokeMember",
+     kPlain,
+     nullptr,
+     "Details",
+     {{"library_id", Transfer::kUID}, {"token", Transfer::kToken}}},
     {Operation::UpdateSharedLibraryPermission, "SharedLibrary.updateSharedLibraryPermission", kPlain,
      UpdateSharedLibraryPermission},
-    {Operation::GetSharedGroupDetails, "SharedLibrary.getSharedGroupDetails", kPlain, SharedGroupGuid},
+    {Operation::GetSharedGroupDetails,
+     "SharedLibrary.getSharedGroupDetails",
+     kPlain,
+     nullptr,
+     nullptr,
+     {{"guid", Transfer::kGroupID}}},
     {Operation::ShareGroup, "SharedLibrary.shareGroup", kPlain, ShareGroup},
     {Operation::ListSharedGroups, "SharedLibrary.listSharedGroups", kPlain, Nothing},
-    {Operation::RevokeGroupMember, "SharedLibrary.revokeSharedGroupMember", kPlain, RevokeGroupMember},
+    {Operation::RevokeGroupMember,
+     "SharedLibrary.revokeSharedGroupMember",
+     kPlain,
+     nullptr,
+     "Details",
+     {{"guid", Transfer::kGroupID}, {"shareeEmail", Transfer::kEmail}}},
     {Operation::GetActivityFeed, "ActivityFeed.getActivityFeed", kNoErrorCheck, GetActivityFeed},
     {Operation::UpdateSharedGroupPermission, "SharedLibrary.updateSharedGroupPermission", kPlain,
      UpdateSharedGroupPermission},
 };
+
+void RequiredValues(Builder& b, const Row& row)
+{
+    map* into = row.map ? b.newMap(row.map) : nullptr;
+    for (const Param& value : row.values) {
+        if (!value.name)
+            break;
+        into ? b.value(*into, value.name, b.text(value.key)) : b.value(value.name, b.text(value.key));
+    }
+    if (into)
+        b.add(into);
+}
 
 const Row* Find(Operation operation)
 {
@@ -552,7 +580,7 @@ int Call(soap* context, Operation operation, Transfer::ITransferDetails* details
         call.name = row->name;
         Builder b{context, details, soap_new_list(context)};
         call.list_ = b.params;
-        row->build(b);
+        row->build ? row->build(b) : RequiredValues(b, *row);
         message.fn_->push_back(call);
     }
     std::string endpoint;
