@@ -251,6 +251,33 @@ TEST_F(PdfPaneTest, TurningAPageTurnsOnlyItAndItsThumbnail)
     EXPECT_EQ(heightOf(0), upright);
 }
 
+TEST_F(PdfPaneTest, ThumbnailsShowTheNotesAndFollowThem)
+{
+    open({{{"paper.pdf", pdf({"One", "Two"})}}});
+    select(0);
+    NoteDocument& notes = *pane().findChild<NoteLayer*>()->notes();
+    QAbstractItemModel& thumbnails = *pane().thumbnails().model();
+    const auto redIn = [&](int page) {
+        const QImage image = thumbnails.index(page, 0).data(Qt::DecorationRole).value<QPixmap>().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                red += qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 80;
+        return red;
+    };
+    auto square = PdfNote::create(NoteKind::Square, {100, 300, 400, 300});
+    NoteData red = square->data();
+    red.color = Qt::red;
+    red.interiorColor = Qt::red;
+    square->setData(red);
+    notes.addNote(square, 0, "Add Note");
+    // The images come from a worker; each pass asks for them again.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return redIn(0) > 20; }));
+    EXPECT_EQ(redIn(1), 0);
+    notes.undoStack().undo();
+    EXPECT_EQ(redIn(0), 0);
+}
+
 TEST_F(PdfPaneTest, PanesOfOneLibraryShareTheDocumentOfAFile)
 {
     open({{{"paper.pdf", pdf()}}});

@@ -513,7 +513,8 @@ bool PDFContainerController::libraryIsReadOnly() const
 void PDFContainerController::reloadNavigation()
 {
     m_view->outline().setDocument(displayView().sharedDocument());
-    m_view->thumbnails().setDocument(displayView().sharedDocument());
+    m_view->thumbnails().setDocument(displayView().sharedDocument(),
+                                     m_noteLayer->notes() ? m_cache.notesFor(m_shownPath) : nullptr);
 }
 
 void PDFContainerController::onPDFEmail()

@@ -1,5 +1,7 @@
 #include "desktop/pdf/pane/PdfThumbnailView.h"
 
+#include "desktop/pdf/annotations/NoteDocument.h"
+#include "desktop/pdf/annotations/PdfNote.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfRenderer.h"
 
@@ -21,8 +23,16 @@ class PdfThumbnailView::Model : public QAbstractListModel {
 public:
     explicit Model(PdfThumbnailView& view) : QAbstractListModel(&view), m_view(view) {}
 
-    void setDocument(std::shared_ptr<PdfDocument> document)
+    void setDocument(std::shared_ptr<PdfDocument> document, std::shared_ptr<NoteDocument> notes)
     {
+        if (m_notes)
+            m_notes->disconnect(this);
+        m_notes = std::move(notes);
+        if (m_notes)
+            connect(m_notes.get(), &NoteDocument::notesChanged, this, [this](int page) {
+                if (page >= 0 && page < rowCount())
+                    emit dataChanged(index(page), index(page), {Qt::DecorationRole});
+            });
         beginResetModel();
         m_renderer.reset();
         m_images.clear();
@@ -90,6 +100,13 @@ private:
         if (const auto found = m_images.find(page); found != m_images.end()) {
             QPainter painter(&pixmap);
             painter.drawImage(QRectF(QPointF(), QSizeF(size)), found->second);
+            if (m_notes && page < m_notes->pageCount()) {
+                const double scale = size.width() / m_document->shownSize(page).width();
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setTransform(m_document->pageToShown(page) * QTransform::fromScale(scale, scale));
+                for (const auto& note : m_notes->notes(page))
+                    note->paint(painter);
+            }
         } else {
             m_wanted.push_back(page);
             if (m_wanted.size() == 1)
@@ -130,6 +147,7 @@ private:
 
     PdfThumbnailView& m_view;
     std::shared_ptr<PdfDocument> m_document;
+    std::shared_ptr<NoteDocument> m_notes;
     std::unique_ptr<PdfRenderer> m_renderer;
     std::map<int, QImage> m_images;
     mutable std::vector<int> m_wanted;
@@ -158,9 +176,9 @@ PdfThumbnailView::PdfThumbnailView(QWidget* parent) : QListView(parent), m_model
 
 PdfThumbnailView::~PdfThumbnailView() = default;
 
-void PdfThumbnailView::setDocument(std::shared_ptr<PdfDocument> document)
+void PdfThumbnailView::setDocument(std::shared_ptr<PdfDocument> document, std::shared_ptr<NoteDocument> notes)
 {
-    m_model->setDocument(std::move(document));
+    m_model->setDocument(std::move(document), std::move(notes));
 }
 
 void PdfThumbnailView::setCurrentPage(int page)

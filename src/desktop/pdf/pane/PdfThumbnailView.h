@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+class NoteDocument;
 class PdfDocument;
 class PdfRenderer;
 struct PdfRenderKey;
@@ -20,7 +21,8 @@ public:
     explicit PdfThumbnailView(QWidget* parent = nullptr);
     ~PdfThumbnailView() override;
 
-    void setDocument(std::shared_ptr<PdfDocument> document);
+    // The notes are drawn over the pages, and each page again when its notes change.
+    void setDocument(std::shared_ptr<PdfDocument> document, std::shared_ptr<NoteDocument> notes = {});
     void setCurrentPage(int page);
     // Draws every thumbnail again.
     void redraw();
