@@ -1,7 +1,7 @@
 #include "desktop/filtereditor/document/FilterEditorDocument.h"
 
+#include "desktop/content/files/ContentFileAlerts.h"
 #include "desktop/tools/saveas/SaveAsController.h"
-#include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 
@@ -38,8 +38,7 @@ bool FilterEditorDocument::read(const CPath& path, QWidget* window)
     CBasePtr<Quillmark::IFilter> filter;
     const auto filters = service();
     if (!filters || filters->Open(path.utf8(), filter) != Status::Ok || !filter) {
-        PresentError(wLocalString("IDS_CANNOT_OPEN_CONTENT_FILE", path.get_item(CPath::item_name).wide()),
-                     window);
+        ReportCannotOpen(path, window);
         return false;
     }
     m_pFilter = std::move(filter);
@@ -106,15 +105,8 @@ FilterEditorDocument::SaveResult FilterEditorDocument::saveDocument(QWidget* win
 {
     if (m_path.empty() || IsBuiltInFilter())
         return saveDocumentAs(window);
-    if (!IsCustomFilter()) {
-        const std::wstring kind = wLocalString(textsOf(traits().kind).kindKey);
-        const Alert question{.kind = Alert::Kind::Warning,
-                             .text = wLocalString("IDS_SAVING_OUTSIDE_FOLDER", kind, kind),
-                             .buttons = {wLocalString("Cancel"), wLocalString("OK")},
-                             .parent = window};
-        if (PresentAlert(question).button == 0)
-            return SaveResult::Cancelled;
-    }
+    if (!IsCustomFilter() && !ConfirmSavingOutsideFolders(textsOf(traits().kind).kindKey, window))
+        return SaveResult::Cancelled;
     if (!write(m_path, window))
         return SaveResult::Failed;
     m_files.filesDidChange();
@@ -143,8 +135,7 @@ bool FilterEditorDocument::write(const CPath& path, QWidget* window)
     emit willWrite();
     const auto filters = service();
     if (!m_pFilter || !filters || filters->Save(*m_pFilter, path.utf8()) != Status::Ok) {
-        PresentError(wLocalString("IDS_CANNOT_SAVE_CONTENT_FILE", path.get_item(CPath::item_name).wide()),
-                     window);
+        ReportCannotSave(path, window);
         return false;
     }
     setDocumentEdited(false);

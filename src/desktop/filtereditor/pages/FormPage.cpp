@@ -3,6 +3,7 @@
 #include "desktop/filtereditor/document/ConnectionEditorDocument.h"
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/RadioColumn.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -11,7 +12,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 using Kind = FormControl::Kind;
@@ -68,15 +68,10 @@ void FormPage::addRow(const FormControl& control)
         });
         break;
     case Kind::Radio: {
-        row.widget = new QWidget;
-        auto* column = new QVBoxLayout(row.widget);
-        column->setContentsMargins({});
-        row.buttons = new QButtonGroup(row.widget);
-        for (int position = 0; position < static_cast<int>(control.options.size()); ++position) {
-            auto* button = new QRadioButton(qLocalString(control.options[position].title));
-            row.buttons->addButton(button, position);
-            column->addWidget(button);
-        }
+        QStringList titles;
+        for (const FormControl::Option& option : control.options)
+            titles << qLocalString(option.title);
+        row.buttons = MakeRadioColumn(titles, row.widget);
         connect(row.buttons, &QButtonGroup::idClicked, this, &FormPage::UpdateControlStates);
         break;
     }

@@ -1,9 +1,9 @@
 #include "desktop/styleeditor/document/StyleEditorDocument.h"
 
 #include "bibstyle/StyleFile.h"
+#include "desktop/content/files/ContentFileAlerts.h"
 #include "desktop/content/files/ContentFiles.h"
 #include "desktop/tools/saveas/SaveAsController.h"
-#include "foundation/failure/Alert.h"
 #include "foundation/files/CSystemPath.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
@@ -24,8 +24,7 @@ void StyleEditorDocument::SetDefaults()
 bool StyleEditorDocument::read(const CPath& path, QWidget* window)
 {
     if (!GetStyleWithPath(path, m_style)) {
-        PresentError(wLocalString("IDS_CANNOT_OPEN_CONTENT_FILE", path.get_item(CPath::item_name).wide()),
-                     window);
+        ReportCannotOpen(path, window);
         return false;
     }
     m_path = path;
@@ -76,15 +75,8 @@ StyleEditorDocument::SaveResult StyleEditorDocument::saveDocument(QWidget* windo
 {
     if (m_path.empty() || IsBuiltInStyle())
         return saveDocumentAs(window);
-    if (!IsCustomStyle()) {
-        const std::wstring kind = wLocalString("IDS_STYLE");
-        const Alert question{.kind = Alert::Kind::Warning,
-                             .text = wLocalString("IDS_SAVING_OUTSIDE_FOLDER", kind, kind),
-                             .buttons = {wLocalString("Cancel"), wLocalString("OK")},
-                             .parent = window};
-        if (PresentAlert(question).button == 0)
-            return SaveResult::Cancelled;
-    }
+    if (!IsCustomStyle() && !ConfirmSavingOutsideFolders("IDS_STYLE", window))
+        return SaveResult::Cancelled;
     if (!write(m_path, window))
         return SaveResult::Failed;
     m_files.filesDidChange();
@@ -111,8 +103,7 @@ bool StyleEditorDocument::write(const CPath& path, QWidget* window)
 {
     emit willWrite();
     if (!SaveStyle(path, m_style)) {
-        PresentError(wLocalString("IDS_CANNOT_SAVE_CONTENT_FILE", path.get_item(CPath::item_name).wide()),
-                     window);
+        ReportCannotSave(path, window);
         return false;
     }
     setDocumentEdited(false);

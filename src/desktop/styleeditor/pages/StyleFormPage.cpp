@@ -3,6 +3,7 @@
 #include "desktop/styleeditor/pages/TemplateField.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "widgets/forms/RadioColumn.h"
 #include "widgets/numbers/NumberFieldValidator.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
@@ -13,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QVBoxLayout>
 
 using Kind = StyleControl::Kind;
@@ -74,15 +74,10 @@ void StyleFormPage::addRow(const StyleControl& control)
         connect(row.check, &QCheckBox::clicked, this, &StyleFormPage::UpdateControlStates);
         break;
     case Kind::Radio: {
-        row.widget = new QWidget;
-        auto* column = new QVBoxLayout(row.widget);
-        column->setContentsMargins({});
-        row.buttons = new QButtonGroup(row.widget);
-        for (int position = 0; position < static_cast<int>(control.options.size()); ++position) {
-            auto* button = new QRadioButton(qLocalString(control.options[position].title));
-            row.buttons->addButton(button, position);
-            column->addWidget(button);
-        }
+        QStringList titles;
+        for (const StyleControl::Option& option : control.options)
+            titles << qLocalString(option.title);
+        row.buttons = MakeRadioColumn(titles, row.widget);
         connect(row.buttons, &QButtonGroup::idClicked, this, &StyleFormPage::UpdateControlStates);
         break;
     }
