@@ -347,6 +347,29 @@ TEST_F(StyleEditor, VisitingTemplatePagesKeepsWhatTheirTextCantShow)
     closeAndForget(window);
 }
 
+TEST_F(StyleEditor, TemplateTextKeepsItsFacesAndSmallCapitals)
+{
+    launch();
+    QMStyleEditorController& window = edit("Numbered");
+    window.showPanel(14);
+    auto& prefix = control<TemplateField>(window, "Start each reference with:");
+    activate(&window);
+    prefix.setFocus();
+    prefix.clear();
+    prefix.toggleSmallCaps();
+    prefix.insert("Record Number");
+    prefix.toggleSmallCaps();
+    EXPECT_TRUE(run("edit.italic", &window));
+    prefix.insert(". ");
+    window.showPanel(0);
+    const Orvane::Groups& groups = window.document().style().bibliography.prefixGroups;
+    ASSERT_FALSE(groups.empty());
+    EXPECT_EQ(groups.front().fieldId, Orvane::LocalField::RecordNumber);
+    EXPECT_TRUE(groups.front().style.face & Face::SmallCaps);
+    EXPECT_TRUE(groups.front().suffix.runs().back().style.face & Face::Italic);
+    window.document().setDocumentEdited(false);
+}
+
 TEST_F(StyleEditor, CategoriesAreHeadingsAndTypeLines)
 {
     launch();

@@ -121,7 +121,6 @@ void StyleFormPage::addRow(const StyleControl& control)
     }
     case Kind::Comments:
         row.widget = row.comments = new QTextEdit;
-        row.comments->setAcceptRichText(false);
         row.comments->setMinimumHeight(row.comments->fontMetrics().lineSpacing() * 6);
         break;
     }

@@ -8,6 +8,8 @@
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
+#include <QMenu>
 #include <QPainter>
 #include <QTextBlock>
 
@@ -26,7 +28,8 @@ bool& invisiblesShown()
 
 TemplateField::TemplateField(QWidget* parent) : QTextEdit(parent)
 {
-    setAcceptRichText(false);
+    // Rich, so that the application's commands set bold, italics and the other faces of a template's text.
+    setAcceptRichText(true);
     setTabChangesFocus(false);
     setLineWrapMode(QTextEdit::WidgetWidth);
     applyInvisibles();
@@ -78,6 +81,25 @@ void TemplateField::insert(const QString& text)
 {
     setFocus();
     textCursor().insertText(text);
+}
+
+void TemplateField::toggleSmallCaps()
+{
+    const bool on = currentCharFormat().fontCapitalization() == QFont::SmallCaps;
+    QTextCharFormat format;
+    format.setFontCapitalization(on ? QFont::MixedCase : QFont::SmallCaps);
+    mergeCurrentCharFormat(format);
+}
+
+void TemplateField::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(createStandardContextMenu(event->pos()));
+    menu->addSeparator();
+    QAction* smallCaps =
+        menu->addAction(qLocalString("Small Capitals"), this, &TemplateField::toggleSmallCaps);
+    smallCaps->setCheckable(true);
+    smallCaps->setChecked(currentCharFormat().fontCapitalization() == QFont::SmallCaps);
+    menu->exec(event->globalPos());
 }
 
 void TemplateField::focusInEvent(QFocusEvent* event)

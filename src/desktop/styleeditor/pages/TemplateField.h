@@ -26,6 +26,8 @@ public:
     Orvane::Groups groups(int localRefType) const;
 
     static void showInvisibles(bool shown);
+    // Sets or clears small capitals on the selection, and for what is typed next.
+    void toggleSmallCaps();
     // In place of the selection, as typing would.
     void insert(const QString& text);
 
@@ -34,6 +36,7 @@ signals:
 
 protected:
     void focusInEvent(QFocusEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     QSize sizeHint() const override;
 
