@@ -6,10 +6,10 @@
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFrame>
 #include <QLabel>
 #include <QMenu>
-#include <QScrollArea>
-#include <QScrollBar>
+#include <QScreen>
 #include <QToolButton>
 
 namespace Writer {
@@ -25,10 +25,14 @@ constexpr int kRowPadding = 10;
 constexpr int kListCharacters = 20;
 constexpr int kLongestLargeLine = 10;
 
-// Controls side by side, small ones in columns, with a title below and a line at the right.
+QString onTwoLines(QString label);
+
+// Controls side by side, small ones in columns, with a title below and a line at the right. A group that
+// doesn't fit folds into one button, which shows the controls below it.
 class RibbonGroup : public QWidget {
 public:
-    RibbonGroup() : m_title(new QLabel), m_columns(new QHBoxLayout)
+    RibbonGroup()
+        : m_body(new QWidget), m_title(new QLabel), m_columns(new QHBoxLayout), m_folded(new QToolButton)
     {
         m_title->setAlignment(Qt::AlignCenter);
         m_title->setForegroundRole(QPalette::PlaceholderText);
@@ -36,20 +40,44 @@ public:
         small.setPointSizeF(small.pointSizeF() * 0.9);
         m_title->setFont(small);
         m_columns->setSpacing(2);
-        auto* body = new QVBoxLayout;
+        auto* body = new QVBoxLayout(m_body);
+        body->setContentsMargins(0, 0, 0, 0);
         body->setSpacing(1);
         body->addLayout(m_columns, 1);
         body->addWidget(m_title);
-        auto* line = new QFrame;
-        line->setFrameStyle(QFrame::VLine | QFrame::Plain);
-        line->setForegroundRole(QPalette::Mid);
-        auto* layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addLayout(body);
-        layout->addWidget(line);
+        m_line->setFrameStyle(QFrame::VLine | QFrame::Plain);
+        m_line->setForegroundRole(QPalette::Mid);
+        m_layout = new QHBoxLayout(this);
+        m_layout->setContentsMargins(0, 0, 0, 0);
+        m_layout->addWidget(m_body);
+        m_layout->addWidget(m_folded);
+        m_layout->addWidget(m_line);
+
+        m_folded->setAutoRaise(true);
+        m_folded->setFocusPolicy(Qt::TabFocus);
+        m_folded->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+        m_folded->setIconSize({kLargeIcon, kLargeIcon});
+        m_folded->setArrowType(Qt::NoArrow);
+        m_folded->hide();
+        m_popup->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+        (new QVBoxLayout(m_popup))->setContentsMargins(4, 4, 4, 2);
+        connect(m_folded, &QToolButton::clicked, this, [this] {
+            m_popup->adjustSize();
+            // Below the button, and on its screen.
+            QPoint at = m_folded->mapToGlobal(QPoint(0, m_folded->height()));
+            at.setX(
+                std::max(std::min(at.x(), m_folded->screen()->availableGeometry().right() - m_popup->width()),
+                         m_folded->screen()->availableGeometry().left()));
+            m_popup->move(at);
+            m_popup->show();
+        });
     }
 
-    void setTitle(const QString& title) { m_title->setText(title); }
+    void setTitle(const QString& title)
+    {
+        m_title->setText(title);
+        m_folded->setText(onTwoLines(title));
+    }
 
     void add(QWidget* control, bool isLarge)
     {
@@ -60,6 +88,10 @@ public:
             button->setFocusPolicy(Qt::TabFocus);
             button->setToolButtonStyle(isLarge ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonTextBesideIcon);
             button->setIconSize(isLarge ? QSize(kLargeIcon, kLargeIcon) : QSize(kSmallIcon, kSmallIcon));
+            if (m_folded->icon().isNull())
+                m_folded->setIcon(button->icon());
+            // What was chosen from a folded group closes it, as a menu would be.
+            connect(button, &QToolButton::clicked, m_popup, &QWidget::hide);
         }
         if (isLarge || !m_column || m_column->count() == kRowsInColumn) {
             m_column = new QVBoxLayout;
@@ -68,31 +100,53 @@ public:
             m_columns->addLayout(m_column);
         }
         m_column->addWidget(control);
+        m_folded->setFixedHeight(kRowsInColumn * rowHeight + m_title->sizeHint().height());
         if (isLarge)
             m_column = nullptr;
     }
 
+    bool isFolded() const { return m_folded->isVisibleTo(this); }
+    // As wide as the group is with its controls shown, or folded.
+    int widthFor(bool folded) const
+    {
+        const QWidget& shown = folded ? static_cast<const QWidget&>(*m_folded) : *m_body;
+        return shown.sizeHint().width() + m_layout->spacing() + m_line->sizeHint().width();
+    }
+    int unfoldedHeight() const { return m_body->sizeHint().height(); }
+
+    void setFolded(bool folded)
+    {
+        if (folded == isFolded())
+            return;
+        m_popup->hide();
+        if (folded) {
+            m_popup->layout()->addWidget(m_body);
+        } else {
+            m_layout->insertWidget(0, m_body);
+        }
+        m_body->show();
+        m_folded->setVisible(folded);
+    }
+
 private:
+    QWidget* m_body;
     QLabel* m_title;
     QHBoxLayout* m_columns;
     QVBoxLayout* m_column = nullptr;
+    QHBoxLayout* m_layout;
+    QToolButton* m_folded;
+    QFrame* m_line = new QFrame;
+    QFrame* m_popup = new QFrame(this, Qt::Popup);
 };
 
-// A row of groups, which scrolls in a narrow window.
-class RibbonTab : public QScrollArea {
+// A row of groups. In a narrow window they fold, the last first, until the rest fit.
+class RibbonTab : public QWidget {
 public:
     RibbonTab()
     {
-        setFrameShape(NoFrame);
-        setFocusPolicy(Qt::NoFocus);
-        setWidgetResizable(true);
-        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        auto* content = new QWidget;
-        m_groups = new QHBoxLayout(content);
+        m_groups = new QHBoxLayout(this);
         m_groups->setContentsMargins(6, 4, 6, 3);
         m_groups->addStretch();
-        setWidget(content);
-        connect(horizontalScrollBar(), &QScrollBar::rangeChanged, this, &QWidget::updateGeometry);
     }
 
     RibbonGroup& addGroup()
@@ -104,11 +158,50 @@ public:
 
     QSize sizeHint() const override
     {
-        const QScrollBar& bar = *horizontalScrollBar();
-        return widget()->sizeHint() + QSize(0, bar.maximum() > 0 ? bar.sizeHint().height() : 0);
+        int height = 0;
+        for (const RibbonGroup* group : groups())
+            height = std::max(height, group->unfoldedHeight());
+        const QMargins margins = m_groups->contentsMargins();
+        return {QWidget::sizeHint().width(), height + margins.top() + margins.bottom()};
+    }
+    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
+
+    // Folds what must be folded; called again whenever a group's controls change.
+    void fit()
+    {
+        const std::vector<RibbonGroup*> all = groups();
+        const QMargins margins = m_groups->contentsMargins();
+        int room = width() - margins.left() - margins.right();
+        std::vector<int> widths;
+        for (const RibbonGroup* group : all) {
+            widths.push_back(group->isVisibleTo(this) ? group->widthFor(false) : 0);
+            room -= widths.back() + (group->isVisibleTo(this) ? m_groups->spacing() : 0);
+        }
+        for (std::size_t i = all.size(); i-- > 0;) {
+            const bool fold = room < 0 && widths[i] > 0;
+            if (fold)
+                room += widths[i] - all[i]->widthFor(true);
+            all[i]->setFolded(fold);
+        }
     }
 
 private:
+    std::vector<RibbonGroup*> groups() const
+    {
+        std::vector<RibbonGroup*> found;
+        for (int i = 0; i < m_groups->count(); ++i) {
+            if (auto* group = dynamic_cast<RibbonGroup*>(m_groups->itemAt(i)->widget()))
+                found.push_back(group);
+        }
+        return found;
+    }
+
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+
     QHBoxLayout* m_groups;
 };
 
@@ -270,6 +363,10 @@ void RibbonBar::refresh()
             reappeared = shown.tab;
     }
     m_isRefreshing = false;
+    for (int i = 0; i < count(); ++i) {
+        if (auto* tab = dynamic_cast<RibbonTab*>(widget(i)))
+            tab->fit();
+    }
     updateGeometry();
     if (!m_invalid.isEmpty())
         m_refresh.start();

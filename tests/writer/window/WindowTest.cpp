@@ -355,6 +355,45 @@ TEST_F(Windows, TheRibbonIsBuiltFromTheTemplateAndAskedAgainWhenInvalidated)
     EXPECT_EQ(tabs.count(), 1);
 }
 
+TEST_F(Windows, TheRibbonFoldsItsGroupsFromTheRightInANarrowWindow)
+{
+    show(word.add());
+    startAddIn();
+    const auto shown = [&](const char* id) { return window().findChild<QWidget*>(id)->isVisible(); };
+    const auto folded = [&](const QString& title) -> QToolButton* {
+        for (QToolButton* button : window().findChildren<QToolButton*>()) {
+            if (button->text() == title && button->isVisible())
+                return button;
+        }
+        return nullptr;
+    };
+    window().resize(1200, 600);
+    QTest::qWait(50);
+    ASSERT_TRUE(shown("QM.Cite") && shown("QM.Current"));
+    EXPECT_FALSE(folded("Bibliography"));
+
+    for (int width = 1200; width > 200 && shown("QM.Current"); width -= 20) {
+        window().resize(width, 600);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(shown("QM.Cite"));
+    ASSERT_TRUE(folded("Bibliography"));
+    EXPECT_FALSE(folded("Citations"));
+
+    window().resize(200, 600);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown("QM.Cite"));
+    folded("Bibliography")->click();
+    EXPECT_TRUE(shown("QM.Current"));
+    window().findChild<QToolButton*>("QM.Current")->click();
+    EXPECT_FALSE(shown("QM.Current"));
+
+    window().resize(1200, 600);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown("QM.Cite") && shown("QM.Current"));
+    EXPECT_FALSE(folded("Bibliography") || folded("Citations"));
+}
+
 TEST_F(Windows, TheAddInIsReachedFromTheContextMenuAndByKeys)
 {
     startAddIn();
