@@ -27,7 +27,7 @@
 
 #include <gmock/gmock.h>
 
-using testing::ElementsAre, testing::HasSubstr;
+using testing::ElementsAre, testing::HasSubstr, testing::Not;
 
 namespace {
 
@@ -136,6 +136,12 @@ TEST_F(SubjectBibliography, EachTermHeadsItsReferencesNumberedOnFromTermToTerm)
     EXPECT_TRUE(printed.contains("zebra")) << printed.toStdString();
     const CStyledString read = LibreOffice::Read(folder / "out.rtf");
     EXPECT_THAT(read.text(), HasSubstr(L"zebra\t(1)"));
+
+    // Another style goes into the same file, and is what the references are written in.
+    ASSERT_TRUE(controller.SetOutputStyle(L"Author-Date", false));
+    window.regenerate();
+    window.finishGenerating();
+    EXPECT_THAT(window.textView().toPlainText().toStdString(), Not(HasSubstr("4.\t")));
 }
 
 TEST_F(SubjectBibliography, SettingsSurviveARestartAndCancelChangesNothing)
