@@ -31,6 +31,7 @@ std::atomic<long long> gConnections = 0;
 struct Upload {
     QString file;
     FILE* stream = nullptr;
+    bool received = false;
 };
 
 void* WriteOpen(soap* context, void*, const char*, const char*, const char*, enum soap_mime_encoding)
@@ -39,6 +40,7 @@ void* WriteOpen(soap* context, void*, const char*, const char*, const char*, enu
     if (upload->stream)
         return nullptr;
     upload->stream = std::fopen(QFile::encodeName(upload->file).constData(), "wb");
+    upload->received = upload->stream != nullptr;
     return upload->stream;
 }
 
@@ -122,8 +124,10 @@ void Serve(soap* context, SyncService& service, const QString& incoming)
         soap_begin(context);
         upload.file = incoming + "/" + QString::number(reinterpret_cast<quintptr>(context)) + "-" +
                       QString::number(gRequests++);
+        upload.received = false;
         if (soap_begin_recv(context))
             break;
+        // The server's own time runs from the request's head to the end of its answer.
         QElapsedTimer handling;
         handling.start();
         QMWebSync::request message;
@@ -135,13 +139,13 @@ void Serve(soap* context, SyncService& service, const QString& incoming)
         }
         QMWebSync::response reply;
         QString download;
-        service.answer(context, query, message, QFile::exists(upload.file) ? upload.file : QString(), reply,
-                       download);
-        gHandlingMicroseconds += handling.nsecsElapsed() / 1000;
+        service.answer(context, query, message, upload.received ? upload.file : QString(), reply, download);
         const bool failed = Send(context, reply, download) != SOAP_OK;
-        QFile::remove(upload.file);
+        if (upload.received)
+            QFile::remove(upload.file);
         soap_destroy(context);
         soap_end(context);
+        gHandlingMicroseconds += handling.nsecsElapsed() / 1000;
         if (failed || !context->keep_alive)
             break;
     }
