@@ -85,6 +85,9 @@ public:
                                const FieldTexts& record, Edit& edit, LinkCounts& counts) = 0;
     // Removes the files of the links that are in the old text and not in the new, unless a record uses them.
     virtual Status UpdateFiles(std::string_view oldText, std::string_view newText) = 0;
+    // The file of one of the record's links has been written anew (notes saved into a PDF, say): sync sends
+    // it again and its text is read again. A link that the record doesn't hold changes nothing.
+    virtual Status FileChanged(int record, std::string_view link) = 0;
 };
 
 } // namespace Quillmark

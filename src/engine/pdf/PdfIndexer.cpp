@@ -65,6 +65,16 @@ void PdfIndexer::onRecordsDeleted(Transaction&, std::span<const int>)
     IdleService::instance().wake();
 }
 
+void PdfIndexer::onFileChanged(Transaction&, int, const std::string& link)
+{
+    if (!isPdf({Field::FileAttachments, link}))
+        return;
+    const bool wasIdle = m_waiting.empty();
+    m_waiting.insert(link);
+    if (wasIdle)
+        IdleService::instance().wake();
+}
+
 void PdfIndexer::searchAttachments(const QueryTerm& term, std::span<const int> candidates,
                                    std::unordered_set<int>& hits)
 {

@@ -20,6 +20,7 @@ public:
 
     void onRecordSaved(Transaction&, const RecordView& record, TermUpdate) override;
     void onRecordsDeleted(Transaction&, std::span<const int>) override;
+    void onFileChanged(Transaction&, int record, const std::string& link) override;
     void searchAttachments(const QueryTerm& term, std::span<const int> candidates,
                            std::unordered_set<int>& hits) override;
 

@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <string>
 #include <unordered_set>
 
 namespace Engine {
@@ -30,6 +31,8 @@ public:
     // stored there is Transaction::afterCommit.
     virtual void onRecordSaved(Transaction&, const RecordView&, TermUpdate) {}
     virtual void onRecordsDeleted(Transaction&, std::span<const int> /*numbers*/) {}
+    // The file of a record's link has new content.
+    virtual void onFileChanged(Transaction&, int /*record*/, const std::string& /*link*/) {}
 
     // Adds those candidates whose attached files match the term (see TextMatcher). They are in ascending
     // order.

@@ -88,6 +88,24 @@ TEST_F(Pdfs, AreReadAgainWhenTheyChange)
     EXPECT_THAT(search(L"new note"), ElementsAre(id));
 }
 
+TEST_F(Pdfs, FilesToldChangedAreReadBeforeAnySearch)
+{
+    constexpr int count = 6; // More than a search waits for.
+    std::vector<RecordId> ids;
+    for (int i = 0; i < count; ++i)
+        ids.push_back(addWith({.pages = {"Text"}}));
+    FinishEngineIdleWork();
+    CBasePtr<Quillmark::IPdfCollection> files;
+    ASSERT_EQ(GetDatabaseExtension()->GetPdfCollection(*library, files), Status::Ok);
+    for (const RecordId& id : ids) {
+        const std::string link = TextOf(id, Field::FileAttachments);
+        std::ofstream(files->GetLinks(link).at(0).path) << TestPdf{.pages = {"Text", "Annotated"}}.bytes();
+        ASSERT_EQ(files->FileChanged(id.number, link), Status::Ok);
+    }
+    FinishEngineIdleWork();
+    EXPECT_THAT(search(L"annotated"), SizeIs(count));
+}
+
 TEST_F(Pdfs, TextIsRebuiltAndGoesWithItsRecord)
 {
     constexpr int count = 6; // More than a search waits for.

@@ -84,3 +84,15 @@ TEST_F(SyncTracking, TheServersOwnChangesAreNotSentBack)
     EXPECT_THAT(column("SELECT guid FROM sync_tombstone"), IsEmpty());
     EXPECT_THAT(column("SELECT record FROM sync_item WHERE kind = 1"), ElementsAre("1", "2"));
 }
+
+TEST_F(SyncTracking, AFileWrittenAnewIsSentAgain)
+{
+    const std::string link = TextOf(id, Field::FileAttachments);
+    const RecordId other = library.add({{Field::Title, L"Other"}});
+    takeChanges();
+    ASSERT_OK(FilesOf(*library)->FileChanged(id.number, link));
+    EXPECT_THAT(takeChanges(), ElementsAre("4:1"));
+    ASSERT_OK(FilesOf(*library)->FileChanged(id.number, "attached-doc://elsewhere/other.pdf"));
+    ASSERT_OK(FilesOf(*library)->FileChanged(other.number, link));
+    EXPECT_THAT(takeChanges(), IsEmpty());
+}

@@ -19,6 +19,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordListOutput.h"
 #include "platform/Workspace.h"
+#include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "widgets/commands/CommandActions.h"
 #include "widgets/commands/CommandRouter.h"
@@ -212,6 +213,7 @@ void PDFContainerController::update_filtered_PDF_list()
 {
     m_shortName.clear();
     m_fullPath.clear();
+    m_linkText.clear();
     m_followedField.reset();
     if (!m_PDFRecordDataSource.hasRecord())
         return;
@@ -230,6 +232,7 @@ void PDFContainerController::update_filtered_PDF_list()
             continue;
         m_fullPath.push_back(QString::fromStdString(link.path.native()));
         m_shortName.push_back(QString::fromStdWString(link.name()));
+        m_linkText.push_back(Common::ToUTF8(link.linkText));
     }
 }
 
@@ -355,13 +358,27 @@ bool PDFContainerController::askToSave(bool closing)
         return true;
     }
     QString error;
-    if (notes->save(&error))
+    if (notes->save(&error)) {
+        trackChangedPDF();
         return true;
+    }
     PresentError(
         wLocalString("The notes could not be saved in the PDF %1.", m_shortName.value(m_currentDocIdx)) +
             L"\n\n" + error.toStdWString(),
         m_view->window());
     return !closing;
+}
+
+void PDFContainerController::trackChangedPDF()
+{
+    const CBasePtr<OVServices::IDatabase> database = m_PDFRecordDataSource.libraryDocument().getDatabase();
+    const RecordId record = myRefID ? myRefID : m_PDFRecordDataSource.refID();
+    if (!database || !record || m_currentDocIdx < 0 || std::size_t(m_currentDocIdx) >= m_linkText.size())
+        return;
+    // Sync sends the file again and the search reads its text again; the file itself is saved either way.
+    CBasePtr<Quillmark::IPdfCollection> files;
+    if (GetDatabaseExtension()->GetPdfCollection(*database, files) == Status::Ok)
+        std::ignore = files->FileChanged(record.number, m_linkText[std::size_t(m_currentDocIdx)]);
 }
 
 QString PDFContainerController::displayMessage() const

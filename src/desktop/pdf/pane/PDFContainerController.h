@@ -78,6 +78,7 @@ protected:
 
 private:
     bool askToSave(bool closing);
+    void trackChangedPDF();
     void hideDisplayView(bool hide, bool keepMessage = false);
     void setDisplayMessage(const QString& message);
     void updateTitle(const std::optional<QString>& name);
@@ -101,6 +102,7 @@ private:
     RecordId myRefID;
     QStringList m_shortName;
     QStringList m_fullPath;
+    std::vector<std::string> m_linkText; // the field's line of each PDF
     int m_currentDocIdx = 0;
     QString m_shownPath; // registered with the cache
     bool m_shownInTrash = false;

@@ -1,6 +1,8 @@
 #include "engine/store/api/PdfCollection.h"
 
 #include "engine/core/Guard.h"
+#include "engine/store/SyncTracker.h"
+#include "engine/store/Transaction.h"
 #include "engine/store/files/FileUse.h"
 #include "engine/store/files/LinkEditor.h"
 
@@ -62,6 +64,24 @@ Status PdfCollection::UpdateFiles(std::string_view oldText, std::string_view new
             return;
         m_library->requireWritable();
         ReleaseFiles(*m_library, Field::FileAttachments, oldText, newText);
+    });
+}
+
+Status PdfCollection::FileChanged(int record, std::string_view link)
+{
+    return Guard([&] {
+        m_library->requireWritable();
+        const FileLink file{Field::FileAttachments, std::string(link)};
+        if (!m_library->sql().integer("SELECT 1 FROM record_link WHERE record = ? AND field = ? AND link = ?",
+                                      record, file.field, file.text))
+            return;
+        Transaction transaction(*m_library);
+        if (!file.storedName().empty())
+            m_library->sync().changed(transaction, {SyncItemType::File, record, file.identity()},
+                                      SyncAction::Content);
+        for (const auto& extension : m_library->extensions())
+            extension->onFileChanged(transaction, record, file.text);
+        transaction.commit();
     });
 }
 

@@ -23,6 +23,7 @@ public:
     Status RenameLinks(std::span<const int> indexes, const Quillmark::RenameOptions& options,
                        const FieldTexts& record, Edit& edit, Quillmark::LinkCounts& counts) override;
     Status UpdateFiles(std::string_view oldText, std::string_view newText) override;
+    Status FileChanged(int record, std::string_view link) override;
 
 private:
     Status change(Edit& edit, const std::function<void(LinkEditor&)>& action);
