@@ -144,6 +144,30 @@ TEST_F(StyleEditor, AShippedStyleIsSavedAsAFavouriteCopyAndStaysAsItWas)
     closeAndForget(window);
 }
 
+TEST_F(StyleEditor, VisitingEveryPageChangesNothing)
+{
+    launch();
+    for (const QString name : {"Numbered", "APA 6th", "Chicago 17th Footnote", "Vancouver"}) {
+        SCOPED_TRACE(name.toStdString());
+        QMStyleEditorController& window = edit(name);
+        for (int panel = 0; panel < 33; ++panel)
+            window.showPanel(panel);
+        window.showPanel(0);
+        EXPECT_FALSE(window.isWindowModified());
+        nameInSaveAs("Visited");
+        EXPECT_TRUE(run("file.saveAs", &window));
+        closeAndForget(window);
+        Orvane::BibStyleRec original;
+        ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(
+            Orvane::StyleUtils::BuiltInStylesFolder() / (name + ".qms"), original));
+        const Orvane::BibStyleRec visited = stored("Visited");
+        EXPECT_TRUE(visited == original);
+
+        ASSERT_TRUE(CFileUtils::remove(styles().pathOf("Visited")));
+        styles().filesDidChange();
+    }
+}
+
 TEST_F(StyleEditor, ValuesAndTheEditedMarkFollowPagesSavesAndReverts)
 {
     launch();
@@ -332,18 +356,29 @@ TEST_F(StyleEditor, VisitingTemplatePagesKeepsWhatTheirTextCantShow)
 
     editors().edit(ContentKind::Style, file.qstring());
     QMStyleEditorController& window = *editors().windows().back();
-    for (const int panel : {12, 22, 13, 27, 28, 14})
+    // An edit of another row on each template page.
+    for (const int panel : {12, 22}) {
         window.showPanel(panel);
+        auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+        for (int row = 0; row < page.rowCount(); ++row) {
+            if (page.rowTitle(row) == "Journal Article")
+                page.rowField(row)->insert("x");
+        }
+    }
     window.showPanel(0);
-    window.document().setDocumentEdited(true);
+    EXPECT_TRUE(window.isWindowModified());
     alerts.answer(L"OK"); // It lies outside the styles' folders.
     EXPECT_TRUE(run("file.save", &window));
     EXPECT_FALSE(window.isWindowModified());
     EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(HasSubstr(L"outside the folders")));
     Orvane::BibStyleRec saved;
     ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(file, saved));
-    EXPECT_EQ(saved.bibliography, style.bibliography);
-    EXPECT_EQ(saved.footnote, style.footnote);
+    EXPECT_EQ(saved.bibliography.templates.at(kBook), style.bibliography.templates.at(kBook));
+    EXPECT_EQ(saved.footnote.templates.at(kBook), style.footnote.templates.at(kBook));
+    EXPECT_EQ(saved.footnote.repeated.shortForm.templates.at(kThesis),
+              style.footnote.repeated.shortForm.templates.at(kThesis));
+    constexpr std::int16_t kJournal = MapRefType::GlobaltoQM(RefType::JournalArticle);
+    EXPECT_NE(saved.bibliography.templates.at(kJournal), style.bibliography.templates.at(kJournal));
     closeAndForget(window);
 }
 

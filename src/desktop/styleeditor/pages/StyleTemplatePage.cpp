@@ -185,33 +185,34 @@ void StyleTemplatePage::LoadData(StyleEditorDocument& document)
         m_bIncludeReferences->setChecked(footnote.includeReferences);
         m_bExcludeTitle->setChecked(repeated.shortForm.excludeTitle);
         m_strSeparator->setText(ToQString(footnote.separator.text()));
-        Orvane::TemplateMap& shortForms = repeated.shortForm.templates;
-        if (shortForms.empty() && repeated.useShortForm) {
+        // Shown, and stored only once the page is: a style without short forms gets those of its templates.
+        m_shortForms = repeated.shortForm.templates;
+        if (m_shortForms.empty() && repeated.useShortForm) {
             const bool keepTitle = repeated.shortFormFlag;
             Orvane::Groups generic;
             if (const auto found = footnote.templates.find(kGenericTemplate);
                 found != footnote.templates.end()) {
-                shortForms[kGenericTemplate] = MakeDefaultShortTemplate(found->second, keepTitle);
-                generic = shortForms[kGenericTemplate].groups;
+                m_shortForms[kGenericTemplate] = MakeDefaultShortTemplate(found->second, keepTitle);
+                generic = m_shortForms[kGenericTemplate].groups;
             }
             for (const auto& [type, entry] : footnote.templates) {
                 if (type == kGenericTemplate)
                     continue;
                 if (Orvane::WtFmtRec brief = MakeDefaultShortTemplate(entry, keepTitle);
                     brief.groups != generic)
-                    shortForms[type] = std::move(brief);
+                    m_shortForms[type] = std::move(brief);
             }
             m_bExcludeTitle->setChecked(!repeated.shortFormFlag);
         }
         // Every type of either map, so that a short form without a full one isn't lost.
         std::set<int> types{kGenericTemplate};
-        for (const auto* map : {&footnote.templates, &shortForms}) {
+        for (const auto* map : {&footnote.templates, &m_shortForms}) {
             for (const auto& entry : *map)
                 types.insert(entry.first);
         }
         for (const int type : types) {
             addRow(type, false, find(footnote.templates, type));
-            addRow(type, true, find(shortForms, type));
+            addRow(type, true, find(m_shortForms, type));
         }
         OnSelchangeStyleFootFormat();
         break;
@@ -264,7 +265,7 @@ void StyleTemplatePage::StoreData(StyleEditorDocument& document)
         footnote.separator = separator;
         footnote.repeated.shortForm.excludeTitle = m_bExcludeTitle->isChecked();
         footnote.templates = storedMap(footnote.templates, false);
-        footnote.repeated.shortForm.templates = storedMap(footnote.repeated.shortForm.templates, true);
+        footnote.repeated.shortForm.templates = storedMap(m_shortForms, true);
         footnote.repeated.useShortForm = !footnote.repeated.shortForm.templates.empty();
         break;
     }

@@ -57,6 +57,7 @@ private:
     QCheckBox* m_bExcludeTitle = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     std::vector<Row> m_rows;
+    Orvane::TemplateMap m_shortForms; // As the footnote page shows them.
     TemplateField* m_selected = nullptr;
     bool m_readOnly = false;
 };

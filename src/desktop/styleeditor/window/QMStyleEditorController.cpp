@@ -150,8 +150,7 @@ void QMStyleEditorController::outlineViewSelectionDidChange(QTreeWidgetItem* ite
     const int number = item->data(0, kPanelRole).toInt();
     if (number < 0)
         return;
-    if (m_currentPanel)
-        m_currentPanel->StoreData(*m_styleEditorDoc);
+    updateWindow();
     m_currentPanel = m_panelArray[number];
     m_currentNumber = number;
     m_panelBox->setCurrentIndex(m_stackOfPanel[number]);
@@ -172,6 +171,7 @@ QString QMStyleEditorController::secretIdentity() const
 
 void QMStyleEditorController::controlChanged()
 {
+    m_panelChanged = true;
     m_styleEditorDoc->setDocumentEdited(true);
     m_previewTimer->start();
 }
@@ -179,8 +179,7 @@ void QMStyleEditorController::controlChanged()
 void QMStyleEditorController::refreshPreview()
 {
     m_previewTimer->stop();
-    if (m_currentPanel && m_styleEditorDoc->isDocumentEdited())
-        m_currentPanel->StoreData(*m_styleEditorDoc);
+    updateWindow();
     m_preview->clear();
     const CPath file = m_previewFolder / L"Preview.qms";
     if (!file.empty() && Orvane::StyleUtils::SaveStyle(file, m_styleEditorDoc->style()))
@@ -195,9 +194,10 @@ bool QMStyleEditorController::isPreviewPending() const
 
 void QMStyleEditorController::updateWindow()
 {
-    if (!m_currentPanel)
-        return;
-    m_currentPanel->StoreData(*m_styleEditorDoc);
+    // A page that the user hasn't changed since it was loaded leaves the style as it is, also where its
+    // controls can't show a value exactly.
+    if (m_currentPanel && m_panelChanged)
+        m_currentPanel->StoreData(*m_styleEditorDoc);
 }
 
 void QMStyleEditorController::refreshWindow()
@@ -208,6 +208,7 @@ void QMStyleEditorController::refreshWindow()
     m_loading = true;
     m_currentPanel->LoadData(*m_styleEditorDoc);
     m_loading = false;
+    m_panelChanged = false;
     // After loading, which makes the rows of the template pages.
     m_actionRerouter->attachView(*m_currentPanel);
     m_actionRerouter->beginRerouting();

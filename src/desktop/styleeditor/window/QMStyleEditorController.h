@@ -61,5 +61,6 @@ private:
     StylePage* m_currentPanel = nullptr;
     int m_currentNumber = -1;
     bool m_loading = false;
+    bool m_panelChanged = false; // Since it was loaded.
     CTemporaryFolder m_previewFolder;
 };
