@@ -1,8 +1,10 @@
 #include "desktop/styleeditor/pages/StyleFormPage.h"
 
+#include "desktop/shell/popups/PopupLoaders.h"
 #include "desktop/styleeditor/pages/TemplateField.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "services/LocalNumbering.h"
 #include "widgets/forms/RadioColumn.h"
 #include "widgets/numbers/NumberFieldValidator.h"
 #include "widgets/styledtext/StyledTextDocument.h"
@@ -110,6 +112,12 @@ void StyleFormPage::addRow(const StyleControl& control)
         AddSpecialCharacters(*row.inserts);
         for (const char* name : control.insertNames)
             row.inserts->addItem(qLocalString(name), qLocalString(name));
+        if (control.insertsTypeFields) {
+            QComboBox fields;
+            LoadFieldsIntoPopup(fields, MapRefType::QMtoGlobal(control.refType));
+            for (int item = 0; item < fields.count(); ++item)
+                row.inserts->addItem(fields.itemText(item), fields.itemText(item));
+        }
         connect(row.inserts, &QComboBox::activated, this, [field = row.field, popup = row.inserts](int item) {
             if (item != kInsertTitleItem)
                 field->insert(popup->itemData(item).toString());

@@ -89,6 +89,7 @@ struct StyleControl {
     std::vector<int> enabledAt = {};
     int refType = Orvane::kGenericTemplate;
     std::vector<const char*> insertNames = {}; // Beside the special characters.
+    bool insertsTypeFields = false;            // And the fields of `refType`.
     std::function<QString(StyleEditorDocument&)> info = {};
 };
 

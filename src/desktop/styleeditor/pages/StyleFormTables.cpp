@@ -273,7 +273,7 @@ StyleFormTable substitutions(Orvane::FieldSubstitutions& (*of)(BibStyleRec&))
          .enabledBy = 0,
          .enabledAt = {1},
          .refType = kJournalArticle,
-         .insertNames = {"DOI", "Date", "Epub Date"}},
+         .insertsTypeFields = true},
         {.kind = K::Check,
          .label = "When a work has no PMCID, print instead:",
          .value = flag(&F::pmcidEnabled)},
@@ -283,7 +283,7 @@ StyleFormTable substitutions(Orvane::FieldSubstitutions& (*of)(BibStyleRec&))
          .enabledBy = 2,
          .enabledAt = {1},
          .refType = kJournalArticle,
-         .insertNames = {"URL", "DOI"}},
+         .insertsTypeFields = true},
         {.kind = K::Check, .label = "When a work has no DOI, print instead:", .value = flag(&F::doiEnabled)},
         {.kind = K::Template,
          .label = "DOI replacement",
@@ -291,7 +291,7 @@ StyleFormTable substitutions(Orvane::FieldSubstitutions& (*of)(BibStyleRec&))
          .enabledBy = 4,
          .enabledAt = {1},
          .refType = kJournalArticle,
-         .insertNames = {"URL", "Accession Number"}},
+         .insertsTypeFields = true},
         {.kind = K::Check,
          .label = "When the editors are the translators, print instead:",
          .value = flag(&F::editorTranslatorEnabled)},
@@ -301,7 +301,7 @@ StyleFormTable substitutions(Orvane::FieldSubstitutions& (*of)(BibStyleRec&))
          .enabledBy = 6,
          .enabledAt = {1},
          .refType = kBook,
-         .insertNames = {"Editor", "Translator"}},
+         .insertsTypeFields = true},
     }};
 }
 
