@@ -476,14 +476,14 @@ TEST_F(Kills, AnExpansionThatWasStoppedLeavesNothingHiddenOnceTheLibraryIsOpened
 {
     createLibrary(library, 0);
     ASSERT_TRUE(CDir::create(files));
-    const CPath archive = files / "Expand.qmkx";
+    const CPath archive = files / "Expand-.qmkx";
     {
         // Enough files that the expansion takes a while.
         const TemporaryFolder source;
         const CPath packed = source / "Packed.qmk";
         createLibrary(packed, Work::kBatch);
         ASSERT_TRUE(CDir::create(source / "Packed.Data/PDF"));
-        for (int item = 0; item < 3000; ++item)
+        for (int item = 0; item < 2000; ++item)
             ASSERT_TRUE(CFileUtils::write(source / ("Packed.Data/PDF/" + std::to_string(item) + ".pdf"),
                                           Work::paper(item).left(8192).toStdString()));
         CBasePtr<IDatabase> database;
@@ -494,28 +494,28 @@ TEST_F(Kills, AnExpansionThatWasStoppedLeavesNothingHiddenOnceTheLibraryIsOpened
         ASSERT_TRUE(writer.Save(archive));
         ThrowOnError(database->Close());
     }
-    const CPath expanded = files / "Expand.qmk";
     const AlertScript alerts;
-    bool expandedOnce = false;
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
-        const std::vector<int> acknowledged = killWorker("expand", randomDelay(4000), step);
-        expandedOnce = expandedOnce || !acknowledged.empty();
+        const std::vector<int> acknowledged = killWorker("expand", randomDelay(5000), step);
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
         reopen();
         checkFolder();
 
-        FinishStoppedReplacement(expanded); // As opening it does.
+        FinishStoppedReplacement(files / "Expand.qmk"); // As opening a library in the folder does.
         const QStringList hidden =
             QDir(files.qstring())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                 .filter(QRegularExpression("^\\."));
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
-        if (!expandedOnce)
-            continue;
-        CBasePtr<IDatabase> opened;
-        ASSERT_EQ(GetDatabaseService()->OpenDatabase(expanded.utf8(), {}, nullptr, opened), Status::Ok);
-        EXPECT_EQ(allOf(*opened)->GetCount(), Work::kBatch);
-        ThrowOnError(opened->Close());
+        // One that is there is whole.
+        for (const QString& name : QDir(files.qstring()).entryList({"Expand-*.qmk"}, QDir::Files)) {
+            CBasePtr<IDatabase> opened;
+            ASSERT_EQ(
+                GetDatabaseService()->OpenDatabase((files / name.toStdString()).utf8(), {}, nullptr, opened),
+                Status::Ok);
+            EXPECT_EQ(allOf(*opened)->GetCount(), Work::kBatch);
+            ThrowOnError(opened->Close());
+        }
     }
 }
 

@@ -90,15 +90,21 @@ protected:
         ASSERT_EQ(alerts.takeTexts().size(), asks ? 1u : 0u);
     }
 
-    // In place of the library that the step before expanded, as the user agrees.
-    void expand(int)
+    // Into a library of a name of its own: the archive is the step before's, renamed, and that step's library
+    // goes first.
+    void expand(int step)
     {
-        const CPath expanded = files / "Expand.qmk";
-        if (expanded.exists() || DataFolderOf(expanded).exists())
-            alerts.answer(L"Yes");
-        const CPath made = ExpandCompressedLibrary(files / "Expand.qmkx");
+        const std::string name = "Expand-" + std::to_string(step);
+        const CPath archive = files / (name + ".qmkx");
+        for (const CPath& item : CDir(files)) {
+            const std::string itemName = item.get_item(CPath::item_name).utf8();
+            if (itemName.starts_with("Expand-") && item != archive)
+                ASSERT_TRUE(itemName.ends_with(".qmkx") ? CFileUtils::rename(item, archive)
+                                                        : CDir::remove(item) || CFileUtils::remove(item));
+        }
+        const CPath made = ExpandCompressedLibrary(archive);
         const std::vector<std::wstring> shown = alerts.takeTexts();
-        ASSERT_EQ(made, expanded) << (shown.empty() ? "" : Common::ToUTF8(shown.back()));
+        ASSERT_EQ(made, files / (name + ".qmk")) << (shown.empty() ? "" : Common::ToUTF8(shown.back()));
     }
 
     // Through the Import command, as the user does it.
