@@ -17,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -311,6 +312,22 @@ TEST_F(StyleEditor, TheStyleManagerMakesAndEditsStyles)
     EXPECT_TRUE(run("content.newItem", manager));
     ASSERT_EQ(editors().windows().size(), 1u);
     EXPECT_EQ(editors().windows().back()->windowTitle(), "Untitled Style[*]");
+}
+
+TEST_F(StyleEditor, RevertDropsTheKeysOfAnOwnSortOrder)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(15);
+    auto& keys = *window.currentPanel()->findChild<QListWidget*>();
+    click(window, "Fields of my own:");
+    choose(*window.currentPanel()->findChild<QComboBox*>(), "Year");
+    click(window, "Add Field");
+    ASSERT_EQ(keys.count(), 1);
+    EXPECT_TRUE(run("file.revert", &window));
+    EXPECT_EQ(keys.count(), 0);
+    EXPECT_FALSE(window.currentPanel()->findChildren<QRadioButton*>().at(5)->isChecked());
+    EXPECT_TRUE(window.document().style().bibliography.sort.fields.sortBy.size() != 1);
 }
 
 TEST_F(StyleEditor, TheNewSettingsOfFieldFormsAreStored)
