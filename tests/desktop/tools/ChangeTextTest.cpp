@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTextEdit>
 
 namespace {
@@ -28,7 +29,7 @@ protected:
 
     // Answers the dialog as a user would.
     void answer(const QString& field, const QString& find, const QString& replacement,
-                bool retainCaps = false, bool wholeWords = false)
+                bool retainCaps = false, bool wholeWords = false, bool pressReturn = false)
     {
         OnNextDialog([=](QDialog& dialog) {
             auto* change = dialog.findChild<QPushButton*>("change");
@@ -39,7 +40,10 @@ protected:
             dialog.findChild<QCheckBox*>("retainCaps")->setChecked(retainCaps);
             dialog.findChild<QCheckBox*>("matchWords")->setChecked(wholeWords);
             EXPECT_TRUE(change->isEnabled());
-            change->click();
+            if (pressReturn)
+                QTest::keyClick(dialog.findChild<QLineEdit*>("find"), Qt::Key_Return);
+            else
+                change->click();
         });
     }
 
@@ -54,7 +58,7 @@ TEST_F(ChangeText, ReplacesInOneFieldKeepingCaseAndStyles)
 {
     ILibraryWindow& library = open();
     library.displayRecordList(ListOfIds({ids[0], ids[1]}), nullptr);
-    answer("Title", "cell", "tissue", true, true);
+    answer("Title", "cell", "tissue", true, true, true);
     alerts.answer(L"OK");
     ASSERT_TRUE(run("edit.changeText", window()));
 

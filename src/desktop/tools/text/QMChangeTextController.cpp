@@ -44,7 +44,6 @@ QMChangeTextController::QMChangeTextController(QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     m_change = buttons->addButton(qLocalString("C&hange"), QDialogButtonBox::AcceptRole);
     m_change->setObjectName("change");
-    m_change->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
@@ -60,6 +59,8 @@ QMChangeTextController::QMChangeTextController(QWidget* parent)
     layout->addLayout(form);
     layout->addLayout(options);
     layout->addWidget(buttons);
+    // Only a button already in the dialog becomes the one that Return presses.
+    m_change->setDefault(true);
 
     connect(m_field, &QComboBox::activated, this, &QMChangeTextController::onChangeField);
     connect(m_find, &QLineEdit::textChanged, this, &QMChangeTextController::enableChange);
