@@ -10,6 +10,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 
 namespace {
 
@@ -79,6 +80,8 @@ TEST_F(SummaryWindows, MatchTheLibrary)
 
     OnNextDialog([](QDialog& dialog) {
         dialog.findChild<QPushButton*>("copy")->click();
+        QTest::keyClick(dialog.focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible()) << "Return closes the summary";
         dialog.accept();
     });
     ASSERT_TRUE(run("tools.librarySummary", library.window()));

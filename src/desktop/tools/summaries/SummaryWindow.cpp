@@ -35,6 +35,8 @@ SummaryWindow::SummaryWindow(const QString& title, std::vector<SummaryLine> line
     layout->setSizeConstraint(QLayout::SetFixedSize);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // The values take no focus, so Copy would have it first and Return would copy instead of closing.
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
 }
 
 void SummaryWindow::copy() const
