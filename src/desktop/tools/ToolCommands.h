@@ -7,5 +7,5 @@ inline constexpr Command kChangeAndMoveFields{"tools.changeAndMoveFields", "C&ha
 inline constexpr Command kFindDuplicates{"references.findDuplicates", "Find &Duplicates"};
 inline constexpr Command kFindUpdates{"references.findUpdates", "Find Reference Updates...", "",
                                       "cloud-download"};
-inline constexpr Command kRecordSummary{"references.recordSummary", "Record Summary..."};
+inline constexpr Command kRecordSummary{"references.recordSummary", "Rec&ord Summary..."};
 inline constexpr Command kLibrarySummary{"tools.librarySummary", "Library S&ummary..."};
