@@ -19,23 +19,33 @@ const std::map<QString, OutputFormat> kFormatsByType = {
     {"text/rtf", OutputFormat::Rtf},
 };
 
-// Appends to a byte array, so that a long text is not copied once more on its way to the clipboard.
+// Appends to a byte array, so that a long text is not copied once more on its way to the clipboard; or,
+// without one, only counts the bytes.
 class ByteArrayBuffer : public std::streambuf {
 public:
-    QByteArray bytes;
+    explicit ByteArrayBuffer(QByteArray* bytes = nullptr) : m_bytes(bytes) {}
+    qsizetype count() const { return m_count; }
 
 protected:
     std::streamsize xsputn(const char* data, std::streamsize count) override
     {
-        bytes.append(data, count);
+        if (m_bytes)
+            m_bytes->append(data, count);
+        m_count += count;
         return count;
     }
     int_type overflow(int_type c) override
     {
-        if (!traits_type::eq_int_type(c, traits_type::eof()))
-            bytes.append(traits_type::to_char_type(c));
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char byte = traits_type::to_char_type(c);
+            xsputn(&byte, 1);
+        }
         return traits_type::not_eof(c);
     }
+
+private:
+    QByteArray* m_bytes;
+    qsizetype m_count = 0;
 };
 
 } // namespace
@@ -50,7 +60,8 @@ public:
         if (text.empty())
             return;
         const std::string bytes = Common::ToUTF8(text);
-        const bool full = m_text.empty() || m_text.back().size() >= kChunkBytes;
+        // A piece that would have to grow is full: growing would move it and leave it half empty.
+        const bool full = m_text.empty() || m_text.back().size() + bytes.size() > m_text.back().capacity();
         if (full)
             m_text.emplace_back().reserve(kChunkBytes);
         m_text.back() += bytes;
@@ -141,9 +152,16 @@ QVariant FormattedMimeData::retrieveData(const QString& type, QMetaType preferre
     const auto format = kFormatsByType.find(type);
     if (format == kFormatsByType.end())
         return QMimeData::retrieveData(type, preferredType);
-    ByteArrayBuffer buffer;
-    std::ostream stream(&buffer);
-    if (!PrintToFile(*m_recording, format->second, stream))
-        return {};
-    return format->second == OutputFormat::Utf8Text ? buffer.bytes.replace("\r\n", "\n") : buffer.bytes;
+    // Printed twice, first only to learn the length: a byte array that grew as it was written would hold
+    // twice the text at the last step.
+    QByteArray bytes;
+    for (const bool counting : {true, false}) {
+        ByteArrayBuffer buffer(counting ? nullptr : &bytes);
+        std::ostream stream(&buffer);
+        if (!PrintToFile(*m_recording, format->second, stream))
+            return {};
+        if (counting)
+            bytes.reserve(buffer.count());
+    }
+    return format->second == OutputFormat::Utf8Text ? bytes.replace("\r\n", "\n") : bytes;
 }
