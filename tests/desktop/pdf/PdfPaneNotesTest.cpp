@@ -183,6 +183,19 @@ TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
     EXPECT_EQ(notesInFile(0), 1u);
 }
 
+TEST_F(PdfPaneNotesTest, OpeningThePdfInTheReferenceWindowKeepsItsNotesUnasked)
+{
+    open();
+    select(0);
+    highlightThreeLines();
+    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_TRUE(layer().notes()->isDirty());
+    EXPECT_EQ(layer().notes()->notes(0).size(), 1u);
+    EXPECT_EQ(notesInFile(0), 0u);
+}
+
 TEST_F(PdfPaneNotesTest, NotesOfATrashedReferenceCantBeSaved)
 {
     open();

@@ -240,6 +240,9 @@ void PDFContainerController::selectPDFItem(int index)
 {
     if (!m_PDFRecordDataSource.hasRecord() || index >= m_fullPath.size())
         return;
+    // Choosing the PDF already shown neither reopens it nor asks about its notes.
+    if (index >= 0 && index == m_currentDocIdx && !m_shownPath.isEmpty() && m_shownPath == m_fullPath[index])
+        return m_toolbarController->updatePaperclipMenu();
     setCurrentDoc(index);
     m_toolbarController->updatePaperclipMenu();
 }
