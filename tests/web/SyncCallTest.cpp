@@ -213,7 +213,13 @@ TEST_F(SyncCallTest, AnAttachmentComesBackByteForByte)
     QFile downloaded(DownloadFolder() + "/" + QString::fromStdWString(guid));
     ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
     EXPECT_TRUE(downloaded.readAll() == bytes);
+    downloaded.close();
     EXPECT_TRUE(QDir(DownloadFolder()).entryList({"*.part"}).isEmpty());
+
+    // The server lost the bytes and answers without them: the earlier download isn't taken for this one.
+    ASSERT_TRUE(QFile::remove(server.data().qstring() + "/files/" + QString::fromStdWString(guid)));
+    EXPECT_EQ(FailureOf([&] { Call(Operation::GetFileResourceData, bag); }), CSoapException::kEndOfInput);
+    EXPECT_FALSE(downloaded.exists());
 }
 
 TEST_F(SyncCallTest, UnsafeDownloadsAndUnreadableUploadsFailBeforeSending)

@@ -594,6 +594,10 @@ int Call(soap* context, Operation operation, Transfer::ITransferDetails* details
             return kUnsafeDownloadName;
         DownloadTarget target(context, name);
         status = target.finish(_send_request(context, endpoint, message, reply));
+        if (status == 0)
+            FailXRPCError(reply);
+        // An answer without the file's bytes is no download.
+        return status == 0 && !target.received() ? SOAP_EOF : status;
     } else {
         status = row->kind == kUpload ? _put_data(context, endpoint, message, reply)
                                       : _send_request(context, endpoint, message, reply);

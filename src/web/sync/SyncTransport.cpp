@@ -36,6 +36,7 @@ struct Download {
     FILE* file = nullptr;
     bool opened = false;
     bool failed = false;
+    bool received = false;
 };
 
 // The download of the call that runs on this thread.
@@ -330,11 +331,21 @@ int DownloadTarget::finish(int status)
     Download* download = tDownload;
     if (status == 0 && download->failed)
         status = SOAP_EOF;
-    if (status != 0 || !download->opened)
-        return status;
     const QString target = DownloadFolder() + "/" + QString::fromStdString(download->name);
+    if (status != 0 || !download->opened) {
+        QFile::remove(target);
+        return status;
+    }
     QFile::remove(target);
-    return QFile::rename(download->part, target) ? 0 : SOAP_EOF;
+    if (!QFile::rename(download->part, target))
+        return SOAP_EOF;
+    download->received = true;
+    return 0;
+}
+
+bool DownloadTarget::received() const
+{
+    return tDownload && tDownload->received;
 }
 
 } // namespace QMWebSync

@@ -50,8 +50,11 @@ public:
     DownloadTarget(const DownloadTarget&) = delete;
     DownloadTarget& operator=(const DownloadTarget&) = delete;
 
-    // 0 when the file is there, else the status of the failure.
+    // The status of the exchange, or of writing its file. A reply without an attachment leaves no file of
+    // the name behind, so that an earlier download isn't taken for this one.
     int finish(int status);
+    // Whether the reply's attachment became the file.
+    bool received() const;
 
 private:
     soap* m_context;
