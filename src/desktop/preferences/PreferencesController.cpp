@@ -14,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
 #include <QScrollArea>
 #include <QStackedWidget>
 
@@ -66,7 +67,9 @@ PreferencesController::PreferencesController(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(panes, 1);
     layout->addWidget(buttons);
-    resize(sizeHint().expandedTo({820, 560}));
+    // Room for the widest panel, but never more than the screen has: at a large scale the buttons would
+    // fall below its edge, while the panels scroll.
+    resize(sizeHint().expandedTo({820, 560}).boundedTo(screen()->availableGeometry().size()));
 
     // Settings that other windows store, such as the columns that the list's header changes, show here too,
     // unless the panel holds edits of its own.

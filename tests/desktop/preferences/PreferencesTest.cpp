@@ -43,6 +43,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <QTextBrowser>
@@ -464,6 +465,15 @@ TEST_F(Preferences, EveryPanelHasAHelpTopicThatF1Opens)
         EXPECT_TRUE(help->findChild<QTextBrowser*>()->toPlainText().startsWith("Preferences"))
             << row.helpTopic;
     }
+}
+
+TEST_F(Preferences, TheWindowFitsOnASmallScreen)
+{
+    // The test screen is narrower than the window would like to be, as a laptop's is at double scale.
+    launch();
+    const PreferencesController& window = open();
+    const QSize screen = window.screen()->availableGeometry().size();
+    EXPECT_EQ(screen.expandedTo(window.size()), screen) << window.width() << "x" << window.height();
 }
 
 TEST_F(Preferences, DuplicatesCompareTheTickedFieldsAsChosen)

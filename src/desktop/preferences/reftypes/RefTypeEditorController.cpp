@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 
 namespace {
@@ -69,7 +70,7 @@ RefTypeEditorController::RefTypeEditorController(const RefTypesMap& map, std::ve
     layout->addLayout(type);
     layout->addWidget(m_table, 1);
     layout->addWidget(buttons);
-    resize(640, 620);
+    resize(QSize(640, 620).boundedTo(screen()->availableGeometry().size())); // The table scrolls.
 
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         m_table->setCurrentCell(-1, -1); // Ends an edit that is under way.
