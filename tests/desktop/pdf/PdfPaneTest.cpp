@@ -338,6 +338,14 @@ TEST_F(PdfPaneTest, TheNotesListShowsTheTextNotesInViewAndEditsThemAsOneStep)
     NoteDocument& notes = *layer.notes();
     notes.addNote(PdfNote::create(NoteKind::Circle, {100, 100, 50, 50}), 0, "Add Note");
     QListView& list = pane().notesList();
+    const QList<QToolButton*> buttons = pane().findChildren<QToolButton*>();
+    const auto beside = std::ranges::find(buttons, QString("Beside the pages"), &QToolButton::toolTip);
+    ASSERT_NE(beside, buttons.end());
+    const QList<QAction*> choices = (*beside)->menu()->actions();
+    const auto notesChoice = std::ranges::find(choices, QString("Notes"), &QAction::text);
+    ASSERT_NE(notesChoice, choices.end());
+    (*notesChoice)->trigger();
+    EXPECT_TRUE(list.isVisibleTo(&pane()));
     auto& model = *static_cast<PDFAnnotationListController*>(list.model());
     QTest::qWait(10);
     ASSERT_EQ(model.rowCount(), 2) << "the circle is not listed";
