@@ -18,6 +18,9 @@ public:
     // Formats the references that the request itself holds. It is IFormatRecordListService's specification
     // with record XML inside:
     // <format_reflist><style>...</style><records><record>...</records></format_reflist>.
+    // With <citations><citation place="note"><cite pages="12">2</cite>...</citation>...</citations> (a cite
+    // names a record by its place among them, from 1; without place, the citation stands in the text) each
+    // citation is handed over first, as one record, and the list holds the works they cite.
     virtual Status FormatReferences(std::string_view requestXml, IFormatServiceCallback& callback) = 0;
 };
 

@@ -24,6 +24,8 @@ struct ListSpecification {
     Orvane::BibStyleRec style;
     int startingNumber = 1;
     std::string progressMessage;
+    // Of the records that the request holds: a <cite> names one by its place among them, from 1.
+    std::vector<Citation> citations;
 
     explicit ListSpecification(std::string_view xml)
     {
@@ -34,6 +36,7 @@ struct ListSpecification {
         startingNumber =
             static_cast<int>(Common::ParseInteger(root.child(L"starting-refnum").content()).value_or(1));
         progressMessage = ToUTF8(root.child(L"progress-message").content());
+        readCitations(root.child(L"citations"));
     }
 
     FormatRequest request(std::vector<QMRecord> records, FormatContext context) const
@@ -41,6 +44,30 @@ struct ListSpecification {
         FormatRequest request = BibliographyRequest(std::move(records), std::move(context));
         request.startingNumber = startingNumber;
         return request;
+    }
+
+private:
+    // <citations><citation place="note"><cite pages="12">2</cite>...</citation>...</citations>: each
+    // <citation> is one citation of one or more works, in the text or (place="note") in a footnote of its
+    // own.
+    void readCitations(const CElement& list)
+    {
+        int note = 0;
+        for (const CElement& element : list.children(L"citation")) {
+            const bool inNote = element.attribute(L"place") == L"note";
+            note += inNote ? 1 : 0;
+            bool first = true;
+            for (const CElement& cite : element.children(L"cite")) {
+                const auto number = Common::ParseInteger(cite.content());
+                Require(number && *number >= 1, Status::ConversionError);
+                citations.push_back({.record = static_cast<int>(*number - 1),
+                                     .pages = cite.attribute(L"pages"),
+                                     .contiguous = !first,
+                                     .place = inNote ? Citation::Place::StartOfNote : Citation::Place::Text,
+                                     .noteId = inNote ? note : 0});
+                first = false;
+            }
+        }
     }
 };
 
@@ -120,9 +147,26 @@ Status FormatService::FormatReferences(std::string_view requestXml, IFormatServi
             return true;
         });
         Require(reader.read(requestXml) == RecordXmlReader::Result::Ok, Status::ConversionError);
-        FormatBibliography(specification.style,
-                           specification.request(std::move(records), UserFormatContext()),
-                           [&](const BibliographyEntry& entry) { Deliver(entry, callback); });
+        if (specification.citations.empty()) {
+            FormatBibliography(specification.style,
+                               specification.request(std::move(records), UserFormatContext()),
+                               [&](const BibliographyEntry& entry) { Deliver(entry, callback); });
+            return;
+        }
+        // The citations first, each as one record, then the list of the works they cite.
+        for (const Citation& citation : specification.citations)
+            Require(citation.record < std::ssize(records), Status::ConversionError);
+        const FormatResult result =
+            Format(specification.style, {.records = std::move(records),
+                                         .citations = specification.citations,
+                                         .startingNumber = specification.startingNumber,
+                                         .context = UserFormatContext()});
+        for (const FormattedCitation& citation : result.citations) {
+            if (!citation.text.empty())
+                Deliver({.text = citation.text}, callback);
+        }
+        for (const BibliographyEntry& entry : result.referenceList.entries)
+            Deliver(entry, callback);
     });
 }
 

@@ -212,6 +212,7 @@ TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
         std::function<void(QMStyleEditorController&)> change;
         const char* printed;
         const char* before; // What the style printed without the change.
+        const char* style = "APA 6th";
     };
     const Case cases[] = {
         {"page numbers", 3, [](auto& window) { click(window, "First page only (123)"); }, "42(3), 214.",
@@ -254,14 +255,31 @@ TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
              }
          },
          "Seasonal flight paths of alpine bees. 2019", "Journal of Mountain Ecology"},
+        {"citation templates", 6,
+         [](auto& window) {
+             dynamic_cast<StyleTemplatePage&>(*window.currentPanel())
+                 .rowField(0)
+                 ->setPlainText("Author Year");
+         },
+         "Alvarez & Chen 2019; Lindqvist 2015\nOkafor 2021\n", "(Alvarez & Chen, 2019"},
+        {"citation et al.", 8,
+         [](auto& window) {
+             click(window, "Abbreviate long lists");
+             type(control<QLineEdit>(window, "Lists of at least (names):", 2), "2");
+             type(control<QLineEdit>(window, "List the first (names):"), "1");
+             type(control<QLineEdit>(window, "Then add:"), " et al.");
+         },
+         "(Alvarez et al., 2019", "(Alvarez & Chen, 2019"},
+        {"repeated citations", 28, [](auto& window) { click(window, "Is printed in full"); },
+         "Okafor, “Counting Pollinators in the Field,” 95.", "Ibid., 95.", "Chicago 17th Footnote"},
     };
     launch();
-    const QString before = formatted(styles().pathOf("APA 6th"));
     for (const Case& test : cases) {
         SCOPED_TRACE(test.name);
+        const QString before = formatted(styles().pathOf(test.style));
         EXPECT_THAT(before.toStdString(), HasSubstr(test.before));
         EXPECT_THAT(before.toStdString(), Not(HasSubstr(test.printed)));
-        QMStyleEditorController& window = edit("APA 6th");
+        QMStyleEditorController& window = edit(test.style);
         window.showPanel(test.panel);
         test.change(window);
         EXPECT_TRUE(window.isWindowModified());
@@ -288,7 +306,8 @@ TEST_F(StyleEditor, AJournalsOwnStyleMadeFromAShippedOneSurvivesARestart)
     window.showPanel(14);
     control<TemplateField>(window, "Start each reference with:").insert("[Bibliography Number]\t");
     window.refreshPreview();
-    EXPECT_THAT(window.preview().toPlainText().toStdString(), HasSubstr("[1]\tAlvarez, M. T."));
+    EXPECT_THAT(window.preview().toPlainText().toStdString(),
+                testing::StartsWith("[1; 2]\n[3]\n[3]\n[1]\tAlvarez, M. T."));
     nameInSaveAs("My Journal");
     EXPECT_TRUE(run("file.saveAs", &window));
     closeAndForget(window);

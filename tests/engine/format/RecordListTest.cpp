@@ -111,6 +111,27 @@ TEST_F(RecordListOutput, TheFormatServiceListsStylesAndFormatsSamples)
               Status::Ok);
     EXPECT_EQ(out.str(), "5.\tAdams Z. Salt. [date unknown].\r\n");
     EXPECT_EQ(GetFormatService()->FormatReferences(request, *callback), Status::ConversionError);
+
+    // Citations come first, each as one record, then the works they cite; a cite counts the records from 1.
+    const std::string cited = "<format_reflist><style>Vancouver</style><citations>"
+                              "<citation><cite>2</cite><cite>1</cite></citation>"
+                              "<citation place=\"note\"><cite pages=\"4\">2</cite></citation>"
+                              "</citations><records>";
+    std::string records;
+    AppendRecordXml(records, RecordOf(adams));
+    AppendRecordXml(records, RecordOf(smith));
+    out.str("");
+    EXPECT_EQ(
+        GetFormatService()->FormatReferences(cited + records + "</records></format_reflist>", *callback),
+        Status::Ok);
+    EXPECT_EQ(out.str(), "(1, 2)\r\n(1, p. 4)\r\n1.\tSmith J. Cells & λ. Cell Biology. 2001.\r\n"
+                         "2.\tAdams Z. Salt. [date unknown].\r\n");
+    out.str("");
+    EXPECT_EQ(GetFormatService()->FormatReferences(cited + records.substr(0, records.find("</record>") + 9) +
+                                                       "</records></format_reflist>",
+                                                   *callback),
+              Status::ConversionError);
+    EXPECT_EQ(out.str(), "");
 }
 
 // A list saved by the styles whose guides treat these works apart, as another word processor reads it.
