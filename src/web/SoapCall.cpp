@@ -65,7 +65,10 @@ SoapCall::~SoapCall()
 
 void SoapCall::Cancel()
 {
-    if (const std::shared_ptr<CallState> running = m_running) {
+    // Either before a call begins or for the whole of it: never the state of one and the connection of
+    // another.
+    std::lock_guard holdRunning(m_runningLock);
+    if (const std::shared_ptr<CallState>& running = m_running) {
         std::lock_guard hold(running->lock);
         running->cancelled = true;
         if (running->loop)
@@ -97,8 +100,11 @@ void SoapCall::attempt(const Work& work)
         m_running->changed.wait(hold, [&] { return m_running->done; });
     }
     auto state = std::make_shared<CallState>();
-    m_running = state;
-    m_connection->beginCall();
+    {
+        std::lock_guard hold(m_runningLock);
+        m_connection->beginCall();
+        m_running = state;
+    }
     std::shared_ptr<SoapConnection> connection = m_connection;
     QThreadPool::globalInstance()->start([state, connection, work] {
         std::exception_ptr failure;

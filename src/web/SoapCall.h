@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 struct soap;
 
@@ -41,6 +42,8 @@ private:
 
     std::shared_ptr<SoapConnection> m_connection;
     CBasePtr<ISoapProgress> m_progress;
+    // Cancel reads it from other threads.
+    mutable std::mutex m_runningLock;
     std::shared_ptr<CallState> m_running;
 };
 
