@@ -82,6 +82,35 @@ TEST_F(RecordUpdate, UpdateEmptyForAllFillsOnlyEmptyFieldsAndAddsNothing)
     EXPECT_EQ(TextOf(ids[1], Field::Doi), "10.1000/update.2");
 }
 
+TEST_F(RecordUpdate, ReturnOnTheSheetLeavesTheMergedFieldsToBeReviewed)
+{
+    ILibraryWindow& library = open();
+    select(library, {ids[0], ids[1]});
+    std::vector<std::wstring> sheetButtons;
+    const ScopedAlertPresenter returnKey([&](const Alert& alert) {
+        sheetButtons = alert.buttons;
+        return AlertAnswer{}; // The default button.
+    });
+    int reviewed = 0;
+    OnNextDialog([&](QDialog& dialog) {
+        ++reviewed;
+        dialog.findChild<QPushButton*>("mergeEmpty")->click();
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_FALSE(dialog.findChild<QPushButton*>("mergeEmpty")->isEnabled()) << "nothing left empty";
+        OnNextDialog([&](QDialog& next) {
+            ++reviewed;
+            next.reject();
+        });
+        dialog.findChild<QPushButton*>("save")->click();
+    });
+    ASSERT_TRUE(run("references.findUpdates", library.window()));
+
+    EXPECT_THAT(sheetButtons, ElementsAre(L"No", L"Yes"));
+    EXPECT_EQ(reviewed, 2) << "each reference is reviewed";
+    EXPECT_EQ(TextOf(ids[0], Field::Volume), "1");
+    EXPECT_EQ(TextOf(ids[1], Field::Volume), "") << "cancelled";
+}
+
 TEST_F(RecordUpdate, TellsThatAllIsUpToDateOnlyWhenNothingWasOfferedOrFailed)
 {
     ILibraryWindow& library = open();

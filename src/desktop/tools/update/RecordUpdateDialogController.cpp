@@ -109,9 +109,9 @@ void RecordUpdateDialogController::onMerge(bool all)
         .kind = Alert::Kind::Information,
         .text = wLocalString("Would you like to do this for all remaining references with updates?") +
                 L"\n\n" + wLocalString("Select No to review reference updates individually."),
-        .buttons = {wLocalString("Yes"), wLocalString("No")},
+        .buttons = {wLocalString("No"), wLocalString("Yes")}, // Return reviews each one.
         .parent = this};
-    if (PresentAlert(question).button == 0) {
+    if (PresentAlert(question).button == 1) {
         keep(Right);
         return finish(choice);
     }
