@@ -146,7 +146,7 @@ Status TermList::DeleteTerms(std::span<const int> indexes)
 Status TermList::ImportTerms(std::string_view path, IProgress* progress, int& added)
 {
     added = 0;
-    return Guard([&] { added = addAll(ReadTermFile(std::string(path)), progress); });
+    return Guard([&] { added = addAll(ReadTermFile(std::string(path)), progress, true); });
 }
 
 Status TermList::ExportTerms(std::string_view path)
@@ -192,14 +192,15 @@ Status TermList::changeDefinition(const std::function<void(ListDefinition&)>& ch
     });
 }
 
-int TermList::addAll(std::span<const Term> terms, IProgress* progress)
+int TermList::addAll(std::span<const Term> terms, IProgress* progress, bool completeJournals)
 {
     const ListDefinition list = definition();
     ProgressScope steps(progress, terms.size(), "IDS_ENGINE_ADDING_TERMS");
     Transaction transaction(*m_library);
     int added = 0;
     for (const Term& term : terms) {
-        added += store().add(transaction, list, term);
+        added += list.isJournalList && completeJournals ? store().addJournal(transaction, list, term)
+                                                        : store().add(transaction, list, term);
         steps.step();
     }
     transaction.commit();

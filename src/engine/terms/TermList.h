@@ -45,7 +45,8 @@ private:
     const std::vector<Term>& terms() const { return store().alphabetical(store().list(m_row)); }
     // Stores nothing when `change` changes nothing, so that is no failure in a read-only library.
     Status changeDefinition(const std::function<void(ListDefinition&)>& change);
-    int addAll(std::span<const Term> terms, OVServices::IProgress* progress);
+    // With `completeJournals`, a journal that is there already gets the abbreviations that it lacks.
+    int addAll(std::span<const Term> terms, OVServices::IProgress* progress, bool completeJournals = false);
 
     CBasePtr<Library> m_library;
     std::int64_t m_row;

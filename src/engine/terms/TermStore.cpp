@@ -247,8 +247,6 @@ void TermStore::onRecordSaved(Transaction& transaction, const RecordView& record
         gather(transaction, list, record, list.fields);
 }
 
-// A journal that is known by any of its names is not entered again, but it gets the abbreviations that it
-// lacks.
 bool TermStore::addJournal(Transaction& transaction, const ListDefinition& list, Term journal)
 {
     const std::optional<Term> known = findJournal(list, journal.text);

@@ -39,6 +39,9 @@ public:
     // False when it is no valid term, or is there already.
     bool add(Transaction& transaction, const ListDefinition& list, const Term& term);
     bool remove(Transaction& transaction, const ListDefinition& list, std::string_view text);
+    // Adds a journal; one known by any of its names is not entered again, but gets the abbreviations that it
+    // lacks. True when it was new.
+    bool addJournal(Transaction& transaction, const ListDefinition& list, Term journal);
     // Gathers a record's terms, to be added by `addGathered` or at the commit.
     void gather(Transaction& transaction, const ListDefinition& list, const RecordView& record,
                 std::span<const Field> fields);
@@ -55,7 +58,6 @@ private:
         int added = 0;
     };
 
-    bool addJournal(Transaction& transaction, const ListDefinition& list, Term journal);
     // Call it before writing: what is remembered must not outlast a rollback.
     void join(Transaction& transaction);
 
