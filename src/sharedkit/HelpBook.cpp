@@ -9,6 +9,7 @@
 HelpBook::HelpBook(const QString& folder) : m_folder(folder)
 {
     const QRegularExpression topicsLine("^<!-- topics:(.*)-->$", QRegularExpression::MultilineOption);
+    const QRegularExpression sectionLine("\\n## (.+)$", QRegularExpression::MultilineOption);
     const QRegularExpression titleLine("^# (.+)$", QRegularExpression::MultilineOption);
     for (const CPath& path : CDir(folder)) {
         const QString file = path.get_item(CPath::item_name).qstring();
@@ -16,8 +17,15 @@ HelpBook::HelpBook(const QString& folder) : m_folder(folder)
             continue;
         QString text = QString::fromStdString(CFileUtils::read(path).value_or(""));
         for (auto lines = topicsLine.globalMatch(text); lines.hasNext();) {
-            for (const QString& topic : lines.next().captured(1).split('|'))
+            const QRegularExpressionMatch line = lines.next();
+            const QRegularExpressionMatch section =
+                sectionLine.match(text, line.capturedEnd(), QRegularExpression::NormalMatch,
+                                  QRegularExpression::AnchorAtOffsetMatchOption);
+            for (const QString& topic : line.captured(1).split('|')) {
                 m_contextMap.emplace(topic.trimmed(), file);
+                if (section.hasMatch())
+                    m_sections.emplace(topic.trimmed(), section.captured(1).trimmed());
+            }
         }
         text.remove(topicsLine);
         m_pages.push_back({titleLine.match(text).captured(1), file, text});
@@ -31,6 +39,12 @@ QString HelpBook::pageFor(const QString& topic) const
 {
     const auto found = m_contextMap.find(topic);
     return found == m_contextMap.end() ? kStartPage : found->second;
+}
+
+QString HelpBook::sectionFor(const QString& topic) const
+{
+    const auto found = m_sections.find(topic);
+    return found == m_sections.end() ? QString() : found->second;
 }
 
 QString HelpBook::markdown(const QString& page) const

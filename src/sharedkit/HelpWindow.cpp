@@ -3,6 +3,7 @@
 #include "foundation/strings/LocalString.h"
 
 #include <QAction>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
 #include <QTextBlock>
@@ -86,6 +87,23 @@ void HelpWindow::showTopic(const QString& topic)
     show();
     raise();
     activateWindow();
+    showSection(m_book.sectionFor(topic));
+}
+
+void HelpWindow::showSection(const QString& heading)
+{
+    if (heading.isEmpty())
+        return;
+    for (QTextBlock block = m_browser->document()->begin(); block.isValid(); block = block.next()) {
+        if (block.blockFormat().headingLevel() == 2 && block.text() == heading) {
+            // Brought into view from below, the heading comes to rest at the top.
+            QScrollBar& scroller = *m_browser->verticalScrollBar();
+            scroller.setValue(scroller.maximum());
+            m_browser->setTextCursor(QTextCursor(block));
+            m_browser->ensureCursorVisible();
+            return;
+        }
+    }
 }
 
 void HelpWindow::showPage(const QString& page)

@@ -17,6 +17,8 @@ public:
 
 private:
     void showPage(const QString& page);
+    // Scrolls the page to the section of that heading, if it has one.
+    void showSection(const QString& heading);
 
     HelpBook m_book;
     QTextBrowser* m_browser;

@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
 #include <gmock/gmock.h>
@@ -48,6 +49,38 @@ TEST(Help, PagesNameTheirTopicsAndJoinTheContents)
     window.findChild<QTextBrowser*>()->backward();
     window.findChild<QTextBrowser*>()->setSource(QUrl("z.md"));
     EXPECT_EQ(shownIn(window), "Ants");
+}
+
+TEST(Help, ASectionsTopicOpensItsPageAtThatSection)
+{
+    const TemporaryFolder folder;
+    std::string filler;
+    for (int line = 0; line < 60; ++line)
+        filler += "Filler " + std::to_string(line) + ".\n\n";
+    const std::string page = "<!-- topics: Whole -->\n# Long\n\n" + filler +
+                             "<!-- topics: Deep | 77 -->\n## Deep Section\n\n" + filler;
+    folder.write("index.md", "# Start\n");
+    folder.write("long.md", page);
+    const HelpBook book(folder.path().qstring());
+    EXPECT_EQ(book.pageFor("77"), "long.md");
+    EXPECT_EQ(book.sectionFor("77"), "Deep Section");
+    EXPECT_EQ(book.sectionFor("Whole"), "");
+
+    HelpWindow window(book, nullptr);
+    auto& browser = *window.findChild<QTextBrowser*>();
+    for (const char* topic : {"Deep", "Whole", "77"}) {
+        window.showTopic(topic);
+        const QTextCursor heading = browser.document()->find("Deep Section");
+        ASSERT_FALSE(heading.isNull());
+        const int top = browser.cursorRect(heading).top();
+        if (std::string_view(topic) == "Whole") {
+            EXPECT_EQ(browser.verticalScrollBar()->value(), 0);
+        } else {
+            EXPECT_GE(top, 0) << topic;
+            EXPECT_LT(top, browser.viewport()->height() / 4) << topic;
+        }
+        EXPECT_FALSE(browser.toPlainText().contains("topics")) << topic;
+    }
 }
 
 TEST(Help, F1OpensAWindowThatAModalDialogDoesNotBlock)

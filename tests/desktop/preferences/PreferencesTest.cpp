@@ -22,6 +22,7 @@
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/messages/MessageBus.h"
 #include "desktop/shell/popups/PopupLoaders.h"
+#include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "gateway/FieldNames.h"
 #include "platform/Folders.h"
@@ -46,6 +47,7 @@
 #include <QScreen>
 #include <QTableWidget>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
 
@@ -453,6 +455,7 @@ TEST_F(Preferences, EveryPanelHasAHelpTopicThatF1Opens)
     PreferencesController& window = open();
     for (const PanelRow& row : kPreferencePanels) {
         EXPECT_EQ(book.pageFor(row.helpTopic), "preferences.md") << row.helpTopic;
+        EXPECT_EQ(book.sectionFor(row.helpTopic), qLocalString(row.title)) << row.helpTopic;
         window.showPreferences(static_cast<int>(row.panel));
         QWidget* control = window.page(row.panel)->findChildren<QWidget*>().front();
         control->setFocus();
@@ -462,8 +465,15 @@ TEST_F(Preferences, EveryPanelHasAHelpTopicThatF1Opens)
             windows, [](QWidget* shown) { return qobject_cast<HelpWindow*>(shown) && shown->isVisible(); });
         ASSERT_NE(found, windows.end()) << row.helpTopic;
         const QWidget* help = *found;
-        EXPECT_TRUE(help->findChild<QTextBrowser*>()->toPlainText().startsWith("Preferences"))
-            << row.helpTopic;
+        const auto& browser = *help->findChild<QTextBrowser*>();
+        EXPECT_TRUE(browser.toPlainText().startsWith("Preferences")) << row.helpTopic;
+        QTextBlock heading = browser.document()->begin();
+        while (heading.isValid() &&
+               (heading.blockFormat().headingLevel() != 2 || heading.text() != qLocalString(row.title)))
+            heading = heading.next();
+        ASSERT_TRUE(heading.isValid()) << row.helpTopic;
+        const int top = browser.cursorRect(QTextCursor(heading)).top();
+        EXPECT_TRUE(top >= 0 && top < browser.viewport()->height()) << row.helpTopic << " at " << top;
     }
 }
 
