@@ -441,6 +441,20 @@ TEST_F(StyleEditor, TemplateTextKeepsItsFacesAndSmallCapitals)
     window.document().setDocumentEdited(false);
 }
 
+// A no-break space keeps literal text with its field, and the field shows it apart from a space.
+TEST_F(StyleEditor, ANoBreakSpaceHasAMarkOfItsOwn)
+{
+    launch();
+    const auto drawn = [](const QString& text) {
+        TemplateField field;
+        field.resize(200, 60);
+        field.setPlainText(text);
+        return field.grab().toImage();
+    };
+    EXPECT_NE(drawn(QString("p.%1Pages").arg(QChar(0x00A0))), drawn("p. Pages"));
+    EXPECT_EQ(drawn("p. Pages"), drawn("p. Pages"));
+}
+
 TEST_F(StyleEditor, CategoriesAreHeadingsAndTypeLines)
 {
     launch();

@@ -120,7 +120,8 @@ void TemplateField::paintEvent(QPaintEvent* event)
     // A small ring under each no-break space, which Qt draws as a plain space.
     QPainter painter(viewport());
     painter.setPen(QPen(palette().color(QPalette::PlaceholderText), 1));
-    const QString text = toPlainText();
+    // The raw text, since the plain one has them as spaces.
+    const QString text = document()->toRawText();
     for (qsizetype at = text.indexOf(kNoBreakSpace); at >= 0; at = text.indexOf(kNoBreakSpace, at + 1)) {
         QTextCursor cursor(document());
         cursor.setPosition(static_cast<int>(at));
