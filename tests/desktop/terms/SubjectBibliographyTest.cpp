@@ -19,6 +19,7 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -115,6 +116,11 @@ TEST_F(SubjectBibliography, EachTermHeadsItsReferencesNumberedOnFromTermToTerm)
     const QTextCursor term = window.textView().document()->find("smith");
     EXPECT_EQ(term.charFormat().fontWeight(), QFont::Bold);
     EXPECT_EQ(window.textView().document()->find("(3)").charFormat().fontWeight(), QFont::Normal);
+    // Every heading is laid out as the first, whatever paragraphs the references before it took.
+    const QTextBlock second = window.textView().document()->find(QRegularExpression("^zebra")).block();
+    ASSERT_TRUE(second.isValid());
+    EXPECT_EQ(second.blockFormat().bottomMargin(), term.block().blockFormat().bottomMargin());
+    EXPECT_EQ(second.blockFormat().leftMargin(), term.block().blockFormat().leftMargin());
 
     // A file of each kind holds the same.
     for (const auto& [type, name] : {std::pair{1, "out.txt"}, {0, "out.rtf"}, {2, "out.htm"}}) {

@@ -12,6 +12,9 @@ using PrintStream::Paragraph;
 namespace {
 
 constexpr int kHangingIndent = PrintStream::kTwipsPerInch / 2;
+// The headings' paragraph.
+constexpr Paragraph kBody = {
+    .leftIndent = kHangingIndent, .firstLineIndent = -kHangingIndent, .spaceAfter = 1};
 
 } // namespace
 
@@ -22,8 +25,7 @@ void CIStreamFacilitator::Init(const std::wstring& title)
     bold.face = Face::Bold;
     m_stream.SetFont(bold);
     m_stream.Write(title + L"\r\r");
-    m_stream.SetParagraph(
-        {.leftIndent = kHangingIndent, .firstLineIndent = -kHangingIndent, .spaceAfter = 1});
+    m_stream.SetParagraph(kBody);
 }
 
 void CIStreamFacilitator::WriteStyledText(const std::vector<Piece>& pieces)
@@ -45,5 +47,7 @@ void CIStreamFacilitator::WriteRecList(const OVServices::IRecordList& records, c
     spec.CloseElement();
     FailOnError(GetFormatRecordListService()->FormatRecordList(records, spec.GetOutput(),
                                                                *MakeFormatterCallback(m_stream), nullptr));
+    // The style's own paragraphs are for its references only.
+    m_stream.SetParagraph(kBody);
     runningNumber += records.GetCount();
 }
