@@ -448,6 +448,47 @@ TEST_F(Preferences, FontsAreShownByTheFamiliesThatWindowsUse)
     EXPECT_EQ(InstalledFontFamily("TimesNewRomanPS-BoldMT"), "Liberation Serif");
 }
 
+TEST_F(Preferences, ApplyToAllAndRestoreDefaultsFollowALabelAsItIsTyped)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::ReferenceTypes);
+    pageOf<ReferenceTypesPage>(window, PreferencePanel::ReferenceTypes)
+        .showRefEditor([&](RefTypeEditorController& editor) {
+            editor.showType(RefType::Book);
+            editor.onQuillmarkDefaultsButton(); // Whatever tests before left in the engine.
+            QTableWidget& table = editor.table();
+            table.setCurrentCell(1, 1);
+            EXPECT_FALSE(editor.applyToAllButton().isEnabled());
+            EXPECT_FALSE(editor.defaultsButton().isEnabled());
+            const QString before = table.item(1, 1)->text();
+            const auto edit = [&table](const QLineEdit* ended) {
+                table.editItem(table.item(1, 1));
+                for (QLineEdit* field : table.viewport()->findChildren<QLineEdit*>()) {
+                    if (field != ended)
+                        return field;
+                }
+                return static_cast<QLineEdit*>(nullptr);
+            };
+            QLineEdit* field = edit(nullptr);
+            ASSERT_TRUE(field);
+            QTest::keyClicks(field, "s");
+            EXPECT_TRUE(editor.applyToAllButton().isEnabled()) << "before the edit ends";
+            EXPECT_TRUE(editor.defaultsButton().isEnabled());
+            QTest::keyClick(field, Qt::Key_Escape);
+            EXPECT_EQ(table.item(1, 1)->text(), before) << "Escape drops what was typed";
+            EXPECT_FALSE(editor.defaultsButton().isEnabled());
+
+            field = edit(field);
+            ASSERT_TRUE(field);
+            QTest::keyClicks(field, "s");
+            const QString typed = field->text();
+            editor.applyToAllButton().click();
+            editor.showType(RefType::Thesis);
+            EXPECT_EQ(table.item(1, 1)->text(), typed);
+            QMetaObject::invokeMethod(&editor, &QDialog::reject, Qt::QueuedConnection);
+        });
+}
+
 TEST_F(Preferences, EveryPanelHasAHelpTopicThatF1Opens)
 {
     launch();

@@ -9,8 +9,10 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 
 namespace {
@@ -25,6 +27,31 @@ QString labelOf(const RefTypeInfo& info, std::optional<Field> field)
     const auto label = info.fields.find(*field);
     return label == info.fields.end() ? QString() : QString::fromStdWString(label->second);
 }
+
+// Hands on every keystroke, so that Apply to All and Restore Defaults follow the typing, not only its end;
+// Escape still gives the cell back the text that it had.
+class CommittingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override
+    {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        auto* field = qobject_cast<QLineEdit*>(editor);
+        if (!field)
+            return editor;
+        auto* self = const_cast<CommittingDelegate*>(this);
+        connect(field, &QLineEdit::textEdited, self, [self, field] { emit self->commitData(field); });
+        connect(self, &QAbstractItemDelegate::closeEditor, field,
+                [field, cell = QPersistentModelIndex(index),
+                 before = index.data(Qt::EditRole)](QWidget* closed, EndEditHint hint) {
+                    if (closed == field && hint == RevertModelCache && cell.isValid())
+                        const_cast<QAbstractItemModel*>(cell.model())->setData(cell, before);
+                });
+        return editor;
+    }
+};
 
 } // namespace
 
@@ -46,6 +73,7 @@ RefTypeEditorController::RefTypeEditorController(const RefTypesMap& map, std::ve
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    m_table->setItemDelegate(new CommittingDelegate(m_table));
     const RefTypeInfo& generic = m_map[RefType::Generic];
     const QColor fixed = palette().color(QPalette::AlternateBase);
     for (int row = 0; row < m_table->rowCount(); ++row) {
