@@ -23,8 +23,10 @@ SOAP_NMAC struct Namespace namespaces[] = {{nullptr, nullptr, nullptr, nullptr}}
 namespace Web {
 namespace {
 
-// How long one try to connect waits before it looks whether the call was cancelled.
+// How long the first try to connect waits before it looks whether the call was cancelled. Each try starts
+// the handshake anew, so the next waits twice as long, up to the last, that a slow link can still answer in.
 constexpr int kConnectSliceMicroseconds = 200'000;
+constexpr int kLongestSliceMicroseconds = 1'600'000;
 // What a log keeps of one message; the rest of a large attachment is only counted.
 constexpr size_t kLoggedBytes = 256 * 1024;
 
@@ -66,7 +68,6 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
     CSitePrefs::GetSetting(CSitePrefs::kConnectTimeout, m_connectTimeout);
     CSitePrefs::GetSetting(CSitePrefs::kReceiveTimeout, m_receiveTimeout);
     m_soap->recv_timeout = static_cast<int>(m_receiveTimeout);
-    m_soap->connect_timeout = -kConnectSliceMicroseconds;
     soap_set_imode(m_soap, SOAP_IO_KEEPALIVE);
     soap_set_omode(m_soap, SOAP_IO_KEEPALIVE);
     m_send = m_soap->fsend;
@@ -188,19 +189,20 @@ size_t SoapConnection::Receive(soap* context, char* bytes, size_t count)
     return connection.m_receive(context, bytes, count);
 }
 
-// The runtime's connect waits a short while at a time, so that a cancelled call stops trying at once.
+// The runtime's connect waits a short while at a time, so that a cancelled call stops trying soon.
 int SoapConnection::Open(soap* context, const char* endpoint, const char* host, int port)
 {
     SoapConnection& connection = Of(context);
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::seconds(connection.m_connectTimeout);
-    for (;;) {
+    for (int slice = kConnectSliceMicroseconds;; slice = std::min(2 * slice, kLongestSliceMicroseconds)) {
+        context->connect_timeout = -slice;
         const auto tried = std::chrono::steady_clock::now();
         const int socket = connection.m_open(context, endpoint, host, port);
         if (soap_valid_socket(socket) || connection.m_cancelled)
             return socket;
-        const bool waitedOut = std::chrono::steady_clock::now() - tried >=
-                               std::chrono::microseconds(kConnectSliceMicroseconds * 9 / 10);
+        const bool waitedOut =
+            std::chrono::steady_clock::now() - tried >= std::chrono::microseconds(slice * 9 / 10);
         if (!waitedOut || std::chrono::steady_clock::now() >= deadline)
             return socket;
         context->error = SOAP_OK;
