@@ -20,6 +20,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTest>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -123,6 +124,8 @@ TEST_F(StyleEditor, AShippedStyleIsSavedAsAFavouriteCopyAndStaysAsItWas)
     const auto original = CFileUtils::read(shipped);
     QMStyleEditorController& window = edit("APA 6th");
     EXPECT_EQ(window.windowTitle(), "APA 6th[*]");
+    const QSize screen = window.screen()->availableGeometry().size();
+    EXPECT_EQ(window.size().boundedTo(screen), window.size()) << "it fits the screen";
     EXPECT_EQ(window.pageTree().currentItem()->text(0), "About This Style");
     EXPECT_FALSE(window.isWindowModified());
 

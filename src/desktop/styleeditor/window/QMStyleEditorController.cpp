@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -85,7 +86,7 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
     updateTitle();
 
     if (!restoreGeometry(PreferenceDomain::application().bytes(kFrameName)))
-        resize(kFirstSize);
+        resize(kFirstSize.boundedTo(screen()->availableGeometry().size())); // The pages scroll.
     m_styleEditOutlineView->setCurrentItem(m_styleEditOutlineView->topLevelItem(0));
 }
 
