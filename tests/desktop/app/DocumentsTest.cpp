@@ -122,9 +122,10 @@ TEST_F(Documents, WhatAStoppedReplacementLeftIsPutRightWhenTheLibraryIsOpened)
     addRecords(kept, 2);
     const CPath paper = folder.write("Kept.Data/PDF/paper.pdf", "%PDF");
     documents().closeDocument(kept);
-    for (const char* name : {"Fresh.qmk", "Moved.qmk"})
+    for (const char* name : {"Fresh.qmk", "Moved.qmk", "Expanded.qmk"})
         documents().closeDocument(*documents().newDocument(folder / name));
     folder.write("Moved.Data/PDF/new.pdf", "%PDF");
+    folder.write("Expanded.Data/PDF/new.pdf", "%PDF");
 
     const pid_t ended = fork();
     if (ended == 0)
@@ -144,6 +145,10 @@ TEST_F(Documents, WhatAStoppedReplacementLeftIsPutRightWhenTheLibraryIsOpened)
     const CPath completed = staging(ended, "bbbbbb");
     ASSERT_TRUE(CFileUtils::rename(folder / "Moved.Data", completed / "new.Data"));
     folder.write(completed.get_item(CPath::item_name) / "former/Moved.qmk", "former");
+    // The same, for a library that an expansion brought, under the name it was expanded as.
+    const CPath expanded = staging(ended, "ffffff");
+    ASSERT_TRUE(CFileUtils::rename(folder / "Expanded.Data", expanded / "expanded.Data"));
+    folder.write(expanded.get_item(CPath::item_name) / "former/Expanded.qmk", "former");
     const CPath cleared = staging(ended, "cccccc");
     folder.write(cleared.get_item(CPath::item_name) / "former/Fresh.qmk", "former");
     const CPath blocked = staging(ended, "eeeeee");
@@ -159,9 +164,10 @@ TEST_F(Documents, WhatAStoppedReplacementLeftIsPutRightWhenTheLibraryIsOpened)
     EXPECT_EQ(
         documents().openDocumentWithContentsOfFile(folder / "Kept.qmk")->getDatabase()->GetRecordCount(), 2);
     EXPECT_EQ(ContentsOf(paper), "%PDF");
-    for (const char* name : {"Moved.qmk", "Fresh.qmk"})
+    for (const char* name : {"Moved.qmk", "Fresh.qmk", "Expanded.qmk"})
         EXPECT_TRUE(documents().openDocumentWithContentsOfFile(folder / name)) << name;
     EXPECT_TRUE((folder / "Moved.Data/PDF/new.pdf").exists());
+    EXPECT_TRUE((folder / "Expanded.Data/PDF/new.pdf").exists());
     EXPECT_FALSE(documents().openDocumentWithContentsOfFile(folder / "Gone.qmk"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be found")));
     // A former library that can't be put back stays where it is, and the user is told so once.

@@ -26,6 +26,22 @@ bool holdsFormerLibrary(const std::filesystem::path& folder)
     return error ? error != std::errc::no_such_file_or_directory : !isEmpty;
 }
 
+// The library that was on its way to the target, under whichever name the staging folder's maker gave it
+// (a new library, an expanded or a converted one): its file, or only its data folder once the file has gone.
+CPath stagedLibrary(const CPath& staging)
+{
+    for (const CPath& item : CDir(staging)) {
+        const CPath name = item.get_item(CPath::item_name);
+        if (name.utf8() == kFormer)
+            continue;
+        if (const CPath library = staging / (name.stem() + L".qmk");
+            library == item ||
+            (item.is_directory() && DataFolderOf(library).get_item(CPath::item_name) == name))
+            return library;
+    }
+    return staging / L"new.qmk";
+}
+
 } // namespace
 
 StagingFolder::StagingFolder(const CPath& target)
@@ -80,7 +96,7 @@ void FinishStoppedReplacement(const CPath& target)
         }
         if (!former.exists() && !DataFolderOf(former).exists())
             continue;
-        const CPath staged = staging / L"new.qmk";
+        const CPath staged = stagedLibrary(staging);
         FileMoves moves;
         if (!target.exists()) {
             // Stopped before the new library arrived: the target is as the user had it, or on its way out.
