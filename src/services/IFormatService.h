@@ -21,6 +21,8 @@ public:
     // With <citations><citation place="note"><cite pages="12">2</cite>...</citation>...</citations> (a cite
     // names a record by its place among them, from 1; without place, the citation stands in the text) each
     // citation is handed over first, as one record, and the list holds the works they cite.
+    // <journals><journal abbr-1="..." abbr-2="..." abbr-3="...">full name</journal>...</journals> names the
+    // forms of the request's journals.
     virtual Status FormatReferences(std::string_view requestXml, IFormatServiceCallback& callback) = 0;
 };
 

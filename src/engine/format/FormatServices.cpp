@@ -26,6 +26,9 @@ struct ListSpecification {
     std::string progressMessage;
     // Of the records that the request holds: a <cite> names one by its place among them, from 1.
     std::vector<Citation> citations;
+    // <journals><journal abbr-1="..." abbr-2="..." abbr-3="...">full name</journal>...</journals>: the
+    // names of the request's journals, for records that no library's journal list knows.
+    std::vector<std::array<std::wstring, 4>> journals;
 
     explicit ListSpecification(std::string_view xml)
     {
@@ -37,6 +40,31 @@ struct ListSpecification {
             static_cast<int>(Common::ParseInteger(root.child(L"starting-refnum").content()).value_or(1));
         progressMessage = ToUTF8(root.child(L"progress-message").content());
         readCitations(root.child(L"citations"));
+        for (const CElement& journal : root.child(L"journals").children(L"journal")) {
+            journals.push_back({journal.content(), journal.attribute(L"abbr-1"), journal.attribute(L"abbr-2"),
+                                journal.attribute(L"abbr-3")});
+        }
+    }
+
+    // With the request's own journal names.
+    FormatContext context() const
+    {
+        FormatContext context = UserFormatContext();
+        if (journals.empty())
+            return context;
+        context.journalName = [journals = journals](int, const std::wstring& journal,
+                                                    Orvane::JournalFormat format) {
+            const int form =
+                format == Orvane::JournalFormat::FullName
+                    ? 0
+                    : static_cast<int>(format) - static_cast<int>(Orvane::JournalFormat::Abbreviation1) + 1;
+            for (const auto& names : journals) {
+                if (form >= 0 && form < 4 && std::ranges::find(names, journal) != names.end())
+                    return names.at(form);
+            }
+            return std::wstring();
+        };
+        return context;
     }
 
     FormatRequest request(std::vector<QMRecord> records, FormatContext context) const
@@ -149,7 +177,7 @@ Status FormatService::FormatReferences(std::string_view requestXml, IFormatServi
         Require(reader.read(requestXml) == RecordXmlReader::Result::Ok, Status::ConversionError);
         if (specification.citations.empty()) {
             FormatBibliography(specification.style,
-                               specification.request(std::move(records), UserFormatContext()),
+                               specification.request(std::move(records), specification.context()),
                                [&](const BibliographyEntry& entry) { Deliver(entry, callback); });
             return;
         }
@@ -160,7 +188,7 @@ Status FormatService::FormatReferences(std::string_view requestXml, IFormatServi
             Format(specification.style, {.records = std::move(records),
                                          .citations = specification.citations,
                                          .startingNumber = specification.startingNumber,
-                                         .context = UserFormatContext()});
+                                         .context = specification.context()});
         for (const FormattedCitation& citation : result.citations) {
             if (!citation.text.empty())
                 Deliver({.text = citation.text}, callback);

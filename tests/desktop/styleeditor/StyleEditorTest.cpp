@@ -309,8 +309,10 @@ TEST_F(StyleEditor, AJournalsOwnStyleMadeFromAShippedOneSurvivesARestart)
     window.showPanel(14);
     control<TemplateField>(window, "Start each reference with:").insert("[Bibliography Number]\t");
     window.refreshPreview();
-    EXPECT_THAT(window.preview().toPlainText().toStdString(),
-                testing::StartsWith("[1; 2]\n[3]\n[3]\n[1]\tAlvarez, M. T."));
+    const std::string preview = window.preview().toPlainText().toStdString();
+    EXPECT_THAT(preview, testing::StartsWith("[1; 2]\n[3]\n[3]\n[1]\tAlvarez, M. T."));
+    EXPECT_THAT(preview, HasSubstr("bees. J. Mt. Ecol., 42"));
+    EXPECT_THAT(preview, HasSubstr("Counting pollinators in the field."));
     nameInSaveAs("My Journal");
     EXPECT_TRUE(run("file.saveAs", &window));
     closeAndForget(window);
@@ -323,7 +325,8 @@ TEST_F(StyleEditor, AJournalsOwnStyleMadeFromAShippedOneSurvivesARestart)
     ASSERT_EQ(journal.citation.templates.at(Orvane::kGenericTemplate).groups.size(), 1u);
     EXPECT_EQ(journal.citation.templates.at(Orvane::kGenericTemplate).groups[0].fieldId,
               Orvane::LocalField::BibliographyNumber);
-    EXPECT_THAT(formatted(styles().pathOf("My Journal")).toStdString(), HasSubstr("[3]\tOkafor, N."));
+    EXPECT_THAT(formatted(styles().pathOf("My Journal")).toStdString(),
+                HasSubstr("[3]\tOkafor, N. (2021). Counting pollinators in the field."));
 }
 
 TEST_F(StyleEditor, TheStyleManagerMakesAndEditsStyles)

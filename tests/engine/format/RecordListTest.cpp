@@ -113,10 +113,12 @@ TEST_F(RecordListOutput, TheFormatServiceListsStylesAndFormatsSamples)
     EXPECT_EQ(GetFormatService()->FormatReferences(request, *callback), Status::ConversionError);
 
     // Citations come first, each as one record, then the works they cite; a cite counts the records from 1.
+    // The request names the abbreviations of its journals.
     const std::string cited = "<format_reflist><style>Vancouver</style><citations>"
                               "<citation><cite>2</cite><cite>1</cite></citation>"
                               "<citation place=\"note\"><cite pages=\"4\">2</cite></citation>"
-                              "</citations><records>";
+                              "</citations><journals><journal abbr-1=\"Cell Biol.\">Cell Biology</journal>"
+                              "</journals><records>";
     std::string records;
     AppendRecordXml(records, RecordOf(adams));
     AppendRecordXml(records, RecordOf(smith));
@@ -124,7 +126,7 @@ TEST_F(RecordListOutput, TheFormatServiceListsStylesAndFormatsSamples)
     EXPECT_EQ(
         GetFormatService()->FormatReferences(cited + records + "</records></format_reflist>", *callback),
         Status::Ok);
-    EXPECT_EQ(out.str(), "(1, 2)\r\n(1, p. 4)\r\n1.\tSmith J. Cells & λ. Cell Biology. 2001.\r\n"
+    EXPECT_EQ(out.str(), "(1, 2)\r\n(1, p. 4)\r\n1.\tSmith J. Cells & λ. Cell Biol. 2001.\r\n"
                          "2.\tAdams Z. Salt. [date unknown].\r\n");
     out.str("");
     EXPECT_EQ(GetFormatService()->FormatReferences(cited + records.substr(0, records.find("</record>") + 9) +
