@@ -19,6 +19,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTextEdit>
 
@@ -586,7 +587,18 @@ void NoteLayer::openNoteWindow(const std::shared_ptr<PdfNote>& note)
     auto* window = new NoteWindow(*m_notes, note, isReadOnly(), m_view.window());
     std::erase_if(m_windows, [](const QPointer<NoteWindow>& w) { return w.isNull(); });
     m_windows.emplace_back(window);
-    window->move(QCursor::pos() + QPoint(16, 16));
+    // Beside the pointer, on the side where the window has room on the screen.
+    const QPoint pointer = QCursor::pos();
+    QRect place(pointer + QPoint(16, 16), window->size());
+    if (const QScreen* screen = QGuiApplication::screenAt(pointer)) {
+        const QRect room = screen->availableGeometry();
+        if (place.right() > room.right())
+            place.moveRight(pointer.x() - 16);
+        if (place.bottom() > room.bottom())
+            place.moveBottom(pointer.y() - 16);
+        place.moveTopLeft({std::max(place.left(), room.left()), std::max(place.top(), room.top())});
+    }
+    window->move(place.topLeft());
     window->show();
 }
 

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QMimeData>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -305,6 +306,24 @@ TEST_F(NoteLayerTest, OnlyTypingInANoteWindowChangesTheNote)
     EXPECT_GT(sticky->data().modificationDate, stamped);
     notes->undoStack().undo();
     EXPECT_EQ(sticky->string(), "New note") << "the typing is one step";
+}
+
+TEST_F(NoteLayerTest, ANoteWindowOpensWhollyOnTheScreen)
+{
+    auto sticky = PdfNote::create(NoteKind::Text, {300, 300, 24, 24});
+    notes->addNote(sticky, 0, "Add Note");
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QPoint pointer : {room.center(), room.bottomRight() - QPoint(2, 2)}) {
+        QCursor::setPos(pointer);
+        ASSERT_EQ(QCursor::pos(), pointer);
+        QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, at(0, {312, 312}));
+        NoteWindow* window = layer.noteWindow(sticky.get());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(room.contains(window->geometry()))
+            << window->geometry().x() << "," << window->geometry().y();
+        window->close();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(NoteLayerTest, TypingInATextBoxIsKeptWhenTheFileIsSavedOrAnotherShown)
