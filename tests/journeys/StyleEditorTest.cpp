@@ -7,7 +7,9 @@
 #include "desktop/styleeditor/window/QMStyleEditorController.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
 #include "platform/Folders.h"
+#include "services/ITermLists.h"
 #include "support/LibreOffice.h"
 #include "support/addin/AddinTest.h"
 
@@ -42,6 +44,8 @@ void makeMyJournal()
     dynamic_cast<StyleTemplatePage&>(*window.currentPanel())
         .rowField(0)
         ->setPlainText("[Bibliography Number]");
+    window.showPanel(4);
+    click(window, "Abbreviation 1");
     window.showPanel(15);
     click(window, "Order of appearance");
     window.showPanel(21);
@@ -79,6 +83,10 @@ TEST(StyleEditorJourney, AStyleMadeInTheEditorFormatsAPaper)
                  {Field::Volume, L"3"},
                  {Field::Pages, L"12-19"}},
                 RefType::JournalArticle);
+    const Quillmark::Term journal[] = {{"Lake Science", {"Lake Sci."}}};
+    int added = 0;
+    ASSERT_EQ(GetTermLists(&*library)->GetListForField(Field::SecondaryTitle)->AddTerms(journal, added),
+              Status::Ok);
     library.close();
     RunningDesktop desktop(library.path());
     WordFixture word;
@@ -97,6 +105,6 @@ TEST(StyleEditorJourney, AStyleMadeInTheEditorFormatsAPaper)
     });
     const std::string read = Common::ToUTF8(marked);
     EXPECT_THAT(read, HasSubstr("Lakes [1] and mice [2].")) << read;
-    EXPECT_THAT(read, HasSubstr("[1] Kim, S. (2018). Lakes run dry. *Lake Science, 3*, 12–19.")) << read;
+    EXPECT_THAT(read, HasSubstr("[1] Kim, S. (2018). Lakes run dry. *Lake Sci., 3*, 12–19.")) << read;
     EXPECT_THAT(read, HasSubstr("[2] Wu, A. (2020). *Mice in meadows*. Oslo: Fjord.")) << read;
 }
