@@ -273,6 +273,44 @@ TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
              type(control<QLineEdit>(window, "Then add:"), " et al.");
          },
          "(Alvarez et al., 2019", "(Alvarez & Chen, 2019"},
+        {"journal names", 4, [](auto& window) { click(window, "Abbreviation 1"); }, "bees. J. Mt. Ecol., 42",
+         "bees. Journal of Mountain Ecology, 42"},
+        {"citation names", 9,
+         [](auto& window) { choose(control<QComboBox>(window, "Capitalization:"), "ALL CAPITALS"); },
+         "(ALVAREZ & CHEN, 2019", "(Alvarez & Chen, 2019"},
+        {"citation order", 11, [](auto& window) { click(window, "Year + Author"); },
+         "(Lindqvist, 2015; Alvarez & Chen, 2019)", "(Alvarez & Chen, 2019; Lindqvist, 2015)"},
+        {"editor lists", 19,
+         [](auto& window) { type(control<QLineEdit>(window, "Before the last name:"), " and "); },
+         "S. J. Baker and A. Rao", "S. J. Baker & A. Rao"},
+        {"punctuation", 1,
+         [](auto& window) {
+             choose(control<QComboBox>(window, "Punctuation at quotation marks:"),
+                    "Outside the quotation marks");
+         },
+         "“Counting Pollinators in the Field”, in", "“Counting Pollinators in the Field,” in",
+         "Chicago 17th Footnote"},
+        {"footnote templates", 22,
+         [](auto& window) {
+             auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+             for (int row = 0; row < page.rowCount(); ++row) {
+                 if (page.rowTitle(row) == "Book Section")
+                     page.rowField(row)->setPlainText("Author: Title");
+             }
+         },
+         "\nNgozi Okafor: Counting Pollinators in the Field\n", "\nNgozi Okafor, “Counting",
+         "Chicago 17th Footnote"},
+        {"footnote names", 24, [](auto& window) { choose(control<QComboBox>(window, "Initials:"), "B. C."); },
+         "\nN. Okafor, “Counting", "\nNgozi Okafor, “Counting", "Chicago 17th Footnote"},
+        {"footnote editor lists", 25,
+         [](auto& window) { type(control<QLineEdit>(window, "Before the last name:"), " & "); },
+         "ed. Susan J. Baker & Anil Rao", "ed. Susan J. Baker and Anil Rao", "Chicago 17th Footnote"},
+        {"footnote editor names", 26,
+         [](auto& window) { choose(control<QComboBox>(window, "Initials:"), "B. C."); },
+         "ed. S. J. Baker and A. Rao", "ed. Susan J. Baker and Anil Rao", "Chicago 17th Footnote"},
+        {"footnote titles", 29, [](auto& window) { click(window, "Sentence style capitalization"); },
+         "Okafor, “Counting pollinators in the field,” in Methods in insect ecology",
+         "Okafor, “Counting Pollinators in the Field,” in", "Chicago 17th Footnote"},
         {"repeated citations", 28, [](auto& window) { click(window, "Is printed in full"); },
          "Okafor, “Counting Pollinators in the Field,” 95.", "Ibid., 95.", "Chicago 17th Footnote"},
     };
