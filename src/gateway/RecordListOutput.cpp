@@ -93,7 +93,11 @@ bool CQMVProgressiveXMLDS::DoNext(IStream& stream)
         throw StatusError(Status::Cancelled);
 
     CBasePtr<Quillmark::IParsedRecord> record;
-    FailOnError(GetRecordParser()->GetRecord(m_list->GetRecordID(m_written++), record));
+    const Status status = GetRecordParser()->GetRecord(m_list->GetRecordID(m_written++), record);
+    // A record whose body is damaged is left out, as searches leave it out; the library tells the user which.
+    if (status == Status::DatabaseDamaged)
+        return true;
+    FailOnError(status);
     std::string xml;
     FailOnError(record->GetRecordXml(xml));
     stream.Write(UTF8ToWide(RecordElementsOf(xml)));

@@ -127,13 +127,19 @@ Status FormatRecordListService::FormatRecordList(const IRecordList& list, std::s
     return Guard([&] {
         const ListSpecification specification(specXml);
         // A copy, since the list may change while the progress window serves events.
-        const std::vector<RecordId> ids(list.GetRecordIDs().begin(), list.GetRecordIDs().end());
-        ProgressScope steps(progress, 2 * ids.size(), specification.progressMessage);
+        const std::vector<RecordId> listed(list.GetRecordIDs().begin(), list.GetRecordIDs().end());
+        ProgressScope steps(progress, 2 * listed.size(), specification.progressMessage);
 
         const RecordsToFormat source(specification.style);
+        std::vector<RecordId> ids;
         std::vector<QMRecord> records;
-        for (const RecordId& id : ids) {
-            records.push_back(source.load(id, RecordsToFormat::Part::ForOrdering));
+        for (const RecordId& id : listed) {
+            if (auto record = source.loadIfWhole(id, RecordsToFormat::Part::ForOrdering)) {
+                ids.push_back(id);
+                records.push_back(std::move(*record));
+            } else {
+                steps.step();
+            }
             steps.step();
         }
         // What only the entries print is read for each batch of them, so that it is never all held.

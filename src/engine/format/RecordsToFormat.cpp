@@ -2,6 +2,7 @@
 
 #include "bibstyle/BibStyleRec.h"
 #include "engine/store/records/RecordStore.h"
+#include "foundation/failure/StatusError.h"
 
 #include <algorithm>
 #include <iterator>
@@ -66,6 +67,17 @@ QMRecord RecordsToFormat::load(const RecordId& id, Part part) const
             record.SetField(field, stored.styledText(field));
     }
     return record;
+}
+
+std::optional<QMRecord> RecordsToFormat::loadIfWhole(const RecordId& id, Part part) const
+{
+    try {
+        return load(id, part);
+    } catch (const StatusError& error) {
+        if (error.status() == Status::DatabaseDamaged && Library::Holding(id).isDamaged(id.number))
+            return std::nullopt;
+        throw;
+    }
 }
 
 } // namespace Engine

@@ -3,6 +3,7 @@
 #include "foundation/record/QMRecord.h"
 #include "services/RecordId.h"
 
+#include <optional>
 #include <set>
 
 namespace Orvane {
@@ -26,6 +27,9 @@ public:
 
     // Throws when the record has gone.
     QMRecord load(const RecordId& id, Part part = Part::Whole) const;
+    // None for a record whose body is damaged, which lists leave out as searches do; the user has been told
+    // which it is.
+    std::optional<QMRecord> loadIfWhole(const RecordId& id, Part part = Part::Whole) const;
 
 private:
     std::set<Field> m_fields;

@@ -349,4 +349,10 @@ void Library::noteDamaged(int number)
         tell();
 }
 
+bool Library::isDamaged(int number) const
+{
+    const std::scoped_lock lock(m_damagedMutex);
+    return m_damaged.contains(number);
+}
+
 } // namespace Engine

@@ -88,6 +88,7 @@ public:
     // A record whose body is short, zeroed or gone, which readings pass over. The user is told of each once.
     // Any thread.
     void noteDamaged(int number);
+    bool isDamaged(int number) const;
 
     // Throws unless the library may be changed now.
     void requireWritable() const;
@@ -115,7 +116,7 @@ private:
     std::unique_ptr<Parts> m_parts;
     std::vector<CBasePtr<OVServices::IDatabaseNotifyCallback>> m_listeners;
     std::string m_id;
-    std::mutex m_damagedMutex;
+    mutable std::mutex m_damagedMutex;
     std::set<int> m_damaged;
     std::int64_t m_changeCount = 0;
     bool m_readOnly = true;

@@ -6,6 +6,8 @@
 #include "engine/format/Formatter.h"
 #include "engine/format/RecordsToFormat.h"
 #include "engine/format/UserFormatContext.h"
+#include "engine/store/sql/Connection.h"
+#include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/record/RecordXmlReader.h"
@@ -92,6 +94,23 @@ TEST_F(RecordListOutput, FailuresAreReportedAndWriteNoFile)
                  StatusError);
     EXPECT_EQ(alerts.takeTexts().size(), 1u);
     EXPECT_FALSE(file.exists());
+}
+
+TEST_F(RecordListOutput, LeavesOutADamagedRecordAndNamesIt)
+{
+    AlertScript alerts;
+    {
+        Engine::Connection sql(library.path(), Engine::Connection::Mode::ReadWrite);
+        sql.run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?", smith.number);
+    }
+    EXPECT_EQ(saved(OutputFormat::Utf8Text), "Adams, Z. Salt.\r\n");
+    EXPECT_THAT(saved(OutputFormat::Rtf),
+                testing::AllOf(HasSubstr("Salt"), testing::Not(HasSubstr("Cells"))));
+    const std::string xml = saved(OutputFormat::RecordXml);
+    EXPECT_THAT(xml, testing::AllOf(HasSubstr("Salt"), testing::Not(HasSubstr("Cells"))));
+    EXPECT_EQ(RecordXmlReader([](QMRecord&&) { return true; }).read(xml), RecordXmlReader::Result::Ok);
+    FailureReporter::shared().handleReport();
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(HasSubstr(L"Record 1 of the library")));
 }
 
 TEST_F(RecordListOutput, TheFormatServiceListsStylesAndFormatsSamples)
