@@ -20,6 +20,7 @@
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/scripting/ScriptServer.h"
 #include "desktop/search/SearchFeature.h"
+#include "desktop/services/ServicesFeature.h"
 #include "desktop/styleeditor/StyleEditorFeature.h"
 #include "desktop/terms/TermsFeature.h"
 #include "desktop/tools/ToolsFeature.h"
@@ -58,6 +59,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<TermsFeature>());
     features.push_back(std::make_unique<ToolsFeature>());
     features.push_back(std::make_unique<ScriptServer>());
+    features.push_back(std::make_unique<ServicesFeature>());
     features.push_back(std::make_unique<PreferencesFeature>());
     features.push_back(std::make_unique<WebServicesFeature>());
     return features;

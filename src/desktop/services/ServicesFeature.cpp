@@ -1,0 +1,158 @@
+#include "desktop/services/ServicesFeature.h"
+
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/record/RecordIdText.h"
+#include "foundation/search/SearchSpec.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/ServiceEvents.h"
+#include "services/IRecordListExtension.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+using namespace Platform;
+using namespace Services;
+
+namespace {
+
+using RecordList = CBasePtr<OVServices::IRecordList>;
+
+constexpr Request kRequests[] = {kStatus, kFind, kRowFields, kRowCitation, kSelectionCitation};
+
+EventReply replyWith(std::initializer_list<std::pair<Keyword, EventValue>> values)
+{
+    EventReply reply;
+    for (const auto& [keyword, value] : values)
+        reply.value.set(keyword, value);
+    return reply;
+}
+
+std::string citationOf(const OVServices::IRecordList& records)
+{
+    std::string text;
+    ThrowOnError(GetRecordListExtension()->GetTemporaryCitations(records, text));
+    return text;
+}
+
+EventReply status()
+{
+    if (QApplication::activeModalWidget())
+        return replyWith(
+            {{kCanServe, false},
+             {kMessage,
+              Common::LocalString(
+                  "Quillmark is waiting for user information.  Please switch to the Quillmark program.")}});
+    if (QMDocumentController::shared().libraryDocuments().empty())
+        return replyWith({{kCanServe, false}, {kMessage, Common::LocalString("No Open Libraries.")}});
+    return replyWith({{kCanServe, true}});
+}
+
+// Of the records in every open library that hold the text in any field.
+RecordList search(const std::string& text)
+{
+    SearchTerm term;
+    term.value = Common::UTF8ToWide(text);
+    const std::string query = SearchSpec{.terms = {term}}.make_xml_query();
+    RecordList all;
+    for (const ILibraryWindow* library : QMDocumentController::shared().libraryDocuments()) {
+        RecordList hits;
+        ThrowOnError(library->getDatabase()->Search(query, nullptr, nullptr, hits));
+        all = all ? all->Union(*hits) : hits;
+    }
+    return all;
+}
+
+EventReply selectionCitation()
+{
+    const ILibraryWindow* library = QMDocumentController::shared().frontDocument();
+    const RecordList selected = library ? library->GetSelectedRecordList() : RecordList();
+    if (!selected || selected->GetCount() == 0)
+        return {};
+    return replyWith({{kCitation, citationOf(*selected)}});
+}
+
+} // namespace
+
+// The hits of the last find that had any, until the next one.
+class ServiceSession {
+public:
+    EventReply find(const Platform::Event& event)
+    {
+        const std::string* text = event.parameters[kText].get<std::string>();
+        if (!text || text->empty() || QMDocumentController::shared().libraryDocuments().empty())
+            return {};
+        const RecordList hits = search(*text);
+        if (!hits || hits->GetCount() == 0)
+            return {};
+        m_hits = hits;
+        return replyWith({{kCitation, std::int64_t{hits->GetCount()}}});
+    }
+
+    EventReply rowFields(const Platform::Event& event) const
+    {
+        const std::optional<int> row = rowOf(event);
+        if (!row)
+            return {};
+        const RecordId id = m_hits->GetRecordID(*row);
+        QMRecord record;
+        LoadXML(id, record);
+        CBasePtr<OVServices::IDatabase> database;
+        ThrowOnError(m_hits->GetDatabase(id, database));
+        const auto text = [&](Field field) { return Common::ToUTF8(record.GetField(field).text()); };
+        return replyWith(
+            {{kAuthor, Common::ToUTF8(FirstAuthor(record.GetField(Field::Author).text()))},
+             {kYear, text(Field::Year)},
+             {kTitle, text(Field::Title)},
+             {kLibrary, QFileInfo(QString::fromStdString(database->GetPath())).fileName().toStdString()},
+             {kRecordId, RecordIdToText(id)}});
+    }
+
+    EventReply rowCitation(const Platform::Event& event) const
+    {
+        const std::optional<int> row = rowOf(event);
+        if (!row)
+            return {};
+        return replyWith({{kCitation, citationOf(*m_hits->CopyRange(*row, 1))}});
+    }
+
+private:
+    std::optional<int> rowOf(const Platform::Event& event) const
+    {
+        const std::int64_t* row = event.parameters[kRow].get<std::int64_t>();
+        if (!row || !m_hits || *row < 0 || *row >= m_hits->GetCount())
+            return std::nullopt;
+        return static_cast<int>(*row);
+    }
+
+    RecordList m_hits;
+};
+
+ServicesFeature::~ServicesFeature()
+{
+    for (const Request id : kRequests)
+        EventEndpoint::shared().removeHandler(kEventClass, id);
+}
+
+void ServicesFeature::didFinishLaunching()
+{
+    auto session = std::make_shared<ServiceSession>();
+    const auto handle = [&](Request id, auto answer) {
+        EventEndpoint::shared().setHandler(kEventClass, id,
+                                           [session, answer](const Platform::Event& event, EventConnection&) {
+                                               return answer(*session, event);
+                                           });
+    };
+    handle(kStatus, [](ServiceSession&, const Platform::Event&) { return status(); });
+    handle(kFind, [](ServiceSession& session, const Platform::Event& event) { return session.find(event); });
+    handle(kRowFields,
+           [](ServiceSession& session, const Platform::Event& event) { return session.rowFields(event); });
+    handle(kRowCitation,
+           [](ServiceSession& session, const Platform::Event& event) { return session.rowCitation(event); });
+    handle(kSelectionCitation, [](ServiceSession&, const Platform::Event&) { return selectionCitation(); });
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/events/EventValue.h"
+
+// What qmservice asks of the desktop application, and the names of the values it sends and gets back.
+namespace Services {
+
+inline constexpr Platform::FourCC kEventClass = 'QMsv';
+
+enum Request : Platform::FourCC {
+    kStatus = 'STAT',            // Reply: kCanServe and, when false, kMessage.
+    kFind = 'FIND',              // kText. Reply: kCitation, the number of hits, when there are any.
+    kRowFields = 'RowF',         // kRow. Reply: kAuthor, kYear, kTitle, kLibrary, kRecordId.
+    kRowCitation = 'CitF',       // kRow. Reply: kCitation, a temporary citation.
+    kSelectionCitation = 'CITE', // Reply: kCitation, of the frontmost library's selection, when it has one.
+};
+
+enum Keyword : Platform::FourCC {
+    kCanServe = 'STAT',
+    kMessage = 'Mess',
+    kText = 'TEXT',
+    kCitation = 'CITE',
+    kRow = 'RIDX',
+    kAuthor = 'AUTH',
+    kYear = 'YEAR',
+    kTitle = 'TITL',
+    kLibrary = 'LIBT',
+    kRecordId = 'RcID',
+};
+
+} // namespace Services

@@ -1,0 +1,203 @@
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
+#include "platform/events/ServiceEvents.h"
+#include "programs/qmservice/ResultsWindow.h"
+#include "widgets/Look.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QLockFile>
+#include <QProcess>
+#include <QThread>
+
+#include <iostream>
+
+// Finds and cites references from any program: the desktop's actions and shortcuts start it.
+using namespace Platform;
+using namespace Services;
+
+namespace {
+
+enum ExitCode { Success = 0, Failure = 1, WrongUsage = 2 };
+
+constexpr qint64 kLaunchTimeoutMs = 30'000;
+
+std::shared_ptr<EventConnection> connection(bool launch, bool toFront = false)
+{
+    if (auto running = EventEndpoint::shared().connectTo(kDesktopProgram); running || !launch)
+        return running;
+    const QString application = Folders::programs() + "/quillmark";
+    if (!QProcess::startDetached(application, toFront ? QStringList() : QStringList{"--background"}))
+        return nullptr;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kLaunchTimeoutMs) {
+        if (auto started = EventEndpoint::shared().connectTo(kDesktopProgram))
+            return started;
+        QThread::msleep(200);
+    }
+    return nullptr;
+}
+
+std::optional<EventValue> ask(EventConnection& quillmark, Request request, EventValue parameters = {})
+{
+    EventReply reply = quillmark.call({kEventClass, request, std::move(parameters)});
+    return reply.ok() ? std::optional(std::move(reply.value)) : std::nullopt;
+}
+
+// On standard error too, for whoever started us from a terminal.
+void showError(const std::string& message, bool justOK = false)
+{
+    std::cerr << "qmservice: " << message << std::endl;
+    const std::wstring showQuillmark = Common::wLocalString("Show Quillmark");
+    std::vector<std::wstring> buttons{Common::wLocalString("OK")};
+    if (!justOK)
+        buttons.push_back(showQuillmark);
+    const Alert alert{.text = Common::UTF8ToWide(message), .buttons = buttons};
+    if (PresentAlert(alert).button == 1) {
+        // With no files, the application comes to the front.
+        if (const auto quillmark = connection(true, true))
+            quillmark->post({kCoreEventClass, kOpenDocuments, EventValue::List()});
+    }
+}
+
+bool canServe(EventConnection& quillmark)
+{
+    const std::optional<EventValue> status = ask(quillmark, kStatus);
+    const bool* canServe = status ? (*status)[kCanServe].get<bool>() : nullptr;
+    if (canServe && *canServe)
+        return true;
+    const std::string* message = canServe ? (*status)[kMessage].get<std::string>() : nullptr;
+    showError(message ? *message : Common::LocalString("Can't determine Quillmark status."));
+    return false;
+}
+
+std::string text(const EventValue& reply, Keyword keyword)
+{
+    return reply[keyword].valueOr(std::string());
+}
+
+// Stays while the text is ours to give, since the clipboard of X is served by the program that holds it.
+int deliver(const std::string& result)
+{
+    std::cout << result << std::endl;
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->setText(QString::fromStdString(result));
+    if (!clipboard->ownsClipboard())
+        return Success;
+    QObject::connect(clipboard, &QClipboard::dataChanged, qApp, [clipboard] {
+        if (!clipboard->ownsClipboard())
+            QApplication::quit();
+    });
+    return QApplication::exec();
+}
+
+int cite()
+{
+    const auto quillmark = connection(false);
+    if (!quillmark) {
+        showError(Common::LocalString("Can't determine Quillmark status."));
+        return Failure;
+    }
+    if (!canServe(*quillmark))
+        return Failure;
+    const std::optional<EventValue> reply = ask(*quillmark, kSelectionCitation);
+    const std::string citation = reply ? text(*reply, kCitation) : std::string();
+    if (citation.size() <= 2) {
+        showError(
+            Common::LocalString("There are no references selected in the frontmost Quillmark library."));
+        return Failure;
+    }
+    return deliver(citation);
+}
+
+std::optional<HitsModel::Row> fetchRow(EventConnection& quillmark, int row)
+{
+    EventValue parameters;
+    parameters.set(kRow, std::int64_t{row});
+    const std::optional<EventValue> reply = ask(quillmark, kRowFields, std::move(parameters));
+    if (!reply)
+        return std::nullopt;
+    const auto field = [&](Keyword keyword) { return QString::fromStdString(text(*reply, keyword)); };
+    return HitsModel::Row{field(kAuthor), field(kYear), field(kTitle), field(kLibrary)};
+}
+
+int find(const QString& given)
+{
+    // A second find while the first one's window is open ends at once.
+    QLockFile finding(Folders::runtime() + "/qmservice-find.lock");
+    if (!finding.tryLock(0))
+        return Success;
+
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString selected = !given.isEmpty()                 ? given
+                             : clipboard->supportsSelection() ? clipboard->text(QClipboard::Selection)
+                                                              : clipboard->text();
+    if (selected.trimmed().isEmpty()) {
+        showError(Common::LocalString("Pasteboard does not contain a string."));
+        return Failure;
+    }
+    const auto quillmark = connection(true);
+    if (!quillmark) {
+        showError(Common::LocalString("Could Not Launch Quillmark."));
+        return Failure;
+    }
+    if (!canServe(*quillmark))
+        return Failure;
+    EventValue parameters;
+    parameters.set(kText, selected.toStdString());
+    const std::optional<EventValue> reply = ask(*quillmark, kFind, std::move(parameters));
+    if (!reply) {
+        showError(Common::LocalString("Could not connect to Quillmark"));
+        return Failure;
+    }
+    const std::int64_t count = (*reply)[kCitation].valueOr(std::int64_t{0});
+    if (count <= 0 || count > std::numeric_limits<int>::max()) {
+        showError(Common::LocalString("No matching records were found."), true);
+        return Failure;
+    }
+
+    ResultsWindow window(static_cast<int>(count), [&](int row) { return fetchRow(*quillmark, row); });
+    if (window.exec() != QDialog::Accepted || !window.chosenRow())
+        return Success;
+    EventValue row;
+    row.set(kRow, std::int64_t{*window.chosenRow()});
+    const std::optional<EventValue> citation = ask(*quillmark, kRowCitation, std::move(row));
+    if (!citation || text(*citation, kCitation).empty()) {
+        showError(Common::LocalString("Could not get citation data."));
+        return Failure;
+    }
+    finding.unlock();
+    return deliver(selected.toStdString() + text(*citation, kCitation));
+}
+
+int usage()
+{
+    std::cerr << "Usage: qmservice find [TEXT] | qmservice cite\n\n"
+                 "find: finds references for the text, or else the selected text, in the open libraries of\n"
+                 "      Quillmark, and gives the text followed by the citation of the one that you pick.\n"
+                 "cite: gives the citations of the references selected in the frontmost library.\n\n"
+                 "What is given goes to the clipboard and to standard output.\n";
+    return WrongUsage;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const QApplication application(argc, argv);
+    QApplication::setApplicationName("qmservice");
+    QApplication::setDesktopFileName("qmservice");
+    QApplication::setQuitOnLastWindowClosed(false);
+    SetUpLook();
+    const QStringList arguments = QApplication::arguments().mid(1);
+    if (arguments.value(0) == "find" && arguments.size() <= 2)
+        return find(arguments.value(1));
+    if (arguments.value(0) == "cite" && arguments.size() == 1)
+        return cite();
+    return usage();
+}

@@ -1,0 +1,144 @@
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/prefs/Preferences.h"
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/ServiceEvents.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QDialog>
+#include <QProcess>
+
+using namespace Platform;
+using namespace Services;
+using testing::UnorderedElementsAre;
+
+namespace {
+
+// The real application in this process, asked by the real qmservice or by the test itself.
+class ServicesTest : public ApplicationTest {
+protected:
+    ServicesTest()
+    {
+        EventEndpoint::shared().listen(kDesktopProgram);
+        for (const auto& [author, title] :
+             {std::pair{L"Smith, Jane", L"Cell growth"}, {L"Smith, Al", L"Cells"}})
+            thesis.add({{Field::Author, author}, {Field::Year, L"2001"}, {Field::Title, title}});
+        notes.add(
+            {{Field::Author, L"Smith, Ann\rLee, Bo"}, {Field::Year, L"1999"}, {Field::Title, L"Stars"}});
+        thesis.add({{Field::Author, L"Müller, Ute"}, {Field::Year, L"2005"}, {Field::Title, L"Moons"}});
+        thesis.close();
+        notes.close();
+    }
+    ~ServicesTest() override { EventEndpoint::shared().close(); }
+
+    void launchWithBoth() { launch({thesis.path(), notes.path()}); }
+    void launchWithNone()
+    {
+        Common::Preferences::iLastSelectedLibraryAction = 3; // Rather than the last libraries, none.
+        launch();
+    }
+
+    // Its first line on standard output, or else its first complaint on standard error. It then waits behind
+    // an alert, or holds the clipboard, until it is ended.
+    static std::string qmservice(const QStringList& arguments)
+    {
+        QProcess process;
+        process.start(Folders::programs() + "/qmservice", arguments);
+        QByteArray error;
+        const auto complaint = [&] {
+            const qsizetype start = error.indexOf("qmservice:");
+            const qsizetype end = error.indexOf('\n', start);
+            return start < 0 || end < 0 ? QByteArray() : error.mid(start, end - start);
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                error += process.readAllStandardError();
+                return process.canReadLine() || !complaint().isEmpty() ||
+                       process.state() == QProcess::NotRunning;
+            },
+            60'000));
+        const QByteArray output = process.readLine().trimmed();
+        process.kill();
+        process.waitForFinished();
+        return (output.isEmpty() ? complaint() : output).toStdString();
+    }
+
+    static EventValue ask(Request request,
+                          std::initializer_list<std::pair<Keyword, EventValue>> parameters = {})
+    {
+        EventValue values;
+        for (const auto& [keyword, value] : parameters)
+            values.set(keyword, value);
+        const EventReply reply = EventEndpoint::shared()
+                                     .connectTo(kDesktopProgram)
+                                     ->call({kEventClass, request, std::move(values)});
+        EXPECT_TRUE(reply.ok()) << reply.message;
+        return reply.value;
+    }
+
+    TestLibrary thesis{"Thesis"};
+    TestLibrary notes{"Notes"};
+};
+
+} // namespace
+
+TEST_F(ServicesTest, FindsInEveryOpenLibraryAndKeepsTheHitsForTheirRows)
+{
+    launchWithBoth();
+    EXPECT_EQ(ask(kStatus)[kCanServe], EventValue(true));
+    EXPECT_EQ(ask(kFind, {{kText, "Smith"}})[kCitation], EventValue(std::int64_t{3}));
+
+    std::vector<std::string> rows, citations;
+    for (std::int64_t row = 0; row < 3; ++row) {
+        const EventValue fields = ask(kRowFields, {{kRow, row}});
+        rows.push_back(*fields[kAuthor].get<std::string>() + "|" + *fields[kYear].get<std::string>() + "|" +
+                       *fields[kTitle].get<std::string>() + "|" + *fields[kLibrary].get<std::string>());
+        citations.push_back(ask(kRowCitation, {{kRow, row}})[kCitation].valueOr(std::string()));
+    }
+    EXPECT_THAT(rows, UnorderedElementsAre("Smith|2001|Cell growth|Thesis.qmk", "Smith|2001|Cells|Thesis.qmk",
+                                           "Smith|1999|Stars|Notes.qmk"));
+    EXPECT_THAT(citations, UnorderedElementsAre("{Smith, 2001 #1}", "{Smith, 2001 #2}", "{Smith, 1999 #1}"));
+
+    // A find without hits leaves those of the last one; a row beyond them is no row.
+    EXPECT_TRUE(ask(kFind, {{kText, "Nowhere"}})[kCitation].isNull());
+    EXPECT_TRUE(ask(kRowFields, {{kRow, std::int64_t{2}}})[kTitle].get<std::string>());
+    for (const std::int64_t row : {std::int64_t{3}, std::int64_t{-1}})
+        EXPECT_TRUE(ask(kRowCitation, {{kRow, row}})[kCitation].isNull()) << row;
+    EXPECT_TRUE(ask(kRowCitation, {{kRow, "0"}})[kCitation].isNull());
+}
+
+TEST_F(ServicesTest, CitesTheSelectionOfTheFrontmostLibrary)
+{
+    launchWithBoth();
+    ILibraryWindow* front = documents().frontDocument();
+    ASSERT_NE(front, nullptr);
+    front->selectRecords(*front->currentRecordList()->CopyRange(0, 0));
+    EXPECT_EQ(qmservice({"cite"}),
+              "qmservice: There are no references selected in the frontmost Quillmark library.");
+
+    front->selectRecords(*front->currentRecordList()->CopyRange(0, 1));
+    const std::string citation = ask(kSelectionCitation)[kCitation].valueOr(std::string());
+    EXPECT_THAT(citation, testing::MatchesRegex(R"(\{(Smith|Müller), [0-9]+ #1\})"));
+    EXPECT_EQ(qmservice({"cite"}), citation);
+}
+
+TEST_F(ServicesTest, FindsNothingWithNoLibraryOpen)
+{
+    launchWithNone();
+    EXPECT_EQ(qmservice({"find", "Smith"}), "qmservice: No Open Libraries.");
+}
+
+TEST_F(ServicesTest, TellsWhyNothingWasFound)
+{
+    launchWithBoth();
+    EXPECT_EQ(qmservice({"find", "Nowhere"}), "qmservice: No matching records were found.");
+    EXPECT_EQ(qmservice({"find"}), "qmservice: Pasteboard does not contain a string.");
+
+    QDialog dialog(documents().frontDocument()->window());
+    dialog.setModal(true);
+    dialog.show();
+    EXPECT_EQ(
+        qmservice({"find", "Smith"}),
+        "qmservice: Quillmark is waiting for user information.  Please switch to the Quillmark program.");
+}
