@@ -13,11 +13,59 @@
 #include "foundation/text/Utf8.h"
 #include "foundation/xml/CXMLTree.h"
 
+#include <sys/stat.h>
+
+#include <mutex>
+#include <optional>
+#include <tuple>
+
 using namespace OVServices;
 using Common::ToUTF8;
 
 namespace Engine {
 namespace {
+
+// The style last read, kept while its file is the same one, unchanged: some callers format many short lists
+// in one style, and reading the style would take most of their time.
+class LastStyle {
+public:
+    bool read(const std::wstring& name, Orvane::BibStyleRec& style)
+    {
+        const auto path = Orvane::StyleUtils::ResolveStylePath(name);
+        if (!path)
+            return false;
+        struct stat info{};
+        if (::stat(path->utf8().c_str(), &info) != 0)
+            return Orvane::StyleUtils::GetStyleWithPath(*path, style);
+        const Key key{path->utf8(), info.st_dev,         info.st_ino,
+                      info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec};
+        {
+            const std::scoped_lock lock(m_mutex);
+            if (m_style && m_key == key) {
+                style = *m_style;
+                return true;
+            }
+        }
+        if (!Orvane::StyleUtils::GetStyleWithPath(*path, style))
+            return false;
+        const std::scoped_lock lock(m_mutex);
+        m_key = key;
+        m_style = style;
+        return true;
+    }
+
+private:
+    using Key = std::tuple<std::string, dev_t, ino_t, off_t, time_t, long>;
+    std::mutex m_mutex;
+    Key m_key;
+    std::optional<Orvane::BibStyleRec> m_style;
+};
+
+LastStyle& TheLastStyle()
+{
+    static LastStyle last;
+    return last;
+}
 
 // What a <format_reflist> asks for.
 struct ListSpecification {
@@ -34,8 +82,7 @@ struct ListSpecification {
     {
         const CElement root = CXMLTree(xml).first(L"format_reflist");
         Require(static_cast<bool>(root), Status::ConversionError);
-        Require(Orvane::StyleUtils::GetStyleWithName(root.child(L"style").content(), style),
-                Status::NotFound);
+        Require(TheLastStyle().read(root.child(L"style").content(), style), Status::NotFound);
         startingNumber =
             static_cast<int>(Common::ParseInteger(root.child(L"starting-refnum").content()).value_or(1));
         progressMessage = ToUTF8(root.child(L"progress-message").content());

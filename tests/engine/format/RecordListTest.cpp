@@ -1,6 +1,7 @@
 #include "Document.h"
 
 #include "bibstyle/BibStyleRec.h"
+#include "bibstyle/StyleArchive.h"
 #include "bibstyle/StyleFile.h"
 #include "engine/format/FormatServices.h"
 #include "engine/format/Formatter.h"
@@ -26,6 +27,8 @@
 #include "support/engine/TestLibrary.h"
 
 #include <gmock/gmock.h>
+
+#include <fstream>
 
 namespace {
 
@@ -70,6 +73,24 @@ TEST_F(RecordListOutput, AbbreviatesJournalsByTheLibrarysList)
     ASSERT_EQ(journals->AddTerms(terms, added), Status::Ok);
     EXPECT_EQ(saved(OutputFormat::Utf8Text, L"Vancouver"),
               "1.\tSmith J. Cells & λ. Cell Biol. 2001.\r\n2.\tAdams Z. Salt. [date unknown].\r\n");
+}
+
+TEST_F(RecordListOutput, TakesAStyleFileAsItIsNow)
+{
+    const std::string numbered = saved(OutputFormat::Utf8Text, L"Vancouver");
+    const std::string annotated = saved(OutputFormat::Utf8Text, L"Annotated");
+    ASSERT_NE(numbered, annotated);
+    const CPath path = library.folder() / "Changing.qms";
+    Orvane::BibStyleRec style;
+    for (const auto& [name, expected] : {std::pair{L"Vancouver", numbered}, {L"Annotated", annotated}}) {
+        ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithName(name, style));
+        ASSERT_TRUE(Orvane::StyleUtils::SaveStyle(path, style));
+        EXPECT_EQ(saved(OutputFormat::Utf8Text, path.wide().c_str()), expected);
+    }
+    // Written over in place, as another program may.
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithName(L"Vancouver", style));
+    std::ofstream(path.native(), std::ios::binary | std::ios::trunc) << Orvane::StoreStyle(style);
+    EXPECT_EQ(saved(OutputFormat::Utf8Text, path.wide().c_str()), numbered);
 }
 
 TEST_F(RecordListOutput, XmlReadsBackAsTheRecords)
