@@ -61,8 +61,10 @@ bool IncrementalSubjectBibliography::DoNext(CIStreamFacilitator& facilitator)
 void IncrementalSubjectBibliography::BeginSubjectBibliography(CIStreamFacilitator& facilitator)
 {
     // The references are formatted from a file, so the setup dialog's layout goes into one.
-    if (!Orvane::StyleUtils::SaveStyle(TemporaryStylePath(), m_controller.outputStyle()))
+    const CPath path = TemporaryStylePath();
+    if (!Orvane::StyleUtils::SaveStyle(path, m_controller.outputStyle()))
         FailOnError(Status::Failed);
+    m_stylePath = path.wide();
     facilitator.Init(m_controller.settings.title);
     m_begun = true;
 }
@@ -106,5 +108,5 @@ void IncrementalSubjectBibliography::ProcessTerm(const termCriteria& term,
     if (m_controller.settings.termsOnly)
         return;
     const auto records = GetDatabaseService()->CreateRecordList(term.records);
-    facilitator.WriteRecList(*records, TemporaryStylePath().wide());
+    facilitator.WriteRecList(*records, m_stylePath);
 }

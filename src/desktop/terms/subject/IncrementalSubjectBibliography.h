@@ -31,4 +31,5 @@ private:
     std::size_t m_cursor = 0;
     std::int64_t m_number = 1; // That of the next term's first reference.
     bool m_begun = false;
+    std::wstring m_stylePath; // Of the style that the references are written in, once begun.
 };
