@@ -1,6 +1,7 @@
 #include "desktop/services/ServicesFeature.h"
 
 #include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/features/IStyleProvider.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordIdText.h"
@@ -9,12 +10,15 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
+#include "gateway/RecordListOutput.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ServiceEvents.h"
 #include "services/IRecordListExtension.h"
 
 #include <QApplication>
 #include <QFileInfo>
+
+#include <sstream>
 
 using namespace Platform;
 using namespace Services;
@@ -23,7 +27,9 @@ namespace {
 
 using RecordList = CBasePtr<OVServices::IRecordList>;
 
-constexpr Request kRequests[] = {kStatus, kFind, kRowFields, kRowCitation, kSelectionCitation};
+constexpr Request kRequests[] = {kStatus, kFind, kRowFields, kRowCitation, kRowReference, kSelectionCitation};
+
+constexpr std::string_view kAllFieldsStyle = "Show All Fields";
 
 EventReply replyWith(std::initializer_list<std::pair<Keyword, EventValue>> values)
 {
@@ -121,6 +127,21 @@ public:
         return replyWith({{kCitation, citationOf(*m_hits->CopyRange(*row, 1))}});
     }
 
+    // In the style that shows every field, or else in the user's.
+    EventReply rowReference(const Platform::Event& event) const
+    {
+        const std::optional<int> row = rowOf(event);
+        if (!row)
+            return {};
+        auto* styles = Providers::application().find<IStyleProvider>();
+        const bool allFields = styles && styles->ValidateStyle(kAllFieldsStyle);
+        std::ostringstream html;
+        if (!SaveRecordList(*m_hits->CopyRange(*row, 1), PrintStream::OutputFormat::Html, html,
+                            {allFields ? Common::UTF8ToWide(kAllFieldsStyle) : std::wstring()}))
+            return EventReply::failure(Common::LocalString("Error: Unable to format citation"));
+        return replyWith({{kCitation, std::move(html).str()}});
+    }
+
 private:
     std::optional<int> rowOf(const Platform::Event& event) const
     {
@@ -154,5 +175,7 @@ void ServicesFeature::didFinishLaunching()
            [](ServiceSession& session, const Platform::Event& event) { return session.rowFields(event); });
     handle(kRowCitation,
            [](ServiceSession& session, const Platform::Event& event) { return session.rowCitation(event); });
+    handle(kRowReference,
+           [](ServiceSession& session, const Platform::Event& event) { return session.rowReference(event); });
     handle(kSelectionCitation, [](ServiceSession&, const Platform::Event&) { return selectionCitation(); });
 }

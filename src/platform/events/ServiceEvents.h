@@ -12,6 +12,7 @@ enum Request : Platform::FourCC {
     kFind = 'FIND',              // kText. Reply: kCitation, the number of hits, when there are any.
     kRowFields = 'RowF',         // kRow. Reply: kAuthor, kYear, kTitle, kLibrary, kRecordId.
     kRowCitation = 'CitF',       // kRow. Reply: kCitation, a temporary citation.
+    kRowReference = 'RecF',      // kRow. Reply: kCitation, the reference with all its fields, as HTML.
     kSelectionCitation = 'CITE', // Reply: kCitation, of the frontmost library's selection, when it has one.
 };
 

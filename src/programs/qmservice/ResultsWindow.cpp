@@ -6,11 +6,17 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QSplitter>
 #include <QTableView>
+#include <QTextEdit>
 #include <QVBoxLayout>
 
-ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch)
-    : m_hits(new HitsModel(count, std::move(fetch), this)), m_table(new QTableView), m_library(new QLabel)
+ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe)
+    : m_hits(new HitsModel(count, std::move(fetch), this)),
+      m_describe(std::move(describe)),
+      m_table(new QTableView),
+      m_details(new QTextEdit),
+      m_library(new QLabel)
 {
     setWindowTitle(qLocalString("Find and Cite"));
     m_table->setModel(m_hits);
@@ -32,18 +38,25 @@ ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch)
     connect(m_table, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this, cite] {
         cite->setEnabled(chosenRow().has_value());
-        showLibrary();
+        showChosen();
     });
+    m_details->setReadOnly(true);
+    m_details->setAcceptRichText(true);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(
         new QLabel(qLocalString(count == 1 ? "1 reference was found." : "%d references were found.", count)));
-    layout->addWidget(m_table, 1);
+    auto* panes = new QSplitter(Qt::Vertical);
+    panes->addWidget(m_table);
+    panes->addWidget(m_details);
+    panes->setStretchFactor(0, 3);
+    panes->setStretchFactor(1, 2);
+    layout->addWidget(panes, 1);
     layout->addWidget(m_library);
     layout->addWidget(buttons);
     m_library->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    showLibrary();
-    resize(fontMetrics().horizontalAdvance(QString(100, 'x')), fontMetrics().height() * 28);
+    showChosen();
+    resize(fontMetrics().horizontalAdvance(QString(100, 'x')), fontMetrics().height() * 40);
 }
 
 std::optional<int> ResultsWindow::chosenRow() const
@@ -52,8 +65,9 @@ std::optional<int> ResultsWindow::chosenRow() const
     return rows.isEmpty() ? std::nullopt : std::optional(rows.front().row());
 }
 
-void ResultsWindow::showLibrary()
+void ResultsWindow::showChosen()
 {
     const std::optional<int> row = chosenRow();
+    m_details->setHtml(row ? m_describe(*row) : QString());
     m_library->setText(qLocalString("Library: %1", row ? m_hits->row(*row).library : QString()));
 }

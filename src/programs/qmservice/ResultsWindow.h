@@ -6,19 +6,25 @@
 
 class QLabel;
 class QTableView;
+class QTextEdit;
 
 // Lists the references that a find gave, for the user to pick the one to cite.
 class ResultsWindow : public QDialog {
 public:
-    ResultsWindow(int count, HitsModel::Fetch fetch);
+    // The reference of a row as HTML, or empty.
+    using Describe = std::function<QString(int row)>;
+
+    ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe);
 
     // The picked row, once the window has been accepted.
     std::optional<int> chosenRow() const;
 
 private:
-    void showLibrary();
+    void showChosen();
 
     HitsModel* m_hits;
+    Describe m_describe;
     QTableView* m_table;
+    QTextEdit* m_details;
     QLabel* m_library;
 };

@@ -115,6 +115,14 @@ int cite()
     return deliver(citation);
 }
 
+std::string rowText(EventConnection& quillmark, Request request, int row)
+{
+    EventValue parameters;
+    parameters.set(kRow, std::int64_t{row});
+    const std::optional<EventValue> reply = ask(quillmark, request, std::move(parameters));
+    return reply ? text(*reply, kCitation) : std::string();
+}
+
 std::optional<HitsModel::Row> fetchRow(EventConnection& quillmark, int row)
 {
     EventValue parameters;
@@ -161,18 +169,18 @@ int find(const QString& given)
         return Failure;
     }
 
-    ResultsWindow window(static_cast<int>(count), [&](int row) { return fetchRow(*quillmark, row); });
+    ResultsWindow window(
+        static_cast<int>(count), [&](int row) { return fetchRow(*quillmark, row); },
+        [&](int row) { return QString::fromStdString(rowText(*quillmark, kRowReference, row)); });
     if (window.exec() != QDialog::Accepted || !window.chosenRow())
         return Success;
-    EventValue row;
-    row.set(kRow, std::int64_t{*window.chosenRow()});
-    const std::optional<EventValue> citation = ask(*quillmark, kRowCitation, std::move(row));
-    if (!citation || text(*citation, kCitation).empty()) {
+    const std::string citation = rowText(*quillmark, kRowCitation, *window.chosenRow());
+    if (citation.empty()) {
         showError(Common::LocalString("Could not get citation data."));
         return Failure;
     }
     finding.unlock();
-    return deliver(selected.toStdString() + text(*citation, kCitation));
+    return deliver(selected.toStdString() + citation);
 }
 
 int usage()

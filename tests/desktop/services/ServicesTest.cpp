@@ -11,6 +11,7 @@
 
 using namespace Platform;
 using namespace Services;
+using testing::HasSubstr;
 using testing::UnorderedElementsAre;
 
 namespace {
@@ -89,12 +90,16 @@ TEST_F(ServicesTest, FindsInEveryOpenLibraryAndKeepsTheHitsForTheirRows)
     EXPECT_EQ(ask(kStatus)[kCanServe], EventValue(true));
     EXPECT_EQ(ask(kFind, {{kText, "Smith"}})[kCitation], EventValue(std::int64_t{3}));
 
-    std::vector<std::string> rows, citations;
+    std::vector<std::string> rows, citations, references;
     for (std::int64_t row = 0; row < 3; ++row) {
         const EventValue fields = ask(kRowFields, {{kRow, row}});
         rows.push_back(*fields[kAuthor].get<std::string>() + "|" + *fields[kYear].get<std::string>() + "|" +
                        *fields[kTitle].get<std::string>() + "|" + *fields[kLibrary].get<std::string>());
         citations.push_back(ask(kRowCitation, {{kRow, row}})[kCitation].valueOr(std::string()));
+        references.push_back(ask(kRowReference, {{kRow, row}})[kCitation].valueOr(std::string()));
+        // Every field, each with its name.
+        EXPECT_THAT(references.back(), testing::AllOf(HasSubstr("Title"), HasSubstr("Year"),
+                                                      HasSubstr(*fields[kTitle].get<std::string>())));
     }
     EXPECT_THAT(rows, UnorderedElementsAre("Smith|2001|Cell growth|Thesis.qmk", "Smith|2001|Cells|Thesis.qmk",
                                            "Smith|1999|Stars|Notes.qmk"));
