@@ -15,9 +15,12 @@ using Common::UTF8ToWide;
 #include <QThreadPool>
 #include <QTimer>
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <thread>
 
 namespace Web {
 
@@ -27,6 +30,8 @@ struct CallState {
     std::condition_variable changed;
     bool done = false;
     bool cancelled = false;
+    // Done or cancelled, for a caller that looks without the lock.
+    std::atomic<bool> over = false;
     std::exception_ptr failure;
     QPointer<QEventLoop> loop;
 
@@ -35,9 +40,85 @@ struct CallState {
         std::lock_guard hold(lock);
         done = true;
         failure = std::move(result);
+        end();
+    }
+    // With the lock held.
+    void end()
+    {
+        over.store(true, std::memory_order_release);
         if (loop)
             QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
         changed.notify_all();
+    }
+};
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A small call is over in a fraction of a millisecond: for that long, looking for the next piece of work, or
+// for the end of the call, costs less than sleeping and being woken by another thread.
+constexpr auto kCallerSpin = std::chrono::microseconds(1000);
+constexpr auto kCarrierLinger = std::chrono::microseconds(500);
+// A caller on the main thread that doesn't sleep still serves the window at least this often.
+constexpr auto kServeWindow = std::chrono::milliseconds(10);
+// When a wait on the main thread last ran the window's events; only the main thread uses it.
+Clock::time_point gWindowServed;
+
+// Looks until `ready` holds or the time is up; whether it held. Between looks it lets other threads of a
+// busy machine run, the one it waits for among them.
+template <typename Ready>
+bool SpinUntil(Clock::duration length, Ready ready)
+{
+    const Clock::time_point until = Clock::now() + length;
+    while (!ready()) {
+        if (Clock::now() >= until)
+            return false;
+        std::this_thread::yield();
+    }
+    return true;
+}
+
+} // namespace
+
+// The pool thread that carries the calls of one front object. It stays a moment after each call for the
+// next, so that a series of calls doesn't wake a pool thread for each one; then it goes back to the pool.
+struct CallCarrier : std::enable_shared_from_this<CallCarrier> {
+    std::mutex lock;
+    std::function<void()> next;
+    std::atomic<bool> pending = false;
+    // A pool thread runs carry().
+    bool carrying = false;
+
+    // One piece at a time: the next only once the last has ended.
+    void post(std::function<void()> work)
+    {
+        std::lock_guard hold(lock);
+        next = std::move(work);
+        pending.store(true, std::memory_order_release);
+        if (carrying)
+            return;
+        carrying = true;
+        QThreadPool::globalInstance()->start([self = shared_from_this()] { self->carry(); });
+    }
+
+    void carry()
+    {
+        for (;;) {
+            std::function<void()> work;
+            {
+                std::lock_guard hold(lock);
+                if (!pending.load(std::memory_order_relaxed)) {
+                    carrying = false;
+                    return;
+                }
+                work = std::move(next);
+                next = nullptr;
+                pending.store(false, std::memory_order_relaxed);
+            }
+            work();
+            SpinUntil(kCarrierLinger, [&] { return pending.load(std::memory_order_acquire); });
+        }
     }
 };
 
@@ -54,7 +135,8 @@ bool OnMainThread()
 
 SoapCall::SoapCall(const std::string& address, OVServices::IProgress* progress)
     : m_connection(std::make_shared<SoapConnection>(address)),
-      m_progress(ISoapProgress::CreateInstance(progress))
+      m_progress(ISoapProgress::CreateInstance(progress)),
+      m_carrier(std::make_shared<CallCarrier>())
 {
 }
 
@@ -71,9 +153,7 @@ void SoapCall::Cancel()
     if (const std::shared_ptr<CallState>& running = m_running) {
         std::lock_guard hold(running->lock);
         running->cancelled = true;
-        if (running->loop)
-            QMetaObject::invokeMethod(running->loop, &QEventLoop::quit, Qt::QueuedConnection);
-        running->changed.notify_all();
+        running->end();
     }
     m_connection->cancel();
 }
@@ -106,7 +186,7 @@ void SoapCall::attempt(const Work& work)
         m_running = state;
     }
     std::shared_ptr<SoapConnection> connection = m_connection;
-    QThreadPool::globalInstance()->start([state, connection, work] {
+    m_carrier->post([state, connection, work] {
         std::exception_ptr failure;
         try {
             work(connection->context());
@@ -117,8 +197,13 @@ void SoapCall::attempt(const Work& work)
         state->finish(std::move(failure));
     });
 
+    const bool mainThread = OnMainThread();
+    // The main thread may look for the end without serving the window only for a while after it last did.
+    if (!mainThread || Clock::now() - gWindowServed < kServeWindow)
+        SpinUntil(kCallerSpin, [&] { return state->over.load(std::memory_order_acquire); });
+
     std::unique_lock hold(state->lock);
-    if (OnMainThread()) {
+    if (mainThread && !state->done && !state->cancelled) {
         QEventLoop loop;
         state->loop = &loop;
         QTimer progress;
@@ -133,7 +218,8 @@ void SoapCall::attempt(const Work& work)
             hold.lock();
         }
         state->loop = nullptr;
-    } else {
+        gWindowServed = Clock::now();
+    } else if (!mainThread) {
         state->changed.wait(hold, [&] { return state->done || state->cancelled; });
     }
     if (state->cancelled)

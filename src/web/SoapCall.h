@@ -13,10 +13,12 @@ namespace Web {
 
 class SoapConnection;
 struct CallState;
+struct CallCarrier;
 
 // Carries the calls of one front object to a web service: each runs on a thread of the pool while the
 // caller waits. On the main thread the wait serves the window, and the user's cancel (through the progress)
-// ends it; on another thread it blocks until the call ends or Cancel is called.
+// ends it; on another thread it blocks until the call ends or Cancel is called. Calls in quick succession
+// keep one pool thread, and a wait first looks for the end for a moment before it sleeps.
 class SoapCall {
 public:
     // The call's work: it uses the context and throws CSoapException when it fails. Whatever it throws, the
@@ -45,6 +47,7 @@ private:
     // Cancel reads it from other threads.
     mutable std::mutex m_runningLock;
     std::shared_ptr<CallState> m_running;
+    std::shared_ptr<CallCarrier> m_carrier;
 };
 
 } // namespace Web

@@ -317,6 +317,25 @@ TEST_F(SyncCallTest, ACancelledStalledCallEndsSilentlyAndTheNextOneWorks)
     EXPECT_EQ(Values(reply)["readOnly"], L"0");
 }
 
+TEST_F(SyncCallTest, QuickCallsInARowStillServeTheWindow)
+{
+    auto bag = signedIn();
+    CSyncSoapServer sync;
+    // The calls during which the window's events ran.
+    int calls = 0, servedIn = 0, lastServed = -1;
+    QTimer window;
+    QObject::connect(&window, &QTimer::timeout, [&] {
+        if (lastServed != calls)
+            ++servedIn, lastServed = calls;
+    });
+    window.start(0);
+    response reply;
+    for (; servedIn < 10 && calls < 5000; ++calls)
+        sync.Call(Operation::GetSyncState, bag, reply);
+    EXPECT_EQ(servedIn, 10);
+    EXPECT_EQ(Values(reply)["readOnly"], L"0");
+}
+
 TEST_F(SyncCallTest, ACallOffTheMainThreadIsCancelledByAnotherAndOtherwiseKeepsItsOwnFailure)
 {
     StallingServer stalling(StallingServer::Mode::Stall);
