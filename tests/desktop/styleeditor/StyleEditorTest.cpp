@@ -300,6 +300,12 @@ TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
          },
          "\nNgozi Okafor: Counting Pollinators in the Field\n", "\nNgozi Okafor, “Counting",
          "Chicago 17th Footnote"},
+        {"anonymous works", 2,
+         [](auto& window) {
+             click(window, "Use this text:");
+             type(control<QLineEdit>(window, "Text for the author:"), "Anonymous");
+         },
+         "\n(Anonymous, 2017)\n", "\n(“Open Data in Lakes,” 2017)\n"},
         {"numbering", 10, [](auto& window) { click(window, "Ranges of numbers: [1-3] for [1,2,3]"); },
          "\n[1, 2, 3]\n", "\n[1-3]\n", "Numbered"},
         {"footnote names", 24, [](auto& window) { choose(control<QComboBox>(window, "Initials:"), "B. C."); },
@@ -350,7 +356,7 @@ TEST_F(StyleEditor, AJournalsOwnStyleMadeFromAShippedOneSurvivesARestart)
     control<TemplateField>(window, "Start each reference with:").insert("[Bibliography Number]\t");
     window.refreshPreview();
     const std::string preview = window.preview().toPlainText().toStdString();
-    EXPECT_THAT(preview, testing::StartsWith("[1; 2]\n[3]\n[3]\n[1-3]\n[1]\tAlvarez, M. T."));
+    EXPECT_THAT(preview, testing::StartsWith("[1; 2]\n[3]\n[3]\n[1-3]\n[4]\n[1]\tAlvarez, M. T."));
     EXPECT_THAT(preview, HasSubstr("bees. J. Mt. Ecol., 42"));
     EXPECT_THAT(preview, HasSubstr("Counting pollinators in the field."));
     nameInSaveAs("My Journal");
