@@ -17,6 +17,7 @@
 #include "gateway/EngineBinding.h"
 #include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/urls/QMURL.h"
 
 namespace {
 
@@ -138,6 +139,7 @@ void QMApplicationDelegate::applicationDidFinishLaunching(const std::vector<CPat
     m_idleHandler = std::make_unique<IdleHandler>();
     RefreshDefaultContentFiles(CSystemPath(CSystemPath::app_folder));
     forEachFeature(&Feature::start);
+    QMURL::LookUpDefaultPDFApplication(); // for the titles of the commands that open a PDF
     RunReportingFailures([&] { OpenFirstLibraries(files); });
 
     m_phase = Phase::Running;

@@ -13,6 +13,8 @@
 #include <QTextDocument>
 #include <QUrl>
 
+#include <future>
+
 namespace QMURL {
 namespace {
 
@@ -183,9 +185,27 @@ void autoURLDetect(QTextDocument& document)
     KludgeCIXUrls(document);
 }
 
+namespace {
+
+const std::shared_future<QString>& defaultPDFApplication()
+{
+    static const std::shared_future<QString> name =
+        std::async(std::launch::async, [] {
+            return Platform::Workspace::defaultApplicationName("application/pdf");
+        }).share();
+    return name;
+}
+
+} // namespace
+
+void LookUpDefaultPDFApplication()
+{
+    defaultPDFApplication();
+}
+
 std::wstring DefaultPDFApplicationName()
 {
-    static const QString name = Platform::Workspace::defaultApplicationName("application/pdf");
+    const QString& name = defaultPDFApplication().get();
     return name.isEmpty() ? wLocalString("Preview") : name.toStdWString();
 }
 

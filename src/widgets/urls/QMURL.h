@@ -31,7 +31,9 @@ QRegularExpressionMatchIterator FindLinks(const QString& text);
 // Makes a link of each of those.
 void autoURLDetect(QTextDocument& document);
 
-// The program that opens PDF files, for the titles of commands.
+// The program that opens PDF files, for the titles of commands. Asking the system takes a tenth of a
+// second, so the application starts asking as it starts; the first caller waits only for what is left.
+void LookUpDefaultPDFApplication();
 std::wstring DefaultPDFApplicationName();
 
 } // namespace QMURL
