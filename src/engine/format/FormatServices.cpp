@@ -234,20 +234,30 @@ Status FormatService::FormatReferences(std::string_view requestXml, IFormatServi
                                [&](const BibliographyEntry& entry) { Deliver(entry, callback); });
             return;
         }
-        // The citations first, each as one record, then the list of the works they cite.
+        // The citations first, each as one record, then the list of the works they cite, in the style's
+        // categories, each heading as a record of its own.
         for (const Citation& citation : specification.citations)
             Require(citation.record < std::ssize(records), Status::ConversionError);
         const FormatResult result =
             Format(specification.style, {.records = std::move(records),
                                          .citations = specification.citations,
                                          .startingNumber = specification.startingNumber,
+                                         .useCategories = true,
                                          .context = specification.context()});
         for (const FormattedCitation& citation : result.citations) {
             if (!citation.text.empty())
                 Deliver({.text = citation.text}, callback);
         }
-        for (const BibliographyEntry& entry : result.referenceList.entries)
-            Deliver(entry, callback);
+        const ReferenceList& list = result.referenceList;
+        auto entry = list.entries.begin();
+        for (const ReferenceList::Category& category : list.categories) {
+            if (!category.heading.text.empty())
+                Deliver({.text = category.heading.text}, callback);
+            for (int count = 0; count < category.entryCount && entry != list.entries.end(); ++count)
+                Deliver(*entry++, callback);
+        }
+        for (; entry != list.entries.end(); ++entry)
+            Deliver(*entry, callback);
     });
 }
 

@@ -306,6 +306,11 @@ TEST_F(StyleEditor, EachPageChangesWhatTheFormatterPrints)
              type(control<QLineEdit>(window, "Text for the author:"), "Anonymous");
          },
          "\n(Anonymous, 2017)\n", "\n(“Open Data in Lakes,” 2017)\n"},
+        {"categories", 16,
+         [](auto& window) {
+             dynamic_cast<StyleCategoriesPage&>(*window.currentPanel()).text().setPlainText("Books\nBook\n");
+         },
+         "\nBooks\nLindqvist, E. (2015)", "Press.\nOkafor, N."},
         {"numbering", 10, [](auto& window) { click(window, "Ranges of numbers: [1-3] for [1,2,3]"); },
          "\n[1, 2, 3]\n", "\n[1-3]\n", "Numbered"},
         {"footnote names", 24, [](auto& window) { choose(control<QComboBox>(window, "Initials:"), "B. C."); },
