@@ -93,6 +93,10 @@ TEST(SyncWireTest, ARequestIsOneLineOfUnprefixedElementsAfterTheDeclaration)
         wire.read("<response><fn rc=\"OK\"><val name=\"v\">a&amp;b&lt;c&#xA;d</val></fn></response>");
     ASSERT_TRUE(back);
     EXPECT_EQ(back->fn_->front().val_->__item, L"a&b<c\nd");
+
+    std::string id;
+    EXPECT_TRUE(_get_appID(id));
+    EXPECT_EQ(id, "app.id=Quillmark R7.0.0 \"\" [bld 1]");
 }
 
 TEST(SyncWireTest, AReplyIsReadByItsOwnRules)

@@ -26,8 +26,9 @@ const Namespace xrpcNamespaces[] = {
 
 namespace {
 
+// The product names the major release; the version goes on from there ("Quillmark R7.0.0").
 constexpr const char* kProduct = "Quillmark R7";
-constexpr const char* kVersion = "7.0.0";
+constexpr const char* kVersionSuffix = QUILLMARK_VERSION_SUFFIX;
 constexpr const char* kBuild = "1";
 
 struct Download {
@@ -220,7 +221,7 @@ int _read_response(soap* context, response& reply)
 
 bool _get_appID(std::string& id)
 {
-    id = std::string("app.id=") + kProduct + kVersion + " \"\" [bld " + kBuild + "]";
+    id = std::string("app.id=") + kProduct + kVersionSuffix + " \"\" [bld " + kBuild + "]";
     return true;
 }
 
