@@ -1,5 +1,6 @@
 #include "desktop/services/ServicesFeature.h"
 
+#include "desktop/manuscript/QMRTFDocScanController.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/features/IStyleProvider.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -27,7 +28,8 @@ namespace {
 
 using RecordList = CBasePtr<OVServices::IRecordList>;
 
-constexpr Request kRequests[] = {kStatus, kFind, kRowFields, kRowCitation, kRowReference, kSelectionCitation};
+constexpr Request kRequests[] = {kStatus, kFind, kRowFields, kRowCitation, kRowReference, kSelectionCitation,
+                                 kScan};
 
 constexpr std::string_view kAllFieldsStyle = "Show All Fields";
 
@@ -81,6 +83,29 @@ EventReply selectionCitation()
     if (!selected || selected->GetCount() == 0)
         return {};
     return replyWith({{kCitation, citationOf(*selected)}});
+}
+
+// In a window of its own, and the sender is told when it has closed, so that it can delete the file.
+EventReply scan(const Platform::Event& event, EventConnection& sender)
+{
+    const std::string* path = event.parameters[kPath].get<std::string>();
+    if (!path || !QFileInfo(QString::fromStdString(*path)).isFile())
+        return EventReply::failure(Common::LocalString("The manuscript could not be read."));
+    auto* window = new QMRTFDocScanController;
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    if (!window->processDocumentFile(CPath(*path))) {
+        delete window;
+        return EventReply::failure(Common::LocalString("The manuscript could not be scanned."));
+    }
+    QObject::connect(window, &QObject::destroyed, [peer = sender.weak_from_this(), path = *path] {
+        if (const auto connection = peer.lock()) {
+            EventValue parameters;
+            parameters.set(kPath, path);
+            connection->post({kEventClass, kScanComplete, std::move(parameters)});
+        }
+    });
+    BringToFront(window);
+    return {};
 }
 
 } // namespace
@@ -178,4 +203,5 @@ void ServicesFeature::didFinishLaunching()
     handle(kRowReference,
            [](ServiceSession& session, const Platform::Event& event) { return session.rowReference(event); });
     handle(kSelectionCitation, [](ServiceSession&, const Platform::Event&) { return selectionCitation(); });
+    EventEndpoint::shared().setHandler(kEventClass, kScan, scan);
 }

@@ -8,11 +8,14 @@ namespace Services {
 inline constexpr Platform::FourCC kEventClass = 'QMsv';
 
 enum Request : Platform::FourCC {
-    kStatus = 'STAT',            // Reply: kCanServe and, when false, kMessage.
-    kFind = 'FIND',              // kText. Reply: kCitation, the number of hits, when there are any.
-    kRowFields = 'RowF',         // kRow. Reply: kAuthor, kYear, kTitle, kLibrary, kRecordId.
-    kRowCitation = 'CitF',       // kRow. Reply: kCitation, a temporary citation.
-    kRowReference = 'RecF',      // kRow. Reply: kCitation, the reference with all its fields, as HTML.
+    kStatus = 'STAT',       // Reply: kCanServe and, when false, kMessage.
+    kFind = 'FIND',         // kText. Reply: kCitation, the number of hits, when there are any.
+    kRowFields = 'RowF',    // kRow. Reply: kAuthor, kYear, kTitle, kLibrary, kRecordId.
+    kRowCitation = 'CitF',  // kRow. Reply: kCitation, a temporary citation.
+    kRowReference = 'RecF', // kRow. Reply: kCitation, the reference with all its fields, as HTML.
+    kScan = 'SCAN',         // kPath, an RTF file to scan in a window. Fails when it can't be scanned.
+    // To qmservice, when that window has closed: kPath.
+    kScanComplete = 'SCND',
     kSelectionCitation = 'CITE', // Reply: kCitation, of the frontmost library's selection, when it has one.
 };
 
@@ -27,6 +30,7 @@ enum Keyword : Platform::FourCC {
     kTitle = 'TITL',
     kLibrary = 'LIBT',
     kRecordId = 'RcID',
+    kPath = 'PATH',
 };
 
 } // namespace Services

@@ -9,9 +9,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLockFile>
+#include <QMimeData>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <iostream>
@@ -64,6 +69,21 @@ void showError(const std::string& message, bool justOK = false)
             quillmark->post({kCoreEventClass, kOpenDocuments, EventValue::List()});
     }
 }
+
+// While it lives, the events of that id that the desktop application sends us.
+class EndpointHandler {
+public:
+    EndpointHandler(Request id, EventEndpoint::Handler handler) : m_id(id)
+    {
+        EventEndpoint::shared().setHandler(kEventClass, id, std::move(handler));
+    }
+    ~EndpointHandler() { EventEndpoint::shared().removeHandler(kEventClass, m_id); }
+    EndpointHandler(const EndpointHandler&) = delete;
+    EndpointHandler& operator=(const EndpointHandler&) = delete;
+
+private:
+    Request m_id;
+};
 
 bool canServe(EventConnection& quillmark)
 {
@@ -183,13 +203,71 @@ int find(const QString& given)
     return deliver(selected.toStdString() + citation);
 }
 
+// The RTF of the file named, or else of the clipboard.
+QByteArray manuscript(const QString& given)
+{
+    if (!given.isEmpty()) {
+        QFile file(given);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    const QMimeData* offered = QGuiApplication::clipboard()->mimeData();
+    for (const QString& type : {"text/rtf", "application/rtf", "text/richtext"}) {
+        if (offered && offered->hasFormat(type))
+            return offered->data(type);
+    }
+    return {};
+}
+
+// Hands the manuscript to the scan window in a file of our own, which goes when that window has closed.
+int scan(const QString& given)
+{
+    const QByteArray rtf = manuscript(given);
+    if (rtf.isEmpty()) {
+        showError(Common::LocalString("Pasteboard doesn't contain RTF."));
+        return Failure;
+    }
+    const QTemporaryDir folder(QDir::tempPath() + "/qmservice-XXXXXX"); // Only we may enter it.
+    QFile file(folder.filePath(given.isEmpty() ? "Manuscript.rtf" : QFileInfo(given).fileName()));
+    if (!folder.isValid() ||
+        !file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFile::ReadOwner | QFile::WriteOwner) ||
+        file.write(rtf) != rtf.size() || !file.flush()) {
+        showError(Common::LocalString("The manuscript could not be written to a temporary file."));
+        return Failure;
+    }
+    file.close();
+    const auto quillmark = connection(true);
+    if (!quillmark) {
+        showError(Common::LocalString("Could Not Launch Quillmark."));
+        return Failure;
+    }
+    if (!canServe(*quillmark))
+        return Failure;
+
+    EndpointHandler complete(kScanComplete, [](const Platform::Event&, EventConnection&) {
+        QApplication::quit();
+        return EventReply();
+    });
+    QObject::connect(quillmark.get(), &EventConnection::closed, qApp, &QApplication::quit);
+    EventValue parameters;
+    parameters.set(kPath, file.fileName().toStdString());
+    const EventReply reply = quillmark->call({kEventClass, kScan, std::move(parameters)});
+    if (!reply.ok()) {
+        std::cerr << "qmservice: " << reply.message << std::endl;
+        return Failure;
+    }
+    return QApplication::exec();
+}
+
 int usage()
 {
-    std::cerr << "Usage: qmservice find [TEXT] | qmservice cite\n\n"
-                 "find: finds references for the text, or else the selected text, in the open libraries of\n"
-                 "      Quillmark, and gives the text followed by the citation of the one that you pick.\n"
-                 "cite: gives the citations of the references selected in the frontmost library.\n\n"
-                 "What is given goes to the clipboard and to standard output.\n";
+    std::cerr
+        << "Usage: qmservice find [TEXT] | qmservice cite | qmservice scan [FILE]\n\n"
+           "find: finds references for the text, or else the selected text, in the open libraries of\n"
+           "      Quillmark, and gives the text followed by the citation of the one that you pick.\n"
+           "cite: gives the citations of the references selected in the frontmost library.\n"
+           "scan: opens the RTF manuscript, or else the RTF on the clipboard, in Quillmark's scan window,\n"
+           "      and waits until that window has closed.\n\n"
+           "What find and cite give goes to the clipboard and to standard output.\n";
     return WrongUsage;
 }
 
@@ -207,5 +285,7 @@ int main(int argc, char** argv)
         return find(arguments.value(1));
     if (arguments.value(0) == "cite" && arguments.size() == 1)
         return cite();
+    if (arguments.value(0) == "scan" && arguments.size() <= 2)
+        return scan(arguments.value(1));
     return usage();
 }

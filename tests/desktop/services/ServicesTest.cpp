@@ -1,3 +1,4 @@
+#include "desktop/manuscript/QMRTFDocScanController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/prefs/Preferences.h"
 #include "platform/Folders.h"
@@ -7,7 +8,10 @@
 #include "support/engine/TestLibrary.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QProcess>
+
+#include <filesystem>
 
 using namespace Platform;
 using namespace Services;
@@ -146,4 +150,43 @@ TEST_F(ServicesTest, TellsWhyNothingWasFound)
     EXPECT_EQ(
         qmservice({"find", "Smith"}),
         "qmservice: Quillmark is waiting for user information.  Please switch to the Quillmark program.");
+}
+
+TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWindowCloses)
+{
+    launchWithBoth();
+    const auto scanWindow = [] {
+        const auto windows = AppWindow::openWindows();
+        const auto found = std::ranges::find_if(
+            windows, [](QWidget* window) { return qobject_cast<QMRTFDocScanController*>(window); });
+        return found == windows.end() ? nullptr : *found;
+    };
+    const auto copies = [] { return QDir(QDir::tempPath()).entryInfoList({"qmservice-*"}, QDir::Dirs); };
+
+    QProcess refused;
+    refused.start(Folders::programs() + "/qmservice",
+                  {"scan", folder.write("Broken.rtf", "no RTF").qstring()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused.state() == QProcess::NotRunning; }, 60'000));
+    EXPECT_EQ(refused.exitCode(), 1);
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"Service Error RTF Scan: Invalid file format"));
+    EXPECT_TRUE(copies().isEmpty());
+
+    QProcess scan;
+    scan.start(Folders::programs() + "/qmservice",
+               {"scan", folder.write("Paper.rtf", R"({\rtf1 \{Smith, 2001\} \{Jones, 1990\}})").qstring()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scanWindow() != nullptr; }, 60'000));
+    EXPECT_EQ(scanWindow()->windowTitle(), "Paper.rtf");
+    ASSERT_EQ(copies().size(), 1);
+    // The user's alone.
+    using std::filesystem::perms;
+    const std::filesystem::path copy = copies().front().filePath().toStdString();
+    EXPECT_EQ(std::filesystem::status(copy).permissions() & perms::all, perms::owner_all);
+    EXPECT_EQ(std::filesystem::status(copy / "Paper.rtf").permissions() & perms::all,
+              perms::owner_read | perms::owner_write);
+    EXPECT_EQ(scan.state(), QProcess::Running);
+
+    scanWindow()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan.state() == QProcess::NotRunning; }, 60'000));
+    EXPECT_EQ(scan.exitCode(), 0);
+    EXPECT_TRUE(copies().isEmpty());
 }
