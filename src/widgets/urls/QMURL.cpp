@@ -206,7 +206,8 @@ void LookUpDefaultPDFApplication()
 std::wstring DefaultPDFApplicationName()
 {
     const QString& name = defaultPDFApplication().get();
-    return name.isEmpty() ? wLocalString("Preview") : name.toStdWString();
+    // With no program chosen for PDFs, the desktop's opener picks one.
+    return name.isEmpty() ? wLocalString("Default Application") : name.toStdWString();
 }
 
 } // namespace QMURL
