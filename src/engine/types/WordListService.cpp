@@ -5,6 +5,8 @@
 #include "foundation/files/CSystemPath.h"
 #include "foundation/text/TextPieces.h"
 
+#include <sys/stat.h>
+
 namespace Engine {
 
 namespace {
@@ -45,8 +47,22 @@ std::vector<std::string> copied(const std::vector<std::string_view>& words)
 
 std::vector<std::string> WordListService::GetWords(List list) const
 {
-    const auto stored = CFileUtils::read(fileOf(list));
-    return stored ? copied(Common::NonEmptyLines(*stored)) : GetDefaultWords(list);
+    const CPath file = fileOf(list);
+    struct stat info{};
+    const bool exists = ::stat(file.utf8().c_str(), &info) == 0;
+    const FileKey key = exists ? FileKey{true,         info.st_dev,         info.st_ino,
+                                         info.st_size, info.st_mtim.tv_sec, info.st_mtim.tv_nsec}
+                               : FileKey{};
+    {
+        const std::scoped_lock lock(m_mutex);
+        if (const auto read = m_read.find(list); read != m_read.end() && read->second.key == key)
+            return read->second.words;
+    }
+    const auto stored = exists ? CFileUtils::read(file) : std::nullopt;
+    std::vector<std::string> words = stored ? copied(Common::NonEmptyLines(*stored)) : GetDefaultWords(list);
+    const std::scoped_lock lock(m_mutex);
+    m_read[list] = {key, words};
+    return words;
 }
 
 std::vector<std::string> WordListService::GetDefaultWords(List list) const

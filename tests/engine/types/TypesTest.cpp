@@ -9,6 +9,9 @@
 
 #include <gmock/gmock.h>
 
+#include <filesystem>
+#include <fstream>
+
 using namespace Quillmark;
 using testing::AllOf, testing::Contains, testing::ElementsAre, testing::FieldsAre, testing::IsEmpty;
 using testing::IsSupersetOf, testing::Not, testing::SizeIs;
@@ -117,6 +120,12 @@ TEST_F(Types, WordListsStayAsSetEvenWhenEmpty)
     EXPECT_EQ(service->SetWords(List::AuthorStopWords, std::vector<std::string>{"van der", "à"}), Status::Ok);
     EXPECT_THAT(service->GetWords(List::TitleStopWords), IsEmpty());
     EXPECT_THAT(service->GetWords(List::AuthorStopWords), ElementsAre("van der", "à"));
+    // Written over in place, as by hand.
+    std::ofstream((ApplicationSupportFolder() / "Author Stop Words.txt").native(), std::ios::trunc)
+        << "von\n";
+    EXPECT_THAT(service->GetWords(List::AuthorStopWords), ElementsAre("von"));
+    std::filesystem::remove((ApplicationSupportFolder() / "Author Stop Words.txt").native());
+    EXPECT_THAT(service->GetWords(List::AuthorStopWords), ElementsAre("the"));
 }
 
 TEST_F(Types, SortLocalesHaveNames)
