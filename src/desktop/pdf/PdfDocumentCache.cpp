@@ -2,28 +2,52 @@
 
 #include "desktop/pdf/pane/PDFContainerController.h"
 
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThreadPool>
+
 std::unique_ptr<IPdfPane> PdfDocumentCache::makePane(PDFRecordDataSource& source)
 {
     return std::make_unique<PDFContainerController>(source, *this);
 }
 
-namespace {
-
-std::shared_ptr<NoteDocument> readNotes(const QString& path)
+void PdfDocumentCache::readNotes(const QString& path)
 {
-    try {
-        return std::make_shared<NoteDocument>(path);
-    } catch (const std::exception&) {
-        return nullptr; // shown, but without notes
-    }
+    Entry& entry = m_entries.at(path);
+    entry.readingNotes = true;
+    QThreadPool::globalInstance()->start(
+        [cache = QPointer(this), path, document = std::weak_ptr(entry.document)] {
+            std::shared_ptr<AnnotationFile::Contents> contents;
+            try {
+                contents = std::make_shared<AnnotationFile::Contents>(AnnotationFile::read(path));
+            } catch (const std::exception&) {
+                // shown, but without notes
+            }
+            QMetaObject::invokeMethod(qApp, [cache, path, document, contents] {
+                if (!cache)
+                    return;
+                const auto found = cache->m_entries.find(path);
+                // A revert reads them again for its own document.
+                if (found == cache->m_entries.end() || found->second.document != document.lock())
+                    return;
+                found->second.readingNotes = false;
+                if (contents)
+                    found->second.notes = std::make_shared<NoteDocument>(path, std::move(*contents));
+                emit cache->notesRead(path);
+            });
+        });
 }
-
-} // namespace
 
 std::shared_ptr<NoteDocument> PdfDocumentCache::notesFor(const QString& path) const
 {
     const auto found = m_entries.find(path);
     return found == m_entries.end() ? nullptr : found->second.notes;
+}
+
+bool PdfDocumentCache::readsNotes(const QString& path) const
+{
+    const auto found = m_entries.find(path);
+    return found != m_entries.end() && found->second.readingNotes;
 }
 
 std::shared_ptr<PdfDocument> PdfDocumentCache::getPDFDoc(const QString& path, const QObject* owner,
@@ -37,8 +61,10 @@ std::shared_ptr<PdfDocument> PdfDocumentCache::getPDFDoc(const QString& path, co
         return found->second.document;
     }
     std::shared_ptr<PdfDocument> document = PdfDocument::open(path, problem);
-    if (document)
-        m_entries[path] = {document, readNotes(path), {owner}};
+    if (document) {
+        m_entries[path] = {document, nullptr, {owner}};
+        readNotes(path);
+    }
     return document;
 }
 
@@ -62,6 +88,8 @@ void PdfDocumentCache::revertPDFDoc(const QString& path)
         // The same notes for every pane, as the file has them.
         if (found->second.notes)
             found->second.notes->revert();
+        else if (found->second.readingNotes)
+            readNotes(path);
     } else {
         m_entries.erase(found);
     }

@@ -27,18 +27,26 @@ public:
     // entry goes, and so each owner shows that it can't be opened.
     void revertPDFDoc(const QString& path);
     bool holds(const QString& path) const { return m_entries.contains(path); }
-    // The notes of a file that an owner holds, shared as the document is; null when they can't be read.
+    // The notes of a file that an owner holds, shared as the document is; null when they can't be read or
+    // are still being read.
     std::shared_ptr<NoteDocument> notesFor(const QString& path) const;
+    // The notes are read on another thread, so that the pages show without waiting for them; `notesRead`
+    // tells when they are there, or when they can't be read.
+    bool readsNotes(const QString& path) const;
 
 signals:
     void reverted(const QString& path);
+    void notesRead(const QString& path);
 
 private:
     struct Entry {
         std::shared_ptr<PdfDocument> document;
         std::shared_ptr<NoteDocument> notes;
         std::vector<const QObject*> owners;
+        bool readingNotes = false;
     };
+
+    void readNotes(const QString& path);
 
     std::map<QString, Entry> m_entries;
 };

@@ -54,8 +54,17 @@ protected:
         const RecordId id{library->getUserDatabase()->GetKey(), ids[index].number};
         library->selectRecords(*ListOf({id}));
         settle();
-        if (view().document())
+        if (view().document()) {
             shown[index] = view().document()->path();
+            waitForNotes();
+        }
+    }
+
+    // The pages show first; the notes are read on another thread.
+    void waitForNotes() const
+    {
+        auto& cache = *library->providers().find<PdfDocumentCache>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.readsNotes(view().document()->path()); }));
     }
 
     PdfView& view() const { return library->window()->findChild<PdfPaneView*>()->pdfView(); }
@@ -106,6 +115,30 @@ TEST_F(PdfPaneNotesTest, AHighlightIsOfferedForSavingWhenAnotherReferenceIsSelec
 
     select(0);
     EXPECT_EQ(layer().notes()->notes(0).size(), 1u) << "shown again from the file";
+}
+
+TEST_F(PdfPaneNotesTest, ThePagesShowBeforeTheNotesAreReadWithoutTheFilesOwnDrawingOfThem)
+{
+    open();
+    select(1);
+    layer().notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+    alerts.answer(L"Save");
+    select(0);
+    alerts.takeTexts();
+    ASSERT_EQ(notesInFile(1), 1u);
+
+    library->selectRecords(*ListOf({RecordId{library->getUserDatabase()->GetKey(), ids[1].number}}));
+    ASSERT_TRUE(view().document());
+    EXPECT_FALSE(layer().notes()) << "still being read";
+    EXPECT_FALSE(view().document()->rendersAnnotations()) << "so that the square isn't drawn twice later";
+
+    waitForNotes();
+    settle();
+    ASSERT_TRUE(layer().notes());
+    ASSERT_EQ(layer().notes()->notes(0).size(), 1u);
+    EXPECT_EQ(layer().notes()->notes(0)[0]->kind(), NoteKind::Square);
+    EXPECT_FALSE(view().document()->rendersAnnotations());
+    EXPECT_TRUE(stateOf("pdf.notes.squareTool", library->window()).enabled);
 }
 
 TEST_F(PdfPaneNotesTest, DontSaveForgetsTheNotes)

@@ -54,6 +54,15 @@ protected:
         const RecordId id{library->getUserDatabase()->GetKey(), ids[index].number};
         library->selectRecords(*ListOf({id}));
         settle();
+        waitForNotes();
+    }
+
+    // The pages show first; the notes are read on another thread.
+    void waitForNotes() const
+    {
+        auto& cache = *library->providers().find<PdfDocumentCache>();
+        if (view().document())
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.readsNotes(view().document()->path()); }));
     }
 
     PdfPaneView& pane() const { return *library->window()->findChild<PdfPaneView*>(); }

@@ -84,15 +84,21 @@ private:
 
 } // namespace
 
-NoteDocument::NoteDocument(const QString& path) : m_path(path)
+NoteDocument::NoteDocument(const QString& path) : NoteDocument(path, AnnotationFile::read(path)) {}
+
+NoteDocument::NoteDocument(const QString& path, AnnotationFile::Contents contents) : m_path(path)
 {
-    read();
+    take(std::move(contents));
     connect(&m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit dirtyChanged(!clean); });
 }
 
 void NoteDocument::read()
 {
-    AnnotationFile::Contents contents = AnnotationFile::read(m_path);
+    take(AnnotationFile::read(m_path));
+}
+
+void NoteDocument::take(AnnotationFile::Contents contents)
+{
     m_info = std::move(contents.pages);
     m_pages.assign(m_info.size(), {});
     m_originals.clear();

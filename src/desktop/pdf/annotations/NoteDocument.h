@@ -19,6 +19,8 @@ public:
 
     // Throws std::exception when the file can't be read as a PDF.
     explicit NoteDocument(const QString& path);
+    // From what was read of the file elsewhere, such as on another thread.
+    NoteDocument(const QString& path, AnnotationFile::Contents contents);
     ~NoteDocument() override;
 
     const QString& path() const { return m_path; }
@@ -70,6 +72,7 @@ signals:
 
 private:
     void read();
+    void take(AnnotationFile::Contents contents);
 
     struct Original {
         AnnotationFile::Source source;

@@ -81,6 +81,12 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
         if (path == m_shownPath)
             setCurrentDoc(m_currentDocIdx);
     });
+    connect(&m_cache, &PdfDocumentCache::notesRead, this, [this](const QString& path) {
+        if (path == m_shownPath && displayView().document()) {
+            showNotes();
+            reloadNavigation();
+        }
+    });
     connect(&m_view->outline(), &PdfOutlineView::pageChosen, this,
             [this](int page) { m_displayController->setCurrentPage(page); });
 
@@ -286,11 +292,7 @@ bool PDFContainerController::setDoc(int index)
     }
     m_shownPath = path;
     displayView().setDocument(document);
-    // The notes are drawn over the pages by the layer, from the file's annotations.
-    const std::shared_ptr<NoteDocument> notes = m_cache.notesFor(path);
-    document->setRendersAnnotations(!notes);
-    m_noteLayer->setNotes(notes);
-    m_noteLayer->setReadOnly(libraryIsReadOnly());
+    showNotes();
     // Asked now: by the time the notes are saved, the pane may show another record.
     m_shownInTrash = m_PDFRecordDataSource.isInTrash();
     displayView().setFit(PdfView::Fit::Width);
@@ -528,6 +530,16 @@ void PDFContainerController::OnOpenLinkPDF()
 bool PDFContainerController::libraryIsReadOnly() const
 {
     return m_PDFRecordDataSource.libraryDocument().IsReadOnly();
+}
+
+void PDFContainerController::showNotes()
+{
+    // The notes are drawn over the pages by the layer, from the file's annotations; while they are being
+    // read the pages show without them, as they will once the notes are there.
+    const std::shared_ptr<NoteDocument> notes = m_cache.notesFor(m_shownPath);
+    displayView().document()->setRendersAnnotations(!notes && !m_cache.readsNotes(m_shownPath));
+    m_noteLayer->setNotes(notes);
+    m_noteLayer->setReadOnly(libraryIsReadOnly());
 }
 
 void PDFContainerController::reloadNavigation()

@@ -90,6 +90,7 @@ private:
     void OnOpenLinkPDF();
     void onPDFRemove();
     void onPDFEmail();
+    void showNotes();
     void reloadNavigation();
     std::optional<CStyledString> attachmentsField() const;
 
