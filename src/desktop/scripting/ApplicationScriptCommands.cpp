@@ -18,7 +18,7 @@ QJsonValue nameOf(const ILibraryWindow* library, const CPath& path)
     return library->displayName();
 }
 
-QJsonValue openLibrary(const ScriptCall& call)
+ScriptAnswer openLibrary(const ScriptCall& call)
 {
     const CPath path = call.path(call.direct());
     // Other files may need the filter picker.
@@ -27,7 +27,7 @@ QJsonValue openLibrary(const ScriptCall& call)
     return nameOf(QMDocumentController::shared().openDocumentWithContentsOfFile(path), path);
 }
 
-QJsonValue createLibrary(const ScriptCall& call)
+ScriptAnswer createLibrary(const ScriptCall& call)
 {
     CPath path = call.path(call.direct());
     const bool asPackage = HasPathExtension(path, {L"qmkp"});
@@ -44,14 +44,14 @@ QJsonValue createLibrary(const ScriptCall& call)
     return nameOf(QMDocumentController::shared().newDocument(path), path);
 }
 
-QJsonValue closeLibrary(const ScriptCall& call)
+ScriptAnswer closeLibrary(const ScriptCall& call)
 {
     if (!QMDocumentController::shared().closeDocument(call.library("document")))
         throw ScriptError("The library can't be closed now.");
     return {};
 }
 
-QJsonValue documents(const ScriptCall&)
+ScriptAnswer documents(const ScriptCall&)
 {
     QJsonArray names;
     for (const ILibraryWindow* library : QMDocumentController::shared().libraryDocuments())
@@ -61,7 +61,7 @@ QJsonValue documents(const ScriptCall&)
 
 // Once the application has agreed, its links close before the answer can go, and qmscript waits for it
 // to end.
-QJsonValue quit(const ScriptCall&)
+ScriptAnswer quit(const ScriptCall&)
 {
     CommandRouter::shared().run("file.quit", nullptr);
     if (Platform::EventEndpoint::shared().isListening())

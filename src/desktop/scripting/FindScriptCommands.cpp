@@ -28,8 +28,8 @@ RecordList namedList(const ILibraryWindow& library, const std::string& word)
     return word == "all" ? all : all->Difference(*library.currentRecordList());
 }
 
-QJsonValue search(const std::vector<ILibraryWindow*>& libraries, const std::string& query,
-                  const std::string& constraint)
+ScriptAnswer search(const std::vector<ILibraryWindow*>& libraries, const std::string& query,
+                    const std::string& constraint)
 {
     std::vector<RecordId> ids;
     for (const ILibraryWindow* library : query.empty() ? std::vector<ILibraryWindow*>() : libraries) {
@@ -47,7 +47,7 @@ QJsonValue search(const std::vector<ILibraryWindow*>& libraries, const std::stri
     return IdsAnswer(ids);
 }
 
-QJsonValue QMFindCommand(const ScriptCall& call)
+ScriptAnswer QMFindCommand(const ScriptCall& call)
 {
     SearchTerm term;
     term.value = Common::UTF8ToWide(call.direct());
@@ -58,20 +58,20 @@ QJsonValue QMFindCommand(const ScriptCall& call)
                   call.word("constraint"));
 }
 
-QJsonValue QMQueryCommand(const ScriptCall& call)
+ScriptAnswer QMQueryCommand(const ScriptCall& call)
 {
     return search(call.has("document") ? std::vector{&call.library("document")}
                                        : QMDocumentController::shared().libraryDocuments(),
                   call.direct(), {});
 }
 
-QJsonValue QMGetCommand(const ScriptCall& call)
+ScriptAnswer QMGetCommand(const ScriptCall& call)
 {
     return IdsAnswer(namedList(call.library("document"), ToQString(call.direct()).toLower().toStdString())
                          ->GetRecordIDs());
 }
 
-QJsonValue outputStyles(const ScriptCall&)
+ScriptAnswer outputStyles(const ScriptCall&)
 {
     std::vector<std::string> names;
     ThrowOnError(GetFormatService()->GetOutputStyles(names));

@@ -33,7 +33,7 @@ QString output(const IRecordList& records, OutputFormat format, const RecordList
     return ToQString(bytes.view());
 }
 
-QJsonValue QMUnformatedRecordFromID(const ScriptCall& call)
+ScriptAnswer QMUnformatedRecordFromID(const ScriptCall& call)
 {
     std::string text;
     if (const auto records = call.directRecords(); records->GetCount() > 0)
@@ -41,26 +41,26 @@ QJsonValue QMUnformatedRecordFromID(const ScriptCall& call)
     return ToQString(text);
 }
 
-QJsonValue QMFormatedRecordFromID(const ScriptCall& call)
+ScriptAnswer QMFormatedRecordFromID(const ScriptCall& call)
 {
     const auto records = call.directRecords();
     return records->GetCount() > 0 ? output(*records, OutputFormat::Rtf) : "";
 }
 
-QJsonValue QMExportCommand(const ScriptCall& call)
+ScriptAnswer QMExportCommand(const ScriptCall& call)
 {
     const auto records = call.directRecords();
     return records->GetCount() > 0 ? output(*records, OutputFormat::RecordXml) : QJsonValue();
 }
 
-QJsonValue handleExportScriptCommand(const ScriptCall& call)
+ScriptAnswer handleExportScriptCommand(const ScriptCall& call)
 {
     ScriptCall::RecordList all;
     ThrowOnError(call.library("document").getDatabase()->GetAllRecords(all));
     return output(*all, OutputFormat::RecordXml);
 }
 
-QJsonValue QMFormatBibliographyCommand(const ScriptCall& call)
+ScriptAnswer QMFormatBibliographyCommand(const ScriptCall& call)
 {
     const auto records = call.directRecords();
     if (call.has("style") &&
@@ -81,7 +81,7 @@ QJsonValue QMFormatBibliographyCommand(const ScriptCall& call)
     return {};
 }
 
-QJsonValue QMFormatManuscriptCommand(const ScriptCall& call)
+ScriptAnswer QMFormatManuscriptCommand(const ScriptCall& call)
 {
     const std::string style = Providers::application().find<IStyleProvider>()->GetCurrentStyle();
     QJsonArray answer;

@@ -74,8 +74,8 @@ Field fieldNamed(const QMRecord& record, const std::string& name)
 }
 
 // One id gives one answer, and any other number a list, in which a record that is not there has `missing`.
-QJsonValue QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToRecord)(const QMRecord&),
-                                 const QJsonValue& missing)
+ScriptAnswer QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToRecord)(const QMRecord&),
+                                   const QJsonValue& missing)
 {
     const std::vector<std::string> texts = call.directIds();
     if (texts.size() == 1)
@@ -88,13 +88,13 @@ QJsonValue QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToRecord
     return answers;
 }
 
-QJsonValue QMRecordXMLFromIDCommand(const ScriptCall& call)
+ScriptAnswer QMRecordXMLFromIDCommand(const ScriptCall& call)
 {
     return QMRecordFromIDCommand(
         call, [](const QMRecord& record) { return QJsonValue(ToQString(RecordXmlDocument(record))); }, "");
 }
 
-QJsonValue QMFieldListCommand(const ScriptCall& call)
+ScriptAnswer QMFieldListCommand(const ScriptCall& call)
 {
     const auto fieldNames = [](const QMRecord& record) {
         QJsonArray names;
@@ -107,7 +107,7 @@ QJsonValue QMFieldListCommand(const ScriptCall& call)
     return QMRecordFromIDCommand(call, fieldNames, QJsonArray());
 }
 
-QJsonValue QMFieldReadCommand(const ScriptCall& call)
+ScriptAnswer QMFieldReadCommand(const ScriptCall& call)
 {
     const QMRecord record = load(call.record("recordId"));
     const auto* type = GetRefTypeService()->GetReferenceType(record.GetReferenceType());
@@ -116,7 +116,7 @@ QJsonValue QMFieldReadCommand(const ScriptCall& call)
     return ToQString(record.GetField(fieldNamed(record, call.direct())).text());
 }
 
-QJsonValue QMFieldWriteCommand(const ScriptCall& call)
+ScriptAnswer QMFieldWriteCommand(const ScriptCall& call)
 {
     const RecordId id = call.record("recordId");
     QMRecord record = load(id);
@@ -127,13 +127,13 @@ QJsonValue QMFieldWriteCommand(const ScriptCall& call)
     return contents;
 }
 
-QJsonValue QMWriteRecordWithID(const ScriptCall& call)
+ScriptAnswer QMWriteRecordWithID(const ScriptCall& call)
 {
     store(call.record("RecID"), parse(call.direct()));
     return {};
 }
 
-QJsonValue QMCreateRecordWithDocument(const ScriptCall& call)
+ScriptAnswer QMCreateRecordWithDocument(const ScriptCall& call)
 {
     ILibraryWindow& library = call.library("in");
     if (call.has("with")) {
@@ -143,7 +143,7 @@ QJsonValue QMCreateRecordWithDocument(const ScriptCall& call)
     return {};
 }
 
-QJsonValue handleWriteScriptCommand(const ScriptCall& call)
+ScriptAnswer handleWriteScriptCommand(const ScriptCall& call)
 {
     IDatabase& database = *call.library("document").getDatabase();
     const RecordId given = call.has("recordId") ? call.record("recordId") : RecordId();
@@ -154,7 +154,7 @@ QJsonValue handleWriteScriptCommand(const ScriptCall& call)
 }
 
 // Text that came from standard input lies in a file of the script's.
-QJsonValue importText(ILibraryWindow& library, const std::string& text, const std::string& scriptsFile)
+ScriptAnswer importText(ILibraryWindow& library, const std::string& text, const std::string& scriptsFile)
 {
     const CTemporaryFolder folder;
     CPath file = scriptsFile;
@@ -176,7 +176,7 @@ QJsonValue importText(ILibraryWindow& library, const std::string& text, const st
     return IdsAnswer(result.imported->GetRecordIDs());
 }
 
-QJsonValue QMDeleteRecordWithID(const ScriptCall& call)
+ScriptAnswer QMDeleteRecordWithID(const ScriptCall& call)
 {
     const auto records = call.directRecords();
     std::map<OVServices::DatabaseKey, std::vector<RecordId>> byDatabase;

@@ -8,6 +8,7 @@
 #include "services/IDatabaseService.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 
 namespace {
 
@@ -98,10 +99,50 @@ std::optional<RecordId> FindRecord(std::string_view idText)
     return std::nullopt;
 }
 
-QJsonValue IdsAnswer(std::span<const RecordId> ids)
+ScriptAnswer::ScriptAnswer(const QJsonValue& value)
 {
-    QJsonArray texts;
-    for (const RecordId& id : ids)
-        texts.append(ToQString(RecordIdToText(id)));
-    return texts;
+    const QByteArray json = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    m_json.assign(json.constData(), json.size());
+}
+
+ScriptAnswer ScriptAnswer::fromJson(std::string text)
+{
+    return {FromJson{}, std::move(text)};
+}
+
+namespace {
+
+// As QJsonDocument writes it; what is not plain ASCII is left to it.
+void appendJsonText(std::string& json, std::string_view text)
+{
+    const bool plain = std::ranges::all_of(text, [](char c) { return c >= 0x20 && c < 0x7f; });
+    if (!plain) {
+        const QByteArray list = QJsonDocument(QJsonArray{ToQString(text)}).toJson(QJsonDocument::Compact);
+        json.append(list.constData() + 1, list.size() - 2);
+        return;
+    }
+    json += '"';
+    for (const char c : text) {
+        if (c == '"' || c == '\\')
+            json += '\\';
+        json += c;
+    }
+    json += '"';
+}
+
+} // namespace
+
+ScriptAnswer IdsAnswer(std::span<const RecordId> ids)
+{
+    std::string json = "[[";
+    for (const RecordId& id : ids) {
+        if (&id != ids.data())
+            json += ',';
+        appendJsonText(json, RecordIdToText(id));
+        // The ids of one library are written alike.
+        if (&id == ids.data())
+            json.reserve(json.size() * ids.size() + 4);
+    }
+    json += "]]";
+    return ScriptAnswer::fromJson(std::move(json));
 }

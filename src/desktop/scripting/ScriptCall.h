@@ -50,7 +50,29 @@ private:
     Scripting::Request m_request;
 };
 
-using ScriptCommands = std::map<std::string_view, QJsonValue (*)(const ScriptCall&)>;
+// A command's answer as it travels to the script: JSON text of a list that holds the one value.
+class ScriptAnswer {
+public:
+    ScriptAnswer() : ScriptAnswer(QJsonValue()) {}
+    ScriptAnswer(const QJsonValue& value);
+    template <class T>
+        requires(std::constructible_from<QJsonValue, T> && !std::same_as<std::remove_cvref_t<T>, QJsonValue>)
+    ScriptAnswer(T&& value) : ScriptAnswer(QJsonValue(std::forward<T>(value)))
+    {
+    }
+    // The text must be such a list.
+    static ScriptAnswer fromJson(std::string text);
+
+    std::string json() && { return std::move(m_json); }
+
+private:
+    struct FromJson {};
+    ScriptAnswer(FromJson, std::string text) : m_json(std::move(text)) {}
+
+    std::string m_json;
+};
+
+using ScriptCommands = std::map<std::string_view, ScriptAnswer (*)(const ScriptCall&)>;
 
 ScriptCommands ApplicationScriptCommands();
 ScriptCommands FindScriptCommands();
@@ -60,4 +82,6 @@ ScriptCommands WindowScriptCommands();
 
 // The record of an open library that the text names, if there is one.
 std::optional<RecordId> FindRecord(std::string_view idText);
-QJsonValue IdsAnswer(std::span<const RecordId> ids);
+// The ids' texts as a list, written directly: a list of a million would be held twice on its way to JSON
+// text.
+ScriptAnswer IdsAnswer(std::span<const RecordId> ids);

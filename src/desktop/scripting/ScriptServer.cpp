@@ -9,8 +9,6 @@
 #include "widgets/commands/CommandRouter.h"
 
 #include <QApplication>
-#include <QJsonArray>
-#include <QJsonDocument>
 #include <QScopedValueRollback>
 
 using namespace Platform;
@@ -44,21 +42,15 @@ EventReply runUnattended(Scripting::Request request)
     });
     const ScopedFilePanelPresenter panels([](const FilePanel&) { return FilePanelAnswer{}; });
 
-    QJsonValue answer;
+    ScriptAnswer answer;
     const auto command = allCommands().at(request.command);
     const bool finished = RunReportingFailures([&] { answer = command(ScriptCall(std::move(request))); });
     FailureReporter::shared().handleReport();
     CommandRouter::shared().invalidate();
 
     if (finished && failure.empty()) {
-        // The answer may list a million records: no two forms of it are held longer than it takes to convert.
-        std::string text;
-        {
-            const QByteArray json =
-                QJsonDocument(QJsonArray{std::exchange(answer, {})}).toJson(QJsonDocument::Compact);
-            text.assign(json.constData(), json.size());
-        }
-        return replyWith(Scripting::kAnswer, std::move(text));
+        // The answer may list a million records: it is held as its JSON text alone, and sent from there.
+        return replyWith(Scripting::kAnswer, std::move(answer).json());
     }
     std::ranges::replace(failure, '\r', '\n');
     return EventReply::failure(failure.empty() ? Common::LocalString("The command was cancelled.") : failure);

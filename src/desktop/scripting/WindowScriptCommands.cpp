@@ -39,19 +39,19 @@ std::vector<CBasePtr<IGroup>> groupsAskedFor(const ScriptCall& call)
     return groups;
 }
 
-QJsonValue show(ILibraryWindow& library, const ScriptCall::RecordList& records)
+ScriptAnswer show(ILibraryWindow& library, const ScriptCall::RecordList& records)
 {
     library.displayRecordList(records, nullptr);
     return {};
 }
 
-QJsonValue highlight(ILibraryWindow& library, const ScriptCall::RecordList& records)
+ScriptAnswer highlight(ILibraryWindow& library, const ScriptCall::RecordList& records)
 {
     library.selectRecords(*records);
     return {};
 }
 
-QJsonValue QMPostCommand(const ScriptCall& call)
+ScriptAnswer QMPostCommand(const ScriptCall& call)
 {
     ILibraryGroups& groups = *call.library("window").providers().find<ILibraryGroups>();
     const auto records = call.directRecords();
@@ -62,7 +62,7 @@ QJsonValue QMPostCommand(const ScriptCall& call)
     return {};
 }
 
-QJsonValue QMGetGroupCommand(const ScriptCall& call)
+ScriptAnswer QMGetGroupCommand(const ScriptCall& call)
 {
     const std::string name(call.hasDirect() ? call.direct() : kDefaultGroupName);
     std::vector<RecordId> ids;
@@ -73,7 +73,7 @@ QJsonValue QMGetGroupCommand(const ScriptCall& call)
     return IdsAnswer(ids);
 }
 
-QJsonValue QMGetGroupsCommand(const ScriptCall& call)
+ScriptAnswer QMGetGroupsCommand(const ScriptCall& call)
 {
     const RecordId member = call.has("recID") ? call.record("recID") : RecordId();
     const auto groups = groupsAskedFor(call);

@@ -84,16 +84,35 @@ void EventConnection::close()
     onDisconnected();
 }
 
+// A large text goes a block at a time, each once the peer has taken most of the one before, so that it is
+// not held twice, by the frame and by the socket. A peer that takes nothing for a while is given the rest
+// at once.
+bool EventConnection::write(std::string_view bytes)
+{
+    constexpr std::size_t kBlock = 1u << 20;
+    constexpr int kPatienceMilliseconds = 10'000;
+    bool patient = bytes.size() >= EventFrame::kLargeText;
+    while (m_open && !bytes.empty()) {
+        const std::string_view block = patient ? bytes.substr(0, kBlock) : bytes;
+        if (m_socket->write(block.data(), std::ssize(block)) < 0)
+            return false;
+        bytes.remove_prefix(block.size());
+        m_socket->flush();
+        while (patient && m_open && m_socket->bytesToWrite() > qint64(kBlock))
+            patient = m_socket->waitForBytesWritten(kPatienceMilliseconds);
+    }
+    return m_open;
+}
+
 EventError EventConnection::send(EventFrame frame)
 {
-    auto bytes = frame.encode();
-    frame = {}; // A large answer is held once as bytes, and then by the socket.
-    if (!bytes)
+    const auto pieces = frame.encodeInPieces();
+    if (!pieces)
         return EventError::TooLarge;
-    const bool written = m_open && m_socket->write(bytes->data(), std::ssize(*bytes)) >= 0;
-    bytes.reset();
-    if (!written)
-        return EventError::Disconnected;
+    for (const EventFrame::Piece& piece : *pieces) {
+        if (!std::visit([&](std::string_view bytes) { return write(bytes); }, piece))
+            return EventError::Disconnected;
+    }
     m_socket->flush();
     return m_open ? EventError::None : EventError::Disconnected;
 }

@@ -47,6 +47,7 @@ signals:
 
 private:
     EventError send(EventFrame frame);
+    bool write(std::string_view bytes);
     void readFrames();
     void scheduleDispatch();
     void dispatchNext();

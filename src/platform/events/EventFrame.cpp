@@ -37,7 +37,14 @@ public:
     void text(std::string_view value)
     {
         number<std::uint32_t>(value.size());
-        bytes += value;
+        if (value.size() < EventFrame::kLargeText) {
+            bytes += value;
+            return;
+        }
+        // Left where it lies in the frame, between the bytes before and after it.
+        m_size += bytes.size() + value.size();
+        pieces.emplace_back(std::exchange(bytes, {}));
+        pieces.emplace_back(value);
     }
 
     void value(const EventValue& node, int depth)
@@ -66,10 +73,14 @@ public:
         }
     }
 
+    std::size_t size() const { return m_size + bytes.size(); }
+
     std::string bytes;
+    std::vector<EventFrame::Piece> pieces;
 
 private:
     Budget m_budget;
+    std::size_t m_size = 0;
 };
 
 class Reader {
@@ -130,7 +141,7 @@ private:
 
 } // namespace
 
-std::optional<std::string> EventFrame::encode() const
+std::optional<std::vector<EventFrame::Piece>> EventFrame::encodeInPieces() const
 try {
     Writer writer;
     writer.bytes.resize(kHeaderSize);
@@ -146,13 +157,27 @@ try {
         writer.number(static_cast<std::uint8_t>(reply.error));
         writer.text(reply.message);
     }
-    const std::size_t size = writer.bytes.size() - kHeaderSize;
+    const std::size_t size = writer.size() - kHeaderSize;
     if (size > kMaxSize)
         return std::nullopt;
-    qToLittleEndian<std::uint32_t>(size, writer.bytes.data());
-    return std::move(writer.bytes);
+    writer.pieces.emplace_back(std::move(writer.bytes));
+    qToLittleEndian<std::uint32_t>(size, std::get<std::string>(writer.pieces.front()).data());
+    return std::move(writer.pieces);
 } catch (const Refused&) {
     return std::nullopt;
+}
+
+std::optional<std::string> EventFrame::encode() const
+{
+    auto pieces = encodeInPieces();
+    if (!pieces)
+        return std::nullopt;
+    if (pieces->size() == 1)
+        return std::get<std::string>(std::move(pieces->front()));
+    std::string bytes;
+    for (const Piece& piece : *pieces)
+        std::visit([&](const auto& part) { bytes += part; }, piece);
+    return bytes;
 }
 
 std::size_t EventFrame::bodySize(std::string_view header)

@@ -3,6 +3,9 @@
 #include "platform/events/Event.h"
 
 #include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
 
 namespace Platform {
 
@@ -19,8 +22,15 @@ struct EventFrame {
     std::uint32_t serial = 0; // Pairs a reply with its call; 0 on an event that wants none.
     std::variant<Event, EventReply> content;
 
+    // A text at least this long is written from where it lies, not copied into the frame's bytes.
+    static constexpr std::size_t kLargeText = 1u << 20;
+    // Bytes of the frame's own, or a text that lies in the frame.
+    using Piece = std::variant<std::string, std::string_view>;
+
     // With its header; nothing when it is beyond the limits.
     std::optional<std::string> encode() const;
+    // The same bytes in the order that they travel; the frame must outlive them.
+    std::optional<std::vector<Piece>> encodeInPieces() const;
     // The length that a header announces.
     static std::size_t bodySize(std::string_view header);
     // Nothing when the body is malformed or beyond the limits.

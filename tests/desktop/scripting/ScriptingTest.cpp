@@ -76,6 +76,19 @@ TEST(ScriptDictionary, EveryCommandIsAnswered)
     EXPECT_EQ(answered, offered);
 }
 
+TEST_F(Scripts, AListOfIdsIsWrittenAsQtWritesIt)
+{
+    std::vector<RecordId> records;
+    for (const QString& id : ids)
+        records.push_back(*FindRecord(id.toStdString()));
+    for (const std::size_t count : {0, 1, 3}) {
+        QJsonArray texts;
+        for (std::size_t i = 0; i < count; ++i)
+            texts.append(ids[i]);
+        EXPECT_EQ(IdsAnswer(std::span(records).first(count)).json(), ScriptAnswer(texts).json());
+    }
+}
+
 TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
 {
     EXPECT_EQ(script({"find", "smith", "--field", "Author"}), (QJsonArray{ids[0], ids[1]}));
