@@ -7,6 +7,7 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordIdText.h"
 #include "foundation/search/SearchSpec.h"
+#include "foundation/search/SortSpec.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
@@ -167,6 +168,28 @@ public:
         return replyWith({{kCitation, std::move(html).str()}});
     }
 
+    // On one field, so that the rows come in the order that the window shows.
+    EventReply sort(const Platform::Event& event)
+    {
+        const std::int64_t* selector = event.parameters[kSortField].get<std::int64_t>();
+        const bool* descending = event.parameters[kDescending].get<bool>();
+        if (!selector || !descending)
+            return {};
+        if (!m_hits)
+            return replyWith({{kSorted, false}});
+        SortSpec order;
+        order.AppendField(*selector == 1   ? Field::Year
+                          : *selector == 2 ? Field::Title
+                                           : Field::Author,
+                          !*descending);
+        order.setLocale(L"en_US");
+        RecordList sorted;
+        if (GetRecordListExtension()->Sort(*m_hits, order.GetXML(), nullptr, sorted) != Status::Ok || !sorted)
+            return replyWith({{kSorted, false}});
+        m_hits = sorted;
+        return replyWith({{kSorted, true}});
+    }
+
 private:
     std::optional<int> rowOf(const Platform::Event& event) const
     {
@@ -202,6 +225,7 @@ void ServicesFeature::didFinishLaunching()
            [](ServiceSession& session, const Platform::Event& event) { return session.rowCitation(event); });
     handle(kRowReference,
            [](ServiceSession& session, const Platform::Event& event) { return session.rowReference(event); });
+    handle(kSort, [](ServiceSession& session, const Platform::Event& event) { return session.sort(event); });
     handle(kSelectionCitation, [](ServiceSession&, const Platform::Event&) { return selectionCitation(); });
     EventEndpoint::shared().setHandler(kEventClass, kScan, scan);
 }

@@ -13,6 +13,7 @@ enum Request : Platform::FourCC {
     kRowFields = 'RowF',    // kRow. Reply: kAuthor, kYear, kTitle, kLibrary, kRecordId.
     kRowCitation = 'CitF',  // kRow. Reply: kCitation, a temporary citation.
     kRowReference = 'RecF', // kRow. Reply: kCitation, the reference with all its fields, as HTML.
+    kSort = 'SORT',         // kSortField (1 year, 2 title, else author) and kDescending. Reply: kSorted.
     kScan = 'SCAN',         // kPath, an RTF file to scan in a window. Fails when it can't be scanned.
     // To qmservice, when that window has closed: kPath.
     kScanComplete = 'SCND',
@@ -31,6 +32,9 @@ enum Keyword : Platform::FourCC {
     kLibrary = 'LIBT',
     kRecordId = 'RcID',
     kPath = 'PATH',
+    kSortField = 'fild',
+    kDescending = 'desc',
+    kSorted = 'okok',
 };
 
 } // namespace Services

@@ -19,6 +19,14 @@ HitsModel::Row HitsModel::row(int row) const
     return *m_rows[row];
 }
 
+void HitsModel::forgetRows()
+{
+    beginResetModel();
+    m_rows.assign(m_count, std::nullopt);
+    m_wanted.clear();
+    endResetModel();
+}
+
 void HitsModel::fetchWanted()
 {
     for (const int wanted : std::exchange(m_wanted, {})) {

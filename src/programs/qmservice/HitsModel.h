@@ -16,6 +16,8 @@ public:
 
     HitsModel(int count, Fetch fetch, QObject* parent);
 
+    // After the hits have been put in another order.
+    void forgetRows();
     // Asks at once; empty when the desktop application couldn't give it.
     Row row(int row) const;
 

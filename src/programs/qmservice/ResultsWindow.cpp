@@ -11,9 +11,10 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe)
+ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe, Sort sort)
     : m_hits(new HitsModel(count, std::move(fetch), this)),
       m_describe(std::move(describe)),
+      m_sort(std::move(sort)),
       m_table(new QTableView),
       m_details(new QTextEdit),
       m_library(new QLabel)
@@ -25,6 +26,9 @@ ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describ
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->verticalHeader()->hide();
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->horizontalHeader()->setSectionsClickable(true);
+    m_table->horizontalHeader()->setHighlightSections(false);
+    connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, &ResultsWindow::sortBy);
     m_table->setColumnWidth(0, fontMetrics().horizontalAdvance(QString(24, 'x')));
     m_table->setColumnWidth(1, fontMetrics().horizontalAdvance("x00000x"));
     m_table->setWordWrap(false);
@@ -63,6 +67,23 @@ std::optional<int> ResultsWindow::chosenRow() const
 {
     const QModelIndexList rows = m_table->selectionModel()->selectedRows();
     return rows.isEmpty() ? std::nullopt : std::optional(rows.front().row());
+}
+
+void ResultsWindow::sortBy(int column)
+{
+    // Our own record of the order, since the header turns its indicator round by itself on a click.
+    const bool descending = m_sortColumn == column && !m_descending;
+    QHeaderView& header = *m_table->horizontalHeader();
+    if (m_sort(column, descending)) {
+        m_sortColumn = column;
+        m_descending = descending;
+    }
+    header.setSortIndicatorShown(m_sortColumn >= 0);
+    header.setSortIndicator(m_sortColumn, m_descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+    if (m_sortColumn != column)
+        return;
+    m_table->clearSelection();
+    m_hits->forgetRows();
 }
 
 void ResultsWindow::showChosen()

@@ -14,17 +14,24 @@ public:
     // The reference of a row as HTML, or empty.
     using Describe = std::function<QString(int row)>;
 
-    ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe);
+    // Puts the hits in the order of a column: 0 author, 1 year, 2 title. False when they stay as they were.
+    using Sort = std::function<bool(int column, bool descending)>;
+
+    ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe, Sort sort);
 
     // The picked row, once the window has been accepted.
     std::optional<int> chosenRow() const;
 
 private:
     void showChosen();
+    void sortBy(int column);
 
     HitsModel* m_hits;
     Describe m_describe;
+    Sort m_sort;
     QTableView* m_table;
     QTextEdit* m_details;
     QLabel* m_library;
+    int m_sortColumn = -1; // None: as found.
+    bool m_descending = false;
 };

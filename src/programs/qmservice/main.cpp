@@ -191,7 +191,14 @@ int find(const QString& given)
 
     ResultsWindow window(
         static_cast<int>(count), [&](int row) { return fetchRow(*quillmark, row); },
-        [&](int row) { return QString::fromStdString(rowText(*quillmark, kRowReference, row)); });
+        [&](int row) { return QString::fromStdString(rowText(*quillmark, kRowReference, row)); },
+        [&](int column, bool descending) {
+            EventValue order;
+            order.set(kSortField, std::int64_t{column == 1 ? 1 : column == 2 ? 2 : 0});
+            order.set(kDescending, descending);
+            const std::optional<EventValue> reply = ask(*quillmark, kSort, std::move(order));
+            return reply && (*reply)[kSorted].valueOr(false);
+        });
     if (window.exec() != QDialog::Accepted || !window.chosenRow())
         return Success;
     const std::string citation = rowText(*quillmark, kRowCitation, *window.chosenRow());

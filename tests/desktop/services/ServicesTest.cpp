@@ -117,6 +117,33 @@ TEST_F(ServicesTest, FindsInEveryOpenLibraryAndKeepsTheHitsForTheirRows)
     EXPECT_TRUE(ask(kRowCitation, {{kRow, "0"}})[kCitation].isNull());
 }
 
+TEST_F(ServicesTest, SortsTheHitsOnOneField)
+{
+    launchWithBoth();
+    EXPECT_EQ(ask(kSort, {{kSortField, std::int64_t{2}}, {kDescending, false}})[kSorted], EventValue(false));
+    ask(kFind, {{kText, "Smith"}});
+    const auto column = [](Keyword keyword) {
+        std::vector<std::string> texts;
+        for (std::int64_t row = 0; row < 3; ++row)
+            texts.push_back(ask(kRowFields, {{kRow, row}})[keyword].valueOr(std::string()));
+        return texts;
+    };
+    struct Order {
+        std::int64_t field;
+        bool descending;
+        Keyword shown;
+        std::vector<std::string> expected;
+    };
+    for (const auto& [field, descending, shown, expected] :
+         {Order{2, false, kTitle, {"Cell growth", "Cells", "Stars"}},
+          Order{2, true, kTitle, {"Stars", "Cells", "Cell growth"}},
+          Order{1, false, kYear, {"1999", "2001", "2001"}},
+          Order{7, true, kTitle, {"Cell growth", "Stars", "Cells"}}}) {
+        EXPECT_EQ(ask(kSort, {{kSortField, field}, {kDescending, descending}})[kSorted], EventValue(true));
+        EXPECT_EQ(column(shown), expected) << field << descending;
+    }
+}
+
 TEST_F(ServicesTest, CitesTheSelectionOfTheFrontmostLibrary)
 {
     launchWithBoth();
