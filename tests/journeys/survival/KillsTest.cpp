@@ -496,7 +496,10 @@ TEST_F(Kills, AnExpansionThatWasStoppedLeavesNothingHiddenOnceTheLibraryIsOpened
     }
     const AlertScript alerts;
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
-        const std::vector<int> acknowledged = killWorker("expand", randomDelay(5000), step);
+        // However slow the machine, the last kill comes after some work has been done.
+        const milliseconds delay =
+            kill + 1 == plan.kills && acknowledgedSteps == 0 ? milliseconds(60'000) : randomDelay(5000);
+        const std::vector<int> acknowledged = killWorker("expand", delay, step);
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
         reopen();
         checkFolder();
