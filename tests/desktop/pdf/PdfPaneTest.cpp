@@ -161,11 +161,17 @@ TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)
           {{"damaged.pdf", whole.substr(0, 100)}, {"good.pdf", pdf()}}});
     select(0);
     EXPECT_TRUE(pane().isShowingMessage());
-    EXPECT_THAT(pane().message().toStdString(), HasSubstr("could not be opened"));
-    EXPECT_THAT(pane().message().toStdString(), HasSubstr("File none.pdf"));
+    EXPECT_EQ(pane().message(), "“none.pdf” could not be opened: it has no pages.") << "the last one tried";
+    const char* const causes[] = {
+        "“damaged.pdf” could not be opened: the file is damaged, or it is not a PDF.",
+        "“locked.pdf” could not be opened: it is protected by a password.",
+        "“empty.pdf” could not be opened: the file is empty.",
+        "“none.pdf” could not be opened: it has no pages.",
+    };
     for (int index = 0; index < 4; ++index) {
         choosePdf(index);
         EXPECT_TRUE(pane().isShowingMessage());
+        EXPECT_EQ(pane().message(), causes[index]);
     }
     select(1);
     EXPECT_EQ(shownFile(), "good.pdf");

@@ -34,6 +34,30 @@
 
 #include <sstream>
 
+namespace {
+
+// What the pane says in place of a file it can't show: the cause where it is known.
+QString cannotOpenMessage(PdfDocument::Problem problem, const QString& path, const QString& name)
+{
+    switch (problem) {
+    case PdfDocument::Problem::Damaged:
+        // Nothing to read is no damage the user could look for.
+        if (QFileInfo(path).size() == 0)
+            return qLocalString("IDS_PDF_EMPTY", name);
+        return qLocalString("IDS_PDF_DAMAGED", name);
+    case PdfDocument::Problem::Encrypted: return qLocalString("IDS_PDF_ENCRYPTED", name);
+    case PdfDocument::Problem::NoPages: return qLocalString("IDS_PDF_NO_PAGES", name);
+    case PdfDocument::Problem::None:
+    case PdfDocument::Problem::Unreadable: break;
+    }
+    return qLocalString("The following file could not be opened. This may occur for a number of "
+                        "reasons including, but not limited to: the file is corrupt or the relative "
+                        "link was deleted.\n\nFile %1",
+                        name);
+}
+
+} // namespace
+
 PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfDocumentCache& cache)
     : m_PDFRecordDataSource(source), m_cache(cache), m_view(new PdfPaneView)
 {
@@ -283,11 +307,7 @@ bool PDFContainerController::setDoc(int index)
     std::shared_ptr<PdfDocument> document = m_cache.getPDFDoc(path, this, &problem);
     if (!document) {
         displayView().setDocument(nullptr);
-        setDisplayMessage(
-            qLocalString("The following file could not be opened. This may occur for a number of "
-                         "reasons including, but not limited to: the file is corrupt or the relative "
-                         "link was deleted.\n\nFile %1",
-                         m_shortName.value(index)));
+        setDisplayMessage(cannotOpenMessage(problem, path, m_shortName.value(index)));
         return false;
     }
     m_shownPath = path;
