@@ -158,11 +158,22 @@ double PdfView::fittingScale() const
 {
     if (!m_document)
         return m_scale;
-    const double width = viewport()->width() - 2 * kMargin, height = viewport()->height() - 2 * kMargin;
-    double widest = 0;
-    for (int page = 0; page < pageCount(); ++page)
-        widest = std::max(widest, m_document->shownSize(page).width());
+    double width = viewport()->width() - 2 * kMargin;
+    const double height = viewport()->height() - 2 * kMargin;
+    double widest = 0, stacked = 0;
+    for (int page = 0; page < pageCount(); ++page) {
+        const QSizeF size = m_document->shownSize(page);
+        widest = std::max(widest, size.width());
+        stacked += size.height();
+    }
     double scale = width / (widest * kPixelsPerPoint);
+    // Pages taller than the view bring the vertical scroll bar, whose width they lose: counted now, they
+    // aren't rendered first at a width that they lose at once.
+    QWidget* verticalBar = verticalScrollBar()->parentWidget();
+    if (verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded && !verticalBar->isVisibleTo(this) &&
+        stacked * scale * kPixelsPerPoint + (pageCount() - 1) * kGap > height)
+        width -= verticalBar->sizeHint().width();
+    scale = width / (widest * kPixelsPerPoint);
     if (m_fit == Fit::Page && m_current >= 0)
         scale = std::min(scale, height / (m_document->shownSize(m_current).height() * kPixelsPerPoint));
     return std::clamp(scale, kMinScale, kMaxScale);

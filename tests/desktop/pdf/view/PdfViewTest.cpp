@@ -219,6 +219,24 @@ TEST_F(PdfViewTest, LinksGoToPagesAndWebAndMailAddressesOnly)
     EXPECT_EQ(view->currentPage(), 2);
 }
 
+TEST_F(PdfViewTest, FittingTheWidthCountsTheScrollBarThatThePagesBring)
+{
+    for (const int pages : {1, 20}) {
+        SCOPED_TRACE(pages);
+        PdfView view;
+        view.resize(600, 800);
+        view.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+        view.setDocument(open({.pages = std::vector<std::string>(pages, "Page")}));
+        view.setFit(PdfView::Fit::Width); // as the pane does
+        const double first = view.scaleFactor();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view.isRendered(); }));
+        EXPECT_EQ(view.verticalScrollBar()->isVisible(), pages > 1);
+        EXPECT_DOUBLE_EQ(view.scaleFactor(), first) << "rendered at the width that it keeps";
+        EXPECT_NEAR(view.pageRectInViewport(0).width(), view.viewport()->width() - 16, 1);
+    }
+}
+
 TEST_F(PdfViewTest, PagingZoomingAndTurningKeepTheirPage)
 {
     const auto document = open({.pages = std::vector<std::string>(20, "Page")});
