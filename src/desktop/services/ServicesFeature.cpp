@@ -16,6 +16,7 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ServiceEvents.h"
 #include "services/IRecordListExtension.h"
+#include "sharedkit/QMHelpContext.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -228,4 +229,10 @@ void ServicesFeature::didFinishLaunching()
     handle(kSort, [](ServiceSession& session, const Platform::Event& event) { return session.sort(event); });
     handle(kSelectionCitation, [](ServiceSession&, const Platform::Event&) { return selectionCitation(); });
     EventEndpoint::shared().setHandler(kEventClass, kScan, scan);
+    EventEndpoint::shared().setHandler(
+        kEventClass, kHelp, [](const Platform::Event& event, EventConnection&) {
+            QMHelpContext::shared().showTopic(
+                QString::fromStdString(event.parameters[kHelpTopic].valueOr(std::string())));
+            return EventReply();
+        });
 }

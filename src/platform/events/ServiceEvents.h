@@ -13,6 +13,7 @@ enum Request : Platform::FourCC {
     kRowFields = 'RowF',    // kRow. Reply: kAuthor, kYear, kTitle, kLibrary, kRecordId.
     kRowCitation = 'CitF',  // kRow. Reply: kCitation, a temporary citation.
     kRowReference = 'RecF', // kRow. Reply: kCitation, the reference with all its fields, as HTML.
+    kHelp = 'Help',         // kHelpTopic: opens the help at that topic.
     kSort = 'SORT',         // kSortField (1 year, 2 title, else author) and kDescending. Reply: kSorted.
     kScan = 'SCAN',         // kPath, an RTF file to scan in a window. Fails when it can't be scanned.
     // To qmservice, when that window has closed: kPath.
@@ -32,6 +33,7 @@ enum Keyword : Platform::FourCC {
     kLibrary = 'LIBT',
     kRecordId = 'RcID',
     kPath = 'PATH',
+    kHelpTopic = 'HIDX',
     kSortField = 'fild',
     kDescending = 'desc',
     kSorted = 'okok',

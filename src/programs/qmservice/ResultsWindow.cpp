@@ -11,7 +11,8 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 
-ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe, Sort sort)
+ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe, Sort sort,
+                             std::function<void()> help)
     : m_hits(new HitsModel(count, std::move(fetch), this)),
       m_describe(std::move(describe)),
       m_sort(std::move(sort)),
@@ -33,7 +34,9 @@ ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describ
     m_table->setColumnWidth(1, fontMetrics().horizontalAdvance("x00000x"));
     m_table->setWordWrap(false);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, std::move(help));
     QPushButton* cite = buttons->button(QDialogButtonBox::Ok);
     cite->setText(qLocalString("Cite"));
     cite->setEnabled(false);

@@ -17,7 +17,8 @@ public:
     // Puts the hits in the order of a column: 0 author, 1 year, 2 title. False when they stay as they were.
     using Sort = std::function<bool(int column, bool descending)>;
 
-    ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe, Sort sort);
+    ResultsWindow(int count, HitsModel::Fetch fetch, Describe describe, Sort sort,
+                  std::function<void()> help);
 
     // The picked row, once the window has been accepted.
     std::optional<int> chosenRow() const;

@@ -198,6 +198,11 @@ int find(const QString& given)
             order.set(kDescending, descending);
             const std::optional<EventValue> reply = ask(*quillmark, kSort, std::move(order));
             return reply && (*reply)[kSorted].valueOr(false);
+        },
+        [&] {
+            EventValue topic;
+            topic.set(kHelpTopic, std::string("Find and Cite"));
+            quillmark->post({kEventClass, kHelp, std::move(topic)});
         });
     if (window.exec() != QDialog::Accepted || !window.chosenRow())
         return Success;

@@ -4,12 +4,14 @@
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ServiceEvents.h"
+#include "sharedkit/HelpWindow.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
 #include <QDialog>
 #include <QDir>
 #include <QProcess>
+#include <QTextBrowser>
 
 #include <filesystem>
 
@@ -216,4 +218,16 @@ TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWin
     ASSERT_TRUE(QTest::qWaitFor([&] { return scan.state() == QProcess::NotRunning; }, 60'000));
     EXPECT_EQ(scan.exitCode(), 0);
     EXPECT_TRUE(copies().isEmpty());
+}
+
+TEST_F(ServicesTest, OpensTheHelpAtATopic)
+{
+    launchWithBoth();
+    ask(kHelp, {{kHelpTopic, "Find and Cite"}});
+    const auto windows = QApplication::topLevelWidgets();
+    const auto help = std::ranges::find_if(
+        windows, [](QWidget* window) { return qobject_cast<HelpWindow*>(window) && window->isVisible(); });
+    ASSERT_NE(help, windows.end());
+    EXPECT_THAT((*help)->findChild<QTextBrowser*>()->toPlainText().toStdString(),
+                testing::StartsWith("Finding and Citing from Any Program"));
 }
