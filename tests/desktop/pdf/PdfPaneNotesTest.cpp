@@ -61,10 +61,14 @@ protected:
     }
 
     // The pages show first; the notes are read on another thread.
-    void waitForNotes() const
+    void waitForNotes() const { waitForNotes(*library); }
+    static void waitForNotes(ILibraryWindow& window)
     {
-        auto& cache = *library->providers().find<PdfDocumentCache>();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.readsNotes(view().document()->path()); }));
+        auto& cache = *window.providers().find<PdfDocumentCache>();
+        const PdfDocument* shown = window.window()->findChild<PdfPaneView*>()->pdfView().document();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.readsNotes(shown->path()); }));
+        settle();
     }
 
     PdfView& view() const { return library->window()->findChild<PdfPaneView*>()->pdfView(); }
@@ -133,7 +137,6 @@ TEST_F(PdfPaneNotesTest, ThePagesShowBeforeTheNotesAreReadWithoutTheFilesOwnDraw
     EXPECT_FALSE(view().document()->rendersAnnotations()) << "so that the square isn't drawn twice later";
 
     waitForNotes();
-    settle();
     ASSERT_TRUE(layer().notes());
     ASSERT_EQ(layer().notes()->notes(0).size(), 1u);
     EXPECT_EQ(layer().notes()->notes(0)[0]->kind(), NoteKind::Square);
@@ -238,7 +241,7 @@ TEST_F(PdfPaneNotesTest, NotesOfATrashedReferenceCantBeSaved)
     settle();
     library->selectRecords(*library->currentRecordList());
     settle();
-    ASSERT_TRUE(view().document());
+    waitForNotes();
     const QString shownFile = view().document()->path();
     layer().notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
     library->selectRecords(*ListOf({}));
@@ -280,6 +283,7 @@ TEST_F(PdfPaneNotesTest, OnlyTheReadOnlyOfTwoOpenLibrariesLeavesItsToolsOff)
         each->revealPane(Pane::Pdf);
         each->selectRecords(*each->currentRecordList());
         settle();
+        waitForNotes(*each);
         const bool locked = each->IsReadOnly();
         ASSERT_TRUE(each->window()->findChild<PdfPaneView*>()->pdfView().document());
         EXPECT_EQ(stateOf("pdf.notes.squareTool", each->window()).enabled, !locked) << locked;
