@@ -15,6 +15,8 @@
 
 #include <QJsonArray>
 
+#include <malloc.h>
+
 namespace {
 
 using OVServices::IDatabase;
@@ -172,6 +174,9 @@ ScriptAnswer importText(ILibraryWindow& library, const std::string& text, const 
     if (status == Status::NotFound)
         throw ScriptError("The text is in no format that Quillmark can import.");
     ThrowOnError(status);
+    // What the import's threads freed goes back to the system before the answer, which may list a million
+    // ids, is written: the memory that they left free in their own pools would not be used for it.
+    malloc_trim(0);
     library.displayRecordList(result.imported, nullptr);
     return IdsAnswer(result.imported->GetRecordIDs());
 }

@@ -135,13 +135,17 @@ void appendJsonText(std::string& json, std::string_view text)
 ScriptAnswer IdsAnswer(std::span<const RecordId> ids)
 {
     std::string json = "[[";
+    if (!ids.empty()) {
+        // The ids of one library differ in their numbers alone; the last is most often the longest.
+        // Each takes its quotes, their escapes and a comma besides.
+        const std::size_t longest =
+            std::max(RecordIdToText(ids.front()).size(), RecordIdToText(ids.back()).size());
+        json.reserve((longest + 8) * ids.size() + 4);
+    }
     for (const RecordId& id : ids) {
         if (&id != ids.data())
             json += ',';
         appendJsonText(json, RecordIdToText(id));
-        // The ids of one library are written alike.
-        if (&id == ids.data())
-            json.reserve(json.size() * ids.size() + 4);
     }
     json += "]]";
     return ScriptAnswer::fromJson(std::move(json));
