@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QToolBar>
@@ -90,6 +91,19 @@ protected:
             ->menu()
             ->actions()[PDFToolbarController::kFirstPdfItem + index]
             ->trigger();
+    }
+    // Through the button beside the pages.
+    QListView& showNotesList() const
+    {
+        const QList<QToolButton*> buttons = pane().findChildren<QToolButton*>();
+        const auto beside = std::ranges::find(buttons, QString("Beside the pages"), &QToolButton::toolTip);
+        EXPECT_NE(beside, buttons.end());
+        const QList<QAction*> choices = (*beside)->menu()->actions();
+        const auto notesChoice = std::ranges::find(choices, QString("Notes"), &QAction::text);
+        EXPECT_NE(notesChoice, choices.end());
+        (*notesChoice)->trigger();
+        QTest::qWait(10);
+        return pane().notesList();
     }
     std::string shownFile() const
     {
@@ -352,17 +366,9 @@ TEST_F(PdfPaneTest, TheNotesListShowsTheTextNotesInViewAndEditsThemAsOneStep)
     auto& layer = *pane().findChild<NoteLayer*>();
     NoteDocument& notes = *layer.notes();
     notes.addNote(PdfNote::create(NoteKind::Circle, {100, 100, 50, 50}), 0, "Add Note");
-    QListView& list = pane().notesList();
-    const QList<QToolButton*> buttons = pane().findChildren<QToolButton*>();
-    const auto beside = std::ranges::find(buttons, QString("Beside the pages"), &QToolButton::toolTip);
-    ASSERT_NE(beside, buttons.end());
-    const QList<QAction*> choices = (*beside)->menu()->actions();
-    const auto notesChoice = std::ranges::find(choices, QString("Notes"), &QAction::text);
-    ASSERT_NE(notesChoice, choices.end());
-    (*notesChoice)->trigger();
+    QListView& list = showNotesList();
     EXPECT_TRUE(list.isVisibleTo(&pane()));
     auto& model = *static_cast<PDFAnnotationListController*>(list.model());
-    QTest::qWait(10);
     ASSERT_EQ(model.rowCount(), 2) << "the circle is not listed";
     EXPECT_EQ(model.index(0).data().toString(), "First thought");
 
@@ -374,6 +380,34 @@ TEST_F(PdfPaneTest, TheNotesListShowsTheTextNotesInViewAndEditsThemAsOneStep)
     EXPECT_EQ(notes.undoStack().undoText(), "Edit Note");
     notes.undoStack().undo();
     EXPECT_EQ(notes.notes(0)[0]->string(), "First thought");
+}
+
+TEST_F(PdfPaneTest, ACardsEditorShowsItsWholeTextWithoutScrollingAndGrowsWithIt)
+{
+    const std::string long_ = "A thought that runs over several lines of the card, as notes on a paper "
+                              "often do, and then goes on a little more";
+    open({{{"paper.pdf", TestPdf{.pages = {"One"}, .notes = {long_, "Short"}}.bytes()}}});
+    select(0);
+    QListView& list = showNotesList();
+    ASSERT_EQ(list.model()->rowCount(), 2);
+    for (int row = 0; row < 2; ++row) {
+        const QModelIndex card = list.model()->index(row, 0);
+        list.edit(card);
+        auto* editor = list.viewport()->findChild<QAbstractScrollArea*>();
+        ASSERT_TRUE(editor) << row;
+        QTest::qWait(10);
+        EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0) << row;
+        EXPECT_TRUE(list.visualRect(card).contains(editor->geometry())) << row;
+        const int height = editor->height();
+        QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClicks(editor, "and a line more");
+        EXPECT_GT(editor->height(), height) << row;
+        EXPECT_EQ(editor->verticalScrollBar()->maximum(), 0) << row;
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTest::qWait(10);
+        EXPECT_FALSE(list.viewport()->findChild<QAbstractScrollArea*>()) << row;
+    }
 }
 
 TEST_F(PdfPaneTest, EmailHandsTheFormattedReferenceAndTheShownPdfToTheMailProgram)

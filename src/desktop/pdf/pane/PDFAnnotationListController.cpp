@@ -10,12 +10,31 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QTimer>
+
+#include <cmath>
 
 namespace {
 
 enum Role { kColorRole = Qt::UserRole, kUserNameRole, kModDateRole };
+
+// Where the card's text is drawn, kept on its editor so that the editor can grow as the text does.
+constexpr char kCardTextProperty[] = "cardText";
+
+// The editor's text stands where the card drew it, and the editor is as tall as its text, down to the bottom
+// of the list at most: only a text taller than that scrolls.
+void fitToText(QTextEdit& editor)
+{
+    const QRect text = editor.property(kCardTextProperty).toRect();
+    if (!text.isValid())
+        return;
+    QTextDocument& document = *editor.document();
+    document.setTextWidth(text.width());
+    const int needed = int(std::ceil(document.size().height()));
+    const int room = editor.parentWidget() ? editor.parentWidget()->height() - text.y() : needed;
+    editor.setGeometry(text.x(), text.y(), text.width(), std::max(text.height(), std::min(needed, room)));
+}
 
 bool isListed(NoteKind kind)
 {
@@ -217,24 +236,29 @@ QSize PDFAnnotationCell::sizeHint(const QStyleOptionViewItem& option, const QMod
 QWidget* PDFAnnotationCell::createEditor(QWidget* parent, const QStyleOptionViewItem&,
                                          const QModelIndex&) const
 {
-    auto* editor = new QPlainTextEdit(parent);
+    auto* editor = new QTextEdit(parent);
+    editor->setAcceptRichText(false);
     editor->setFrameShape(QFrame::NoFrame);
+    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    editor->document()->setDocumentMargin(0);
+    connect(editor, &QTextEdit::textChanged, editor, [editor] { fitToText(*editor); });
     return editor;
 }
 
 void PDFAnnotationCell::setEditorData(QWidget* editor, const QModelIndex& index) const
 {
-    static_cast<QPlainTextEdit*>(editor)->setPlainText(index.data(Qt::EditRole).toString());
+    static_cast<QTextEdit*>(editor)->setPlainText(index.data(Qt::EditRole).toString());
 }
 
 void PDFAnnotationCell::setModelData(QWidget* editor, QAbstractItemModel* model,
                                      const QModelIndex& index) const
 {
-    model->setData(index, static_cast<QPlainTextEdit*>(editor)->toPlainText(), Qt::EditRole);
+    model->setData(index, static_cast<QTextEdit*>(editor)->toPlainText(), Qt::EditRole);
 }
 
 void PDFAnnotationCell::updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                                              const QModelIndex&) const
 {
-    editor->setGeometry(textRect(option.rect.adjusted(1, 1, -1, -1)));
+    editor->setProperty(kCardTextProperty, textRect(option.rect.adjusted(1, 1, -1, -1)));
+    fitToText(*static_cast<QTextEdit*>(editor));
 }
