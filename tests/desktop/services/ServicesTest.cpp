@@ -10,6 +10,7 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QLockFile>
 #include <QProcess>
 #include <QTextBrowser>
 
@@ -172,6 +173,13 @@ TEST_F(ServicesTest, TellsWhyNothingWasFound)
     launchWithBoth();
     EXPECT_EQ(qmservice({"find", "Nowhere"}), "qmservice: No matching records were found.");
     EXPECT_EQ(qmservice({"find"}), "qmservice: Pasteboard does not contain a string.");
+
+    {
+        // As while another find's window is open: this one ends at once, saying nothing.
+        QLockFile finding(Folders::runtime() + "/qmservice-find.lock");
+        ASSERT_TRUE(finding.tryLock(0));
+        EXPECT_EQ(qmservice({"find", "Smith"}), "");
+    }
 
     QDialog dialog(documents().frontDocument()->window());
     dialog.setModal(true);
