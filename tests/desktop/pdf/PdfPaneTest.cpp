@@ -382,14 +382,28 @@ TEST_F(PdfPaneTest, TheNotesListShowsTheTextNotesInViewAndEditsThemAsOneStep)
     EXPECT_EQ(notes.notes(0)[0]->string(), "First thought");
 }
 
-TEST_F(PdfPaneTest, ACardsEditorShowsItsWholeTextWithoutScrollingAndGrowsWithIt)
+TEST_F(PdfPaneTest, ACardAndItsEditorShowTheWholeTextWithoutScrollingAndTheEditorGrowsWithIt)
 {
     const std::string long_ = "A thought that runs over several lines of the card, as notes on a paper "
                               "often do, and then goes on a little more";
-    open({{{"paper.pdf", TestPdf{.pages = {"One"}, .notes = {long_, "Short"}}.bytes()}}});
+    // Enough of them for the list to scroll, which takes some of its width.
+    std::vector<std::string> texts = {long_, "Short"};
+    texts.resize(12, long_);
+    open({{{"paper.pdf", TestPdf{.pages = {"One"}, .notes = texts}.bytes()}}});
     select(0);
     QListView& list = showNotesList();
-    ASSERT_EQ(list.model()->rowCount(), 2);
+    ASSERT_EQ(list.model()->rowCount(), 12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.viewport()->width() < list.width(); }));
+    for (int row = 0; row < 12; ++row) {
+        const QModelIndex card = list.model()->index(row, 0);
+        const QRect drawn = PDFAnnotationCell::textRect(list.visualRect(card).adjusted(1, 1, -1, -1));
+        EXPECT_LE(
+            list.fontMetrics()
+                .boundingRect(QRect(0, 0, drawn.width(), 100000), Qt::TextWordWrap, card.data().toString())
+                .height(),
+            drawn.height())
+            << "the card shows its whole text " << row;
+    }
     for (int row = 0; row < 2; ++row) {
         const QModelIndex card = list.model()->index(row, 0);
         list.edit(card);

@@ -224,9 +224,11 @@ void PDFAnnotationCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
 
 QSize PDFAnnotationCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const int width = std::max(60, option.rect.width() > 0 ? option.rect.width()
-                                   : option.widget         ? option.widget->width() - 24
-                                                           : 200);
+    // A card is as wide as the list shows it, and so its text wraps as it is drawn.
+    const auto* list = qobject_cast<const QListView*>(option.widget);
+    const int width = std::max(60, list                      ? list->viewport()->width() - 2 * list->spacing()
+                                   : option.rect.width() > 0 ? option.rect.width()
+                                                             : 200);
     const QRect text = option.fontMetrics.boundingRect(QRect(0, 0, width - 2 * kInset - 2, 100000),
                                                        Qt::TextWordWrap, index.data().toString());
     const int standard = option.fontMetrics.height() + 4;
