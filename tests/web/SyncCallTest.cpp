@@ -18,6 +18,7 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
 #include <thread>
 
 using namespace QMWebSync;
@@ -62,12 +63,21 @@ int FailureOf(const std::function<void()>& call)
     return 0;
 }
 
+QByteArray RandomBytes(qsizetype size)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    bytes[5] = '\0';
+    return bytes;
+}
+
 class SyncCallTest : public testing::Test {
 protected:
     // Signs in as the sync layer does: later calls carry the token in their address.
-    CBasePtr<Transfer::ITransferDetails> signedIn()
+    CBasePtr<Transfer::ITransferDetails> signedIn() { return signedIn(server); }
+    CBasePtr<Transfer::ITransferDetails> signedIn(const LoopbackSyncServer& at)
     {
-        auto bag = Bag(server.clientAddress());
+        auto bag = Bag(at.clientAddress());
         bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
         bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
         CSyncSoapServer sync;
@@ -75,8 +85,28 @@ protected:
         sync.Call(Operation::Authenticate, bag, reply);
         token = Common::ToUTF8(Values(reply)["authenticationToken"]);
         bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl,
-                     (server.clientAddress() + "&authToken=" + token).c_str());
+                     (at.clientAddress() + "&authToken=" + token).c_str());
         return bag;
+    }
+
+    // Attaches the bytes to a new reference, downloads them again and gives the file's GUID.
+    std::wstring uploaded(const CBasePtr<Transfer::ITransferDetails>& bag, const QByteArray& bytes)
+    {
+        const std::wstring reference = createReference(bag);
+        const QString upload = QDir::tempPath() + "/upload.bin";
+        QFile file(upload);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.flush())
+            throw std::runtime_error("cannot write the upload");
+        file.close();
+        bag->SetInfo(Transfer::kFileName, L"paper.pdf");
+        bag->SetInfo(Transfer::kReferenceGUID, reference.c_str());
+        bag->SetInfo(Transfer::kFileData, upload.toStdWString().c_str());
+        auto created = Call(Operation::CreateFileResource, bag);
+        const std::wstring guid = created["guid"];
+        EXPECT_FALSE(created["updateSequenceNumber"].empty());
+        bag->SetInfo(Transfer::kGUID, guid.c_str());
+        Call(Operation::GetFileResourceData, bag);
+        return guid;
     }
 
     std::wstring createReference(const CBasePtr<Transfer::ITransferDetails>& bag)
@@ -191,25 +221,8 @@ TEST_F(SyncCallTest, ReferencesGoInBatchesAndComeBackInChunksWithTheirValues)
 TEST_F(SyncCallTest, AnAttachmentComesBackByteForByte)
 {
     auto bag = signedIn();
-    const std::wstring reference = createReference(bag);
-    QByteArray bytes(3 * 1024 * 1024 + 17, Qt::Uninitialized);
-    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
-    bytes[5] = '\0';
-    const QString upload = QDir::tempPath() + "/upload.bin";
-    QFile file(upload);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-    file.close();
-
-    bag->SetInfo(Transfer::kFileName, L"paper.pdf");
-    bag->SetInfo(Transfer::kReferenceGUID, reference.c_str());
-    bag->SetInfo(Transfer::kFileData, upload.toStdWString().c_str());
-    auto created = Call(Operation::CreateFileResource, bag);
-    const std::wstring guid = created["guid"];
-    EXPECT_FALSE(created["updateSequenceNumber"].empty());
-
-    bag->SetInfo(Transfer::kGUID, guid.c_str());
-    Call(Operation::GetFileResourceData, bag);
+    const QByteArray bytes = RandomBytes(3 * 1024 * 1024 + 17);
+    const std::wstring guid = uploaded(bag, bytes);
     QFile downloaded(DownloadFolder() + "/" + QString::fromStdWString(guid));
     ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
     EXPECT_TRUE(downloaded.readAll() == bytes);
@@ -220,6 +233,23 @@ TEST_F(SyncCallTest, AnAttachmentComesBackByteForByte)
     ASSERT_TRUE(QFile::remove(server.data().qstring() + "/files/" + QString::fromStdWString(guid)));
     EXPECT_EQ(FailureOf([&] { Call(Operation::GetFileResourceData, bag); }), CSoapException::kEndOfInput);
     EXPECT_FALSE(downloaded.exists());
+}
+
+// A server may send the answer in chunks, or compressed: the file is the bytes, not the framing.
+TEST_F(SyncCallTest, AChunkedOrCompressedDownloadComesBackByteForByte)
+{
+    for (const char* encoding : {"chunked", "gzip"}) {
+        SCOPED_TRACE(encoding);
+        LoopbackSyncServer replying({.encoding = encoding});
+        auto bag = signedIn(replying);
+        // More than a block, so that a chunk's framing falls inside the file.
+        const QByteArray bytes = RandomBytes(300 * 1024 + 5);
+        const std::wstring guid = uploaded(bag, bytes);
+        QFile downloaded(DownloadFolder() + "/" + QString::fromStdWString(guid));
+        ASSERT_TRUE(downloaded.open(QIODevice::ReadOnly));
+        EXPECT_EQ(downloaded.size(), bytes.size());
+        EXPECT_TRUE(downloaded.readAll() == bytes);
+    }
 }
 
 TEST_F(SyncCallTest, UnsafeDownloadsAndUnreadableUploadsFailBeforeSending)

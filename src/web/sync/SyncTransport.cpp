@@ -209,7 +209,10 @@ int _read_response(soap* context, response& reply)
 {
     if (soap_begin_recv(context) || !reply.soap_get(context, "response", nullptr))
         return context->error ? context->error : SOAP_EOF;
-    if (tDownload && (context->mode & SOAP_ENC_MIME) && context->mime.boundary) {
+    // The block reader takes the connection's bytes as they come, so it reads only a plain body; a chunked
+    // or compressed one is read by the runtime, which passes the attachment to the same file.
+    const bool plain = (context->mode & SOAP_IO) != SOAP_IO_CHUNK && !(context->mode & SOAP_ENC_ZLIB);
+    if (tDownload && plain && (context->mode & SOAP_ENC_MIME) && context->mime.boundary) {
         const int status = StreamAttachment(context, *tDownload);
         soap_clr_mime(context);
         return status;

@@ -17,6 +17,8 @@ LoopbackSyncServer::LoopbackSyncServer(const Options& options) : m_secure(!optio
         "--port", "0", "--data", m_folder.path().qstring(), "--account", QString(kUser) + ":" + kPassword};
     if (m_secure)
         arguments << "--certificate" << options.certificate;
+    if (!options.encoding.isEmpty())
+        arguments << "--encoding" << options.encoding;
     for (const QString& account : options.accounts)
         arguments << "--account" << account;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);

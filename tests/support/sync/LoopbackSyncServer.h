@@ -18,6 +18,8 @@ public:
         QString settingsAddress;
         // Further accounts, each "e-mail:password".
         QStringList accounts;
+        // How every answer is sent: "chunked", "gzip", or empty for a plain body of its length.
+        QString encoding;
     };
 
     LoopbackSyncServer() : LoopbackSyncServer(Options{}) {}

@@ -166,6 +166,7 @@ int main(int argc, char** argv)
     options.addOption({"data", "The folder of its database and files.", "folder"});
     options.addOption({"account", "Adds an account: e-mail:password.", "account"});
     options.addOption({"certificate", "Answers HTTPS with this certificate and its key, in PEM.", "file"});
+    options.addOption({"encoding", "Sends every answer chunked, or compressed with gzip.", "chunked|gzip"});
     options.process(application);
     if (!options.isSet("data"))
         options.showHelp(2);
@@ -188,6 +189,13 @@ int main(int argc, char** argv)
     listener->socket_flags = MSG_NOSIGNAL;
     listener->max_keep_alive = 0;
     listener->recv_timeout = 600;
+    const QString encoding = options.value("encoding");
+    if (encoding == "chunked")
+        soap_set_omode(listener, SOAP_IO_CHUNK);
+    else if (encoding == "gzip")
+        soap_set_omode(listener, SOAP_ENC_ZLIB);
+    else if (!encoding.isEmpty())
+        options.showHelp(2);
     const bool secure = options.isSet("certificate");
     // The file holds the certificate and its key.
     if (secure && soap_ssl_server_context(listener, SOAP_SSL_NO_AUTHENTICATION,
