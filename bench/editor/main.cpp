@@ -47,20 +47,13 @@ void createLibrary(const CPath& path)
     ThrowOnError(library->Close());
 }
 
-// A change takes a few rounds to become new heights, then new places, then pixels.
-void serveEvents()
-{
-    for (int round = 0; round < 4; ++round)
-        QCoreApplication::processEvents();
-}
-
 void measureStepping(Bench& bench, ILibraryWindow& library, const char* name, double target)
 {
     const auto shown = library.currentRecordList();
     int row = 0;
     bench.timeMedian(name, kRecords, target, kRuns, [&] {
         library.selectRecords(*shown->CopyRange(++row, 1));
-        serveEvents();
+        ServeEvents();
     });
 }
 
@@ -75,14 +68,14 @@ void measureTyping(Bench& bench, QMRefItemTable& table, const char* name, Field 
     table.selectRowUsingFieldID(field, kFieldLength / 2, 0);
     edit.insertPlainText(";;");
     edit.moveCursor(QTextCursor::Left);
-    serveEvents();
+    ServeEvents();
 
     const QString keys = ToQString(sampleTerm(kTerms - 1));
     int typed = 0;
     bench.timeMedian(name, kFieldLength, kKeystrokeMs, static_cast<int>(keys.size()), [&] {
         QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, {}, keys.mid(typed++, 1));
         QCoreApplication::sendEvent(&edit, &key);
-        serveEvents();
+        ServeEvents();
     });
     edit.setPlainText("Short again");
 }
@@ -102,7 +95,7 @@ int main(int argc, char** argv)
     ILibraryWindow& library = *QMDocumentController::shared().frontDocument();
     BringToFront(library.window());
     library.revealPane(Pane::QuickEdit);
-    serveEvents();
+    ServeEvents();
 
     measureStepping(bench, library, "step to the next reference, Quick Edit showing", kStepMs);
     auto& table = *library.window()->findChild<QMRefItemTable*>();
@@ -114,14 +107,14 @@ int main(int argc, char** argv)
     bench.timeMedian("edit and save", kRecords, Bench::kNoTarget, kRuns, [&] {
         table.textOf(Field::Notes)->insertPlainText("x");
         quickEdit.saveIfChanged(SavePrompt::None);
-        serveEvents();
+        ServeEvents();
     });
 
     table.parentWidget()->hide();
     measureStepping(bench, library, "step to the next reference, Quick Edit hidden", Bench::kNoTarget);
     bench.time("open a reference window", kRecords, Bench::kNoTarget, [&] {
         library.editReferences(library.GetSelectedRecordList());
-        serveEvents();
+        ServeEvents();
     });
     return bench.exitCode();
 }

@@ -24,12 +24,6 @@ constexpr int kRuns = 21;
 constexpr double kOpenMs = 200;
 constexpr double kSaveMs = 100;
 
-void serveEvents()
-{
-    for (int round = 0; round < 4; ++round)
-        QCoreApplication::processEvents();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -45,18 +39,18 @@ int main(int argc, char** argv)
     ILibraryWindow& library = *QMDocumentController::shared().frontDocument();
     BringToFront(library.window());
     library.editReferences(library.currentRecordList()->CopyRange(0, 1));
-    serveEvents();
+    ServeEvents();
 
     auto& feature = *Providers::application().find<PreferencesFeature>();
     PreferencesController* window = nullptr;
     bench.time("open the preferences window the first time", kRecords, kOpenMs, [&] {
         window = &feature.showPreferences(PreferencePanel::DisplayFonts);
-        serveEvents();
+        ServeEvents();
     });
     bench.timeMedian("open the preferences window again", kRecords, kOpenMs, kRuns, [&] {
         window->hide();
         feature.showPreferences(PreferencePanel::DisplayFonts);
-        serveEvents();
+        ServeEvents();
     });
 
     auto& fonts = *dynamic_cast<DisplayFontsPage*>(window->page(PreferencePanel::DisplayFonts));
@@ -66,7 +60,7 @@ int main(int argc, char** argv)
                          QFont(run % 2 ? "DejaVu Sans" : "Liberation Serif", 11 + run % 5));
         ++run;
         window->doSavePreferences();
-        serveEvents();
+        ServeEvents();
     });
     return bench.exitCode();
 }

@@ -22,12 +22,6 @@ constexpr double kOpenMs = 300;
 constexpr double kKeystrokeMs = 50;
 constexpr int kBibliographyTemplates = 12;
 
-void serveEvents()
-{
-    for (int round = 0; round < 4; ++round)
-        QCoreApplication::processEvents();
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -44,17 +38,17 @@ int main(int argc, char** argv)
         for (QMStyleEditorController* window : editors.windows())
             delete window;
         editors.edit(ContentKind::Style, "APA 6th");
-        serveEvents();
+        ServeEvents();
     });
 
     QMStyleEditorController& window = *editors.windows().back();
     window.showPanel(kBibliographyTemplates);
-    serveEvents();
+    ServeEvents();
     auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
     TemplateField& field = *page.rowField(page.rowCount() - 1);
     field.setFocus();
     field.moveCursor(QTextCursor::End);
-    serveEvents();
+    ServeEvents();
     const QString keys = " Volume (Issue)";
     int typed = 0;
     bench.timeMedian("keystroke in a template, the preview following", 1, kKeystrokeMs,
@@ -63,7 +57,7 @@ int main(int argc, char** argv)
                          QCoreApplication::sendEvent(&field, &key);
                          while (window.isPreviewPending())
                              QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                         serveEvents();
+                         ServeEvents();
                      });
     if (!field.toPlainText().endsWith(keys) || !window.isWindowModified())
         return EXIT_FAILURE;

@@ -2,6 +2,8 @@
 
 #include "foundation/text/TextPieces.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -98,6 +100,12 @@ void Bench::report(std::string_view name, std::int64_t size, double measured, do
     std::puts("");
     std::fflush(stdout);
     addToTable(name, size, measured, target, unit, bareSqliteMs);
+}
+
+void ServeEvents()
+{
+    for (int round = 0; round < 4; ++round)
+        QCoreApplication::processEvents();
 }
 
 double MillisecondsOf(const std::function<void()>& action)

@@ -43,6 +43,9 @@ private:
 };
 
 double MillisecondsOf(const std::function<void()>& action);
+// Lets a change in a window take effect: it takes a few rounds to become new heights, then new places, then
+// pixels.
+void ServeEvents();
 // The median time of several runs.
 double MedianMillisecondsOf(int runs, const std::function<void()>& action);
 // The memory that a process holds; 0 stands for this one.
