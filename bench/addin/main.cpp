@@ -121,7 +121,7 @@ int main(int argc, char** argv)
     });
 
     Writer::AddInHost host(*processor);
-    host.start(Writer::AddInHost::installedAddIn());
+    host.start(host.installedAddIn());
     processor->open(formatted);
     measureEditing(bench, host, *server);
     measureFinding(bench, "author and year", L"Anan 1997");

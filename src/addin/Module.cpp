@@ -6,7 +6,10 @@
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/prefs/AddinBuild.h"
 #include "foundation/strings/StringTables.h"
+#include "foundation/text/TextPieces.h"
+#include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
 #include "wordapi/AddIn.h"
 
@@ -14,8 +17,16 @@
 
 namespace {
 
-constexpr int kLastOldVersion = 14;
-constexpr int kCurrentVersion = 16;
+// Each build's module is compiled with its name.
+constexpr AddinBuild kBuild = AddinBuild::QUILLMARK_ADDIN_BUILD;
+
+// What a build without a ribbon registers as macros, in this order: the numbers of commands' descriptions,
+// then commands by name alone.
+constexpr int kRegisteredCommands[] = {3, 1, 4, 6, 11, 32, 2, 40, 41, 42, 43, 5, 7, 8, 9, 10, 12, 13, 14};
+constexpr const char* kRegisteredNames[] = {
+    "QMDefaultFormat",     "QMAuthorYearFormat",       "QMExcludeAuthor", "QMExcludeYear",
+    "QMExcludeAuthorYear", "QMShowOnlyInBibliography",
+};
 
 std::unique_ptr<Session> g_session;
 
@@ -45,24 +56,60 @@ QString ribbonTemplate()
     return Platform::Folders::resources() + "/addin/Ribbon.xml";
 }
 
+[[noreturn]] void ThrowInitializationError(int code)
+{
+    std::wstring text = wLocalString("IDS_ADDIN_INCOMPATIBLE");
+    if (code != 0)
+        text += L"\n\n" + wLocalString("IDS_ADDIN_ERROR_CODE", code);
+    RefuseCommand(text);
+}
+
+// The name, and what the command is called in the menus.
+std::string registrationOf(int command)
+{
+    const std::wstring description = LoadString(command);
+    const std::vector<std::wstring_view> fields = Common::Split(description, L'\r');
+    const std::wstring_view name = fields.empty() ? L"" : fields[0];
+    const std::wstring_view label = fields.size() > 2 ? fields[2] : L"";
+    return Common::ToUTF8(name) + '\r' + Common::ToUTF8(label);
+}
+
+void registerMacros(Word::CommandDispatch& dispatch)
+{
+    std::vector<std::string> registrations;
+    std::ranges::transform(kRegisteredCommands, std::back_inserter(registrations), registrationOf);
+    for (const char* name : kRegisteredNames)
+        registrations.push_back(std::string(name) + '\r' + name);
+    // Those made before a refusal stay.
+    for (const std::string& registration : registrations) {
+        if (const short result = dispatch(Word::kRegisterMacroCommand, registration.c_str()); result != 0)
+            ThrowInitializationError(result);
+    }
+}
+
 void MyAutoOpen(const Word::ApplicationPtr& application, Word::CommandDispatch& dispatch)
 {
     Common::ReadNewStringTables();
     if (!application)
-        RefuseCommand(wLocalString("IDS_ADDIN_INCOMPATIBLE"));
-    if (const int version = GetWordVersion(*application);
-        version > kLastOldVersion && version != kCurrentVersion)
+        ThrowInitializationError(0);
+    // A host that is too new is declined without a word: another build is for it.
+    if (!StartsIn(TraitsOf(kBuild), GetWordVersion(*application)))
         throw CUserException();
+    SetCurrentAddinBuild(kBuild);
     ownModule();
     g_session = std::make_unique<Session>(application);
-    dispatch(Word::kLoadRibbonCommand, qUtf8Printable(ribbonTemplate()));
+    if (CurrentAddinBuild().hasRibbon)
+        dispatch(Word::kLoadRibbonCommand, qUtf8Printable(ribbonTemplate()));
+    else
+        registerMacros(dispatch);
 }
 
 void MyAutoClose()
 {
     const Word::ApplicationPtr application = gWordApp;
     g_session.reset();
-    application->RemoveAddIn(ribbonTemplate().toStdWString());
+    if (CurrentAddinBuild().hasRibbon)
+        application->RemoveAddIn(ribbonTemplate().toStdWString());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "wordapi/Object.h"
 
 #include <string_view>
+#include <utility>
 
 // How the word processor and its add-in meet. The host opens kAddInFileName in Folders::modules() with
 // dlopen(RTLD_LOCAL), on its main thread and with its QApplication running. Each side exports its functions
@@ -18,13 +19,25 @@
 namespace Word {
 
 inline constexpr std::string_view kAddInFileName = "QuillmarkInkw.bundle";
+// The add-in has a build for each generation of the host. A host loads the one for the greatest version
+// here that its own major version reaches.
+inline constexpr std::pair<int, std::string_view> kAddInBuilds[] = {
+    {12, "QuillmarkInkw2008.bundle"},
+    {14, "QuillmarkInkw2011.bundle"},
+    {15, "QuillmarkInkw2016.bundle"},
+    {16, kAddInFileName},
+};
 // `--style` chooses from the visible dropDown whose id ends so.
 inline constexpr std::wstring_view kStyleListSuffix = L"StyleList";
 
 // What the host exports.
 
-// The only command; its argument is the ribbon template's path, in UTF-8. The answer is 0 on success.
+// The commands; each answers 0 on success. The argument of the first is a macro's name, a CR and what the
+// macro does, that of the second the ribbon template's path, both in UTF-8. A host of version 14 or older
+// has no ribbon, and runs only the macros that were registered with it.
+inline constexpr int kRegisterMacroCommand = 33142;
 inline constexpr int kLoadRibbonCommand = 33144;
+inline constexpr int kNewestHostWithoutRibbon = 14;
 inline constexpr short kCommandFailed = 5031;
 using CommandDispatch = short(int command, const char* argument); // wdCommandDispatch
 // No reference is handed over with it.

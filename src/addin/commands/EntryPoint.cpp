@@ -3,11 +3,15 @@
 #include "addin/commands/ActiveServer.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
+#include "addin/messages/InkMessageBox.h"
+#include "addin/prefs/AddinBuild.h"
 
 #include <QApplication>
 #include <QScopedValueRollback>
 
 namespace {
+
+constexpr int kNotEditable = 22063;
 
 bool g_commandRunning = false;
 
@@ -16,8 +20,11 @@ bool g_commandRunning = false;
 void CallEntryPoint(WT::IServer::Factory factory, const std::function<void()>& body) noexcept
 {
     RunGuarded([&] {
-        if (!isEditableDocument())
+        if (!isEditableDocument()) {
+            if (CurrentAddinBuild().explainsNotEditable)
+                InkMessageBox(LoadString(kNotEditable));
             return;
+        }
         if (g_commandRunning)
             return QApplication::beep();
         const QScopedValueRollback running(g_commandRunning, true);

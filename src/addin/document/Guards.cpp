@@ -3,6 +3,7 @@
 #include "addin/document/IDocument.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/prefs/AddinBuild.h"
 
 namespace WT {
 
@@ -18,6 +19,9 @@ ScopeGuard::~ScopeGuard()
 
 stUndoRecord::stUndoRecord(UndoName name)
 {
+    // Builds for older hosts leave the steps to the word processor.
+    if (!CurrentAddinBuild().groupsUndo)
+        return;
     gWordApp->StartCustomRecord(LoadString(name));
     atEnd([] { gWordApp->EndCustomRecord(); });
 }

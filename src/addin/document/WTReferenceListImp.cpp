@@ -5,6 +5,7 @@
 #include "addin/document/StyledText.h"
 #include "addin/document/WebAddresses.h"
 #include "addin/document/WordApp.h"
+#include "addin/prefs/AddinBuild.h"
 
 namespace {
 
@@ -285,8 +286,11 @@ void WTReferenceListImp::ActivateLinks(const Word::RangePtr& result)
     // From the last, since each link moves what follows it.
     for (auto address = addresses.rbegin(); address != addresses.rend(); ++address) {
         const int start = textStart + static_cast<int>(address->data() - text.data());
-        m_document->Hyperlinks()->Add(RangeAt(result, start, start + static_cast<int>(address->size())),
-                                      *address);
+        const Word::RangePtr range = RangeAt(result, start, start + static_cast<int>(address->size()));
+        if (CurrentAddinBuild().makesHyperlinkFields)
+            range->Fields()->Add(range, Word::FieldType::Hyperlink, L"\"" + range->Text() + L"\"");
+        else
+            m_document->Hyperlinks()->Add(range, *address);
     }
 }
 

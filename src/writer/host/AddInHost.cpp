@@ -36,9 +36,14 @@ AddInHost::~AddInHost()
     g_host = nullptr;
 }
 
-CPath AddInHost::installedAddIn()
+CPath AddInHost::installedAddIn() const
 {
-    return CPath(Platform::Folders::modules()) / std::string(Word::kAddInFileName);
+    std::string_view build = Word::kAddInBuilds[0].second;
+    for (const auto& [version, file] : Word::kAddInBuilds) {
+        if (m_processor.majorVersion() >= version)
+            build = file;
+    }
+    return CPath(Platform::Folders::modules()) / std::string(build);
 }
 
 void AddInHost::start(const CPath& file)
@@ -46,6 +51,7 @@ void AddInHost::start(const CPath& file)
     if (!file.exists())
         return;
     m_addIn = std::make_shared<AddInModule>(file);
+    m_macros.clear();
     auto* autoOpen = m_addIn->function<Word::AutoOpen>("wdAutoOpen");
     m_running = autoOpen && autoOpen(1) != 0;
 }
@@ -69,7 +75,7 @@ bool AddInHost::hasPendingWork() const
 bool AddInHost::hasMacro(const std::string& name) const
 {
     return m_running && name.starts_with(Word::kMacroPrefix) && !m_ribbon.callsBack(name) &&
-           m_addIn->function<Word::Macro>(name);
+           (hasRibbon() || m_macros.contains(name)) && m_addIn->function<Word::Macro>(name);
 }
 
 void AddInHost::runMacro(const std::string& name)
@@ -94,11 +100,26 @@ void AddInHost::chooseStyle(const QString& name)
 
 short AddInHost::dispatch(int command, const char* argument)
 {
-    if (command != Word::kLoadRibbonCommand || !argument || !m_addIn)
+    if (!argument || !m_addIn)
+        return Word::kCommandFailed;
+    if (command == Word::kRegisterMacroCommand && !hasRibbon())
+        return registerMacro(argument);
+    if (command != Word::kLoadRibbonCommand || !hasRibbon())
         return Word::kCommandFailed;
     return RunReportingFailures([&] { m_ribbon.load(argument, m_addIn, m_processor); })
                ? 0
                : Word::kCommandFailed;
+}
+
+// Only a function of the add-in's own can be a macro.
+short AddInHost::registerMacro(std::string_view registration)
+{
+    const std::size_t end = registration.find('\r');
+    const std::string name(registration.substr(0, end));
+    if (!name.starts_with(Word::kMacroPrefix) || !m_addIn->function<Word::Macro>(name))
+        return Word::kCommandFailed;
+    m_macros[name] = end == std::string_view::npos ? name : std::string(registration.substr(end + 1));
+    return 0;
 }
 
 } // namespace Writer

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "wordapi/AddIn.h"
 #include "writer/host/Ribbon.h"
+
+#include <map>
 
 namespace Writer {
 
@@ -13,8 +16,8 @@ public:
     AddInHost(const AddInHost&) = delete;
     AddInHost& operator=(const AddInHost&) = delete;
 
-    // Where the add-in is, if it is installed.
-    static CPath installedAddIn();
+    // Where the add-in's build for this host is, if it is installed.
+    CPath installedAddIn() const;
     // A file that doesn't exist is no failure; one that can't be loaded throws.
     void start(const CPath& file);
     void stop();
@@ -22,8 +25,11 @@ public:
     WordProcessor& processor() const { return m_processor; }
     Ribbon& ribbon() { return m_ribbon; }
     bool hasPendingWork() const;
+    bool isRunning() const { return m_running; }
 
     bool hasMacro(const std::string& name) const;
+    // What the add-in registered, by name, with what each does; a host with a ribbon has none.
+    const std::map<std::string, std::string>& macros() const { return m_macros; }
     // These throw when there is no such command or style.
     void runMacro(const std::string& name);
     void chooseStyle(const QString& name);
@@ -31,9 +37,13 @@ public:
     short dispatch(int command, const char* argument);
 
 private:
+    bool hasRibbon() const { return m_processor.majorVersion() > Word::kNewestHostWithoutRibbon; }
+    short registerMacro(std::string_view registration);
+
     WordProcessor& m_processor;
     std::shared_ptr<const AddInModule> m_addIn;
     Ribbon m_ribbon;
+    std::map<std::string, std::string> m_macros;
     bool m_running = false;
 };
 

@@ -12,6 +12,7 @@ struct Request {
     QString style;
     std::vector<std::string> commands;
     CPath saveAs;
+    int hostVersion = 16; // WordProcessor::majorVersion
 };
 
 } // namespace Writer

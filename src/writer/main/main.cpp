@@ -25,11 +25,18 @@ Request readCommandLine(const QStringList& arguments)
         {"run", qLocalString("Run a command of the add-in, such as QMFormatBibliography. May be repeated."),
          "command"},
         {"save-as", qLocalString("Show no window: wait for the commands, save to <file> and exit."), "file"},
+        {"host-version",
+         qLocalString("Stand for the word processor of that major version: 12, 14, 15 or 16 (the default)."),
+         "number", "16"},
     });
     parser.addPositionalArgument("file", qLocalString("The .docx document to open."), "[file]");
     parser.process(arguments);
 
     Request request{.style = parser.value("style")};
+    static constexpr int kHostVersions[] = {12, 14, 15, 16};
+    request.hostVersion = parser.value("host-version").toInt();
+    if (std::ranges::find(kHostVersions, request.hostVersion) == std::end(kHostVersions))
+        parser.showHelp(EXIT_FAILURE);
     for (const QString& file : parser.positionalArguments())
         request.files.emplace_back(QFileInfo(file).absoluteFilePath());
     for (const QString& command : parser.values("run"))
@@ -59,7 +66,7 @@ int runWithWindows(AddInHost& host, const Request& request)
     SetUpLook();
     QApplication::setWindowIcon(QIcon(":/icons/qmwrite.svg"));
     Desk desk(host);
-    RunReportingFailures([&] { host.start(AddInHost::installedAddIn()); });
+    RunReportingFailures([&] { host.start(host.installedAddIn()); });
     desk.start(request);
     const int exitCode = QApplication::exec();
     host.stop();
@@ -81,9 +88,9 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName("qmwrite");
     const Request request = readCommandLine(QStringList(argv, argv + argc));
     const auto processor = CreateInstance<WordProcessor>();
+    processor->setMajorVersion(request.hostVersion);
     AddInHost host(*processor);
     if (request.saveAs.empty())
         return runWithWindows(host, request);
-    return HeadlessRun(host, std::cerr).run(request, AddInHost::installedAddIn()) ? EXIT_SUCCESS
-                                                                                  : EXIT_FAILURE;
+    return HeadlessRun(host, std::cerr).run(request, host.installedAddIn()) ? EXIT_SUCCESS : EXIT_FAILURE;
 }

@@ -29,6 +29,9 @@ public:
 
     void setScreen(Screen* screen) { m_screen = screen; }
     void setUserPresent(bool present) { m_userPresent = present; }
+    // Which generation of the word processor this stands for, as the add-in sees it: 12, 14, 15 or 16.
+    void setMajorVersion(int version) { m_majorVersion = version; }
+    int majorVersion() const { return m_majorVersion; }
 
     // Each of these makes the document active. A file that is open isn't opened again; a template is opened
     // as an untitled document.
@@ -43,7 +46,7 @@ public:
     // Null when the file isn't open.
     OpenDocumentPtr documentAt(const CPath& path) const;
 
-    std::wstring Version() override { return L"16.0"; }
+    std::wstring Version() override { return std::to_wstring(m_majorVersion) + L".0"; }
     Word::Options& Options() override { return m_options; }
     Word::DocumentsPtr Documents() override;
     Word::DocumentPtr ActiveDocument() override { return active().get(); }
@@ -89,6 +92,7 @@ private:
     Word::Options m_options;
     Word::Cursor m_cursor = Word::Cursor::Normal;
     bool m_userPresent = true;
+    int m_majorVersion = 16;
     bool m_screenUpdating = true;
     int m_untitledCount = 0;
     int m_openRecords = 0;

@@ -34,11 +34,12 @@ void PrepareCitedLibrary(TestLibrary& library)
     library.close();
 }
 
-AddinTest::AddinTest() : host(word.processor())
+AddinTest::AddinTest(int hostVersion) : host(word.processor())
 {
+    word.processor().setMajorVersion(hostVersion);
     PrepareCitedLibrary(library);
     desktop.emplace(library.path());
-    host.start(Writer::AddInHost::installedAddIn());
+    host.start(host.installedAddIn());
     QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Author-Date");
 }
 

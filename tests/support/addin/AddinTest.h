@@ -15,7 +15,8 @@
 // A test fails if an alert has shown that it did not take. Link support_addin.
 class AddinTest : public testing::Test {
 protected:
-    AddinTest();
+    // The build of the add-in that a word processor of that major version loads.
+    explicit AddinTest(int hostVersion = 16);
     ~AddinTest() override;
 
     // The active document from now on; the text is as for WordFixture::add.

@@ -75,8 +75,9 @@ void WTAddinState::ResumeBackgroundTasks()
 bool WTAddinState::IsLegalScanState() const
 {
     const WT::DocumentPtr document = WT::IDocument::GetActiveDocument();
-    return document && document->NeedsBackgroundTask() && !IsCommandRunning() && gWordApp->IsTextInFront() &&
-           QApplication::mouseButtons() == Qt::NoButton &&
+    // A command would refuse a document that can't be changed, and some builds would say so at every scan.
+    return document && isEditableDocument() && document->NeedsBackgroundTask() && !IsCommandRunning() &&
+           gWordApp->IsTextInFront() && QApplication::mouseButtons() == Qt::NoButton &&
            document->GetWordDocument()->ActiveWindow()->View()->Type() < Word::ViewType::Reading &&
            document->GetSelection()->Range()->StoryType() <= Word::StoryType::TextFrame;
 }

@@ -1,4 +1,5 @@
 #include "addin/commands/citations/InsertCommands.h"
+#include "addin/prefs/AddinBuild.h"
 
 #include "addin/commands/Preconditions.h"
 #include "addin/commands/background/WTAddinState.h"
@@ -57,7 +58,8 @@ WT::DocumentPtr ValidateInsertPoint(InsideCitation insideCitation)
         if (insideCitation == InsideCitation::Refused)
             RefuseCommand(LoadString(Text::InCitation));
     } else if (overlapsField(range) ||
-               std::ranges::any_of(kForeignPlaces, [&](auto place) { return range->Information(place); })) {
+               (CurrentAddinBuild().refusesInFields &&
+                std::ranges::any_of(kForeignPlaces, [&](auto place) { return range->Information(place); }))) {
         RefuseCommand(LoadString(Text::InField));
     }
     return document;

@@ -1,0 +1,115 @@
+#include "addin/document/IDocument.h"
+#include "addin/document/WordApp.h"
+#include "addin/prefs/AddinBuild.h"
+#include "addin/prefs/QMPrefs.h"
+#include "foundation/files/CPath.h"
+#include "platform/Folders.h"
+#include "support/addin/AddinTest.h"
+#include "support/writer/WordFixture.h"
+#include "writer/host/AddInHost.h"
+#include "writer/objects/WordProcessor.h"
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::SizeIs;
+
+namespace {
+
+constexpr int kHostVersions[] = {12, 14, 15, 16};
+
+CPath buildFile(std::string_view name)
+{
+    return CPath(Platform::Folders::modules()) / std::string(name);
+}
+
+} // namespace
+
+TEST(AddinBuilds, EachHostStartsOnlyTheBuildsThatFitIt)
+{
+    // Rows: the builds for Word 2008, 2011, 2016 and the primary one; columns: the host's version.
+    const std::pair<std::string_view, std::array<bool, 4>> cases[] = {
+        {"QuillmarkInkw2008.bundle", {true, true, false, false}},
+        {"QuillmarkInkw2011.bundle", {true, true, false, false}},
+        {"QuillmarkInkw2016.bundle", {true, true, true, false}},
+        {"QuillmarkInkw.bundle", {true, true, false, true}},
+    };
+    for (const auto& [file, starts] : cases) {
+        for (std::size_t column = 0; column < std::size(kHostVersions); ++column) {
+            WordFixture word;
+            word.processor().setMajorVersion(kHostVersions[column]);
+            Writer::AddInHost host(word.processor());
+            host.start(buildFile(file));
+            EXPECT_EQ(host.isRunning(), starts[column])
+                << file << " in " << kHostVersions[column];
+        }
+    }
+}
+
+TEST(AddinBuilds, AHostLoadsItsOwnBuildWithItsMacrosOrItsRibbon)
+{
+    const std::pair<int, std::string_view> cases[] = {
+        {12, "QuillmarkInkw2008.bundle"},
+        {14, "QuillmarkInkw2011.bundle"},
+        {15, "QuillmarkInkw2016.bundle"},
+        {16, "QuillmarkInkw.bundle"},
+    };
+    for (const auto& [version, file] : cases) {
+        WordFixture word;
+        word.processor().setMajorVersion(version);
+        Writer::AddInHost host(word.processor());
+        EXPECT_EQ(host.installedAddIn(), buildFile(file));
+        host.start(host.installedAddIn());
+        if (version <= 14) {
+            EXPECT_THAT(host.macros(), SizeIs(25)) << version;
+            EXPECT_EQ(host.macros().at("QMFindCitations"), "Find Citation(s)");
+            EXPECT_EQ(host.macros().at("QMExcludeYear"), "QMExcludeYear");
+            EXPECT_THAT(host.ribbon().tabs(), IsEmpty());
+            // An exported function that wasn't registered is no macro here.
+            EXPECT_FALSE(host.hasMacro("QMFormatFigures"));
+        } else {
+            EXPECT_THAT(host.macros(), IsEmpty()) << version;
+            EXPECT_THAT(host.ribbon().tabs(), SizeIs(1));
+            EXPECT_TRUE(host.hasMacro("QMFormatFigures"));
+        }
+        EXPECT_TRUE(host.hasMacro("QMFindCitations"));
+        host.stop();
+    }
+}
+
+// The add-in of each build in a host of its version, with the desktop application running.
+class InEachHost : public AddinTest, public testing::WithParamInterface<int> {
+protected:
+    InEachHost() : AddinTest(GetParam()) {}
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, InEachHost, testing::ValuesIn(kHostVersions));
+
+TEST_P(InEachHost, ACommandInAReadOnlyDocumentIsExplainedByTheOlderBuilds)
+{
+    document =
+        word.addMarkup("<w:p><w:r><w:t>Text</w:t></w:r></w:p>",
+                       {{"settings", R"(<w:documentProtection w:edit="readOnly" w:enforcement="1"/>)"}});
+    run("QMFindCitations");
+    const std::vector<std::wstring> shown = alerts.takeTexts();
+    if (GetParam() <= 14)
+        EXPECT_THAT(shown,
+                    ElementsAre(L"This command can't change a document that is read-only or protected."));
+    else
+        EXPECT_THAT(shown, IsEmpty());
+}
+
+TEST_P(InEachHost, AddressesInTheBibliographyBecomeLinksAsTheBuildMakesThem)
+{
+    write(L"Text");
+    const WT::RefListItem items[] = {{L"Two, at WWW.a.org/x.\r", {0}}};
+    const WT::LayoutSpec layout = model()->settings().GetLayoutSpec();
+    model()->referenceLists().GetReferenceList().Update(items, {}, layout);
+
+    // The 2011 and 2016 builds make the field themselves, the others through the document's hyperlinks.
+    const Word::FieldPtr link = document->Hyperlinks()->First()->Range()->Fields()->First();
+    EXPECT_EQ(link->Type(), Word::FieldType::Hyperlink);
+    EXPECT_EQ(link->Code()->Text(), L" HYPERLINK \"WWW.a.org/x\" ");
+    EXPECT_EQ(link->Result()->Text(), L"WWW.a.org/x");
+    EXPECT_EQ(document->Hyperlinks()->Count(), 1);
+    EXPECT_THAT(text(), testing::HasSubstr(L"WWW.a.org/x.\r"));
+}
