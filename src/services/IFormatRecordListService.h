@@ -6,9 +6,17 @@
 #include "services/IRecordList.h"
 #include "services/Status.h"
 
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace OVServices {
+
+// Told where each of many lists begins, before its entries.
+class IFormatListsCallback : public IFormatServiceCallback {
+public:
+    virtual void OnBeginList(int index) = 0;
+};
 
 // Formats references as bibliography entries, for previews, copying, printing and export.
 class IFormatRecordListService : public Orvane::IBase {
@@ -18,6 +26,15 @@ public:
     // when the style can't be read.
     virtual Status FormatRecordList(const IRecordList& records, std::string_view specXml,
                                     IFormatServiceCallback& callback, IProgress* progress) = 0;
+
+    struct ListToFormat {
+        std::vector<RecordId> records;
+        int startingNumber = 1;
+    };
+    // Each list as FormatRecordList gives it alone, with its own starting number in place of the spec's; the
+    // style is read once and a record that several lists hold is loaded once.
+    virtual Status FormatRecordLists(std::span<const ListToFormat> lists, std::string_view specXml,
+                                     IFormatListsCallback& callback) = 0;
 };
 
 } // namespace OVServices

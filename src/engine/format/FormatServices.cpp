@@ -18,6 +18,7 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 
 using namespace OVServices;
 using Common::ToUTF8;
@@ -168,6 +169,40 @@ void Deliver(const BibliographyEntry& entry, IFormatServiceCallback& callback)
     callback.OnEndRecord();
 }
 
+namespace {
+
+// Ordered from stand-ins without what only the entries print, which is read for each batch of entries, so
+// that a long list is never held whole.
+void FormatLongList(const ListSpecification& specification, const RecordsToFormat& source,
+                    std::span<const RecordId> listed, IFormatServiceCallback& callback, ProgressScope& steps)
+{
+    std::vector<RecordId> ids;
+    std::vector<QMRecord> records;
+    for (const RecordId& id : listed) {
+        if (auto record = source.loadIfWhole(id, RecordsToFormat::Part::ForOrdering)) {
+            ids.push_back(id);
+            records.push_back(std::move(*record));
+        } else {
+            steps.step();
+        }
+        steps.step();
+    }
+    FormatBibliography(
+        specification.style, specification.request(std::move(records), UserFormatContext(ids)),
+        [&](const BibliographyEntry& entry) {
+            Deliver(entry, callback);
+            steps.step();
+        },
+        [&](std::span<const int> indexes) {
+            std::vector<QMRecord> whole;
+            for (const int index : indexes)
+                whole.push_back(source.load(ids[index]));
+            return whole;
+        });
+}
+
+} // namespace
+
 Status FormatRecordListService::FormatRecordList(const IRecordList& list, std::string_view specXml,
                                                  IFormatServiceCallback& callback, IProgress* progress)
 {
@@ -176,32 +211,46 @@ Status FormatRecordListService::FormatRecordList(const IRecordList& list, std::s
         // A copy, since the list may change while the progress window serves events.
         const std::vector<RecordId> listed(list.GetRecordIDs().begin(), list.GetRecordIDs().end());
         ProgressScope steps(progress, 2 * listed.size(), specification.progressMessage);
+        FormatLongList(specification, RecordsToFormat(specification.style), listed, callback, steps);
+    });
+}
 
+Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> lists,
+                                                  std::string_view specXml, IFormatListsCallback& callback)
+{
+    // Longer lists are formatted as FormatRecordList does.
+    constexpr std::size_t kShortList = 500;
+    return Guard([&] {
+        ListSpecification specification(specXml);
         const RecordsToFormat source(specification.style);
-        std::vector<RecordId> ids;
-        std::vector<QMRecord> records;
-        for (const RecordId& id : listed) {
-            if (auto record = source.loadIfWhole(id, RecordsToFormat::Part::ForOrdering)) {
-                ids.push_back(id);
-                records.push_back(std::move(*record));
-            } else {
-                steps.step();
+        // Short lists are formatted from whole records, each loaded once, which need no stand-ins.
+        std::unordered_map<RecordId, std::optional<QMRecord>> loaded;
+        FormatContext context = UserFormatContext();
+        for (int index = 0; const ListToFormat& list : lists) {
+            callback.OnBeginList(index++);
+            specification.startingNumber = list.startingNumber;
+            if (list.records.size() > kShortList) {
+                ProgressScope none(nullptr, 0, {});
+                FormatLongList(specification, source, list.records, callback, none);
+                continue;
             }
-            steps.step();
+            std::vector<RecordId> ids;
+            std::vector<QMRecord> records;
+            for (const RecordId& id : list.records) {
+                auto [place, added] = loaded.try_emplace(id);
+                if (added)
+                    place->second = source.loadIfWhole(id);
+                if (place->second) {
+                    ids.push_back(id);
+                    records.push_back(*place->second);
+                }
+            }
+            SetOrigins(context, std::move(ids));
+            FormatRequest request = specification.request(std::move(records), std::move(context));
+            FormatBibliography(specification.style, request,
+                               [&](const BibliographyEntry& entry) { Deliver(entry, callback); });
+            context = std::move(request.context);
         }
-        // What only the entries print is read for each batch of them, so that it is never all held.
-        FormatBibliography(
-            specification.style, specification.request(std::move(records), UserFormatContext(ids)),
-            [&](const BibliographyEntry& entry) {
-                Deliver(entry, callback);
-                steps.step();
-            },
-            [&](std::span<const int> indexes) {
-                std::vector<QMRecord> whole;
-                for (const int index : indexes)
-                    whole.push_back(source.load(ids[index]));
-                return whole;
-            });
     });
 }
 

@@ -12,6 +12,8 @@ public:
     Status FormatRecordList(const OVServices::IRecordList& records, std::string_view specXml,
                             OVServices::IFormatServiceCallback& callback,
                             OVServices::IProgress* progress) override;
+    Status FormatRecordLists(std::span<const ListToFormat> lists, std::string_view specXml,
+                             OVServices::IFormatListsCallback& callback) override;
 };
 
 class FormatService final : public CBaseObject<OVServices::IFormatService> {

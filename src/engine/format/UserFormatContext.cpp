@@ -50,17 +50,23 @@ std::wstring journalName(const Library& library, const std::wstring& journal, Jo
 
 FormatContext UserFormatContext(std::vector<RecordId> origins)
 {
-    return {.mergeDuplicates = Common::FormattingPrefs::bMergeDuplicates,
-            .authorStopWords = wordsOf(IWordListService::List::AuthorStopWords),
-            .titleStopWords = wordsOf(IWordListService::List::TitleStopWords),
-            .changeCaseWords = wordsOf(IWordListService::List::ChangeCase),
-            .typeName = typeName,
-            .journalName = [origins = std::move(origins)](int record, const std::wstring& journal,
-                                                          JournalFormat format) {
-                const Library* library =
-                    record < std::ssize(origins) ? Library::Find(origins[record].database) : nullptr;
-                return library ? journalName(*library, journal, format) : std::wstring();
-            }};
+    FormatContext context{.mergeDuplicates = Common::FormattingPrefs::bMergeDuplicates,
+                          .authorStopWords = wordsOf(IWordListService::List::AuthorStopWords),
+                          .titleStopWords = wordsOf(IWordListService::List::TitleStopWords),
+                          .changeCaseWords = wordsOf(IWordListService::List::ChangeCase),
+                          .typeName = typeName};
+    SetOrigins(context, std::move(origins));
+    return context;
+}
+
+void SetOrigins(FormatContext& context, std::vector<RecordId> origins)
+{
+    context.journalName = [origins = std::move(origins)](int record, const std::wstring& journal,
+                                                         JournalFormat format) {
+        const Library* library =
+            record < std::ssize(origins) ? Library::Find(origins[record].database) : nullptr;
+        return library ? journalName(*library, journal, format) : std::wstring();
+    };
 }
 
 } // namespace Engine

@@ -19,6 +19,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordListOutput.h"
+#include "services/IFormatRecordListService.h"
 #include "services/IFormatService.h"
 #include "services/ITermLists.h"
 #include "support/AlertScript.h"
@@ -174,6 +175,53 @@ TEST_F(RecordListOutput, TheFormatServiceListsStylesAndFormatsSamples)
                                                    *callback),
               Status::ConversionError);
     EXPECT_EQ(out.str(), "");
+}
+
+TEST_F(RecordListOutput, ManyListsInOneCallAreEachAsFormattedAlone)
+{
+    // What the formatter gives, with each piece's face.
+    class Collected : public CBaseObject<OVServices::IFormatListsCallback> {
+    public:
+        void OnBeginList(int index) override { text += "[" + std::to_string(index) + "]"; }
+        void OnBeginRecord() override { text += "{"; }
+        void OnFormatText(std::string_view piece, const TextAttributes& attributes) override
+        {
+            text += std::to_string(attributes.face) + ":" + std::string(piece);
+        }
+        void OnEndRecord() override { text += "}"; }
+
+        std::string text;
+    };
+    const RecordId later = library.add({{Field::Author, L"Smith, Jane"},
+                                        {Field::Year, L"2004"},
+                                        {Field::Title, L"More cells"},
+                                        {Field::Abstract, L"Three."}});
+    const RecordId jones = library.add({{Field::Author, L"Jones, Al"}, {Field::Title, L"Tides"}});
+    const std::vector<OVServices::IFormatRecordListService::ListToFormat> lists = {
+        {{later, adams, smith}, 1}, {{adams}, 4}, {{jones, later}, 5}, {{smith}, 5}};
+    for (const std::string style : {"Vancouver", "APA 6th", "Annotated"}) {
+        const auto alone = CreateInstance<Collected>();
+        for (int index = 0; index < std::ssize(lists); ++index) {
+            alone->OnBeginList(index);
+            const std::string spec = "<format_reflist><style>" + style + "</style><starting-refnum>" +
+                                     std::to_string(lists[index].startingNumber) +
+                                     "</starting-refnum></format_reflist>";
+            ASSERT_EQ(GetFormatRecordListService()->FormatRecordList(*ListOf(lists[index].records), spec,
+                                                                     *alone, nullptr),
+                      Status::Ok);
+        }
+        const auto together = CreateInstance<Collected>();
+        ASSERT_EQ(GetFormatRecordListService()->FormatRecordLists(
+                      lists, "<format_reflist><style>" + style + "</style></format_reflist>", *together),
+                  Status::Ok);
+        EXPECT_EQ(together->text, alone->text) << style;
+        EXPECT_THAT(together->text, HasSubstr("[3]{"));
+    }
+    const auto none = CreateInstance<Collected>();
+    EXPECT_EQ(GetFormatRecordListService()->FormatRecordLists(
+                  lists, "<format_reflist><style>No such style</style></format_reflist>", *none),
+              Status::NotFound);
+    EXPECT_EQ(none->text, "");
 }
 
 // A list saved by the styles whose guides treat these works apart, as another word processor reads it.

@@ -38,16 +38,45 @@ void CIStreamFacilitator::WriteStyledText(const std::vector<Piece>& pieces)
     }
 }
 
-void CIStreamFacilitator::WriteRecList(const OVServices::IRecordList& records, const std::wstring& style)
+void CIStreamFacilitator::WriteRecLists(
+    std::span<const OVServices::IFormatRecordListService::ListToFormat> lists, const std::wstring& style,
+    const std::function<void(int index)>& beginList)
 {
+    class Callback final : public CBaseObject<OVServices::IFormatListsCallback> {
+    public:
+        Callback(CIStreamFacilitator& facilitator, const std::function<void(int)>& beginList)
+            : m_facilitator(facilitator),
+              m_entries(MakeFormatterCallback(facilitator.m_stream)),
+              m_beginList(beginList)
+        {
+        }
+
+        void OnBeginList(int index) override
+        {
+            // The style's own paragraphs are for its references only.
+            if (index > 0)
+                m_facilitator.m_stream.SetParagraph(kBody);
+            m_beginList(index);
+        }
+        void OnBeginRecord() override { m_entries->OnBeginRecord(); }
+        void OnFormatText(std::string_view text, const TextAttributes& attributes) override
+        {
+            m_entries->OnFormatText(text, attributes);
+        }
+        void OnEndRecord() override { m_entries->OnEndRecord(); }
+
+    private:
+        CIStreamFacilitator& m_facilitator;
+        CBasePtr<CFormatterCallback> m_entries;
+        const std::function<void(int)>& m_beginList;
+    };
+
     CXmlWriter spec;
     spec.OpenElement("format_reflist");
     spec.AddElement("style", style);
-    spec.AddElement("starting-refnum", std::to_string(runningNumber));
     spec.CloseElement();
-    FailOnError(GetFormatRecordListService()->FormatRecordList(records, spec.GetOutput(),
-                                                               *MakeFormatterCallback(m_stream), nullptr));
-    // The style's own paragraphs are for its references only.
-    m_stream.SetParagraph(kBody);
-    runningNumber += records.GetCount();
+    const auto callback = CreateInstance<Callback>(*this, beginList);
+    FailOnError(GetFormatRecordListService()->FormatRecordLists(lists, spec.GetOutput(), *callback));
+    if (!lists.empty())
+        m_stream.SetParagraph(kBody);
 }

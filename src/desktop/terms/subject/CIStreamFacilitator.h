@@ -1,12 +1,13 @@
 #pragma once
 
 #include "foundation/streams/PrintStream.h"
-#include "services/IRecordList.h"
+#include "services/IFormatRecordListService.h"
+
+#include <functional>
 
 #include <string>
 
-// Where a subject bibliography goes: a stream for a file, the printer or the window's text. It numbers the
-// references on from term to term.
+// Where a subject bibliography goes: a stream for a file, the printer or the window's text.
 class CIStreamFacilitator {
 public:
     struct Piece {
@@ -21,10 +22,10 @@ public:
     // The title, centred, then the paragraph of the references, which hangs by half an inch.
     void Init(const std::wstring& title);
     void WriteStyledText(const std::vector<Piece>& pieces);
-    // In the style of that name or path, numbered from the running number on.
-    void WriteRecList(const OVServices::IRecordList& records, const std::wstring& style);
-
-    std::int64_t runningNumber = 1;
+    // Each list in the style of that name or path, numbered from its own starting number on, after what
+    // `beginList` writes for it.
+    void WriteRecLists(std::span<const OVServices::IFormatRecordListService::ListToFormat> lists,
+                       const std::wstring& style, const std::function<void(int index)>& beginList);
 
 private:
     PrintStream::IStream& m_stream;

@@ -23,7 +23,8 @@ bool CProgressiveDS::Begin(PrintStream::IStream& stream)
 
 bool CProgressiveDS::DoNext(PrintStream::IStream& stream)
 {
-    const bool goesOn = (!m_progress || m_progress->incrementProgress()) && m_run.DoNext(*m_facilitator);
+    const bool goesOn =
+        (!m_progress || m_progress->updateProgress(m_run.writtenTerms())) && m_run.DoNext(*m_facilitator);
     if (!goesOn) {
         if (m_progress)
             m_progress->endProgress();

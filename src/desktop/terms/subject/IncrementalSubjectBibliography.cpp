@@ -3,9 +3,7 @@
 #include "bibstyle/StyleFile.h"
 #include "desktop/terms/subject/CIStreamFacilitator.h"
 #include "foundation/failure/StatusError.h"
-#include "gateway/Accessors.h"
 #include "platform/Folders.h"
-#include "services/IDatabaseService.h"
 
 #include <cwctype>
 
@@ -44,17 +42,29 @@ void IncrementalSubjectBibliography::Reset()
 
 bool IncrementalSubjectBibliography::DoNext(CIStreamFacilitator& facilitator)
 {
+    // A step ends with the term that brings its references to this many, so that one call to the formatter
+    // serves many terms and the caller still hears from it often.
+    constexpr int kReferencesPerStep = 200;
     if (m_cursor >= m_terms.size())
         return false;
     if (!m_begun)
         BeginSubjectBibliography(facilitator);
-    const termCriteria& term = *m_terms[m_cursor];
-    facilitator.runningNumber = m_number;
-    BeginTerm(term, facilitator);
-    ProcessTerm(term, facilitator);
-    ++m_cursor;
-    if (!m_controller.settings.recycleNumbering)
-        m_number = facilitator.runningNumber;
+    const std::size_t first = m_cursor;
+    for (int references = 0; m_cursor < m_terms.size() && references < kReferencesPerStep; ++m_cursor)
+        references += m_terms[m_cursor]->recordCount();
+    const auto step = std::span(m_terms).subspan(first, m_cursor - first);
+    if (m_controller.settings.termsOnly) {
+        for (const termCriteria* term : step)
+            BeginTerm(*term, facilitator);
+        return true;
+    }
+    std::vector<OVServices::IFormatRecordListService::ListToFormat> lists;
+    for (const termCriteria* term : step) {
+        lists.push_back({term->records, static_cast<int>(m_number)});
+        if (!m_controller.settings.recycleNumbering)
+            m_number += term->recordCount();
+    }
+    facilitator.WriteRecLists(lists, m_stylePath, [&](int index) { BeginTerm(*step[index], facilitator); });
     return true;
 }
 
@@ -100,13 +110,4 @@ void IncrementalSubjectBibliography::BeginTerm(const termCriteria& term,
     }
     heading.push_back({SubjectBibController::ParseFormatSymbolics(settings.termsSuffix), termFaces});
     facilitator.WriteStyledText(heading);
-}
-
-void IncrementalSubjectBibliography::ProcessTerm(const termCriteria& term,
-                                                 CIStreamFacilitator& facilitator) const
-{
-    if (m_controller.settings.termsOnly)
-        return;
-    const auto records = GetDatabaseService()->CreateRecordList(term.records);
-    facilitator.WriteRecList(*records, m_stylePath);
 }

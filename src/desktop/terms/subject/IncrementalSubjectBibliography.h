@@ -4,8 +4,8 @@
 #include "desktop/terms/subject/SubjectBibController.h"
 #include "foundation/files/CPath.h"
 
-// Writes the chosen terms of a subject bibliography one at a time, each as a heading and its references in
-// the output style, so that the caller can show progress and stop between terms. While a run goes on, the
+// Writes the chosen terms of a subject bibliography a few at a step, each as a heading and its references in
+// the output style, so that the caller can show progress and stop between steps. While a run goes on, the
 // style with the setup dialog's edits lies in a file of its own, which the references are formatted with.
 class IncrementalSubjectBibliography {
 public:
@@ -13,6 +13,7 @@ public:
     ~IncrementalSubjectBibliography();
 
     int termCount() const { return static_cast<int>(m_terms.size()); }
+    int writtenTerms() const { return static_cast<int>(m_cursor); }
     // To write it all again.
     void Reset();
     // False at the end, when nothing was written. Throws when a term can't be written.
@@ -24,7 +25,6 @@ public:
 private:
     void BeginSubjectBibliography(CIStreamFacilitator& facilitator);
     void BeginTerm(const termCriteria& term, CIStreamFacilitator& facilitator) const;
-    void ProcessTerm(const termCriteria& term, CIStreamFacilitator& facilitator) const;
 
     SubjectBibController& m_controller;
     std::vector<const termCriteria*> m_terms;

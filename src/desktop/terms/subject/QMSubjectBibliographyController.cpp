@@ -124,6 +124,7 @@ void QMSubjectBibliographyController::regenerate()
     // Written off screen, since a view that follows every paragraph takes longer than the writing; the view
     // shows a copy of the first page meanwhile.
     auto document = std::make_unique<QTextDocument>();
+    document->setUndoRedoEnabled(false);
     const PrintStream::PageLayout layout = m_controller.GetPageLayout();
     document->setDefaultFont(QFont(QString::fromStdWString(std::wstring(layout.defaultFont.font.text())),
                                    std::max<int>(layout.defaultFont.size, 6)));
@@ -160,11 +161,12 @@ void QMSubjectBibliographyController::generateSome()
     slice.start();
     try {
         while (slice.elapsed() < kSliceTime) {
-            if (!m_run->DoNext(*m_facilitator)) {
+            const bool more = m_run->DoNext(*m_facilitator);
+            m_written = m_run->writtenTerms();
+            if (!more) {
                 stopGenerating();
                 return;
             }
-            ++m_written;
         }
     } catch (...) {
         // What was written stays in the window.
@@ -238,6 +240,7 @@ void QMSubjectBibliographyController::withPrinting(const std::function<void(cons
 {
     // Written as it prints, so that the pages made are let go of.
     QTextDocument document;
+    document.setUndoRedoEnabled(false);
     CustomPrintingView view(document);
     placePageNumbers(view, m_controller.settings);
     view.writeText = [&](const std::function<void()>& written) {
