@@ -1,6 +1,7 @@
 #include "foundation/net/URLDownload.h"
 
 #include "foundation/files/CFileReplacement.h"
+#include "foundation/net/SuggestedFileName.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "platform/Folders.h"
@@ -8,7 +9,6 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QRegularExpression>
 
 namespace QMURL {
 namespace {
@@ -16,29 +16,6 @@ namespace {
 constexpr int kSilenceTimeoutMs = 60'000;
 constexpr int kProgressIntervalMs = 40;
 constexpr int kPercent = 100;
-
-// A name from outside never leads to another folder or a hidden file.
-QString plainFileName(QString name)
-{
-    static const QRegularExpression unwanted(R"(^.*[/\\]|[\x00-\x1F])",
-                                             QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression leadingDots(R"(^[.\s]+)");
-    return name.remove(unwanted).remove(leadingDots).trimmed();
-}
-
-QString suggestedFileName(const QNetworkReply& reply)
-{
-    static const QRegularExpression encoded(R"(filename\*\s*=\s*UTF-8'[^']*'([^;]+))",
-                                            QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression plain(R"~(filename\s*=\s*(?|"([^"]*)"|([^;]+)))~",
-                                          QRegularExpression::CaseInsensitiveOption);
-    const QString disposition = QString::fromUtf8(reply.rawHeader("Content-Disposition"));
-    if (const auto match = encoded.match(disposition); match.hasMatch())
-        return plainFileName(QUrl::fromPercentEncoding(match.captured(1).toUtf8()));
-    if (const auto match = plain.match(disposition); match.hasMatch())
-        return plainFileName(match.captured(1));
-    return plainFileName(reply.url().fileName());
-}
 
 CPath freePath(const CPath& folder, const CPath& name)
 {
@@ -58,7 +35,7 @@ public:
         request.setHeader(QNetworkRequest::UserAgentHeader, ToQString(m_download.userAgent));
         request.setTransferTimeout(kSilenceTimeoutMs);
         if (m_download.target.empty()) {
-            const QString name = plainFileName(request.url().fileName());
+            const QString name = PlainFileName(request.url().fileName());
             m_download.target = freePath(Platform::Folders::temporary(), name.isEmpty() ? "download" : name);
         }
         m_reply = m_network.get(request);
@@ -113,7 +90,7 @@ private:
 
     CPath choosePath() const
     {
-        const QString name = suggestedFileName(*m_reply);
+        const QString name = SuggestedFileName(*m_reply);
         const CPath& target = m_download.target;
         if (name.isEmpty() ||
             name.compare(target.get_item(CPath::item_name).qstring(), Qt::CaseInsensitive) == 0)

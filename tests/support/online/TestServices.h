@@ -2,7 +2,7 @@
 
 #include "services/IFilter.h"
 #include "support/TemporaryFolder.h"
-#include "support/online/LoopbackHttpServer.h"
+#include "support/web/LoopbackHttpServer.h"
 
 #include <QProcess>
 

@@ -5,7 +5,8 @@
 
 #include <functional>
 
-// A web server on this machine that answers GET requests while the test serves events.
+// A web server on this machine that answers GET requests while the test serves events. Each of the loopback
+// addresses 127.0.0.N is a host of its own, for tests that tell hosts apart.
 class LoopbackHttpServer {
 public:
     struct Request {
@@ -22,9 +23,11 @@ public:
 
     using Handler = std::function<Reply(const Request&)>;
 
-    explicit LoopbackHttpServer(Handler handler);
+    explicit LoopbackHttpServer(Handler handler, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost));
 
     std::string address(std::string_view path) const;
+    // Its scheme, host and port.
+    QString origin() const;
 
     std::vector<Request> requests;
 

@@ -1,4 +1,4 @@
-#include "support/online/LoopbackHttpServer.h"
+#include "support/web/LoopbackHttpServer.h"
 
 #include <QTcpSocket>
 #include <QUrlQuery>
@@ -8,9 +8,9 @@ QString LoopbackHttpServer::Request::argument(const QString& name) const
     return QUrlQuery(url).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(handler))
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, const QHostAddress& host) : m_handler(std::move(handler))
 {
-    m_server.listen(QHostAddress::LocalHost);
+    m_server.listen(host);
     QObject::connect(&m_server, &QTcpServer::newConnection, [this] {
         QTcpSocket* socket = m_server.nextPendingConnection();
         QObject::connect(socket, &QIODevice::readyRead, [this, socket] { serve(*socket); });
@@ -19,7 +19,12 @@ LoopbackHttpServer::LoopbackHttpServer(Handler handler) : m_handler(std::move(ha
 
 std::string LoopbackHttpServer::address(std::string_view path) const
 {
-    return ("http://127.0.0.1:" + std::to_string(m_server.serverPort())).append(path);
+    return origin().toStdString().append(path);
+}
+
+QString LoopbackHttpServer::origin() const
+{
+    return "http://" + m_server.serverAddress().toString() + ':' + QString::number(m_server.serverPort());
 }
 
 void LoopbackHttpServer::serve(QTcpSocket& socket)

@@ -1,0 +1,149 @@
+#include "foundation/net/HttpGet.h"
+
+#include "foundation/net/SharedCookies.h"
+#include "support/web/LoopbackHttpServer.h"
+
+#include <QTest>
+
+namespace {
+
+using Reply = LoopbackHttpServer::Reply;
+
+// Writes down what the fetch tells, in order.
+struct Recorder : QMURL::HttpGet::Sink {
+    void begin(const QMURL::HttpGet::Head& head) override
+    {
+        events.push_back("begin " + std::to_string(head.status));
+        this->head = head;
+        body.clear();
+    }
+    void receive(QByteArrayView bytes) override { body += bytes.toByteArray(); }
+    bool mayRedirect(const QString& url) override
+    {
+        events.push_back("redirect " + url.toStdString());
+        return allowRedirects;
+    }
+    void failed(const QString&) override { events.push_back("failed"); }
+    void complete() override
+    {
+        events.push_back("complete");
+        done = true;
+    }
+
+    bool wait() { return QTest::qWaitFor([this] { return done; }, 10'000); }
+
+    QMURL::HttpGet::Head head;
+    QByteArray body;
+    std::vector<std::string> events;
+    bool allowRedirects = true;
+    bool done = false;
+};
+
+struct Fetch : testing::Test {
+    Fetch() { QMURL::SharedCookies::jar().clear(); }
+
+    LoopbackHttpServer server{[this](const LoopbackHttpServer::Request& request) { return answer(request); }};
+    Recorder sink;
+
+    Reply answer(const LoopbackHttpServer::Request& request)
+    {
+        const QString path = request.url.path();
+        if (path == "/moved")
+            return {"", "302 Found\r\nLocation: /landing?x=1"};
+        if (path == "/landing")
+            return {"%PDF-1.4 ...", "200 OK\r\nContent-Type: Application/PDF; charset=\"UTF-8\"\r\n"
+                                    "Content-Disposition: attachment; filename=\"../paper.pdf\""};
+        if (path == "/elsewhere")
+            return {"", "301 Moved\r\nLocation: file:///etc/passwd"};
+        if (path == "/missing")
+            return {"<html>gone</html>", "404 Not Found\r\nContent-Type: text/html"};
+        if (path == "/login")
+            return {"welcome", "200 OK\r\nSet-Cookie: session=s1; Path=/"};
+        if (path == "/big")
+            return {QByteArray(5000, 'x'), "200 OK"};
+        return {request.head.contains("Cookie: session=s1") ? "member" : "stranger", "200 OK"};
+    }
+};
+
+TEST_F(Fetch, FollowsTheRedirectsThatTheSinkAllows)
+{
+    QMURL::HttpGet get(server.origin() + "/moved", sink);
+    ASSERT_TRUE(sink.wait());
+    const std::string landing = server.address("/landing?x=1");
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"redirect " + landing, "begin 200", "complete"}));
+    EXPECT_EQ(sink.head.url.toStdString(), landing);
+    EXPECT_EQ(sink.head.contentType, "application/pdf");
+    EXPECT_EQ(sink.head.charset, "utf-8");
+    EXPECT_EQ(sink.head.fileName, "paper.pdf");
+    EXPECT_EQ(sink.body, "%PDF-1.4 ...");
+}
+
+TEST_F(Fetch, ARefusedRedirectIsTheAnswerAndTheTargetIsNotAsked)
+{
+    sink.allowRedirects = false;
+    QMURL::HttpGet get(server.origin() + "/moved", sink);
+    ASSERT_TRUE(sink.wait());
+    EXPECT_EQ(sink.head.status, 302);
+    EXPECT_EQ(server.requests.size(), 1u);
+}
+
+TEST_F(Fetch, OnlyWebAddressesAreFetched)
+{
+    QMURL::HttpGet redirected(server.origin() + "/elsewhere", sink);
+    ASSERT_TRUE(sink.wait());
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"begin 301", "complete"})) << "never asked to follow";
+
+    Recorder local;
+    QMURL::HttpGet file("file:///etc/passwd", local);
+    ASSERT_TRUE(local.wait());
+    EXPECT_EQ(local.events, (std::vector<std::string>{"failed", "begin 0", "complete"}));
+    EXPECT_EQ(local.head.url, "file:///etc/passwd");
+    EXPECT_TRUE(local.body.isEmpty());
+}
+
+TEST_F(Fetch, AnErrorPageIsDeliveredWithItsStatus)
+{
+    QMURL::HttpGet get(server.origin() + "/missing", sink);
+    ASSERT_TRUE(sink.wait());
+    EXPECT_EQ(sink.head.status, 404);
+    EXPECT_EQ(sink.body, "<html>gone</html>");
+}
+
+TEST_F(Fetch, AReplyLongerThanTheBoundFails)
+{
+    QMURL::HttpGet get(server.origin() + "/big", sink, {.maxBytes = 1000});
+    ASSERT_TRUE(sink.wait());
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"failed", "begin 0", "complete"}));
+    EXPECT_TRUE(sink.body.isEmpty());
+}
+
+TEST_F(Fetch, AnUnreachableServerFailsOnce)
+{
+    LoopbackHttpServer closed([](const auto&) { return Reply{.status = ""}; });
+    const QString address = closed.origin() + "/x";
+    QMURL::HttpGet get(address, sink, {.transferTimeoutMs = 300});
+    ASSERT_TRUE(sink.wait());
+    EXPECT_EQ(sink.events, (std::vector<std::string>{"failed", "begin 0", "complete"}));
+}
+
+TEST_F(Fetch, CookiesAreKeptForTheNextFetch)
+{
+    {
+        QMURL::HttpGet get(server.origin() + "/login", sink);
+        ASSERT_TRUE(sink.wait());
+    }
+    Recorder second;
+    QMURL::HttpGet get(server.origin() + "/page", second);
+    ASSERT_TRUE(second.wait());
+    EXPECT_EQ(second.body, "member");
+}
+
+TEST_F(Fetch, ACancelledFetchTellsNothingMore)
+{
+    auto get = std::make_unique<QMURL::HttpGet>(server.origin() + "/page", sink);
+    get->cancel();
+    QTest::qWait(200);
+    EXPECT_TRUE(sink.events.empty());
+}
+
+} // namespace
