@@ -21,7 +21,9 @@ bool IsRedirect(int status)
 } // namespace
 
 HttpGet::HttpGet(const QString& address, Sink& sink, Options options)
-    : m_address(address), m_sink(sink), m_options(std::move(options)),
+    : m_address(address),
+      m_sink(sink),
+      m_options(std::move(options)),
       m_network(std::make_unique<QNetworkAccessManager>())
 {
     m_network->setCookieJar(&SharedCookies::jar());

@@ -30,7 +30,10 @@ struct Recorder : QMURL::HttpGet::Sink {
         done = true;
     }
 
-    bool wait() { return QTest::qWaitFor([this] { return done; }, 10'000); }
+    bool wait()
+    {
+        return QTest::qWaitFor([this] { return done; }, 10'000);
+    }
 
     QMURL::HttpGet::Head head;
     QByteArray body;

@@ -8,7 +8,8 @@ QString LoopbackHttpServer::Request::argument(const QString& name) const
     return QUrlQuery(url).queryItemValue(name, QUrl::FullyDecoded);
 }
 
-LoopbackHttpServer::LoopbackHttpServer(Handler handler, const QHostAddress& host) : m_handler(std::move(handler))
+LoopbackHttpServer::LoopbackHttpServer(Handler handler, const QHostAddress& host)
+    : m_handler(std::move(handler))
 {
     m_server.listen(host);
     QObject::connect(&m_server, &QTcpServer::newConnection, [this] {

@@ -23,7 +23,8 @@ public:
 
     using Handler = std::function<Reply(const Request&)>;
 
-    explicit LoopbackHttpServer(Handler handler, const QHostAddress& host = QHostAddress(QHostAddress::LocalHost));
+    explicit LoopbackHttpServer(Handler handler,
+                                const QHostAddress& host = QHostAddress(QHostAddress::LocalHost));
 
     std::string address(std::string_view path) const;
     // Its scheme, host and port.

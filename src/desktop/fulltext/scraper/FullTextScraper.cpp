@@ -1,0 +1,454 @@
+#include "desktop/fulltext/scraper/FullTextScraper.h"
+
+#include "desktop/fulltext/scraper/LinkText.h"
+
+#include <QUrl>
+
+namespace {
+
+constexpr auto npos = std::string::npos;
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool IsBlank(wchar_t c)
+{
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+// The characters that end a scheme.
+bool BreaksScheme(wchar_t c)
+{
+    return std::wstring_view(L": \"\\!*'();@&=+$,/?%#[]").find(c) != std::wstring_view::npos;
+}
+
+// Elements that never have a closing tag.
+bool IsEmptyElement(const std::string& element)
+{
+    return element == "meta" || element == "input" || element == "frame" || element == "link" ||
+           element == "base" || element == "img";
+}
+
+// The "<" of the start tag around `at`, walking back over tags that end before it.
+size_t EnclosingTagStart(const std::string& text, size_t at)
+{
+    size_t point = at;
+    while (true) {
+        const size_t open = text.rfind('<', point);
+        if (open == npos)
+            return npos;
+        const size_t close = text.find('>', open);
+        if (close == npos || close >= point)
+            return open;
+        if (open == 0)
+            return npos;
+        point = open - 1;
+    }
+}
+
+// The ">" that ends the start tag at `open`.
+size_t StartTagEnd(const std::string& text, size_t open)
+{
+    size_t from = open + 1;
+    while (true) {
+        const size_t close = text.find('>', from);
+        if (close == npos)
+            return npos;
+        const size_t inner = text.find('<', from);
+        if (inner == npos || inner > close)
+            return close;
+        from = close + 1;
+    }
+}
+
+} // namespace
+
+bool CFullTextScraper::SplitURL(const std::wstring& url, std::wstring& host, std::wstring& path)
+{
+    host.clear();
+    path.clear();
+    const size_t scheme = url.find(L"://");
+    if (scheme == std::wstring::npos || scheme == 0)
+        return false;
+    const size_t hostStart = scheme + 3;
+    const size_t slash = url.find(L'/', hostStart);
+    if (slash == std::wstring::npos || slash == hostStart)
+        return false;
+    host = url.substr(hostStart, slash - hostStart);
+    path = url.substr(slash + 1);
+    return !host.empty();
+}
+
+bool CFullTextScraper::ContainsSchema(const std::wstring& text)
+{
+    const size_t scheme = text.find(L"://");
+    if (scheme == std::wstring::npos || scheme == 0)
+        return false;
+    const auto breaker = std::ranges::find_if(text, BreaksScheme);
+    return breaker != text.end() && static_cast<size_t>(breaker - text.begin()) == scheme;
+}
+
+bool CFullTextScraper::CombineURL(const std::wstring& base, const std::wstring& link, std::wstring& out)
+{
+    out.clear();
+    const QUrl parsedBase(QString::fromStdWString(base), QUrl::StrictMode);
+    if (!parsedBase.isValid() || parsedBase.isRelative())
+        return false;
+    QUrl relative(QString::fromStdWString(link), QUrl::StrictMode);
+    if (!relative.isValid()) {
+        std::wstring encoded = link;
+        LinkText::PercentEncode(encoded);
+        relative = QUrl(QString::fromStdWString(encoded), QUrl::StrictMode);
+        if (!relative.isValid())
+            return false;
+    }
+    out = parsedBase.resolved(relative).toString(QUrl::FullyEncoded).toStdWString();
+    return !out.empty();
+}
+
+void CFullTextScraper::AdjustBaseUrl(std::wstring& base, const PageText& page)
+{
+    base = page.baseAddress(base, [&](std::wstring& own) {
+        const LinkElementTags head{"head", {}, false};
+        return FindUniqueTagAttrib(page, FullTextUrl(base, base, false, false), "base", "href",
+                                   {{"base", false}}, {head}, own, false) &&
+               ContainsSchema(own);
+    });
+}
+
+bool CFullTextScraper::ResolveRelativeUrl(std::wstring& link, const std::wstring& base, const PageText& page)
+{
+    if (ContainsSchema(link))
+        return true;
+    std::wstring adjusted = base;
+    AdjustBaseUrl(adjusted, page);
+    std::wstring out;
+    if (!CombineURL(adjusted, link, out) || !ContainsSchema(out))
+        return false;
+    link = std::move(out);
+    return true;
+}
+
+bool CFullTextScraper::ResolveScrapedUrl(std::wstring& link, const std::wstring& base, const PageText& page)
+{
+    DecodeHtmlEntities(link);
+    return ResolveRelativeUrl(link, base, page);
+}
+
+bool CFullTextScraper::DecodeHtmlEntities(std::wstring& text)
+{
+    constexpr size_t kShortest = 3, kLongest = 7;
+    bool changed = false;
+    for (size_t amp = text.find(L'&'); amp != std::wstring::npos; amp = text.find(L'&', amp + 1)) {
+        const size_t semicolon = text.find(L';', amp + 1);
+        if (semicolon == std::wstring::npos)
+            break;
+        if (semicolon - amp < kShortest || semicolon - amp > kLongest)
+            continue;
+        const std::wstring name = text.substr(amp + 1, semicolon - amp - 1);
+        long code = -1;
+        if (name == L"amp")
+            code = L'&';
+        else if (name == L"gt")
+            code = L'>';
+        else if (name == L"lt")
+            code = L'<';
+        else if (name == L"quot")
+            code = L'"';
+        else if (name == L"apos")
+            code = L'\'';
+        else if (name[0] == L'#' && name.size() >= 3 && (name[1] == L'x' || name[1] == L'X') &&
+                 std::all_of(name.begin() + 2, name.end(), [](wchar_t c) { return std::iswxdigit(c); }))
+            code = std::wcstol(name.c_str() + 2, nullptr, 16);
+        else if (name[0] == L'#' && name.size() >= 2 &&
+                 std::all_of(name.begin() + 1, name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+            code = std::wcstol(name.c_str() + 1, nullptr, 10);
+        if (code <= 0)
+            continue;
+        text.replace(amp, semicolon - amp + 1, 1, static_cast<wchar_t>(code));
+        changed = true;
+    }
+    return changed;
+}
+
+void CFullTextScraper::TrimWhiteSpace(std::wstring& text)
+{
+    const auto first = std::ranges::find_if_not(text, [](wchar_t c) { return IsBlank(c); });
+    text.erase(text.begin(), first);
+    while (!text.empty() && IsBlank(text.back()))
+        text.pop_back();
+}
+
+bool CFullTextScraper::MatchesSigTags(const std::string& text, const Tags& tags, size_t from, size_t to,
+                                      size_t first)
+{
+    if (to == npos)
+        to = text.size();
+    for (size_t i = first; i < tags.size(); ++i) {
+        const std::string& tag = tags[i].text;
+        const size_t at = text.find(tag, from);
+        const bool present = at != npos && at + tag.size() <= to;
+        if (present == tags[i].exclude)
+            return false;
+    }
+    return true;
+}
+
+bool CFullTextScraper::MatchesContainerElements(const std::string& text, const Containers& containers,
+                                                size_t position)
+{
+    for (const LinkElementTags& container : containers) {
+        bool present = false;
+        const std::string open = "<" + container.name;
+        size_t start = npos;
+        for (const std::string& form : {open + " ", open + ">", open + "/>"}) {
+            const size_t at = position < text.size() ? text.rfind(form, position) : text.rfind(form);
+            if (at != npos && (start == npos || at > start || (at == start && form == open + "/>")))
+                start = at;
+        }
+        if (start != npos && text.compare(start, open.size() + 2, open + "/>") != 0) {
+            const size_t nameEnd = start + open.size();
+            const size_t close = text.find('>', nameEnd);
+            const size_t closing = close == npos ? npos : text.find("</" + container.name + ">", close);
+            present = close != npos && close < position && closing != npos && closing > position &&
+                      MatchesSigTags(text, container.tags.tags, nameEnd, close, 0) &&
+                      MatchesContainerElements(text, container.tags.containers, start);
+        }
+        if (present == container.exclude)
+            return false;
+    }
+    return true;
+}
+
+bool CFullTextScraper::GetAttributeFromTagAndSigs(const PageText& page, const std::wstring& base,
+                                                  const std::string& element, const std::string& attribute,
+                                                  const Tags& tags, const Containers& containers,
+                                                  std::wstring& value, size_t& position, bool resolve)
+{
+    value.clear();
+    if (tags.empty() || tags.front().exclude)
+        return false;
+    const std::string& text = page.text();
+    const std::string& anchor = tags.front().text;
+    const size_t start = position;
+    position = text.size();
+    for (size_t at = text.find(anchor, start); at != npos; at = text.find(anchor, at + 1)) {
+        if (at == 0)
+            continue;
+        const size_t open = EnclosingTagStart(text, at);
+        if (open == npos || text.compare(open + 1, element.size(), element) != 0 ||
+            open + 1 + element.size() >= text.size() || !IsBlank(text[open + 1 + element.size()]))
+            continue;
+        const size_t attributes = open + 1 + element.size();
+        const size_t tagEnd = StartTagEnd(text, open);
+        if (tagEnd == npos)
+            continue;
+        size_t extent = tagEnd + 1;
+        if (!IsEmptyElement(element) && text[tagEnd - 1] != '/') {
+            const std::string closing = "</" + element + ">";
+            const size_t close = text.find(closing, tagEnd + 1);
+            if (close == npos)
+                continue;
+            extent = close + closing.size();
+        }
+        if (!MatchesSigTags(text, tags, open, extent, 1) || !MatchesContainerElements(text, containers, open))
+            continue;
+
+        const std::string name = attribute + "=";
+        size_t found = text.find(name, attributes);
+        while (found != npos && found < tagEnd && !IsBlank(text[found - 1]))
+            found = text.find(name, found + 1);
+        if (found == npos || found >= tagEnd)
+            continue;
+        const size_t valueStart = found + name.size();
+        size_t from = valueStart, to = valueStart;
+        if (const char quote = text[valueStart]; quote == '"' || quote == '\'') {
+            from = valueStart + 1;
+            to = text.find(quote, from);
+            if (to == npos || to > tagEnd)
+                to = from;
+        } else {
+            while (to < tagEnd && !IsBlank(text[to]))
+                ++to;
+        }
+        // Copied from the page as it came, so that the link keeps its capitals, quoted or not.
+        std::wstring candidate = page.decode(from, to - from);
+        TrimWhiteSpace(candidate);
+        if (candidate.empty())
+            continue;
+        if (resolve && !ResolveScrapedUrl(candidate, base, page))
+            continue;
+        value = std::move(candidate);
+        position = extent; // Just after the element.
+        return true;
+    }
+    return false;
+}
+
+bool CFullTextScraper::FindTagAttribLinks(const PageText& page, const FullTextUrl& pageUrl,
+                                          const std::string& element, const std::string& attribute,
+                                          const Tags& tags, const Containers& containers,
+                                          FullTextUrlList& links, bool permitMultiple, bool resolve)
+{
+    links.Clear();
+    size_t position = 0;
+    std::wstring value;
+    while (position < page.text().size() &&
+           GetAttributeFromTagAndSigs(page, pageUrl.m_strUrl, element, attribute, tags, containers, value,
+                                      position, resolve)) {
+        LinkText::AddLinkToList(value, pageUrl, links);
+        if (!permitMultiple && links.size() > 1) {
+            links.Clear();
+            break;
+        }
+    }
+    return !links.empty();
+}
+
+bool CFullTextScraper::FindUniqueTagAttrib(const PageText& page, const FullTextUrl& pageUrl,
+                                           const std::string& element, const std::string& attribute,
+                                           const Tags& tags, const Containers& containers,
+                                           std::wstring& value, bool resolve)
+{
+    value.clear();
+    FullTextUrlList links;
+    if (!FindTagAttribLinks(page, pageUrl, element, attribute, tags, containers, links, true, resolve) ||
+        links.size() != 1)
+        return false;
+    value = links.links().front().m_strUrl;
+    return true;
+}
+
+bool CFullTextScraper::GetAttributePairFromTagAndSigs(const PageText& page, const std::string& element,
+                                                      const std::string& first, const std::string& second,
+                                                      const Tags& tags, std::wstring& firstValue,
+                                                      std::wstring& secondValue, size_t& position)
+{
+    secondValue.clear();
+    size_t after = position;
+    if (!GetAttributeFromTagAndSigs(page, {}, element, first, tags, {}, firstValue, after, false)) {
+        position = npos;
+        firstValue.clear();
+        return false;
+    }
+    // The second value comes from the same element; one without it has none, rather than a later one's.
+    const std::string& text = page.text();
+    size_t own = text.rfind("<" + element + " ", std::min(after, text.size()) - 1);
+    std::wstring candidate;
+    if (own != npos &&
+        GetAttributeFromTagAndSigs(page, {}, element, second, {{second + "=", false}}, {}, candidate, own,
+                                   false) &&
+        own == after)
+        secondValue = std::move(candidate);
+    position = after;
+    return true;
+}
+
+bool CFullTextScraper::GetUrlsForForms(const PageText& page, const FullTextUrl& pageUrl,
+                                       const std::string& element, const std::string& attribute,
+                                       const Tags& tags, FullTextUrlList& links)
+{
+    links.Clear();
+    const std::string& text = page.text();
+    size_t position = 0;
+    std::wstring value;
+    while (position < text.size() && GetAttributeFromTagAndSigs(page, pageUrl.m_strUrl, element, attribute,
+                                                                tags, {}, value, position, false)) {
+        const size_t match = position - 1; // The end of the element found.
+        const size_t form = text.rfind("<form", match);
+        const size_t formEnd = form == npos ? npos : text.find("</form>", form);
+        if (formEnd == npos || match >= formEnd)
+            continue;
+        size_t from = form;
+        std::wstring action;
+        if (!GetAttributeFromTagAndSigs(page, pageUrl.m_strUrl, "form", "action", {{"action", false}}, {},
+                                        action, from, true))
+            continue;
+        std::wstring link = action;
+        bool firstPair = true;
+        size_t inputs = form;
+        std::wstring name, inputValue;
+        while (GetAttributePairFromTagAndSigs(page, "input", "name", "value", {{"name", false}}, name,
+                                              inputValue, inputs) &&
+               inputs < formEnd) {
+            TrimWhiteSpace(name);
+            TrimWhiteSpace(inputValue);
+            if (name.empty() || inputValue.empty())
+                continue;
+            link += (firstPair ? L"?" : L"&") + name + L"=" + inputValue;
+            firstPair = false;
+        }
+        LinkText::AddLinkToList(LinkText::NormalizeFormLink(link), pageUrl, links);
+    }
+    return !links.empty();
+}
+
+bool CFullTextScraper::GetUrlFromDelimitingStrings(const PageText& page, const std::wstring& base,
+                                                   const std::string& start, int startOffset,
+                                                   const std::string& end, int endOffset, std::wstring& value,
+                                                   size_t& position)
+{
+    value.clear();
+    const std::string& text = page.text();
+    for (size_t s = text.find(start, position); s != npos; s = text.find(start, s + 1)) {
+        const size_t e = text.find(end, s + start.size());
+        if (e == npos)
+            break;
+        const auto from = static_cast<long>(s) + startOffset;
+        const auto to = static_cast<long>(e + end.size()) - endOffset;
+        if (from < 0 || to <= from || static_cast<size_t>(to) > text.size())
+            continue;
+        std::wstring link = page.decode(static_cast<size_t>(from), static_cast<size_t>(to - from));
+        if (!ResolveScrapedUrl(link, base, page))
+            continue;
+        value = std::move(link);
+        position = static_cast<size_t>(to);
+        return true;
+    }
+    position = text.size();
+    return false;
+}
+
+bool CFullTextScraper::FindUniqueDelimitedString(const PageText& page, const std::wstring& base,
+                                                 const Tags& tags, const std::string& start, int startOffset,
+                                                 const std::string& end, int endOffset, std::wstring& value)
+{
+    value.clear();
+    if (!MatchesSigTags(page.text(), tags, 0, npos, 0))
+        return false;
+    size_t position = 0;
+    std::wstring found;
+    while (position < page.text().size() &&
+           GetUrlFromDelimitingStrings(page, base, start, startOffset, end, endOffset, found, position)) {
+        if (!value.empty() && found != value) {
+            value.clear();
+            return false;
+        }
+        value = found;
+    }
+    return !value.empty();
+}
+
+bool CFullTextScraper::GetAllUrlsBetweenTags(const PageText& page, const FullTextUrl& pageUrl,
+                                             const std::string& start, const std::string& end,
+                                             const std::string& element, const std::string& attribute,
+                                             FullTextUrlList& links)
+{
+    links.Clear();
+    const std::string& text = page.text();
+    const size_t s = text.find(start);
+    if (s == npos || s == 0 || text.find(start, s + 1) != npos)
+        return false;
+    const size_t e = text.find(end, s + start.size());
+    if (e == npos || text.find(end, e + 1) != npos)
+        return false;
+    size_t position = s;
+    std::wstring value;
+    while (GetAttributeFromTagAndSigs(page, pageUrl.m_strUrl, element, attribute, {{attribute, false}}, {},
+                                      value, position, true) &&
+           position <= e)
+        LinkText::AddLinkToList(value, pageUrl, links);
+    return !links.empty();
+}

@@ -1,0 +1,47 @@
+#include "desktop/fulltext/scraper/PageText.h"
+
+#include "desktop/fulltext/rules/RuleParts.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace {
+
+constexpr qsizetype kSniffedBytes = 2048;
+
+// The charset that the page's own head names.
+std::string DeclaredCharset(const std::string& lower)
+{
+    static const QRegularExpression meta(R"(<meta[^>]+charset\s*=\s*["']?([a-z0-9_.:-]+))");
+    const auto match =
+        meta.match(QString::fromLatin1(lower.data(), std::min<qsizetype>(kSniffedBytes, lower.size())));
+    return match.hasMatch() ? match.captured(1).toStdString() : std::string();
+}
+
+} // namespace
+
+PageText::PageText(std::string raw, std::string_view charset) : m_raw(std::move(raw)), m_text(m_raw)
+{
+    Rules::ToLower(m_text);
+    m_charset = charset.empty() ? DeclaredCharset(m_text) : std::string(charset);
+    Rules::ToLower(m_charset);
+    if (m_charset.empty() || !QStringDecoder(m_charset.c_str()).isValid())
+        m_charset = "windows-1252";
+}
+
+std::wstring PageText::decode(std::string_view bytes) const
+{
+    QStringDecoder decoder(m_charset.c_str());
+    return QString(decoder(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size()))))
+        .toStdWString();
+}
+
+std::wstring PageText::baseAddress(const std::wstring& base,
+                                   const std::function<bool(std::wstring&)>& find) const
+{
+    if (!m_ownBase) {
+        std::wstring own;
+        m_ownBase = find(own) ? own : std::wstring();
+    }
+    return m_ownBase->empty() ? base : *m_ownBase;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+// A downloaded page as the rules search it: its bytes, the same in small letters (A to Z only) at the same
+// positions, and the character set in which to read what is copied out of it.
+class PageText {
+public:
+    PageText() = default;
+    // `charset` as the reply named it; empty to look in the page, and for Windows-1252 when it names none.
+    PageText(std::string raw, std::string_view charset);
+
+    const std::string& text() const { return m_text; }
+    const std::string& raw() const { return m_raw; }
+    const std::string& charset() const { return m_charset; }
+    bool empty() const { return m_raw.empty(); }
+
+    // Bytes of the page as text.
+    std::wstring decode(std::string_view bytes) const;
+    std::wstring decode(size_t from, size_t length) const
+    {
+        return decode(std::string_view(m_raw).substr(from, length));
+    }
+
+    // The page's own base address when `find` gives one, else `base`; looked for once for each page.
+    std::wstring baseAddress(const std::wstring& base, const std::function<bool(std::wstring&)>& find) const;
+
+private:
+    std::string m_raw;
+    std::string m_text;
+    std::string m_charset;
+    mutable std::optional<std::wstring> m_ownBase; // Empty when the page has none.
+};

@@ -1,0 +1,112 @@
+#include "desktop/fulltext/rules/ScrapingRules.h"
+#include "desktop/fulltext/scraper/PageText.h"
+#include "foundation/files/CFileUtils.h"
+
+#include <QByteArray>
+
+namespace {
+
+std::string Shipped()
+{
+    return CFileUtils::read(ScrapingRules::ShippedRulesFile()).value_or(std::string());
+}
+
+// The shipped document with one text replaced.
+std::string Changed(std::string_view from, std::string_view to)
+{
+    std::string text = Shipped();
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+bool Loads(const std::string& document)
+{
+    ScrapingRules rules;
+    return rules.InitFromBase64(QByteArray::fromStdString(document).toBase64().toStdString());
+}
+
+TEST(Rules, TheShippedDocumentLoadsWhole)
+{
+    ScrapingRules rules;
+    ASSERT_TRUE(rules.Init({}));
+    EXPECT_EQ(rules.services.size(), 6u);
+    EXPECT_EQ(rules.doi.query.prefix, L"https://doi.org/");
+    EXPECT_GE(rules.pubmed.batchSize, 1);
+    EXPECT_NE(rules.pubmed.esearch.prefix.find(L"retmax=" + std::to_wstring(rules.pubmed.batchSize)),
+              std::wstring::npos)
+        << "retmax no smaller than a batch";
+    EXPECT_EQ(rules.signatures.all().size(), 4u);
+    EXPECT_EQ(rules.openurl.resolvers().size(), 1u);
+    EXPECT_TRUE(rules.openurl.IsExcludedResolver(L"https://resolver.example.invalid/sfx"));
+    EXPECT_EQ(rules.domainAccess.proxyTlds.front(), L".com.");
+}
+
+TEST(Rules, ASourceThatFailsInAnySectionIsAbandonedWhole)
+{
+    const std::pair<std::string_view, std::string_view> breaks[] = {
+        {R"(query-delay-override="90000">)", R"(query-delay-override="-1">)"},
+        {R"(<query-url prefix="https://doi.org/" suffix=""/>)",
+         R"(<query-url prefix="https://doi.org/"/><query-url prefix="x"/>)"},
+        {R"~(<field-label order="2" text="(doi)"/>)~", R"~(<field-label order="1" text="(doi)"/>)~"},
+        {R"(<batch-query max-records="20"/>)",
+         R"(<batch-query max-records="20"/><batch-query max-records="2"/>)"},
+        {R"(<resolver order="1" id="1" type="xml")", R"(<resolver order="1" id="1" type="html")"},
+        {R"(<fieldtag-volume text="[vi]"/>)", ""},
+    };
+    EXPECT_TRUE(Loads(Shipped()));
+    for (const auto& [from, to] : breaks)
+        EXPECT_FALSE(Loads(Changed(from, to))) << from;
+    EXPECT_TRUE(Loads(Changed(R"(generic-query-delay="3000")", R"(generic-query-delay="3600000")")));
+}
+
+TEST(Rules, RepeatedAndUnknownEntriesAreLeftOut)
+{
+    ScrapingRules rules;
+    ASSERT_TRUE(rules.InitFromBase64(
+        QByteArray::fromStdString(
+            Changed(R"(<service order="2" type="CIX OpenURL"/>)",
+                    R"(<service order=" 12x" type="DOI"/><service order="1" type="PubMed ELink"/>)"
+                    R"(<service order="7" type="Other"/>)"))
+            .toBase64()
+            .toStdString()));
+    EXPECT_EQ(rules.services.front(), ScrapingRules::kCIXLinks) << "the first of order 1 stays";
+    EXPECT_EQ(rules.services.back(), ScrapingRules::kDOI) << "order 12";
+}
+
+TEST(Rules, HostKeysLoseTheProxysParts)
+{
+    DomainAccessRules rules;
+    rules.proxyPrefixes = {L"p."};
+    rules.proxyTlds = {L".t."};
+    std::wstring key;
+    EXPECT_TRUE(rules.MakeHostKey(L"p.a.b.t.x.y", key));
+    EXPECT_EQ(key, L"a.b.t");
+    EXPECT_FALSE(rules.MakeHostKey(L".t.x", key));
+    EXPECT_EQ(key, L".t.x");
+    EXPECT_TRUE(rules.MakeHostKey(L"a.t.x", key));
+    EXPECT_EQ(key, L"a.t");
+}
+
+TEST(Rules, QueryUrlsJoinTheSubqueriesThatAreThere)
+{
+    FullTextUrl url;
+    ASSERT_TRUE(Rules::MakeQueryUrl(UrlQueryTemplate{L"P", L"S", L"", L"", L","}, {L"a", L"", L"b"}, url));
+    EXPECT_EQ(url.m_strUrl, L"Pa,bS");
+}
+
+TEST(Rules, PubMedSubqueriesFollowTheTerms)
+{
+    ScrapingRules rules;
+    ASSERT_TRUE(rules.Init({}));
+    const auto& terms = rules.pubmed.terms;
+    const PubmedRules::QueryTemplate query{L"", L"", L"<", L">", L""};
+    EXPECT_EQ(terms.MakePlainSubquery(L"Smith", L"", L"Nature", L"3", L"", L"10", L"", query),
+              L"<((Nature[journal]))+AND+(3[vi])+AND+(10[pg])+AND+(Smith[1au])>");
+    EXPECT_EQ(terms.MakePmidSubquery(L"123", L"", L"Smith", L"", L"", L"", query),
+              L"<123[pmid]+AND+Smith[1au]>");
+    EXPECT_EQ(terms.MakePmidSubquery(L"123", L"", L"", L"2001", L"3", L"4", query), L"");
+    EXPECT_EQ(terms.MakePlainSubquery(L"Smith", L"", L"Nature", L"", L"", L"10", L"", query), L"");
+}
+
+} // namespace

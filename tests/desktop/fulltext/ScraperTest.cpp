@@ -1,0 +1,124 @@
+#include "desktop/fulltext/rules/ScrapingRules.h"
+#include "desktop/fulltext/scraper/FullTextScraper.h"
+#include "desktop/fulltext/scraper/LinkText.h"
+
+namespace {
+
+using Tags = CFullTextScraper::Tags;
+
+const std::wstring kBase = L"https://pub.example/articles/1";
+
+// The links of one element and attribute, as a signature of the first kind finds them.
+std::vector<std::wstring> Links(const std::string& html, const std::string& element,
+                                const std::string& attribute, const Tags& tags,
+                                const CFullTextScraper::Containers& containers = {})
+{
+    FullTextUrlList list;
+    CFullTextScraper::FindTagAttribLinks(PageText(html, "utf-8"), FullTextUrl(kBase, kBase, false, false),
+                                         element, attribute, tags, containers, list, true, true);
+    std::vector<std::wstring> out;
+    for (const FullTextUrl& link : list.links())
+        out.push_back(link.m_strUrl);
+    return out;
+}
+
+TEST(Scraper, FindsAttributesOnlyInsideTheirTags)
+{
+    const Tags href = {{"href", false}};
+    EXPECT_TRUE(Links("<p>see href=x.pdf</p>", "a", "href", href).empty()) << "running text";
+    EXPECT_TRUE(Links(R"(<a href = "x.pdf">x</a>)", "a", "href", href).empty()) << "blanks before =";
+    EXPECT_EQ(Links(R"(<a href="Files/X.pdf">x</a>)", "a", "href", href),
+              std::vector<std::wstring>{L"https://pub.example/articles/Files/X.pdf"});
+    EXPECT_TRUE(Links(R"(<a data-href="x.pdf">x</a>)", "a", "href", {{"data-href", false}}).empty());
+    EXPECT_TRUE(Links(R"(<a href="x.pdf">x</a>)", "a", "href", {{"href", true}}).empty())
+        << "excluded anchor";
+}
+
+TEST(Scraper, AnUnquotedValueKeepsItsCapitals)
+{
+    EXPECT_EQ(Links("<a class=x href=/Paper.PDF>x</a>", "a", "href", {{"href", false}}),
+              std::vector<std::wstring>{L"https://pub.example/Paper.PDF"});
+}
+
+TEST(Scraper, ValuesAreReadInThePagesCharacterSet)
+{
+    EXPECT_EQ(Links("<a href=\"/caf\xC3\xA9.pdf\">x</a>", "a", "href", {{"href", false}}),
+              std::vector<std::wstring>{L"https://pub.example/caf%C3%A9.pdf"});
+}
+
+TEST(Scraper, TheHeadsBaseResolvesRelativeLinksWhenThereIsOne)
+{
+    const std::string link = R"(<body><a href="x.pdf">x</a></body>)";
+    const std::string base = R"(<base href="https://mirror.example/a/">)";
+    EXPECT_EQ(Links("<head>" + base + "</head>" + link, "a", "href", {{"href", false}}),
+              std::vector<std::wstring>{L"https://mirror.example/a/x.pdf"});
+    EXPECT_EQ(Links("<head>" + base + R"(<base href="https://other.example/">)" + "</head>" + link, "a",
+                    "href", {{"href", false}}),
+              std::vector<std::wstring>{L"https://pub.example/articles/x.pdf"});
+}
+
+TEST(Scraper, ContainersAndFurtherTagsNarrowTheSearch)
+{
+    const std::string html = R"(<div class="tools"><a href="/a.pdf">PDF</a></div><a href="/b.pdf">b</a>)";
+    EXPECT_EQ(Links(html, "a", "href", {{"href", false}}, {{"div", {{{"tools", false}}, {}}, false}}),
+              std::vector<std::wstring>{L"https://pub.example/a.pdf"});
+    EXPECT_EQ(Links(html, "a", "href", {{"href", false}, {"pdf</a>", false}}),
+              std::vector<std::wstring>{L"https://pub.example/a.pdf"});
+}
+
+TEST(Scraper, FormsBecomeTheirSubmissionAddress)
+{
+    FullTextUrlList links;
+    const std::string html = R"(<form action="/get"><input name="a" value="1"><input name="skip">)"
+                             R"(<input name="b" value="2"><input type="submit" class="pdf"></form>)";
+    ASSERT_TRUE(CFullTextScraper::GetUrlsForForms(PageText(html, {}), FullTextUrl(kBase, kBase, false, false),
+                                                  "input", "type", {{"class=\"pdf\"", false}}, links));
+    EXPECT_EQ(links.links().at(0).m_strUrl, L"https://pub.example/get?a=1&b=2")
+        << "a valueless input adds nothing";
+}
+
+TEST(Scraper, EntitiesOfTheFewKnownNamesAndNumbersAreDecoded)
+{
+    const std::pair<std::wstring, std::wstring> cases[] = {{L"a&#38;b&amp;c", L"a&b&c"},
+                                                           {L"&AMP;&nbsp;", L"&AMP;&nbsp;"},
+                                                           {L"&#0;", L"&#0;"},
+                                                           {L"&#x41;&lt;", L"A<"},
+                                                           {L"&abcdefg;", L"&abcdefg;"}};
+    for (auto [text, decoded] : cases) {
+        CFullTextScraper::DecodeHtmlEntities(text);
+        EXPECT_EQ(text, decoded);
+    }
+}
+
+TEST(Scraper, AddressesSplitAndEncode)
+{
+    std::wstring host, path;
+    EXPECT_FALSE(CFullTextScraper::SplitURL(L"https://host.example", host, path));
+    EXPECT_TRUE(CFullTextScraper::SplitURL(L"https://host.example/", host, path));
+    EXPECT_EQ(path, L"");
+    EXPECT_FALSE(CFullTextScraper::ContainsSchema(L"/go?to=https://x.example/"));
+    EXPECT_FALSE(CFullTextScraper::ContainsSchema(L"://x"));
+
+    std::wstring text = L"%2F%41";
+    LinkText::PercentDecodeSpecificChars(text, LinkText::kDecodedReserved);
+    EXPECT_EQ(text, L"/%41");
+    text = L"%252F";
+    LinkText::PercentDecodeSpecificChars(text, LinkText::kDecodedReserved);
+    EXPECT_EQ(text, L"%2F");
+    EXPECT_EQ(LinkText::CharToPercentEncoding(L' '), L"%20");
+    EXPECT_EQ(LinkText::CharToPercentEncoding(L'\u00e9'), L"");
+    std::wstring spaced = L"https://x.example/a b.pdf";
+    EXPECT_TRUE(LinkText::AdjustLinkPercentEncoding(spaced));
+    EXPECT_EQ(spaced, L"https://x.example/a%20b.pdf");
+}
+
+TEST(Scraper, TheHostOfAnAddressThatTheParserRefusesComesFromBeforeItsPath)
+{
+    std::wstring host;
+    EXPECT_TRUE(LinkText::GetHostFromUrl(L"https://pub.example/a b|c", host, true));
+    EXPECT_EQ(host, L"pub.example/");
+    EXPECT_FALSE(LinkText::GetHostFromUrl(L"/relative/path", host, false));
+    EXPECT_TRUE(host.empty());
+}
+
+} // namespace
