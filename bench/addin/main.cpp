@@ -113,12 +113,17 @@ int main(int argc, char** argv)
 
     const auto processor = CreateInstance<Writer::WordProcessor>();
     writePaper(*processor, *server, paper);
-    bench.timeMedian("qmwrite --run QMFormatBibliography", kCitations, 1000, 3, [&] {
-        if (QProcess::execute(
-                Platform::Folders::programs() + "/qmwrite",
-                {paper.qstring(), "--run", "QMFormatBibliography", "--save-as", formatted.qstring()}))
+    const auto formatPaper = [&](const QString& hostVersion) {
+        if (QProcess::execute(Platform::Folders::programs() + "/qmwrite",
+                              {paper.qstring(), "--host-version", hostVersion, "--run",
+                               "QMFormatBibliography", "--save-as", formatted.qstring()}))
             throw std::runtime_error("The paper was not formatted.");
-    });
+    };
+    const double primary = MedianMillisecondsOf(3, [&] { formatPaper("16"); });
+    bench.report("qmwrite --run QMFormatBibliography", kCitations, primary, 1000, "ms");
+    // Its settings come from the relay program, which starts with it.
+    bench.timeMedian("qmwrite --run QMFormatBibliography, Word 2008 build", kCitations, 1.2 * primary, 3,
+                     [&] { formatPaper("12"); });
 
     Writer::AddInHost host(*processor);
     host.start(host.installedAddIn());

@@ -11,6 +11,7 @@
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
+#include "platform/settings/PreferenceRelay.h"
 #include "wordapi/AddIn.h"
 
 #include <dlfcn.h>
@@ -24,11 +25,12 @@ constexpr AddinBuild kBuild = AddinBuild::QUILLMARK_ADDIN_BUILD;
 // then commands by name alone.
 constexpr int kRegisteredCommands[] = {3, 1, 4, 6, 11, 32, 2, 40, 41, 42, 43, 5, 7, 8, 9, 10, 12, 13, 14};
 constexpr const char* kRegisteredNames[] = {
-    "QMDefaultFormat",     "QMAuthorYearFormat",       "QMExcludeAuthor", "QMExcludeYear",
-    "QMExcludeAuthorYear", "QMShowOnlyInBibliography",
+    "QMDefaultFormat", "QMAuthorYearFormat",  "QMExcludeAuthor",
+    "QMExcludeYear",   "QMExcludeAuthorYear", "QMShowOnlyInBibliography",
 };
 
 std::unique_ptr<Session> g_session;
+std::unique_ptr<Platform::PreferenceRelay> g_relay;
 
 template <class Function>
 Function* hostFunction(const char* name)
@@ -96,6 +98,11 @@ void MyAutoOpen(const Word::ApplicationPtr& application, Word::CommandDispatch& 
     if (!StartsIn(TraitsOf(kBuild), GetWordVersion(*application)))
         throw CUserException();
     SetCurrentAddinBuild(kBuild);
+    if (CurrentAddinBuild().relaysPreferences) {
+        g_relay =
+            std::make_unique<Platform::PreferenceRelay>(Platform::Folders::programs() + "/qmprefsrelay");
+        PreferenceDomain::UseStorage(g_relay.get());
+    }
     ownModule();
     g_session = std::make_unique<Session>(application);
     if (CurrentAddinBuild().hasRibbon)
@@ -108,6 +115,8 @@ void MyAutoClose()
 {
     const Word::ApplicationPtr application = gWordApp;
     g_session.reset();
+    PreferenceDomain::UseStorage(nullptr);
+    g_relay.reset();
     if (CurrentAddinBuild().hasRibbon)
         application->RemoveAddIn(ribbonTemplate().toStdWString());
 }

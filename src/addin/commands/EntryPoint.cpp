@@ -5,6 +5,8 @@
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
 #include "addin/prefs/AddinBuild.h"
+#include "addin/prefs/QMPrefs.h"
+#include "platform/settings/PreferenceDomain.h"
 
 #include <QApplication>
 #include <QScopedValueRollback>
@@ -28,6 +30,11 @@ void CallEntryPoint(WT::IServer::Factory factory, const std::function<void()>& b
         if (g_commandRunning)
             return QApplication::beep();
         const QScopedValueRollback running(g_commandRunning, true);
+        // Where another process keeps the settings, they are read once for the command.
+        if (CurrentAddinBuild().relaysPreferences) {
+            QMPrefs::AddinDomain().synchronize();
+            PreferenceDomain::application().synchronize();
+        }
         WT::IServer::CreateInstance = factory;
         body();
     });

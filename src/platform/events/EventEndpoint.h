@@ -13,6 +13,7 @@ namespace Platform {
 // The name under which each program listens.
 inline constexpr std::string_view kDesktopProgram = "quillmark";
 inline constexpr std::string_view kWordProcessorProgram = "qmwrite";
+inline constexpr std::string_view kPreferencesRelayProgram = "qmprefsrelay";
 
 // This process's end of the events between programs: its handlers, and its links to the others over
 // local sockets in a folder that only the user can enter. Main thread only.

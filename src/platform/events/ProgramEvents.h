@@ -20,6 +20,17 @@ inline constexpr FourCC kQuit = 'quit';
 inline constexpr FourCC kWordProcessorEventClass = 'MSWD';
 inline constexpr FourCC kNewDocumentFromTemplate = 'NewT';
 
+// To the preferences relay, which reads and writes the user's preference domains for a program that doesn't
+// itself. The direct parameter names the domain, as PreferenceDomain::named takes it.
+inline constexpr FourCC kPreferencesEventClass = 'PREF';
+// The reply is the domain's file, as bytes.
+inline constexpr FourCC kReadPreferences = 'READ';
+// The values to set, as the bytes of a property list, and a list of the keys to remove. The reply is
+// whether they were written.
+inline constexpr FourCC kWritePreferences = 'WRIT';
+inline constexpr FourCC kChangedValues = 'chng';
+inline constexpr FourCC kRemovedKeys = 'remv';
+
 // Between the desktop application and the add-in; citation/automation/Calls.h has the rest of the class.
 inline constexpr FourCC kAddinEventClass = 'INKW';
 

@@ -3,9 +3,11 @@
 #include "platform/Folders.h"
 #include "platform/settings/PropertyList.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QThread>
 
 #include <sys/file.h>
 
@@ -13,6 +15,8 @@ namespace Platform {
 namespace {
 
 constexpr std::chrono::milliseconds kRefreshInterval(250);
+
+std::atomic<PreferenceStorage*> g_storage = nullptr;
 
 bool isScalar(const QVariant& value)
 {
@@ -37,6 +41,11 @@ QVariantMap toVariantMap(const auto& values)
 
 } // namespace
 
+void PreferenceDomain::UseStorage(PreferenceStorage* storage)
+{
+    g_storage = storage;
+}
+
 PreferenceDomain& PreferenceDomain::application()
 {
     static PreferenceDomain& domain = named("com.MarlowOrvane.Quillmark");
@@ -56,6 +65,7 @@ PreferenceDomain& PreferenceDomain::named(const QString& name)
 
 QVariant PreferenceDomain::value(std::string_view key)
 {
+    readStoredOnce();
     const std::scoped_lock lock(m_mutex);
     refreshIfDue();
     const auto found = m_values.find(key);
@@ -64,6 +74,7 @@ QVariant PreferenceDomain::value(std::string_view key)
 
 QVariantMap PreferenceDomain::values()
 {
+    readStoredOnce();
     const std::scoped_lock lock(m_mutex);
     refreshIfDue();
     return toVariantMap(m_values);
@@ -119,6 +130,7 @@ bool PreferenceDomain::setValue(std::string_view key, const QVariant& value)
 
 bool PreferenceDomain::setValues(const QVariantMap& values)
 {
+    readStoredOnce();
     QStringList changedKeys;
     std::unique_lock lock(m_mutex);
     reload();
@@ -131,7 +143,8 @@ bool PreferenceDomain::setValues(const QVariantMap& values)
             changedKeys.append(name);
         }
     }
-    const bool saved = m_unsaved.empty() || save();
+    const std::optional<QString> domain = storedElsewhere();
+    const bool saved = m_unsaved.empty() || (domain ? writeStored(*domain, lock) : save());
     lock.unlock();
 
     for (const QString& key : changedKeys)
@@ -158,8 +171,48 @@ bool PreferenceDomain::clear()
 
 void PreferenceDomain::synchronize()
 {
+    if (const std::optional<QString> domain = storedElsewhere()) {
+        const std::optional<QByteArray> bytes = g_storage.load()->read(*domain);
+        const std::scoped_lock lock(m_mutex);
+        m_readFromStorage = true;
+        adopt(bytes.value_or(m_fileBytes));
+        return;
+    }
     const std::scoped_lock lock(m_mutex);
     reload();
+}
+
+std::optional<QString> PreferenceDomain::storedElsewhere() const
+{
+    const QFileInfo file(m_file);
+    if (!g_storage || file.suffix() != "plist" ||
+        file.absolutePath() != QDir(Folders::configuration()).absolutePath() || !qApp ||
+        QThread::currentThread() != qApp->thread())
+        return std::nullopt;
+    return file.completeBaseName();
+}
+
+void PreferenceDomain::readStoredOnce()
+{
+    if (!m_readFromStorage && storedElsewhere())
+        synchronize();
+}
+
+// The lock is let go while the storage works, since it may serve other requests meanwhile.
+bool PreferenceDomain::writeStored(const QString& domain, std::unique_lock<std::mutex>& lock)
+{
+    const Values changes = m_unsaved;
+    lock.unlock();
+    const bool written = g_storage.load()->write(domain, toVariantMap(changes));
+    lock.lock();
+    adopt(m_fileBytes);
+    if (written) {
+        std::erase_if(m_unsaved, [&](const auto& entry) {
+            const auto sent = changes.find(entry.first);
+            return sent != changes.end() && isSame(sent->second, entry.second);
+        });
+    }
+    return written;
 }
 
 void PreferenceDomain::refreshIfDue()
@@ -171,8 +224,15 @@ void PreferenceDomain::refreshIfDue()
 void PreferenceDomain::reload()
 {
     m_nextRefresh = std::chrono::steady_clock::now() + kRefreshInterval;
+    if (g_storage && m_readFromStorage)
+        return adopt(m_fileBytes); // Only synchronizing reads it again.
+    m_readFromStorage = false;
     QFile file(m_file);
-    const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    adopt(file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+}
+
+void PreferenceDomain::adopt(const QByteArray& bytes)
+{
     if (bytes != m_fileBytes) {
         const QVariant stored = PropertyList::Read(bytes);
         m_fileBytes = bytes;

@@ -6,10 +6,21 @@
 #include <chrono>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
 namespace Platform {
+
+// Where the domains of the configuration folder are kept, when another process keeps them for this one.
+class PreferenceStorage {
+public:
+    virtual ~PreferenceStorage() = default;
+    // The file's bytes, empty for none; nullopt when they can't be had now.
+    virtual std::optional<QByteArray> read(const QString& domain) = 0;
+    // Merges the changes into the file; an invalid value removes the key. False when they weren't written.
+    virtual bool write(const QString& domain, const QVariantMap& changes) = 0;
+};
 
 // The settings of one program or component: typed values (see PropertyList.h) by key, in one file that all
 // processes share. For any thread. Reading is a lookup in memory, cheap enough for painting. A change is
@@ -21,6 +32,11 @@ public:
     static PreferenceDomain& application();
     static PreferenceDomain& named(const QString& name);
     explicit PreferenceDomain(QString file) : m_file(std::move(file)) {}
+
+    // From now on the domains of the configuration folder are read only when they are synchronized, and
+    // read and written through `storage`, which is called on the main thread and outside any lock. Null
+    // goes back to the files.
+    static void UseStorage(PreferenceStorage* storage);
 
     const QString& file() const { return m_file; }
 
@@ -63,6 +79,11 @@ private:
     void refreshIfDue();
     void reload();
     bool save();
+    void adopt(const QByteArray& bytes);
+    // The domain's name, when it is kept elsewhere.
+    std::optional<QString> storedElsewhere() const;
+    void readStoredOnce();
+    bool writeStored(const QString& domain, std::unique_lock<std::mutex>& lock);
 
     const QString m_file;
     std::mutex m_mutex;
@@ -70,6 +91,7 @@ private:
     Values m_unsaved;
     QByteArray m_fileBytes;
     bool m_fileIsDamaged = false;
+    bool m_readFromStorage = false;
     std::chrono::steady_clock::time_point m_nextRefresh;
 };
 

@@ -4,11 +4,19 @@
 #include "addin/prefs/QMPrefs.h"
 #include "foundation/files/CPath.h"
 #include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "platform/settings/PropertyList.h"
 #include "support/addin/AddinTest.h"
 #include "support/writer/WordFixture.h"
 #include "writer/host/AddInHost.h"
 #include "writer/objects/WordProcessor.h"
 
+#include <QTest>
+
+#include <csignal>
+
+using namespace Platform;
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::SizeIs;
@@ -39,8 +47,7 @@ TEST(AddinBuilds, EachHostStartsOnlyTheBuildsThatFitIt)
             word.processor().setMajorVersion(kHostVersions[column]);
             Writer::AddInHost host(word.processor());
             host.start(buildFile(file));
-            EXPECT_EQ(host.isRunning(), starts[column])
-                << file << " in " << kHostVersions[column];
+            EXPECT_EQ(host.isRunning(), starts[column]) << file << " in " << kHostVersions[column];
         }
     }
 }
@@ -112,4 +119,63 @@ TEST_P(InEachHost, AddressesInTheBibliographyBecomeLinksAsTheBuildMakesThem)
     EXPECT_EQ(link->Result()->Text(), L"WWW.a.org/x");
     EXPECT_EQ(document->Hyperlinks()->Count(), 1);
     EXPECT_THAT(text(), testing::HasSubstr(L"WWW.a.org/x.\r"));
+}
+
+namespace {
+
+QVariant storedSetting(const std::string& key)
+{
+    QFile file(QMPrefs::AddinDomain().file());
+    return file.open(QIODevice::ReadOnly)
+               ? PropertyList::Read(file.readAll()).toMap().value(QString::fromStdString(key))
+               : QVariant();
+}
+
+qint64 relayProcess()
+{
+    const auto relay = EventEndpoint::shared().connectTo(kPreferencesRelayProgram);
+    return relay ? relay->peerProcess() : 0;
+}
+
+} // namespace
+
+class InWord2008 : public AddinTest {
+protected:
+    InWord2008() : AddinTest(12) {}
+};
+
+TEST_F(InWord2008, SettingsAreKeptByTheRelayWhichStartsAgainWhenItHasGoneAndEndsWithTheAddIn)
+{
+    write(L"Text");
+    const qint64 first = relayProcess();
+    ASSERT_GT(first, 0);
+    EXPECT_NE(first, QCoreApplication::applicationPid());
+
+    QMPrefs::bScanChanges = false;
+    EXPECT_EQ(storedSetting("ScanChanges"), "0");
+
+    // What another program changes is read at the next command, not in the middle of one.
+    QFile file(QMPrefs::AddinDomain().file());
+    QVariantMap values = PropertyList::Read((file.open(QIODevice::ReadOnly), file.readAll())).toMap();
+    file.close();
+    values["ScanChanges"] = "1";
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(PropertyList::Write(values));
+    file.close();
+    EXPECT_FALSE(QMPrefs::bScanChanges);
+    run("QMToggleLiveFormatting");
+    EXPECT_TRUE(QMPrefs::bScanChanges);
+
+    ::kill(static_cast<pid_t>(first), SIGKILL);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !QMPrefs::AddinDomain().file().isEmpty() && ::kill(first, 0) != 0; }));
+    QMPrefs::bScanChanges = false;
+    run("QMToggleLiveFormatting");
+    EXPECT_EQ(storedSetting("ScanChanges"), "0");
+    const qint64 second = relayProcess();
+    EXPECT_GT(second, 0);
+    EXPECT_NE(second, first);
+
+    host.stop();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(second), 0) != 0; }));
 }

@@ -1,0 +1,104 @@
+#include "platform/settings/PreferenceRelay.h"
+
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
+#include "platform/settings/PropertyList.h"
+
+#include <QProcess>
+#include <QThread>
+
+namespace Platform {
+namespace {
+
+constexpr auto kPollInterval = std::chrono::milliseconds(50);
+constexpr auto kLaunchDeadline = std::chrono::seconds(5);
+constexpr auto kCallTimeout = std::chrono::seconds(10);
+
+Event requestFor(FourCC id, const QString& domain)
+{
+    Event event{kPreferencesEventClass, id};
+    event.parameters.set(kDirectParameter, domain.toStdString());
+    return event;
+}
+
+} // namespace
+
+PreferenceRelay::PreferenceRelay(QString program) : m_program(std::move(program)) {}
+
+PreferenceRelay::~PreferenceRelay()
+{
+    if (m_process) {
+        m_process->terminate();
+        m_process->waitForFinished(1000);
+    }
+}
+
+std::optional<QByteArray> PreferenceRelay::read(const QString& domain)
+{
+    const EventReply reply = call(requestFor(kReadPreferences, domain));
+    const auto* bytes = reply.value[kResult].get<EventValue::Bytes>();
+    return bytes ? std::optional(QByteArray::fromStdString(bytes->data)) : std::nullopt;
+}
+
+bool PreferenceRelay::write(const QString& domain, const QVariantMap& changes)
+{
+    QVariantMap values;
+    EventValue::List removed;
+    for (const auto& [key, value] : changes.asKeyValueRange()) {
+        if (value.isValid())
+            values.insert(key, value);
+        else
+            removed.emplace_back(key.toStdString());
+    }
+    Event event = requestFor(kWritePreferences, domain);
+    event.parameters.set(kChangedValues, EventValue::Bytes{PropertyList::Write(values).toStdString()});
+    event.parameters.set(kRemovedKeys, std::move(removed));
+    return call(event).value[kResult].valueOr(false);
+}
+
+qint64 PreferenceRelay::relayProcess()
+{
+    const std::shared_ptr<EventConnection> connection = connect();
+    return connection ? connection->peerProcess() : 0;
+}
+
+// A relay that has gone costs one start of another, not a wait at every call.
+EventReply PreferenceRelay::call(const Event& event)
+{
+    std::shared_ptr<EventConnection> connection = connect();
+    EventReply reply =
+        connection ? connection->call(event, kCallTimeout) : EventReply{{}, EventError::Disconnected, {}};
+    if (reply.error == EventError::Disconnected && (connection = launch()))
+        reply = connection->call(event, kCallTimeout);
+    return reply;
+}
+
+std::shared_ptr<EventConnection> PreferenceRelay::connect()
+{
+    std::shared_ptr<EventConnection> connection = EventEndpoint::shared().connectTo(kPreferencesRelayProgram);
+    return connection ? connection : launch();
+}
+
+std::shared_ptr<EventConnection> PreferenceRelay::launch()
+{
+    if (m_process) {
+        m_process->kill();
+        m_process->waitForFinished(1000);
+    }
+    m_process = std::make_unique<QProcess>();
+    m_process->setProgram(m_program);
+    m_process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_process->start();
+    const auto deadline = std::chrono::steady_clock::now() + kLaunchDeadline;
+    while (m_process->state() != QProcess::NotRunning && std::chrono::steady_clock::now() < deadline) {
+        QThread::msleep(kPollInterval.count());
+        if (auto connection = EventEndpoint::shared().connectTo(kPreferencesRelayProgram))
+            return connection;
+    }
+    qWarning("Failed to launch '%s'", qUtf8Printable(m_program));
+    m_process->kill();
+    m_process.reset();
+    return nullptr;
+}
+
+} // namespace Platform

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "platform/events/Event.h"
+#include "platform/settings/PreferenceDomain.h"
+
+#include <memory>
+
+class QProcess;
+
+namespace Platform {
+
+class EventConnection;
+
+// Keeps the preference domains in the relay program (qmprefsrelay), which it starts when none answers,
+// again after one has gone, and ends when it goes itself. Main thread only.
+class PreferenceRelay : public PreferenceStorage {
+public:
+    explicit PreferenceRelay(QString program);
+    ~PreferenceRelay() override;
+
+    std::optional<QByteArray> read(const QString& domain) override;
+    bool write(const QString& domain, const QVariantMap& changes) override;
+    // The relay's process, when one answers.
+    qint64 relayProcess();
+
+private:
+    EventReply call(const Event& event);
+    std::shared_ptr<EventConnection> connect();
+    std::shared_ptr<EventConnection> launch();
+
+    QString m_program;
+    std::unique_ptr<QProcess> m_process;
+};
+
+} // namespace Platform

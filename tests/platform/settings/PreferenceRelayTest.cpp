@@ -1,0 +1,58 @@
+#include "platform/settings/PreferenceRelay.h"
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/settings/PropertyList.h"
+
+#include <QProcess>
+#include <gmock/gmock.h>
+
+using namespace Platform;
+
+namespace {
+
+QVariantMap onDisk(const QString& file)
+{
+    QFile stored(file);
+    return stored.open(QIODevice::ReadOnly) ? PropertyList::Read(stored.readAll()).toMap() : QVariantMap();
+}
+
+// The domains of the configuration folder, kept by the relay while it lives.
+class Relayed : public testing::Test {
+protected:
+    Relayed() { PreferenceDomain::UseStorage(&relay); }
+    ~Relayed() override { PreferenceDomain::UseStorage(nullptr); }
+
+    PreferenceRelay relay{Folders::programs() + "/qmprefsrelay"};
+};
+
+} // namespace
+
+TEST_F(Relayed, ADomainIsReadAndWrittenByTheRelayOnlyWhenItSynchronizes)
+{
+    PreferenceDomain& domain = PreferenceDomain::named("relayed.test");
+    ASSERT_TRUE(domain.setValues({{"kept", "1"}, {"gone", 2}}));
+    ASSERT_TRUE(domain.remove("gone"));
+    EXPECT_EQ(onDisk(domain.file()), (QVariantMap{{"kept", "1"}}));
+    EXPECT_NE(relay.relayProcess(), QCoreApplication::applicationPid());
+
+    PreferenceDomain other(domain.file());
+    PreferenceDomain::UseStorage(nullptr);
+    other.setValue("kept", "0");
+    PreferenceDomain::UseStorage(&relay);
+    EXPECT_EQ(domain.string("kept"), "1");
+    domain.synchronize();
+    EXPECT_EQ(domain.string("kept"), "0");
+}
+
+TEST_F(Relayed, TheRelayServesNamesNotPathsAndOnlyOneRuns)
+{
+    EXPECT_EQ(relay.read("../elsewhere"), std::nullopt);
+    EXPECT_EQ(relay.read("/etc/passwd"), std::nullopt);
+    EXPECT_FALSE(relay.write("a/b", {{"key", "1"}}));
+    ASSERT_NE(relay.read("relayed.names"), std::nullopt);
+
+    QProcess second;
+    second.start(Folders::programs() + "/qmprefsrelay");
+    ASSERT_TRUE(second.waitForFinished(10'000));
+    EXPECT_NE(second.exitCode(), 0);
+}
