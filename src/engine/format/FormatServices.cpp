@@ -17,6 +17,7 @@
 
 #include <mutex>
 #include <optional>
+#include <ranges>
 #include <tuple>
 #include <unordered_map>
 
@@ -219,17 +220,27 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
                                                   std::string_view specXml, IFormatListsCallback& callback)
 {
     // Longer lists are formatted as FormatRecordList does.
-    constexpr std::size_t kShortList = 500;
+    constexpr std::size_t kShortList = 2000;
+    const auto isShort = [](const ListToFormat& list) { return list.records.size() <= kShortList; };
     return Guard([&] {
         ListSpecification specification(specXml);
         const RecordsToFormat source(specification.style);
-        // Short lists are formatted from whole records, each loaded once, which need no stand-ins.
-        std::unordered_map<RecordId, std::optional<QMRecord>> loaded;
+        // Short lists are formatted from whole records, which need no stand-ins. Each is loaded once, and
+        // let go of at its last list.
+        struct Loaded {
+            int uses = 0;
+            std::optional<QMRecord> record;
+        };
+        std::unordered_map<RecordId, Loaded> loaded;
+        for (const ListToFormat& list : lists | std::views::filter(isShort)) {
+            for (const RecordId& id : list.records)
+                ++loaded[id].uses;
+        }
         FormatContext context = UserFormatContext();
         for (int index = 0; const ListToFormat& list : lists) {
             callback.OnBeginList(index++);
             specification.startingNumber = list.startingNumber;
-            if (list.records.size() > kShortList) {
+            if (!isShort(list)) {
                 ProgressScope none(nullptr, 0, {});
                 FormatLongList(specification, source, list.records, callback, none);
                 continue;
@@ -237,12 +248,15 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
             std::vector<RecordId> ids;
             std::vector<QMRecord> records;
             for (const RecordId& id : list.records) {
-                auto [place, added] = loaded.try_emplace(id);
-                if (added)
-                    place->second = source.loadIfWhole(id);
-                if (place->second) {
+                Loaded& held = loaded.at(id);
+                if (!held.record)
+                    held.record = source.loadIfWhole(id);
+                --held.uses;
+                // A damaged record is left out.
+                if (held.record) {
                     ids.push_back(id);
-                    records.push_back(*place->second);
+                    records.push_back(held.uses == 0 ? *std::exchange(held.record, std::nullopt)
+                                                     : *held.record);
                 }
             }
             SetOrigins(context, std::move(ids));

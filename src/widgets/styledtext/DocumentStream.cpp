@@ -1,9 +1,12 @@
 #include "widgets/styledtext/DocumentStream.h"
 
+#include "foundation/text/QtText.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
 #include <QFontMetricsF>
 #include <QTextDocument>
+
+#include <algorithm>
 
 using namespace PrintStream;
 
@@ -33,13 +36,18 @@ DocumentStream::DocumentStream(QTextDocument& document) : m_cursor(&document)
 
 void DocumentStream::SetParagraph(const Paragraph& paragraph)
 {
+    const QFont font = m_cursor.document()->defaultFont();
+    if (m_paragraph == paragraph && m_paragraphFont == font)
+        return;
+    m_paragraph = paragraph;
+    m_paragraphFont = font;
     m_blockFormat.setLeftMargin(pixels(paragraph.leftIndent));
     m_blockFormat.setRightMargin(pixels(paragraph.rightIndent));
     m_blockFormat.setTextIndent(pixels(paragraph.firstLineIndent));
     m_blockFormat.setAlignment(kAlignments[static_cast<int>(paragraph.alignment)]);
     m_blockFormat.setLineHeight(kLineHeightPercents[static_cast<int>(paragraph.lineSpacing)],
                                 QTextBlockFormat::ProportionalHeight);
-    const qreal halfLine = QFontMetricsF(m_cursor.document()->defaultFont()).height() / 2;
+    const qreal halfLine = QFontMetricsF(font).height() / 2;
     m_blockFormat.setBottomMargin(paragraph.spaceAfter > 0 ? halfLine * (paragraph.spaceAfter + 1) : 0);
 
     QList<QTextOption::Tab> tabs;
@@ -53,16 +61,30 @@ void DocumentStream::SetParagraph(const Paragraph& paragraph)
 
 void DocumentStream::Write(std::wstring_view text)
 {
+    m_cursor.beginEditBlock();
     while (!text.empty()) {
         if (m_pendingBreak != Break::None || m_cursor.atStart())
             beginParagraph();
-        const std::size_t end = std::min(text.find_first_of(L"\r\f"), text.size());
-        InsertStyledText(m_cursor, {std::wstring(text.substr(0, end)), m_style});
+        const auto end = static_cast<std::size_t>(
+            std::ranges::find_if(text, [](wchar_t c) { return c == L'\r' || c == L'\f'; }) - text.begin());
+        if (end > 0)
+            m_cursor.insertText(ToQString(text.substr(0, end)).replace(u'\n', QChar::LineSeparator),
+                                charFormat());
         if (end == text.size())
             break;
         m_pendingBreak = text[end] == L'\f' ? Break::Page : Break::Paragraph;
         text.remove_prefix(end + 1);
     }
+    m_cursor.endEditBlock();
+}
+
+const QTextCharFormat& DocumentStream::charFormat()
+{
+    if (m_formatStyle != m_style) {
+        m_charFormat = CharFormatOf(m_style);
+        m_formatStyle = m_style;
+    }
+    return m_charFormat;
 }
 
 void DocumentStream::beginParagraph()

@@ -2,7 +2,11 @@
 
 #include "foundation/streams/PrintStream.h"
 
+#include <QFont>
 #include <QTextCursor>
+#include <QTextFormat>
+
+#include <optional>
 
 // Prints into a text document, after what it holds: for previews, for paper and for the clipboard. The
 // document keeps its own default font and margins.
@@ -20,10 +24,16 @@ private:
     enum class Break { None, Paragraph, Page };
 
     void beginParagraph();
+    const QTextCharFormat& charFormat();
 
     QTextCursor m_cursor;
     TextStyle m_style;
     QTextBlockFormat m_blockFormat;
+    // What the formats were made from, since a list sets the same ones for each entry.
+    std::optional<PrintStream::Paragraph> m_paragraph;
+    QFont m_paragraphFont;
+    std::optional<TextStyle> m_formatStyle;
+    QTextCharFormat m_charFormat;
     // A break takes effect when text follows it, so that the document doesn't end in an empty paragraph.
     Break m_pendingBreak = Break::None;
 };
