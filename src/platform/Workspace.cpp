@@ -50,6 +50,11 @@ void launch(const QString& program, const QStringList& arguments, std::function<
 
 } // namespace
 
+void start(const QString& program, const QStringList& arguments, std::function<void()> onFailure)
+{
+    launch(program, arguments, std::move(onFailure));
+}
+
 void open(const QUrl& url, std::function<void()> onFailure)
 {
     // A scheme also keeps the address from being read as an option.

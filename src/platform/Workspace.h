@@ -16,6 +16,8 @@ struct Mail {
     QStringList attachments; // Paths; the files must stay until the mail has been sent.
 };
 
+// Starts a program of ours, which outlives this one.
+void start(const QString& program, const QStringList& arguments, std::function<void()> onFailure);
 // Opens whatever it is given. For an address or file from outside, use QMURL, which asks first.
 void open(const QUrl& url, std::function<void()> onFailure);
 // Shows a new message in the mail program, for the user to address and send.

@@ -8,6 +8,7 @@
 #include "desktop/app/commands/TextCommands.h"
 #include "desktop/app/commands/TextStyleCommands.h"
 #include "desktop/content/ContentManagerFactory.h"
+#include "desktop/customizer/CustomizerFeature.h"
 #include "desktop/editor/EditorFeature.h"
 #include "desktop/files/LibraryFiles.h"
 #include "desktop/filtereditor/FilterEditorFeature.h"
@@ -62,5 +63,6 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<ServicesFeature>());
     features.push_back(std::make_unique<PreferencesFeature>());
     features.push_back(std::make_unique<WebServicesFeature>());
+    features.push_back(std::make_unique<CustomizerFeature>());
     return features;
 }

@@ -29,6 +29,8 @@ constexpr std::uint16_t kEncrypted = 1 << 0;
 constexpr std::uint16_t kStored = 0, kDeflated = 8;
 constexpr std::uint32_t kNo32 = 0xFFFFFFFF;
 constexpr std::uint16_t kNo16 = 0xFFFF;
+// The system that made an entry, in the high byte of its version, and where Unix puts its mode.
+constexpr int kMadeOnUnix = 3, kUnixModeShift = 16;
 
 // Reads little-endian numbers from bytes whose length has been checked.
 class Fields {
@@ -143,6 +145,7 @@ struct CZipReader::Entry {
     std::uint16_t method;
     std::uint16_t flags;
     std::uint16_t date, time;
+    bool executable; // A program, as an archive made on Unix tells.
 };
 
 CZipReader::CZipReader(CBasePtr<OVServices::IProgress> progress) : m_progress(std::move(progress)) {}
@@ -251,7 +254,8 @@ bool CZipReader::listEntries()
     Fields fields(*directory);
     while (fields.has(kCentralHeaderSize) && fields.u32() == kCentralHeader) {
         Entry entry{};
-        fields.skip(4);
+        const std::uint16_t madeBy = fields.u16();
+        fields.skip(2);
         entry.flags = fields.u16();
         entry.method = fields.u16();
         entry.time = fields.u16();
@@ -260,7 +264,9 @@ bool CZipReader::listEntries()
         entry.compressedSize = fields.u32();
         entry.size = fields.u32();
         const std::uint16_t nameSize = fields.u16(), extraSize = fields.u16(), commentSize = fields.u16();
-        fields.skip(8);
+        fields.skip(4);
+        const std::uint32_t attributes = fields.u32();
+        entry.executable = madeBy >> 8 == kMadeOnUnix && (attributes >> kUnixModeShift & 0111) != 0;
         entry.localHeader = fields.u32();
         if (!fields.has(std::size_t(nameSize) + extraSize + commentSize))
             return false;
@@ -414,5 +420,12 @@ bool CZipReader::extract(const Entry& entry, const CPath& target, ZipProgress& p
     if (!file.commit())
         throw ZipError::aboutFile("IDS_ERROR_WRITING_FILE", target.native());
     SetFileTime(target, timeOf(entry.date, entry.time));
+    if (entry.executable) {
+        std::error_code ignored; // It stays a file that can be read.
+        std::filesystem::permissions(target.native(),
+                                     std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                         std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add, ignored);
+    }
     return true;
 }

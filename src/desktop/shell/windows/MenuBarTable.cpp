@@ -180,6 +180,7 @@ const MenuTable kHelpMenu = {
     "help.webPlugin",
     "-",
     "help.checkForUpdates",
+    "help.customizer",
     "help.about",
 };
 

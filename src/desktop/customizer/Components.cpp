@@ -1,0 +1,330 @@
+#include "desktop/customizer/Components.h"
+
+#include "desktop/customizer/FileToolbox.h"
+#include "desktop/customizer/HostDiscovery.h"
+#include "desktop/customizer/InstallLog.h"
+#include "desktop/customizer/InstallRoots.h"
+#include "desktop/customizer/qcRules.h"
+#include "foundation/prefs/Preferences.h"
+#include "platform/Folders.h"
+#include "wordapi/AddIn.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace Customizer {
+
+namespace {
+
+std::filesystem::path pathOf(const QString& path)
+{
+    return path.toStdString();
+}
+
+// A folder's entry names, hidden ones included; none when it can't be read.
+std::optional<QStringList> listing(const QString& folder)
+{
+    const QDir dir(folder);
+    if (folder.isEmpty() || !dir.exists() || !dir.isReadable())
+        return std::nullopt;
+    return dir.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+}
+
+QString servicesSource()
+{
+    return QDir(Platform::Folders::resources()).filePath(QStringLiteral("../applications/qmservice.desktop"));
+}
+
+QString servicesUserTarget()
+{
+    return Platform::Folders::applicationData() + QStringLiteral("/applications/qmservice.desktop");
+}
+
+QString servicesSystemTarget()
+{
+    return QString::fromStdString(SystemPath("/usr/share/applications/qmservice.desktop").string());
+}
+
+// The build of the add-in for a host version, among the suite's modules or those of another installed copy.
+QString addInSource(int version, const QString& source)
+{
+    const QString modules = !source.isEmpty() && QFileInfo(source).isDir()
+                                ? QDir(source).filePath(QStringLiteral("lib/quillmark"))
+                                : Platform::Folders::modules();
+    for (const auto& [fits, name] : Word::kAddInBuilds)
+        if (fits == version)
+            return QDir(modules).filePath(
+                QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+    return {};
+}
+
+} // namespace
+
+Components::Components(FileToolbox& files, HostDiscovery& hosts, qcRules& rules)
+    : m_files(files), m_hosts(hosts), m_rules(rules)
+{
+}
+
+const QStringList& Components::bundleNames()
+{
+    static const QStringList names{
+        QStringLiteral("Quillmark INKW Word 2008.bundle"), QStringLiteral("Quillmark INKW Word 2011.bundle"),
+        QStringLiteral("Quillmark INKW Word 2016.bundle"), QStringLiteral("Quillmark INKW Word 16.bundle")};
+    return names;
+}
+
+QString Components::bundleForVersion(int version)
+{
+    switch (version) {
+    case 12: return bundleNames()[0];
+    case 14: return bundleNames()[1];
+    case 15: return bundleNames()[2];
+    case 16: return bundleNames()[3];
+    default: return {};
+    }
+}
+
+int Components::installWordMode(int mode, int, const QString& source)
+{
+    InstallLog::install(QStringLiteral("Inkwell"), mode);
+    if (!m_hosts.checkWordExists()) {
+        InstallLog::itemResult(kUnavailable, {});
+        return kUnavailable;
+    }
+    int answer = mode == Check ? 0 : 1;
+    bool installedAny = false;
+    for (const QString& word : m_hosts.wordPaths()) {
+        QString bundle, from;
+        if (mode == Install && QFileInfo::exists(word)) {
+            const int version = m_hosts.getMajorVersion(word);
+            bundle = bundleForVersion(version);
+            from = addInSource(version, source);
+            if (from.isEmpty() || !QFileInfo::exists(from))
+                bundle.clear();
+        }
+        for (const QString& folder : m_hosts.getWordStartupFolders(word)) {
+            InstallLog::message(QStringLiteral("Processing Startup Folder: ") + folder);
+            const QStringList entries = listing(folder).value_or(QStringList());
+            if (mode == Check) {
+                if (std::ranges::any_of(entries,
+                                        [](const QString& name) { return bundleNames().contains(name); })) {
+                    answer = 1;
+                    break;
+                }
+            } else if (mode == Remove) {
+                for (const QString& name : entries)
+                    if (bundleNames().contains(name) &&
+                        m_files.removeFile(pathOf(QDir(folder).filePath(name))) != 0)
+                        answer = 0;
+            } else if (mode == Install && !bundle.isEmpty()) {
+                // A link, so that the build finds the libraries beside it in the suite.
+                const QString target = QDir(folder).filePath(bundle);
+                if (m_files.makeDir(pathOf(folder)) != 0 || m_files.removeFile(pathOf(target)) != 0 ||
+                    m_files.symLink(pathOf(QFileInfo(from).absoluteFilePath()), pathOf(target)) != 0)
+                    answer = 0;
+                else
+                    installedAny = true;
+            }
+        }
+    }
+    if (mode == Install && !installedAny)
+        answer = 0;
+    InstallLog::itemResult(answer, {});
+    return answer;
+}
+
+int Components::installServicesMode(int mode, int)
+{
+    InstallLog::install(QStringLiteral("Quillmark Services"), mode);
+    const QString source = servicesSource();
+    const bool user = QFileInfo::exists(servicesUserTarget());
+    const bool system = QFileInfo::exists(servicesSystemTarget());
+    switch (mode) {
+    case Check:
+        if (user)
+            InstallLog::message(QStringLiteral("Found User-level Services"));
+        if (system)
+            InstallLog::message(QStringLiteral("Found System-level Services"));
+        if (!user && !system)
+            InstallLog::message(QStringLiteral("CHECK: Did not find installed Services"));
+        return user || system ? kInstalled : kNotInstalled;
+    case Remove:
+        return m_files.removeFile(pathOf(servicesUserTarget())) == 0 &&
+                       m_files.removeFile(pathOf(servicesSystemTarget())) == 0
+                   ? 1
+                   : 0;
+    case Install: {
+        bool copied = m_servicesUser || m_servicesSystem;
+        if (m_servicesUser) {
+            m_files.makeDir(pathOf(QFileInfo(servicesUserTarget()).absolutePath()));
+            copied = m_files.copyPath(pathOf(source), pathOf(servicesUserTarget())) == 0 && copied;
+        }
+        if (m_servicesSystem) {
+            m_files.makeDir(pathOf(QFileInfo(servicesSystemTarget()).absolutePath()));
+            copied = m_files.copyPath(pathOf(source), pathOf(servicesSystemTarget())) == 0 && copied;
+        }
+        return copied ? 1 : 0;
+    }
+    default: return 1;
+    }
+}
+
+int Components::installFileMode(int mode, int item, const QString& source, const QString& destination)
+{
+    InstallLog::message(QStringLiteral("File: ") + (source.isEmpty() ? QStringLiteral("(null)") : source));
+    const QString target = QDir(destination).filePath(m_rules.getItemName(item).value_or(QString()));
+    int answer = 0;
+    if (mode == Check)
+        answer = QFileInfo::exists(target) ? kInstalled : kUnavailable;
+    else if (mode == Install && !source.isEmpty())
+        answer = m_files.copyPath(pathOf(source), pathOf(target)) == 0 ? 1 : 0;
+    InstallLog::itemResult(answer, {});
+    return answer;
+}
+
+int Components::installDirMode(int mode, int, const QString& source, const QString& destination)
+{
+    InstallLog::message(QStringLiteral("Dir: ") + (source.isEmpty() ? QStringLiteral("(null)") : source));
+    int answer = 0;
+    if (mode == Check)
+        answer = !destination.isEmpty() && QFileInfo::exists(destination) ? kInstalled : kUnavailable;
+    else if (mode == Install && !source.isEmpty() && !destination.isEmpty())
+        answer = m_files.copyPath(pathOf(source), pathOf(destination)) == 0 ? 1 : 0;
+    else if (mode == Remove && !destination.isEmpty() && source.isEmpty())
+        answer = m_files.removeFile(pathOf(destination)) == 0 ? 1 : 0;
+    InstallLog::itemResult(answer, {});
+    return answer;
+}
+
+int Components::installUninstMode(int mode, int)
+{
+    return mode == Check ? kNotInstalled : 1;
+}
+
+QString Components::contentFolder(const QString& kind) const
+{
+    return Common::Preferences::GetDefaultFolder(CPath(kind)).qstring();
+}
+
+int Components::installCategoryMode(int mode, int item)
+{
+    InstallLog::install(QStringLiteral("Quillmark Content Files"), mode);
+    const QString kind = m_rules.getItemFiles(item).value_or(QStringList()).value(0);
+    if (kind.isEmpty())
+        return 0;
+    const QString shipped = QDir(Platform::Folders::resources()).filePath(kind);
+    const QString installed = contentFolder(kind);
+    switch (mode) {
+    case Check: return itemsAtPath(shipped, installed) ? kInstalled : kNotInstalled;
+    case Install: return m_files.copyPath(pathOf(shipped), pathOf(installed)) == 0 ? 1 : 0;
+    case Remove: return removeItemsAtPath(shipped, installed) ? 1 : 0;
+    default: return 0;
+    }
+}
+
+int Components::installAllCategoriesMode(int mode, int item)
+{
+    InstallLog::install(QStringLiteral("Quillmark Content Files"), mode);
+    const QStringList kinds = m_rules.getItemFiles(item).value_or(QStringList());
+    if (kinds.isEmpty())
+        return 0;
+    int present = 0;
+    for (const QString& kind : kinds) {
+        const QString shipped = QDir(Platform::Folders::resources()).filePath(kind);
+        const QString installed = contentFolder(kind);
+        if (mode == Check)
+            present += itemsAtPath(shipped, installed) ? 1 : 0;
+        else if (mode == Install && m_files.copyPath(pathOf(shipped), pathOf(installed)) != 0)
+            return 0;
+        else if (mode == Remove && !removeItemsAtPath(shipped, installed))
+            return 0;
+    }
+    if (mode != Check)
+        return 1;
+    return present == 0 ? kNotInstalled : present == kinds.size() ? kInstalled : kMixed;
+}
+
+bool Components::someItemsAtPath(const QString& from, const QString& in) const
+{
+    const auto source = listing(from), target = listing(in);
+    if (!source || !target || source->isEmpty() || target->isEmpty())
+        return false;
+    return std::ranges::any_of(*source, [&](const QString& name) { return target->contains(name); });
+}
+
+bool Components::itemsAtPath(const QString& from, const QString& in) const
+{
+    const auto source = listing(from), target = listing(in);
+    if (!source || !target || source->isEmpty() || target->isEmpty())
+        return false;
+    return std::ranges::all_of(*source, [&](const QString& name) { return target->contains(name); });
+}
+
+bool Components::removeItemsAtPath(const QString& from, const QString& in)
+{
+    const auto source = listing(from), target = listing(in);
+    if (!source || !target || source->isEmpty() || target->isEmpty())
+        return false;
+    for (const QString& name : *source)
+        if (m_files.removeFile(pathOf(QDir(in).filePath(name))) != 0)
+            return false;
+    return true;
+}
+
+int Components::run(const QString& method, int mode, int item)
+{
+    if (method == QLatin1String("inst_Word"))
+        return installWordMode(mode, item);
+    if (method == QLatin1String("inst_File"))
+        return installFileMode(mode, item, {}, QString::fromStdString(InstalledSuite().string()));
+    if (method == QLatin1String("inst_Dir"))
+        return installDirMode(mode, item, {}, {});
+    if (method == QLatin1String("inst_Services"))
+        return installServicesMode(mode, item);
+    if (method == QLatin1String("inst_Uninst") && mode == Check)
+        return installUninstMode(mode, item);
+    if (method == QLatin1String("inst_allCategories"))
+        return installAllCategoriesMode(mode, item);
+    if (method == QLatin1String("inst_Category"))
+        return installCategoryMode(mode, item);
+    return mode == Check ? kUnavailable : 0;
+}
+
+void Components::installCheck()
+{
+    for (int item = 0; item < m_rules.count(); ++item)
+        if (const auto method = m_rules.getItemMethod(item))
+            m_rules.setInitialItemState(item, run(method->trimmed(), Check, item));
+}
+
+void Components::makeChange(bool uninstallAll)
+{
+    InstallLog::message({});
+    InstallLog::message({});
+    InstallLog::message(uninstallAll ? QStringLiteral("Customize un-install")
+                                     : QStringLiteral("Customize install"));
+    InstallLog::message({});
+    for (int item = 0; item < m_rules.count(); ++item) {
+        const auto method = m_rules.getItemMethod(item);
+        if (!method)
+            continue;
+        const QString description = m_rules.getItemDesc(item).value_or(QString()).trimmed();
+        const int state = m_rules.getItemState(item);
+        if (!uninstallAll && state != kInstalled && state != kNotInstalled)
+            continue;
+        const int mode = uninstallAll || state == kNotInstalled ? Remove : Install;
+        const QString text =
+            (mode == Install ? QStringLiteral("Installing: ") : QStringLiteral("Uninstalling: ")) +
+            description;
+        const QString key = method->trimmed();
+        int answer = 0;
+        if (key == QLatin1String("inst_Word") && mode == Install)
+            answer = installWordMode(Remove, item) == 1 ? installWordMode(Install, item) : 0;
+        else
+            answer = run(key, mode, item);
+        InstallLog::message(
+            text + (answer == 1 ? QStringLiteral(" Result: Succeeded") : QStringLiteral(" Result: Failed")));
+    }
+}
+
+} // namespace Customizer

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QStringList>
+
+namespace Customizer {
+
+class FileToolbox;
+class HostDiscovery;
+class qcRules;
+
+// Checks, installs and removes each component of the rules. Every operation takes a mode (1 check, 2 install,
+// 3 remove) and the rule's number. A check answers the item's state; install and remove answer 1 when they
+// did what they were asked, else 0.
+class Components {
+public:
+    enum Mode { Check = 1, Install = 2, Remove = 3 };
+
+    Components(FileToolbox& files, HostDiscovery& hosts, qcRules& rules);
+
+    // Where the Services entry goes: the user's menus, the system's, or both.
+    void setServicesLevels(bool user, bool system) { m_servicesUser = user, m_servicesSystem = system; }
+
+    int installWordMode(int mode, int item, const QString& source = {});
+    int installServicesMode(int mode, int item);
+    int installFileMode(int mode, int item, const QString& source, const QString& destination);
+    int installDirMode(int mode, int item, const QString& source, const QString& destination);
+    int installUninstMode(int mode, int item);
+    int installCategoryMode(int mode, int item);
+    int installAllCategoriesMode(int mode, int item);
+
+    // The name of the add-in build for a host version; empty when none fits it.
+    static QString bundleForVersion(int version);
+    static const QStringList& bundleNames();
+
+    bool someItemsAtPath(const QString& from, const QString& in) const;
+    bool itemsAtPath(const QString& from, const QString& in) const;
+    bool removeItemsAtPath(const QString& from, const QString& in);
+
+    // Every component's check, as its initial state.
+    void installCheck();
+    // Each component installed or removed by its current state, or all removed.
+    void makeChange(bool uninstallAll);
+
+private:
+    int run(const QString& method, int mode, int item);
+    QString contentFolder(const QString& kind) const;
+
+    FileToolbox& m_files;
+    HostDiscovery& m_hosts;
+    qcRules& m_rules;
+    bool m_servicesUser = true;
+    bool m_servicesSystem = false;
+};
+
+} // namespace Customizer

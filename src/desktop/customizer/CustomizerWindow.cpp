@@ -1,0 +1,461 @@
+#include "desktop/customizer/CustomizerWindow.h"
+
+#include "desktop/customizer/InstallLog.h"
+#include "desktop/customizer/qcController.h"
+#include "foundation/strings/LocalString.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/tables/ManagerSelectAll.h"
+
+#include <QBoxLayout>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTextBrowser>
+#include <QTreeView>
+
+namespace Customizer {
+
+namespace {
+
+QLabel* wrappedLabel(const QString& text)
+{
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    return label;
+}
+
+QProgressBar* busyBar()
+{
+    auto* bar = new QProgressBar;
+    bar->setRange(0, 0);
+    bar->setTextVisible(false);
+    return bar;
+}
+
+} // namespace
+
+CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
+    : QDialog(parent),
+      m_controller(controller),
+      m_outline(new QLabel),
+      m_title(new QLabel),
+      m_stack(new QStackedWidget),
+      m_back(new QPushButton(qLocalString("Back"))),
+      m_next(new QPushButton(qLocalString("Next"))),
+      m_cancel(new QPushButton(qLocalString("Cancel"))),
+      m_help(new QPushButton(qLocalString("Help"))),
+      m_uninstall(new QPushButton(qLocalString("Uninstall")))
+{
+    setWindowTitle(qLocalString("Quillmark R7 Customizer"));
+    auto* picture = new QLabel;
+    picture->setPixmap(QIcon(QStringLiteral(":/icons/customizer.svg")).pixmap(96, 96));
+    picture->setAlignment(Qt::AlignHCenter);
+    m_outline->setTextFormat(Qt::RichText);
+    m_outline->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    m_outline->setMinimumWidth(170);
+    QFont titleFont = m_title->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    m_title->setFont(titleFont);
+
+    const QString program = qLocalString("Quillmark R7 Installer");
+    addPage(
+        kSearchPage,
+        textPage(qLocalString("Looking for Microsoft Word and the components of Quillmark on this computer…"),
+                 true));
+    addPage(kWelcomePage, textPage(qLocalString("This installer puts Quillmark R7 and the Inkwell add-in for "
+                                                "Microsoft Word on this computer. Click Next to go on.")));
+    addPage(kReadMePage,
+            textPage(qLocalString(
+                "Quillmark R7 keeps your references, their PDFs and your notes, and cites them in your "
+                "documents. The Inkwell add-in brings Quillmark's citations into each Microsoft Word found "
+                "on this computer; Quillmark > Help > Customizer adds or removes it later.")));
+    addPage(kLicensePage, licensePage());
+    addPage(kComponentsPage, componentsPage());
+    addPage(kSummaryPage,
+            textPage(qLocalString("Quillmark R7 is installed. Click Done to close the installer.")));
+    addPage(
+        kFinishPage,
+        textPage(qLocalString(
+            "The components you chose have been installed or removed. The install log holds the details.")));
+    addPage(kUpdatingPage, textPage(qLocalString("Updating the components of Quillmark…"), true));
+    addPage(
+        kUninstalledPage,
+        textPage(qLocalString("The external components of Quillmark have been removed from this computer.")));
+    addPage(kWordRunningPage,
+            textPage(qLocalString("Microsoft Word is running. Please quit it, then click Retry.")));
+    addPage(kServicesPage, servicesPage());
+    addPage(kWordsFoundPage, wordsFoundPage());
+    addPage(kLocationsPage, locationsPage());
+    addPage(kInkwellWelcomePage, inkwellPage());
+    addPage(kInkwellSummaryPage,
+            textPage(qLocalString("The Inkwell add-in is installed. Click Done to close the %@.", program)));
+    addPage(kInkwellFinishPage,
+            textPage(qLocalString("Quillmark Inkwell has been removed from this computer.")));
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(m_title);
+    right->addWidget(m_stack, 1);
+    auto* top = new QHBoxLayout;
+    auto* left = new QVBoxLayout;
+    left->addWidget(picture);
+    left->addSpacing(12);
+    left->addWidget(m_outline, 1);
+    top->addLayout(left);
+    top->addSpacing(12);
+    top->addLayout(right, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_help);
+    buttons->addWidget(m_uninstall);
+    buttons->addStretch();
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_back);
+    buttons->addWidget(m_next);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top, 1);
+    layout->addLayout(buttons);
+    m_next->setDefault(true);
+    resize(760, 500);
+
+    connect(m_back, &QPushButton::clicked, this, [this] { m_controller.back(); });
+    connect(m_next, &QPushButton::clicked, this, [this] { m_controller.next(); });
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_controller.cancel(); });
+    connect(m_uninstall, &QPushButton::clicked, this, [this] { m_controller.doUninstall(); });
+    connect(m_help, &QPushButton::clicked, this,
+            [this] { QMHelpContext::shared().showTopic(m_controller.secretIdentity()); });
+    m_controller.setPages(this);
+}
+
+CustomizerWindow::~CustomizerWindow()
+{
+    m_controller.setPages(nullptr);
+}
+
+void CustomizerWindow::addPage(int page, QWidget* widget)
+{
+    m_pageIndex[page] = m_stack->addWidget(widget);
+}
+
+QWidget* CustomizerWindow::textPage(const QString& text, bool busy)
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(wrappedLabel(text));
+    if (busy) {
+        layout->addWidget(busyBar());
+        auto* processing = new QLabel;
+        processing->setProperty("processing", true);
+        layout->addWidget(processing);
+    }
+    layout->addStretch();
+    return page;
+}
+
+QWidget* CustomizerWindow::licensePage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    auto* text = new QTextBrowser;
+    text->setPlainText(
+        qLocalString("Quillmark R7 is licensed to you for use on the computers you work on. You may install "
+                     "it, and the Inkwell add-in, on each of them, and keep a copy for backup. You may not "
+                     "sell or lend it, or pass on your licence key. Quillmark is provided as it is, without "
+                     "any warranty beyond what the law requires."));
+    layout->addWidget(text, 1);
+    m_agree = new QButtonGroup(page);
+    auto* agree = new QRadioButton(qLocalString("I agree"));
+    auto* disagree = new QRadioButton(qLocalString("I disagree"));
+    disagree->setChecked(true);
+    m_agree->addButton(agree, 0);
+    m_agree->addButton(disagree, 1);
+    layout->addWidget(agree);
+    layout->addWidget(disagree);
+    connect(m_agree, &QButtonGroup::idClicked, this, [this](int id) { m_controller.agreeChange(id == 0); });
+    return page;
+}
+
+QWidget* CustomizerWindow::componentsPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(
+        wrappedLabel(qLocalString("Tick the components to install, and untick those to remove.")));
+    m_components = new QTreeView;
+    m_components->setModel(&m_controller.componentModel());
+    m_components->setRootIsDecorated(true);
+    m_components->setUniformRowHeights(true);
+    m_components->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_components->header()->setStretchLastSection(true);
+    layout->addWidget(m_components, 1);
+    return page;
+}
+
+QWidget* CustomizerWindow::wordsFoundPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    m_wordsFound = wrappedLabel({});
+    layout->addWidget(m_wordsFound);
+    auto* alternate = new QPushButton(qLocalString("Alternate Locations…"));
+    connect(alternate, &QPushButton::clicked, this, [this] { m_controller.skipToAltINKW(); });
+    auto* row = new QHBoxLayout;
+    row->addWidget(alternate);
+    row->addStretch();
+    layout->addLayout(row);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* CustomizerWindow::locationsPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(wrappedLabel(
+        qLocalString("The Inkwell add-in goes into the startup folder of each Microsoft Word listed. Add a "
+                     "copy of Word that was not found, or choose another startup folder for one.")));
+    m_locationRows = new QStandardItemModel(0, 3, page);
+    m_locationRows->setHorizontalHeaderLabels(
+        {qLocalString("Version"), qLocalString("Microsoft Word"), qLocalString("Startup Folder")});
+    m_locations = new ManagerSelectAll;
+    m_locations->setModel(m_locationRows);
+    m_locations->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_locations->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_locations->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_locations->horizontalHeader()->setStretchLastSection(true);
+    m_locations->verticalHeader()->hide();
+    layout->addWidget(m_locations, 1);
+    auto* add = new QPushButton(qLocalString("Add…"));
+    m_remove = new QPushButton(qLocalString("Remove…"));
+    m_change = new QPushButton(qLocalString("Change…"));
+    m_reset = new QPushButton(qLocalString("Reset"));
+    auto* row = new QHBoxLayout;
+    for (QPushButton* button : {add, m_remove, m_change, m_reset})
+        row->addWidget(button);
+    row->addStretch();
+    layout->addLayout(row);
+    connect(add, &QPushButton::clicked, this, [this] { m_controller.askUserForWord(); });
+    connect(m_remove, &QPushButton::clicked, this, [this] { m_controller.doACminus(selectedLocation()); });
+    connect(m_change, &QPushButton::clicked, this, [this] { m_controller.doACchange(selectedLocation()); });
+    connect(m_reset, &QPushButton::clicked, this, [this] { m_controller.doACReset(selectedLocation()); });
+    connect(m_locations->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &CustomizerWindow::updateLocationButtons);
+    updateLocationButtons();
+    return page;
+}
+
+QWidget* CustomizerWindow::servicesPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    m_servicesChoice = new QWidget;
+    auto* choice = new QVBoxLayout(m_servicesChoice);
+    choice->setContentsMargins({});
+    choice->addWidget(
+        wrappedLabel(qLocalString("Where should Quillmark Find and Cite appear in the desktop's menus?")));
+    auto* user = new QCheckBox(qLocalString("For me"));
+    auto* system = new QCheckBox(qLocalString("For everyone who uses this computer"));
+    user->setChecked(true);
+    choice->addWidget(user);
+    choice->addWidget(system);
+    const auto levels = [this, user, system] {
+        m_controller.setServicesLevels(user->isChecked(), system->isChecked());
+    };
+    connect(user, &QCheckBox::toggled, this, levels);
+    connect(system, &QCheckBox::toggled, this, levels);
+    layout->addWidget(m_servicesChoice);
+    layout->addStretch();
+    return page;
+}
+
+QWidget* CustomizerWindow::inkwellPage()
+{
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(wrappedLabel(qLocalString(
+        "Quillmark Inkwell cites your references in Microsoft Word. What would you like to do?")));
+    m_inkwellChoice = new QButtonGroup(page);
+    const QString choices[] = {qLocalString("Install Quillmark Inkwell"),
+                               qLocalString("Choose alternate locations for Inkwell"),
+                               qLocalString("Uninstall Quillmark Inkwell")};
+    for (int id = 0; id < 3; ++id) {
+        auto* button = new QRadioButton(choices[id]);
+        button->setChecked(id == 0);
+        m_inkwellChoice->addButton(button, id);
+        layout->addWidget(button);
+    }
+    layout->addStretch();
+    return page;
+}
+
+void CustomizerWindow::showPage(int page)
+{
+    if (const auto found = m_pageIndex.find(page); found != m_pageIndex.end())
+        m_stack->setCurrentIndex(found->second);
+}
+
+int CustomizerWindow::shownPage() const
+{
+    for (const auto& [page, index] : m_pageIndex)
+        if (index == m_stack->currentIndex())
+            return page;
+    return kNoPage;
+}
+
+void CustomizerWindow::setBack(bool enabled, const QString& title)
+{
+    m_back->setEnabled(enabled);
+    m_back->setText(title);
+}
+
+void CustomizerWindow::setNext(bool enabled, const QString& title)
+{
+    m_next->setEnabled(enabled);
+    m_next->setText(title);
+}
+
+void CustomizerWindow::setCancelEnabled(bool enabled)
+{
+    m_cancel->setEnabled(enabled);
+}
+
+void CustomizerWindow::setHelpVisible(bool visible)
+{
+    m_help->setVisible(visible);
+}
+
+void CustomizerWindow::setUninstallShown(bool visible, bool enabled)
+{
+    m_uninstall->setVisible(visible);
+    m_uninstall->setEnabled(enabled);
+}
+
+void CustomizerWindow::setOutline(const QStringList& labels, int current)
+{
+    QString html;
+    for (int line = 0; line < labels.size(); ++line) {
+        const QString label = labels[line].toHtmlEscaped();
+        if (line < current)
+            html += QStringLiteral(
+                        "<p style='margin-bottom:8px'><b style='color:#0080b5'>•</b>&nbsp;&nbsp;%1</p>")
+                        .arg(label);
+        else if (line == current)
+            html += QStringLiteral("<p style='margin-bottom:8px'><b><span "
+                                   "style='color:#0080b5'>•</span>&nbsp;&nbsp;%1</b></p>")
+                        .arg(label);
+        else
+            html += QStringLiteral("<p style='margin-bottom:8px; color:palette(mid)'>•&nbsp;&nbsp;%1</p>")
+                        .arg(label);
+    }
+    m_outline->setText(html);
+}
+
+void CustomizerWindow::setTitle(const QString& title)
+{
+    m_title->setText(title);
+}
+
+void CustomizerWindow::setWordsFound(const QString& text)
+{
+    m_wordsFound->setText(text);
+}
+
+void CustomizerWindow::setProcessing(const QString& text)
+{
+    for (QLabel* label : m_stack->findChildren<QLabel*>())
+        if (label->property("processing").toBool())
+            label->setText(text);
+}
+
+void CustomizerWindow::setServicesChoiceEnabled(bool enabled)
+{
+    m_servicesChoice->setEnabled(enabled);
+}
+
+bool CustomizerWindow::agreed() const
+{
+    return m_agree->checkedId() == 0;
+}
+
+int CustomizerWindow::inkwellChoice() const
+{
+    return m_inkwellChoice->checkedId();
+}
+
+void CustomizerWindow::reloadComponents()
+{
+    m_components->expandAll();
+}
+
+void CustomizerWindow::reloadLocations()
+{
+    m_locationRows->removeRows(0, m_locationRows->rowCount());
+    for (const QString& record : m_controller.locations()) {
+        const QStringList fields = record.split(QStringLiteral("|||"));
+        QList<QStandardItem*> row;
+        row << new QStandardItem(qcController::versionName(fields.value(2)))
+            << new QStandardItem(fields.value(0)) << new QStandardItem(fields.value(1));
+        for (QStandardItem* item : row)
+            item->setToolTip(item->text());
+        m_locationRows->appendRow(row);
+    }
+    m_locations->resizeColumnsToContents();
+    m_locations->horizontalHeader()->setStretchLastSection(true);
+    updateLocationButtons();
+}
+
+int CustomizerWindow::selectedLocation() const
+{
+    const QModelIndexList rows = m_locations->selectionModel()->selectedRows();
+    return rows.size() == 1 ? rows.front().row() : -1;
+}
+
+void CustomizerWindow::updateLocationButtons()
+{
+    const int row = selectedLocation();
+    const bool userSet = m_controller.isUserLocation(row);
+    m_remove->setEnabled(userSet);
+    m_reset->setEnabled(userSet);
+    m_change->setEnabled(row >= 0);
+}
+
+void CustomizerWindow::repaintNow()
+{
+    repaint();
+}
+
+void CustomizerWindow::closeWizard()
+{
+    if (std::exchange(m_closing, true))
+        return;
+    done(m_controller.resultCode());
+}
+
+void CustomizerWindow::reject()
+{
+    if (!m_closing && m_cancel->isEnabled())
+        m_controller.cancel();
+}
+
+int ShowCustomizer(int modeCharacter, QWidget* parent)
+{
+    qcController controller;
+    CustomizerWindow window(controller, parent);
+    QMHelpContext::setSecretIdentity(&window, controller.secretIdentity());
+    const InstallLog::ScopedProcessingLine processing(
+        [&window](const QString& text) { window.setProcessing(text); });
+    window.show();
+    controller.start(modeCharacter);
+    QMHelpContext::setSecretIdentity(&window, controller.secretIdentity());
+    if (window.isVisible())
+        window.exec();
+    return controller.resultCode();
+}
+
+} // namespace Customizer

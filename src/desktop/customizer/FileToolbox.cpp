@@ -1,0 +1,200 @@
+#include "desktop/customizer/FileToolbox.h"
+
+#include "desktop/customizer/InstallLog.h"
+#include "desktop/customizer/PrivilegedRunner.h"
+
+#include <QProcess>
+
+namespace fs = std::filesystem;
+
+namespace Customizer {
+
+namespace {
+
+QString text(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+QString orNull(const fs::path& path)
+{
+    return path.empty() ? QStringLiteral("(null)") : text(path);
+}
+
+bool isThere(const fs::path& path)
+{
+    std::error_code ignored;
+    return fs::symlink_status(path, ignored).type() != fs::file_type::not_found &&
+           fs::symlink_status(path, ignored).type() != fs::file_type::none;
+}
+
+// A status that reads as failure also in its low byte.
+int failureOf(int status)
+{
+    return (status & 0xff) != 0 ? status & 0xff : 1;
+}
+
+} // namespace
+
+int FileToolbox::withRights(const std::error_code& error, const QString& program,
+                            const QStringList& arguments)
+{
+    InstallLog::message(QStringLiteral("Running as user: %1 %2 Result: %3 (%4)")
+                            .arg(program, arguments.join(' '))
+                            .arg(error.value())
+                            .arg(QString::fromStdString(error.message())));
+    return launchRootApp(program, arguments);
+}
+
+int FileToolbox::launchRootApp(const QString& program, const QStringList& arguments)
+{
+    if (m_rights == Rights::Refused)
+        return 1;
+    if (m_rights == Rights::NotAsked)
+        InstallLog::message(QStringLiteral("Authenticate"));
+    QByteArray output;
+    const int status = PrivilegedRunner::run(program, arguments, output);
+    if (m_rights == Rights::NotAsked) {
+        const bool refused = status == PrivilegedRunner::kRefused || status == PrivilegedRunner::kNoWay;
+        m_rights = refused ? Rights::Refused : Rights::Given;
+        InstallLog::result(QStringLiteral("Authentication status "), !refused);
+        if (refused)
+            return 1;
+    }
+    InstallLog::lines(output);
+    InstallLog::message(
+        QStringLiteral("Running as admin: %1 %2 Result: %3").arg(program, arguments.join(' ')).arg(status));
+    return status == 0 ? 0 : failureOf(status);
+}
+
+int FileToolbox::launchApp(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    const bool ran = process.waitForStarted() && process.waitForFinished(-1);
+    InstallLog::lines(process.readAll());
+    const int status = !ran || process.exitStatus() != QProcess::NormalExit ? 255 : process.exitCode();
+    InstallLog::message(
+        QStringLiteral("Running as user: %1 %2 Result: %3").arg(program, arguments.join(' ')).arg(status));
+    return status;
+}
+
+QString FileToolbox::execCmdLineApp(const QString& program, const QStringList& arguments)
+{
+    InstallLog::message(QStringLiteral("Executing ") + program);
+    QProcess process;
+    process.start(program, arguments);
+    const bool ran = process.waitForStarted() && process.waitForFinished(-1);
+    QString result = QString::fromLatin1(process.readAllStandardOutput());
+    if (!result.isEmpty())
+        result.chop(1);
+    if (!ran || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        result = QStringLiteral("ERROR");
+    InstallLog::message(
+        QStringLiteral("execCmdLineApp %1 %2 result: %3").arg(program, arguments.join(' '), result));
+    return result;
+}
+
+int FileToolbox::removeFile(const Path& path)
+{
+    InstallLog::message(QStringLiteral("Remove File: ") + orNull(path));
+    if (path.empty())
+        return 1;
+    if (!isThere(path))
+        return 0;
+    std::error_code error;
+    fs::remove_all(path, error);
+    if (!error)
+        return 0;
+    return withRights(error, QStringLiteral("/bin/rm"), {QStringLiteral("-rf"), text(path)});
+}
+
+int FileToolbox::renameFile(const Path& source, const Path& target)
+{
+    InstallLog::message(QStringLiteral("Rename File: %1 -> %2").arg(orNull(source), orNull(target)));
+    if (source.empty() || target.empty())
+        return 1;
+    if (!isThere(source)) {
+        InstallLog::message(QStringLiteral("rename: source path does not exist: ") + text(source));
+        return 1;
+    }
+    std::error_code error;
+    fs::rename(source, target, error);
+    if (!error)
+        return 0;
+    return withRights(error, QStringLiteral("/bin/mv"), {QStringLiteral("-T"), text(source), text(target)});
+}
+
+int FileToolbox::copyPath(const Path& source, const Path& target)
+{
+    InstallLog::message(QStringLiteral("Copy: %1 -> %2").arg(orNull(source), orNull(target)));
+    if (source.empty() || target.empty())
+        return 1;
+    if (!isThere(source)) {
+        InstallLog::message(QStringLiteral("Copy: source path does not exist: ") + text(source));
+        return 1;
+    }
+    std::error_code error;
+    const bool folder = fs::is_directory(source, error);
+    if (folder)
+        fs::create_directories(target, error);
+    if (!error)
+        fs::copy(source, target,
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing |
+                     fs::copy_options::copy_symlinks,
+                 error);
+    if (!error)
+        return 0;
+    if (folder)
+        return withRights(error, QStringLiteral("/bin/cp"),
+                          {QStringLiteral("-a"), QStringLiteral("-T"), text(source), text(target)});
+    return withRights(error, QStringLiteral("/bin/cp"), {QStringLiteral("-a"), text(source), text(target)});
+}
+
+int FileToolbox::makeDir(const Path& path)
+{
+    InstallLog::message(QStringLiteral("Make Dir: ") + orNull(path));
+    if (path.empty())
+        return 1;
+    if (isThere(path))
+        return 0;
+    std::error_code error;
+    fs::create_directories(path, error);
+    if (error && withRights(error, QStringLiteral("/bin/mkdir"), {QStringLiteral("-p"), text(path)}) != 0)
+        return 1;
+    chmod(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                    fs::perms::others_read | fs::perms::others_exec);
+    return 0;
+}
+
+int FileToolbox::chmod(const Path& path, fs::perms mode)
+{
+    const QString octal = QString::number(static_cast<unsigned>(mode), 8);
+    InstallLog::message(QStringLiteral("chmod: %1 mode:%2").arg(orNull(path), octal));
+    if (path.empty())
+        return 1;
+    std::error_code error;
+    fs::permissions(path, mode, error);
+    if (!error)
+        return 0;
+    return withRights(error, QStringLiteral("/bin/chmod"), {octal, text(path)});
+}
+
+int FileToolbox::symLink(const Path& source, const Path& link)
+{
+    InstallLog::message(QStringLiteral("SymLink: %1 -> %2").arg(orNull(source), orNull(link)));
+    if (source.empty() || link.empty())
+        return 1;
+    if (!isThere(source)) {
+        InstallLog::message(QStringLiteral("file or dir '%1' is missing").arg(text(source)));
+        return 1;
+    }
+    std::error_code error;
+    fs::create_symlink(source, link, error);
+    if (!error)
+        return 0;
+    return withRights(error, QStringLiteral("/bin/ln"), {QStringLiteral("-s"), text(source), text(link)});
+}
+
+} // namespace Customizer

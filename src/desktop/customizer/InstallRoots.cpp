@@ -1,0 +1,20 @@
+#include "desktop/customizer/InstallRoots.h"
+
+namespace Customizer {
+
+std::filesystem::path ApplicationsFolder()
+{
+    return strApplicationsFolder.utf8();
+}
+
+std::filesystem::path InstalledSuite()
+{
+    return ApplicationsFolder() / std::filesystem::path(std::wstring(kProductName));
+}
+
+std::filesystem::path SystemPath(std::string_view absolute)
+{
+    return std::filesystem::path(strSystemRoot.utf8()) / std::filesystem::path(absolute).relative_path();
+}
+
+} // namespace Customizer

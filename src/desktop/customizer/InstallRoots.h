@@ -1,0 +1,24 @@
+#pragma once
+
+#include "foundation/prefs/TypedPreferences.h"
+#include <filesystem>
+
+// Where the installer and the customizer put things. The folder that stands for the applications folder and
+// the root below which the system's shared folders lie are settings, so that a test installs into a scratch
+// root; the user's own folders follow XDG.
+namespace Customizer {
+
+inline constexpr const wchar_t* kProductName = L"Quillmark R7";
+inline constexpr const char* kBundledVersion = "7.1.2.7120";
+inline constexpr int kBuildNumber = 7120;
+
+inline constinit Common::CPrefString strApplicationsFolder{"installApplicationsFolder", L"/opt"};
+inline constinit Common::CPrefString strSystemRoot{"installSystemRoot", L"/"};
+
+std::filesystem::path ApplicationsFolder();
+// The suite's folder in the applications folder.
+std::filesystem::path InstalledSuite();
+// An absolute system path, such as /usr/share/applications, below the system root.
+std::filesystem::path SystemPath(std::string_view absolute);
+
+} // namespace Customizer

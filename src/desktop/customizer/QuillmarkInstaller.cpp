@@ -1,0 +1,172 @@
+#include "desktop/customizer/QuillmarkInstaller.h"
+
+#include "desktop/customizer/HostDiscovery.h"
+#include "desktop/customizer/InstallRoots.h"
+#include "desktop/customizer/SuiteInstaller.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "platform/Folders.h"
+#include "platform/Workspace.h"
+#include "platform/events/EventEndpoint.h"
+
+#include <QBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+
+namespace Customizer {
+
+namespace {
+
+QString product()
+{
+    return QString::fromWCharArray(kProductName);
+}
+
+} // namespace
+
+QuillmarkInstaller::QuillmarkInstaller(std::filesystem::path archive, QWidget* parent)
+    : QDialog(parent),
+      m_archive(std::move(archive)),
+      m_destFolder(InstalledSuite()),
+      m_status(new QLabel),
+      m_progress(new QProgressBar),
+      m_button(new QPushButton(qLocalString("Install")))
+{
+    setWindowTitle(qLocalString("Install %@", product()));
+    m_status->setText(qLocalString("Click Install to put %@ in %@.", product(),
+                                   QString::fromStdString(m_destFolder.parent_path().string())));
+    m_status->setWordWrap(true);
+    m_progress->setRange(0, 0);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_button);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addWidget(m_progress);
+    layout->addStretch();
+    layout->addLayout(buttons);
+    setMinimumWidth(480);
+    m_button->setDefault(true);
+    connect(m_button, &QPushButton::clicked, this,
+            [this] { m_worker.joinable() ? onClickCancelButton() : onClickInstallButton(); });
+}
+
+QuillmarkInstaller::~QuillmarkInstaller() = default;
+
+std::filesystem::path QuillmarkInstaller::defaultArchive()
+{
+    return Platform::Folders::resources().toStdString() + "/Quillmark.zip";
+}
+
+bool QuillmarkInstaller::isQuillmarkOrWordRunning()
+{
+    return HostDiscovery::isAppWithBundleIDRunning(Platform::kDesktopProgram) ||
+           HostDiscovery::isAppWithBundleIDRunning(Platform::kWordProcessorProgram);
+}
+
+void QuillmarkInstaller::onClickInstallButton()
+{
+    checkForRunningApps([this] { checkForInstalledApp([this] { installQuillmark(); }); });
+}
+
+void QuillmarkInstaller::checkForRunningApps(std::function<void()> then)
+{
+    if (!isQuillmarkOrWordRunning())
+        return then();
+    const Alert alert{
+        .kind = Alert::Kind::Critical,
+        .text = wLocalString("Quillmark and Microsoft Word cannot be open during %@ installation.",
+                             kProductName) +
+                L"\n\n" +
+                wLocalString(
+                    "Please quit Quillmark and Microsoft Word and click the OK button to continue, or click "
+                    "the Quit Installer button to quit this installer."),
+        .buttons = {wLocalString("OK"), wLocalString("Quit Installer")},
+        .parent = this};
+    if (PresentAlert(alert).button == 1)
+        return done(0);
+    // Once the alert has gone, the check is made again.
+    QTimer::singleShot(0, this, [this, then = std::move(then)] { checkForRunningApps(then); });
+}
+
+void QuillmarkInstaller::checkForInstalledApp(std::function<void()> then)
+{
+    std::error_code ignored;
+    if (!std::filesystem::is_directory(m_destFolder, ignored))
+        return then();
+    const QString installed = SuiteInstaller::installedVersion(m_destFolder);
+    const std::wstring explanation =
+        installed.isEmpty()
+            ? wLocalString("This cannot be undone.")
+            : wLocalString(
+                  "You are about to install %@ version %@, but version %@ is already installed.  This "
+                  "cannot be undone.",
+                  kProductName, kBundledVersion, installed);
+    const Alert alert{.kind = Alert::Kind::Warning,
+                      .text = wLocalString("Would you like to overwrite the %@ at %@?", kProductName,
+                                           m_destFolder.string()) +
+                              L"\n\n" + explanation,
+                      .buttons = {wLocalString("No"), wLocalString("Yes")},
+                      .parent = this};
+    if (PresentAlert(alert).button != 1)
+        return done(0);
+    then();
+}
+
+void QuillmarkInstaller::installQuillmark()
+{
+    m_button->setText(qLocalString("Cancel"));
+    m_progress->show();
+    m_worker = std::jthread([this] {
+        SuiteInstaller installer(m_files, m_archive, m_destFolder);
+        const auto status = [this](const QString& text) {
+            QMetaObject::invokeMethod(this, [this, text] {
+                if (!m_cancelled)
+                    m_status->setText(text);
+            });
+        };
+        const auto outcome = installer.run(status, m_cancelled);
+        QMetaObject::invokeMethod(this, [this, outcome, failure = installer.failure()] {
+            finishedInstallingApp(static_cast<int>(outcome), failure);
+        });
+    });
+}
+
+void QuillmarkInstaller::finishedInstallingApp(int outcome, const QString& failure)
+{
+    m_worker.join();
+    m_progress->hide();
+    if (outcome == static_cast<int>(SuiteInstaller::Outcome::Failed)) {
+        PresentError(qLocalString("%@ could not be installed.", product()).toStdWString() + L"\n\n" +
+                         failure.toStdWString(),
+                     this);
+        return done(1);
+    }
+    if (outcome == static_cast<int>(SuiteInstaller::Outcome::Installed)) {
+        m_status->setText(qLocalString("Launching %@ for the first time…", product()));
+        const QString program = QString::fromStdString(SuiteInstaller::program(m_destFolder).string());
+        Platform::Workspace::start(
+            program, {}, [program] { PresentError(wLocalString("%@ could not be started.", program)); });
+    }
+    done(m_cancelled ? 1 : 0);
+}
+
+void QuillmarkInstaller::reject()
+{
+    if (m_worker.joinable())
+        return onClickCancelButton();
+    done(0);
+}
+
+void QuillmarkInstaller::onClickCancelButton()
+{
+    m_cancelled = true;
+    m_status->setText(qLocalString("Canceling…"));
+    m_button->setEnabled(false);
+}
+
+} // namespace Customizer

@@ -1,0 +1,138 @@
+#include "desktop/customizer/SuiteInstaller.h"
+
+#include "desktop/customizer/FileToolbox.h"
+#include "desktop/customizer/InstallLog.h"
+#include "desktop/customizer/InstallRoots.h"
+#include "foundation/files/CFileReplacement.h"
+#include "foundation/files/CTemporaryFolder.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/zip/CZipReader.h"
+
+#include <QFile>
+
+namespace fs = std::filesystem;
+
+namespace Customizer {
+
+namespace {
+
+// The folder that the archive holds the suite in.
+constexpr const char* kArchiveFolder = "Quillmark";
+constexpr const char* kStagingPrefix = ".qm-";
+
+QString text(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+} // namespace
+
+SuiteInstaller::SuiteInstaller(FileToolbox& files, fs::path archive, fs::path destination)
+    : m_files(files), m_archive(std::move(archive)), m_destination(std::move(destination))
+{
+}
+
+fs::path SuiteInstaller::program(const fs::path& suite)
+{
+    return suite / "bin" / "quillmark";
+}
+
+QString SuiteInstaller::installedVersion(const fs::path& suite)
+{
+    QFile version(text(suite / "share" / "quillmark" / "Customizer" / "Version.txt"));
+    return version.open(QIODevice::ReadOnly) ? QString::fromUtf8(version.readAll()).trimmed() : QString();
+}
+
+SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QString&)>& status,
+                                            const std::atomic<bool>& cancelled)
+{
+    const QString product = QString::fromWCharArray(kProductName);
+    status(qLocalString("Extracting %@…", product));
+    const CTemporaryFolder unpacked;
+    if (unpacked.path().empty())
+        return fail(qLocalString("No temporary folder could be made."), {});
+    if (!unpack(unpacked.path().native()))
+        return fail(m_failure, {});
+    if (cancelled)
+        return Outcome::Cancelled;
+    status(qLocalString("Installing %@ to the Applications folder…", product));
+    const fs::path source = unpacked.path().native() / kArchiveFolder;
+    const fs::path folder = m_destination.parent_path();
+    m_files.makeDir(folder);
+    Orvane::CP::RemoveAbandoned(folder, kStagingPrefix);
+    const fs::path staged = Orvane::CP::StagingPathBeside(m_destination);
+    if (m_files.copyPath(source, staged) != 0)
+        return fail(qLocalString("%@ could not be copied to %@.", product, text(folder)), staged);
+    if (!verify(source, staged))
+        return fail(qLocalString("The copy of %@ in %@ is not whole.", product, text(folder)), staged);
+    if (cancelled) {
+        fail({}, staged);
+        return Outcome::Cancelled;
+    }
+    if (!swap(staged))
+        return fail(
+            qLocalString("%@ could not be put in place of the copy at %@.", product, text(m_destination)),
+            staged);
+    return Outcome::Installed;
+}
+
+bool SuiteInstaller::unpack(const fs::path& into)
+{
+    InstallLog::message(QStringLiteral("Unzip: %1 -> %2").arg(text(m_archive), text(into)));
+    try {
+        CZipReader reader;
+        if (!fs::exists(m_archive) || !reader.Open(CPath(m_archive.string())))
+            m_failure = qLocalString("The archive %@ is missing or damaged.", text(m_archive));
+        else if (!reader.Unzip(CPath(into.string())))
+            m_failure =
+                qLocalString("The archive %@ holds names that lead out of its folder.", text(m_archive));
+        else if (!fs::is_directory(into / kArchiveFolder))
+            m_failure = qLocalString("The archive %@ holds no copy of %@.", text(m_archive), kProductName);
+    } catch (const std::exception& error) {
+        m_failure = QString::fromStdString(error.what());
+    }
+    return m_failure.isEmpty();
+}
+
+// Every item of the unpacked tree is in the staged one, each file of the same size.
+bool SuiteInstaller::verify(const fs::path& unpacked, const fs::path& staged)
+{
+    std::error_code error;
+    for (auto item = fs::recursive_directory_iterator(unpacked, error); !error && item != fs::end(item);
+         item.increment(error)) {
+        const fs::path copy = staged / fs::relative(item->path(), unpacked);
+        const fs::file_status status = fs::symlink_status(copy, error);
+        if (error || status.type() != item->symlink_status().type() ||
+            (item->is_regular_file() && fs::file_size(copy, error) != item->file_size()))
+            return false;
+    }
+    return !error && fs::is_regular_file(program(staged));
+}
+
+bool SuiteInstaller::swap(const fs::path& staged)
+{
+    std::error_code ignored;
+    if (!fs::exists(m_destination, ignored))
+        return m_files.renameFile(staged, m_destination) == 0;
+    const fs::path former = Orvane::CP::StagingPathBeside(m_destination);
+    if (m_files.renameFile(m_destination, former) != 0)
+        return false;
+    if (m_files.renameFile(staged, m_destination) != 0) {
+        m_files.renameFile(former, m_destination);
+        return false;
+    }
+    m_files.removeFile(former);
+    return true;
+}
+
+SuiteInstaller::Outcome SuiteInstaller::fail(const QString& failure, const fs::path& staged)
+{
+    if (!staged.empty())
+        m_files.removeFile(staged);
+    m_failure = failure;
+    if (!failure.isEmpty())
+        InstallLog::message(QStringLiteral("Error installing Quillmark:") + failure);
+    return Outcome::Failed;
+}
+
+} // namespace Customizer

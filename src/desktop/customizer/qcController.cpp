@@ -1,0 +1,617 @@
+#include "desktop/customizer/qcController.h"
+
+#include "desktop/customizer/InstallLog.h"
+#include "desktop/customizer/InstallRoots.h"
+#include "desktop/customizer/WordLocation.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/files/FilePanel.h"
+#include "foundation/strings/LocalString.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+namespace Customizer {
+
+using C = qcController;
+
+struct Tables {
+    static constexpr C::State kInitial[] = {
+        {kSearchPage, nullptr, &C::startToFind},
+        {kWelcomePage, nullptr, &C::disableBack},
+        {kReadMePage},
+        {kLicensePage, nullptr, &C::doAgreeChange},
+        {kWordsFoundPage, nullptr, &C::doFoundMSWord},
+        {kLocationsPage, "altINKW", &C::doAltINKW},
+        {kUpdatingPage, nullptr, &C::doCheckForWord},
+        {kUpdatingPage, "GotWord", &C::startToInitialInstall},
+        {kSummaryPage, nullptr, &C::setDone, &C::doExit},
+        {},
+    };
+    static constexpr C::State kAutomatic[] = {
+        {kWelcomePage},
+        {kReadMePage},
+        {kUpdatingPage, nullptr, &C::startToInitialInstall},
+        {kSummaryPage, nullptr, &C::setDone, &C::doExit},
+        {},
+    };
+    static constexpr C::State kCustom[] = {
+        {kSearchPage, nullptr, &C::startToFind},
+        {kComponentsPage, nullptr, &C::disableBack},
+        {kWordsFoundPage, nullptr, &C::doFoundMSWord},
+        {kLocationsPage, "altINKW", &C::doAltINKW},
+        {kServicesPage, nullptr, &C::adjustServSpot},
+        {kUpdatingPage, "Go", &C::startToMakeChange},
+        {kFinishPage, nullptr, &C::setDone, &C::doCustExit},
+        {kUninstalledPage, nullptr, &C::setExit, &C::doUninstallExit},
+        {},
+    };
+    static constexpr C::State kInkwell[] = {
+        {kSearchPage, nullptr, &C::startToFind},
+        {kInkwellWelcomePage, "Start", &C::disableBack, &C::doStartQMWeb},
+        {kLocationsPage, "altINKW", &C::doAltINKW},
+        {kUpdatingPage, "Go", &C::startToInitialInstall},
+        {kInkwellSummaryPage, nullptr, &C::setDone, &C::doExit},
+        {},
+        {kUpdatingPage, "doQMWUninstall", &C::startToMakeChange},
+        {kInkwellSummaryPage, nullptr, &C::setDone, &C::doCustExit},
+        {kInkwellFinishPage, nullptr, &C::setDone, &C::doUninstallExit},
+        {},
+    };
+
+    static constexpr C::NavigationLine kInitialLines[] = {
+        {"Welcome", {kWelcomePage, kNoPage}},          {"Read Me", {kReadMePage, kNoPage}},
+        {"License", {kLicensePage, kNoPage}},          {"Word Add-in", {kWordsFoundPage, kLocationsPage}},
+        {"Updating System", {kUpdatingPage, kNoPage}}, {"Summary", {kSummaryPage, kNoPage}},
+    };
+    static constexpr C::NavigationLine kAutomaticLines[] = {
+        {"Welcome", {kWelcomePage, kNoPage}},
+        {"Read Me", {kReadMePage, kNoPage}},
+        {"Updating System", {kUpdatingPage, kNoPage}},
+        {"Summary", {kSummaryPage, kNoPage}},
+    };
+    static constexpr C::NavigationLine kCustomLines[] = {
+        {"Customization", {kComponentsPage, kNoPage}},
+        {"Word Add-in", {kWordsFoundPage, kLocationsPage}},
+        {"Updating System", {kUpdatingPage, kNoPage}},
+        {"Summary", {kFinishPage, kUninstalledPage}},
+    };
+    static constexpr C::NavigationLine kInkwellLines[] = {
+        {"Welcome", {kInkwellWelcomePage, kNoPage}},
+        {"Word Add-in", {kLocationsPage, kNoPage}},
+        {"Updating System", {kUpdatingPage, kNoPage}},
+        {"Summary", {kInkwellSummaryPage, kInkwellFinishPage}},
+    };
+
+    static constexpr std::pair<int, const char*> kTitles[] = {
+        {kWelcomePage, "Welcome to Quillmark R7.1.2"},
+        {kReadMePage, "Read Me"},
+        {kLicensePage, "End User License Agreement"},
+        {kComponentsPage, "Select Components"},
+        {kSummaryPage, "Thank you for using Quillmark R7.1.2"},
+        {kFinishPage, "Finish"},
+        {kUpdatingPage, "Updating System"},
+        {kWordsFoundPage, "Inkwell for Microsoft Word"},
+        {kLocationsPage, "Quillmark Inkwell Configuration"},
+        {kInkwellWelcomePage, "Welcome to Quillmark Inkwell"},
+        {kInkwellFinishPage, "Finish"},
+    };
+};
+
+qcController::qcController(const QString& rulesFile)
+    : m_rules(rulesFile),
+      m_model(m_rules),
+      m_hosts(m_crumbs),
+      m_components(m_files, m_hosts, m_rules),
+      m_table(Tables::kInitial),
+      m_navigation(Tables::kInitialLines)
+{
+}
+
+void qcController::start(int modeCharacter)
+{
+    m_mode = modeCharacter;
+    if (modeCharacter == kCustomFromMenu) {
+        logBanner("**  Custom Install from menu                        **");
+        startState(Custom);
+    } else if (modeCharacter == kInkwellFromMenu) {
+        logBanner("**  Install Quillmark Inkwell            **");
+        startState(InkwellInstall);
+    } else {
+        startState(InitialInstall);
+    }
+}
+
+void qcController::startState(int mode)
+{
+    m_done = false;
+    m_pages->setHelpVisible(true);
+    if (mode == InitialInstall) {
+        m_secretIdentity.clear();
+        m_pages->setHelpVisible(false);
+        const bool automatic = m_mode == kAutomatic;
+        m_table = automatic ? std::span<const State>(Tables::kAutomatic) : Tables::kInitial;
+        m_navigation =
+            automatic ? std::span<const NavigationLine>(Tables::kAutomaticLines) : Tables::kInitialLines;
+    } else if (mode == Custom) {
+        m_table = Tables::kCustom, m_navigation = Tables::kCustomLines;
+        m_secretIdentity = QStringLiteral("Customizer_Customizer");
+    } else if (mode == InkwellInstall) {
+        m_table = Tables::kInkwell, m_navigation = Tables::kInkwellLines;
+        m_secretIdentity = QStringLiteral("Customizer_QMWeb_Install");
+    }
+    m_state = -1;
+    nextState();
+}
+
+int qcController::currentPage() const
+{
+    return m_state >= 0 && m_state < static_cast<int>(m_table.size()) ? row(m_state).page : kNoPage;
+}
+
+void qcController::enterState()
+{
+    m_pages->setBack(m_state != 0, qLocalString("Back"));
+    m_pages->setNext(true, qLocalString("Next"));
+    if (currentPage() != kNoPage)
+        m_pages->showPage(currentPage());
+    if (m_state >= 0 && row(m_state).enter)
+        (this->*row(m_state).enter)();
+}
+
+void qcController::nextState()
+{
+    if (m_done)
+        return;
+    const int leaving = m_state;
+    if (m_state != -1 && row(m_state).leave && (this->*row(m_state).leave)())
+        return;
+    updateOutlineText();
+    updateTitleText();
+    if (m_state != leaving || m_done)
+        return;
+    if (currentPage() == kWordsFoundPage)
+        ++m_state; // The alternate locations are reached only by their button.
+    ++m_state;
+    updateOutlineText();
+    updateTitleText();
+    enterState();
+}
+
+void qcController::prevState()
+{
+    if (m_state != -1 && row(m_state).leave)
+        (this->*row(m_state).leave)();
+    if (m_done)
+        return;
+    skipToPrevState();
+}
+
+void qcController::skipToNextState()
+{
+    ++m_state;
+    updateOutlineText();
+    updateTitleText();
+    enterState();
+}
+
+void qcController::skipToPrevState()
+{
+    if (m_state <= 0)
+        return;
+    const int from = m_state--;
+    // An updating step is passed over, since going back can't undo it.
+    if (from != 1 && m_state > 0 && currentPage() == kUpdatingPage)
+        --m_state;
+    updateOutlineText();
+    updateTitleText();
+    enterState();
+}
+
+void qcController::skipToState(const char* name)
+{
+    for (int index = 0; index < static_cast<int>(m_table.size()); ++index) {
+        if (row(index).name && std::string_view(row(index).name) == name) {
+            m_state = index;
+            updateOutlineText();
+            updateTitleText();
+            enterState();
+            return;
+        }
+    }
+}
+
+void qcController::skipToRelativeState(int rows)
+{
+    if (m_state + rows >= static_cast<int>(m_table.size()) || m_state + rows < 0) {
+        QApplication::beep();
+        return;
+    }
+    m_state += rows;
+    enterState();
+}
+
+void qcController::doNextState()
+{
+    nextState();
+    updateOutlineText();
+    updateTitleText();
+}
+
+void qcController::updateOutlineText()
+{
+    int current = 0;
+    if (m_state > 0)
+        for (int line = 0; line < static_cast<int>(m_navigation.size()); ++line)
+            if (std::ranges::find(m_navigation[line].pages, currentPage()) !=
+                std::end(m_navigation[line].pages)) {
+                current = line;
+                break;
+            }
+    QStringList labels;
+    for (const NavigationLine& line : m_navigation)
+        labels << qLocalString(line.label);
+    m_pages->setOutline(labels, current);
+}
+
+void qcController::updateTitleText()
+{
+    for (const auto& [page, title] : Tables::kTitles)
+        if (page == currentPage()) {
+            m_pages->setTitle(qLocalString(title));
+            return;
+        }
+    m_pages->setTitle({});
+}
+
+void qcController::logBanner(const char* line)
+{
+    const QString stars = QStringLiteral("******************************************************");
+    const QString blank = QStringLiteral("**                                                  **");
+    for (const QString& text :
+         {stars, stars, blank, QString::fromLatin1(line), blank, blank,
+          QStringLiteral("**    Build number: %1").arg(kBuildNumber), blank, stars, stars})
+        InstallLog::message(text);
+}
+
+// Buttons
+
+void qcController::next()
+{
+    if (!wordQuitHandler())
+        nextState();
+}
+
+// True while the word processor runs: the page that asks to quit it shows instead.
+bool qcController::wordQuitHandler()
+{
+    if (HostDiscovery::isWordRunning()) {
+        if (m_pages->shownPage() != kWordRunningPage) {
+            m_pages->showPage(kWordRunningPage);
+            m_pages->setBack(false, qLocalString("Back"));
+            m_pages->setNext(true, qLocalString("Retry"));
+            return true;
+        }
+        return true;
+    }
+    if (currentPage() != kNoPage)
+        m_pages->showPage(currentPage());
+    return false;
+}
+
+void qcController::cancel()
+{
+    InstallLog::message(QStringLiteral("Quillmark R7 Installer: User Cancelled"));
+    m_files.dethenticate();
+    m_pages->closeWizard();
+}
+
+void qcController::agreeChange(bool agreed)
+{
+    m_pages->setNext(agreed, qLocalString("Next"));
+}
+
+void qcController::doUninstall()
+{
+    if (askUserTitle(
+            qLocalString("Quillmark R7 Installer"),
+            qLocalString("Uninstall will remove all external Quillmark components from your computer.  Are "
+                         "you sure you want to do this?"),
+            qLocalString("No"), qLocalString("Yes")) != 0)
+        return;
+    m_bUninstall = true;
+    m_pages->setUninstallShown(true, false);
+    skipToState("Go");
+}
+
+bool qcController::doQMWUninstall()
+{
+    if (askUserTitle(
+            qLocalString("Quillmark R7 Installer"),
+            qLocalString("Uninstall will remove Quillmark Inkwell from your computer.  Are you sure you "
+                         "want to do this?"),
+            qLocalString("No"), qLocalString("Yes")) != 0)
+        return true;
+    m_bUninstall = true;
+    m_pages->setUninstallShown(true, false);
+    skipToState("doQMWUninstall");
+    return false;
+}
+
+bool qcController::doStartQMWeb()
+{
+    switch (m_pages->inkwellChoice()) {
+    case 0: skipToState("Go"); return false;
+    case 1: skipToState("altINKW"); return false;
+    case 2: return doQMWUninstall();
+    default: return false;
+    }
+}
+
+int qcController::askUserTitle(const QString& title, const QString& message, const QString& defaultButton,
+                               const QString& alternateButton, const QString& otherButton)
+{
+    Alert alert{.kind = Alert::Kind::Warning, .text = message.toStdWString(), .title = title.toStdWString()};
+    alert.buttons.push_back(defaultButton.isEmpty() ? L"OK" : defaultButton.toStdWString());
+    if (!alternateButton.isEmpty())
+        alert.buttons.push_back(alternateButton.toStdWString());
+    if (!otherButton.isEmpty())
+        alert.buttons.push_back(otherButton.toStdWString());
+    constexpr int kAnswers[] = {1, 0, -1};
+    return kAnswers[PresentAlert(alert).button];
+}
+
+// Actions of the tables
+
+// The window shows that it is busy before a step that keeps it from painting.
+void qcController::beginLongStep(bool cancellable)
+{
+    m_pages->setBack(false, qLocalString("Back"));
+    m_pages->setNext(false, qLocalString("Next"));
+    m_pages->setCancelEnabled(cancellable);
+    m_pages->repaintNow();
+}
+
+void qcController::startToFind()
+{
+    beginLongStep(true);
+    m_hosts.constructWordAndStartupPaths();
+    m_components.installCheck();
+    m_model.refresh();
+    m_pages->reloadComponents();
+    doNextState();
+}
+
+void qcController::startToInitialInstall()
+{
+    beginLongStep(false);
+    initialInstall();
+}
+
+void qcController::startToMakeChange()
+{
+    beginLongStep(false);
+    makeChange();
+}
+
+void qcController::initialInstall()
+{
+    logBanner("**  Initial install                                 **");
+    m_components.installWordMode(Components::Remove, 0);
+    m_components.installWordMode(Components::Install, 0);
+    nextState();
+}
+
+void qcController::makeChange()
+{
+    m_components.makeChange(m_bUninstall);
+    m_pages->setProcessing({});
+    skipToNextState();
+    if (m_bUninstall)
+        skipToNextState();
+}
+
+void qcController::disableBack()
+{
+    m_pages->setBack(false, qLocalString("Back"));
+}
+
+void qcController::setDone()
+{
+    m_pages->setBack(false, qLocalString("Back"));
+    m_pages->setCancelEnabled(false);
+    m_pages->setNext(true, qLocalString("Done"));
+}
+
+void qcController::setExit()
+{
+    m_pages->setBack(false, qLocalString("Back"));
+    m_pages->setCancelEnabled(false);
+    m_pages->setNext(true, qLocalString("Exit"));
+}
+
+void qcController::doAgreeChange()
+{
+    m_pages->setNext(m_pages->agreed(), qLocalString("Next"));
+}
+
+void qcController::doFoundMSWord()
+{
+    const auto found = m_hosts.wordAndStartupPaths().size();
+    const QString program = qLocalString("Quillmark R7 Installer");
+    if (found == 0)
+        m_pages->setWordsFound(qLocalString(
+            "The %@ could not find Microsoft Word 2008, 2011 nor 2016 installed on this computer.", program));
+    else if (found == 1)
+        m_pages->setWordsFound(
+            qLocalString("The %@ will install the Inkwell add-in for the instance of Microsoft "
+                         "Word 2008, 2011, or 2016 installed on this computer.",
+                         program));
+    else
+        m_pages->setWordsFound(qLocalString("The %@ will install the Inkwell add-in for the %d instances of "
+                                            "Microsoft Word 2008, 2011 or 2016 installed on this computer.",
+                                            program, static_cast<int>(found)));
+    m_pages->setUninstallShown(false, false);
+}
+
+void qcController::doAltINKW()
+{
+    m_pages->setUninstallShown(false, false);
+    m_pages->reloadLocations();
+}
+
+void qcController::doCheckForWord()
+{
+    InstallLog::install(QStringLiteral("Searching for Microsoft Word"), Components::Check);
+    m_pages->repaintNow();
+    if (m_hosts.checkWordExists()) {
+        InstallLog::message(QStringLiteral("Check For Word: exists in /Applications"));
+        skipToState("GotWord");
+    } else {
+        InstallLog::message(QStringLiteral("Check For Word: does not exist in /Applications"));
+        skipToNextState();
+    }
+}
+
+void qcController::adjustServSpot()
+{
+    bool ask = false;
+    for (int item = 0; item < m_rules.count(); ++item)
+        if (m_rules.getItemMethod(item).value_or(QString()).trimmed() == QLatin1String("inst_Services") &&
+            m_rules.getItemState(item) == kInstalled && m_rules.getItemInitialState(item) != kInstalled)
+            ask = true;
+    m_pages->setServicesChoiceEnabled(ask);
+    if (!ask) {
+        m_pages->setBack(false, qLocalString("Back"));
+        nextState();
+    }
+}
+
+bool qcController::doExit()
+{
+    m_done = true;
+    InstallLog::message(QStringLiteral("Quillmark R7 Installer: Exited Normally"));
+    m_files.dethenticate();
+    mResultCode = kExitedNormally;
+    m_pages->closeWizard();
+    return true;
+}
+
+bool qcController::doCustExit()
+{
+    m_done = true;
+    m_files.dethenticate();
+    m_pages->closeWizard();
+    return true;
+}
+
+bool qcController::doUninstallExit()
+{
+    doCustExit();
+    QApplication::quit();
+    return true;
+}
+
+// The alternate locations
+
+QString qcController::versionName(const QString& version)
+{
+    switch (version.toInt()) {
+    case 10: return QStringLiteral("X");
+    case 11: return QStringLiteral("2004");
+    case 12: return QStringLiteral("2008");
+    case 14: return QStringLiteral("2011");
+    case 15:
+    case 16: return QStringLiteral("2016");
+    default: return {};
+    }
+}
+
+bool qcController::isUserLocation(int row) const
+{
+    return row >= 0 && row < locations().size() && m_crumbs.find(locations()[row]) >= 0;
+}
+
+void qcController::addLocation(const QString& word, const QString& startup, const QString& version)
+{
+    m_crumbs.addWordCrumb(WordLocation{word, startup, version}.record());
+    m_hosts.refresh(); // A word processor located by hand joins the list.
+    m_pages->reloadLocations();
+}
+
+void qcController::askUserForWord()
+{
+    const FilePanelAnswer chosen =
+        PresentFilePanel({.kind = FilePanel::Kind::Open,
+                          .title = wLocalString("Please locate your installed copy of Microsoft Word")});
+    if (!chosen)
+        return;
+    const QString word = chosen.path().qstring();
+    const int version = m_hosts.getMajorVersion(word);
+    const QString title = qLocalString("Quillmark R7 Installer");
+    if (version == HostDiscovery::kUnknownVersion) {
+        askUserTitle(title,
+                     qLocalString("The item you picked does not seem to be in a Microsoft Word installation "
+                                  "directory.  Please try again."),
+                     qLocalString("OK"));
+        return;
+    }
+    const int answer = askUserTitle(
+        title,
+        qLocalString("If you have configured Word to use a different Startup Folder, Or you are using a "
+                     "non-English Language version of Word, Click 'Set' to set the Startup Folder location."),
+        qLocalString("No"), qLocalString("Set"));
+    QString startup;
+    if (answer == 0) {
+        if (const FilePanelAnswer folder =
+                PresentFilePanel({.kind = FilePanel::Kind::Folder,
+                                  .title = wLocalString("Select your Microsoft Word startup folder"),
+                                  .folder = QFileInfo(word).absolutePath()}))
+            startup = folder.path().qstring();
+    } else if (answer == 1) {
+        startup = m_hosts.getWordStartupFolders(word).value(0);
+    }
+    if (!startup.isEmpty())
+        addLocation(word, startup, QString::number(version));
+}
+
+void qcController::doACminus(int row)
+{
+    if (row < 0 || row >= locations().size())
+        return;
+    const QString record = locations()[row];
+    if (askUserTitle(qLocalString("Quillmark R7 Installer"),
+                     qLocalString("Uninstall Inkwell components from the selected folder, immediately?"),
+                     qLocalString("Cancel"), qLocalString("Uninstall")) == 0) {
+        for (const QString& file : HostDiscovery::getOldINKWFiles(WordLocation::parse(record).startup))
+            m_files.removeFile(file.toStdString());
+        if (const int crumb = m_crumbs.find(record); crumb >= 0)
+            m_crumbs.deleteWordCrumb(crumb);
+        m_hosts.refresh();
+    }
+    m_pages->reloadLocations();
+}
+
+void qcController::doACchange(int row)
+{
+    if (row < 0 || row >= locations().size())
+        return;
+    const WordLocation location = WordLocation::parse(locations()[row]);
+    if (const FilePanelAnswer folder =
+            PresentFilePanel({.kind = FilePanel::Kind::Folder,
+                              .title = wLocalString("Select your Microsoft Word startup folder"),
+                              .folder = QFileInfo(location.word).absolutePath()}))
+        addLocation(location.word, folder.path().qstring(), location.version);
+}
+
+void qcController::doACReset(int row)
+{
+    if (row < 0 || row >= locations().size())
+        return;
+    if (const int crumb = m_crumbs.find(locations()[row]); crumb >= 0) {
+        m_crumbs.deleteWordCrumb(crumb);
+        m_hosts.refresh();
+        m_pages->reloadLocations();
+    }
+}
+
+} // namespace Customizer

@@ -1,0 +1,309 @@
+#include "desktop/customizer/ComponentModel.h"
+#include "desktop/customizer/CustomizerWindow.h"
+#include "desktop/customizer/InstallLog.h"
+#include "desktop/customizer/InstallRoots.h"
+#include "desktop/customizer/PrivilegedRunner.h"
+#include "desktop/customizer/WordLocation.h"
+#include "desktop/customizer/qcController.h"
+#include "foundation/prefs/Preferences.h"
+#include "platform/Folders.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "support/AlertScript.h"
+#include "support/FilePanelScript.h"
+#include "support/TemporaryFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <gmock/gmock.h>
+
+using namespace Customizer;
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+QT_BEGIN_NAMESPACE
+void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+QT_END_NAMESPACE
+
+namespace {
+
+QString data(const QString& below)
+{
+    return Platform::Folders::applicationData() + '/' + below;
+}
+
+// A host's installed tree in the applications folder: its program and its desktop entry.
+QString writeHost(const TemporaryFolder& root, const QString& name, int version)
+{
+    const QString prefix = root.path().qstring() + "/Applications/" + name;
+    QDir().mkpath(prefix + "/bin");
+    QDir().mkpath(prefix + "/share/applications");
+    QFile program(prefix + "/bin/qmwrite");
+    program.open(QIODevice::WriteOnly);
+    program.write("#!/bin/sh\n");
+    program.setPermissions(program.permissions() | QFile::ExeOwner);
+    QFile entry(prefix + "/share/applications/qmwrite.desktop");
+    entry.open(QIODevice::WriteOnly);
+    const QString exec = version == 16 ? QStringLiteral("qmwrite %F")
+                                       : QStringLiteral("qmwrite --host-version %1 %F").arg(version);
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nName=Quillmark Write\nExec=%1\n")
+                    .arg(exec)
+                    .toUtf8());
+    return prefix + "/bin/qmwrite";
+}
+
+std::string logText()
+{
+    return ContentsOf(CPath(InstallLog::file().string()));
+}
+
+class CustomizerTest : public testing::Test {
+protected:
+    CustomizerTest()
+    {
+        strApplicationsFolder = (root.path() / "Applications").qstring();
+        strSystemRoot = (root.path() / "system").qstring();
+        for (const char* folder : {"applications", "qmwrite", "Logs"})
+            QDir(data(folder)).removeRecursively();
+        QDir(Common::Preferences::GetDefaultFolder(L"").qstring()).removeRecursively();
+        Platform::PreferenceDomain::named("com.MarlowPenrith.QuillmarkCustomizer").clear();
+    }
+    ~CustomizerTest() override
+    {
+        strApplicationsFolder.reset();
+        strSystemRoot.reset();
+    }
+
+    TemporaryFolder root;
+    AlertScript alerts;
+    FilePanelScript filePanels;
+};
+
+TEST(CustomizerRulesTest, ReadsGroupsAndMembersAsTheLinesSay)
+{
+    const TemporaryFolder folder;
+    const CPath file = folder.write("rules.txt", "Orphan|1|Before any group|inst_File\n"
+                                                 "Add-in|0|Group\n"
+                                                 "One|1|First|inst_Word\n"
+                                                 "Two| 0|A member, not a group|inst_Dir|a|b\r\n"
+                                                 "Three|00|A member too|inst_Dir\n"
+                                                 "Content|0|Group two\n"
+                                                 "No flag ends the list\n"
+                                                 "Hidden|0|After the end\n");
+    const qcRules rules(file.qstring());
+    EXPECT_EQ(rules.count(), 9); // The last, empty line is a rule too.
+    EXPECT_EQ(rules.getRootItemChildren(), (std::vector<int>{1, 5}));
+    EXPECT_EQ(rules.getItemChildren(1), (std::vector<int>{2, 3, 4}));
+    EXPECT_TRUE(rules.getItemChildren(5).empty());
+    EXPECT_EQ(rules.getItemFiles(3), (QStringList{"a", "b\r"}));
+    EXPECT_FALSE(rules.getItemFiles(2));
+    EXPECT_FALSE(rules.getItemName(9));
+    EXPECT_EQ(rules.getItemName(8), QString());
+    EXPECT_EQ(qcRules("/no/such/rules.txt").count(), 0);
+}
+
+TEST(CustomizerRulesTest, GroupsTickOnlyTheMembersThatCanBeInstalled)
+{
+    const TemporaryFolder folder;
+    const CPath file =
+        folder.write("rules.txt", "Group|0|G\nA|1|a|inst_File\nB|1|b|inst_File\nC|1|c|inst_File\n");
+    qcRules rules(file.qstring());
+    rules.setInitialItemState(2, kUnavailable);
+    ComponentModel model(rules);
+    const QModelIndex group = model.index(0, 0);
+    ASSERT_TRUE(model.setData(group, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_EQ(rules.getItemState(1), kInstalled);
+    EXPECT_EQ(rules.getItemState(2), kUnavailable);
+    EXPECT_FALSE(model.flags(model.index(1, 0, group)) & Qt::ItemIsEnabled);
+    EXPECT_FALSE(model.setData(model.index(1, 0, group), Qt::Checked, Qt::CheckStateRole));
+
+    model.setData(model.index(0, 0, group), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(rules.getItemState(0), kMixed);
+    EXPECT_EQ(model.data(group, Qt::CheckStateRole), Qt::PartiallyChecked);
+    model.setData(model.index(2, 0, group), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(rules.getItemState(0), kNotInstalled);
+}
+
+TEST_F(CustomizerTest, FailedFileStepsFailAndTheirRightsAreAskedOnce)
+{
+    const CPath blocker = root.write("blocker", "a file where a folder should be");
+    const fs::path inside = blocker.native() / "add-in";
+    int asked = 0;
+    struct Case {
+        int runnerAnswer;
+        int asks; // makeDir chmods the folder that it has made: the rights are asked again.
+    };
+    for (const Case& row : {Case{PrivilegedRunner::kRefused, 1}, Case{1, 2}, Case{0, 3}}) {
+        SCOPED_TRACE(row.runnerAnswer);
+        asked = 0;
+        const PrivilegedRunner::Scoped runner([&](const QString&, const QStringList&, QByteArray&) {
+            ++asked;
+            return row.runnerAnswer;
+        });
+        FileToolbox files;
+        EXPECT_EQ(files.makeDir(inside) == 0, row.runnerAnswer == 0);
+        EXPECT_EQ(files.copyPath(blocker.native(), inside / "x") == 0, row.runnerAnswer == 0);
+        EXPECT_EQ(asked, row.asks);
+    }
+    EXPECT_EQ(FileToolbox().copyPath(root.path().native() / "missing", inside), 1);
+    EXPECT_THAT(logText(), HasSubstr("Authentication status :Failed"));
+    EXPECT_THAT(logText(), HasSubstr("Copy: source path does not exist: "));
+}
+
+TEST_F(CustomizerTest, FindsHostsByTheirDesktopEntriesWithTheirStartupFolders)
+{
+    const QString word2008 = writeHost(root, "Write 2008", 12);
+    const QString word16 = writeHost(root, "Write 16", 16);
+    const QString word13 = writeHost(root, "Write 13", 13);
+    qcController controller;
+    HostDiscovery& hosts = controller.hosts();
+    EXPECT_EQ(hosts.getMajorVersion(word2008), 12);
+    EXPECT_EQ(hosts.getMajorVersion(root.path().qstring() + "/nowhere/qmwrite"),
+              HostDiscovery::kUnknownVersion);
+    EXPECT_THAT(hosts.wordPaths(), testing::UnorderedElementsAre(word2008, word16, word13));
+    hosts.constructWordAndStartupPaths();
+    EXPECT_THAT(hosts.wordAndStartupPaths(),
+                testing::UnorderedElementsAre(
+                    word2008 + "|||" + word2008.chopped(12) + "/share/qmwrite/Startup/Word|||12",
+                    word16 + "|||" + data("qmwrite/Startup/Word") + "|||16",
+                    word13 + "|||" + word13.chopped(12) + "/share/qmwrite/Startup/Word|||13"));
+    EXPECT_TRUE(Components::bundleForVersion(13).isEmpty()); // It is listed, but gets no build.
+}
+
+TEST_F(CustomizerTest, TheAddInGoesIntoEveryStartupFolderOfTheHostsThatHaveABuild)
+{
+    const QString word16 = writeHost(root, "Write 16", 16);
+    qcController controller;
+    Components& components = controller.components();
+    EXPECT_EQ(components.installWordMode(Components::Check, 0), 0);
+    EXPECT_EQ(components.installWordMode(Components::Install, 0), 1);
+    const QString link = data("qmwrite/Startup/Word/Quillmark INKW Word 16.bundle");
+    EXPECT_EQ(QFileInfo(link).canonicalFilePath(),
+              QFileInfo(Platform::Folders::modules() + "/QuillmarkInkw.bundle").canonicalFilePath());
+    EXPECT_EQ(components.installWordMode(Components::Check, 0), 1);
+    EXPECT_EQ(components.installWordMode(Components::Remove, 0), 1);
+    EXPECT_FALSE(QFileInfo(link).isSymLink());
+
+    // A startup folder that can't be made, and rights that are refused.
+    const PrivilegedRunner::Scoped refuse(
+        [](const QString&, const QStringList&, QByteArray&) { return PrivilegedRunner::kRefused; });
+    QDir(data("qmwrite/Startup")).removeRecursively();
+    root.write("blocker", "");
+    QFile::link((root.path() / "blocker").qstring(), data("qmwrite/Startup"));
+    EXPECT_EQ(components.installWordMode(Components::Install, 0), 0);
+    QFile::remove(data("qmwrite/Startup"));
+}
+
+TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
+{
+    writeHost(root, "Write 16", 16);
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    EXPECT_EQ(window.shownPage(), kComponentsPage);
+    ComponentModel& model = controller.componentModel();
+    // Inkwell, Find and Cite, Content Files: all ticked.
+    for (int group = 0; group < model.rowCount(); ++group)
+        model.setData(model.index(group, 0), Qt::Checked, Qt::CheckStateRole);
+    controller.next();
+    EXPECT_EQ(window.shownPage(), kWordsFoundPage);
+    controller.next();
+    EXPECT_EQ(window.shownPage(), kServicesPage); // Find and Cite is newly ticked.
+    controller.next();
+    EXPECT_EQ(window.shownPage(), kFinishPage);
+    EXPECT_THAT(logText(), HasSubstr("Installing: Inkwell for each Microsoft Word found Result: Succeeded"));
+    EXPECT_THAT(logText(), HasSubstr("Installing: Output styles Result: Succeeded"));
+    EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
+    EXPECT_TRUE(QFileInfo::exists(data("qmwrite/Startup/Word/Quillmark INKW Word 16.bundle")));
+    const QString styles = Common::Preferences::GetDefaultFolder(L"Styles").qstring();
+    EXPECT_FALSE(QDir(styles).isEmpty());
+
+    // Again: the check finds them, and one category unticked goes.
+    qcController again;
+    CustomizerWindow second(again);
+    again.start(qcController::kCustomFromMenu);
+    ComponentModel& components = again.componentModel();
+    const QModelIndex content = components.index(2, 0);
+    EXPECT_EQ(components.data(content, Qt::CheckStateRole), Qt::Checked);
+    components.setData(components.index(0, 0, content), Qt::Unchecked, Qt::CheckStateRole);
+    EXPECT_EQ(components.data(content, Qt::CheckStateRole), Qt::PartiallyChecked);
+    again.next();
+    again.next();
+    EXPECT_EQ(second.shownPage(), kFinishPage); // Nothing new for the desktop's menus: no question.
+    EXPECT_THAT(logText(), HasSubstr("Uninstalling: Output styles Result: Succeeded"));
+    EXPECT_TRUE(QDir(styles).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
+}
+
+TEST_F(CustomizerTest, UninstallRemovesEveryExternalComponentOnlyWhenAgreed)
+{
+    writeHost(root, "Write 16", 16);
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    controller.components().installWordMode(Components::Install, 0);
+    alerts.answer(L"No");
+    controller.doUninstall();
+    EXPECT_EQ(window.shownPage(), kComponentsPage);
+    alerts.answer(L"Yes");
+    controller.doUninstall();
+    EXPECT_EQ(window.shownPage(), kUninstalledPage);
+    EXPECT_FALSE(QFileInfo(data("qmwrite/Startup/Word/Quillmark INKW Word 16.bundle")).isSymLink());
+    EXPECT_THAT(logText(),
+                HasSubstr("Uninstalling: Inkwell for each Microsoft Word found Result: Succeeded"));
+    EXPECT_EQ(alerts.takeTexts().size(), 2u);
+}
+
+TEST_F(CustomizerTest, AChangedStartupFolderIsRememberedUntilReset)
+{
+    const QString word = writeHost(root, "Write 16", 16);
+    const CPath chosen = root.path() / "My Startup";
+    QDir().mkpath(chosen.qstring());
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kInkwellFromMenu);
+    controller.skipToAltINKW();
+    EXPECT_EQ(window.shownPage(), kLocationsPage);
+    ASSERT_EQ(controller.locations().size(), 1);
+    EXPECT_FALSE(controller.isUserLocation(0));
+    filePanels.answer(chosen);
+    controller.doACchange(0);
+    EXPECT_EQ(controller.locations(), QStringList{word + "|||" + chosen.qstring() + "|||16"});
+    EXPECT_TRUE(controller.isUserLocation(0));
+    EXPECT_EQ(qcController().hosts().wordPaths(), QStringList{word}); // Remembered for the next run.
+
+    controller.doACReset(0);
+    EXPECT_EQ(WordLocation::parse(controller.locations().value(0)).startup, data("qmwrite/Startup/Word"));
+    EXPECT_FALSE(controller.isUserLocation(0));
+}
+
+TEST_F(CustomizerTest, AHostLocatedByHandJoinsTheListWithItsOwnStartupFolder)
+{
+    // Not in the applications folder, so no search finds it.
+    const QString prefix = (root.path() / "elsewhere").qstring();
+    QDir().mkpath(prefix + "/bin");
+    QDir().mkpath(prefix + "/share/applications");
+    QFile(root.write("elsewhere/bin/qmwrite", "#!/bin/sh\n").qstring())
+        .setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    root.write("elsewhere/share/applications/qmwrite.desktop",
+               "[Desktop Entry]\nExec=qmwrite --host-version 14\n");
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kInkwellFromMenu);
+    EXPECT_TRUE(controller.locations().isEmpty());
+    filePanels.answer(CPath(prefix + "/bin/qmwrite"));
+    alerts.answer(L"No");
+    controller.askUserForWord();
+    EXPECT_EQ(controller.locations(),
+              QStringList{prefix + "/bin/qmwrite|||" + prefix + "/share/qmwrite/Startup/Word|||14"});
+
+    filePanels.answer(root.path() / "Applications");
+    alerts.answer(L"OK");
+    controller.askUserForWord();
+    EXPECT_THAT(alerts.takeTexts().back(),
+                HasSubstr(L"does not seem to be in a Microsoft Word installation"));
+}
+
+} // namespace

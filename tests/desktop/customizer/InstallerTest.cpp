@@ -1,0 +1,175 @@
+#include "desktop/customizer/InstallRoots.h"
+#include "desktop/customizer/QuillmarkInstaller.h"
+#include "desktop/customizer/SuiteInstaller.h"
+#include "desktop/customizer/qcController.h"
+#include "foundation/zip/CZipWriter.h"
+#include "platform/events/EventEndpoint.h"
+#include "support/AlertScript.h"
+#include "support/LaunchScript.h"
+#include "support/TemporaryFolder.h"
+#include "support/application/ApplicationTest.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QProcess>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTimer>
+#include <gmock/gmock.h>
+
+using namespace Customizer;
+using testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+// What an archive of the installed tree holds, in small.
+CPath writeSuite(const TemporaryFolder& folder, const std::string& version)
+{
+    folder.write("suite/Quillmark/bin/quillmark", "#!/bin/sh\n");
+    folder.write("suite/Quillmark/lib/quillmark/QMCore.bundle", std::string(100000, 'x'));
+    folder.write("suite/Quillmark/share/quillmark/Customizer/Version.txt", version + "\n");
+    return folder / "suite/Quillmark";
+}
+
+CPath writeArchive(const TemporaryFolder& folder, const std::string& version)
+{
+    CZipWriter writer;
+    writeSuite(folder, version);
+    writer.AddFileOrFolder(folder / "suite");
+    EXPECT_TRUE(writer.Save(folder / "Quillmark.zip"));
+    return folder / "Quillmark.zip";
+}
+
+std::vector<std::string> namesIn(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    return names;
+}
+
+class InstallerTest : public testing::Test {
+protected:
+    InstallerTest() { strApplicationsFolder = (root.path() / "Applications").qstring(); }
+    ~InstallerTest() override { strApplicationsFolder.reset(); }
+
+    SuiteInstaller::Outcome install(const CPath& archive)
+    {
+        SuiteInstaller installer(files, archive.native(), InstalledSuite());
+        const std::atomic<bool> cancelled = false;
+        const auto outcome = installer.run([](const QString&) {}, cancelled);
+        failure = installer.failure();
+        return outcome;
+    }
+
+    TemporaryFolder root;
+    TemporaryFolder source;
+    FileToolbox files;
+    QString failure;
+    AlertScript alerts;
+};
+
+TEST_F(InstallerTest, InstallsIntoTheApplicationsFolderThroughAStagingFolderThatGoes)
+{
+    EXPECT_EQ(install(writeArchive(source, "7.1.2.7120")), SuiteInstaller::Outcome::Installed);
+    EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1.2.7120");
+    EXPECT_EQ(fs::file_size(InstalledSuite() / "lib/quillmark/QMCore.bundle"), 100000u);
+    EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
+
+    // Over an older copy, which goes only once the new one is whole.
+    const TemporaryFolder newer;
+    EXPECT_EQ(install(writeArchive(newer, "7.1.3")), SuiteInstaller::Outcome::Installed);
+    EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1.3");
+    EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
+}
+
+TEST_F(InstallerTest, ADamagedArchiveLeavesTheInstalledCopyAsItWas)
+{
+    ASSERT_EQ(install(writeArchive(source, "7.0")), SuiteInstaller::Outcome::Installed);
+    for (const std::string bytes : {"not an archive", ""}) {
+        const CPath damaged = source.write("damaged.zip", bytes);
+        EXPECT_EQ(install(damaged), SuiteInstaller::Outcome::Failed);
+        EXPECT_THAT(failure.toStdString(), HasSubstr("damaged.zip"));
+        EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.0");
+        EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
+    }
+    EXPECT_EQ(install(source / "missing.zip"), SuiteInstaller::Outcome::Failed);
+}
+
+TEST_F(InstallerTest, ProgramsOfAnArchiveMadeOnUnixCanBeRun)
+{
+    writeSuite(source, "7.1.2.7120");
+    QFile::setPermissions((source / "suite/Quillmark/bin/quillmark").qstring(),
+                          QFile::ReadOwner | QFile::ExeOwner);
+    QProcess zip;
+    zip.setWorkingDirectory((source / "suite").qstring());
+    zip.start("zip", {"-qr", (source / "made-by-zip.zip").qstring(), "Quillmark"});
+    ASSERT_TRUE(zip.waitForFinished() && zip.exitCode() == 0) << "zip is missing";
+    ASSERT_EQ(install(source / "made-by-zip.zip"), SuiteInstaller::Outcome::Installed);
+    EXPECT_TRUE(
+        QFileInfo(QString::fromStdString(SuiteInstaller::program(InstalledSuite()).string())).isExecutable());
+    EXPECT_FALSE(QFileInfo(QString::fromStdString(
+                               (InstalledSuite() / "share/quillmark/Customizer/Version.txt").string()))
+                     .isExecutable());
+}
+
+TEST_F(InstallerTest, TheWindowAsksBeforeOverwritingAndStartsWhatItInstalled)
+{
+    LaunchScript launches;
+    const CPath archive = writeArchive(source, "7.1.2.7120");
+    {
+        QuillmarkInstaller window(archive.native());
+        QSignalSpy finished(&window, &QDialog::finished);
+        window.onClickInstallButton();
+        ASSERT_TRUE(finished.wait(10000));
+        EXPECT_EQ(finished.front().front().toInt(), 0);
+    }
+    EXPECT_THAT(launches.takeLaunches(), testing::SizeIs(1));
+    fs::remove(InstalledSuite() / "lib/quillmark/QMCore.bundle");
+
+    alerts.answer(L"No");
+    QuillmarkInstaller window(archive.native());
+    window.onClickInstallButton();
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(HasSubstr(L"You are about to install Quillmark R7 version "
+                                               L"7.1.2.7120, but version 7.1.2.7120 is already")));
+    EXPECT_FALSE(fs::exists(InstalledSuite() / "lib/quillmark/QMCore.bundle")); // Untouched.
+}
+
+TEST_F(InstallerTest, TheWindowWaitsForTheWordProcessorToQuit)
+{
+    Platform::EventEndpoint wordProcessor;
+    ASSERT_TRUE(wordProcessor.listen(Platform::kWordProcessorProgram));
+    alerts.answer(L"Quit Installer");
+    QuillmarkInstaller window(writeArchive(source, "7").native());
+    QSignalSpy finished(&window, &QDialog::finished);
+    window.onClickInstallButton();
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(HasSubstr(
+                    L"Quillmark and Microsoft Word cannot be open during Quillmark R7 installation.")));
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_FALSE(fs::exists(InstalledSuite()));
+}
+
+class CustomizerMenuTest : public ApplicationTest {};
+
+TEST_F(CustomizerMenuTest, HelpCustomizerOpensTheWizardOnTheComponents)
+{
+    launch();
+    QString title;
+    QTimer::singleShot(0, [&title] {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (auto* wizard = qobject_cast<QDialog*>(window);
+                wizard && wizard->isVisible() && window->windowTitle().contains("Customizer")) {
+                title = window->windowTitle();
+                for (QPushButton* button : window->findChildren<QPushButton*>())
+                    if (button->text() == "Cancel")
+                        button->click();
+            }
+    });
+    EXPECT_TRUE(run("help.customizer"));
+    EXPECT_EQ(title, "Quillmark R7 Customizer");
+}
+
+} // namespace
