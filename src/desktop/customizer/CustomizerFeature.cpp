@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr Command kCustomizer{"help.customizer", "&Customizer..."};
+constexpr Command kCustomizer{"help.customizer", "&Customizer...", "", "system-software-install"};
 
 } // namespace
 

@@ -228,7 +228,11 @@ QWidget* CustomizerWindow::locationsPage()
     m_locations->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_locations->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_locations->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_locations->horizontalHeader()->setStretchLastSection(true);
+    m_locations->setTextElideMode(Qt::ElideMiddle);
+    m_locations->setWordWrap(false);
+    m_locations->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_locations->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    m_locations->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
     m_locations->verticalHeader()->hide();
     layout->addWidget(m_locations, 1);
     auto* add = new QPushButton(qLocalString("Add…"));
@@ -405,8 +409,6 @@ void CustomizerWindow::reloadLocations()
             item->setToolTip(item->text());
         m_locationRows->appendRow(row);
     }
-    m_locations->resizeColumnsToContents();
-    m_locations->horizontalHeader()->setStretchLastSection(true);
     updateLocationButtons();
 }
 
