@@ -147,6 +147,9 @@ private:
 
 void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works)
 {
+    // One work has no other to be told apart from.
+    if (works.size() < 2)
+        return;
     const CitFmtRec& format = printer.style().citation;
     if (format.primaryAuthorsInitials.on)
         markNamesakes(works, format.primaryAuthorsInitials.code);

@@ -98,6 +98,8 @@ private:
 std::vector<Work*> SortedByKeys(std::span<Work* const> works, const SortFieldsRec& keys, bool editedLast,
                                 const TemplatePrinter& printer)
 {
+    if (works.size() < 2)
+        return {works.begin(), works.end()};
     const SortKeyMaker maker(keys, editedLast, printer);
     std::vector<std::pair<std::string, std::size_t>> keyed;
     keyed.reserve(works.size());
