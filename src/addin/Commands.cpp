@@ -3,6 +3,7 @@
 // name without "QM".
 
 #include "addin/commands/ActiveServer.h"
+#include "addin/commands/CommandBars.h"
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/SmallCommands.h"
 #include "addin/commands/citations/EditCommands.h"
@@ -54,6 +55,7 @@ DESKTOP_COMMAND(QMUnformatCitations, DoUnformatCitations)
 DESKTOP_COMMAND(QMRemoveFieldCodes, DoRemoveFieldCodes)
 DESKTOP_COMMAND(QMGoToQuillmark, DoGotoQuillmark)
 DESKTOP_COMMAND(QMHelp, DoHelp)
+DESKTOP_COMMAND(QMChangeOutputStyle, DoChangeOutputStyle)
 extern "C" void QMPromo() { CallEntryPoint(DoPromo); }
 
 STATE(QMGetToggleCategorizeReferences, DoQMGetToggleCategorizeReferences())

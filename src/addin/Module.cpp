@@ -25,8 +25,8 @@ constexpr AddinBuild kBuild = AddinBuild::QUILLMARK_ADDIN_BUILD;
 // then commands by name alone.
 constexpr int kRegisteredCommands[] = {3, 1, 4, 6, 11, 32, 2, 40, 41, 42, 43, 5, 7, 8, 9, 10, 12, 13, 14};
 constexpr const char* kRegisteredNames[] = {
-    "QMDefaultFormat", "QMAuthorYearFormat",  "QMExcludeAuthor",
-    "QMExcludeYear",   "QMExcludeAuthorYear", "QMShowOnlyInBibliography",
+    "QMChangeOutputStyle", "QMDefaultFormat",     "QMAuthorYearFormat",       "QMExcludeAuthor",
+    "QMExcludeYear",       "QMExcludeAuthorYear", "QMShowOnlyInBibliography",
 };
 
 std::unique_ptr<Session> g_session;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "wordapi/CommandBars.h"
 #include "wordapi/Constants.h"
 #include "wordapi/Object.h"
 
@@ -49,6 +50,9 @@ public:
     virtual void ShowDialog(Dialog dialog) = 0;
     // Takes away the ribbon that was loaded from that template, if any was.
     virtual void RemoveAddIn(std::wstring_view templatePath) = 0;
+    // See CommandBars.h.
+    virtual AddInsPtr AddIns() = 0;
+    virtual Office::CommandBarsPtr CommandBars() = 0;
 
     // Key bindings are kept in the Normal template, the only one that can be customized.
     virtual TemplatePtr NormalTemplate() = 0;

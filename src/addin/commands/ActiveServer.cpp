@@ -28,6 +28,11 @@ const Server& activeServer()
 
 } // namespace
 
+ServerID GetActiveServerID()
+{
+    return activeServer().id;
+}
+
 WT::IServer::Factory GetActiveServer()
 {
     return activeServer().factory;

@@ -5,6 +5,7 @@
 // Which citation server the add-in works with. A stored id that names none means the desktop application.
 enum class ServerID { Desktop = 0 };
 
+ServerID GetActiveServerID();
 WT::IServer::Factory GetActiveServer();
 std::wstring GetActiveServerName();
 // With which the ids of its ribbon controls begin: "QM."

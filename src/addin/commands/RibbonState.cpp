@@ -1,8 +1,10 @@
 #include "addin/commands/RibbonState.h"
 
 #include "addin/commands/ActiveServer.h"
+#include "addin/commands/CommandBars.h"
 #include "addin/document/IDocument.h"
 #include "addin/document/WordApp.h"
+#include "addin/prefs/AddinBuild.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/TextCase.h"
 #include "wordapi/AddIn.h"
@@ -24,10 +26,16 @@ void RefreshOutputStyle()
 {
     if (g_pRibbonUI)
         g_pRibbonUI->InvalidateControl(GetActiveServerPrefix().append(Word::kStyleListSuffix));
+    else if (!CurrentAddinBuild().hasRibbon && gWordApp)
+        RefreshCommandBarStyles();
 }
 
 void UpdateRibbonControls()
 {
+    if (!CurrentAddinBuild().hasRibbon && gWordApp) {
+        UpdateMenuItemStates();
+        RefreshCommandBarStyles();
+    }
     if (!g_pRibbonUI)
         return;
     for (const auto* id :

@@ -1,6 +1,7 @@
 #include "addin/commands/Session.h"
 
 #include "addin/commands/ActiveServer.h"
+#include "addin/commands/CommandBars.h"
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/RibbonState.h"
 #include "addin/commands/SmallCommands.h"
@@ -16,6 +17,7 @@
 #include "addin/link/WTServer.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/prefs/AddinBuild.h"
 #include "addin/prefs/QMPrefs.h"
 #include "platform/settings/PreferenceDomain.h"
 
@@ -32,6 +34,8 @@ Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::Addi
         QTimer::singleShot(0, this, &Session::DoCommonStartup);
     }
 
+    if (!CurrentAddinBuild().hasRibbon)
+        gWordApp->CommandBars()->SetPopupOpeningHandler(OnPopupOpening);
     gWordApp->SetDocumentChangeHandler([this] { OnDocumentChange(); });
     OnDocumentChange();
     // What the user changes in one program is there on turning to the other.
@@ -44,6 +48,8 @@ Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::Addi
 Session::~Session()
 {
     gWordApp->SetDocumentChangeHandler({});
+    if (!CurrentAddinBuild().hasRibbon)
+        gWordApp->CommandBars()->SetPopupOpeningHandler({});
     gAddinState.reset();
     RunGuarded([this] { DoCommonShutdown(); });
     InkwAEHandler::sharedInstance().unregisterHandlers();
@@ -79,12 +85,19 @@ void Session::registerHandlers()
 void Session::OnDocumentChange()
 {
     RunGuarded([] {
+        // Builds without a ribbon show their menus from the first document on.
+        if (!CurrentAddinBuild().hasRibbon)
+            DoInitToolbars();
         for (const int id : WT::IDocument::ForgetClosedDocuments()) {
             if (const CBasePtr<WT::IServerSink> sink = WT::IServerSink::GetActiveInstance())
                 sink->OnDocumentClosed(id);
         }
         if (gAddinState)
             gAddinState->ResumeBackgroundTasks();
+        if (!CurrentAddinBuild().hasRibbon) {
+            RefreshOutputStyle();
+            UpdateMenuItemStates();
+        }
     });
 }
 

@@ -28,6 +28,11 @@ AddInHost::AddInHost(WordProcessor& processor) : m_processor(processor)
 {
     g_host = this;
     QObject::connect(&processor, &WordProcessor::addInRemoved, &m_ribbon, &Ribbon::unload);
+    // After the menu has closed.
+    QObject::connect(
+        &processor.commandBars(), &CommandBarSet::macroChosen, &m_ribbon,
+        [this](const std::string& macro) { RunReportingFailures([&] { runMacro(macro); }); },
+        Qt::QueuedConnection);
 }
 
 AddInHost::~AddInHost()

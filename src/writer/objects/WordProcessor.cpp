@@ -51,7 +51,8 @@ private:
 
 } // namespace
 
-WordProcessor::WordProcessor() : m_keys(CreateInstance<KeyMap>())
+WordProcessor::WordProcessor()
+    : m_keys(CreateInstance<KeyMap>()), m_commandBars(CreateInstance<CommandBarSet>())
 {
     m_documentChange.setSingleShot(true);
     connect(this, &WordProcessor::activeDocumentChanged, &m_documentChange, qOverload<>(&QTimer::start));

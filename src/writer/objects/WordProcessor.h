@@ -1,5 +1,6 @@
 #pragma once
 
+#include "writer/objects/CommandBarObjects.h"
 #include "writer/objects/OpenDocument.h"
 
 #include <QTimer>
@@ -69,6 +70,9 @@ public:
     bool IsUserPresent() override { return m_userPresent; }
     void ShowDialog(Word::Dialog dialog) override;
     void RemoveAddIn(std::wstring_view templatePath) override;
+    Word::AddInsPtr AddIns() override { return m_commandBars->addIns(); }
+    Office::CommandBarsPtr CommandBars() override { return m_commandBars.get(); }
+    CommandBarSet& commandBars() const { return *m_commandBars; }
     Word::TemplatePtr NormalTemplate() override;
     Word::KeyBindingsPtr KeyBindings() override;
     std::wstring KeyString(int keyCode) override;
@@ -88,6 +92,7 @@ private:
     std::vector<OpenDocumentPtr> m_documents;
     std::vector<OpenDocument*> m_byRecency;
     CBasePtr<KeyMap> m_keys;
+    CBasePtr<CommandBarSet> m_commandBars;
     Screen* m_screen = nullptr;
     Word::Options m_options;
     Word::Cursor m_cursor = Word::Cursor::Normal;

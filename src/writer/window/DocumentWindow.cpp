@@ -6,6 +6,7 @@
 #include "widgets/commands/CommandActions.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/EditCommands.h"
+#include "writer/window/CommandBarView.h"
 #include "writer/window/RibbonBar.h"
 #include "writer/window/StoryView.h"
 #include "writer/window/StyleDialog.h"
@@ -73,6 +74,7 @@ DocumentWindow::DocumentWindow(WordProcessor& processor, Ribbon& ribbon, OpenDoc
     createStatusBar();
     handleCommands();
     CommandActions::of(this).fill(*menuBar(), kMenus);
+    new CommandBarView(*this, processor);
 
     auto* rule = new QFrame;
     rule->setFrameStyle(QFrame::HLine | QFrame::Plain);

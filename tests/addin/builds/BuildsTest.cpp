@@ -67,7 +67,7 @@ TEST(AddinBuilds, AHostLoadsItsOwnBuildWithItsMacrosOrItsRibbon)
         EXPECT_EQ(host.installedAddIn(), buildFile(file));
         host.start(host.installedAddIn());
         if (version <= 14) {
-            EXPECT_THAT(host.macros(), SizeIs(25)) << version;
+            EXPECT_THAT(host.macros(), SizeIs(26)) << version;
             EXPECT_EQ(host.macros().at("QMFindCitations"), "Find Citation(s)");
             EXPECT_EQ(host.macros().at("QMExcludeYear"), "QMExcludeYear");
             EXPECT_THAT(host.ribbon().tabs(), IsEmpty());
@@ -178,4 +178,94 @@ TEST_F(InWord2008, SettingsAreKeptByTheRelayWhichStartsAgainWhenItHasGoneAndEnds
 
     host.stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(second), 0) != 0; }));
+}
+
+namespace {
+
+std::shared_ptr<Writer::CommandBarItem> popupNamed(const Writer::CommandBarSet& bars,
+                                                   std::wstring_view caption)
+{
+    for (const Writer::CommandBar& bar : bars.bars()) {
+        for (const auto& control : bar.controls) {
+            if (control->kind == Writer::CommandBarItem::Kind::Popup && control->caption == caption)
+                return control;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Word 2008 and 2011 show the menus and the toolbar of the add-in's template.
+class WithoutRibbon : public AddinTest, public testing::WithParamInterface<int> {
+protected:
+    WithoutRibbon() : AddinTest(GetParam())
+    {
+        write(L"{Smith, 2000 #1} and {Brown, 2010 #3}.");
+        run("QMFormatBibliography");
+    }
+
+    Office::CommandBarControlPtr styleList() const
+    {
+        return word.processor().CommandBars()->FindControl(L"Quillmark.Toolbar.OutputStyles");
+    }
+    // The check marks of the citation-formatting submenu as it opens.
+    std::vector<bool> checkMarks()
+    {
+        const auto menu = popupNamed(word.processor().commandBars(), L"Edit Citation(s)");
+        word.processor().commandBars().open(menu);
+        std::vector<bool> marks;
+        for (const auto& item : menu->children)
+            marks.push_back(item->down);
+        return marks;
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Versions, WithoutRibbon, testing::Values(12, 14));
+
+TEST_P(WithoutRibbon, TheTemplateIsCopiedListedAndInstalled)
+{
+    const std::wstring copy =
+        (CPath(Folders::applicationData()) / "Quillmark" / "Quillmark Inkw Commands.dotm").wide();
+    EXPECT_TRUE(CPath(copy).exists());
+    const Word::AddInsPtr addIns = word.processor().AddIns();
+    ASSERT_EQ(addIns->Count(), 1);
+    EXPECT_EQ(addIns->First()->FullName(), copy);
+    EXPECT_TRUE(addIns->First()->Installed());
+    EXPECT_TRUE(word.processor().CommandBars()->FindControl(L"Quillmark.MenuBar.QuillmarkMenu"));
+}
+
+TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
+{
+    ASSERT_GT(styleList()->ListCount(), 2);
+    styleList()->SetListIndex(1);
+    EXPECT_EQ(styleList()->Text(), L"Select Another Style…");
+    EXPECT_EQ(citations().at(0), L"(Smith 2000)");
+
+    const std::vector<std::wstring> styles = [&] {
+        std::vector<std::wstring> all;
+        for (int index = 1; index <= styleList()->ListCount(); ++index)
+            all.push_back((styleList()->SetListIndex(index), styleList()->Text()));
+        return all;
+    }();
+    const auto numbered = std::ranges::find(styles, L"Numbered");
+    ASSERT_NE(numbered, styles.end());
+    styleList()->SetListIndex(static_cast<int>(numbered - styles.begin()) + 1);
+    run("QMChangeOutputStyle");
+    EXPECT_EQ(citations().at(0), L"[1]");
+    EXPECT_EQ(styleList()->Text(), L"Numbered");
+}
+
+TEST_P(WithoutRibbon, TheSubmenuChecksTheSelectedCitationsFormatAndNoOther)
+{
+    RangeOf(document, L" and ")->Select();
+    EXPECT_THAT(checkMarks(), ElementsAre(false, false, false, false, false, false));
+
+    RangeOf(document, L"Brown")->Select();
+    run("QMShowOnlyInBibliography");
+    EXPECT_THAT(checkMarks(), ElementsAre(false, false, false, false, false, true));
+    RangeOf(document, L"Smith")->Select();
+    run("QMExcludeYear");
+    EXPECT_EQ(citations().at(0), L"(Smith)");
+    EXPECT_THAT(checkMarks(), ElementsAre(false, false, false, true, false, false));
 }
