@@ -25,6 +25,7 @@
 #include "desktop/styleeditor/StyleEditorFeature.h"
 #include "desktop/terms/TermsFeature.h"
 #include "desktop/tools/ToolsFeature.h"
+#include "desktop/updates/UpdatesFeature.h"
 #include "desktop/web/WebServicesFeature.h"
 
 FeatureList CreateShellFeatures()
@@ -64,5 +65,6 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<PreferencesFeature>());
     features.push_back(std::make_unique<WebServicesFeature>());
     features.push_back(std::make_unique<CustomizerFeature>());
+    features.push_back(std::make_unique<UpdatesFeature>());
     return features;
 }

@@ -6,9 +6,12 @@
 #include "foundation/text/QtText.h"
 #include "platform/Folders.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPointer>
+#include <QThreadPool>
 
 namespace QMURL {
 namespace {
@@ -77,8 +80,7 @@ private:
 
     void write()
     {
-        // A server's error page would count as the file.
-        if (m_reply->rawHeader("Content-Type").toLower().contains("text/html")) {
+        if (!m_download.acceptHTML && m_reply->rawHeader("Content-Type").toLower().contains("text/html")) {
             m_refusedHTML = true;
             QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
             return;
@@ -138,6 +140,21 @@ DownloadResult DownloadURL(const Download& download, OVServices::IProgress* prog
         wait.exec(QEventLoop::ExcludeUserInputEvents);
     }
     return transfer.finish();
+}
+
+void DownloadURLAsync(Download download, QObject* context, std::function<void(DownloadResult)> done)
+{
+    QThreadPool::globalInstance()->start(
+        [download = std::move(download), context = QPointer(context), done = std::move(done)]() mutable {
+            DownloadResult result = DownloadURL(download);
+            // Whether the context is still there can only be asked on its own thread.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [context = std::move(context), done = std::move(done), result = std::move(result)] {
+                    if (context)
+                        done(result);
+                });
+        });
 }
 
 } // namespace QMURL

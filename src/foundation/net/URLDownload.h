@@ -3,6 +3,10 @@
 #include "foundation/files/CPath.h"
 #include "services/IProgress.h"
 
+#include <functional>
+
+class QObject;
+
 // Fetches one address into one file. Nothing is shown; the caller reports a failure. A download that fails
 // leaves every file as it was.
 namespace QMURL {
@@ -12,6 +16,8 @@ struct Download {
     // Empty for a file in the temporary folder that is named after the address.
     CPath target;
     std::wstring userAgent = L"Quillmark";
+    // Otherwise a web page counts as a failure: a server's error page would pass for the file.
+    bool acceptHTML = false;
 };
 
 struct DownloadResult {
@@ -26,5 +32,8 @@ struct DownloadResult {
 // end. When the server suggests another name, the file gets that, beside the target and replacing nothing.
 DownloadResult DownloadURL(const Download& download, OVServices::IProgress* progress = nullptr,
                            std::wstring_view message = {});
+// The same on a thread of its own, with nothing shown; `done` runs on the main thread, unless `context` has
+// gone by then.
+void DownloadURLAsync(Download download, QObject* context, std::function<void(DownloadResult)> done);
 
 } // namespace QMURL

@@ -39,6 +39,8 @@ inline constinit CPrefString strLastConnection{"lastConnection"};
 
 // Start-up
 inline constinit CPrefInt iLastSelectedLibraryAction{"prefLibraryActionSelected", 0};
+// Off where a site's administrator installs the updates.
+inline constinit CPrefBool bUserCanApplyUpdates{"UserCanApplyUpdates", true};
 
 // Find full text and links
 inline constinit CPrefInt nFindFullTextMaxRecords{"FindFullTextMaxRecords", 250};

@@ -1,0 +1,342 @@
+#include "desktop/updates/CAppUpdate.h"
+
+#include "desktop/updates/PackageSignature.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/net/URLDownload.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "foundation/zip/CZipReader.h"
+#include "platform/Folders.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "web/SitePrefs.h"
+#include "widgets/progress/ProgressCallback.h"
+#include "widgets/urls/QMURL.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QLocale>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSysInfo>
+#include <QUrl>
+
+namespace {
+
+constexpr int kMajor = QUILLMARK_VERSION_MAJOR;
+constexpr int kMinor = QUILLMARK_VERSION_MINOR;
+constexpr int kPatch = QUILLMARK_VERSION_PATCH;
+constexpr int kBuild = QUILLMARK_BUILD_NUMBER;
+const std::wstring kGeneration = std::to_wstring(kMajor);
+const std::wstring kEveryVersion = L"*";
+// What an installer application holds that starts it.
+constexpr auto kInstallerProgram = "AppRun";
+
+std::wstring productLabel()
+{
+    return FillPlaceholders(L"Quillmark R%d.%d.%d",
+                            std::array<Common::FormatArgument, 3>{kMajor, kMinor, kPatch});
+}
+
+bool isInstallerType(const std::wstring& type)
+{
+    return type == L"exe" || type == L"msi" || type == L"msp" || type == L"install";
+}
+
+bool isWebAddress(const std::wstring& text)
+{
+    const QUrl url(ToQString(text));
+    return url.isValid() && (url.scheme() == "http" || url.scheme() == "https") && !url.host().isEmpty();
+}
+
+// A name from the feed becomes a file or a folder that is deleted with all it holds, so it must stay one
+// plain name inside the folder of updates.
+bool isPlainName(const QString& name)
+{
+    static const QRegularExpression plain(R"(^[A-Za-z0-9][A-Za-z0-9 ._+-]*$)");
+    return plain.match(name).hasMatch() && !name.contains("..");
+}
+
+void log(const char* message)
+{
+    qWarning("Update: %s", message);
+}
+
+} // namespace
+
+std::wstring UpdateUserAgent()
+{
+    // Nothing that tells one user from another: a number for this process only.
+    static const std::wstring agent =
+        FillPlaceholders(L"%s [bld %d] (Linux %@; %@; %@)",
+                         std::array<Common::FormatArgument, 5>{
+                             productLabel(), kBuild, QSysInfo::prettyProductName(), QLocale().name(),
+                             QString::number(QRandomGenerator::global()->generate64(), 16)});
+    return agent;
+}
+
+std::wstring CAppUpdate::InstalledVersion()
+{
+    return FillPlaceholders(L"%d.%d.%d.%d",
+                            std::array<Common::FormatArgument, 4>{kMajor, kMinor, kPatch, kBuild});
+}
+
+CPath CAppUpdate::UpdatesFolder()
+{
+    return CPath(Platform::Folders::applicationData()) / L"Quillmark" / L"Updates";
+}
+
+bool CAppUpdate::HasUpdateServer()
+{
+    std::wstring server;
+    return !CSitePrefs::GetSetting(CSitePrefs::kUpdateServer, server) || QMURL::HasRealHost(server);
+}
+
+CAppUpdate::CAppUpdate(Host host) : m_host(std::move(host))
+{
+    CSitePrefs::GetSetting(CSitePrefs::kUpdateServer, m_baseLocation);
+    if (!m_baseLocation.empty() && !m_baseLocation.ends_with(L'/'))
+        m_baseLocation += L'/';
+}
+
+CAppUpdate::~CAppUpdate()
+{
+    if (m_progress)
+        m_progress->EndProgress();
+}
+
+void CAppUpdate::check_for_updates(bool quiet)
+{
+    m_quiet = quiet;
+    const std::wstring feed =
+        m_baseLocation + L"updates/" + kGeneration + L".0/QM" + kGeneration + L"LinuxUpdates.xml";
+    if (!quiet) {
+        m_progress = Quillmark::CreateProgressCallback();
+        m_progress->BeginProgressNoCancel(0, 0, Common::LocalString("IDS_APPUPDATE_CHK_FOR_UPDATE"));
+    }
+    QMURL::DownloadURLAsync({.address = feed, .userAgent = UpdateUserAgent()}, this,
+                            [this](const QMURL::DownloadResult& result) { feedArrived(result.file); });
+}
+
+void CAppUpdate::feedArrived(const CPath& file)
+{
+    if (m_progress)
+        std::exchange(m_progress, nullptr)->EndProgress();
+    CXMLTree feed;
+    const bool loaded = !file.empty() && feed.set_file(file);
+    if (!file.empty())
+        QFile::remove(file.qstring());
+    if (!loaded) {
+        if (!m_quiet)
+            alertNoAnswer();
+        emit finished();
+        return;
+    }
+    bool offered = _check_updates_for_version(feed, InstalledVersion());
+    offered = _check_updates_for_version(feed, kEveryVersion) || offered;
+    if (!offered && !m_quiet)
+        PresentAlert({.kind = Alert::Kind::Information,
+                      .text = wLocalString("IDS_APPUPDATE_UP_TO_DATE", L"Quillmark R" + kGeneration) +
+                              L"\n\n" + wLocalString("IDS_APPUPDATE_UP_TO_DATE_INFO")});
+    emit finished();
+}
+
+bool CAppUpdate::_check_updates_for_version(const CXMLTree& feed, const std::wstring& version)
+{
+    if (version.empty() || feed.root().name() != L"updates")
+        return false;
+    bool offered = false;
+    for (const CElement& build : feed.root().children(L"build")) {
+        if (build.attribute(L"version") != version)
+            continue;
+        CAppUpdateInfo entry{
+            .wszName = _get_node_value(build, L"name"),
+            .wszMessage = _get_node_value(build, L"message"),
+            .wszUpdateTo = _get_node_value(build, L"updateTo"),
+            .wszWebPage = _get_node_value(build, L"webPage"),
+            .wszReadmeUrl = _get_node_value(build, L"readme"),
+            .wszType = _get_node_value(build, L"type"),
+            .wszUrl = _get_node_value(build, L"url"),
+            .wszMinimumOS = _get_node_value(build, L"minimumOS"),
+        };
+        int major = 0, minor = 0, patch = 0, osMajor = 0, osMinor = 0, osPatch = 0;
+        if (!entry.wszMinimumOS.empty() && _get_version_components(entry.wszMinimumOS, major, minor, patch) &&
+            _get_os_version_components(osMajor, osMinor, osPatch) &&
+            std::tie(osMajor, osMinor, osPatch) < std::tie(major, minor, patch))
+            continue;
+        if (entry.wszUpdateTo == version)
+            continue;
+        const bool skipped = _is_update_skipped(entry.wszUpdateTo);
+        if (m_quiet &&
+            (skipped || (isInstallerType(entry.wszType) && !Common::Preferences::bUserCanApplyUpdates)))
+            continue;
+        if (!m_quiet && skipped && entry.isAnnouncement())
+            continue;
+        if (entry.wszName.empty() || entry.wszUpdateTo.empty())
+            continue;
+        _process_an_update(entry);
+        offered = true;
+    }
+    return offered;
+}
+
+std::wstring CAppUpdate::_get_node_value(const CElement& entry, std::wstring_view element) const
+{
+    std::wstring value = entry.child(element).text();
+    const bool location = element == L"webPage" || element == L"readme" || element == L"url";
+    if (!location || value.empty())
+        return value;
+    // The feed names web pages and downloads; an address of any other kind is no part of an update.
+    if (!QUrl(ToQString(value)).scheme().isEmpty())
+        return isWebAddress(value) ? value : std::wstring();
+    return m_baseLocation + (value.starts_with(L'/') ? value.substr(1) : value);
+}
+
+void CAppUpdate::_process_an_update(const CAppUpdateInfo& entry)
+{
+    const int answer = m_host.prompt(entry, !entry.isAnnouncement());
+    if (answer == 2) {
+        _skip_update(entry.wszUpdateTo);
+    } else if (answer == 1 && entry.isAnnouncement()) {
+        // Only a web page: an address of the feed is no command to start anything else.
+        if (isWebAddress(entry.wszUrl))
+            QMURL::LaunchURL(entry.wszUrl);
+        _skip_update(entry.wszUpdateTo);
+    } else if (answer == 1) {
+        install(entry);
+    }
+}
+
+void CAppUpdate::install(const CAppUpdateInfo& entry)
+{
+    const QString version = ToQString(entry.wszUpdateTo);
+    if (!isPlainName(version)) {
+        log("The update names no plain version.");
+        return;
+    }
+    const QDir updates(UpdatesFolder().qstring());
+    if (!updates.mkpath("."))
+        return;
+    QString name = QUrl(ToQString(entry.wszUrl)).fileName();
+    if (!isPlainName(name) || name == version)
+        name = "TempFile";
+    const CPath package = UpdatesFolder() / name;
+    const CPath signature = UpdatesFolder() / (name + ".sig");
+    const CPath unpacked = UpdatesFolder() / version;
+    QFile::remove(package.qstring());
+    QFile::remove(signature.qstring());
+    QDir(unpacked.qstring()).removeRecursively();
+
+    const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateProgressCallback();
+    const std::wstring message = wLocalString("IDS_APPUPDATE_DOWNLOADING", entry.wszName);
+    const auto downloaded =
+        QMURL::DownloadURL({.address = entry.wszUrl, .target = package, .userAgent = UpdateUserAgent()},
+                           progress.get(), message);
+    const auto signed_ =
+        downloaded.file == package
+            ? QMURL::DownloadURL(
+                  {.address = entry.wszUrl + L".sig", .target = signature, .userAgent = UpdateUserAgent()},
+                  progress.get(), message)
+            : QMURL::DownloadResult();
+    progress->EndProgress();
+    if (downloaded.cancelled || signed_.cancelled)
+        return;
+    if (!downloaded || !signed_) {
+        QFile::remove(downloaded.file.qstring());
+        alertNoAnswer();
+        return;
+    }
+    // Nothing of the package is unpacked, let alone started, before it is known to be ours.
+    const bool genuine = signed_.file == signature && IsSignedBy(package, signature, m_host.publicKey);
+    QFile::remove(signature.qstring());
+    if (!genuine) {
+        QFile::remove(package.qstring());
+        log("The downloaded package does not carry the signature of Quillmark.");
+        return;
+    }
+
+    CZipReader zip;
+    bool whole = false;
+    try {
+        whole = zip.Open(package) && QDir().mkpath(unpacked.qstring()) && zip.Unzip(unpacked);
+    } catch (const ZipError&) {
+    }
+    zip.Close();
+    QFile::remove(package.qstring());
+    if (!whole) {
+        QDir(unpacked.qstring()).removeRecursively();
+        log("Unexpected downloaded content.");
+        return;
+    }
+
+    QString installer;
+    for (const QFileInfo& top : QDir(unpacked.qstring()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (top.fileName().size() < 3 || top.isSymLink())
+            continue;
+        for (const QFileInfo& inner : QDir(top.filePath()).entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot))
+            if (inner.suffix() == "app" && !inner.isSymLink())
+                installer = inner.filePath();
+    }
+    const QString program = installer.isEmpty() ? QString() : installer + "/" + kInstallerProgram;
+    if (program.isEmpty() || !QFileInfo(program).isFile()) {
+        log("Unable to detect and launch the update application.");
+        return;
+    }
+    constexpr auto kOpenToAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QFile::setPermissions(installer, kOpenToAll);
+    for (QDirIterator it(installer, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        if (const QString path = it.next(); !QFileInfo(path).isSymLink())
+            QFile::setPermissions(path, kOpenToAll);
+    if (QProcess::startDetached(program, {}, installer))
+        m_host.quit();
+}
+
+void CAppUpdate::alertNoAnswer() const
+{
+    PresentAlert({.text = wLocalString("IDS_APPUPDATE_NO_ANSWER_FILE") + L"\n\n" +
+                          wLocalString("IDS_APPUPDATE_NO_ANSWER_FILE_INFO")});
+}
+
+bool CAppUpdate::_get_version_components(std::wstring_view text, int& major, int& minor, int& patch)
+{
+    major = minor = patch = 0;
+    const QStringList parts = ToQString(text).split('.');
+    int* const components[] = {&major, &minor, &patch};
+    for (qsizetype index = 0; index < std::min<qsizetype>(parts.size(), 3); ++index) {
+        bool number = false;
+        *components[index] = parts[index].trimmed().toInt(&number);
+        if (!number) {
+            *components[index] = 0;
+            if (index == 0)
+                return false;
+        }
+    }
+    return true;
+}
+
+bool CAppUpdate::_get_os_version_components(int& major, int& minor, int& patch)
+{
+    return _get_version_components(QSysInfo::productVersion().toStdWString(), major, minor, patch) &&
+           major > 0;
+}
+
+void CAppUpdate::_skip_update(const std::wstring& version)
+{
+    auto& defaults = Platform::PreferenceDomain::application();
+    QVariantList skipped = defaults.array(kIgnoredVersions);
+    skipped.append(ToQString(version));
+    defaults.setValue(kIgnoredVersions, skipped);
+}
+
+bool CAppUpdate::_is_update_skipped(const std::wstring& version)
+{
+    const QString wanted = ToQString(version);
+    const QVariantList skipped = Platform::PreferenceDomain::application().array(kIgnoredVersions);
+    return std::ranges::any_of(skipped, [&](const QVariant& entry) {
+        return entry.typeId() == QMetaType::QString && entry.toString() == wanted;
+    });
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "desktop/updates/CAppUpdateInfo.h"
+#include "foundation/files/CPath.h"
+#include "foundation/xml/CXMLTree.h"
+#include "services/IProgress.h"
+
+#include <QObject>
+
+#include <functional>
+
+// One check of the update feed: at launch quietly, from the menu with progress and an answer either way.
+// Each entry that applies is offered in the update prompt; an accepted package is downloaded, checked
+// against the key that ships with the application, unpacked and started, and the application quits.
+class CAppUpdate : public QObject {
+    Q_OBJECT
+
+public:
+    // What the check asks of the rest of the application; tests give their own.
+    struct Host {
+        // 1 to install or open, 2 to skip this version, anything else to cancel.
+        std::function<int(const CAppUpdateInfo&, bool downloadAndInstall)> prompt;
+        std::function<void()> quit;
+        // The PEM file of the public key that packages are signed with.
+        CPath publicKey;
+    };
+
+    // The version this build installs as, "7.0.0.0", which the feed's entries name.
+    static std::wstring InstalledVersion();
+    // Where packages are unpacked.
+    static CPath UpdatesFolder();
+    // The user defaults key of the versions the user skipped.
+    static constexpr std::string_view kIgnoredVersions = "IgnoredVersions";
+
+    // False when the setting names a host under "invalid", which stands for a server that this build has
+    // no address for: nothing then looks for updates.
+    static bool HasUpdateServer();
+
+    explicit CAppUpdate(Host host);
+    ~CAppUpdate() override;
+
+    // The feed is downloaded on another thread; `finished` follows when all is done.
+    void check_for_updates(bool quiet);
+
+signals:
+    void finished();
+
+private:
+    static bool _get_version_components(std::wstring_view text, int& major, int& minor, int& patch);
+    static bool _get_os_version_components(int& major, int& minor, int& patch);
+    static void _skip_update(const std::wstring& version);
+    static bool _is_update_skipped(const std::wstring& version);
+
+    void feedArrived(const CPath& file);
+    bool _check_updates_for_version(const CXMLTree& feed, const std::wstring& version);
+    std::wstring _get_node_value(const CElement& entry, std::wstring_view element) const;
+    void _process_an_update(const CAppUpdateInfo& entry);
+    void install(const CAppUpdateInfo& entry);
+    void alertNoAnswer() const;
+
+    Host m_host;
+    std::wstring m_baseLocation;
+    bool m_quiet = true;
+    CBasePtr<OVServices::IProgress> m_progress;
+};
+
+// The user agent of every download of the check, the same for the life of the process.
+std::wstring UpdateUserAgent();

@@ -1,0 +1,49 @@
+#include "desktop/updates/UpdatesFeature.h"
+
+#include "desktop/updates/CAppUpdate.h"
+#include "desktop/updates/QMUpdateController.h"
+#include "platform/Folders.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/CommandTarget.h"
+
+#include <QApplication>
+#include <QTimer>
+
+namespace {
+
+constexpr Command kCheckForUpdates{"help.checkForUpdates", "Check for &Updates..."};
+
+} // namespace
+
+UpdatesFeature::UpdatesFeature() = default;
+UpdatesFeature::~UpdatesFeature() = default;
+
+void UpdatesFeature::initialize()
+{
+    CommandTarget::of(qApp).handle(
+        kCheckForUpdates, [this] { check(false); },
+        [](CommandState& state) { state.visible = state.enabled = CAppUpdate::HasUpdateServer(); });
+}
+
+void UpdatesFeature::didFinishLaunching()
+{
+    if (CAppUpdate::HasUpdateServer())
+        check(true);
+}
+
+void UpdatesFeature::willQuit()
+{
+    m_check.reset();
+}
+
+void UpdatesFeature::check(bool quiet)
+{
+    // A check from the menu takes the place of one that is still under way.
+    m_check = std::make_unique<CAppUpdate>(CAppUpdate::Host{
+        .prompt = &QMUpdateController::Ask,
+        .quit =
+            [] { QTimer::singleShot(0, qApp, [] { CommandRouter::shared().run("file.quit", nullptr); }); },
+        .publicKey = CPath(Platform::Folders::resources()) / L"Updates" / L"UpdateKey.pem",
+    });
+    m_check->check_for_updates(quiet);
+}

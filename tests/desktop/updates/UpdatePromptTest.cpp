@@ -1,0 +1,124 @@
+#include "desktop/updates/QMUpdateController.h"
+
+#include "foundation/prefs/Preferences.h"
+#include "foundation/text/Utf8.h"
+#include "support/AlertScript.h"
+#include "support/web/LoopbackHttpServer.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct UpdatePrompt : testing::Test {
+    // Runs the prompt, and `act` in it once its page or readme has come or failed.
+    int run(const CAppUpdateInfo& entry, bool downloadAndInstall, const std::function<void(QDialog&)>& act)
+    {
+        QTimer::singleShot(0, [&] {
+            auto* prompt = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(prompt);
+            auto* content = prompt->findChild<QTextBrowser*>();
+            const bool shown = QTest::qWaitFor([&] { return !content->toPlainText().isEmpty(); }, 5000);
+            EXPECT_TRUE(shown);
+            act(*prompt);
+            if (prompt->isVisible())
+                prompt->done(-1);
+        });
+        return QMUpdateController::Ask(entry, downloadAndInstall);
+    }
+
+    static QPushButton* button(QDialog& prompt, const QString& title)
+    {
+        for (auto* candidate : prompt.findChildren<QPushButton*>())
+            if (candidate->text() == title)
+                return candidate;
+        return nullptr;
+    }
+
+    std::wstring address(std::string_view path) const { return Common::UTF8ToWide(server.address(path)); }
+
+    LoopbackHttpServer server{[](const LoopbackHttpServer::Request& request) -> LoopbackHttpServer::Reply {
+        if (request.url.path() == "/readme.txt")
+            return {"Faster sorting\n"};
+        if (request.url.path() == "/page.html")
+            return {"<h1>Quillmark 7.5</h1><p>New <a href=\"https://www.quillmark.test/\">here</a></p>",
+                    "200 OK\r\nContent-Type: text/html"};
+        return {"", "404 Not Found"};
+    }};
+    AlertScript alerts;
+};
+
+TEST_F(UpdatePrompt, ShowsThePageOrElseTheReadme)
+{
+    const CAppUpdateInfo both{.wszName = L"Quillmark 7.5",
+                              .wszUpdateTo = L"7.5",
+                              .wszWebPage = address("/page.html"),
+                              .wszReadmeUrl = address("/readme.txt"),
+                              .wszUrl = address("/p.zip")};
+    EXPECT_EQ(run(both, true,
+                  [](QDialog& prompt) {
+                      EXPECT_EQ(prompt.windowTitle(), "Quillmark 7.5");
+                      EXPECT_TRUE(
+                          prompt.findChild<QTextBrowser*>()->toPlainText().startsWith("Quillmark 7.5\nNew"));
+                      QPushButton* install = button(prompt, "Install");
+                      ASSERT_TRUE(install && install->isEnabled());
+                      install->click();
+                  }),
+              1);
+
+    CAppUpdateInfo readme = both;
+    readme.wszWebPage.clear();
+    EXPECT_EQ(run(readme, true,
+                  [](QDialog& prompt) {
+                      EXPECT_EQ(prompt.findChild<QTextBrowser*>()->toPlainText(), "Faster sorting\n");
+                      button(prompt, "Skip This Version")->click();
+                  }),
+              2);
+
+    readme.wszReadmeUrl = L"http://127.0.0.1:1/readme.txt"; // nobody listens
+    EXPECT_EQ(run(readme, true,
+                  [&](QDialog& prompt) {
+                      EXPECT_EQ(prompt.findChild<QTextBrowser*>()->toPlainText().toStdWString(),
+                                L"Unable to locate file " + readme.wszReadmeUrl + L".");
+                      button(prompt, "Cancel")->click();
+                  }),
+              0);
+}
+
+TEST_F(UpdatePrompt, AnAnnouncementWithoutAddressCanOnlyBeSkippedOrCancelled)
+{
+    const CAppUpdateInfo entry{.wszName = L"News",
+                               .wszMessage = L"Quillmark at the conference",
+                               .wszUpdateTo = L"7.5",
+                               .wszReadmeUrl = address("/readme.txt"),
+                               .wszType = L"html"};
+    EXPECT_EQ(run(entry, false,
+                  [](QDialog& prompt) {
+                      QPushButton* learnMore = button(prompt, "Learn More");
+                      ASSERT_TRUE(learnMore);
+                      EXPECT_FALSE(learnMore->isEnabled());
+                      button(prompt, "Cancel")->click();
+                  }),
+              0);
+}
+
+TEST_F(UpdatePrompt, ASiteThatInstallsForTheUserRefusesTheInstall)
+{
+    Common::Preferences::bUserCanApplyUpdates = false;
+    const CAppUpdateInfo entry{.wszName = L"Quillmark 7.5",
+                               .wszUpdateTo = L"7.5",
+                               .wszReadmeUrl = address("/readme.txt"),
+                               .wszUrl = address("/p.zip")};
+    EXPECT_EQ(run(entry, true, [](QDialog& prompt) { button(prompt, "Install")->click(); }), 3);
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with(L"You cannot install updates"));
+    Common::Preferences::bUserCanApplyUpdates = true;
+}
+
+} // namespace
