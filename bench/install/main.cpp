@@ -4,7 +4,6 @@
 
 #include "desktop/customizer/FileToolbox.h"
 #include "desktop/customizer/SuiteInstaller.h"
-#include "foundation/zip/CZipWriter.h"
 #include "platform/Folders.h"
 #include "support/Bench.h"
 
@@ -46,10 +45,12 @@ int main(int argc, char** argv)
     const QApplication application(argc, argv);
     const fs::path folder = bench.folder().native();
     const fs::path suite = stageSuite(folder);
-    CZipWriter writer;
-    writer.AddFileOrFolder(CPath((folder / "suite").string()));
-    if (!writer.Save(CPath((folder / "Quillmark.zip").string())))
-        throw std::runtime_error("The archive could not be written.");
+    // Stored, as the suite's archive is shipped: its programs are compressed enough already.
+    QProcess zip;
+    zip.setWorkingDirectory(QString::fromStdString((folder / "suite").string()));
+    zip.start("zip", {"-0qr", QString::fromStdString((folder / "Quillmark.zip").string()), "Quillmark"});
+    if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
+        throw std::runtime_error("zip failed.");
     const std::int64_t megabytes = bytesIn(suite) >> 20;
     std::printf("  the suite: %lld MB, the archive: %lld MB\n", static_cast<long long>(megabytes),
                 static_cast<long long>(fs::file_size(folder / "Quillmark.zip") >> 20));
@@ -63,6 +64,15 @@ int main(int argc, char** argv)
             throw std::runtime_error("cp -a failed.");
     });
     bench.report("cp -a of the suite's files", megabytes, copyMs, Bench::kNoTarget, "ms");
+    // The installer puts the files on the disk before it swaps them in; cp doesn't.
+    bench.timeMedian("cp -a of the suite's files, then sync", megabytes, Bench::kNoTarget, kRuns, [&] {
+        fs::remove_all(folder / "copy");
+        QProcess cp;
+        cp.start("sh", {"-c", "cp -a \"$0\" \"$1\" && sync", QString::fromStdString(suite.string()),
+                        QString::fromStdString((folder / "copy").string())});
+        if (!cp.waitForFinished(-1) || cp.exitCode() != 0)
+            throw std::runtime_error("cp -a failed.");
+    });
 
     Customizer::FileToolbox files;
     const fs::path destination = folder / "Applications" / "Quillmark R7";

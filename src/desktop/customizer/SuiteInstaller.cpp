@@ -48,6 +48,38 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
 {
     const QString product = QString::fromWCharArray(kProductName);
     status(qLocalString("Extracting %@…", product));
+    const fs::path folder = m_destination.parent_path();
+    m_files.makeDir(folder);
+    Orvane::CP::RemoveAbandoned(folder, kStagingPrefix);
+    const fs::path staged = Orvane::CP::StagingPathBeside(m_destination);
+    std::error_code error;
+    if (fs::create_directory(staged, error)) {
+        // Unpacked where it will stay, so that the files are written once.
+        if (!unpack(staged))
+            return fail(m_failure, staged);
+    } else if (const Outcome outcome = stageWithRights(staged, cancelled); outcome != Outcome::Installed) {
+        return outcome;
+    }
+    if (cancelled) {
+        fail({}, staged);
+        return Outcome::Cancelled;
+    }
+    status(qLocalString("Installing %@ to the Applications folder…", product));
+    if (!fs::is_regular_file(program(staged / kArchiveFolder)))
+        return fail(qLocalString("The copy of %@ in %@ is not whole.", product, text(folder)), staged);
+    if (!swap(staged / kArchiveFolder))
+        return fail(
+            qLocalString("%@ could not be put in place of the copy at %@.", product, text(m_destination)),
+            staged);
+    m_files.removeFile(staged);
+    return Outcome::Installed;
+}
+
+// Where this user can't write: unpacked in a private folder, then copied with administrator rights.
+SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged,
+                                                        const std::atomic<bool>& cancelled)
+{
+    const QString product = QString::fromWCharArray(kProductName);
     const CTemporaryFolder unpacked;
     if (unpacked.path().empty())
         return fail(qLocalString("No temporary folder could be made."), {});
@@ -55,24 +87,13 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
         return fail(m_failure, {});
     if (cancelled)
         return Outcome::Cancelled;
-    status(qLocalString("Installing %@ to the Applications folder…", product));
     const fs::path source = unpacked.path().native() / kArchiveFolder;
-    const fs::path folder = m_destination.parent_path();
-    m_files.makeDir(folder);
-    Orvane::CP::RemoveAbandoned(folder, kStagingPrefix);
-    const fs::path staged = Orvane::CP::StagingPathBeside(m_destination);
-    if (m_files.copyPath(source, staged) != 0)
-        return fail(qLocalString("%@ could not be copied to %@.", product, text(folder)), staged);
-    if (!verify(source, staged))
-        return fail(qLocalString("The copy of %@ in %@ is not whole.", product, text(folder)), staged);
-    if (cancelled) {
-        fail({}, staged);
-        return Outcome::Cancelled;
-    }
-    if (!swap(staged))
-        return fail(
-            qLocalString("%@ could not be put in place of the copy at %@.", product, text(m_destination)),
-            staged);
+    if (m_files.copyPath(source, staged / kArchiveFolder) != 0)
+        return fail(qLocalString("%@ could not be copied to %@.", product, text(staged.parent_path())),
+                    staged);
+    if (!verify(source, staged / kArchiveFolder))
+        return fail(qLocalString("The copy of %@ in %@ is not whole.", product, text(staged.parent_path())),
+                    staged);
     return Outcome::Installed;
 }
 

@@ -10,8 +10,9 @@ namespace Customizer {
 
 class FileToolbox;
 
-// Puts the suite that an archive holds at the destination: unpacked beside it, checked against the archive,
-// and only then swapped for the copy that is there, which stays as it was until then. Any thread.
+// Puts the suite that an archive holds at the destination: unpacked beside it (each file whole, as the
+// archive's checksums tell, and on the disk), checked, and only then swapped for the copy that is there,
+// which stays as it was until then. Any thread.
 class SuiteInstaller {
 public:
     enum class Outcome { Installed, Cancelled, Failed };
@@ -29,6 +30,7 @@ public:
     static std::filesystem::path program(const std::filesystem::path& suite);
 
 private:
+    Outcome stageWithRights(const std::filesystem::path& staged, const std::atomic<bool>& cancelled);
     bool unpack(const std::filesystem::path& into);
     bool verify(const std::filesystem::path& unpacked, const std::filesystem::path& staged);
     bool swap(const std::filesystem::path& staged);
