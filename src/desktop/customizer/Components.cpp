@@ -263,8 +263,10 @@ bool Components::itemsAtPath(const QString& from, const QString& in) const
 bool Components::removeItemsAtPath(const QString& from, const QString& in)
 {
     const auto source = listing(from), target = listing(in);
-    if (!source || !target || source->isEmpty() || target->isEmpty())
+    if (!source || source->isEmpty())
         return false;
+    if (!target || target->isEmpty())
+        return true; // Nothing of it is there.
     for (const QString& name : *source)
         if (m_files.removeFile(pathOf(QDir(in).filePath(name))) != 0)
             return false;
@@ -297,8 +299,9 @@ void Components::installCheck()
             m_rules.setInitialItemState(item, run(method->trimmed(), Check, item));
 }
 
-void Components::makeChange(bool uninstallAll)
+int Components::makeChange(bool uninstallAll)
 {
+    int failed = 0;
     InstallLog::message({});
     InstallLog::message({});
     InstallLog::message(uninstallAll ? QStringLiteral("Customize un-install")
@@ -324,7 +327,9 @@ void Components::makeChange(bool uninstallAll)
             answer = run(key, mode, item);
         InstallLog::message(
             text + (answer == 1 ? QStringLiteral(" Result: Succeeded") : QStringLiteral(" Result: Failed")));
+        failed += answer == 1 ? 0 : 1;
     }
+    return failed;
 }
 
 } // namespace Customizer

@@ -38,8 +38,8 @@ public:
 
     // Every component's check, as its initial state.
     void installCheck();
-    // Each component installed or removed by its current state, or all removed.
-    void makeChange(bool uninstallAll);
+    // Each component installed or removed by its current state, or all removed. Answers how many failed.
+    int makeChange(bool uninstallAll);
 
 private:
     int run(const QString& method, int mode, int item);

@@ -100,6 +100,10 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     addPage(kInkwellFinishPage,
             textPage(qLocalString("Quillmark Inkwell has been removed from this computer.")));
 
+    for (const int page : {kFinishPage, kUninstalledPage})
+        m_outcomeTexts[page] = m_stack->widget(m_pageIndex[page])->findChild<QLabel*>();
+    setOutcome(true);
+
     auto* right = new QVBoxLayout;
     right->addWidget(m_title);
     right->addWidget(m_stack, 1);
@@ -375,6 +379,24 @@ void CustomizerWindow::setProcessing(const QString& text)
     for (QLabel* label : m_stack->findChildren<QLabel*>())
         if (label->property("processing").toBool())
             label->setText(text);
+}
+
+void CustomizerWindow::setOutcome(bool succeeded)
+{
+    const QString log = QString::fromStdString(InstallLog::file().string());
+    m_outcomeTexts[kFinishPage]->setText(
+        succeeded
+            ? qLocalString("The components you chose have been installed or removed. The install log holds "
+                           "the details.")
+            : qLocalString(
+                  "Some components could not be installed or removed. The install log, %@, tells which.",
+                  log));
+    m_outcomeTexts[kUninstalledPage]->setText(
+        succeeded
+            ? qLocalString("The external components of Quillmark have been removed from this computer.")
+            : qLocalString(
+                  "Some components of Quillmark could not be removed. The install log, %@, tells which.",
+                  log));
 }
 
 void CustomizerWindow::setServicesChoiceEnabled(bool enabled)

@@ -37,6 +37,7 @@ public:
     void setWordsFound(const QString& text) override;
     void setProcessing(const QString& text) override;
     void setServicesChoiceEnabled(bool enabled) override;
+    void setOutcome(bool succeeded) override;
     bool agreed() const override;
     int inkwellChoice() const override;
     void reloadComponents() override;
@@ -79,6 +80,7 @@ private:
     QPushButton* m_remove = nullptr;
     QPushButton* m_change = nullptr;
     QPushButton* m_reset = nullptr;
+    std::map<int, QLabel*> m_outcomeTexts;
     bool m_closing = false;
 };
 

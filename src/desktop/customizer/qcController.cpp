@@ -403,7 +403,7 @@ void qcController::initialInstall()
 
 void qcController::makeChange()
 {
-    m_components.makeChange(m_bUninstall);
+    m_pages->setOutcome(m_components.makeChange(m_bUninstall) == 0);
     m_pages->setProcessing({});
     skipToNextState();
     if (m_bUninstall)
