@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr Command kCustomizer{"help.customizer", "&Customizer...", "", "system-software-install"};
+constexpr Command kCustomizer{"help.customizer", "&Customizer...", "", "run-build-install"};
 
 } // namespace
 
