@@ -94,6 +94,18 @@ QM_TRANSFER_KEY(ReferenceGUID, "keyReferenceGUID")
 QM_TRANSFER_KEY(FileData, "keyFileData")
 QM_TRANSFER_KEY(Message, "keyMessageRecordTransfer")
 QM_TRANSFER_KEY(ServerErrorCode, "keyServerErrorCode")
+QM_TRANSFER_KEY(SyncCurrentTime, "keySyncCurrentTime")
+QM_TRANSFER_KEY(FullSyncBefore, "keyFullSyncBefore")
+QM_TRANSFER_KEY(RecoverySyncBefore, "keyRecoverySyncBefore")
+QM_TRANSFER_KEY(SyncUpdateCount, "keySyncUpdateCount")
+QM_TRANSFER_KEY(UpdateCount, "keyUpdateCount")
+QM_TRANSFER_KEY(ChunkHighUSN, "keyChunkHighUSN")
+QM_TRANSFER_KEY(SyncChunks, "keySyncChunks")
+QM_TRANSFER_KEY(UpdateSequenceNum, "keyUpdateSequenceNum")
+QM_TRANSFER_KEY(GroupSetID, "keyGroupSetID")
+QM_TRANSFER_KEY(QMRecID, "keyQMRecID")
+QM_TRANSFER_KEY(StartIndex, "keyStartIndex")
+QM_TRANSFER_KEY(ExpungeLimit, "keyExpungeLimit")
 
 #undef QM_TRANSFER_KEY
 

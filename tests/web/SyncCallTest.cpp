@@ -111,7 +111,7 @@ protected:
 
     std::wstring createReference(const CBasePtr<Transfer::ITransferDetails>& bag)
     {
-        RecordMap records{{"1", SyncRecord{.biblioContentUpdated = "1", .fields = {{3, L"Owner"}}}}};
+        RecordMap records{{"1", CSyncChunk{.biblioContentUpdated = "1", .fields = {{3, L"Owner"}}}}};
         bag->SetInfo(Transfer::kRecordMap, &records);
         CSyncSoapServer sync;
         response reply;
@@ -152,7 +152,7 @@ TEST_F(SyncCallTest, ReferencesGoInBatchesAndComeBackInChunksWithTheirValues)
     auto bag = signedIn();
     RecordMap all;
     for (int i = 0; i < 250; ++i) {
-        SyncRecord record{
+        CSyncChunk record{
             .hasBeenRead = "1", .userRating = "3", .biblioContentUpdated = "1", .referenceType = 17};
         record.fields = {{3, L"Title " + std::to_wstring(i)},
                          {4, L"Smith, A.\rJones, B.\rLee, C."},

@@ -146,14 +146,14 @@ TEST(SyncWireTest, OnlyAResponseWithinTheLimitsIsRead)
 TEST(SyncWireTest, ARecordCarriesItsStateAlwaysAndItsFieldsWhenTheyChanged)
 {
     Wire wire;
-    RecordMap records{{"1", SyncRecord{}},
-                      {"2", SyncRecord{.guid = "G",
+    RecordMap records{{"1", CSyncChunk{}},
+                      {"2", CSyncChunk{.guid = "G",
                                        .hasBeenRead = "1",
                                        .deleted = "1",
                                        .biblioContentUpdated = "1",
                                        .groupGuids = {"A", "B"},
                                        .fields = {{4, L"One\rTwo\rThree"}, {3, L"bad\x01"}}}},
-                      {"3", SyncRecord{.biblioContentUpdated = "true"}}};
+                      {"3", CSyncChunk{.biblioContentUpdated = "true"}}};
     std::vector<map> written;
     for (const char* key : {"1", "2", "3"}) {
         fn call;

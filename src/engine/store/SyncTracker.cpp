@@ -13,6 +13,7 @@ void SyncTracker::changed(Transaction& transaction, const SyncItem& item, unsign
         "INSERT INTO sync_item (record, kind, name, actions, changed_at, groups_at, read_status_at, "
         "rating_at, trash_at)"
         " VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9) ON CONFLICT DO UPDATE SET actions = actions | ?4,"
+        " revision = revision + (?4 != 0),"
         " changed_at = max(changed_at, ?5), groups_at = max(groups_at, ?6), read_status_at = "
         "max(read_status_at, ?7),"
         " rating_at = max(rating_at, ?8), trash_at = max(trash_at, ?9)",

@@ -32,6 +32,7 @@ class SyncTracker {
 public:
     // While the server's changes are applied, items get their rows but nothing counts as a change to send.
     void setBatchMode(bool on) { m_batchMode = on; }
+    bool batchMode() const { return m_batchMode; }
 
     // Of a new item too.
     void changed(Transaction& transaction, const SyncItem& item, unsigned actions) const;

@@ -9,6 +9,7 @@ using Common::ToUTF8;
 using Common::UTF8ToWide;
 
 #include <array>
+#include <map>
 
 namespace QMWebSync {
 namespace {
@@ -505,12 +506,38 @@ constexpr Content kMultiValues[] = {
     {"tertiaryAuthors", 24},
 };
 
+// Both tables, for the reader.
+std::vector<std::pair<std::string, std::pair<int, bool>>> AllContents()
+{
+    std::vector<std::pair<std::string, std::pair<int, bool>>> all;
+    for (const Content& each : kContents)
+        all.push_back({each.name, {each.field, false}});
+    for (const Content& each : kMultiValues)
+        all.push_back({each.name, {each.field, true}});
+    return all;
+}
+
 std::wstring OrZero(const std::string& text)
 {
     return text.empty() ? L"0" : UTF8ToWide(text);
 }
 
 } // namespace
+
+int ContentField(const std::string& name, bool& multiple)
+{
+    static const std::map<std::string, std::pair<int, bool>> byName = [] {
+        std::map<std::string, std::pair<int, bool>> table;
+        for (const auto& [member, field] : AllContents())
+            table.emplace(member, field);
+        return table;
+    }();
+    const auto found = byName.find(name);
+    if (found == byName.end())
+        return -2;
+    multiple = found->second.second;
+    return found->second.first;
+}
 
 const char* WireName(Operation operation)
 {
@@ -522,7 +549,7 @@ void _add_reference_request(soap* context, fn& call, const RecordMap& records, c
 {
     Builder b{context, nullptr, soap_new_list(context)};
     call.list_ = b.params;
-    const SyncRecord& record = records.at(key);
+    const CSyncChunk& record = records.at(key);
     map* reference = b.newMap("reference");
     b.value(*reference, "readStatus", OrZero(record.hasBeenRead));
     b.value(*reference, "userRating", OrZero(record.userRating));
@@ -602,7 +629,12 @@ int Call(soap* context, Operation operation, Transfer::ITransferDetails* details
         status = row->kind == kUpload ? _put_data(context, endpoint, message, reply)
                                       : _send_request(context, endpoint, message, reply);
     }
-    if (status == 0 && row->kind != kNoErrorCheck)
+    // Each reference has its own result, and one that the service refuses is no failure of the others.
+    if (status == 0 && row->kind == kReferences && reply.error_) {
+        response top;
+        top.error_ = reply.error_;
+        FailXRPCError(top);
+    } else if (status == 0 && row->kind != kNoErrorCheck && row->kind != kReferences)
         FailXRPCError(reply);
     return status;
 }

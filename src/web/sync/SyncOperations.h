@@ -1,7 +1,7 @@
 #pragma once
 
 #include "web/TransferDetails.h"
-#include "web/sync/SyncRecord.h"
+#include "web/sync/SyncChunk.h"
 #include "web/sync/SyncTransport.h"
 
 namespace QMWebSync {
@@ -53,6 +53,10 @@ const char* WireName(Operation operation);
 // for a value it must have, and CSoapException for an error in the reply. The bag is read before anything is
 // sent.
 int Call(soap* context, Operation operation, Transfer::ITransferDetails* details, response& reply);
+
+// The field of a member of "biblioContent": 0 for the reference type, -1 for the style runs, -2 for a name
+// that is none; `multiple` for a list of values.
+int ContentField(const std::string& name, bool& multiple);
 
 // The wire form of one record of the map: one map "reference" in the call's list.
 void _add_reference_request(soap* context, fn& call, const RecordMap& records, const std::string& key);

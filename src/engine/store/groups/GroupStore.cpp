@@ -87,15 +87,29 @@ std::shared_ptr<GroupEntry> GroupStore::create(std::string_view name, GroupType 
         return m_entries[group->id] = group;
 
     Transaction transaction(m_library);
-    transaction.sql().run("INSERT INTO record_group (id, type, name, modified) VALUES (?, ?, ?, ?)",
-                          group->id, type, name, group->modified);
-    group->row = transaction.sql().lastInsertedRow();
-    if (type == GroupType::Plain)
-        storeMembers(transaction, *group, {}, group->members->GetRecordIDs());
-    m_library.sync().changed(transaction, syncItemOf(*group), SyncAction::Content);
-    transaction.afterCommit([&] { m_entries[group->id] = group; });
+    store(transaction, group);
     transaction.commit();
     return group;
+}
+
+std::shared_ptr<GroupEntry> GroupStore::create(Transaction& transaction, std::string_view name, GroupType type)
+{
+    Require(isStored(type), Status::InvalidArgument);
+    auto group = std::make_shared<GroupEntry>(NewUuidText(), type, std::string(name), transaction.now());
+    group->members = CreateInstance<RecordList>();
+    store(transaction, group);
+    return group;
+}
+
+void GroupStore::store(Transaction& transaction, const std::shared_ptr<GroupEntry>& group)
+{
+    transaction.sql().run("INSERT INTO record_group (id, type, name, modified) VALUES (?, ?, ?, ?)",
+                          group->id, group->type, group->name, group->modified);
+    group->row = transaction.sql().lastInsertedRow();
+    if (group->type == GroupType::Plain)
+        storeMembers(transaction, *group, {}, group->members->GetRecordIDs());
+    m_library.sync().changed(transaction, syncItemOf(*group), SyncAction::Content);
+    transaction.afterCommit([this, group] { m_entries[group->id] = group; });
 }
 
 void GroupStore::remove(std::string_view id)
@@ -210,13 +224,22 @@ void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, co
     if (removed->GetCount() == 0 && added->GetCount() == 0)
         return;
     Transaction transaction(m_library);
-    storeMembers(transaction, group, removed->GetRecordIDs(), added->GetRecordIDs());
-    transaction.afterCommit([&] {
-        group.members->removeIf([&](const RecordId& id) { return removed->Contains(id); });
-        group.members->add(added->GetRecordIDs());
+    changeMembers(transaction, group, removed->GetRecordIDs(), added->GetRecordIDs());
+    transaction.commit();
+}
+
+void GroupStore::changeMembers(Transaction& transaction, GroupEntry& group, std::span<const RecordId> removed,
+                               std::span<const RecordId> added)
+{
+    if (removed.empty() && added.empty())
+        return;
+    storeMembers(transaction, group, removed, added);
+    auto leaving = CreateInstance<RecordList>(std::vector(removed.begin(), removed.end()));
+    transaction.afterCommit([&group, leaving, joining = std::vector(added.begin(), added.end())] {
+        group.members->removeIf([&](const RecordId& id) { return leaving->Contains(id); });
+        group.members->add(joining);
     });
     transaction.groupChanged(group.id);
-    transaction.commit();
 }
 
 void GroupStore::storeMembers(Transaction& transaction, const GroupEntry& group,

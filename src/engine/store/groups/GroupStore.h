@@ -36,6 +36,9 @@ public:
 
     std::shared_ptr<GroupEntry> create(std::string_view name, OVServices::GroupType type,
                                        const OVServices::IRecordList* records);
+    // A stored group, empty, in the caller's change.
+    std::shared_ptr<GroupEntry> create(Transaction& transaction, std::string_view name,
+                                       OVServices::GroupType type);
     void remove(std::string_view id);
     void rename(GroupEntry& group, std::string_view name);
     // An empty value removes the rule.
@@ -44,12 +47,16 @@ public:
     // Takes out the members that `leaving` names, and then adds `joining`.
     void changeMembers(GroupEntry& group, const OVServices::IRecordList& leaving,
                        const OVServices::IRecordList& joining);
+    // Of a plain group whose members are read, in the caller's change: `removed` are members, `added` not.
+    void changeMembers(Transaction& transaction, GroupEntry& group, std::span<const RecordId> removed,
+                       std::span<const RecordId> added);
     void removeFromAll(Transaction& transaction, std::span<const RecordId> ids);
     void setCurrent(GroupEntry& group, bool current);
     void saveComputedMembers(Transaction& transaction);
 
 private:
     void loadMembers(GroupEntry& group);
+    void store(Transaction& transaction, const std::shared_ptr<GroupEntry>& group);
     std::vector<RecordId> admitted(const GroupEntry& group, std::span<const RecordId> ids) const;
     void changeDefinition(GroupEntry& group, const std::function<void(Connection&)>& write,
                           const std::function<void()>& apply);

@@ -91,6 +91,11 @@ constexpr const char* kSteps[] = {
         numbers BLOB NOT NULL
     );
     )",
+
+    R"(
+    -- Grows with each local change of the item, so that what sync sent can be told from what came after.
+    ALTER TABLE sync_item ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+    )",
 };
 
 constexpr int kVersion = std::size(kSteps);

@@ -1,0 +1,144 @@
+#include "engine/store/SyncItems.h"
+
+#include "engine/store/Transaction.h"
+
+namespace Engine {
+
+namespace {
+
+#define QM_SYNC_COLUMNS                                                                                      \
+    "SELECT record, kind, name, coalesce(guid, ''), usn, state, actions, revision, changed_at, groups_at,"  \
+    " read_status_at, rating_at, trash_at FROM sync_item "
+
+SyncRow rowOf(const Rows& rows)
+{
+    return {{static_cast<SyncItemType>(rows.integer(1)), static_cast<int>(rows.integer(0)),
+             std::string(rows.text(2))},
+            std::string(rows.text(3)),
+            rows.integer(4),
+            static_cast<unsigned>(rows.integer(5)),
+            static_cast<unsigned>(rows.integer(6)),
+            rows.integer(7),
+            rows.integer(8),
+            rows.integer(9),
+            rows.integer(10),
+            rows.integer(11),
+            rows.integer(12)};
+}
+
+std::vector<SyncRow> all(Rows rows)
+{
+    std::vector<SyncRow> found;
+    while (rows.next())
+        found.push_back(rowOf(rows));
+    return found;
+}
+
+} // namespace
+
+std::vector<SyncRow> SyncItems::fresh(unsigned kinds) const
+{
+    return all(m_library.sql().query(QM_SYNC_COLUMNS "WHERE guid IS NULL AND kind & ? ORDER BY kind, record, name",
+                                     kinds));
+}
+
+std::vector<SyncRow> SyncItems::changed(unsigned kinds) const
+{
+    return all(m_library.sql().query(
+        QM_SYNC_COLUMNS "WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2 AND kind & ?"
+                        " ORDER BY kind, record, name",
+        kinds));
+}
+
+std::vector<SyncRow> SyncItems::synced(unsigned kinds) const
+{
+    return all(m_library.sql().query(
+        QM_SYNC_COLUMNS "WHERE guid IS NOT NULL AND actions = 0 AND kind & ? ORDER BY kind, record, name", kinds));
+}
+
+std::vector<SyncRow> SyncItems::withState(unsigned state, unsigned kinds) const
+{
+    return all(m_library.sql().query(QM_SYNC_COLUMNS "WHERE state & ? AND kind & ? ORDER BY kind, record, name",
+                                     state, kinds));
+}
+
+std::vector<SyncTombstone> SyncItems::expunged(unsigned kinds) const
+{
+    std::vector<SyncTombstone> found;
+    for (Rows rows = m_library.sql().query(
+             "SELECT guid, kind, usn FROM sync_tombstone WHERE kind & ? ORDER BY deleted_at, guid", kinds);
+         rows.next();)
+        found.push_back({std::string(rows.text(0)), static_cast<SyncItemType>(rows.integer(1)), rows.integer(2)});
+    return found;
+}
+
+std::optional<SyncRow> SyncItems::byGuid(std::string_view guid) const
+{
+    if (guid.empty())
+        return std::nullopt;
+    Rows rows = m_library.sql().query(QM_SYNC_COLUMNS "WHERE guid = ?", guid);
+    return rows.next() ? std::optional(rowOf(rows)) : std::nullopt;
+}
+
+std::optional<SyncRow> SyncItems::of(const SyncItem& item) const
+{
+    Rows rows = m_library.sql().query(QM_SYNC_COLUMNS "WHERE record = ? AND kind = ? AND name = ?", item.record,
+                                      item.kind, item.name);
+    return rows.next() ? std::optional(rowOf(rows)) : std::nullopt;
+}
+
+void SyncItems::identify(Transaction& transaction, const SyncItem& item, std::string_view guid,
+                         std::int64_t usn)
+{
+    // Another item may have had the GUID: a server's item is one of the library's.
+    transaction.sql().run("UPDATE sync_item SET guid = NULL WHERE guid = ? AND NOT (record = ? AND kind = ? AND name = ?)",
+                          guid, item.record, item.kind, item.name);
+    transaction.sql().run("INSERT INTO sync_item (record, kind, name, guid, usn, actions, changed_at)"
+                          " VALUES (?1, ?2, ?3, ?4, ?5, 0, 0)"
+                          " ON CONFLICT DO UPDATE SET guid = ?4, usn = ?5",
+                          item.record, item.kind, item.name, guid, usn);
+}
+
+void SyncItems::setUsn(Transaction& transaction, const SyncItem& item, std::int64_t usn)
+{
+    transaction.sql().run("UPDATE sync_item SET usn = ? WHERE record = ? AND kind = ? AND name = ?", usn,
+                          item.record, item.kind, item.name);
+}
+
+void SyncItems::sent(Transaction& transaction, const SyncRow& row, std::string_view guid, std::int64_t usn)
+{
+    transaction.sql().run(
+        "UPDATE sync_item SET guid = ?1, usn = ?2, actions = CASE WHEN revision = ?3 THEN 0 ELSE actions END,"
+        " state = state & ~4"
+        " WHERE record = ?4 AND kind = ?5 AND name = ?6",
+        guid, usn, row.revision, row.item.record, row.item.kind, row.item.name);
+}
+
+void SyncItems::setState(Transaction& transaction, const SyncItem& item, unsigned state)
+{
+    transaction.sql().run("UPDATE sync_item SET state = ? WHERE record = ? AND kind = ? AND name = ?", state,
+                          item.record, item.kind, item.name);
+}
+
+void SyncItems::markChanged(Transaction& transaction, const SyncItem& item, unsigned actions)
+{
+    transaction.sql().run("UPDATE sync_item SET actions = actions | ?, revision = revision + 1,"
+                          " changed_at = max(changed_at, ?) WHERE record = ? AND kind = ? AND name = ?",
+                          actions, transaction.now(), item.record, item.kind, item.name);
+}
+
+void SyncItems::forget(Transaction& transaction, const SyncItem& item)
+{
+    transaction.sql().run("UPDATE sync_item SET guid = NULL, usn = 0, state = 0, actions = actions | 1,"
+                          " revision = revision + 1 WHERE record = ? AND kind = ? AND name = ?",
+                          item.record, item.kind, item.name);
+}
+
+void SyncItems::forgetTombstone(Transaction& transaction, std::string_view guid)
+{
+    transaction.sql().run("DELETE FROM sync_tombstone WHERE guid = ?", guid);
+}
+
+#undef QM_SYNC_COLUMNS
+
+} // namespace Engine

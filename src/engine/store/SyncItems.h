@@ -1,0 +1,74 @@
+#pragma once
+
+#include "engine/store/SyncTracker.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace Engine {
+
+class Library;
+class Transaction;
+
+// The bits of a synced item's state.
+namespace SyncState {
+inline constexpr unsigned Conflict = 2;         // Both sides changed its content; the user chooses.
+inline constexpr unsigned ResourcesPending = 4; // Its files and figure are still to be sent.
+} // namespace SyncState
+
+// What sync knows of one item of the library.
+struct SyncRow {
+    SyncItem item;
+    std::string guid; // Empty until the server has seen it.
+    std::int64_t usn = 0;
+    unsigned state = 0;
+    unsigned actions = 0; // SyncAction bits of the changes not yet sent.
+    std::int64_t revision = 0;
+    // Seconds of the local clock; 0 when nothing was noted.
+    std::int64_t changedAt = 0, groupsAt = 0, readStatusAt = 0, ratingAt = 0, trashAt = 0;
+};
+
+// An item that was deleted here after the server had it.
+struct SyncTombstone {
+    std::string guid;
+    SyncItemType kind;
+    std::int64_t usn = 0;
+};
+
+// Reads and writes the rows that the SyncTracker keeps. Kinds are masks of SyncItemType bits.
+class SyncItems {
+public:
+    explicit SyncItems(const Library& library) : m_library(library) {}
+
+    // Not yet on the server.
+    std::vector<SyncRow> fresh(unsigned kinds) const;
+    // On the server, with changes to send; items in conflict are not among them.
+    std::vector<SyncRow> changed(unsigned kinds) const;
+    // On the server, with nothing to send.
+    std::vector<SyncRow> synced(unsigned kinds) const;
+    std::vector<SyncRow> withState(unsigned state, unsigned kinds) const;
+    std::vector<SyncTombstone> expunged(unsigned kinds) const;
+    std::optional<SyncRow> byGuid(std::string_view guid) const;
+    std::optional<SyncRow> of(const SyncItem& item) const;
+
+    // The item is the server's of that GUID; its row is made when it has none.
+    static void identify(Transaction& transaction, const SyncItem& item, std::string_view guid,
+                         std::int64_t usn);
+    static void setUsn(Transaction& transaction, const SyncItem& item, std::int64_t usn);
+    // What was sent of the item has reached the server: the changes noted since (its revision moved on)
+    // stay to be sent.
+    static void sent(Transaction& transaction, const SyncRow& row, std::string_view guid, std::int64_t usn);
+    static void setState(Transaction& transaction, const SyncItem& item, unsigned state);
+    // Marks every action, for an item to be sent whole.
+    static void markChanged(Transaction& transaction, const SyncItem& item, unsigned actions);
+    // Sync forgets the item, which stays in the library; sent again, it is a new one.
+    static void forget(Transaction& transaction, const SyncItem& item);
+    static void forgetTombstone(Transaction& transaction, std::string_view guid);
+
+private:
+    const Library& m_library;
+};
+
+} // namespace Engine

@@ -1,0 +1,515 @@
+#include "web/sync/SyncReaders.h"
+
+#include "web/sync/SyncFailures.h"
+#include "web/sync/SyncOperations.h"
+#include "web/sync/SyncSoapServer.h"
+
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
+
+#include <chrono>
+#include <cwctype>
+
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+
+namespace QMWebSync {
+
+namespace {
+
+using Values = std::vector<val>;
+using Lists = std::vector<list>;
+
+const Values& ValuesOf(const std::vector<val>* values)
+{
+    static const Values none;
+    return values ? *values : none;
+}
+
+const Lists& ListsOf(const std::vector<list>* lists)
+{
+    static const Lists none;
+    return lists ? *lists : none;
+}
+
+const std::vector<map>& MapsOf(const list& from)
+{
+    static const std::vector<map> none;
+    return from.map_ ? *from.map_ : none;
+}
+
+void Put(const Bag& details, const wchar_t* key, const std::wstring& value)
+{
+    if (const int status = details->SetInfo(key, value.c_str()))
+        throw status;
+}
+
+// Sends the call, and gives its first result when that is "OK"; null when it is not and carries no error.
+const fn* Send(CSyncSoapServer& server, Operation operation, const Bag& details, response& reply)
+{
+    Put(details, Transfer::kServerErrorCode, L"");
+    try {
+        server.Call(operation, details, reply);
+    } catch (const CSoapException& failure) {
+        TranslateSoapException(failure, details.get());
+        return nullptr;
+    }
+    if (!reply.fn_ || reply.fn_->empty() || !reply.fn_->front().rc ||
+        std::string_view(reply.fn_->front().rc) != "OK")
+        return nullptr;
+    return &reply.fn_->front();
+}
+
+// The named values of the first result's map into the bag, under their keys.
+void Store(const fn* result, const Bag& details,
+           std::initializer_list<std::pair<const char*, const wchar_t*>> names)
+{
+    if (!result || !result->map_)
+        return;
+    for (const val& value : ValuesOf(result->map_->val_))
+        for (const auto& [name, key] : names)
+            if (value.name == name)
+                Put(details, key, value.__item);
+}
+
+// The number that the result holds as its single value, for an update or an expunge.
+void StoreNumber(const fn* result, const Bag& details)
+{
+    if (result && result->val_)
+        Put(details, Transfer::kUpdateSequenceNum, result->val_->__item);
+}
+
+void Forget(const Bag& details, std::initializer_list<const wchar_t*> keys)
+{
+    for (const wchar_t* key : keys)
+        Put(details, key, L"");
+}
+
+ResourceItem ResourceOf(const map& entry, std::string& guid)
+{
+    ResourceItem item;
+    for (const val& value : ValuesOf(entry.val_)) {
+        if (value.name == "guid")
+            guid = ToUTF8(value.__item);
+        else if (value.name == "name")
+            item.name = value.__item;
+        else if (value.name == "checksum")
+            item.checksum = value.__item;
+        else if (value.name == "size" && !value.__item.empty())
+            item.size = NumberOf(value.__item);
+        else if (value.name == "updateSequenceNum")
+            item.usn = NumberOf(value.__item);
+        else if (value.name == "updated")
+            item.updated = NumberOf(value.__item);
+    }
+    return item;
+}
+
+void ParseBiblioContent(const map& content, CSyncChunk& record)
+{
+    bool multiple = false;
+    for (const val& value : ValuesOf(content.val_)) {
+        const int field = ContentField(value.name, multiple);
+        if (field == 0)
+            record.referenceType = static_cast<int>(NumberOf(value.__item));
+        else if (field == -1)
+            record.styleRun = value.__item;
+        else if (field > 0 && !multiple)
+            record.fields[field] = value.__item;
+    }
+    for (const list& values : ListsOf(content.list_)) {
+        const int field = ContentField(values.name, multiple);
+        if (field <= 0 || !multiple || !values.val_ || values.val_->empty())
+            continue;
+        std::wstring joined;
+        for (const val& each : *values.val_) {
+            if (!joined.empty() || &each != &values.val_->front())
+                joined += L'\r';
+            joined += each.__item;
+        }
+        record.fields[field] = joined;
+    }
+}
+
+CSyncChunk ReferenceOf(const map& entry)
+{
+    CSyncChunk record;
+    record.kind = kChunkReference;
+    for (const val& value : ValuesOf(entry.val_)) {
+        const std::wstring& text = value.__item;
+        const std::string& name = value.name;
+        if (name == "guid")
+            record.guid = ToUTF8(text);
+        else if (name == "updateSequenceNum")
+            record.usn = NumberOf(text);
+        else if (name == "deleted")
+            record.deleted = ToUTF8(text);
+        else if (name == "readStatus")
+            record.hasBeenRead = ToUTF8(text);
+        else if (name == "userRating")
+            record.userRating = ToUTF8(text);
+        else if (name == "biblioContentUpdated")
+            record.biblioContentUpdated = ToUTF8(text);
+        else if (name == "created")
+            record.created = NumberOf(text);
+        else if (name == "updated")
+            record.updated = NumberOf(text);
+        else if (name == "readStatusUpdatedTimestamp")
+            record.readStatusUpdated = NumberOf(text);
+        else if (name == "ratingUpdatedTimestamp")
+            record.ratingUpdated = NumberOf(text);
+        else if (name == "trashUpdatedTimestamp")
+            record.trashUpdated = NumberOf(text);
+        else if (name == "groupMembershipUpdatedTimestamp")
+            record.groupMembershipUpdated = NumberOf(text);
+    }
+    for (const list& part : ListsOf(entry.list_)) {
+        if (part.name == "groupGuids") {
+            for (const val& group : ValuesOf(part.val_))
+                if (!group.__item.empty())
+                    record.groupGuids.push_back(ToUTF8(group.__item));
+        } else if (part.name == "fileResources" || part.name == "figureResource") {
+            auto& into = part.name == "fileResources" ? record.files : record.figures;
+            for (const map& resource : MapsOf(part)) {
+                std::string guid;
+                ResourceItem item = ResourceOf(resource, guid);
+                if (!guid.empty())
+                    into.emplace(guid, std::move(item));
+            }
+        } else if (part.name == "biblioContent" && !MapsOf(part).empty()) {
+            ParseBiblioContent(MapsOf(part).front(), record);
+        }
+    }
+    return record;
+}
+
+CSyncChunk GroupOf(const map& entry, SyncChunkType kind)
+{
+    CSyncChunk record;
+    record.kind = kind;
+    for (const val& value : ValuesOf(entry.val_)) {
+        const std::string& name = value.name;
+        if (name == "guid")
+            record.guid = ToUTF8(value.__item);
+        else if (name == "name")
+            record.name = ToUTF8(value.__item);
+        else if (name == "updateSequenceNum")
+            record.usn = NumberOf(value.__item);
+        else if (name == "created")
+            record.created = NumberOf(value.__item);
+        else if (name == "updated")
+            record.updated = NumberOf(value.__item);
+        else if (name == "parentGuid")
+            record.parentGuid = ToUTF8(value.__item);
+        else if (name == "spec")
+            record.spec = ToUTF8(value.__item);
+        else if (name == "type")
+            record.groupType = ToUTF8(value.__item);
+        else if (name == "isShared")
+            record.isShared = value.__item == L"1";
+    }
+    return record;
+}
+
+struct ChunkList {
+    const char* name;
+    SyncChunkType kind;
+    bool expunge;
+    bool front;
+};
+
+constexpr ChunkList kChunkLists[] = {
+    {"expungedGroups", kChunkExpungedGroup, true, false},
+    {"expungedGroupSets", kChunkExpungedGroupSet, true, false},
+    {"expungedReferences", kChunkExpungedReference, true, false},
+    {"expungedFileResources", kChunkExpungedFile, true, true},
+    {"expungedFigureResources", kChunkExpungedFigure, true, true},
+    {"groupsets", kChunkGroupSet, false, false},
+    {"groups", kChunkGroup, false, false},
+    {"references", kChunkReference, false, false},
+};
+
+[[noreturn]] void FailWith(const Bag& details, const std::string& message, int status)
+{
+    Put(details, Transfer::kMessage, UTF8ToWide(message));
+    throw status;
+}
+
+[[noreturn]] void FailIncomplete(const Bag& details)
+{
+    FailWith(details,
+             Common::LocalString("The online sync service sent an incomplete answer.") + "\n\n" +
+                 Common::LocalString("This may be due to a temporary Internet or Server error. Please try again."),
+             kOtherFailure);
+}
+
+// The reference uploads: one result for each record, in the map's order.
+void PutReferences(CSyncSoapServer& server, Operation operation, const Bag& details)
+{
+    auto* records = details->Address<RecordMap>(Transfer::kRecordMap);
+    if (!records)
+        return;
+    for (auto& [key, record] : *records)
+        record.failure.clear();
+    response reply;
+    Put(details, Transfer::kServerErrorCode, L"");
+    try {
+        server.Call(operation, details, reply);
+    } catch (const CSoapException& failure) {
+        TranslateSoapException(failure, details.get());
+        return;
+    }
+    auto next = records->begin();
+    for (const fn& result : reply.fn_ ? *reply.fn_ : std::vector<fn>()) {
+        if (next == records->end())
+            break;
+        CSyncChunk& record = (next++)->second;
+        if (!result.rc || std::string_view(result.rc) != "OK" || !result.map_) {
+            record.failure = result.error_ ? result.error_->__item : std::string("refused");
+            continue;
+        }
+        for (const val& value : ValuesOf(result.map_->val_)) {
+            if (value.name == "guid")
+                record.guid = ToUTF8(value.__item);
+            else if (value.name == "updateSequenceNum")
+                record.usn = NumberOf(value.__item);
+        }
+    }
+    for (; next != records->end(); ++next)
+        next->second.failure = "unanswered";
+}
+
+void Simple(CSyncSoapServer& server, Operation operation, const Bag& details)
+{
+    Forget(details, {Transfer::kUpdateSequenceNum});
+    response reply;
+    StoreNumber(Send(server, operation, details, reply), details);
+}
+
+void Created(CSyncSoapServer& server, Operation operation, const Bag& details,
+             std::initializer_list<std::pair<const char*, const wchar_t*>> names)
+{
+    Forget(details, {Transfer::kGUID, Transfer::kUpdateSequenceNum});
+    response reply;
+    Store(Send(server, operation, details, reply), details, names);
+}
+
+} // namespace
+
+int GroupTypeOf(const std::string& wireType)
+{
+    return wireType == "2" ? 4 : wireType == "3" ? 8 : 3;
+}
+
+std::int64_t NumberOf(std::wstring_view text)
+{
+    size_t at = 0;
+    while (at < text.size() && std::iswspace(text[at]))
+        ++at;
+    bool negative = false;
+    if (at < text.size() && (text[at] == L'-' || text[at] == L'+'))
+        negative = text[at++] == L'-';
+    std::int64_t number = 0;
+    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at)
+        number = number * 10 + (text[at] - L'0');
+    return negative ? -number : number;
+}
+
+void Authenticate(CSyncSoapServer& server, const Bag& details)
+{
+    std::wstring token;
+    details->GetInfo(Transfer::kAuthToken, token);
+    response reply;
+    const fn* result = nullptr;
+    if (!token.empty()) {
+        std::wstring expiration;
+        details->GetInfo(Transfer::kExpiration, expiration);
+        const auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                             std::chrono::system_clock::now().time_since_epoch())
+                             .count();
+        if (NumberOf(expiration) - now > 3600000)
+            return;
+        try {
+            server.Call(Operation::RefreshAuthentication, details, reply);
+            result = reply.fn_ && !reply.fn_->empty() ? &reply.fn_->front() : nullptr;
+        } catch (...) {
+            token.clear();
+        }
+    }
+    if (token.empty()) {
+        if (details->Require(Transfer::kUser).empty())
+            FailWith(details, Common::LocalString("Username cannot be empty"), Transfer::kNoValue);
+        if (details->Require(Transfer::kPassword).empty())
+            FailWith(details, Common::LocalString("Password cannot be empty"), Transfer::kNoValue);
+        reply = response();
+        result = Send(server, Operation::Authenticate, details, reply);
+    }
+    if (!result || !result->rc || std::string_view(result->rc) != "OK")
+        return;
+    Store(result, details,
+          {{"currentTime", Transfer::kCurrentTime},
+           {"expiration", Transfer::kExpiration},
+           {"authenticationToken", Transfer::kAuthToken}});
+    Put(details, Transfer::kFileAttachmentsXRPCServiceUrl,
+        details->Require(Transfer::kServer) + L"&authToken=" + details->Require(Transfer::kAuthToken));
+}
+
+void GetSyncState(CSyncSoapServer& server, const Bag& details)
+{
+    response reply;
+    Store(Send(server, Operation::GetSyncState, details, reply), details,
+          {{"currentTime", Transfer::kSyncCurrentTime},
+           {"readOnly", Transfer::kReadOnly},
+           {"fullSyncBefore", Transfer::kFullSyncBefore},
+           {"recoverySyncBefore", Transfer::kRecoverySyncBefore},
+           {"updateCount", Transfer::kSyncUpdateCount}});
+}
+
+void GetAccountInfo(CSyncSoapServer& server, const Bag& details)
+{
+    response reply;
+    Store(Send(server, Operation::GetAccountInfo, details, reply), details, {{"uid", Transfer::kUID}});
+}
+
+void GetFilteredSyncChunk(CSyncSoapServer& server, const Bag& details)
+{
+    auto* queue = details->Address<ChunkQueue>(Transfer::kSyncChunks);
+    if (!queue)
+        return;
+    response reply;
+    const fn* result = Send(server, Operation::GetFilteredSyncChunk, details, reply);
+    if (!result || !result->map_)
+        FailIncomplete(details);
+    bool covered = false;
+    for (const val& value : ValuesOf(result->map_->val_))
+        if (value.name == "chunkHighUSN") {
+            Put(details, Transfer::kChunkHighUSN, value.__item);
+            covered = true;
+        }
+    if (!covered)
+        FailIncomplete(details);
+    for (const list& items : ListsOf(result->map_->list_)) {
+        for (const ChunkList& kind : kChunkLists) {
+            if (items.name != kind.name)
+                continue;
+            if (kind.expunge) {
+                for (const val& guid : ValuesOf(items.val_)) {
+                    CSyncChunk notice;
+                    notice.kind = kind.kind;
+                    notice.guid = ToUTF8(guid.__item);
+                    kind.front ? queue->push_front(std::move(notice)) : queue->push_back(std::move(notice));
+                }
+            } else {
+                for (const map& entry : MapsOf(items))
+                    queue->push_back(kind.kind == kChunkReference ? ReferenceOf(entry) : GroupOf(entry, kind.kind));
+            }
+        }
+    }
+}
+
+void GetReferences(CSyncSoapServer& server, const Bag& details)
+{
+    auto* records = details->Address<RecordMap>(Transfer::kRecordMap);
+    if (!records)
+        return;
+    response reply;
+    const fn* result = Send(server, Operation::GetReferences, details, reply);
+    if (!result || !result->list_)
+        return;
+    for (const map& entry : MapsOf(*result->list_)) {
+        CSyncChunk record = ReferenceOf(entry);
+        if (!record.guid.empty())
+            records->emplace(record.guid, std::move(record));
+    }
+}
+
+void CreateReference(CSyncSoapServer& server, const Bag& details)
+{
+    PutReferences(server, Operation::CreateReference, details);
+}
+
+void UpdateReference(CSyncSoapServer& server, const Bag& details)
+{
+    PutReferences(server, Operation::UpdateReference, details);
+}
+
+void CreateGroup(CSyncSoapServer& server, const Bag& details)
+{
+    Created(server, Operation::CreateGroup, details,
+            {{"guid", Transfer::kGUID},
+             {"parentGuid", Transfer::kParentGUID},
+             {"updateSequenceNum", Transfer::kUpdateSequenceNum}});
+}
+
+void CreateGroupSet(CSyncSoapServer& server, const Bag& details)
+{
+    Created(server, Operation::CreateGroupSet, details,
+            {{"guid", Transfer::kGUID}, {"updateSequenceNum", Transfer::kUpdateSequenceNum}});
+}
+
+void UpdateGroup(CSyncSoapServer& server, const Bag& details)
+{
+    Simple(server, Operation::UpdateGroup, details);
+}
+
+void UpdateGroupSet(CSyncSoapServer& server, const Bag& details)
+{
+    Simple(server, Operation::UpdateGroupSet, details);
+}
+
+void ExpungeReferences(CSyncSoapServer& server, const Bag& details)
+{
+    Simple(server, Operation::ExpungeReferences, details);
+}
+
+void ExpungeGroup(CSyncSoapServer& server, const Bag& details)
+{
+    Simple(server, Operation::ExpungeGroup, details);
+}
+
+void ExpungeGroupSet(CSyncSoapServer& server, const Bag& details)
+{
+    Simple(server, Operation::ExpungeGroupSet, details);
+}
+
+void ExpungeResource(CSyncSoapServer& server, const Bag& details)
+{
+    Simple(server, Operation::ExpungeResource, details);
+}
+
+void CreateFileResource(CSyncSoapServer& server, const Bag& details)
+{
+    // The reply names the number "updateSequenceNumber", unlike the others.
+    Created(server, Operation::CreateFileResource, details,
+            {{"guid", Transfer::kGUID}, {"updateSequenceNumber", Transfer::kUpdateSequenceNum}});
+}
+
+void UpdateFileResource(CSyncSoapServer& server, const Bag& details)
+{
+    Simple(server, Operation::UpdateFileResource, details);
+}
+
+void CreateFigureResource(CSyncSoapServer& server, const Bag& details)
+{
+    Created(server, Operation::CreateFigureResource, details,
+            {{"guid", Transfer::kGUID}, {"updateSequenceNumber", Transfer::kUpdateSequenceNum}});
+}
+
+void UpdateFigureResource(CSyncSoapServer& server, const Bag& details)
+{
+    Simple(server, Operation::UpdateFigureResource, details);
+}
+
+void GetFileResourceData(CSyncSoapServer& server, const Bag& details)
+{
+    response reply;
+    Send(server, Operation::GetFileResourceData, details, reply);
+}
+
+void GetFigureResourceData(CSyncSoapServer& server, const Bag& details)
+{
+    response reply;
+    Send(server, Operation::GetFigureResourceData, details, reply);
+}
+
+} // namespace QMWebSync

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "web/TransferDetails.h"
+#include "web/sync/SyncChunk.h"
+
+class CSyncSoapServer;
+
+// The sync service's operations as sync uses them: each sends its request through the front object, reads
+// what the reply holds into the bag (or the containers whose addresses the bag holds) and throws the status
+// of a failure (QMWebSync::SyncStatus, or the bag's), after storing its message under "keyMessageRecordTransfer"
+// and the service's code under "keyServerErrorCode", which each call empties first.
+namespace QMWebSync {
+
+using Bag = CBasePtr<Transfer::ITransferDetails>;
+
+// Signs in when the bag holds no token, renews one that ends within the hour, and points
+// "keyFileAttachmentsXRPCServiceUrl" at "keyServerRecordTransfer" with the token.
+void Authenticate(CSyncSoapServer& server, const Bag& details);
+void GetSyncState(CSyncSoapServer& server, const Bag& details);
+void GetAccountInfo(CSyncSoapServer& server, const Bag& details);
+
+// Appends the items after "keyAfterUSN" to the queue at "keySyncChunks" (expunged files and figures in
+// front), and stores the highest number that they cover under "keyChunkHighUSN". A reply that is not whole
+// is a failure: an empty page would read as a library without items.
+void GetFilteredSyncChunk(CSyncSoapServer& server, const Bag& details);
+// The references of "keyGUIDs" into the record map at "keyRecordMap", by GUID.
+void GetReferences(CSyncSoapServer& server, const Bag& details);
+
+// Each record of the map at "keyRecordMap" gets the GUID and number that the service gave it; a record
+// that the service refused keeps its own and gets the service's reason in `failure`.
+void CreateReference(CSyncSoapServer& server, const Bag& details);
+void UpdateReference(CSyncSoapServer& server, const Bag& details);
+
+// The rest put the new item's "keyGUID" (empty when the service gave none) and "keyUpdateSequenceNum".
+void CreateGroup(CSyncSoapServer& server, const Bag& details);
+void CreateGroupSet(CSyncSoapServer& server, const Bag& details);
+void UpdateGroup(CSyncSoapServer& server, const Bag& details);
+void UpdateGroupSet(CSyncSoapServer& server, const Bag& details);
+void ExpungeReferences(CSyncSoapServer& server, const Bag& details);
+void ExpungeGroup(CSyncSoapServer& server, const Bag& details);
+void ExpungeGroupSet(CSyncSoapServer& server, const Bag& details);
+void ExpungeResource(CSyncSoapServer& server, const Bag& details);
+void CreateFileResource(CSyncSoapServer& server, const Bag& details);
+void UpdateFileResource(CSyncSoapServer& server, const Bag& details);
+void CreateFigureResource(CSyncSoapServer& server, const Bag& details);
+void UpdateFigureResource(CSyncSoapServer& server, const Bag& details);
+// The file lands in DownloadFolder() under the resource's GUID.
+void GetFileResourceData(CSyncSoapServer& server, const Bag& details);
+void GetFigureResourceData(CSyncSoapServer& server, const Bag& details);
+
+} // namespace QMWebSync
