@@ -9,6 +9,7 @@
 #include "engine/remote/RegisterRemote.h"
 #include "engine/scan/RegisterScan.h"
 #include "engine/store/RegisterStore.h"
+#include "engine/sync/RegisterSync.h"
 #include "engine/terms/RegisterTerms.h"
 #include "engine/types/RegisterTypes.h"
 #include "services/EngineEntry.h"
@@ -21,6 +22,7 @@ void registerParts(Engine::Registry& registry)
     Engine::RegisterCore(registry);
     Engine::RegisterAutomation(registry);
     Engine::RegisterStore(registry);
+    Engine::RegisterSync(registry);
     Engine::RegisterTypes(registry);
     Engine::RegisterTerms(registry);
     Engine::RegisterPdf(registry);

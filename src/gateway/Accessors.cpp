@@ -25,6 +25,7 @@
 #include "services/IRemoteDatabase.h"
 #include "services/IRequest.h"
 #include "services/ITermLists.h"
+#include "services/ISyncService.h"
 #include "services/ITransformService.h"
 #include "services/IUIServiceExtension.h"
 #include "services/IWordListService.h"
@@ -165,6 +166,11 @@ CBasePtr<IWordListService> GetWordListService()
 CBasePtr<IDatabaseScrap> GetDatabaseScrap()
 {
     return lookUp<IDatabaseScrap>(ServiceID::DatabaseScrap);
+}
+
+CBasePtr<ISyncService> GetSyncService()
+{
+    return lookUp<ISyncService>(ServiceID::Sync);
 }
 
 CBasePtr<IRemoteDatabase> CreateRemoteDatabase()

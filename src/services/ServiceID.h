@@ -39,6 +39,7 @@ enum class ServiceID {
     ParsePdfTask = 135, // A factory, registered when the engine is bound.
     ChangedStylesNotification = 136,
     TermLists = 140,
+    Sync = 141,
 };
 
 } // namespace OVServices

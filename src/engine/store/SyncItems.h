@@ -42,10 +42,12 @@ class SyncItems {
 public:
     explicit SyncItems(const Library& library) : m_library(library) {}
 
-    // Not yet on the server.
-    std::vector<SyncRow> fresh(unsigned kinds) const;
+    // Not yet on the server; at most `most`.
+    std::vector<SyncRow> fresh(unsigned kinds, std::int64_t most = -1) const;
     // On the server, with changes to send; items in conflict are not among them.
-    std::vector<SyncRow> changed(unsigned kinds) const;
+    std::vector<SyncRow> changed(unsigned kinds, std::int64_t most = -1) const;
+    // New, changed and expunged items of every kind.
+    std::int64_t countChanges() const;
     // On the server, with nothing to send.
     std::vector<SyncRow> synced(unsigned kinds) const;
     std::vector<SyncRow> withState(unsigned state, unsigned kinds) const;

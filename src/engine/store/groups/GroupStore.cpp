@@ -94,7 +94,7 @@ std::shared_ptr<GroupEntry> GroupStore::create(std::string_view name, GroupType 
 
 std::shared_ptr<GroupEntry> GroupStore::create(Transaction& transaction, std::string_view name, GroupType type)
 {
-    Require(isStored(type), Status::InvalidArgument);
+    Require(isStored(type), Status::Failed);
     auto group = std::make_shared<GroupEntry>(NewUuidText(), type, std::string(name), transaction.now());
     group->members = CreateInstance<RecordList>();
     store(transaction, group);

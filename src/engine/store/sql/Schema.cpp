@@ -95,6 +95,8 @@ constexpr const char* kSteps[] = {
     R"(
     -- Grows with each local change of the item, so that what sync sent can be told from what came after.
     ALTER TABLE sync_item ADD COLUMN revision INTEGER NOT NULL DEFAULT 0;
+    -- The groups of a record, for sync, which sets them one record at a time.
+    CREATE INDEX group_member_by_record ON group_member (record);
     )",
 };
 

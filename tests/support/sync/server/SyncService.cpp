@@ -376,6 +376,18 @@ void SyncService::putReference(Call& call)
     }
     QJsonObject state = record["state"].toObject();
     state["guid"] = QString::fromStdString(guid);
+    // When each of the markers last changed, which clients settle changes on both sides by.
+    const QJsonObject before =
+        created ? QJsonObject() : QJsonDocument::fromJson(QByteArray::fromStdString(stored->content)).object();
+    const QJsonObject oldState = before["state"].toObject();
+    const QString now = QString::number(Now());
+    for (const auto& [marker, time] : {std::pair{"readStatus", "readStatusUpdatedTimestamp"},
+                                       {"userRating", "ratingUpdatedTimestamp"},
+                                       {"deleted", "trashUpdatedTimestamp"}})
+        state[time] = created || oldState[marker] != state[marker] ? now : oldState[time];
+    state["groupMembershipUpdatedTimestamp"] = created || before["groups"] != record["groups"]
+                                                   ? now
+                                                   : oldState["groupMembershipUpdatedTimestamp"];
     record["state"] = state;
     stored->content = QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString();
     stored->usn = m_store.nextUsn(id);
@@ -538,6 +550,10 @@ void ReferenceMap(Reply& build, map& into, const SyncStore::Item& item,
     build.value(into, "created", item.created);
     build.value(into, "updated", item.updated);
     build.value(into, "biblioContentUpdated", std::string(withContent ? "1" : "0"));
+    for (const char* time : {"readStatusUpdatedTimestamp", "ratingUpdatedTimestamp", "trashUpdatedTimestamp",
+                             "groupMembershipUpdatedTimestamp"})
+        if (state.contains(time))
+            build.value(into, time, state[time].toString().toStdString());
     list* groups = build.addList(into.list_, "groupGuids");
     for (const QJsonValue& group : record["groups"].toArray())
         build.value(groups->val_, "", group.toString().toStdString());

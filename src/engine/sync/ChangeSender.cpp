@@ -1,0 +1,291 @@
+#include "engine/sync/ChangeSender.h"
+
+#include "engine/store/Transaction.h"
+#include "engine/store/files/FileUse.h"
+#include "engine/store/groups/GroupStore.h"
+#include "engine/store/records/RecordStore.h"
+#include "engine/sync/GroupSpec.h"
+#include "engine/sync/RecordWire.h"
+#include "foundation/text/Utf8.h"
+
+#include <QFileInfo>
+
+using namespace QMWebSync;
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+using OVServices::GroupType;
+
+namespace Engine {
+
+namespace {
+
+constexpr unsigned Bit(SyncItemType kind)
+{
+    return static_cast<unsigned>(kind);
+}
+
+std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item)
+{
+    for (const FileLink& link : LinksOf(library, item.record)) {
+        if (link.storedName().empty())
+            continue;
+        if (item.kind == SyncItemType::Figure ? link.field == Field::Figure
+                                              : link.field == Field::FileAttachments && link.identity() == item.name)
+            return link;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+bool ChangeSender::refused(const SyncItem& item) const
+{
+    return m_context.refused.contains(SyncContext::keyOf(item));
+}
+
+void ChangeSender::refuse(const SyncItem& item)
+{
+    m_context.refused.insert(SyncContext::keyOf(item));
+    m_context.failedAt(0);
+}
+
+std::vector<SyncRow> ChangeSender::pick(std::vector<SyncRow> rows) const
+{
+    std::erase_if(rows, [&](const SyncRow& row) { return refused(row.item); });
+    return rows;
+}
+
+std::function<void()> ChangeSender::sent(const SyncRow& row, bool fresh)
+{
+    return [this, row, fresh] {
+        const std::string guid = fresh ? ToUTF8(m_context.text(Transfer::kGUID)) : row.guid;
+        if (guid.empty())
+            return refuse(row.item);
+        Transaction transaction(*m_context.library);
+        SyncItems::sent(transaction, row, guid, m_context.number(Transfer::kUpdateSequenceNum));
+        transaction.commit();
+        ++m_context.outcome.sent;
+    };
+}
+
+std::optional<SyncCall> ChangeSender::next(What what)
+{
+    const SyncItems items = m_context.items();
+    switch (what) {
+    case What::ExpungedFiles: return expunge(SyncItemType::File);
+    case What::ExpungedFigures: return expunge(SyncItemType::Figure);
+    case What::ExpungedReferences: return expunge(SyncItemType::Reference);
+    case What::ExpungedGroups: return expunge(SyncItemType::Group);
+    case What::ExpungedGroupSets: return expunge(SyncItemType::GroupSet);
+    case What::NewReferences: return references(true);
+    case What::ChangedReferences: return references(false);
+    case What::NewGroupSets:
+    case What::ChangedGroupSets: {
+        const auto sets = pick(what == What::NewGroupSets ? items.fresh(Bit(SyncItemType::GroupSet))
+                                                          : items.changed(Bit(SyncItemType::GroupSet)));
+        return sets.empty() ? std::nullopt : groupSet(sets.front());
+    }
+    case What::NewGroups:
+    case What::ChangedGroups: {
+        auto groups = pick(what == What::NewGroups ? items.fresh(Bit(SyncItemType::Group))
+                                                   : items.changed(Bit(SyncItemType::Group)));
+        // Groups that a combined group names go first, so that it can name them by their GUIDs.
+        const GroupStore& store = m_context.library->groups();
+        const auto typeOf = [&](const SyncRow& row) {
+            const auto found = store.entries().find(row.item.name);
+            return found == store.entries().end() ? 0 : static_cast<int>(found->second->type);
+        };
+        std::ranges::stable_sort(groups, {}, typeOf);
+        for (const SyncRow& row : groups)
+            if (auto call = group(row))
+                return call;
+        return std::nullopt;
+    }
+    case What::ChangedFigures:
+    case What::ChangedFiles: {
+        const SyncItemType kind = what == What::ChangedFiles ? SyncItemType::File : SyncItemType::Figure;
+        for (const SyncRow& row : pick(items.changed(Bit(kind))))
+            if (auto call = resource(row))
+                return call;
+        return std::nullopt;
+    }
+    case What::PendingResources:
+        for (const SyncRow& row : pick(items.fresh(Bit(SyncItemType::File) | Bit(SyncItemType::Figure))))
+            if (auto call = resource(row))
+                return call;
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<SyncCall> ChangeSender::expunge(SyncItemType kind)
+{
+    std::vector<SyncTombstone> gone = m_context.items().expunged(Bit(kind));
+    std::erase_if(gone, [&](const SyncTombstone& each) { return refused({kind, 0, each.guid}); });
+    if (gone.empty())
+        return std::nullopt;
+    const long limit = kind == SyncItemType::Reference
+                           ? std::max<long>(1, static_cast<long>(m_context.number(Transfer::kExpungeLimit, 1000)))
+                           : 1;
+    if (static_cast<long>(gone.size()) > limit)
+        gone.resize(static_cast<std::size_t>(limit));
+    auto forget = [this, gone] {
+        Transaction transaction(*m_context.library);
+        for (const SyncTombstone& each : gone)
+            SyncItems::forgetTombstone(transaction, each.guid);
+        transaction.commit();
+        m_context.outcome.sent += static_cast<long>(gone.size());
+    };
+    if (kind == SyncItemType::Reference) {
+        m_context.guids.clear();
+        for (const SyncTombstone& each : gone)
+            m_context.guids.push_back(each.guid);
+        return SyncCall{{&QMWebSync::ExpungeReferences}, forget};
+    }
+    m_context.put(Transfer::kGUID, UTF8ToWide(gone.front().guid));
+    const SyncTask::Operation operation = kind == SyncItemType::Group      ? &QMWebSync::ExpungeGroup
+                                          : kind == SyncItemType::GroupSet ? &QMWebSync::ExpungeGroupSet
+                                                                           : &QMWebSync::ExpungeResource;
+    auto call = SyncCall{{operation}, forget};
+    // What the server no longer has needs no expunging.
+    call.failed = [this, forget] {
+        if (m_context.text(Transfer::kServerErrorCode) != L"Server.SyncException.notFound")
+            return false;
+        forget();
+        return true;
+    };
+    return call;
+}
+
+CSyncChunk ChangeSender::pack(const SyncRow& row, bool fresh) const
+{
+    const Library& library = *m_context.library;
+    const int number = row.item.record;
+    CSyncChunk chunk;
+    chunk.id = std::to_string(number);
+    chunk.guid = row.guid;
+    RecordWire::Fill(chunk, library.records().load(number));
+    chunk.biblioContentUpdated = fresh || (row.actions & SyncAction::Content) ? "1" : "0";
+    const bool trashed = library.records().placeOf(number) == Place::Trash;
+    chunk.deleted = trashed ? "1" : "0";
+    for (Rows rows = library.sql().query(
+             "SELECT s.guid FROM group_member m JOIN record_group g ON g.row = m.group_row"
+             " JOIN sync_item s ON s.record = 0 AND s.kind = 8 AND s.name = g.id"
+             " WHERE m.record = ? AND g.type = 3 AND s.guid IS NOT NULL ORDER BY m.position",
+             number);
+         rows.next();)
+        chunk.groupGuids.emplace_back(rows.text(0));
+    return chunk;
+}
+
+std::optional<SyncCall> ChangeSender::references(bool fresh)
+{
+    const SyncItems items = m_context.items();
+    const std::int64_t most = kBatch + static_cast<std::int64_t>(m_context.refused.size());
+    std::vector<SyncRow> rows = pick(fresh ? items.fresh(Bit(SyncItemType::Reference), most)
+                                           : items.changed(Bit(SyncItemType::Reference), most));
+    if (rows.size() > kBatch)
+        rows.resize(kBatch);
+    if (rows.empty())
+        return std::nullopt;
+    m_context.records.clear();
+    m_batch.clear();
+    for (const SyncRow& row : rows) {
+        const std::string key = fresh ? std::to_string(row.item.record) : row.guid;
+        m_context.records[key] = pack(row, fresh);
+        m_batch[key] = row;
+    }
+    auto done = [this] {
+        Transaction transaction(*m_context.library);
+        for (const auto& [key, record] : m_context.records) {
+            const SyncRow& row = m_batch.at(key);
+            if (!record.failure.empty() || record.guid.empty()) {
+                m_context.refused.insert(SyncContext::keyOf(row.item));
+                m_context.failedAt(0);
+                continue;
+            }
+            SyncItems::sent(transaction, row, record.guid, record.usn);
+            ++m_context.outcome.sent;
+        }
+        transaction.commit();
+    };
+    return SyncCall{{fresh ? &QMWebSync::CreateReference : &QMWebSync::UpdateReference}, done};
+}
+
+std::optional<SyncCall> ChangeSender::group(const SyncRow& row)
+{
+    const GroupStore& groups = m_context.library->groups();
+    const auto found = groups.entries().find(row.item.name);
+    if (found == groups.entries().end())
+        return std::nullopt;
+    const GroupEntry& entry = *found->second;
+    const bool fresh = row.guid.empty();
+    m_context.put(Transfer::kType, static_cast<std::int64_t>(entry.type));
+    if (!fresh)
+        m_context.put(Transfer::kGUID, UTF8ToWide(row.guid));
+    m_context.put(Transfer::kGroupID, UTF8ToWide(entry.id));
+    m_context.put(Transfer::kGroupName, UTF8ToWide(entry.name));
+    std::string parent;
+    for (Rows rows = m_context.library->sql().query(
+             "SELECT s.guid FROM group_set g JOIN sync_item s ON s.record = 0 AND s.kind = 16 AND s.name = g.id"
+             " WHERE s.guid IS NOT NULL AND ('\n' || g.members || '\n') LIKE '%' || char(10) || ? || char(10) || '%'",
+             entry.id);
+         rows.next();)
+        parent = rows.text(0);
+    m_context.put(Transfer::kParentGUID, UTF8ToWide(parent));
+    std::string ruleName;
+    if (entry.type == GroupType::Smart)
+        ruleName = "SEARCH";
+    else if (entry.type == GroupType::Combined)
+        ruleName = "SET_SEARCH";
+    const auto rule = entry.rules.find(ruleName);
+    const auto toGuid = [&](const std::string& id) -> std::optional<std::string> {
+        const SyncItems items = m_context.items();
+        for (const SyncItemType kind : {SyncItemType::Group, SyncItemType::GroupSet})
+            if (const auto item = items.of({kind, 0, id}); item && !item->guid.empty())
+                return item->guid;
+        return std::nullopt;
+    };
+    m_context.put(Transfer::kSpec,
+                  UTF8ToWide(GroupSpec::Write(ruleName, rule == entry.rules.end() ? "" : rule->second, toGuid)));
+    return SyncCall{{fresh ? &QMWebSync::CreateGroup : &QMWebSync::UpdateGroup}, sent(row, fresh)};
+}
+
+std::optional<SyncCall> ChangeSender::groupSet(const SyncRow& row)
+{
+    const auto name = m_context.library->sql().text("SELECT name FROM group_set WHERE id = ?", row.item.name);
+    if (!name)
+        return std::nullopt;
+    const bool fresh = row.guid.empty();
+    if (!fresh)
+        m_context.put(Transfer::kGUID, UTF8ToWide(row.guid));
+    m_context.put(Transfer::kGroupSetID, UTF8ToWide(row.item.name));
+    m_context.put(Transfer::kGroupSetName, UTF8ToWide(*name));
+    return SyncCall{{fresh ? &QMWebSync::CreateGroupSet : &QMWebSync::UpdateGroupSet}, sent(row, fresh)};
+}
+
+std::optional<SyncCall> ChangeSender::resource(const SyncRow& row)
+{
+    const Library& library = *m_context.library;
+    const auto reference = m_context.items().of({SyncItemType::Reference, row.item.record});
+    const auto link = LinkOf(library, row.item);
+    if (!reference || reference->guid.empty() || !link)
+        return std::nullopt;
+    const CPath file = library.dataFolder().fileOf(*link);
+    if (!QFileInfo(QString::fromStdWString(file.wide())).isFile())
+        return std::nullopt;
+    const bool fresh = row.guid.empty(), figure = row.item.kind == SyncItemType::Figure;
+    const std::string stored = link->storedName();
+    const std::string name = stored.substr(stored.find_last_of('/') + 1);
+    m_context.put(figure ? Transfer::kFigureName : Transfer::kFileName, UTF8ToWide(name));
+    m_context.put(Transfer::kFileData, file.wide());
+    m_context.put(Transfer::kReferenceGUID, UTF8ToWide(reference->guid));
+    m_context.put(Transfer::kQMRecID, std::to_wstring(row.item.record));
+    if (!fresh)
+        m_context.put(Transfer::kGUID, UTF8ToWide(row.guid));
+    const SyncTask::Operation operation = figure ? (fresh ? &QMWebSync::CreateFigureResource : &QMWebSync::UpdateFigureResource)
+                                                 : (fresh ? &QMWebSync::CreateFileResource : &QMWebSync::UpdateFileResource);
+    return SyncCall{{operation}, sent(row, fresh)};
+}
+
+} // namespace Engine

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "engine/sync/SyncContext.h"
+#include "engine/sync/SyncTask.h"
+
+namespace Engine {
+
+// One call to the service and what follows when it succeeds, on the main thread.
+struct SyncCall {
+    std::vector<SyncTask::Operation> operations;
+    std::function<void()> done;
+    // When the call fails: true when that is no failure of the sync (an expunge of what the server no
+    // longer has).
+    std::function<bool()> failed = [] { return false; };
+};
+
+// Prepares the calls that send the library's changes, one kind at a time.
+class ChangeSender {
+public:
+    // What each upload step sends, in the order of the steps.
+    enum class What {
+        ExpungedFiles, ExpungedFigures, ExpungedReferences, ExpungedGroups, ExpungedGroupSets,
+        NewGroupSets, ChangedGroupSets, NewGroups, ChangedGroups, NewReferences, ChangedReferences,
+        ChangedFigures, ChangedFiles, PendingResources,
+    };
+    static constexpr int kBatch = 100;
+
+    explicit ChangeSender(SyncContext& context) : m_context(context) {}
+
+    // Nothing when none of that kind is left to send.
+    std::optional<SyncCall> next(What what);
+
+private:
+    std::optional<SyncCall> expunge(SyncItemType kind);
+    std::optional<SyncCall> references(bool fresh);
+    std::optional<SyncCall> group(const SyncRow& row);
+    std::optional<SyncCall> groupSet(const SyncRow& row);
+    std::optional<SyncCall> resource(const SyncRow& row);
+    QMWebSync::CSyncChunk pack(const SyncRow& row, bool fresh) const;
+    bool refused(const SyncItem& item) const;
+    void refuse(const SyncItem& item);
+    // Rows of the kinds that are not refused.
+    std::vector<SyncRow> pick(std::vector<SyncRow> rows) const;
+    std::function<void()> sent(const SyncRow& row, bool fresh);
+
+    SyncContext& m_context;
+    std::map<std::string, SyncRow> m_batch; // What the record map's references were when they were packed.
+};
+
+} // namespace Engine

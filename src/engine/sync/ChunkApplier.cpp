@@ -1,0 +1,567 @@
+#include "engine/sync/ChunkApplier.h"
+
+#include "engine/store/Transaction.h"
+#include "engine/store/files/FileUse.h"
+#include "engine/store/groups/GroupStore.h"
+#include "engine/store/records/RecordStore.h"
+#include "engine/sync/GroupSpec.h"
+#include "engine/sync/RecordWire.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/identity/Uuid.h"
+#include "foundation/text/Utf8.h"
+#include "web/sync/SyncTransport.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <unordered_set>
+
+using namespace QMWebSync;
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+using OVServices::GroupType;
+
+namespace Engine {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Keeps the tracker from noting what the server sent as changes to send back.
+class BatchMode {
+public:
+    explicit BatchMode(Library& library) : m_sync(library.sync()) { m_sync.setBatchMode(true); }
+    ~BatchMode() { m_sync.setBatchMode(false); }
+    BatchMode(const BatchMode&) = delete;
+    BatchMode& operator=(const BatchMode&) = delete;
+
+private:
+    SyncTracker& m_sync;
+};
+
+bool TakesItAlone(SyncChunkType kind)
+{
+    return kind == kChunkGroup || kind == kChunkGroupSet || kind == kChunkExpungedGroup ||
+           kind == kChunkExpungedGroupSet;
+}
+
+SyncItemType KindOf(SyncChunkType kind)
+{
+    switch (kind) {
+    case kChunkGroup:
+    case kChunkExpungedGroup: return SyncItemType::Group;
+    case kChunkGroupSet:
+    case kChunkExpungedGroupSet: return SyncItemType::GroupSet;
+    case kChunkExpungedFile: return SyncItemType::File;
+    case kChunkExpungedFigure: return SyncItemType::Figure;
+    default: return SyncItemType::Reference;
+    }
+}
+
+// The link of a record's file or figure item.
+std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item)
+{
+    for (const FileLink& link : LinksOf(library, item.record)) {
+        if (link.storedName().empty())
+            continue;
+        if (item.kind == SyncItemType::Figure ? link.field == Field::Figure
+                                              : link.field == Field::FileAttachments && link.identity() == item.name)
+            return link;
+    }
+    return std::nullopt;
+}
+
+// The name of a file that the server names: one component, without characters that can't be in one.
+std::string SafeName(const std::wstring& serverName, const std::string& fallback)
+{
+    std::wstring name = serverName;
+    if (const auto slash = name.find_last_of(L"/\\"); slash != std::wstring::npos)
+        name = name.substr(slash + 1);
+    for (wchar_t& c : name)
+        if (c < 0x20 || c == 0x7f)
+            c = L'_';
+    if (name.empty() || name == L"." || name == L"..")
+        return fallback;
+    return DataFolder::FitName(ToUTF8(name));
+}
+
+bool SameFile(const CPath& local, const ResourceItem& item)
+{
+    const QString path = QString::fromStdWString(local.wide());
+    const QFileInfo info(path);
+    if (!info.isFile() || item.size < 0 || info.size() != item.size || item.checksum.empty())
+        return false;
+    const auto sum = Orvane::CP::CalculateCRC32Sum(local);
+    if (!sum)
+        return false;
+    const std::uint32_t crc = *sum;
+    const QString hex = QString::number(crc, 16).rightJustified(8, '0');
+    const std::wstring checksum = item.checksum;
+    return checksum == hex.toStdWString() || checksum == std::to_wstring(crc);
+}
+
+} // namespace
+
+bool ChunkApplier::serverWins(std::int64_t localSeconds, std::int64_t serverMilliseconds) const
+{
+    if (localSeconds <= 0)
+        return true;
+    const std::int64_t localAge = (m_context.startTime - localSeconds) * 1000;
+    const std::int64_t serverAge = serverMilliseconds > 0 ? m_context.serverNow() - serverMilliseconds : 0;
+    return localAge >= serverAge;
+}
+
+bool ChunkApplier::wanted(const CSyncChunk& chunk, const std::optional<SyncRow>& row) const
+{
+    const bool relevant = !chunk.isExpunge();
+    if (m_context.type == SyncType::First || !row)
+        return relevant;
+    if (!relevant)
+        return true;
+    if (row->state & SyncState::Conflict || chunk.usn == row->usn)
+        return false;
+    return chunk.usn < row->usn || row->actions == 0;
+}
+
+bool ChunkApplier::applySome(std::chrono::milliseconds slice)
+{
+    BatchMode batch(*m_context.library);
+    const Clock::time_point until = Clock::now() + slice;
+    ChunkQueue& chunks = m_context.chunks;
+    if (!chunks.empty() && TakesItAlone(chunks.front().kind)) {
+        applyAlone(chunks.front());
+        chunks.pop_front();
+        return false;
+    }
+    std::size_t done = 0;
+    bool fetch = false;
+    try {
+        Transaction transaction(*m_context.library);
+        while (done < chunks.size() && !TakesItAlone(chunks[done].kind) && (done == 0 || Clock::now() < until)) {
+            fetch = applyInSlice(chunks[done], transaction) == Outcome::Fetch;
+            if (fetch)
+                break;
+            ++done;
+            if (m_careful)
+                break;
+        }
+        transaction.commit();
+    } catch (...) {
+        // The whole slice was undone: its chunks go again one at a time, so that only the failing one fails.
+        if (!m_careful && done > 0) {
+            m_careful = true;
+            return false;
+        }
+        m_context.failedAt(chunks.front().usn);
+        chunks.pop_front();
+        return false;
+    }
+    m_careful = false;
+    chunks.erase(chunks.begin(), chunks.begin() + static_cast<std::ptrdiff_t>(done));
+    return fetch;
+}
+
+ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transaction& transaction)
+{
+    const std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    if (!wanted(chunk, row)) {
+        if (row && chunk.kind == kChunkReference && !(row->state & SyncState::Conflict) && chunk.usn != row->usn &&
+            m_context.type != SyncType::First)
+            settleBothChanged(chunk, *row, transaction);
+        return Outcome::Done;
+    }
+    switch (chunk.kind) {
+    case kChunkReference: return applyReference(chunk, row, transaction);
+    case kChunkExpungedReference:
+        if (row && row->item.kind == SyncItemType::Reference) {
+            const int number = row->item.record;
+            m_context.library->records().erase(transaction, std::span(&number, 1), nullptr);
+            ++m_context.outcome.received;
+        }
+        return Outcome::Done;
+    case kChunkExpungedFile:
+    case kChunkExpungedFigure:
+        if (row && row->item.kind == KindOf(chunk.kind))
+            expungeResource(transaction, *row);
+        return Outcome::Done;
+    default: return Outcome::Done;
+    }
+}
+
+ChunkApplier::Outcome ChunkApplier::applyReference(const CSyncChunk& chunk, const std::optional<SyncRow>& row,
+                                                   Transaction& transaction)
+{
+    Library& library = *m_context.library;
+    RecordStore& records = library.records();
+    int number = row ? row->item.record : 0;
+    if (number && !chunk.isDeleted())
+        setPlace(transaction, number, false);
+    if (chunk.hasContent() || !row) {
+        if (number) {
+            records.edit(transaction, number, TermUpdate::Yes,
+                         [&](RecordDraft& record) { RecordWire::Apply(chunk, record); });
+        } else {
+            RecordDraft record;
+            RecordWire::Apply(chunk, record);
+            number = records.insert(transaction, std::move(record), TermUpdate::Yes);
+        }
+        SyncItems::identify(transaction, {SyncItemType::Reference, number}, chunk.guid, row ? row->usn : 0);
+    } else if (m_context.type != SyncType::First) {
+        records.edit(transaction, number, TermUpdate::No,
+                     [&](RecordDraft& record) { RecordWire::ApplyMarkers(chunk, record); });
+    }
+    if (chunk.isDeleted())
+        setPlace(transaction, number, true);
+    else
+        setGroups(transaction, number, chunk, true);
+    ++m_context.outcome.received;
+    return settleUsn(transaction, number, chunk);
+}
+
+ChunkApplier::Outcome ChunkApplier::settleUsn(Transaction& transaction, int record, const CSyncChunk& chunk)
+{
+    if (!chunk.files.empty() || !chunk.figures.empty())
+        return Outcome::Fetch;
+    SyncItems::setUsn(transaction, {SyncItemType::Reference, record}, chunk.usn);
+    if (chunk.usn <= m_context.number(Transfer::kUpdateCount) && chunk.usn < m_context.lowestFailedUsn)
+        m_context.usns.advanceReferences(transaction, chunk.usn);
+    return Outcome::Done;
+}
+
+// Both sides changed the reference: the user chooses between different contents; read status, rating, trash
+// and groups go by the newer change.
+void ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row, Transaction& transaction)
+{
+    Library& library = *m_context.library;
+    const int number = row.item.record;
+    const RecordDraft local = library.records().load(number);
+    if (chunk.hasContent() && RecordWire::ContentDiffers(chunk, local)) {
+        SyncItems::setState(transaction, row.item, row.state | SyncState::Conflict);
+        ++m_context.outcome.conflicts;
+        return;
+    }
+    const auto wins = [&](unsigned action, std::int64_t localTime, std::int64_t serverTime) {
+        return !(row.actions & action) || serverWins(localTime, serverTime);
+    };
+    library.records().edit(transaction, number, TermUpdate::No, [&](RecordDraft& record) {
+        if (!chunk.hasBeenRead.empty() && wins(SyncAction::ReadStatus, row.readStatusAt, chunk.readStatusUpdated))
+            record.setText(Field::ReadStatus, chunk.hasBeenRead);
+        if (!chunk.userRating.empty() && wins(SyncAction::Rating, row.ratingAt, chunk.ratingUpdated))
+            record.setText(Field::Rating, chunk.userRating);
+    });
+    const bool trashed = library.records().placeOf(number) == Place::Trash;
+    if (trashed != chunk.isDeleted() && wins(SyncAction::Trash, row.trashAt, chunk.trashUpdated))
+        setPlace(transaction, number, chunk.isDeleted());
+    if (!chunk.isDeleted())
+        setGroups(transaction, number, chunk, wins(SyncAction::Groups, row.groupsAt, chunk.groupMembershipUpdated));
+    ++m_context.outcome.received;
+    settleUsn(transaction, number, chunk);
+}
+
+void ChunkApplier::setPlace(Transaction& transaction, int record, bool trashed)
+{
+    RecordStore& records = m_context.library->records();
+    const Place place = records.placeOf(record);
+    if (place == Place::Nowhere || (place == Place::Trash) == trashed)
+        return;
+    records.move(transaction, std::span(&record, 1), trashed ? Place::Trash : Place::Library, nullptr);
+}
+
+// The record leaves the synced plain groups that the server doesn't list, and joins those that it does.
+void ChunkApplier::setGroups(Transaction& transaction, int record, const CSyncChunk& chunk, bool serverWins)
+{
+    Library& library = *m_context.library;
+    if (!serverWins || library.records().placeOf(record) != Place::Library)
+        return;
+    std::set<std::string> wanted;
+    for (const std::string& guid : chunk.groupGuids)
+        if (const auto group = m_context.items().byGuid(guid); group && group->item.kind == SyncItemType::Group)
+            wanted.insert(group->item.name);
+    std::set<std::string> current;
+    for (Rows rows = transaction.sql().query(
+             "SELECT g.id, s.guid IS NOT NULL FROM group_member m JOIN record_group g ON g.row = m.group_row"
+             " LEFT JOIN sync_item s ON s.record = 0 AND s.kind = 8 AND s.name = g.id AND s.guid IS NOT NULL"
+             " WHERE m.record = ? AND g.type = 3",
+             record);
+         rows.next();) {
+        const std::string id(rows.text(0));
+        current.insert(id);
+        if (rows.integer(1) && !wanted.contains(id)) {
+            const RecordId member = library.idOf(record);
+            library.groups().changeMembers(transaction, *library.groups().find(id), std::span(&member, 1), {});
+        }
+    }
+    for (const std::string& id : wanted) {
+        if (current.contains(id))
+            continue;
+        const auto group = library.groups().find(id);
+        if (group->type != GroupType::Plain)
+            continue;
+        const RecordId member = library.idOf(record);
+        library.groups().changeMembers(transaction, *group, {}, std::span(&member, 1));
+    }
+}
+
+void ChunkApplier::expungeResource(Transaction& transaction, const SyncRow& row)
+{
+    if (const auto link = LinkOf(*m_context.library, row.item)) {
+        const Field field = link->field;
+        m_context.library->records().edit(transaction, row.item.record, TermUpdate::No, [&](RecordDraft& record) {
+            std::vector<FileLink> kept;
+            for (const FileLink& each : FileLink::AllIn(field, record.text(field)))
+                if (each != *link)
+                    kept.push_back(each);
+            record.setText(field, FileLink::FieldText(kept));
+        });
+    }
+    transaction.sql().run("DELETE FROM sync_item WHERE record = ? AND kind = ? AND name = ?", row.item.record,
+                          row.item.kind, row.item.name);
+    ++m_context.outcome.received;
+}
+
+void ChunkApplier::applyAlone(const CSyncChunk& chunk)
+{
+    try {
+        const std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+        if (chunk.kind == kChunkExpungedGroup || chunk.kind == kChunkExpungedGroupSet) {
+            if (m_context.type == SyncType::First || !row || row->item.kind != KindOf(chunk.kind))
+                return;
+            chunk.kind == kChunkExpungedGroup ? deleteGroup(*row) : deleteGroupSet(*row);
+            ++m_context.outcome.received;
+            return;
+        }
+        chunk.kind == kChunkGroup ? applyGroup(chunk) : applyGroupSet(chunk);
+    } catch (...) {
+        m_context.failedAt(chunk.usn);
+    }
+}
+
+void ChunkApplier::applyGroup(const CSyncChunk& chunk)
+{
+    Library& library = *m_context.library;
+    GroupStore& groups = library.groups();
+    const std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    if (row && m_context.type != SyncType::First) {
+        if (!wanted(chunk, row) && !(row->actions && !(row->state & SyncState::Conflict) && chunk.usn != row->usn &&
+                                     !serverWins(groups.entries().contains(row->item.name)
+                                                     ? groups.find(row->item.name)->modified
+                                                     : 0,
+                                                 chunk.updated)))
+            return;
+    }
+    std::shared_ptr<GroupEntry> group;
+    if (row && groups.entries().contains(row->item.name)) {
+        group = groups.find(row->item.name);
+        groups.rename(*group, chunk.name);
+    } else {
+        Transaction transaction(library);
+        group = groups.create(transaction, chunk.name, static_cast<GroupType>(GroupTypeOf(chunk.groupType)));
+        SyncItems::identify(transaction, {SyncItemType::Group, 0, group->id}, chunk.guid, 0);
+        transaction.commit();
+    }
+    if (group->type != GroupType::Plain) {
+        const auto toId = [&](const std::string& guid) -> std::optional<std::string> {
+            if (const auto found = m_context.items().byGuid(guid))
+                return found->item.name;
+            return std::nullopt;
+        };
+        if (const auto rule = GroupSpec::Read(chunk.spec, toId))
+            groups.setRule(*group, rule->name, rule->text);
+    }
+    Transaction transaction(library);
+    putGroupInSet(transaction, group->id, chunk.parentGuid);
+    SyncItems::setUsn(transaction, {SyncItemType::Group, 0, group->id}, chunk.usn);
+    transaction.commit();
+    ++m_context.outcome.received;
+}
+
+void ChunkApplier::putGroupInSet(Transaction& transaction, const std::string& groupId, const std::string& parentGuid)
+{
+    const auto parent = m_context.items().byGuid(parentGuid);
+    if (!parent || parent->item.kind != SyncItemType::GroupSet)
+        return;
+    for (Rows rows = transaction.sql().query("SELECT id, members FROM group_set"); rows.next();) {
+        const std::string id(rows.text(0));
+        std::vector<std::string> members;
+        bool holds = false;
+        for (std::size_t start = 0, end; start <= rows.text(1).size(); start = end + 1) {
+            end = rows.text(1).find('\n', start);
+            if (end == std::string_view::npos)
+                end = rows.text(1).size();
+            const std::string member(rows.text(1).substr(start, end - start));
+            if (member == groupId)
+                holds = true;
+            else if (!member.empty())
+                members.push_back(member);
+        }
+        if (id == parent->item.name)
+            members.push_back(groupId);
+        else if (!holds)
+            continue;
+        std::string text;
+        for (const std::string& member : members)
+            text += (text.empty() ? "" : "\n") + member;
+        transaction.sql().run("UPDATE group_set SET members = ? WHERE id = ?", text, id);
+    }
+}
+
+void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
+{
+    Library& library = *m_context.library;
+    std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    Transaction transaction(library);
+    if (!row) {
+        // A set of the same name that the server doesn't know yet becomes the server's.
+        for (Rows rows = transaction.sql().query(
+                 "SELECT id FROM group_set WHERE name = ? AND id NOT IN"
+                 " (SELECT name FROM sync_item WHERE kind = 16 AND guid IS NOT NULL) ORDER BY modified",
+                 chunk.name);
+             rows.next();) {
+            row = SyncRow{{SyncItemType::GroupSet, 0, std::string(rows.text(0))}};
+            break;
+        }
+    }
+    if (!row) {
+        const std::string id = NewUuidText();
+        transaction.sql().run("INSERT INTO group_set VALUES (?, ?, '', ?)", id, chunk.name, transaction.now());
+        transaction.sql().run("INSERT INTO group_set_list (id, collapsed) VALUES (?, 0)", id);
+        row = SyncRow{{SyncItemType::GroupSet, 0, id}};
+    } else if (m_context.type == SyncType::First || wanted(chunk, row)) {
+        transaction.sql().run("UPDATE group_set SET name = ? WHERE id = ?", chunk.name, row->item.name);
+    } else {
+        return;
+    }
+    SyncItems::identify(transaction, row->item, chunk.guid, chunk.usn);
+    transaction.commit();
+    ++m_context.outcome.received;
+}
+
+void ChunkApplier::deleteGroup(const SyncRow& row)
+{
+    GroupStore& groups = m_context.library->groups();
+    if (groups.entries().contains(row.item.name))
+        groups.remove(row.item.name);
+    Transaction transaction(*m_context.library);
+    transaction.sql().run("DELETE FROM sync_item WHERE record = 0 AND kind = 8 AND name = ?", row.item.name);
+    transaction.commit();
+}
+
+void ChunkApplier::deleteGroupSet(const SyncRow& row)
+{
+    Transaction transaction(*m_context.library);
+    transaction.sql().run("DELETE FROM group_set WHERE id = ?", row.item.name);
+    transaction.sql().run("DELETE FROM group_set_list WHERE id = ?", row.item.name);
+    transaction.sql().run("DELETE FROM sync_item WHERE record = 0 AND kind = 16 AND name = ?", row.item.name);
+    transaction.commit();
+}
+
+void ChunkApplier::checkClientItems(SyncItemType kind)
+{
+    std::unordered_set<std::string> listed;
+    for (const CSyncChunk& chunk : m_context.chunks)
+        listed.insert(chunk.guid);
+    BatchMode batch(*m_context.library);
+    for (const SyncRow& row : m_context.items().synced(static_cast<unsigned>(kind))) {
+        if (listed.contains(row.guid))
+            continue;
+        if (m_context.type == SyncType::Recovery || row.actions) {
+            Transaction transaction(*m_context.library);
+            SyncItems::forget(transaction, row.item);
+            transaction.commit();
+        } else if (kind == SyncItemType::Reference) {
+            Transaction transaction(*m_context.library);
+            m_context.library->records().erase(transaction, std::span(&row.item.record, 1), nullptr);
+            transaction.commit();
+        } else {
+            kind == SyncItemType::Group ? deleteGroup(row) : deleteGroupSet(row);
+        }
+    }
+}
+
+std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
+{
+    if (m_context.chunks.empty())
+        return std::nullopt;
+    CSyncChunk& chunk = m_context.chunks.front();
+    const auto row = m_context.items().byGuid(chunk.guid);
+    if (!row)
+        return std::nullopt;
+    const Library& library = *m_context.library;
+    std::unordered_set<std::string> expunged;
+    for (const SyncTombstone& gone : m_context.items().expunged(static_cast<unsigned>(SyncItemType::File) |
+                                                                static_cast<unsigned>(SyncItemType::Figure)))
+        expunged.insert(gone.guid);
+    for (const bool figure : {true, false}) {
+        auto& resources = figure ? chunk.figures : chunk.files;
+        while (!resources.empty()) {
+            const auto [guid, item] = *resources.begin();
+            resources.erase(resources.begin());
+            if (guid.empty() || expunged.contains(guid) || !IsSafeDownloadName(guid))
+                continue;
+            const auto local = m_context.items().byGuid(guid);
+            const auto link = local && local->item.record == row->item.record ? LinkOf(library, local->item)
+                                                                               : std::nullopt;
+            if (link) {
+                const CPath file = library.dataFolder().fileOf(*link);
+                if (SameFile(file, item))
+                    continue;
+                const QFileInfo info(QString::fromStdWString(file.wide()));
+                const std::int64_t localTime = info.exists() ? info.lastModified().toSecsSinceEpoch() : 0;
+                if (!serverWins(localTime, item.updated))
+                    continue;
+            }
+            return Download{row->item.record, guid, item, figure};
+        }
+    }
+    return std::nullopt;
+}
+
+void ChunkApplier::attach(const Download& download)
+{
+    Library& library = *m_context.library;
+    const CPath downloaded(DownloadFolder() + "/" + QString::fromStdString(download.guid));
+    const Field field = download.figure ? Field::Figure : Field::FileAttachments;
+    const auto local = m_context.items().byGuid(download.guid);
+    const auto existing = local && local->item.record == download.record ? LinkOf(library, local->item)
+                                                                          : std::nullopt;
+    BatchMode batch(library);
+    FileLink link;
+    if (existing) {
+        library.dataFolder().addCopyAs(*existing, downloaded);
+        link = *existing;
+    } else {
+        link = library.dataFolder().addCopy(field, downloaded, SafeName(download.item.name, download.guid));
+    }
+    QFile::remove(QString::fromStdWString(downloaded.wide()));
+    Transaction transaction(library);
+    if (!existing) {
+        library.records().edit(transaction, download.record, TermUpdate::No, [&](RecordDraft& record) {
+            std::vector<FileLink> links =
+                download.figure ? std::vector<FileLink>() : FileLink::AllIn(field, record.text(field));
+            links.push_back(link);
+            record.setText(field, FileLink::FieldText(links));
+        });
+    }
+    const SyncItem item = download.figure ? SyncItem{SyncItemType::Figure, download.record}
+                                          : SyncItem{SyncItemType::File, download.record, link.identity()};
+    SyncItems::identify(transaction, item, download.guid, download.item.usn);
+    transaction.commit();
+}
+
+void ChunkApplier::finishFetch()
+{
+    if (m_context.chunks.empty())
+        return;
+    CSyncChunk chunk = m_context.chunks.front();
+    m_context.chunks.pop_front();
+    chunk.files.clear();
+    chunk.figures.clear();
+    const auto row = m_context.items().byGuid(chunk.guid);
+    if (!row)
+        return;
+    Transaction transaction(*m_context.library);
+    settleUsn(transaction, row->item.record, chunk);
+    transaction.commit();
+}
+
+} // namespace Engine

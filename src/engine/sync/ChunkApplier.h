@@ -1,0 +1,63 @@
+#pragma once
+
+#include "engine/sync/SyncContext.h"
+#include "engine/sync/SyncTask.h"
+
+#include <chrono>
+
+namespace Engine {
+
+class RecordDraft;
+
+// Takes the server's items at the front of the chunk queue into the library, with its batch mode on, so
+// that nothing of it is sent back.
+class ChunkApplier {
+public:
+    explicit ChunkApplier(SyncContext& context) : m_context(context) {}
+
+    // Applies chunks for about the slice, references in one transaction; true when the front chunk's
+    // files are to be fetched first (it stays in front).
+    bool applySome(std::chrono::milliseconds slice);
+    // In a full or recovery sync, once the server's items of the kind are all queued: what the library has
+    // synced and the server no longer lists is deleted, or, with changes of its own or in a recovery, sent
+    // again as new.
+    void checkClientItems(SyncItemType kind);
+
+    // The next file or figure of the front chunk to download, which leaves the chunk's list.
+    struct Download {
+        int record = 0;
+        std::string guid;
+        QMWebSync::ResourceItem item;
+        bool figure = false;
+    };
+    std::optional<Download> nextDownload();
+    // The downloaded file becomes the record's attachment, or replaces the one it was.
+    void attach(const Download& download);
+    // The front chunk's files are all there: its number is the library's.
+    void finishFetch();
+
+private:
+    enum class Outcome { Done, Fetch };
+    Outcome applyInSlice(const QMWebSync::CSyncChunk& chunk, Transaction& transaction);
+    void applyAlone(const QMWebSync::CSyncChunk& chunk);
+    Outcome applyReference(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row,
+                           Transaction& transaction);
+    void settleBothChanged(const QMWebSync::CSyncChunk& chunk, const SyncRow& row, Transaction& transaction);
+    void setGroups(Transaction& transaction, int record, const QMWebSync::CSyncChunk& chunk, bool serverWins);
+    void setPlace(Transaction& transaction, int record, bool trashed);
+    Outcome settleUsn(Transaction& transaction, int record, const QMWebSync::CSyncChunk& chunk);
+    void expungeResource(Transaction& transaction, const SyncRow& row);
+    void applyGroup(const QMWebSync::CSyncChunk& chunk);
+    void applyGroupSet(const QMWebSync::CSyncChunk& chunk);
+    void deleteGroup(const SyncRow& row);
+    void deleteGroupSet(const SyncRow& row);
+    void putGroupInSet(Transaction& transaction, const std::string& groupId, const std::string& parentGuid);
+    // Whether the server's change is the newer, by this sync's clocks; an unknown local time loses.
+    bool serverWins(std::int64_t localSeconds, std::int64_t serverMilliseconds) const;
+    bool wanted(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row) const;
+
+    SyncContext& m_context;
+    bool m_careful = false; // One chunk to a transaction, after one failed.
+};
+
+} // namespace Engine

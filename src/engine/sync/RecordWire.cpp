@@ -1,0 +1,246 @@
+#include "engine/sync/RecordWire.h"
+
+#include "foundation/text/Utf8.h"
+#include "foundation/xml/CXMLTree.h"
+
+#include <algorithm>
+
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+
+namespace Engine::RecordWire {
+
+namespace {
+
+// The fields that travel, in the order in which they are written.
+constexpr int kSynced[] = {4,  3,  41, 71, 72, 25, 44, 13, 63, 64, 48, 59, 62, 7,  45, 66, 33,
+                           49, 65, 14, 16, 51, 5,  17, 26, 53, 61, 60, 52, 24, 23, 56, 50, 38,
+                           47, 12, 43, 6,  54, 57, 46, 18, 19, 20, 21, 22, 40, 58, 67, 15, 39};
+
+// The names of the fields in the style runs; a field's first entry is the one that is read.
+constexpr std::pair<int, const char*> kStyleNames[] = {
+    {4, "author"},
+    {41, "year"},
+    {3, "title"},
+    {14, "secondary_authors"},
+    {13, "secondary_title"},
+    {16, "place_published"},
+    {17, "publisher"},
+    {12, "volume"},
+    {38, "number_of_volumes"},
+    {15, "number"},
+    {39, "pages"},
+    {50, "section"},
+    {24, "tertiary_authors"},
+    {23, "tertiary_title"},
+    {44, "edition"},
+    {5, "date"},
+    {43, "type_of_work"},
+    {57, "subsidiary_authors"},
+    {47, "short_title"},
+    {46, "alternate_title"},
+    {26, "isbn"},
+    {59, "electronic_resource_number"},
+    {51, "original_publication"},
+    {52, "reprint_edition"},
+    {53, "reviewed_item"},
+    {18, "custom_1"},
+    {19, "custom_2"},
+    {20, "custom_3"},
+    {21, "custom_4"},
+    {22, "custom_5"},
+    {40, "custom_6"},
+    {58, "custom_7"},
+    {67, "last_modified_date"},
+    {49, "accession_number"},
+    {48, "call_number"},
+    {45, "label"},
+    {7, "keywords"},
+    {25, "abstract"},
+    {6, "notes"},
+    {64, "research_notes"},
+    {33, "url"},
+    {34, "link_to_pdf"},
+    {56, "caption"},
+    {66, "access_date"},
+    {60, "translated_author"},
+    {61, "translated_title"},
+    {62, "name_of_database"},
+    {63, "database_provider"},
+    {65, "language"},
+    {51, "last_updated"},
+};
+
+constexpr std::pair<const char*, std::uint16_t> kFlags[] = {
+    {"bold", Face::Bold}, {"italic", Face::Italic}, {"underline", Face::Underline}, {"smallcaps", Face::SmallCaps}};
+constexpr std::uint16_t kShownFaces =
+    Face::Bold | Face::Italic | Face::Underline | Face::SmallCaps | Face::Superscript | Face::Subscript;
+
+bool IsMarker(int field)
+{
+    return field == static_cast<int>(Field::ReadStatus) || field == static_cast<int>(Field::Rating);
+}
+
+const char* StyleName(int field)
+{
+    for (const auto& [id, name] : kStyleNames)
+        if (id == field)
+            return name;
+    return nullptr;
+}
+
+std::string StyleRuns(const RecordDraft& record)
+{
+    std::string out;
+    for (const auto& [id, name] : kStyleNames) {
+        const CStyledString text = record.styledText(static_cast<Field>(id));
+        std::string runs;
+        int start = 0;
+        for (const CStyleRunElement& run : text.runs()) {
+            const std::uint16_t face = run.style.face & kShownFaces;
+            if (face) {
+                runs += "<run start=\"" + std::to_string(start) + "\" length=\"" + std::to_string(run.length) + "\"";
+                for (const auto& [flag, bit] : kFlags)
+                    if (face & bit)
+                        runs += std::string(" ") + flag + "=\"1\"";
+                if (face & Face::Superscript)
+                    runs += " position=\"super\"";
+                else if (face & Face::Subscript)
+                    runs += " position=\"sub\"";
+                runs += "></run>";
+            }
+            start += run.length;
+        }
+        if (!runs.empty())
+            out += std::string("<field id=\"") + name + "\"><runs>" + runs + "</runs></field>";
+    }
+    return out.empty() ? out : "<fields>" + out + "</fields>";
+}
+
+struct Run {
+    int start = 0, length = 0;
+    TextStyle style;
+};
+
+// The text with the runs that the style runs give it; plain when they don't fit it, overlap or can't be read.
+CStyledString Styled(const std::wstring& text, const Orvane::CXMLTree* runs, int field)
+{
+    const char* name = StyleName(field);
+    if (!runs || !*runs || !name || text.empty())
+        return CStyledString(text);
+    std::vector<Run> read;
+    for (const Orvane::CElement& element : runs->root().children(L"field")) {
+        if (element.attribute(L"id") != UTF8ToWide(name))
+            continue;
+        for (const Orvane::CElement& each : element.child(L"runs").children(L"run")) {
+            const Orvane::CAttributes& attributes = each.attributes();
+            Run run{static_cast<int>(attributes.number(L"start")), static_cast<int>(attributes.number(L"length"))};
+            for (const auto& [flag, bit] : kFlags)
+                if (attributes.contains(UTF8ToWide(flag)))
+                    run.style.face |= bit;
+            if (attributes.contains(L"position"))
+                run.style.face |= attributes.value(L"position") == L"sub" ? Face::Subscript : Face::Superscript;
+            run.style.size = static_cast<std::uint16_t>(std::clamp<long>(attributes.number(L"size"), 0, 1000));
+            read.push_back(run);
+        }
+        break;
+    }
+    std::ranges::sort(read, {}, &Run::start);
+    const int length = static_cast<int>(text.size());
+    int end = 0;
+    CStyledString styled;
+    for (const Run& run : read) {
+        if (run.start < end || run.length < 0 || run.start > length || run.length > length - run.start)
+            return CStyledString(text);
+        styled.AddStyledText(std::wstring_view(text).substr(end, run.start - end), {});
+        styled.AddStyledText(std::wstring_view(text).substr(run.start, run.length), run.style);
+        end = run.start + run.length;
+    }
+    styled.AddStyledText(std::wstring_view(text).substr(end), {});
+    return styled;
+}
+
+std::wstring ChunkText(const QMWebSync::CSyncChunk& chunk, int field)
+{
+    if (field == static_cast<int>(Field::ReadStatus))
+        return UTF8ToWide(chunk.hasBeenRead);
+    if (field == static_cast<int>(Field::Rating))
+        return UTF8ToWide(chunk.userRating);
+    const auto found = chunk.fields.find(field);
+    return found == chunk.fields.end() ? std::wstring() : WireText(found->second);
+}
+
+} // namespace
+
+std::wstring WireText(std::wstring_view text)
+{
+    std::wstring clean(text);
+    for (wchar_t& c : clean) {
+        const auto code = static_cast<std::uint32_t>(c);
+        const bool allowed = code == 0x9 || code == 0xA || code == 0xD || (code >= 0x20 && code <= 0xD7FF) ||
+                             (code >= 0xE000 && code <= 0xFFFD) || (code >= 0x10000 && code <= 0x10FFFF);
+        if (!allowed)
+            c = L' ';
+    }
+    return clean;
+}
+
+void Fill(QMWebSync::CSyncChunk& chunk, const RecordDraft& record)
+{
+    chunk.referenceType = static_cast<int>(record.type);
+    chunk.fields.clear();
+    for (const int field : kSynced) {
+        if (IsMarker(field))
+            continue;
+        const std::string_view text = record.text(static_cast<Field>(field));
+        if (!text.empty())
+            chunk.fields[field] = WireText(UTF8ToWide(text));
+    }
+    chunk.hasBeenRead = std::string(record.text(Field::ReadStatus));
+    chunk.userRating = std::string(record.text(Field::Rating));
+    chunk.styleRun = UTF8ToWide(StyleRuns(record));
+}
+
+void Apply(const QMWebSync::CSyncChunk& chunk, RecordDraft& record)
+{
+    if (chunk.referenceType != 0)
+        record.setText(Field::ReferenceType, std::to_string(chunk.referenceType));
+    std::optional<Orvane::CXMLTree> runs;
+    if (!chunk.styleRun.empty())
+        runs.emplace(ToUTF8(chunk.styleRun));
+    for (const int field : kSynced) {
+        if (IsMarker(field) && ChunkText(chunk, field).empty())
+            continue;
+        record.setStyledText(static_cast<Field>(field),
+                             Styled(ChunkText(chunk, field), runs ? &*runs : nullptr, field));
+    }
+}
+
+void ApplyMarkers(const QMWebSync::CSyncChunk& chunk, RecordDraft& record)
+{
+    if (!chunk.hasBeenRead.empty())
+        record.setText(Field::ReadStatus, chunk.hasBeenRead);
+    if (!chunk.userRating.empty())
+        record.setText(Field::Rating, chunk.userRating);
+}
+
+std::vector<Field> DifferingFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record)
+{
+    std::vector<Field> differing;
+    for (const int field : kSynced) {
+        if (IsMarker(field) || field == static_cast<int>(Field::Caption))
+            continue;
+        if (ChunkText(chunk, field) != WireText(UTF8ToWide(record.text(static_cast<Field>(field)))))
+            differing.push_back(static_cast<Field>(field));
+    }
+    if (chunk.referenceType != static_cast<int>(record.type))
+        differing.push_back(Field::ReferenceType);
+    return differing;
+}
+
+bool ContentDiffers(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record)
+{
+    return !DifferingFields(chunk, record).empty();
+}
+
+} // namespace Engine::RecordWire

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "engine/core/RecordDraft.h"
+#include "web/sync/SyncChunk.h"
+
+// A reference as the sync service carries it, and back.
+namespace Engine::RecordWire {
+
+// The fields, type, read status and rating of the record, and the styles of its fields as one text.
+void Fill(QMWebSync::CSyncChunk& chunk, const RecordDraft& record);
+// Every synced field of the record takes the chunk's text, with the styles that the chunk gives it; the
+// fields that don't travel (files, figure) stay. Styles that can't be read leave the text plain.
+void Apply(const QMWebSync::CSyncChunk& chunk, RecordDraft& record);
+// Only the read status and rating, where the chunk has them.
+void ApplyMarkers(const QMWebSync::CSyncChunk& chunk, RecordDraft& record);
+// Whether the chunk's fields or type differ from the record's plain texts.
+bool ContentDiffers(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record);
+// The fields whose texts differ, for the user who settles a conflict.
+std::vector<Field> DifferingFields(const QMWebSync::CSyncChunk& chunk, const RecordDraft& record);
+
+// A field's text as it may travel: characters that XML can't carry become spaces.
+std::wstring WireText(std::wstring_view text);
+
+} // namespace Engine::RecordWire

@@ -1,0 +1,74 @@
+#include "engine/sync/SyncContext.h"
+
+#include "engine/store/Transaction.h"
+#include "foundation/text/Utf8.h"
+
+namespace Engine {
+
+namespace {
+
+using OVServices::DatabaseProperty;
+
+constexpr DatabaseProperty kProperties[] = {DatabaseProperty::ReferenceUsn, DatabaseProperty::GroupSetUsn,
+                                            DatabaseProperty::GroupUsn};
+
+void store(Transaction& transaction, DatabaseProperty property, std::int64_t usn)
+{
+    transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", property, std::to_string(usn));
+}
+
+} // namespace
+
+void SyncUsns::load(const Library& library)
+{
+    for (int key = 0; key < 3; ++key)
+        m_numbers[key] = QMWebSync::NumberOf(Common::UTF8ToWide(library.property(kProperties[key]).value_or("")));
+}
+
+void SyncUsns::advanceReferences(Transaction& transaction, std::int64_t usn)
+{
+    if (usn > m_numbers[References])
+        store(transaction, DatabaseProperty::ReferenceUsn, usn);
+    m_numbers[References] = usn;
+}
+
+void SyncUsns::update(Transaction& transaction, std::int64_t usn)
+{
+    for (int key = 0; key < 3; ++key) {
+        store(transaction, kProperties[key], usn);
+        m_numbers[key] = usn;
+    }
+}
+
+std::wstring SyncContext::text(const wchar_t* key) const
+{
+    std::wstring value;
+    bag->GetInfo(key, value);
+    return value;
+}
+
+std::int64_t SyncContext::number(const wchar_t* key, std::int64_t absent) const
+{
+    std::wstring value;
+    return bag->GetInfo(key, value) == Transfer::kOK && !value.empty() ? QMWebSync::NumberOf(value) : absent;
+}
+
+void SyncContext::put(const wchar_t* key, const std::wstring& value)
+{
+    if (const int status = bag->SetInfo(key, value.c_str()))
+        throw status;
+}
+
+void SyncContext::failedAt(std::int64_t usn)
+{
+    ++outcome.failedItems;
+    if (usn > 0)
+        lowestFailedUsn = std::min(lowestFailedUsn, usn);
+}
+
+std::pair<int, std::string> SyncContext::keyOf(const SyncItem& item)
+{
+    return {static_cast<int>(item.kind) << 24 | item.record, item.name};
+}
+
+} // namespace Engine

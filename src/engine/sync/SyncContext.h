@@ -1,0 +1,59 @@
+#pragma once
+
+#include "engine/store/Library.h"
+#include "engine/store/SyncItems.h"
+#include "services/ISyncService.h"
+#include "web/sync/SyncReaders.h"
+
+#include <set>
+
+namespace Engine {
+
+// The kinds of sync; the numbers are those of the service's documentation.
+enum class SyncType { Full = 0, First = 1, Recovery = 2, Incremental = 3, SendOnly = 4 };
+
+// How far the library has taken in the server's changes: of references, of group sets and of groups (also
+// the server's update count at the last whole sync).
+class SyncUsns {
+public:
+    enum Key { References, GroupSets, Groups };
+
+    void load(const Library& library);
+    std::int64_t get(Key key) const { return m_numbers[key]; }
+    // The references' number is stored at once, and only when it grows.
+    void advanceReferences(Transaction& transaction, std::int64_t usn);
+    // All three, stored.
+    void update(Transaction& transaction, std::int64_t usn);
+
+private:
+    std::int64_t m_numbers[3] = {};
+};
+
+// What the parts of one sync run share.
+struct SyncContext {
+    CBasePtr<Library> library;
+    QMWebSync::Bag bag;
+    QMWebSync::ChunkQueue chunks;
+    QMWebSync::RecordMap records;
+    std::vector<std::string> guids;
+    SyncType type = SyncType::Incremental;
+    std::int64_t startTime = 0; // Seconds of the local clock, when the sync proper began.
+    SyncUsns usns;
+    Quillmark::SyncOutcome outcome;
+    // Items that failed in this run: the server's number doesn't go past them, and they aren't sent again
+    // until the next run.
+    std::int64_t lowestFailedUsn = std::numeric_limits<std::int64_t>::max();
+    std::set<std::pair<int, std::string>> refused; // By record and name, with the kind's bit in front.
+
+    SyncItems items() const { return SyncItems(*library); }
+    std::wstring text(const wchar_t* key) const;
+    std::int64_t number(const wchar_t* key, std::int64_t absent = 0) const;
+    void put(const wchar_t* key, const std::wstring& value);
+    void put(const wchar_t* key, std::int64_t value) { put(key, std::to_wstring(value)); }
+    // The server's time in this sync, milliseconds.
+    std::int64_t serverNow() const { return number(Transfer::kSyncCurrentTime); }
+    void failedAt(std::int64_t usn);
+    static std::pair<int, std::string> keyOf(const SyncItem& item);
+};
+
+} // namespace Engine

@@ -1,0 +1,403 @@
+#include "engine/sync/SyncRun.h"
+
+#include "engine/store/Transaction.h"
+#include "engine/store/records/RecordStore.h"
+#include "foundation/text/Utf8.h"
+#include "web/SitePrefs.h"
+#include "web/sync/SyncFailures.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <ctime>
+
+using namespace QMWebSync;
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+
+namespace Engine {
+
+namespace {
+
+constexpr auto kSlice = std::chrono::milliseconds(15);
+constexpr int kCancelled = kCancelledSync;
+
+std::vector<const SyncRun*> gRunning;
+
+std::wstring Setting(CSitePrefs::SettingType type)
+{
+    std::wstring value;
+    CSitePrefs::GetSetting(type, value);
+    return value;
+}
+
+} // namespace
+
+CBasePtr<SyncRun> SyncRun::Start(Library& library, const Quillmark::SyncAccount& account,
+                                 CBasePtr<Quillmark::ISyncObserver> observer)
+{
+    CBasePtr<SyncRun> run(new SyncRun(library, account, std::move(observer)));
+    run->m_self = run;
+    gRunning.push_back(run.get());
+    run->m_steps.push_back(kStepStartSync);
+    run->schedule();
+    return run;
+}
+
+SyncRun::SyncRun(Library& library, const Quillmark::SyncAccount& account,
+                 CBasePtr<Quillmark::ISyncObserver> observer)
+    : m_observer(std::move(observer))
+{
+    m_context.library = &library;
+    m_context.bag = Transfer::ITransferDetailsImp::CreateInstance();
+    m_context.put(Transfer::kUser, UTF8ToWide(account.user));
+    m_context.put(Transfer::kPassword, UTF8ToWide(account.password));
+    const std::wstring server = Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
+    m_context.put(Transfer::kServer, server);
+    m_context.put(Transfer::kFileAttachmentsXRPCServiceUrl, server);
+    m_context.put(Transfer::kMaxEntries, Setting(CSitePrefs::kSyncMaxEntries));
+    m_context.put(Transfer::kExpungeLimit, Setting(CSitePrefs::kSyncExpungeLimit));
+    m_context.bag->SetInfo(Transfer::kSyncChunks, &m_context.chunks);
+    m_context.bag->SetInfo(Transfer::kRecordMap, &m_context.records);
+    m_context.bag->SetInfo(Transfer::kGUIDs, &m_context.guids);
+}
+
+SyncRun::~SyncRun()
+{
+    std::erase(gRunning, this);
+}
+
+bool SyncRun::IsSyncing(const Library& library)
+{
+    return std::ranges::any_of(gRunning, [&](const SyncRun* run) { return &run->library() == &library; });
+}
+
+void SyncRun::Cancel()
+{
+    if (!m_running)
+        return;
+    m_cancelled = true;
+    m_task.Cancel();
+    schedule();
+}
+
+void SyncRun::SyncAgain()
+{
+    if (m_running && (m_steps.empty() || m_steps.back() != kStepStartSync))
+        m_steps.push_back(kStepStartSync);
+}
+
+void SyncRun::schedule()
+{
+    if (m_ticking || !m_running)
+        return;
+    m_ticking = true;
+    QTimer::singleShot(0, &m_ticks, [this] {
+        m_ticking = false;
+        tick();
+    });
+}
+
+void SyncRun::tick()
+{
+    if (m_busy || !m_running || m_task.isBusy())
+        return;
+    m_busy = true;
+    try {
+        if (m_cancelled)
+            fail(kCancelled);
+        else if (m_steps.empty())
+            finish();
+        else
+            execute();
+    } catch (int status) {
+        fail(status);
+    } catch (...) {
+        fail(kOtherFailure);
+    }
+    m_busy = false;
+    if (m_running && !m_task.isBusy())
+        schedule();
+}
+
+void SyncRun::progress(const char* caption, long done, long total)
+{
+    if (m_observer)
+        m_observer->OnSyncProgress(caption, done, total);
+}
+
+void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<void()> done,
+                   std::function<bool()> failed)
+{
+    m_task.Invoke(std::move(operations), m_context.bag, [this, done = std::move(done), failed = std::move(failed)](int status) {
+        try {
+            if (m_cancelled)
+                fail(kCancelled);
+            else if (status == 0)
+                done();
+            else if (!failed())
+                fail(status);
+        } catch (int thrown) {
+            fail(thrown);
+        } catch (...) {
+            fail(kOtherFailure);
+        }
+        schedule();
+    });
+}
+
+void SyncRun::fail(int status)
+{
+    Quillmark::SyncOutcome& outcome = m_context.outcome;
+    outcome.status = status;
+    outcome.message = status == kCancelled ? std::string() : ToUTF8(m_context.text(Transfer::kMessage));
+    outcome.serverErrorCode = ToUTF8(m_context.text(Transfer::kServerErrorCode));
+    m_steps.clear();
+    finish();
+}
+
+void SyncRun::finish()
+{
+    m_context.library->sync().setBatchMode(false);
+    m_running = false;
+    std::erase(gRunning, this);
+    m_steps.clear();
+    m_context.outcome.conflicts = static_cast<long>(
+        m_context.items().withState(SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference)).size());
+    if (m_observer)
+        m_observer->OnSyncFinished(m_context.outcome);
+    // Let go of itself once the caller's stack has unwound.
+    QTimer::singleShot(0, &m_ticks, [self = std::move(m_self)] {});
+}
+
+void SyncRun::execute()
+{
+    const int step = m_steps.front();
+    switch (step) {
+    case kStepStartSync:
+        m_steps.pop_front();
+        m_steps.push_front(kStepGetAccountInfo);
+        break;
+    case kStepGetAccountInfo:
+        m_steps.pop_front();
+        progress("IDS_SYNC_AUTHORIZING");
+        call({&GetAccountInfo}, [this] { m_steps.push_front(kStepBeginSync); });
+        break;
+    case kStepBeginSync:
+        m_steps.pop_front();
+        beginSync();
+        break;
+    case kStepGetSyncState:
+        m_steps.pop_front();
+        progress("IDS_SYNC_RETRIEVING_ACCOUNT_INFO");
+        call({&GetSyncState}, [this] { chooseType(); });
+        break;
+    case kStepGetGroupSets: fetch(kChunkGroupSet, "IDS_SYNC_RETRIEVING_GROUP_SETS"); break;
+    case kStepGetGroups: fetch(kChunkGroup, "IDS_SYNC_RETRIEVING_GROUPS"); break;
+    case kStepGetReferences: fetch(kChunkReference, "IDS_SYNC_RETRIEVING_REFERENCES"); break;
+    case kStepCheckClientGroupSets:
+    case kStepCheckClientGroups:
+    case kStepCheckClientReferences:
+        m_steps.pop_front();
+        m_applier.checkClientItems(step == kStepCheckClientGroupSets ? SyncItemType::GroupSet
+                                   : step == kStepCheckClientGroups  ? SyncItemType::Group
+                                                                     : SyncItemType::Reference);
+        break;
+    case kStepApplyGroupSet:
+    case kStepApplyGroup:
+    case kStepApplyReference:
+        if (m_context.chunks.empty()) {
+            m_steps.pop_front();
+        } else if (m_applier.applySome(kSlice)) {
+            m_steps.push_front(kStepGetResourceData);
+        }
+        break;
+    case kStepGetResourceData: fetchResource(); break;
+    case kStepSaveUsns:
+        m_steps.pop_front();
+        saveUsns();
+        break;
+    case kStepBeginUploads:
+        m_steps.pop_front();
+        progress("IDS_SYNC_SENDING_UPDATES", 0, static_cast<long>(m_context.items().countChanges()));
+        break;
+    default:
+        if (step >= kStepUploadExpungedFiles && step <= kStepUploadPendingResources)
+            send();
+        else
+            m_steps.pop_front();
+        break;
+    }
+}
+
+void SyncRun::beginSync()
+{
+    m_context.startTime = std::time(nullptr);
+    m_context.usns.load(*m_context.library);
+    m_steps.push_front(kStepGetSyncState);
+}
+
+void SyncRun::chooseType()
+{
+    const std::int64_t fullBefore = m_context.number(Transfer::kFullSyncBefore);
+    const std::int64_t recoveryBefore = m_context.number(Transfer::kRecoverySyncBefore);
+    const std::int64_t updateCount = m_context.number(Transfer::kSyncUpdateCount);
+    m_context.put(Transfer::kUpdateCount, updateCount);
+    const auto lastSync = m_context.library->property(OVServices::DatabaseProperty::LastSyncTime);
+    if (lastSync && !lastSync->empty()) {
+        const std::int64_t last = NumberOf(UTF8ToWide(*lastSync));
+        if (last < recoveryBefore)
+            return layOut(SyncType::Recovery);
+        if (last < fullBefore)
+            return layOut(SyncType::Full);
+        if (updateCount == m_context.usns.get(SyncUsns::Groups)) {
+            Transaction transaction(*m_context.library);
+            m_context.usns.update(transaction, updateCount);
+            transaction.commit();
+            storeClientTime();
+            return layOut(SyncType::SendOnly);
+        }
+        return layOut(SyncType::Incremental);
+    }
+    const int answer = m_context.library->records().count(Place::Library) + m_context.library->records().count(Place::Trash) > 0 && m_observer
+                           ? m_observer->AskBackup()
+                           : 7;
+    if (answer == 2)
+        return;
+    layOut(SyncType::First);
+}
+
+void SyncRun::layOut(SyncType type)
+{
+    m_context.type = type;
+    m_steps.clear();
+    if (type != SyncType::SendOnly) {
+        m_steps.push_back(kStepGetGroupSets);
+        prepareChunks(type == SyncType::Incremental ? m_context.usns.get(SyncUsns::GroupSets) : 0);
+        m_steps.insert(m_steps.end(), {kStepGetGroups, kStepGetReferences, kStepSaveUsns});
+    }
+    if (m_context.items().countChanges() > 0 && !CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly))
+        for (int step = kStepBeginUploads; step <= kStepUploadPendingResources; ++step)
+            m_steps.push_back(step);
+}
+
+void SyncRun::prepareChunks(std::int64_t afterUsn)
+{
+    m_context.put(Transfer::kAfterUSN, afterUsn);
+    m_context.put(Transfer::kChunkHighUSN, -1);
+    m_lastAfter = -1;
+}
+
+bool SyncRun::chunkDue() const
+{
+    const std::int64_t high = m_context.number(Transfer::kChunkHighUSN, -1);
+    const std::int64_t count = m_context.number(Transfer::kUpdateCount);
+    return high == -1 || (high > 0 && high < count);
+}
+
+void SyncRun::fetch(SyncChunkType kind, const char* caption)
+{
+    if (!chunkDue()) {
+        const int step = m_steps.front();
+        m_steps.pop_front();
+        const bool incremental = m_context.type == SyncType::Incremental;
+        if (step == kStepGetGroupSets)
+            prepareChunks(incremental ? m_context.usns.get(SyncUsns::Groups) : 0);
+        else if (step == kStepGetGroups)
+            prepareChunks(incremental ? m_context.usns.get(SyncUsns::References) : 0);
+        return;
+    }
+    // A server whose pages don't move on would be asked for ever.
+    const std::int64_t after = m_context.number(Transfer::kAfterUSN);
+    if (after == m_lastAfter)
+        throw static_cast<int>(kOtherFailure);
+    m_lastAfter = after;
+    m_context.put(Transfer::kIncludeReferences, kind == kChunkReference ? 1 : 0);
+    m_context.put(Transfer::kIncludeGroups, kind == kChunkGroup ? 1 : 0);
+    m_context.put(Transfer::kIncludeGroupSets, kind == kChunkGroupSet ? 1 : 0);
+    m_context.put(Transfer::kExcludeExpungedItems, m_context.type == SyncType::First ? 1 : 0);
+    progress(caption);
+    call({&GetFilteredSyncChunk}, [this] {
+        m_context.put(Transfer::kAfterUSN, m_context.text(Transfer::kChunkHighUSN));
+        onChunks();
+    });
+}
+
+void SyncRun::onChunks()
+{
+    const bool whole = m_context.type == SyncType::Full || m_context.type == SyncType::Recovery;
+    const long count = static_cast<long>(m_context.chunks.size());
+    if (count > 0 && whole && chunkDue())
+        return;
+    const auto push = [&](int apply, int check, const char* caption) {
+        m_steps.push_front(apply);
+        if (whole)
+            m_steps.push_front(check);
+        progress(caption, 0, count);
+    };
+    switch (m_steps.front()) {
+    case kStepGetGroupSets:
+        push(kStepApplyGroupSet, kStepCheckClientGroupSets, "IDS_SYNC_RETRIEVING_GROUP_SETS");
+        break;
+    case kStepGetGroups:
+        std::ranges::stable_sort(m_context.chunks, {}, [](const CSyncChunk& chunk) {
+            return chunk.kind == kChunkGroup ? GroupTypeOf(chunk.groupType) : 0;
+        });
+        push(kStepApplyGroup, kStepCheckClientGroups, "IDS_SYNC_RETRIEVING_GROUPS");
+        break;
+    case kStepGetReferences:
+        push(kStepApplyReference, kStepCheckClientReferences, "IDS_SYNC_RETRIEVING_REFERENCES");
+        break;
+    default: break;
+    }
+}
+
+void SyncRun::fetchResource()
+{
+    if (const auto download = m_applier.nextDownload()) {
+        m_context.put(Transfer::kGUID, UTF8ToWide(download->guid));
+        call({download->figure ? &GetFigureResourceData : &GetFileResourceData},
+             [this, download = *download] { m_applier.attach(download); });
+        return;
+    }
+    m_steps.pop_front();
+    m_applier.finishFetch();
+}
+
+// Once the server's changes are all in: the library stands where the server stood, short of what failed.
+void SyncRun::saveUsns()
+{
+    std::int64_t usn = m_context.number(Transfer::kUpdateCount);
+    if (m_context.lowestFailedUsn <= usn)
+        usn = m_context.lowestFailedUsn - 1;
+    Transaction transaction(*m_context.library);
+    m_context.usns.update(transaction, usn);
+    transaction.commit();
+    if (usn == m_context.number(Transfer::kUpdateCount))
+        storeClientTime();
+}
+
+void SyncRun::storeClientTime()
+{
+    const std::wstring now = m_context.text(Transfer::kSyncCurrentTime);
+    if (!now.empty())
+        m_context.library->setProperty(OVServices::DatabaseProperty::LastSyncTime, ToUTF8(now));
+}
+
+void SyncRun::send()
+{
+    const int step = m_steps.front();
+    if (step != kStepUploadExpungedFiles + static_cast<int>(ChangeSender::What::NewReferences) &&
+        step != kStepUploadExpungedFiles + static_cast<int>(ChangeSender::What::ChangedReferences))
+        progress("IDS_SYNC_SENDING_UPDATES", m_context.outcome.sent, static_cast<long>(m_context.items().countChanges()) + m_context.outcome.sent);
+    auto next = m_sender.next(static_cast<ChangeSender::What>(step - kStepUploadExpungedFiles));
+    if (!next) {
+        m_steps.pop_front();
+        return;
+    }
+    // What was sent comes back with the server's numbers in a sync that follows.
+    SyncAgain();
+    call(std::move(next->operations), std::move(next->done), std::move(next->failed));
+}
+
+} // namespace Engine

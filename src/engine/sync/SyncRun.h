@@ -1,0 +1,91 @@
+#pragma once
+
+#include "engine/sync/ChangeSender.h"
+#include "engine/sync/ChunkApplier.h"
+#include "engine/sync/SyncContext.h"
+#include "engine/sync/SyncTask.h"
+
+#include <QObject>
+
+#include <deque>
+
+namespace Engine {
+
+// One sync of a library with the user's account: a queue of steps that runs on the main thread, one step
+// (or a short slice of work) at a time, and stops while a call to the service is out.
+class SyncRun final : public CBaseObject<Quillmark::ISyncRun> {
+public:
+    // The steps, in the numbers of the service's documentation.
+    enum Step {
+        kStepStartSync = 0,
+        kStepGetAccountInfo = 1,
+        kStepBeginSync = 3,
+        kStepGetSyncState = 4,
+        kStepGetGroupSets = 5,
+        kStepCheckClientGroupSets = 6,
+        kStepApplyGroupSet = 7,
+        kStepGetGroups = 8,
+        kStepCheckClientGroups = 9,
+        kStepApplyGroup = 10,
+        kStepGetReferences = 11,
+        kStepCheckClientReferences = 12,
+        kStepApplyReference = 13,
+        kStepGetResourceData = 14,
+        kStepSaveUsns = 15,
+        kStepBeginUploads = 16,
+        kStepUploadExpungedFiles = 17,
+        kStepUploadPendingResources = 30,
+    };
+
+    // Starts ticking at once; the run keeps itself until it has finished.
+    static CBasePtr<SyncRun> Start(Library& library, const Quillmark::SyncAccount& account,
+                                   CBasePtr<Quillmark::ISyncObserver> observer);
+    ~SyncRun() override;
+    static bool IsSyncing(const Library& library);
+
+    bool IsRunning() const override { return m_running; }
+    void Cancel() override;
+    void SyncAgain() override;
+
+    Library& library() const { return *m_context.library; }
+
+private:
+    SyncRun(Library& library, const Quillmark::SyncAccount& account, CBasePtr<Quillmark::ISyncObserver> observer);
+
+    void tick();
+    void schedule();
+    void execute();
+    void call(std::vector<SyncTask::Operation> operations, std::function<void()> done,
+              std::function<bool()> failed = [] { return false; });
+    void fail(int status);
+    void finish();
+    void progress(const char* caption, long done = 0, long total = 0);
+
+    void beginSync();
+    void chooseType();
+    void layOut(SyncType type);
+    void prepareChunks(std::int64_t afterUsn);
+    bool chunkDue() const;
+    void fetch(QMWebSync::SyncChunkType kind, const char* caption);
+    void onChunks();
+    void saveUsns();
+    void fetchResource();
+    void send();
+    void storeClientTime();
+
+    SyncContext m_context;
+    CBasePtr<Quillmark::ISyncObserver> m_observer;
+    ChunkApplier m_applier{m_context};
+    ChangeSender m_sender{m_context};
+    std::deque<int> m_steps;
+    SyncTask m_task;
+    QObject m_ticks;
+    CBasePtr<SyncRun> m_self; // While it runs.
+    bool m_running = true;
+    bool m_ticking = false;
+    bool m_busy = false;
+    bool m_cancelled = false;
+    std::int64_t m_lastAfter = -1;
+};
+
+} // namespace Engine

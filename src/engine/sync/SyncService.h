@@ -1,0 +1,14 @@
+#pragma once
+
+#include "services/ISyncService.h"
+
+namespace Engine {
+
+class SyncService final : public CBaseObject<Quillmark::ISyncService> {
+public:
+    Status StartSync(OVServices::IDatabase& database, const Quillmark::SyncAccount& account,
+                     CBasePtr<Quillmark::ISyncObserver> observer, CBasePtr<Quillmark::ISyncRun>& run) override;
+    Status GetDatabaseSync(OVServices::IDatabase& database, CBasePtr<Quillmark::IDatabaseSync>& sync) override;
+};
+
+} // namespace Engine

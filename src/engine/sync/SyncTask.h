@@ -1,0 +1,40 @@
+#pragma once
+
+#include "web/sync/SyncReaders.h"
+#include "web/sync/SyncSoapServer.h"
+
+#include <QObject>
+
+#include <functional>
+#include <future>
+#include <vector>
+
+namespace Engine {
+
+// Runs the service's operations of a sync on a thread of the pool, one call at a time, and reports on the
+// thread that asked. Every call first makes sure that the account is signed in. The bag and what it points
+// at belong to the call until the report.
+class SyncTask {
+public:
+    using Operation = void (*)(CSyncSoapServer&, const QMWebSync::Bag&);
+    // 0, or the status that the call threw.
+    using Report = std::function<void(int status)>;
+
+    SyncTask() = default;
+    // Ends the call in flight and waits for its thread; its report is not made.
+    ~SyncTask();
+    SyncTask(const SyncTask&) = delete;
+    SyncTask& operator=(const SyncTask&) = delete;
+
+    // The bag must outlive the call; nothing else may use it meanwhile.
+    void Invoke(std::vector<Operation> operations, const QMWebSync::Bag& details, Report report);
+    bool isBusy() const { return m_running.valid(); }
+    void Cancel() { m_server.Cancel(); }
+
+private:
+    CSyncSoapServer m_server;
+    QObject m_receiver;
+    std::future<void> m_running;
+};
+
+} // namespace Engine

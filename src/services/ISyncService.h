@@ -1,0 +1,63 @@
+#pragma once
+
+#include "services/IBase.h"
+#include "services/IDatabase.h"
+#include "services/IDatabaseSync.h"
+#include "services/Status.h"
+
+#include <string>
+
+namespace Quillmark {
+
+struct SyncAccount {
+    std::string user; // The account's e-mail address.
+    std::string password;
+};
+
+// How a run ended.
+struct SyncOutcome {
+    // 0, or the sync layer's status: 8 sign-in refused, 11 access denied, 12 unreachable, 13 unavailable,
+    // 14 and 15 a value missing, 16 other, 17 storage full, 18 cancelled.
+    int status = 0;
+    std::string message;         // For the user; empty for 0 and 18.
+    std::string serverErrorCode; // The service's own code of the failure, if it gave one.
+    long received = 0;           // Items taken from the server.
+    long sent = 0;               // Items that reached it.
+    long conflicts = 0;          // References left in conflict.
+    long failedItems = 0;        // Items that the server refused or the library couldn't store; kept for later.
+};
+
+// Whoever started a run hears of it here, on the main thread.
+class ISyncObserver : public Orvane::IBase {
+public:
+    // `caption` is a key of the string table, such as "IDS_SYNC_RETRIEVING_REFERENCES".
+    virtual void OnSyncProgress(const char* caption, long done, long total) = 0;
+    // Before the first sync of a library that holds references: 6 Yes (the library has been saved in a
+    // compressed copy), 7 No, 2 Cancel (nothing is synced).
+    virtual int AskBackup() = 0;
+    // The server refuses changes to a shared library that is read-only here: whether to undo them.
+    virtual bool AskRevert() = 0;
+    virtual void OnSyncFinished(const SyncOutcome& outcome) = 0;
+};
+
+class ISyncRun : public Orvane::IBase {
+public:
+    virtual bool IsRunning() const = 0;
+    // Ends the call in flight at once; the run finishes with status 18.
+    virtual void Cancel() = 0;
+    // Another sync follows this one, as after an upload.
+    virtual void SyncAgain() = 0;
+};
+
+// Keeps a library in step with the user's online account: one run at a time for each library. The run
+// takes the server's address and limits from the site settings.
+class ISyncService : public Orvane::IBase {
+public:
+    // Busy while another run of the library is going on. The run ticks on the main thread and calls the
+    // service on other threads.
+    virtual Status StartSync(OVServices::IDatabase& database, const SyncAccount& account,
+                             CBasePtr<ISyncObserver> observer, CBasePtr<ISyncRun>& run) = 0;
+    virtual Status GetDatabaseSync(OVServices::IDatabase& database, CBasePtr<IDatabaseSync>& sync) = 0;
+};
+
+} // namespace Quillmark

@@ -1,0 +1,225 @@
+#include "engine/store/StoreTest.h"
+
+#include "foundation/files/CFileUtils.h"
+#include "services/IGroupsExtension.h"
+#include "services/ISyncService.h"
+#include "support/sync/LoopbackSyncServer.h"
+
+#include <QFile>
+#include <QTest>
+
+namespace {
+
+class Observer final : public CBaseObject<ISyncObserver> {
+public:
+    void OnSyncProgress(const char* caption, long done, long total) override
+    {
+        if (onProgress)
+            onProgress(caption, done, total);
+    }
+    int AskBackup() override
+    {
+        ++backupQuestions;
+        return backupAnswer;
+    }
+    bool AskRevert() override { return false; }
+    void OnSyncFinished(const SyncOutcome& finished) override
+    {
+        outcome = finished;
+        done = true;
+    }
+
+    std::function<void(const char*, long, long)> onProgress;
+    int backupAnswer = 7;
+    int backupQuestions = 0;
+    SyncOutcome outcome;
+    bool done = false;
+};
+
+SyncOutcome Sync(TestLibrary& library, CBasePtr<Observer> observer = CreateInstance<Observer>(),
+                 SyncAccount account = {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword})
+{
+    CBasePtr<ISyncRun> run;
+    EXPECT_EQ(GetSyncService()->StartSync(*library, account, observer, run), Status::Ok);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return observer->done; }, 120000));
+    return observer->outcome;
+}
+
+// The library's references by title, with where each is.
+std::map<std::string, RecordId> ByTitle(TestLibrary& library)
+{
+    std::map<std::string, RecordId> titles;
+    for (const auto& database : {library.database(), library.trash()})
+        for (const RecordId& id : IdsOf(*AllOf(*database)))
+            titles[TextOf(id, Field::Title)] = id;
+    return titles;
+}
+
+std::vector<std::string> MemberTitles(IDatabase& database, const std::string& groupName)
+{
+    for (const std::string& id : GroupsOf(database)->GetGroupIDs(GroupType::Plain))
+        if (GroupOf(database, id)->GetName() == groupName) {
+            auto titles = TextsOf(*GroupOf(database, id), Field::Title);
+            std::ranges::sort(titles);
+            return titles;
+        }
+    return {"no group " + groupName};
+}
+
+std::string GroupIdOf(IDatabase& database, const std::string& name, GroupType type = GroupType::Plain)
+{
+    for (const std::string& id : GroupsOf(database)->GetGroupIDs(type))
+        if (GroupOf(database, id)->GetName() == name)
+            return id;
+    return {};
+}
+
+CBasePtr<IDatabaseSync> SyncOf(TestLibrary& library)
+{
+    CBasePtr<IDatabaseSync> sync;
+    ThrowOnError(GetSyncService()->GetDatabaseSync(*library, sync));
+    return sync;
+}
+
+long Count(TestLibrary& library, IDatabaseSync::SyncItemsStatus status)
+{
+    CBasePtr<IDatabaseSync::ISyncItemCursor> items;
+    ThrowOnError(SyncOf(library)->GetItems(status, IDatabaseSync::kAllKinds, items));
+    return items->GetCount();
+}
+
+class SyncRunTest : public testing::Test {
+protected:
+    LoopbackSyncServer server;
+    TestLibrary a{"A"};
+    TestLibrary b{"B"};
+};
+
+TEST_F(SyncRunTest, AnEmptyAccountIsRefusedBeforeAnythingIsSent)
+{
+    a.add({{Field::Title, L"Kept"}});
+    const SyncOutcome noUser = Sync(a, CreateInstance<Observer>(), {"", ""});
+    EXPECT_EQ(noUser.status, 15);
+    EXPECT_EQ(noUser.message, "Username cannot be empty");
+    const SyncOutcome noPassword = Sync(a, CreateInstance<Observer>(), {LoopbackSyncServer::kUser, ""});
+    EXPECT_EQ(noPassword.message, "Password cannot be empty");
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew), 1);
+}
+
+TEST_F(SyncRunTest, TwoLibrariesKeepInStepThroughTheAccount)
+{
+    std::vector<QMRecord> records;
+    for (int i = 1; i <= 250; ++i)
+        records.push_back(MakeRecord({{Field::Title, L"Paper " + std::to_wstring(i)},
+                                      {Field::Author, L"Li, Bo\rKim, Ann"},
+                                      {Field::Rating, L"60"}}));
+    const auto added = IdsOf(*a.addAll(records));
+    CStyledString italic(L"On ");
+    italic.AddStyledText(L"Drosophila", {.face = Face::Italic});
+    italic += L" wings";
+    a.change(added[0], {{Field::Title, italic}});
+    const CPath pdf = a.folder().write("wings.pdf", std::string("%PDF-1.4\n\x01\x02 bytes\n", 18));
+    a.attach(added[0], pdf);
+    const auto reading = NewGroup(*a, "Reading", GroupType::Plain, {added[1], added[2]});
+    const auto later = NewGroup(*a, "Later", GroupType::Plain, {added[3]});
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*a), {"set-a", "Thesis", {reading->GetID()}}));
+    const auto smart = NewGroup(*a, "Rated", GroupType::Smart);
+    ThrowOnError(smart->SetRule("SEARCH", "<QMQuery>rated</QMQuery>"));
+    const auto combined = NewGroup(*a, "Both", GroupType::Combined);
+    ThrowOnError(combined->SetRule("SET_SEARCH", "<set><group>" + reading->GetID() + "</group><operator type=\"or\"/><group>" +
+                                                     later->GetID() + "</group></set>"));
+
+    auto first = CreateInstance<Observer>();
+    const SyncOutcome uploaded = Sync(a, first);
+    ASSERT_EQ(uploaded.status, 0) << uploaded.message;
+    EXPECT_EQ(first->backupQuestions, 1);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    EXPECT_EQ(Sync(a).sent, 0);
+
+    const SyncOutcome received = Sync(b);
+    ASSERT_EQ(received.status, 0) << received.message;
+    auto titles = ByTitle(b);
+    ASSERT_EQ(titles.size(), 250u);
+    EXPECT_EQ(RecordOf(titles.at("On Drosophila wings")).GetField(Field::Title), italic);
+    EXPECT_EQ(TextOf(titles.at("Paper 2"), Field::Rating), "60");
+    EXPECT_EQ(TextOf(titles.at("Paper 2"), Field::Author), "Li, Bo\rKim, Ann");
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(titles.at("On Drosophila wings"))),
+              CFileUtils::read(pdf));
+    EXPECT_THAT(MemberTitles(*b, "Reading"), ElementsAre("Paper 2", "Paper 3"));
+    std::vector<StoredGroupSet> sets;
+    ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(*b), sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].name, "Thesis");
+    EXPECT_THAT(sets[0].memberIds, ElementsAre(GroupIdOf(*b, "Reading")));
+    std::string rule;
+    ThrowOnError(GroupOf(*b, GroupIdOf(*b, "Rated", GroupType::Smart))->GetRule("SEARCH", rule));
+    EXPECT_EQ(rule, "<QMQuery>rated</QMQuery>");
+    ThrowOnError(GroupOf(*b, GroupIdOf(*b, "Both", GroupType::Combined))->GetRule("SET_SEARCH", rule));
+    EXPECT_EQ(rule, "<set><group>" + GroupIdOf(*b, "Reading") + "</group><operator type=\"or\"/><group>" +
+                        GroupIdOf(*b, "Later") + "</group></set>");
+    EXPECT_EQ(Sync(b).sent, 0);
+
+    // Trash, restore, regroup and delete for good: the other library follows each.
+    const auto paper = [&](int n) { return ByTitle(a).at("Paper " + std::to_string(n)); };
+    Trash(a, {paper(5)});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(ByTitle(b).at("Paper 5").database, b.trash()->GetKey());
+
+    CBasePtr<IRecordList> restored;
+    ThrowOnError(a.trash()->RestoreFromTrash(*ListOf({paper(5)}), nullptr, restored));
+    ASSERT_OK(reading->RemoveRecord(paper(2)));
+    ASSERT_OK(later->AddRecord(paper(2)));
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(ByTitle(b).at("Paper 5").database, b->GetKey());
+    EXPECT_THAT(MemberTitles(*b, "Reading"), ElementsAre("Paper 3"));
+    EXPECT_THAT(MemberTitles(*b, "Later"), ElementsAre("Paper 2", "Paper 4"));
+
+    ThrowOnError(a.trash()->DeleteRecords(*ListOf({Trash(a, {paper(7)})->GetRecordID(0)}), nullptr));
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_FALSE(ByTitle(b).contains("Paper 7"));
+    EXPECT_EQ(ByTitle(b).size(), 249u);
+
+    // A's rating and B's read status of one reference both stay.
+    a.change(paper(9), {{Field::Rating, L"100"}});
+    b.change(ByTitle(b).at("Paper 9"), {{Field::ReadStatus, L"1"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    const SyncOutcome both = Sync(b);
+    ASSERT_EQ(both.status, 0);
+    EXPECT_EQ(both.conflicts, 0);
+    ASSERT_EQ(Sync(a).status, 0);
+    for (TestLibrary* library : {&a, &b}) {
+        const RecordId id = ByTitle(*library).at("Paper 9");
+        EXPECT_EQ(TextOf(id, Field::Rating), "100");
+        EXPECT_EQ(TextOf(id, Field::ReadStatus), "1");
+    }
+}
+
+TEST_F(SyncRunTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
+{
+    const RecordId id = a.add({{Field::Title, L"Draft"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId other = ByTitle(b).at("Draft");
+    a.change(id, {{Field::Title, L"Title of A"}});
+    b.change(other, {{Field::Title, L"Title of B"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    const SyncOutcome met = Sync(b);
+    ASSERT_EQ(met.status, 0);
+    EXPECT_EQ(met.conflicts, 1);
+    EXPECT_EQ(TextOf(other, Field::Title), "Title of B");
+    EXPECT_EQ(Count(b, IDatabaseSync::kConflict), 1);
+
+    // B keeps its own version: it goes to the server, and A takes it.
+    CBasePtr<IDatabaseSync::ISyncItemCursor> conflicts;
+    ThrowOnError(SyncOf(b)->GetItems(IDatabaseSync::kConflict, IDatabaseSync::kReference, conflicts));
+    ASSERT_OK(conflicts->GetItem()->SetState(IDatabaseSync::kInConflict));
+    EXPECT_EQ(Sync(b).conflicts, 0);
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(TextOf(id, Field::Title), "Title of B");
+    EXPECT_EQ(Count(a, IDatabaseSync::kConflict) + Count(b, IDatabaseSync::kConflict), 0);
+}
+
+} // namespace
