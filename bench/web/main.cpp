@@ -172,7 +172,7 @@ void MeasureAttachment(Bench& bench, const Server& server, const CPath& folder)
     bytes.squeeze();
 
     auto bag = SignIn(server.address);
-    RecordMap records{{"1", SyncRecord{}}};
+    RecordMap records{{"1", CSyncChunk{}}};
     bag->SetInfo(Transfer::kRecordMap, &records);
     std::wstring reference, resource;
     {

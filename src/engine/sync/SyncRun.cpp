@@ -387,9 +387,6 @@ void SyncRun::storeClientTime()
 void SyncRun::send()
 {
     const int step = m_steps.front();
-    if (step != kStepUploadExpungedFiles + static_cast<int>(ChangeSender::What::NewReferences) &&
-        step != kStepUploadExpungedFiles + static_cast<int>(ChangeSender::What::ChangedReferences))
-        progress("IDS_SYNC_SENDING_UPDATES", m_context.outcome.sent, static_cast<long>(m_context.items().countChanges()) + m_context.outcome.sent);
     auto next = m_sender.next(static_cast<ChangeSender::What>(step - kStepUploadExpungedFiles));
     if (!next) {
         m_steps.pop_front();
@@ -398,6 +395,8 @@ void SyncRun::send()
     // What was sent comes back with the server's numbers in a sync that follows.
     SyncAgain();
     call(std::move(next->operations), std::move(next->done), std::move(next->failed));
+    const long sent = m_context.outcome.sent;
+    progress("IDS_SYNC_SENDING_UPDATES", sent, sent + static_cast<long>(m_context.items().countChanges()));
 }
 
 } // namespace Engine

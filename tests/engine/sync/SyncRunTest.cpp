@@ -5,8 +5,10 @@
 #include "services/ISyncService.h"
 #include "support/sync/LoopbackSyncServer.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -220,6 +222,68 @@ TEST_F(SyncRunTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
     ASSERT_EQ(Sync(a).status, 0);
     EXPECT_EQ(TextOf(id, Field::Title), "Title of B");
     EXPECT_EQ(Count(a, IDatabaseSync::kConflict) + Count(b, IDatabaseSync::kConflict), 0);
+}
+
+TEST_F(SyncRunTest, AServerThatGoesAwayMidwayLosesNothingAndDoublesNothing)
+{
+    LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>20</max-entries>");
+    AddNumbered(a, 120);
+    ASSERT_EQ(Sync(a).status, 0);
+
+    auto watching = CreateInstance<Observer>();
+    watching->onProgress = [&](const char* caption, long, long total) {
+        if (std::string_view(caption) == "IDS_SYNC_RETRIEVING_REFERENCES" && total > 0)
+            server.stop();
+    };
+    const SyncOutcome broken = Sync(b, watching);
+    EXPECT_EQ(broken.status, 12);
+    EXPECT_EQ(broken.message, "Quillmark could not connect to the online sync service.\n\n"
+                              "This may be due to a temporary Internet or Server error. Please try again.");
+    EXPECT_GT(b->GetRecordCount(), 0);
+    EXPECT_LT(b->GetRecordCount(), 120);
+
+    server.restart();
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(ByTitle(b).size(), 120u);
+    EXPECT_EQ(b->GetRecordCount(), 120);
+    EXPECT_EQ(Sync(a).received, 0);
+    EXPECT_EQ(a->GetRecordCount(), 120);
+}
+
+TEST_F(SyncRunTest, AFullSyncWhoseListingBreaksOffDeletesNothing)
+{
+    LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>10</max-entries>");
+    AddNumbered(a, 30);
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const QString later = QString::number(QDateTime::currentMSecsSinceEpoch() + 3600 * 1000);
+
+    // Three pages of each kind: the fifth answer, in the references, isn't whole.
+    server.restart({"--full-sync-before", later, "--whole-chunks", "7"});
+    const SyncOutcome broken = Sync(b);
+    EXPECT_EQ(broken.status, 16);
+    EXPECT_EQ(b->GetRecordCount(), 30);
+
+    server.restart({"--full-sync-before", later});
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 30);
+    EXPECT_EQ(Count(b, IDatabaseSync::kSynced), 30);
+}
+
+TEST_F(SyncRunTest, AnEditMadeWhileItsReferenceIsSentGoesInTheSyncThatFollows)
+{
+    const RecordId id = a.add({{Field::Title, L"Before"}});
+    auto watching = CreateInstance<Observer>();
+    bool edited = false;
+    watching->onProgress = [&](const char* caption, long, long) {
+        if (std::string_view(caption) == "IDS_SYNC_SENDING_UPDATES" && !std::exchange(edited, true))
+            QTimer::singleShot(0, [&] { a.change(id, {{Field::Title, L"During"}}); });
+    };
+    ASSERT_EQ(Sync(a, watching).status, 0);
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(Count(a, IDatabaseSync::kChanged) + Count(a, IDatabaseSync::kNew), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_TRUE(ByTitle(b).contains("During"));
 }
 
 } // namespace

@@ -11,16 +11,47 @@
 
 #include <stdexcept>
 
-LoopbackSyncServer::LoopbackSyncServer(const Options& options) : m_secure(!options.certificate.isEmpty())
+LoopbackSyncServer::LoopbackSyncServer(const Options& options)
+    : m_options(options), m_secure(!options.certificate.isEmpty())
 {
-    QStringList arguments{
-        "--port", "0", "--data", m_folder.path().qstring(), "--account", QString(kUser) + ":" + kPassword};
+    launch(0);
+    WriteSettings(options.settingsAddress.isEmpty() ? address() : options.settingsAddress.toStdString());
+}
+
+LoopbackSyncServer::~LoopbackSyncServer()
+{
+    stop();
+}
+
+void LoopbackSyncServer::stop()
+{
+    m_process.kill();
+    m_process.waitForFinished();
+}
+
+void LoopbackSyncServer::restart()
+{
+    stop();
+    launch(m_port);
+}
+
+void LoopbackSyncServer::restart(const QStringList& arguments)
+{
+    m_options.arguments = arguments;
+    restart();
+}
+
+void LoopbackSyncServer::launch(int port)
+{
+    QStringList arguments{"--port", QString::number(port), "--data", m_folder.path().qstring(), "--account",
+                          QString(kUser) + ":" + kPassword};
     if (m_secure)
-        arguments << "--certificate" << options.certificate;
-    if (!options.encoding.isEmpty())
-        arguments << "--encoding" << options.encoding;
-    for (const QString& account : options.accounts)
+        arguments << "--certificate" << m_options.certificate;
+    if (!m_options.encoding.isEmpty())
+        arguments << "--encoding" << m_options.encoding;
+    for (const QString& account : m_options.accounts)
         arguments << "--account" << account;
+    arguments << m_options.arguments;
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/sync_server"), arguments);
     if (!QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
@@ -28,13 +59,6 @@ LoopbackSyncServer::LoopbackSyncServer(const Options& options) : m_secure(!optio
         !m_process.canReadLine())
         throw std::runtime_error("the sync server did not start");
     m_port = QString(m_process.readLine()).section(' ', 2).trimmed().toInt();
-    WriteSettings(options.settingsAddress.isEmpty() ? address() : options.settingsAddress.toStdString());
-}
-
-LoopbackSyncServer::~LoopbackSyncServer()
-{
-    m_process.kill();
-    m_process.waitForFinished();
 }
 
 std::string LoopbackSyncServer::address() const

@@ -20,11 +20,19 @@ public:
         QStringList accounts;
         // How every answer is sent: "chunked", "gzip", or empty for a plain body of its length.
         QString encoding;
+        // More arguments of the server's, such as "--full-sync-before".
+        QStringList arguments;
     };
 
     LoopbackSyncServer() : LoopbackSyncServer(Options{}) {}
     explicit LoopbackSyncServer(const Options& options);
     ~LoopbackSyncServer();
+
+    // As a server that goes away: calls to it fail until it is back, on the same port with the same data.
+    void stop();
+    void restart();
+    // With other arguments of the server's.
+    void restart(const QStringList& arguments);
 
     int port() const { return m_port; }
     // The sync endpoint, without the client's arguments.
@@ -39,6 +47,9 @@ public:
                               const std::string& moreSettings = {});
 
 private:
+    void launch(int port);
+
+    Options m_options;
     TemporaryFolder m_folder;
     QProcess m_process;
     int m_port = 0;

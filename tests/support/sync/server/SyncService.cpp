@@ -24,6 +24,9 @@ struct Failure {
     std::string code, message;
 };
 
+// An answer that isn't "OK" and says nothing.
+struct Refusal {};
+
 std::int64_t Now()
 {
     return QDateTime::currentMSecsSinceEpoch();
@@ -251,6 +254,10 @@ void SyncService::answer(soap* context, const std::map<std::string, std::string>
                 throw Failure{"Server.UnknownFunction", "There is no function " + each.name + "."};
             (this->*handler->second)(call);
             result.rc = soap_strdup(context, "OK");
+        } catch (const Refusal&) {
+            result = fn();
+            result.name = each.name;
+            result.rc = soap_strdup(context, "BUSY");
         } catch (const Failure& failure) {
             result.rc = soap_strdup(context, "ERROR");
             result.error_ = soap_new_error(context);
@@ -288,7 +295,7 @@ void SyncService::syncState(Call& call)
     map& result = call.result();
     call.build.value(result, "currentTime", Now());
     call.build.value(result, "readOnly", "0");
-    call.build.value(result, "fullSyncBefore", "0");
+    call.build.value(result, "fullSyncBefore", m_options.fullSyncBefore);
     call.build.value(result, "recoverySyncBefore", "0");
     call.build.value(result, "updateCount", m_store.updateCount(call.user().id));
 }
@@ -597,6 +604,8 @@ void SyncService::references(Call& call)
 
 void SyncService::chunk(Call& call)
 {
+    if (m_options.wholeChunks >= 0 && m_chunksAnswered++ >= m_options.wholeChunks)
+        throw Refusal{};
     const std::int64_t id = call.user().id;
     const std::int64_t after = std::atoll(call.arg("afterUSN").c_str());
     const int most = std::max(1, std::atoi(call.arg("maxEntries").c_str()));

@@ -19,6 +19,10 @@ public:
         // What the server has spent answering, and on how many connections, for "Diagnostics.getServerTime".
         const std::atomic<long long>* handlingMicroseconds = nullptr;
         const std::atomic<long long>* connections = nullptr;
+        // What the sync state names as the time before which a client must sync all again.
+        long long fullSyncBefore = 0;
+        // After that many chunk requests, the answers are not "OK" and carry nothing; -1 for never.
+        int wholeChunks = -1;
     };
 
     SyncService(SyncStore& store, Options options);
@@ -63,4 +67,5 @@ private:
 
     SyncStore& m_store;
     Options m_options;
+    int m_chunksAnswered = 0;
 };

@@ -113,7 +113,9 @@ void SyncStore::run(const char* sql)
 
 void SyncStore::addAccount(const std::string& email, const std::string& password)
 {
-    Statement(m_db, "INSERT OR REPLACE INTO accounts(email, password, uid) VALUES(?, ?, ?)")
+    // An account that a restarted server names again keeps what it holds.
+    Statement(m_db, "INSERT INTO accounts(email, password, uid) VALUES(?, ?, ?)"
+                    " ON CONFLICT(email) DO UPDATE SET password = excluded.password")
         .bind(email)
         .bind(password)
         .bind(NewId())

@@ -167,6 +167,10 @@ int main(int argc, char** argv)
     options.addOption({"account", "Adds an account: e-mail:password.", "account"});
     options.addOption({"certificate", "Answers HTTPS with this certificate and its key, in PEM.", "file"});
     options.addOption({"encoding", "Sends every answer chunked, or compressed with gzip.", "chunked|gzip"});
+    options.addOption({"full-sync-before", "Asks clients that synced before this time (ms) for a full sync.",
+                       "milliseconds", "0"});
+    options.addOption({"whole-chunks", "Answers that many chunk requests, and the next ones without their items.",
+                       "count", "-1"});
     options.process(application);
     if (!options.isSet("data"))
         options.showHelp(2);
@@ -181,7 +185,9 @@ int main(int argc, char** argv)
     CSitePrefs::GetSetting(CSitePrefs::kDevKey, key);
     CSitePrefs::GetSetting(CSitePrefs::kSecret, secret);
     SyncService service(store, {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files",
-                                &gHandlingMicroseconds, &gConnections});
+                                &gHandlingMicroseconds, &gConnections,
+                                options.value("full-sync-before").toLongLong(),
+                                options.value("whole-chunks").toInt()});
 
     soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
