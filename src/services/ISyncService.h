@@ -3,9 +3,11 @@
 #include "services/IBase.h"
 #include "services/IDatabase.h"
 #include "services/IDatabaseSync.h"
+#include "services/FieldID.h"
 #include "services/Status.h"
 
 #include <string>
+#include <vector>
 
 namespace Quillmark {
 
@@ -40,6 +42,13 @@ public:
     virtual void OnSyncFinished(const SyncOutcome& outcome) = 0;
 };
 
+// A reference that changed here and on the server since the last sync.
+struct SyncConflict {
+    int record = 0;
+    std::string serverVersion; // Record XML.
+    std::vector<Field> differing; // The fields whose texts differ, ReferenceType for the type.
+};
+
 class ISyncRun : public Orvane::IBase {
 public:
     virtual bool IsRunning() const = 0;
@@ -58,6 +67,16 @@ public:
     virtual Status StartSync(OVServices::IDatabase& database, const SyncAccount& account,
                              CBasePtr<ISyncObserver> observer, CBasePtr<ISyncRun>& run) = 0;
     virtual Status GetDatabaseSync(OVServices::IDatabase& database, CBasePtr<IDatabaseSync>& sync) = 0;
+
+    // The server's versions of the library's references in conflict. It waits for the service, serving the
+    // window on the main thread, where the progress's cancel ends it. A failure of the service is the sync
+    // layer's status in `outcome`, with its message, and Status::Failed.
+    virtual Status GetConflicts(OVServices::IDatabase& database, const SyncAccount& account,
+                                OVServices::IProgress* progress, std::vector<SyncConflict>& conflicts,
+                                SyncOutcome& outcome) = 0;
+    // Settles a conflict: with a version, the record takes its fields (read status, rating, trash and groups
+    // stay as they are here); without one, the library's stays. Either goes to the server at the next sync.
+    virtual Status KeepVersion(OVServices::IDatabase& database, int record, const std::string* serverVersion) = 0;
 };
 
 } // namespace Quillmark

@@ -2,6 +2,7 @@
 
 #include "engine/store/Transaction.h"
 #include "foundation/text/Utf8.h"
+#include "web/SitePrefs.h"
 
 namespace Engine {
 
@@ -17,7 +18,33 @@ void store(Transaction& transaction, DatabaseProperty property, std::int64_t usn
     transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", property, std::to_string(usn));
 }
 
+std::wstring Setting(CSitePrefs::SettingType type)
+{
+    std::wstring value;
+    CSitePrefs::GetSetting(type, value);
+    return value;
+}
+
+void Put(const QMWebSync::Bag& bag, const wchar_t* key, const std::wstring& value)
+{
+    if (const int status = bag->SetInfo(key, value.c_str()))
+        throw status;
+}
+
 } // namespace
+
+QMWebSync::Bag SyncBag(const Quillmark::SyncAccount& account)
+{
+    QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
+    Put(bag, Transfer::kUser, Common::UTF8ToWide(account.user));
+    Put(bag, Transfer::kPassword, Common::UTF8ToWide(account.password));
+    const std::wstring server = Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
+    Put(bag, Transfer::kServer, server);
+    Put(bag, Transfer::kFileAttachmentsXRPCServiceUrl, server);
+    Put(bag, Transfer::kMaxEntries, Setting(CSitePrefs::kSyncMaxEntries));
+    Put(bag, Transfer::kExpungeLimit, Setting(CSitePrefs::kSyncExpungeLimit));
+    return bag;
+}
 
 void SyncUsns::load(const Library& library)
 {

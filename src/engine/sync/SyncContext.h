@@ -29,6 +29,9 @@ private:
     std::int64_t m_numbers[3] = {};
 };
 
+// A bag for the calls of an account, at the server of the site settings.
+QMWebSync::Bag SyncBag(const Quillmark::SyncAccount& account);
+
 // What the parts of one sync run share.
 struct SyncContext {
     CBasePtr<Library> library;

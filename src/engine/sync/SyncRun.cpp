@@ -24,13 +24,6 @@ constexpr int kCancelled = kCancelledSync;
 
 std::vector<const SyncRun*> gRunning;
 
-std::wstring Setting(CSitePrefs::SettingType type)
-{
-    std::wstring value;
-    CSitePrefs::GetSetting(type, value);
-    return value;
-}
-
 } // namespace
 
 CBasePtr<SyncRun> SyncRun::Start(Library& library, const Quillmark::SyncAccount& account,
@@ -49,14 +42,7 @@ SyncRun::SyncRun(Library& library, const Quillmark::SyncAccount& account,
     : m_observer(std::move(observer))
 {
     m_context.library = &library;
-    m_context.bag = Transfer::ITransferDetailsImp::CreateInstance();
-    m_context.put(Transfer::kUser, UTF8ToWide(account.user));
-    m_context.put(Transfer::kPassword, UTF8ToWide(account.password));
-    const std::wstring server = Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
-    m_context.put(Transfer::kServer, server);
-    m_context.put(Transfer::kFileAttachmentsXRPCServiceUrl, server);
-    m_context.put(Transfer::kMaxEntries, Setting(CSitePrefs::kSyncMaxEntries));
-    m_context.put(Transfer::kExpungeLimit, Setting(CSitePrefs::kSyncExpungeLimit));
+    m_context.bag = SyncBag(account);
     m_context.bag->SetInfo(Transfer::kSyncChunks, &m_context.chunks);
     m_context.bag->SetInfo(Transfer::kRecordMap, &m_context.records);
     m_context.bag->SetInfo(Transfer::kGUIDs, &m_context.guids);

@@ -2,7 +2,12 @@
 
 #include "engine/core/Guard.h"
 #include "engine/sync/DatabaseSync.h"
+#include "engine/store/Transaction.h"
+#include "engine/store/records/RecordStore.h"
+#include "engine/sync/RecordWire.h"
 #include "engine/sync/SyncRun.h"
+#include "foundation/record/RecordXml.h"
+#include "foundation/text/Utf8.h"
 
 namespace Engine {
 
@@ -20,6 +25,75 @@ Status SyncService::StartSync(OVServices::IDatabase& database, const Quillmark::
 Status SyncService::GetDatabaseSync(OVServices::IDatabase& database, CBasePtr<Quillmark::IDatabaseSync>& sync)
 {
     return Guard([&] { sync = CreateInstance<DatabaseSync>(Library::Of(database)); });
+}
+
+Status SyncService::GetConflicts(OVServices::IDatabase& database, const Quillmark::SyncAccount& account,
+                                 OVServices::IProgress* progress, std::vector<Quillmark::SyncConflict>& conflicts,
+                                 Quillmark::SyncOutcome& outcome)
+{
+    return Guard([&] {
+        Library& library = Library::Of(database);
+        const auto rows = SyncItems(library).withState(SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference));
+        std::vector<std::string> guids;
+        for (const SyncRow& row : rows)
+            guids.push_back(row.guid);
+        QMWebSync::RecordMap versions;
+        if (!guids.empty()) {
+            const QMWebSync::Bag bag = SyncBag(account);
+            bag->SetInfo(Transfer::kGUIDs, &guids);
+            bag->SetInfo(Transfer::kRecordMap, &versions);
+            bag->SetInfo(Transfer::kWithContent, L"1");
+            CSyncSoapServer server(progress);
+            try {
+                QMWebSync::Authenticate(server, bag);
+                QMWebSync::GetReferences(server, bag);
+            } catch (int status) {
+                std::wstring message, code;
+                bag->GetInfo(Transfer::kMessage, message);
+                bag->GetInfo(Transfer::kServerErrorCode, code);
+                outcome = {.status = status, .message = Common::ToUTF8(message), .serverErrorCode = Common::ToUTF8(code)};
+                Fail(Status::Failed);
+            }
+        }
+        std::vector<Quillmark::SyncConflict> found;
+        for (const SyncRow& row : rows) {
+            const auto version = versions.find(row.guid);
+            if (version == versions.end())
+                continue;
+            const RecordDraft local = library.records().load(row.item.record);
+            RecordDraft server = local;
+            RecordWire::Apply(version->second, server);
+            found.push_back({row.item.record, RecordXmlDocument(server.toRecord()),
+                             RecordWire::DifferingFields(version->second, local)});
+        }
+        conflicts = std::move(found);
+    });
+}
+
+Status SyncService::KeepVersion(OVServices::IDatabase& database, int record, const std::string* serverVersion)
+{
+    return Guard([&] {
+        Library& library = Library::Of(database);
+        const SyncItem item{SyncItemType::Reference, record};
+        const auto row = SyncItems(library).of(item);
+        Require(row && (row->state & SyncState::Conflict), Status::NotFound);
+        QMWebSync::CSyncChunk version;
+        if (serverVersion) {
+            QMRecord read;
+            Require(LoadXML(*serverVersion, read), Status::ConversionError);
+            RecordWire::Fill(version, RecordDraft(read));
+            // The read status and rating settle by themselves; the user chose the content.
+            version.hasBeenRead.clear();
+            version.userRating.clear();
+        }
+        Transaction transaction(library);
+        if (serverVersion)
+            library.records().edit(transaction, record, TermUpdate::Yes,
+                                   [&](RecordDraft& draft) { RecordWire::Apply(version, draft); });
+        SyncItems::setState(transaction, item, row->state & ~SyncState::Conflict);
+        SyncItems::markChanged(transaction, item, SyncAction::Content);
+        transaction.commit();
+    });
 }
 
 } // namespace Engine

@@ -9,6 +9,10 @@ public:
     Status StartSync(OVServices::IDatabase& database, const Quillmark::SyncAccount& account,
                      CBasePtr<Quillmark::ISyncObserver> observer, CBasePtr<Quillmark::ISyncRun>& run) override;
     Status GetDatabaseSync(OVServices::IDatabase& database, CBasePtr<Quillmark::IDatabaseSync>& sync) override;
+    Status GetConflicts(OVServices::IDatabase& database, const Quillmark::SyncAccount& account,
+                        OVServices::IProgress* progress, std::vector<Quillmark::SyncConflict>& conflicts,
+                        Quillmark::SyncOutcome& outcome) override;
+    Status KeepVersion(OVServices::IDatabase& database, int record, const std::string* serverVersion) override;
 };
 
 } // namespace Engine

@@ -1,6 +1,7 @@
 #include "engine/store/StoreTest.h"
 
 #include "foundation/files/CFileUtils.h"
+#include "foundation/record/RecordXml.h"
 #include "services/IGroupsExtension.h"
 #include "services/ISyncService.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -199,7 +200,9 @@ TEST_F(SyncRunTest, TwoLibrariesKeepInStepThroughTheAccount)
     }
 }
 
-TEST_F(SyncRunTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
+class SyncConflictTest : public SyncRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
 {
     const RecordId id = a.add({{Field::Title, L"Draft"}});
     ASSERT_EQ(Sync(a).status, 0);
@@ -214,15 +217,31 @@ TEST_F(SyncRunTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
     EXPECT_EQ(TextOf(other, Field::Title), "Title of B");
     EXPECT_EQ(Count(b, IDatabaseSync::kConflict), 1);
 
-    // B keeps its own version: it goes to the server, and A takes it.
-    CBasePtr<IDatabaseSync::ISyncItemCursor> conflicts;
-    ThrowOnError(SyncOf(b)->GetItems(IDatabaseSync::kConflict, IDatabaseSync::kReference, conflicts));
-    ASSERT_OK(conflicts->GetItem()->SetState(IDatabaseSync::kInConflict));
+    std::vector<SyncConflict> conflicts;
+    SyncOutcome fetched;
+    ASSERT_OK(GetSyncService()->GetConflicts(*b, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                             nullptr, conflicts, fetched));
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_EQ(conflicts[0].record, other.number);
+    EXPECT_THAT(conflicts[0].differing, ElementsAre(Field::Title));
+    QMRecord server;
+    ASSERT_TRUE(LoadXML(conflicts[0].serverVersion, server));
+    EXPECT_EQ(server.GetField(Field::Title).text(), L"Title of A");
+
+    // Either side's choice reaches the other and leaves no conflict behind.
+    const bool keepServer = GetParam();
+    ASSERT_OK(GetSyncService()->KeepVersion(*b, other.number, keepServer ? &conflicts[0].serverVersion : nullptr));
+    EXPECT_EQ(Count(b, IDatabaseSync::kConflict), 0);
     EXPECT_EQ(Sync(b).conflicts, 0);
     ASSERT_EQ(Sync(a).status, 0);
-    EXPECT_EQ(TextOf(id, Field::Title), "Title of B");
+    const std::string kept = keepServer ? "Title of A" : "Title of B";
+    EXPECT_EQ(TextOf(id, Field::Title), kept);
+    EXPECT_EQ(TextOf(other, Field::Title), kept);
     EXPECT_EQ(Count(a, IDatabaseSync::kConflict) + Count(b, IDatabaseSync::kConflict), 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kChanged) + Count(b, IDatabaseSync::kChanged), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EitherVersion, SyncConflictTest, testing::Bool());
 
 TEST_F(SyncRunTest, AServerThatGoesAwayMidwayLosesNothingAndDoublesNothing)
 {
