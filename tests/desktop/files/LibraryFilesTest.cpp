@@ -41,8 +41,10 @@ void makeOlder(const CPath& library)
 {
     sqlite3* database = nullptr;
     sqlite3_open(library.utf8().c_str(), &database);
-    EXPECT_EQ(sqlite3_exec(database, "DROP TABLE computed_list; PRAGMA user_version = 1", nullptr, nullptr,
-                           nullptr),
+    EXPECT_EQ(sqlite3_exec(database,
+                           "DROP TABLE computed_list; ALTER TABLE sync_item DROP COLUMN revision;"
+                           " DROP INDEX group_member_by_record; PRAGMA user_version = 1",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(database);
 }

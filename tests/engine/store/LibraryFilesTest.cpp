@@ -176,7 +176,9 @@ TEST(LibraryFiles, AnOlderFormatIsConvertedAndANewerOneRefused)
     library.attach(library.add({{Field::Title, L"Old"}}), library.folder().write("paper.pdf", "text"));
     const CPath dataFolder = library->GetDataFolder();
     library.close();
-    tamperWith(library.path(), "DROP TABLE computed_list; ALTER TABLE sync_item DROP COLUMN revision; DROP INDEX group_member_by_record; PRAGMA user_version = 1");
+    // As the first version was made.
+    tamperWith(library.path(), "DROP TABLE computed_list; ALTER TABLE sync_item DROP COLUMN revision;"
+                               " DROP INDEX group_member_by_record; PRAGMA user_version = 1");
     EXPECT_EQ(StatusOfOpening(library.path()), Status::ConversionFailed);
 
     const TemporaryFolder elsewhere;
