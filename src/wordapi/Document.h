@@ -30,6 +30,8 @@ public:
     virtual WindowPtr ActiveWindow() = 0;
     virtual bool TrackRevisions() = 0;
     virtual void SetTrackRevisions(bool on) = 0;
+    // Whether the text holds tracked insertions or deletions.
+    virtual bool HasRevisions() = 0;
 
     // The main text, and what it holds.
     virtual RangePtr Content() = 0;

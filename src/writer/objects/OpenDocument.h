@@ -73,6 +73,7 @@ public:
     Word::WindowPtr ActiveWindow() override;
     bool TrackRevisions() override { return content().settings().trackRevisions; }
     void SetTrackRevisions(bool on) override;
+    bool HasRevisions() override { return content().facts.hasTrackedChanges; }
     Word::RangePtr Content() override;
     Word::FieldsPtr Fields() override;
     Word::HyperlinksPtr Hyperlinks() override;

@@ -1,3 +1,4 @@
+#include "addin/commands/background/ScanTasks.h"
 #include "addin/document/IDocument.h"
 #include "addin/document/WordApp.h"
 #include "addin/prefs/AddinBuild.h"
@@ -7,11 +8,13 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "platform/settings/PropertyList.h"
+#include "support/TemporaryFolder.h"
 #include "support/addin/AddinTest.h"
 #include "support/writer/WordFixture.h"
 #include "writer/host/AddInHost.h"
 #include "writer/objects/WordProcessor.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <csignal>
@@ -268,4 +271,40 @@ TEST_P(WithoutRibbon, TheSubmenuChecksTheSelectedCitationsFormatAndNoOther)
     run("QMExcludeYear");
     EXPECT_EQ(citations().at(0), L"(Smith)");
     EXPECT_THAT(checkMarks(), ElementsAre(false, false, false, true, false, false));
+}
+
+TEST_P(InEachHost, TheWord2011BuildDoesNotReformatADocumentWithTrackedChangesInTheBackground)
+{
+    document = word.addMarkup(R"(<w:p><w:ins w:id="1" w:author="A"><w:r><w:t>Added. </w:t></w:r></w:ins>)"
+                              R"(<w:r><w:t>{Smith, 2000 #1} and {Brown, 2010 #3}.</w:t></w:r></w:p>)");
+    run("QMFormatBibliography");
+    run("QMToggleLiveFormatting");
+    model()->GetCitations().at(0)->Delete();
+    ASSERT_TRUE(ScanChanges(model()));
+
+    document->SetTrackRevisions(true);
+    EXPECT_EQ(ScanChanges(model()), GetParam() != 14);
+    EXPECT_TRUE(model()->GetDocState().NeedsReformat());
+}
+
+TEST_P(InEachHost, QmwriteFormatsAPaperWithTheBuildOfItsVersion)
+{
+    write(L"{Smith, 2000 #1} and {Brown, 2010 #3}.");
+    const TemporaryFolder folder;
+    const CPath paper = folder / "paper.docx", formatted = folder / "formatted.docx";
+    word.save(document, paper);
+    const QString version = QString::number(GetParam());
+    const auto qmwrite = [&](const QString& command) {
+        QProcess process;
+        process.start(Folders::programs() + "/qmwrite", {paper.qstring(), "--host-version", version, "--run",
+                                                         command, "--save-as", formatted.qstring()});
+        EXPECT_TRUE(process.waitForFinished(120'000));
+        return std::pair(process.exitCode(), process.readAllStandardError().toStdString());
+    };
+
+    EXPECT_EQ(qmwrite("QMFormatBibliography").first, 0);
+    EXPECT_THAT(TextWithCodes(word.open(formatted)->Content()), testing::HasSubstr(L"(Smith 2000)"));
+    // Only a macro that the build registered runs where there is no ribbon.
+    const auto [failed, errors] = qmwrite("QMFormatFigures");
+    EXPECT_EQ(failed != 0, GetParam() <= 14) << errors;
 }

@@ -3,6 +3,7 @@
 #include "addin/commands/format/TemporaryCitations.h"
 #include "addin/document/Fields.h"
 #include "addin/document/WTUnformatted.h"
+#include "addin/prefs/AddinBuild.h"
 #include "citation/UnformattedSpec.h"
 
 namespace {
@@ -22,6 +23,10 @@ bool QuickScan(const WT::DocumentPtr& document)
 
 bool ScanChanges(const WT::DocumentPtr& document)
 {
+    // Some builds leave a document with tracked changes alone until it is formatted by hand.
+    const Word::DocumentPtr word = document->GetWordDocument();
+    if (CurrentAddinBuild().sparesTrackedRevisions && word->TrackRevisions() && word->HasRevisions())
+        return false;
     return document->settings().ScanChangesEnabled() && document->GetDocState().NeedsReformat();
 }
 
