@@ -6,9 +6,11 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/commands/CommandRouter.h"
 
 #include <QApplication>
 #include <QFileInfo>
+#include <QTimer>
 
 namespace Customizer {
 
@@ -507,7 +509,11 @@ bool qcController::doCustExit()
 bool qcController::doUninstallExit()
 {
     doCustExit();
-    QApplication::quit();
+    // As the Quit command does, so that what is open is asked about first.
+    QTimer::singleShot(0, qApp, [] {
+        if (!CommandRouter::shared().run("file.quit", nullptr))
+            QApplication::quit();
+    });
     return true;
 }
 
