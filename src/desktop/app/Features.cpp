@@ -14,6 +14,7 @@
 #include "desktop/filtereditor/FilterEditorFeature.h"
 #include "desktop/groups/GroupsFeature.h"
 #include "desktop/import/ImportFeature.h"
+#include "desktop/index/IndexFeature.h"
 #include "desktop/library/LibraryFeature.h"
 #include "desktop/manuscript/FormatPaper.h"
 #include "desktop/online/OnlineFeature.h"
@@ -62,6 +63,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<ToolsFeature>());
     features.push_back(std::make_unique<ScriptServer>());
     features.push_back(std::make_unique<ServicesFeature>());
+    features.push_back(std::make_unique<IndexFeature>());
     features.push_back(std::make_unique<PreferencesFeature>());
     features.push_back(std::make_unique<WebServicesFeature>());
     features.push_back(std::make_unique<CustomizerFeature>());

@@ -132,12 +132,14 @@ void LibraryDocument::show()
     m_window->buildToolbar();
     m_window->tableView().setFocus();
     m_window->show();
+    m_shown = true;
 }
 
 void LibraryDocument::close()
 {
     Controller::MessageBus::application().Disconnect(this);
-    WindowState::store(*m_window, m_controller);
+    if (m_shown) // One opened hidden keeps the state that it was stored with.
+        WindowState::store(*m_window, m_controller);
     m_list->storeSort();
     m_window->hide(); // Its rows can't be read any more.
     FailOnError(getUserDatabase()->Close());

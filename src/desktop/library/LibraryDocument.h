@@ -61,4 +61,5 @@ private:
     // Our children.
     QuickSearch* m_quickSearch = nullptr;
     RecordViewer* m_viewer = nullptr;
+    bool m_shown = false;
 };

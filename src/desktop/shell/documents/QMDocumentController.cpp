@@ -94,16 +94,29 @@ ILibraryWindow* QMDocumentController::openDocumentWithContentsOfFile(const CPath
 ILibraryWindow* QMDocumentController::openLibrary(const CPath& path)
 {
     if (ILibraryWindow* open = documentForFileName(path)) {
+        show(*open);
         moveToFront(*open);
         BringToFront(open->window());
         return open;
     }
+    return openNew(path, true);
+}
+
+ILibraryWindow* QMDocumentController::openHiddenLibrary(const CPath& path)
+{
+    if (ILibraryWindow* open = documentForFileName(path))
+        return open;
+    return openNew(path, false);
+}
+
+ILibraryWindow* QMDocumentController::openNew(const CPath& path, bool shown)
+{
     const CPath document = documentPath(path);
     FinishStoppedReplacement(document);
     std::unique_ptr<ILibraryWindow> library;
     if (m_factory)
         RunReportingFailures([&] { library = m_factory(document); });
-    return library ? adopt(std::move(library), document) : nullptr;
+    return library ? adopt(std::move(library), document, shown) : nullptr;
 }
 
 ILibraryWindow* QMDocumentController::newDocument(const CPath& path, Replacing replacing)
@@ -192,20 +205,31 @@ bool QMDocumentController::eventFilter(QObject* watched, QEvent* event)
     return true;
 }
 
-ILibraryWindow* QMDocumentController::adopt(std::unique_ptr<ILibraryWindow> library, const CPath& path)
+ILibraryWindow* QMDocumentController::adopt(std::unique_ptr<ILibraryWindow> library, const CPath& path,
+                                            bool shown)
 {
     library->setParent(this);
     ILibraryWindow* adopted = library.release();
-    m_documents.insert(m_documents.begin(), {adopted, path});
+    m_documents.insert(shown ? m_documents.begin() : m_documents.end(), {adopted, path, false});
     CommandTarget::of(adopted->window()).setNext(adopted);
     adopted->window()->installEventFilter(this);
 
     emit libraryCreated(*adopted);
-    RunReportingFailures([&] { adopted->show(); });
+    if (shown)
+        show(*adopted);
     adopted->messages().Send(LibraryOpened{});
     emit libraryOpened(path);
     emit frontLibraryChanged();
     return adopted;
+}
+
+void QMDocumentController::show(ILibraryWindow& library)
+{
+    const auto found = std::ranges::find(m_documents, &library, &Document::library);
+    if (found == m_documents.end() || found->shown)
+        return;
+    found->shown = true;
+    RunReportingFailures([&] { library.show(); });
 }
 
 void QMDocumentController::moveToFront(const ILibraryWindow& library)

@@ -33,8 +33,12 @@ public:
     CPath runModalOpenPanel() const;
     // Where every request to open a file arrives. A failure has been shown to the user.
     ILibraryWindow* openDocumentWithContentsOfFile(const CPath& path);
-    // The plain opening of a library or package. One that is open already comes to the front.
+    // The plain opening of a library or package. One that is open already comes to the front, and shows if
+    // it was hidden.
     ILibraryWindow* openLibrary(const CPath& path);
+    // Opens a library without showing its window, for another program's request; it stays open, behind the
+    // others, until the user shows or quits it. One that is open already is left where it is.
+    ILibraryWindow* openHiddenLibrary(const CPath& path);
     // Whether the user has agreed to replace what is at the path of a new library.
     enum class Replacing { Refused, Agreed };
     // Creates an empty library and opens it. Unless agreed, never overwrites.
@@ -68,10 +72,13 @@ private:
     struct Document {
         ILibraryWindow* library; // Our child.
         CPath path;
+        bool shown = true;
     };
 
     bool eventFilter(QObject* watched, QEvent* event) override;
-    ILibraryWindow* adopt(std::unique_ptr<ILibraryWindow> library, const CPath& path);
+    ILibraryWindow* openNew(const CPath& path, bool shown);
+    ILibraryWindow* adopt(std::unique_ptr<ILibraryWindow> library, const CPath& path, bool shown);
+    void show(ILibraryWindow& library);
     void moveToFront(const ILibraryWindow& library);
     void close(ILibraryWindow& library);
 

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "desktop/shell/idle/CIdleTask.h"
+#include "foundation/files/CPath.h"
+#include "gateway/DatabaseNotifications.h"
+#include "services/IDatabase.h"
+
+#include <QObject>
+
+#include <deque>
+#include <unordered_set>
+
+// Keeps a library's record files current at idle: writes one for every record when asked to build them
+// all, then rewrites those of the records that change and deletes those of the records that go.
+class RecordFiles : public QObject, private CIdleTask, private CDatabaseNotificationClient {
+    Q_OBJECT
+
+public:
+    // `library` is the library file; its data folder holds the record files.
+    RecordFiles(CBasePtr<OVServices::IDatabase> database, const CPath& library, QObject* parent);
+    ~RecordFiles() override;
+
+    // Every record's file, written anew; when done, the files are marked as carrying the metadata.
+    void buildAll();
+    bool isIdle() const { return m_due.empty() && !m_building; }
+
+    // A record's file.
+    static CPath fileOf(const CPath& library, int number);
+
+signals:
+    void built();
+
+private:
+    bool OnIdleTask() override;
+    void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
+    void OnDatabaseClosed() override;
+    void write(int number);
+
+    CBasePtr<OVServices::IDatabase> m_database;
+    CPath m_library;
+    CPath m_dataFolder;
+    std::deque<int> m_due;
+    std::unordered_set<int> m_queued; // Those in m_due.
+    bool m_building = false;
+};

@@ -1,0 +1,87 @@
+#include "desktop/index/SpotlightFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+
+constexpr auto kFolder = "SpotLight";
+constexpr auto kFullInfo = ".full_info_spotlight";
+constexpr auto kSupport = ".support_spotlight";
+constexpr auto kSupportX = ".support_spotlightX";
+
+bool hasFlag(const CPath& dataFolder, const char* flag)
+{
+    const CPath folder = SpotlightFolderPath(dataFolder, false);
+    return !folder.empty() && QFileInfo::exists((folder / flag).qstring());
+}
+
+void setFlag(const CPath& dataFolder, const char* flag, bool on)
+{
+    const CPath folder = SpotlightFolderPath(dataFolder);
+    if (folder.empty())
+        return;
+    QFile file((folder / flag).qstring());
+    if (on) {
+        if (!file.exists())
+            file.open(QIODevice::Append);
+    } else if (DatabaseHasSpotlightSupport(dataFolder)) {
+        file.remove();
+    }
+}
+
+} // namespace
+
+CPath SpotlightFolderPath(const CPath& dataFolder, bool create)
+{
+    if (dataFolder.empty() || !dataFolder.is_directory())
+        return {};
+    const CPath folder = dataFolder / kFolder;
+    if (folder.is_directory())
+        return folder;
+    return create && QDir().mkdir(folder.qstring()) ? folder : CPath();
+}
+
+bool DatabaseHasSpotlightSupport(const CPath& dataFolder)
+{
+    return hasFlag(dataFolder, kFullInfo);
+}
+
+bool ShouldUpdateSpotlightSupport(const CPath& dataFolder)
+{
+    return DatabaseHasSpotlightSupport(dataFolder) && hasFlag(dataFolder, kSupport);
+}
+
+bool ShouldUpdateSpotlightSupportX(const CPath& dataFolder)
+{
+    return DatabaseHasSpotlightSupport(dataFolder) && hasFlag(dataFolder, kSupportX);
+}
+
+void setShouldUpdateSpotlightSupport(const CPath& dataFolder, bool flag)
+{
+    setFlag(dataFolder, kSupport, flag);
+}
+
+void setShouldUpdateSpotlightSupportX(const CPath& dataFolder, bool flag)
+{
+    setFlag(dataFolder, kSupportX, flag);
+}
+
+void setShouldUpdateFullInfoSpotlight(const CPath& dataFolder, bool flag)
+{
+    setFlag(dataFolder, kFullInfo, flag);
+}
+
+int RecordNumberOfFile(const CPath& file)
+{
+    const QString name = QFileInfo(file.qstring()).completeBaseName();
+    bool ok = false;
+    const int number = name.section('.', -1).toInt(&ok);
+    return ok && number > 0 ? number : 0;
+}
+
+CPath DataFolderOfFile(const CPath& file)
+{
+    return QFileInfo(QFileInfo(file.qstring()).absolutePath()).absolutePath();
+}

@@ -1,0 +1,141 @@
+// qmindex: the desktop's search of references. It indexes the record files that Quillmark keeps for its
+// libraries, and finds references by their words, for the command line and for other programs.
+
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/IndexEvents.h"
+#include "platform/events/ProgramEvents.h"
+#include "programs/qmindex/MetadataIndex.h"
+#include "programs/qmindex/RecordFileImporter.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <iostream>
+
+using namespace Platform;
+
+namespace {
+
+constexpr auto kUsage = R"(Usage:
+  qmindex [--verbose] index PATH...   index record files, data folders, libraries or library packages
+  qmindex find WORD...                the references that hold every word: name, then record file
+  qmindex open RECORD-FILE            the reference in Quillmark
+  qmindex serve                       answer other programs' finds until ended
+)";
+
+constexpr std::chrono::seconds kOpenTimeout{10};
+
+int complain(const QString& message)
+{
+    std::cerr << "qmindex: " << message.toStdString() << '\n';
+    return 1;
+}
+
+int index(const QStringList& paths, bool verbose)
+{
+    MetadataIndex metadata(MetadataIndex::defaultFile());
+    RecordFileImporter importer(metadata, [verbose](const QString& file, const QString& failure) {
+        if (!failure.isEmpty())
+            std::cerr << "qmindex: " << file.toStdString() << ": " << failure.toStdString() << '\n';
+        else if (verbose)
+            std::cout << "indexed " << file.toStdString() << '\n';
+    });
+    bool found = true;
+    for (const QString& path : paths) {
+        if (!importer.importPath(path)) {
+            complain(path + ": no record files there.");
+            found = false;
+        }
+    }
+    std::cout << "Indexed " << importer.indexed() << " record files";
+    if (importer.failed() > 0)
+        std::cout << ", " << importer.failed() << " could not be indexed";
+    std::cout << ".\n";
+    return found && importer.failed() == 0 ? 0 : 1;
+}
+
+int find(const QStringList& words)
+{
+    const MetadataIndex metadata(MetadataIndex::defaultFile());
+    const auto hits = metadata.find(words.join(' '));
+    for (const MetadataIndex::Hit& hit : hits)
+        std::cout << hit.displayName.toStdString() << '\t' << hit.file.toStdString() << '\n';
+    if (hits.empty())
+        return complain("No matching records were found.");
+    return 0;
+}
+
+// In the running application, or in one started for it.
+int open(const QString& file)
+{
+    const QString path = QFileInfo(file).absoluteFilePath();
+    if (!QFileInfo(path).isFile() || QFileInfo(path).suffix() != "qmr")
+        return complain(file + ": no record file.");
+    if (const auto quillmark = EventEndpoint::shared().connectTo(kDesktopProgram)) {
+        EventValue parameters;
+        parameters.set(kDirectParameter, EventValue::List{path.toStdString()});
+        const EventReply reply = quillmark->call({kCoreEventClass, kOpenDocuments, parameters}, kOpenTimeout);
+        return reply.ok() || reply.error == EventError::TimedOut
+                   ? 0
+                   : complain(QString::fromStdString(reply.message));
+    }
+    if (!QProcess::startDetached(Folders::programs() + "/quillmark", {path}))
+        return complain("Quillmark could not be started.");
+    return 0;
+}
+
+int serve()
+{
+    const MetadataIndex metadata(MetadataIndex::defaultFile());
+    EventEndpoint& endpoint = EventEndpoint::shared();
+    if (!endpoint.listen(Index::kIndexProgram))
+        return complain("Another qmindex is serving already.");
+    endpoint.setHandler(Index::kIndexEventClass, Index::kFind, [&](const Event& event, EventConnection&) {
+        EventValue::List hits;
+        for (const MetadataIndex::Hit& hit :
+             metadata.find(QString::fromStdString(event.parameters[Index::kText].valueOr(std::string())))) {
+            EventValue record;
+            record.set(Index::kDisplayName, hit.displayName.toStdString());
+            record.set(Index::kFile, hit.file.toStdString());
+            hits.push_back(std::move(record));
+        }
+        EventReply reply;
+        reply.value.set(Index::kHits, std::move(hits));
+        return reply;
+    });
+    const int status = QCoreApplication::exec();
+    endpoint.close();
+    return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::umask(077); // The index and the lists of indexed files are the user's alone.
+    const QCoreApplication application(argc, argv);
+    QCoreApplication::setApplicationName("qmindex");
+    QStringList arguments = QCoreApplication::arguments().mid(1);
+    const bool verbose = arguments.removeAll("--verbose") + arguments.removeAll("-v") > 0;
+    const QString command = arguments.value(0);
+    const QStringList rest = arguments.mid(1);
+    try {
+        if (command == "index" && !rest.isEmpty())
+            return index(rest, verbose);
+        if (command == "find" && !rest.isEmpty())
+            return find(rest);
+        if (command == "open" && rest.size() == 1)
+            return open(rest.front());
+        if (command == "serve" && rest.isEmpty())
+            return serve();
+    } catch (const std::exception& failure) {
+        return complain(QString::fromUtf8(failure.what()));
+    }
+    std::cerr << kUsage;
+    return 2;
+}
