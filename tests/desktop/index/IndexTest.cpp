@@ -1,0 +1,377 @@
+#include "desktop/index/SpotlightFolder.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/IndexEvents.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "platform/settings/PropertyList.h"
+#include "services/IDatabaseService.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+
+#include <filesystem>
+
+using namespace Platform;
+using testing::HasSubstr;
+using testing::UnorderedElementsAre;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::perms modeOf(const QString& path)
+{
+    return fs::status(path.toStdString()).permissions();
+}
+
+QVariantMap readPropertyList(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? PropertyList::Read(file.readAll()).toMap() : QVariantMap();
+}
+
+QStringList recordFilesIn(const CPath& dataFolder)
+{
+    return QDir((dataFolder / "SpotLight").qstring()).entryList({"*.qmr"}, QDir::Files, QDir::Name);
+}
+
+struct Outcome {
+    int status = -1;
+    QString output;
+    QString errors;
+};
+
+Outcome qmindex(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(Folders::programs() + "/qmindex", arguments);
+    // It may ask the application in this process, which must go on serving meanwhile.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60'000));
+    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
+}
+
+// The real application in this process, with the real qmindex beside it.
+class IndexTest : public ApplicationTest {
+protected:
+    IndexTest()
+    {
+        first = thesis.add({{Field::Author, L"Smith, Jane\rLee, Bo"},
+                            {Field::SecondaryAuthor, L"Hart, Al"},
+                            {Field::Year, L"2001"},
+                            {Field::Title, L"Cell growth"},
+                            {Field::Keywords, L"mitosis\rtissue"}});
+        thesis.add({{Field::Year, L"2001"}, {Field::Title, L"Anonymous notes"}});
+        thesis.add({{Field::Author, L"Lee, Bo"}, {Field::Title, L"Stars"}, {Field::Abstract, L"Quasars"}});
+        thesis.close();
+        notes.add({{Field::Title, L"Elsewhere"}});
+        notes.close();
+    }
+    ~IndexTest() override { EventEndpoint::shared().close(); }
+
+    static void setSupport(const QString& value)
+    {
+        PreferenceDomain::application().setValue("SupportSpotlightPref",
+                                                 value.isEmpty() ? QVariant() : value);
+    }
+    CPath dataFolderOf(const TestLibrary& library) const
+    {
+        return library.path().qstring().chopped(4) + ".Data";
+    }
+    QString recordFile(const TestLibrary& library, int number) const
+    {
+        const QFileInfo file(library.path().qstring());
+        return QString("%1/SpotLight/%2.%3.qmr")
+            .arg(dataFolderOf(library).qstring(), file.completeBaseName())
+            .arg(number);
+    }
+    static EventReply askFor(const std::string& path, Platform::FourCC id = Index::kMetadataRequest)
+    {
+        EventValue parameters;
+        parameters.set(Index::kFile, path);
+        return EventEndpoint::shared()
+            .connectTo(kDesktopProgram)
+            ->call({Index::kMetadataEventClass, id, std::move(parameters)});
+    }
+
+    TestLibrary thesis{"Thesis"};
+    TestLibrary notes{"Notes"};
+    RecordId first;
+};
+
+} // namespace
+
+TEST_F(IndexTest, KeepsTheRecordFilesOfALibraryAtIdleWhenTheSettingSaysAlways)
+{
+    setSupport("0");
+    launch({thesis.path()});
+    settle();
+    const CPath data = dataFolderOf(thesis);
+    EXPECT_THAT(recordFilesIn(data), UnorderedElementsAre("Thesis.1.qmr", "Thesis.2.qmr", "Thesis.3.qmr"));
+    EXPECT_TRUE(DatabaseHasSpotlightSupport(data));
+    EXPECT_TRUE(ShouldUpdateSpotlightSupport(data));
+
+    const QVariantMap one = readPropertyList(recordFile(thesis, 1));
+    EXPECT_EQ(one["RefType"].toString(), "Journal Article");
+    EXPECT_EQ(one["Authors"].toStringList(), QStringList{"Smith, Jane\rLee, Bo"});
+    EXPECT_EQ(one["Contributors"].toStringList(), (QStringList{"Smith, Jane\rLee, Bo", "Hart, Al"}));
+    EXPECT_EQ(one["Keywords"].toStringList(), QStringList{"mitosis\rtissue"});
+    EXPECT_EQ(one["RefID"].toString(), "1");
+    EXPECT_EQ(one["DisplayName"].toString(), "Smith, 2001: \" Cell growth\" ");
+    EXPECT_THAT(one["Contents"].toString().toStdString(), HasSubstr("Cell growth "));
+    // Without an author, or without a year, no comma.
+    EXPECT_EQ(readPropertyList(recordFile(thesis, 2))["DisplayName"].toString(),
+              "2001: \" Anonymous notes\" ");
+    const QVariantMap three = readPropertyList(recordFile(thesis, 3));
+    EXPECT_EQ(three["DisplayName"].toString(), "Lee: \" Stars\" ");
+    EXPECT_EQ(three["Abstract"].toString(), "Quasars");
+
+    // A change rewrites that one file; a record that goes takes its file along.
+    const CBasePtr<OVServices::IDatabase> database = documents().frontDocument()->getUserDatabase();
+    QMRecord changed = RecordOf(first);
+    changed.SetField(Field::Title, CStyledString(L"Cell division"));
+    StoreXML(*database, first, changed, false);
+    RecordId second;
+    ThrowOnError(database->GetRecordID(2, second));
+    ThrowOnError(
+        database->DeleteRecords(*GetDatabaseService()->CreateRecordList(std::span(&second, 1)), nullptr));
+    settle();
+    EXPECT_EQ(readPropertyList(recordFile(thesis, 1))["Title"].toString(), "Cell division");
+    EXPECT_THAT(recordFilesIn(data), UnorderedElementsAre("Thesis.1.qmr", "Thesis.3.qmr"));
+}
+
+TEST_F(IndexTest, KeepsNoRecordFilesUnlessTheSettingSaysSo)
+{
+    for (const QString setting : {"", "1", "3"}) {
+        setSupport(setting);
+        launch({thesis.path()});
+        settle();
+        EXPECT_FALSE((dataFolderOf(thesis) / "SpotLight").exists()) << setting.toStdString();
+    }
+}
+
+TEST_F(IndexTest, AsksBeforeKeepingThemWhenTheSettingSaysAsk)
+{
+    setSupport("2");
+    const CPath data = dataFolderOf(thesis);
+    alerts.answer(L"Not Now");
+    launch({thesis.path()});
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(HasSubstr(L"found by the desktop's search")));
+    EXPECT_TRUE(recordFilesIn(data).isEmpty());
+    EXPECT_FALSE(ShouldUpdateSpotlightSupport(data));
+
+    alerts.answer(L"Yes");
+    launch({thesis.path()});
+    settle();
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_EQ(recordFilesIn(data).size(), 3);
+    EXPECT_TRUE(ShouldUpdateSpotlightSupportX(data));
+
+    // Agreed to both: nothing is asked.
+    launch({thesis.path()});
+    settle();
+    EXPECT_TRUE(alerts.takeTexts().empty());
+}
+
+TEST_F(IndexTest, AnswersARequestWithAPrivateFileOfItsOwn)
+{
+    EventEndpoint::shared().listen(kDesktopProgram);
+    launch({notes.path()});
+
+    // The library is closed: it opens without a window. A trailing zero byte is taken as the end.
+    const EventReply reply = askFor(recordFile(thesis, 3).toStdString() + '\0');
+    ASSERT_TRUE(reply.ok()) << reply.message;
+    const QString answer = QString::fromStdString(*reply.value[Index::kFile].get<std::string>());
+    EXPECT_EQ(QFileInfo(answer).absolutePath(), QFileInfo(Folders::temporary()).absoluteFilePath());
+    EXPECT_EQ(modeOf(answer), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(readPropertyList(answer)["Title"].toString(), "Stars");
+    ILibraryWindow* opened = documents().documentForFileName(thesis.path());
+    ASSERT_TRUE(opened);
+    EXPECT_FALSE(opened->window()->isVisible());
+    EXPECT_EQ(documents().frontDocument()->displayName(), "Notes.qmk");
+
+    // Each request has a file of its own.
+    const EventReply again = askFor(recordFile(thesis, 3).toStdString());
+    EXPECT_NE(again.value[Index::kFile], reply.value[Index::kFile]);
+    QFile::remove(answer);
+    QFile::remove(QString::fromStdString(again.value[Index::kFile].valueOr(std::string())));
+
+    // What can't be found fails, with no file, rather than naming an earlier one.
+    for (const QString& missing : {recordFile(thesis, 9), recordFile(thesis, 0),
+                                   folder.path().qstring() + "/Gone.Data/SpotLight/Gone.1.qmr"}) {
+        const EventReply failed = askFor(missing.toStdString());
+        EXPECT_EQ(failed.error, EventError::Failed) << missing.toStdString();
+        EXPECT_TRUE(failed.value[Index::kFile].isNull());
+    }
+    EXPECT_EQ(askFor(recordFile(thesis, 3).toStdString(), 'OTHR').error, EventError::NotHandled);
+
+    // With a dialog waiting for the user: busy, and nothing more.
+    bool answered = false;
+    QDialog dialog(documents().frontDocument()->window());
+    QTimer::singleShot(0, [&] {
+        const EventReply busy = askFor(recordFile(thesis, 3).toStdString());
+        EXPECT_EQ(busy.value[Index::kErrorNumber], EventValue(Index::kBusy));
+        EXPECT_TRUE(busy.value[Index::kFile].isNull());
+        answered = true;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(IndexTest, QmindexIndexesWithTheApplicationClosedFindsAndOpensTheHit)
+{
+    setSupport("0");
+    launch({thesis.path()});
+    settle();
+    documents().closeAllDocuments();
+
+    // Nobody to ask: the files carry the metadata.
+    const Outcome indexed = qmindex({"index", thesis.path().qstring()});
+    EXPECT_EQ(indexed.status, 0) << indexed.errors.toStdString();
+    EXPECT_THAT(indexed.output.toStdString(), HasSubstr("Indexed 3 record files."));
+    for (const auto& [words, hit] : {std::pair{"mitosis", 1}, {"QUASARS", 3}, {"hart cell", 1}}) {
+        const Outcome found = qmindex({"find", words});
+        EXPECT_EQ(found.output, QString("%1\t%2\n")
+                                    .arg(readPropertyList(recordFile(thesis, hit))["DisplayName"].toString(),
+                                         recordFile(thesis, hit)))
+            << words;
+    }
+    // Words are words: what a query language would take for syntax is looked for as text.
+    for (const char* words : {"nothing", "mitosis NOT", "\"", "cell*) OR (x"}) {
+        const Outcome none = qmindex({"find", words});
+        EXPECT_EQ(none.status, 1) << words;
+        EXPECT_THAT(none.errors.toStdString(), HasSubstr("No matching records were found.")) << words;
+    }
+
+    // Opening a hit shows its reference window in the running application.
+    EventEndpoint::shared().listen(kDesktopProgram);
+    EXPECT_EQ(qmindex({"open", recordFile(thesis, 1)}).status, 0);
+    ILibraryWindow* library = documents().documentForFileName(thesis.path());
+    ASSERT_TRUE(library);
+    EXPECT_TRUE(library->window()->isVisible());
+    EXPECT_TRUE(library->providers().find<IReferenceEditors>()->getOpenRefWinCon(first));
+}
+
+TEST_F(IndexTest, QmindexAsksTheApplicationForARecordFileThatOnlyNamesItsRecord)
+{
+    QDir().mkpath((dataFolderOf(thesis) / "SpotLight").qstring());
+    QFile(recordFile(thesis, 1)).open(QIODevice::WriteOnly);
+
+    const Outcome closed = qmindex({"index", recordFile(thesis, 1)});
+    EXPECT_EQ(closed.status, 1);
+    EXPECT_THAT(closed.errors.toStdString(), HasSubstr("Quillmark is not running"));
+
+    EventEndpoint::shared().listen(kDesktopProgram);
+    launch({notes.path()});
+    const Outcome asked = qmindex({"index", recordFile(thesis, 1)});
+    EXPECT_EQ(asked.status, 0) << asked.errors.toStdString();
+    EXPECT_THAT(qmindex({"find", "tissue"}).output.toStdString(), HasSubstr("Thesis.1.qmr"));
+    // It read the answer and took it away.
+    EXPECT_TRUE(QDir(Folders::temporary()).entryList({"metadata-*"}).isEmpty());
+
+    bool answered = false;
+    QDialog dialog(documents().frontDocument()->window());
+    QTimer::singleShot(0, [&] {
+        const Outcome busy = qmindex({"index", recordFile(thesis, 1)});
+        EXPECT_EQ(busy.status, 1);
+        EXPECT_THAT(busy.errors.toStdString(), HasSubstr("(-47)"));
+        answered = true;
+        dialog.reject();
+    });
+    dialog.exec();
+    EXPECT_TRUE(answered);
+}
+
+TEST_F(IndexTest, APackageIsIndexedAgainOnlyWhereItChanged)
+{
+    const QString package = folder.path().qstring() + "/Shared.qmkp";
+    const QString records = package + "/Shared.Data/SpotLight";
+    QDir().mkpath(records + "/more");
+    const QStringList files = {records + "/Shared.1.qmr", records + "/Shared.2.qmr",
+                               records + "/more/Shared.3.qmr"};
+    for (const QString& file : files) {
+        QFile output(file);
+        output.open(QIODevice::WriteOnly);
+        output.write(PropertyList::Write(QVariantMap{{"Title", "Orbit " + file.section('.', -2, -2)},
+                                                     {"DisplayName", QFileInfo(file).fileName()}}));
+    }
+    QFile(records + "/.full_info_spotlight").open(QIODevice::WriteOnly);
+    const auto indexedFiles = [&] {
+        const Outcome run = qmindex({"--verbose", "index", package});
+        EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+        QStringList indexed = run.output.split('\n').filter("indexed ");
+        indexed.replaceInStrings("indexed ", "");
+        return indexed;
+    };
+    EXPECT_THAT(indexedFiles(), UnorderedElementsAre(files[0], files[1], files[2]));
+    EXPECT_TRUE(readPropertyList(records + "/.mapping.plist").contains(files[2]));
+    EXPECT_TRUE(indexedFiles().isEmpty());
+
+    QFile touched(files[1]);
+    touched.open(QIODevice::ReadWrite);
+    touched.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
+    touched.close();
+    EXPECT_THAT(indexedFiles(), UnorderedElementsAre(files[1]));
+    EXPECT_THAT(qmindex({"find", "orbit"}).output.toStdString(), HasSubstr("Shared.3.qmr"));
+
+    // No record folder in the package's data: nothing there to index.
+    QDir(records).removeRecursively();
+    EXPECT_EQ(qmindex({"index", package}).status, 1);
+}
+
+TEST_F(IndexTest, TheIndexIsTheUsersAlone)
+{
+    setSupport("0");
+    launch({thesis.path()});
+    settle();
+    qmindex({"index", thesis.path().qstring()});
+    const QString index = Folders::applicationData() + "/Quillmark/Index";
+    EXPECT_EQ(modeOf(index), fs::perms::owner_all);
+    for (const QString& file : QDir(index).entryList(QDir::Files))
+        EXPECT_EQ(modeOf(index + '/' + file), fs::perms::owner_read | fs::perms::owner_write)
+            << file.toStdString();
+}
+
+TEST(SpotlightFolder, FlagsAreSetAndClearedAsTheirRulesSay)
+{
+    const TemporaryFolder folder;
+    const CPath data = folder.path() / "Refs.Data";
+    // No data folder: nothing is made.
+    setShouldUpdateSpotlightSupport(data, true);
+    EXPECT_FALSE(data.exists());
+    QDir().mkdir(data.qstring());
+
+    EXPECT_FALSE(DatabaseHasSpotlightSupport(data));
+    EXPECT_FALSE((data / "SpotLight").exists()); // Asking makes no folder.
+    setShouldUpdateSpotlightSupport(data, true);
+    EXPECT_TRUE((data / "SpotLight" / ".support_spotlight").exists());
+    EXPECT_FALSE(ShouldUpdateSpotlightSupport(data)); // Not without the metadata.
+    // Without the metadata the flag stays.
+    setShouldUpdateSpotlightSupport(data, false);
+    EXPECT_TRUE((data / "SpotLight" / ".support_spotlight").exists());
+
+    setShouldUpdateFullInfoSpotlight(data, true);
+    EXPECT_TRUE(ShouldUpdateSpotlightSupport(data));
+    setShouldUpdateSpotlightSupport(data, false);
+    EXPECT_FALSE(ShouldUpdateSpotlightSupport(data));
+    setShouldUpdateFullInfoSpotlight(data, false);
+    EXPECT_FALSE(DatabaseHasSpotlightSupport(data));
+
+    for (const auto& [name, number] : {std::pair{"Refs.123.qmr", 123},
+                                       {"My.Refs.7.qmr", 7},
+                                       {"Refs.qmr", 0},
+                                       {"Refs.x.qmr", 0},
+                                       {"Refs.-2.qmr", 0}})
+        EXPECT_EQ(RecordNumberOfFile(data / "SpotLight" / name), number) << name;
+}
