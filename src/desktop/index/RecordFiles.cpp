@@ -3,7 +3,7 @@
 #include "desktop/index/RecordMetadata.h"
 #include "desktop/index/SpotlightFolder.h"
 #include "foundation/failure/StatusError.h"
-#include "foundation/files/CFileUtils.h"
+#include "foundation/files/CFileReplacement.h"
 #include "gateway/RecordExchange.h"
 #include "platform/settings/PropertyList.h"
 #include "services/IRecordList.h"
@@ -84,7 +84,10 @@ void RecordFiles::write(int number)
     }
     QMRecord record;
     LoadXML(id, record);
-    if (!CFileUtils::write(file, Platform::PropertyList::Write(MetadataOf(record)).toStdString()))
+    // Never flushed: what a stop of the machine spoils is written again, or asked of the application.
+    CFileReplacement replacement(file, CFileReplacement::Flush::Later);
+    if (!replacement.write(Platform::PropertyList::Write(MetadataOf(record)).toStdString()) ||
+        !replacement.commit())
         throw std::runtime_error("The record file " + file.utf8() + " could not be written.");
 }
 

@@ -14,8 +14,8 @@ namespace {
 
 constexpr const char* kSchema = R"(
 CREATE TABLE IF NOT EXISTS records(id INTEGER PRIMARY KEY, file TEXT UNIQUE NOT NULL, display TEXT);
-CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(title, authors, keywords, abstract, contents,
-    tokenize = 'unicode61 remove_diacritics 2');
+-- Contents holds the text of every field of the record's type.
+CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(contents, tokenize = 'unicode61 remove_diacritics 2');
 )";
 
 // Every word as a string of its own, so that nothing in it is taken for an operator.
@@ -25,11 +25,6 @@ QString matchExpression(const QString& words)
     for (QString word : words.split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
         terms << '"' + word.replace('"', "\"\"") + '"';
     return terms.join(' ');
-}
-
-QString joined(const QVariant& value)
-{
-    return value.typeId() == QMetaType::QVariantList ? value.toStringList().join('\n') : value.toString();
 }
 
 class Statement {
@@ -80,19 +75,19 @@ private:
 
 } // namespace
 
+// No statement may abort halfway, since each that could would make the words flush to disk.
 struct MetadataIndex::Statements {
     explicit Statements(sqlite3* database)
-        : record(database,
-                 "INSERT INTO records(file, display) VALUES(?1, ?2) ON CONFLICT(file) DO UPDATE SET "
-                 "display = excluded.display RETURNING id"),
+        : lookUp(database, "SELECT id FROM records WHERE file = ?1"),
+          add(database, "INSERT INTO records(file, display) VALUES(?1, ?2)"),
+          rename(database, "UPDATE records SET display = ?2 WHERE id = ?1"),
           forget(database, "DELETE FROM words WHERE rowid = ?1"),
-          words(database, "INSERT INTO words(rowid, title, authors, keywords, abstract, contents) "
-                          "VALUES(?1, ?2, ?3, ?4, ?5, ?6)"),
+          words(database, "INSERT INTO words(rowid, contents) VALUES(?1, ?2)"),
           find(database, "SELECT records.display, records.file FROM words JOIN records ON records.id = "
                          "words.rowid WHERE words MATCH ?1 ORDER BY rank LIMIT ?2")
     {
     }
-    Statement record, forget, words, find;
+    Statement lookUp, add, rename, forget, words, find;
 };
 
 QString MetadataIndex::defaultFile()
@@ -114,6 +109,8 @@ MetadataIndex::MetadataIndex(const QString& file)
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     sqlite3_busy_timeout(m_database, 5000);
     execute("PRAGMA journal_mode = WAL");
+    execute("PRAGMA synchronous = NORMAL");
+    execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.
     execute(kSchema);
     m_statements = std::make_unique<Statements>(m_database);
 }
@@ -146,26 +143,23 @@ void MetadataIndex::commit()
 
 void MetadataIndex::store(const QString& recordFile, const QVariantMap& metadata)
 {
-    Statement& record = m_statements->record;
-    record.bind(1, recordFile).bind(2, metadata.value("DisplayName").toString());
-    record.step();
-    const sqlite3_int64 id = record.number(0);
-    while (record.step()) {
+    const QString displayName = metadata.value("DisplayName").toString();
+    Statements& statements = *m_statements;
+    const bool known = statements.lookUp.bind(1, recordFile).step();
+    sqlite3_int64 id = known ? statements.lookUp.number(0) : 0;
+    statements.lookUp.reset();
+    if (known) {
+        statements.rename.bind(1, id).bind(2, displayName).step();
+        statements.rename.reset();
+        statements.forget.bind(1, id).step();
+        statements.forget.reset();
+    } else {
+        statements.add.bind(1, recordFile).bind(2, displayName).step();
+        statements.add.reset();
+        id = sqlite3_last_insert_rowid(m_database);
     }
-    record.reset();
-
-    m_statements->forget.bind(1, id).step();
-    m_statements->forget.reset();
-
-    Statement& words = m_statements->words;
-    words.bind(1, id)
-        .bind(2, metadata.value("Title").toString())
-        .bind(3, joined(metadata.value("Contributors")))
-        .bind(4, joined(metadata.value("Keywords")))
-        .bind(5, metadata.value("Abstract").toString())
-        .bind(6, metadata.value("Contents").toString());
-    words.step();
-    words.reset();
+    statements.words.bind(1, id).bind(2, metadata.value("Contents").toString()).step();
+    statements.words.reset();
 }
 
 std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int limit) const

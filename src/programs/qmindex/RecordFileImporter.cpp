@@ -12,12 +12,19 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
+#include <future>
+#include <span>
+#include <thread>
+
 using namespace Platform;
 
 namespace {
 
 constexpr auto kRecordFolder = "SpotLight";
 constexpr auto kMapping = ".mapping.plist";
+constexpr unsigned kMostThreads = 8;
+constexpr std::size_t kBatch = 1024;
 
 bool isRecordFile(const QFileInfo& file)
 {
@@ -39,6 +46,22 @@ bool isOurTemporaryFile(const QString& path)
     const QFileInfo file(path);
     return file.isFile() && !file.isSymLink() &&
            file.canonicalPath() == QFileInfo(Folders::temporary()).canonicalFilePath();
+}
+
+// What the files carry, read on several threads: parsing is most of the work.
+std::vector<QVariantMap> readMaps(std::span<const QString> files)
+{
+    std::vector<QVariantMap> maps(files.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t index; (index = next++) < files.size();)
+            maps[index] = readMap(files[index]);
+    };
+    std::vector<std::jthread> threads(std::clamp(std::thread::hardware_concurrency(), 1u, kMostThreads) - 1);
+    for (std::jthread& thread : threads)
+        thread = std::jthread(work);
+    work();
+    return maps;
 }
 
 } // namespace
@@ -84,19 +107,33 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     const QString mappingFile = folder + '/' + kMapping;
     QVariantMap mapping = readMap(mappingFile);
 
-    m_index.begin();
+    std::vector<QString> changed;
+    std::vector<QDateTime> times;
     QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QFileInfo file = entries.nextFileInfo();
-        if (!isRecordFile(file))
-            continue;
-        const QString path = entries.filePath();
         const QDateTime modified = file.lastModified();
-        if (mapping.value(path).toDateTime() == modified)
-            continue;
-        // One that couldn't be read is tried again next time.
-        if (importFile(path))
-            mapping[path] = modified;
+        if (isRecordFile(file) && mapping.value(entries.filePath()).toDateTime() != modified) {
+            changed.push_back(entries.filePath());
+            times.push_back(modified);
+        }
+    }
+    const auto batchAt = [&](std::size_t start) {
+        return std::span<const QString>(changed).subspan(start, std::min(kBatch, changed.size() - start));
+    };
+    m_index.begin();
+    // The next batch is read while this one is stored.
+    std::future<std::vector<QVariantMap>> reading = std::async(std::launch::async, readMaps, batchAt(0));
+    for (std::size_t start = 0; start < changed.size(); start += kBatch) {
+        const auto batch = batchAt(start);
+        const std::vector<QVariantMap> carried = reading.get();
+        if (start + kBatch < changed.size())
+            reading = std::async(std::launch::async, readMaps, batchAt(start + kBatch));
+        for (std::size_t index = 0; index < batch.size(); ++index) {
+            // One that couldn't be read is tried again next time.
+            if (importFile(batch[index], carried[index]))
+                mapping[batch[index]] = times[start + index];
+        }
     }
     m_index.commit();
     if (!CFileUtils::write(CPath(mappingFile), PropertyList::Write(mapping).toStdString()))
@@ -107,22 +144,19 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
 
 bool RecordFileImporter::importFile(const QString& file)
 {
+    return importFile(file, readMap(file));
+}
+
+bool RecordFileImporter::importFile(const QString& file, const QVariantMap& carried)
+{
     QString failure;
-    const std::optional<QVariantMap> metadata = metadataOf(file, failure);
+    const std::optional<QVariantMap> metadata = carried.isEmpty() ? askApplication(file, failure) : carried;
     if (metadata)
         m_index.store(file, *metadata);
     ++(metadata ? m_indexed : m_failed);
     if (m_report)
         m_report(file, failure);
     return metadata.has_value();
-}
-
-std::optional<QVariantMap> RecordFileImporter::metadataOf(const QString& file, QString& failure) const
-{
-    QVariantMap carried = readMap(file);
-    if (!carried.isEmpty())
-        return carried;
-    return askApplication(file, failure);
 }
 
 std::optional<QVariantMap> RecordFileImporter::askApplication(const QString& file, QString& failure) const

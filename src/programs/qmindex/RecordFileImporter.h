@@ -31,8 +31,9 @@ public:
 
 private:
     bool importPackage(const QString& package);
+    // With what the file carries, which is nothing when it only names the record.
+    bool importFile(const QString& file, const QVariantMap& carried);
     // Empty, with the reason, when there is none.
-    std::optional<QVariantMap> metadataOf(const QString& file, QString& failure) const;
     std::optional<QVariantMap> askApplication(const QString& file, QString& failure) const;
 
     MetadataIndex& m_index;

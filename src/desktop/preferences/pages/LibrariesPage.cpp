@@ -19,6 +19,9 @@ using Common::Preferences::iLastSelectedLibraryAction;
 namespace {
 
 constexpr const char* kLibrariesKey = "DefaultLibraries";
+// The index of the choice, as text; opening a library reads it.
+constexpr const char* kSearchKey = "SupportSpotlightPref";
+constexpr int kSearchNever = 1;
 
 } // namespace
 
@@ -27,7 +30,8 @@ LibrariesPage::LibrariesPage()
       m_libraries(new QListWidget),
       m_addOpen(new QPushButton(qLocalString("IDS_PREFS_ADD_OPEN_LIBRARIES"))),
       m_remove(new QPushButton(qLocalString("Remove"))),
-      m_showName(new QCheckBox(qLocalString("IDS_PREFS_SHOW_LIBRARY_NAME")))
+      m_showName(new QCheckBox(qLocalString("IDS_PREFS_SHOW_LIBRARY_NAME"))),
+      m_search(new QComboBox)
 {
     for (const char* title : {"IDS_PREFS_OPEN_MOST_RECENT", "IDS_PREFS_OPEN_LISTED", "IDS_PREFS_OPEN_ASK"})
         m_action->addItem(qLocalString(title));
@@ -41,6 +45,11 @@ LibrariesPage::LibrariesPage()
     column().addWidget(m_libraries, 1);
     column().addLayout(buttons);
     column().addWidget(m_showName);
+    for (const char* title : {"IDS_PREFS_SEARCH_ALWAYS", "IDS_PREFS_SEARCH_NEVER", "IDS_PREFS_SEARCH_ASK"})
+        m_search->addItem(qLocalString(title));
+    auto* search = new QFormLayout;
+    search->addRow(qLocalString("IDS_PREFS_DESKTOP_SEARCH"), m_search);
+    column().addLayout(search);
 
     connect(m_action, &QComboBox::currentIndexChanged, this, &LibrariesPage::updateButtons);
     connect(&QMDocumentController::shared(), &QMDocumentController::libraryOpened, this,
@@ -60,17 +69,23 @@ LibrariesPage::LibrariesPage()
 
 void LibrariesPage::load()
 {
-    show(iLastSelectedLibraryAction, PreferenceDomain::application().strings(kLibrariesKey),
-         bShowNameInRefWindow);
+    PreferenceDomain& settings = PreferenceDomain::application();
+    QString search = settings.value(kSearchKey).toString();
+    if (search.isEmpty()) {
+        search = QString::number(kSearchNever);
+        settings.setValue(kSearchKey, search);
+    }
+    show(iLastSelectedLibraryAction, settings.strings(kLibrariesKey), bShowNameInRefWindow, search.toInt());
 }
 
 void LibrariesPage::setDefaults()
 {
-    show(iLastSelectedLibraryAction.defaultValue(), {}, bShowNameInRefWindow.defaultValue());
+    show(iLastSelectedLibraryAction.defaultValue(), {}, bShowNameInRefWindow.defaultValue(), kSearchNever);
 }
 
-void LibrariesPage::show(int action, const QStringList& libraries, bool showName)
+void LibrariesPage::show(int action, const QStringList& libraries, bool showName, int search)
 {
+    m_search->setCurrentIndex(search >= 0 && search < m_search->count() ? search : kSearchNever);
     m_action->setCurrentIndex(action >= 0 && action < m_action->count() ? action : MostRecent);
     m_libraries->clear();
     m_libraries->addItems(libraries);
@@ -83,6 +98,7 @@ bool LibrariesPage::save()
     bShowNameInRefWindow = m_showName->isChecked();
     PreferenceDomain::application().setValue(kLibrariesKey, libraries());
     iLastSelectedLibraryAction = m_action->currentIndex();
+    PreferenceDomain::application().setValue(kSearchKey, QString::number(m_search->currentIndex()));
     return true;
 }
 

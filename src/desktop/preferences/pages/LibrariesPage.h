@@ -27,7 +27,7 @@ public:
     bool addOpenLibraries();
 
 private:
-    void show(int action, const QStringList& libraries, bool showName);
+    void show(int action, const QStringList& libraries, bool showName, int search);
     void updateButtons();
 
     QComboBox* m_action;
@@ -35,4 +35,5 @@ private:
     QPushButton* m_addOpen;
     QPushButton* m_remove;
     QCheckBox* m_showName;
+    QComboBox* m_search; // Which libraries the desktop's search finds references in.
 };

@@ -1,0 +1,128 @@
+// The desktop's search over a library of 100,000 references (or QM_BENCH_REFERENCES): how long the window
+// waits at most while the application writes the record files at idle, how long qmindex takes to index
+// them all, and how soon it answers a word, over its socket and from the command line.
+
+#include "desktop/app/Features.h"
+#include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/text/Utf8.h"
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "platform/events/IndexEvents.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "support/Bench.h"
+#include "support/SampleData.h"
+#include "widgets/Look.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+
+using namespace Platform;
+
+namespace {
+
+const int kRecords = Bench::references();
+constexpr double kStallTargetMs = 16;
+constexpr double kIndexTargetMs = 10'000;
+constexpr double kFindTargetMs = 50;
+constexpr int kRuns = 7;
+
+// The longest that a timer due every millisecond waits, until the files are all written.
+double longestStallUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer gap;
+    double longest = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        if (getenv("QM_STALLS") && gap.nsecsElapsed() > 8e6)
+            fprintf(stderr, "stall %.1f\n", gap.nsecsElapsed() / 1e6);
+        gap.restart();
+        if (done())
+            loop.quit();
+    });
+    gap.start();
+    tick.start();
+    loop.exec();
+    return longest;
+}
+
+void runQmindex(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(Folders::programs() + "/qmindex", arguments);
+    if (!process.waitForFinished(600'000) || process.exitCode() != 0)
+        throw std::runtime_error("qmindex " + arguments.join(' ').toStdString() +
+                                 " failed: " + process.readAllStandardError().toStdString());
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Bench bench;
+    const CPath large = bench.folder() / "Large.qmk";
+    ThrowOnError(CreateSampleLibrary(large, kRecords)->Close());
+    const QApplication application(argc, argv);
+    SetUpLook();
+    PreferenceDomain::application().setValue("SupportSpotlightPref", "0");
+    QMApplicationDelegate delegate(CreateFeatures());
+
+    const QString records = (bench.folder() / "Large.Data" / "SpotLight").qstring();
+    QElapsedTimer writing;
+    writing.start();
+    if (!delegate.launch({large}))
+        throw std::runtime_error("The library did not open.");
+    // From when the window is there: its first paint is not the upkeep's doing.
+    if (!QTest::qWaitForWindowExposed(QMDocumentController::shared().frontDocument()->window()))
+        throw std::runtime_error("The window did not show.");
+    ServeEvents();
+    const double stall =
+        longestStallUntil([&] { return QFileInfo::exists(records + "/.full_info_spotlight"); });
+    bench.report("write the record files at idle", kRecords, double(writing.elapsed()), Bench::kNoTarget,
+                 "ms");
+    bench.report("write the record files at idle, the longest stall", kRecords, stall, kStallTargetMs, "ms");
+
+    bench.time("qmindex: index every record file", kRecords, kIndexTargetMs,
+               [&] { runQmindex({"index", records}); });
+    bench.time("qmindex: look at them again, none changed", kRecords, Bench::kNoTarget,
+               [&] { runQmindex({"index", records}); });
+
+    QProcess server;
+    server.start(Folders::programs() + "/qmindex", {"serve"});
+    std::shared_ptr<EventConnection> index;
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!(index = EventEndpoint::shared().connectTo(Index::kIndexProgram)) && waiting.elapsed() < 10'000)
+        QThread::msleep(20);
+    if (!index)
+        throw std::runtime_error("qmindex serve did not answer.");
+    for (const auto& [rank, name] : {std::pair{1000, "a rarer word"}, {0, "the commonest word"}}) {
+        const std::string word = Common::ToUTF8(SampleWord(rank));
+        std::size_t hits = 0;
+        bench.timeMedian(
+            std::string("qmindex: find ") + name + " over its socket", kRecords, kFindTargetMs, kRuns, [&] {
+                EventValue parameters;
+                parameters.set(Index::kText, word);
+                const EventReply reply = index->call({Index::kIndexEventClass, Index::kFind, parameters});
+                if (!reply.ok())
+                    throw std::runtime_error(reply.message);
+                hits = reply.value[Index::kHits].valueOr(EventValue::List()).size();
+            });
+        std::printf("  \"%s\": the first %zu hits\n", word.c_str(), hits);
+        bench.timeMedian(std::string("qmindex: find ") + name + " from the command line", kRecords,
+                         kFindTargetMs, kRuns, [&] { runQmindex({"find", QString::fromStdString(word)}); });
+    }
+    server.kill();
+    server.waitForFinished();
+    return bench.exitCode();
+}
