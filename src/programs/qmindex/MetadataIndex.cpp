@@ -8,15 +8,13 @@
 
 #include <sqlite3.h>
 
-#include <stdexcept>
+#include <mutex>
+#include <thread>
 
 namespace {
 
-constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS records(id INTEGER PRIMARY KEY, file TEXT UNIQUE NOT NULL, display TEXT);
--- Contents holds the text of every field of the record's type.
-CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(contents, tokenize = 'unicode61 remove_diacritics 2');
-)";
+// Words are stored the faster, the more shards; the slower they are found.
+constexpr int kShards = 4;
 
 // Every word as a string of its own, so that nothing in it is taken for an operator.
 QString matchExpression(const QString& words)
@@ -27,139 +25,67 @@ QString matchExpression(const QString& words)
     return terms.join(' ');
 }
 
-class Statement {
-public:
-    Statement(sqlite3* database, const char* sql)
-    {
-        if (sqlite3_prepare_v3(database, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) !=
-            SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(database));
-    }
-    ~Statement() { sqlite3_finalize(m_statement); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& bind(int index, const QString& text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement& bind(int index, sqlite3_int64 number)
-    {
-        sqlite3_bind_int64(m_statement, index, number);
-        return *this;
-    }
-    // True while there is a row.
-    bool step()
-    {
-        const int result = sqlite3_step(m_statement);
-        if (result != SQLITE_ROW && result != SQLITE_DONE)
-            throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
-        return result == SQLITE_ROW;
-    }
-    void reset()
-    {
-        sqlite3_reset(m_statement);
-        sqlite3_clear_bindings(m_statement);
-    }
-    QString text(int column) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)));
-    }
-    sqlite3_int64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
-
-private:
-    sqlite3_stmt* m_statement = nullptr;
-};
-
 } // namespace
 
-// No statement may abort halfway, since each that could would make the words flush to disk.
-struct MetadataIndex::Statements {
-    explicit Statements(sqlite3* database)
-        : lookUp(database, "SELECT id FROM records WHERE file = ?1"),
-          add(database, "INSERT INTO records(file, display) VALUES(?1, ?2)"),
-          rename(database, "UPDATE records SET display = ?2 WHERE id = ?1"),
-          forget(database, "DELETE FROM words WHERE rowid = ?1"),
-          words(database, "INSERT INTO words(rowid, contents) VALUES(?1, ?2)"),
-          find(database, "SELECT records.display, records.file FROM words JOIN records ON records.id = "
-                         "words.rowid WHERE words MATCH ?1 ORDER BY rank LIMIT ?2")
-    {
-    }
-    Statement lookUp, add, rename, forget, words, find;
-};
-
-QString MetadataIndex::defaultFile()
+QString MetadataIndex::defaultFolder()
 {
     const QString folder = Platform::Folders::applicationData() + "/Quillmark/Index";
     QDir().mkpath(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return folder + "/References.sqlite";
+    return folder;
 }
 
-MetadataIndex::MetadataIndex(const QString& file)
+MetadataIndex::MetadataIndex(const QString& folder)
 {
-    if (sqlite3_open_v2(file.toUtf8().constData(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
-                        nullptr) != SQLITE_OK) {
-        const std::string message = m_database ? sqlite3_errmsg(m_database) : "out of memory";
-        sqlite3_close(m_database);
-        throw std::runtime_error("The index " + file.toStdString() + " could not be opened: " + message);
-    }
-    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    sqlite3_busy_timeout(m_database, 5000);
-    execute("PRAGMA journal_mode = WAL");
-    execute("PRAGMA synchronous = NORMAL");
-    execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.
-    execute(kSchema);
-    m_statements = std::make_unique<Statements>(m_database);
-}
-
-MetadataIndex::~MetadataIndex()
-{
-    m_statements.reset();
-    sqlite3_close(m_database);
-}
-
-void MetadataIndex::execute(const char* sql) const
-{
-    char* message = nullptr;
-    if (sqlite3_exec(m_database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        const std::string text = message ? message : "unknown failure";
-        sqlite3_free(message);
-        throw std::runtime_error("The index failed: " + text);
-    }
+    // Without a count of its memory, SQLite takes no lock that is shared by the shards' threads.
+    static const bool configured = [] {
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+        return true;
+    }();
+    (void)configured;
+    for (int shard = 0; shard < kShards; ++shard)
+        m_shards.push_back(
+            std::make_unique<IndexShard>(QString("%1/References.%2.sqlite").arg(folder).arg(shard)));
 }
 
 void MetadataIndex::begin()
 {
-    execute("BEGIN IMMEDIATE");
+    for (const auto& shard : m_shards)
+        shard->begin();
 }
 
 void MetadataIndex::commit()
 {
-    execute("COMMIT");
+    for (const auto& shard : m_shards)
+        shard->commit();
 }
 
-void MetadataIndex::store(const QString& recordFile, const QVariantMap& metadata)
+void MetadataIndex::store(std::span<const Entry> entries)
 {
-    const QString displayName = metadata.value("DisplayName").toString();
-    Statements& statements = *m_statements;
-    const bool known = statements.lookUp.bind(1, recordFile).step();
-    sqlite3_int64 id = known ? statements.lookUp.number(0) : 0;
-    statements.lookUp.reset();
-    if (known) {
-        statements.rename.bind(1, id).bind(2, displayName).step();
-        statements.rename.reset();
-        statements.forget.bind(1, id).step();
-        statements.forget.reset();
-    } else {
-        statements.add.bind(1, recordFile).bind(2, displayName).step();
-        statements.add.reset();
-        id = sqlite3_last_insert_rowid(m_database);
+    std::vector<std::vector<const Entry*>> shares(m_shards.size());
+    for (const Entry& entry : entries)
+        shares[qHash(entry.recordFile, 0) % m_shards.size()].push_back(&entry);
+    std::exception_ptr failure;
+    std::mutex failing;
+    {
+        std::vector<std::jthread> writers;
+        for (std::size_t shard = 0; shard < m_shards.size(); ++shard) {
+            if (shares[shard].empty())
+                continue;
+            writers.emplace_back([&, shard] {
+                try {
+                    for (const Entry* entry : shares[shard])
+                        m_shards[shard]->store(entry->recordFile, entry->metadata);
+                } catch (...) {
+                    const std::scoped_lock lock(failing);
+                    failure = std::current_exception();
+                }
+            });
+        }
     }
-    statements.words.bind(1, id).bind(2, metadata.value("Contents").toString()).step();
-    statements.words.reset();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int limit) const
@@ -168,10 +94,14 @@ std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int li
     const QString expression = matchExpression(words);
     if (expression.isEmpty())
         return hits;
-    Statement& find = m_statements->find;
-    find.bind(1, expression).bind(2, limit);
-    while (find.step())
-        hits.push_back({find.text(0), find.text(1)});
-    find.reset();
+    for (const auto& shard : m_shards) {
+        std::vector<Hit> found = shard->find(expression, limit);
+        hits.insert(hits.end(), std::make_move_iterator(found.begin()), std::make_move_iterator(found.end()));
+    }
+    std::ranges::sort(hits, [](const Hit& a, const Hit& b) {
+        return a.rank < b.rank || (a.rank == b.rank && a.file < b.file);
+    });
+    if (std::ssize(hits) > limit)
+        hits.resize(limit);
     return hits;
 }

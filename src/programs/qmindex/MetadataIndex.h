@@ -1,43 +1,34 @@
 #pragma once
 
-#include <QString>
-#include <QVariantMap>
+#include "programs/qmindex/IndexShard.h"
 
-#include <memory>
-#include <vector>
+#include <span>
 
-struct sqlite3;
-
-// The desktop's index of references: the metadata of each record file, searchable by its words. One SQLite
-// file that only the user can read.
+// The desktop's index of references: the metadata of each record file, searchable by its words. A folder
+// that only the user can enter, of SQLite files that share the records between them, so that they are
+// written side by side.
 class MetadataIndex {
 public:
-    struct Hit {
-        QString displayName;
-        QString file; // The record file; opening it shows the reference.
+    using Hit = IndexShard::Hit;
+    struct Entry {
+        QString recordFile;
+        QVariantMap metadata;
     };
 
-    // Where the user's index lies; its folder is made, for the user alone.
-    static QString defaultFile();
+    // Where the user's index lies; it is made, for the user alone.
+    static QString defaultFolder();
 
-    // Throws when the file can't be opened or made.
-    explicit MetadataIndex(const QString& file);
-    ~MetadataIndex();
-    MetadataIndex(const MetadataIndex&) = delete;
-    MetadataIndex& operator=(const MetadataIndex&) = delete;
+    // Throws when the index can't be opened or made.
+    explicit MetadataIndex(const QString& folder);
 
     // Many stores go faster inside one transaction.
     void begin();
     void commit();
-    // Replaces what the index held of the file.
-    void store(const QString& recordFile, const QVariantMap& metadata);
+    // Replaces what the index held of those files.
+    void store(std::span<const Entry> entries);
     // The records that hold every word, best first. The words are words, never query syntax.
     std::vector<Hit> find(const QString& words, int limit = 100) const;
 
 private:
-    void execute(const char* sql) const;
-
-    sqlite3* m_database = nullptr;
-    struct Statements;
-    std::unique_ptr<Statements> m_statements;
+    std::vector<std::unique_ptr<IndexShard>> m_shards;
 };

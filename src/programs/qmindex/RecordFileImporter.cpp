@@ -129,11 +129,13 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
         const std::vector<QVariantMap> carried = reading.get();
         if (start + kBatch < changed.size())
             reading = std::async(std::launch::async, readMaps, batchAt(start + kBatch));
+        std::vector<MetadataIndex::Entry> entries;
         for (std::size_t index = 0; index < batch.size(); ++index) {
             // One that couldn't be read is tried again next time.
-            if (importFile(batch[index], carried[index]))
+            if (take(batch[index], carried[index], entries))
                 mapping[batch[index]] = times[start + index];
         }
+        m_index.store(entries);
     }
     m_index.commit();
     if (!CFileUtils::write(CPath(mappingFile), PropertyList::Write(mapping).toStdString()))
@@ -144,15 +146,19 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
 
 bool RecordFileImporter::importFile(const QString& file)
 {
-    return importFile(file, readMap(file));
+    std::vector<MetadataIndex::Entry> entries;
+    const bool taken = take(file, readMap(file), entries);
+    m_index.store(entries);
+    return taken;
 }
 
-bool RecordFileImporter::importFile(const QString& file, const QVariantMap& carried)
+bool RecordFileImporter::take(const QString& file, const QVariantMap& carried,
+                              std::vector<MetadataIndex::Entry>& entries)
 {
     QString failure;
-    const std::optional<QVariantMap> metadata = carried.isEmpty() ? askApplication(file, failure) : carried;
+    std::optional<QVariantMap> metadata = carried.isEmpty() ? askApplication(file, failure) : carried;
     if (metadata)
-        m_index.store(file, *metadata);
+        entries.push_back({file, std::move(*metadata)});
     ++(metadata ? m_indexed : m_failed);
     if (m_report)
         m_report(file, failure);

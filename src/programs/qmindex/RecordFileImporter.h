@@ -1,12 +1,9 @@
 #pragma once
 
-#include <QString>
-#include <QVariantMap>
-
 #include <functional>
 #include <optional>
 
-class MetadataIndex;
+#include "programs/qmindex/MetadataIndex.h"
 
 // Brings record files into the index: a record file carries its record's metadata, or only names the
 // record, and then the running application is asked for it. A data folder, a library or a library package
@@ -31,8 +28,9 @@ public:
 
 private:
     bool importPackage(const QString& package);
-    // With what the file carries, which is nothing when it only names the record.
-    bool importFile(const QString& file, const QVariantMap& carried);
+    // Adds the file's metadata, or else reports why there is none. `carried` is what the file holds, which
+    // is nothing when it only names the record.
+    bool take(const QString& file, const QVariantMap& carried, std::vector<MetadataIndex::Entry>& entries);
     // Empty, with the reason, when there is none.
     std::optional<QVariantMap> askApplication(const QString& file, QString& failure) const;
 

@@ -38,7 +38,7 @@ int complain(const QString& message)
 
 int index(const QStringList& paths, bool verbose)
 {
-    MetadataIndex metadata(MetadataIndex::defaultFile());
+    MetadataIndex metadata(MetadataIndex::defaultFolder());
     RecordFileImporter importer(metadata, [verbose](const QString& file, const QString& failure) {
         if (!failure.isEmpty())
             std::cerr << "qmindex: " << file.toStdString() << ": " << failure.toStdString() << '\n';
@@ -61,7 +61,7 @@ int index(const QStringList& paths, bool verbose)
 
 int find(const QStringList& words)
 {
-    const MetadataIndex metadata(MetadataIndex::defaultFile());
+    const MetadataIndex metadata(MetadataIndex::defaultFolder());
     const auto hits = metadata.find(words.join(' '));
     for (const MetadataIndex::Hit& hit : hits)
         std::cout << hit.displayName.toStdString() << '\t' << hit.file.toStdString() << '\n';
@@ -91,7 +91,7 @@ int open(const QString& file)
 
 int serve()
 {
-    const MetadataIndex metadata(MetadataIndex::defaultFile());
+    const MetadataIndex metadata(MetadataIndex::defaultFolder());
     EventEndpoint& endpoint = EventEndpoint::shared();
     if (!endpoint.listen(Index::kIndexProgram))
         return complain("Another qmindex is serving already.");

@@ -1,0 +1,174 @@
+#include "programs/qmindex/IndexShard.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kMostRanked = 2500;
+
+constexpr const char* kSchema = R"(
+CREATE TABLE IF NOT EXISTS records(id INTEGER PRIMARY KEY, file TEXT UNIQUE NOT NULL, display TEXT);
+-- Contents holds the text of every field of the record's type.
+CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(contents, tokenize = 'unicode61 remove_diacritics 2');
+)";
+
+// The contents hold every field of the record's type; every name among the contributors counts too, and a
+// dictionary without contents is found by its title, keywords and abstract.
+QString wordsOf(const QVariantMap& metadata)
+{
+    QStringList texts = metadata.value("Contributors").toStringList();
+    const QString contents = metadata.value("Contents").toString();
+    if (!contents.isEmpty())
+        texts << contents;
+    else
+        texts << metadata.value("Title").toString() << metadata.value("Keywords").toStringList()
+              << metadata.value("Abstract").toString();
+    return texts.join('\n');
+}
+
+class Statement {
+public:
+    Statement(sqlite3* database, const char* sql)
+    {
+        if (sqlite3_prepare_v3(database, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement, nullptr) !=
+            SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(database));
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& bind(int index, const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        sqlite3_bind_text(m_statement, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Statement& bind(int index, sqlite3_int64 number)
+    {
+        sqlite3_bind_int64(m_statement, index, number);
+        return *this;
+    }
+    // True while there is a row.
+    bool step()
+    {
+        const int result = sqlite3_step(m_statement);
+        if (result != SQLITE_ROW && result != SQLITE_DONE)
+            throw std::runtime_error(sqlite3_errmsg(sqlite3_db_handle(m_statement)));
+        return result == SQLITE_ROW;
+    }
+    void reset()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column)));
+    }
+    sqlite3_int64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
+    double real(int column) const { return sqlite3_column_double(m_statement, column); }
+
+private:
+    sqlite3_stmt* m_statement = nullptr;
+};
+
+} // namespace
+
+// No statement may abort halfway, since each that could would make the words flush to disk.
+struct IndexShard::Statements {
+    explicit Statements(sqlite3* database)
+        : lookUp(database, "SELECT id FROM records WHERE file = ?1"),
+          add(database, "INSERT INTO records(file, display) VALUES(?1, ?2)"),
+          rename(database, "UPDATE records SET display = ?2 WHERE id = ?1"),
+          forget(database, "DELETE FROM words WHERE rowid = ?1"),
+          words(database, "INSERT INTO words(rowid, contents) VALUES(?1, ?2)"),
+          // Ranking costs for each row, so a word that most records hold is ranked among its first hits only.
+          find(database,
+               "SELECT records.display, records.file, hits.rank FROM (SELECT rowid, rank FROM words "
+               "WHERE words MATCH ?1 LIMIT ?3) AS hits JOIN records ON records.id = hits.rowid "
+               "ORDER BY hits.rank LIMIT ?2")
+    {
+    }
+    Statement lookUp, add, rename, forget, words, find;
+};
+
+IndexShard::IndexShard(const QString& file)
+{
+    if (sqlite3_open_v2(file.toUtf8().constData(), &m_database, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                        nullptr) != SQLITE_OK) {
+        const std::string message = m_database ? sqlite3_errmsg(m_database) : "out of memory";
+        sqlite3_close(m_database);
+        throw std::runtime_error("The index " + file.toStdString() + " could not be opened: " + message);
+    }
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    sqlite3_busy_timeout(m_database, 5000);
+    execute("PRAGMA journal_mode = WAL");
+    execute("PRAGMA synchronous = NORMAL");
+    execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.
+    execute(kSchema);
+    m_statements = std::make_unique<Statements>(m_database);
+}
+
+IndexShard::~IndexShard()
+{
+    m_statements.reset();
+    sqlite3_close(m_database);
+}
+
+void IndexShard::execute(const char* sql) const
+{
+    char* message = nullptr;
+    if (sqlite3_exec(m_database, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const std::string text = message ? message : "unknown failure";
+        sqlite3_free(message);
+        throw std::runtime_error("The index failed: " + text);
+    }
+}
+
+void IndexShard::begin()
+{
+    execute("BEGIN IMMEDIATE");
+}
+
+void IndexShard::commit()
+{
+    execute("COMMIT");
+}
+
+void IndexShard::store(const QString& recordFile, const QVariantMap& metadata)
+{
+    const QString displayName = metadata.value("DisplayName").toString();
+    Statements& statements = *m_statements;
+    const bool known = statements.lookUp.bind(1, recordFile).step();
+    sqlite3_int64 id = known ? statements.lookUp.number(0) : 0;
+    statements.lookUp.reset();
+    if (known) {
+        statements.rename.bind(1, id).bind(2, displayName).step();
+        statements.rename.reset();
+        statements.forget.bind(1, id).step();
+        statements.forget.reset();
+    } else {
+        statements.add.bind(1, recordFile).bind(2, displayName).step();
+        statements.add.reset();
+        id = sqlite3_last_insert_rowid(m_database);
+    }
+    statements.words.bind(1, id).bind(2, wordsOf(metadata)).step();
+    statements.words.reset();
+}
+
+std::vector<IndexShard::Hit> IndexShard::find(const QString& expression, int limit) const
+{
+    std::vector<Hit> hits;
+    Statement& find = m_statements->find;
+    find.bind(1, expression).bind(2, limit).bind(3, kMostRanked);
+    while (find.step())
+        hits.push_back({find.text(0), find.text(1), find.real(2)});
+    find.reset();
+    return hits;
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+#include <memory>
+#include <vector>
+
+struct sqlite3;
+
+// One SQLite file of the index: the records whose files fall to it, and their words. Each is written on a
+// thread of its own.
+class IndexShard {
+public:
+    struct Hit {
+        QString displayName;
+        QString file; // The record file; opening it shows the reference.
+        double rank;  // The lower, the better.
+    };
+
+    // Throws when the file can't be opened or made.
+    explicit IndexShard(const QString& file);
+    ~IndexShard();
+    IndexShard(const IndexShard&) = delete;
+    IndexShard& operator=(const IndexShard&) = delete;
+
+    void begin();
+    void commit();
+    // Replaces what the shard held of the file.
+    void store(const QString& recordFile, const QVariantMap& metadata);
+    // `expression` is FTS5 query syntax, best first.
+    std::vector<Hit> find(const QString& expression, int limit) const;
+
+private:
+    void execute(const char* sql) const;
+
+    sqlite3* m_database = nullptr;
+    struct Statements;
+    std::unique_ptr<Statements> m_statements;
+};
