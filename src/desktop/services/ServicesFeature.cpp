@@ -31,7 +31,7 @@ namespace {
 using RecordList = CBasePtr<OVServices::IRecordList>;
 
 constexpr Request kRequests[] = {kStatus, kFind, kRowFields, kRowCitation, kRowReference, kSelectionCitation,
-                                 kScan};
+                                 kSort,   kScan, kHelp};
 
 constexpr std::string_view kAllFieldsStyle = "Show All Fields";
 
