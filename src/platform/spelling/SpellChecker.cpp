@@ -2,6 +2,9 @@
 
 #include "platform/Folders.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QStandardPaths>
@@ -41,6 +44,27 @@ SpellChecker::SpellChecker()
         m_hunspell = std::make_unique<Hunspell>((path + ".aff").c_str(), (path + ".dic").c_str());
         m_latin1 = m_hunspell->get_dict_encoding() != "UTF-8";
     }
+    readLearnedWords();
+    // qmlexicon adds words while the application runs. The folder is watched for the file's first words.
+    const QString file = learnedWordsFile();
+    if (QDir().mkpath(QFileInfo(file).path()))
+        m_learnedWords.addPath(QFileInfo(file).path());
+    const auto changed = [this, file] {
+        if (QFileInfo::exists(file) && !m_learnedWords.files().contains(file))
+            m_learnedWords.addPath(file);
+        const qsizetype known = m_learned.size();
+        readLearnedWords();
+        if (m_learned.size() != known)
+            emit knownWordsChanged();
+    };
+    connect(&m_learnedWords, &QFileSystemWatcher::fileChanged, this, changed);
+    connect(&m_learnedWords, &QFileSystemWatcher::directoryChanged, this, changed);
+    if (QFileInfo::exists(file))
+        m_learnedWords.addPath(file);
+}
+
+void SpellChecker::readLearnedWords()
+{
     if (QFile file(learnedWordsFile()); file.open(QIODevice::ReadOnly)) {
         for (const QString& word : QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts))
             m_learned.insert(word.toCaseFolded());

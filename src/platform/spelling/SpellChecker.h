@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFileSystemWatcher>
 #include <QObject>
 #include <QSet>
 #include <QStringList>
@@ -12,8 +13,8 @@ class Hunspell;
 namespace Platform {
 
 // Checks spelling with the system's Hunspell dictionary for the user's language, or else the English one,
-// and with the words that the user has taught it. Without a dictionary nothing is misspelt. Positions count
-// UTF-16 units, as Qt's text widgets do. Main thread only.
+// and with the words that the user has taught it, in this program or another of ours. Without a dictionary
+// nothing is misspelt. Positions count UTF-16 units, as Qt's text widgets do. Main thread only.
 class SpellChecker : public QObject {
     Q_OBJECT
 
@@ -50,11 +51,13 @@ signals:
 private:
     bool isKnown(const QString& word) const;
     std::string encode(const QString& word) const;
+    void readLearnedWords();
 
     std::unique_ptr<Hunspell> m_hunspell;
     bool m_latin1 = false;
     QSet<QString> m_ignored;
     QSet<QString> m_learned;
+    QFileSystemWatcher m_learnedWords;
 };
 
 } // namespace Platform

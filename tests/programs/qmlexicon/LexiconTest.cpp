@@ -110,6 +110,19 @@ TEST(Lexicon, AddsNothingFromWhatIsNotUtf8OrCannotBeRead)
     EXPECT_THAT(missing.report().toStdString(), testing::StartsWith("“Missing.txt” could not be read"));
 }
 
+TEST(Lexicon, AProgramThatIsRunningTakesUpTheTermsAsTheyAreAdded)
+{
+    const TemporaryFolder folder;
+    const CPath list = folder.write("Terms.txt", "Zorblax\tn\n");
+    QFile::remove(learnedWordsFile());
+    const Platform::SpellChecker checker; // As the application's, which was there first.
+    ASSERT_TRUE(checker.hasDictionary());
+    ASSERT_NE(checker.findMisspelling("Zorblax"), std::nullopt);
+    Lexicon lexicon({list.qstring()});
+    EXPECT_EQ(lexicon.report(), "Successfully added 1 terms to system dictionary.");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !checker.findMisspelling("Zorblax"); }, 5'000));
+}
+
 TEST(Lexicon, QuitsByItselfWhenGivenNoFile)
 {
     QElapsedTimer clock;
