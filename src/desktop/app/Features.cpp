@@ -13,6 +13,7 @@
 #include "desktop/files/LibraryFiles.h"
 #include "desktop/filtereditor/FilterEditorFeature.h"
 #include "desktop/groups/GroupsFeature.h"
+#include "desktop/guide/GuideFeature.h"
 #include "desktop/import/ImportFeature.h"
 #include "desktop/index/IndexFeature.h"
 #include "desktop/library/LibraryFeature.h"
@@ -68,5 +69,6 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<WebServicesFeature>());
     features.push_back(std::make_unique<CustomizerFeature>());
     features.push_back(std::make_unique<UpdatesFeature>());
+    features.push_back(std::make_unique<GuideFeature>());
     return features;
 }

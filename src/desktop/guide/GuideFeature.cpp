@@ -1,0 +1,41 @@
+#include "desktop/guide/GuideFeature.h"
+
+#include "desktop/guide/QMGSController.h"
+#include "desktop/shell/features/Providers.h"
+#include "desktop/shell/windows/BackgroundLaunch.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "widgets/commands/CommandTarget.h"
+
+#include <QApplication>
+
+namespace {
+
+constexpr Command kGettingStarted{"help.gettingStarted", "&Getting Started Guide"};
+
+} // namespace
+
+GuideFeature::GuideFeature() = default;
+GuideFeature::~GuideFeature() = default;
+
+void GuideFeature::initialize()
+{
+    Providers::application().provide<GuideFeature>(this);
+    CommandTarget::of(qApp).handle(kGettingStarted, [this] { guide().gsWindowStartup(); });
+}
+
+void GuideFeature::didFinishLaunching()
+{
+    auto& defaults = Platform::PreferenceDomain::application();
+    const QString version = QCoreApplication::applicationVersion();
+    if (BackgroundLaunch::isUnderWay() || defaults.string(kShownForVersion) == version)
+        return;
+    defaults.setValue(kShownForVersion, version);
+    guide().gsWindowStartup();
+}
+
+QMGSController& GuideFeature::guide()
+{
+    if (!m_guide)
+        m_guide = std::make_unique<QMGSController>();
+    return *m_guide;
+}

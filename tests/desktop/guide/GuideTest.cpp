@@ -1,0 +1,196 @@
+#include "desktop/guide/GuideFeature.h"
+#include "desktop/guide/QMGSController.h"
+
+#include "desktop/preferences/PreferencesController.h"
+#include "desktop/preferences/PreferencesFeature.h"
+#include "desktop/shell/features/Providers.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "support/application/ApplicationTest.h"
+
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <QVariantAnimation>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Time that passes only when the test says so.
+class TestClock : public GuideClock {
+public:
+    void play(QVariantAnimation* animation) override
+    {
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+        animation->pause();
+        m_playing.push_back(animation);
+        durations.push_back(animation->duration());
+    }
+    void arm(std::chrono::milliseconds delay, std::function<void()> fire) override
+    {
+        armedFor = delay;
+        m_fire = std::move(fire);
+    }
+    void disarm() override
+    {
+        armedFor = 0ms;
+        m_fire = nullptr;
+    }
+
+    // Plays every animation to its end, and those that their ends start; how many ran.
+    int settle()
+    {
+        int played = 0;
+        while (!m_playing.empty()) {
+            QPointer<QVariantAnimation> animation = m_playing.front();
+            m_playing.erase(m_playing.begin());
+            if (!animation)
+                continue;
+            animation->setCurrentTime(animation->duration() / 2); // halfway through, as painted
+            animation->setCurrentTime(animation->duration());
+            ++played;
+        }
+        return played;
+    }
+    void idle()
+    {
+        ASSERT_TRUE(m_fire);
+        std::exchange(m_fire, nullptr)();
+    }
+
+    std::vector<int> durations;
+    std::chrono::milliseconds armedFor{0};
+
+private:
+    std::vector<QPointer<QVariantAnimation>> m_playing;
+    std::function<void()> m_fire;
+};
+
+struct Guide : testing::Test {
+    Guide()
+    {
+        guide.gsWindowStartup();
+        EXPECT_EQ(clock.settle(), 2);
+        clock.durations.clear();
+    }
+
+    QToolButton* arrow(const QString& description) const
+    {
+        for (auto* button : guide.findChildren<QToolButton*>())
+            if (button->toolTip() == description)
+                return button;
+        return nullptr;
+    }
+
+    TestClock& clock = *new TestClock;
+    QMGSController guide{std::unique_ptr<GuideClock>(&clock)};
+};
+
+TEST_F(Guide, OpensBySlidingBackToTheFirstPage)
+{
+    EXPECT_EQ(guide.currentPage(), 0);
+    EXPECT_FALSE(guide.isUpdating());
+    EXPECT_FALSE(arrow("Go to the previous page")->isVisible());
+    EXPECT_TRUE(arrow("Go to the next page")->isVisible());
+    EXPECT_EQ(clock.armedFor, 60s);
+}
+
+TEST_F(Guide, StepsThatComeQuicklyAddUpAndRunOneAfterTheOther)
+{
+    guide.goToNextPage();
+    guide.goToNextPage();
+    EXPECT_EQ(clock.settle(), 2);
+    EXPECT_EQ(clock.durations, (std::vector<int>{1000, 1000}));
+    EXPECT_EQ(guide.currentPage(), 2);
+    EXPECT_FALSE(arrow("Go to the next page")->isVisible());
+
+    // From the last page to the first: the first step has twice the way to go.
+    guide.clickedPage(0);
+    clock.settle();
+    EXPECT_EQ(clock.durations, (std::vector<int>{1000, 1000, 500, 1000}));
+    EXPECT_EQ(guide.currentPage(), 0);
+}
+
+TEST_F(Guide, FlipsRequestedDuringAFlipFollowIt)
+{
+    guide.requestPageFlip();
+    guide.requestPageFlip();
+    guide.requestPageFlip();
+    EXPECT_EQ(clock.settle(), 3);
+    EXPECT_EQ(clock.durations, (std::vector<int>{1800, 900, 1800}));
+    EXPECT_TRUE(guide.isPageFlipped());
+
+    // A flipped page turns back before the slide.
+    guide.goToNextPage();
+    clock.settle();
+    EXPECT_EQ(guide.currentPage(), 1);
+    EXPECT_FALSE(guide.isPageFlipped());
+
+    guide.clickedPage(2);
+    clock.settle();
+    clock.durations.clear();
+    guide.requestPageFlip(); // The last page has no back.
+    EXPECT_EQ(clock.settle(), 0);
+    EXPECT_FALSE(guide.isPageFlipped());
+}
+
+TEST_F(Guide, LeftAloneItShowsItsPagesByItselfUntilTheUserActs)
+{
+    const auto step = [&] {
+        clock.idle();
+        clock.settle();
+        return std::pair(guide.currentPage(), guide.isPageFlipped());
+    };
+    EXPECT_EQ(step(), std::pair(0, true));
+    EXPECT_TRUE(guide.inKioskMode());
+    EXPECT_EQ(clock.armedFor, 15s);
+    EXPECT_EQ(step(), std::pair(1, false));
+    EXPECT_EQ(step(), std::pair(1, true));
+    EXPECT_EQ(step(), std::pair(2, false));
+    EXPECT_EQ(step(), std::pair(0, false));
+    EXPECT_EQ(clock.durations, (std::vector<int>{900, 900, 1000, 900, 900, 1000, 500, 1000}));
+
+    guide.clickedPage(1);
+    EXPECT_FALSE(guide.inKioskMode());
+    EXPECT_EQ(clock.armedFor, 60s);
+}
+
+TEST_F(Guide, ClosingStopsItsTimerAndReopeningShowsTheFirstPage)
+{
+    guide.clickedPage(2);
+    clock.settle();
+    guide.close();
+    EXPECT_EQ(clock.armedFor, 0ms);
+    guide.gsWindowStartup();
+    clock.settle();
+    EXPECT_EQ(guide.currentPage(), 0);
+}
+
+struct GuideInTheApplication : ApplicationTest {
+    ~GuideInTheApplication() override { QCoreApplication::setApplicationVersion({}); }
+};
+
+TEST_F(GuideInTheApplication, OpensOnceForEachVersionAndItsLinkOpensThePreferences)
+{
+    QCoreApplication::setApplicationVersion("7.0.0");
+    launch();
+    QMGSController& guide = Providers::application().find<GuideFeature>()->guide();
+    EXPECT_TRUE(guide.isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return guide.currentPage() == 0 && !guide.isUpdating(); }, 5000));
+    guide.close();
+
+    launch();
+    EXPECT_FALSE(Providers::application().find<GuideFeature>()->guide().isVisible());
+    QCoreApplication::setApplicationVersion("7.1.0");
+    launch();
+    QMGSController& again = Providers::application().find<GuideFeature>()->guide();
+    EXPECT_TRUE(again.isVisible());
+
+    again.clickedPage(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return again.currentPage() == 1 && !again.isUpdating(); }, 5000));
+    again.openTextLink();
+    auto* preferences = Providers::application().find<PreferencesFeature>();
+    EXPECT_EQ(preferences->showPreferences().currentPanel(), PreferencePanel::TemporaryCitations);
+}
+
+} // namespace
