@@ -10,8 +10,8 @@ constexpr std::string_view kMask = "********";
 // Names of values whose text is a secret, and of query arguments and headers likewise.
 constexpr std::array kSecretValues{"password",  "devKey", "secret", "authenticationToken",
                                    "authToken", "token"};
-constexpr std::array kSecretArguments{"clientid=", "authToken="};
-constexpr std::array kSecretHeaders{"Authorization:", "Proxy-Authorization:"};
+constexpr std::array kSecretArguments{"clientid=", "authToken=", "token=", "password="};
+constexpr std::array kSecretHeaders{"Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:"};
 
 bool EndsArgument(char c)
 {

@@ -161,6 +161,11 @@ void CSitePrefs::ReadSettings()
     gSitesRead = true;
 }
 
+std::wstring CSitePrefs::EmailAddress()
+{
+    return strEmailAddress.value();
+}
+
 std::wstring CSitePrefs::address() const
 {
     return m_address->value();
@@ -183,6 +188,9 @@ void CSitePrefs::setAddress(const std::wstring& value)
 
 void CSitePrefs::setUser(const std::wstring& value)
 {
+    // The sync account's name stands in for an empty address, but it is the sync feature's to change.
+    if (m_user == &strSyncUserName)
+        m_user = &strEmailAddress;
     *m_user = value;
 }
 

@@ -47,6 +47,9 @@ public:
     // Reads the built-in values and Settings.xml again, as at the next start.
     static void ReadSettings();
 
+    // The online account's own setting, without the sync account's name in its place.
+    static std::wstring EmailAddress();
+
     std::wstring address() const;
     std::wstring user() const;
     bool remember() const;

@@ -1,6 +1,7 @@
 #include "addin/commands/ActiveServer.h"
 
 #include "addin/link/WTServer.h"
+#include "addin/online/QMWebServer.h"
 #include "addin/messages/InkMessageBox.h"
 #include "foundation/prefs/TypedPreferences.h"
 
@@ -16,6 +17,7 @@ struct Server {
 
 constexpr Server kServers[] = {
     {ServerID::Desktop, CreateServer_QM, L"Quillmark R7", L"QM.", [](int command) { return command; }},
+    {ServerID::Online, CreateServer_QMWeb, L"Quillmark online", L"QMW.", [](int command) { return command; }},
 };
 
 constinit Common::CPrefInt nActiveServer{"Active Application", 0};

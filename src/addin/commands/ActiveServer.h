@@ -3,7 +3,7 @@
 #include "citation/IServer.h"
 
 // Which citation server the add-in works with. A stored id that names none means the desktop application.
-enum class ServerID { Desktop = 0 };
+enum class ServerID { Desktop = 0, Online = 1 };
 
 ServerID GetActiveServerID();
 WT::IServer::Factory GetActiveServer();

@@ -11,14 +11,17 @@
 #include "addin/commands/format/FormatResultQueue.h"
 #include "addin/commands/format/SettingsCommands.h"
 #include "addin/commands/preferences/PreferencesCommand.h"
+#include "addin/dialogs/CLoginDlg.h"
 #include "addin/document/WordApp.h"
 #include "addin/link/IServerSink.h"
 #include "addin/link/InkwAEHandler.h"
 #include "addin/link/WTServer.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/online/CSoapServer.h"
 #include "addin/prefs/AddinBuild.h"
 #include "addin/prefs/QMPrefs.h"
+#include "web/online/OnlineLibrary.h"
 #include "platform/settings/PreferenceDomain.h"
 
 #include <QGuiApplication>
@@ -29,6 +32,7 @@ Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::Addi
     theApp.SetAppName(GetActiveServerName());
     WT::IServer::CreateInstance = GetActiveServer();
     registerHandlers();
+    CLoginDlg::InstallAsSignInPrompt();
     if (gWordApp->IsUserPresent()) {
         gAddinState = std::make_unique<WTAddinState>();
         QTimer::singleShot(0, this, &Session::DoCommonStartup);
@@ -53,6 +57,8 @@ Session::~Session()
     gAddinState.reset();
     RunGuarded([this] { DoCommonShutdown(); });
     InkwAEHandler::sharedInstance().unregisterHandlers();
+    SetSignInPrompt(nullptr);
+    CSoapServer::Terminate();
     FormatResultQueue::shared().clear();
     WT::IDocument::OnAppQuit();
     SetRibbonUI(nullptr);

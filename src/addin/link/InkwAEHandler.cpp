@@ -166,6 +166,11 @@ void InkwAEHandler::deliver(FormatRequest request, WT::FormatResult result)
     RunGuarded([&] { m_callbacks.queueFormatResult(std::move(result)); });
 }
 
+void InkwAEHandler::deliverFormatResult(WT::FormatResult result)
+{
+    RunGuarded([&] { m_callbacks.queueFormatResult(std::move(result)); });
+}
+
 void InkwAEHandler::onShuttingDown()
 {
     ++m_shutdownCount;

@@ -52,6 +52,8 @@ public:
     DocumentSinks& documentSinks() { return m_documentSinks; }
     void expectFormatResult(FormatRequest request) { m_formatRequests.insert(request); }
     bool forgetFormatRequest(FormatRequest request);
+    // The result of a server that answers a request at once, to be applied as the desktop's are.
+    void deliverFormatResult(WT::FormatResult result);
     int shutdownCount() const { return m_shutdownCount; }
 
 signals:

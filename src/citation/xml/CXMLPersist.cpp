@@ -80,6 +80,12 @@ bool LoadObject(std::string_view xml, std::string_view documentElement, CXMLPers
     return LoadObject(xml, documentElement, [&content](const XmlAttributeList&) { return content; });
 }
 
+bool LoadDocument(std::string_view xml, CXMLPersist document)
+{
+    HandlerStack handlers(std::move(document));
+    return Orvane::CXmlReader(handlers).parse(xml);
+}
+
 int LeadingNumber(std::string_view text)
 {
     const long number = std::strtol(std::string(text).c_str(), nullptr, 10);

@@ -27,6 +27,8 @@ CXMLPersist ReadChildren(std::string_view name, ElementReader read);
 // error has been read.
 bool LoadObject(std::string_view xml, std::string_view documentElement, ElementReader read);
 bool LoadObject(std::string_view xml, std::string_view documentElement, CXMLPersist content);
+// The same, with the document element left to the handler.
+bool LoadDocument(std::string_view xml, CXMLPersist document);
 
 // The decimal number with which a text begins, else 0.
 int LeadingNumber(std::string_view text);

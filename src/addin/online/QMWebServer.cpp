@@ -1,0 +1,328 @@
+#include "addin/online/QMWebServer.h"
+
+#include "addin/document/embedded/CEmbeddedLibraryRecord.h"
+#include "addin/messages/InkMessageBox.h"
+#include "addin/link/InkwAEHandler.h"
+#include "addin/messages/Failures.h"
+#include "addin/online/CSoapServer.h"
+#include "addin/online/QMWebRecordSet.h"
+#include "addin/online/SearchResponse.h"
+#include "addin/prefs/CRecentStringList.h"
+#include "citation/QueryTerms.h"
+#include "citation/UnformattedSpec.h"
+#include "citation/xml/FormatXml.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/prefs/TypedPreferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
+#include "web/SoapException.h"
+#include "web/online/OnlineLibrary.h"
+
+#include <optional>
+
+using namespace WT;
+using Common::ToUTF8;
+using Common::UTF8ToWide;
+using Texts = std::vector<std::wstring>;
+
+namespace {
+
+constinit Common::CPrefString strDefaultOutputStyle{"Plugins\\WebServices\\Default Output Style"};
+
+constexpr const wchar_t* kDefaultStyles[] = {
+    L"Annotated",          L"APA 6th",  L"Author-Date",     L"Chicago 17th Footnote",
+    L"MHRA (Author-Date)", L"Numbered", L"Show All Fields", L"Turabian 9th Footnote",
+    L"Vancouver"};
+constexpr int kMostStylesListed = 100;
+constexpr int kFavoritesKept = 25;
+
+constexpr const char* kFavoritesKey = "Quillmark Online Favorite Output Styles";
+
+[[noreturn]] void TranslateSoapException(const CSoapException& failure)
+{
+    if (failure.GetErrorCode() == CSoapException::kCancelled)
+        throw CUserException();
+    throw std::runtime_error(ToUTF8(TranslateErrorMessage(failure)));
+}
+
+template <class Call>
+auto Translated(Call call)
+{
+    try {
+        return call();
+    } catch (const CSoapException& failure) {
+        TranslateSoapException(failure);
+    }
+}
+
+void AppendTerm(std::wstring& query, const std::wstring& field)
+{
+    if (field.empty())
+        return;
+    if (!query.empty())
+        query += L' ';
+    if (field.find_first_of(L" ,\t\n") != std::wstring::npos)
+        query += L'"' + field + L'"';
+    else
+        query += field;
+}
+
+class CQMWebServer final : public CBaseObject<IServer> {
+public:
+    CBasePtr<IRecordSet> SearchLibrary(const SearchSpec& spec, IMDLSink* sink) override
+    {
+        return DoSearchLibrary(spec.Query, MakeQMWebQuery(spec.Query, true), sink, false);
+    }
+
+    CBasePtr<IRecordSet> DoSearchLibrary(const std::wstring& query, const std::string& onlineQuery, IMDLSink* sink,
+                                         bool sharedGroups)
+    {
+        const std::string reply = Translated([&] {
+            return sharedGroups ? server().SearchSharedGroups(onlineQuery) : server().SearchLibrary(onlineQuery);
+        });
+        SearchResponse response;
+        if (!LoadXML(reply, response))
+            return nullptr;
+        const auto set = ::CreateInstance<CQMWebRecordSet>();
+        for (std::string& record : response)
+            set->records().AppendRecord(std::move(record), QMWebDatabaseID::Online);
+        if (sink) {
+            const std::vector<QueryWord> terms = QueryTerms(query);
+            bool added = false;
+            for (const Citation& citation : sink->GetCitations()) {
+                if (citation.SharedGroups != sharedGroups)
+                    continue;
+                const CEmbeddedLibraryRecord embedded(citation.RecordXML);
+                if (!embedded.Matches(terms))
+                    continue;
+                set->records().AppendRecord(ToUTF8(citation.RecordXML), QMWebDatabaseID::Embedded);
+                added = true;
+            }
+            if (added)
+                set->records().EliminateDuplicates();
+        }
+        return set;
+    }
+
+    bool ResolveUnformatted(std::wstring_view text, Citation& citation, IMDLSink* sink, bool) override
+    {
+        if (!ParseUnformatted(text, citation))
+            return false;
+        if (!citation.Note.empty())
+            return true;
+        std::wstring query;
+        for (const std::wstring* field : {&citation.Author, &citation.Year, &citation.IDText})
+            AppendTerm(query, *field);
+        const CBasePtr<IRecordSet> found = DoSearchLibrary(query, MakeQMWebQuery(query, false), sink, citation.SharedGroups);
+        if (!found || found->GetCount() != 1)
+            return false;
+        const Citation hit = found->GetCitation(found->GetRow(0).Id);
+        citation.Author = hit.Author;
+        citation.Year = hit.Year;
+        citation.RecNum = hit.RecNum;
+        citation.RecordXML = hit.RecordXML;
+        if (citation.IDText.empty())
+            citation.IDText = hit.IDText;
+        return true;
+    }
+
+    void FormatBibliography(const FormatSpec& spec) override
+    {
+        strDefaultOutputStyle = spec.Style;
+        const std::string reply = Translated([&] { return server().FormatBibliography(StoreXML(spec)); });
+        FormatResult result;
+        // A reply that can't be read would leave the document's citations without their texts.
+        if (!LoadXML(reply, result) || result.citations.empty() != spec.Citations.empty())
+            throw std::runtime_error(ToUTF8(LoadString(25097)));
+        for (FormattedCitationResult& citation : result.citations)
+            citation.RecordXML = FilterXMLFormatting(citation.RecordXML);
+        result.DocID = spec.DocID;
+        result.RequestID = spec.RequestID;
+        InkwAEHandler::sharedInstance().deliverFormatResult(std::move(result));
+    }
+
+    void EditRefs(const std::vector<Citation>& citations) override
+    {
+        Translated([&] {
+            for (const Citation& citation : citations)
+                server().EditReference(ToUTF8(QMWebRecord(ToUTF8(citation.RecordXML), QMWebDatabaseID::Online).recordNumber));
+        });
+    }
+
+    std::vector<Citation> GetSelectedRefs() override { return {}; }
+
+    void Help(int topic) override
+    {
+        Translated([&] { server().DisplayHelpTopic(topic); });
+    }
+
+    Texts GetStyleList() override
+    {
+        const std::vector<std::string> names = styles();
+        if (std::ssize(names) > kMostStylesListed)
+            return QMWebGetClientFavoriteStyles();
+        Texts list;
+        for (const std::string& name : names)
+            list.push_back(UTF8ToWide(name));
+        QMWebSetClientFavoriteStyles(list);
+        return list;
+    }
+
+    std::wstring GetCurrentStyle() override
+    {
+        const std::wstring stored = strDefaultOutputStyle;
+        if (ValidateStyle(stored))
+            return stored;
+        const std::vector<std::string> names = styles();
+        return names.empty() ? std::wstring() : UTF8ToWide(names.front());
+    }
+
+    bool ValidateStyle(std::wstring_view name) override
+    {
+        const std::vector<std::string> names = styles();
+        return std::ranges::find(names, ToUTF8(name)) != names.end();
+    }
+
+    FullStyleList GetFullStyleList() override
+    {
+        FullStyleList list{.source = L"Quillmark"};
+        for (const std::string& name : styles()) {
+            list.names.push_back(UTF8ToWide(name));
+            list.categories.emplace_back();
+        }
+        return list;
+    }
+
+    void AddStyleToFavorites(std::wstring_view name) override { QMWebAddToClientFavoriteStyles(std::wstring(name)); }
+    std::optional<FigureLayoutSpec> GetFigureLayout(std::wstring_view) override { return std::nullopt; }
+
+    bool ValidateDelimiterPrefs(std::wstring_view open, std::wstring_view close) override
+    {
+        return Common::Preferences::IsValidCitSymbol(open) && Common::Preferences::IsValidCitSymbol(close) &&
+               open != close;
+    }
+
+    void SetDelimiterPrefs(std::wstring_view open, std::wstring_view close) override
+    {
+        Common::Preferences::strOpenExpr = open;
+        Common::Preferences::strCloseExpr = close;
+    }
+
+    Texts GetLibList() override { return {L"Quillmark online"}; }
+
+    std::optional<ImportResult> ImportCitations(ImportMode, std::wstring_view,
+                                                const std::vector<Citation>& citations) override
+    {
+        std::string records = "<xml><records>";
+        for (const Citation& citation : citations)
+            records += ToUTF8(citation.RecordXML);
+        records += "</records></xml>";
+        Translated([&] { server().ImportEmbeddedLibrary(records); });
+        return ImportResult();
+    }
+
+    void OpenLibrary(std::wstring_view) override {}
+    std::wstring GetDefaultLibraryFolder() override { return {}; }
+    bool CanService() override { return true; }
+    std::wstring GetRefTypes() override { return {}; }
+
+    std::vector<CStyledString> GetRecordPreview(std::wstring_view recordXml) override
+    {
+        return RecordPreviewOf(ToUTF8(recordXml));
+    }
+
+    void FindUpdates(const std::vector<Citation>&) override {}
+    void Connect() override {}
+    void ActivateApp() override
+    {
+        Translated([&] { server().DisplayHomePage(); });
+    }
+
+private:
+    CSoapServer& server()
+    {
+        if (!m_server)
+            m_server.emplace();
+        return *m_server;
+    }
+
+    std::vector<std::string> styles()
+    {
+        return Translated([&] { return server().GetOutputStyles(); });
+    }
+
+    std::optional<CSoapServer> m_server;
+};
+
+} // namespace
+
+CBasePtr<IServer> CreateServer_QMWeb()
+{
+    return ::CreateInstance<CQMWebServer>();
+}
+
+std::string MakeQMWebQuery(std::wstring_view query, bool wildcards)
+{
+    std::string online;
+    for (const QueryWord& term : QueryTerms(query)) {
+        const std::wstring text = term.isPhrase ? L'"' + term.text + L'"' : term.text;
+        if (text.empty() || text.starts_with(L'#'))
+            continue;
+        if (!online.empty())
+            online += ' ';
+        online += '+' + ToUTF8(text);
+        if (wildcards && !term.isPhrase)
+            online += '*';
+    }
+    return online;
+}
+
+std::wstring TranslateErrorMessage(const CSoapException& failure)
+{
+    switch (failure.GetErrorCode()) {
+    case CInkwSoapProxy::kSignInCancelled: return LoadString(25095);
+    case 1:
+    case CSoapException::kTcpError:
+    case CSoapException::kHttpError: return LoadString(25096);
+    case 10002:
+    case 13:
+    case 39: return LoadString(25097);
+    case CSoapException::kFault: return failure.GetErrorMessage();
+    case CSoapException::kEndOfInput: return LoadString(25098);
+    default: {
+        const std::wstring code = std::to_wstring(failure.GetErrorCode());
+        return LoadString(25099, code, code);
+    }
+    }
+}
+
+std::vector<std::wstring> QMWebGetClientFavoriteStyles()
+{
+    std::vector<std::wstring> names;
+    CRecentStringList favorites(kFavoritesKey, kFavoritesKept);
+    favorites.ReadList();
+    for (const std::wstring& name : favorites.entries()) {
+        if (!name.empty())
+            names.push_back(name);
+    }
+    if (names.empty())
+        names.assign(std::begin(kDefaultStyles), std::end(kDefaultStyles));
+    return names;
+}
+
+void QMWebSetClientFavoriteStyles(const std::vector<std::wstring>& names)
+{
+    CRecentStringList favorites(kFavoritesKey, kFavoritesKept);
+    favorites.ReadList();
+    for (const std::wstring& name : names)
+        favorites.Add(name);
+    favorites.WriteList();
+}
+
+void QMWebAddToClientFavoriteStyles(const std::wstring& name)
+{
+    CRecentStringList favorites(kFavoritesKey, kFavoritesKept);
+    favorites.ReadList();
+    favorites.Add(name);
+    favorites.WriteList();
+}
