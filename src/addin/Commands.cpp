@@ -15,12 +15,18 @@
 #include "addin/commands/format/SettingsCommands.h"
 #include "addin/commands/preferences/PreferencesCommand.h"
 #include "addin/link/WTServer.h"
+#include "addin/online/QMWebServer.h"
 #include "addin/messages/InkMessageBox.h"
 
 #define DESKTOP_COMMAND(name, body)                                                                          \
     extern "C" void name()                                                                                   \
     {                                                                                                        \
         CallEntryPoint(CreateServer_QM, body);                                                               \
+    }
+#define ONLINE_COMMAND(name, body)                                                                           \
+    extern "C" void name()                                                                                   \
+    {                                                                                                        \
+        CallEntryPoint(CreateServer_QMWeb, body);                                                            \
     }
 #define STATE(name, value)                                                                                   \
     extern "C" bool name()                                                                                   \
@@ -57,6 +63,18 @@ DESKTOP_COMMAND(QMGoToQuillmark, DoGotoQuillmark)
 DESKTOP_COMMAND(QMHelp, DoHelp)
 DESKTOP_COMMAND(QMChangeOutputStyle, DoChangeOutputStyle)
 extern "C" void QMPromo() { CallEntryPoint(DoPromo); }
+
+ONLINE_COMMAND(QMWFindCitations, DoFindCitations)
+ONLINE_COMMAND(QMWInsertNote, DoInsertNote)
+ONLINE_COMMAND(QMWEditCitations, DoEditCitations)
+ONLINE_COMMAND(QMWEditLibraryReferences, DoEditLibraryReferences)
+ONLINE_COMMAND(QMWFormatBibliography, DoFormatBibliography)
+ONLINE_COMMAND(QMWFormatBibliographyDlg, DoShowBibliographySettingsDlg)
+ONLINE_COMMAND(QMWUnformatCitations, DoUnformatCitations)
+ONLINE_COMMAND(QMWRemoveFieldCodes, DoRemoveFieldCodes)
+ONLINE_COMMAND(QMWExportEmbeddedLibrary, DoExportEmbeddedLibrary)
+ONLINE_COMMAND(QMWPreferences, DoPreferences)
+ONLINE_COMMAND(QMWHelp, DoHelp)
 
 STATE(QMGetToggleCategorizeReferences, DoQMGetToggleCategorizeReferences())
 STATE(QMGetLiveFormatting, DoQMGetLiveFormatting())

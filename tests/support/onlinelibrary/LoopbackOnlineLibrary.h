@@ -1,0 +1,40 @@
+#pragma once
+
+#include "support/TemporaryFolder.h"
+
+#include <QProcess>
+
+#include <string>
+#include <vector>
+
+// The online library of tests/support/onlinelibrary/server on a free port of 127.0.0.1, with one account
+// and the given records. The add-in's server setting points at it, and the account's e-mail address and
+// password are kept as if the user had signed in once with "remember" on.
+class LoopbackOnlineLibrary {
+public:
+    static constexpr const char* kUser = "writer@example.invalid";
+    static constexpr const char* kPassword = "correct horse";
+
+    // Each a <record> element.
+    explicit LoopbackOnlineLibrary(const std::vector<std::string>& records);
+    ~LoopbackOnlineLibrary();
+
+    std::string address() const;
+    // What it was asked, one line to a request, since the last call.
+    std::vector<std::string> takeRequests();
+
+    // Ends every session, as the service does after a while.
+    void expireSessions() { control("expire=1"); }
+    // The next answer waits that long.
+    void stall(int seconds) { control("stall=" + std::to_string(seconds)); }
+    // The next call of that operation is answered by a fault.
+    void failNext(const std::string& operation) { control("fault=" + operation); }
+    void stop();
+
+private:
+    void control(const std::string& query);
+
+    TemporaryFolder m_folder;
+    QProcess m_process;
+    int m_port = 0;
+};
