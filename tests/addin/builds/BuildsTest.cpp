@@ -78,7 +78,8 @@ TEST(AddinBuilds, AHostLoadsItsOwnBuildWithItsMacrosOrItsRibbon)
             EXPECT_FALSE(host.hasMacro("QMFormatFigures"));
         } else {
             EXPECT_THAT(host.macros(), IsEmpty()) << version;
-            EXPECT_THAT(host.ribbon().tabs(), SizeIs(1));
+            // A tab for each citation server, of which the active one's shows.
+            EXPECT_THAT(host.ribbon().tabs(), SizeIs(2));
             EXPECT_TRUE(host.hasMacro("QMFormatFigures"));
         }
         EXPECT_TRUE(host.hasMacro("QMFindCitations"));
