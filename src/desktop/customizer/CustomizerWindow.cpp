@@ -4,6 +4,8 @@
 #include "desktop/customizer/qcController.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/commands/CommandActions.h"
+#include "widgets/commands/EditCommands.h"
 #include "widgets/tables/ManagerSelectAll.h"
 
 #include <QBoxLayout>
@@ -134,6 +136,7 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     connect(m_uninstall, &QPushButton::clicked, this, [this] { m_controller.doUninstall(); });
     connect(m_help, &QPushButton::clicked, this,
             [this] { QMHelpContext::shared().showTopic(m_controller.secretIdentity()); });
+    CommandActions::of(this).action(kEditSelectAll.id); // Ctrl+A, which the locations toggle.
     m_controller.setPages(this);
 }
 

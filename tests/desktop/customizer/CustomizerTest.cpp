@@ -11,6 +11,9 @@
 #include "support/AlertScript.h"
 #include "support/FilePanelScript.h"
 #include "support/TemporaryFolder.h"
+#include "widgets/commands/CommandRouter.h"
+
+#include <QTableView>
 
 #include <QDir>
 #include <QFile>
@@ -268,6 +271,12 @@ TEST_F(CustomizerTest, AChangedStartupFolderIsRememberedUntilReset)
     EXPECT_EQ(window.shownPage(), kLocationsPage);
     ASSERT_EQ(controller.locations().size(), 1);
     EXPECT_FALSE(controller.isUserLocation(0));
+    auto* table = window.findChild<QTableView*>();
+    table->setFocus();
+    for (const int selected : {1, 0}) {
+        CommandRouter::shared().run("edit.selectAll", table);
+        EXPECT_EQ(table->selectionModel()->selectedRows().size(), selected); // Select All, then Unselect All.
+    }
     filePanels.answer(chosen);
     controller.doACchange(0);
     EXPECT_EQ(controller.locations(), QStringList{word + "|||" + chosen.qstring() + "|||16"});
