@@ -88,7 +88,7 @@ SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged,
     if (cancelled)
         return Outcome::Cancelled;
     const fs::path source = unpacked.path().native() / kArchiveFolder;
-    if (m_files.copyPath(source, staged / kArchiveFolder) != 0)
+    if (m_files.makeDir(staged) != 0 || m_files.copyPath(source, staged / kArchiveFolder) != 0)
         return fail(qLocalString("%@ could not be copied to %@.", product, text(staged.parent_path())),
                     staged);
     if (!verify(source, staged / kArchiveFolder))
