@@ -15,6 +15,7 @@ struct AddinBuildTraits {
     bool makesHyperlinkFields = false;   // Else addresses become entries of the document's hyperlinks.
     bool sparesTrackedRevisions = false; // No background reformat while the document holds revisions.
     bool relaysPreferences = false;      // Preferences are read and written by the relay program, not here.
+    bool sandboxed = false; // It tells the desktop application its keys when the preferences change.
 };
 
 inline constexpr AddinBuildTraits kAddinBuilds[] = {
@@ -33,13 +34,15 @@ inline constexpr AddinBuildTraits kAddinBuilds[] = {
      .newestHost = 15,
      .alsoPrimaryHost = false,
      .hasRibbon = true,
-     .makesHyperlinkFields = true},
+     .makesHyperlinkFields = true,
+     .sandboxed = true},
     {.build = AddinBuild::Word16,
      .newestHost = 14,
      .alsoPrimaryHost = true,
      .hasRibbon = true,
      .groupsUndo = true,
-     .refusesInFields = true},
+     .refusesInFields = true,
+     .sandboxed = true},
 };
 
 // Word16 until a build's module has started.

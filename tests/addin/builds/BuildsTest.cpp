@@ -309,3 +309,12 @@ TEST_P(InEachHost, QmwriteFormatsAPaperWithTheBuildOfItsVersion)
     const auto [failed, errors] = qmwrite("QMFormatFigures");
     EXPECT_EQ(failed != 0, GetParam() <= 14) << errors;
 }
+
+TEST_P(InEachHost, OnlyTheSandboxedBuildsStampTheKeysWhenThePreferencesChange)
+{
+    write(L"Text");
+    QMPrefs::AddinDomain().remove("KeybindingsTimestamp");
+    dialogs.answer([](Dialog dialog) { dialog.press("OK"); });
+    run("QMPreferences");
+    EXPECT_EQ(QMPrefs::AddinDomain().contains("KeybindingsTimestamp"), GetParam() >= 15);
+}

@@ -1,10 +1,13 @@
 #include "addin/commands/preferences/PreferencesCommand.h"
 
 #include "addin/commands/ActiveServer.h"
+#include "addin/commands/RibbonState.h"
 #include "addin/commands/background/WTAddinState.h"
 #include "addin/dialogs/preferences/CPreferencesDlg.h"
 #include "addin/document/WordApp.h"
 #include "addin/link/IServerSink.h"
+#include "addin/messages/Failures.h"
+#include "addin/prefs/AddinBuild.h"
 #include "addin/prefs/QMKeyboardPrefs.h"
 #include "addin/prefs/QMPrefs.h"
 #include "foundation/text/TextPieces.h"
@@ -114,6 +117,14 @@ void DoPreferences()
     if (CPreferencesDlg(std::move(items)).DoModal() != DialogResult::Ok)
         return;
 
+    if (!CurrentAddinBuild().sandboxed) {
+        // The desktop application reads the keys from the settings that it shares with the add-in.
+        BindCommandKeys();
+        if (const CBasePtr<WT::IServerSink> sink = WT::IServerSink::GetActiveInstance())
+            sink->OnChangePrefs();
+        QTimer::singleShot(0, [] { RunGuarded(UpdateRibbonControls); });
+        return;
+    }
     QMPrefs::AddinDomain().setValue("KeybindingsTimestamp", QDateTime::currentDateTimeUtc());
     BindCommandKeys();
     if (const CBasePtr<WT::IServerSink> sink = WT::IServerSink::GetActiveInstance())
