@@ -5,6 +5,8 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/RecordListOutput.h"
 
+#include <malloc.h>
+
 #include <deque>
 #include <streambuf>
 
@@ -135,6 +137,9 @@ FormattedMimeData::FormattedMimeData(const OVServices::IRecordList& records)
     CPrintRecordListDataSource source(
         records, {.progressMessage = Common::LocalString("Copying Formatted References...")});
     DoFileStream(source, *m_recording);
+    // What the formatter held to order the list goes back to the system, so that the text of a paste, written
+    // after the recording, is not added to it.
+    malloc_trim(0);
 }
 
 FormattedMimeData::~FormattedMimeData() = default;
