@@ -67,41 +67,7 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     m_title->setFont(titleFont);
 
-    const QString program = qLocalString("Quillmark R7 Installer");
-    addPage(
-        kSearchPage,
-        textPage(qLocalString("Looking for Microsoft Word and the components of Quillmark on this computer…"),
-                 true));
-    addPage(kWelcomePage, textPage(qLocalString("This installer puts Quillmark R7 and the Inkwell add-in for "
-                                                "Microsoft Word on this computer. Click Next to go on.")));
-    addPage(kReadMePage,
-            textPage(qLocalString(
-                "Quillmark R7 keeps your references, their PDFs and your notes, and cites them in your "
-                "documents. The Inkwell add-in brings Quillmark's citations into each Microsoft Word found "
-                "on this computer; Quillmark > Help > Customizer adds or removes it later.")));
-    addPage(kLicensePage, licensePage());
-    addPage(kComponentsPage, componentsPage());
-    addPage(kSummaryPage,
-            textPage(qLocalString("Quillmark R7 is installed. Click Done to close the installer.")));
-    addPage(
-        kFinishPage,
-        textPage(qLocalString(
-            "The components you chose have been installed or removed. The install log holds the details.")));
-    addPage(kUpdatingPage, textPage(qLocalString("Updating the components of Quillmark…"), true));
-    addPage(
-        kUninstalledPage,
-        textPage(qLocalString("The external components of Quillmark have been removed from this computer.")));
-    addPage(kWordRunningPage,
-            textPage(qLocalString("Microsoft Word is running. Please quit it, then click Retry.")));
-    addPage(kServicesPage, servicesPage());
-    addPage(kWordsFoundPage, wordsFoundPage());
-    addPage(kLocationsPage, locationsPage());
-    addPage(kInkwellWelcomePage, inkwellPage());
-    addPage(kInkwellSummaryPage,
-            textPage(qLocalString("The Inkwell add-in is installed. Click Done to close the %@.", program)));
-    addPage(kInkwellFinishPage,
-            textPage(qLocalString("Quillmark Inkwell has been removed from this computer.")));
-
+    addPages();
     for (const int page : {kFinishPage, kUninstalledPage})
         m_outcomeTexts[page] = m_stack->widget(m_pageIndex[page])->findChild<QLabel*>();
     setOutcome(true);
@@ -143,6 +109,39 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
 CustomizerWindow::~CustomizerWindow()
 {
     m_controller.setPages(nullptr);
+}
+
+void CustomizerWindow::addPages()
+{
+    const QString program = qLocalString("Quillmark R7 Installer");
+    addPage(
+        kSearchPage,
+        textPage(qLocalString("Looking for Microsoft Word and the components of Quillmark on this computer…"),
+                 true));
+    addPage(kWelcomePage, textPage(qLocalString("This installer puts Quillmark R7 and the Inkwell add-in for "
+                                                "Microsoft Word on this computer. Click Next to go on.")));
+    addPage(kReadMePage,
+            textPage(qLocalString(
+                "Quillmark R7 keeps your references, their PDFs and your notes, and cites them in your "
+                "documents. The Inkwell add-in brings Quillmark's citations into each Microsoft Word found "
+                "on this computer; Quillmark > Help > Customizer adds or removes it later.")));
+    addPage(kLicensePage, licensePage());
+    addPage(kComponentsPage, componentsPage());
+    addPage(kSummaryPage,
+            textPage(qLocalString("Quillmark R7 is installed. Click Done to close the installer.")));
+    addPage(kFinishPage, textPage({})); // Its text tells how the change went.
+    addPage(kUpdatingPage, textPage(qLocalString("Updating the components of Quillmark…"), true));
+    addPage(kUninstalledPage, textPage({}));
+    addPage(kWordRunningPage,
+            textPage(qLocalString("Microsoft Word is running. Please quit it, then click Retry.")));
+    addPage(kServicesPage, servicesPage());
+    addPage(kWordsFoundPage, wordsFoundPage());
+    addPage(kLocationsPage, locationsPage());
+    addPage(kInkwellWelcomePage, inkwellPage());
+    addPage(kInkwellSummaryPage,
+            textPage(qLocalString("The Inkwell add-in is installed. Click Done to close the %@.", program)));
+    addPage(kInkwellFinishPage,
+            textPage(qLocalString("Quillmark Inkwell has been removed from this computer.")));
 }
 
 void CustomizerWindow::addPage(int page, QWidget* widget)

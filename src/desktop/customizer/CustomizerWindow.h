@@ -49,6 +49,7 @@ protected:
     void reject() override;
 
 private:
+    void addPages();
     QWidget* textPage(const QString& text, bool busy = false);
     QWidget* licensePage();
     QWidget* componentsPage();
