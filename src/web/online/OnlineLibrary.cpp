@@ -73,6 +73,9 @@ void SetSignInPrompt(SignInPrompt prompt)
 
 CInkwSoapWorker::CInkwSoapWorker(soap* context) : m_soap(context)
 {
+    // Each call is an exchange of its own.
+    soap_clr_imode(m_soap, SOAP_IO_KEEPALIVE);
+    soap_clr_omode(m_soap, SOAP_IO_KEEPALIVE);
     m_cookies = std::make_unique<CSharedCookies>(std::make_unique<CSharedSoapCookies>(m_soap), ServerAddress);
 }
 

@@ -3,7 +3,11 @@
 #include "support/LaunchScript.h"
 #include "support/addin/AddinTest.h"
 #include "support/onlinelibrary/LoopbackOnlineLibrary.h"
+#include "platform/Folders.h"
 #include "web/SitePrefs.h"
+
+#include <QDir>
+#include <QFile>
 
 #include <QLineEdit>
 
@@ -70,4 +74,66 @@ TEST_F(OnlineLibraryTest, CitationsAndBibliographyAreFormattedByTheServiceAsTheD
     formatWith(L"Author-Date");
     EXPECT_EQ(text(), fromDesktop);
     EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)"));
+}
+
+TEST_F(OnlineLibraryTest, AnEndedSessionIsOpenedAgainSilentlyAndThenByTheUser)
+{
+    write(L"A finch.");
+    citeOnline("zebra");
+    online.takeRequests();
+
+    online.expireSessions();
+    run("QMWFormatBibliography");
+    const std::vector<std::string> requests = online.takeRequests();
+    EXPECT_EQ(std::ranges::count(requests, std::string("Sign in ") + LoopbackOnlineLibrary::kUser), 1);
+
+    // Once the kept password is wrong, the user is asked; cancelling tells why nothing happened.
+    CSitePrefs prefs;
+    prefs.m_password = L"wrong";
+    prefs.SavePassword();
+    online.expireSessions();
+    const std::wstring before = text();
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_EQ(dialog.find<QLineEdit>().text().toStdString(), LoopbackOnlineLibrary::kUser);
+        dialog.press("Cancel");
+    });
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"not signed in")));
+    EXPECT_EQ(text(), before);
+}
+
+TEST_F(OnlineLibraryTest, AFailedCallTellsOnceAndLeavesTheDocument)
+{
+    write(L"A finch.");
+    citeOnline("zebra");
+    const std::wstring before = text();
+
+    online.failNext("FormatBibliography");
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"The service failed")));
+    EXPECT_EQ(text(), before);
+
+    online.stop();
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not connect")));
+    EXPECT_EQ(text(), before);
+}
+
+TEST_F(OnlineLibraryTest, AStalledReplyEndsTheCallWithOneMessage)
+{
+    const QString folder = Platform::Folders::applicationData() + "/Quillmark";
+    QDir().mkpath(folder);
+    QFile settings(folder + "/Settings.xml");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("<settings><web><receive-timeout>1</receive-timeout></web></settings>");
+    settings.close();
+    CSitePrefs::ReadSettings();
+
+    write(L"A finch.");
+    citeOnline("zebra");
+    const std::wstring before = text();
+    online.stall(3);
+    run("QMWFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"broke off")));
+    EXPECT_EQ(text(), before);
 }

@@ -442,7 +442,8 @@ int main(int argc, char** argv)
         AddRecords(file.readAll().toStdString());
     }
 
-    soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
+    // One request to a connection, so that a client that keeps one open holds up no other.
+    soap* listener = soap_new1(SOAP_C_UTFSTRING);
     listener->bind_flags = SO_REUSEADDR;
     if (!soap_valid_socket(soap_bind(listener, "127.0.0.1", options.value("port").toInt(), 16))) {
         soap_print_fault(listener, stderr);
