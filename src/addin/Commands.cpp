@@ -61,6 +61,7 @@ DESKTOP_COMMAND(QMUnformatCitations, DoUnformatCitations)
 DESKTOP_COMMAND(QMRemoveFieldCodes, DoRemoveFieldCodes)
 DESKTOP_COMMAND(QMGoToQuillmark, DoGotoQuillmark)
 DESKTOP_COMMAND(QMHelp, DoHelp)
+DESKTOP_COMMAND(QMVenuefit, DoVenuefit)
 DESKTOP_COMMAND(QMChangeOutputStyle, DoChangeOutputStyle)
 extern "C" void QMPromo() { CallEntryPoint(DoPromo); }
 

@@ -1,5 +1,9 @@
 #include "addin/commands/SmallCommands.h"
 
+#include "addin/document/CMDLSinkImp.h"
+#include "addin/messages/Failures.h"
+#include "addin/messages/InkMessageBox.h"
+#include "addin/online/CVenuefit.h"
 #include "citation/IServer.h"
 
 namespace {
@@ -17,6 +21,19 @@ void DoGotoQuillmark()
 void DoHelp()
 {
     WT::IServer::CreateInstance()->Help(kHelpTopic);
+}
+
+void DoVenuefit()
+{
+    const WT::DocumentPtr document = WT::IDocument::GetActiveDocument();
+    if (!document)
+        throw CUserException();
+    const std::vector<WT::Citation> citations = GetEmbeddedCitations(*document);
+    if (citations.empty())
+        RefuseCommand(LoadString(22064));
+    CVenuefit venuefit;
+    venuefit.m_title = document->GetDocName();
+    venuefit.DoVenuefit(citations);
 }
 
 void DoPromo()

@@ -3,3 +3,5 @@
 void DoGotoQuillmark();
 void DoHelp();
 void DoPromo();
+// Sends the document's cited records to the journal-matching service and opens its suggestions.
+void DoVenuefit();

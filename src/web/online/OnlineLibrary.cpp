@@ -71,6 +71,11 @@ void SetSignInPrompt(SignInPrompt prompt)
     Prompt() = std::move(prompt);
 }
 
+bool AskForSignIn(std::string& user, std::string& password, bool& remember)
+{
+    return Prompt() && Prompt()(user, password, remember);
+}
+
 CInkwSoapWorker::CInkwSoapWorker(soap* context) : m_soap(context)
 {
     // Each call is an exchange of its own.
@@ -244,7 +249,7 @@ bool CInkwSoapProxy::askForSignIn()
     CSitePrefs prefs;
     std::string user = m_user, password = m_password;
     bool remember = prefs.remember();
-    if (!Prompt() || !Prompt()(user, password, remember))
+    if (!AskForSignIn(user, password, remember))
         return false;
     m_user = user;
     m_password = password;

@@ -13,6 +13,7 @@ class CSharedCookies;
 // user cancelled. Whoever has windows installs it; without one, nobody is asked. On the main thread.
 using SignInPrompt = std::function<bool(std::string& user, std::string& password, bool& remember)>;
 void SetSignInPrompt(SignInPrompt prompt);
+bool AskForSignIn(std::string& user, std::string& password, bool& remember);
 
 // The performing side of the online library's calls: its SOAP context, the endpoint found from the service
 // description, and the session cookies. Used only by the thread that runs a call, one call at a time.

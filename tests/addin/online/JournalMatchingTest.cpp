@@ -1,0 +1,81 @@
+#include "support/LaunchScript.h"
+#include "support/addin/AddinTest.h"
+#include "support/journals/LoopbackJournalMatching.h"
+#include "web/SitePrefs.h"
+
+#include "foundation/text/Utf8.h"
+
+#include <QLineEdit>
+
+using testing::Contains;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+class JournalMatchingTest : public AddinTest {
+protected:
+    JournalMatchingTest()
+    {
+        write(L"A finch.");
+        dialogs.answer([](Dialog dialog) {
+            dialog.search("smith");
+            dialog.press("Insert");
+        });
+        run("QMFindCitations");
+    }
+
+    void keepAccount(const std::wstring& password)
+    {
+        CSitePrefs prefs;
+        prefs.setUser(Common::UTF8ToWide(LoopbackJournalMatching::kUser));
+        prefs.setRemember(true);
+        prefs.m_password = password;
+        prefs.SavePassword();
+    }
+
+    LoopbackJournalMatching service;
+    LaunchScript launches;
+};
+
+TEST_F(JournalMatchingTest, TheRecommendationsOpenOnceTheServiceHasTheCitedRecords)
+{
+    keepAccount(Common::UTF8ToWide(LoopbackJournalMatching::kPassword));
+    run("QMVenuefit");
+    const std::vector<std::string> requests = service.takeRequests();
+    ASSERT_THAT(requests, ElementsAre(StartsWith("UserStore.authenticate"), StartsWith("Venuefit.getRequestID"),
+                                      StartsWith("Venuefit.addCitations")));
+    EXPECT_THAT(requests[2], HasSubstr(R"("title":"Zebra finch song")"));
+    EXPECT_THAT(requests[2], HasSubstr(R"("authors":["Smith, Ann"])"));
+    const std::vector<std::string> opened = launches.takeLaunches();
+    ASSERT_THAT(opened, ElementsAre(StartsWith(service.address() + "/recommendjournal?token=token1&req=request2"
+                                                                   "&partnerApp=Inkwell&client_id=")));
+    EXPECT_THAT(opened[0], HasSubstr("&DTitle="));
+
+    // The next run renews the token, and its request carries the renewed one.
+    run("QMVenuefit");
+    EXPECT_THAT(service.takeRequests(), ElementsAre(StartsWith("UserStore.refreshAuthentication"),
+                                                    StartsWith("Venuefit.getRequestID"),
+                                                    StartsWith("Venuefit.addCitations")));
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("token=token3&req=request4")));
+}
+
+TEST_F(JournalMatchingTest, AWrongPasswordAsksTheUserAndCancellingOpensNothing)
+{
+    keepAccount(L"wrong");
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_EQ(dialog.find<QLineEdit>().text().toStdString(), LoopbackJournalMatching::kUser);
+        dialog.press("Cancel");
+    });
+    run("QMVenuefit");
+    EXPECT_THAT(launches.takeLaunches(), IsEmpty());
+    EXPECT_THAT(service.takeRequests(), ElementsAre(StartsWith("UserStore.authenticate")));
+}
+
+TEST_F(JournalMatchingTest, ADocumentWithoutCitationsIsRefused)
+{
+    write(L"Nothing cited.");
+    run("QMVenuefit");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"cites no references")));
+    EXPECT_THAT(service.takeRequests(), IsEmpty());
+}
