@@ -15,8 +15,8 @@
 #include "addin/commands/format/SettingsCommands.h"
 #include "addin/commands/preferences/PreferencesCommand.h"
 #include "addin/link/WTServer.h"
-#include "addin/online/QMWebServer.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/online/QMWebServer.h"
 
 #define DESKTOP_COMMAND(name, body)                                                                          \
     extern "C" void name()                                                                                   \
@@ -76,6 +76,9 @@ ONLINE_COMMAND(QMWRemoveFieldCodes, DoRemoveFieldCodes)
 ONLINE_COMMAND(QMWExportEmbeddedLibrary, DoExportEmbeddedLibrary)
 ONLINE_COMMAND(QMWPreferences, DoPreferences)
 ONLINE_COMMAND(QMWHelp, DoHelp)
+ONLINE_COMMAND(QMWChangeOutputStyle, DoChangeOutputStyle)
+ONLINE_COMMAND(QMWExcludeAuthor, [] { DoToggleFormatting(CitationPart::Author); })
+ONLINE_COMMAND(QMWExcludeYear, [] { DoToggleFormatting(CitationPart::Year); })
 
 STATE(QMGetToggleCategorizeReferences, DoQMGetToggleCategorizeReferences())
 STATE(QMGetLiveFormatting, DoQMGetLiveFormatting())

@@ -16,18 +16,22 @@
 
 #include <dlfcn.h>
 
+#include <span>
+
 namespace {
 
 // Each build's module is compiled with its name.
 constexpr AddinBuild kBuild = AddinBuild::QUILLMARK_ADDIN_BUILD;
 
-// What a build without a ribbon registers as macros, in this order: the numbers of commands' descriptions,
-// then commands by name alone.
-constexpr int kRegisteredCommands[] = {3, 1, 4, 6, 11, 32, 2, 40, 41, 42, 43, 5, 7, 8, 9, 10, 12, 13, 14};
-constexpr const char* kRegisteredNames[] = {
+// What a build without a ribbon registers as macros, for each server in turn: the numbers of commands'
+// descriptions, then commands by name alone. The online library has no Go to Quillmark.
+constexpr int kDesktopCommands[] = {3, 1, 4, 6, 11, 32, 2, 40, 41, 42, 43, 5, 7, 8, 9, 10, 12, 13, 14};
+constexpr const char* kDesktopNames[] = {
     "QMChangeOutputStyle", "QMDefaultFormat",     "QMAuthorYearFormat",       "QMExcludeAuthor",
     "QMExcludeYear",       "QMExcludeAuthorYear", "QMShowOnlyInBibliography",
 };
+constexpr int kOnlineCommands[] = {16, 20, 33, 18, 19, 21, 22, 23, 24, 26, 27};
+constexpr const char* kOnlineNames[] = {"QMWChangeOutputStyle", "QMWExcludeAuthor", "QMWExcludeYear"};
 
 std::unique_ptr<Session> g_session;
 std::unique_ptr<Platform::PreferenceRelay> g_relay;
@@ -79,9 +83,13 @@ std::string registrationOf(int command)
 void registerMacros(Word::CommandDispatch& dispatch)
 {
     std::vector<std::string> registrations;
-    std::ranges::transform(kRegisteredCommands, std::back_inserter(registrations), registrationOf);
-    for (const char* name : kRegisteredNames)
-        registrations.push_back(std::string(name) + '\r' + name);
+    const auto add = [&](std::span<const int> commands, std::span<const char* const> names) {
+        std::ranges::transform(commands, std::back_inserter(registrations), registrationOf);
+        for (const char* name : names)
+            registrations.push_back(std::string(name) + '\r' + name);
+    };
+    add(kDesktopCommands, kDesktopNames);
+    add(kOnlineCommands, kOnlineNames);
     // Those made before a refusal stay.
     for (const std::string& registration : registrations) {
         if (const short result = dispatch(Word::kRegisterMacroCommand, registration.c_str()); result != 0)

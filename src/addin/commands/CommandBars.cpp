@@ -28,6 +28,7 @@ struct ServerTemplate {
 
 constexpr ServerTemplate kTemplates[] = {
     {ServerID::Desktop, L"Quillmark Inkw Commands.dotm"},
+    {ServerID::Online, L"Quillmark Online Inkw Commands.dotm"},
 };
 
 constexpr std::wstring_view kStyleList = L"Quillmark.Toolbar.OutputStyles";
@@ -168,6 +169,21 @@ void updateCommandBar(std::wstring_view tag, std::wstring_view prefix)
     }
 }
 
+// The online library's submenu: exclude the author, exclude the year.
+void updateOnlineSubmenu(const std::vector<CommandBarControlPtr>& items,
+                         const std::vector<WT::Citation>& selected)
+{
+    const bool single = selected.size() == 1;
+    for (const CommandBarControlPtr& item : items) {
+        item->SetState(false);
+        item->SetEnabled(single);
+    }
+    if (single && items.size() >= 2) {
+        items[0]->SetState(selected.front().ExcludeAuth);
+        items[1]->SetState(selected.front().ExcludeYear);
+    }
+}
+
 // In the order of the submenu: the desktop application's six formats.
 void updateEditCitationsSubmenu(const CommandBarControlPtr& menu)
 {
@@ -175,6 +191,8 @@ void updateEditCitationsSubmenu(const CommandBarControlPtr& menu)
     const WT::DocumentPtr document = WT::IDocument::GetActiveDocument();
     const std::vector<WT::Citation> selected =
         document ? GetSelectedFormattedCitations(*document) : std::vector<WT::Citation>();
+    if (GetActiveServerID() == ServerID::Online)
+        return updateOnlineSubmenu(items, selected);
     const bool single = selected.size() == 1;
     // Every check mark goes first, the sixth too, so that none is left from another citation.
     for (std::size_t index = 0; index < items.size(); ++index) {
@@ -203,6 +221,11 @@ void DoInitToolbars()
 {
     if (installTemplates())
         showActiveApplicationUI();
+}
+
+void EndToolbars()
+{
+    g_bTemplateInstalled = false;
 }
 
 void UpdateMenuItemStates()
@@ -251,7 +274,7 @@ void DoChangeOutputStyle()
 void OnPopupOpening(const CommandBarControlPtr& popup)
 {
     try {
-        if (popup->Caption() == kEditCitationsMenu && GetActiveServer() == CreateServer_QM)
+        if (popup->Caption() == kEditCitationsMenu)
             updateEditCitationsSubmenu(popup);
     } catch (const std::exception&) {
         // The submenu opens as it is.

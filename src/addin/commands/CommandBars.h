@@ -8,6 +8,8 @@
 
 // Installs the templates once for each run of the host, then shows the active server's.
 void DoInitToolbars();
+// A later start installs them again.
+void EndToolbars();
 // The states, captions and check marks of the menu's and the bibliography button's switches.
 void UpdateMenuItemStates();
 // Refills the toolbar's list of output styles.

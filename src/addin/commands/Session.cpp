@@ -21,8 +21,8 @@
 #include "addin/online/CSoapServer.h"
 #include "addin/prefs/AddinBuild.h"
 #include "addin/prefs/QMPrefs.h"
-#include "web/online/OnlineLibrary.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "web/online/OnlineLibrary.h"
 
 #include <QGuiApplication>
 
@@ -52,8 +52,10 @@ Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::Addi
 Session::~Session()
 {
     gWordApp->SetDocumentChangeHandler({});
-    if (!CurrentAddinBuild().hasRibbon)
+    if (!CurrentAddinBuild().hasRibbon) {
         gWordApp->CommandBars()->SetPopupOpeningHandler({});
+        EndToolbars();
+    }
     gAddinState.reset();
     RunGuarded([this] { DoCommonShutdown(); });
     InkwAEHandler::sharedInstance().unregisterHandlers();

@@ -70,7 +70,7 @@ TEST(AddinBuilds, AHostLoadsItsOwnBuildWithItsMacrosOrItsRibbon)
         EXPECT_EQ(host.installedAddIn(), buildFile(file));
         host.start(host.installedAddIn());
         if (version <= 14) {
-            EXPECT_THAT(host.macros(), SizeIs(26)) << version;
+            EXPECT_THAT(host.macros(), SizeIs(40)) << version;
             EXPECT_EQ(host.macros().at("QMFindCitations"), "Find Citation(s)");
             EXPECT_EQ(host.macros().at("QMExcludeYear"), "QMExcludeYear");
             EXPECT_THAT(host.ribbon().tabs(), IsEmpty());
@@ -227,16 +227,29 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Versions, WithoutRibbon, testing::Values(12, 14));
 
-TEST_P(WithoutRibbon, TheTemplateIsCopiedListedAndInstalled)
+TEST_P(WithoutRibbon, BothTemplatesAreCopiedAndListedAndTheActiveServersIsInstalled)
 {
-    const std::wstring copy =
-        (CPath(Folders::applicationData()) / "Quillmark" / "Quillmark Inkw Commands.dotm").wide();
-    EXPECT_TRUE(CPath(copy).exists());
+    const auto copyOf = [](const char* name) {
+        return (CPath(Folders::applicationData()) / "Quillmark" / name).wide();
+    };
+    const std::wstring desktop = copyOf("Quillmark Inkw Commands.dotm");
+    const std::wstring online = copyOf("Quillmark Online Inkw Commands.dotm");
     const Word::AddInsPtr addIns = word.processor().AddIns();
-    ASSERT_EQ(addIns->Count(), 1);
-    EXPECT_EQ(addIns->First()->FullName(), copy);
-    EXPECT_TRUE(addIns->First()->Installed());
-    EXPECT_TRUE(word.processor().CommandBars()->FindControl(L"Quillmark.MenuBar.QuillmarkMenu"));
+    ASSERT_EQ(addIns->Count(), 2);
+    EXPECT_TRUE(CPath(desktop).exists() && CPath(online).exists());
+    EXPECT_TRUE(addIns->Item(desktop)->Installed());
+    EXPECT_FALSE(addIns->Item(online)->Installed());
+    EXPECT_EQ(popupNamed(word.processor().commandBars(), L"Edit Citation(s)")->children.size(), 6);
+
+    // The next start shows the online library's menus instead.
+    Common::CPrefInt activeServer{"Active Application", 0};
+    activeServer = 1;
+    host.stop();
+    host.start(host.installedAddIn());
+    EXPECT_FALSE(addIns->Item(desktop)->Installed());
+    EXPECT_TRUE(addIns->Item(online)->Installed());
+    EXPECT_EQ(popupNamed(word.processor().commandBars(), L"Edit Citation(s)")->children.size(), 2);
+    activeServer = 0;
 }
 
 TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)

@@ -111,7 +111,9 @@ std::optional<CitationFormat> GetSelectedFormat()
     return field ? std::optional(FormatOf(field->GetData().front())) : std::nullopt;
 }
 
-void DoSetFormatting(CitationFormat format)
+namespace {
+
+void changeSelectedCitation(const std::function<void(WT::Citation&)>& change)
 {
     const WT::DocumentPtr document = ValidateActiveDocument();
     const WTSuspendBackgroundTasks suspended;
@@ -119,8 +121,23 @@ void DoSetFormatting(CitationFormat format)
     if (!field)
         return;
     std::vector<WT::Citation> citations = field->GetData();
-    SetFormat(citations.front(), format);
+    change(citations.front());
     const WT::stEdit edit(*document, WT::UndoName::EditCitations);
     field->Update(std::nullopt, std::move(citations));
     DoScanFormat(document, document->settings().GetLayoutSpec(), ScanFirst::Yes, WithFigures::Yes);
+}
+
+} // namespace
+
+void DoSetFormatting(CitationFormat format)
+{
+    changeSelectedCitation([&](WT::Citation& citation) { SetFormat(citation, format); });
+}
+
+void DoToggleFormatting(CitationPart excluded)
+{
+    changeSelectedCitation([&](WT::Citation& citation) {
+        bool& flag = excluded == CitationPart::Author ? citation.ExcludeAuth : citation.ExcludeYear;
+        flag = !flag;
+    });
 }

@@ -15,3 +15,6 @@ bool HasSelectedCitations();
 std::optional<CitationFormat> GetSelectedFormat();
 // Leaves a group of several as it is.
 void DoSetFormatting(CitationFormat format);
+// Turns one of the two over, as the online library's menu does.
+enum class CitationPart { Author, Year };
+void DoToggleFormatting(CitationPart excluded);
