@@ -5,13 +5,17 @@
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
 #include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/idle/CIdleTaskManager.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/IndexEvents.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IRecordList.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
 #include "widgets/Look.h"
@@ -44,8 +48,6 @@ double longestStallUntil(const std::function<bool()>& done)
     tick.setInterval(1);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-        if (getenv("QM_STALLS") && gap.nsecsElapsed() > 8e6)
-            fprintf(stderr, "stall %.1f\n", gap.nsecsElapsed() / 1e6);
         gap.restart();
         if (done())
             loop.quit();
@@ -82,15 +84,24 @@ int main(int argc, char** argv)
     writing.start();
     if (!delegate.launch({large}))
         throw std::runtime_error("The library did not open.");
-    // From when the window is there: its first paint is not the upkeep's doing.
+    // From when the window is there and has had a second for itself: its first paints are not the upkeep's.
     if (!QTest::qWaitForWindowExposed(QMDocumentController::shared().frontDocument()->window()))
         throw std::runtime_error("The window did not show.");
-    ServeEvents();
-    const double stall =
-        longestStallUntil([&] { return QFileInfo::exists(records + "/.full_info_spotlight"); });
+    QTest::qWait(1000);
+    const auto built = [&] { return QFileInfo::exists(records + "/.full_info_spotlight"); };
+    const double stall = longestStallUntil(built);
     bench.report("write the record files at idle", kRecords, double(writing.elapsed()), Bench::kNoTarget,
                  "ms");
     bench.report("write the record files at idle, the longest stall", kRecords, stall, kStallTargetMs, "ms");
+
+    // A tenth of the references changed at once: their files are written anew.
+    CBasePtr<OVServices::IRecordList> all;
+    ThrowOnError(QMDocumentController::shared().frontDocument()->getUserDatabase()->GetAllRecords(all));
+    ThrowOnError(GetDatabaseExtension()->SetField(*all->CopyRange(0, kRecords / 10), Field::Label, "changed",
+                                                  nullptr));
+    const double changes = longestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); });
+    bench.report("rewrite the record files of a tenth, changed at once, the longest stall", kRecords, changes,
+                 kStallTargetMs, "ms");
 
     bench.time("qmindex: index every record file", kRecords, kIndexTargetMs,
                [&] { runQmindex({"index", records}); });

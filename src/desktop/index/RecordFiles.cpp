@@ -68,27 +68,28 @@ bool RecordFiles::OnIdleTask()
         return true;
     if (m_building) {
         m_building = false;
-        setShouldUpdateFullInfoSpotlight(m_dataFolder, true);
-        emit built();
+        m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, true); });
     }
     return false;
 }
 
+// The record is read here, and its file written on the writer's thread.
 void RecordFiles::write(int number)
 {
     RecordId id;
-    const CPath file = fileOf(m_library, number);
+    const QString file = fileOf(m_library, number).qstring();
     if (m_database->GetRecordID(number, id) != Status::Ok || !id) {
-        QFile::remove(file.qstring());
+        m_writer.add([file] { QFile::remove(file); });
         return;
     }
     QMRecord record;
     LoadXML(id, record);
-    // Never flushed: what a stop of the machine spoils is written again, or asked of the application.
-    CFileReplacement replacement(file, CFileReplacement::Flush::Later);
-    if (!replacement.write(Platform::PropertyList::Write(MetadataOf(record)).toStdString()) ||
-        !replacement.commit())
-        throw std::runtime_error("The record file " + file.utf8() + " could not be written.");
+    m_writer.add([file, bytes = Platform::PropertyList::Write(MetadataOf(record))] {
+        // Never flushed: what a stop of the machine spoils is written again. A file that can't be written is
+        // left as it was, and what it lacks is asked of the application.
+        CFileReplacement replacement(CPath(file), CFileReplacement::Flush::Later);
+        (void)(replacement.write(bytes.toStdString()) && replacement.commit());
+    });
 }
 
 void RecordFiles::OnRecordsChanged(const OVServices::RecordChanges& changes)

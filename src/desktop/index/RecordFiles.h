@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/index/FileWriter.h"
 #include "desktop/shell/idle/CIdleTask.h"
 #include "foundation/files/CPath.h"
 #include "gateway/DatabaseNotifications.h"
@@ -13,8 +14,6 @@
 // Keeps a library's record files current at idle: writes one for every record when asked to build them
 // all, then rewrites those of the records that change and deletes those of the records that go.
 class RecordFiles : public QObject, private CIdleTask, private CDatabaseNotificationClient {
-    Q_OBJECT
-
 public:
     // `library` is the library file; its data folder holds the record files.
     RecordFiles(CBasePtr<OVServices::IDatabase> database, const CPath& library, QObject* parent);
@@ -22,13 +21,9 @@ public:
 
     // Every record's file, written anew; when done, the files are marked as carrying the metadata.
     void buildAll();
-    bool isIdle() const { return m_due.empty() && !m_building; }
 
     // A record's file.
     static CPath fileOf(const CPath& library, int number);
-
-signals:
-    void built();
 
 private:
     bool OnIdleTask() override;
@@ -42,4 +37,5 @@ private:
     std::deque<int> m_due;
     std::unordered_set<int> m_queued; // Those in m_due.
     bool m_building = false;
+    FileWriter m_writer; // Last, so that it has finished before the rest goes.
 };

@@ -74,8 +74,10 @@ RecordFileImporter::RecordFileImporter(MetadataIndex& index, Report report)
 bool RecordFileImporter::importPath(const QString& path)
 {
     const QFileInfo info(path);
-    if (info.isFile() && isRecordFile(info))
-        return importFile(info.absoluteFilePath());
+    if (info.isFile() && isRecordFile(info)) {
+        importFile(info.absoluteFilePath());
+        return true;
+    }
     if (info.isDir() && info.suffix() == "qmkp")
         return importPackage(info.absoluteFilePath());
     if (info.isDir() && info.suffix() == "Data")

@@ -17,7 +17,7 @@ public:
     RecordFileImporter(MetadataIndex& index, Report report);
 
     // A record file, a data folder, its record folder, a library or a library package. False when there was
-    // nothing of the kind there.
+    // nothing of the kind there; a file that couldn't be indexed is counted as failed.
     bool importPath(const QString& path);
     // Those of its record files that changed since the last time.
     bool processDataFolder(const QString& dataFolder);

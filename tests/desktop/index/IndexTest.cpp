@@ -94,6 +94,12 @@ protected:
             .arg(dataFolderOf(library).qstring(), file.completeBaseName())
             .arg(number);
     }
+    // The files are written on a thread of their own; the flag that they carry the metadata comes last.
+    void settleFiles(const TestLibrary& library) const
+    {
+        settle();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return DatabaseHasSpotlightSupport(dataFolderOf(library)); }));
+    }
     static EventReply askFor(const std::string& path, Platform::FourCC id = Index::kMetadataRequest)
     {
         EventValue parameters;
@@ -114,7 +120,7 @@ TEST_F(IndexTest, KeepsTheRecordFilesOfALibraryAtIdleWhenTheSettingSaysAlways)
 {
     setSupport("0");
     launch({thesis.path()});
-    settle();
+    settleFiles(thesis);
     const CPath data = dataFolderOf(thesis);
     EXPECT_THAT(recordFilesIn(data), UnorderedElementsAre("Thesis.1.qmr", "Thesis.2.qmr", "Thesis.3.qmr"));
     EXPECT_TRUE(DatabaseHasSpotlightSupport(data));
@@ -145,7 +151,10 @@ TEST_F(IndexTest, KeepsTheRecordFilesOfALibraryAtIdleWhenTheSettingSaysAlways)
     ThrowOnError(
         database->DeleteRecords(*GetDatabaseService()->CreateRecordList(std::span(&second, 1)), nullptr));
     settle();
-    EXPECT_EQ(readPropertyList(recordFile(thesis, 1))["Title"].toString(), "Cell division");
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return readPropertyList(recordFile(thesis, 1))["Title"].toString() == "Cell division" &&
+               recordFilesIn(data).size() == 2;
+    }));
     EXPECT_THAT(recordFilesIn(data), UnorderedElementsAre("Thesis.1.qmr", "Thesis.3.qmr"));
 }
 
@@ -172,7 +181,7 @@ TEST_F(IndexTest, AsksBeforeKeepingThemWhenTheSettingSaysAsk)
 
     alerts.answer(L"Yes");
     launch({thesis.path()});
-    settle();
+    settleFiles(thesis);
     EXPECT_EQ(alerts.takeTexts().size(), 1u);
     EXPECT_EQ(recordFilesIn(data).size(), 3);
     EXPECT_TRUE(ShouldUpdateSpotlightSupportX(data));
@@ -233,7 +242,7 @@ TEST_F(IndexTest, QmindexIndexesWithTheApplicationClosedFindsAndOpensTheHit)
 {
     setSupport("0");
     launch({thesis.path()});
-    settle();
+    settleFiles(thesis);
     documents().closeAllDocuments();
 
     // Nobody to ask: the files carry the metadata.
@@ -334,7 +343,7 @@ TEST_F(IndexTest, TheIndexIsTheUsersAlone)
 {
     setSupport("0");
     launch({thesis.path()});
-    settle();
+    settleFiles(thesis);
     qmindex({"index", thesis.path().qstring()});
     const QString index = Folders::applicationData() + "/Quillmark/Index";
     EXPECT_EQ(modeOf(index), fs::perms::owner_all);

@@ -1,0 +1,37 @@
+#include "desktop/index/FileWriter.h"
+
+FileWriter::FileWriter() : m_thread([this](const std::stop_token& stop) { run(stop); }) {}
+
+FileWriter::~FileWriter()
+{
+    m_thread.request_stop();
+    m_thread.join();
+}
+
+void FileWriter::add(std::function<void()> job)
+{
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_jobs.push_back(std::move(job));
+    }
+    m_due.notify_one();
+}
+
+void FileWriter::run(const std::stop_token& stop)
+{
+    std::unique_lock lock(m_mutex);
+    for (;;) {
+        // Asked to stop, it still does what it holds.
+        m_due.wait(lock, stop, [this] { return !m_jobs.empty(); });
+        if (m_jobs.empty())
+            return;
+        std::function<void()> job = std::move(m_jobs.front());
+        m_jobs.pop_front();
+        lock.unlock();
+        try {
+            job();
+        } catch (...) { // The job's own failure, which it has no one to tell.
+        }
+        lock.lock();
+    }
+}
