@@ -2,6 +2,7 @@
 
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/prefs/AddinBuild.h"
 #include "addin/prefs/QMKeyboardPrefs.h"
 #include "addin/prefs/QMPrefs.h"
 #include "citation/automation/Dispatch.h"
@@ -136,10 +137,13 @@ void InkwAEHandler::invokeCommand(const std::function<void()>& command, bool act
 {
     if (!command || m_callbacks.isCommandRunning()) {
         QApplication::beep();
-    } else if (activateFirst) {
+    } else if (activateFirst && CurrentAddinBuild().waitsUntilActive) {
         m_callbacks.activateWord();
         m_deferred.runWhenActivated(command);
     } else {
+        // Older builds bring the word processor forward, but don't wait for it.
+        if (activateFirst)
+            m_callbacks.activateWord();
         m_deferred.runSoon(command);
     }
 }

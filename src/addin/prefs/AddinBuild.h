@@ -15,7 +15,8 @@ struct AddinBuildTraits {
     bool makesHyperlinkFields = false;   // Else addresses become entries of the document's hyperlinks.
     bool sparesTrackedRevisions = false; // No background reformat while the document holds revisions.
     bool relaysPreferences = false;      // Preferences are read and written by the relay program, not here.
-    bool sandboxed = false; // It tells the desktop application its keys when the preferences change.
+    bool sandboxed = false;        // It tells the desktop application its keys when the preferences change.
+    bool waitsUntilActive = false; // A command that the desktop application starts waits for the window.
 };
 
 inline constexpr AddinBuildTraits kAddinBuilds[] = {
@@ -35,14 +36,16 @@ inline constexpr AddinBuildTraits kAddinBuilds[] = {
      .alsoPrimaryHost = false,
      .hasRibbon = true,
      .makesHyperlinkFields = true,
-     .sandboxed = true},
+     .sandboxed = true,
+     .waitsUntilActive = true},
     {.build = AddinBuild::Word16,
      .newestHost = 14,
      .alsoPrimaryHost = true,
      .hasRibbon = true,
      .groupsUndo = true,
      .refusesInFields = true,
-     .sandboxed = true},
+     .sandboxed = true,
+     .waitsUntilActive = true},
 };
 
 // Word16 until a build's module has started.
