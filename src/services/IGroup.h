@@ -9,7 +9,16 @@
 
 namespace OVServices {
 
-enum class GroupType { Automatic = 2, Plain = 3, Smart = 4, OnlineSearch = 6, Combined = 8, Shared = 9 };
+// FullText: the results of finding full text, which last until the library closes.
+enum class GroupType {
+    Automatic = 2,
+    Plain = 3,
+    Smart = 4,
+    OnlineSearch = 6,
+    FullText = 7,
+    Combined = 8,
+    Shared = 9
+};
 
 // A group and, as a list, its present members. Its id is unique across libraries.
 //

@@ -12,6 +12,7 @@
 #include "desktop/editor/EditorFeature.h"
 #include "desktop/files/LibraryFiles.h"
 #include "desktop/filtereditor/FilterEditorFeature.h"
+#include "desktop/fulltext/FullTextFeature.h"
 #include "desktop/groups/GroupsFeature.h"
 #include "desktop/guide/GuideFeature.h"
 #include "desktop/import/ImportFeature.h"
@@ -58,6 +59,7 @@ FeatureList CreateFeatures()
     // Before the editor: its reference windows hold panes of the library's PDFs.
     features.push_back(std::make_unique<PdfFeature>());
     features.push_back(std::make_unique<EditorFeature>());
+    features.push_back(std::make_unique<FullTextFeature>());
     features.push_back(std::make_unique<LibraryFiles>());
     features.push_back(std::make_unique<FormatPaper>());
     features.push_back(std::make_unique<TermsFeature>());

@@ -47,6 +47,11 @@ inline constinit CPrefInt nFindFullTextMaxRecords{"FindFullTextMaxRecords", 250}
 inline constinit CPrefString strOpenURLPath{"openURLPath"};
 inline constinit CPrefString strDoiResolverHost{"DoiResolverHost", L"doi.org"};
 inline constinit CPrefBool bFindFullTextInvokeAfterImport{"FindFullTextInvokeAfterImport", false};
+inline constinit CPrefBool bFindFullTextUseCIXLinks{"FindFullTextUseCIXLinks", true};
+inline constinit CPrefBool bFindFullTextUseDOI{"FindFullTextUseDOI", true};
+inline constinit CPrefBool bFindFullTextUsePubMed{"FindFullTextUsePubMed", true};
+inline constinit CPrefBool bFindFullTextUseOpenURL{"FindFullTextUseOpenURL", true};
+inline constinit CPrefString strFindFullTextAuthenticateUrl{"FindFullTextAuthenticateUrl"};
 inline constinit CPrefString strLinksGatewayBaseUrl{"onlineBaseURL",
                                                     L"https://gateway.quillmark.invalid/links/resolve"};
 

@@ -29,7 +29,7 @@ bool Loads(const std::string& document)
 TEST(Rules, TheShippedDocumentLoadsWhole)
 {
     ScrapingRules rules;
-    ASSERT_TRUE(rules.Init({}));
+    ASSERT_TRUE(rules.InitFromFile(ScrapingRules::ShippedRulesFile()));
     EXPECT_EQ(rules.services.size(), 6u);
     EXPECT_EQ(rules.doi.query.prefix, L"https://doi.org/");
     EXPECT_GE(rules.pubmed.batchSize, 1);
@@ -98,7 +98,7 @@ TEST(Rules, QueryUrlsJoinTheSubqueriesThatAreThere)
 TEST(Rules, PubMedSubqueriesFollowTheTerms)
 {
     ScrapingRules rules;
-    ASSERT_TRUE(rules.Init({}));
+    ASSERT_TRUE(rules.InitFromFile(ScrapingRules::ShippedRulesFile()));
     const auto& terms = rules.pubmed.terms;
     const PubmedRules::QueryTemplate query{L"", L"", L"<", L">", L""};
     EXPECT_EQ(terms.MakePlainSubquery(L"Smith", L"", L"Nature", L"3", L"", L"10", L"", query),

@@ -78,7 +78,7 @@ const MenuTable kReferencesMenu = {
     {"PDF &Viewer", {"pdf.openFullScreen", "-", "pdf.previousPage", "pdf.nextPage", "-", "pdf.zoomIn",
                      "pdf.zoomOut", "-", "pdf.rotateCounterClockwise", "pdf.rotateClockwise", "-", "pdf.find",
                      "pdf.findNext", "pdf.findPrevious", "-", "pdf.email", "pdf.print"}},
-    {"Find &Full Text", {"references.findFullText", "references.authenticate"}},
+    {"Find &Full Text", {"references.findFullText", "references.cancelFindFullText", "-", "references.authenticate"}},
     "references.findUpdates",
     {"&URL", {"references.openLink", "references.openUrlLink"}},
     {"F&igure", {"references.attachFigure", "references.openFigure", "references.convertFigures"}},

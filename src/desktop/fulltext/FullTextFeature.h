@@ -1,0 +1,16 @@
+#pragma once
+
+#include "desktop/fulltext/engine/FindFullTextTasks.h"
+#include "desktop/shell/features/Feature.h"
+
+// Finding the full texts of references: one run of find full text for the application, and its commands
+// and groups in each library window. It comes after the groups.
+class FullTextFeature : public Feature {
+public:
+    void initialize() override;
+    void attach(ILibraryWindow& library) override;
+    void willQuit() override;
+
+private:
+    CFindFullTextTasks m_tasks;
+};

@@ -1,0 +1,985 @@
+#include "desktop/fulltext/engine/FindFullTextEngine.h"
+
+#include "desktop/fulltext/engine/FindFullTextTasks.h"
+#include "desktop/fulltext/scraper/FullTextScraper.h"
+#include "desktop/fulltext/scraper/LinkText.h"
+#include "desktop/fulltext/scraper/PageText.h"
+#include "foundation/files/CFileUtils.h"
+#include "gateway/RecordExchange.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUrl>
+
+using Stats = CFullTextRecStats;
+
+namespace {
+
+// The most that the announced length of a reply reserves.
+constexpr qint64 kMaxReserved = qint64(16) << 20;
+constexpr int kFirstSuccess = 200, kLastSuccess = 299;
+
+bool IsPubMedService(ScrapingRules::ServiceType service)
+{
+    return service == ScrapingRules::kPubMedELink || service == ScrapingRules::kPubMedPmid ||
+           service == ScrapingRules::kPubMedPlain;
+}
+
+// Trimmed, with full-width digits as ASCII ones.
+std::wstring Normalized(std::wstring text)
+{
+    CFullTextScraper::TrimWhiteSpace(text);
+    for (wchar_t& c : text) {
+        if (c >= 0xFF10 && c <= 0xFF19)
+            c = static_cast<wchar_t>(L'0' + (c - 0xFF10));
+    }
+    return text;
+}
+
+std::wstring FieldText(const QMRecord& record, Field field)
+{
+    return Normalized(record.GetField(field).text());
+}
+
+bool ExtractPmidCandidate(const std::wstring& text, std::wstring& pmid)
+{
+    pmid.clear();
+    const std::wstring normal = Normalized(text);
+    if (normal.empty() || !std::ranges::all_of(normal, [](wchar_t c) { return c >= L'0' && c <= L'9'; }))
+        return false;
+    if (static_cast<std::int32_t>(std::wcstoll(normal.c_str(), nullptr, 10)) <= 0)
+        return false;
+    pmid = normal;
+    return true;
+}
+
+std::wstring StartPage(const QMRecord& record)
+{
+    std::wstring pages = FieldText(record, Field::Pages);
+    const size_t cut = pages.find_first_of(L",-\u2010\u2013", 1);
+    if (cut != std::wstring::npos)
+        pages.erase(cut);
+    return Normalized(pages);
+}
+
+std::wstring Issn(const QMRecord& record)
+{
+    const std::wstring text = FieldText(record, Field::Isbn);
+    const auto digit = [&](size_t i) { return text[i] >= L'0' && text[i] <= L'9'; };
+    for (size_t p = text.find(L'-', 4); p != std::wstring::npos; p = text.find(L'-', p + 1)) {
+        if (p + 4 >= text.size())
+            break;
+        if (digit(p - 4) && digit(p - 3) && digit(p - 2) && digit(p - 1) && digit(p + 1) && digit(p + 2) &&
+            digit(p + 3) && (digit(p + 4) || text[p + 4] == L'x' || text[p + 4] == L'X')) {
+            std::wstring issn = text.substr(p - 4, 9);
+            if (issn.back() == L'x')
+                issn.back() = L'X';
+            return issn;
+        }
+    }
+    return {};
+}
+
+wchar_t StripHighAsciiDiacriticals(wchar_t ch)
+{
+    static const std::wstring_view from = L"ÀÁÂÃÄÅÇÈÉÊËÌÍÎÏÑÒÓÔÕÖØÙÚÛÜÝàáâãäåçèéêëìíîïðñòóôõöøùúûüýÿ";
+    static const std::wstring_view to = L"AAAAAACEEEEIIIINOOOOOOUUUUYaaaaaaceeeeiiiionoooooouuuuyy";
+    const size_t at = from.find(ch);
+    return at == std::wstring_view::npos ? ch : to[at];
+}
+
+// A value of a PubMed search: without diacritics, and with what would change the query's meaning escaped.
+std::wstring PubMedValue(const std::wstring& value)
+{
+    std::wstring plain;
+    for (wchar_t c : value)
+        plain += StripHighAsciiDiacriticals(c);
+    return QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdWString(plain))).toStdWString();
+}
+
+// The subquery as PubMed takes it: blanks become "+".
+std::wstring EncodePubMedEsearchSubquery(std::wstring text)
+{
+    std::ranges::replace(text, L' ', L'+');
+    return text;
+}
+
+bool FindDoiParts(const std::wstring& text, size_t& prefix, size_t& suffix)
+{
+    prefix = suffix = std::wstring::npos;
+    const size_t start = text.find(L"10.");
+    if (start == std::wstring::npos)
+        return false;
+    const size_t slash = text.find(L'/', start);
+    if (slash == std::wstring::npos || slash + 1 >= text.size())
+        return false;
+    prefix = start;
+    suffix = slash + 1;
+    return true;
+}
+
+void TrimLeadingDoiLabels(std::wstring& text, const std::vector<std::wstring>& labels)
+{
+    CFullTextScraper::TrimWhiteSpace(text);
+    for (const std::wstring& label : labels) {
+        if (!Rules::Lower(text).starts_with(label))
+            continue;
+        text.erase(0, label.size());
+        CFullTextScraper::TrimWhiteSpace(text);
+        if (text.starts_with(L':')) {
+            text.erase(0, 1);
+            CFullTextScraper::TrimWhiteSpace(text);
+        }
+    }
+}
+
+void TrimTrailingDoiLabels(std::wstring& text, const std::vector<std::wstring>& labels)
+{
+    CFullTextScraper::TrimWhiteSpace(text);
+    for (const std::wstring& label : labels) {
+        if (!Rules::Lower(text).ends_with(label))
+            continue;
+        text.erase(text.size() - label.size());
+        CFullTextScraper::TrimWhiteSpace(text);
+    }
+}
+
+bool ExtractNextDoi(const std::wstring& text, size_t& position, std::wstring& doi,
+                    const ScrapingRules::DoiRules& rules)
+{
+    while (true) {
+        while (position < text.size() && (text[position] == L'\r' || text[position] == L'\n'))
+            ++position;
+        if (position >= text.size())
+            return false;
+        const size_t end = std::min(text.find_first_of(L"\r\n", position), text.size());
+        std::wstring line = text.substr(position, end - position);
+        position = end;
+        if (line.find(L"10.") == std::wstring::npos || line.starts_with(L'/'))
+            continue;
+        TrimLeadingDoiLabels(line, rules.leadingLabels);
+        TrimTrailingDoiLabels(line, rules.trailingLabels);
+        size_t prefix = 0, suffix = 0;
+        if (FindDoiParts(line, prefix, suffix) && prefix == 0) {
+            doi = line;
+            return true;
+        }
+    }
+}
+
+std::string Utf8(const std::wstring& text)
+{
+    return QString::fromStdWString(text).toStdString();
+}
+
+} // namespace
+
+CFindFullTextEngine::CFindFullTextEngine(IFindFullTextRecSink* sink, const RecordId& id,
+                                         IFindFullTextRecSink::Record record, std::wstring fileName,
+                                         long taskId, CFindFullTextTasks& tasks, ScrapingRules& rules,
+                                         std::string linksEndpoint, std::wstring linksServer, bool logging)
+    : m_sink(sink),
+      m_tasks(tasks),
+      m_rules(rules),
+      m_id(id),
+      m_record(std::move(record)),
+      m_fileName(std::move(fileName)),
+      m_taskId(taskId),
+      m_linksEndpoint(std::move(linksEndpoint)),
+      m_linksServer(std::move(linksServer)),
+      m_logging(logging),
+      m_services(rules.services)
+{
+    if (!m_id)
+        m_services = {ScrapingRules::kGetSignatures};
+    DoLogSearchContext();
+}
+
+CFindFullTextEngine::~CFindFullTextEngine()
+{
+    m_cancelled = true;
+    m_get.reset();
+    m_tasks.pacing().ReleaseAccess(m_accessKey, m_taskId);
+}
+
+bool CFindFullTextEngine::HasWork() const
+{
+    if (m_deferredDownload) {
+        // Waiting for a domain is no work: its release, or the timer of its delay, wakes the manager.
+        std::wstring domainKey, hostKey;
+        return m_tasks.pacing().CanObtainAccess(m_download.originalUrl.m_strUrl, m_taskId, domainKey, hostKey,
+                                                true);
+    }
+    return m_download.complete || m_start || (m_done && !m_cancelled);
+}
+
+bool CFindFullTextEngine::RunTaskLoop()
+{
+    if (m_done) {
+        DoEndTask();
+        return true;
+    }
+    if (!m_download.complete && !m_deferredDownload && !m_start)
+        return false;
+    m_start = false;
+    while (DoTask()) {
+    }
+    if (!m_done)
+        return false;
+    DoEndTask();
+    return true;
+}
+
+bool CFindFullTextEngine::DoTask()
+{
+    if (m_done)
+        return false;
+    if (!CheckDeferredDownload() && !ProcessDownloadedData()) {
+        if (m_done) {
+            m_stats.ServiceEnd();
+            return false;
+        }
+        if (!DownloadNextLinkFromList(m_candidatePdfLinks, kCandidatePdf) &&
+            !DownloadNextLinkFromList(m_candidateLinks, kCandidatePage) && !TryNextService()) {
+            m_done = true;
+            m_stats.ServiceEnd();
+            return false;
+        }
+    }
+    if (m_done) {
+        m_stats.ServiceEnd();
+        return false;
+    }
+    return m_download.type == kNoStep && !m_deferredDownload;
+}
+
+bool CFindFullTextEngine::SetNextService()
+{
+    m_stats.ServiceEnd();
+    const ScrapingRules::ServiceType previous = m_service;
+    m_service = ScrapingRules::kNoService;
+    if (m_services.empty())
+        return false;
+    m_service = m_services.front();
+    if (m_tasks.settings().PermitMultiplePDFs() &&
+        !(IsPubMedService(previous) && IsPubMedService(m_service))) {
+        m_visitedLinks.Clear();
+        m_retriedHosts.clear();
+    }
+    m_stats.ServiceStart(m_service);
+    return true;
+}
+
+bool CFindFullTextEngine::TryNextService()
+{
+    if (!SetNextService())
+        return false;
+    StartService(m_service);
+    m_services.erase(m_services.begin());
+    return m_service != ScrapingRules::kNoService;
+}
+
+bool CFindFullTextEngine::StartService(ScrapingRules::ServiceType service)
+{
+    const CFFTSessionSettings& settings = m_tasks.settings();
+    switch (service) {
+    case ScrapingRules::kCIXLinks: return false; // Asked of the links service.
+    case ScrapingRules::kOpenURL: return settings.IsOpenURLEnabled() && FindFullTextFromOpenURL();
+    case ScrapingRules::kPubMedELink: return settings.IsPubMedEnabled() && FindFullTextFromPubMedPmid();
+    case ScrapingRules::kPubMedPmid: return settings.IsPubMedEnabled() && FindFullTextFromPubMedPmidEsearch();
+    case ScrapingRules::kPubMedPlain:
+        return settings.IsPubMedEnabled() && m_canQueryPubMed && PreparePubMedPlainEsearchQuery();
+    case ScrapingRules::kDOI: return settings.IsDOIEnabled() && FindFullTextFromDoi();
+    case ScrapingRules::kGetSignatures: DownloadSignatures(); return true;
+    default: return false;
+    }
+}
+
+void CFindFullTextEngine::ResetDownload(DownloadType type)
+{
+    m_download = {};
+    m_download.type = type;
+}
+
+void CFindFullTextEngine::Download(const FullTextUrl& url, DownloadType type)
+{
+    if (!m_visitedLinks.IsInList(url.m_strUrl))
+        m_visitedLinks.Insert(url, false);
+    ResetDownload(type);
+    m_download.originalUrl = m_download.url = url;
+    m_deferredDownload = true;
+    CheckDeferredDownload();
+}
+
+bool CFindFullTextEngine::CheckDeferredDownload()
+{
+    if (!m_deferredDownload)
+        return false;
+    const std::wstring& url = m_download.originalUrl.m_strUrl;
+    if (!m_tasks.pacing().ObtainAccess(url, m_taskId, m_accessKey, false))
+        return true;
+    m_deferredDownload = false;
+    m_stats.ActionStart(Stats::kDownload, url);
+    m_get.reset();
+    m_get = std::make_unique<QMURL::HttpGet>(QString::fromStdWString(url),
+                                             static_cast<QMURL::HttpGet::Sink&>(*this));
+    return true;
+}
+
+bool CFindFullTextEngine::DownloadNextLinkFromList(FullTextUrlList& list, DownloadType type)
+{
+    FullTextUrl link;
+    if (!list.Get(0, link))
+        return false;
+    list.Remove(size_t(0));
+    Download(link, type);
+    return true;
+}
+
+void CFindFullTextEngine::begin(const QMURL::HttpGet::Head& head)
+{
+    if (m_cancelled)
+        return;
+    m_download.data.clear();
+    m_download.data.reserve(static_cast<size_t>(std::clamp<qint64>(head.expectedLength, 0, kMaxReserved)));
+    m_download.url.m_strUrl = head.url.toStdWString();
+    m_download.contentType = head.contentType.toStdWString();
+    m_download.fileName = head.fileName.toStdWString();
+    m_download.charset = head.charset.toStdWString();
+    m_download.status = head.status;
+    m_tasks.pacing().RenewAccess(m_accessKey, m_taskId);
+}
+
+void CFindFullTextEngine::receive(QByteArrayView bytes)
+{
+    if (m_cancelled)
+        return;
+    m_download.data.append(bytes.data(), static_cast<size_t>(bytes.size()));
+    m_tasks.pacing().RenewAccess(m_accessKey, m_taskId);
+}
+
+bool CFindFullTextEngine::mayRedirect(const QString& url)
+{
+    if (m_cancelled)
+        return false;
+    const FullTextUrl link(url.toStdWString(), m_download.originalUrl);
+    if (LinkHasExcludedHost(link)) {
+        m_tasks.pacing().ReleaseAccess(m_accessKey, m_taskId);
+        m_stats.LogError(Stats::kRedirectRefused, link.m_strUrl);
+        return false;
+    }
+    m_tasks.pacing().RenewAccess(m_accessKey, m_taskId);
+    m_stats.SubActionEnd(0);
+    m_stats.SubActionStart(Stats::kRedirect, link.m_strUrl);
+    return true;
+}
+
+void CFindFullTextEngine::failed(const QString& description)
+{
+    if (!m_cancelled)
+        m_stats.LogError(Stats::kDownloadError, description.toStdWString());
+}
+
+void CFindFullTextEngine::complete()
+{
+    if (m_cancelled)
+        return;
+    m_stats.ActionEnd(static_cast<long>(m_download.data.size()));
+    DoLogDownloadedContent();
+    m_tasks.pacing().ReleaseAccess(m_accessKey, m_taskId);
+    if (m_download.type == kBatchedDownload)
+        m_tasks.batches().DownloadComplete(m_download.data, m_download.url.m_strUrl, m_download.contentType,
+                                           m_download.fileName, m_batchIndex);
+    SetTaskComplete();
+}
+
+void CFindFullTextEngine::SetTaskComplete()
+{
+    m_download.complete = true;
+    m_tasks.wake();
+}
+
+bool CFindFullTextEngine::ProcessDownloadedData()
+{
+    if (m_download.type == kNoStep || !m_download.complete)
+        return false;
+    if (!m_visitedLinks.IsInList(m_download.url.m_strUrl))
+        m_visitedLinks.Insert(m_download.url, false);
+    const DownloadType type = m_download.type;
+    m_download.type = kNoStep;
+    m_download.complete = false;
+    switch (type) {
+    case kWsdl: GetSoapEndpointFromWsdl(); break;
+    case kResolverPage:
+        if (!m_rules.openurl.GetCandidateLinks(*this, m_download.url.m_strUrl,
+                                               PageText(m_download.data, Utf8(m_download.charset)),
+                                               m_rules.domainAccess))
+            GetUrlsFromProviderHtml();
+        break;
+    case kPubMedElinkReply: GetCandidatesFromPubMedElinkXml(); break;
+    case kPubMedPmidReply:
+    case kPubMedPlainReply: FindFullTextFromPubMedEsearchXml(); break;
+    case kCandidatePage:
+    case kCandidatePdf: HandleCandidate(); break;
+    case kBatchedDownload:
+        // The reply is the batch's; this engine's own share comes from the batch handler like everyone's.
+        ResetDownload(m_savedBatchType);
+        m_savedBatchType = kNoStep;
+        m_batchIndex = -1;
+        break;
+    default: break;
+    }
+    return m_download.type != kNoStep;
+}
+
+void CFindFullTextEngine::Cancel()
+{
+    if (m_cancelled)
+        return;
+    m_done = true;
+    m_stats.ServiceResult(Stats::kCancelled, ScrapingRules::kNoService, true, {});
+    m_cancelled = true;
+    m_get.reset();
+}
+
+void CFindFullTextEngine::DoEndTask()
+{
+    if (!m_cancelled && m_id) {
+        if (!m_attachedPdf)
+            AttachFullTextUrl();
+        m_sink->OnRecComplete(m_id);
+    }
+    m_tasks.statistics().AppendRecordStats(
+        m_stats.GetStatsText(m_tasks.nextRecordStatsNumber(), m_id.number));
+}
+
+void CFindFullTextEngine::AttachFullTextUrl()
+{
+    FullTextUrl first;
+    if (!m_abstractLinks.Get(0, first)) {
+        m_sink->OnNotFound(m_id);
+        m_stats.ServiceResult(Stats::kNotFound, ScrapingRules::kNoService, true, {});
+        return;
+    }
+    m_sink->OnAttachUrl(m_id, first.m_strUrl);
+    m_stats.ServiceResult(Stats::kFoundUrl, m_abstractService, true, first.m_strUrl);
+}
+
+// Candidates.
+
+bool CFindFullTextEngine::AddLinkToList(const FullTextUrl& link, FullTextUrlList& list, bool atFront,
+                                        bool decode, const FullTextUrlList* exclusion)
+{
+    if (link.m_strUrl.empty())
+        return false;
+    FullTextUrl copy = link;
+    if (decode)
+        LinkText::PercentDecodeSpecificChars(copy.m_strUrl, LinkText::kDecodedReserved);
+    if ((exclusion && exclusion->IsInList(copy.m_strUrl)) || list.IsInList(copy.m_strUrl))
+        return false;
+    return list.Insert(copy, atFront);
+}
+
+bool CFindFullTextEngine::AddCandidatePdfLink(const FullTextUrl& link, bool decode)
+{
+    return !LinkHasExcludedHost(link) &&
+           AddLinkToList(link, m_candidatePdfLinks, false, decode, &m_visitedLinks);
+}
+
+bool CFindFullTextEngine::AddCandidateLink(const FullTextUrl& link, bool atFront, bool decode)
+{
+    return !LinkHasExcludedHost(link) &&
+           AddLinkToList(link, m_candidateLinks, atFront, decode, &m_visitedLinks);
+}
+
+bool CFindFullTextEngine::AddCandidateLinksToList(FullTextUrlList& dest, const FullTextUrlList& src,
+                                                  bool keepOrderAtFront)
+{
+    bool added = false;
+    const auto& links = src.links();
+    const auto add = [&](const FullTextUrl& link) {
+        if (!LinkHasExcludedHost(link))
+            added |= AddLinkToList(link, dest, keepOrderAtFront, false, &m_visitedLinks);
+    };
+    if (keepOrderAtFront)
+        std::for_each(links.rbegin(), links.rend(), add);
+    else
+        std::ranges::for_each(links, add);
+    return added;
+}
+
+bool CFindFullTextEngine::AddCandidateLinks(const FullTextUrlList& links, bool keepOrderAtFront)
+{
+    return AddCandidateLinksToList(m_candidateLinks, links, keepOrderAtFront);
+}
+
+bool CFindFullTextEngine::AddCandidatePdfLinks(const FullTextUrlList& links, bool keepOrderAtFront)
+{
+    return AddCandidateLinksToList(m_candidatePdfLinks, links, keepOrderAtFront);
+}
+
+bool CFindFullTextEngine::AddScrapedAbstractLink(const FullTextUrl& link)
+{
+    m_stats.FoundURL(link.m_strUrl);
+    if (m_abstractLinks.empty())
+        m_abstractService = m_service;
+    return AddLinkToList(link, m_abstractLinks, false, false, nullptr);
+}
+
+bool CFindFullTextEngine::AddRetryLink()
+{
+    std::wstring host;
+    LinkText::GetHostFromUrl(m_download.url.m_strUrl, host, true);
+    if (!m_retriedHosts.insert(host).second)
+        return false;
+    m_visitedLinks.Remove(m_download.originalUrl.m_strUrl);
+    FullTextUrlList one;
+    one.Insert(m_download.originalUrl, false);
+    AddCandidateLinksToList(m_candidatePdfLinks, one, true);
+    return true;
+}
+
+bool CFindFullTextEngine::LinkHasExcludedHost(const FullTextUrl& link)
+{
+    std::wstring host;
+    if (!LinkText::GetHostFromUrl(link.m_strUrl, host, true))
+        return false;
+    const DomainAccessRules& rules = m_rules.domainAccess;
+    bool excluded = Rules::ContainsStringInSet(host, rules.excluded);
+    if (!excluded) {
+        std::wstring key;
+        rules.MakeHostKey(host, key);
+        if (!key.ends_with(L'/'))
+            key += L'/';
+        excluded = !key.empty() && key != host && Rules::ContainsStringInSet(key, rules.excluded);
+    }
+    if (excluded)
+        m_stats.AddExcludedLink(link.m_strUrl);
+    return excluded;
+}
+
+// Pages and PDFs.
+
+bool CFindFullTextEngine::DownloadedDataIsPdf() const
+{
+    if (m_download.data.empty())
+        return false;
+    std::wstring type = Rules::Lower(m_download.contentType);
+    type = type.substr(0, type.find(L';'));
+    if (type == L"application/pdf")
+        return true;
+    if (type == L"application/octet-stream")
+        return IsExplicitPdfOctetStream() || IsImplicitPdfData();
+    if (type.starts_with(L"text/") || type.starts_with(L"application/xhtml+xml"))
+        return false;
+    return IsImplicitPdfData();
+}
+
+bool CFindFullTextEngine::IsExplicitPdfOctetStream() const
+{
+    const std::wstring name = Rules::Lower(m_download.fileName);
+    const size_t at = name.find(L".pdf");
+    return at != std::wstring::npos && at + 4 == name.size();
+}
+
+bool CFindFullTextEngine::IsImplicitPdfData() const
+{
+    const std::wstring& url = m_download.url.m_strUrl;
+    return m_download.data.starts_with("%PDF") && url.size() >= 4 &&
+           Rules::Lower(url.substr(url.size() - 4)) == L".pdf";
+}
+
+bool CFindFullTextEngine::IsAttachablePdf() const
+{
+    // Whatever its label says, only a successful reply that is a PDF is attached.
+    constexpr size_t kHeaderWithin = 1024;
+    return m_download.status >= kFirstSuccess && m_download.status <= kLastSuccess &&
+           m_download.data.substr(0, kHeaderWithin).find("%PDF-") != std::string::npos;
+}
+
+void CFindFullTextEngine::HandleCandidate()
+{
+    if (DownloadedDataIsPdf() && IsAttachablePdf())
+        return CopyFileToDatabase();
+    if (!m_download.url.m_strUrl.empty() && !m_download.data.empty())
+        GetUrlsFromProviderHtml();
+}
+
+int CFindFullTextEngine::GetUrlsFromProviderHtml()
+{
+    if (m_download.data.empty())
+        return 0;
+    const FullTextUrl& current = m_download.url;
+    m_stats.ScraperStart(current.m_strUrl);
+    const PageText page(m_download.data, Utf8(m_download.charset));
+    for (const auto& signature : m_rules.signatures.all()) {
+        if (!signature->MatchesFilter(current.m_strUrl, page, m_rules.domainAccess))
+            continue;
+        LinkSignature::LinkStats& counters = signature->stats();
+        ++counters.filterMatches;
+        const LinkSignature::Properties& p = signature->properties();
+        const FullTextUrl pageLink =
+            p.abstractRole ? FullTextUrl(current.m_strUrl, current.m_strUrl, true, p.linkableAbstract)
+                           : current;
+        int count = 0;
+        if (!signature->Apply(*this, page, pageLink, count)) {
+            m_stats.ScraperSignatureMatch(signature->id(), signature->name(), 0, 0);
+            continue;
+        }
+        if (p.linkableAbstract)
+            AddScrapedAbstractLink(pageLink);
+        const bool retried = signature->AutoRetryUrl(*this, count);
+        ++counters.pagesWithLinks;
+        counters.links += count;
+        m_stats.ScraperSignatureMatch(signature->id(), signature->name(), 1, count);
+        if (p.sessionEnd == LinkSignature::kOnGotLinks ||
+            (p.sessionEnd == LinkSignature::kOnGotRetry && retried))
+            break;
+    }
+    return m_stats.ScraperEnd();
+}
+
+void CFindFullTextEngine::CopyFileToDatabase()
+{
+    AttachFullTextPdf();
+    m_download.data.clear();
+    if (!m_tasks.settings().PermitMultiplePDFs())
+        m_done = m_attachedPdf;
+}
+
+void CFindFullTextEngine::AttachFullTextPdf()
+{
+    const FullTextUrl& current = m_download.url;
+    const bool before = m_attachedPdf;
+    m_attachedPdf = m_sink->OnAttachFile(
+        m_id, m_fileName, current.m_bLinkable ? current.m_strUrl : std::wstring(), m_download.data, false);
+    m_stats.FoundPDF(current.m_bLinkable, current.m_strUrl);
+    if (!before && m_attachedPdf)
+        m_stats.ServiceResult(Stats::kFoundPdf, m_service, current.m_bLinkable, current.m_strUrl);
+}
+
+// PubMed.
+
+bool CFindFullTextEngine::GetPmid(std::wstring& pmid, bool& confirmed) const
+{
+    confirmed = false;
+    if (!ExtractPmidCandidate(FieldText(m_record.record, Field::AccessionNumber), pmid))
+        return false;
+    const std::wstring& url = m_record.record.GetField(Field::Url).text();
+    confirmed =
+        Rules::ContainsStringInSet(url, m_rules.pubmed.pmidHosts) && url.find(pmid) != std::wstring::npos;
+    return true;
+}
+
+bool CFindFullTextEngine::FindFullTextFromPubMedPmid()
+{
+    std::wstring pmid;
+    bool confirmed = false;
+    return m_canQueryPubMed && GetPmid(pmid, confirmed) && confirmed && PreparePubMedPmidQuery(pmid);
+}
+
+bool CFindFullTextEngine::FindFullTextFromPubMedPmidEsearch()
+{
+    std::wstring pmid;
+    bool confirmed = false;
+    return m_canQueryPubMed && GetPmid(pmid, confirmed) && PreparePubMedPmidEsearchQuery(pmid);
+}
+
+bool CFindFullTextEngine::PreparePubMedPmidQuery(const std::wstring& pmid)
+{
+    const std::wstring subquery = PubmedRules::MakeElinkSubquery(pmid);
+    if (subquery.empty())
+        return false;
+    AddPubmedQueryToBatchHandler(kPubMedElinkReply, pmid, subquery);
+    return true;
+}
+
+bool CFindFullTextEngine::PreparePubMedPmidEsearchQuery(const std::wstring& pmid)
+{
+    const QMRecord& r = m_record.record;
+    const std::wstring page = PubMedValue(StartPage(r));
+    const std::wstring author = PubMedValue(Normalized(FirstAuthor(r.GetField(Field::Author).text())));
+    if (page.empty() && author.empty())
+        return false;
+    const std::wstring year = PubMedValue(FieldText(r, Field::Year));
+    const std::wstring volume = PubMedValue(FieldText(r, Field::Volume));
+    const std::wstring issue = PubMedValue(FieldText(r, Field::Number));
+    const bool locator = !page.empty() && (!volume.empty() + !issue.empty() + !year.empty()) >= 2;
+    if (!locator && (author.empty() || year.empty()))
+        return false;
+    const std::wstring subquery = m_rules.pubmed.terms.MakePmidSubquery(
+        pmid, page, locator ? std::wstring() : author, year, volume, issue, m_rules.pubmed.esearch);
+    if (subquery.empty())
+        return false;
+    AddPubmedQueryToBatchHandler(kPubMedPmidReply, pmid, EncodePubMedEsearchSubquery(subquery));
+    return true;
+}
+
+bool CFindFullTextEngine::PreparePubMedPlainEsearchQuery()
+{
+    const QMRecord& r = m_record.record;
+    const std::wstring author = PubMedValue(Normalized(FirstAuthor(r.GetField(Field::Author).text())));
+    const std::wstring issn = PubMedValue(Issn(r));
+    const std::wstring journal = PubMedValue(FieldText(r, Field::SecondaryTitle));
+    if (author.empty() || (issn.empty() && journal.empty()))
+        return false;
+    const std::wstring page = PubMedValue(StartPage(r));
+    const std::wstring volume = PubMedValue(FieldText(r, Field::Volume));
+    if (page.empty() || volume.empty())
+        return false;
+    const std::wstring subquery = m_rules.pubmed.terms.MakePlainSubquery(
+        author, issn, journal, volume, PubMedValue(FieldText(r, Field::Number)), page,
+        PubMedValue(FieldText(r, Field::Year)), m_rules.pubmed.esearch);
+    if (subquery.empty())
+        return false;
+    AddPubmedQueryToBatchHandler(kPubMedPlainReply, {}, EncodePubMedEsearchSubquery(subquery));
+    return true;
+}
+
+void CFindFullTextEngine::AddPubmedQueryToBatchHandler(DownloadType type, const std::wstring& key,
+                                                       const std::wstring& subquery)
+{
+    m_canQueryPubMed = false;
+    m_pmid = key;
+    m_tasks.batches().AddTask(this, type, key, subquery);
+    ResetDownload(type);
+    m_tasks.wake();
+}
+
+bool CFindFullTextEngine::CanPerformDownloadForBatchHandler(int type)
+{
+    const PubmedRules& rules = m_rules.pubmed;
+    const std::wstring* host = type == kPubMedElinkReply                               ? &rules.elink.prefix
+                               : type == kPubMedPmidReply || type == kPubMedPlainReply ? &rules.esearch.prefix
+                                                                                       : nullptr;
+    std::wstring domainKey, hostKey;
+    return host && m_tasks.pacing().CanObtainAccess(*host, m_taskId, domainKey, hostKey, true);
+}
+
+void CFindFullTextEngine::PerformDownloadForBatchHandler(const std::vector<std::wstring>& subqueries,
+                                                         int type, int batchId)
+{
+    const PubmedRules& rules = m_rules.pubmed;
+    const PubmedRules::QueryTemplate& query = type == kPubMedElinkReply ? rules.elink : rules.esearch;
+    FullTextUrl url;
+    Rules::MakeQueryUrl(UrlQueryTemplate{query.prefix, query.suffix, {}, {}, query.connector}, subqueries,
+                        url);
+    m_savedBatchType = static_cast<DownloadType>(type);
+    m_batchIndex = batchId;
+    Download(url, kBatchedDownload);
+}
+
+void CFindFullTextEngine::ReceiveDownloadFromBatchHandler(const std::string& data, const std::wstring& url,
+                                                          const std::wstring& contentType,
+                                                          const std::wstring& fileName)
+{
+    if (m_cancelled)
+        return;
+    // When the engine that fetched the batch hasn't yet taken its own reply, its share replaces it.
+    if (m_download.type == kBatchedDownload) {
+        m_download.type = m_savedBatchType;
+        m_savedBatchType = kNoStep;
+        m_batchIndex = -1;
+    }
+    m_download.data = data;
+    m_download.url.m_strUrl = url;
+    m_download.contentType = contentType;
+    m_download.fileName = fileName;
+    m_download.status = kFirstSuccess;
+    SetTaskComplete();
+}
+
+void CFindFullTextEngine::FindFullTextFromPubMedEsearchXml()
+{
+    const PubmedRules& rules = m_rules.pubmed;
+    const CXMLTree tree(m_download.data);
+    const CElementCollection counts = tree.select(rules.countQuery);
+    if (counts.size() != 1)
+        return;
+    const long count = Rules::Number(counts.front().text());
+    if (count <= 0)
+        return;
+    const CElementCollection ids = tree.select(rules.pmidQuery);
+    if (static_cast<long>(ids.size()) != count)
+        return;
+    for (const CElement& id : ids) {
+        std::wstring pmid;
+        if (ExtractPmidCandidate(id.text(), pmid) && (m_pmid.empty() || pmid == m_pmid)) {
+            PreparePubMedPmidQuery(pmid);
+            return;
+        }
+    }
+}
+
+bool CFindFullTextEngine::GetCandidatesFromPubMedElinkXml()
+{
+    bool any = false;
+    for (const PubmedRules::ElinkReplyRule& rule : m_rules.pubmed.elinkRules)
+        any |= GetCandidatesFromPubMedElinkXmlAndRule(rule);
+    return any;
+}
+
+bool CFindFullTextEngine::GetCandidatesFromPubMedElinkXmlAndRule(const PubmedRules::ElinkReplyRule& rule)
+{
+    const CXMLTree tree(m_download.data);
+    const CElement list = tree.first(rule.query);
+    if (!list)
+        return false;
+    const auto firstNamed = [](const CElement& parent, const std::set<std::wstring>& names) {
+        for (const CElement& child : parent.children()) {
+            if (names.contains(child.name()))
+                return child;
+        }
+        return CElement();
+    };
+    for (const CElement& set : list.children()) {
+        if (!rule.idUrlSetNames.contains(set.name()))
+            continue;
+        std::wstring id = firstNamed(set, rule.idNames).text();
+        CFullTextScraper::TrimWhiteSpace(id);
+        if (id != m_pmid)
+            continue;
+        FullTextUrlList preferredHost, preference, other;
+        bool added = false;
+        for (const CElement& object : set.children()) {
+            if (!rule.objUrlNames.contains(object.name()))
+                continue;
+            std::wstring address = firstNamed(object, rule.urlNames).text();
+            CFullTextScraper::TrimWhiteSpace(address);
+            if (address.empty())
+                continue;
+            bool fullText = false, pdf = false, preferred = false;
+            for (const CElement& attribute : object.children()) {
+                if (!rule.attributeNames.contains(attribute.name()))
+                    continue;
+                const std::wstring text = attribute.text();
+                if (rule.fullTextTexts.contains(text))
+                    fullText = true;
+                else if (rule.pdfTexts.contains(text))
+                    pdf = true;
+                else if (rule.preferenceTexts.contains(text))
+                    preferred = true;
+            }
+            LinkText::AdjustLinkPercentEncoding(address);
+            const FullTextUrl link(address, m_download.url.m_strSourceUrl, false, false);
+            if (pdf)
+                added |= AddCandidatePdfLink(link, false);
+            else if (fullText)
+                (Rules::ContainsStringInSet(address, m_rules.pubmed.pubmedCentralHosts) ? preferredHost
+                 : preferred                                                            ? preference
+                                                                                        : other)
+                    .Insert(link, false);
+        }
+        for (const FullTextUrlList* part : {&preferredHost, &preference, &other})
+            added |= AddCandidateLinksToList(m_candidateLinks, *part, false);
+        return added;
+    }
+    return false;
+}
+
+// DOI.
+
+bool CFindFullTextEngine::FindFullTextFromDoi()
+{
+    const std::wstring text = FieldText(m_record.record, Field::Doi);
+    size_t position = 0;
+    std::wstring doi;
+    bool any = false;
+    while (ExtractNextDoi(text, position, doi, m_rules.doi))
+        any |= GetProvidersFromDoi(doi);
+    return any;
+}
+
+bool CFindFullTextEngine::GetProvidersFromDoi(const std::wstring& doi)
+{
+    FullTextUrl link;
+    if (!Rules::MakeQueryUrl(m_rules.doi.query.prefix, m_rules.doi.query.suffix, doi, link))
+        return false;
+    LinkText::AdjustLinkPercentEncoding(link);
+    size_t prefix = 0, suffix = 0;
+    if (FindDoiParts(link.m_strUrl, prefix, suffix))
+        LinkText::PercentEncodeSpecificChars(link.m_strUrl, LinkText::kEncodedReserved, suffix);
+    return AddCandidateLink(link, false, false);
+}
+
+// OpenURL and the rules.
+
+bool CFindFullTextEngine::FindFullTextFromOpenURL()
+{
+    return false; // Resolver links come from the links service.
+}
+
+void CFindFullTextEngine::DownloadSignatures()
+{
+    m_linksEndpoint.clear();
+    std::wstring server = m_linksServer;
+    if (server.find(L"://") == std::wstring::npos)
+        server = L"https://" + server;
+    const QUrl parsed(QString::fromStdWString(server), QUrl::StrictMode);
+    if (parsed.scheme().isEmpty() || parsed.host().isEmpty())
+        return m_tasks.SetEndpointAndSignatures(m_linksServer, {}, {});
+    QString wsdl = parsed.scheme() + "://" + parsed.host();
+    if (parsed.port() >= 0)
+        wsdl += ':' + QString::number(parsed.port());
+    wsdl += "/wsdl?service=linksservices";
+    ResetDownload(kWsdl);
+    m_download.originalUrl = m_download.url = FullTextUrl(wsdl.toStdWString(), server, false, false);
+    m_stats.ActionStart(Stats::kDownload, m_download.url.m_strUrl);
+    m_get = std::make_unique<QMURL::HttpGet>(wsdl, static_cast<QMURL::HttpGet::Sink&>(*this));
+}
+
+void CFindFullTextEngine::GetSoapEndpointFromWsdl()
+{
+    // The description is read without its entities, so that it can't make us read files or other servers.
+    const CXMLTree tree(m_download.data);
+    std::wstring endpoint =
+        tree.first(L"wsdl:definitions.wsdl:service.wsdl:port.wsdlsoap:address/location").content();
+    CFullTextScraper::TrimWhiteSpace(endpoint);
+    m_tasks.SetEndpointAndSignatures(m_linksServer, Utf8(endpoint), {});
+}
+
+// The log.
+
+void CFindFullTextEngine::Log(const std::string& text) const
+{
+    if (!m_logging)
+        return;
+    const QString folder = Platform::Folders::applicationData() + "/Quillmark/Logs/Find Full Text";
+    if (!QDir().mkpath(folder))
+        return;
+    QFile file(folder + QString("/FFTTask_%1.log").arg(m_taskId));
+    if (file.open(QIODevice::Append))
+        file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+void CFindFullTextEngine::DoLogSearchContext() const
+{
+    if (!m_logging || !m_id)
+        return;
+    QFile::remove(Platform::Folders::applicationData() +
+                  QString("/Quillmark/Logs/Find Full Text/FFTTask_%1.log").arg(m_taskId));
+    std::string services;
+    for (const ScrapingRules::ServiceType service : m_services)
+        services += std::to_string(service) + ", ";
+    std::string text = "Task ID:      " + std::to_string(m_taskId) +
+                       "\nVersion:      " QUILLMARK_VERSION_TEXT + std::string("\nReference:    ") +
+                       m_record.referenceText + "\nFileName:     " + Utf8(m_fileName) +
+                       "\nServices:     " + services;
+    if (std::ranges::find(m_services, ScrapingRules::kOpenURL) != m_services.end()) {
+        std::wstring resolver, authenticate;
+        m_tasks.settings().GetOpenURLResolver(resolver);
+        m_tasks.settings().GetAuthenticationUrl(authenticate);
+        text += "\nOpenURL:      " + Utf8(resolver) + "\nAuthenticate: " + Utf8(authenticate);
+    }
+    Log(text + "\n\n\n");
+}
+
+void CFindFullTextEngine::DoLogDownloadedContent() const
+{
+    if (m_fileName.empty())
+        return;
+    Log("\nOriginal URL: " + Utf8(m_download.originalUrl.m_strUrl) +
+        "\nRedirectURL:  " + Utf8(m_download.url.m_strUrl) +
+        "\nType:         " + Utf8(m_download.contentType) + "\nDownloaded Content: \n" + m_download.data);
+}

@@ -1,0 +1,177 @@
+#pragma once
+
+#include "desktop/fulltext/engine/FullTextRecStats.h"
+#include "desktop/fulltext/engine/IFindFullTextRecSink.h"
+#include "desktop/fulltext/rules/LinkSignatures.h"
+#include "desktop/fulltext/rules/OpenURLRules.h"
+#include "desktop/fulltext/rules/ScrapingRules.h"
+#include "foundation/net/HttpGet.h"
+
+#include <memory>
+#include <set>
+
+class CFindFullTextTasks;
+class PageText;
+
+// Finds the full text of one record. The services of the rules are tried in their order, each adding links
+// to try; the links are downloaded one at a time, paced per domain, a PDF among them is attached, and other
+// pages are searched for further links by the signatures. Without a PDF the first abstract page found is
+// attached as the record's address, or the record is not found. The task manager gives it slices on the main
+// thread until it is done; it has at most one request outstanding.
+class CFindFullTextEngine final : private QMURL::HttpGet::Sink,
+                                  private ILinkCollector,
+                                  private IOpenURLCollector {
+public:
+    // What a step of the search waits for.
+    enum DownloadType {
+        kNoStep = 0,
+        kWsdl = 1,
+        kRulesData = 2,
+        kLinksQuery = 3,
+        kOpenURLQuery = 4,
+        kResolverPage = 5,
+        kPubMedElinkReply = 6,
+        kPubMedPmidReply = 7,
+        kPubMedPlainReply = 8,
+        kCandidatePage = 9,
+        kCandidatePdf = 10,
+        kBatchedDownload = 11,
+    };
+
+    // An empty id makes the task that fetches the rules from `linksServer`.
+    CFindFullTextEngine(IFindFullTextRecSink* sink, const RecordId& id, IFindFullTextRecSink::Record record,
+                        std::wstring fileName, long taskId, CFindFullTextTasks& tasks, ScrapingRules& rules,
+                        std::string linksEndpoint, std::wstring linksServer, bool logging);
+    ~CFindFullTextEngine();
+
+    // One slice; true when the record is done.
+    bool RunTaskLoop();
+    // Nothing more reaches the sink.
+    void Cancel();
+    bool IsCancelled() const { return m_cancelled; }
+    // Whether a slice would do something now.
+    bool HasWork() const;
+    ScrapingRules* GetScrapingRules() const { return &m_rules; }
+    IFindFullTextRecSink* GetRecSink() const { return m_sink; }
+    const RecordId& recordId() const { return m_id; }
+
+    // For the batch handler.
+    bool CanPerformDownloadForBatchHandler(int type);
+    void PerformDownloadForBatchHandler(const std::vector<std::wstring>& subqueries, int type, int batchId);
+    void ReceiveDownloadFromBatchHandler(const std::string& data, const std::wstring& url,
+                                         const std::wstring& contentType, const std::wstring& fileName);
+
+    // The host of a link, and whether the rules exclude it.
+    bool LinkHasExcludedHost(const FullTextUrl& link);
+
+private:
+    struct DownloadContext {
+        bool complete = false;
+        FullTextUrl originalUrl, url;
+        std::wstring contentType, fileName, charset;
+        int status = 0;
+        std::string data;
+        DownloadType type = kNoStep;
+    };
+
+    // HttpGet::Sink
+    void begin(const QMURL::HttpGet::Head& head) override;
+    void receive(QByteArrayView bytes) override;
+    bool mayRedirect(const QString& url) override;
+    void failed(const QString& description) override;
+    void complete() override;
+    // ILinkCollector
+    bool AddCandidateLinks(const FullTextUrlList& links, bool keepOrderAtFront) override;
+    bool AddCandidatePdfLinks(const FullTextUrlList& links, bool keepOrderAtFront) override;
+    bool AddRetryLink() override;
+    // IOpenURLCollector
+    bool AddCandidateLink(const FullTextUrl& link) override { return AddCandidateLink(link, false, false); }
+    bool AddCandidatePdfLink(const FullTextUrl& link) override { return AddCandidatePdfLink(link, false); }
+
+    bool DoTask();
+    void DoEndTask();
+    bool SetNextService();
+    bool TryNextService();
+    bool StartService(ScrapingRules::ServiceType service);
+    void Download(const FullTextUrl& url, DownloadType type);
+    bool CheckDeferredDownload();
+    bool DownloadNextLinkFromList(FullTextUrlList& list, DownloadType type);
+    bool ProcessDownloadedData();
+    void ResetDownload(DownloadType type = kNoStep);
+    void SetTaskComplete();
+
+    // Candidates.
+    bool AddLinkToList(const FullTextUrl& link, FullTextUrlList& list, bool atFront, bool decode,
+                       const FullTextUrlList* exclusion);
+    bool AddCandidateLink(const FullTextUrl& link, bool atFront, bool decode);
+    bool AddCandidatePdfLink(const FullTextUrl& link, bool decode);
+    bool AddCandidateLinksToList(FullTextUrlList& dest, const FullTextUrlList& src, bool keepOrderAtFront);
+    bool AddScrapedAbstractLink(const FullTextUrl& link);
+
+    // Pages and PDFs.
+    bool DownloadedDataIsPdf() const;
+    bool IsExplicitPdfOctetStream() const;
+    bool IsImplicitPdfData() const;
+    bool IsAttachablePdf() const;
+    void HandleCandidate();
+    int GetUrlsFromProviderHtml();
+    void CopyFileToDatabase();
+    void AttachFullTextPdf();
+    void AttachFullTextUrl();
+
+    // PubMed and DOI.
+    bool FindFullTextFromPubMedPmid();
+    bool FindFullTextFromPubMedPmidEsearch();
+    bool PreparePubMedPmidQuery(const std::wstring& pmid);
+    bool PreparePubMedPmidEsearchQuery(const std::wstring& pmid);
+    bool PreparePubMedPlainEsearchQuery();
+    void AddPubmedQueryToBatchHandler(DownloadType type, const std::wstring& key,
+                                      const std::wstring& subquery);
+    bool GetCandidatesFromPubMedElinkXml();
+    bool GetCandidatesFromPubMedElinkXmlAndRule(const PubmedRules::ElinkReplyRule& rule);
+    void FindFullTextFromPubMedEsearchXml();
+    bool GetPmid(std::wstring& pmid, bool& confirmed) const;
+    bool FindFullTextFromDoi();
+    bool GetProvidersFromDoi(const std::wstring& doi);
+
+    // OpenURL, the links service and the rules.
+    bool FindFullTextFromOpenURL();
+    void DownloadSignatures();
+    void GetSoapEndpointFromWsdl();
+
+    // The task's log.
+    void DoLogSearchContext() const;
+    void DoLogDownloadedContent() const;
+    void Log(const std::string& text) const;
+
+    IFindFullTextRecSink* m_sink;
+    CFindFullTextTasks& m_tasks;
+    ScrapingRules& m_rules;
+    CFullTextRecStats m_stats;
+    std::unique_ptr<QMURL::HttpGet> m_get;
+    bool m_cancelled = false;
+
+    RecordId m_id;
+    IFindFullTextRecSink::Record m_record;
+    std::wstring m_fileName;
+    long m_taskId;
+    std::string m_linksEndpoint;
+    std::wstring m_linksServer;
+    bool m_logging;
+
+    bool m_canQueryPubMed = true;
+    std::wstring m_pmid;
+    std::wstring m_accessKey;
+    bool m_done = false;
+    bool m_start = true;
+    bool m_deferredDownload = false;
+    bool m_attachedPdf = false;
+    DownloadType m_savedBatchType = kNoStep;
+    int m_batchIndex = -1;
+    FullTextUrlList m_visitedLinks, m_candidateLinks, m_candidatePdfLinks, m_abstractLinks;
+    std::set<std::wstring> m_retriedHosts;
+    std::vector<ScrapingRules::ServiceType> m_services;
+    ScrapingRules::ServiceType m_service = ScrapingRules::kNoService;
+    ScrapingRules::ServiceType m_abstractService = ScrapingRules::kNoService;
+    DownloadContext m_download;
+};

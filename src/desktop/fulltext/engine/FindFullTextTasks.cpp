@@ -1,0 +1,375 @@
+#include "desktop/fulltext/engine/FindFullTextTasks.h"
+
+#include "desktop/fulltext/engine/FindFullTextEngine.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/RecordExchange.h"
+#include "platform/Folders.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+constexpr int kDefaultLimit = 250;
+constexpr size_t kTitleCharacters = 20;
+constexpr int kMsPerSecond = 1000;
+
+// Trailing blanks, commas and periods, then leading blanks; a text of nothing else stays as it is.
+std::wstring TrimField(std::wstring text)
+{
+    const size_t last = text.find_last_not_of(L" ,.");
+    if (last == std::wstring::npos)
+        return text;
+    text.erase(last + 1);
+    return text.substr(text.find_first_not_of(L' '));
+}
+
+std::wstring FirstLine(const std::wstring& text)
+{
+    return text.substr(0, text.find_first_of(L"\r\n"));
+}
+
+} // namespace
+
+CFindFullTextTasks::CFindFullTextTasks(CFullTextDomainAccessMgr::Clock clock) : m_pacing(std::move(clock))
+{
+    m_pacingTimer.setSingleShot(true);
+    QObject::connect(&m_pacingTimer, &QTimer::timeout, [this] { wake(); });
+}
+
+CFindFullTextTasks::~CFindFullTextTasks()
+{
+    StopIdling();
+    m_running.clear();
+    m_cancelled.clear();
+}
+
+int CFindFullTextTasks::GetMaxRecordLimit()
+{
+    const int limit = Common::Preferences::nFindFullTextMaxRecords;
+    return limit > 0 ? limit : kDefaultLimit;
+}
+
+int CFindFullTextTasks::WillExceedMaxRecordLimit(int count) const
+{
+    int inUse = count + static_cast<int>(m_running.size() + m_pending.size());
+    if (m_state == State::Initialising)
+        --inUse; // The task that fetches the rules holds no record.
+    return std::max(0, inUse - GetMaxRecordLimit());
+}
+
+bool CFindFullTextTasks::CanUseFindFullText() const
+{
+    if (m_settings.IsCIXLinksEnabled() || m_settings.IsPubMedEnabled() || m_settings.IsDOIEnabled())
+        return true;
+    std::wstring resolver;
+    return m_settings.IsOpenURLEnabled() && m_settings.GetOpenURLResolver(resolver);
+}
+
+bool CFindFullTextTasks::CanUseOpenURLResolver(std::wstring& out) const
+{
+    out.clear();
+    std::wstring resolver;
+    if (!m_settings.GetOpenURLResolver(resolver) || !m_activeRules ||
+        m_activeRules->openurl.IsExcludedResolver(Rules::Lower(resolver)))
+        return false;
+    out = resolver;
+    return true;
+}
+
+bool CFindFullTextTasks::CanUseAuthenticate() const
+{
+    std::wstring address;
+    return m_settings.GetAuthenticationUrl(address);
+}
+
+bool CFindFullTextTasks::Authenticate(bool withCancelButton)
+{
+    std::wstring address;
+    if (!m_settings.GetAuthenticationUrl(address))
+        return true;
+    m_authenticated = m_signIn && m_signIn(address, withCancelButton);
+    return m_authenticated;
+}
+
+bool CFindFullTextTasks::CheckAuthentication(bool withCancelButton)
+{
+    return m_authenticated || !CanUseAuthenticate() || Authenticate(withCancelButton);
+}
+
+std::wstring CFindFullTextTasks::MakeFilenameFromRec(const QMRecord& record)
+{
+    std::wstring title = record.GetField(Field::Title).text();
+    if (title.size() > kTitleCharacters)
+        title.resize(kTitleCharacters);
+    std::wstring name = TrimField(FirstAuthor(record.GetField(Field::Author).text())) + L"-" +
+                        TrimField(record.GetField(Field::Year).text()) + L"-" + TrimField(title) + L".pdf";
+    for (wchar_t& c : name) {
+        // Line breaks and other control characters would make a name that can't be typed or shown.
+        if (c < 0x20 || c == 0x7F || std::wstring_view(L"\"*/:<>?\\|").find(c) != std::wstring_view::npos)
+            c = L'_';
+    }
+    return name;
+}
+
+bool CFindFullTextTasks::AlreadyHasFullText(const IFindFullTextRecSink::Record& record,
+                                            const std::wstring& fileName)
+{
+    if (record.attachments.empty())
+        return false;
+    const std::wstring last = FirstLine(record.record.GetField(Field::OriginalFileNames).text());
+    const auto has = [&](const std::wstring& name) {
+        return std::ranges::find(record.attachments, name) != record.attachments.end();
+    };
+    return (!last.empty() && has(last)) || has(fileName);
+}
+
+void CFindFullTextTasks::AddRecords(IFindFullTextRecSink* sink, const OVServices::IRecordList& records)
+{
+    if (sink && m_state != State::Failed && records.GetCount() > 0) {
+        m_statistics.OpenSession();
+        if (m_state == State::NoRules) {
+            std::wstring server;
+            m_settings.GetQMWebServer(server);
+            StartInitTask(server, m_settings.GetEnableLogs());
+        }
+        for (const RecordId& id : records.GetRecordIDs()) {
+            m_pending.push_back({sink, id});
+            ++m_outstanding[sink];
+        }
+        wake();
+    }
+    CheckPendingTasks();
+}
+
+void CFindFullTextTasks::StartInitTask(const std::wstring& webServer, bool logging)
+{
+    m_state = State::Initialising;
+    RetireActiveScrapingRules();
+    m_activeRules = std::make_unique<ScrapingRules>();
+    m_activeRules->Init({});
+    m_running.push_back(std::make_unique<CFindFullTextEngine>(
+        nullptr, RecordId(), IFindFullTextRecSink::Record(), std::wstring(), m_nextTaskId++, *this,
+        *m_activeRules, std::string(), webServer, logging));
+    wake();
+}
+
+void CFindFullTextTasks::SetEndpointAndSignatures(const std::wstring& webServer, const std::string& endpoint,
+                                                  const std::string& rulesData)
+{
+    m_rulesWebServer = webServer;
+    m_linksEndpoint = endpoint;
+    RetireActiveScrapingRules();
+    m_activeRules = std::make_unique<ScrapingRules>();
+    if (m_activeRules->Init(rulesData)) {
+        m_batches.SetBatchSize(m_activeRules->pubmed.batchSize);
+        m_pacing.Clear();
+        m_pacing.SetRules(m_activeRules->domainAccess);
+        m_state = State::Ready;
+    } else {
+        m_state = State::Failed;
+    }
+    if (endpoint.empty()) {
+        // Shown once the slice is over, so that no engine waits in it.
+        QTimer::singleShot(0, [webServer] {
+            PresentAlert({.kind = Alert::Kind::Warning,
+                          .text = wLocalString("IDS_FULLTEXT_BAD_SOAP_ENDPOINT", webServer)});
+        });
+    }
+    wake();
+}
+
+void CFindFullTextTasks::RetireActiveScrapingRules()
+{
+    if (m_activeRules)
+        m_retiredRules.push_back(std::move(m_activeRules));
+}
+
+void CFindFullTextTasks::PurgeRetiredScrapingRules()
+{
+    for (auto rules = m_retiredRules.begin(); rules != m_retiredRules.end(); ++rules) {
+        if (std::ranges::none_of(
+                m_running, [&](const auto& engine) { return engine->GetScrapingRules() == rules->get(); })) {
+            m_retiredRules.erase(rules);
+            return;
+        }
+    }
+}
+
+bool CFindFullTextTasks::DecrementRecCountForSink(IFindFullTextRecSink* sink, int n)
+{
+    const auto found = m_outstanding.find(sink);
+    if (n <= 0 || found == m_outstanding.end())
+        return false;
+    if (n >= found->second) {
+        m_outstanding.erase(found);
+        return true;
+    }
+    found->second -= n;
+    return false;
+}
+
+bool CFindFullTextTasks::GetNextRec(PendingTask& task, IFindFullTextRecSink::Record& record)
+{
+    while (!m_pending.empty()) {
+        task = m_pending.front();
+        m_pending.pop_front();
+        record = {};
+        if (task.sink->OnGetRec(task.id, record))
+            return true;
+        if (DecrementRecCountForSink(task.sink, 1))
+            task.sink->OnComplete();
+    }
+    return false;
+}
+
+void CFindFullTextTasks::CheckPendingTasks()
+{
+    if (m_state != State::Ready || m_cancelling)
+        return;
+    while (!m_pending.empty() && m_running.size() < kMaxRunning) {
+        std::wstring server;
+        m_settings.GetQMWebServer(server);
+        if (server != m_rulesWebServer) {
+            StartInitTask(server, false);
+            return;
+        }
+        PendingTask task;
+        IFindFullTextRecSink::Record record;
+        if (!GetNextRec(task, record))
+            break;
+        const std::wstring fileName = MakeFilenameFromRec(record.record);
+        if (AlreadyHasFullText(record, fileName)) {
+            task.sink->OnAttachFile(task.id, {}, {}, {}, true);
+            task.sink->OnRecComplete(task.id);
+            if (DecrementRecCountForSink(task.sink, 1))
+                task.sink->OnComplete();
+            continue;
+        }
+        m_running.push_back(std::make_unique<CFindFullTextEngine>(
+            task.sink, task.id, std::move(record), fileName, m_nextTaskId++, *this, *m_activeRules,
+            m_linksEndpoint, std::wstring(), m_settings.GetEnableLogs()));
+    }
+    if (m_running.empty()) {
+        RecordStatsClose();
+        StopIdling();
+        m_idling = false;
+    }
+}
+
+void CFindFullTextTasks::wake()
+{
+    if (!m_idling) {
+        m_idling = true;
+        StartIdling();
+    }
+}
+
+bool CFindFullTextTasks::AnyWork() const
+{
+    if (m_state == State::Ready && !m_pending.empty() && m_running.size() < kMaxRunning)
+        return true;
+    return std::ranges::any_of(m_running, [](const auto& engine) {
+        return (!engine->GetRecSink() || !engine->GetRecSink()->IsPaused()) && engine->HasWork();
+    });
+}
+
+void CFindFullTextTasks::WakeAtNextOpening()
+{
+    const double wait = m_pacing.NextOpening();
+    if (wait < 0)
+        return;
+    // Just after the domain opens, since a delay is passed only when it is exceeded.
+    m_pacingTimer.start(static_cast<int>(wait * kMsPerSecond) + 1);
+}
+
+bool CFindFullTextTasks::OnIdleTask()
+{
+    m_cancelled.clear();
+    m_pacing.Refresh();
+    CheckPendingTasks();
+    for (size_t i = 0; i < m_running.size(); ++i) {
+        CFindFullTextEngine* engine = m_running[i].get();
+        const IFindFullTextRecSink* sink = engine->GetRecSink();
+        if (sink && sink->IsPaused())
+            continue;
+        if (engine->RunTaskLoop()) {
+            OnTaskComplete(engine);
+            break;
+        }
+    }
+    const bool batched = m_batches.CheckTasks();
+    if (batched || AnyWork())
+        return true;
+    // Everyone waits: for the network, which wakes us, or for a domain to open.
+    m_idling = false;
+    if (!m_running.empty() || m_batches.HasWaitingTasks())
+        WakeAtNextOpening();
+    return false;
+}
+
+void CFindFullTextTasks::OnTaskComplete(CFindFullTextEngine* engine)
+{
+    IFindFullTextRecSink* sink = engine->GetRecSink();
+    const bool cancelled = engine->IsCancelled();
+    const auto found = std::ranges::find_if(m_running, [&](const auto& e) { return e.get() == engine; });
+    std::unique_ptr<CFindFullTextEngine> ended = std::move(*found);
+    m_running.erase(found);
+    ended.reset();
+    PurgeRetiredScrapingRules();
+    CheckPendingTasks();
+    if (sink && DecrementRecCountForSink(sink, 1) && !cancelled)
+        sink->OnComplete();
+}
+
+void CFindFullTextTasks::CancelTasksForSink(IFindFullTextRecSink* sink)
+{
+    if (m_running.empty() && m_pending.empty())
+        return;
+    m_cancelling = true;
+    std::erase_if(m_pending, [&](const PendingTask& task) { return !sink || task.sink == sink; });
+    for (auto engine = m_running.begin(); engine != m_running.end();) {
+        const IFindFullTextRecSink* own = (*engine)->GetRecSink();
+        if (own && (!sink || own == sink)) {
+            (*engine)->Cancel();
+            m_cancelled.push_back(std::move(*engine));
+            engine = m_running.erase(engine);
+        } else {
+            ++engine;
+        }
+    }
+    m_batches.RemoveTasksForSink(sink);
+    if (sink)
+        m_outstanding.erase(sink);
+    else
+        m_outstanding.clear();
+    m_cancelling = false;
+    CheckPendingTasks();
+    wake();
+}
+
+bool CFindFullTextTasks::HaveTasksForSink(const IFindFullTextRecSink* sink) const
+{
+    const auto found = m_outstanding.find(const_cast<IFindFullTextRecSink*>(sink));
+    return (found != m_outstanding.end() && found->second > 0) ||
+           std::ranges::any_of(m_running, [&](const auto& engine) { return engine->GetRecSink() == sink; });
+}
+
+void CFindFullTextTasks::RecordStatsClose()
+{
+    if (!m_statistics.IsSessionOpen())
+        return;
+    std::string signatures, families, domains;
+    if (m_activeRules)
+        m_activeRules->signatures.GenerateLogStats(signatures, families);
+    m_pacing.GenerateLogStats(domains);
+    m_lastSession = m_statistics.CloseSession(m_settings, signatures, families, domains);
+    if (!m_settings.GetEnableLogs())
+        return;
+    const QString folder = Platform::Folders::applicationData() + "/Quillmark/Logs/Find Full Text";
+    QFile file(folder + "/Session.xml");
+    if (QDir().mkpath(folder) && file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        file.write(m_lastSession.data(), static_cast<qint64>(m_lastSession.size()));
+}

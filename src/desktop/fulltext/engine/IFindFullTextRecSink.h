@@ -1,0 +1,36 @@
+#pragma once
+
+#include "foundation/record/QMRecord.h"
+#include "services/IRecordList.h"
+#include "services/RecordId.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How find full text gets a client's records and tells it what it found. The client keeps it alive while it
+// has records queued or running. Called on the main thread.
+class IFindFullTextRecSink {
+public:
+    struct Record {
+        QMRecord record;
+        std::string referenceText;             // The record as records XML, for the links service.
+        std::vector<std::wstring> attachments; // The file names of its attached files.
+    };
+
+    // While true, the client's records get no slices.
+    virtual bool IsPaused() const = 0;
+    // False when the record can't be had, as when it has been deleted.
+    virtual bool OnGetRec(const RecordId& id, Record& out) = 0;
+    // A PDF to attach under that name, or, with `alreadyAttached`, one that the record has.
+    virtual bool OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring& url,
+                              std::string_view data, bool alreadyAttached) = 0;
+    virtual bool OnAttachUrl(const RecordId& id, const std::wstring& url) = 0;
+    virtual void OnNotFound(const RecordId& id) = 0;
+    virtual void OnRecComplete(const RecordId& id) = 0;
+    // All of the client's records are done.
+    virtual void OnComplete() = 0;
+
+protected:
+    ~IFindFullTextRecSink() = default;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "widgets/commands/Command.h"
+
+inline constexpr Command kFindFullText{"references.findFullText", "&Find Full Text", "", "fulltext-find"};
+inline constexpr Command kCancelFindFullText{"references.cancelFindFullText", "&Cancel Find Full Text"};
+inline constexpr Command kAuthenticate{"references.authenticate", "&Authenticate..."};
+// On the searching group.
+inline constexpr Command kPauseFindFullText{"groups.pauseFindFullText", "&Pause Find Full Text"};
+inline constexpr Command kResumeFindFullText{"groups.resumeFindFullText", "&Resume Find Full Text"};

@@ -1,0 +1,131 @@
+#include "desktop/fulltext/library/FullTextController.h"
+
+#include "desktop/fulltext/engine/FindFullTextTasks.h"
+#include "desktop/fulltext/library/CFFTGroupSet.h"
+#include "desktop/fulltext/library/FullTextCommands.h"
+#include "desktop/groups/CGroupController.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/ImportMessages.h"
+#include "desktop/shell/library/LibraryMessages.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
+#include "widgets/commands/CommandTarget.h"
+
+#include <QLocale>
+
+using namespace OVServices;
+
+FullTextController::FullTextController(ILibraryWindow& library, CFindFullTextTasks& tasks)
+    : CGeneralController(library),
+      m_library(library),
+      m_tasks(tasks),
+      m_groups(*library.providers().find<CGroupController>())
+{
+    auto set = std::make_unique<CFFTGroupSet>(m_groups, [this] { return m_sink && m_sink->IsPaused(); });
+    m_set = set.get();
+    m_groups.RegisterSet(std::move(set));
+    m_sink = std::make_unique<CFullTextRecsHelper>(library, *m_set);
+    // Left by a window that closed without ending its run.
+    m_set->RemoveAllGroups();
+
+    Listen(&FullTextController::confirmClose);
+    Listen(&FullTextController::onStartFindFullText);
+    messages().Listen<LibraryClosing>(this, [this](auto&) {
+        m_tasks.CancelTasksForSink(m_sink.get());
+        m_set->RemoveAllGroups();
+    });
+    handleCommands();
+}
+
+FullTextController::~FullTextController()
+{
+    m_tasks.CancelTasksForSink(m_sink.get());
+}
+
+void FullTextController::handleCommands()
+{
+    CommandTarget& target = CommandTarget::of(&m_library);
+    target.handle(
+        kFindFullText, [this] { startFindFullText(m_library.GetSelectedRecordList()); },
+        [this] {
+            return !m_library.IsReadOnly() && m_library.selectedCount() > 0 && m_tasks.CanUseFindFullText();
+        });
+    target.handle(
+        kCancelFindFullText, [this] { cancelFindFullText(); },
+        [this] { return m_tasks.HaveTasksForSink(m_sink.get()); });
+    target.handle(
+        kAuthenticate, [this] { m_tasks.Authenticate(false); },
+        [this] { return m_tasks.CanUseAuthenticate(); });
+    target.handle(kPauseFindFullText, [this] { setPaused(true); }, [this] { return !m_sink->IsPaused(); });
+    target.handle(kResumeFindFullText, [this] { setPaused(false); }, [this] { return m_sink->IsPaused(); });
+}
+
+void FullTextController::setPaused(bool paused)
+{
+    m_sink->SetPaused(paused);
+    m_groups.refreshAll();
+    if (!paused)
+        m_tasks.wake();
+}
+
+void FullTextController::cancelFindFullText()
+{
+    m_tasks.CancelTasksForSink(m_sink.get());
+    m_sink->OnComplete();
+}
+
+void FullTextController::onStartFindFullText(StartFindFullText& request)
+{
+    if (request.records)
+        startFindFullText(request.records);
+}
+
+void FullTextController::startFindFullText(CBasePtr<IRecordList> records)
+{
+    if (!records || records->GetCount() == 0 || m_library.IsReadOnly() || !m_tasks.CheckAuthentication(true))
+        return;
+    // A copy: the selection changes while the records are searched.
+    CBasePtr<IRecordList> copy = GetDatabaseService()->CreateRecordList();
+    if (!ReportOnError(copy->AddRecords(*records)))
+        return;
+    if (const auto allowed = withinLimit(copy))
+        queue(*allowed);
+}
+
+CBasePtr<IRecordList> FullTextController::withinLimit(CBasePtr<IRecordList> records) const
+{
+    if (m_tasks.WillExceedMaxRecordLimit(records->GetCount()) == 0)
+        return records;
+    const QString limit = QLocale().toString(CFindFullTextTasks::GetMaxRecordLimit());
+    const int answer = DisplayCustom(
+        Alert::Kind::Information,
+        wLocalString("IDS_FINDFULLTEXT_LIMIT_PRIMARYTEXT") + L"\n\n" +
+            wLocalString("IDS_FINDFULLTEXT_LIMIT_SECONDARYTEXT", limit.toStdWString(), limit.toStdWString()),
+        {wLocalString("Continue"), wLocalString("Cancel")});
+    if (answer != 0)
+        return nullptr;
+    // Counted again: the queue may have changed while the user read.
+    const int allowed = records->GetCount() - m_tasks.WillExceedMaxRecordLimit(records->GetCount());
+    if (allowed < 1)
+        return nullptr;
+    CBasePtr<IRecordList> first = GetDatabaseService()->CreateRecordList();
+    for (const RecordId& id : records->GetRecordIDs().first(static_cast<size_t>(allowed)))
+        ReportOnError(first->AddRecord(id));
+    return first;
+}
+
+void FullTextController::queue(const IRecordList& records)
+{
+    m_sink->AddToSearchAutogroup(records);
+    m_tasks.AddRecords(m_sink.get(), records);
+}
+
+void FullTextController::confirmClose(LibraryMayClose& question)
+{
+    if (question.refused || !m_tasks.HaveTasksForSink(m_sink.get()))
+        return;
+    question.refused = DisplayWarning(wLocalString("IDS_FULLTEXT_STOP_ON_CLOSE"),
+                                      Controller::Buttons::OkCancel) != Controller::Answer::Ok;
+}

@@ -1,0 +1,145 @@
+#include "support/fulltext/FullTextWeb.h"
+
+#include "desktop/fulltext/rules/ScrapingRules.h"
+#include "foundation/files/CFileUtils.h"
+#include "platform/Folders.h"
+#include "support/TestPdf.h"
+#include "web/SitePrefs.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QUrlQuery>
+
+using Reply = LoopbackHttpServer::Reply;
+
+namespace {
+
+Reply Html(const QByteArray& body, const QByteArray& status = "200 OK")
+{
+    return {"<html><head>" + body + "</head><body></body></html>",
+            status + "\r\nContent-Type: text/html; charset=utf-8"};
+}
+
+void Replace(std::string& text, const std::string& from, const std::string& to)
+{
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+} // namespace
+
+FullTextWeb::FullTextWeb(int delayMs) : m_delayMs(delayMs)
+{
+    for (int host = 0; host < kHostCount; ++host)
+        m_servers[host] = std::make_unique<LoopbackHttpServer>(
+            [this, host](const LoopbackHttpServer::Request& request) { return answer(Host(host), request); },
+            QHostAddress(QString("127.0.0.%1").arg(host + 2)));
+}
+
+std::string FullTextWeb::origin(Host host) const
+{
+    return m_servers[host]->origin().toStdString();
+}
+
+void FullTextWeb::clear()
+{
+    for (const auto& server : m_servers)
+        server->requests.clear();
+}
+
+QByteArray FullTextWeb::Pdf(const QString& name)
+{
+    return QByteArray::fromStdString(TestPdf{.pages = {name.toStdString()}}.bytes());
+}
+
+Reply FullTextWeb::answer(Host host, const LoopbackHttpServer::Request& request) const
+{
+    const QString path = request.url.path(QUrl::FullyEncoded);
+    const QString pdfs = m_servers[kPdfs]->origin();
+    switch (host) {
+    case kDoi: {
+        static const QRegularExpression doi("^/10\\.1000/(.+)$");
+        const auto match = doi.match(path);
+        if (!match.hasMatch())
+            return {"", "404 Not Found"};
+        return {"", "302 Found\r\nLocation: " + m_servers[kPublisher]->origin().toUtf8() + "/landing/" +
+                        match.captured(1).replace("%2F", "-").toUtf8()};
+    }
+    case kPublisher: {
+        const QString name = path.section('/', 2);
+        if (!path.startsWith("/landing/") || name.isEmpty() || name == "nothing")
+            return Html("<title>Not here</title>", "404 Not Found");
+        if (name == "excluded")
+            return {"", "302 Found\r\nLocation: " + m_servers[kExcluded]->origin().toUtf8() + "/x"};
+        const QByteArray title = "<meta name=\"citation_title\" content=\"Paper " + name.toUtf8() + "\">";
+        if (name.startsWith("abstract"))
+            return Html(title);
+        const QString folder = name.startsWith("protected") ? "/protected/" : "/files/";
+        return Html(title + "<meta name=\"citation_pdf_url\" content=\"" + (pdfs + folder + name).toUtf8() +
+                    ".pdf\">");
+    }
+    case kPdfs: {
+        if (path == "/signin")
+            return {"<html>Signed in</html>",
+                    "200 OK\r\nContent-Type: text/html\r\nSet-Cookie: pdfsession=ok; Path=/"};
+        const QString name = path.section('/', -1);
+        if (path.startsWith("/protected/") && !request.head.contains("pdfsession=ok"))
+            // A sign-in page labelled as the file it keeps back.
+            return {"<html>Please sign in</html>", "403 Forbidden\r\nContent-Type: application/pdf"};
+        return {Pdf(name), "200 OK\r\nContent-Type: application/pdf"};
+    }
+    case kPubMed: {
+        const QUrlQuery query(request.url);
+        if (path.endsWith("/elink.fcgi")) {
+            QByteArray sets;
+            for (const QString& id : query.queryItemValue("id").split(',', Qt::SkipEmptyParts))
+                sets += "<IdUrlSet><Id>" + id.toUtf8() + "</Id><ObjUrl><Url>" + pdfs.toUtf8() +
+                        "/files/pmid-" + id.toUtf8() +
+                        ".pdf</Url><Attribute>full-text PDF</Attribute></ObjUrl></IdUrlSet>";
+            return {"<eLinkResult><LinkSet><DbFrom>pubmed</DbFrom><IdUrlList>" + sets +
+                        "</IdUrlList></LinkSet></eLinkResult>",
+                    "200 OK\r\nContent-Type: text/xml"};
+        }
+        if (path.endsWith("/esearch.fcgi")) {
+            const QString term = query.queryItemValue("term", QUrl::FullyDecoded);
+            QStringList ids;
+            static const QRegularExpression pmid("(\\d+)\\[pmid\\]");
+            for (auto match = pmid.globalMatch(term); match.hasNext();)
+                ids << match.next().captured(1);
+            if (ids.isEmpty() && term.contains("[1au]"))
+                ids << "777";
+            QByteArray list;
+            for (const QString& id : ids)
+                list += "<Id>" + id.toUtf8() + "</Id>";
+            return {"<eSearchResult><Count>" + QByteArray::number(ids.size()) + "</Count><IdList>" + list +
+                        "</IdList></eSearchResult>",
+                    "200 OK\r\nContent-Type: text/xml"};
+        }
+        return {"", "404 Not Found"};
+    }
+    default: return {"", "404 Not Found"};
+    }
+}
+
+void FullTextWeb::install() const
+{
+    std::string rules = CFileUtils::read(ScrapingRules::ShippedRulesFile()).value_or(std::string());
+    Replace(rules, "prefix=\"https://doi.org/\"", "prefix=\"" + origin(kDoi) + "/\"");
+    Replace(rules, "https://eutils.ncbi.nlm.nih.gov/entrez/eutils/", origin(kPubMed) + "/eutils/");
+    Replace(rules, "text=\"example.invalid\"", "text=\"127.0.0." + std::to_string(kExcluded + 2) + "\"");
+    const std::string delay = std::to_string(m_delayMs);
+    static const QRegularExpression delays("(generic-query-delay|same-task-query-delay)=\"\\d+\"");
+    rules = QString::fromStdString(rules)
+                .replace(delays, "\\1=\"" + QString::fromStdString(delay) + "\"")
+                .toStdString();
+    const QString folder = Platform::Folders::applicationData() + "/Quillmark";
+    QDir().mkpath(folder);
+    if (!CFileUtils::write(ScrapingRules::LocalRulesFile(), rules))
+        throw std::runtime_error("The rules could not be written.");
+    // The links service isn't there: its address answers nothing that it knows.
+    const std::string settings = "<settings><web><sslserver>" + origin(kLinks) +
+                                 "</sslserver></web><fft><enable-logs>on</enable-logs></fft></settings>";
+    if (!CFileUtils::write(CPath(folder) / L"Settings.xml", settings))
+        throw std::runtime_error("The settings could not be written.");
+    CSitePrefs::ReadSettings();
+}

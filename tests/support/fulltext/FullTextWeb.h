@@ -1,0 +1,43 @@
+#pragma once
+
+#include "support/web/LoopbackHttpServer.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+// The web as find full text sees it, on this machine, each site on a loopback address of its own so that
+// hosts and domains differ, and each counting what it was asked:
+//
+// - the DOI resolver sends 10.1000/NAME to the publisher's landing page of NAME;
+// - the publisher's landing page names its PDF at the PDF host for indexers (citation_pdf_url); "abstract-N"
+//   is a landing page without a PDF, "protected-N" names a PDF that needs the PDF host's cookie, "excluded"
+//   is sent on to the excluded host; names that it doesn't know are not found;
+// - the PDF host gives a PDF for any name, and behind /protected only with the cookie that /signin sets;
+// - PubMed's ELink knows every PMID, whose PDF is at the PDF host, and ESearch finds PMID 777 for a first
+//   author, and each PMID for itself.
+//
+// install() writes the shipped rules with these addresses as the user's own, with the delays given.
+class FullTextWeb {
+public:
+    enum Host { kPublisher, kPdfs, kDoi, kPubMed, kExcluded, kLinks, kHostCount };
+
+    explicit FullTextWeb(int delayMs = 0);
+
+    void install() const;
+    std::string origin(Host host) const;
+    int requests(Host host) const { return static_cast<int>(m_servers[host]->requests.size()); }
+    const std::vector<LoopbackHttpServer::Request>& asked(Host host) const
+    {
+        return m_servers[host]->requests;
+    }
+    void clear();
+
+    static QByteArray Pdf(const QString& name);
+
+private:
+    LoopbackHttpServer::Reply answer(Host host, const LoopbackHttpServer::Request& request) const;
+
+    int m_delayMs;
+    std::array<std::unique_ptr<LoopbackHttpServer>, kHostCount> m_servers;
+};
