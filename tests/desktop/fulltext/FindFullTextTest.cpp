@@ -1,6 +1,8 @@
 #include "desktop/fulltext/library/CFFTGroupSet.h"
 #include "desktop/groups/CGroupController.h"
 #include "desktop/groups/sets/GroupSetIds.h"
+#include "desktop/shell/editing/IReferenceEditor.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ImportMessages.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
@@ -9,6 +11,7 @@
 #include "support/engine/TestLibrary.h"
 #include "support/fulltext/FullTextWeb.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 
 using testing::ElementsAre;
@@ -17,6 +20,19 @@ using testing::IsEmpty;
 using testing::Not;
 
 namespace {
+
+// Serves events until the condition holds: the web that the test asks is served meanwhile, at once.
+bool WaitFor(const std::function<bool()>& done, int timeoutMs = 20'000)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done()) {
+        if (timer.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return true;
+}
 
 class FindFullText : public ApplicationTest {
 protected:
@@ -39,8 +55,7 @@ protected:
     void find(const std::vector<RecordId>& ids, bool firstRun = true)
     {
         library().messages().Send(StartFindFullText{.records = ListOf(ids)});
-        ASSERT_TRUE(
-            QTest::qWaitFor([] { return !stateOf("references.cancelFindFullText").enabled; }, 20'000));
+        ASSERT_TRUE(WaitFor([] { return !stateOf("references.cancelFindFullText").enabled; }, 20'000));
         settle();
         const auto texts = alerts.takeTexts();
         if (firstRun)
@@ -146,6 +161,113 @@ TEST_F(FindFullText, AnErrorPageLabelledAsAPdfIsNotAttached)
     EXPECT_EQ(TextOf(id, Field::FileAttachments), "");
     EXPECT_THAT(TextOf(id, Field::Url), HasSubstr("/landing/protected-1"));
     EXPECT_THAT(rows(), ElementsAre(L"Found URL 1"));
+}
+
+} // namespace
+
+namespace {
+
+class FindFullTextRun : public FindFullText {
+protected:
+    // Records whose DOIs lead to PDFs.
+    static std::vector<RecordId> papers(int count, int first = 1)
+    {
+        std::vector<QMRecord> records;
+        for (int i = first; i < first + count; ++i)
+            records.push_back(MakeRecord({{Field::Author, L"Li, Bo"},
+                                          {Field::Year, L"2001"},
+                                          {Field::Title, L"Paper " + std::to_wstring(i)},
+                                          {Field::Doi, L"10.1000/p" + std::to_wstring(i)}}));
+        std::vector<RecordId> ids;
+        for (const QMRecord& record : records)
+            ids.push_back(StoreXML(*library().getUserDatabase(), {}, record, false));
+        return ids;
+    }
+
+    // A record that Quick Edit shows has its PDF among the edits there.
+    static int attached(const std::vector<RecordId>& ids)
+    {
+        const auto* editors = library().providers().find<IReferenceEditors>();
+        return static_cast<int>(std::ranges::count_if(ids, [&](const RecordId& id) {
+            const IReferenceEditor* editor = editors->getOpenEditor(id);
+            return editor ? !editor->record().GetField(Field::FileAttachments).text().empty()
+                          : !TextOf(id, Field::FileAttachments).empty();
+        }));
+    }
+
+    static bool running() { return stateOf("references.cancelFindFullText").enabled; }
+};
+
+TEST_F(FindFullTextRun, MoreThanTheLimitAsksAndRunsTheFirstOnesPacedPerDomain)
+{
+    const std::vector<RecordId> ids = papers(300);
+    library().selectRecords(*ListOf(ids));
+    alerts.answer(L"Continue");
+    ASSERT_TRUE(run("references.findFullText"));
+    ASSERT_TRUE(WaitFor([] { return !running(); }, 60'000));
+    settle();
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_THAT(texts[0], HasSubstr(L"at most 250 references"));
+
+    EXPECT_EQ(attached(ids), 250) << testing::PrintToString(rows());
+    EXPECT_EQ(web.requests(FullTextWeb::kDoi), 250);
+    EXPECT_EQ(web.requests(FullTextWeb::kPdfs), 250);
+    for (const FullTextWeb::Host host : {FullTextWeb::kDoi, FullTextWeb::kPublisher, FullTextWeb::kPdfs})
+        EXPECT_EQ(web.mostOpen(host), 1) << "one request at a time to a domain";
+}
+
+TEST_F(FindFullTextRun, PausedRecordsWaitAndCancelledOnesAttachNothingMore)
+{
+    web.setReplyDelay(20);
+    const std::vector<RecordId> ids = papers(12);
+    library().messages().Send(StartFindFullText{.records = ListOf(ids)});
+    ASSERT_TRUE(WaitFor([&] { return attached(ids) >= 1; }, 20'000));
+    ASSERT_TRUE(run("groups.pauseFindFullText"));
+    QTest::qWait(150); // What was asked before the pause arrives.
+    const int asked = web.requests(FullTextWeb::kDoi) + web.requests(FullTextWeb::kPdfs);
+    QTest::qWait(200);
+    EXPECT_EQ(web.requests(FullTextWeb::kDoi) + web.requests(FullTextWeb::kPdfs), asked) << "paused";
+
+    ASSERT_TRUE(run("groups.resumeFindFullText"));
+    ASSERT_TRUE(WaitFor([&] { return attached(ids) >= 4; }, 20'000));
+    ASSERT_TRUE(run("references.cancelFindFullText"));
+    const int done = attached(ids);
+    QTest::qWait(300);
+    EXPECT_EQ(attached(ids), done) << "nothing attaches after the cancel";
+    EXPECT_LT(done, 12);
+    EXPECT_FALSE(running());
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF " + std::to_wstring(done))) << "no searching group";
+    alerts.takeTexts();
+}
+
+TEST_F(FindFullTextRun, ClosingALibraryStopsItsRunAndAnotherFinishes)
+{
+    web.setReplyDelay(10);
+    ILibraryWindow& first = library();
+    const std::vector<RecordId> mine = papers(8);
+    first.messages().Send(StartFindFullText{.records = ListOf(mine)});
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    std::vector<RecordId> theirs;
+    for (int i = 0; i < 6; ++i)
+        theirs.push_back(StoreXML(*other.getUserDatabase(), {},
+                                  MakeRecord({{Field::Title, L"Other " + std::to_wstring(i)},
+                                              {Field::Doi, L"10.1000/q" + std::to_wstring(i)}}),
+                                  false));
+    other.messages().Send(StartFindFullText{.records = ListOf(theirs)});
+    ASSERT_TRUE(WaitFor([&] { return attached(mine) >= 1; }, 20'000));
+
+    alerts.answer(L"OK");
+    ASSERT_TRUE(documents().closeDocument(first));
+    const int asked = web.requests(FullTextWeb::kDoi);
+    ASSERT_TRUE(WaitFor([] { return !running(); }, 20'000));
+    settle();
+    EXPECT_EQ(attached(theirs), 6);
+    for (size_t i = static_cast<size_t>(asked); i < web.asked(FullTextWeb::kDoi).size(); ++i)
+        EXPECT_THAT(web.asked(FullTextWeb::kDoi)[i].url.path().toStdString(), HasSubstr("/q"))
+            << "only the other library's records are looked for";
+    const auto texts = alerts.takeTexts();
+    EXPECT_THAT(texts, testing::Contains(HasSubstr(L"still searching")));
 }
 
 } // namespace

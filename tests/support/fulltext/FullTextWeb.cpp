@@ -32,7 +32,11 @@ FullTextWeb::FullTextWeb(int delayMs) : m_delayMs(delayMs)
 {
     for (int host = 0; host < kHostCount; ++host)
         m_servers[host] = std::make_unique<LoopbackHttpServer>(
-            [this, host](const LoopbackHttpServer::Request& request) { return answer(Host(host), request); },
+            [this, host](const LoopbackHttpServer::Request& request) {
+                Reply reply = answer(Host(host), request);
+                reply.delayMs = m_replyDelayMs;
+                return reply;
+            },
             QHostAddress(QString("127.0.0.%1").arg(host + 2)));
 }
 
@@ -43,8 +47,10 @@ std::string FullTextWeb::origin(Host host) const
 
 void FullTextWeb::clear()
 {
-    for (const auto& server : m_servers)
+    for (const auto& server : m_servers) {
         server->requests.clear();
+        server->mostOpen = 0;
+    }
 }
 
 QByteArray FullTextWeb::Pdf(const QString& name)

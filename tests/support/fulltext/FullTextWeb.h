@@ -31,7 +31,10 @@ public:
     {
         return m_servers[host]->requests;
     }
+    int mostOpen(Host host) const { return m_servers[host]->mostOpen; }
     void clear();
+    // Each answer takes that long.
+    void setReplyDelay(int ms) { m_replyDelayMs = ms; }
 
     static QByteArray Pdf(const QString& name);
 
@@ -39,5 +42,6 @@ private:
     LoopbackHttpServer::Reply answer(Host host, const LoopbackHttpServer::Request& request) const;
 
     int m_delayMs;
+    int m_replyDelayMs = 0;
     std::array<std::unique_ptr<LoopbackHttpServer>, kHostCount> m_servers;
 };

@@ -1,6 +1,7 @@
 #include "support/web/LoopbackHttpServer.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrlQuery>
 
 QString LoopbackHttpServer::Request::argument(const QString& name) const
@@ -37,7 +38,15 @@ void LoopbackHttpServer::serve(QTcpSocket& socket)
     const Reply reply = m_handler(requests.back());
     if (reply.status.isEmpty())
         return;
-    socket.write("HTTP/1.1 " + reply.status + "\r\nConnection: close\r\nContent-Length: " +
-                 QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);
-    socket.disconnectFromHost();
+    const auto send = [this, &socket, reply] {
+        --open;
+        socket.write("HTTP/1.1 " + reply.status + "\r\nConnection: close\r\nContent-Length: " +
+                     QByteArray::number(reply.body.size()) + "\r\n\r\n" + reply.body);
+        socket.disconnectFromHost();
+    };
+    mostOpen = std::max(mostOpen, ++open);
+    if (reply.delayMs > 0)
+        QTimer::singleShot(reply.delayMs, &socket, send);
+    else
+        send();
 }

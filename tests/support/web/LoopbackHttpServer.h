@@ -19,6 +19,7 @@ public:
     struct Reply {
         QByteArray body;
         QByteArray status = "200 OK"; // Further header lines may follow it. Empty for no answer at all.
+        int delayMs = 0;              // How long the answer takes.
     };
 
     using Handler = std::function<Reply(const Request&)>;
@@ -31,6 +32,9 @@ public:
     QString origin() const;
 
     std::vector<Request> requests;
+    // Requests asked and not yet answered: now, and the most at any time.
+    int open = 0;
+    int mostOpen = 0;
 
 private:
     void serve(QTcpSocket& socket);

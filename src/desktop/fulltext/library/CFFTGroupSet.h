@@ -21,6 +21,8 @@ public:
     std::string GroupId(GroupCode code) const;
     GroupCode CodeOf(std::string_view id) const;
 
+    // Only while it has groups.
+    bool hasHeading() const override { return !items().empty(); }
     GroupRow describe(std::string_view id) const override;
     MenuTable GetDynamicMenu(std::string_view id) const override;
     bool RemoveGroup(std::string_view id) override;

@@ -101,7 +101,7 @@ CBasePtr<IRecordList> FullTextController::withinLimit(CBasePtr<IRecordList> reco
     const QString limit = QLocale().toString(CFindFullTextTasks::GetMaxRecordLimit());
     const int answer = DisplayCustom(
         Alert::Kind::Information,
-        wLocalString("IDS_FINDFULLTEXT_LIMIT_PRIMARYTEXT") + L"\n\n" +
+        wLocalString("IDS_FINDFULLTEXT_LIMIT_PRIMARYTEXT", limit.toStdWString()) + L"\n\n" +
             wLocalString("IDS_FINDFULLTEXT_LIMIT_SECONDARYTEXT", limit.toStdWString(), limit.toStdWString()),
         {wLocalString("Continue"), wLocalString("Cancel")});
     if (answer != 0)
