@@ -64,7 +64,7 @@ Reply FullTextWeb::answer(Host host, const LoopbackHttpServer::Request& request)
     const QString pdfs = m_servers[kPdfs]->origin();
     switch (host) {
     case kDoi: {
-        static const QRegularExpression doi("^/10\\.1000/(.+)$");
+        static const QRegularExpression doi("^/10\\.\\d+/(.+)$");
         const auto match = doi.match(path);
         if (!match.hasMatch())
             return {"", "404 Not Found"};

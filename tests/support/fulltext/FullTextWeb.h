@@ -9,7 +9,7 @@
 // The web as find full text sees it, on this machine, each site on a loopback address of its own so that
 // hosts and domains differ, and each counting what it was asked:
 //
-// - the DOI resolver sends 10.1000/NAME to the publisher's landing page of NAME;
+// - the DOI resolver sends any DOI, 10.1000/NAME, to the publisher's landing page of NAME;
 // - the publisher's landing page names its PDF at the PDF host for indexers (citation_pdf_url); "abstract-N"
 //   is a landing page without a PDF, "protected-N" names a PDF that needs the PDF host's cookie, "excluded"
 //   is sent on to the excluded host; names that it doesn't know are not found;
