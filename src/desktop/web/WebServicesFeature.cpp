@@ -1,11 +1,82 @@
 #include "desktop/web/WebServicesFeature.h"
 
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/web/CitationIndexLinks.h"
+#include "desktop/web/JournalRequest.h"
 #include "desktop/web/ProxyAuthorizationController.h"
+#include "desktop/web/WebCommands.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "gateway/RecordExchange.h"
 #include "web/SitePrefs.h"
+#include "widgets/commands/CommandTarget.h"
+#include "widgets/urls/QMURL.h"
+
+namespace {
+
+using RecordList = CBasePtr<OVServices::IRecordList>;
+
+std::vector<QMRecord> RecordsOf(const RecordList& list, int most)
+{
+    std::vector<QMRecord> records;
+    for (int index = 0; list && index < list->GetCount() && index < most; ++index) {
+        try {
+            LoadXML(*list, index, records.emplace_back());
+        } catch (...) {
+            records.pop_back();
+        }
+    }
+    return records;
+}
+
+void OpenLink(CitationIndexLink link, const RecordList& list, QWidget* parent)
+{
+    const std::wstring address = CitationIndexAddress(link, RecordsOf(list, list ? list->GetCount() : 0));
+    if (!address.empty())
+        QMURL::LaunchURL(address);
+    else if (link == CitationIndexLink::CitationReport)
+        PresentAlert({.text = wLocalString("IDS_CREATE_CITATION_REPORT_ERROR"), .parent = parent});
+}
+
+RecordList GroupRecords(ILibraryWindow& library)
+{
+    const auto* groups = library.providers().find<ILibraryGroups>();
+    return groups ? groups->recordsOf(groups->focusGroup().id) : nullptr;
+}
+
+} // namespace
 
 void WebServicesFeature::initialize()
 {
     SetAuthorizationPrompt(&ProxyAuthorizationController::Ask);
+}
+
+void WebServicesFeature::attach(ILibraryWindow& library)
+{
+    CommandTarget& target = CommandTarget::of(&library);
+    const auto selected = [&library] { return library.GetSelectedRecordList(); };
+    const auto linked = [selected] {
+        const std::vector<QMRecord> first = RecordsOf(selected(), 1);
+        return !first.empty() && HasCitationIndexAccession(first.front());
+    };
+    QWidget* window = library.window();
+    target.handle(kViewSourceRecord, [=] { OpenLink(CitationIndexLink::SourceRecord, selected(), window); }, linked);
+    target.handle(kViewRelatedRecords, [=] { OpenLink(CitationIndexLink::RelatedRecords, selected(), window); },
+                  linked);
+    target.handle(kCreateCitationReport, [=] { OpenLink(CitationIndexLink::CitationReport, selected(), window); },
+                  [&library] { return library.selectedCount() > 0; });
+    const auto groupHasRecords = [&library] {
+        const RecordList records = GroupRecords(library);
+        return records && records->GetCount() > 0;
+    };
+    target.handle(kGroupCitationReport,
+                  [&library, window] { OpenLink(CitationIndexLink::CitationReport, GroupRecords(library), window); },
+                  groupHasRecords);
+    target.handle(kGroupVenuefit, [&library, window] {
+        if (const RecordList records = GroupRecords(library))
+            RequestJournals(*records, window);
+    }, groupHasRecords);
 }
 
 void WebServicesFeature::willQuit()

@@ -1,0 +1,9 @@
+#pragma once
+
+#include "widgets/commands/Command.h"
+
+inline constexpr Command kViewSourceRecord{"references.viewSourceRecord", "View &Source Record"};
+inline constexpr Command kViewRelatedRecords{"references.viewRelatedRecords", "View &Related Records"};
+inline constexpr Command kCreateCitationReport{"references.createCitationReport", "Create Citation &Report"};
+inline constexpr Command kGroupCitationReport{"groups.createCitationReport", "Create Citation &Report"};
+inline constexpr Command kGroupVenuefit{"groups.venuefit", "Find &Journals..."};

@@ -1,0 +1,99 @@
+#include "desktop/web/CitationIndexLinks.h"
+#include "foundation/prefs/Preferences.h"
+#include "gateway/RecordExchange.h"
+#include "support/AlertScript.h"
+#include "support/LaunchScript.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "support/journals/LoopbackJournalMatching.h"
+
+#include "foundation/text/Utf8.h"
+#include "platform/settings/Keychain.h"
+#include "web/SitePrefs.h"
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing::StartsWith;
+
+namespace {
+
+QMRecord Record(const wchar_t* accession, const wchar_t* url = L"", const wchar_t* provider = L"")
+{
+    return MakeRecord({{Field::AccessionNumber, accession}, {Field::Url, url}, {Field::DatabaseProvider, provider}});
+}
+
+std::wstring Gateway()
+{
+    return Common::Preferences::strLinksGatewayBaseUrl.value() + L"?GWVersion=2&SrcApp=Quillmark";
+}
+
+} // namespace
+
+TEST(CitationIndexLinksTest, TheAddressNamesTheIndexEntriesEncodedAndJoinsPubmedOnesAsMedline)
+{
+    struct Case {
+        CitationIndexLink link;
+        std::vector<QMRecord> records;
+        std::wstring expected; // After the gateway's common part; empty for no address.
+    };
+    const Case cases[] = {
+        {CitationIndexLink::SourceRecord, {Record(L"  CIX:000123 note")},
+         L"&DestLinkType=record&DestApp=CXS&KeyID=CXS%3A000123"},
+        {CitationIndexLink::RelatedRecords, {Record(L"CXS:A&B=1")},
+         L"&DestLinkType=related&DestApp=CXS&KeyID=CXS%3AA%26B%3D1"},
+        {CitationIndexLink::SourceRecord, {Record(L"ISI:000123")}, L""},
+        {CitationIndexLink::CitationReport,
+         {Record(L"CIXP:1"), Record(L"123456", L"https://www.ncbi.nlm.nih.gov/pubmed/123456"), Record(L"CXS:2")},
+         L"&DestLinkType=report&DestApp=AL&CXS-ids=1,2&MEDLINE-ids=123456"},
+        {CitationIndexLink::CitationReport, {Record(L"777", L"", L"NLM")},
+         L"&DestLinkType=report&DestApp=AL&MEDLINE-ids=777"},
+        {CitationIndexLink::CitationReport, {Record(L"777")}, L""},
+    };
+    for (const Case& each : cases) {
+        const std::wstring address = CitationIndexAddress(each.link, each.records);
+        EXPECT_EQ(address, each.expected.empty() ? L"" : Gateway() + each.expected) << Common::ToUTF8(each.expected);
+    }
+
+    // A long report stops once the address would pass its limit.
+    std::vector<QMRecord> many(400, Record(L"CXS:000000000000001"));
+    EXPECT_LT(CitationIndexAddress(CitationIndexLink::CitationReport, many).size(), 2100u);
+}
+
+class OnlinePagesTest : public ApplicationTest {
+protected:
+    void SetUp() override
+    {
+        m_library = &launchWithLibrary();
+        for (const auto& [accession, title] : {std::pair{L"CIX:000123", L"Cells"}, std::pair{L"", L"Stars"}})
+            StoreXML(*m_library->getDatabase(), {},
+                     MakeRecord({{Field::Author, L"Smith, Ann"}, {Field::Title, title}, {Field::AccessionNumber, accession}}),
+                     false);
+        settle();
+        ASSERT_TRUE(run("edit.selectAll", m_library->window()));
+    }
+
+    ILibraryWindow* m_library = nullptr;
+    LaunchScript launches;
+    AlertScript alerts;
+};
+
+TEST_F(OnlinePagesTest, TheSelectionLeadsToTheCitationIndexAndAGroupToSuggestedJournals)
+{
+    EXPECT_TRUE(run("references.createCitationReport", m_library->window()));
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("DestLinkType=report&DestApp=AL&CXS-ids=000123")));
+
+    LoopbackJournalMatching service;
+    Common::CPrefString("SyncUserName") = Common::UTF8ToWide(LoopbackJournalMatching::kUser);
+    ASSERT_TRUE(Platform::Keychain::write(QString::fromStdString(CSitePrefs::Utf8Setting(CSitePrefs::kSyncServer)),
+                                          LoopbackJournalMatching::kUser, LoopbackJournalMatching::kPassword));
+    EXPECT_TRUE(run("groups.venuefit", m_library->window()));
+    const std::vector<std::string> requests = service.takeRequests();
+    ASSERT_THAT(requests, ElementsAre(StartsWith("UserStore.authenticate"), StartsWith("Venuefit.getRequestID"),
+                                      StartsWith("Venuefit.addCitations")));
+    EXPECT_THAT(requests[2], HasSubstr(R"("title":"Stars")"));
+    EXPECT_THAT(launches.takeLaunches(),
+                ElementsAre(StartsWith(service.address() + "/recommendjournal?token=token1&req=request2"
+                                                           "&partnerApp=Quillmark%20R7&client_id=")));
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+}
