@@ -40,11 +40,13 @@ std::wstring IndexEntry(const std::wstring& accession)
 
 std::wstring Encoded(std::wstring_view text)
 {
-    return QString(QUrl::toPercentEncoding(QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()))))
+    return QString(QUrl::toPercentEncoding(
+                       QString::fromWCharArray(text.data(), static_cast<qsizetype>(text.size()))))
         .toStdWString();
 }
 
-std::wstring Parameters(const wchar_t* type, const wchar_t* destination, const wchar_t* key, const std::wstring& value)
+std::wstring Parameters(const wchar_t* type, const wchar_t* destination, const wchar_t* key,
+                        const std::wstring& value)
 {
     return Common::Preferences::strLinksGatewayBaseUrl.value() +
            wLocalString("IDS_CXS_URL_PARAMS", type, destination, key, value);
@@ -52,16 +54,12 @@ std::wstring Parameters(const wchar_t* type, const wchar_t* destination, const w
 
 } // namespace
 
-bool HasCitationIndexAccession(const QMRecord& record)
-{
-    return !IndexEntry(Normalized(record.GetField(Field::AccessionNumber))).empty();
-}
-
 std::wstring CitationIndexAddress(CitationIndexLink link, const std::vector<QMRecord>& records)
 {
     std::vector<std::wstring> entries;
     const bool report = link == CitationIndexLink::CitationReport;
-    for (const QMRecord& record : report ? std::span(records) : std::span(records).first(std::min<std::size_t>(1, records.size()))) {
+    for (const QMRecord& record :
+         report ? std::span(records) : std::span(records).first(std::min<std::size_t>(1, records.size()))) {
         const std::wstring accession = Normalized(record.GetField(Field::AccessionNumber));
         if (accession.find(L':') != std::wstring::npos) {
             if (std::wstring entry = IndexEntry(accession); !entry.empty())
@@ -88,7 +86,8 @@ std::wstring CitationIndexAddress(CitationIndexLink link, const std::vector<QMRe
             break;
         const bool isMedline = entry.starts_with(kMedlinePrefix);
         std::wstring& list = isMedline ? medline : index;
-        const std::wstring identifier = Encoded(entry.substr(isMedline ? kMedlinePrefix.size() : kIndexPrefix.size()));
+        const std::wstring identifier =
+            Encoded(entry.substr(isMedline ? kMedlinePrefix.size() : kIndexPrefix.size()));
         list += (list.empty() ? L"" : L",") + identifier;
         budget += identifier.size() + 1;
     }

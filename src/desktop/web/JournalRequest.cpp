@@ -42,8 +42,9 @@ void RequestJournals(const OVServices::IRecordList& records, QWidget* parent)
     CBasePtr<Transfer::ITransferDetails> details;
     Venuefit::VFHelper::init_settings(details);
     const std::wstring user = strSyncUserName;
-    const auto password = Platform::Keychain::read(QString::fromStdString(CSitePrefs::Utf8Setting(CSitePrefs::kSyncServer)),
-                                                   QString::fromStdWString(user));
+    const auto password =
+        Platform::Keychain::read(QString::fromStdString(CSitePrefs::Utf8Setting(CSitePrefs::kSyncServer)),
+                                 QString::fromStdWString(user));
     details->SetInfo(Transfer::kCitations, static_cast<const void*>(&citations));
     details->SetInfo(Transfer::kUser, user.c_str());
     details->SetInfo(Transfer::kPassword, password ? password->toStdWString().c_str() : L"");
@@ -53,7 +54,8 @@ void RequestJournals(const OVServices::IRecordList& records, QWidget* parent)
         Venuefit::VFHelper::add_citations(details, nullptr);
     } catch (int code) {
         std::wstring message;
-        if (code != Venuefit::kCancelled && details->GetInfo(Transfer::kMessage, message) == 0 && !message.empty())
+        if (code != Venuefit::kCancelled && details->GetInfo(Transfer::kMessage, message) == 0 &&
+            !message.empty())
             PresentAlert({.text = message, .parent = parent});
         return;
     }

@@ -56,27 +56,34 @@ void WebServicesFeature::attach(ILibraryWindow& library)
 {
     CommandTarget& target = CommandTarget::of(&library);
     const auto selected = [&library] { return library.GetSelectedRecordList(); };
-    const auto linked = [selected] {
-        const std::vector<QMRecord> first = RecordsOf(selected(), 1);
-        return !first.empty() && HasCitationIndexAccession(first.front());
-    };
+    // Validation reads no record: a selection without an accession opens nothing.
+    const auto linked = [&library] { return library.selectedCount() > 0; };
     QWidget* window = library.window();
-    target.handle(kViewSourceRecord, [=] { OpenLink(CitationIndexLink::SourceRecord, selected(), window); }, linked);
-    target.handle(kViewRelatedRecords, [=] { OpenLink(CitationIndexLink::RelatedRecords, selected(), window); },
-                  linked);
-    target.handle(kCreateCitationReport, [=] { OpenLink(CitationIndexLink::CitationReport, selected(), window); },
-                  [&library] { return library.selectedCount() > 0; });
+    target.handle(
+        kViewSourceRecord, [=] { OpenLink(CitationIndexLink::SourceRecord, selected(), window); }, linked);
+    target.handle(
+        kViewRelatedRecords, [=] { OpenLink(CitationIndexLink::RelatedRecords, selected(), window); },
+        linked);
+    target.handle(
+        kCreateCitationReport, [=] { OpenLink(CitationIndexLink::CitationReport, selected(), window); },
+        linked);
+    // The group's records are gathered only when the command runs.
     const auto groupHasRecords = [&library] {
-        const RecordList records = GroupRecords(library);
-        return records && records->GetCount() > 0;
+        const auto* groups = library.providers().find<ILibraryGroups>();
+        const GroupKind kind = groups ? groups->focusGroup().kind : GroupKind::Action;
+        return kind != GroupKind::Action && kind != GroupKind::OnlineSearch && kind != GroupKind::Shared;
     };
-    target.handle(kGroupCitationReport,
-                  [&library, window] { OpenLink(CitationIndexLink::CitationReport, GroupRecords(library), window); },
-                  groupHasRecords);
-    target.handle(kGroupVenuefit, [&library, window] {
-        if (const RecordList records = GroupRecords(library))
-            RequestJournals(*records, window);
-    }, groupHasRecords);
+    target.handle(
+        kGroupCitationReport,
+        [&library, window] { OpenLink(CitationIndexLink::CitationReport, GroupRecords(library), window); },
+        groupHasRecords);
+    target.handle(
+        kGroupVenuefit,
+        [&library, window] {
+            if (const RecordList records = GroupRecords(library))
+                RequestJournals(*records, window);
+        },
+        groupHasRecords);
 }
 
 void WebServicesFeature::willQuit()

@@ -20,7 +20,8 @@ namespace {
 
 QMRecord Record(const wchar_t* accession, const wchar_t* url = L"", const wchar_t* provider = L"")
 {
-    return MakeRecord({{Field::AccessionNumber, accession}, {Field::Url, url}, {Field::DatabaseProvider, provider}});
+    return MakeRecord(
+        {{Field::AccessionNumber, accession}, {Field::Url, url}, {Field::DatabaseProvider, provider}});
 }
 
 std::wstring Gateway()
@@ -38,21 +39,26 @@ TEST(CitationIndexLinksTest, TheAddressNamesTheIndexEntriesEncodedAndJoinsPubmed
         std::wstring expected; // After the gateway's common part; empty for no address.
     };
     const Case cases[] = {
-        {CitationIndexLink::SourceRecord, {Record(L"  CIX:000123 note")},
+        {CitationIndexLink::SourceRecord,
+         {Record(L"  CIX:000123 note")},
          L"&DestLinkType=record&DestApp=CXS&KeyID=CXS%3A000123"},
-        {CitationIndexLink::RelatedRecords, {Record(L"CXS:A&B=1")},
+        {CitationIndexLink::RelatedRecords,
+         {Record(L"CXS:A&B=1")},
          L"&DestLinkType=related&DestApp=CXS&KeyID=CXS%3AA%26B%3D1"},
         {CitationIndexLink::SourceRecord, {Record(L"ISI:000123")}, L""},
         {CitationIndexLink::CitationReport,
-         {Record(L"CIXP:1"), Record(L"123456", L"https://www.ncbi.nlm.nih.gov/pubmed/123456"), Record(L"CXS:2")},
+         {Record(L"CIXP:1"), Record(L"123456", L"https://www.ncbi.nlm.nih.gov/pubmed/123456"),
+          Record(L"CXS:2")},
          L"&DestLinkType=report&DestApp=AL&CXS-ids=1,2&MEDLINE-ids=123456"},
-        {CitationIndexLink::CitationReport, {Record(L"777", L"", L"NLM")},
+        {CitationIndexLink::CitationReport,
+         {Record(L"777", L"", L"NLM")},
          L"&DestLinkType=report&DestApp=AL&MEDLINE-ids=777"},
         {CitationIndexLink::CitationReport, {Record(L"777")}, L""},
     };
     for (const Case& each : cases) {
         const std::wstring address = CitationIndexAddress(each.link, each.records);
-        EXPECT_EQ(address, each.expected.empty() ? L"" : Gateway() + each.expected) << Common::ToUTF8(each.expected);
+        EXPECT_EQ(address, each.expected.empty() ? L"" : Gateway() + each.expected)
+            << Common::ToUTF8(each.expected);
     }
 
     // A long report stops once the address would pass its limit.
@@ -67,7 +73,9 @@ protected:
         m_library = &launchWithLibrary();
         for (const auto& [accession, title] : {std::pair{L"CIX:000123", L"Cells"}, std::pair{L"", L"Stars"}})
             StoreXML(*m_library->getDatabase(), {},
-                     MakeRecord({{Field::Author, L"Smith, Ann"}, {Field::Title, title}, {Field::AccessionNumber, accession}}),
+                     MakeRecord({{Field::Author, L"Smith, Ann"},
+                                 {Field::Title, title},
+                                 {Field::AccessionNumber, accession}}),
                      false);
         settle();
         ASSERT_TRUE(run("edit.selectAll", m_library->window()));
@@ -81,16 +89,19 @@ protected:
 TEST_F(OnlinePagesTest, TheSelectionLeadsToTheCitationIndexAndAGroupToSuggestedJournals)
 {
     EXPECT_TRUE(run("references.createCitationReport", m_library->window()));
-    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("DestLinkType=report&DestApp=AL&CXS-ids=000123")));
+    EXPECT_THAT(launches.takeLaunches(),
+                ElementsAre(HasSubstr("DestLinkType=report&DestApp=AL&CXS-ids=000123")));
 
     LoopbackJournalMatching service;
     Common::CPrefString("SyncUserName") = Common::UTF8ToWide(LoopbackJournalMatching::kUser);
-    ASSERT_TRUE(Platform::Keychain::write(QString::fromStdString(CSitePrefs::Utf8Setting(CSitePrefs::kSyncServer)),
-                                          LoopbackJournalMatching::kUser, LoopbackJournalMatching::kPassword));
+    ASSERT_TRUE(
+        Platform::Keychain::write(QString::fromStdString(CSitePrefs::Utf8Setting(CSitePrefs::kSyncServer)),
+                                  LoopbackJournalMatching::kUser, LoopbackJournalMatching::kPassword));
     EXPECT_TRUE(run("groups.venuefit", m_library->window()));
     const std::vector<std::string> requests = service.takeRequests();
-    ASSERT_THAT(requests, ElementsAre(StartsWith("UserStore.authenticate"), StartsWith("Venuefit.getRequestID"),
-                                      StartsWith("Venuefit.addCitations")));
+    ASSERT_THAT(requests,
+                ElementsAre(StartsWith("UserStore.authenticate"), StartsWith("Venuefit.getRequestID"),
+                            StartsWith("Venuefit.addCitations")));
     EXPECT_THAT(requests[2], HasSubstr(R"("title":"Stars")"));
     EXPECT_THAT(launches.takeLaunches(),
                 ElementsAre(StartsWith(service.address() + "/recommendjournal?token=token1&req=request2"
