@@ -1,8 +1,8 @@
 #include "addin/commands/ActiveServer.h"
 
 #include "addin/link/WTServer.h"
-#include "addin/online/QMWebServer.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/online/QMWebServer.h"
 #include "foundation/prefs/TypedPreferences.h"
 
 namespace {

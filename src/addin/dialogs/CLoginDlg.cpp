@@ -20,7 +20,9 @@ constexpr int kFieldWidth = 300;
 } // namespace
 
 CLoginDlg::CLoginDlg()
-    : CModalDialog("LoginWindowTitle", kHelpId), m_userNameField(new QLineEdit), m_passwordField(new QLineEdit),
+    : CModalDialog("LoginWindowTitle", kHelpId),
+      m_userNameField(new QLineEdit),
+      m_passwordField(new QLineEdit),
       m_rememberBox(new QCheckBox(qLocalString("Remember password")))
 {
     auto* intro = new QLabel(qLocalString("Sign in to your Quillmark online account."));

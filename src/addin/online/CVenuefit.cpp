@@ -76,7 +76,8 @@ void CVenuefit::DoVenuefit(const std::vector<WT::Citation>& citations)
     } catch (int code) {
         m_pDetails->SetInfo(Transfer::kCitations, static_cast<const void*>(nullptr));
         std::wstring message;
-        if (code != Venuefit::kCancelled && m_pDetails->GetInfo(Transfer::kMessage, message) == 0 && !message.empty())
+        if (code != Venuefit::kCancelled && m_pDetails->GetInfo(Transfer::kMessage, message) == 0 &&
+            !message.empty())
             InkMessageBox(message);
     }
 }

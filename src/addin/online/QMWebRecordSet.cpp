@@ -144,7 +144,8 @@ void QMWebRecordSet::EliminateDuplicates()
         while (index + 1 < m_records.size()) {
             const QMWebRecord& next = m_records[index + 1];
             if (next.database != QMWebDatabaseID::Embedded ||
-                next.hasForeignKeys() != m_records[index].hasForeignKeys() || !next.IsDuplicate(m_records[index]))
+                next.hasForeignKeys() != m_records[index].hasForeignKeys() ||
+                !next.IsDuplicate(m_records[index]))
                 break;
             m_records.erase(m_records.begin() + static_cast<std::ptrdiff_t>(index) + 1);
         }
@@ -161,14 +162,18 @@ std::vector<WT::RecordSetRow> CQMWebRecordSet::GetRange(int firstRow, int lastRo
 
 std::wstring CQMWebRecordSet::GetDatabase(WT::RecordID id)
 {
-    return m_set.GetRecord(static_cast<int>(id.number)).database == QMWebDatabaseID::Online ? L"Quillmark"
-                                                                                              : L"Embedded Library";
+    return m_set.GetRecord(static_cast<int>(id.number)).database == QMWebDatabaseID::Online
+               ? L"Quillmark"
+               : L"Embedded Library";
 }
 
 WT::Citation CQMWebRecordSet::GetCitation(WT::RecordID id)
 {
     const QMWebRecord& record = m_set.GetRecord(static_cast<int>(id.number));
-    return {.Author = record.author, .Year = record.year, .RecNum = record.recordNumber, .IDText = record.title,
+    return {.Author = record.author,
+            .Year = record.year,
+            .RecNum = record.recordNumber,
+            .IDText = record.title,
             .RecordXML = UTF8ToWide(record.xml)};
 }
 
@@ -193,8 +198,9 @@ std::vector<CStyledString> RecordPreviewOf(std::string_view recordXml)
     std::vector<CStyledString> preview;
     if (!LoadXML(recordXml, record))
         return preview;
-    for (const auto& [field, label] : {std::pair{Field::Author, "Author"}, std::pair{Field::Year, "Year"},
-                                       std::pair{Field::Title, "Title"}, std::pair{Field::SecondaryTitle, "Journal"}}) {
+    for (const auto& [field, label] :
+         {std::pair{Field::Author, "Author"}, std::pair{Field::Year, "Year"},
+          std::pair{Field::Title, "Title"}, std::pair{Field::SecondaryTitle, "Journal"}}) {
         const CStyledString& value = record.GetField(field);
         if (value.empty())
             continue;

@@ -1,9 +1,9 @@
 #include "addin/online/QMWebServer.h"
 
 #include "addin/document/embedded/CEmbeddedLibraryRecord.h"
-#include "addin/messages/InkMessageBox.h"
 #include "addin/link/InkwAEHandler.h"
 #include "addin/messages/Failures.h"
+#include "addin/messages/InkMessageBox.h"
 #include "addin/online/CSoapServer.h"
 #include "addin/online/QMWebRecordSet.h"
 #include "addin/online/SearchResponse.h"
@@ -74,11 +74,12 @@ public:
         return DoSearchLibrary(spec.Query, MakeQMWebQuery(spec.Query, true), sink, false);
     }
 
-    CBasePtr<IRecordSet> DoSearchLibrary(const std::wstring& query, const std::string& onlineQuery, IMDLSink* sink,
-                                         bool sharedGroups)
+    CBasePtr<IRecordSet> DoSearchLibrary(const std::wstring& query, const std::string& onlineQuery,
+                                         IMDLSink* sink, bool sharedGroups)
     {
         const std::string reply = Translated([&] {
-            return sharedGroups ? server().SearchSharedGroups(onlineQuery) : server().SearchLibrary(onlineQuery);
+            return sharedGroups ? server().SearchSharedGroups(onlineQuery)
+                                : server().SearchLibrary(onlineQuery);
         });
         SearchResponse response;
         if (!LoadXML(reply, response))
@@ -113,7 +114,8 @@ public:
         std::wstring query;
         for (const std::wstring* field : {&citation.Author, &citation.Year, &citation.IDText})
             AppendTerm(query, *field);
-        const CBasePtr<IRecordSet> found = DoSearchLibrary(query, MakeQMWebQuery(query, false), sink, citation.SharedGroups);
+        const CBasePtr<IRecordSet> found =
+            DoSearchLibrary(query, MakeQMWebQuery(query, false), sink, citation.SharedGroups);
         if (!found || found->GetCount() != 1)
             return false;
         const Citation hit = found->GetCitation(found->GetRow(0).Id);
@@ -145,7 +147,8 @@ public:
     {
         Translated([&] {
             for (const Citation& citation : citations)
-                server().EditReference(ToUTF8(QMWebRecord(ToUTF8(citation.RecordXML), QMWebDatabaseID::Online).recordNumber));
+                server().EditReference(
+                    ToUTF8(QMWebRecord(ToUTF8(citation.RecordXML), QMWebDatabaseID::Online).recordNumber));
         });
     }
 
@@ -193,7 +196,10 @@ public:
         return list;
     }
 
-    void AddStyleToFavorites(std::wstring_view name) override { QMWebAddToClientFavoriteStyles(std::wstring(name)); }
+    void AddStyleToFavorites(std::wstring_view name) override
+    {
+        QMWebAddToClientFavoriteStyles(std::wstring(name));
+    }
     std::optional<FigureLayoutSpec> GetFigureLayout(std::wstring_view) override { return std::nullopt; }
 
     bool ValidateDelimiterPrefs(std::wstring_view open, std::wstring_view close) override

@@ -20,13 +20,14 @@ WT::CXMLPersist readRecords(SearchResponse& response)
 
 WT::CXMLPersist readContainer(SearchResponse& response)
 {
-    return {.OnStartElem = [&response](std::string_view name, const WT::XmlAttributeList&) -> WT::CXMLPersist {
-        if (name == "xml")
-            return readContainer(response);
-        if (name == "records")
-            return readRecords(response);
-        return {};
-    }};
+    return {
+        .OnStartElem = [&response](std::string_view name, const WT::XmlAttributeList&) -> WT::CXMLPersist {
+            if (name == "xml")
+                return readContainer(response);
+            if (name == "records")
+                return readRecords(response);
+            return {};
+        }};
 }
 
 } // namespace

@@ -11,8 +11,9 @@ namespace WT {
 namespace {
 
 constexpr NumberedFont kFonts[] = {
-    {20, L"Times New Roman", 0}, {21, L"Arial", 0},         {22, L"Courier New", 0},   {23, L"Symbol", 2},
-    {11123, L"MS Serif", 0},     {11124, L"MS Sans Serif", 0}, {11125, L"Wingdings", 2},
+    {20, L"Times New Roman", 0}, {21, L"Arial", 0},       {22, L"Courier New", 0},
+    {23, L"Symbol", 2},          {11123, L"MS Serif", 0}, {11124, L"MS Sans Serif", 0},
+    {11125, L"Wingdings", 2},
 };
 
 // Small capitals have a bit of their own in the response.
@@ -25,15 +26,17 @@ void writeCite(CXmlWriter& writer, const FormattedCitation& citation)
         writer.AddAttribute("ExcludeAuth", 1);
     if (citation.ExcludeYear)
         writer.AddAttribute("ExcludeYear", 1);
-    for (const auto& [name, text] : {std::pair{"Prefix", &citation.Prefix}, std::pair{"Suffix", &citation.Suffix},
-                                     std::pair{"Pages", &citation.Pages}}) {
+    for (const auto& [name, text] :
+         {std::pair{"Prefix", &citation.Prefix}, std::pair{"Suffix", &citation.Suffix},
+          std::pair{"Pages", &citation.Pages}}) {
         if (!text->empty())
             writer.AddElement(name, *text);
     }
     writer.AddMarkup(citation.RecordXML);
     for (const auto& [name, value] :
-         {std::pair{"Footnote", static_cast<int>(citation.Footnote)}, std::pair{"Contiguous", int(citation.Contiguous)},
-          std::pair{"NoteID", citation.NoteID}, std::pair{"SectionID", citation.SectionID}}) {
+         {std::pair{"Footnote", static_cast<int>(citation.Footnote)},
+          std::pair{"Contiguous", int(citation.Contiguous)}, std::pair{"NoteID", citation.NoteID},
+          std::pair{"SectionID", citation.SectionID}}) {
         if (value != 0)
             writer.AddElement(name, value);
     }
@@ -55,8 +58,9 @@ StartedRun runOf(const XmlAttributeList& attributes)
         if (attribute.name == "start") {
             run.start = value;
         } else if (attribute.name == "face") {
-            const int face = value & kResponseSmallCaps ? (value & ~(kResponseSmallCaps | Face::SmallCaps)) | Face::SmallCaps
-                                                        : value;
+            const int face = value & kResponseSmallCaps
+                                 ? (value & ~(kResponseSmallCaps | Face::SmallCaps)) | Face::SmallCaps
+                                 : value;
             run.style.face = static_cast<std::uint16_t>(face);
         } else if (attribute.name == "font") {
             if (const NumberedFont* font = FontOfNumber(value)) {
@@ -165,14 +169,17 @@ std::string StoreXML(const FormatSpec& spec)
 
 bool LoadXML(std::string_view xml, FormatResult& result)
 {
-    return LoadObject(xml, "manuscript", CXMLPersist{.OnStartElem = [&](std::string_view name,
-                                                                         const XmlAttributeList&) -> CXMLPersist {
-        if (name == "citations")
-            return ReadChildren("citation", [&result](const XmlAttributeList&) { return readCitation(result); });
-        if (name == "reference-list")
-            return ReadChildren("reference", [&result](const XmlAttributeList&) { return readReference(result); });
-        return {};
-    }});
+    return LoadObject(
+        xml, "manuscript",
+        CXMLPersist{.OnStartElem = [&](std::string_view name, const XmlAttributeList&) -> CXMLPersist {
+            if (name == "citations")
+                return ReadChildren("citation",
+                                    [&result](const XmlAttributeList&) { return readCitation(result); });
+            if (name == "reference-list")
+                return ReadChildren("reference",
+                                    [&result](const XmlAttributeList&) { return readReference(result); });
+            return {};
+        }});
 }
 
 const NumberedFont* FontOfNumber(int number)
@@ -183,7 +190,8 @@ const NumberedFont* FontOfNumber(int number)
 
 int NumberOfFont(std::wstring_view name)
 {
-    const auto found = std::ranges::find(kFonts, name, [](const NumberedFont& font) { return std::wstring_view(font.name); });
+    const auto found = std::ranges::find(
+        kFonts, name, [](const NumberedFont& font) { return std::wstring_view(font.name); });
     return found == std::end(kFonts) ? 0 : found->number;
 }
 

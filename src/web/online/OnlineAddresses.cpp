@@ -58,7 +58,8 @@ void failOn(soap* context, int status)
 
 std::string EnsureServerScheme(std::string_view server)
 {
-    return server.find("://") == std::string_view::npos ? "https://" + std::string(server) : std::string(server);
+    return server.find("://") == std::string_view::npos ? "https://" + std::string(server)
+                                                        : std::string(server);
 }
 
 std::string GetHostName(std::string_view server)
@@ -127,13 +128,15 @@ std::string HttpGet(soap* context, std::string url)
         soap_begin(context);
         failOn(context, soap_GET(context, url.c_str(), nullptr));
         const int status = soap_begin_recv(context);
-        const bool redirect = status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
+        const bool redirect =
+            status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
         if (!redirect || request == kMaxRequests) {
             failOn(context, status);
             break;
         }
         // The runtime keeps the redirect's target where the endpoint was; it may be relative.
-        const QUrl target = QUrl(QString::fromStdString(url)).resolved(QUrl(QString::fromUtf8(context->endpoint)));
+        const QUrl target =
+            QUrl(QString::fromStdString(url)).resolved(QUrl(QString::fromUtf8(context->endpoint)));
         url = target.toString(QUrl::FullyEncoded).toStdString();
         soap_closesock(context);
     }

@@ -140,7 +140,8 @@ void CInkwSoapWorker::DoIsSessionUserActive(const std::string& user)
     DoInitEndPoint();
     begin();
     int active = 0;
-    FailSoapError(QMWeb::soap_call_ns1__IsSessionUserActive(m_soap, m_endpoint.c_str(), nullptr, szVersion, user, active));
+    FailSoapError(QMWeb::soap_call_ns1__IsSessionUserActive(m_soap, m_endpoint.c_str(), nullptr, szVersion,
+                                                            user, active));
     // Without a session nothing else can be done: it is as if the service had refused the call.
     if (!active)
         throw CSoapException(CSoapException::kFault, kInvalidSession);
@@ -161,15 +162,18 @@ std::vector<std::string> CInkwSoapWorker::DoGetOutputStyles()
 {
     begin();
     QMWeb::ns1__GetOutputStylesResponse response;
-    FailSoapError(QMWeb::soap_call_ns1__GetOutputStyles(m_soap, m_endpoint.c_str(), nullptr, szVersion, response));
-    return response.GetOutputStylesResult ? response.GetOutputStylesResult->string : std::vector<std::string>();
+    FailSoapError(
+        QMWeb::soap_call_ns1__GetOutputStyles(m_soap, m_endpoint.c_str(), nullptr, szVersion, response));
+    return response.GetOutputStylesResult ? response.GetOutputStylesResult->string
+                                          : std::vector<std::string>();
 }
 
 std::string CInkwSoapWorker::DoFormatBibliography(const std::string& request)
 {
     begin();
     std::string result;
-    FailSoapError(QMWeb::soap_call_ns1__FormatBibliography(m_soap, m_endpoint.c_str(), nullptr, szVersion, request, result));
+    FailSoapError(QMWeb::soap_call_ns1__FormatBibliography(m_soap, m_endpoint.c_str(), nullptr, szVersion,
+                                                           request, result));
     return result;
 }
 
@@ -186,8 +190,8 @@ void CInkwSoapWorker::DoImportEmbeddedLibrary(const std::string& records)
 {
     begin();
     int added = 0;
-    FailSoapError(
-        QMWeb::soap_call_ns1__ExportEmbeddedLibrary(m_soap, m_endpoint.c_str(), nullptr, szVersion, records, added));
+    FailSoapError(QMWeb::soap_call_ns1__ExportEmbeddedLibrary(m_soap, m_endpoint.c_str(), nullptr, szVersion,
+                                                              records, added));
 }
 
 std::string CInkwSoapWorker::DoGetSessionID()
@@ -209,12 +213,14 @@ void CInkwSoapWorker::DoAuthorize(const std::string& user, const std::string& pa
 {
     const std::string application = DoApplicationUrl();
     // The service takes the password in the address: only over a connection that nobody else can read.
-    QMWebAddresses::HttpGet(m_soap, application + "?func=slogin&username=" + QMWebAddresses::EncodeURLSegment(user) +
+    QMWebAddresses::HttpGet(m_soap, application +
+                                        "?func=slogin&username=" + QMWebAddresses::EncodeURLSegment(user) +
                                         "&password=" + QMWebAddresses::EncodeURLSegment(password) + "&");
 }
 
 CInkwSoapProxy::CInkwSoapProxy()
-    : m_call(ServerAddress(), nullptr), m_worker(std::make_shared<CInkwSoapWorker>(m_call.connection().context()))
+    : m_call(ServerAddress(), nullptr),
+      m_worker(std::make_shared<CInkwSoapWorker>(m_call.connection().context()))
 {
 }
 
@@ -271,11 +277,13 @@ bool CInkwSoapProxy::IsSessionUserActive()
     if (prefs.remember()) {
         m_user = ToUTF8(prefs.user());
         m_password = prefs.LoadPassword() == 0 ? ToUTF8(prefs.m_password) : std::string();
-    } else if (const std::string email = ToUTF8(CSitePrefs::EmailAddress()); !email.empty() && email != m_user) {
+    } else if (const std::string email = ToUTF8(CSitePrefs::EmailAddress());
+               !email.empty() && email != m_user) {
         m_user = email;
         m_password.clear();
     }
-    Invoke(kIsSessionUserActive, [user = m_user](CInkwSoapWorker& worker) { worker.DoIsSessionUserActive(user); });
+    Invoke(kIsSessionUserActive,
+           [user = m_user](CInkwSoapWorker& worker) { worker.DoIsSessionUserActive(user); });
     return true;
 }
 
@@ -312,7 +320,8 @@ std::string CInkwSoapProxy::FormatBibliography(const std::string& request)
 std::string CInkwSoapProxy::SearchLibrary(const std::string& query)
 {
     const auto result = std::make_shared<std::string>();
-    dataCall(kSearchLibrary, [result, query](CInkwSoapWorker& worker) { *result = worker.DoSearchLibrary(query, false); });
+    dataCall(kSearchLibrary,
+             [result, query](CInkwSoapWorker& worker) { *result = worker.DoSearchLibrary(query, false); });
     return *result;
 }
 
@@ -326,7 +335,8 @@ std::string CInkwSoapProxy::SearchSharedGroups(const std::string& query)
 
 void CInkwSoapProxy::ImportEmbeddedLibrary(const std::string& records)
 {
-    dataCall(kImportEmbeddedLibrary, [records](CInkwSoapWorker& worker) { worker.DoImportEmbeddedLibrary(records); });
+    dataCall(kImportEmbeddedLibrary,
+             [records](CInkwSoapWorker& worker) { worker.DoImportEmbeddedLibrary(records); });
 }
 
 std::string CInkwSoapProxy::GetSessionID()

@@ -24,8 +24,10 @@ constexpr std::string_view kBlanks = " \t\r\n";
 bool StartsWithNoCase(std::string_view text, std::string_view start)
 {
     return text.size() >= start.size() &&
-           std::equal(start.begin(), start.end(), text.begin(),
-                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); });
+           std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
+               return std::tolower(static_cast<unsigned char>(a)) ==
+                      std::tolower(static_cast<unsigned char>(b));
+           });
 }
 
 bool IsShared(std::string_view item)
@@ -45,7 +47,7 @@ bool ParseNextSharedCookie(std::string& text, std::string& item)
 // Only a file of our own that nobody else may change or read; its text, and when it was changed.
 bool ReadPrivateFile(const std::string& path, std::string& text, long* modified = nullptr)
 {
-    struct stat status {};
+    struct stat status{};
     if (path.empty() || ::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode) ||
         status.st_uid != ::getuid() || (status.st_mode & (S_IRWXG | S_IRWXO)))
         return false;
@@ -73,7 +75,8 @@ bool CookieDomainsMatch(std::string_view host, std::string_view domain)
     domain = domain.substr(0, domain.find(':'));
     if (domain.starts_with('.'))
         domain.remove_prefix(1);
-    if (domain.empty() || domain.size() > host.size() || !StartsWithNoCase(host.substr(host.size() - domain.size()), domain))
+    if (domain.empty() || domain.size() > host.size() ||
+        !StartsWithNoCase(host.substr(host.size() - domain.size()), domain))
         return false;
     return domain.size() == host.size() || host[host.size() - domain.size() - 1] == '.';
 }
@@ -127,7 +130,8 @@ void CSharedSoapCookies::SetCookie(const std::string& url, const std::string& na
         cookie->expire = 0;
 }
 
-CSharedCookies::CSharedCookies(std::unique_ptr<ICookieManager> manager, std::function<std::string()> serverAddress)
+CSharedCookies::CSharedCookies(std::unique_ptr<ICookieManager> manager,
+                               std::function<std::string()> serverAddress)
     : m_manager(std::move(manager)), m_serverAddress(std::move(serverAddress))
 {
     EraseCachedSessionData();
@@ -154,7 +158,8 @@ bool CSharedCookies::GetCached(std::string& cookies, long& version) const
     cookies.clear();
     version = 0;
     std::string text;
-    if (!ReadPrivateFile(SharedSessionFile(), text) || text.empty() || !std::isxdigit(static_cast<unsigned char>(text[0])))
+    if (!ReadPrivateFile(SharedSessionFile(), text) || text.empty() ||
+        !std::isxdigit(static_cast<unsigned char>(text[0])))
         return false;
     version = std::strtol(text.c_str(), nullptr, 16);
     const std::size_t blank = text.find(' ');

@@ -87,12 +87,14 @@ void FailJSONError(const QJsonObject& answer)
 }
 
 // One call on the worker's thread; the first result of the answer.
-QJsonValue Exchange(int call, const std::string& url, const std::string& request, OVServices::IProgress* progress)
+QJsonValue Exchange(int call, const std::string& url, const std::string& request,
+                    OVServices::IProgress* progress)
 {
     Web::SoapCall soapCall(url, progress);
     auto answer = std::make_shared<QJsonObject>();
     soapCall.Invoke(call, [url, request, answer](soap* context) {
-        const QJsonDocument document = QJsonDocument::fromJson(QByteArray::fromStdString(Post(context, url, request)));
+        const QJsonDocument document =
+            QJsonDocument::fromJson(QByteArray::fromStdString(Post(context, url, request)));
         if (!document.isObject())
             throw CSoapException(kNoResult);
         FailJSONError(document.object());
@@ -112,7 +114,8 @@ QJsonValue Exchange(int call, const std::string& url, const std::string& request
     case 3:
     case CSoapException::kTcpError:
     case CSoapException::kHttpError:
-        message = "Quillmark could not connect to the online service.\n\nThis may be due to a temporary Internet or "
+        message = "Quillmark could not connect to the online service.\n\nThis may be due to a temporary "
+                  "Internet or "
                   "Server error. Please try again.";
         code = kNoConnection;
         break;
@@ -175,17 +178,18 @@ std::string RequestText(const std::string& method, const std::string& arguments)
     if (!arguments.empty())
         call += "," + Member("args", "{" + arguments + "}");
     call += "}";
-    return "{" + Member("ver", Quoted("1.0")) + "," + Member("src", "{" + ApplicationArguments() + "}") + "," +
-           Member("api", "[" + call + "]") + "}";
+    return "{" + Member("ver", Quoted("1.0")) + "," + Member("src", "{" + ApplicationArguments() + "}") +
+           "," + Member("api", "[" + call + "]") + "}";
 }
 
 std::string CitationText(const std::wstring& recordXml)
 {
     CXMLTree tree(ToUTF8(recordXml));
     std::vector<std::string> members;
-    for (const auto& [name, path] : {std::pair{"accession", L"record.accession-num"},
-                                     std::pair{"journal", L"record.titles.secondary-title"},
-                                     std::pair{"title", L"record.titles.title"}, std::pair{"year", L"record.dates.year"}}) {
+    for (const auto& [name, path] :
+         {std::pair{"accession", L"record.accession-num"},
+          std::pair{"journal", L"record.titles.secondary-title"}, std::pair{"title", L"record.titles.title"},
+          std::pair{"year", L"record.dates.year"}}) {
         std::wstring text;
         if (tree.set_query(path) && tree.get_data(text))
             members.push_back(Member(name, Quoted(ToUTF8(text))));
@@ -208,19 +212,22 @@ void Authenticate(const CBasePtr<Transfer::ITransferDetails>& details, OVService
     CSitePrefs::GetSetting(CSitePrefs::kSecret, secret);
     const std::string arguments = Member("p1", Quoted(Text(details, Transfer::akUser))) + "," +
                                   Member("p2", Quoted(Text(details, Transfer::akPassword))) + "," +
-                                  Member("p3", Quoted(ToUTF8(key))) + "," + Member("p4", Quoted(ToUTF8(secret)));
+                                  Member("p3", Quoted(ToUTF8(key))) + "," +
+                                  Member("p4", Quoted(ToUTF8(secret)));
     const std::string url = Text(details, Transfer::akJSONServer);
     Translated(details, [&] {
-        StoreToken(details, Exchange(kAuthenticate, url, RequestText("UserStore.authenticate", arguments), progress));
+        StoreToken(details,
+                   Exchange(kAuthenticate, url, RequestText("UserStore.authenticate", arguments), progress));
     });
 }
 
-void RefreshAuthentication(const CBasePtr<Transfer::ITransferDetails>& details, OVServices::IProgress* progress)
+void RefreshAuthentication(const CBasePtr<Transfer::ITransferDetails>& details,
+                           OVServices::IProgress* progress)
 {
     const std::string url = ServiceAddress(details);
     Translated(details, [&] {
-        StoreToken(details, Exchange(kRefreshAuthentication, url, RequestText("UserStore.refreshAuthentication", {}),
-                                     progress));
+        StoreToken(details, Exchange(kRefreshAuthentication, url,
+                                     RequestText("UserStore.refreshAuthentication", {}), progress));
     });
 }
 
@@ -235,14 +242,17 @@ void AddCitations(const CBasePtr<Transfer::ITransferDetails>& details, OVService
     const std::string arguments =
         Member("p1", Quoted(Text(details, Transfer::akRequestID))) + "," + Member("p2", "[" + list + "]");
     const std::string url = Text(details, Transfer::akServiceURL);
-    Translated(details, [&] { Exchange(kAddCitations, url, RequestText("Venuefit.addCitations", arguments), progress); });
+    Translated(details, [&] {
+        Exchange(kAddCitations, url, RequestText("Venuefit.addCitations", arguments), progress);
+    });
 }
 
 void GetRequestID(const CBasePtr<Transfer::ITransferDetails>& details, OVServices::IProgress* progress)
 {
     const std::string url = Text(details, Transfer::akServiceURL);
     Translated(details, [&] {
-        const QJsonValue result = Exchange(kGetRequestID, url, RequestText("Venuefit.getRequestID", {}), progress);
+        const QJsonValue result =
+            Exchange(kGetRequestID, url, RequestText("Venuefit.getRequestID", {}), progress);
         const QString id = result.isDouble() ? QString::number(result.toInteger()) : TextOf(result);
         if (id.isEmpty())
             throw CSoapException(kNoResult);
@@ -260,8 +270,8 @@ bool init_settings(CBasePtr<Transfer::ITransferDetails>& details)
 
 void authenticate(const CBasePtr<Transfer::ITransferDetails>& details, OVServices::IProgress* progress)
 {
-    const std::string address = CSitePrefs::Utf8Setting(CSitePrefs::kJSONServer) + "?clientid=" +
-                                CSitePrefs::Utf8Setting(CSitePrefs::kClientId);
+    const std::string address = CSitePrefs::Utf8Setting(CSitePrefs::kJSONServer) +
+                                "?clientid=" + CSitePrefs::Utf8Setting(CSitePrefs::kClientId);
     if (const int status = details->SetInfo(Transfer::akJSONServer, address.c_str()))
         throw status;
     Authenticate(details, progress);
@@ -269,7 +279,8 @@ void authenticate(const CBasePtr<Transfer::ITransferDetails>& details, OVService
         throw status;
 }
 
-bool refresh_authentication(const CBasePtr<Transfer::ITransferDetails>& details, OVServices::IProgress* progress)
+bool refresh_authentication(const CBasePtr<Transfer::ITransferDetails>& details,
+                            OVServices::IProgress* progress)
 {
     try {
         RefreshAuthentication(details, progress);
@@ -282,8 +293,8 @@ bool refresh_authentication(const CBasePtr<Transfer::ITransferDetails>& details,
 void do_authorize(const CBasePtr<Transfer::ITransferDetails>& details, OVServices::IProgress* progress)
 {
     std::string token;
-    if (details->GetInfo(Transfer::akAuthToken, token) || token.empty() || !details->Has(Transfer::kServiceURL) ||
-        !refresh_authentication(details, progress)) {
+    if (details->GetInfo(Transfer::akAuthToken, token) || token.empty() ||
+        !details->Has(Transfer::kServiceURL) || !refresh_authentication(details, progress)) {
         authenticate(details, progress);
         return;
     }

@@ -43,20 +43,22 @@ TEST_F(JournalMatchingTest, TheRecommendationsOpenOnceTheServiceHasTheCitedRecor
     keepAccount(Common::UTF8ToWide(LoopbackJournalMatching::kPassword));
     run("QMVenuefit");
     const std::vector<std::string> requests = service.takeRequests();
-    ASSERT_THAT(requests, ElementsAre(StartsWith("UserStore.authenticate"), StartsWith("Venuefit.getRequestID"),
-                                      StartsWith("Venuefit.addCitations")));
+    ASSERT_THAT(requests,
+                ElementsAre(StartsWith("UserStore.authenticate"), StartsWith("Venuefit.getRequestID"),
+                            StartsWith("Venuefit.addCitations")));
     EXPECT_THAT(requests[2], HasSubstr(R"("title":"Zebra finch song")"));
     EXPECT_THAT(requests[2], HasSubstr(R"("authors":["Smith, Ann"])"));
     const std::vector<std::string> opened = launches.takeLaunches();
-    ASSERT_THAT(opened, ElementsAre(StartsWith(service.address() + "/recommendjournal?token=token1&req=request2"
-                                                                   "&partnerApp=Inkwell&client_id=")));
+    ASSERT_THAT(opened,
+                ElementsAre(StartsWith(service.address() + "/recommendjournal?token=token1&req=request2"
+                                                           "&partnerApp=Inkwell&client_id=")));
     EXPECT_THAT(opened[0], HasSubstr("&DTitle="));
 
     // The next run renews the token, and its request carries the renewed one.
     run("QMVenuefit");
-    EXPECT_THAT(service.takeRequests(), ElementsAre(StartsWith("UserStore.refreshAuthentication"),
-                                                    StartsWith("Venuefit.getRequestID"),
-                                                    StartsWith("Venuefit.addCitations")));
+    EXPECT_THAT(service.takeRequests(),
+                ElementsAre(StartsWith("UserStore.refreshAuthentication"),
+                            StartsWith("Venuefit.getRequestID"), StartsWith("Venuefit.addCitations")));
     EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("token=token3&req=request4")));
 }
 

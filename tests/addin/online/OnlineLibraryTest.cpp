@@ -1,9 +1,9 @@
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
+#include "platform/Folders.h"
 #include "support/LaunchScript.h"
 #include "support/addin/AddinTest.h"
 #include "support/onlinelibrary/LoopbackOnlineLibrary.h"
-#include "platform/Folders.h"
 #include "web/SitePrefs.h"
 
 #include <QDir>
@@ -19,7 +19,8 @@ using testing::SizeIs;
 
 namespace {
 
-std::string RecordXml(int number, const std::wstring& author, const std::wstring& year, const std::wstring& title)
+std::string RecordXml(int number, const std::wstring& author, const std::wstring& year,
+                      const std::wstring& title)
 {
     QMRecord record;
     record.SetField(Field::RecordNumber, std::to_wstring(number));

@@ -13,9 +13,9 @@
 LoopbackJournalMatching::LoopbackJournalMatching()
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/journal_matching"),
-                    {"--port", "0", "--data", m_folder.path().qstring(), "--account",
-                     QString(kUser) + ":" + kPassword});
+    m_process.start(
+        QDir::cleanPath(Platform::Folders::programs() + "/../tools/journal_matching"),
+        {"--port", "0", "--data", m_folder.path().qstring(), "--account", QString(kUser) + ":" + kPassword});
     if (!QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
                          20000) ||
         !m_process.canReadLine())

@@ -59,7 +59,8 @@ QJsonObject Answer(const QUrlQuery& query, const QJsonObject& request)
         if (arguments["p3"].toString() != gService.key || arguments["p4"].toString() != gService.secret)
             return Error("Server.Application.invalid", "This program may not use the service.");
         if (account == gService.accounts.end() || account->second != arguments["p2"].toString())
-            return Error("Server.AuthenticationToken.invalidUserCredentials", "The e-mail address or password is wrong.");
+            return Error("Server.AuthenticationToken.invalidUserCredentials",
+                         "The e-mail address or password is wrong.");
         const QString token = "token" + QString::number(gService.next++);
         gService.tokens.insert(token);
         return Result(QJsonObject{{"authenticationToken", token}});
@@ -106,9 +107,10 @@ void Serve(QTcpSocket* socket)
         const QUrlQuery query(QUrl::fromEncoded(target).query());
         const QJsonDocument request = QJsonDocument::fromJson(received->mid(headEnd + 4, length));
         const QByteArray body = QJsonDocument(Answer(query, request.object())).toJson(QJsonDocument::Compact);
-        socket->write("HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n"
-                      "Content-Length: " +
-                      QByteArray::number(body.size()) + "\r\n\r\n" + body);
+        socket->write(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json; charset=utf-8\r\nConnection: close\r\n"
+            "Content-Length: " +
+            QByteArray::number(body.size()) + "\r\n\r\n" + body);
         socket->disconnectFromHost();
     });
     QObject::connect(socket, &QTcpSocket::disconnected, socket, [socket, received] {

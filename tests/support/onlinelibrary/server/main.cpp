@@ -108,11 +108,13 @@ int Get(soap* context)
         return Page(context, SOAP_HTML, "text/xml; charset=utf-8", Description());
     if (path == "/app") {
         if (query["func"] != "slogin")
-            return Page(context, SOAP_HTML, "text/html; charset=utf-8", "<html><body>Quillmark online</body></html>");
+            return Page(context, SOAP_HTML, "text/html; charset=utf-8",
+                        "<html><body>Quillmark online</body></html>");
         const auto account = gService.accounts.find(query["username"]);
         Log("Sign in " + query["username"]);
         if (account == gService.accounts.end() || account->second != query["password"])
-            return Page(context, SOAP_HTML, "text/html; charset=utf-8", "<html><body>Sign-in failed</body></html>");
+            return Page(context, SOAP_HTML, "text/html; charset=utf-8",
+                        "<html><body>Sign-in failed</body></html>");
         const std::string session = std::to_string(QRandomGenerator::global()->generate64());
         gService.sessions.insert(session);
         soap_set_cookie(context, "SID", session.c_str(), nullptr, "/");
@@ -173,7 +175,8 @@ bool Matches(const std::string& xml, const std::string& query)
         if (term.size() > 1 && term.front() == L'"')
             term = term.substr(1, term.size() - 2);
         bool found = false;
-        for (std::size_t hit = text.find(term); hit != std::wstring::npos && !found; hit = text.find(term, hit + 1)) {
+        for (std::size_t hit = text.find(term); hit != std::wstring::npos && !found;
+             hit = text.find(term, hit + 1)) {
             const wchar_t after = text[hit + term.size()];
             found = !std::iswalnum(text[hit - 1]) && (prefix || !std::iswalnum(after));
         }
@@ -207,42 +210,47 @@ WT::FormatSpec ReadRequest(const std::string& xml)
 {
     WT::FormatSpec spec;
     using WT::CXMLPersist;
-    WT::LoadObject(xml, "REQUEST", CXMLPersist{.OnStartElem = [&spec](std::string_view name, const WT::XmlAttributeList&) -> CXMLPersist {
-        if (name == "Style")
-            return WT::ReadValue(spec.Style);
-        if (name == "StartingRefnum")
-            return WT::ReadValue(spec.StartingRefnum);
-        if (name != "Citations")
-            return {};
-        return WT::ReadChildren("Cite", [&spec](const WT::XmlAttributeList& attributes) -> CXMLPersist {
-            WT::FormattedCitation& cite = spec.Citations.emplace_back();
-            for (const auto& attribute : attributes) {
-                if (attribute.name == "ExcludeAuth")
-                    cite.ExcludeAuth = WT::LeadingNumber(attribute.value) != 0;
-                if (attribute.name == "ExcludeYear")
-                    cite.ExcludeYear = WT::LeadingNumber(attribute.value) != 0;
-            }
-            return {.OnStartElem = [&cite](std::string_view child, const WT::XmlAttributeList& childAttributes) -> CXMLPersist {
-                if (child == "Prefix")
-                    return WT::ReadValue(cite.Prefix);
-                if (child == "Suffix")
-                    return WT::ReadValue(cite.Suffix);
-                if (child == "Pages")
-                    return WT::ReadValue(cite.Pages);
-                if (child == "record")
-                    return WT::CaptureElement(cite.RecordXML, "record", childAttributes);
-                if (child == "Footnote")
-                    return WT::ReadNumber([&cite](int value) { cite.Footnote = static_cast<WT::FootnoteInfo>(value); });
-                if (child == "Contiguous")
-                    return WT::ReadValue(cite.Contiguous);
-                if (child == "NoteID")
-                    return WT::ReadValue(cite.NoteID);
-                if (child == "SectionID")
-                    return WT::ReadValue(cite.SectionID);
+    WT::LoadObject(
+        xml, "REQUEST",
+        CXMLPersist{.OnStartElem = [&spec](std::string_view name,
+                                           const WT::XmlAttributeList&) -> CXMLPersist {
+            if (name == "Style")
+                return WT::ReadValue(spec.Style);
+            if (name == "StartingRefnum")
+                return WT::ReadValue(spec.StartingRefnum);
+            if (name != "Citations")
                 return {};
-            }};
-        });
-    }});
+            return WT::ReadChildren("Cite", [&spec](const WT::XmlAttributeList& attributes) -> CXMLPersist {
+                WT::FormattedCitation& cite = spec.Citations.emplace_back();
+                for (const auto& attribute : attributes) {
+                    if (attribute.name == "ExcludeAuth")
+                        cite.ExcludeAuth = WT::LeadingNumber(attribute.value) != 0;
+                    if (attribute.name == "ExcludeYear")
+                        cite.ExcludeYear = WT::LeadingNumber(attribute.value) != 0;
+                }
+                return {.OnStartElem = [&cite](std::string_view child,
+                                               const WT::XmlAttributeList& childAttributes) -> CXMLPersist {
+                    if (child == "Prefix")
+                        return WT::ReadValue(cite.Prefix);
+                    if (child == "Suffix")
+                        return WT::ReadValue(cite.Suffix);
+                    if (child == "Pages")
+                        return WT::ReadValue(cite.Pages);
+                    if (child == "record")
+                        return WT::CaptureElement(cite.RecordXML, "record", childAttributes);
+                    if (child == "Footnote")
+                        return WT::ReadNumber(
+                            [&cite](int value) { cite.Footnote = static_cast<WT::FootnoteInfo>(value); });
+                    if (child == "Contiguous")
+                        return WT::ReadValue(cite.Contiguous);
+                    if (child == "NoteID")
+                        return WT::ReadValue(cite.NoteID);
+                    if (child == "SectionID")
+                        return WT::ReadValue(cite.SectionID);
+                    return {};
+                }};
+            });
+        }});
     return spec;
 }
 
@@ -283,16 +291,16 @@ int AddRecords(const std::string& xml)
 {
     const std::size_t before = gService.records.size();
     WT::LoadObject(xml, "xml", WT::ReadChildren("records", [](const WT::XmlAttributeList&) {
-        return WT::ReadChildren("record", [](const WT::XmlAttributeList& attributes) {
-            auto captured = std::make_shared<std::wstring>();
-            WT::CXMLPersist capture = WT::CaptureElement(*captured, "record", attributes);
-            capture.OnEnd = [end = capture.OnEnd, captured] {
-                end();
-                gService.records.push_back(ToUTF8(*captured));
-            };
-            return capture;
-        });
-    }));
+                       return WT::ReadChildren("record", [](const WT::XmlAttributeList& attributes) {
+                           auto captured = std::make_shared<std::wstring>();
+                           WT::CXMLPersist capture = WT::CaptureElement(*captured, "record", attributes);
+                           capture.OnEnd = [end = capture.OnEnd, captured] {
+                               end();
+                               gService.records.push_back(ToUTF8(*captured));
+                           };
+                           return capture;
+                       });
+                   }));
     return static_cast<int>(gService.records.size() - before);
 }
 
@@ -302,7 +310,8 @@ int Prepare(soap* context, const std::string& operation)
     if (gService.stallSeconds > 0)
         QThread::sleep(std::exchange(gService.stallSeconds, 0));
     if (!gService.fault.empty() && gService.fault == operation)
-        return Fault(context, "SOAP-ENV:Server.Internal", "The service failed at " + std::exchange(gService.fault, ""));
+        return Fault(context, "SOAP-ENV:Server.Internal",
+                     "The service failed at " + std::exchange(gService.fault, ""));
     return SOAP_OK;
 }
 
@@ -345,7 +354,8 @@ int ns1__GetOutputStyles(struct soap* context, std::string, ns1__GetOutputStyles
     return Prepare(context, "GetOutputStyles");
 }
 
-int ns1__SearchLibrary(struct soap* context, std::string, std::string xml, int sharedOnly, std::string& result)
+int ns1__SearchLibrary(struct soap* context, std::string, std::string xml, int sharedOnly,
+                       std::string& result)
 {
     Log("SearchLibrary " + xml + (sharedOnly ? " shared" : ""));
     if (!SignedIn(context))
@@ -389,8 +399,8 @@ int ns1__ExportEmbeddedLibrary(struct soap* context, std::string, std::string xm
     return SOAP_OK;
 }
 
-int ns1__CaptureCitations(struct soap* context, std::string, std::string, std::string, std::string, std::string,
-                          ns1__CaptureCitationsResponse&)
+int ns1__CaptureCitations(struct soap* context, std::string, std::string, std::string, std::string,
+                          std::string, ns1__CaptureCitationsResponse&)
 {
     return soap_receiver_fault(context, "Server.NotOffered", "Not offered here.");
 }
