@@ -1,3 +1,5 @@
+#include "addin/online/QMWebRecordSet.h"
+#include "addin/online/QMWebServer.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
@@ -19,8 +21,8 @@ using testing::SizeIs;
 
 namespace {
 
-std::string RecordXml(int number, const std::wstring& author, const std::wstring& year,
-                      const std::wstring& title)
+std::string OnlineRecord(int number, const std::wstring& author, const std::wstring& year,
+                         const std::wstring& title)
 {
     QMRecord record;
     record.SetField(Field::RecordNumber, std::to_wstring(number));
@@ -35,9 +37,9 @@ std::string RecordXml(int number, const std::wstring& author, const std::wstring
 // The records of the desktop library of AddinTest, and one more.
 std::vector<std::string> OnlineRecords()
 {
-    return {RecordXml(1, L"Smith, Ann", L"2000", L"Zebra finch song"),
-            RecordXml(2, L"Jones, Carl", L"1999", L"The \"C:\\\" drive"),
-            RecordXml(4, L"Smith, Bea", L"2001", L"Sparrows")};
+    return {OnlineRecord(1, L"Smith, Ann", L"2000", L"Zebra finch song"),
+            OnlineRecord(2, L"Jones, Carl", L"1999", L"The \"C:\\\" drive"),
+            OnlineRecord(4, L"Smith, Bea", L"2001", L"Sparrows")};
 }
 
 } // namespace
@@ -137,4 +139,45 @@ TEST_F(OnlineLibraryTest, AStalledReplyEndsTheCallWithOneMessage)
     run("QMWFormatBibliography");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"broke off")));
     EXPECT_EQ(text(), before);
+}
+
+TEST(QMWebRecordSetTest, RecordsSortByNumberOrWordAndTheDocumentsCopiesOfFoundOnesGo)
+{
+    // With the keys of its library.
+    const auto keyed = [](std::string xml, const char* app, const char* library) {
+        xml.insert(xml.find("<rec-number>"), std::string("<foreign-keys><key app=\"") + app + "\" db-id=\"" +
+                                                 library + "\">7</key></foreign-keys>");
+        return xml;
+    };
+    QMWebRecordSet set;
+    set.AppendRecord(keyed(OnlineRecord(7, L"Jones, C.", L"2010", L"The cell"), "QMWeb", "online"),
+                     QMWebDatabaseID::Online);
+    set.AppendRecord(OnlineRecord(8, L"Smith, A.", L"999", L"Apes"), QMWebDatabaseID::Online);
+    set.AppendRecord(OnlineRecord(9, L"Brown, E.", L"2001", L"Birds"), QMWebDatabaseID::Online);
+    set.Sort(QMWebRecordSet::Year, true);
+    EXPECT_EQ(set.GetRow(0).Column2, L"999");
+    EXPECT_EQ(set.GetRow(2).Column2, L"2010");
+    set.Sort(QMWebRecordSet::Title, true);
+    EXPECT_EQ(set.GetRow(0).Column3, L"Apes");
+    EXPECT_EQ(set.GetRow(2).Column3, L"The cell"); // As "cell".
+    EXPECT_EQ(set.Find(QMWebRecordSet::Title, L"c"), 2);
+
+    // The document's copy of a found record goes; one with the same number from another library stays.
+    set.AppendRecord(keyed(OnlineRecord(7, L"Jones, C.", L"2010", L"The cell"), "QMWeb", "online"),
+                     QMWebDatabaseID::Embedded);
+    set.AppendRecord(keyed(OnlineRecord(7, L"Other, O.", L"2000", L"Elsewhere"), "QM", "desktop"),
+                     QMWebDatabaseID::Embedded);
+    set.EliminateDuplicates();
+    ASSERT_EQ(set.GetCount(), 4);
+    EXPECT_EQ(set.GetRecord(0).database, QMWebDatabaseID::Online);
+    EXPECT_EQ(set.GetRecord(1).author, L"Other");
+}
+
+TEST(QMWebQueryTest, TermsAreRequiredAndWordsAreBeginnings)
+{
+    EXPECT_EQ(MakeQMWebQuery(L"smith 2001", true), "+smith* +2001*");
+    EXPECT_EQ(MakeQMWebQuery(L"smith 2001", false), "+smith +2001");
+    EXPECT_EQ(MakeQMWebQuery(L"\"cell cycle\" #12 smith", true), "+\"cell cycle\" +smith*");
+    EXPECT_EQ(MakeQMWebQuery(L"#12", true), "");
+    EXPECT_EQ(FilterXMLFormatting(std::string("<a>&#xA;  <b>x&#xA;y</b>&#xA;</a>")), "<a><b>x&#xA;y</b></a>");
 }
