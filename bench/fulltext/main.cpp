@@ -65,6 +65,8 @@ bool Running(ILibraryWindow& library)
 int main(int argc, char** argv)
 {
     Bench bench;
+    // The web pages that windows show share the GPU with the rest, if they get one.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const QApplication application(argc, argv);
     SetUpLook();
     const WebThread web;

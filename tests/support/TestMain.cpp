@@ -3,6 +3,8 @@
 #include <QTemporaryDir>
 #include <gmock/gmock.h>
 
+#include <unistd.h>
+
 namespace {
 
 QtMessageHandler standardHandler = nullptr;
@@ -35,6 +37,11 @@ int main(int argc, char** argv)
     standardHandler = qInstallMessageHandler(dropPlatformRemarks);
 
     testing::InitGoogleMock(&argc, argv);
+    // The web pages that windows show share the GPU with the rest, if they get one.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The web pages' renderer takes no sandbox for root, which runs the tests on some machines.
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     const QApplication application(argc, argv);
     return RUN_ALL_TESTS();
 }

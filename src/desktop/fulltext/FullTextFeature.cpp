@@ -2,12 +2,18 @@
 
 #include "desktop/fulltext/library/FullTextCommands.h"
 #include "desktop/fulltext/library/FullTextController.h"
+#include "desktop/fulltext/login/FindFullTextLoginController.h"
 #include "widgets/commands/Command.h"
+
+#include <QApplication>
 
 void FullTextFeature::initialize()
 {
     CommandRegistry::add(
         {&kFindFullText, &kCancelFindFullText, &kAuthenticate, &kPauseFindFullText, &kResumeFindFullText});
+    m_tasks.SetSignIn([](const std::wstring& address, bool withCancel) {
+        return FindFullTextLoginController::runDlg(address, withCancel, QApplication::activeWindow());
+    });
 }
 
 void FullTextFeature::attach(ILibraryWindow& library)

@@ -3,6 +3,7 @@
 #include "desktop/preferences/pages/DisplayFieldsPage.h"
 #include "desktop/preferences/pages/DisplayFontsPage.h"
 #include "desktop/preferences/pages/DuplicatesPage.h"
+#include "desktop/preferences/pages/FindFullTextPage.h"
 #include "desktop/preferences/pages/FolderLocationsPage.h"
 #include "desktop/preferences/pages/LibrariesPage.h"
 #include "desktop/preferences/pages/PdfHandlingPage.h"
@@ -71,6 +72,7 @@ const std::vector<PanelRow> kPreferencePanels = {
     {PreferencePanel::DisplayFields, "Display Fields", "DisplayFields", make<DisplayFieldsPage>},
     {PreferencePanel::DisplayFonts, "Display Fonts", "DisplayFonts", make<DisplayFontsPage>},
     {PreferencePanel::Duplicates, "Duplicates", "Duplicates", make<DuplicatesPage>},
+    {PreferencePanel::FindFullText, "Find Full Text", "FindFullText", make<FindFullTextPage>},
     {PreferencePanel::FolderLocations, "Folder Locations", "FolderLocations", make<FolderLocationsPage>},
     {PreferencePanel::Formatting, "Formatting", "Formatting", formatting},
     {PreferencePanel::Libraries, "Libraries", "Libraries", make<LibrariesPage>},

@@ -1,9 +1,12 @@
 #include "desktop/fulltext/library/CFFTGroupSet.h"
+#include "desktop/fulltext/login/FindFullTextLoginController.h"
 #include "desktop/groups/CGroupController.h"
 #include "desktop/groups/sets/GroupSetIds.h"
 #include "desktop/shell/editing/IReferenceEditor.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ImportMessages.h"
+#include "foundation/net/SharedCookies.h"
+#include "foundation/prefs/Preferences.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
@@ -11,8 +14,11 @@
 #include "support/engine/TestLibrary.h"
 #include "support/fulltext/FullTextWeb.h"
 
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -55,7 +61,8 @@ protected:
     void find(const std::vector<RecordId>& ids, bool firstRun = true)
     {
         library().messages().Send(StartFindFullText{.records = ListOf(ids)});
-        ASSERT_TRUE(WaitFor([] { return !stateOf("references.cancelFindFullText").enabled; }, 20'000));
+        ASSERT_TRUE(WaitFor(
+            [] { return !stateOf("references.cancelFindFullText", library().window()).enabled; }, 20'000));
         settle();
         const auto texts = alerts.takeTexts();
         if (firstRun)
@@ -195,7 +202,7 @@ protected:
         }));
     }
 
-    static bool running() { return stateOf("references.cancelFindFullText").enabled; }
+    static bool running() { return stateOf("references.cancelFindFullText", library().window()).enabled; }
 };
 
 TEST_F(FindFullTextRun, MoreThanTheLimitAsksAndRunsTheFirstOnesPacedPerDomain)
@@ -268,6 +275,50 @@ TEST_F(FindFullTextRun, ClosingALibraryStopsItsRunAndAnotherFinishes)
             << "only the other library's records are looked for";
     const auto texts = alerts.takeTexts();
     EXPECT_THAT(texts, testing::Contains(HasSubstr(L"still searching")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(FindFullText, APdfThatNeedsASessionComesAfterSigningIn)
+{
+    const RecordId id = add({{Field::Title, L"Protected"}, {Field::Doi, L"10.1000/protected-2"}});
+    find({id});
+    EXPECT_EQ(TextOf(id, Field::FileAttachments), "") << "before signing in";
+    EXPECT_FALSE(stateOf("references.authenticate").enabled) << "nowhere to sign in";
+
+    Common::Preferences::strFindFullTextAuthenticateUrl =
+        QString::fromStdString(web.origin(FullTextWeb::kPdfs) + "/signin");
+    // Signs in as a user would: waits for the page, then clicks Done.
+    bool signedIn = false;
+    QTimer script;
+    QObject::connect(&script, &QTimer::timeout, [&] {
+        auto* window = qobject_cast<FindFullTextLoginController*>(QApplication::activeModalWidget());
+        if (!window || window->isLoading() ||
+            QMURL::SharedCookies::jar()
+                .cookiesForUrl(QUrl(QString::fromStdString(web.origin(FullTextWeb::kPdfs))))
+                .isEmpty())
+            return;
+        EXPECT_EQ(window->continueButton().text(), "Done") << "no Cancel button from the menu";
+        signedIn = true;
+        window->continueButton().click();
+    });
+    script.start(20);
+    ASSERT_TRUE(run("references.authenticate"));
+    EXPECT_TRUE(signedIn);
+
+    find({id}, false);
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf")) << "after signing in";
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1", L"Found URL 0"));
+}
+
+TEST_F(FindFullText, ASignInAddressThatIsNoWebPageOpensNothing)
+{
+    Common::Preferences::strFindFullTextAuthenticateUrl = QString("file:///etc/passwd");
+    ASSERT_TRUE(run("references.authenticate"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is not a web address")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 } // namespace

@@ -45,6 +45,8 @@ bool launch(QMApplicationDelegate& delegate, const CommandLine& commandLine)
 
 int main(int argc, char** argv)
 {
+    // The web pages that windows show share the GPU with the rest, if they get one.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     const QApplication application(argc, argv);
     QApplication::setApplicationName("Quillmark");
     QApplication::setApplicationVersion(QUILLMARK_VERSION);

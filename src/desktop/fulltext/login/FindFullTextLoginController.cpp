@@ -1,0 +1,103 @@
+#include "desktop/fulltext/login/FindFullTextLoginController.h"
+
+#include "foundation/failure/Alert.h"
+#include "foundation/net/SharedCookies.h"
+#include "foundation/strings/LocalString.h"
+#include "sharedkit/QMHelpContext.h"
+
+#include <QDialogButtonBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWebEngineCookieStore>
+#include <QWebEngineProfile>
+#include <QWebEngineView>
+
+namespace {
+
+constexpr QSize kPageSize{900, 680};
+
+} // namespace
+
+bool FindFullTextLoginController::checkUrlFormat(const QUrl& address)
+{
+    const QString scheme = address.scheme().toLower();
+    return address.isValid() && !address.host().isEmpty() && (scheme == "http" || scheme == "https");
+}
+
+bool FindFullTextLoginController::runDlg(const std::wstring& address, bool withCancelButton, QWidget* parent)
+{
+    const QUrl url(QString::fromStdWString(address), QUrl::StrictMode);
+    if (!checkUrlFormat(url)) {
+        PresentAlert({.text = wLocalString("IDS_FULLTEXT_BAD_LOGIN_URL", address), .parent = parent});
+        return false;
+    }
+    FindFullTextLoginController window(url, withCancelButton, parent);
+    return window.exec() == QDialog::Accepted;
+}
+
+FindFullTextLoginController::FindFullTextLoginController(const QUrl& address, bool withCancelButton,
+                                                         QWidget* parent)
+    : QDialog(parent),
+      // Off the record: what the page keeps stays in memory, with the downloads' cookies.
+      m_profile(new QWebEngineProfile(this)),
+      m_view(new QWebEngineView(m_profile, this)),
+      m_spinner(new QProgressBar),
+      m_continue(
+          new QPushButton(qLocalString(withCancelButton ? "Continue" : "IDS_FULLTEXT_LOGIN_BUTTON_DONE")))
+{
+    setWindowTitle(qLocalString("IDS_FULLTEXT_LOGIN_TITLE"));
+    QMHelpContext::setSecretIdentity(this, withCancelButton ? "Find Full Text Login"
+                                                            : "Find Full Text Authentication");
+    QWebEngineCookieStore* cookies = m_profile->cookieStore();
+    connect(cookies, &QWebEngineCookieStore::cookieAdded, this,
+            [](const QNetworkCookie& cookie) { QMURL::SharedCookies::jar().insertCookie(cookie); });
+    cookies->loadAllCookies();
+
+    m_spinner->setRange(0, 0);
+    m_spinner->setMaximumWidth(120);
+    m_spinner->setTextVisible(false);
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(m_continue, QDialogButtonBox::AcceptRole);
+    if (withCancelButton)
+        buttons->addButton(QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(m_spinner);
+    bottom->addStretch();
+    bottom->addWidget(buttons);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_view, 1);
+    layout->addLayout(bottom);
+    resize(kPageSize);
+
+    connect(m_view, &QWebEngineView::loadStarted, m_spinner, &QWidget::show);
+    connect(m_view, &QWebEngineView::loadFinished, this, &FindFullTextLoginController::loadFinished);
+    connect(this, &QDialog::finished, this, [this] {
+        m_permitAlerts = false;
+        m_view->stop();
+    });
+    m_view->load(address);
+}
+
+FindFullTextLoginController::~FindFullTextLoginController()
+{
+    delete m_view; // Before its profile.
+}
+
+bool FindFullTextLoginController::isLoading() const
+{
+    return m_spinner->isVisible();
+}
+
+void FindFullTextLoginController::loadFinished(bool succeeded)
+{
+    if (!m_permitAlerts)
+        return;
+    m_spinner->hide();
+    if (!succeeded)
+        PresentAlert(
+            {.text = wLocalString("IDS_FULLTEXT_LOGIN_FAILED", m_view->url().toString().toStdWString()),
+             .parent = this});
+}
