@@ -24,18 +24,6 @@ constexpr unsigned Bit(SyncItemType kind)
     return static_cast<unsigned>(kind);
 }
 
-std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item)
-{
-    for (const FileLink& link : LinksOf(library, item.record)) {
-        if (link.storedName().empty())
-            continue;
-        if (item.kind == SyncItemType::Figure ? link.field == Field::Figure
-                                              : link.field == Field::FileAttachments && link.identity() == item.name)
-            return link;
-    }
-    return std::nullopt;
-}
-
 } // namespace
 
 bool ChangeSender::refused(const SyncItem& item) const

@@ -58,19 +58,6 @@ SyncItemType KindOf(SyncChunkType kind)
     }
 }
 
-// The link of a record's file or figure item.
-std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item)
-{
-    for (const FileLink& link : LinksOf(library, item.record)) {
-        if (link.storedName().empty())
-            continue;
-        if (item.kind == SyncItemType::Figure ? link.field == Field::Figure
-                                              : link.field == Field::FileAttachments && link.identity() == item.name)
-            return link;
-    }
-    return std::nullopt;
-}
-
 // The name of a file that the server names: one component, without characters that can't be in one.
 std::string SafeName(const std::wstring& serverName, const std::string& fallback)
 {

@@ -1,6 +1,7 @@
 #include "engine/sync/SyncContext.h"
 
 #include "engine/store/Transaction.h"
+#include "engine/store/files/FileUse.h"
 #include "foundation/text/Utf8.h"
 #include "web/SitePrefs.h"
 
@@ -65,6 +66,18 @@ void SyncUsns::update(Transaction& transaction, std::int64_t usn)
         store(transaction, kProperties[key], usn);
         m_numbers[key] = usn;
     }
+}
+
+std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item)
+{
+    for (const FileLink& link : LinksOf(library, item.record)) {
+        if (link.storedName().empty())
+            continue;
+        if (item.kind == SyncItemType::Figure ? link.field == Field::Figure
+                                              : link.field == Field::FileAttachments && link.identity() == item.name)
+            return link;
+    }
+    return std::nullopt;
 }
 
 std::wstring SyncContext::text(const wchar_t* key) const

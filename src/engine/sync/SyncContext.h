@@ -2,6 +2,7 @@
 
 #include "engine/store/Library.h"
 #include "engine/store/SyncItems.h"
+#include "engine/store/files/FileLink.h"
 #include "services/ISyncService.h"
 #include "web/sync/SyncReaders.h"
 
@@ -28,6 +29,9 @@ public:
 private:
     std::int64_t m_numbers[3] = {};
 };
+
+// The link of a record's file or figure item, in the data folder.
+std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item);
 
 // A bag for the calls of an account, at the server of the site settings.
 QMWebSync::Bag SyncBag(const Quillmark::SyncAccount& account);

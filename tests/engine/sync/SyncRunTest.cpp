@@ -3,6 +3,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
 #include "services/IGroupsExtension.h"
+#include "services/IImageCollection.h"
 #include "services/ISyncService.h"
 #include "support/sync/LoopbackSyncServer.h"
 
@@ -123,6 +124,12 @@ TEST_F(SyncRunTest, TwoLibrariesKeepInStepThroughTheAccount)
     a.change(added[0], {{Field::Title, italic}});
     const CPath pdf = a.folder().write("wings.pdf", std::string("%PDF-1.4\n\x01\x02 bytes\n", 18));
     a.attach(added[0], pdf);
+    CBasePtr<IImageCollection> figures;
+    ThrowOnError(GetDatabaseExtension()->GetImageCollection(*a, figures));
+    std::string figure;
+    const CPath plot = a.folder().write("plot.png", std::string("\x89PNG\r\n\x1a\n plot", 13));
+    ThrowOnError(figures->AddFigure(plot.utf8(), figure));
+    a.change(added[1], {{Field::Figure, Common::UTF8ToWide(figure)}, {Field::Caption, L"Wing veins"}});
     const auto reading = NewGroup(*a, "Reading", GroupType::Plain, {added[1], added[2]});
     const auto later = NewGroup(*a, "Later", GroupType::Plain, {added[3]});
     ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*a), {"set-a", "Thesis", {reading->GetID()}}));
@@ -148,6 +155,11 @@ TEST_F(SyncRunTest, TwoLibrariesKeepInStepThroughTheAccount)
     EXPECT_EQ(TextOf(titles.at("Paper 2"), Field::Author), "Li, Bo\rKim, Ann");
     EXPECT_EQ(CFileUtils::read(AttachmentOf(titles.at("On Drosophila wings"))),
               CFileUtils::read(pdf));
+    std::string figurePath;
+    ThrowOnError(GetDatabaseExtension()->GetImageCollection(*b, figures));
+    ThrowOnError(figures->GetFigurePath(TextOf(titles.at("Paper 2"), Field::Figure), figurePath));
+    EXPECT_EQ(CFileUtils::read(figurePath), CFileUtils::read(plot));
+    EXPECT_EQ(TextOf(titles.at("Paper 2"), Field::Caption), "Wing veins");
     EXPECT_THAT(MemberTitles(*b, "Reading"), ElementsAre("Paper 2", "Paper 3"));
     std::vector<StoredGroupSet> sets;
     ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(*b), sets));
