@@ -39,23 +39,24 @@ std::vector<SyncRow> all(Rows rows)
 std::vector<SyncRow> SyncItems::fresh(unsigned kinds, std::int64_t most) const
 {
     return all(m_library.sql().query(
-        QM_SYNC_COLUMNS "WHERE guid IS NULL AND kind & ? ORDER BY kind, record, name LIMIT ?", kinds, most));
+        QM_SYNC_COLUMNS "WHERE guid IS NULL AND kind & ? ORDER BY record, kind, name LIMIT ?", kinds, most));
 }
 
 std::vector<SyncRow> SyncItems::changed(unsigned kinds, std::int64_t most) const
 {
     return all(m_library.sql().query(
         QM_SYNC_COLUMNS "WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2 AND kind & ?"
-                        " ORDER BY kind, record, name LIMIT ?",
+                        " ORDER BY record, kind, name LIMIT ?",
         kinds, most));
 }
 
 std::int64_t SyncItems::countChanges() const
 {
-    return m_library.sql()
-               .integer("SELECT count(*) FROM sync_item WHERE guid IS NULL OR (actions != 0 AND NOT state & 2)")
+    Connection& sql = m_library.sql();
+    return sql.integer("SELECT count(*) FROM sync_item WHERE guid IS NULL").value_or(0) +
+           sql.integer("SELECT count(*) FROM sync_item WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2")
                .value_or(0) +
-           m_library.sql().integer("SELECT count(*) FROM sync_tombstone").value_or(0);
+           sql.integer("SELECT count(*) FROM sync_tombstone").value_or(0);
 }
 
 std::vector<SyncRow> SyncItems::synced(unsigned kinds) const

@@ -27,6 +27,7 @@ void SyncTask::Invoke(std::vector<Operation> operations, const QMWebSync::Bag& d
             QMWebSync::Authenticate(m_server, *bag);
             for (const Operation operation : operations)
                 operation(m_server, *bag);
+            m_server.FreeReplies();
         } catch (int thrown) {
             status = thrown;
         } catch (const CSoapException& failure) {

@@ -1,6 +1,7 @@
 #include "web/sync/SyncSoapServer.h"
 
 #include "web/SitePrefs.h"
+#include "web/SoapConnection.h"
 
 #include <memory>
 
@@ -21,4 +22,11 @@ void CSyncSoapServer::Call(QMWebSync::Operation operation,
     reply.src = received->src;
     reply.error_ = received->error_;
     reply.fn_ = received->fn_;
+}
+
+void CSyncSoapServer::FreeReplies()
+{
+    soap* context = m_call.connection().context();
+    soap_destroy(context);
+    soap_end(context);
 }

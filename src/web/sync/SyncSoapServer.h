@@ -19,6 +19,9 @@ public:
               QMWebSync::response& reply);
     // From any thread: the call that waits ends at once with code 10000.
     void Cancel() { m_call.Cancel(); }
+    // Between calls: frees what the replies so far hold, which nothing may read afterwards. A long series of
+    // calls on one front object otherwise keeps every reply.
+    void FreeReplies();
 
     static void ExitInstance() {}
 

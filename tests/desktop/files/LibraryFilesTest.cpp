@@ -43,7 +43,8 @@ void makeOlder(const CPath& library)
     sqlite3_open(library.utf8().c_str(), &database);
     EXPECT_EQ(sqlite3_exec(database,
                            "DROP TABLE computed_list; ALTER TABLE sync_item DROP COLUMN revision;"
-                           " DROP INDEX group_member_by_record; PRAGMA user_version = 1",
+                           " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent; DROP INDEX sync_item_changed;"
+                           " PRAGMA user_version = 1",
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(database);

@@ -178,7 +178,8 @@ TEST(LibraryFiles, AnOlderFormatIsConvertedAndANewerOneRefused)
     library.close();
     // As the first version was made.
     tamperWith(library.path(), "DROP TABLE computed_list; ALTER TABLE sync_item DROP COLUMN revision;"
-                               " DROP INDEX group_member_by_record; PRAGMA user_version = 1");
+                               " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent;"
+                               " DROP INDEX sync_item_changed; PRAGMA user_version = 1");
     EXPECT_EQ(StatusOfOpening(library.path()), Status::ConversionFailed);
 
     const TemporaryFolder elsewhere;

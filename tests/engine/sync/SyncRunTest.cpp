@@ -120,7 +120,7 @@ TEST_F(SyncRunTest, TwoLibrariesKeepInStepThroughTheAccount)
     const auto added = IdsOf(*a.addAll(records));
     CStyledString italic(L"On ");
     italic.AddStyledText(L"Drosophila", {.face = Face::Italic});
-    italic += L" wings";
+    italic.AddStyledText(L" wings", {});
     a.change(added[0], {{Field::Title, italic}});
     const CPath pdf = a.folder().write("wings.pdf", std::string("%PDF-1.4\n\x01\x02 bytes\n", 18));
     a.attach(added[0], pdf);
@@ -315,6 +315,26 @@ TEST_F(SyncRunTest, AnEditMadeWhileItsReferenceIsSentGoesInTheSyncThatFollows)
     EXPECT_EQ(Count(a, IDatabaseSync::kChanged) + Count(a, IDatabaseSync::kNew), 0);
     ASSERT_EQ(Sync(b).status, 0);
     EXPECT_TRUE(ByTitle(b).contains("During"));
+}
+
+TEST_F(SyncRunTest, AReferenceThatTheServerRefusesStaysToBeSentAndTheOthersGo)
+{
+    server.restart({"--refuse-title", "Refused"});
+    a.add({{Field::Title, L"First"}});
+    a.add({{Field::Title, L"Refused"}});
+    a.add({{Field::Title, L"Last"}});
+    const SyncOutcome outcome = Sync(a);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.failedItems, 1);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew), 1);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_THAT(TextsOf(*AllOf(*b), Field::Title), testing::UnorderedElementsAre("First", "Last"));
+
+    server.restart({});
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 3);
 }
 
 } // namespace

@@ -98,6 +98,12 @@ constexpr const char* kSteps[] = {
     -- The groups of a record, for sync, which sets them one record at a time.
     CREATE INDEX group_member_by_record ON group_member (record);
     )",
+
+    R"(
+    -- What sync has yet to send, so that finding the next batch doesn't pass over all that it has sent.
+    CREATE INDEX sync_item_unsent ON sync_item (record) WHERE guid IS NULL;
+    CREATE INDEX sync_item_changed ON sync_item (record) WHERE guid IS NOT NULL AND actions != 0;
+    )",
 };
 
 constexpr int kVersion = std::size(kSteps);

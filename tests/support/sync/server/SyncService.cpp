@@ -370,6 +370,10 @@ void SyncService::putReference(Call& call)
         throw Failure{"Server.SyncException.invalidArgument", "The call carries no reference."};
     const std::int64_t id = call.user().id;
     QJsonObject record = ReferenceRecord(*reference);
+    for (const QJsonValue& each : record["content"].toObject()["values"].toArray())
+        if (!m_options.refusedTitle.isEmpty() && each[0].toString() == "title" &&
+            each[1].toString() == m_options.refusedTitle)
+            throw Failure{"Server.SyncException.invalidArgument", "The reference can't be kept."};
     std::string guid = record["state"].toObject()["guid"].toString().toStdString();
     std::optional<SyncStore::Item> stored = guid.empty() ? std::nullopt : m_store.item(id, guid);
     const bool created = !stored;

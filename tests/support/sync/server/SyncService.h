@@ -23,6 +23,8 @@ public:
         long long fullSyncBefore = 0;
         // After that many chunk requests, the answers are not "OK" and carry nothing; -1 for never.
         int wholeChunks = -1;
+        // References of this title are refused, one by one.
+        QString refusedTitle;
     };
 
     SyncService(SyncStore& store, Options options);
