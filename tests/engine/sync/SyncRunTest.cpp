@@ -6,6 +6,8 @@
 #include "services/IImageCollection.h"
 #include "services/ISyncService.h"
 #include "support/sync/LoopbackSyncServer.h"
+#include "web/sync/SyncReaders.h"
+#include "web/sync/SyncSoapServer.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -335,6 +337,33 @@ TEST_F(SyncRunTest, AReferenceThatTheServerRefusesStaysToBeSentAndTheOthersGo)
     EXPECT_EQ(Count(a, IDatabaseSync::kNew), 0);
     ASSERT_EQ(Sync(b).status, 0);
     EXPECT_EQ(b->GetRecordCount(), 3);
+}
+
+TEST_F(SyncRunTest, AFileNameFromTheServerStaysInTheDataFolder)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    CBasePtr<IDatabaseSync::ISyncItem> item;
+    ASSERT_OK(SyncOf(a)->GetItemByID(IDatabaseSync::kReference, id.number, "", item));
+
+    const QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
+    bag->SetInfo(Transfer::akServer, server.clientAddress().c_str());
+    bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
+    bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+    bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+    bag->SetInfo(Transfer::kFileName, L"../../outside\npaper.pdf");
+    bag->SetInfo(Transfer::akReferenceGUID, item->GetSyncInfo().guid.c_str());
+    bag->SetInfo(Transfer::kFileData, a.folder().write("upload.pdf", "%PDF-1.4").wide().c_str());
+    CSyncSoapServer service;
+    QMWebSync::Authenticate(service, bag);
+    QMWebSync::CreateFileResource(service, bag);
+
+    ASSERT_EQ(Sync(b).status, 0);
+    const CPath attached = AttachmentOf(ByTitle(b).at("Paper"));
+    EXPECT_EQ(CFileUtils::read(attached), "%PDF-1.4");
+    EXPECT_THAT(attached.utf8(), testing::StartsWith(CPath(b->GetDataFolder()).utf8()));
+    EXPECT_THAT(attached.utf8(), testing::Not(testing::HasSubstr("\n")));
+    EXPECT_FALSE((b.folder().path() / "outside").exists());
 }
 
 } // namespace
