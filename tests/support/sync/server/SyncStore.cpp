@@ -50,7 +50,7 @@ CREATE TABLE IF NOT EXISTS items(account INTEGER, guid TEXT, kind TEXT, usn INTE
     name TEXT, parent TEXT, spec TEXT, type TEXT, content TEXT, owner TEXT, checksum TEXT, file TEXT,
     size INTEGER, created INTEGER, updated INTEGER, PRIMARY KEY(account, guid));
 CREATE INDEX IF NOT EXISTS items_by_usn ON items(account, usn);
-CREATE INDEX IF NOT EXISTS items_by_owner ON items(account, owner);
+CREATE INDEX IF NOT EXISTS items_by_owner ON items(account, owner, usn);
 CREATE TABLE IF NOT EXISTS activities(account INTEGER, usn INTEGER, type TEXT, action TEXT, guid TEXT,
     name TEXT, date INTEGER);
 CREATE TABLE IF NOT EXISTS members(library TEXT, email TEXT, token TEXT, read_only INTEGER, joined INTEGER);
