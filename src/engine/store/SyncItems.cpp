@@ -8,7 +8,7 @@ namespace {
 
 #define QM_SYNC_COLUMNS                                                                                      \
     "SELECT record, kind, name, coalesce(guid, ''), usn, state, actions, revision, changed_at, groups_at,"  \
-    " read_status_at, rating_at, trash_at FROM sync_item "
+    " read_status_at, rating_at, trash_at, coalesce(sent_guid, '') FROM sync_item "
 
 SyncRow rowOf(const Rows& rows)
 {
@@ -19,6 +19,7 @@ SyncRow rowOf(const Rows& rows)
             static_cast<unsigned>(rows.integer(5)),
             static_cast<unsigned>(rows.integer(6)),
             rows.integer(7),
+            std::string(rows.text(13)),
             rows.integer(8),
             rows.integer(9),
             rows.integer(10),
@@ -89,6 +90,14 @@ std::optional<SyncRow> SyncItems::byGuid(std::string_view guid) const
     return rows.next() ? std::optional(rowOf(rows)) : std::nullopt;
 }
 
+std::optional<SyncRow> SyncItems::bySentGuid(std::string_view guid) const
+{
+    if (guid.empty())
+        return std::nullopt;
+    Rows rows = m_library.sql().query(QM_SYNC_COLUMNS "WHERE guid IS NULL AND sent_guid = ?", guid);
+    return rows.next() ? std::optional(rowOf(rows)) : std::nullopt;
+}
+
 std::optional<SyncRow> SyncItems::of(const SyncItem& item) const
 {
     Rows rows = m_library.sql().query(QM_SYNC_COLUMNS "WHERE record = ? AND kind = ? AND name = ?", item.record,
@@ -111,6 +120,12 @@ void SyncItems::identify(Transaction& transaction, const SyncItem& item, std::st
 void SyncItems::setUsn(Transaction& transaction, const SyncItem& item, std::int64_t usn)
 {
     transaction.sql().run("UPDATE sync_item SET usn = ? WHERE record = ? AND kind = ? AND name = ?", usn,
+                          item.record, item.kind, item.name);
+}
+
+void SyncItems::setSentGuid(Transaction& transaction, const SyncItem& item, std::string_view guid)
+{
+    transaction.sql().run("UPDATE sync_item SET sent_guid = ? WHERE record = ? AND kind = ? AND name = ?", guid,
                           item.record, item.kind, item.name);
 }
 
@@ -138,7 +153,7 @@ void SyncItems::markChanged(Transaction& transaction, const SyncItem& item, unsi
 
 void SyncItems::forget(Transaction& transaction, const SyncItem& item)
 {
-    transaction.sql().run("UPDATE sync_item SET guid = NULL, usn = 0, state = 0, actions = actions | 1,"
+    transaction.sql().run("UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, state = 0, actions = actions | 1,"
                           " revision = revision + 1 WHERE record = ? AND kind = ? AND name = ?",
                           item.record, item.kind, item.name);
 }

@@ -26,6 +26,7 @@ struct SyncRow {
     unsigned state = 0;
     unsigned actions = 0; // SyncAction bits of the changes not yet sent.
     std::int64_t revision = 0;
+    std::string sentGuid; // Of a new item that went to the server: the GUID that it went with.
     // Seconds of the local clock; 0 when nothing was noted.
     std::int64_t changedAt = 0, groupsAt = 0, readStatusAt = 0, ratingAt = 0, trashAt = 0;
 };
@@ -53,12 +54,15 @@ public:
     std::vector<SyncRow> withState(unsigned state, unsigned kinds) const;
     std::vector<SyncTombstone> expunged(unsigned kinds) const;
     std::optional<SyncRow> byGuid(std::string_view guid) const;
+    // A new item that went to the server with that GUID, and whose answer never came.
+    std::optional<SyncRow> bySentGuid(std::string_view guid) const;
     std::optional<SyncRow> of(const SyncItem& item) const;
 
     // The item is the server's of that GUID; its row is made when it has none.
     static void identify(Transaction& transaction, const SyncItem& item, std::string_view guid,
                          std::int64_t usn);
     static void setUsn(Transaction& transaction, const SyncItem& item, std::int64_t usn);
+    static void setSentGuid(Transaction& transaction, const SyncItem& item, std::string_view guid);
     // What was sent of the item has reached the server: the changes noted since (its revision moved on)
     // stay to be sent.
     static void sent(Transaction& transaction, const SyncRow& row, std::string_view guid, std::int64_t usn);

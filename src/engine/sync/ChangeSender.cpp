@@ -6,6 +6,7 @@
 #include "engine/store/records/RecordStore.h"
 #include "engine/sync/GroupSpec.h"
 #include "engine/sync/RecordWire.h"
+#include "foundation/identity/Uuid.h"
 #include "foundation/text/Utf8.h"
 
 #include <QFileInfo>
@@ -178,11 +179,21 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
         return std::nullopt;
     m_context.records.clear();
     m_batch.clear();
-    for (const SyncRow& row : rows) {
+    // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent again
+    // after the program stopped, it is the same reference.
+    Transaction naming(*m_context.library);
+    for (SyncRow& row : rows) {
+        if (fresh && row.sentGuid.empty()) {
+            row.sentGuid = NewUuidText();
+            SyncItems::setSentGuid(naming, row.item, row.sentGuid);
+        }
         const std::string key = fresh ? std::to_string(row.item.record) : row.guid;
         m_context.records[key] = pack(row, fresh);
+        if (fresh)
+            m_context.records[key].guid = row.sentGuid;
         m_batch[key] = row;
     }
+    naming.commit();
     auto done = [this] {
         Transaction transaction(*m_context.library);
         for (const auto& [key, record] : m_context.records) {

@@ -150,7 +150,15 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
 
 ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transaction& transaction)
 {
-    const std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    if (!row && chunk.kind == kChunkReference) {
+        // A reference of this library whose upload went through while its answer was lost.
+        row = m_context.items().bySentGuid(chunk.guid);
+        if (row) {
+            SyncItems::identify(transaction, row->item, chunk.guid, 0);
+            row->guid = chunk.guid;
+        }
+    }
     if (!wanted(chunk, row)) {
         if (row && chunk.kind == kChunkReference && !(row->state & SyncState::Conflict) && chunk.usn != row->usn &&
             m_context.type != SyncType::First)

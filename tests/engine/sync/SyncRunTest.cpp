@@ -1,5 +1,7 @@
 #include "engine/store/StoreTest.h"
 
+#include "engine/store/Transaction.h"
+
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
 #include "services/IGroupsExtension.h"
@@ -364,6 +366,23 @@ TEST_F(SyncRunTest, AFileNameFromTheServerStaysInTheDataFolder)
     EXPECT_THAT(attached.utf8(), testing::StartsWith(CPath(b->GetDataFolder()).utf8()));
     EXPECT_THAT(attached.utf8(), testing::Not(testing::HasSubstr("\n")));
     EXPECT_FALSE((b.folder().path() / "outside").exists());
+}
+
+TEST_F(SyncRunTest, ReferencesWhoseUploadWasNotAnsweredAreNotDoubled)
+{
+    AddNumbered(a, 5);
+    ASSERT_EQ(Sync(a).status, 0);
+    // As if the program had stopped once the server had them, before it stored the answer.
+    {
+        Engine::Transaction transaction(Engine::Library::Of(*a));
+        transaction.sql().run("UPDATE sync_item SET guid = NULL, usn = 0, actions = 1 WHERE kind = 1");
+        transaction.commit();
+    }
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(a->GetRecordCount(), 5);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 5);
 }
 
 } // namespace

@@ -100,6 +100,10 @@ constexpr const char* kSteps[] = {
     )",
 
     R"(
+    -- The GUID that a new item goes to the server with: one that was sent when the program stopped is sent
+    -- again, so that the server doesn't take it as another item.
+    ALTER TABLE sync_item ADD COLUMN sent_guid TEXT;
+    CREATE INDEX sync_item_by_sent_guid ON sync_item (sent_guid) WHERE guid IS NULL AND sent_guid IS NOT NULL;
     -- What sync has yet to send, so that finding the next batch doesn't pass over all that it has sent.
     CREATE INDEX sync_item_unsent ON sync_item (record) WHERE guid IS NULL;
     CREATE INDEX sync_item_changed ON sync_item (record) WHERE guid IS NOT NULL AND actions != 0;

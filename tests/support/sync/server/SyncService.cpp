@@ -370,7 +370,7 @@ void SyncService::putReference(Call& call)
         throw Failure{"Server.SyncException.invalidArgument", "The call carries no reference."};
     const std::int64_t id = call.user().id;
     QJsonObject record = ReferenceRecord(*reference);
-    for (const QJsonValue& each : record["content"].toObject()["values"].toArray())
+    for (const QJsonValue& each : record.value("content").toObject().value("values").toArray())
         if (!m_options.refusedTitle.isEmpty() && each[0].toString() == "title" &&
             each[1].toString() == m_options.refusedTitle)
             throw Failure{"Server.SyncException.invalidArgument", "The reference can't be kept."};
