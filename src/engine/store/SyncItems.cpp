@@ -68,7 +68,7 @@ std::vector<SyncRow> SyncItems::synced(unsigned kinds) const
 
 std::vector<SyncRow> SyncItems::withState(unsigned state, unsigned kinds) const
 {
-    return all(m_library.sql().query(QM_SYNC_COLUMNS "WHERE state & ? AND kind & ? ORDER BY kind, record, name",
+    return all(m_library.sql().query(QM_SYNC_COLUMNS "WHERE state != 0 AND state & ? AND kind & ? ORDER BY record, kind, name",
                                      state, kinds));
 }
 

@@ -169,31 +169,43 @@ CSyncChunk ChangeSender::pack(const SyncRow& row, bool fresh) const
 
 std::optional<SyncCall> ChangeSender::references(bool fresh)
 {
-    const SyncItems items = m_context.items();
-    const std::int64_t most = kBatch + static_cast<std::int64_t>(m_context.refused.size());
-    std::vector<SyncRow> rows = pick(fresh ? items.fresh(Bit(SyncItemType::Reference), most)
-                                           : items.changed(Bit(SyncItemType::Reference), most));
-    if (rows.size() > kBatch)
-        rows.resize(kBatch);
-    if (rows.empty())
-        return std::nullopt;
-    m_context.records.clear();
-    m_batch.clear();
-    // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent again
-    // after the program stopped, it is the same reference.
-    Transaction naming(*m_context.library);
-    for (SyncRow& row : rows) {
-        if (fresh && row.sentGuid.empty()) {
-            row.sentGuid = NewUuidText();
-            SyncItems::setSentGuid(naming, row.item, row.sentGuid);
-        }
+    if (m_toPack.empty() && !m_packing) {
+        const SyncItems items = m_context.items();
+        const std::int64_t most = kBatch + static_cast<std::int64_t>(m_context.refused.size());
+        std::vector<SyncRow> rows = pick(fresh ? items.fresh(Bit(SyncItemType::Reference), most)
+                                               : items.changed(Bit(SyncItemType::Reference), most));
+        if (rows.size() > kBatch)
+            rows.resize(kBatch);
+        if (rows.empty())
+            return std::nullopt;
+        m_context.records.clear();
+        m_batch.clear();
+        // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent
+        // again after the program stopped, it is the same reference.
+        Transaction naming(*m_context.library);
+        for (SyncRow& row : rows)
+            if (fresh && row.sentGuid.empty()) {
+                row.sentGuid = NewUuidText();
+                SyncItems::setSentGuid(naming, row.item, row.sentGuid);
+            }
+        naming.commit();
+        m_toPack.assign(rows.begin(), rows.end());
+        m_packing = true;
+    }
+    // A batch is packed over several turns of the event loop when it takes long.
+    const auto until = std::chrono::steady_clock::now() + kPackingSlice;
+    while (!m_toPack.empty() && std::chrono::steady_clock::now() < until) {
+        const SyncRow row = m_toPack.front();
+        m_toPack.pop_front();
         const std::string key = fresh ? std::to_string(row.item.record) : row.guid;
-        m_context.records[key] = pack(row, fresh);
+        CSyncChunk& chunk = m_context.records[key] = pack(row, fresh);
         if (fresh)
-            m_context.records[key].guid = row.sentGuid;
+            chunk.guid = row.sentGuid;
         m_batch[key] = row;
     }
-    naming.commit();
+    if (!m_toPack.empty())
+        return SyncCall{};
+    m_packing = false;
     auto done = [this] {
         Transaction transaction(*m_context.library);
         for (const auto& [key, record] : m_context.records) {

@@ -3,9 +3,13 @@
 #include "engine/sync/SyncContext.h"
 #include "engine/sync/SyncTask.h"
 
+#include <chrono>
+#include <deque>
+
 namespace Engine {
 
-// One call to the service and what follows when it succeeds, on the main thread.
+// One call to the service and what follows when it succeeds, on the main thread. Without operations: the
+// call isn't ready yet, and the step goes on at the next turn.
 struct SyncCall {
     std::vector<SyncTask::Operation> operations;
     std::function<void()> done;
@@ -24,6 +28,7 @@ public:
         ChangedFigures, ChangedFiles, PendingResources,
     };
     static constexpr int kBatch = 100;
+    static constexpr auto kPackingSlice = std::chrono::milliseconds(10);
 
     explicit ChangeSender(SyncContext& context) : m_context(context) {}
 
@@ -45,6 +50,8 @@ private:
 
     SyncContext& m_context;
     std::map<std::string, SyncRow> m_batch; // What the record map's references were when they were packed.
+    std::deque<SyncRow> m_toPack;
+    bool m_packing = false;
 };
 
 } // namespace Engine

@@ -378,6 +378,8 @@ void SyncRun::send()
         m_steps.pop_front();
         return;
     }
+    if (next->operations.empty())
+        return;
     // What was sent comes back with the server's numbers in a sync that follows.
     SyncAgain();
     call(std::move(next->operations), std::move(next->done), std::move(next->failed));

@@ -107,6 +107,7 @@ constexpr const char* kSteps[] = {
     -- What sync has yet to send, so that finding the next batch doesn't pass over all that it has sent.
     CREATE INDEX sync_item_unsent ON sync_item (record) WHERE guid IS NULL;
     CREATE INDEX sync_item_changed ON sync_item (record) WHERE guid IS NOT NULL AND actions != 0;
+    CREATE INDEX sync_item_flagged ON sync_item (record) WHERE state != 0;
     )",
 };
 
