@@ -792,9 +792,10 @@ void SyncService::groupMember(Call& call)
 void SyncService::activityFeed(Call& call)
 {
     const auto owner = m_store.accountOfUid(call.arg("libraryId"));
-    if (!owner || (owner->id != call.user().id &&
-                   std::none_of(m_store.members(owner->uid).begin(), m_store.members(owner->uid).end(),
-                                [&](const auto& each) { return each.email == call.user().email; })))
+    const auto members = owner ? m_store.members(owner->uid) : std::vector<SyncStore::Member>();
+    if (!owner || (owner->id != call.user().id && std::none_of(members.begin(), members.end(), [&](const auto& each) {
+                       return each.email == call.user().email;
+                   })))
         throw Failure{"Server.SyncException.accessDenied", "The feed of that library is not yours to read."};
     const std::int64_t after = call.hasArg("afterUSN") ? std::atoll(call.arg("afterUSN").c_str()) : 0;
     const std::int64_t before =
