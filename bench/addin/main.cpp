@@ -1,6 +1,7 @@
 // Citing in a long paper, with the real add-in and the real desktop application, against a library of 100,000
 // references (or QM_BENCH_REFERENCES). The first figure is a whole run of qmwrite; the others are taken in a
-// word processor without windows.
+// word processor without windows. Then the same paper is formatted and searched with the online library on
+// this machine (tools/online_library, holding the paper's records) as the server.
 
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/format/FormatRequests.h"
@@ -8,15 +9,20 @@
 #include "addin/document/Fields.h"
 #include "addin/link/DesktopApplication.h"
 #include "addin/link/WTServer.h"
+#include "addin/online/QMWebServer.h"
 #include "citation/UnformattedSpec.h"
+#include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
+#include "web/SitePrefs.h"
 #include "writer/docx/DocxFile.h"
 #include "writer/host/AddInHost.h"
 #include "writer/objects/WordProcessor.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -82,9 +88,9 @@ void measureEditing(Bench& bench, Writer::AddInHost& host, WT::IServer& server)
 }
 
 // From making the dialog until its rows have been painted.
-void measureFinding(Bench& bench, const std::string& name, const std::wstring& query)
+void measureFinding(Bench& bench, const std::string& name, const std::wstring& query, int records = kRecords)
 {
-    bench.timeMedian("Find Citations, " + name, kRecords, 200, 5, [&] {
+    bench.timeMedian("Find Citations, " + name, records, 200, 5, [&] {
         CCitationSearchDlg dialog(0);
         dialog.setQuery(query);
         QTimer::singleShot(0, &dialog, [&] {
@@ -93,6 +99,79 @@ void measureFinding(Bench& bench, const std::string& name, const std::wstring& q
         });
         dialog.DoModal();
     });
+}
+
+// The paper's records, for the online library to hold.
+QString writeCitedRecords(const CPath& folder)
+{
+    const QString file = (folder / "records.xml").qstring();
+    QFile records(file);
+    if (!records.open(QIODevice::WriteOnly))
+        throw std::runtime_error("The records can't be written.");
+    records.write("<xml><records>");
+    for (const WT::CitationPtr& citation : WT::IDocument::GetActiveDocument()->GetCitations()) {
+        for (const WT::Citation& cited : citation->GetData())
+            records.write(Common::ToUTF8(cited.RecordXML).c_str());
+    }
+    records.write("</records></xml>");
+    return file;
+}
+
+// The median of the times that the online library took to format, from its log.
+double serverFormatMilliseconds(const CPath& folder)
+{
+    QFile log((folder / "requests.log").qstring());
+    std::vector<double> times;
+    if (log.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : log.readAll().split('\n')) {
+            if (line.startsWith("Formatted in "))
+                times.push_back(line.mid(13).split(' ').value(0).toDouble());
+        }
+    }
+    std::ranges::sort(times);
+    return times.empty() ? 0 : times[times.size() / 2];
+}
+
+void measureOnline(Bench& bench, Writer::AddInHost& host)
+{
+    const auto settle = [&] {
+        while (host.hasPendingWork())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    };
+    const auto format = [&](const char* command) {
+        host.runMacro(command);
+        settle();
+    };
+    const double desktop = MedianMillisecondsOf(3, [&] { format("QMFormatBibliography"); });
+    bench.report("format 1,000 citations, desktop server", kCitations, desktop, Bench::kNoTarget, "ms");
+
+    const CPath data = bench.folder() / "online";
+    QDir().mkpath(data.qstring());
+    QProcess online;
+    online.start(Platform::Folders::programs() + "/../tools/online_library",
+                 {"--port", "0", "--data", data.qstring(), "--account", "bench@example.invalid:bench",
+                  "--records", writeCitedRecords(bench.folder())});
+    if (!online.waitForReadyRead(20000))
+        throw std::runtime_error("The online library did not start.");
+    CSitePrefs prefs;
+    prefs.setAddress(L"http://127.0.0.1:" +
+                     QString(online.readLine()).section(' ', 3).trimmed().toStdWString());
+    prefs.setUser(L"bench@example.invalid");
+    prefs.setRemember(true);
+    prefs.m_password = L"bench";
+    prefs.SavePassword();
+
+    format("QMWFormatBibliography"); // Signs in, and lets the server read its styles.
+    const double measured = MedianMillisecondsOf(3, [&] { format("QMWFormatBibliography"); });
+    const double server = serverFormatMilliseconds(data);
+    bench.report("format 1,000 citations, online server", kCitations, measured, 1.5 * desktop + server, "ms");
+    bench.report("  of which the online library's own time", kCitations, server, Bench::kNoTarget, "ms");
+
+    WT::IServer::CreateInstance = CreateServer_QMWeb;
+    measureFinding(bench, "online, author and year", L"Anan 1997", kCitations);
+    measureFinding(bench, "online, a very common word", L"cell", kCitations);
+    online.kill();
+    online.waitForFinished();
 }
 
 } // namespace
@@ -131,6 +210,7 @@ int main(int argc, char** argv)
     measureEditing(bench, host, *server);
     measureFinding(bench, "author and year", L"Anan 1997");
     measureFinding(bench, "a very common word", L"cell");
+    measureOnline(bench, host);
 
     host.stop();
     desktop.kill();

@@ -14,6 +14,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
 #include <QThread>
@@ -379,7 +380,10 @@ int ns1__FormatBibliography(struct soap* context, std::string, std::string xml, 
     if (const int status = Prepare(context, "FormatBibliography"))
         return status;
     try {
+        QElapsedTimer formatting;
+        formatting.start();
         result = Format(xml);
+        Log("Formatted in " + std::to_string(formatting.nsecsElapsed() / 1'000'000.0) + " ms");
     } catch (const std::exception& failure) {
         return Fault(context, "SOAP-ENV:Server.Format", failure.what());
     } catch (...) {
