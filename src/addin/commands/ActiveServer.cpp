@@ -3,7 +3,7 @@
 #include "addin/link/WTServer.h"
 #include "addin/messages/InkMessageBox.h"
 #include "addin/online/QMWebServer.h"
-#include "foundation/prefs/TypedPreferences.h"
+#include "addin/prefs/QMPrefs.h"
 
 namespace {
 
@@ -20,11 +20,10 @@ constexpr Server kServers[] = {
     {ServerID::Online, CreateServer_QMWeb, L"Quillmark online", L"QMW.", [](int command) { return command; }},
 };
 
-constinit Common::CPrefInt nActiveServer{"Active Application", 0};
-
 const Server& activeServer()
 {
-    const auto found = std::ranges::find(kServers, static_cast<ServerID>(nActiveServer.value()), &Server::id);
+    const auto found =
+        std::ranges::find(kServers, static_cast<ServerID>(QMPrefs::nActiveServer.value()), &Server::id);
     return found == std::end(kServers) ? kServers[0] : *found;
 }
 

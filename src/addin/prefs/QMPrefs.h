@@ -18,6 +18,8 @@ inline constinit Common::CPrefBool bScanChanges{"ScanChanges", true};
 inline constinit Common::CPrefInt nResetFigurePositions{"ResetFigurePositions", 0};
 inline constinit Common::CPrefBool bHideFieldCodes{"HideFieldCodes", true};
 inline constinit Common::CPrefString strDefaultOutputStyle{"DefaultOutputStyle"};
+// The citation server: 0 the desktop application, 1 the online library.
+inline constinit Common::CPrefInt nActiveServer{"Active Application", 0};
 
 // Seconds between background scans, from 1 to 3600. A stored value beyond those is corrected.
 int ScanInterval();

@@ -1,5 +1,6 @@
 #include "addin/online/QMWebRecordSet.h"
 #include "addin/online/QMWebServer.h"
+#include "addin/prefs/QMPrefs.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
@@ -180,4 +181,35 @@ TEST(QMWebQueryTest, TermsAreRequiredAndWordsAreBeginnings)
     EXPECT_EQ(MakeQMWebQuery(L"\"cell cycle\" #12 smith", true), "+\"cell cycle\" +smith*");
     EXPECT_EQ(MakeQMWebQuery(L"#12", true), "");
     EXPECT_EQ(FilterXMLFormatting(std::string("<a>&#xA;  <b>x&#xA;y</b>&#xA;</a>")), "<a><b>x&#xA;y</b></a>");
+}
+
+TEST_F(OnlineLibraryTest, ThePreferencesChooseTheOnlineLibraryAndItsAccountAndTheRibbonFollows)
+{
+    write(L"A finch.");
+    dialogs.answer([&](Dialog dialog) {
+        dialog.press("Quillmark online");
+        dialog.type("Server address:", QString::fromStdString(online.address()));
+        dialog.type("E-mail address:", "someone@example.invalid");
+        dialog.type("Password:", "secret");
+        dialog.press("OK");
+    });
+    run("QMPreferences");
+    EXPECT_EQ(QMPrefs::nActiveServer.value(), 1);
+    CSitePrefs prefs;
+    EXPECT_EQ(prefs.address(), Common::UTF8ToWide(online.address()));
+    EXPECT_EQ(CSitePrefs::EmailAddress(), L"someone@example.invalid");
+    ASSERT_EQ(prefs.LoadPassword(), 0);
+    EXPECT_EQ(prefs.m_password, L"secret");
+    EXPECT_TRUE(control("QMW.Tab").isVisible());
+    EXPECT_FALSE(control("QM.Tab").isVisible());
+
+    // The online library's preferences leave out what concerns only the desktop application.
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_THAT(dialog.labels(), HasSubstr("citing from Quillmark online"));
+        dialog.press("Quillmark R7, on this computer");
+        dialog.press("OK");
+    });
+    run("QMWPreferences");
+    EXPECT_EQ(QMPrefs::nActiveServer.value(), 0);
+    EXPECT_TRUE(control("QM.Tab").isVisible());
 }

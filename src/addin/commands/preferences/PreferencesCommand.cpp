@@ -105,6 +105,13 @@ void BindCommandKeys()
         gWordApp->NormalTemplate()->Save();
 }
 
+void ShowActiveApplicationUI()
+{
+    WT::IServer::CreateInstance = GetActiveServer();
+    theApp.SetAppName(GetActiveServerName());
+    QTimer::singleShot(0, [] { RunGuarded(UpdateRibbonControls); });
+}
+
 void DoPreferences()
 {
     const WTSuspendBackgroundTasks suspended;
@@ -114,8 +121,11 @@ void DoPreferences()
             items.push_back({shortcut.preference, std::move(label),
                              describe(shortcut, DescriptionField::Purpose), shortcut.preference->value()});
     }
+    const int server = QMPrefs::nActiveServer;
     if (CPreferencesDlg(std::move(items)).DoModal() != DialogResult::Ok)
         return;
+    if (QMPrefs::nActiveServer != server)
+        ShowActiveApplicationUI();
 
     if (!CurrentAddinBuild().sandboxed) {
         // The desktop application reads the keys from the settings that it shares with the add-in.

@@ -3,10 +3,15 @@
 #include "addin/dialogs/preferences/ScanOptions.h"
 #include "addin/prefs/QMPrefs.h"
 
+#include "foundation/text/Utf8.h"
+#include "web/SitePrefs.h"
+
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -14,7 +19,12 @@
 namespace {
 
 // By tab.
-constexpr int kHelpIds[] = {5007, 5008, 5015};
+constexpr int kHelpIds[] = {5007, 5008, 5015, 5029};
+constexpr int kOnlineHelpId = 5030;
+constexpr int kOnline = 1;
+
+// By the value of the preference.
+constexpr const char* kServers[] = {"Quillmark R7, on this computer", "Quillmark &online"};
 
 constexpr std::pair<const char*, Common::CPrefBool*> kSwitches[] = {
     {"&Open Quillmark when the word processor starts", &QMPrefs::bAutoStart},
@@ -38,24 +48,53 @@ CPreferencesDlg::CPreferencesDlg(std::vector<KeyboardPrefItem> shortcuts)
       m_scanOptions(
           new ScanOptions({QMPrefs::bScanUnformatted, QMPrefs::bScanChanges, QMPrefs::ScanInterval()})),
       m_keyboardPage(new CKeyboardPrefsPage(std::move(shortcuts))),
-      m_figurePositions(new QButtonGroup(this))
+      m_figurePositions(new QButtonGroup(this)),
+      m_servers(new QButtonGroup(this)),
+      m_account(new QGroupBox(qLocalString("Quillmark online account"))),
+      m_serverAddress(new QLineEdit),
+      m_email(new QLineEdit),
+      m_password(new QLineEdit),
+      m_online(QMPrefs::nActiveServer == kOnline)
 {
     m_tabs->addTab(makeGeneralPage(), qLocalString("General"));
     m_tabs->addTab(m_keyboardPage, qLocalString("Keyboard"));
     m_tabs->addTab(makeFigurePage(), qLocalString("Figures and Tables"));
+    m_tabs->addTab(makeApplicationPage(), qLocalString("Application"));
+    // What applies only to the desktop application is not offered for the online library.
+    m_tabs->setTabVisible(1, !m_online);
+    m_tabs->setTabVisible(2, !m_online);
     content()->addWidget(m_tabs);
+}
+
+void CPreferencesDlg::LoadDialogData()
+{
+    CSitePrefs site;
+    m_serverAddress->setText(QString::fromStdWString(site.address()));
+    m_email->setText(QString::fromStdWString(CSitePrefs::EmailAddress()));
+    if (site.remember() && site.LoadPassword() == 0)
+        m_password->setText(QString::fromStdWString(site.m_password));
 }
 
 QWidget* CPreferencesDlg::makeGeneralPage()
 {
     auto* const page = new QWidget;
     auto* const layout = new QVBoxLayout(page);
-    for (const auto& [title, preference] : kSwitches) {
-        auto* const box = new QCheckBox(qLocalString(title));
+    auto* const title = new QLabel(qLocalString("Quillmark Inkwell"));
+    QFont bold = title->font();
+    bold.setBold(true);
+    title->setFont(bold);
+    layout->addWidget(title);
+    layout->addWidget(new QLabel(qLocalString("Version %1, citing from %2", QString(QUILLMARK_VERSION),
+                                              QString::fromStdWString(theApp.GetAppName()))));
+    for (const auto& [text, preference] : kSwitches) {
+        auto* const box = new QCheckBox(qLocalString(text));
         box->setChecked(*preference);
+        // Only hidden field codes concern the online library.
+        box->setVisible(!m_online || preference == &QMPrefs::bHideFieldCodes);
         layout->addWidget(box);
         m_switches.emplace_back(box, preference);
     }
+    m_scanOptions->setVisible(!m_online);
     (new QVBoxLayout(m_liveFormatting))->addWidget(m_scanOptions);
     m_liveFormatting->setCheckable(true);
     m_liveFormatting->setChecked(QMPrefs::bEnableLiveFormatting);
@@ -79,8 +118,41 @@ QWidget* CPreferencesDlg::makeFigurePage()
     return page;
 }
 
+QWidget* CPreferencesDlg::makeApplicationPage()
+{
+    auto* const page = new QWidget;
+    auto* const layout = new QVBoxLayout(page);
+    layout->addWidget(new QLabel(qLocalString("Cite the references of:")));
+    for (int value = 0; const char* title : kServers) {
+        auto* const button = new QRadioButton(qLocalString(title));
+        m_servers->addButton(button, value++);
+        layout->addWidget(button);
+    }
+    auto* const form = new QFormLayout(m_account);
+    form->addRow(qLocalString("Server &address:"), m_serverAddress);
+    form->addRow(qLocalString("&E-mail address:"), m_email);
+    form->addRow(qLocalString("&Password:"), m_password);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_serverAddress->setMinimumWidth(320);
+    layout->addWidget(m_account);
+    layout->addStretch();
+    m_servers->button(m_online ? kOnline : 0)->setChecked(true);
+    m_account->setEnabled(m_online);
+    connect(m_servers, &QButtonGroup::idToggled, this,
+            [this](int id, bool checked) { m_account->setEnabled(checked == (id == kOnline)); });
+    return page;
+}
+
 bool CPreferencesDlg::SaveDialogData()
 {
+    QMPrefs::nActiveServer = m_servers->checkedId();
+    CSitePrefs site;
+    site.setAddress(m_serverAddress->text().trimmed().toStdWString());
+    site.setUser(m_email->text().trimmed().toStdWString());
+    site.m_password =
+        m_email->text().trimmed().isEmpty() ? std::wstring() : m_password->text().toStdWString();
+    site.setRemember(!site.m_password.empty());
+    site.SavePassword();
     for (const auto& [box, preference] : m_switches)
         *preference = box->isChecked();
     const ScanSettings scan = m_scanOptions->settings();
@@ -96,5 +168,7 @@ bool CPreferencesDlg::SaveDialogData()
 
 int CPreferencesDlg::GetHelpID() const
 {
+    if (m_tabs->currentIndex() == 0 && m_online)
+        return kOnlineHelpId;
     return kHelpIds[m_tabs->currentIndex()];
 }

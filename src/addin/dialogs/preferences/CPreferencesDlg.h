@@ -6,6 +6,7 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QLineEdit;
 class QTabWidget;
 class ScanOptions;
 namespace Common {
@@ -20,6 +21,8 @@ public:
 private:
     QWidget* makeGeneralPage();
     QWidget* makeFigurePage();
+    QWidget* makeApplicationPage();
+    void LoadDialogData() override;
     bool SaveDialogData() override;
     int GetHelpID() const override;
 
@@ -29,4 +32,10 @@ private:
     ScanOptions* m_scanOptions;
     CKeyboardPrefsPage* m_keyboardPage;
     QButtonGroup* m_figurePositions;
+    QButtonGroup* m_servers;
+    QGroupBox* m_account;
+    QLineEdit* m_serverAddress;
+    QLineEdit* m_email;
+    QLineEdit* m_password;
+    bool m_online;
 };
