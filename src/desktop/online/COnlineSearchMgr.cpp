@@ -11,8 +11,7 @@
 
 namespace {
 
-constinit Common::CPrefString strOnlineLogFile{
-    "onlineLogFile", [] { return (ApplicationSupportFolder() / "Connection.log").wide(); }};
+using Common::Preferences::strOnlineLogFile;
 
 constexpr std::chrono::milliseconds kPollInterval{250};
 constexpr std::size_t kLongestRecordsText = 30000;

@@ -6,6 +6,7 @@
 #include "desktop/preferences/pages/FindFullTextPage.h"
 #include "desktop/preferences/pages/FolderLocationsPage.h"
 #include "desktop/preferences/pages/LibrariesPage.h"
+#include "desktop/preferences/pages/OpenURLPage.h"
 #include "desktop/preferences/pages/PdfHandlingPage.h"
 #include "desktop/preferences/pages/ReferenceTypesPage.h"
 #include "desktop/preferences/pages/SwitchesPage.h"
@@ -83,4 +84,5 @@ const std::vector<PanelRow> kPreferencePanels = {
     {PreferencePanel::TemporaryCitations, "Temporary Citations", "TemporaryCitations",
      make<TemporaryCitationsPage>},
     {PreferencePanel::TermLists, "Term Lists", "TermLists", termLists},
+    {PreferencePanel::OpenUrl, "OpenURL", "OpenURL", make<OpenURLPage>},
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/files/CPath.h"
+#include "foundation/files/CSystemPath.h"
 #include "foundation/prefs/TypedPreferences.h"
 
 // The settings that several features share. The keys are those of users' existing files, and the add-in
@@ -57,6 +58,10 @@ inline constinit CPrefString strLinksGatewayBaseUrl{"onlineBaseURL",
 
 // Online search and import
 inline constinit CPrefBool bUseLogFile{"onlineUseLogFile", true};
+inline constinit CPrefString strOnlineLogFile{
+    "onlineLogFile", [] { return (ApplicationSupportFolder() / "Connection.log").wide(); }};
+// Attached files are copied into the library's folder.
+inline constinit CPrefBool bPdfCreateRelativeLinks{"pdfCreateRelativeLinks", true};
 inline constinit CPrefBool bAutoFindDuplicates{"prefAutoFindDuplicates", false};
 inline constinit CPrefBool bRemoteClearBeforeRetrieving{"RemoteClearBeforeRetrieving", true};
 

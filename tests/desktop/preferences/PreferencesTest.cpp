@@ -9,8 +9,10 @@
 #include "desktop/preferences/pages/DisplayFieldsPage.h"
 #include "desktop/preferences/pages/DisplayFontsPage.h"
 #include "desktop/preferences/pages/DuplicatesPage.h"
+#include "desktop/preferences/pages/FindFullTextPage.h"
 #include "desktop/preferences/pages/FolderLocationsPage.h"
 #include "desktop/preferences/pages/LibrariesPage.h"
+#include "desktop/preferences/pages/OpenURLPage.h"
 #include "desktop/preferences/pages/PdfHandlingPage.h"
 #include "desktop/preferences/pages/ReferenceTypesPage.h"
 #include "desktop/preferences/pages/SwitchesPage.h"
@@ -633,4 +635,34 @@ TEST_F(Preferences, ColumnsChangedInTheListShowInThePanelUnlessItHoldsEdits)
     layout.store();
     EXPECT_EQ(SelectedField(page.fieldPopup(0)), Field::Pages);
     EXPECT_TRUE(window.isEdited(PreferencePanel::DisplayFields));
+}
+
+TEST_F(Preferences, FindFullTextAndOpenURLPanelsStoreTheirSettingsAndRefuseABlankGateway)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::FindFullText);
+    auto& fullText = pageOf<FindFullTextPage>(window, PreferencePanel::FindFullText);
+    EXPECT_TRUE(fullText.source(2).isChecked()) << "PubMed, as the defaults have it";
+    fullText.source(2).click();
+    QTest::keyClicks(&fullText.resolverField(), "https://resolver.example/sfx");
+    window.doSavePreferences();
+    EXPECT_FALSE(bFindFullTextUsePubMed);
+    EXPECT_TRUE(bFindFullTextUseDOI);
+    EXPECT_EQ(strOpenURLPath.value(), L"https://resolver.example/sfx");
+
+    window.showPreferences(static_cast<int>(PreferencePanel::OpenUrl));
+    auto& openURL = pageOf<OpenURLPage>(window, PreferencePanel::OpenUrl);
+    openURL.logBox().click();
+    EXPECT_FALSE(openURL.logField().isEnabled());
+    EXPECT_FALSE(openURL.chooseLogButton().isEnabled());
+    openURL.baseField().setText("   ");
+    window.doSavePreferences();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"cannot be blank")));
+    EXPECT_TRUE(bUseLogFile) << "nothing stored";
+    EXPECT_TRUE(window.isEdited(PreferencePanel::OpenUrl));
+
+    openURL.baseField().setText("  https://gateway.example/links");
+    window.doSavePreferences();
+    EXPECT_FALSE(bUseLogFile);
+    EXPECT_EQ(strLinksGatewayBaseUrl.value(), L"  https://gateway.example/links") << "stored as typed";
 }

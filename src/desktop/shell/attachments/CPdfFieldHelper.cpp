@@ -6,11 +6,11 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/files/FileExtensions.h"
 #include "foundation/files/FilePanel.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
-#include "platform/settings/PreferenceDomain.h"
 #include "services/IDatabaseExtension.h"
 #include "widgets/urls/QMURL.h"
 
@@ -228,7 +228,7 @@ std::optional<CPdfFieldHelper::LinkChoice> CPdfFieldHelper::RunLinkToPdfDlg(QWid
 
 bool CPdfFieldHelper::GetCopyToPdfFolderPref()
 {
-    return PreferenceDomain::application().boolean("pdfCreateRelativeLinks", true);
+    return Common::Preferences::bPdfCreateRelativeLinks;
 }
 
 std::vector<CPath> CPdfFieldHelper::FilesIn(const QMimeData* data)
