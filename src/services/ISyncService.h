@@ -42,6 +42,14 @@ public:
     virtual void OnSyncFinished(const SyncOutcome& outcome) = 0;
 };
 
+// One entry of the account's activity feed: who did what to which item.
+struct SyncActivity {
+    std::string uid, objectGuid, userName, name;
+    unsigned type = 0;   // 1 reference, 2 figure, 4 file, 8 group, 16 set, 32 smart group, 64 combined, 128 member.
+    unsigned action = 0; // 1 created, 2 updated, 4 deleted, 8 trashed, 16 accepted, 32 restored.
+    std::uint64_t date = 0, usn = 0, count = 0; // The date in milliseconds since 1970.
+};
+
 // A reference that changed here and on the server since the last sync.
 struct SyncConflict {
     int record = 0;
@@ -77,6 +85,8 @@ public:
     // Settles a conflict: with a version, the record takes its fields (read status, rating, trash and groups
     // stay as they are here); without one, the library's stays. Either goes to the server at the next sync.
     virtual Status KeepVersion(OVServices::IDatabase& database, int record, const std::string* serverVersion) = 0;
+    // What the account's feed said the last syncs, newest first: at most the last 500 entries.
+    virtual Status GetActivities(OVServices::IDatabase& database, std::vector<SyncActivity>& activities) = 0;
 };
 
 } // namespace Quillmark

@@ -111,6 +111,10 @@ QM_TRANSFER_KEY(GroupSetID, "keyGroupSetID")
 QM_TRANSFER_KEY(QMRecID, "keyQMRecID")
 QM_TRANSFER_KEY(StartIndex, "keyStartIndex")
 QM_TRANSFER_KEY(ExpungeLimit, "keyExpungeLimit")
+QM_TRANSFER_KEY(ActivityList, "keyActivityList")
+QM_TRANSFER_KEY(LowUSN, "keyLowUSN")
+QM_TRANSFER_KEY(HighUSN, "keyHighUSN")
+QM_TRANSFER_KEY(ActivityCount, "keyActivityCount")
 
 #undef QM_TRANSFER_KEY
 

@@ -41,6 +41,7 @@ void SyncTracker::referenceDeleted(Transaction& transaction, int number) const
 void SyncTracker::Purge(Transaction& transaction)
 {
     transaction.sql().run("DELETE FROM sync_tombstone");
+    transaction.sql().run("DELETE FROM sync_activity");
     transaction.sql().run("UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, state = 0, actions = ?",
                           SyncAction::Content);
     using enum OVServices::DatabaseProperty;

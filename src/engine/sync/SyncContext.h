@@ -43,6 +43,7 @@ struct SyncContext {
     QMWebSync::ChunkQueue chunks;
     QMWebSync::RecordMap records;
     std::vector<std::string> guids;
+    std::vector<Quillmark::SyncActivity> activities;
     SyncType type = SyncType::Incremental;
     std::int64_t startTime = 0; // Seconds of the local clock, when the sync proper began.
     SyncUsns usns;

@@ -69,7 +69,12 @@ void SyncRun::Cancel()
 
 void SyncRun::SyncAgain()
 {
-    if (m_running && (m_steps.empty() || m_steps.back() != kStepStartSync))
+    if (!m_running)
+        return;
+    // The feed is read by the sync that follows, once it has everything.
+    if (!m_steps.empty() && m_steps.back() == kStepGetActivityFeed)
+        m_steps.pop_back();
+    if (m_steps.empty() || m_steps.back() != kStepStartSync)
         m_steps.push_back(kStepStartSync);
 }
 
@@ -203,6 +208,7 @@ void SyncRun::execute()
         m_steps.pop_front();
         saveUsns();
         break;
+    case kStepGetActivityFeed: fetchFeed(); break;
     case kStepBeginUploads:
         m_steps.pop_front();
         progress("IDS_SYNC_SENDING_UPDATES", 0, static_cast<long>(m_context.items().countChanges()));
@@ -265,6 +271,60 @@ void SyncRun::layOut(SyncType type)
     if (m_context.items().countChanges() > 0 && !CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly))
         for (int step = kStepBeginUploads; step <= kStepUploadPendingResources; ++step)
             m_steps.push_back(step);
+    prepareFeed();
+    m_steps.push_back(kStepGetActivityFeed);
+}
+
+void SyncRun::prepareFeed()
+{
+    m_context.activities.clear();
+    m_context.put(Transfer::kActivityCount, -1);
+    m_context.put(Transfer::kHighUSN, -1);
+    m_feedRead = 1;
+}
+
+// Until the feed reaches the update count that the library stands at, or a page brings nothing.
+bool SyncRun::feedDue() const
+{
+    const std::int64_t high = m_context.number(Transfer::kHighUSN, -1);
+    const std::int64_t count = m_context.number(Transfer::kActivityCount, -1);
+    if ((high == 0 && count == 0) || m_feedRead == 0)
+        return false;
+    return high != m_context.usns.get(SyncUsns::Groups);
+}
+
+void SyncRun::fetchFeed()
+{
+    if (!feedDue()) {
+        m_steps.pop_front();
+        return;
+    }
+    const std::int64_t newest = m_context.library->sql().integer("SELECT max(usn) FROM sync_activity").value_or(0);
+    m_context.put(Transfer::kAfterUSN, std::max(newest, m_context.number(Transfer::kHighUSN, -1)));
+    m_context.put(Transfer::kBeforeUSN, m_context.usns.get(SyncUsns::Groups));
+    m_context.bag->SetInfo(Transfer::kActivityList, &m_context.activities);
+    progress("IDS_SYNC_RETRIEVING_ACCOUNT_INFO");
+    const std::size_t before = m_context.activities.size();
+    call({&GetActivityFeed}, [this, before] {
+        m_feedRead = m_context.activities.size() - before;
+        if (!feedDue())
+            storeFeed();
+    });
+}
+
+// In one change, and no more than the last 500.
+void SyncRun::storeFeed()
+{
+    Transaction transaction(*m_context.library);
+    for (const Quillmark::SyncActivity& each : m_context.activities)
+        transaction.sql().run("INSERT OR REPLACE INTO sync_activity VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                              static_cast<std::int64_t>(each.usn), each.objectGuid, each.uid, each.userName, each.name,
+                              each.type, each.action, static_cast<std::int64_t>(each.date),
+                              static_cast<std::int64_t>(each.count));
+    transaction.sql().run("DELETE FROM sync_activity WHERE usn < (SELECT usn FROM sync_activity ORDER BY usn DESC"
+                          " LIMIT 1 OFFSET 499)");
+    transaction.commit();
+    m_context.activities.clear();
 }
 
 void SyncRun::prepareChunks(std::int64_t afterUsn)

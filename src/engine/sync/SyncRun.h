@@ -35,6 +35,7 @@ public:
         kStepBeginUploads = 16,
         kStepUploadExpungedFiles = 17,
         kStepUploadPendingResources = 30,
+        kStepGetActivityFeed = 31,
     };
 
     // Starts ticking at once; the run keeps itself until it has finished.
@@ -72,6 +73,10 @@ private:
     void fetchResource();
     void send();
     void storeClientTime();
+    void prepareFeed();
+    bool feedDue() const;
+    void fetchFeed();
+    void storeFeed();
 
     SyncContext m_context;
     CBasePtr<Quillmark::ISyncObserver> m_observer;
@@ -86,6 +91,7 @@ private:
     bool m_busy = false;
     bool m_cancelled = false;
     std::int64_t m_lastAfter = -1;
+    std::size_t m_feedRead = 0; // Entries that the last page of the feed added; 1 before the first.
 };
 
 } // namespace Engine

@@ -96,4 +96,20 @@ Status SyncService::KeepVersion(OVServices::IDatabase& database, int record, con
     });
 }
 
+Status SyncService::GetActivities(OVServices::IDatabase& database, std::vector<Quillmark::SyncActivity>& activities)
+{
+    return Guard([&] {
+        std::vector<Quillmark::SyncActivity> read;
+        for (Rows rows = Library::Of(database).sql().query(
+                 "SELECT uid, object_guid, user_name, name, type, action, date, usn, count FROM sync_activity"
+                 " ORDER BY usn DESC, object_guid");
+             rows.next();)
+            read.push_back({std::string(rows.text(0)), std::string(rows.text(1)), std::string(rows.text(2)),
+                            std::string(rows.text(3)), static_cast<unsigned>(rows.integer(4)),
+                            static_cast<unsigned>(rows.integer(5)), static_cast<std::uint64_t>(rows.integer(6)),
+                            static_cast<std::uint64_t>(rows.integer(7)), static_cast<std::uint64_t>(rows.integer(8))});
+        activities = std::move(read);
+    });
+}
+
 } // namespace Engine

@@ -13,6 +13,7 @@ public:
                         OVServices::IProgress* progress, std::vector<Quillmark::SyncConflict>& conflicts,
                         Quillmark::SyncOutcome& outcome) override;
     Status KeepVersion(OVServices::IDatabase& database, int record, const std::string* serverVersion) override;
+    Status GetActivities(OVServices::IDatabase& database, std::vector<Quillmark::SyncActivity>& activities) override;
 };
 
 } // namespace Engine

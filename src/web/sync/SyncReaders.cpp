@@ -4,6 +4,8 @@
 #include "web/sync/SyncOperations.h"
 #include "web/sync/SyncSoapServer.h"
 
+#include "services/ISyncService.h"
+
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 
@@ -498,6 +500,80 @@ void CreateFigureResource(CSyncSoapServer& server, const Bag& details)
 void UpdateFigureResource(CSyncSoapServer& server, const Bag& details)
 {
     Simple(server, Operation::UpdateFigureResource, details);
+}
+
+namespace {
+
+unsigned ActivityType(const std::wstring& text)
+{
+    constexpr std::pair<const wchar_t*, unsigned> kTypes[] = {
+        {L"REFERENCE", 1},   {L"FIGURE_RESOURCE", 2}, {L"FILE_RESOURCE", 4}, {L"GROUP", 8},
+        {L"GROUPSET", 16},   {L"GROUP_SMART", 32},    {L"GROUP_COMBO", 64},  {L"MEMBER", 128}};
+    for (const auto& [name, type] : kTypes)
+        if (text == name)
+            return type;
+    return 0;
+}
+
+unsigned ActivityAction(const std::wstring& text)
+{
+    constexpr std::pair<const wchar_t*, unsigned> kActions[] = {{L"CREATE", 1},     {L"UPDATE", 2},
+                                                                {L"DELETE", 4},     {L"EXPUNGE", 4},
+                                                                {L"MOVE_TRASH", 8}, {L"ACCEPT", 16},
+                                                                {L"RESTORE", 32}};
+    for (const auto& [name, action] : kActions)
+        if (text == name)
+            return action;
+    return 0;
+}
+
+} // namespace
+
+void GetActivityFeed(CSyncSoapServer& server, const Bag& details)
+{
+    response reply;
+    const fn* result = Send(server, Operation::GetActivityFeed, details, reply);
+    if (!result && reply.fn_ && !reply.fn_->empty() && reply.fn_->front().error_) {
+        const error& failure = *reply.fn_->front().error_;
+        TranslateSoapException(CSoapException(CSoapException::kFault, failure.code ? failure.code : "", failure.__item),
+                               details.get());
+    }
+    auto* activities = details->Address<std::vector<Quillmark::SyncActivity>>(Transfer::kActivityList);
+    if (!activities || !result || !result->map_)
+        return;
+    Store(result, details,
+          {{"lowUSN", Transfer::kLowUSN}, {"highUSN", Transfer::kHighUSN}, {"activityCount", Transfer::kActivityCount}});
+    const Lists& lists = ListsOf(result->map_->list_);
+    if (lists.empty() || lists.front().name != "activityFeed")
+        return;
+    for (const map& entry : MapsOf(lists.front())) {
+        if (!entry.val_ || entry.val_->empty())
+            continue;
+        Quillmark::SyncActivity activity;
+        for (const val& value : *entry.val_) {
+            const std::string& name = value.name;
+            const auto number = [&] { return static_cast<std::uint64_t>(std::max<std::int64_t>(0, NumberOf(value.__item))); };
+            if (name == "uid")
+                activity.uid = ToUTF8(value.__item);
+            else if (name == "object_guid")
+                activity.objectGuid = ToUTF8(value.__item);
+            else if (name == "user_full_name")
+                activity.userName = ToUTF8(value.__item);
+            else if (name == "name")
+                activity.name = ToUTF8(value.__item);
+            else if (name == "date")
+                activity.date = number();
+            else if (name == "usn")
+                activity.usn = number();
+            else if (name == "count")
+                activity.count = number();
+            else if (name == "object_type")
+                activity.type = ActivityType(value.__item) ? ActivityType(value.__item) : activity.type;
+            else if (name == "action")
+                activity.action = ActivityAction(value.__item) ? ActivityAction(value.__item) : activity.action;
+        }
+        activities->push_back(std::move(activity));
+    }
 }
 
 void GetFileResourceData(CSyncSoapServer& server, const Bag& details)

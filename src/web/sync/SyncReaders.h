@@ -44,6 +44,11 @@ void CreateFileResource(CSyncSoapServer& server, const Bag& details);
 void UpdateFileResource(CSyncSoapServer& server, const Bag& details);
 void CreateFigureResource(CSyncSoapServer& server, const Bag& details);
 void UpdateFigureResource(CSyncSoapServer& server, const Bag& details);
+// Appends the feed's entries between "keyAfterUSN" and "keyBeforeUSN" of the library "keyTeamGuid" (or the
+// account's, "keyUID") to the std::vector<Quillmark::SyncActivity> at "keyActivityList", and stores "keyLowUSN", "keyHighUSN"
+// and "keyActivityCount".
+void GetActivityFeed(CSyncSoapServer& server, const Bag& details);
+
 // The file lands in DownloadFolder() under the resource's GUID.
 void GetFileResourceData(CSyncSoapServer& server, const Bag& details);
 void GetFigureResourceData(CSyncSoapServer& server, const Bag& details);

@@ -177,6 +177,13 @@ TEST_F(SyncRunTest, TwoLibrariesKeepInStepThroughTheAccount)
     EXPECT_EQ(rule, "<set><group>" + GroupIdOf(*b, "Reading") + "</group><operator type=\"or\"/><group>" +
                         GroupIdOf(*b, "Later") + "</group></set>");
     EXPECT_EQ(Sync(b).sent, 0);
+    std::vector<SyncActivity> feed;
+    ASSERT_OK(GetSyncService()->GetActivities(*b, feed));
+    EXPECT_TRUE(std::ranges::any_of(feed, [](const SyncActivity& each) {
+        return each.type == 8 && each.action == 1 && each.name == "Reading";
+    }));
+    EXPECT_EQ(std::ranges::count_if(feed, [](const SyncActivity& each) { return each.type == 1; }), 250);
+    EXPECT_GE(feed.front().usn, feed.back().usn);
 
     // Trash, restore, regroup and delete for good: the other library follows each.
     const auto paper = [&](int n) { return ByTitle(a).at("Paper " + std::to_string(n)); };

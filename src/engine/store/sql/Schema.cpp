@@ -109,6 +109,15 @@ constexpr const char* kSteps[] = {
     CREATE INDEX sync_item_changed ON sync_item (record) WHERE guid IS NOT NULL AND actions != 0;
     CREATE INDEX sync_item_flagged ON sync_item (record) WHERE state != 0;
     )",
+
+    R"(
+    -- The account's activity feed as the syncs read it, for the library window to show.
+    CREATE TABLE sync_activity (
+        usn INTEGER, object_guid TEXT, uid TEXT NOT NULL, user_name TEXT NOT NULL, name TEXT NOT NULL,
+        type INTEGER NOT NULL, action INTEGER NOT NULL, date INTEGER NOT NULL, count INTEGER NOT NULL,
+        PRIMARY KEY (usn, object_guid)
+    ) WITHOUT ROWID;
+    )",
 };
 
 constexpr int kVersion = std::size(kSteps);
