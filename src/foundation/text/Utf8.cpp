@@ -3,6 +3,7 @@
 #include <unicode/utf8.h>
 
 #include <cstdint>
+#include <cstring>
 
 namespace Common {
 namespace {
@@ -16,6 +17,19 @@ UChar32 nextCharacter(std::string_view text, std::size_t& position)
     UChar32 character = 0;
     U8_NEXT(bytes, position, text.size(), character);
     return character;
+}
+
+// Past the ASCII that starts at `position`, eight bytes at a time: most text is mostly ASCII.
+void skipAscii(std::string_view text, std::size_t& position)
+{
+    constexpr std::uint64_t kHighBits = 0x8080808080808080;
+    for (std::uint64_t word = 0; position + sizeof word <= text.size(); position += sizeof word) {
+        std::memcpy(&word, text.data() + position, sizeof word);
+        if (word & kHighBits)
+            break;
+    }
+    while (position < text.size() && static_cast<unsigned char>(text[position]) < 0x80)
+        ++position;
 }
 
 } // namespace
@@ -54,7 +68,8 @@ std::wstring UTF8ToWide(std::string_view text)
 bool IsValidUTF8(std::string_view text)
 {
     for (std::size_t position = 0; position < text.size();) {
-        if (nextCharacter(text, position) < 0)
+        skipAscii(text, position);
+        if (position < text.size() && nextCharacter(text, position) < 0)
             return false;
     }
     return true;
