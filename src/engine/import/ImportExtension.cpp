@@ -3,6 +3,7 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
 #include "engine/import/ImportRun.h"
+#include "engine/import/ReadAhead.h"
 #include "engine/import/filter/ByteStream.h"
 #include "engine/import/filter/FilterInterpreter.h"
 #include "engine/import/formats/FormatDetection.h"
@@ -93,9 +94,9 @@ void importText(const Source& source, const ImportFormat& format, ImportRun& run
         reading.reach(bytesRead);
     };
     if (format.option == ImportOption::TabDelimited)
-        TabDelimited::Read(bytes, source.translation, store);
-    else
-        FilterInterpreter(*format.filter, source.translation).read(bytes, store);
+        return TabDelimited::Read(bytes, source.translation, store);
+    FilterInterpreter filter(*format.filter, source.translation);
+    ReadAhead([&](const RecordReceiver& receive) { filter.read(bytes, receive); }, store);
 }
 
 Status guardWithMessage(Result& result, const std::function<void()>& import)

@@ -1,6 +1,7 @@
 #include "engine/query/DuplicateKey.h"
 
 #include "engine/core/Guard.h"
+#include "engine/core/RecordDraft.h"
 #include "engine/core/RecordView.h"
 #include "engine/core/Registry.h"
 #include "foundation/text/TextPieces.h"
@@ -14,10 +15,24 @@ namespace Engine {
 
 std::string DuplicateKey::of(const RecordView& record)
 {
+    return keyOf([&](Field field) { return record.plainText(field); });
+}
+
+std::string DuplicateKey::of(const RecordDraft& record)
+{
+    return keyOf([&](Field field) {
+        if (field == Field::ReferenceType)
+            return std::to_string(static_cast<int>(record.type));
+        return field == Field::RecordNumber ? std::string("0") : std::string(record.text(field));
+    });
+}
+
+std::string DuplicateKey::keyOf(const std::function<std::string(Field)>& plainText)
+{
     std::string key;
     bool hasText = false;
     for (const Field field : m_spec.fields) {
-        std::string text(Common::Trim(record.plainText(field)));
+        std::string text(Common::Trim(plainText(field)));
         if (m_spec.ignoreSpacingAndPunctuation) {
             std::wstring letters = Common::UTF8ToWide(m_folder.fold(text));
             std::erase_if(letters, [](wchar_t c) {

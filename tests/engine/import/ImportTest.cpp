@@ -246,11 +246,17 @@ TEST_F(Import, DiscardsOrDivertsDuplicatesOfTheLibraryAndOfTheBatch)
 
 TEST_F(Import, CancelLeavesNothingBehind)
 {
-    EXPECT_EQ(import(risOf({"A", "A", "B", "C", "D"}), ImportOption::Ris, DuplicateHandling::Divert,
-                     CreateInstance<CancellingProgress>().get()),
-              Status::Cancelled);
-    EXPECT_EQ(library->GetRecordCount(), 0);
-    EXPECT_FALSE((library.folder().path() / "Library-Duplicates.qmk").exists());
+    // The records of a long file are read ahead of those stored, and the reading stops there too.
+    std::string longFile;
+    for (int index = 0; index < 3'000; ++index)
+        longFile += risOf({index % 7 == 0 ? "A" : "B"});
+    for (const std::string& text : {risOf({"A", "A", "B", "C", "D"}), longFile}) {
+        EXPECT_EQ(import(text, ImportOption::Ris, DuplicateHandling::Divert,
+                         CreateInstance<CancellingProgress>().get()),
+                  Status::Cancelled);
+        EXPECT_EQ(library->GetRecordCount(), 0);
+        EXPECT_FALSE((library.folder().path() / "Library-Duplicates.qmk").exists());
+    }
 }
 
 TEST_F(Import, XmlAndAnotherLibraryKeepStylesAndFiles)

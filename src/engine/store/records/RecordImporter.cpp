@@ -103,7 +103,7 @@ void RecordImporter::readDuplicateKeys()
 
 std::optional<RecordImporter::KeyHash> RecordImporter::duplicateKeyOf(const RecordDraft& record)
 {
-    return hashOf(m_duplicateKey->of(RecordView(0, record.pack())));
+    return hashOf(m_duplicateKey->of(record));
 }
 
 RecordImporter::FileSource FilesIn(const DataFolder& folder)
