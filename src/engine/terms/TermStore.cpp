@@ -170,7 +170,13 @@ bool TermStore::add(Transaction& transaction, const ListDefinition& list, const 
         if (IsValidTermText(term.abbreviations[i]))
             columns[i + 1] = Trim(term.abbreviations[i]);
     }
-    const std::string key = TermKey(columns[0]);
+    m_alphabetical.erase(list.row);
+    return insert(transaction, list, TermKey(columns[0]), columns);
+}
+
+bool TermStore::insert(Transaction& transaction, const ListDefinition& list, std::string_view key,
+                       const std::array<std::string_view, 4>& columns)
+{
     Connection& sql = transaction.sql();
     if (sql.run("INSERT OR IGNORE INTO term VALUES (?, ?, ?, ?, ?, ?)", list.row, key, columns[0], columns[1],
                 columns[2], columns[3]) == 0)
@@ -179,7 +185,6 @@ bool TermStore::add(Transaction& transaction, const ListDefinition& list, const 
         if (list.isJournalList && !name.empty())
             sql.run("INSERT OR IGNORE INTO journal_name VALUES (?, ?, ?)", list.row, journalKey(name), key);
     }
-    m_alphabetical.erase(list.row);
     return true;
 }
 
@@ -228,12 +233,18 @@ int TermStore::addGathered(Transaction& transaction)
     if (!m_batch)
         return 0;
     for (const auto& [row, texts] : std::exchange(m_batch->terms, {})) {
+        // Gathered texts are valid terms, trimmed.
+        const ListDefinition& gatheredFor = list(row);
+        m_alphabetical.erase(row);
         std::vector<std::string> keys(texts.size());
         std::ranges::transform(texts, keys.begin(), TermKey);
-        std::string_view previous;
+        const std::string* previous = nullptr;
         for (const std::uint32_t position : OrderOf(keys)) {
-            if (std::exchange(previous, keys[position]) != keys[position])
-                m_batch->added += add(transaction, list(row), {texts[position]});
+            const std::string& key = keys[position];
+            if (previous && *previous == key)
+                continue;
+            previous = &key;
+            m_batch->added += insert(transaction, gatheredFor, key, {texts[position], "", "", ""});
         }
     }
     return m_batch->added;

@@ -3,6 +3,7 @@
 #include "engine/store/LibraryExtension.h"
 #include "engine/terms/ListDefinition.h"
 
+#include <array>
 #include <map>
 #include <set>
 
@@ -60,6 +61,9 @@ private:
 
     // Call it before writing: what is remembered must not outlast a rollback.
     void join(Transaction& transaction);
+    // Of a valid term, trimmed, with its key. False when the list has it already.
+    bool insert(Transaction& transaction, const ListDefinition& list, std::string_view key,
+                const std::array<std::string_view, 4>& columns);
 
     Library& m_library;
     std::optional<std::vector<ListDefinition>> m_lists;

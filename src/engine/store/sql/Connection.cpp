@@ -48,7 +48,8 @@ Rows::Rows(Connection& connection, const char* sql, sqlite3_stmt* statement)
 Rows::Rows(Rows&& other) noexcept
     : m_connection(other.m_connection),
       m_sql(other.m_sql),
-      m_statement(std::exchange(other.m_statement, nullptr))
+      m_statement(std::exchange(other.m_statement, nullptr)),
+      m_bindsInPlace(other.m_bindsInPlace)
 {
 }
 
@@ -57,6 +58,8 @@ Rows::~Rows()
     if (!m_statement)
         return;
     sqlite3_reset(m_statement);
+    if (m_bindsInPlace)
+        sqlite3_clear_bindings(m_statement); // Before those values go.
     if (m_sql)
         std::swap(m_statement, m_connection.m_idleStatements.find(m_sql)->second);
     sqlite3_finalize(m_statement);
@@ -90,13 +93,13 @@ void Rows::bind(int index, std::int64_t value)
 void Rows::bind(int index, std::string_view text)
 {
     check(sqlite3_bind_text64(m_statement, index, text.empty() ? "" : text.data(), text.size(),
-                              SQLITE_TRANSIENT, SQLITE_UTF8));
+                              m_bindsInPlace ? SQLITE_STATIC : SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
 void Rows::bind(int index, Blob blob)
 {
     check(sqlite3_bind_blob64(m_statement, index, blob.bytes.empty() ? "" : blob.bytes.data(),
-                              blob.bytes.size(), SQLITE_TRANSIENT));
+                              blob.bytes.size(), m_bindsInPlace ? SQLITE_STATIC : SQLITE_TRANSIENT));
 }
 
 Connection::Connection(const CPath& file, Mode mode)

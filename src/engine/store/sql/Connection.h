@@ -55,6 +55,8 @@ private:
     Connection& m_connection;
     const char* m_sql; // Null for a statement that is not kept for another time.
     sqlite3_stmt* m_statement;
+    // The bound values outlive these rows, so SQLite uses them where they are.
+    bool m_bindsInPlace = false;
 };
 
 // One SQLite connection, for one thread at a time. Statements are prepared once. Failures are thrown as
@@ -89,7 +91,11 @@ public:
     template <class... Values>
     int run(Sql sql, const Values&... values)
     {
-        query(sql, values...).next();
+        Rows rows = prepared(sql);
+        rows.m_bindsInPlace = true; // The values are there until it has run.
+        [[maybe_unused]] int index = 0;
+        (rows.bind(++index, values), ...);
+        rows.next();
         return changedRows();
     }
 
