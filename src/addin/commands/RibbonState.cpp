@@ -44,6 +44,14 @@ void UpdateRibbonControls()
     RefreshOutputStyle();
 }
 
+void ShowActiveServerTab()
+{
+    if (!g_pRibbonUI)
+        return;
+    for (const auto* id : {L"QM.Tab", L"QMW.Tab"})
+        g_pRibbonUI->InvalidateControl(id);
+}
+
 std::vector<std::wstring> GetToolbarStyleList()
 {
     std::vector<std::wstring> styles = WT::IServer::CreateInstance()->GetStyleList();

@@ -8,6 +8,8 @@ void SetRibbonUI(Office::IRibbonUI* ribbon);
 // These have it ask again: for the list of styles, and for the state of the switches.
 void RefreshOutputStyle();
 void UpdateRibbonControls();
+// The tab of the active server shows, the other hides.
+void ShowActiveServerTab();
 
 // The server's favourites and the current style, sorted.
 std::vector<std::wstring> GetToolbarStyleList();

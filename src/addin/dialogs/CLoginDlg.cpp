@@ -36,7 +36,8 @@ CLoginDlg::CLoginDlg()
     m_userNameField->setMinimumWidth(kFieldWidth);
     m_passwordField->setEchoMode(QLineEdit::Password);
     okButton()->setText(qLocalString("Sign In"));
-    makeButton("Create Account...", guarded([] { CSoapServer().DisplayHomePage(); }));
+    buttons()->addButton(makeButton("&Create Account...", [] { CSoapServer().DisplayHomePage(); }),
+                         QDialogButtonBox::ActionRole);
     connect(m_userNameField, &QLineEdit::textChanged, this, &CLoginDlg::updateLoginButton);
     connect(m_passwordField, &QLineEdit::textChanged, this, &CLoginDlg::updateLoginButton);
 }

@@ -48,6 +48,7 @@ QMWebRecord::QMWebRecord(std::string recordXml, QMWebDatabaseID origin)
     author = fields.firstAuthor;
     year = fields.year;
     title = fields.title;
+    referenceTypeName = fields.referenceType;
     std::set<std::string> libraries;
     for (const WT::RecordKey& key : fields.keys)
         libraries.insert(key.app + "/" + key.dbId);
@@ -81,7 +82,10 @@ WT::RecordSetRow QMWebRecordSet::GetRow(int index) const
     return {.Id = {static_cast<std::uint32_t>(index)},
             .Column1 = record.author,
             .Column2 = record.year,
-            .Column3 = record.title};
+            .Column3 = record.title,
+            .Column4 = record.referenceTypeName,
+            .Column5 =
+                record.database == QMWebDatabaseID::Online ? L"Quillmark online" : L"Embedded Library"};
 }
 
 void QMWebRecordSet::Sort(int column, bool ascending)

@@ -13,7 +13,7 @@ struct QMWebRecord {
     bool hasForeignKeys() const;
 
     QMWebDatabaseID database;
-    std::wstring author, year, title, recordNumber;
+    std::wstring author, year, title, recordNumber, referenceTypeName;
     std::string library; // Of its keys; empty for a record of none.
     int referenceType = 0;
     std::string xml;

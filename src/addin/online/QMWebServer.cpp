@@ -159,25 +159,17 @@ public:
         Translated([&] { server().DisplayHelpTopic(topic); });
     }
 
-    Texts GetStyleList() override
-    {
-        const std::vector<std::string> names = styles();
-        if (std::ssize(names) > kMostStylesListed)
-            return QMWebGetClientFavoriteStyles();
-        Texts list;
-        for (const std::string& name : names)
-            list.push_back(UTF8ToWide(name));
-        QMWebSetClientFavoriteStyles(list);
-        return list;
-    }
+    // These two serve the ribbon, which must not ask the user to sign in: they answer from the favourites,
+    // which every list of the service's styles brings up to date.
+    Texts GetStyleList() override { return QMWebGetClientFavoriteStyles(); }
 
     std::wstring GetCurrentStyle() override
     {
         const std::wstring stored = strDefaultOutputStyle;
-        if (ValidateStyle(stored))
+        const Texts favorites = QMWebGetClientFavoriteStyles();
+        if (std::ranges::find(favorites, stored) != favorites.end())
             return stored;
-        const std::vector<std::string> names = styles();
-        return names.empty() ? std::wstring() : UTF8ToWide(names.front());
+        return favorites.empty() ? std::wstring() : favorites.front();
     }
 
     bool ValidateStyle(std::wstring_view name) override
@@ -254,7 +246,14 @@ private:
 
     std::vector<std::string> styles()
     {
-        return Translated([&] { return server().GetOutputStyles(); });
+        const std::vector<std::string> names = Translated([&] { return server().GetOutputStyles(); });
+        if (!names.empty() && std::ssize(names) <= kMostStylesListed) {
+            Texts list;
+            for (const std::string& name : names)
+                list.push_back(UTF8ToWide(name));
+            QMWebSetClientFavoriteStyles(list);
+        }
+        return names;
     }
 
     std::optional<CSoapServer> m_server;

@@ -109,7 +109,10 @@ void ShowActiveApplicationUI()
 {
     WT::IServer::CreateInstance = GetActiveServer();
     theApp.SetAppName(GetActiveServerName());
-    QTimer::singleShot(0, [] { RunGuarded(UpdateRibbonControls); });
+    QTimer::singleShot(0, [] {
+        RunGuarded(ShowActiveServerTab);
+        RunGuarded(UpdateRibbonControls);
+    });
 }
 
 void DoPreferences()

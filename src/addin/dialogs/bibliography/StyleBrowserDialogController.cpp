@@ -77,6 +77,8 @@ void StyleBrowserDialogController::LoadDialogData()
     for (std::size_t style = 0; style < list.names.size(); ++style)
         items.append(new QMStyleInfo({ToQString(list.names[style]), ToQString(list.categories.at(style))}));
     m_styles->addTopLevelItems(items);
+    // A server without categories, such as the online library, lists names alone.
+    m_styles->setColumnHidden(1, std::ranges::all_of(list.categories, &std::wstring::empty));
     m_status->setText(qLocalString("Showing %d Styles from %@", items.size(), list.source));
     m_styles->setFocus();
 }

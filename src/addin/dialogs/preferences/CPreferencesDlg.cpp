@@ -94,11 +94,18 @@ QWidget* CPreferencesDlg::makeGeneralPage()
         layout->addWidget(box);
         m_switches.emplace_back(box, preference);
     }
-    m_scanOptions->setVisible(!m_online);
     (new QVBoxLayout(m_liveFormatting))->addWidget(m_scanOptions);
     m_liveFormatting->setCheckable(true);
     m_liveFormatting->setChecked(QMPrefs::bEnableLiveFormatting);
     layout->addWidget(m_liveFormatting);
+    // Without the scan's options, which the online library doesn't offer, the switch stands alone.
+    if (m_online) {
+        m_liveFormatting->hide();
+        auto* const box = new QCheckBox(m_liveFormatting->title());
+        box->setChecked(QMPrefs::bEnableLiveFormatting);
+        layout->addWidget(box);
+        m_switches.emplace_back(box, &QMPrefs::bEnableLiveFormatting);
+    }
     layout->addStretch();
     return page;
 }
@@ -156,7 +163,8 @@ bool CPreferencesDlg::SaveDialogData()
     for (const auto& [box, preference] : m_switches)
         *preference = box->isChecked();
     const ScanSettings scan = m_scanOptions->settings();
-    QMPrefs::bEnableLiveFormatting = m_liveFormatting->isChecked();
+    if (!m_online)
+        QMPrefs::bEnableLiveFormatting = m_liveFormatting->isChecked();
     QMPrefs::bScanUnformatted = scan.scanUnformatted;
     QMPrefs::bScanChanges = scan.scanChanges;
     QMPrefs::SetScanInterval(scan.scanInterval);
