@@ -48,7 +48,7 @@ int main(int argc, char** argv)
     // Stored, as the suite's archive is shipped: its programs are compressed enough already.
     QProcess zip;
     zip.setWorkingDirectory(QString::fromStdString((folder / "suite").string()));
-    zip.start("zip", {"-0qr", QString::fromStdString((folder / "Quillmark.zip").string()), "Quillmark"});
+    zip.start("zip", {"-0qry", QString::fromStdString((folder / "Quillmark.zip").string()), "Quillmark"});
     if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
         throw std::runtime_error("zip failed.");
     const std::int64_t megabytes = bytesIn(suite) >> 20;

@@ -2,10 +2,12 @@
 
 #include "wordapi/Object.h"
 
+#include <filesystem>
 #include <string_view>
 #include <utility>
+#include <vector>
 
-// How the word processor and its add-in meet. The host opens kAddInFileName in Folders::modules() with
+// How the word processor and its add-in meet. The host opens its build of the add-in (below) with
 // dlopen(RTLD_LOCAL), on its main thread and with its QApplication running. Each side exports its functions
 // as extern "C", and no exception leaves them. The add-in finds the host's with
 // dlsym(dlopen(nullptr, RTLD_LAZY), name), so it may export functions of the same names itself.
@@ -19,14 +21,32 @@
 namespace Word {
 
 inline constexpr std::string_view kAddInFileName = "QuillmarkInkw.bundle";
-// The add-in has a build for each generation of the host. A host loads the one for the greatest version
-// here that its own major version reaches.
+// The add-in has a build for each generation of the host, in Folders::modules(). A host loads, from its
+// startup folders, the one for the greatest version here that its own major version reaches.
 inline constexpr std::pair<int, std::string_view> kAddInBuilds[] = {
     {12, "QuillmarkInkw2008.bundle"},
     {14, "QuillmarkInkw2011.bundle"},
     {15, "QuillmarkInkw2016.bundle"},
     {16, kAddInFileName},
 };
+// A startup folder holds links to the builds, whatever they are named; the host opens each by the path that
+// it leads to, so that a build finds the libraries beside it, and knows it by that file's name.
+inline constexpr int kOldestHostWithUserStartup = 15;
+// The folders that a host of this version loads add-ins from, in order: for versions 15 and 16, first the
+// one below the user's data folder; for each version, the one below the share folder of its installed tree.
+// No host is newer than the newest build.
+inline std::vector<std::filesystem::path> StartupFolders(const std::filesystem::path& prefix,
+                                                         const std::filesystem::path& userData, int version)
+{
+    const std::filesystem::path below = std::filesystem::path("qmwrite") / "Startup" / "Word";
+    std::vector<std::filesystem::path> folders;
+    if (version > std::end(kAddInBuilds)[-1].first)
+        return folders;
+    if (version >= kOldestHostWithUserStartup)
+        folders.push_back(userData / below);
+    folders.push_back(prefix / "share" / below);
+    return folders;
+}
 // `--style` chooses from the visible dropDown whose id ends so.
 inline constexpr std::wstring_view kStyleListSuffix = L"StyleList";
 

@@ -6,6 +6,7 @@
 #include "desktop/customizer/WordLocation.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
+#include "wordapi/AddIn.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,9 +16,6 @@
 namespace Customizer {
 
 namespace {
-
-// The startup folder below a host's prefix, for the versions that keep it with the program.
-const QString kStartupPart = QStringLiteral("share/qmwrite/Startup/Word");
 
 QStringList entryFolders()
 {
@@ -174,10 +172,10 @@ QStringList HostDiscovery::getWordStartupFolders(const QString& word)
         if (WordLocation::same(location.word, word) && !location.startup.isEmpty())
             add(location.startup);
     }
-    if (version < 15)
-        add(QFileInfo(QFileInfo(word).absolutePath()).dir().filePath(kStartupPart));
-    else if (version == 15 || version == 16)
-        add(Platform::Folders::applicationData() + QStringLiteral("/qmwrite/Startup/Word"));
+    const QString prefix = QFileInfo(QFileInfo(word).absolutePath()).path();
+    for (const std::filesystem::path& folder : Word::StartupFolders(
+             prefix.toStdString(), Platform::Folders::applicationData().toStdString(), version))
+        add(QString::fromStdString(folder.string()));
     return folders;
 }
 

@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 
+#include <sys/stat.h>
+
 #include <zlib.h>
 
 namespace {
@@ -31,6 +33,7 @@ constexpr std::uint32_t kNo32 = 0xFFFFFFFF;
 constexpr std::uint16_t kNo16 = 0xFFFF;
 // The system that made an entry, in the high byte of its version, and where Unix puts its mode.
 constexpr int kMadeOnUnix = 3, kUnixModeShift = 16;
+constexpr std::uint64_t kLongestLink = 4096;
 
 // Reads little-endian numbers from bytes whose length has been checked.
 class Fields {
@@ -146,6 +149,7 @@ struct CZipReader::Entry {
     std::uint16_t flags;
     std::uint16_t date, time;
     bool executable; // A program, as an archive made on Unix tells.
+    bool link;       // A symbolic link made on Unix, whose target the entry holds.
 };
 
 CZipReader::CZipReader(CBasePtr<OVServices::IProgress> progress) : m_progress(std::move(progress)) {}
@@ -266,7 +270,9 @@ bool CZipReader::listEntries()
         const std::uint16_t nameSize = fields.u16(), extraSize = fields.u16(), commentSize = fields.u16();
         fields.skip(4);
         const std::uint32_t attributes = fields.u32();
-        entry.executable = madeBy >> 8 == kMadeOnUnix && (attributes >> kUnixModeShift & 0111) != 0;
+        const std::uint32_t mode = madeBy >> 8 == kMadeOnUnix ? attributes >> kUnixModeShift : 0;
+        entry.executable = (mode & 0111) != 0;
+        entry.link = (mode & S_IFMT) == S_IFLNK;
         entry.localHeader = fields.u32();
         if (!fields.has(std::size_t(nameSize) + extraSize + commentSize))
             return false;
@@ -393,16 +399,58 @@ bool CZipReader::Unzip(const CPath& destination)
     ZipProgress progress(m_progress.get(), "IDS_BEGIN_PROGRESS_EXTRACTING", m_archive,
                          static_cast<double>(ExpandedSize()));
     createFolder(destination);
+    std::vector<std::string> links;
     for (const Entry& entry : m_entries) {
         const CPath target = destination / entry.name;
-        if (entry.name.ends_with('/'))
+        // Nothing is written through a link, which could lead anywhere.
+        if (std::ranges::any_of(links,
+                                [&](const std::string& link) { return entry.name.starts_with(link + '/'); }))
+            return false;
+        if (entry.link) {
+            makeLink(entry, target);
+            links.push_back(entry.name);
+        } else if (entry.name.ends_with('/'))
             createFolder(target);
         else if (!entry.name.empty() && !extract(entry, target, progress))
             return false;
     }
+    if (!linksStayInside(destination, links))
+        return false;
     if (!Orvane::CP::FlushFileSystem(destination.native()))
         throw ZipError(Common::LocalString("IDS_ZIP_ERROR_NO") + "\r(" + m_archive.utf8() + ')');
     return true;
+}
+
+void CZipReader::makeLink(const Entry& entry, const CPath& target)
+{
+    std::string leadsTo;
+    if (entry.size > kLongestLink ||
+        !read(entry, [&](std::string_view block) { return leadsTo.append(block), true; }) || leadsTo.empty())
+        failDamaged();
+    createFolder(target.get_item(CPath::item_parent));
+    std::error_code error;
+    std::filesystem::remove(target.native(), error);
+    std::filesystem::create_symlink(leadsTo, target.native(), error);
+    if (error)
+        throw ZipError::aboutFile("IDS_ERROR_WRITING_FILE", target.native());
+}
+
+// Once they are all there, since one may lead through another. A link must lead to something inside; if one
+// doesn't, they are all taken away again.
+bool CZipReader::linksStayInside(const CPath& destination, const std::vector<std::string>& links)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path inside = fs::canonical(destination.native(), error);
+    const bool stay = !error && std::ranges::all_of(links, [&](const std::string& link) {
+        const fs::path real = fs::canonical(destination.native() / fs::path(link), error);
+        const auto [ends, in] = std::ranges::mismatch(inside, real);
+        return !error && ends == inside.end();
+    });
+    if (!stay)
+        for (const std::string& link : links)
+            fs::remove(destination.native() / fs::path(link), error);
+    return stay;
 }
 
 bool CZipReader::extract(const Entry& entry, const CPath& target, ZipProgress& progress)

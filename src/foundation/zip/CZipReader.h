@@ -36,8 +36,9 @@ public:
     // Whether no name would lead out of the folder that it is unzipped to.
     bool StaysInsideDestination() const;
     // Overwrites files that are there, each only once it is whole, and returns when all is on the disk.
-    // False when the user has cancelled, or,
-    // before anything is written, when a name would lead out of the destination.
+    // Symbolic links made on Unix are made again. False when the user has cancelled, or, before anything is
+    // written, when a name would lead out of the destination; also when a link leads out or nowhere, or an
+    // entry would be written through a link.
     [[nodiscard]] bool Unzip(const CPath& destination);
 
 private:
@@ -50,6 +51,8 @@ private:
     [[noreturn]] void failDamaged() const;
     bool read(const Entry& entry, const std::function<bool(std::string_view)>& take);
     bool extract(const Entry& entry, const CPath& target, ZipProgress& progress);
+    void makeLink(const Entry& entry, const CPath& target);
+    static bool linksStayInside(const CPath& destination, const std::vector<std::string>& links);
 
     CBasePtr<OVServices::IProgress> m_progress;
     CPath m_archive;

@@ -10,6 +10,20 @@ namespace {
 
 Writer::AddInHost* g_host = nullptr;
 
+// The build that an entry of a startup folder is, or links to, with the path to open it by.
+std::optional<std::pair<int, std::filesystem::path>> buildAt(const std::filesystem::path& folder,
+                                                             const std::filesystem::path& entry)
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const fs::path target = fs::is_symlink(entry, error) ? folder / fs::read_symlink(entry, error) : entry;
+    const fs::path real = fs::canonical(target, error);
+    for (const auto& [version, file] : Word::kAddInBuilds)
+        if (!error && target.filename() == file)
+            return std::pair(version, real);
+    return std::nullopt;
+}
+
 } // namespace
 
 extern "C" short wdCommandDispatch(int command, const char* argument)
@@ -43,12 +57,21 @@ AddInHost::~AddInHost()
 
 CPath AddInHost::installedAddIn() const
 {
-    std::string_view build = Word::kAddInBuilds[0].second;
-    for (const auto& [version, file] : Word::kAddInBuilds) {
-        if (m_processor.majorVersion() >= version)
-            build = file;
+    namespace fs = std::filesystem;
+    const int hostVersion = m_processor.majorVersion();
+    const fs::path prefix = fs::path(Platform::Folders::programs().toStdString()).parent_path();
+    std::pair<int, fs::path> chosen;
+    for (const fs::path& folder :
+         Word::StartupFolders(prefix, Platform::Folders::applicationData().toStdString(), hostVersion)) {
+        std::error_code error;
+        for (auto entry = fs::directory_iterator(folder, error); !error && entry != fs::end(entry);
+             entry.increment(error)) {
+            const auto build = buildAt(folder, entry->path());
+            if (build && build->first <= hostVersion && build->first > chosen.first)
+                chosen = *build;
+        }
     }
-    return CPath(Platform::Folders::modules()) / std::string(build);
+    return chosen.second.empty() ? CPath() : CPath(chosen.second.string());
 }
 
 void AddInHost::start(const CPath& file)

@@ -16,7 +16,7 @@ public:
     AddInHost(const AddInHost&) = delete;
     AddInHost& operator=(const AddInHost&) = delete;
 
-    // Where the add-in's build for this host is, if it is installed.
+    // Where the add-in's build for this host is, if one is in its startup folders.
     CPath installedAddIn() const;
     // A file that doesn't exist is no failure; one that can't be loaded throws.
     void start(const CPath& file);

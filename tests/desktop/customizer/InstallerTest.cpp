@@ -97,14 +97,18 @@ TEST_F(InstallerTest, ADamagedArchiveLeavesTheInstalledCopyAsItWas)
     EXPECT_EQ(install(source / "missing.zip"), SuiteInstaller::Outcome::Failed);
 }
 
-TEST_F(InstallerTest, ProgramsOfAnArchiveMadeOnUnixCanBeRun)
+TEST_F(InstallerTest, ProgramsAndLinksOfAnArchiveMadeOnUnixWork)
 {
     writeSuite(source, "7.1.2.7120");
     QFile::setPermissions((source / "suite/Quillmark/bin/quillmark").qstring(),
                           QFile::ReadOwner | QFile::ExeOwner);
+    const fs::path startup = "share/qmwrite/Startup/Word";
+    fs::create_directories((source / "suite/Quillmark").native() / startup);
+    fs::create_symlink("../../../../lib/quillmark/QMCore.bundle",
+                       (source / "suite/Quillmark").native() / startup / "add-in");
     QProcess zip;
     zip.setWorkingDirectory((source / "suite").qstring());
-    zip.start("zip", {"-qr", (source / "made-by-zip.zip").qstring(), "Quillmark"});
+    zip.start("zip", {"-qry", (source / "made-by-zip.zip").qstring(), "Quillmark"});
     ASSERT_TRUE(zip.waitForFinished() && zip.exitCode() == 0) << "zip is missing";
     ASSERT_EQ(install(source / "made-by-zip.zip"), SuiteInstaller::Outcome::Installed);
     EXPECT_TRUE(
@@ -112,6 +116,8 @@ TEST_F(InstallerTest, ProgramsOfAnArchiveMadeOnUnixCanBeRun)
     EXPECT_FALSE(QFileInfo(QString::fromStdString(
                                (InstalledSuite() / "share/quillmark/Customizer/Version.txt").string()))
                      .isExecutable());
+    EXPECT_EQ(fs::canonical(InstalledSuite() / startup / "add-in"),
+              fs::canonical(InstalledSuite() / "lib/quillmark/QMCore.bundle"));
 }
 
 TEST_F(InstallerTest, TheWindowAsksBeforeOverwritingAndStartsWhatItInstalled)

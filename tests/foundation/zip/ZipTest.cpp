@@ -182,6 +182,47 @@ TEST_F(Zip, NamesCannotLeadOutOfTheDestination)
     EXPECT_EQ(ContentsOf(unpacked / "rooted/..x"), "1");
 }
 
+// As zip makes them with -y: the link itself, holding its target.
+TEST_F(Zip, LinksComeBackAsLinksThatMayNotLeadOut)
+{
+    struct Case {
+        std::vector<std::pair<const char*, const char*>> links; // In the archive's order.
+        bool unzips;
+    };
+    const Case cases[] = {
+        {{{"lib/latest", "file"}, {"share/startup", "../lib/latest"}}, true},
+        {{{"out", "../x"}}, false},
+        {{{"rooted", "/etc"}}, false},
+        {{{"nowhere", "lib/none"}}, false},
+        // Each alone stays inside; the second leads out through the first.
+        {{{"x/y/b", "../../lib"}, {"x/y/a", "b/../.."}}, false},
+    };
+    for (const Case& row : cases) {
+        SCOPED_TRACE(row.links.front().first);
+        fs::remove_all(source.native());
+        fs::remove_all(unpacked.native());
+        folder.write("source/lib/file", "content");
+        fs::remove(archive.native());
+        for (const auto& [link, target] : row.links) {
+            fs::create_directories((source / link).native().parent_path());
+            fs::create_symlink(target, (source / link).native());
+        }
+        QProcess zip;
+        zip.setWorkingDirectory(source.qstring());
+        zip.start("zip", {"-qry", archive.qstring(), "."});
+        ASSERT_TRUE(zip.waitForFinished() && zip.exitCode() == 0) << "zip is missing";
+        ASSERT_TRUE(reader.Open(archive));
+        EXPECT_EQ(reader.Unzip(unpacked), row.unzips);
+        for (const auto& [link, target] : row.links) {
+            EXPECT_EQ(fs::is_symlink((unpacked / link).native()), row.unzips);
+            if (row.unzips)
+                EXPECT_EQ(fs::read_symlink((unpacked / link).native()), target);
+        }
+        if (row.unzips)
+            EXPECT_EQ(ContentsOf(unpacked / row.links.back().first), "content");
+    }
+}
+
 TEST_F(Zip, ADamagedOrCancelledEntryReplacesNothing)
 {
     const CPath target = folder.write("file", "earlier");

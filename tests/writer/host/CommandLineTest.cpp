@@ -30,6 +30,10 @@ protected:
         }
         fs::create_symlink(CPath(QCoreApplication::applicationDirPath() + "/sample_addin.so").native(),
                            modules / Word::kAddInFileName);
+        // As an installed suite has it.
+        const fs::path startup = (folder / "share/qmwrite/Startup/Word").native();
+        fs::create_directories(startup);
+        fs::create_symlink(fs::path("../../../../lib/quillmark") / Word::kAddInFileName, startup / "add-in");
         const Word::DocumentPtr document = word.add(L"text");
         word.save(document, in);
         word.close(document);
@@ -87,6 +91,21 @@ TEST_F(CommandLine, WritesNothingWhenItWouldHaveToAskOrCannotGoOn)
         EXPECT_THAT(errors, HasSubstr(message));
         EXPECT_FALSE(out.exists());
     }
+}
+
+TEST_F(CommandLine, LoadsTheAddInThatAStartupFolderLinksTo)
+{
+    namespace fs = std::filesystem;
+    const fs::path own = (folder / "share/qmwrite/Startup/Word/add-in").native();
+    const fs::path user = fs::path(Folders::applicationData().toStdString()) / "qmwrite/Startup/Word";
+    fs::remove(own);
+    EXPECT_EQ(run({in.qstring(), "--run", "QMWriteNow"}), 1);
+    EXPECT_THAT(errors, HasSubstr("The add-in is not loaded."));
+
+    fs::create_directories(user);
+    fs::create_symlink((folder / "lib/quillmark").native() / Word::kAddInFileName, user / "Write Now.bundle");
+    EXPECT_EQ(run({in.qstring(), "--run", "QMWriteNow"}), 0) << errors;
+    fs::remove_all(user);
 }
 
 TEST_F(CommandLine, ASecondStartHandsItsFileToTheFirst)
