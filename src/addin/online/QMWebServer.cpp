@@ -266,6 +266,12 @@ CBasePtr<IServer> CreateServer_QMWeb()
     return ::CreateInstance<CQMWebServer>();
 }
 
+CBasePtr<IRecordSet> SearchOnlineSharedGroups(const SearchSpec& spec, IMDLSink* sink)
+{
+    const CBasePtr<CQMWebServer> server = ::CreateInstance<CQMWebServer>();
+    return server->DoSearchLibrary(spec.Query, MakeQMWebQuery(spec.Query, true), sink, true);
+}
+
 std::string MakeQMWebQuery(std::wstring_view query, bool wildcards)
 {
     std::string online;

@@ -6,6 +6,8 @@ class CSoapException;
 
 // The online library as citation server. The client is made only when a call first needs the service.
 CBasePtr<WT::IServer> CreateServer_QMWeb();
+// The groups that others share with the user's online account, whichever server is active.
+CBasePtr<WT::IRecordSet> SearchOnlineSharedGroups(const WT::SearchSpec& spec, WT::IMDLSink* sink);
 
 // The query as the service reads it: each term required, with "*" after each but a quoted one when asked.
 // Terms that begin with "#" are left out.

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <QComboBox>
 #include <QLineEdit>
 
 using testing::Contains;
@@ -212,4 +213,33 @@ TEST_F(OnlineLibraryTest, ThePreferencesChooseTheOnlineLibraryAndItsAccountAndTh
     run("QMWPreferences");
     EXPECT_EQ(QMPrefs::nActiveServer.value(), 0);
     EXPECT_TRUE(control("QM.Tab").isVisible());
+}
+
+class SharedGroupsTest : public AddinTest {
+protected:
+    LoopbackOnlineLibrary online{{}, {OnlineRecord(9, L"Lee, Kim", L"2005", L"Shared swallows")}};
+};
+
+TEST_F(SharedGroupsTest, FindCitationsSearchesTheSharedGroupsOfTheOnlineAccountBesideTheLibrary)
+{
+    write(L"A swallow.");
+    dialogs.answer([](Dialog dialog) {
+        dialog.find<QComboBox>().setCurrentIndex(1);
+        dialog.search("swallows");
+        dialog.press("Insert");
+    });
+    run("QMFindCitations");
+    EXPECT_THAT(online.takeRequests(), Contains("SearchLibrary +swallows* shared"));
+    ASSERT_THAT(model()->GetCitations(), SizeIs(1));
+    EXPECT_TRUE(model()->GetCitations()[0]->GetData().at(0).SharedGroups);
+
+    // The choice is kept, and the library is one choice away.
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_EQ(dialog.find<QComboBox>().currentIndex(), 1);
+        dialog.find<QComboBox>().setCurrentIndex(0);
+        dialog.search("smith");
+        dialog.press("Insert");
+    });
+    run("QMFindCitations");
+    EXPECT_FALSE(model()->GetCitations().back()->GetData().back().SharedGroups);
 }

@@ -14,20 +14,31 @@
 
 #include <stdexcept>
 
-LoopbackOnlineLibrary::LoopbackOnlineLibrary(const std::vector<std::string>& records)
+namespace {
+
+QString WriteRecords(const QString& path, const std::vector<std::string>& records)
 {
-    QFile file(m_folder.path().qstring() + "/records.xml");
+    QFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw std::runtime_error("cannot write the records");
     file.write("<xml><records>");
     for (const std::string& record : records)
         file.write(record.c_str());
     file.write("</records></xml>");
-    file.close();
+    return path;
+}
+
+} // namespace
+
+LoopbackOnlineLibrary::LoopbackOnlineLibrary(const std::vector<std::string>& records,
+                                             const std::vector<std::string>& sharedRecords)
+{
+    const QString folder = m_folder.path().qstring();
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     m_process.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/online_library"),
-                    {"--port", "0", "--data", m_folder.path().qstring(), "--account",
-                     QString(kUser) + ":" + kPassword, "--records", file.fileName()});
+                    {"--port", "0", "--data", folder, "--account", QString(kUser) + ":" + kPassword,
+                     "--records", WriteRecords(folder + "/records.xml", records), "--shared-records",
+                     WriteRecords(folder + "/shared.xml", sharedRecords)});
     if (!QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
                          20000) ||
         !m_process.canReadLine())

@@ -15,8 +15,9 @@ public:
     static constexpr const char* kUser = "writer@example.invalid";
     static constexpr const char* kPassword = "correct horse";
 
-    // Each a <record> element.
-    explicit LoopbackOnlineLibrary(const std::vector<std::string>& records);
+    // Each a <record> element; the shared ones are those of groups that others share with the account.
+    explicit LoopbackOnlineLibrary(const std::vector<std::string>& records,
+                                   const std::vector<std::string>& sharedRecords = {});
     ~LoopbackOnlineLibrary();
 
     std::string address() const;

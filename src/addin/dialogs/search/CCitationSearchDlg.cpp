@@ -2,8 +2,13 @@
 
 #include "addin/dialogs/records/RecordPreview.h"
 #include "addin/document/ICitation.h"
+#include "addin/online/QMWebServer.h"
+#include "foundation/prefs/TypedPreferences.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -13,6 +18,9 @@ namespace {
 enum class Text { TooManySelected = 22052, GroupIsFull = 22060 };
 
 constexpr int kHelpId = 5009;
+
+// Whether Find Citations searches the groups shared with the user's online account.
+constinit Common::CPrefBool bSearchSharedGroups{"SearchSharedGroups", false};
 
 constexpr std::pair<const char*, CitationFormat> kInsertVariants[] = {
     {"Display as: &Author (Year)", CitationFormat::AuthorYear},
@@ -29,6 +37,38 @@ CCitationSearchDlg::CCitationSearchDlg(int citationsInGroup)
                          citationsInGroup)
 {
     addInsertVariants();
+    addSearchType();
+}
+
+void CCitationSearchDlg::addSearchType()
+{
+    if (WT::IServer::CreateInstance == CreateServer_QMWeb)
+        return;
+    m_searchSharedGroups = bSearchSharedGroups;
+    auto* const type = new QComboBox;
+    type->addItems({qLocalString("Library"), qLocalString("Shared Groups")});
+    type->setCurrentIndex(m_searchSharedGroups ? 1 : 0);
+    auto* const row = new QHBoxLayout;
+    auto* const label = new QLabel(qLocalString("Search &in:"));
+    label->setBuddy(type);
+    row->addWidget(label);
+    row->addWidget(type);
+    row->addStretch();
+    content()->insertLayout(0, row);
+    connect(type, &QComboBox::currentIndexChanged, this, guarded([this, type] {
+                m_searchSharedGroups = type->currentIndex() == 1;
+                bSearchSharedGroups = m_searchSharedGroups;
+                searchAgain();
+            }));
+}
+
+CBasePtr<WT::IRecordSet> CCitationSearchDlg::searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink)
+{
+    CBasePtr<WT::IRecordSet> found =
+        m_searchSharedGroups ? SearchOnlineSharedGroups(spec, sink) : CSearchDlg::searchRecords(spec, sink);
+    if (found)
+        m_lastSearchShared = m_searchSharedGroups;
+    return found;
 }
 
 CCitationSearchDlg::CCitationSearchDlg(const Traits& traits, int citationsInGroup)
@@ -71,8 +111,10 @@ bool CCitationSearchDlg::SaveDialogData()
         return false;
 
     m_citations = readSelected(room, &WT::IRecordSet::GetCitation);
-    for (WT::Citation& citation : m_citations)
+    for (WT::Citation& citation : m_citations) {
         SetFormat(citation, m_format);
+        citation.SharedGroups = m_lastSearchShared;
+    }
     return true;
 }
 

@@ -21,6 +21,9 @@ private:
     CCitationSearchDlg(const Traits& traits, int citationsInGroup, RecordPreview* preview);
 
     void addInsertVariants();
+    // With the desktop application active, the groups shared with the user's online account can be searched.
+    void addSearchType();
+    CBasePtr<WT::IRecordSet> searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink) override;
     void showDetail(WT::IRecordSet* records, std::optional<WT::RecordID> id) override;
     bool SaveDialogData() override;
 
@@ -28,6 +31,8 @@ private:
     int m_citationsInGroup;
     std::vector<WT::Citation> m_citations;
     CitationFormat m_format = CitationFormat::Default;
+    bool m_searchSharedGroups = false;
+    bool m_lastSearchShared = false; // Of the result shown.
 };
 
 // Whether a group of that many citations has room for another. If not, the user is told.

@@ -97,13 +97,25 @@ CBasePtr<WT::IRecordSet> CSearchDlg::search(const std::wstring& query)
     if (const WT::DocumentPtr document = WT::IDocument::GetActiveDocument())
         sink = CreateInstance<CMDLSinkImp>(document);
     try {
-        return m_server->SearchLibrary({.Query = query, .Target = m_target}, sink.get());
+        return searchRecords({.Query = query, .Target = m_target}, sink.get());
     } catch (const CUserException&) {
         throw;
     } catch (...) {
         m_pane->DisplayRecordSet(nullptr);
         throw;
     }
+}
+
+CBasePtr<WT::IRecordSet> CSearchDlg::searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink)
+{
+    return m_server->SearchLibrary(spec, sink);
+}
+
+void CSearchDlg::searchAgain()
+{
+    const std::wstring query = m_pane->searchField()->text().toStdWString();
+    if (!query.empty())
+        DoSearch(query, ReportNoMatch::No);
 }
 
 void CSearchDlg::updateDialogControls()

@@ -27,6 +27,10 @@ protected:
     // Fills the detail area, for the one selected record or for none.
     virtual void showDetail(WT::IRecordSet* records, std::optional<WT::RecordID> id) = 0;
     RecordListPane& pane() const { return *m_pane; }
+    // The active server's library, unless a dialog searches elsewhere.
+    virtual CBasePtr<WT::IRecordSet> searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink);
+    // Searches again for what the field holds.
+    void searchAgain();
 
     // Reads something of each selected record, up to that many. One that can't be read is left out, unless
     // none can: that failure is thrown.

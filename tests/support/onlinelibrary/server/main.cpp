@@ -39,6 +39,8 @@ struct Service {
     std::map<std::string, std::string> accounts;
     std::set<std::string> sessions;
     std::vector<std::string> records;
+    // Those of the groups that others share with the account.
+    std::vector<std::string> sharedRecords;
     std::vector<std::string> styles;
     QString log;
     std::string address;
@@ -288,21 +290,21 @@ std::string Format(const std::string& request)
     return writer.GetOutput();
 }
 
-int AddRecords(const std::string& xml)
+int AddRecords(const std::string& xml, std::vector<std::string>& records = gService.records)
 {
-    const std::size_t before = gService.records.size();
-    WT::LoadObject(xml, "xml", WT::ReadChildren("records", [](const WT::XmlAttributeList&) {
-                       return WT::ReadChildren("record", [](const WT::XmlAttributeList& attributes) {
+    const std::size_t before = records.size();
+    WT::LoadObject(xml, "xml", WT::ReadChildren("records", [&records](const WT::XmlAttributeList&) {
+                       return WT::ReadChildren("record", [&records](const WT::XmlAttributeList& attributes) {
                            auto captured = std::make_shared<std::wstring>();
                            WT::CXMLPersist capture = WT::CaptureElement(*captured, "record", attributes);
-                           capture.OnEnd = [end = capture.OnEnd, captured] {
+                           capture.OnEnd = [end = capture.OnEnd, captured, &records] {
                                end();
-                               gService.records.push_back(ToUTF8(*captured));
+                               records.push_back(ToUTF8(*captured));
                            };
                            return capture;
                        });
                    }));
-    return static_cast<int>(gService.records.size() - before);
+    return static_cast<int>(records.size() - before);
 }
 
 // Before each answer: the stall and the fault that the test asked for.
@@ -364,8 +366,8 @@ int ns1__SearchLibrary(struct soap* context, std::string, std::string xml, int s
     if (const int status = Prepare(context, "SearchLibrary"))
         return status;
     result = "<xml><records>";
-    for (const std::string& record : gService.records) {
-        if (!sharedOnly && Matches(record, xml))
+    for (const std::string& record : sharedOnly ? gService.sharedRecords : gService.records) {
+        if (Matches(record, xml))
             result += record;
     }
     result += "</records></xml>";
@@ -432,6 +434,8 @@ int main(int argc, char** argv)
     options.addOption({"data", "The folder of its request log.", "folder"});
     options.addOption({"account", "Adds an account: e-mail:password.", "account"});
     options.addOption({"records", "A file of records as exported, <xml><records>...", "file"});
+    options.addOption(
+        {"shared-records", "Records of groups shared with the account, in the same form.", "file"});
     options.addOption({"style", "Offers this output style; the default is a few that are shipped.", "name"});
     options.process(application);
     if (!options.isSet("data"))
@@ -454,6 +458,12 @@ int main(int argc, char** argv)
         if (!file.open(QIODevice::ReadOnly))
             options.showHelp(2);
         AddRecords(file.readAll().toStdString());
+    }
+    if (options.isSet("shared-records")) {
+        QFile file(options.value("shared-records"));
+        if (!file.open(QIODevice::ReadOnly))
+            options.showHelp(2);
+        AddRecords(file.readAll().toStdString(), gService.sharedRecords);
     }
 
     // One request to a connection, so that a client that keeps one open holds up no other.
