@@ -322,3 +322,39 @@ TEST_F(FindFullText, ASignInAddressThatIsNoWebPageOpensNothing)
 }
 
 } // namespace
+
+namespace {
+
+class FindFullTextWithLinks : public FindFullText {
+protected:
+    FindFullTextWithLinks() { web.startLinksService(); }
+};
+
+TEST_F(FindFullTextWithLinks, TheLinksServiceAsksForASessionOnceAndItsOpenURLIsRewrittenToThePdf)
+{
+    Common::Preferences::strOpenURLPath = QString::fromStdString(web.origin(FullTextWeb::kResolver) + "/sfx");
+    const RecordId id = add({{Field::Title, L"Resolved"}});
+    find({id}, false);
+
+    std::vector<std::string> calls;
+    for (const auto& request : web.asked(FullTextWeb::kLinks)) {
+        const QByteArray& body = request.body;
+        calls.push_back(request.url.path().toStdString() + (body.contains("GetFullTextSignature>") ? " rules"
+                                                            : body.contains("AuthenticationUrl>") ? " sign in"
+                                                            : body.contains("GetFullText>")       ? " links"
+                                                            : body.contains("GetOpenURL>")        ? " openurl"
+                                                                                                  : ""));
+    }
+    EXPECT_THAT(calls,
+                ElementsAre("/wsdl", "/linksservices/1.0/service rules", "/linksservices/1.0/service links",
+                            "/linksservices/1.0/service sign in", "/session",
+                            "/linksservices/1.0/service links", "/linksservices/1.0/service openurl"));
+    ASSERT_EQ(web.requests(FullTextWeb::kResolver), 1);
+    EXPECT_THAT(web.asked(FullTextWeb::kResolver).front().url.toString().toStdString(),
+                HasSubstr("sfx.response_type=multi_obj_xml"))
+        << "rewritten";
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
+} // namespace

@@ -123,8 +123,72 @@ Reply FullTextWeb::answer(Host host, const LoopbackHttpServer::Request& request)
         }
         return {"", "404 Not Found"};
     }
+    case kLinks: return m_linksService ? answerLinks(request) : Reply{"", "404 Not Found"};
+    case kResolver: {
+        const QUrlQuery query(request.url);
+        if (query.queryItemValue("sfx.response_type") != "multi_obj_xml")
+            return Html("<title>Choose a source</title>");
+        return {"<ctx_obj_set><ctx_obj><ctx_obj_targets><target><service_type>getFullTxt</service_type>"
+                "<target_url>" +
+                    pdfs.toUtf8() + "/files/openurl-" + query.queryItemValue("rft.atitle").toUtf8() +
+                    ".pdf</target_url></target></ctx_obj_targets></ctx_obj></ctx_obj_set>",
+                "200 OK\r\nContent-Type: text/xml"};
+    }
     default: return {"", "404 Not Found"};
     }
+}
+
+Reply FullTextWeb::answerLinks(const LoopbackHttpServer::Request& request) const
+{
+    const QByteArray origin = m_servers[kLinks]->origin().toUtf8();
+    const QString path = request.url.path();
+    if (path == "/wsdl")
+        return {
+            "<wsdl:definitions xmlns:wsdl=\"http://schemas.xmlsoap.org/wsdl/\" "
+            "xmlns:wsdlsoap=\"http://schemas.xmlsoap.org/wsdl/soap/\"><wsdl:service name=\"linksservices\">"
+            "<wsdl:port name=\"links\"><wsdlsoap:address location=\"" +
+                origin + "/linksservices/1.0/service\"/></wsdl:port></wsdl:service></wsdl:definitions>",
+            "200 OK\r\nContent-Type: text/xml"};
+    if (path == "/session")
+        return {"<html>Session</html>",
+                "200 OK\r\nContent-Type: text/html\r\nSet-Cookie: linkssession=ok; Path=/"};
+    const auto envelope = [](const QByteArray& body) {
+        return Reply{"<?xml version=\"1.0\"?><SOAP-ENV:Envelope "
+                     "xmlns:SOAP-ENV=\"http://schemas.xmlsoap.org/soap/envelope/\" "
+                     "xmlns:ns1=\"urn:quillmarkweb/soapservices/linksservices1_0/service\"><SOAP-ENV:Body>" +
+                         body + "</SOAP-ENV:Body></SOAP-ENV:Envelope>",
+                     "200 OK\r\nContent-Type: text/xml; charset=utf-8"};
+    };
+    const QByteArray& call = request.body;
+    if (call.contains("GetFullTextSignature>"))
+        return envelope(
+            "<ns1:GetFullTextSignatureResponse><Logstring></Logstring><FullTextSignature><xml><signature>" +
+            QByteArray::fromStdString(CFileUtils::read(ScrapingRules::LocalRulesFile()).value_or(""))
+                .toBase64() +
+            "</signature></xml></FullTextSignature></ns1:GetFullTextSignatureResponse>");
+    if (call.contains("AuthenticationUrl>"))
+        return envelope("<ns1:AuthenticationUrlResponse><AuthenticationUrl>" + origin +
+                        "/session</AuthenticationUrl></ns1:AuthenticationUrlResponse>");
+    if (call.contains("GetFullText>")) {
+        if (!request.head.contains("linkssession=ok"))
+            return {envelope("<SOAP-ENV:Fault><faultcode>ns1:Server.Authorization</faultcode>"
+                             "<faultstring>Sign in first</faultstring></SOAP-ENV:Fault>")
+                        .body,
+                    "500 Internal Server Error\r\nContent-Type: text/xml; charset=utf-8"};
+        return envelope(
+            "<ns1:GetFullTextResponse><Logstring></Logstring><FullTextLinks><links/></FullTextLinks>"
+            "</ns1:GetFullTextResponse>");
+    }
+    if (call.contains("GetOpenURL>")) {
+        static const QRegularExpression title("&lt;title&gt;(?:&lt;style[^&]*&gt;)?([^&]*)&lt;");
+        const QString name = title.match(QString::fromUtf8(call)).captured(1).simplified().replace(' ', '-');
+        return envelope(
+            "<ns1:GetOpenURLResponse><Logstring></Logstring><OpenURLLinks><links><record>"
+            "<link class=\"provider-html\" type=\"openurl\" href=\"" +
+            m_servers[kResolver]->origin().toUtf8() + "/sfx?rft.atitle=" + name.toUtf8() +
+            "&amp;rfr_id=info:sid/quillmark\"/></record></links></OpenURLLinks></ns1:GetOpenURLResponse>");
+    }
+    return {"", "404 Not Found"};
 }
 
 void FullTextWeb::install() const

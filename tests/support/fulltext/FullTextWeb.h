@@ -15,12 +15,15 @@
 //   is sent on to the excluded host; names that it doesn't know are not found;
 // - the PDF host gives a PDF for any name, and behind /protected only with the cookie that /signin sets;
 // - PubMed's ELink knows every PMID, whose PDF is at the PDF host, and ESearch finds PMID 777 for a first
-//   author, and each PMID for itself.
+//   author, and each PMID for itself;
+// - the links service, once switched on, describes itself, gives rules, refuses full-text links until its
+//   session page was asked for, and then knows none, but gives the resolver's OpenURL link for every record;
+// - the resolver answers an OpenURL asked for XML with the record's PDF at the PDF host.
 //
 // install() writes the shipped rules with these addresses as the user's own, with the delays given.
 class FullTextWeb {
 public:
-    enum Host { kPublisher, kPdfs, kDoi, kPubMed, kExcluded, kLinks, kHostCount };
+    enum Host { kPublisher, kPdfs, kDoi, kPubMed, kExcluded, kLinks, kResolver, kHostCount };
 
     explicit FullTextWeb(int delayMs = 0);
 
@@ -35,13 +38,16 @@ public:
     void clear();
     // Each answer takes that long.
     void setReplyDelay(int ms) { m_replyDelayMs = ms; }
+    void startLinksService() { m_linksService = true; }
 
     static QByteArray Pdf(const QString& name);
 
 private:
     LoopbackHttpServer::Reply answer(Host host, const LoopbackHttpServer::Request& request) const;
+    LoopbackHttpServer::Reply answerLinks(const LoopbackHttpServer::Request& request) const;
 
     int m_delayMs;
     int m_replyDelayMs = 0;
+    bool m_linksService = false;
     std::array<std::unique_ptr<LoopbackHttpServer>, kHostCount> m_servers;
 };

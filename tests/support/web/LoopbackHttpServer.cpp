@@ -1,5 +1,6 @@
 #include "support/web/LoopbackHttpServer.h"
 
+#include <QRegularExpression>
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUrlQuery>
@@ -31,10 +32,20 @@ QString LoopbackHttpServer::origin() const
 
 void LoopbackHttpServer::serve(QTcpSocket& socket)
 {
-    if (!socket.peek(socket.bytesAvailable()).endsWith("\r\n\r\n"))
+    const QByteArray arrived = socket.peek(socket.bytesAvailable());
+    const qsizetype headEnd = arrived.indexOf("\r\n\r\n");
+    if (headEnd < 0)
         return;
-    const QByteArray head = socket.readAll();
-    requests.push_back({QUrl::fromEncoded(head.split(' ').value(1)), head});
+    const QByteArray head = arrived.left(headEnd + 4);
+    static const QRegularExpression length("\r\ncontent-length:\\s*(\\d+)",
+                                           QRegularExpression::CaseInsensitiveOption);
+    const auto match = length.match(QString::fromLatin1(head));
+    const qsizetype bodyLength = match.hasMatch() ? match.captured(1).toLongLong() : 0;
+    if (arrived.size() < head.size() + bodyLength)
+        return;
+    socket.read(head.size());
+    const QByteArray body = socket.read(bodyLength);
+    requests.push_back({QUrl::fromEncoded(head.split(' ').value(1)), head, body});
     const Reply reply = m_handler(requests.back());
     if (reply.status.isEmpty())
         return;

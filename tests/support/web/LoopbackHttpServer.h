@@ -5,13 +5,14 @@
 
 #include <functional>
 
-// A web server on this machine that answers GET requests while the test serves events. Each of the loopback
-// addresses 127.0.0.N is a host of its own, for tests that tell hosts apart.
+// A web server on this machine that answers GET and POST requests while the test serves events. Each of the
+// loopback addresses 127.0.0.N is a host of its own, for tests that tell hosts apart.
 class LoopbackHttpServer {
 public:
     struct Request {
         QUrl url;
         QByteArray head;
+        QByteArray body; // Of a POST.
 
         QString argument(const QString& name) const;
     };

@@ -5,8 +5,12 @@
 #include "desktop/fulltext/scraper/LinkText.h"
 #include "desktop/fulltext/scraper/PageText.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/net/SharedCookies.h"
 #include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
+#include "web/SoapException.h"
+#include "web/links/LinksSoapServer.h"
+#include "web/online/OnlineAddresses.h"
 
 #include <QDir>
 #include <QFile>
@@ -284,7 +288,7 @@ bool CFindFullTextEngine::StartService(ScrapingRules::ServiceType service)
 {
     const CFFTSessionSettings& settings = m_tasks.settings();
     switch (service) {
-    case ScrapingRules::kCIXLinks: return false; // Asked of the links service.
+    case ScrapingRules::kCIXLinks: return settings.IsCIXLinksEnabled() && FindFullTextFromLinksService();
     case ScrapingRules::kOpenURL: return settings.IsOpenURLEnabled() && FindFullTextFromOpenURL();
     case ScrapingRules::kPubMedELink: return settings.IsPubMedEnabled() && FindFullTextFromPubMedPmid();
     case ScrapingRules::kPubMedPmid: return settings.IsPubMedEnabled() && FindFullTextFromPubMedPmidEsearch();
@@ -411,6 +415,9 @@ bool CFindFullTextEngine::ProcessDownloadedData()
     m_download.complete = false;
     switch (type) {
     case kWsdl: GetSoapEndpointFromWsdl(); break;
+    case kRulesData: GotSignatures(); break;
+    case kLinksQuery: GetCandidatesFromLinkServicesXml(); break;
+    case kOpenURLQuery: GetCandidatesFromLinkServicesOpenURLXml(); break;
     case kResolverPage:
         if (!m_rules.openurl.GetCandidateLinks(*this, m_download.url.m_strUrl,
                                                PageText(m_download.data, Utf8(m_download.charset)),
@@ -905,9 +912,117 @@ bool CFindFullTextEngine::GetProvidersFromDoi(const std::wstring& doi)
 
 // OpenURL and the rules.
 
+void CFindFullTextEngine::QueryLinksService(DownloadType type, std::function<std::string()> call)
+{
+    ResetDownload(type);
+    m_stats.ActionStart(type == kOpenURLQuery ? Stats::kOpenURLQuery : Stats::kLinksQuery, {});
+    const auto done = [this](const std::string& reply) {
+        m_download.data = reply;
+        m_download.status = kFirstSuccess;
+        m_stats.ActionEnd(static_cast<long>(reply.size()));
+        SetTaskComplete();
+    };
+    // A failed call is an empty reply, which the step reads as such.
+    m_worker.InvokeAsynch<std::string>(std::move(call), done,
+                                       [done](const std::exception_ptr&) { done({}); });
+}
+
+namespace {
+
+// The cookies that the process holds for the service's host, for its calls.
+std::vector<CLinksSoapServer::Cookie> CookiesFor(const std::string& endpoint)
+{
+    std::vector<CLinksSoapServer::Cookie> cookies;
+    for (const QNetworkCookie& cookie :
+         QMURL::SharedCookies::jar().cookiesForUrl(QUrl(QString::fromStdString(endpoint))))
+        cookies.emplace_back(cookie.name().toStdString(), cookie.value().toStdString());
+    return cookies;
+}
+
+} // namespace
+
+bool CFindFullTextEngine::FindFullTextFromLinksService()
+{
+    if (m_record.referenceText.empty() || m_linksEndpoint.empty())
+        return false;
+    QueryLinksService(kLinksQuery, [endpoint = m_linksEndpoint, records = m_record.referenceText,
+                                    cookies = CookiesFor(m_linksEndpoint)] {
+        CLinksSoapServer server(endpoint, cookies);
+        try {
+            return server.GetFullText(records);
+        } catch (const CSoapException& failure) {
+            if (!CLinksSoapServer::IsAuthorizationFault(failure))
+                throw;
+        }
+        // The service wants a session: it is begun once, and the question asked once more.
+        server.Authenticate();
+        return server.GetFullText(records);
+    });
+    return true;
+}
+
 bool CFindFullTextEngine::FindFullTextFromOpenURL()
 {
-    return false; // Resolver links come from the links service.
+    std::wstring resolver;
+    if (m_record.referenceText.empty() || m_linksEndpoint.empty() || !m_tasks.CanUseOpenURLResolver(resolver))
+        return false;
+    QueryLinksService(kOpenURLQuery, [endpoint = m_linksEndpoint, records = m_record.referenceText,
+                                      resolver = Utf8(resolver), cookies = CookiesFor(m_linksEndpoint)] {
+        return CLinksSoapServer(endpoint, cookies).GetOpenURL(records, resolver);
+    });
+    return true;
+}
+
+bool CFindFullTextEngine::GetCandidatesFromLinkServicesXml()
+{
+    const CXMLTree tree(m_download.data);
+    FullTextUrlList resolverLinks;
+    bool added = false;
+    for (const CElement& link : tree.select(L"links.record.link")) {
+        std::wstring href = link.attribute(L"href");
+        if (href.empty())
+            continue;
+        LinkText::AdjustLinkPercentEncoding(href);
+        const FullTextUrl candidate(href, m_download.url.m_strSourceUrl, false, false);
+        const std::wstring& kind = link.attribute(L"class");
+        if (kind == L"pdf")
+            added |= AddCandidatePdfLink(candidate, false);
+        else if (kind == L"provider-html" && link.attribute(L"type") == L"openurl")
+            resolverLinks.Insert(candidate, false);
+        else if (kind == L"provider-html")
+            added |= AddCandidateLink(candidate, false, false);
+    }
+    // Provider pages before the resolver.
+    added |= AddCandidateLinksToList(m_candidateLinks, resolverLinks, false);
+    if (!added && !tree.first(L"links"))
+        m_stats.LogError(Stats::kUnexpectedLinks, QString::fromStdString(m_download.data).toStdWString());
+    return added;
+}
+
+bool CFindFullTextEngine::GetCandidatesFromLinkServicesOpenURLXml()
+{
+    std::string reply = m_download.data;
+    if (reply.starts_with("&lt;")) {
+        // Sent as text: its markup escaped.
+        const CXMLTree wrapped("<xml>" + reply + "</xml>");
+        reply = Utf8(wrapped.first(L"xml").text());
+    }
+    const CXMLTree tree(reply);
+    bool any = false;
+    for (const CElement& link : tree.select(L"links.record.link")) {
+        std::wstring href = link.attribute(L"href");
+        if (href.empty() || link.attribute(L"class") != L"provider-html" ||
+            link.attribute(L"type") != L"openurl")
+            continue;
+        if (m_rules.openurl.AdjustQueryArgs(href, m_rules.domainAccess)) {
+            Download(FullTextUrl(href, m_download.url.m_strSourceUrl, false, false), kResolverPage);
+            return true;
+        }
+        any |= AddCandidateLink(FullTextUrl(href, m_download.url.m_strSourceUrl, false, false), false, false);
+    }
+    if (!any)
+        m_stats.LogError(Stats::kUnexpectedOpenURL, QString::fromStdString(m_download.data).toStdWString());
+    return any;
 }
 
 void CFindFullTextEngine::DownloadSignatures()
@@ -936,7 +1051,22 @@ void CFindFullTextEngine::GetSoapEndpointFromWsdl()
     std::wstring endpoint =
         tree.first(L"wsdl:definitions.wsdl:service.wsdl:port.wsdlsoap:address/location").content();
     CFullTextScraper::TrimWhiteSpace(endpoint);
-    m_tasks.SetEndpointAndSignatures(m_linksServer, Utf8(endpoint), {});
+    // Only a service that is reached securely, or on this machine, is asked for rules.
+    if (endpoint.empty() || !QMWebAddresses::IsPermittedAddress(Utf8(endpoint)))
+        return m_tasks.SetEndpointAndSignatures(m_linksServer, {}, {});
+    m_linksEndpoint = Utf8(endpoint);
+    QueryLinksService(kRulesData, [endpoint = m_linksEndpoint, cookies = CookiesFor(m_linksEndpoint)] {
+        return CLinksSoapServer(endpoint, cookies).GetFullTextSignature();
+    });
+}
+
+void CFindFullTextEngine::GotSignatures()
+{
+    // Read without entities, like every reply.
+    const CXMLTree tree(m_download.data);
+    const CElementCollection signatures = tree.select(L"xml.signature");
+    const std::string rules = signatures.size() == 1 ? Utf8(signatures.front().text()) : std::string();
+    m_tasks.SetEndpointAndSignatures(m_linksServer, m_linksEndpoint, rules);
 }
 
 // The log.

@@ -5,6 +5,7 @@
 #include "desktop/fulltext/rules/LinkSignatures.h"
 #include "desktop/fulltext/rules/OpenURLRules.h"
 #include "desktop/fulltext/rules/ScrapingRules.h"
+#include "desktop/shell/threads/CTaskThreadQueue.h"
 #include "foundation/net/HttpGet.h"
 
 #include <memory>
@@ -135,9 +136,15 @@ private:
     bool GetProvidersFromDoi(const std::wstring& doi);
 
     // OpenURL, the links service and the rules.
+    bool FindFullTextFromLinksService();
     bool FindFullTextFromOpenURL();
+    // Asks the links service on a thread of the pool; the reply becomes the step's data.
+    void QueryLinksService(DownloadType type, std::function<std::string()> call);
+    bool GetCandidatesFromLinkServicesXml();
+    bool GetCandidatesFromLinkServicesOpenURLXml();
     void DownloadSignatures();
     void GetSoapEndpointFromWsdl();
+    void GotSignatures();
 
     // The task's log.
     void DoLogSearchContext() const;
@@ -149,6 +156,7 @@ private:
     ScrapingRules& m_rules;
     CFullTextRecStats m_stats;
     std::unique_ptr<QMURL::HttpGet> m_get;
+    CTaskThreadQueue m_worker;
     bool m_cancelled = false;
 
     RecordId m_id;
