@@ -4,8 +4,7 @@
 #include "web/SoapConnection.h"
 #include "web/online/OnlineAddresses.h"
 
-#include "QMWebLinksServicesH.h"
-
+#include <QMWebLinksServicesH.h>
 #include <QUrl>
 
 namespace QMWebLinksServices {

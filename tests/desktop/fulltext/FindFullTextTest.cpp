@@ -5,10 +5,12 @@
 #include "desktop/shell/editing/IReferenceEditor.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ImportMessages.h"
+#include "foundation/files/CFileUtils.h"
 #include "foundation/net/SharedCookies.h"
 #include "foundation/prefs/Preferences.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
+#include "platform/Folders.h"
 #include "services/IDatabaseService.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -246,6 +248,20 @@ TEST_F(FindFullTextRun, PausedRecordsWaitAndCancelledOnesAttachNothingMore)
     EXPECT_FALSE(running());
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF " + std::to_wstring(done))) << "no searching group";
     alerts.takeTexts();
+
+    // The session's statistics, and each task's log, say what happened.
+    const QString logs = Platform::Folders::applicationData() + "/Quillmark/Logs/Find Full Text/";
+    const std::string session = CFileUtils::read(CPath(logs + "Session.xml")).value_or("");
+    EXPECT_THAT(session, HasSubstr("<fft-session-stats"));
+    EXPECT_THAT(session, HasSubstr(R"(doi-enabled="true")"));
+    EXPECT_THAT(session, HasSubstr(R"(result="Found PDF")"));
+    EXPECT_THAT(session, HasSubstr(R"(result="Cancelled")"));
+    EXPECT_THAT(session, HasSubstr(R"(<sub-download action-type="HTTP Redirect  ")")) << "the DOI's redirect";
+    EXPECT_THAT(session, HasSubstr(R"(sig-name="citation_pdf_url")"));
+    const std::string task = CFileUtils::read(CPath(logs + "FFTTask_2.log")).value_or("");
+    EXPECT_THAT(task, HasSubstr("Task ID:      2\nVersion:      "));
+    EXPECT_THAT(task, HasSubstr("Services:     1, 2, 3, 4, 5, 6, \n"));
+    EXPECT_THAT(task, HasSubstr("\nDownloaded Content: \n%PDF"));
 }
 
 TEST_F(FindFullTextRun, ClosingALibraryStopsItsRunAndAnotherFinishes)

@@ -446,13 +446,20 @@ void CFindFullTextEngine::Cancel()
         return;
     m_done = true;
     m_stats.ServiceResult(Stats::kCancelled, ScrapingRules::kNoService, true, {});
+    m_stats.ServiceEnd();
     m_cancelled = true;
     m_get.reset();
+    m_worker.Abort();
+    // No slice ends it any more: the statistics keep it now.
+    m_tasks.statistics().AppendRecordStats(
+        m_stats.GetStatsText(m_tasks.nextRecordStatsNumber(), m_id.number));
 }
 
 void CFindFullTextEngine::DoEndTask()
 {
-    if (!m_cancelled && m_id) {
+    if (m_cancelled)
+        return; // Its statistics were kept when it was cancelled.
+    if (m_id) {
         if (!m_attachedPdf)
             AttachFullTextUrl();
         m_sink->OnRecComplete(m_id);
