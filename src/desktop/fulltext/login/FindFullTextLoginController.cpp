@@ -57,12 +57,13 @@ FindFullTextLoginController::FindFullTextLoginController(const QUrl& address, bo
     m_spinner->setRange(0, 0);
     m_spinner->setMaximumWidth(120);
     m_spinner->setTextVisible(false);
-    auto* buttons = new QDialogButtonBox;
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Help);
     buttons->addButton(m_continue, QDialogButtonBox::AcceptRole);
     if (withCancelButton)
         buttons->addButton(QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_spinner);
     bottom->addStretch();
