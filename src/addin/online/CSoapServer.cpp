@@ -77,9 +77,9 @@ std::string CSoapServer::SearchSharedGroups(const std::string& query)
     return proxy().SearchSharedGroups(query);
 }
 
-void CSoapServer::ImportEmbeddedLibrary(const std::string& records)
+int CSoapServer::ImportEmbeddedLibrary(const std::string& records)
 {
-    proxy().ImportEmbeddedLibrary(records);
+    return proxy().ImportEmbeddedLibrary(records);
 }
 
 void CSoapServer::DisplayHomePage()

@@ -19,7 +19,8 @@ public:
     std::string FormatBibliography(const std::string& request);
     std::string SearchLibrary(const std::string& query);
     std::string SearchSharedGroups(const std::string& query);
-    void ImportEmbeddedLibrary(const std::string& records);
+    // How many records the library took.
+    int ImportEmbeddedLibrary(const std::string& records);
     void DisplayHomePage();
     void DisplayHelpTopic(int topic);
     void EditReference(const std::string& recordNumber);

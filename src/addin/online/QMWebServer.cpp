@@ -215,7 +215,9 @@ public:
         for (const Citation& citation : citations)
             records += ToUTF8(citation.RecordXML);
         records += "</records></xml>";
-        Translated([&] { server().ImportEmbeddedLibrary(records); });
+        // The service tells how many it took: none is no success.
+        if (Translated([&] { return server().ImportEmbeddedLibrary(records); }) <= 0 && !citations.empty())
+            throw std::runtime_error(ToUTF8(LoadString(25100)));
         return ImportResult();
     }
 

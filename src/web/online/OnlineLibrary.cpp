@@ -186,12 +186,13 @@ std::string CInkwSoapWorker::DoSearchLibrary(const std::string& query, bool shar
     return result;
 }
 
-void CInkwSoapWorker::DoImportEmbeddedLibrary(const std::string& records)
+int CInkwSoapWorker::DoImportEmbeddedLibrary(const std::string& records)
 {
     begin();
     int added = 0;
     FailSoapError(QMWeb::soap_call_ns1__ExportEmbeddedLibrary(m_soap, m_endpoint.c_str(), nullptr, szVersion,
                                                               records, added));
+    return added;
 }
 
 std::string CInkwSoapWorker::DoGetSessionID()
@@ -333,10 +334,12 @@ std::string CInkwSoapProxy::SearchSharedGroups(const std::string& query)
     return *result;
 }
 
-void CInkwSoapProxy::ImportEmbeddedLibrary(const std::string& records)
+int CInkwSoapProxy::ImportEmbeddedLibrary(const std::string& records)
 {
+    const auto added = std::make_shared<int>(0);
     dataCall(kImportEmbeddedLibrary,
-             [records](CInkwSoapWorker& worker) { worker.DoImportEmbeddedLibrary(records); });
+             [added, records](CInkwSoapWorker& worker) { *added = worker.DoImportEmbeddedLibrary(records); });
+    return *added;
 }
 
 std::string CInkwSoapProxy::GetSessionID()

@@ -33,7 +33,8 @@ public:
     std::vector<std::string> DoGetOutputStyles();
     std::string DoFormatBibliography(const std::string& request);
     std::string DoSearchLibrary(const std::string& query, bool sharedGroupsOnly);
-    void DoImportEmbeddedLibrary(const std::string& records);
+    // How many records the library took.
+    int DoImportEmbeddedLibrary(const std::string& records);
     std::string DoGetSessionID();
     std::string DoApplicationUrl();
     void DoAuthorize(const std::string& user, const std::string& password);
@@ -67,7 +68,8 @@ public:
     std::string FormatBibliography(const std::string& request);
     std::string SearchLibrary(const std::string& query);
     std::string SearchSharedGroups(const std::string& query);
-    void ImportEmbeddedLibrary(const std::string& records);
+    // How many records the library took.
+    int ImportEmbeddedLibrary(const std::string& records);
     std::string GetSessionID();
     std::string ApplicationUrl();
 

@@ -243,3 +243,17 @@ TEST_F(SharedGroupsTest, FindCitationsSearchesTheSharedGroupsOfTheOnlineAccountB
     run("QMFindCitations");
     EXPECT_FALSE(model()->GetCitations().back()->GetData().back().SharedGroups);
 }
+
+TEST_F(OnlineLibraryTest, TheDocumentsRecordsGoToTheOnlineLibraryAndARefusalIsTold)
+{
+    write(L"A finch.");
+    citeOnline("zebra");
+    online.takeRequests();
+    run("QMWExportEmbeddedLibrary");
+    EXPECT_THAT(online.takeRequests(), Contains("ExportEmbeddedLibrary"));
+    EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
+
+    online.failNext("ExportEmbeddedLibrary");
+    run("QMWExportEmbeddedLibrary");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"The service failed")));
+}

@@ -6,6 +6,7 @@
 #include "addin/document/CMDLSinkImp.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/online/QMWebServer.h"
 #include "foundation/failure/Alert.h"
 
 namespace {
@@ -43,13 +44,16 @@ void DoExportCitations(ImportType type)
     const WTSuspendBackgroundTasks suspended;
     if (GetEmbeddedCitations(*document).empty())
         RefuseCommand(LoadString(Text::NoCitations));
+    // The online library is the one library there is to choose.
+    const bool online = WT::IServer::CreateInstance == CreateServer_QMWeb;
     CExportMdlDlg dialog(type);
-    if (dialog.DoModal() != DialogResult::Ok)
+    if (!online && dialog.DoModal() != DialogResult::Ok)
         return;
 
     const std::vector<WT::Citation> citations = GetEmbeddedCitations(*document);
-    const std::optional<WT::ImportResult> result =
-        WT::IServer::CreateInstance()->ImportCitations(dialog.choice(), dialog.libraryPath(), citations);
+    const std::optional<WT::ImportResult> result = WT::IServer::CreateInstance()->ImportCitations(
+        online ? WT::ImportMode::OpenLibrary : dialog.choice(),
+        online ? std::wstring() : dialog.libraryPath(), citations);
     if (!result)
         RefuseCommand(LoadString(Text::Failed));
     if (result->recordXML.size() == citations.size())
