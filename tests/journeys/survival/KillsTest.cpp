@@ -11,6 +11,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "journeys/survival/Killer.h"
+#include "journeys/survival/SyncWithAccount.h"
 #include "journeys/survival/Work.h"
 #include "platform/Folders.h"
 #include "services/IDatabaseExtension.h"
@@ -20,6 +21,7 @@
 #include "support/TestPdf.h"
 #include "support/engine/TestEngine.h"
 #include "support/engine/TestLibrary.h"
+#include "support/sync/LoopbackSyncServer.h"
 #include "support/writer/WordFixture.h"
 
 #include <QCoreApplication>
@@ -149,6 +151,7 @@ protected:
         environment.insert("QM_KILL_LIBRARY", library.qstring());
         environment.insert("QM_KILL_FILES", files.qstring());
         environment.insert("QM_KILL_STEP", QString::number(firstStep));
+        environment.insert("QM_KILL_SYNC_SERVER", QString::fromStdString(syncServer));
         worker.setProcessEnvironment(environment);
         worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         worker.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KillWorker.WorksUntilKilled"});
@@ -248,6 +251,7 @@ protected:
     const CPath library = folder / "Library.qmk";
     const CPath files = folder / "files";
     std::string lastError;
+    std::string syncServer; // The address of the sync server that workers sync with, if any.
     int acknowledgedSteps = 0;
     int storedUnanswered = 0; // The kill came after the step was done and before it was acknowledged.
     int hiddenLeftovers = 0;
@@ -612,5 +616,46 @@ TEST_F(Kills, APdfSavedWithNotesIsTheOldOrTheNewOneAndWhole)
         storedUnanswered += stored == lastAcknowledged + 2;
         step = stored;
         checkFolder(files, {"paper.pdf"});
+    }
+}
+
+TEST_F(Kills, SyncsKilledAtAnyMomentLoseNothingAndDoubleNothing)
+{
+    const LoopbackSyncServer server;
+    syncServer = server.address();
+    createLibrary(library, 0);
+    std::set<int> acknowledged;
+    int next = 0;
+    for (int kill = 0; kill < plan.kills; ++kill) {
+        for (const int done : killWorker("sync", randomDelay(4000), next))
+            acknowledged.insert(done);
+        const Census census(*reopen());
+        // The batch in hand when the kill came may be stored, whole.
+        while (census.count(Work::batchTitle(next, 0)) > 0)
+            ++next;
+        for (int done = 0; done < next; ++done) {
+            for (int item = 0; item < Work::kBatch; ++item)
+                ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1) << "Batch " << done;
+        }
+        for (const int done : acknowledged)
+            ASSERT_LT(done, next) << "Lost an acknowledged batch: " << done;
+        checkFolder();
+    }
+
+    // A last sync, and a second library that takes everything from the account: both hold each batch once.
+    {
+        const auto database = reopen();
+        ASSERT_EQ(SyncWithAccount(*database).status, 0);
+        ThrowOnError(database->Close());
+    }
+    TestLibrary other("Other");
+    ASSERT_EQ(SyncWithAccount(*other).status, 0);
+    const auto database = reopen();
+    for (IDatabase* each : {database.get(), other.database().get()}) {
+        const Census census(*each);
+        EXPECT_EQ(census.library.size() + census.trash.size(), static_cast<std::size_t>(next * Work::kBatch));
+        for (int done = 0; done < next; ++done)
+            for (int item = 0; item < Work::kBatch; ++item)
+                ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1) << "Batch " << done << " in " << each->GetPath();
     }
 }

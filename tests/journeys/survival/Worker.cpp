@@ -8,12 +8,14 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
+#include "journeys/survival/SyncWithAccount.h"
 #include "journeys/survival/Work.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IPdfCollection.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "support/sync/LoopbackSyncServer.h"
 
 #include <QComboBox>
 
@@ -32,6 +34,8 @@ protected:
         kind = qgetenv("QM_KILL_WORK").toStdString();
         if (kind.empty())
             GTEST_SKIP() << "The kill tests start this.";
+        if (kind == "sync")
+            LoopbackSyncServer::WriteSettings(qgetenv("QM_KILL_SYNC_SERVER").toStdString());
         launch({CPath(qgetenv("QM_KILL_LIBRARY").toStdString())});
         ASSERT_TRUE(documents().frontDocument());
         database = documents().frontDocument()->getDatabase();
@@ -88,6 +92,14 @@ protected:
         filePanels.answer(copy);
         ASSERT_TRUE(run("file.saveACopy", documents().frontDocument()->window()));
         ASSERT_EQ(alerts.takeTexts().size(), asks ? 1u : 0u);
+    }
+
+    // A batch more, and a sync of the library with the account, to its end.
+    void sync(int step) const
+    {
+        CBasePtr<IRecordList> added;
+        ThrowOnError(database->ImportRecords(batchXml(step), nullptr, added));
+        ASSERT_EQ(SyncWithAccount(*database).status, 0);
     }
 
     // Into a library of a name of its own: the archive is the step before's, renamed, and that step's library
@@ -175,6 +187,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             expand(step);
         else if (kind == "notes")
             annotate(step);
+        else if (kind == "sync")
+            sync(step);
         else
             FAIL() << "No work called " << kind;
         const std::vector<std::wstring> shown = alerts.takeTexts();

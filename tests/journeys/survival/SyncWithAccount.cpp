@@ -1,0 +1,37 @@
+#include "journeys/survival/SyncWithAccount.h"
+
+#include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "support/sync/LoopbackSyncServer.h"
+
+#include <QTest>
+
+namespace {
+
+class Waiting final : public CBaseObject<Quillmark::ISyncObserver> {
+public:
+    void OnSyncProgress(const char*, long, long) override {}
+    int AskBackup() override { return 7; }
+    bool AskRevert() override { return false; }
+    void OnSyncFinished(const Quillmark::SyncOutcome& finished) override
+    {
+        outcome = finished;
+        done = true;
+    }
+
+    Quillmark::SyncOutcome outcome;
+    bool done = false;
+};
+
+} // namespace
+
+Quillmark::SyncOutcome SyncWithAccount(OVServices::IDatabase& library)
+{
+    auto waiting = CreateInstance<Waiting>();
+    CBasePtr<Quillmark::ISyncRun> run;
+    ThrowOnError(GetSyncService()->StartSync(library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
+                                             waiting, run));
+    if (!QTest::qWaitFor([&] { return waiting->done; }, 120'000))
+        run->Cancel();
+    return waiting->outcome;
+}
