@@ -13,8 +13,8 @@
 #include "support/sync/LoopbackSyncServer.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTest>
 #include <QTimer>
 
@@ -47,8 +47,8 @@ double Sync(IDatabase& library)
 {
     auto observer = CreateInstance<Observer>();
     CBasePtr<ISyncRun> run;
-    ThrowOnError(GetSyncService()->StartSync(library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
-                                             observer, run));
+    ThrowOnError(GetSyncService()->StartSync(
+        library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, observer, run));
     // A timer that would fire at once, whenever the loop turns: the longest gap is the longest wait.
     QElapsedTimer sinceTurn;
     sinceTurn.start();
@@ -82,7 +82,8 @@ int main(int argc, char** argv)
     const double before = ResidentMegabytes();
     double stall = 0;
     bench.time("first upload of every reference", references, 60000, [&] { stall = Sync(*library); });
-    bench.report("memory that the first upload took", references, PeakResidentMegabytes() - before, 300, "MB");
+    bench.report("memory that the first upload took", references, PeakResidentMegabytes() - before, 300,
+                 "MB");
     bench.report("longest wait of the window during it", references, stall, 50, "ms");
 
     bench.timeMedian("a sync with nothing to do", references, 100, kRuns, [&] { Sync(*library); });

@@ -13,10 +13,10 @@ enum class DatabaseProperty : int {
     LayoutConfiguration = 22,
     LayoutSizes = 29,
     SearchPanelOpen = 34,
-    LastSyncTime = 41,      // The server's time, in milliseconds, when the library last took its changes.
-    ReferenceUsn = 42,      // How far the library has taken in the server's references,
-    GroupSetUsn = 47,       // its group sets
-    GroupUsn = 48,          // and its groups: the server's update count at the last sync.
+    LastSyncTime = 41, // The server's time, in milliseconds, when the library last took its changes.
+    ReferenceUsn = 42, // How far the library has taken in the server's references,
+    GroupSetUsn = 47,  // its group sets
+    GroupUsn = 48,     // and its groups: the server's update count at the last sync.
     SharedLibraryId = 50,
     SharedLibraryOwner = 51,
     RecentlyAddedRange = 52,

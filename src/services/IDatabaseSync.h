@@ -15,20 +15,34 @@ namespace Quillmark {
 // them are the expunged ones.
 class IDatabaseSync : public Orvane::IBase {
 public:
-    enum SyncItemType : unsigned { kReference = 1, kFigure = 2, kFile = 4, kGroup = 8, kGroupSet = 16, kAllKinds = 31 };
+    enum SyncItemType : unsigned {
+        kReference = 1,
+        kFigure = 2,
+        kFile = 4,
+        kGroup = 8,
+        kGroupSet = 16,
+        kAllKinds = 31
+    };
     enum SyncItemAction : unsigned { kContent = 1, kFigureChanged = 4, kFilesChanged = 8, kAllActions = 255 };
     // The states that the cursors are chosen by.
-    enum SyncItemsStatus { kNew = 0, kSynced = 1, kChanged = 2, kExpunged = 3, kConflict = 4, kResourcesPending = 5 };
+    enum SyncItemsStatus {
+        kNew = 0,
+        kSynced = 1,
+        kChanged = 2,
+        kExpunged = 3,
+        kConflict = 4,
+        kResourcesPending = 5
+    };
     // The bits of SyncInfo::state.
     enum StateFlag : unsigned { kDeleted = 1, kInConflict = 2, kPending = 4 };
 
     struct SyncInfo {
         SyncItemType kind = kReference;
-        int record = 0;      // Of a reference, and of its files and figure.
-        std::string id;      // Of a group or a set.
-        std::string guid;    // Empty until the server has it.
+        int record = 0;   // Of a reference, and of its files and figure.
+        std::string id;   // Of a group or a set.
+        std::string guid; // Empty until the server has it.
         std::int64_t usn = 0;
-        unsigned state = 0;  // StateFlag bits.
+        unsigned state = 0;   // StateFlag bits.
         unsigned actions = 0; // What has changed since it was sent; 0 for nothing.
         // Seconds since 1970 of the last change here; 0 for none.
         std::int64_t groupsChanged = 0, readStatusChanged = 0, ratingChanged = 0, trashChanged = 0;

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "services/FieldID.h"
 #include "services/IBase.h"
 #include "services/IDatabase.h"
 #include "services/IDatabaseSync.h"
-#include "services/FieldID.h"
 #include "services/Status.h"
 
 #include <string>
@@ -26,7 +26,7 @@ struct SyncOutcome {
     long received = 0;           // Items taken from the server.
     long sent = 0;               // Items that reached it.
     long conflicts = 0;          // References left in conflict.
-    long failedItems = 0;        // Items that the server refused or the library couldn't store; kept for later.
+    long failedItems = 0; // Items that the server refused or the library couldn't store; kept for later.
 };
 
 // Whoever started a run hears of it here, on the main thread.
@@ -45,7 +45,8 @@ public:
 // One entry of the account's activity feed: who did what to which item.
 struct SyncActivity {
     std::string uid, objectGuid, userName, name;
-    unsigned type = 0;   // 1 reference, 2 figure, 4 file, 8 group, 16 set, 32 smart group, 64 combined, 128 member.
+    unsigned type =
+        0; // 1 reference, 2 figure, 4 file, 8 group, 16 set, 32 smart group, 64 combined, 128 member.
     unsigned action = 0; // 1 created, 2 updated, 4 deleted, 8 trashed, 16 accepted, 32 restored.
     std::uint64_t date = 0, usn = 0, count = 0; // The date in milliseconds since 1970.
 };
@@ -53,7 +54,7 @@ struct SyncActivity {
 // A reference that changed here and on the server since the last sync.
 struct SyncConflict {
     int record = 0;
-    std::string serverVersion; // Record XML.
+    std::string serverVersion;    // Record XML.
     std::vector<Field> differing; // The fields whose texts differ, ReferenceType for the type.
 };
 
@@ -84,7 +85,8 @@ public:
                                 SyncOutcome& outcome) = 0;
     // Settles a conflict: with a version, the record takes its fields (read status, rating, trash and groups
     // stay as they are here); without one, the library's stays. Either goes to the server at the next sync.
-    virtual Status KeepVersion(OVServices::IDatabase& database, int record, const std::string* serverVersion) = 0;
+    virtual Status KeepVersion(OVServices::IDatabase& database, int record,
+                               const std::string* serverVersion) = 0;
     // What the account's feed said the last syncs, newest first: at most the last 500 entries.
     virtual Status GetActivities(OVServices::IDatabase& database, std::vector<SyncActivity>& activities) = 0;
 };

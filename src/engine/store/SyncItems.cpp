@@ -7,7 +7,7 @@ namespace Engine {
 namespace {
 
 #define QM_SYNC_COLUMNS                                                                                      \
-    "SELECT record, kind, name, coalesce(guid, ''), usn, state, actions, revision, changed_at, groups_at,"  \
+    "SELECT record, kind, name, coalesce(guid, ''), usn, state, actions, revision, changed_at, groups_at,"   \
     " read_status_at, rating_at, trash_at, coalesce(sent_guid, '') FROM sync_item "
 
 SyncRow rowOf(const Rows& rows)
@@ -45,17 +45,18 @@ std::vector<SyncRow> SyncItems::fresh(unsigned kinds, std::int64_t most) const
 
 std::vector<SyncRow> SyncItems::changed(unsigned kinds, std::int64_t most) const
 {
-    return all(m_library.sql().query(
-        QM_SYNC_COLUMNS "WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2 AND kind & ?"
-                        " ORDER BY record, kind, name LIMIT ?",
-        kinds, most));
+    return all(m_library.sql().query(QM_SYNC_COLUMNS
+                                     "WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2 AND kind & ?"
+                                     " ORDER BY record, kind, name LIMIT ?",
+                                     kinds, most));
 }
 
 std::int64_t SyncItems::countChanges() const
 {
     Connection& sql = m_library.sql();
     return sql.integer("SELECT count(*) FROM sync_item WHERE guid IS NULL").value_or(0) +
-           sql.integer("SELECT count(*) FROM sync_item WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2")
+           sql.integer(
+                  "SELECT count(*) FROM sync_item WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2")
                .value_or(0) +
            sql.integer("SELECT count(*) FROM sync_tombstone").value_or(0);
 }
@@ -63,13 +64,15 @@ std::int64_t SyncItems::countChanges() const
 std::vector<SyncRow> SyncItems::synced(unsigned kinds) const
 {
     return all(m_library.sql().query(
-        QM_SYNC_COLUMNS "WHERE guid IS NOT NULL AND actions = 0 AND kind & ? ORDER BY kind, record, name", kinds));
+        QM_SYNC_COLUMNS "WHERE guid IS NOT NULL AND actions = 0 AND kind & ? ORDER BY kind, record, name",
+        kinds));
 }
 
 std::vector<SyncRow> SyncItems::withState(unsigned state, unsigned kinds) const
 {
-    return all(m_library.sql().query(QM_SYNC_COLUMNS "WHERE state != 0 AND state & ? AND kind & ? ORDER BY record, kind, name",
-                                     state, kinds));
+    return all(m_library.sql().query(
+        QM_SYNC_COLUMNS "WHERE state != 0 AND state & ? AND kind & ? ORDER BY record, kind, name", state,
+        kinds));
 }
 
 std::vector<SyncTombstone> SyncItems::expunged(unsigned kinds) const
@@ -78,7 +81,8 @@ std::vector<SyncTombstone> SyncItems::expunged(unsigned kinds) const
     for (Rows rows = m_library.sql().query(
              "SELECT guid, kind, usn FROM sync_tombstone WHERE kind & ? ORDER BY deleted_at, guid", kinds);
          rows.next();)
-        found.push_back({std::string(rows.text(0)), static_cast<SyncItemType>(rows.integer(1)), rows.integer(2)});
+        found.push_back(
+            {std::string(rows.text(0)), static_cast<SyncItemType>(rows.integer(1)), rows.integer(2)});
     return found;
 }
 
@@ -100,8 +104,8 @@ std::optional<SyncRow> SyncItems::bySentGuid(std::string_view guid) const
 
 std::optional<SyncRow> SyncItems::of(const SyncItem& item) const
 {
-    Rows rows = m_library.sql().query(QM_SYNC_COLUMNS "WHERE record = ? AND kind = ? AND name = ?", item.record,
-                                      item.kind, item.name);
+    Rows rows = m_library.sql().query(QM_SYNC_COLUMNS "WHERE record = ? AND kind = ? AND name = ?",
+                                      item.record, item.kind, item.name);
     return rows.next() ? std::optional(rowOf(rows)) : std::nullopt;
 }
 
@@ -109,8 +113,9 @@ void SyncItems::identify(Transaction& transaction, const SyncItem& item, std::st
                          std::int64_t usn)
 {
     // Another item may have had the GUID: a server's item is one of the library's.
-    transaction.sql().run("UPDATE sync_item SET guid = NULL WHERE guid = ? AND NOT (record = ? AND kind = ? AND name = ?)",
-                          guid, item.record, item.kind, item.name);
+    transaction.sql().run(
+        "UPDATE sync_item SET guid = NULL WHERE guid = ? AND NOT (record = ? AND kind = ? AND name = ?)",
+        guid, item.record, item.kind, item.name);
     transaction.sql().run("INSERT INTO sync_item (record, kind, name, guid, usn, actions, changed_at)"
                           " VALUES (?1, ?2, ?3, ?4, ?5, 0, 0)"
                           " ON CONFLICT DO UPDATE SET guid = ?4, usn = ?5",
@@ -125,8 +130,8 @@ void SyncItems::setUsn(Transaction& transaction, const SyncItem& item, std::int6
 
 void SyncItems::setSentGuid(Transaction& transaction, const SyncItem& item, std::string_view guid)
 {
-    transaction.sql().run("UPDATE sync_item SET sent_guid = ? WHERE record = ? AND kind = ? AND name = ?", guid,
-                          item.record, item.kind, item.name);
+    transaction.sql().run("UPDATE sync_item SET sent_guid = ? WHERE record = ? AND kind = ? AND name = ?",
+                          guid, item.record, item.kind, item.name);
 }
 
 void SyncItems::sent(Transaction& transaction, const SyncRow& row, std::string_view guid, std::int64_t usn)
@@ -153,9 +158,10 @@ void SyncItems::markChanged(Transaction& transaction, const SyncItem& item, unsi
 
 void SyncItems::forget(Transaction& transaction, const SyncItem& item)
 {
-    transaction.sql().run("UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, state = 0, actions = actions | 1,"
-                          " revision = revision + 1 WHERE record = ? AND kind = ? AND name = ?",
-                          item.record, item.kind, item.name);
+    transaction.sql().run(
+        "UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, state = 0, actions = actions | 1,"
+        " revision = revision + 1 WHERE record = ? AND kind = ? AND name = ?",
+        item.record, item.kind, item.name);
 }
 
 void SyncItems::forgetTombstone(Transaction& transaction, std::string_view guid)

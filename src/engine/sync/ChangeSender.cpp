@@ -113,9 +113,10 @@ std::optional<SyncCall> ChangeSender::expunge(SyncItemType kind)
     std::erase_if(gone, [&](const SyncTombstone& each) { return refused({kind, 0, each.guid}); });
     if (gone.empty())
         return std::nullopt;
-    const long limit = kind == SyncItemType::Reference
-                           ? std::max<long>(1, static_cast<long>(m_context.number(Transfer::kExpungeLimit, 1000)))
-                           : 1;
+    const long limit =
+        kind == SyncItemType::Reference
+            ? std::max<long>(1, static_cast<long>(m_context.number(Transfer::kExpungeLimit, 1000)))
+            : 1;
     if (static_cast<long>(gone.size()) > limit)
         gone.resize(static_cast<std::size_t>(limit));
     auto forget = [this, gone] {
@@ -237,10 +238,11 @@ std::optional<SyncCall> ChangeSender::group(const SyncRow& row)
     m_context.put(Transfer::kGroupID, UTF8ToWide(entry.id));
     m_context.put(Transfer::kGroupName, UTF8ToWide(entry.name));
     std::string parent;
-    for (Rows rows = m_context.library->sql().query(
-             "SELECT s.guid FROM group_set g JOIN sync_item s ON s.record = 0 AND s.kind = 16 AND s.name = g.id"
-             " WHERE s.guid IS NOT NULL AND ('\n' || g.members || '\n') LIKE '%' || char(10) || ? || char(10) || '%'",
-             entry.id);
+    for (Rows rows = m_context.library->sql().query("SELECT s.guid FROM group_set g JOIN sync_item s ON "
+                                                    "s.record = 0 AND s.kind = 16 AND s.name = g.id"
+                                                    " WHERE s.guid IS NOT NULL AND ('\n' || g.members || "
+                                                    "'\n') LIKE '%' || char(10) || ? || char(10) || '%'",
+                                                    entry.id);
          rows.next();)
         parent = rows.text(0);
     m_context.put(Transfer::kParentGUID, UTF8ToWide(parent));
@@ -257,8 +259,8 @@ std::optional<SyncCall> ChangeSender::group(const SyncRow& row)
                 return item->guid;
         return std::nullopt;
     };
-    m_context.put(Transfer::kSpec,
-                  UTF8ToWide(GroupSpec::Write(ruleName, rule == entry.rules.end() ? "" : rule->second, toGuid)));
+    m_context.put(Transfer::kSpec, UTF8ToWide(GroupSpec::Write(
+                                       ruleName, rule == entry.rules.end() ? "" : rule->second, toGuid)));
     return SyncCall{{fresh ? &QMWebSync::CreateGroup : &QMWebSync::UpdateGroup}, sent(row, fresh)};
 }
 
@@ -294,8 +296,9 @@ std::optional<SyncCall> ChangeSender::resource(const SyncRow& row)
     m_context.put(Transfer::kQMRecID, std::to_wstring(row.item.record));
     if (!fresh)
         m_context.put(Transfer::kGUID, UTF8ToWide(row.guid));
-    const SyncTask::Operation operation = figure ? (fresh ? &QMWebSync::CreateFigureResource : &QMWebSync::UpdateFigureResource)
-                                                 : (fresh ? &QMWebSync::CreateFileResource : &QMWebSync::UpdateFileResource);
+    const SyncTask::Operation operation =
+        figure ? (fresh ? &QMWebSync::CreateFigureResource : &QMWebSync::UpdateFigureResource)
+               : (fresh ? &QMWebSync::CreateFileResource : &QMWebSync::UpdateFileResource);
     return SyncCall{{operation}, sent(row, fresh)};
 }
 

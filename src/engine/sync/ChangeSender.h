@@ -23,9 +23,20 @@ class ChangeSender {
 public:
     // What each upload step sends, in the order of the steps.
     enum class What {
-        ExpungedFiles, ExpungedFigures, ExpungedReferences, ExpungedGroups, ExpungedGroupSets,
-        NewGroupSets, ChangedGroupSets, NewGroups, ChangedGroups, NewReferences, ChangedReferences,
-        ChangedFigures, ChangedFiles, PendingResources,
+        ExpungedFiles,
+        ExpungedFigures,
+        ExpungedReferences,
+        ExpungedGroups,
+        ExpungedGroupSets,
+        NewGroupSets,
+        ChangedGroupSets,
+        NewGroups,
+        ChangedGroups,
+        NewReferences,
+        ChangedReferences,
+        ChangedFigures,
+        ChangedFiles,
+        PendingResources,
     };
     static constexpr int kBatch = 100;
     static constexpr auto kPackingSlice = std::chrono::milliseconds(10);

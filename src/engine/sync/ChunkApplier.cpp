@@ -124,7 +124,8 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
     bool fetch = false;
     try {
         Transaction transaction(*m_context.library);
-        while (done < chunks.size() && !TakesItAlone(chunks[done].kind) && (done == 0 || Clock::now() < until)) {
+        while (done < chunks.size() && !TakesItAlone(chunks[done].kind) &&
+               (done == 0 || Clock::now() < until)) {
             fetch = applyInSlice(chunks[done], transaction) == Outcome::Fetch;
             if (fetch)
                 break;
@@ -160,8 +161,8 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
         }
     }
     if (!wanted(chunk, row)) {
-        if (row && chunk.kind == kChunkReference && !(row->state & SyncState::Conflict) && chunk.usn != row->usn &&
-            m_context.type != SyncType::First)
+        if (row && chunk.kind == kChunkReference && !(row->state & SyncState::Conflict) &&
+            chunk.usn != row->usn && m_context.type != SyncType::First)
             settleBothChanged(chunk, *row, transaction);
         return Outcome::Done;
     }
@@ -239,7 +240,8 @@ void ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row
         return !(row.actions & action) || serverWins(localTime, serverTime);
     };
     library.records().edit(transaction, number, TermUpdate::No, [&](RecordDraft& record) {
-        if (!chunk.hasBeenRead.empty() && wins(SyncAction::ReadStatus, row.readStatusAt, chunk.readStatusUpdated))
+        if (!chunk.hasBeenRead.empty() &&
+            wins(SyncAction::ReadStatus, row.readStatusAt, chunk.readStatusUpdated))
             record.setText(Field::ReadStatus, chunk.hasBeenRead);
         if (!chunk.userRating.empty() && wins(SyncAction::Rating, row.ratingAt, chunk.ratingUpdated))
             record.setText(Field::Rating, chunk.userRating);
@@ -248,7 +250,8 @@ void ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row
     if (trashed != chunk.isDeleted() && wins(SyncAction::Trash, row.trashAt, chunk.trashUpdated))
         setPlace(transaction, number, chunk.isDeleted());
     if (!chunk.isDeleted())
-        setGroups(transaction, number, chunk, wins(SyncAction::Groups, row.groupsAt, chunk.groupMembershipUpdated));
+        setGroups(transaction, number, chunk,
+                  wins(SyncAction::Groups, row.groupsAt, chunk.groupMembershipUpdated));
     ++m_context.outcome.received;
     settleUsn(transaction, number, chunk);
 }
@@ -270,7 +273,8 @@ void ChunkApplier::setGroups(Transaction& transaction, int record, const CSyncCh
         return;
     std::set<std::string> wanted;
     for (const std::string& guid : chunk.groupGuids)
-        if (const auto group = m_context.items().byGuid(guid); group && group->item.kind == SyncItemType::Group)
+        if (const auto group = m_context.items().byGuid(guid);
+            group && group->item.kind == SyncItemType::Group)
             wanted.insert(group->item.name);
     std::set<std::string> current;
     for (Rows rows = transaction.sql().query(
@@ -283,7 +287,8 @@ void ChunkApplier::setGroups(Transaction& transaction, int record, const CSyncCh
         current.insert(id);
         if (rows.integer(1) && !wanted.contains(id)) {
             const RecordId member = library.idOf(record);
-            library.groups().changeMembers(transaction, *library.groups().find(id), std::span(&member, 1), {});
+            library.groups().changeMembers(transaction, *library.groups().find(id), std::span(&member, 1),
+                                           {});
         }
     }
     for (const std::string& id : wanted) {
@@ -301,13 +306,14 @@ void ChunkApplier::expungeResource(Transaction& transaction, const SyncRow& row)
 {
     if (const auto link = LinkOf(*m_context.library, row.item)) {
         const Field field = link->field;
-        m_context.library->records().edit(transaction, row.item.record, TermUpdate::No, [&](RecordDraft& record) {
-            std::vector<FileLink> kept;
-            for (const FileLink& each : FileLink::AllIn(field, record.text(field)))
-                if (each != *link)
-                    kept.push_back(each);
-            record.setText(field, FileLink::FieldText(kept));
-        });
+        m_context.library->records().edit(
+            transaction, row.item.record, TermUpdate::No, [&](RecordDraft& record) {
+                std::vector<FileLink> kept;
+                for (const FileLink& each : FileLink::AllIn(field, record.text(field)))
+                    if (each != *link)
+                        kept.push_back(each);
+                record.setText(field, FileLink::FieldText(kept));
+            });
     }
     transaction.sql().run("DELETE FROM sync_item WHERE record = ? AND kind = ? AND name = ?", row.item.record,
                           row.item.kind, row.item.name);
@@ -337,11 +343,11 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
     GroupStore& groups = library.groups();
     const std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
     if (row && m_context.type != SyncType::First) {
-        if (!wanted(chunk, row) && !(row->actions && !(row->state & SyncState::Conflict) && chunk.usn != row->usn &&
-                                     !serverWins(groups.entries().contains(row->item.name)
-                                                     ? groups.find(row->item.name)->modified
-                                                     : 0,
-                                                 chunk.updated)))
+        if (!wanted(chunk, row) &&
+            !(row->actions && !(row->state & SyncState::Conflict) && chunk.usn != row->usn &&
+              !serverWins(groups.entries().contains(row->item.name) ? groups.find(row->item.name)->modified
+                                                                    : 0,
+                          chunk.updated)))
             return;
     }
     std::shared_ptr<GroupEntry> group;
@@ -370,7 +376,8 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
     ++m_context.outcome.received;
 }
 
-void ChunkApplier::putGroupInSet(Transaction& transaction, const std::string& groupId, const std::string& parentGuid)
+void ChunkApplier::putGroupInSet(Transaction& transaction, const std::string& groupId,
+                                 const std::string& parentGuid)
 {
     const auto parent = m_context.items().byGuid(parentGuid);
     if (!parent || parent->item.kind != SyncItemType::GroupSet)
@@ -418,7 +425,8 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
     }
     if (!row) {
         const std::string id = NewUuidText();
-        transaction.sql().run("INSERT INTO group_set VALUES (?, ?, '', ?)", id, chunk.name, transaction.now());
+        transaction.sql().run("INSERT INTO group_set VALUES (?, ?, '', ?)", id, chunk.name,
+                              transaction.now());
         transaction.sql().run("INSERT INTO group_set_list (id, collapsed) VALUES (?, 0)", id);
         row = SyncRow{{SyncItemType::GroupSet, 0, id}};
     } else if (m_context.type == SyncType::First || wanted(chunk, row)) {
@@ -494,8 +502,8 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
             if (guid.empty() || expunged.contains(guid) || !IsSafeDownloadName(guid))
                 continue;
             const auto local = m_context.items().byGuid(guid);
-            const auto link = local && local->item.record == row->item.record ? LinkOf(library, local->item)
-                                                                               : std::nullopt;
+            const auto link =
+                local && local->item.record == row->item.record ? LinkOf(library, local->item) : std::nullopt;
             if (link) {
                 const CPath file = library.dataFolder().fileOf(*link);
                 if (SameFile(file, item))
@@ -517,8 +525,8 @@ void ChunkApplier::attach(const Download& download)
     const CPath downloaded(DownloadFolder() + "/" + QString::fromStdString(download.guid));
     const Field field = download.figure ? Field::Figure : Field::FileAttachments;
     const auto local = m_context.items().byGuid(download.guid);
-    const auto existing = local && local->item.record == download.record ? LinkOf(library, local->item)
-                                                                          : std::nullopt;
+    const auto existing =
+        local && local->item.record == download.record ? LinkOf(library, local->item) : std::nullopt;
     BatchMode batch(library);
     FileLink link;
     if (existing) {

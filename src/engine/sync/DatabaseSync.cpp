@@ -18,7 +18,9 @@ public:
     {
         m_info.kind = static_cast<IDatabaseSync::SyncItemType>(row.item.kind);
         m_info.record = row.item.record;
-        m_info.id = row.item.kind == SyncItemType::Group || row.item.kind == SyncItemType::GroupSet ? row.item.name : "";
+        m_info.id = row.item.kind == SyncItemType::Group || row.item.kind == SyncItemType::GroupSet
+                        ? row.item.name
+                        : "";
         m_info.guid = row.guid;
         m_info.usn = row.usn;
         m_info.state = row.state;
@@ -138,7 +140,8 @@ Status DatabaseSync::GetItemByGuid(const std::string& guid, CBasePtr<ISyncItem>&
     });
 }
 
-Status DatabaseSync::GetItemByID(SyncItemType kind, int record, const std::string& id, CBasePtr<ISyncItem>& item)
+Status DatabaseSync::GetItemByID(SyncItemType kind, int record, const std::string& id,
+                                 CBasePtr<ISyncItem>& item)
 {
     return Guard([&] {
         const auto row = SyncItems(*m_library).of({static_cast<Engine::SyncItemType>(kind), record, id});

@@ -12,7 +12,8 @@ public:
 
     Status GetItems(SyncItemsStatus status, unsigned kinds, CBasePtr<ISyncItemCursor>& items) override;
     Status GetItemByGuid(const std::string& guid, CBasePtr<ISyncItem>& item) override;
-    Status GetItemByID(SyncItemType kind, int record, const std::string& id, CBasePtr<ISyncItem>& item) override;
+    Status GetItemByID(SyncItemType kind, int record, const std::string& id,
+                       CBasePtr<ISyncItem>& item) override;
     void SetChangeCountMode(bool all) override { m_countAll = all; }
     void SetBatchMode(bool on) override;
     Status PurgeSyncState() override;

@@ -51,8 +51,8 @@ std::string Write(const std::string& ruleName, const std::string& ruleText, cons
     std::string entry;
     if (!ruleName.empty())
         entry = ruleName + ";" + (ruleName == kCombined ? TranslateMembers(ruleText, toGuid) : ruleText);
-    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><group version=\"1\"><rules><rule>" + MakeEscaped(entry) +
-           "</rule></rules></group>";
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><group version=\"1\"><rules><rule>" +
+           MakeEscaped(entry) + "</rule></rules></group>";
 }
 
 std::optional<Rule> Read(const std::string& spec, const Translate& toId)

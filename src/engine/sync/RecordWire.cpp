@@ -71,8 +71,10 @@ constexpr std::pair<int, const char*> kStyleNames[] = {
     {51, "last_updated"},
 };
 
-constexpr std::pair<const char*, std::uint16_t> kFlags[] = {
-    {"bold", Face::Bold}, {"italic", Face::Italic}, {"underline", Face::Underline}, {"smallcaps", Face::SmallCaps}};
+constexpr std::pair<const char*, std::uint16_t> kFlags[] = {{"bold", Face::Bold},
+                                                            {"italic", Face::Italic},
+                                                            {"underline", Face::Underline},
+                                                            {"smallcaps", Face::SmallCaps}};
 constexpr std::uint16_t kShownFaces =
     Face::Bold | Face::Italic | Face::Underline | Face::SmallCaps | Face::Superscript | Face::Subscript;
 
@@ -99,7 +101,8 @@ std::string StyleRuns(const RecordDraft& record)
         for (const CStyleRunElement& run : text.runs()) {
             const std::uint16_t face = run.style.face & kShownFaces;
             if (face) {
-                runs += "<run start=\"" + std::to_string(start) + "\" length=\"" + std::to_string(run.length) + "\"";
+                runs += "<run start=\"" + std::to_string(start) + "\" length=\"" +
+                        std::to_string(run.length) + "\"";
                 for (const auto& [flag, bit] : kFlags)
                     if (face & bit)
                         runs += std::string(" ") + flag + "=\"1\"";
@@ -134,13 +137,16 @@ CStyledString Styled(const std::wstring& text, const Orvane::CXMLTree* runs, int
             continue;
         for (const Orvane::CElement& each : element.child(L"runs").children(L"run")) {
             const Orvane::CAttributes& attributes = each.attributes();
-            Run run{static_cast<int>(attributes.number(L"start")), static_cast<int>(attributes.number(L"length"))};
+            Run run{static_cast<int>(attributes.number(L"start")),
+                    static_cast<int>(attributes.number(L"length"))};
             for (const auto& [flag, bit] : kFlags)
                 if (attributes.contains(UTF8ToWide(flag)))
                     run.style.face |= bit;
             if (attributes.contains(L"position"))
-                run.style.face |= attributes.value(L"position") == L"sub" ? Face::Subscript : Face::Superscript;
-            run.style.size = static_cast<std::uint16_t>(std::clamp<long>(attributes.number(L"size"), 0, 1000));
+                run.style.face |=
+                    attributes.value(L"position") == L"sub" ? Face::Subscript : Face::Superscript;
+            run.style.size =
+                static_cast<std::uint16_t>(std::clamp<long>(attributes.number(L"size"), 0, 1000));
             read.push_back(run);
         }
         break;

@@ -39,7 +39,8 @@ QMWebSync::Bag SyncBag(const Quillmark::SyncAccount& account)
     QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
     Put(bag, Transfer::kUser, Common::UTF8ToWide(account.user));
     Put(bag, Transfer::kPassword, Common::UTF8ToWide(account.password));
-    const std::wstring server = Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
+    const std::wstring server =
+        Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
     Put(bag, Transfer::kServer, server);
     Put(bag, Transfer::kFileAttachmentsXRPCServiceUrl, server);
     Put(bag, Transfer::kMaxEntries, Setting(CSitePrefs::kSyncMaxEntries));
@@ -50,7 +51,8 @@ QMWebSync::Bag SyncBag(const Quillmark::SyncAccount& account)
 void SyncUsns::load(const Library& library)
 {
     for (int key = 0; key < 3; ++key)
-        m_numbers[key] = QMWebSync::NumberOf(Common::UTF8ToWide(library.property(kProperties[key]).value_or("")));
+        m_numbers[key] =
+            QMWebSync::NumberOf(Common::UTF8ToWide(library.property(kProperties[key]).value_or("")));
 }
 
 void SyncUsns::advanceReferences(Transaction& transaction, std::int64_t usn)
@@ -73,8 +75,9 @@ std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item)
     for (const FileLink& link : LinksOf(library, item.record)) {
         if (link.storedName().empty())
             continue;
-        if (item.kind == SyncItemType::Figure ? link.field == Field::Figure
-                                              : link.field == Field::FileAttachments && link.identity() == item.name)
+        if (item.kind == SyncItemType::Figure
+                ? link.field == Field::Figure
+                : link.field == Field::FileAttachments && link.identity() == item.name)
             return link;
     }
     return std::nullopt;

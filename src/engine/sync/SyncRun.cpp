@@ -120,21 +120,22 @@ void SyncRun::progress(const char* caption, long done, long total)
 void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<void()> done,
                    std::function<bool()> failed)
 {
-    m_task.Invoke(std::move(operations), m_context.bag, [this, done = std::move(done), failed = std::move(failed)](int status) {
-        try {
-            if (m_cancelled)
-                fail(kCancelled);
-            else if (status == 0)
-                done();
-            else if (!failed())
-                fail(status);
-        } catch (int thrown) {
-            fail(thrown);
-        } catch (...) {
-            fail(kOtherFailure);
-        }
-        schedule();
-    });
+    m_task.Invoke(std::move(operations), m_context.bag,
+                  [this, done = std::move(done), failed = std::move(failed)](int status) {
+                      try {
+                          if (m_cancelled)
+                              fail(kCancelled);
+                          else if (status == 0)
+                              done();
+                          else if (!failed())
+                              fail(status);
+                      } catch (int thrown) {
+                          fail(thrown);
+                      } catch (...) {
+                          fail(kOtherFailure);
+                      }
+                      schedule();
+                  });
 }
 
 void SyncRun::fail(int status)
@@ -153,8 +154,10 @@ void SyncRun::finish()
     m_running = false;
     std::erase(gRunning, this);
     m_steps.clear();
-    m_context.outcome.conflicts = static_cast<long>(
-        m_context.items().withState(SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference)).size());
+    m_context.outcome.conflicts =
+        static_cast<long>(m_context.items()
+                              .withState(SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference))
+                              .size());
     if (m_observer)
         m_observer->OnSyncFinished(m_context.outcome);
     // Let go of itself once the caller's stack has unwound.
@@ -251,7 +254,10 @@ void SyncRun::chooseType()
         }
         return layOut(SyncType::Incremental);
     }
-    const int answer = m_context.library->records().count(Place::Library) + m_context.library->records().count(Place::Trash) > 0 && m_observer
+    const int answer = m_context.library->records().count(Place::Library) +
+                                       m_context.library->records().count(Place::Trash) >
+                                   0 &&
+                               m_observer
                            ? m_observer->AskBackup()
                            : 7;
     if (answer == 2)
@@ -299,7 +305,8 @@ void SyncRun::fetchFeed()
         m_steps.pop_front();
         return;
     }
-    const std::int64_t newest = m_context.library->sql().integer("SELECT max(usn) FROM sync_activity").value_or(0);
+    const std::int64_t newest =
+        m_context.library->sql().integer("SELECT max(usn) FROM sync_activity").value_or(0);
     m_context.put(Transfer::kAfterUSN, std::max(newest, m_context.number(Transfer::kHighUSN, -1)));
     m_context.put(Transfer::kBeforeUSN, m_context.usns.get(SyncUsns::Groups));
     m_context.bag->SetInfo(Transfer::kActivityList, &m_context.activities);
@@ -318,11 +325,12 @@ void SyncRun::storeFeed()
     Transaction transaction(*m_context.library);
     for (const Quillmark::SyncActivity& each : m_context.activities)
         transaction.sql().run("INSERT OR REPLACE INTO sync_activity VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                              static_cast<std::int64_t>(each.usn), each.objectGuid, each.uid, each.userName, each.name,
-                              each.type, each.action, static_cast<std::int64_t>(each.date),
+                              static_cast<std::int64_t>(each.usn), each.objectGuid, each.uid, each.userName,
+                              each.name, each.type, each.action, static_cast<std::int64_t>(each.date),
                               static_cast<std::int64_t>(each.count));
-    transaction.sql().run("DELETE FROM sync_activity WHERE usn < (SELECT usn FROM sync_activity ORDER BY usn DESC"
-                          " LIMIT 1 OFFSET 499)");
+    transaction.sql().run(
+        "DELETE FROM sync_activity WHERE usn < (SELECT usn FROM sync_activity ORDER BY usn DESC"
+        " LIMIT 1 OFFSET 499)");
     transaction.commit();
     m_context.activities.clear();
 }

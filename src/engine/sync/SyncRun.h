@@ -51,13 +51,15 @@ public:
     Library& library() const { return *m_context.library; }
 
 private:
-    SyncRun(Library& library, const Quillmark::SyncAccount& account, CBasePtr<Quillmark::ISyncObserver> observer);
+    SyncRun(Library& library, const Quillmark::SyncAccount& account,
+            CBasePtr<Quillmark::ISyncObserver> observer);
 
     void tick();
     void schedule();
     void execute();
-    void call(std::vector<SyncTask::Operation> operations, std::function<void()> done,
-              std::function<bool()> failed = [] { return false; });
+    void call(
+        std::vector<SyncTask::Operation> operations, std::function<void()> done,
+        std::function<bool()> failed = [] { return false; });
     void fail(int status);
     void finish();
     void progress(const char* caption, long done = 0, long total = 0);

@@ -1,9 +1,9 @@
 #include "engine/sync/SyncService.h"
 
 #include "engine/core/Guard.h"
-#include "engine/sync/DatabaseSync.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/records/RecordStore.h"
+#include "engine/sync/DatabaseSync.h"
 #include "engine/sync/RecordWire.h"
 #include "engine/sync/SyncRun.h"
 #include "foundation/record/RecordXml.h"
@@ -28,12 +28,14 @@ Status SyncService::GetDatabaseSync(OVServices::IDatabase& database, CBasePtr<Qu
 }
 
 Status SyncService::GetConflicts(OVServices::IDatabase& database, const Quillmark::SyncAccount& account,
-                                 OVServices::IProgress* progress, std::vector<Quillmark::SyncConflict>& conflicts,
+                                 OVServices::IProgress* progress,
+                                 std::vector<Quillmark::SyncConflict>& conflicts,
                                  Quillmark::SyncOutcome& outcome)
 {
     return Guard([&] {
         Library& library = Library::Of(database);
-        const auto rows = SyncItems(library).withState(SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference));
+        const auto rows =
+            SyncItems(library).withState(SyncState::Conflict, static_cast<unsigned>(SyncItemType::Reference));
         std::vector<std::string> guids;
         for (const SyncRow& row : rows)
             guids.push_back(row.guid);
@@ -51,7 +53,9 @@ Status SyncService::GetConflicts(OVServices::IDatabase& database, const Quillmar
                 std::wstring message, code;
                 bag->GetInfo(Transfer::kMessage, message);
                 bag->GetInfo(Transfer::kServerErrorCode, code);
-                outcome = {.status = status, .message = Common::ToUTF8(message), .serverErrorCode = Common::ToUTF8(code)};
+                outcome = {.status = status,
+                           .message = Common::ToUTF8(message),
+                           .serverErrorCode = Common::ToUTF8(code)};
                 Fail(Status::Failed);
             }
         }
@@ -96,7 +100,8 @@ Status SyncService::KeepVersion(OVServices::IDatabase& database, int record, con
     });
 }
 
-Status SyncService::GetActivities(OVServices::IDatabase& database, std::vector<Quillmark::SyncActivity>& activities)
+Status SyncService::GetActivities(OVServices::IDatabase& database,
+                                  std::vector<Quillmark::SyncActivity>& activities)
 {
     return Guard([&] {
         std::vector<Quillmark::SyncActivity> read;
@@ -104,10 +109,11 @@ Status SyncService::GetActivities(OVServices::IDatabase& database, std::vector<Q
                  "SELECT uid, object_guid, user_name, name, type, action, date, usn, count FROM sync_activity"
                  " ORDER BY usn DESC, object_guid");
              rows.next();)
-            read.push_back({std::string(rows.text(0)), std::string(rows.text(1)), std::string(rows.text(2)),
-                            std::string(rows.text(3)), static_cast<unsigned>(rows.integer(4)),
-                            static_cast<unsigned>(rows.integer(5)), static_cast<std::uint64_t>(rows.integer(6)),
-                            static_cast<std::uint64_t>(rows.integer(7)), static_cast<std::uint64_t>(rows.integer(8))});
+            read.push_back(
+                {std::string(rows.text(0)), std::string(rows.text(1)), std::string(rows.text(2)),
+                 std::string(rows.text(3)), static_cast<unsigned>(rows.integer(4)),
+                 static_cast<unsigned>(rows.integer(5)), static_cast<std::uint64_t>(rows.integer(6)),
+                 static_cast<std::uint64_t>(rows.integer(7)), static_cast<std::uint64_t>(rows.integer(8))});
         activities = std::move(read);
     });
 }

@@ -34,7 +34,7 @@ struct ResourceItem {
 // that the service didn't send is empty.
 struct CSyncChunk {
     SyncChunkType kind = kChunkReference;
-    std::string id; // The local record number, while a reference travels to the service.
+    std::string id;      // The local record number, while a reference travels to the service.
     std::string failure; // Why the service refused the reference that went to it.
     std::string guid;
     std::int64_t usn = 0;
@@ -65,7 +65,10 @@ struct CSyncChunk {
 
     bool hasContent() const { return biblioContentUpdated == "1"; }
     bool isDeleted() const { return deleted == "1"; }
-    bool isExpunge() const { return kind != kChunkGroup && kind != kChunkGroupSet && kind != kChunkReference; }
+    bool isExpunge() const
+    {
+        return kind != kChunkGroup && kind != kChunkGroupSet && kind != kChunkReference;
+    }
 };
 
 // References by their local record number as text, or by GUID, in whose order they go.

@@ -239,10 +239,11 @@ constexpr ChunkList kChunkLists[] = {
 
 [[noreturn]] void FailIncomplete(const Bag& details)
 {
-    FailWith(details,
-             Common::LocalString("The online sync service sent an incomplete answer.") + "\n\n" +
-                 Common::LocalString("This may be due to a temporary Internet or Server error. Please try again."),
-             kOtherFailure);
+    FailWith(
+        details,
+        Common::LocalString("The online sync service sent an incomplete answer.") + "\n\n" +
+            Common::LocalString("This may be due to a temporary Internet or Server error. Please try again."),
+        kOtherFailure);
 }
 
 // The reference uploads: one result for each record, in the map's order.
@@ -403,7 +404,8 @@ void GetFilteredSyncChunk(CSyncSoapServer& server, const Bag& details)
                 }
             } else {
                 for (const map& entry : MapsOf(items))
-                    queue->push_back(kind.kind == kChunkReference ? ReferenceOf(entry) : GroupOf(entry, kind.kind));
+                    queue->push_back(kind.kind == kChunkReference ? ReferenceOf(entry)
+                                                                  : GroupOf(entry, kind.kind));
             }
         }
     }
@@ -507,8 +509,8 @@ namespace {
 unsigned ActivityType(const std::wstring& text)
 {
     constexpr std::pair<const wchar_t*, unsigned> kTypes[] = {
-        {L"REFERENCE", 1},   {L"FIGURE_RESOURCE", 2}, {L"FILE_RESOURCE", 4}, {L"GROUP", 8},
-        {L"GROUPSET", 16},   {L"GROUP_SMART", 32},    {L"GROUP_COMBO", 64},  {L"MEMBER", 128}};
+        {L"REFERENCE", 1}, {L"FIGURE_RESOURCE", 2}, {L"FILE_RESOURCE", 4}, {L"GROUP", 8},
+        {L"GROUPSET", 16}, {L"GROUP_SMART", 32},    {L"GROUP_COMBO", 64},  {L"MEMBER", 128}};
     for (const auto& [name, type] : kTypes)
         if (text == name)
             return type;
@@ -517,10 +519,9 @@ unsigned ActivityType(const std::wstring& text)
 
 unsigned ActivityAction(const std::wstring& text)
 {
-    constexpr std::pair<const wchar_t*, unsigned> kActions[] = {{L"CREATE", 1},     {L"UPDATE", 2},
-                                                                {L"DELETE", 4},     {L"EXPUNGE", 4},
-                                                                {L"MOVE_TRASH", 8}, {L"ACCEPT", 16},
-                                                                {L"RESTORE", 32}};
+    constexpr std::pair<const wchar_t*, unsigned> kActions[] = {
+        {L"CREATE", 1},     {L"UPDATE", 2},  {L"DELETE", 4},  {L"EXPUNGE", 4},
+        {L"MOVE_TRASH", 8}, {L"ACCEPT", 16}, {L"RESTORE", 32}};
     for (const auto& [name, action] : kActions)
         if (text == name)
             return action;
@@ -535,14 +536,17 @@ void GetActivityFeed(CSyncSoapServer& server, const Bag& details)
     const fn* result = Send(server, Operation::GetActivityFeed, details, reply);
     if (!result && reply.fn_ && !reply.fn_->empty() && reply.fn_->front().error_) {
         const error& failure = *reply.fn_->front().error_;
-        TranslateSoapException(CSoapException(CSoapException::kFault, failure.code ? failure.code : "", failure.__item),
-                               details.get());
+        TranslateSoapException(
+            CSoapException(CSoapException::kFault, failure.code ? failure.code : "", failure.__item),
+            details.get());
     }
     auto* activities = details->Address<std::vector<Quillmark::SyncActivity>>(Transfer::kActivityList);
     if (!activities || !result || !result->map_)
         return;
     Store(result, details,
-          {{"lowUSN", Transfer::kLowUSN}, {"highUSN", Transfer::kHighUSN}, {"activityCount", Transfer::kActivityCount}});
+          {{"lowUSN", Transfer::kLowUSN},
+           {"highUSN", Transfer::kHighUSN},
+           {"activityCount", Transfer::kActivityCount}});
     const Lists& lists = ListsOf(result->map_->list_);
     if (lists.empty() || lists.front().name != "activityFeed")
         return;
@@ -552,7 +556,9 @@ void GetActivityFeed(CSyncSoapServer& server, const Bag& details)
         Quillmark::SyncActivity activity;
         for (const val& value : *entry.val_) {
             const std::string& name = value.name;
-            const auto number = [&] { return static_cast<std::uint64_t>(std::max<std::int64_t>(0, NumberOf(value.__item))); };
+            const auto number = [&] {
+                return static_cast<std::uint64_t>(std::max<std::int64_t>(0, NumberOf(value.__item)));
+            };
             if (name == "uid")
                 activity.uid = ToUTF8(value.__item);
             else if (name == "object_guid")
@@ -570,7 +576,8 @@ void GetActivityFeed(CSyncSoapServer& server, const Bag& details)
             else if (name == "object_type")
                 activity.type = ActivityType(value.__item) ? ActivityType(value.__item) : activity.type;
             else if (name == "action")
-                activity.action = ActivityAction(value.__item) ? ActivityAction(value.__item) : activity.action;
+                activity.action =
+                    ActivityAction(value.__item) ? ActivityAction(value.__item) : activity.action;
         }
         activities->push_back(std::move(activity));
     }

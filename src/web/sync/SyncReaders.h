@@ -7,8 +7,9 @@ class CSyncSoapServer;
 
 // The sync service's operations as sync uses them: each sends its request through the front object, reads
 // what the reply holds into the bag (or the containers whose addresses the bag holds) and throws the status
-// of a failure (QMWebSync::SyncStatus, or the bag's), after storing its message under "keyMessageRecordTransfer"
-// and the service's code under "keyServerErrorCode", which each call empties first.
+// of a failure (QMWebSync::SyncStatus, or the bag's), after storing its message under
+// "keyMessageRecordTransfer" and the service's code under "keyServerErrorCode", which each call empties
+// first.
 namespace QMWebSync {
 
 using Bag = CBasePtr<Transfer::ITransferDetails>;
@@ -45,8 +46,8 @@ void UpdateFileResource(CSyncSoapServer& server, const Bag& details);
 void CreateFigureResource(CSyncSoapServer& server, const Bag& details);
 void UpdateFigureResource(CSyncSoapServer& server, const Bag& details);
 // Appends the feed's entries between "keyAfterUSN" and "keyBeforeUSN" of the library "keyTeamGuid" (or the
-// account's, "keyUID") to the std::vector<Quillmark::SyncActivity> at "keyActivityList", and stores "keyLowUSN", "keyHighUSN"
-// and "keyActivityCount".
+// account's, "keyUID") to the std::vector<Quillmark::SyncActivity> at "keyActivityList", and stores
+// "keyLowUSN", "keyHighUSN" and "keyActivityCount".
 void GetActivityFeed(CSyncSoapServer& server, const Bag& details);
 
 // The file lands in DownloadFolder() under the resource's GUID.

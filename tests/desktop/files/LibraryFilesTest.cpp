@@ -41,11 +41,14 @@ void makeOlder(const CPath& library)
 {
     sqlite3* database = nullptr;
     sqlite3_open(library.utf8().c_str(), &database);
-    EXPECT_EQ(sqlite3_exec(database,
-                           "DROP TABLE computed_list; DROP TABLE sync_activity; ALTER TABLE sync_item DROP COLUMN revision; DROP INDEX sync_item_by_sent_guid; ALTER TABLE sync_item DROP COLUMN sent_guid;"
-                           " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent; DROP INDEX sync_item_changed; DROP INDEX sync_item_flagged;"
-                           " PRAGMA user_version = 1",
-                           nullptr, nullptr, nullptr),
+    EXPECT_EQ(sqlite3_exec(
+                  database,
+                  "DROP TABLE computed_list; DROP TABLE sync_activity; ALTER TABLE sync_item DROP COLUMN "
+                  "revision; DROP INDEX sync_item_by_sent_guid; ALTER TABLE sync_item DROP COLUMN sent_guid;"
+                  " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent; DROP INDEX "
+                  "sync_item_changed; DROP INDEX sync_item_flagged;"
+                  " PRAGMA user_version = 1",
+                  nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(database);
 }

@@ -177,9 +177,11 @@ TEST(LibraryFiles, AnOlderFormatIsConvertedAndANewerOneRefused)
     const CPath dataFolder = library->GetDataFolder();
     library.close();
     // As the first version was made.
-    tamperWith(library.path(), "DROP TABLE computed_list; DROP TABLE sync_activity; ALTER TABLE sync_item DROP COLUMN revision; DROP INDEX sync_item_by_sent_guid; ALTER TABLE sync_item DROP COLUMN sent_guid;"
-                               " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent;"
-                               " DROP INDEX sync_item_changed; DROP INDEX sync_item_flagged; PRAGMA user_version = 1");
+    tamperWith(library.path(),
+               "DROP TABLE computed_list; DROP TABLE sync_activity; ALTER TABLE sync_item DROP COLUMN "
+               "revision; DROP INDEX sync_item_by_sent_guid; ALTER TABLE sync_item DROP COLUMN sent_guid;"
+               " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent;"
+               " DROP INDEX sync_item_changed; DROP INDEX sync_item_flagged; PRAGMA user_version = 1");
     EXPECT_EQ(StatusOfOpening(library.path()), Status::ConversionFailed);
 
     const TemporaryFolder elsewhere;

@@ -140,7 +140,8 @@ TEST_F(SyncRunTest, TwoLibrariesKeepInStepThroughTheAccount)
     const auto smart = NewGroup(*a, "Rated", GroupType::Smart);
     ThrowOnError(smart->SetRule("SEARCH", "<QMQuery>rated</QMQuery>"));
     const auto combined = NewGroup(*a, "Both", GroupType::Combined);
-    ThrowOnError(combined->SetRule("SET_SEARCH", "<set><group>" + reading->GetID() + "</group><operator type=\"or\"/><group>" +
+    ThrowOnError(combined->SetRule("SET_SEARCH", "<set><group>" + reading->GetID() +
+                                                     "</group><operator type=\"or\"/><group>" +
                                                      later->GetID() + "</group></set>"));
 
     auto first = CreateInstance<Observer>();
@@ -157,8 +158,7 @@ TEST_F(SyncRunTest, TwoLibrariesKeepInStepThroughTheAccount)
     EXPECT_EQ(RecordOf(titles.at("On Drosophila wings")).GetField(Field::Title), italic);
     EXPECT_EQ(TextOf(titles.at("Paper 2"), Field::Rating), "60");
     EXPECT_EQ(TextOf(titles.at("Paper 2"), Field::Author), "Li, Bo\rKim, Ann");
-    EXPECT_EQ(CFileUtils::read(AttachmentOf(titles.at("On Drosophila wings"))),
-              CFileUtils::read(pdf));
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(titles.at("On Drosophila wings"))), CFileUtils::read(pdf));
     std::string figurePath;
     ThrowOnError(GetDatabaseExtension()->GetImageCollection(*b, figures));
     ThrowOnError(figures->GetFigurePath(TextOf(titles.at("Paper 2"), Field::Figure), figurePath));
@@ -253,7 +253,8 @@ TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
 
     // Either side's choice reaches the other and leaves no conflict behind.
     const bool keepServer = GetParam();
-    ASSERT_OK(GetSyncService()->KeepVersion(*b, other.number, keepServer ? &conflicts[0].serverVersion : nullptr));
+    ASSERT_OK(
+        GetSyncService()->KeepVersion(*b, other.number, keepServer ? &conflicts[0].serverVersion : nullptr));
     EXPECT_EQ(Count(b, IDatabaseSync::kConflict), 0);
     EXPECT_EQ(Sync(b).conflicts, 0);
     ASSERT_EQ(Sync(a).status, 0);

@@ -32,9 +32,10 @@ TEST(RecordWire, StylesTravelAsRunsAndComeBackWhereTheyFit)
     CSyncChunk chunk;
     RecordWire::Fill(chunk, record);
     EXPECT_EQ(chunk.fields.at(3), L"On Drosophila wings");
-    EXPECT_EQ(chunk.styleRun,
-              L"<fields><field id=\"title\"><runs><run start=\"3\" length=\"10\" italic=\"1\"></run></runs></field>"
-              L"</fields>");
+    EXPECT_EQ(
+        chunk.styleRun,
+        L"<fields><field id=\"title\"><runs><run start=\"3\" length=\"10\" italic=\"1\"></run></runs></field>"
+        L"</fields>");
     EXPECT_EQ(TitleFrom(chunk.styleRun), Italic(L"On ", L"Drosophila", L" wings"));
 
     struct Case {
@@ -44,7 +45,8 @@ TEST(RecordWire, StylesTravelAsRunsAndComeBackWhereTheyFit)
     const Case cases[] = {
         // Not XML, a run past the end, runs that overlap: the text stays whole, without styles.
         {L"<fields><field id=\"title\"><runs><run start=\"3\"", L"On Drosophila wings"},
-        {L"<fields><field id=\"title\"><runs><run start=\"3\" length=\"40\" italic=\"1\"></run></runs></field></fields>",
+        {L"<fields><field id=\"title\"><runs><run start=\"3\" length=\"40\" "
+         L"italic=\"1\"></run></runs></field></fields>",
          L"On Drosophila wings"},
         {L"<fields><field id=\"title\"><runs><run start=\"3\" length=\"10\" italic=\"1\"></run>"
          L"<run start=\"5\" length=\"2\" bold=\"1\"></run></runs></field></fields>",
@@ -71,8 +73,12 @@ TEST(RecordWire, OnlyTheContentCountsAsADifference)
     EXPECT_FALSE(RecordWire::ContentDiffers(chunk, record));
     chunk.fields[3] = L"Other";
     chunk.referenceType = 5;
-    EXPECT_THAT(RecordWire::DifferingFields(chunk, record), testing::ElementsAre(Field::Title, Field::ReferenceType));
-    EXPECT_EQ(RecordWire::WireText(L"a\x01" L"b\xFFFF" L"c\x1F600"), L"a b c\x1F600");
+    EXPECT_THAT(RecordWire::DifferingFields(chunk, record),
+                testing::ElementsAre(Field::Title, Field::ReferenceType));
+    EXPECT_EQ(RecordWire::WireText(L"a\x01"
+                                   L"b\xFFFF"
+                                   L"c\x1F600"),
+              L"a b c\x1F600");
 }
 
 TEST(GroupSpec, MembersAreNamedOnePerElement)
@@ -82,11 +88,13 @@ TEST(GroupSpec, MembersAreNamedOnePerElement)
         const auto found = guids.find(id);
         return found == guids.end() ? std::nullopt : std::optional(found->second);
     };
-    const std::string rule = "<set><group>1</group><operator type=\"or\"/><groupset>set</groupset><group>10</group></set>";
+    const std::string rule =
+        "<set><group>1</group><operator type=\"or\"/><groupset>set</groupset><group>10</group></set>";
     const std::string spec = GroupSpec::Write("SET_SEARCH", rule, toGuid);
     EXPECT_EQ(spec, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><group version=\"1\"><rules><rule>SET_SEARCH;"
                     "&lt;set&gt;&lt;group&gt;G-1&lt;/group&gt;&lt;operator type=&quot;or&quot;/&gt;"
-                    "&lt;groupset&gt;G-set&lt;/groupset&gt;&lt;group&gt;10&lt;/group&gt;&lt;/set&gt;</rule></rules></group>");
+                    "&lt;groupset&gt;G-set&lt;/groupset&gt;&lt;group&gt;10&lt;/group&gt;&lt;/set&gt;</rule></"
+                    "rules></group>");
     const auto back = GroupSpec::Read(spec, [&](const std::string& guid) -> std::optional<std::string> {
         for (const auto& [id, each] : guids)
             if (each == guid)
@@ -96,8 +104,8 @@ TEST(GroupSpec, MembersAreNamedOnePerElement)
     ASSERT_TRUE(back);
     EXPECT_EQ(back->name, "SET_SEARCH");
     EXPECT_EQ(back->text, rule);
-    EXPECT_EQ(GroupSpec::Write("", "", toGuid),
-              "<?xml version=\"1.0\" encoding=\"UTF-8\"?><group version=\"1\"><rules><rule></rule></rules></group>");
+    EXPECT_EQ(GroupSpec::Write("", "", toGuid), "<?xml version=\"1.0\" encoding=\"UTF-8\"?><group "
+                                                "version=\"1\"><rules><rule></rule></rules></group>");
     EXPECT_FALSE(GroupSpec::Read("<group version=\"1\"><rules><rule></rule></rules></group>", toGuid));
 }
 

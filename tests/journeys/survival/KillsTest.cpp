@@ -656,6 +656,7 @@ TEST_F(Kills, SyncsKilledAtAnyMomentLoseNothingAndDoubleNothing)
         EXPECT_EQ(census.library.size() + census.trash.size(), static_cast<std::size_t>(next * Work::kBatch));
         for (int done = 0; done < next; ++done)
             for (int item = 0; item < Work::kBatch; ++item)
-                ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1) << "Batch " << done << " in " << each->GetPath();
+                ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1)
+                    << "Batch " << done << " in " << each->GetPath();
     }
 }

@@ -29,8 +29,8 @@ Quillmark::SyncOutcome SyncWithAccount(OVServices::IDatabase& library)
 {
     auto waiting = CreateInstance<Waiting>();
     CBasePtr<Quillmark::ISyncRun> run;
-    ThrowOnError(GetSyncService()->StartSync(library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword},
-                                             waiting, run));
+    ThrowOnError(GetSyncService()->StartSync(
+        library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, waiting, run));
     if (!QTest::qWaitFor([&] { return waiting->done; }, 120'000))
         run->Cancel();
     return waiting->outcome;

@@ -43,8 +43,8 @@ void LoopbackSyncServer::restart(const QStringList& arguments)
 
 void LoopbackSyncServer::launch(int port)
 {
-    QStringList arguments{"--port", QString::number(port), "--data", m_folder.path().qstring(), "--account",
-                          QString(kUser) + ":" + kPassword};
+    QStringList arguments{"--port",    QString::number(port),           "--data", m_folder.path().qstring(),
+                          "--account", QString(kUser) + ":" + kPassword};
     if (m_secure)
         arguments << "--certificate" << m_options.certificate;
     if (!m_options.encoding.isEmpty())

@@ -92,7 +92,8 @@ std::shared_ptr<GroupEntry> GroupStore::create(std::string_view name, GroupType 
     return group;
 }
 
-std::shared_ptr<GroupEntry> GroupStore::create(Transaction& transaction, std::string_view name, GroupType type)
+std::shared_ptr<GroupEntry> GroupStore::create(Transaction& transaction, std::string_view name,
+                                               GroupType type)
 {
     Require(isStored(type), Status::Failed);
     auto group = std::make_shared<GroupEntry>(NewUuidText(), type, std::string(name), transaction.now());

@@ -389,16 +389,16 @@ void SyncService::putReference(Call& call)
     state["guid"] = QString::fromStdString(guid);
     // When each of the markers last changed, which clients settle changes on both sides by.
     const QJsonObject before =
-        created ? QJsonObject() : QJsonDocument::fromJson(QByteArray::fromStdString(stored->content)).object();
+        created ? QJsonObject()
+                : QJsonDocument::fromJson(QByteArray::fromStdString(stored->content)).object();
     const QJsonObject oldState = before["state"].toObject();
     const QString now = QString::number(Now());
     for (const auto& [marker, time] : {std::pair{"readStatus", "readStatusUpdatedTimestamp"},
                                        {"userRating", "ratingUpdatedTimestamp"},
                                        {"deleted", "trashUpdatedTimestamp"}})
         state[time] = created || oldState[marker] != state[marker] ? now : oldState[time];
-    state["groupMembershipUpdatedTimestamp"] = created || before["groups"] != record["groups"]
-                                                   ? now
-                                                   : oldState["groupMembershipUpdatedTimestamp"];
+    state["groupMembershipUpdatedTimestamp"] =
+        created || before["groups"] != record["groups"] ? now : oldState["groupMembershipUpdatedTimestamp"];
     record["state"] = state;
     stored->content = QJsonDocument(record).toJson(QJsonDocument::Compact).toStdString();
     stored->usn = m_store.nextUsn(id);
@@ -793,9 +793,10 @@ void SyncService::activityFeed(Call& call)
 {
     const auto owner = m_store.accountOfUid(call.arg("libraryId"));
     const auto members = owner ? m_store.members(owner->uid) : std::vector<SyncStore::Member>();
-    if (!owner || (owner->id != call.user().id && std::none_of(members.begin(), members.end(), [&](const auto& each) {
-                       return each.email == call.user().email;
-                   })))
+    if (!owner ||
+        (owner->id != call.user().id && std::none_of(members.begin(), members.end(), [&](const auto& each) {
+             return each.email == call.user().email;
+         })))
         throw Failure{"Server.SyncException.accessDenied", "The feed of that library is not yours to read."};
     const std::int64_t after = call.hasArg("afterUSN") ? std::atoll(call.arg("afterUSN").c_str()) : 0;
     const std::int64_t before =

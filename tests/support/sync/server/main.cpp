@@ -170,8 +170,9 @@ int main(int argc, char** argv)
     options.addOption({"full-sync-before", "Asks clients that synced before this time (ms) for a full sync.",
                        "milliseconds", "0"});
     options.addOption({"refuse-title", "Refuses every reference of this title.", "title"});
-    options.addOption({"whole-chunks", "Answers that many chunk requests, and the next ones without their items.",
-                       "count", "-1"});
+    options.addOption({"whole-chunks",
+                       "Answers that many chunk requests, and the next ones without their items.", "count",
+                       "-1"});
     options.process(application);
     if (!options.isSet("data"))
         options.showHelp(2);
@@ -185,10 +186,10 @@ int main(int argc, char** argv)
     std::wstring key, secret;
     CSitePrefs::GetSetting(CSitePrefs::kDevKey, key);
     CSitePrefs::GetSetting(CSitePrefs::kSecret, secret);
-    SyncService service(store, {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files",
-                                &gHandlingMicroseconds, &gConnections,
-                                options.value("full-sync-before").toLongLong(),
-                                options.value("whole-chunks").toInt(), options.value("refuse-title")});
+    SyncService service(store,
+                        {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files", &gHandlingMicroseconds,
+                         &gConnections, options.value("full-sync-before").toLongLong(),
+                         options.value("whole-chunks").toInt(), options.value("refuse-title")});
 
     soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
