@@ -158,7 +158,10 @@ bool CFileReplacement::write(std::string_view bytes)
 
 bool CFileReplacement::commit()
 {
-    // Flush before the rename, so that a power cut leaves the old file or the new one, whole.
+    // Flush before the rename, so that a power cut leaves the old file or the new one, whole. A file flushed
+    // later starts on its way to the disk now, while the next is written.
+    if (m_file && m_flush == Flush::Later && std::fflush(m_file) == 0)
+        ::sync_file_range(::fileno(m_file), 0, 0, SYNC_FILE_RANGE_WRITE);
     if (!m_file || !check(std::fclose(std::exchange(m_file, nullptr)) == 0) ||
         !check(m_flush == Flush::Later || FlushToDisk(m_temporary)) ||
         !check(::rename(m_temporary.c_str(), m_target.c_str()) == 0))
