@@ -67,6 +67,7 @@ extern "C" void QMPromo() { CallEntryPoint(DoPromo); }
 
 ONLINE_COMMAND(QMWFindCitations, DoFindCitations)
 ONLINE_COMMAND(QMWInsertNote, DoInsertNote)
+ONLINE_COMMAND(QMWGoToQuillmark, DoGotoQuillmark)
 ONLINE_COMMAND(QMWEditCitations, DoEditCitations)
 ONLINE_COMMAND(QMWEditLibraryReferences, DoEditLibraryReferences)
 ONLINE_COMMAND(QMWFormatBibliography, DoFormatBibliography)

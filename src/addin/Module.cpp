@@ -30,7 +30,7 @@ constexpr const char* kDesktopNames[] = {
     "QMChangeOutputStyle", "QMDefaultFormat",     "QMAuthorYearFormat",       "QMExcludeAuthor",
     "QMExcludeYear",       "QMExcludeAuthorYear", "QMShowOnlyInBibliography",
 };
-constexpr int kOnlineCommands[] = {16, 20, 33, 18, 19, 21, 22, 23, 24, 26, 27};
+constexpr int kOnlineCommands[] = {17, 16, 20, 33, 18, 19, 21, 22, 23, 24, 26, 27};
 constexpr const char* kOnlineNames[] = {"QMWChangeOutputStyle", "QMWExcludeAuthor", "QMWExcludeYear"};
 
 std::unique_ptr<Session> g_session;

@@ -70,8 +70,9 @@ TEST(AddinBuilds, AHostLoadsItsOwnBuildWithItsMacrosOrItsRibbon)
         EXPECT_EQ(host.installedAddIn(), buildFile(file));
         host.start(host.installedAddIn());
         if (version <= 14) {
-            EXPECT_THAT(host.macros(), SizeIs(40)) << version;
+            EXPECT_THAT(host.macros(), SizeIs(41)) << version;
             EXPECT_EQ(host.macros().at("QMFindCitations"), "Find Citation(s)");
+            EXPECT_EQ(host.macros().at("QMWGoToQuillmark"), "Go to Quillmark Online");
             EXPECT_EQ(host.macros().at("QMExcludeYear"), "QMExcludeYear");
             EXPECT_THAT(host.ribbon().tabs(), IsEmpty());
             // An exported function that wasn't registered is no macro here.

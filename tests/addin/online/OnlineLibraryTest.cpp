@@ -81,6 +81,13 @@ TEST_F(OnlineLibraryTest, CitationsAndBibliographyAreFormattedByTheServiceAsTheD
     EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)"));
 }
 
+TEST_F(OnlineLibraryTest, GoToOpensTheOnlineLibrarysHomePage)
+{
+    write(L"Any document: ");
+    run("QMWGoToQuillmark");
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("127.0.0.1")));
+}
+
 TEST_F(OnlineLibraryTest, AnEndedSessionIsOpenedAgainSilentlyAndThenByTheUser)
 {
     write(L"A finch.");
