@@ -12,6 +12,7 @@
 #include "addin/commands/format/SettingsCommands.h"
 #include "addin/commands/preferences/PreferencesCommand.h"
 #include "addin/dialogs/CLoginDlg.h"
+#include "addin/dialogs/CProxyServerLoginDlg.h"
 #include "addin/document/WordApp.h"
 #include "addin/link/IServerSink.h"
 #include "addin/link/InkwAEHandler.h"
@@ -22,6 +23,7 @@
 #include "addin/prefs/AddinBuild.h"
 #include "addin/prefs/QMPrefs.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "web/SitePrefs.h"
 #include "web/online/OnlineLibrary.h"
 
 #include <QGuiApplication>
@@ -33,6 +35,7 @@ Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::Addi
     WT::IServer::CreateInstance = GetActiveServer();
     registerHandlers();
     CLoginDlg::InstallAsSignInPrompt();
+    CProxyServerLoginDlg::InstallAsProxyPrompt();
     if (gWordApp->IsUserPresent()) {
         gAddinState = std::make_unique<WTAddinState>();
         QTimer::singleShot(0, this, &Session::DoCommonStartup);
@@ -60,6 +63,7 @@ Session::~Session()
     RunGuarded([this] { DoCommonShutdown(); });
     InkwAEHandler::sharedInstance().unregisterHandlers();
     SetSignInPrompt(nullptr);
+    SetAuthorizationPrompt(nullptr);
     CSoapServer::Terminate();
     FormatResultQueue::shared().clear();
     WT::IDocument::OnAppQuit();

@@ -7,6 +7,7 @@
 #include "support/LaunchScript.h"
 #include "support/addin/AddinTest.h"
 #include "support/onlinelibrary/LoopbackOnlineLibrary.h"
+#include "support/sync/TestProxy.h"
 #include "web/SitePrefs.h"
 
 #include <QDir>
@@ -263,4 +264,25 @@ TEST_F(OnlineLibraryTest, TheDocumentsRecordsGoToTheOnlineLibraryAndARefusalIsTo
     online.failNext("ExportEmbeddedLibrary");
     run("QMWExportEmbeddedLibrary");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"The service failed")));
+}
+
+TEST_F(OnlineLibraryTest, AProxyThatAsksForCredentialsIsAnsweredInTheAddinsDialog)
+{
+    TestProxy proxy("proxy user", "proxy password");
+    proxy.useAsSystemProxy();
+    write(L"A finch.");
+    dialogs.answer([](Dialog dialog) {
+        dialog.search("zebra");
+        dialog.press("Insert");
+    });
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_THAT(dialog.labels(), HasSubstr("Connect to 127.0.0.1 as proxy"));
+        dialog.type("User name:", "proxy user");
+        dialog.type("Password:", "proxy password");
+        dialog.press("Connect");
+    });
+    run("QMWFindCitations");
+    qunsetenv("http_proxy");
+    EXPECT_EQ(proxy.refused, 1);
+    EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)"));
 }
