@@ -93,18 +93,32 @@ SortOrder::SortOrder(std::string_view xml)
 
 std::string SortOrder::keyOf(const RecordView& record) const
 {
+    bool whole = false;
+    return keyStartOf(record, SIZE_MAX, whole);
+}
+
+std::string SortOrder::keyStartOf(const RecordView& record, std::size_t limit, bool& whole) const
+{
     std::string bytes;
+    whole = false;
     for (const auto& [field, ascending] : keys()) {
         const std::size_t start = bytes.size();
         if (const auto number = numberOf(record, field)) {
             const auto ordered = qToBigEndian(static_cast<quint64>(*number) ^ (quint64(1) << 63));
             bytes.append(reinterpret_cast<const char*>(&ordered), sizeof ordered);
-        } else {
+        } else if (const std::size_t room = limit - start; room > kSignificantBytes * 4) {
             bytes.append(m_collator.sortKey(textOf(record, field))).push_back('\0');
+        } else {
+            bytes.append(m_collator.sortKeyStart(textOf(record, field), room)).push_back('\0');
         }
         if (!ascending)
             std::transform(bytes.begin() + start, bytes.end(), bytes.begin() + start, std::bit_not());
+        if (bytes.size() > limit) {
+            bytes.resize(limit);
+            return bytes;
+        }
     }
+    whole = true;
     return bytes;
 }
 

@@ -21,6 +21,9 @@ public:
     std::span<const SortSpec::SortItem> keys() const { return m_spec.keys(); }
     // Bytes that compare as the records do.
     std::string keyOf(const RecordView& record) const;
+    // The first `limit` bytes of keyOf, or all of it when that is shorter, which `whole` tells. Far cheaper
+    // for long texts.
+    std::string keyStartOf(const RecordView& record, std::size_t limit, bool& whole) const;
     // The text by which a record sorts in a field: names with the surname first, no leading stop words.
     std::wstring textOf(const RecordView& record, Field field) const;
     // Equal for two orders only if they sort alike.

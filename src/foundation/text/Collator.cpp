@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 
 #include <unicode/ucol.h>
+#include <unicode/uiter.h>
 #include <unicode/uloc.h>
 #include <unicode/utf16.h>
 
@@ -85,6 +86,23 @@ std::string Collator::sortKey(std::wstring_view text) const
         fill();
     }
     return std::string(reinterpret_cast<const char*>(key.data()), std::max(sizeWithZero - 1, 0));
+}
+
+std::string Collator::sortKeyStart(std::wstring_view text, std::size_t limit) const
+{
+    const Utf16Buffer units = toUtf16(text);
+    UCharIterator characters;
+    uiter_setString(&characters, units.data(), units.size());
+    std::uint32_t state[2] = {};
+    std::string key(limit, '\0');
+    UErrorCode error = U_ZERO_ERROR;
+    const int size = ucol_nextSortKeyPart(m_collator.get(), &characters, state,
+                                          reinterpret_cast<std::uint8_t*>(key.data()),
+                                          static_cast<std::int32_t>(limit), &error);
+    if (U_FAILURE(error))
+        return sortKey(text).substr(0, limit);
+    key.resize(size);
+    return key;
 }
 
 int Orvane::CompareText(std::wstring_view a, std::wstring_view b, bool caseSensitive)

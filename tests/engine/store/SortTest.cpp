@@ -5,6 +5,8 @@
 
 namespace {
 
+const std::string kLongTitle = "ice on northern lakes in the long winters of the years that followed";
+
 std::string sortXml(std::initializer_list<SortSpec::SortItem> keys, const wchar_t* locale = L"en_US")
 {
     SortSpec spec;
@@ -43,6 +45,12 @@ TEST(Sort, OrdersEachKindOfFieldAsAReaderExpects)
         {Field::Volume, {"2", "9", "10", "10A", "100"}},
         {Field::Rating, {"", "20", "100"}},
         {Field::Author, {"Zoe Adams", "Li, Bo", "Li, Bo\rAdams, Zoe", "Li, Wei", "Liang, An", "Anna Young"}},
+        // Alike far beyond the start of their keys.
+        {Field::Title,
+         {std::string(kLongTitle), "\xC3\x8D" + kLongTitle.substr(1), kLongTitle + " after",
+          kLongTitle + " \xC3\xA4"
+                       "fter",
+          kLongTitle + " b"}},
     };
     for (const auto& [field, ascending, locale] : cases) {
         TestLibrary library;
@@ -77,6 +85,12 @@ TEST(Sort, LaterKeysBreakTiesAndEqualRecordsKeepTheirOrder)
     ASSERT_OK(
         GetRecordListExtension()->FindDuplicates(*library.all(), byYear, false, nullptr, sets, duplicates));
     EXPECT_EQ(sets->GetCount(), 0);
+
+    // Titles alike beyond the start of their keys, and the year after them.
+    const RecordId e = library.add({{Field::Year, L"2001"}, {Field::Title, Common::UTF8ToWide(kLongTitle)}});
+    const RecordId f = library.add({{Field::Year, L"1999"}, {Field::Title, Common::UTF8ToWide(kLongTitle)}});
+    EXPECT_THAT(IdsOf(*sorted(*ListOf({e, f, d}), sortXml({{Field::Title, true}, {Field::Year, true}}))),
+                ElementsAre(d, f, e));
 }
 
 TEST(Sort, TheLibrarysOrderFollowsChangesReopeningAndStopWords)

@@ -64,6 +64,18 @@ TEST(Collator, OrdersByLanguage)
               Collator().sortKey(std::wstring(2000, L'a') + L'b'));
 }
 
+// Sorting compares the starts of keys first, so they must be the starts of the whole keys.
+TEST(Collator, StartsKeysAsTheWholeKeysDo)
+{
+    const Collator collator("en_US", Collator::Case::Ignore, Collator::Digits::AsNumbers);
+    for (const std::wstring text : {L"", L"a", L"Vol. 12 and 9 of the Straße", L"été à l'ombre des ﬁlles",
+                                    L"日本語の論文", L"e\u0301 \U0001F600 ǅemal"}) {
+        const std::string whole = collator.sortKey(text);
+        for (const std::size_t limit : {1, 2, 7, 16, 40, 200})
+            EXPECT_EQ(collator.sortKeyStart(text, limit), whole.substr(0, limit)) << limit;
+    }
+}
+
 TEST(TextPieces, CutsLinesAndFields)
 {
     EXPECT_THAT(Common::SplitLines("a\r\n\rb\nc\r"), ElementsAre("a", "", "b", "c"));

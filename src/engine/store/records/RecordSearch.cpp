@@ -47,6 +47,45 @@ AttachmentHits searchAttachments(const Library& library, const Query& query,
     return hits;
 }
 
+// Of a sort key, enough to tell most texts apart: a journal's whole name, a title's first words.
+constexpr std::size_t kKeyStart = 40;
+
+// Puts the records whose keys start alike, where one of them is cut short, in the order of their whole keys;
+// equal ones keep their order.
+void orderTies(std::span<const RecordId> records, std::vector<std::uint32_t>& positions,
+               std::span<const std::string> starts, std::span<const char> whole, const SortOrder& order)
+{
+    std::vector<std::pair<std::size_t, std::size_t>> ties; // Runs of `positions`.
+    std::vector<RecordId> tied;
+    for (std::size_t first = 0, end = 0; first < positions.size(); first = end) {
+        end = first + 1;
+        bool isCut = !whole[positions[first]];
+        while (end < positions.size() && starts[positions[end]] == starts[positions[first]])
+            isCut |= !whole[positions[end++]];
+        if (end - first < 2 || !isCut)
+            continue;
+        ties.emplace_back(first, end);
+        for (std::size_t i = first; i < end; ++i)
+            tied.push_back(records[positions[i]]);
+    }
+    if (tied.empty())
+        return;
+    std::vector<std::string> keys(tied.size());
+    ProgressScope steps(nullptr, tied.size(), {});
+    ScanRecords(tied, steps, [&] {
+        return [&](std::size_t index, const RecordView& record) { keys[index] = order.keyOf(record); };
+    });
+    std::size_t offset = 0;
+    for (const auto& [first, end] : ties) {
+        std::vector<std::pair<std::string_view, std::uint32_t>> run;
+        for (std::size_t i = first; i < end; ++i)
+            run.emplace_back(keys[offset++], positions[i]);
+        std::ranges::sort(run);
+        std::ranges::transform(run, positions.begin() + first,
+                               &std::pair<std::string_view, std::uint32_t>::second);
+    }
+}
+
 } // namespace
 
 std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& query,
@@ -78,14 +117,22 @@ std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder
     // The caller's list may change while the progress window lets other code run.
     const std::vector<RecordId> unsorted(ids.begin(), ids.end());
     ProgressScope steps(progress, unsorted.size(), "IDS_ENGINE_SORTING");
+    // The start of a key decides nearly every comparison, and costs a fraction of a long text's whole key.
     std::vector<std::string> keys(unsorted.size());
+    std::vector<char> whole(unsorted.size());
     ScanRecords(unsorted, steps, [&] {
-        return [&](std::size_t position, const RecordView& record) { keys[position] = order.keyOf(record); };
+        return [&](std::size_t position, const RecordView& record) {
+            bool isWhole = false;
+            keys[position] = order.keyStartOf(record, kKeyStart, isWhole);
+            whole[position] = isWhole;
+        };
     });
+    std::vector<std::uint32_t> positions = OrderOf(keys);
+    orderTies(unsorted, positions, keys, whole, order);
 
     std::vector<RecordId> sorted;
     sorted.reserve(unsorted.size());
-    for (const std::uint32_t position : OrderOf(keys))
+    for (const std::uint32_t position : positions)
         sorted.push_back(unsorted[position]);
     return sorted;
 }
