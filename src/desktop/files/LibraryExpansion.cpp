@@ -113,7 +113,7 @@ bool expand(CZipReader& reader, const CPath& archive, const CPath& library)
         ReportCreateFailure(library);
         return false;
     }
-    if (!reader.Unzip(DataFolderOf(expanded)))
+    if (!reader.Unzip(DataFolderOf(expanded), CZipReader::Placement::Fresh))
         return false;
 
     using Format = Quillmark::IDatabaseExtension::LibraryFormat;

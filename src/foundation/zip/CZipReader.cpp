@@ -13,6 +13,9 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr std::size_t kBlockSize = 32 * 1024;
@@ -392,7 +395,7 @@ bool CZipReader::StaysInsideDestination() const
     return std::ranges::none_of(m_entries, climbsOut, &Entry::name);
 }
 
-bool CZipReader::Unzip(const CPath& destination)
+bool CZipReader::Unzip(const CPath& destination, Placement placement)
 {
     if (!m_device || !StaysInsideDestination())
         return false;
@@ -411,7 +414,7 @@ bool CZipReader::Unzip(const CPath& destination)
             links.push_back(entry.name);
         } else if (entry.name.ends_with('/'))
             createFolder(target);
-        else if (!entry.name.empty() && !extract(entry, target, progress))
+        else if (!entry.name.empty() && !extract(entry, target, placement, progress))
             return false;
     }
     if (!linksStayInside(destination, links))
@@ -453,11 +456,27 @@ bool CZipReader::linksStayInside(const CPath& destination, const std::vector<std
     return stay;
 }
 
-bool CZipReader::extract(const Entry& entry, const CPath& target, ZipProgress& progress)
+bool CZipReader::extract(const Entry& entry, const CPath& target, Placement placement, ZipProgress& progress)
 {
     if (entry.size == 0 && target.is_directory())
         return true;
     createFolder(target.get_item(CPath::item_parent));
+    if (!(placement == Placement::Fresh ? writeInPlace(entry, target, progress)
+                                        : writeBeside(entry, target, progress)))
+        return false;
+    SetFileTime(target, timeOf(entry.date, entry.time));
+    if (entry.executable) {
+        std::error_code ignored; // It stays a file that can be read.
+        std::filesystem::permissions(target.native(),
+                                     std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
+                                         std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add, ignored);
+    }
+    return true;
+}
+
+bool CZipReader::writeBeside(const Entry& entry, const CPath& target, ZipProgress& progress)
+{
     CFileReplacement file(target, CFileReplacement::Flush::Later);
     if (!file.ok())
         throw ZipError::aboutFile("IDS_UNABLE_OPEN_FILE", target.native());
@@ -467,13 +486,28 @@ bool CZipReader::extract(const Entry& entry, const CPath& target, ZipProgress& p
         return false;
     if (!file.commit())
         throw ZipError::aboutFile("IDS_ERROR_WRITING_FILE", target.native());
-    SetFileTime(target, timeOf(entry.date, entry.time));
-    if (entry.executable) {
-        std::error_code ignored; // It stays a file that can be read.
-        std::filesystem::permissions(target.native(),
-                                     std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec |
-                                         std::filesystem::perms::others_exec,
-                                     std::filesystem::perm_options::add, ignored);
-    }
+    return true;
+}
+
+bool CZipReader::writeInPlace(const Entry& entry, const CPath& target, ZipProgress& progress)
+{
+    // Never through a link that an entry has made.
+    const int descriptor =
+        ::open(target.native().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(
+        descriptor < 0 ? nullptr : ::fdopen(descriptor, "wb"), &std::fclose);
+    if (!file && descriptor >= 0)
+        ::close(descriptor);
+    if (!file)
+        throw ZipError::aboutFile("IDS_UNABLE_OPEN_FILE", target.native());
+    bool written = true;
+    const bool whole = read(entry, [&](std::string_view block) {
+        written = std::fwrite(block.data(), 1, block.size(), file.get()) == block.size();
+        return written && progress.advance(block.size());
+    });
+    if (!whole && written)
+        return false;
+    if (!written || std::fclose(file.release()) != 0)
+        throw ZipError::aboutFile("IDS_ERROR_WRITING_FILE", target.native());
     return true;
 }

@@ -35,11 +35,16 @@ public:
 
     // Whether no name would lead out of the folder that it is unzipped to.
     bool StaysInsideDestination() const;
-    // Overwrites files that are there, each only once it is whole, and returns when all is on the disk.
-    // Symbolic links made on Unix are made again. False when the user has cancelled, or, before anything is
-    // written, when a name would lead out of the destination; also when a link leads out or nowhere, or an
-    // entry would be written through a link.
-    [[nodiscard]] bool Unzip(const CPath& destination);
+    enum class Placement {
+        Replacing, // Overwrites files that are there, each only once it is whole.
+        // Into a new folder of the caller's alone, such as a staging folder, which nobody looks into before
+        // it is whole: each file is written under its own name at once.
+        Fresh,
+    };
+    // Returns when all is on the disk. Symbolic links made on Unix are made again. False when the user has
+    // cancelled, or, before anything is written, when a name would lead out of the destination; also when a
+    // link leads out or nowhere, or an entry would be written through a link.
+    [[nodiscard]] bool Unzip(const CPath& destination, Placement placement = Placement::Replacing);
 
 private:
     struct Entry;
@@ -50,9 +55,11 @@ private:
     static bool readExtended(std::string_view extra, Entry& entry);
     [[noreturn]] void failDamaged() const;
     bool read(const Entry& entry, const std::function<bool(std::string_view)>& take);
-    bool extract(const Entry& entry, const CPath& target, ZipProgress& progress);
+    bool extract(const Entry& entry, const CPath& target, Placement placement, ZipProgress& progress);
     void makeLink(const Entry& entry, const CPath& target);
     static bool linksStayInside(const CPath& destination, const std::vector<std::string>& links);
+    bool writeBeside(const Entry& entry, const CPath& target, ZipProgress& progress);
+    bool writeInPlace(const Entry& entry, const CPath& target, ZipProgress& progress);
 
     CBasePtr<OVServices::IProgress> m_progress;
     CPath m_archive;

@@ -82,6 +82,10 @@ TEST_F(Zip, AFolderComesBackIdenticalHereAndElsewhere)
     EXPECT_THAT(reader.EntryNames(), ElementsAre(".empty", "PDF/", "PDF/é λ 😀.pdf", "nothing/"));
     EXPECT_TRUE(succeeds("diff", {"-r", source.qstring(), unpacked.qstring()}));
     EXPECT_EQ(GetFileTime(unpacked / "PDF/é λ 😀.pdf"), time);
+    const CPath fresh = folder / "fresh";
+    ASSERT_TRUE(reader.Unzip(fresh, CZipReader::Placement::Fresh));
+    EXPECT_TRUE(succeeds("diff", {"-r", source.qstring(), fresh.qstring()}));
+    EXPECT_EQ(GetFileTime(fresh / "PDF/é λ 😀.pdf"), time);
 
     const QString elsewhere = (folder / "elsewhere").qstring();
     EXPECT_TRUE(succeeds("unzip", {"-tqq", archive.qstring()}));
@@ -221,6 +225,25 @@ TEST_F(Zip, LinksComeBackAsLinksThatMayNotLeadOut)
         if (row.unzips)
             EXPECT_EQ(ContentsOf(unpacked / row.links.back().first), "content");
     }
+}
+
+// A file written under its own name in a fresh folder goes nowhere else, even where an entry made a link.
+TEST_F(Zip, AFreshFolderIsNotWrittenThroughALinkOfTheSameName)
+{
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                             "link = zipfile.ZipInfo('a')\n"
+                             "link.create_system = 3\n"
+                             "link.external_attr = 0o120777 << 16\n"
+                             "z.writestr(link, '../outside')\n"
+                             "z.writestr('a', 'content')\n",
+                             archive.qstring()});
+    ASSERT_TRUE(python.waitForFinished() && python.exitCode() == 0);
+    ASSERT_TRUE(reader.Open(archive));
+    EXPECT_THROW((void)reader.Unzip(unpacked, CZipReader::Placement::Fresh), ZipError);
+    EXPECT_FALSE((folder / "outside").exists());
 }
 
 TEST_F(Zip, ADamagedOrCancelledEntryReplacesNothing)
