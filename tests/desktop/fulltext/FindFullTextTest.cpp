@@ -1,3 +1,4 @@
+#include "desktop/fulltext/engine/FindFullTextTasks.h"
 #include "desktop/fulltext/library/CFFTGroupSet.h"
 #include "desktop/fulltext/login/FindFullTextLoginController.h"
 #include "desktop/groups/CGroupController.h"
@@ -371,6 +372,51 @@ TEST_F(FindFullTextWithLinks, TheLinksServiceAsksForASessionOnceAndItsOpenURLIsR
         << "rewritten";
     EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
+} // namespace
+
+namespace {
+
+// What a client hears of the manager.
+struct RecordingSink : IFindFullTextRecSink {
+    bool IsPaused() const override { return false; }
+    bool OnGetRec(const RecordId&, Record&) override { return ++asked, false; }
+    bool OnAttachFile(const RecordId&, const std::wstring&, const std::wstring&, std::string_view,
+                      bool) override
+    {
+        return false;
+    }
+    bool OnAttachUrl(const RecordId&, const std::wstring&) override { return false; }
+    void OnNotFound(const RecordId&) override {}
+    void OnRecComplete(const RecordId&) override {}
+    void OnComplete() override { ++completed; }
+
+    int asked = 0;
+    int completed = 0;
+};
+
+TEST_F(FindFullText, RulesThatDontLoadAreToldCompleteTheRunAndAreTriedAgain)
+{
+    bool loads = false;
+    CFindFullTextTasks tasks(
+        CFullTextDomainAccessMgr::SystemClock,
+        [&](ScrapingRules& rules, const std::string& data) { return loads && rules.Init(data); });
+    RecordingSink sink;
+    const auto records = ListOf({add({{Field::Title, L"One"}}), add({{Field::Title, L"Two"}})});
+    tasks.AddRecords(&sink, *records);
+    ASSERT_TRUE(WaitFor([&] { return sink.completed == 1; }));
+    settle();
+    EXPECT_EQ(sink.asked, 0);
+    EXPECT_FALSE(tasks.HaveTasksForSink(&sink));
+    EXPECT_THAT(alerts.takeTexts(), testing::Contains(HasSubstr(L"could not read its rules")));
+
+    loads = true;
+    tasks.AddRecords(&sink, *records);
+    ASSERT_TRUE(WaitFor([&] { return sink.completed == 2; }));
+    settle();
+    EXPECT_EQ(sink.asked, 2) << "the next run had rules";
+    alerts.takeTexts();
 }
 
 } // namespace

@@ -33,7 +33,8 @@ std::wstring FirstLine(const std::wstring& text)
 
 } // namespace
 
-CFindFullTextTasks::CFindFullTextTasks(CFullTextDomainAccessMgr::Clock clock) : m_pacing(std::move(clock))
+CFindFullTextTasks::CFindFullTextTasks(CFullTextDomainAccessMgr::Clock clock, LoadRules loadRules)
+    : m_pacing(std::move(clock)), m_loadRules(std::move(loadRules))
 {
     m_pacingTimer.setSingleShot(true);
     QObject::connect(&m_pacingTimer, &QTimer::timeout, [this] { wake(); });
@@ -128,7 +129,7 @@ bool CFindFullTextTasks::AlreadyHasFullText(const IFindFullTextRecSink::Record& 
 
 void CFindFullTextTasks::AddRecords(IFindFullTextRecSink* sink, const OVServices::IRecordList& records)
 {
-    if (sink && m_state != State::Failed && records.GetCount() > 0) {
+    if (sink && records.GetCount() > 0) {
         m_statistics.OpenSession();
         if (m_state == State::NoRules) {
             std::wstring server;
@@ -149,7 +150,7 @@ void CFindFullTextTasks::StartInitTask(const std::wstring& webServer, bool loggi
     m_state = State::Initialising;
     RetireActiveScrapingRules();
     m_activeRules = std::make_unique<ScrapingRules>();
-    m_activeRules->Init({});
+    m_loadRules(*m_activeRules, {});
     m_running.push_back(std::make_unique<CFindFullTextEngine>(
         nullptr, RecordId(), IFindFullTextRecSink::Record(), std::wstring(), m_nextTaskId++, *this,
         *m_activeRules, std::string(), webServer, logging));
@@ -163,13 +164,13 @@ void CFindFullTextTasks::SetEndpointAndSignatures(const std::wstring& webServer,
     m_linksEndpoint = endpoint;
     RetireActiveScrapingRules();
     m_activeRules = std::make_unique<ScrapingRules>();
-    if (m_activeRules->Init(rulesData)) {
+    if (m_loadRules(*m_activeRules, rulesData)) {
         m_batches.SetBatchSize(m_activeRules->pubmed.batchSize);
         m_pacing.Clear();
         m_pacing.SetRules(m_activeRules->domainAccess);
         m_state = State::Ready;
     } else {
-        m_state = State::Failed;
+        FailWithoutRules();
     }
     if (endpoint.empty()) {
         // Shown once the slice is over, so that no engine waits in it.
@@ -179,6 +180,24 @@ void CFindFullTextTasks::SetEndpointAndSignatures(const std::wstring& webServer,
         });
     }
     wake();
+}
+
+void CFindFullTextTasks::FailWithoutRules()
+{
+    // Nobody waits for rules that didn't come, and the next run tries again.
+    m_state = State::NoRules;
+    std::vector<IFindFullTextRecSink*> waiting;
+    for (const PendingTask& task : std::exchange(m_pending, {})) {
+        if (std::ranges::find(waiting, task.sink) == waiting.end())
+            waiting.push_back(task.sink);
+    }
+    for (IFindFullTextRecSink* sink : waiting) {
+        m_outstanding.erase(sink);
+        sink->OnComplete();
+    }
+    QTimer::singleShot(0, [] {
+        PresentAlert({.kind = Alert::Kind::Warning, .text = wLocalString("IDS_FULLTEXT_NO_RULES")});
+    });
 }
 
 void CFindFullTextTasks::RetireActiveScrapingRules()

@@ -30,8 +30,12 @@ public:
     // Asks the user to sign in at the address, with or without a Cancel button; true when they did.
     using SignIn = std::function<bool(const std::wstring& address, bool withCancel)>;
 
-    explicit CFindFullTextTasks(
-        CFullTextDomainAccessMgr::Clock clock = CFullTextDomainAccessMgr::SystemClock);
+    // Loads the rules from the links service's data, or from where else they are; false when none load.
+    using LoadRules = std::function<bool(ScrapingRules& rules, const std::string& data)>;
+    static bool LoadFromSources(ScrapingRules& rules, const std::string& data) { return rules.Init(data); }
+
+    explicit CFindFullTextTasks(CFullTextDomainAccessMgr::Clock clock = CFullTextDomainAccessMgr::SystemClock,
+                                LoadRules loadRules = LoadFromSources);
     ~CFindFullTextTasks() override;
 
     void AddRecords(IFindFullTextRecSink* sink, const OVServices::IRecordList& records);
@@ -67,7 +71,7 @@ public:
     static std::wstring MakeFilenameFromRec(const QMRecord& record);
 
 private:
-    enum class State { NoRules, Initialising, Ready, Failed };
+    enum class State { NoRules, Initialising, Ready };
     struct PendingTask {
         IFindFullTextRecSink* sink;
         RecordId id;
@@ -79,6 +83,7 @@ private:
     void StartInitTask(const std::wstring& webServer, bool logging);
     void OnTaskComplete(CFindFullTextEngine* engine);
     void RecordStatsClose();
+    void FailWithoutRules();
     void RetireActiveScrapingRules();
     void PurgeRetiredScrapingRules();
     bool DecrementRecCountForSink(IFindFullTextRecSink* sink, int n);
@@ -106,5 +111,6 @@ private:
     CFullTextStats m_statistics;
     std::string m_lastSession;
     SignIn m_signIn;
+    LoadRules m_loadRules;
     QTimer m_pacingTimer;
 };
