@@ -283,6 +283,7 @@ TEST_F(FindFullTextRun, ClosingALibraryStopsItsRunAndAnotherFinishes)
 
     alerts.answer(L"OK");
     ASSERT_TRUE(documents().closeDocument(first));
+    QTest::qWait(100); // What was asked before the close reaches the server.
     const int asked = web.requests(FullTextWeb::kDoi);
     ASSERT_TRUE(WaitFor([] { return !running(); }, 20'000));
     settle();
