@@ -133,11 +133,9 @@ public:
         strDefaultOutputStyle = spec.Style;
         const std::string reply = Translated([&] { return server().FormatBibliography(StoreXML(spec)); });
         FormatResult result;
-        // A reply that can't be read would leave the document's citations without their texts.
-        if (!LoadXML(reply, result) || result.citations.empty() != spec.Citations.empty())
+        if (!LoadXML(reply, result))
             throw std::runtime_error(ToUTF8(LoadString(25097)));
-        for (FormattedCitationResult& citation : result.citations)
-            citation.RecordXML = FilterXMLFormatting(citation.RecordXML);
+        result.citations = alignedCitations(spec, std::move(result.citations));
         result.DocID = spec.DocID;
         result.RequestID = spec.RequestID;
         InkwAEHandler::sharedInstance().deliverFormatResult(std::move(result));
@@ -239,6 +237,36 @@ public:
     }
 
 private:
+    // One for each citation of the document, as the desktop's results have: the service answers the cited
+    // ones, and the document keeps what says which record each cites. A reply that doesn't fit would leave
+    // the citations without their texts.
+    static std::vector<FormattedCitationResult>
+    alignedCitations(const FormatSpec& spec, std::vector<FormattedCitationResult> answered)
+    {
+        std::vector<FormattedCitationResult> aligned;
+        std::size_t next = 0;
+        for (const FormattedCitation& cited : spec.Citations) {
+            FormattedCitationResult& entry = aligned.emplace_back();
+            if (cited.Note.empty()) {
+                if (next == answered.size())
+                    throw std::runtime_error(ToUTF8(LoadString(25097)));
+                entry = std::move(answered[next++]);
+                entry.RecordXML = FilterXMLFormatting(entry.RecordXML);
+            }
+            const auto keep = [](std::wstring& answer, const std::wstring& sent) {
+                if (answer.empty())
+                    answer = sent;
+            };
+            keep(entry.Author, cited.Author);
+            keep(entry.Year, cited.Year);
+            keep(entry.RecNum, cited.RecNum);
+            keep(entry.IDText, cited.IDText);
+        }
+        if (next != answered.size())
+            throw std::runtime_error(ToUTF8(LoadString(25097)));
+        return aligned;
+    }
+
     CSoapServer& server()
     {
         if (!m_server)

@@ -286,3 +286,23 @@ TEST_F(OnlineLibraryTest, AProxyThatAsksForCredentialsIsAnsweredInTheAddinsDialo
     EXPECT_EQ(proxy.refused, 1);
     EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)"));
 }
+
+TEST_F(OnlineLibraryTest, TheCitationsKeepWhatSaysWhichRecordTheyCiteAndANoteItsText)
+{
+    write(L"A finch.");
+    citeOnline("zebra");
+    dialogs.answer([](Dialog dialog) {
+        dialog.find<QLineEdit>().setText("Unpublished.");
+        dialog.press("OK");
+    });
+    run("QMWInsertNote");
+    run("QMWFormatBibliography");
+    std::vector<WT::Citation> cited;
+    for (const WT::CitationPtr& field : model()->GetCitations())
+        std::ranges::copy(field->GetData(), std::back_inserter(cited));
+    ASSERT_THAT(cited, SizeIs(2));
+    EXPECT_EQ(cited[0].Author, L"Smith");
+    EXPECT_EQ(cited[0].Year, L"2000");
+    EXPECT_EQ(cited[1].Note, L"Unpublished.");
+    EXPECT_THAT(text(), HasSubstr(L"Unpublished."));
+}
