@@ -102,7 +102,7 @@ void CSoapServer::EditReference(const std::string& recordNumber)
                        "&Caller=INKW&func=recordLink"));
 }
 
-void CSoapServer::GetConnectionInfo(std::string& server, std::string& user) const
+void CSoapServer::GetConnectionInfo(std::string& server, std::string& user)
 {
     server = Common::ToUTF8(CSitePrefs().address());
     user = g_soapServerImp ? g_soapServerImp->user() : std::string();

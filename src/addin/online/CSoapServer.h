@@ -25,7 +25,7 @@ public:
     void DisplayHelpTopic(int topic);
     void EditReference(const std::string& recordNumber);
     // The server setting, and the user of the last session check.
-    void GetConnectionInfo(std::string& server, std::string& user) const;
+    static void GetConnectionInfo(std::string& server, std::string& user);
 
 private:
     CInkwSoapProxy& proxy() const;

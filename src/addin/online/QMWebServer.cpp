@@ -67,11 +67,39 @@ void AppendTerm(std::wstring& query, const std::wstring& field)
         query += field;
 }
 
+// The last search of each kind, which outlives the servers: a dialog that opens again shows it again without
+// asking the service, as long as the text, the server and the user are the same.
+struct CCachedQuery {
+    std::wstring query;
+    CBasePtr<IRecordSet> set;
+    std::string server, user;
+};
+CCachedQuery g_cachedQuery, g_cachedQuery_SharedGroups;
+
 class CQMWebServer final : public CBaseObject<IServer> {
 public:
     CBasePtr<IRecordSet> SearchLibrary(const SearchSpec& spec, IMDLSink* sink) override
     {
-        return DoSearchLibrary(spec.Query, MakeQMWebQuery(spec.Query, true), sink, false);
+        return Search(spec, sink, false);
+    }
+
+    CBasePtr<IRecordSet> Search(const SearchSpec& spec, IMDLSink* sink, bool sharedGroups)
+    {
+        CCachedQuery& cached = sharedGroups ? g_cachedQuery_SharedGroups : g_cachedQuery;
+        std::string server, user;
+        if (spec.FromCache) {
+            CSoapServer::GetConnectionInfo(server, user);
+            const bool matches =
+                cached.set && cached.query == spec.Query && cached.server == server && cached.user == user;
+            return matches ? cached.set : nullptr;
+        }
+        CBasePtr<IRecordSet> found =
+            DoSearchLibrary(spec.Query, MakeQMWebQuery(spec.Query, true), sink, sharedGroups);
+        if (found) {
+            CSoapServer::GetConnectionInfo(server, user);
+            cached = {spec.Query, found, server, user};
+        }
+        return found;
     }
 
     CBasePtr<IRecordSet> DoSearchLibrary(const std::wstring& query, const std::string& onlineQuery,
@@ -298,8 +326,7 @@ CBasePtr<IServer> CreateServer_QMWeb()
 
 CBasePtr<IRecordSet> SearchOnlineSharedGroups(const SearchSpec& spec, IMDLSink* sink)
 {
-    const CBasePtr<CQMWebServer> server = ::CreateInstance<CQMWebServer>();
-    return server->DoSearchLibrary(spec.Query, MakeQMWebQuery(spec.Query, true), sink, true);
+    return ::CreateInstance<CQMWebServer>()->Search(spec, sink, true);
 }
 
 std::string MakeQMWebQuery(std::wstring_view query, bool wildcards)

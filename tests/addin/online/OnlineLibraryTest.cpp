@@ -306,3 +306,17 @@ TEST_F(OnlineLibraryTest, TheCitationsKeepWhatSaysWhichRecordTheyCiteAndANoteIts
     EXPECT_EQ(cited[1].Note, L"Unpublished.");
     EXPECT_THAT(text(), HasSubstr(L"Unpublished."));
 }
+
+TEST_F(OnlineLibraryTest, FindCitationsShowsTheLastSearchAgainWithoutAskingTheService)
+{
+    write(L"A finch.");
+    citeOnline("zebra");
+    online.takeRequests();
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_EQ(dialog.find<QLineEdit>().text(), "zebra");
+        EXPECT_THAT(dialog.labels(), HasSubstr("1 item in list"));
+        dialog.press("Cancel");
+    });
+    run("QMWFindCitations");
+    EXPECT_THAT(online.takeRequests(), testing::Not(Contains(testing::StartsWith("SearchLibrary"))));
+}

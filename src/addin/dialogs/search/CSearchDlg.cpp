@@ -3,6 +3,7 @@
 #include "addin/document/CMDLSinkImp.h"
 #include "addin/document/Guards.h"
 #include "addin/link/InkwAEHandler.h"
+#include "addin/online/QMWebServer.h"
 #include "widgets/Icons.h"
 
 #include <QAction>
@@ -59,7 +60,7 @@ void CSearchDlg::LoadDialogData()
     m_pane->searchField()->selectAll();
     m_pane->searchField()->setFocus();
     if (!m_query.empty())
-        DoSearch(std::wstring(m_query), ReportNoMatch::No);
+        DoSearch(std::wstring(m_query), ReportNoMatch::No, !isProposed && searchesOnline());
     if (isProposed && m_pane->selectedCount() > 0)
         m_pane->table()->setFocus();
 }
@@ -75,10 +76,13 @@ void CSearchDlg::OnSearch(const std::wstring& query)
         m_pane->searchField()->setFocus();
 }
 
-void CSearchDlg::DoSearch(const std::wstring& query, ReportNoMatch reportNoMatch)
+void CSearchDlg::DoSearch(const std::wstring& query, ReportNoMatch reportNoMatch, bool fromCache)
 {
     RunGuarded([&] {
-        const CBasePtr<WT::IRecordSet> found = search(query);
+        const CBasePtr<WT::IRecordSet> found = search(query, fromCache);
+        // Nothing in the cache: the user searches when ready.
+        if (!found && fromCache)
+            return;
         if (!found)
             return EndDialog(DialogResult::Cancel);
         if (reportNoMatch == ReportNoMatch::Yes && found->GetCount() == 0)
@@ -90,20 +94,25 @@ void CSearchDlg::DoSearch(const std::wstring& query, ReportNoMatch reportNoMatch
     });
 }
 
-CBasePtr<WT::IRecordSet> CSearchDlg::search(const std::wstring& query)
+CBasePtr<WT::IRecordSet> CSearchDlg::search(const std::wstring& query, bool fromCache)
 {
     const WT::stWordWaitCursor waiting;
     CBasePtr<WT::IMDLSink> sink;
     if (const WT::DocumentPtr document = WT::IDocument::GetActiveDocument())
         sink = CreateInstance<CMDLSinkImp>(document);
     try {
-        return searchRecords({.Query = query, .Target = m_target}, sink.get());
+        return searchRecords({.Query = query, .Target = m_target, .FromCache = fromCache}, sink.get());
     } catch (const CUserException&) {
         throw;
     } catch (...) {
         m_pane->DisplayRecordSet(nullptr);
         throw;
     }
+}
+
+bool CSearchDlg::searchesOnline() const
+{
+    return WT::IServer::CreateInstance == CreateServer_QMWeb;
 }
 
 CBasePtr<WT::IRecordSet> CSearchDlg::searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink)

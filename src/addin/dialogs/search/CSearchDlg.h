@@ -31,6 +31,8 @@ protected:
     virtual CBasePtr<WT::IRecordSet> searchRecords(const WT::SearchSpec& spec, WT::IMDLSink* sink);
     // Searches again for what the field holds.
     void searchAgain();
+    // Whether the search goes to the network, so that the search of the last time is shown from the cache.
+    virtual bool searchesOnline() const;
 
     // Reads something of each selected record, up to that many. One that can't be read is left out, unless
     // none can: that failure is thrown.
@@ -56,8 +58,8 @@ private:
 
     void LoadDialogData() override;
     void OnSearch(const std::wstring& query);
-    void DoSearch(const std::wstring& query, ReportNoMatch reportNoMatch);
-    CBasePtr<WT::IRecordSet> search(const std::wstring& query);
+    void DoSearch(const std::wstring& query, ReportNoMatch reportNoMatch, bool fromCache = false);
+    CBasePtr<WT::IRecordSet> search(const std::wstring& query, bool fromCache);
     void updateDialogControls();
     void showRecentSearches();
     void OnLibraryDidChange();
