@@ -162,6 +162,8 @@ public:
     {
         if (std::exchange(entry().second, installed) != installed)
             m_set->storeAddIns();
+        else if (installed) // Read again, as it may have been copied anew.
+            m_set->reload();
     }
     void Delete() override
     {

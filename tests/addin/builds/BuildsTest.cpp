@@ -228,6 +228,21 @@ protected:
 
 INSTANTIATE_TEST_SUITE_P(Versions, WithoutRibbon, testing::Values(12, 14));
 
+TEST(AddinBuilds, ATemplateThatWentIsCopiedAgainAndItsMenusShowAtOnce)
+{
+    const CPath copy = CPath(Folders::applicationData()) / "Quillmark" / "Quillmark Inkw Commands.dotm";
+    for (const bool listed : {false, true}) {
+        WordFixture word;
+        word.processor().setMajorVersion(12);
+        const Word::DocumentPtr document = word.add(L"text");
+        Writer::AddInHost host(word.processor());
+        host.start(host.installedAddIn());
+        EXPECT_TRUE(popupNamed(word.processor().commandBars(), L"Edit Citation(s)")) << listed;
+        host.stop();
+        std::filesystem::remove(copy.native());
+    }
+}
+
 TEST_P(WithoutRibbon, BothTemplatesAreCopiedAndListedAndTheActiveServersIsInstalled)
 {
     const auto copyOf = [](const char* name) {
