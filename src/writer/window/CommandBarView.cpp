@@ -126,7 +126,8 @@ void CommandBarView::update()
         QString text = QString(caption).replace('&', "&&");
         action->setText(inMenu && !shortcut.isEmpty() ? text + '\t' + shortcut : text);
         action->setToolTip(shortcut.isEmpty() ? caption : caption + " (" + shortcut + ')');
-        action->setEnabled(item->enabled);
+        // A button that runs no macro only heads those below it.
+        action->setEnabled(item->enabled && (item->kind != Kind::Button || !item->macro.empty()));
         action->setCheckable(item->kind == Kind::Button && item->down);
         action->setChecked(item->down);
     }
