@@ -38,9 +38,13 @@ namespace {
 struct Service {
     std::map<std::string, std::string> accounts;
     std::set<std::string> sessions;
-    std::vector<std::string> records;
+    struct Record {
+        std::string xml;
+        std::wstring searched;
+    };
+    std::vector<Record> records;
     // Those of the groups that others share with the account.
-    std::vector<std::string> sharedRecords;
+    std::vector<Record> sharedRecords;
     std::vector<std::string> styles;
     QString log;
     std::string address;
@@ -155,15 +159,23 @@ int Refuse(soap* context)
 }
 
 // Every term of the query, "+word*" or "+\"a phrase\"", is a word or the beginning of one in some field.
-bool Matches(const std::string& xml, const std::string& query)
+// What a search looks in: the record's fields, lower-cased, each between blanks. Kept with the record.
+std::wstring SearchedText(const std::string& xml)
 {
     QMRecord record;
     if (!LoadXML(xml, record))
-        return false;
+        return {};
     std::wstring text;
     for (const auto& [field, value] : record.fields())
         text += L" " + value.text() + L" ";
     std::ranges::transform(text, text.begin(), [](wchar_t c) { return std::towlower(c); });
+    return text;
+}
+
+bool Matches(const std::wstring& text, const std::string& query)
+{
+    if (text.empty())
+        return false;
     std::wstring terms = UTF8ToWide(query);
     std::ranges::transform(terms, terms.begin(), [](wchar_t c) { return std::towlower(c); });
     for (std::size_t at = 0; (at = terms.find(L'+', at)) != std::wstring::npos;) {
@@ -290,7 +302,7 @@ std::string Format(const std::string& request)
     return writer.GetOutput();
 }
 
-int AddRecords(const std::string& xml, std::vector<std::string>& records = gService.records)
+int AddRecords(const std::string& xml, std::vector<Service::Record>& records = gService.records)
 {
     const std::size_t before = records.size();
     WT::LoadObject(xml, "xml", WT::ReadChildren("records", [&records](const WT::XmlAttributeList&) {
@@ -299,7 +311,9 @@ int AddRecords(const std::string& xml, std::vector<std::string>& records = gServ
                            WT::CXMLPersist capture = WT::CaptureElement(*captured, "record", attributes);
                            capture.OnEnd = [end = capture.OnEnd, captured, &records] {
                                end();
-                               records.push_back(ToUTF8(*captured));
+                               std::string record = ToUTF8(*captured);
+                               std::wstring searched = SearchedText(record);
+                               records.push_back({std::move(record), std::move(searched)});
                            };
                            return capture;
                        });
@@ -366,9 +380,9 @@ int ns1__SearchLibrary(struct soap* context, std::string, std::string xml, int s
     if (const int status = Prepare(context, "SearchLibrary"))
         return status;
     result = "<xml><records>";
-    for (const std::string& record : sharedOnly ? gService.sharedRecords : gService.records) {
-        if (Matches(record, xml))
-            result += record;
+    for (const Service::Record& record : sharedOnly ? gService.sharedRecords : gService.records) {
+        if (Matches(record.searched, xml))
+            result += record.xml;
     }
     result += "</records></xml>";
     return SOAP_OK;
