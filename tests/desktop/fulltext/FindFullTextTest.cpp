@@ -18,6 +18,7 @@
 #include "support/fulltext/FullTextWeb.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QTest>
@@ -153,7 +154,7 @@ TEST_F(FindFullText, ConfirmedPmidsShareOneELinkAndACitationGoesThroughESearch)
                         request.url.query(QUrl::FullyDecoded).toStdString());
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_THAT(asked[0], HasSubstr("elink.fcgi")) << asked[0];
-    EXPECT_THAT(asked[0], HasSubstr("id=11,12"));
+    EXPECT_THAT(asked[0], testing::ContainsRegex("id=(11,12|12,11)&"));
     EXPECT_THAT(asked[1], HasSubstr("esearch.fcgi"));
     EXPECT_THAT(asked[1], HasSubstr("Smith & Jones[1au]")) << "the author's ampersand stays in the term";
     EXPECT_THAT(asked[1], HasSubstr("Nature #1[journal]"));
@@ -262,7 +263,10 @@ TEST_F(FindFullTextRun, PausedRecordsWaitAndCancelledOnesAttachNothingMore)
     const std::string task = CFileUtils::read(CPath(logs + "FFTTask_2.log")).value_or("");
     EXPECT_THAT(task, HasSubstr("Task ID:      2\nVersion:      "));
     EXPECT_THAT(task, HasSubstr("Services:     1, 2, 3, 4, 5, 6, \n"));
-    EXPECT_THAT(task, HasSubstr("\nDownloaded Content: \n%PDF"));
+    std::string downloads;
+    for (const QString& name : QDir(logs).entryList({"FFTTask_*.log"}))
+        downloads += CFileUtils::read(CPath(logs + name)).value_or("");
+    EXPECT_THAT(downloads, HasSubstr("\nDownloaded Content: \n%PDF")) << "a PDF that was attached";
 }
 
 TEST_F(FindFullTextRun, ClosingALibraryStopsItsRunAndAnotherFinishes)

@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 
 namespace {
@@ -15,6 +16,7 @@ namespace {
 constexpr int kDefaultLimit = 250;
 constexpr size_t kTitleCharacters = 20;
 constexpr int kMsPerSecond = 1000;
+constexpr qint64 kSliceMs = 8;
 
 // Trailing blanks, commas and periods, then leading blanks; a text of nothing else stays as it is.
 std::wstring TrimField(std::wstring text)
@@ -309,8 +311,13 @@ bool CFindFullTextTasks::OnIdleTask()
     m_cancelled.clear();
     m_pacing.Refresh();
     CheckPendingTasks();
-    for (size_t i = 0; i < m_running.size(); ++i) {
-        CFindFullTextEngine* engine = m_running[i].get();
+    // Attaching a file writes the library, which takes a while: once an engine has done that, the others wait
+    // for the next slice, so that the window gets its turn. They start from where this one stopped.
+    QElapsedTimer slice;
+    slice.start();
+    for (size_t visited = 0; visited < m_running.size() && slice.elapsed() < kSliceMs; ++visited) {
+        m_nextEngine %= m_running.size();
+        CFindFullTextEngine* engine = m_running[m_nextEngine++].get();
         const IFindFullTextRecSink* sink = engine->GetRecSink();
         if (sink && sink->IsPaused())
             continue;

@@ -94,6 +94,7 @@ private:
     std::map<IFindFullTextRecSink*, int> m_outstanding;
     std::deque<PendingTask> m_pending;
     std::vector<std::unique_ptr<CFindFullTextEngine>> m_running;
+    size_t m_nextEngine = 0;                                       // Where the next slice begins.
     std::vector<std::unique_ptr<CFindFullTextEngine>> m_cancelled; // Deleted outside their own calls.
     State m_state = State::NoRules;
     bool m_cancelling = false;
