@@ -20,6 +20,7 @@ namespace Engine {
 namespace {
 
 constexpr auto kSlice = std::chrono::milliseconds(15);
+constexpr std::size_t kKeptActivities = 500;
 constexpr int kCancelled = kCancelledSync;
 
 std::vector<const SyncRun*> gRunning;
@@ -307,13 +308,15 @@ void SyncRun::fetchFeed()
     }
     const std::int64_t newest =
         m_context.library->sql().integer("SELECT max(usn) FROM sync_activity").value_or(0);
-    m_context.put(Transfer::kAfterUSN, std::max(newest, m_context.number(Transfer::kHighUSN, -1)));
-    m_context.put(Transfer::kBeforeUSN, m_context.usns.get(SyncUsns::Groups));
+    const std::int64_t before = m_context.usns.get(SyncUsns::Groups);
+    // The library keeps the last entries only, so no older ones are asked for.
+    m_context.put(Transfer::kAfterUSN, std::max({newest, m_context.number(Transfer::kHighUSN, -1),
+                                                 before - static_cast<std::int64_t>(kKeptActivities)}));
+    m_context.put(Transfer::kBeforeUSN, before);
     m_context.bag->SetInfo(Transfer::kActivityList, &m_context.activities);
     progress("IDS_SYNC_RETRIEVING_ACCOUNT_INFO");
-    const std::size_t before = m_context.activities.size();
-    call({&GetActivityFeed}, [this, before] {
-        m_feedRead = m_context.activities.size() - before;
+    call({&GetActivityFeed}, [this, had = m_context.activities.size()] {
+        m_feedRead = m_context.activities.size() - had;
         if (!feedDue())
             storeFeed();
     });
@@ -322,6 +325,10 @@ void SyncRun::fetchFeed()
 // In one change, and no more than the last 500.
 void SyncRun::storeFeed()
 {
+    auto& feed = m_context.activities;
+    std::ranges::sort(feed, std::ranges::greater(), &Quillmark::SyncActivity::usn);
+    if (feed.size() > kKeptActivities)
+        feed.resize(kKeptActivities);
     Transaction transaction(*m_context.library);
     for (const Quillmark::SyncActivity& each : m_context.activities)
         transaction.sql().run("INSERT OR REPLACE INTO sync_activity VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
@@ -330,7 +337,8 @@ void SyncRun::storeFeed()
                               static_cast<std::int64_t>(each.count));
     transaction.sql().run(
         "DELETE FROM sync_activity WHERE usn < (SELECT usn FROM sync_activity ORDER BY usn DESC"
-        " LIMIT 1 OFFSET 499)");
+        " LIMIT 1 OFFSET ?)",
+        static_cast<std::int64_t>(kKeptActivities) - 1);
     transaction.commit();
     m_context.activities.clear();
 }

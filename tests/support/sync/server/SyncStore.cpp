@@ -53,6 +53,7 @@ CREATE INDEX IF NOT EXISTS items_by_usn ON items(account, usn);
 CREATE INDEX IF NOT EXISTS items_by_owner ON items(account, owner, usn);
 CREATE TABLE IF NOT EXISTS activities(account INTEGER, usn INTEGER, type TEXT, action TEXT, guid TEXT,
     name TEXT, date INTEGER);
+CREATE INDEX IF NOT EXISTS activities_by_usn ON activities(account, usn);
 CREATE TABLE IF NOT EXISTS members(library TEXT, email TEXT, token TEXT, read_only INTEGER, joined INTEGER);
 CREATE TABLE IF NOT EXISTS shared_groups(guid TEXT, name TEXT, sharer TEXT, email TEXT, read_only INTEGER);
 )";
