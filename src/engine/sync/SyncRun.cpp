@@ -249,8 +249,8 @@ void SyncRun::chooseType()
         if (updateCount == m_context.usns.get(SyncUsns::Groups)) {
             Transaction transaction(*m_context.library);
             m_context.usns.update(transaction, updateCount);
+            storeClientTime(transaction);
             transaction.commit();
-            storeClientTime();
             return layOut(SyncType::SendOnly);
         }
         return layOut(SyncType::Incremental);
@@ -434,16 +434,17 @@ void SyncRun::saveUsns()
         usn = m_context.lowestFailedUsn - 1;
     Transaction transaction(*m_context.library);
     m_context.usns.update(transaction, usn);
-    transaction.commit();
     if (usn == m_context.number(Transfer::kUpdateCount))
-        storeClientTime();
+        storeClientTime(transaction);
+    transaction.commit();
 }
 
-void SyncRun::storeClientTime()
+void SyncRun::storeClientTime(Transaction& transaction)
 {
     const std::wstring now = m_context.text(Transfer::kSyncCurrentTime);
     if (!now.empty())
-        m_context.library->setProperty(OVServices::DatabaseProperty::LastSyncTime, ToUTF8(now));
+        transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)",
+                              OVServices::DatabaseProperty::LastSyncTime, ToUTF8(now));
 }
 
 void SyncRun::send()

@@ -74,7 +74,7 @@ private:
     void saveUsns();
     void fetchResource();
     void send();
-    void storeClientTime();
+    void storeClientTime(Transaction& transaction);
     void prepareFeed();
     bool feedDue() const;
     void fetchFeed();
