@@ -31,7 +31,6 @@ class Observer final : public CBaseObject<ISyncObserver> {
 public:
     void OnSyncProgress(const char*, long, long) override {}
     int AskBackup() override { return 7; }
-    bool AskRevert() override { return false; }
     void OnSyncFinished(const SyncOutcome& finished) override
     {
         outcome = finished;

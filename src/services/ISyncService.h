@@ -37,8 +37,6 @@ public:
     // Before the first sync of a library that holds references: 6 Yes (the library has been saved in a
     // compressed copy), 7 No, 2 Cancel (nothing is synced).
     virtual int AskBackup() = 0;
-    // The server refuses changes to a shared library that is read-only here: whether to undo them.
-    virtual bool AskRevert() = 0;
     virtual void OnSyncFinished(const SyncOutcome& outcome) = 0;
 };
 

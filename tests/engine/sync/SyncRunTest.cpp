@@ -30,7 +30,6 @@ public:
         ++backupQuestions;
         return backupAnswer;
     }
-    bool AskRevert() override { return false; }
     void OnSyncFinished(const SyncOutcome& finished) override
     {
         outcome = finished;

@@ -12,7 +12,6 @@ class Waiting final : public CBaseObject<Quillmark::ISyncObserver> {
 public:
     void OnSyncProgress(const char*, long, long) override {}
     int AskBackup() override { return 7; }
-    bool AskRevert() override { return false; }
     void OnSyncFinished(const Quillmark::SyncOutcome& finished) override
     {
         outcome = finished;
