@@ -9,6 +9,7 @@
 #include "desktop/terms/QMTermListDialogController.h"
 #include "desktop/terms/subject/QMSubjectBibliographyController.h"
 #include "desktop/terms/subject/SubjectBibController.h"
+#include "desktop/terms/subject/SubjectBibliographyView.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/record/RecordXmlReader.h"
@@ -139,23 +140,26 @@ void measureWindows(Bench& bench, const CPath& path)
     std::iota(everyOne.begin(), everyOne.end(), 0);
     controller.SelectTerms(everyOne);
     std::unique_ptr<QMSubjectBibliographyController> shown;
+    QElapsedTimer opened;
+    opened.start();
     bench.time("subject bibliography: its first page shown", kRecords, 1000, [&] {
         shown = std::make_unique<QMSubjectBibliographyController>(controller, "Large", nullptr);
         shown->show();
         paint();
-        while (shown->textView().document()->blockCount() < 2 && shown->isGenerating())
-            paint();
     });
-    // A run that can't finish in reason stops, and tells how much of it was written.
-    constexpr double kPatienceMs = 120'000;
-    QElapsedTimer generating;
-    generating.start();
-    while (shown->isGenerating() && generating.elapsed() < kPatienceMs)
+    // All of it is there once the window shows: its last page is one scroll away.
+    SubjectBibliographyView& view = shown->view();
+    view.scrollBar().setValue(view.scrollBar().maximum());
+    paint();
+    bench.report("subject bibliography: all of it", kRecords, double(opened.elapsed()), 10'000, "ms");
+    bench.timeMedian("subject bibliography: scroll a page", kRecords, 16, kRuns, [&] {
+        view.scrollBar().triggerAction(QScrollBar::SliderPageStepSub);
         paint();
-    bench.report("subject bibliography: all of it", kRecords, double(generating.elapsed()), 10'000, "ms");
-    bench.report("subject bibliography: terms written, of " + std::to_string(everyOne.size()), kRecords,
-                 shown->writtenTerms(), Bench::kNoTarget, "");
-    shown->stopGenerating();
+    });
+    bench.timeMedian("subject bibliography: jump to a place never shown", kRecords, 100, kRuns, [&] {
+        view.scrollBar().setValue(view.scrollBar().maximum() / 2 + view.scrollBar().value() % 997 * 131);
+        paint();
+    });
     const CPath saved = bench.folder() / "Subject.rtf";
     bench.time("subject bibliography: saved as RTF", kRecords, Bench::kNoTarget,
                [&] { (void)shown->saveAs(saved.qstring(), 0); });

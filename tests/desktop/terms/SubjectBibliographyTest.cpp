@@ -4,12 +4,15 @@
 #include "desktop/terms/subject/QMSubjectBibliographyController.h"
 #include "desktop/terms/subject/QMSubjectFieldsController.h"
 #include "desktop/terms/subject/SubjectBibController.h"
+#include "desktop/terms/subject/SubjectBibliographyPages.h"
+#include "desktop/terms/subject/SubjectBibliographyView.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/TypedPreferences.h"
 #include "gateway/RecordExchange.h"
 #include "support/LibreOffice.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/styledtext/DocumentStream.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -20,6 +23,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -27,6 +31,8 @@
 #include <QTimer>
 
 #include <gmock/gmock.h>
+
+#include <numeric>
 
 using testing::ElementsAre, testing::HasSubstr, testing::Not;
 
@@ -108,7 +114,6 @@ TEST_F(SubjectBibliography, EachTermHeadsItsReferencesNumberedOnFromTermToTerm)
     ASSERT_TRUE(controller.SetOutputStyle(L"Vancouver", false));
     controller.settings.recycleNumbering = false;
     QMSubjectBibliographyController window(controller, "Test.qmk", nullptr);
-    window.finishGenerating();
     const QString text = window.textView().toPlainText();
     EXPECT_TRUE(text.startsWith("REFERENCE LIST:")) << text.toStdString();
     EXPECT_THAT(text.toStdString(), HasSubstr("smith\t(3)"));
@@ -146,8 +151,104 @@ TEST_F(SubjectBibliography, EachTermHeadsItsReferencesNumberedOnFromTermToTerm)
     // Another style goes into the same file, and is what the references are written in.
     ASSERT_TRUE(controller.SetOutputStyle(L"Author-Date", false));
     window.regenerate();
-    window.finishGenerating();
     EXPECT_THAT(window.textView().toPlainText().toStdString(), Not(HasSubstr("4.\t")));
+}
+
+// Each paragraph's text and formats, and those of its runs.
+struct Paragraph {
+    QString text;
+    QTextBlockFormat format;
+    std::vector<std::pair<QString, QTextCharFormat>> runs;
+    bool operator==(const Paragraph&) const = default;
+};
+
+std::vector<Paragraph> ParagraphsOf(const QTextDocument& document)
+{
+    std::vector<Paragraph> paragraphs;
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        Paragraph& paragraph = paragraphs.emplace_back(block.text(), block.blockFormat());
+        for (auto run = block.begin(); !run.atEnd(); ++run)
+            paragraph.runs.emplace_back(run.fragment().text(), run.fragment().charFormat());
+    }
+    return paragraphs;
+}
+
+TEST_F(SubjectBibliography, ThePagesShownAreTheWholeTextCutUp)
+{
+    // Terms of one reference to many, over several pages.
+    for (int i = 0; i < 150; ++i) {
+        const std::wstring keywords =
+            L"common\rk" + std::to_wstring(i % 37) + (i % 50 == 0 ? L"\rrare" : L"");
+        StoreXML(*library->getDatabase(), {},
+                 MakeRecord({{Field::Keywords, keywords},
+                             {Field::Author, L"Li, B."},
+                             {Field::Year, std::to_wstring(1990 + i % 3)},
+                             {Field::Title, L"Work " + std::to_wstring(i)}}),
+                 false);
+    }
+    CBasePtr<OVServices::IRecordList> all;
+    FailOnError(library->getDatabase()->GetAllRecords(all));
+    controller.setRecordSource(all);
+    controller.GatherTerms();
+    std::vector<int> everyOne(controller.terms().size());
+    std::iota(everyOne.begin(), everyOne.end(), 0);
+    controller.SelectTerms(everyOne);
+    controller.settings.recycleNumbering = false;
+    controller.settings.listOfRecords = true;
+    for (const wchar_t* style : {L"Vancouver", L"Author-Date"}) {
+        ASSERT_TRUE(controller.SetOutputStyle(style, false));
+        QTextDocument whole;
+        whole.setDefaultFont(
+            QFont(QString::fromStdWString(std::wstring(controller.GetPageLayout().defaultFont.font.text())),
+                  std::max<int>(controller.GetPageLayout().defaultFont.size, 6)));
+        {
+            DocumentStream stream(whole);
+            CProgressiveDS source(controller, nullptr);
+            for (bool more = source.Begin(stream); more;)
+                more = source.DoNext(stream);
+        }
+        const std::vector<Paragraph> expected = ParagraphsOf(whole);
+        SubjectBibliographyPages pages(controller);
+        ASSERT_GT(pages.pageCount(), 2) << "A test of several pages";
+        std::vector<Paragraph> alone, inThrees;
+        for (int page = 0; page < pages.pageCount(); ++page) {
+            std::ranges::copy(ParagraphsOf(*pages.show(page, page).document), std::back_inserter(alone));
+            if (page % 3 == 0) {
+                const auto& shown = pages.show(page, std::min(page + 2, pages.pageCount() - 1));
+                std::ranges::copy(ParagraphsOf(*shown.document), std::back_inserter(inThrees));
+                for (int i = 0; i < static_cast<int>(shown.pageBlocks.size()); ++i)
+                    EXPECT_EQ(shown.document->findBlockByNumber(shown.pageBlocks[i]).text(),
+                              expected[pages.firstParagraph(page + i)].text);
+            }
+        }
+        EXPECT_TRUE(alone == expected) << style;
+        EXPECT_TRUE(inThrees == expected) << style;
+        EXPECT_EQ(pages.paragraphCount(), static_cast<int>(expected.size())) << style;
+
+        // Scrolled through by its text, the view reaches the end, its own bar with it.
+        SubjectBibliographyView view;
+        view.resize(640, 480);
+        view.show();
+        view.setPages(&pages);
+        QScrollBar& inner = *view.text().verticalScrollBar();
+        for (int steps = 0; view.scrollBar().value() < view.scrollBar().maximum() && steps < 5000; ++steps) {
+            const int before = view.scrollBar().value();
+            inner.triggerAction(QScrollBar::SliderSingleStepAdd);
+            ASSERT_GE(view.scrollBar().value(), before);
+            if (view.scrollBar().value() < view.scrollBar().maximum())
+                ASSERT_EQ(view.text().cursorForPosition(QPoint(0, 0)).block().text(),
+                          expected[view.topParagraph()].text)
+                    << view.topParagraph();
+        }
+        EXPECT_EQ(view.scrollBar().value(), view.scrollBar().maximum()) << style;
+        EXPECT_TRUE(view.text().toPlainText().endsWith(expected.back().text)) << style;
+        // And its bar takes it anywhere.
+        view.scrollToParagraph(pages.firstParagraph(2) + 3);
+        EXPECT_EQ(view.topParagraph(), pages.firstParagraph(2) + 3);
+        EXPECT_EQ(view.text().cursorForPosition(QPoint(0, 0)).block().text(),
+                  expected[pages.firstParagraph(2) + 3].text);
+        view.setPages(nullptr);
+    }
 }
 
 TEST_F(SubjectBibliography, SettingsSurviveARestartAndCancelChangesNothing)
@@ -197,7 +298,6 @@ TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)
                 auto* window =
                     qobject_cast<QMSubjectBibliographyController*>(QApplication::activeModalWidget());
                 ASSERT_NE(window, nullptr);
-                window->finishGenerating();
                 shownTitle = window->windowTitle();
                 shownText = window->textView().toPlainText();
                 window->reject();

@@ -28,6 +28,11 @@ void CIStreamFacilitator::Init(const std::wstring& title)
     m_stream.SetParagraph(kBody);
 }
 
+void CIStreamFacilitator::BeginBody()
+{
+    m_stream.SetParagraph(kBody);
+}
+
 void CIStreamFacilitator::WriteStyledText(const std::vector<Piece>& pieces)
 {
     for (const auto& [text, face] : pieces) {

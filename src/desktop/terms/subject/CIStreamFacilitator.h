@@ -21,6 +21,8 @@ public:
 
     // The title, centred, then the paragraph of the references, which hangs by half an inch.
     void Init(const std::wstring& title);
+    // The paragraph of the references, where a part of the text begins without the title.
+    void BeginBody();
     void WriteStyledText(const std::vector<Piece>& pieces);
     // Each list in the style of that name or path, numbered from its own starting number on, after what
     // `beginList` writes for it.

@@ -36,8 +36,15 @@ CPath IncrementalSubjectBibliography::TemporaryStylePath()
 void IncrementalSubjectBibliography::Reset()
 {
     m_cursor = 0;
-    m_begun = false;
-    m_number = m_controller.settings.useNumbers ? m_controller.settings.startingNumber : 1;
+    const auto& settings = m_controller.settings;
+    std::int64_t number = settings.useNumbers ? settings.startingNumber : 1;
+    m_firstNumbers.clear();
+    m_firstNumbers.reserve(m_terms.size());
+    for (const termCriteria* term : m_terms) {
+        m_firstNumbers.push_back(number);
+        if (!settings.recycleNumbering)
+            number += term->recordCount();
+    }
 }
 
 bool IncrementalSubjectBibliography::DoNext(CIStreamFacilitator& facilitator)
@@ -47,36 +54,44 @@ bool IncrementalSubjectBibliography::DoNext(CIStreamFacilitator& facilitator)
     constexpr int kReferencesPerStep = 200;
     if (m_cursor >= m_terms.size())
         return false;
-    if (!m_begun)
-        BeginSubjectBibliography(facilitator);
     const std::size_t first = m_cursor;
     for (int references = 0; m_cursor < m_terms.size() && references < kReferencesPerStep; ++m_cursor)
         references += m_terms[m_cursor]->recordCount();
-    const auto step = std::span(m_terms).subspan(first, m_cursor - first);
-    if (m_controller.settings.termsOnly) {
-        for (const termCriteria* term : step)
-            BeginTerm(*term, facilitator);
-        return true;
-    }
-    std::vector<OVServices::IFormatRecordListService::ListToFormat> lists;
-    for (const termCriteria* term : step) {
-        lists.push_back({term->records, static_cast<int>(m_number)});
-        if (!m_controller.settings.recycleNumbering)
-            m_number += term->recordCount();
-    }
-    facilitator.WriteRecLists(lists, m_stylePath, [&](int index) { BeginTerm(*step[index], facilitator); });
+    WriteTerms(first, m_cursor, facilitator);
     return true;
 }
 
-void IncrementalSubjectBibliography::BeginSubjectBibliography(CIStreamFacilitator& facilitator)
+void IncrementalSubjectBibliography::WriteTerms(std::size_t first, std::size_t last,
+                                                CIStreamFacilitator& facilitator)
+{
+    last = std::min(last, m_terms.size());
+    if (first >= last)
+        return;
+    if (m_stylePath.empty())
+        SaveStyle();
+    if (first == 0)
+        facilitator.Init(m_controller.settings.title);
+    else
+        facilitator.BeginBody();
+    const auto step = std::span(m_terms).subspan(first, last - first);
+    if (m_controller.settings.termsOnly) {
+        for (const termCriteria* term : step)
+            BeginTerm(*term, facilitator);
+        return;
+    }
+    std::vector<OVServices::IFormatRecordListService::ListToFormat> lists;
+    for (std::size_t i = first; i < last; ++i)
+        lists.push_back({m_terms[i]->records, static_cast<int>(m_firstNumbers[i])});
+    facilitator.WriteRecLists(lists, m_stylePath, [&](int index) { BeginTerm(*step[index], facilitator); });
+}
+
+void IncrementalSubjectBibliography::SaveStyle()
 {
     // The references are formatted from a file, so the setup dialog's layout goes into one.
     const CPath path = TemporaryStylePath();
     if (!Orvane::StyleUtils::SaveStyle(path, m_controller.outputStyle()))
         FailOnError(Status::Failed);
     m_stylePath = path.wide();
-    facilitator.Init(m_controller.settings.title);
-    m_begun = true;
 }
 
 void IncrementalSubjectBibliography::BeginTerm(const termCriteria& term,

@@ -14,22 +14,26 @@ public:
 
     int termCount() const { return static_cast<int>(m_terms.size()); }
     int writtenTerms() const { return static_cast<int>(m_cursor); }
+    // In the order they are written.
+    const std::vector<const termCriteria*>& terms() const { return m_terms; }
     // To write it all again.
     void Reset();
     // False at the end, when nothing was written. Throws when a term can't be written.
     bool DoNext(CIStreamFacilitator& facilitator);
+    // The terms from `first` to before `last` as they stand in the whole, after the title when `first` is the
+    // first; for a part of it alone.
+    void WriteTerms(std::size_t first, std::size_t last, CIStreamFacilitator& facilitator);
 
     // Where the run's style is written.
     static CPath TemporaryStylePath();
 
 private:
-    void BeginSubjectBibliography(CIStreamFacilitator& facilitator);
+    void SaveStyle();
     void BeginTerm(const termCriteria& term, CIStreamFacilitator& facilitator) const;
 
     SubjectBibController& m_controller;
     std::vector<const termCriteria*> m_terms;
+    std::vector<std::int64_t> m_firstNumbers; // Of each term's first reference.
     std::size_t m_cursor = 0;
-    std::int64_t m_number = 1; // That of the next term's first reference.
-    bool m_begun = false;
-    std::wstring m_stylePath; // Of the style that the references are written in, once begun.
+    std::wstring m_stylePath; // Of the style that the references are written in, once saved.
 };

@@ -1,9 +1,10 @@
 #include "desktop/terms/subject/QMSubjectBibliographyController.h"
 
 #include "desktop/content/StylePopup.h"
-#include "desktop/terms/subject/CIStreamFacilitator.h"
 #include "desktop/terms/subject/CProgressiveDS.h"
 #include "desktop/terms/subject/IncrementalSubjectBibliography.h"
+#include "desktop/terms/subject/SubjectBibliographyPages.h"
+#include "desktop/terms/subject/SubjectBibliographyView.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/streams/PrintServices.h"
@@ -14,24 +15,17 @@
 #include "widgets/styledtext/DocumentStream.h"
 
 #include <QDialogButtonBox>
-#include <QElapsedTimer>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTextBrowser>
-#include <QTextDocument>
-#include <QTimer>
 #include <QVBoxLayout>
 
 using PrintStream::OutputFormat;
 
 namespace {
-
-constexpr qint64 kSliceTime = 30; // In milliseconds: as much is written before the window takes input again.
-constexpr int kFirstPageParagraphs = 60;
 
 constexpr struct {
     const char* name;
@@ -65,10 +59,7 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     : QDialog(parent),
       m_controller(controller),
       m_stylePopup(new StylePopup(QString::fromStdWString(controller.outputStyleName()))),
-      m_textView(new QTextBrowser),
-      m_progress(new QProgressBar),
-      m_stop(new QPushButton(qLocalString("&Stop"))),
-      m_timer(new QTimer(this))
+      m_view(new SubjectBibliographyView)
 {
     setWindowTitle(qLocalString("Subject Bibliography - %@", libraryName));
     setWindowFlag(Qt::WindowMaximizeButtonHint);
@@ -84,22 +75,15 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     top->addWidget(layoutButton);
     top->addWidget(termsButton);
     layout->addLayout(top);
-    m_textView->setMinimumSize(640, 480);
-    layout->addWidget(m_textView, 1);
-    auto* bottom = new QHBoxLayout;
-    bottom->addWidget(m_progress, 1);
-    bottom->addWidget(m_stop);
+    m_view->setMinimumSize(640, 480);
+    layout->addWidget(m_view, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help);
     auto* preview = buttons->addButton(qLocalString("Print Pre&view..."), QDialogButtonBox::ActionRole);
     auto* print = buttons->addButton(qLocalString("&Print..."), QDialogButtonBox::ActionRole);
     auto* save = buttons->addButton(qLocalString("Sa&ve As..."), QDialogButtonBox::ActionRole);
-    bottom->addWidget(buttons);
-    layout->addLayout(bottom);
+    layout->addWidget(buttons);
     resize(820, 680);
 
-    m_timer->setInterval(0);
-    connect(m_timer, &QTimer::timeout, this, [this] { RunReportingFailures([this] { generateSome(); }); });
-    connect(m_stop, &QPushButton::clicked, this, &QMSubjectBibliographyController::stopGenerating);
     connect(m_stylePopup, &QComboBox::activated, this, &QMSubjectBibliographyController::onStyleChanged);
     connect(layoutButton, &QPushButton::clicked, this, &QMSubjectBibliographyController::onLayoutButton);
     connect(termsButton, &QPushButton::clicked, this, &QMSubjectBibliographyController::onTermsButton);
@@ -113,81 +97,21 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
 
 QMSubjectBibliographyController::~QMSubjectBibliographyController()
 {
-    // The view lets go of the documents before they go.
-    m_textView->setDocument(nullptr);
+    // The view lets go of the pages before they go.
+    m_view->setPages(nullptr);
+}
+
+QTextBrowser& QMSubjectBibliographyController::textView() const
+{
+    return m_view->text();
 }
 
 void QMSubjectBibliographyController::regenerate()
 {
-    stopGenerating();
-    m_run = std::make_unique<IncrementalSubjectBibliography>(m_controller);
-    // Written off screen, since a view that follows every paragraph takes longer than the writing; the view
-    // shows a copy of the first page meanwhile.
-    auto document = std::make_unique<QTextDocument>();
-    document->setUndoRedoEnabled(false);
-    const PrintStream::PageLayout layout = m_controller.GetPageLayout();
-    document->setDefaultFont(QFont(QString::fromStdWString(std::wstring(layout.defaultFont.font.text())),
-                                   std::max<int>(layout.defaultFont.size, 6)));
-    // The view takes the document only at the end: once a document has been laid out, it is laid out again
-    // at every change.
-    auto empty = std::make_unique<QTextDocument>();
-    m_textView->setDocument(empty.get()); // Before the one that it shows goes.
-    m_firstPage = std::move(empty);
-    m_document = std::move(document);
-    m_stream = std::make_unique<DocumentStream>(*m_document);
-    m_facilitator = std::make_unique<CIStreamFacilitator>(*m_stream, layout.defaultFont);
-    m_written = 0;
-    m_progress->setRange(0, std::max(m_run->termCount(), 1));
-    m_progress->setValue(0);
-    m_progress->show();
-    m_stop->show();
-    m_timer->start();
-}
-
-bool QMSubjectBibliographyController::isGenerating() const
-{
-    return m_timer->isActive();
-}
-
-void QMSubjectBibliographyController::finishGenerating()
-{
-    while (isGenerating())
-        generateSome();
-}
-
-void QMSubjectBibliographyController::generateSome()
-{
-    QElapsedTimer slice;
-    slice.start();
-    try {
-        while (slice.elapsed() < kSliceTime) {
-            const bool more = m_run->DoNext(*m_facilitator);
-            m_written = m_run->writtenTerms();
-            if (!more) {
-                stopGenerating();
-                return;
-            }
-        }
-    } catch (...) {
-        // What was written stays in the window.
-        stopGenerating();
-        throw;
-    }
-    m_progress->setValue(m_written);
-    if (m_firstPage->isEmpty() && m_document->blockCount() >= kFirstPageParagraphs) {
-        std::unique_ptr<QTextDocument> firstPage(m_document->clone());
-        m_textView->setDocument(firstPage.get());
-        m_firstPage = std::move(firstPage);
-    }
-}
-
-void QMSubjectBibliographyController::stopGenerating()
-{
-    m_timer->stop();
-    m_progress->hide();
-    m_stop->hide();
-    if (m_document && m_textView->document() != m_document.get())
-        m_textView->setDocument(m_document.get());
+    auto pages = std::make_unique<SubjectBibliographyPages>(m_controller);
+    // When its first page can't be written, the window shows nothing, and the user has been told.
+    RunReportingFailures([&] { m_view->setPages(pages.get()); });
+    m_pages = std::move(pages);
 }
 
 void QMSubjectBibliographyController::onStyleChanged()

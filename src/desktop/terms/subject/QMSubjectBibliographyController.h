@@ -5,22 +5,18 @@
 #include <functional>
 #include <memory>
 
-class IncrementalSubjectBibliography;
-class CIStreamFacilitator;
 class CustomPrintingView;
 class QPagedPaintDevice;
-class DocumentStream;
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class QTextBrowser;
-class QTextDocument;
 class StylePopup;
 class SubjectBibController;
+class SubjectBibliographyPages;
+class SubjectBibliographyView;
 
-// The subject bibliography as it will print. It is written a term at a time while the window takes input, so
-// the first page shows at once; changing the style or the layout starts it again. From here it is printed,
-// previewed and saved as RTF, HTML or text, each written anew from the same terms.
+// The subject bibliography as it will print. Only the pages in view are formatted, so the whole of it can be
+// scrolled through as soon as the terms are gathered; changing the style or the layout starts it again. From
+// here it is printed, previewed and saved as RTF, HTML or text, each written anew from the same terms, a few
+// at a time.
 class QMSubjectBibliographyController : public QDialog {
     Q_OBJECT
 
@@ -29,15 +25,11 @@ public:
                                     QWidget* parent);
     ~QMSubjectBibliographyController() override;
 
-    // Starts writing the text anew.
+    // Shows the text anew, from its start.
     void regenerate();
-    bool isGenerating() const;
-    int writtenTerms() const { return m_written; }
-    // Writes the rest at once.
-    void finishGenerating();
-    void stopGenerating();
 
-    QTextBrowser& textView() const { return *m_textView; }
+    SubjectBibliographyView& view() const { return *m_view; }
+    QTextBrowser& textView() const;
     StylePopup& stylePopup() const { return *m_stylePopup; }
 
     // Into a file whose kind the chosen type decides. False when nothing was written.
@@ -55,20 +47,11 @@ public:
     std::function<bool()> showSetup;
 
 private:
-    void generateSome();
     void withPrinting(const std::function<void(const CustomPrintingView&)>& use);
     void onStyleChanged();
 
     SubjectBibController& m_controller;
     StylePopup* m_stylePopup;
-    QTextBrowser* m_textView;
-    QProgressBar* m_progress;
-    QPushButton* m_stop;
-    QTimer* m_timer;
-    std::unique_ptr<IncrementalSubjectBibliography> m_run;
-    std::unique_ptr<QTextDocument> m_document;  // What is written.
-    std::unique_ptr<QTextDocument> m_firstPage; // What shows while it is written.
-    std::unique_ptr<DocumentStream> m_stream;
-    std::unique_ptr<CIStreamFacilitator> m_facilitator;
-    int m_written = 0;
+    SubjectBibliographyView* m_view;
+    std::unique_ptr<SubjectBibliographyPages> m_pages;
 };
