@@ -119,6 +119,15 @@ void SubjectBibliographyView::scrollToParagraph(int paragraph)
     }
     const QSignalBlocker quiet(m_bar);
     m_bar->setValue(paragraph);
+    updatePageStep();
+}
+
+void SubjectBibliographyView::updatePageStep()
+{
+    const QRect inView = m_text->viewport()->rect();
+    const int blocks = m_text->cursorForPosition(inView.bottomLeft()).blockNumber() -
+                       m_text->cursorForPosition(inView.topLeft()).blockNumber();
+    m_bar->setPageStep(std::max(blocks, 1));
 }
 
 void SubjectBibliographyView::onBarMoved(int paragraph)
@@ -146,4 +155,5 @@ void SubjectBibliographyView::onTextScrolled()
         const QSignalBlocker quiet(m_bar);
         m_bar->setValue(topParagraph());
     }
+    updatePageStep();
 }

@@ -29,6 +29,8 @@ private:
     bool showAround(int page);
     double blockTop(int block) const;
     int pageAt(int block) const;
+    // A click beside the bar's handle moves it by about the paragraphs in view.
+    void updatePageStep();
     void onTextScrolled();
     void onBarMoved(int paragraph);
 
