@@ -33,7 +33,7 @@ public:
     static constexpr std::string_view kIgnoredVersions = "IgnoredVersions";
 
     // False when the setting names a host under "invalid", which stands for a server that this build has
-    // no address for: nothing then looks for updates.
+    // no address for: nothing then looks for updates by itself.
     static bool HasUpdateServer();
 
     explicit CAppUpdate(Host host);

@@ -20,13 +20,13 @@ UpdatesFeature::~UpdatesFeature() = default;
 
 void UpdatesFeature::initialize()
 {
-    CommandTarget::of(qApp).handle(
-        kCheckForUpdates, [this] { check(false); },
-        [](CommandState& state) { state.visible = state.enabled = CAppUpdate::HasUpdateServer(); });
+    // Offered as the other web services are, whatever their server: one that can't be reached says so.
+    CommandTarget::of(qApp).handle(kCheckForUpdates, [this] { check(false); });
 }
 
 void UpdatesFeature::didFinishLaunching()
 {
+    // A quiet check can only fail quietly where no server can answer, so none asks the name servers.
     if (CAppUpdate::HasUpdateServer())
         check(true);
 }

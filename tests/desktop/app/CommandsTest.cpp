@@ -71,6 +71,14 @@ TEST_F(AllCommands, LeaveOutWebPagesThatHaveNoRealAddress)
     EXPECT_TRUE(stateOf("help.contents").visible);
 }
 
+// As the other web services are: one whose server is under .invalid says that it can't reach it.
+TEST_F(AllCommands, OfferTheUpdateCheckWhateverItsServer)
+{
+    launch();
+    EXPECT_TRUE(stateOf("help.checkForUpdates").visible);
+    EXPECT_TRUE(stateOf("help.checkForUpdates").enabled);
+}
+
 QTextEdit& addFocusedEdit(const ILibraryWindow& library, const QString& html)
 {
     auto* edit = new QTextEdit(html, library.window());
