@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUuid>
 
 #include <sqlite3.h>
 
@@ -11,10 +12,17 @@ namespace {
 
 constexpr int kMostRanked = 2500;
 
+// What a shard of an earlier make held goes: it is made anew.
 constexpr const char* kSchema = R"(
-CREATE TABLE IF NOT EXISTS records(id INTEGER PRIMARY KEY, file TEXT UNIQUE NOT NULL, display TEXT);
+DROP TABLE IF EXISTS words;
+DROP TABLE IF EXISTS records;
+CREATE TABLE about(key TEXT PRIMARY KEY, value TEXT);
+CREATE TABLE records(id INTEGER PRIMARY KEY, file TEXT UNIQUE NOT NULL, display TEXT);
 -- Contents holds the text of every field of the record's type.
-CREATE VIRTUAL TABLE IF NOT EXISTS words USING fts5(contents, tokenize = 'unicode61 remove_diacritics 2');
+CREATE VIRTUAL TABLE words USING fts5(contents, tokenize = 'unicode61 remove_diacritics 2');
+-- The words of many records are gathered in memory before they go to the file: indexing a large library then
+-- merges a few long runs of them, not many short ones, which is a good part of its work.
+INSERT INTO words(words, rank) VALUES('hashsize', 67108864);
 )";
 
 // The contents hold every field of the record's type; every name among the contributors counts too, and a
@@ -87,6 +95,7 @@ struct IndexShard::Statements {
           add(database, "INSERT INTO records(file, display) VALUES(?1, ?2)"),
           rename(database, "UPDATE records SET display = ?2 WHERE id = ?1"),
           forget(database, "DELETE FROM words WHERE rowid = ?1"),
+          forgetRecord(database, "DELETE FROM records WHERE id = ?1"),
           words(database, "INSERT INTO words(rowid, contents) VALUES(?1, ?2)"),
           // Ranking costs for each row, so a word that most records hold is ranked among its first hits only.
           find(database,
@@ -95,7 +104,7 @@ struct IndexShard::Statements {
                "ORDER BY hits.rank LIMIT ?2")
     {
     }
-    Statement lookUp, add, rename, forget, words, find;
+    Statement lookUp, add, rename, forget, forgetRecord, words, find;
 };
 
 IndexShard::IndexShard(const QString& file)
@@ -111,7 +120,7 @@ IndexShard::IndexShard(const QString& file)
     execute("PRAGMA journal_mode = WAL");
     execute("PRAGMA synchronous = NORMAL");
     execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.
-    execute(kSchema);
+    create();
     m_statements = std::make_unique<Statements>(m_database);
 }
 
@@ -128,6 +137,34 @@ void IndexShard::execute(const char* sql) const
         const std::string text = message ? message : "unknown failure";
         sqlite3_free(message);
         throw std::runtime_error("The index failed: " + text);
+    }
+}
+
+// Only a new shard is written to here, so that a find never waits for a run of indexing.
+void IndexShard::create()
+{
+    const auto identityOf = [this] {
+        Statement made(m_database, "SELECT value FROM about WHERE key = 'identity'");
+        return made.step() ? made.text(0) : QString();
+    };
+    const auto hasTables = [this] {
+        Statement tables(m_database, "SELECT 1 FROM sqlite_master WHERE name = 'about'");
+        return tables.step();
+    };
+    if (hasTables() && !(m_identity = identityOf()).isEmpty())
+        return;
+    execute("BEGIN IMMEDIATE");
+    try {
+        if (!hasTables()) {
+            execute(kSchema);
+            Statement identity(m_database, "INSERT INTO about(key, value) VALUES('identity', ?1)");
+            identity.bind(1, QUuid::createUuid().toString(QUuid::WithoutBraces)).step();
+        }
+        m_identity = identityOf();
+        execute("COMMIT");
+    } catch (...) {
+        sqlite3_exec(m_database, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
 
@@ -160,6 +197,20 @@ void IndexShard::store(const QString& recordFile, const QVariantMap& metadata)
     }
     statements.words.bind(1, id).bind(2, wordsOf(metadata)).step();
     statements.words.reset();
+}
+
+void IndexShard::forget(const QString& recordFile)
+{
+    Statements& statements = *m_statements;
+    const bool known = statements.lookUp.bind(1, recordFile).step();
+    const sqlite3_int64 id = known ? statements.lookUp.number(0) : 0;
+    statements.lookUp.reset();
+    if (!known)
+        return;
+    statements.forget.bind(1, id).step();
+    statements.forget.reset();
+    statements.forgetRecord.bind(1, id).step();
+    statements.forgetRecord.reset();
 }
 
 std::vector<IndexShard::Hit> IndexShard::find(const QString& expression, int limit) const

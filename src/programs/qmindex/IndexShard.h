@@ -24,17 +24,23 @@ public:
     IndexShard(const IndexShard&) = delete;
     IndexShard& operator=(const IndexShard&) = delete;
 
+    // Made with the shard.
+    QString identity() const { return m_identity; }
+
     void begin();
     void commit();
     // Replaces what the shard held of the file.
     void store(const QString& recordFile, const QVariantMap& metadata);
+    void forget(const QString& recordFile);
     // `expression` is FTS5 query syntax, best first.
     std::vector<Hit> find(const QString& expression, int limit) const;
 
 private:
     void execute(const char* sql) const;
+    void create();
 
     sqlite3* m_database = nullptr;
+    QString m_identity;
     struct Statements;
     std::unique_ptr<Statements> m_statements;
 };

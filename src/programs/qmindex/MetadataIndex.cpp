@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sqlite3.h>
@@ -47,6 +48,24 @@ MetadataIndex::MetadataIndex(const QString& folder)
     for (int shard = 0; shard < kShards; ++shard)
         m_shards.push_back(
             std::make_unique<IndexShard>(QString("%1/References.%2.sqlite").arg(folder).arg(shard)));
+}
+
+QString MetadataIndex::identity() const
+{
+    QStringList shards;
+    for (const auto& shard : m_shards)
+        shards << shard->identity();
+    return shards.join(' ');
+}
+
+IndexShard& MetadataIndex::shardOf(const QString& recordFile) const
+{
+    return *m_shards[qHash(recordFile, 0) % m_shards.size()];
+}
+
+void MetadataIndex::forget(const QString& recordFile)
+{
+    shardOf(recordFile).forget(recordFile);
 }
 
 void MetadataIndex::begin()
@@ -101,6 +120,8 @@ std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int li
     std::ranges::sort(hits, [](const Hit& a, const Hit& b) {
         return a.rank < b.rank || (a.rank == b.rank && a.file < b.file);
     });
+    // A record whose file has gone, with its library perhaps, has gone too.
+    std::erase_if(hits, [](const Hit& hit) { return !QFileInfo::exists(hit.file); });
     if (std::ssize(hits) > limit)
         hits.resize(limit);
     return hits;

@@ -21,14 +21,22 @@ public:
     // Throws when the index can't be opened or made.
     explicit MetadataIndex(const QString& folder);
 
+    // Made with the index: a list of what was indexed, kept elsewhere, holds only for the index it names.
+    QString identity() const;
+
     // Many stores go faster inside one transaction.
     void begin();
     void commit();
     // Replaces what the index held of those files.
     void store(std::span<const Entry> entries);
-    // The records that hold every word, best first. The words are words, never query syntax.
+    // Takes out what it held of a file that has gone.
+    void forget(const QString& recordFile);
+    // The records that hold every word, best first, of those whose files are still there. The words are
+    // words, never query syntax.
     std::vector<Hit> find(const QString& words, int limit = 100) const;
 
 private:
+    IndexShard& shardOf(const QString& recordFile) const;
+
     std::vector<std::unique_ptr<IndexShard>> m_shards;
 };

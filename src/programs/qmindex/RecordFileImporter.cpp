@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <atomic>
 #include <future>
@@ -23,6 +24,8 @@ namespace {
 
 constexpr auto kRecordFolder = "SpotLight";
 constexpr auto kMapping = ".mapping.plist";
+// Its entry that names the index the files went into.
+constexpr auto kMappingIndex = ".index";
 constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kBatch = 1024;
 
@@ -108,22 +111,39 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
         return false;
     const QString mappingFile = folder + '/' + kMapping;
     QVariantMap mapping = readMap(mappingFile);
+    // What it says was indexed went into another index, or one that has been removed since.
+    if (mapping.value(kMappingIndex).toString() != m_index.identity())
+        mapping = {{kMappingIndex, m_index.identity()}};
 
     std::vector<QString> changed;
     std::vector<QDateTime> times;
+    QSet<QString> present;
     QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QFileInfo file = entries.nextFileInfo();
+        if (!isRecordFile(file))
+            continue;
         const QDateTime modified = file.lastModified();
-        if (isRecordFile(file) && mapping.value(entries.filePath()).toDateTime() != modified) {
+        present.insert(entries.filePath());
+        if (mapping.value(entries.filePath()).toDateTime() != modified) {
             changed.push_back(entries.filePath());
             times.push_back(modified);
         }
+    }
+    QStringList gone;
+    for (const QString& file : mapping.keys()) {
+        if (file != kMappingIndex && !present.contains(file))
+            gone << file;
     }
     const auto batchAt = [&](std::size_t start) {
         return std::span<const QString>(changed).subspan(start, std::min(kBatch, changed.size() - start));
     };
     m_index.begin();
+    // The files of records that were deleted.
+    for (const QString& file : gone) {
+        m_index.forget(file);
+        mapping.remove(file);
+    }
     // The next batch is read while this one is stored.
     std::future<std::vector<QVariantMap>> reading = std::async(std::launch::async, readMaps, batchAt(0));
     for (std::size_t start = 0; start < changed.size(); start += kBatch) {

@@ -22,6 +22,7 @@
 
 using namespace Platform;
 using testing::HasSubstr;
+using testing::Not;
 using testing::UnorderedElementsAre;
 
 namespace fs = std::filesystem;
@@ -333,6 +334,13 @@ TEST_F(IndexTest, APackageIsIndexedAgainOnlyWhereItChanged)
     touched.close();
     EXPECT_THAT(indexedFiles(), UnorderedElementsAre(files[1]));
     EXPECT_THAT(qmindex({"find", "orbit"}).output.toStdString(), HasSubstr("Shared.3.qmr"));
+
+    // A deleted record is found no more; an index made anew takes every file again.
+    QFile::remove(files[0]);
+    EXPECT_TRUE(indexedFiles().isEmpty());
+    EXPECT_THAT(qmindex({"find", "orbit"}).output.toStdString(), Not(HasSubstr("Shared.1.qmr")));
+    QDir(Folders::applicationData() + "/Quillmark/Index").removeRecursively();
+    EXPECT_THAT(indexedFiles(), UnorderedElementsAre(files[1], files[2]));
 
     // No record folder in the package's data: nothing there to index.
     QDir(records).removeRecursively();
