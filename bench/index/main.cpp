@@ -21,6 +21,8 @@
 #include "widgets/Look.h"
 
 #include <QApplication>
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -118,6 +120,17 @@ int main(int argc, char** argv)
                  longestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); }),
                  Bench::kNoTarget, "ms");
 
+    // The application indexes the files as it writes them: once it has, an index elsewhere is made anew.
+    const QString mapping = records + "/.mapping.plist";
+    const auto newest = [&] {
+        QDateTime last;
+        for (const QFileInfo& file : QDir(records).entryInfoList({"*.qmr"}, QDir::Files))
+            last = std::max(last, file.lastModified());
+        return last;
+    };
+    while (!QFileInfo::exists(mapping) || QFileInfo(mapping).lastModified() < newest())
+        QThread::msleep(500);
+    qputenv("XDG_DATA_HOME", (bench.folder() / "elsewhere").qstring().toUtf8());
     bench.time("qmindex: index every record file", kRecords, kIndexTargetMs,
                [&] { runQmindex({"index", records}); });
     bench.time("qmindex: look at them again, none changed", kRecords, Bench::kNoTarget,

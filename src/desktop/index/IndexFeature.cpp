@@ -126,7 +126,9 @@ void IndexFeature::attach(ILibraryWindow& library)
     bool buildAll = false;
     if (!keepsRecordFiles(dataFolder, buildAll, !m_openingHidden))
         return;
-    auto* files = new RecordFiles(database, database->GetPath(), &library);
+    auto* files = new RecordFiles(
+        database, database->GetPath(), [this, dataFolder] { m_indexRuns.request(dataFolder.qstring()); },
+        &library);
     if (buildAll)
         files->buildAll();
 }

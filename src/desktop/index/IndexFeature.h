@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/index/IndexRuns.h"
 #include "desktop/shell/features/Feature.h"
 #include "foundation/files/CPath.h"
 
@@ -7,8 +8,9 @@
 
 class RecordFiles;
 
-// The desktop's search: keeps the record files of the libraries that the user has them kept for, answers
-// qmindex's requests for the metadata of a record, and opens a record file as its reference window.
+// The desktop's search: keeps the record files of the libraries that the user has them kept for, and the
+// index of them current, answers qmindex's requests for the metadata of a record, and opens a record file as
+// its reference window.
 class IndexFeature : public Feature {
 public:
     IndexFeature();
@@ -27,4 +29,5 @@ private:
     ILibraryWindow* openRecordFile(const CPath& file);
 
     bool m_openingHidden = false;
+    IndexRuns m_indexRuns;
 };

@@ -19,11 +19,13 @@ constexpr qint64 kSliceNanoseconds = 4'000'000;
 
 } // namespace
 
-RecordFiles::RecordFiles(CBasePtr<OVServices::IDatabase> database, const CPath& library, QObject* parent)
+RecordFiles::RecordFiles(CBasePtr<OVServices::IDatabase> database, const CPath& library,
+                         std::function<void()> written, QObject* parent)
     : QObject(parent),
       m_database(std::move(database)),
       m_library(library),
-      m_dataFolder(m_database->GetDataFolder())
+      m_dataFolder(m_database->GetDataFolder()),
+      m_written(std::move(written))
 {
     CDatabaseNotificationHelper::RegisterClient(m_database.get(), this);
 }
@@ -70,6 +72,8 @@ bool RecordFiles::OnIdleTask()
         m_building = false;
         m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, true); });
     }
+    // Once the files are on disk.
+    m_writer.add([this] { QMetaObject::invokeMethod(this, m_written, Qt::QueuedConnection); });
     return false;
 }
 

@@ -9,14 +9,17 @@
 #include <QObject>
 
 #include <deque>
+#include <functional>
 #include <unordered_set>
 
 // Keeps a library's record files current at idle: writes one for every record when asked to build them
-// all, then rewrites those of the records that change and deletes those of the records that go.
+// all, then rewrites those of the records that change and deletes those of the records that go. Each time
+// what was due has been written, `written` is called.
 class RecordFiles : public QObject, private CIdleTask, private CDatabaseNotificationClient {
 public:
     // `library` is the library file; its data folder holds the record files.
-    RecordFiles(CBasePtr<OVServices::IDatabase> database, const CPath& library, QObject* parent);
+    RecordFiles(CBasePtr<OVServices::IDatabase> database, const CPath& library, std::function<void()> written,
+                QObject* parent);
     ~RecordFiles() override;
 
     // Every record's file, written anew; when done, the files are marked as carrying the metadata.
@@ -34,6 +37,7 @@ private:
     CBasePtr<OVServices::IDatabase> m_database;
     CPath m_library;
     CPath m_dataFolder;
+    std::function<void()> m_written;
     std::deque<int> m_due;
     std::unordered_set<int> m_queued; // Those in m_due.
     bool m_building = false;

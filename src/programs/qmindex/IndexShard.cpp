@@ -116,7 +116,8 @@ IndexShard::IndexShard(const QString& file)
         throw std::runtime_error("The index " + file.toStdString() + " could not be opened: " + message);
     }
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
-    sqlite3_busy_timeout(m_database, 5000);
+    // The application starts a run for each library that changed, and the user may start one meanwhile.
+    sqlite3_busy_timeout(m_database, 120'000);
     execute("PRAGMA journal_mode = WAL");
     execute("PRAGMA synchronous = NORMAL");
     execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.

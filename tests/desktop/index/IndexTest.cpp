@@ -51,9 +51,15 @@ struct Outcome {
     QString errors;
 };
 
-Outcome qmindex(const QStringList& arguments)
+// With the index in the data folder of `dataHome`, when given.
+Outcome qmindex(const QStringList& arguments, const QString& dataHome = {})
 {
     QProcess process;
+    if (!dataHome.isEmpty()) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_DATA_HOME", dataHome);
+        process.setProcessEnvironment(environment);
+    }
     process.start(Folders::programs() + "/qmindex", arguments);
     // It may ask the application in this process, which must go on serving meanwhile.
     EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60'000));
@@ -117,7 +123,7 @@ protected:
 
 } // namespace
 
-TEST_F(IndexTest, KeepsTheRecordFilesOfALibraryAtIdleWhenTheSettingSaysAlways)
+TEST_F(IndexTest, KeepsTheRecordFilesOfALibraryAndTheirIndexCurrentWhenTheSettingSaysAlways)
 {
     setSupport("0");
     launch({thesis.path()});
@@ -141,6 +147,8 @@ TEST_F(IndexTest, KeepsTheRecordFilesOfALibraryAtIdleWhenTheSettingSaysAlways)
     const QVariantMap three = readPropertyList(recordFile(thesis, 3));
     EXPECT_EQ(three["DisplayName"].toString(), "Lee: \" Stars\" ");
     EXPECT_EQ(three["Abstract"].toString(), "Quasars");
+    const auto found = [](const char* word) { return qmindex({"find", word}).output; };
+    EXPECT_TRUE(QTest::qWaitFor([&] { return found("mitosis").contains("Thesis.1.qmr"); }, 20'000));
 
     // A change rewrites that one file; a record that goes takes its file along.
     const CBasePtr<OVServices::IDatabase> database = documents().frontDocument()->getUserDatabase();
@@ -157,6 +165,8 @@ TEST_F(IndexTest, KeepsTheRecordFilesOfALibraryAtIdleWhenTheSettingSaysAlways)
                recordFilesIn(data).size() == 2;
     }));
     EXPECT_THAT(recordFilesIn(data), UnorderedElementsAre("Thesis.1.qmr", "Thesis.3.qmr"));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return found("division").contains("Thesis.1.qmr") && found("anonymous").isEmpty(); }, 20'000));
 }
 
 TEST_F(IndexTest, KeepsNoRecordFilesUnlessTheSettingSaysSo)
@@ -246,7 +256,10 @@ TEST_F(IndexTest, QmindexIndexesWithTheApplicationClosedFindsAndOpensTheHit)
     settleFiles(thesis);
     documents().closeAllDocuments();
 
-    // Nobody to ask: the files carry the metadata.
+    // Nobody to ask: the files carry the metadata. The application indexed them as it wrote them, so an
+    // index of another user's home shows that they are taken from the files alone.
+    const QString home = folder.path().qstring() + "/elsewhere";
+    const auto qmindex = [&](const QStringList& arguments) { return ::qmindex(arguments, home); };
     const Outcome indexed = qmindex({"index", thesis.path().qstring()});
     EXPECT_EQ(indexed.status, 0) << indexed.errors.toStdString();
     EXPECT_THAT(indexed.output.toStdString(), HasSubstr("Indexed 3 record files."));
