@@ -228,6 +228,12 @@ void EndToolbars()
     g_bTemplateInstalled = false;
 }
 
+void ShowActiveServerCommandBars()
+{
+    if (g_bTemplateInstalled)
+        showActiveApplicationUI();
+}
+
 void UpdateMenuItemStates()
 {
     const ServerTemplate* active = activeTemplate();

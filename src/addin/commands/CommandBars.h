@@ -10,6 +10,8 @@
 void DoInitToolbars();
 // A later start installs them again.
 void EndToolbars();
+// Once they are installed: the active server's menus in place of the other's, as after it was changed.
+void ShowActiveServerCommandBars();
 // The states, captions and check marks of the menu's and the bibliography button's switches.
 void UpdateMenuItemStates();
 // Refills the toolbar's list of output styles.

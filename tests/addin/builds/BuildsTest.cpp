@@ -268,6 +268,27 @@ TEST_P(WithoutRibbon, BothTemplatesAreCopiedAndListedAndTheActiveServersIsInstal
     activeServer = 0;
 }
 
+TEST_P(WithoutRibbon, TheServerChosenInThePreferencesShowsItsMenusAtOnce)
+{
+    const auto choose = [&](const char* server) {
+        dialogs.answer([=](Dialog dialog) {
+            dialog.press(server);
+            dialog.press("OK");
+        });
+        run(QMPrefs::nActiveServer.value() == 0 ? "QMPreferences" : "QMWPreferences");
+    };
+    // Once the application is idle.
+    const auto itemsInSubmenu = [&](std::size_t count) {
+        return QTest::qWaitFor([&] {
+            return popupNamed(word.processor().commandBars(), L"Edit Citation(s)")->children.size() == count;
+        });
+    };
+    choose("Quillmark online");
+    EXPECT_TRUE(itemsInSubmenu(2));
+    choose("Quillmark R7, on this computer");
+    EXPECT_TRUE(itemsInSubmenu(6));
+}
+
 TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
 {
     ASSERT_GT(styleList()->ListCount(), 2);

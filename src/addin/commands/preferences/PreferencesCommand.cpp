@@ -1,6 +1,7 @@
 #include "addin/commands/preferences/PreferencesCommand.h"
 
 #include "addin/commands/ActiveServer.h"
+#include "addin/commands/CommandBars.h"
 #include "addin/commands/RibbonState.h"
 #include "addin/commands/background/WTAddinState.h"
 #include "addin/dialogs/preferences/CPreferencesDlg.h"
@@ -111,6 +112,7 @@ void ShowActiveApplicationUI()
     theApp.SetAppName(GetActiveServerName());
     QTimer::singleShot(0, [] {
         RunGuarded(ShowActiveServerTab);
+        RunGuarded(ShowActiveServerCommandBars);
         RunGuarded(UpdateRibbonControls);
     });
 }
