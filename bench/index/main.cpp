@@ -21,7 +21,6 @@
 #include "widgets/Look.h"
 
 #include <QApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -58,6 +57,23 @@ double longestStallUntil(const std::function<bool()>& done)
     tick.start();
     loop.exec();
     return longest;
+}
+
+// Whether a qmindex that this process started is still running.
+bool runsQmindex()
+{
+    const QString parent = QString::number(QCoreApplication::applicationPid());
+    for (const QString& process : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/" + process + "/stat");
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        // pid (name) state parent ...
+        const QString line = QString::fromUtf8(stat.readAll());
+        const QStringList rest = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (line.contains("(qmindex)") && rest.value(0) != "Z" && rest.value(1) == parent)
+            return true;
+    }
+    return false;
 }
 
 void runQmindex(const QStringList& arguments)
@@ -120,16 +136,10 @@ int main(int argc, char** argv)
                  longestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); }),
                  Bench::kNoTarget, "ms");
 
-    // The application indexes the files as it writes them: once it has, an index elsewhere is made anew.
-    const QString mapping = records + "/.mapping.plist";
-    const auto newest = [&] {
-        QDateTime last;
-        for (const QFileInfo& file : QDir(records).entryInfoList({"*.qmr"}, QDir::Files))
-            last = std::max(last, file.lastModified());
-        return last;
-    };
-    while (!QFileInfo::exists(mapping) || QFileInfo(mapping).lastModified() < newest())
-        QThread::msleep(500);
+    // The application indexes the files as it writes them: once its runs have ended, an index elsewhere is
+    // made anew.
+    while (runsQmindex())
+        QThread::msleep(200);
     qputenv("XDG_DATA_HOME", (bench.folder() / "elsewhere").qstring().toUtf8());
     bench.time("qmindex: index every record file", kRecords, kIndexTargetMs,
                [&] { runQmindex({"index", records}); });
