@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cwctype>
+#include <span>
 
 using Common::ToUTF8;
 using Common::UTF8ToWide;
@@ -133,38 +134,56 @@ void ParseBiblioContent(const map& content, CSyncChunk& record)
     }
 }
 
+// The values of an item that are kept as they came, as UTF-8, or as numbers.
+struct TextValue {
+    const char* name;
+    std::string CSyncChunk::* member;
+};
+struct NumberValue {
+    const char* name;
+    std::int64_t CSyncChunk::* member;
+};
+
+constexpr TextValue kReferenceTexts[] = {{"guid", &CSyncChunk::guid},
+                                         {"deleted", &CSyncChunk::deleted},
+                                         {"readStatus", &CSyncChunk::hasBeenRead},
+                                         {"userRating", &CSyncChunk::userRating},
+                                         {"biblioContentUpdated", &CSyncChunk::biblioContentUpdated}};
+constexpr NumberValue kReferenceNumbers[] = {
+    {"updateSequenceNum", &CSyncChunk::usn},
+    {"created", &CSyncChunk::created},
+    {"updated", &CSyncChunk::updated},
+    {"readStatusUpdatedTimestamp", &CSyncChunk::readStatusUpdated},
+    {"ratingUpdatedTimestamp", &CSyncChunk::ratingUpdated},
+    {"trashUpdatedTimestamp", &CSyncChunk::trashUpdated},
+    {"groupMembershipUpdatedTimestamp", &CSyncChunk::groupMembershipUpdated}};
+constexpr TextValue kGroupTexts[] = {{"guid", &CSyncChunk::guid},
+                                     {"name", &CSyncChunk::name},
+                                     {"parentGuid", &CSyncChunk::parentGuid},
+                                     {"spec", &CSyncChunk::spec},
+                                     {"type", &CSyncChunk::groupType}};
+constexpr NumberValue kGroupNumbers[] = {{"updateSequenceNum", &CSyncChunk::usn},
+                                         {"created", &CSyncChunk::created},
+                                         {"updated", &CSyncChunk::updated}};
+
+void ReadValues(const map& entry, CSyncChunk& record, std::span<const TextValue> texts,
+                std::span<const NumberValue> numbers)
+{
+    for (const val& value : ValuesOf(entry.val_)) {
+        for (const TextValue& text : texts)
+            if (value.name == text.name)
+                record.*text.member = ToUTF8(value.__item);
+        for (const NumberValue& number : numbers)
+            if (value.name == number.name)
+                record.*number.member = NumberOf(value.__item);
+    }
+}
+
 CSyncChunk ReferenceOf(const map& entry)
 {
     CSyncChunk record;
     record.kind = kChunkReference;
-    for (const val& value : ValuesOf(entry.val_)) {
-        const std::wstring& text = value.__item;
-        const std::string& name = value.name;
-        if (name == "guid")
-            record.guid = ToUTF8(text);
-        else if (name == "updateSequenceNum")
-            record.usn = NumberOf(text);
-        else if (name == "deleted")
-            record.deleted = ToUTF8(text);
-        else if (name == "readStatus")
-            record.hasBeenRead = ToUTF8(text);
-        else if (name == "userRating")
-            record.userRating = ToUTF8(text);
-        else if (name == "biblioContentUpdated")
-            record.biblioContentUpdated = ToUTF8(text);
-        else if (name == "created")
-            record.created = NumberOf(text);
-        else if (name == "updated")
-            record.updated = NumberOf(text);
-        else if (name == "readStatusUpdatedTimestamp")
-            record.readStatusUpdated = NumberOf(text);
-        else if (name == "ratingUpdatedTimestamp")
-            record.ratingUpdated = NumberOf(text);
-        else if (name == "trashUpdatedTimestamp")
-            record.trashUpdated = NumberOf(text);
-        else if (name == "groupMembershipUpdatedTimestamp")
-            record.groupMembershipUpdated = NumberOf(text);
-    }
+    ReadValues(entry, record, kReferenceTexts, kReferenceNumbers);
     for (const list& part : ListsOf(entry.list_)) {
         if (part.name == "groupGuids") {
             for (const val& group : ValuesOf(part.val_))
@@ -189,27 +208,10 @@ CSyncChunk GroupOf(const map& entry, SyncChunkType kind)
 {
     CSyncChunk record;
     record.kind = kind;
-    for (const val& value : ValuesOf(entry.val_)) {
-        const std::string& name = value.name;
-        if (name == "guid")
-            record.guid = ToUTF8(value.__item);
-        else if (name == "name")
-            record.name = ToUTF8(value.__item);
-        else if (name == "updateSequenceNum")
-            record.usn = NumberOf(value.__item);
-        else if (name == "created")
-            record.created = NumberOf(value.__item);
-        else if (name == "updated")
-            record.updated = NumberOf(value.__item);
-        else if (name == "parentGuid")
-            record.parentGuid = ToUTF8(value.__item);
-        else if (name == "spec")
-            record.spec = ToUTF8(value.__item);
-        else if (name == "type")
-            record.groupType = ToUTF8(value.__item);
-        else if (name == "isShared")
+    ReadValues(entry, record, kGroupTexts, kGroupNumbers);
+    for (const val& value : ValuesOf(entry.val_))
+        if (value.name == "isShared")
             record.isShared = value.__item == L"1";
-    }
     return record;
 }
 
