@@ -1,3 +1,4 @@
+#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/web/CitationIndexLinks.h"
 #include "foundation/prefs/Preferences.h"
 #include "gateway/RecordExchange.h"
@@ -72,16 +73,17 @@ protected:
     {
         m_library = &launchWithLibrary();
         for (const auto& [accession, title] : {std::pair{L"CIX:000123", L"Cells"}, std::pair{L"", L"Stars"}})
-            StoreXML(*m_library->getDatabase(), {},
-                     MakeRecord({{Field::Author, L"Smith, Ann"},
-                                 {Field::Title, title},
-                                 {Field::AccessionNumber, accession}}),
-                     false);
+            m_ids.push_back(StoreXML(*m_library->getDatabase(), {},
+                                     MakeRecord({{Field::Author, L"Smith, Ann"},
+                                                 {Field::Title, title},
+                                                 {Field::AccessionNumber, accession}}),
+                                     false));
         settle();
         ASSERT_TRUE(run("edit.selectAll", m_library->window()));
     }
 
     ILibraryWindow* m_library = nullptr;
+    std::vector<RecordId> m_ids;
     LaunchScript launches;
     AlertScript alerts;
 };
@@ -107,4 +109,22 @@ TEST_F(OnlinePagesTest, TheSelectionLeadsToTheCitationIndexAndAGroupToSuggestedJ
                 ElementsAre(StartsWith(service.address() + "/recommendjournal?token=token1&req=request2"
                                                            "&partnerApp=Quillmark%20R7&client_id=")));
     EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+}
+
+TEST_F(OnlinePagesTest, AReferenceWindowInFrontLinksItsOwnRecordNotTheSelection)
+{
+    m_library->editReferences(ListOf({m_ids[0]}));
+    IReferenceEditors& editors = *m_library->providers().find<IReferenceEditors>();
+    QWidget* window = editors.getOpenRefWinCon(m_ids[0])->recordView()->window();
+    activate(window);
+    m_library->selectRecords(*ListOf({m_ids[1]}));
+    settle();
+
+    for (const char* command : {"references.viewSourceRecord", "references.createCitationReport"})
+        EXPECT_TRUE(run(command, window)) << command;
+    EXPECT_THAT(launches.takeLaunches(),
+                ElementsAre(HasSubstr("DestLinkType=record&DestApp=CXS&KeyID=CXS%3A000123"),
+                            HasSubstr("DestLinkType=report&DestApp=AL&CXS-ids=000123")));
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+    editors.discardEditsOf(*ListOf(m_ids));
 }

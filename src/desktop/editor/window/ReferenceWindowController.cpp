@@ -36,9 +36,13 @@ namespace {
 constexpr auto kWindowFrame = OVServices::DatabaseProperty::ReferenceWindowFrame;
 
 // The library runs these for the selected record, so ours is selected first.
-constexpr std::string_view kLibraryCommands[] = {
-    "references.email",       "references.findFullText",     "references.authenticate",
-    "references.findUpdates", "references.viewSourceRecord", "references.viewRelatedRecords"};
+constexpr std::string_view kLibraryCommands[] = {"references.email",
+                                                 "references.findFullText",
+                                                 "references.authenticate",
+                                                 "references.findUpdates",
+                                                 "references.viewSourceRecord",
+                                                 "references.viewRelatedRecords",
+                                                 "references.createCitationReport"};
 
 CBasePtr<OVServices::IRecordList> listOf(const RecordId& id)
 {
