@@ -254,7 +254,7 @@ void SetAuthorizationPrompt(AuthorizationPrompt prompt)
     Prompt() = std::move(prompt);
 }
 
-bool GetAuthorization(const std::string& realm, const std::string& address, std::string& user,
+bool GetAuthorization(const std::string& realm, const std::string& address, int port, std::string& user,
                       std::string& password, bool& remember)
 {
     bool confirmed = false;
@@ -263,12 +263,13 @@ bool GetAuthorization(const std::string& realm, const std::string& address, std:
             return;
         QString enteredUser = QString::fromStdString(user),
                 enteredPassword = QString::fromStdString(password);
-        confirmed = Prompt()(QString::fromStdString(realm), QString::fromStdString(address), enteredUser,
-                             enteredPassword);
+        bool keep = remember;
+        confirmed = Prompt()(QString::fromStdString(realm), QString::fromStdString(address), port,
+                             enteredUser, enteredPassword, keep);
         if (confirmed) {
             user = enteredUser.toStdString();
             password = enteredPassword.toStdString();
-            remember = true;
+            remember = keep;
         }
     };
     // On the main thread it asks at once: waiting there for the main thread would never end.

@@ -80,10 +80,10 @@ bool GetHTTPProxySetting(const std::string& address, std::string& host, std::str
                          std::string& password, unsigned short* port);
 }
 
-// Asks the user for a proxy's credentials; whoever has windows installs the question. Without one nothing
-// is asked. Called on the main thread.
-using AuthorizationPrompt =
-    std::function<bool(const QString& realm, const QString& address, QString& user, QString& password)>;
+// Asks the user for a proxy's credentials, and whether to keep them; whoever has windows installs the
+// question. Without one nothing is asked. Called on the main thread; the port is 0 when it isn't known.
+using AuthorizationPrompt = std::function<bool(const QString& realm, const QString& address, int port,
+                                               QString& user, QString& password, bool& remember)>;
 void SetAuthorizationPrompt(AuthorizationPrompt prompt);
-bool GetAuthorization(const std::string& realm, const std::string& address, std::string& user,
+bool GetAuthorization(const std::string& realm, const std::string& address, int port, std::string& user,
                       std::string& password, bool& remember);

@@ -240,7 +240,7 @@ bool SoapCall::recoverProxyCredentials()
         password = ToUTF8(prefs.m_password);
     }
     bool remember = prefs.remember();
-    if (!GetAuthorization("", m_connection->proxyHost(), user, password, remember))
+    if (!GetAuthorization("", m_connection->proxyHost(), m_connection->proxyPort(), user, password, remember))
         return false;
     prefs.setRemember(remember);
     if (remember) {

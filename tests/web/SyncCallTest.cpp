@@ -290,11 +290,14 @@ TEST_F(SyncCallTest, AProxyThatAsksForCredentialsAsksOnceAndTheCallIsRepeated)
     TestProxy proxy("proxy user", "proxy password");
     proxy.useAsSystemProxy();
     int prompts = 0;
-    SetAuthorizationPrompt([&](const QString&, const QString& address, QString& user, QString& password) {
+    SetAuthorizationPrompt([&](const QString&, const QString& address, int port, QString& user,
+                               QString& password, bool& remember) {
         ++prompts;
         EXPECT_EQ(address, "127.0.0.1");
+        EXPECT_EQ(port, proxy.port());
         user = "proxy user";
         password = "proxy password";
+        remember = true;
         return true;
     });
     auto bag = signedIn();
@@ -314,7 +317,7 @@ TEST_F(SyncCallTest, WithoutASystemProxyA407IsTheCallsFailureAndNobodyIsAsked)
     TestProxy answering407("user", "password"); // Asked directly, as a server.
     int prompts = 0;
     SetAuthorizationPrompt(
-        [&](const QString&, const QString&, QString&, QString&) { return ++prompts, true; });
+        [&](const QString&, const QString&, int, QString&, QString&, bool&) { return ++prompts, true; });
     auto bag = Bag("http://127.0.0.1:" + std::to_string(answering407.port()) + "/qmwservices/xrpc");
     EXPECT_EQ(FailureOf([&] { Call(Operation::GetSyncState, bag); }), CSoapException::kProxyAuthentication);
     SetAuthorizationPrompt(nullptr);

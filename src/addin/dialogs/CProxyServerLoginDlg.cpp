@@ -2,6 +2,7 @@
 
 #include "web/SitePrefs.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,7 +18,8 @@ constexpr int kFieldWidth = 260;
 CProxyServerLoginDlg::CProxyServerLoginDlg(const QString& address, int port)
     : CModalDialog("ProxyLoginWindowTitle", kHelpId),
       m_userNameField(new QLineEdit),
-      m_passwordField(new QLineEdit)
+      m_passwordField(new QLineEdit),
+      m_rememberBox(new QCheckBox(qLocalString("Remember login")))
 {
     const QString server = port > 0 ? address + ":" + QString::number(port) : address;
     auto* const intro = new QLabel(qLocalString("Connect to %@ as proxy", server));
@@ -26,6 +28,7 @@ CProxyServerLoginDlg::CProxyServerLoginDlg(const QString& address, int port)
     auto* const form = new QFormLayout;
     form->addRow(qLocalString("&User name:"), m_userNameField);
     form->addRow(qLocalString("&Password:"), m_passwordField);
+    form->addRow(QString(), m_rememberBox);
     content()->addLayout(form);
     m_userNameField->setMinimumWidth(kFieldWidth);
     m_passwordField->setEchoMode(QLineEdit::Password);
@@ -38,22 +41,32 @@ CProxyServerLoginDlg::CProxyServerLoginDlg(const QString& address, int port)
     }
 }
 
+void CProxyServerLoginDlg::LoadDialogData()
+{
+    m_userNameField->setText(QString::fromStdWString(m_userName));
+    m_passwordField->setText(QString::fromStdWString(m_password));
+    m_rememberBox->setChecked(m_rememberLogin);
+}
+
 bool CProxyServerLoginDlg::SaveDialogData()
 {
     m_userName = m_userNameField->text().toStdWString();
     m_password = m_passwordField->text().toStdWString();
+    m_rememberLogin = m_rememberBox->isChecked();
     return true;
 }
 
 void CProxyServerLoginDlg::InstallAsProxyPrompt()
 {
-    SetAuthorizationPrompt([](const QString&, const QString& address, QString& user, QString& password) {
-        // What the caller proposes is not shown: the user says who they are.
-        CProxyServerLoginDlg dialog(address, 0);
+    SetAuthorizationPrompt([](const QString&, const QString& address, int port, QString& user,
+                              QString& password, bool& remember) {
+        // What the caller proposes is not shown: the user says who they are, and whether to keep it.
+        CProxyServerLoginDlg dialog(address, port);
         if (dialog.DoModal() != DialogResult::Ok)
             return false;
         user = QString::fromStdWString(dialog.m_userName);
         password = QString::fromStdWString(dialog.m_password);
+        remember = dialog.m_rememberLogin;
         return true;
     });
 }

@@ -19,13 +19,14 @@ ProxyAuthorizationController::ProxyAuthorizationController(QWidget* parent, cons
         field->setText(user);
 }
 
-bool ProxyAuthorizationController::Ask(const QString& realm, const QString& address, QString& user,
-                                       QString& password)
+bool ProxyAuthorizationController::Ask(const QString& realm, const QString& address, int, QString& user,
+                                       QString& password, bool& remember)
 {
     ProxyAuthorizationController dialog(QApplication::activeWindow(), address, realm, user);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     user = QString::fromStdString(dialog.text(IRemoteDatabase::UserName));
     password = QString::fromStdString(dialog.text(IRemoteDatabase::Password));
+    remember = true;
     return true;
 }

@@ -9,5 +9,7 @@ public:
                                  const QString& user);
 
     // The prompt of the web services: true, with the entries, when the user confirms.
-    static bool Ask(const QString& realm, const QString& address, QString& user, QString& password);
+    // The credentials that it was given are kept.
+    static bool Ask(const QString& realm, const QString& address, int port, QString& user, QString& password,
+                    bool& remember);
 };

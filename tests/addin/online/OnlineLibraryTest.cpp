@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 
@@ -275,16 +276,24 @@ TEST_F(OnlineLibraryTest, AProxyThatAsksForCredentialsIsAnsweredInTheAddinsDialo
         dialog.search("zebra");
         dialog.press("Insert");
     });
-    dialogs.answer([](Dialog dialog) {
-        EXPECT_THAT(dialog.labels(), HasSubstr("Connect to 127.0.0.1 as proxy"));
+    dialogs.answer([&](Dialog dialog) {
+        EXPECT_THAT(dialog.labels(),
+                    HasSubstr("Connect to 127.0.0.1:" + std::to_string(proxy.port()) + " as proxy"));
+        EXPECT_FALSE(dialog.find<QCheckBox>().isChecked());
         dialog.type("User name:", "proxy user");
         dialog.type("Password:", "proxy password");
+        dialog.find<QCheckBox>().setChecked(true);
         dialog.press("Connect");
     });
     run("QMWFindCitations");
     qunsetenv("http_proxy");
     EXPECT_EQ(proxy.refused, 1);
     EXPECT_THAT(citations(), ElementsAre(L"(Smith 2000)"));
+    // Kept as the user asked.
+    CProxyPrefs kept;
+    kept.setAddress(L"127.0.0.1");
+    ASSERT_EQ(kept.LoadPassword(), 0);
+    EXPECT_EQ(kept.user(), L"proxy user");
 }
 
 TEST_F(OnlineLibraryTest, TheCitationsKeepWhatSaysWhichRecordTheyCiteAndANoteItsText)

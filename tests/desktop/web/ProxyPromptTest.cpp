@@ -36,7 +36,7 @@ TEST(ProxyPromptTest, TheApplicationAsksForAProxysCredentialsInAWindow)
     AnswerDialog(true, "proxy user", "proxy password", &shown);
     std::string user = "earlier", password;
     bool remember = false;
-    EXPECT_TRUE(GetAuthorization("", "proxy.example.test", user, password, remember));
+    EXPECT_TRUE(GetAuthorization("", "proxy.example.test", 8080, user, password, remember));
     EXPECT_EQ(user, "proxy user");
     EXPECT_EQ(password, "proxy password");
     EXPECT_TRUE(remember);
@@ -46,12 +46,12 @@ TEST(ProxyPromptTest, TheApplicationAsksForAProxysCredentialsInAWindow)
     AnswerDialog(false, "someone", "else");
     user = "kept";
     remember = false;
-    EXPECT_FALSE(GetAuthorization("", "proxy.example.test", user, password, remember));
+    EXPECT_FALSE(GetAuthorization("", "proxy.example.test", 8080, user, password, remember));
     EXPECT_EQ(user, "kept");
     EXPECT_FALSE(remember);
 
     feature.willQuit();
-    EXPECT_FALSE(GetAuthorization("", "proxy.example.test", user, password, remember));
+    EXPECT_FALSE(GetAuthorization("", "proxy.example.test", 8080, user, password, remember));
 }
 
 } // namespace
