@@ -1,8 +1,6 @@
 #pragma once
 
-#include "support/TemporaryFolder.h"
-
-#include <QProcess>
+#include "support/LoopbackProgram.h"
 
 #include <string>
 #include <vector>
@@ -15,14 +13,11 @@ public:
     static constexpr const char* kPassword = "correct horse";
 
     LoopbackJournalMatching();
-    ~LoopbackJournalMatching();
 
-    std::string address() const;
+    std::string address() const { return m_server.address(); }
     // The calls it was asked, each its method and arguments, since the last call.
-    std::vector<std::string> takeRequests();
+    std::vector<std::string> takeRequests() { return m_server.takeRequests(); }
 
 private:
-    TemporaryFolder m_folder;
-    QProcess m_process;
-    int m_port = 0;
+    LoopbackProgram m_server{"journal_matching"};
 };

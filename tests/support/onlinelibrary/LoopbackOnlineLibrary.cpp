@@ -3,14 +3,11 @@
 #include "web/SitePrefs.h"
 
 #include "foundation/text/Utf8.h"
-#include "platform/Folders.h"
 
-#include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QTest>
 
 #include <stdexcept>
 
@@ -33,17 +30,10 @@ QString WriteRecords(const QString& path, const std::vector<std::string>& record
 LoopbackOnlineLibrary::LoopbackOnlineLibrary(const std::vector<std::string>& records,
                                              const std::vector<std::string>& sharedRecords)
 {
-    const QString folder = m_folder.path().qstring();
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/online_library"),
-                    {"--port", "0", "--data", folder, "--account", QString(kUser) + ":" + kPassword,
-                     "--records", WriteRecords(folder + "/records.xml", records), "--shared-records",
-                     WriteRecords(folder + "/shared.xml", sharedRecords)});
-    if (!QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
-                         20000) ||
-        !m_process.canReadLine())
-        throw std::runtime_error("the online library did not start");
-    m_port = QString(m_process.readLine()).section(' ', 3).trimmed().toInt();
+    const QString folder = m_server.folder().path().qstring();
+    m_server.start(QString(kUser) + ":" + kPassword,
+                   {"--records", WriteRecords(folder + "/records.xml", records), "--shared-records",
+                    WriteRecords(folder + "/shared.xml", sharedRecords)});
 
     CSitePrefs prefs;
     prefs.setAddress(Common::UTF8ToWide(address()));
@@ -51,37 +41,6 @@ LoopbackOnlineLibrary::LoopbackOnlineLibrary(const std::vector<std::string>& rec
     prefs.setRemember(true);
     prefs.m_password = Common::UTF8ToWide(kPassword);
     prefs.SavePassword();
-}
-
-LoopbackOnlineLibrary::~LoopbackOnlineLibrary()
-{
-    stop();
-}
-
-void LoopbackOnlineLibrary::stop()
-{
-    m_process.kill();
-    m_process.waitForFinished();
-}
-
-std::string LoopbackOnlineLibrary::address() const
-{
-    return "http://127.0.0.1:" + std::to_string(m_port);
-}
-
-std::vector<std::string> LoopbackOnlineLibrary::takeRequests()
-{
-    QFile file(m_folder.path().qstring() + "/requests.log");
-    std::vector<std::string> lines;
-    if (file.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : file.readAll().split('\n')) {
-            if (!line.isEmpty())
-                lines.push_back(line.toStdString());
-        }
-        file.close();
-        file.remove();
-    }
-    return lines;
 }
 
 void LoopbackOnlineLibrary::control(const std::string& query)

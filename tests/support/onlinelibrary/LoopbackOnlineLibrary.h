@@ -1,8 +1,6 @@
 #pragma once
 
-#include "support/TemporaryFolder.h"
-
-#include <QProcess>
+#include "support/LoopbackProgram.h"
 
 #include <string>
 #include <vector>
@@ -18,11 +16,10 @@ public:
     // Each a <record> element; the shared ones are those of groups that others share with the account.
     explicit LoopbackOnlineLibrary(const std::vector<std::string>& records,
                                    const std::vector<std::string>& sharedRecords = {});
-    ~LoopbackOnlineLibrary();
 
-    std::string address() const;
+    std::string address() const { return m_server.address(); }
     // What it was asked, one line to a request, since the last call.
-    std::vector<std::string> takeRequests();
+    std::vector<std::string> takeRequests() { return m_server.takeRequests(); }
 
     // Ends every session, as the service does after a while.
     void expireSessions() { control("expire=1"); }
@@ -30,12 +27,10 @@ public:
     void stall(int seconds) { control("stall=" + std::to_string(seconds)); }
     // The next call of that operation is answered by a fault.
     void failNext(const std::string& operation) { control("fault=" + operation); }
-    void stop();
+    void stop() { m_server.stop(); }
 
 private:
     void control(const std::string& query);
 
-    TemporaryFolder m_folder;
-    QProcess m_process;
-    int m_port = 0;
+    LoopbackProgram m_server{"online_library"};
 };

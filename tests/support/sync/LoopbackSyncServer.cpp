@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
 
 #include <stdexcept>
 
@@ -18,21 +17,17 @@ LoopbackSyncServer::LoopbackSyncServer(const Options& options)
     WriteSettings(options.settingsAddress.isEmpty() ? address() : options.settingsAddress.toStdString());
 }
 
-LoopbackSyncServer::~LoopbackSyncServer()
-{
-    stop();
-}
+LoopbackSyncServer::~LoopbackSyncServer() = default;
 
 void LoopbackSyncServer::stop()
 {
-    m_process.kill();
-    m_process.waitForFinished();
+    m_server.stop();
 }
 
 void LoopbackSyncServer::restart()
 {
     stop();
-    launch(m_port);
+    launch(port());
 }
 
 void LoopbackSyncServer::restart(const QStringList& arguments)
@@ -43,8 +38,7 @@ void LoopbackSyncServer::restart(const QStringList& arguments)
 
 void LoopbackSyncServer::launch(int port)
 {
-    QStringList arguments{"--port",    QString::number(port),           "--data", m_folder.path().qstring(),
-                          "--account", QString(kUser) + ":" + kPassword};
+    QStringList arguments;
     if (m_secure)
         arguments << "--certificate" << m_options.certificate;
     if (!m_options.encoding.isEmpty())
@@ -52,18 +46,12 @@ void LoopbackSyncServer::launch(int port)
     for (const QString& account : m_options.accounts)
         arguments << "--account" << account;
     arguments << m_options.arguments;
-    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/sync_server"), arguments);
-    if (!QTest::qWaitFor([&] { return m_process.canReadLine() || m_process.state() == QProcess::NotRunning; },
-                         20000) ||
-        !m_process.canReadLine())
-        throw std::runtime_error("the sync server did not start");
-    m_port = QString(m_process.readLine()).section(' ', 2).trimmed().toInt();
+    m_server.start(QString(kUser) + ":" + kPassword, arguments, port);
 }
 
 std::string LoopbackSyncServer::address() const
 {
-    return (m_secure ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(m_port) +
+    return (m_secure ? "https" : "http") + std::string("://127.0.0.1:") + std::to_string(port()) +
            "/qmwservices/xrpc";
 }
 

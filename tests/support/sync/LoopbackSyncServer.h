@@ -1,8 +1,6 @@
 #pragma once
 
-#include "support/TemporaryFolder.h"
-
-#include <QProcess>
+#include "support/LoopbackProgram.h"
 
 // The sync server of tests/support/sync/server on a free port of 127.0.0.1, with one account, its data in a
 // folder of its own. Settings.xml points the web services at it.
@@ -34,12 +32,12 @@ public:
     // With other arguments of the server's.
     void restart(const QStringList& arguments);
 
-    int port() const { return m_port; }
+    int port() const { return m_server.port(); }
     // The sync endpoint, without the client's arguments.
     std::string address() const;
     // With "?clientid=" and the client identifier, as every call's address begins.
     std::string clientAddress() const;
-    CPath data() const { return m_folder.path(); }
+    CPath data() const { return m_server.folder().path(); }
 
     // Writes Settings.xml in the data folder, with further elements of <sync> and of <settings>, and reads
     // the settings again.
@@ -50,8 +48,6 @@ private:
     void launch(int port);
 
     Options m_options;
-    TemporaryFolder m_folder;
-    QProcess m_process;
-    int m_port = 0;
+    LoopbackProgram m_server{"sync_server"};
     bool m_secure = false;
 };
