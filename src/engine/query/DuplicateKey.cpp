@@ -13,6 +13,28 @@ using namespace Quillmark;
 
 namespace Engine {
 
+namespace {
+
+// With the marks that belong to letters.
+std::string lettersAndDigitsOf(std::string_view text)
+{
+    // Of ASCII, only letters and digits are kept, and most text is ASCII.
+    const auto isAlphanumeric = [](unsigned char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    };
+    if (std::ranges::all_of(text, [](unsigned char c) { return c < 0x80; })) {
+        std::string kept;
+        std::ranges::copy_if(text, std::back_inserter(kept), isAlphanumeric);
+        return kept;
+    }
+    std::wstring letters = Common::UTF8ToWide(text);
+    std::erase_if(letters,
+                  [](wchar_t c) { return !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)); });
+    return Common::ToUTF8(letters);
+}
+
+} // namespace
+
 std::string DuplicateKey::of(const RecordView& record)
 {
     return keyOf([&](Field field) { return record.plainText(field); });
@@ -33,13 +55,8 @@ std::string DuplicateKey::keyOf(const std::function<std::string(Field)>& plainTe
     bool hasText = false;
     for (const Field field : m_spec.fields) {
         std::string text(Common::Trim(plainText(field)));
-        if (m_spec.ignoreSpacingAndPunctuation) {
-            std::wstring letters = Common::UTF8ToWide(m_folder.fold(text));
-            std::erase_if(letters, [](wchar_t c) {
-                return !(U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK));
-            });
-            text = Common::ToUTF8(letters);
-        }
+        if (m_spec.ignoreSpacingAndPunctuation)
+            text = lettersAndDigitsOf(m_folder.fold(text));
         hasText |= field != Field::ReferenceType && !text.empty();
         key.append(text).push_back('\0');
     }

@@ -123,6 +123,16 @@ TEST(Records, ImportKnowsDuplicatesOfStoredAndOfJustAddedRecords)
         importer.add(record);
     }
     EXPECT_EQ(importer.commit()->GetCount(), 5);
+
+    // Of all that ASCII has, letters and digits alone count.
+    TestLibrary other;
+    other.add({{Field::Author, L"Li"}, {Field::Title, L"xy"}});
+    Engine::RecordImporter checking(*other);
+    for (wchar_t c = 0x20; c < 0x7F; ++c) {
+        const Engine::RecordDraft record(
+            MakeRecord({{Field::Author, L"Li"}, {Field::Title, std::wstring(L"x") + c + L"y"}}));
+        EXPECT_EQ(checking.isDuplicate(record), !std::iswalnum(c)) << int(c);
+    }
 }
 
 TEST(Records, ImportKnowsDuplicatesOfAllStoredRecordsOfALargeLibrary)
