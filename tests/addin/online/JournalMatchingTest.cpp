@@ -1,3 +1,4 @@
+#include "addin/online/OpenURL.h"
 #include "support/LaunchScript.h"
 #include "support/addin/AddinTest.h"
 #include "support/journals/LoopbackJournalMatching.h"
@@ -80,4 +81,16 @@ TEST_F(JournalMatchingTest, ADocumentWithoutCitationsIsRefused)
     run("QMVenuefit");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"cites no references")));
     EXPECT_THAT(service.takeRequests(), IsEmpty());
+}
+
+TEST(OpenURLTest, OnlyWebAddressesOpenAndTheirEncodingIsKept)
+{
+    LaunchScript launches;
+    EXPECT_TRUE(OpenURL(L"https://example.invalid/recommendjournal?token=a%26b&DTitle=Birds%20%26%20Bees"));
+    for (const wchar_t* refused :
+         {L"file:///etc/passwd", L"javascript:alert(1)", L"ssh://example.invalid/", L"https:///no-host", L""})
+        EXPECT_FALSE(OpenURL(refused)) << Common::ToUTF8(refused);
+    EXPECT_THAT(
+        launches.takeLaunches(),
+        ElementsAre("https://example.invalid/recommendjournal?token=a%26b&DTitle=Birds%20%26%20Bees"));
 }
