@@ -1,6 +1,7 @@
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/web/CitationIndexLinks.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
 #include "gateway/RecordExchange.h"
 #include "support/AlertScript.h"
 #include "support/LaunchScript.h"
@@ -111,7 +112,7 @@ TEST_F(OnlinePagesTest, TheSelectionLeadsToTheCitationIndexAndAGroupToSuggestedJ
     EXPECT_THAT(alerts.takeTexts(), IsEmpty());
 }
 
-TEST_F(OnlinePagesTest, AReferenceWindowInFrontLinksItsOwnRecordNotTheSelection)
+TEST_F(OnlinePagesTest, AReferenceWindowInFrontLinksItsOwnRecordAndAReportOfNothingIsTold)
 {
     m_library->editReferences(ListOf({m_ids[0]}));
     IReferenceEditors& editors = *m_library->providers().find<IReferenceEditors>();
@@ -127,4 +128,12 @@ TEST_F(OnlinePagesTest, AReferenceWindowInFrontLinksItsOwnRecordNotTheSelection)
                             HasSubstr("DestLinkType=report&DestApp=AL&CXS-ids=000123")));
     EXPECT_THAT(alerts.takeTexts(), IsEmpty());
     editors.discardEditsOf(*ListOf(m_ids));
+
+    // In the library, the selection has nothing for a report: the user is told, and nothing opens.
+    activate(m_library->window());
+    m_library->selectRecords(*ListOf({m_ids[1]}));
+    settle();
+    EXPECT_TRUE(run("references.createCitationReport", m_library->window()));
+    EXPECT_THAT(launches.takeLaunches(), IsEmpty());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(wLocalString("IDS_CREATE_CITATION_REPORT_ERROR")));
 }
