@@ -20,7 +20,8 @@ enum class DatabaseProperty : int {
     SharedLibraryId = 50,
     SharedLibraryOwner = 51,
     RecentlyAddedRange = 52,
-    LibrarySort = 1000, // SortSpec::GetXML of the last IDatabaseExtension::SortLibrary.
+    LibrarySort = 1000,      // SortSpec::GetXML of the last IDatabaseExtension::SortLibrary.
+    LibraryUniqueId = -1001, // Made once, when the library is first bound to the sync account.
 };
 
 } // namespace OVServices

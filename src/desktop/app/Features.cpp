@@ -26,6 +26,7 @@
 #include "desktop/search/SearchFeature.h"
 #include "desktop/services/ServicesFeature.h"
 #include "desktop/styleeditor/StyleEditorFeature.h"
+#include "desktop/sync/SyncFeature.h"
 #include "desktop/terms/TermsFeature.h"
 #include "desktop/tools/ToolsFeature.h"
 #include "desktop/updates/UpdatesFeature.h"
@@ -69,6 +70,7 @@ FeatureList CreateFeatures()
     features.push_back(std::make_unique<IndexFeature>());
     features.push_back(std::make_unique<PreferencesFeature>());
     features.push_back(std::make_unique<WebServicesFeature>());
+    features.push_back(std::make_unique<SyncFeature>());
     features.push_back(std::make_unique<CustomizerFeature>());
     features.push_back(std::make_unique<UpdatesFeature>());
     features.push_back(std::make_unique<GuideFeature>());

@@ -10,6 +10,7 @@
 #include "desktop/preferences/pages/PdfHandlingPage.h"
 #include "desktop/preferences/pages/ReferenceTypesPage.h"
 #include "desktop/preferences/pages/SwitchesPage.h"
+#include "desktop/preferences/pages/SyncPage.h"
 #include "desktop/preferences/pages/TemporaryCitationsPage.h"
 #include "desktop/preferences/pages/WordListsPage.h"
 #include "foundation/prefs/Preferences.h"
@@ -81,6 +82,7 @@ const std::vector<PanelRow> kPreferencePanels = {
     {PreferencePanel::ReadStatus, "Read Status", "HIDD_PROPPAGE_READSTATUS", readStatus},
     {PreferencePanel::ReferenceTypes, "Reference Types", "ReferenceTypes", make<ReferenceTypesPage>},
     {PreferencePanel::Sorting, "Sorting", "Sorting", sorting},
+    {PreferencePanel::OnlineAccount, "Sync", "Sync", make<SyncPage>},
     {PreferencePanel::TemporaryCitations, "Temporary Citations", "TemporaryCitations",
      make<TemporaryCitationsPage>},
     {PreferencePanel::TermLists, "Term Lists", "TermLists", termLists},

@@ -87,6 +87,16 @@ inline constinit CPrefBool bShowRatingInReferenceViews{"ShowRatingInReferenceVie
 inline constinit CPrefBool bShowEmptyFields{"showEmptyFields", true};
 inline constinit CPrefBool bShowNameInRefWindow{"showNameInRefWindow", false};
 
+// Sync with the online account. Its password is in the keychain, under the user name.
+inline constinit CPrefString strSyncUserName{"SyncUserName"};
+inline constinit CPrefString strSyncLibraryPath{"SyncLibraryPath"};
+inline constinit CPrefString strSyncLibraryID{"SyncLibraryID"};
+// The service's code of the last failure, and its message; both empty after a sync that went well.
+inline constinit CPrefString strSyncLastError{"SyncLastError"};
+inline constinit CPrefString strSyncLastErrorMessage{"SyncLastErrorMessage"};
+inline constinit CPrefInt nSyncFatalLimitCode{"SyncFatalLimitCode", 0};
+inline constinit CPrefBool bSyncAutomatically{"SyncAutomatically", true};
+
 } // namespace Common::Preferences
 
 namespace Common::FormattingPrefs {

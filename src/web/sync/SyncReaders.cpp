@@ -376,6 +376,20 @@ void GetAccountInfo(CSyncSoapServer& server, const Bag& details)
     Store(Send(server, Operation::GetAccountInfo, details, reply), details, {{"uid", Transfer::kUID}});
 }
 
+void GetCurrentUsage(CSyncSoapServer& server, const Bag& details)
+{
+    response reply;
+    const fn* result = Send(server, Operation::GetCurrentUsage, details, reply);
+    if (!result || !result->map_)
+        return;
+    for (const val& value : ValuesOf(result->map_->val_)) {
+        std::wstring key = L"key" + Common::UTF8ToWide(value.name);
+        if (key.size() > 3)
+            key[3] = std::towupper(key[3]);
+        Put(details, key.c_str(), value.__item);
+    }
+}
+
 void GetFilteredSyncChunk(CSyncSoapServer& server, const Bag& details)
 {
     auto* queue = details->Address<ChunkQueue>(Transfer::kSyncChunks);

@@ -19,6 +19,8 @@ using Bag = CBasePtr<Transfer::ITransferDetails>;
 void Authenticate(CSyncSoapServer& server, const Bag& details);
 void GetSyncState(CSyncSoapServer& server, const Bag& details);
 void GetAccountInfo(CSyncSoapServer& server, const Bag& details);
+// The account's counts and limits, each under "key" and its name with a capital: "keyReferenceCount".
+void GetCurrentUsage(CSyncSoapServer& server, const Bag& details);
 
 // Appends the items after "keyAfterUSN" to the queue at "keySyncChunks" (expunged files and figures in
 // front), and stores the highest number that they cover under "keyChunkHighUSN". A reply that is not whole

@@ -3,6 +3,7 @@
 #include "desktop/groups/view/OGroupGrid.h"
 #include "desktop/groups/view/OGroupView.h"
 #include "desktop/shell/clipboard/ClipSource.h"
+#include "desktop/sync/SyncFeature.h"
 #include "engine/store/Library.h"
 #include "engine/store/sql/Connection.h"
 #include "gateway/RecordExchange.h"
@@ -25,6 +26,13 @@ QModelIndexList visibleIndexes(const QTreeView& view)
 }
 
 } // namespace
+
+FeatureList GroupsTest::createFeatures()
+{
+    FeatureList features = CreateFeatures();
+    std::erase_if(features, [](const auto& feature) { return dynamic_cast<SyncFeature*>(feature.get()); });
+    return features;
+}
 
 void GroupsTest::SetUp()
 {

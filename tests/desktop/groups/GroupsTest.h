@@ -16,6 +16,8 @@ protected:
     using Ids = std::vector<RecordId>;
 
     void SetUp() override;
+    // Without sync, whose row would ask for an account when the pane's keys and clicks reach it.
+    FeatureList createFeatures() override;
     // Closes the library and opens it again.
     void reopen();
 

@@ -145,7 +145,7 @@ TEST_F(Preferences, SaveStoresTheEditedPanelsAndEveryWindowFollowsAtOnce)
 TEST_F(Preferences, OpensOnLibrariesForAPanelItDoesNotHave)
 {
     launch();
-    for (const int panel : {static_cast<int>(PreferencePanel::OnlineAccount), 16, 255}) {
+    for (const int panel : {16, 255}) {
         auto& window = open();
         window.showPreferences(panel);
         EXPECT_EQ(window.currentPanel(), PreferencePanel::Libraries) << panel;

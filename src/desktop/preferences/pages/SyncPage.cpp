@@ -1,0 +1,103 @@
+#include "desktop/preferences/pages/SyncPage.h"
+
+#include "desktop/sync/SyncAccount.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
+#include "widgets/progress/ProgressCallback.h"
+
+#include <QBoxLayout>
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+using namespace Common::Preferences;
+namespace Sync = Quillmark::SyncHelper;
+
+SyncPage::SyncPage()
+    : m_email(new QLineEdit),
+      m_password(new QLineEdit),
+      m_library(new QLabel),
+      m_automatic(new QCheckBox(qLocalString("IDS_PREFS_SYNC_AUTOMATICALLY")))
+{
+    m_password->setEchoMode(QLineEdit::Password);
+    m_library->setTextFormat(Qt::PlainText);
+    m_library->setWordWrap(true);
+    m_library->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
+    auto* account = new QGroupBox(qLocalString("IDS_PREFS_SYNC_ACCOUNT"));
+    auto* form = new QFormLayout(account);
+    form->addRow(qLocalString("&E-mail address:"), m_email);
+    form->addRow(qLocalString("&Password:"), m_password);
+    auto* signIn = new QPushButton(qLocalString("IDS_PREFS_SYNC_SIGN_IN"));
+    form->addRow(QString(), signIn);
+    connect(signIn, &QPushButton::clicked, this, &SyncPage::signIn);
+
+    auto* syncing = new QGroupBox(qLocalString("IDS_PREFS_SYNC_LIBRARY"));
+    auto* lines = new QVBoxLayout(syncing);
+    lines->addWidget(m_library);
+    lines->addWidget(m_automatic);
+
+    column().addWidget(account);
+    column().addWidget(syncing);
+    column().addStretch();
+}
+
+void SyncPage::show(const std::wstring& user, const std::wstring& password, const QString& library,
+                    bool automatic)
+{
+    m_email->setText(QString::fromStdWString(user));
+    m_password->setText(QString::fromStdWString(password));
+    m_library->setText(library.isEmpty() ? qLocalString("IDS_PREFS_SYNC_NO_LIBRARY") : library);
+    m_automatic->setChecked(automatic);
+}
+
+void SyncPage::load()
+{
+    const Quillmark::SyncAccount account = Sync::StoredAccount();
+    show(Common::UTF8ToWide(account.user), Common::UTF8ToWide(account.password), strSyncLibraryPath.qstring(),
+         bSyncAutomatically);
+}
+
+void SyncPage::setDefaults()
+{
+    show(strSyncUserName.defaultValue(), {}, QString::fromStdWString(strSyncLibraryPath.defaultValue()),
+         bSyncAutomatically.defaultValue());
+}
+
+void SyncPage::signIn()
+{
+    if (!Sync::do_sync_activation(window()))
+        return;
+    const Quillmark::SyncAccount account = Sync::StoredAccount();
+    m_email->setText(QString::fromStdString(account.user));
+    m_password->setText(QString::fromStdString(account.password));
+}
+
+bool SyncPage::save()
+{
+    bSyncAutomatically = m_automatic->isChecked();
+    const std::wstring user = m_email->text().toStdWString();
+    const std::wstring password = m_password->text().toStdWString();
+    const Quillmark::SyncAccount stored = Sync::StoredAccount();
+    const bool unchanged = Common::ToUTF8(user) == stored.user && Common::ToUTF8(password) == stored.password;
+    // Forgetting the account needs no service.
+    if (!unchanged && !(user.empty() && password.empty())) {
+        const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateProgressCallback();
+        const Sync::SignInResult signedIn =
+            Sync::authenticate(Sync::init_settings(), progress.get(), user, password);
+        if (signedIn.status != 0) {
+            if (!signedIn.message.empty())
+                PresentError(signedIn.message, window());
+            return false;
+        }
+    }
+    if (Sync::StoreAccount(user, password))
+        return true;
+    PresentError(wLocalString("IDS_SYNC_KEYCHAIN_REFUSED"), window());
+    return false;
+}

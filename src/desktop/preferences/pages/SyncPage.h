@@ -1,0 +1,33 @@
+#pragma once
+
+#include "desktop/preferences/PreferencePage.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+
+// The online account that libraries sync with, whether the bound library syncs by itself, and which one it
+// is. Saving signs in with a changed account first, and stores it only when that works.
+class SyncPage : public PreferencePage {
+    Q_OBJECT
+
+public:
+    SyncPage();
+
+    void load() override;
+    void setDefaults() override;
+    bool save() override;
+
+    QLineEdit& emailField() const { return *m_email; }
+    QLineEdit& passwordField() const { return *m_password; }
+    QCheckBox& automaticBox() const { return *m_automatic; }
+
+private:
+    void show(const std::wstring& user, const std::wstring& password, const QString& library, bool automatic);
+    void signIn();
+
+    QLineEdit* m_email;
+    QLineEdit* m_password;
+    QLabel* m_library;
+    QCheckBox* m_automatic;
+};

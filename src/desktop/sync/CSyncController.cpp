@@ -1,0 +1,473 @@
+#include "desktop/sync/CSyncController.h"
+
+#include "desktop/files/CompressedLibrary.h"
+#include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
+#include "desktop/sync/SyncAccount.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/failure/StatusError.h"
+#include "foundation/files/FilePanel.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+#include "web/sync/SyncFailures.h"
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/progress/QMProgressWindowController.h"
+
+#include <QCoreApplication>
+#include <QUuid>
+
+using namespace Common::Preferences;
+using OVServices::DatabaseProperty;
+using Quillmark::IDatabaseSync;
+using Quillmark::SyncOutcome;
+
+namespace {
+
+// After this error only the user can make periodic sync work again, by changing the account.
+constexpr std::wstring_view kInvalidCredentials = L"Server.AuthenticationToken.invalidUserCredentials";
+constexpr std::wstring_view kUnknownError = L"Client.Error.Unknown";
+constexpr int kCancelPollMs = 100;
+
+std::string PropertyOf(OVServices::IDatabase& database, DatabaseProperty property)
+{
+    std::string value;
+    if (const auto extension = GetDatabaseExtension())
+        (void)extension->GetDatabaseProperty(database, property, value);
+    return value;
+}
+
+std::wstring FileNameOf(const CPath& path)
+{
+    return path.copy_unicode_item(CPath::item_name);
+}
+
+long CountItems(IDatabaseSync& sync, IDatabaseSync::SyncItemsStatus status, unsigned kinds)
+{
+    CBasePtr<IDatabaseSync::ISyncItemCursor> items;
+    if (sync.GetItems(status, kinds, items) != Status::Ok || !items)
+        return -1;
+    return items->GetCount();
+}
+
+} // namespace
+
+class CSyncController::Observer final : public CBaseObject<Quillmark::ISyncObserver> {
+public:
+    explicit Observer(CSyncController* controller) : m_controller(controller) {}
+
+    void OnSyncProgress(const char* caption, long done, long total) override
+    {
+        if (m_controller)
+            m_controller->onProgress(caption, done, total);
+    }
+    int AskBackup() override { return m_controller ? m_controller->askBackup() : 2; }
+    void OnSyncFinished(const SyncOutcome& outcome) override
+    {
+        if (m_controller)
+            m_controller->onFinished(outcome);
+    }
+
+private:
+    QPointer<CSyncController> m_controller;
+};
+
+CSyncController::CSyncController(ILibraryWindow& library) : QObject(&library), m_library(library)
+{
+    m_timer.setSingleShot(true);
+    connect(&m_timer, &QTimer::timeout, this, [this] {
+        if (isPeriodicSyncEnabled())
+            start(false);
+    });
+    m_cancelPoll.setInterval(kCancelPollMs);
+    connect(&m_cancelPoll, &QTimer::timeout, this, [this] {
+        if (!report([](QMProgressWindowController& progress) { return progress.checkProgress(); }) && m_run)
+            m_run->Cancel();
+    });
+
+    Controller::MessageBus& messages = library.messages();
+    messages.Listen<LibraryOpened>(this, [this](LibraryOpened&) {
+        postConflictAutogroup();
+        if (isPeriodicSyncEnabled())
+            start(false);
+        installTimer();
+    });
+    messages.Listen<LibraryMayClose>(this,
+                                     [this](LibraryMayClose& message) { libraryMayClose(message.refused); });
+    messages.Listen<LibraryClosing>(this, [this](LibraryClosing&) {
+        m_timer.stop();
+        m_closing = true;
+        if (m_run)
+            m_run->Cancel();
+        while (m_run)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+    });
+    messages.Listen<ConfigureSync>(this, [this](ConfigureSync&) {
+        if (configureSyncLibrary())
+            start(true);
+    });
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, [this](PreferencesChanged& message) {
+            if (message.has(PreferencePanel::OnlineAccount)) {
+                postConflictAutogroup();
+                installTimer();
+            }
+        });
+}
+
+CSyncController::~CSyncController()
+{
+    if (m_run)
+        m_run->Cancel();
+}
+
+bool CSyncController::IsSyncEnabled() const
+{
+    return !m_run && m_library.displayMode() != DisplayMode::Online && !m_library.IsReadOnly();
+}
+
+void CSyncController::menuHandleSync()
+{
+    if (configureSyncLibrary())
+        start(true);
+}
+
+bool CSyncController::isSharedLibrary() const
+{
+    return !PropertyOf(*m_library.getUserDatabase(), DatabaseProperty::SharedLibraryId).empty();
+}
+
+bool CSyncController::isSyncLibrary() const
+{
+    if (isSharedLibrary())
+        return true;
+    const auto database = m_library.getUserDatabase();
+    const std::string id = PropertyOf(*database, DatabaseProperty::LibraryUniqueId);
+    // Another copy of the library, under the same name elsewhere, is the same library.
+    return !id.empty() && Common::UTF8ToWide(id) == strSyncLibraryID.value() &&
+           FileNameOf(CPath(database->GetPath())) == FileNameOf(CPath(strSyncLibraryPath.value()));
+}
+
+bool CSyncController::isPeriodicSyncEnabled() const
+{
+    return (bSyncAutomatically || isSharedLibrary()) && strSyncLastError.value() != kInvalidCredentials &&
+           m_library.displayMode() != DisplayMode::Online && !m_library.IsReadOnly() && isSyncLibrary() &&
+           Quillmark::SyncHelper::is_configured();
+}
+
+bool CSyncController::configureSyncLibrary()
+{
+    if (!Quillmark::SyncHelper::is_configured()) {
+        if (!Quillmark::SyncHelper::do_sync_activation(m_library.window()))
+            return false;
+    } else if (isSyncLibrary()) {
+        return true;
+    } else if (!isSharedLibrary() && !strSyncLibraryID.value().empty()) {
+        const AlertAnswer answer = PresentAlert({.kind = Alert::Kind::Warning,
+                                                 .text = wLocalString("IDS_SYNC_MERGE_LIBRARY"),
+                                                 .buttons = {wLocalString("No"), wLocalString("Yes")},
+                                                 .parent = m_library.window()});
+        if (answer.button != 1 || answer.unattended)
+            return false;
+    }
+    makeThisTheSyncLibrary();
+    return true;
+}
+
+void CSyncController::makeThisTheSyncLibrary()
+{
+    if (!isSharedLibrary()) {
+        const auto database = m_library.getUserDatabase();
+        std::string id = PropertyOf(*database, DatabaseProperty::LibraryUniqueId);
+        if (id.empty()) {
+            id = QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+            FailOnError(GetDatabaseExtension()->SetDatabaseProperty(*database,
+                                                                    DatabaseProperty::LibraryUniqueId, id));
+        }
+        strSyncLibraryPath = Common::UTF8ToWide(database->GetPath());
+        strSyncLibraryID = Common::UTF8ToWide(id);
+    }
+    postConflictAutogroup();
+    installTimer();
+}
+
+void CSyncController::start(bool fromUser)
+{
+    if (m_run) {
+        m_run->SyncAgain();
+        return;
+    }
+    if (fromUser)
+        showProgress();
+    CBasePtr<Quillmark::ISyncRun> run;
+    const Status status =
+        GetSyncService()->StartSync(*m_library.getUserDatabase(), Quillmark::SyncHelper::StoredAccount(),
+                                    CreateInstance<Observer>(this), run);
+    if (status == Status::Ok && run && run->IsRunning())
+        m_run = run;
+    else if (status != Status::Ok) {
+        hideProgress();
+        if (fromUser)
+            RunReportingFailures([&] { FailOnError(status); });
+    }
+    CommandRouter::shared().invalidate();
+}
+
+void CSyncController::showProgress()
+{
+    m_progress = std::make_shared<QMProgressWindowController>(qLocalString("IDS_SYNC_AUTHORIZING"));
+    m_progress->setCancelsAtOnce(qLocalString("IDS_SYNC_CANCELLING"));
+    m_progress->beginProgress();
+    m_total = -1;
+    m_cancelPoll.start();
+}
+
+void CSyncController::hideProgress()
+{
+    if (m_progress)
+        m_progress->endProgress();
+    m_progress.reset();
+    m_cancelPoll.stop();
+}
+
+void CSyncController::postSyncTask()
+{
+    start(false);
+}
+
+bool CSyncController::report(const std::function<bool(QMProgressWindowController&)>& step)
+{
+    if (!m_progress || m_reporting)
+        return true;
+    const std::shared_ptr<QMProgressWindowController> progress = m_progress;
+    m_reporting = true;
+    const bool going = step(*progress);
+    m_reporting = false;
+    return going;
+}
+
+void CSyncController::onProgress(const char* caption, long done, long total)
+{
+    const bool going = report([&](QMProgressWindowController& progress) {
+        progress.setPrompt(qLocalString(caption));
+        if (total != m_total) {
+            m_total = total;
+            progress.setRange(0, static_cast<int>(std::max(total, 0L)));
+        }
+        return progress.updateProgress(static_cast<int>(done));
+    });
+    if (!going && m_run)
+        m_run->Cancel();
+}
+
+int CSyncController::askBackup()
+{
+    if (m_library.getUserDatabase()->GetRecordCount() < 1)
+        return 7;
+    // The question and the file panel take the place of the progress window meanwhile.
+    const bool showing = m_progress != nullptr;
+    hideProgress();
+    const int answer = askBackupQuestion();
+    if (showing && answer != 2)
+        showProgress();
+    return answer;
+}
+
+int CSyncController::askBackupQuestion()
+{
+    const AlertAnswer answer =
+        PresentAlert({.kind = Alert::Kind::Warning,
+                      .text = wLocalString("IDS_SYNC_COMPRESS_LIBRARY"),
+                      .buttons = {wLocalString("Yes"), wLocalString("No"), wLocalString("Cancel")},
+                      .parent = m_library.window()});
+    if (answer.unattended)
+        return 2;
+    switch (answer.button) {
+    case 0: return saveCompressedBackup() ? 6 : 2;
+    case 1: return 7;
+    default: return 2;
+    }
+}
+
+bool CSyncController::saveCompressedBackup()
+{
+    const auto database = m_library.getUserDatabase();
+    const CPath library(database->GetPath());
+    const FilePanelAnswer chosen = PresentFilePanel({
+        .kind = FilePanel::Kind::Save,
+        .title = wLocalString("IDS_SYNC_BACKUP_TITLE"),
+        .purpose = "Sync Backup",
+        .folder = library.get_item(CPath::item_parent),
+        .name = wLocalString("IDS_SYNC_BACKUP_NAME", library.stem()),
+        .types = {{wLocalString("Compressed Library"), {L"qmkx"}}},
+        .parent = m_library.window(),
+    });
+    return chosen && CreateCompressedLibrary(*database, {}, chosen.path());
+}
+
+void CSyncController::onFinished(const SyncOutcome& outcome)
+{
+    const CBasePtr<Quillmark::ISyncRun> finished = std::move(m_run);
+    m_run = nullptr;
+    const bool fromUser = m_progress != nullptr;
+    hideProgress();
+    CommandRouter::shared().invalidate();
+    if (m_closing)
+        return;
+    if (outcome.status == QMWebSync::kNoFailure)
+        registerStatus({}, {});
+    else if (outcome.status == QMWebSync::kRegistration)
+        // The account's registration must be made good before the library can sync.
+        QTimer::singleShot(0, this, [this] {
+            if (Quillmark::SyncHelper::do_sync_activation(m_library.window()))
+                start(true);
+        });
+    else
+        displayError(outcome);
+    postConflictAutogroup();
+    installTimer();
+    if (fromUser && outcome.status == QMWebSync::kNoFailure && outcome.failedItems > 0)
+        PresentAlert({.kind = Alert::Kind::Warning,
+                      .text = wLocalString("IDS_SYNC_FAILED_ITEMS", outcome.failedItems),
+                      .parent = m_library.window()});
+}
+
+bool CSyncController::displayError(const SyncOutcome& outcome)
+{
+    if (outcome.status == QMWebSync::kCancelledSync)
+        return false;
+    const std::wstring code = Common::UTF8ToWide(outcome.serverErrorCode);
+    const std::wstring text = outcome.message.empty() ? wLocalString("IDS_SYNC_ERROR", outcome.status)
+                                                      : Common::UTF8ToWide(outcome.message);
+    // The same error of the service is told once, not at every periodic sync.
+    if (!code.empty() && code == strSyncLastError.value()) {
+        registerStatus(code, text);
+        return false;
+    }
+    PresentError(text, m_library.window());
+    registerStatus(code.empty() ? std::wstring(kUnknownError) : code, text);
+    return true;
+}
+
+void CSyncController::registerStatus(const std::wstring& serverCode, const std::wstring& message)
+{
+    strSyncLastError = serverCode;
+    strSyncLastErrorMessage = message;
+    postConflictAutogroup();
+}
+
+void CSyncController::installTimer()
+{
+    if (isPeriodicSyncEnabled())
+        m_timer.start(kPeriodSeconds * 1000);
+    else
+        m_timer.stop();
+}
+
+void CSyncController::libraryMayClose(bool& refused)
+{
+    if (refused)
+        return;
+    if (m_run) {
+        const AlertAnswer answer = PresentAlert({.kind = Alert::Kind::Warning,
+                                                 .text = wLocalString("IDS_SYNC_CONTINUE"),
+                                                 .buttons = {wLocalString("IDS_SYNC_BUTTON_FINISH_SYNC"),
+                                                             wLocalString("IDS_SYNC_BUTTON_CLOSE_NOW")},
+                                                 .parent = m_library.window()});
+        if (answer.button != 1) {
+            refused = true;
+            return;
+        }
+        // What the run applied or sent stays; the next sync goes on from there.
+        m_closing = true;
+        m_run->Cancel();
+        while (m_run)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents |
+                                            QEventLoop::WaitForMoreEvents);
+        return;
+    }
+    if (!isPeriodicSyncEnabled() || countLocalChanges() <= countSyncConflicts())
+        return;
+    const AlertAnswer answer = PresentAlert({.kind = Alert::Kind::Warning,
+                                             .text = wLocalString("IDS_SYNC_UPDATE"),
+                                             .buttons = {wLocalString("Yes"), wLocalString("No")},
+                                             .parent = m_library.window()});
+    if (answer.button == 0 && !answer.unattended) {
+        refused = true;
+        start(true);
+    }
+}
+
+CBasePtr<IDatabaseSync> CSyncController::databaseSync() const
+{
+    CBasePtr<IDatabaseSync> sync;
+    if (const auto service = GetSyncService())
+        if (service->GetDatabaseSync(*m_library.getUserDatabase(), sync) != Status::Ok)
+            sync = nullptr;
+    return sync;
+}
+
+long CSyncController::countLocalChanges() const
+{
+    const auto sync = databaseSync();
+    if (!sync)
+        return -1;
+    long count = 0;
+    for (const auto state : {IDatabaseSync::kNew, IDatabaseSync::kChanged, IDatabaseSync::kExpunged}) {
+        const long items = CountItems(*sync, state, IDatabaseSync::kAllKinds);
+        if (items < 0)
+            return -1;
+        count += items;
+    }
+    return count;
+}
+
+long CSyncController::countSyncConflicts() const
+{
+    const auto sync = databaseSync();
+    return sync ? CountItems(*sync, IDatabaseSync::kConflict, IDatabaseSync::kReference) : -1;
+}
+
+CBasePtr<OVServices::IRecordList> CSyncController::conflictRecords() const
+{
+    std::vector<RecordId> ids;
+    CBasePtr<IDatabaseSync::ISyncItemCursor> items;
+    const auto sync = databaseSync();
+    if (sync && sync->GetItems(IDatabaseSync::kConflict, IDatabaseSync::kReference, items) == Status::Ok &&
+        items) {
+        const auto database = m_library.getUserDatabase();
+        for (; !items->IsEOF(); items->MoveNext()) {
+            RecordId id;
+            if (const auto item = items->GetItem();
+                item && database->GetRecordID(item->GetSyncInfo().record, id) == Status::Ok)
+                ids.push_back(id);
+        }
+    }
+    return GetDatabaseService()->CreateRecordList(ids);
+}
+
+bool CSyncController::isConflictGroupActive() const
+{
+    const auto* groups = m_library.providers().find<ILibraryGroups>();
+    return groups && groups->currentGroup().kind == GroupKind::Conflicts;
+}
+
+void CSyncController::postConflictAutogroup()
+{
+    auto* groups = m_library.providers().find<ILibraryGroups>();
+    if (!groups)
+        return;
+    const bool synced = isSyncLibrary() && Quillmark::SyncHelper::is_configured();
+    groups->postAutoGroup(GroupKind::Conflicts,
+                          *(synced ? conflictRecords() : GetDatabaseService()->CreateRecordList()));
+    using State = ILibraryGroups::SyncState;
+    groups->updateSyncStatus(!synced                            ? State::NotConfigured
+                             : strSyncLastError.value().empty() ? State::InOrder
+                                                                : State::Failed);
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "services/ISyncService.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class ILibraryWindow;
+class QMProgressWindowController;
+
+// Keeps one library in step with the online account: the Sync command, the periodic sync of the library
+// bound to the account, the question when it closes, the sync-conflicts group and the errors. The run itself
+// is the engine's; this starts it, shows how far it is and tells how it ended.
+class CSyncController : public QObject {
+    Q_OBJECT
+
+public:
+    // Between periodic syncs.
+    static constexpr int kPeriodSeconds = 900;
+
+    explicit CSyncController(ILibraryWindow& library);
+    ~CSyncController() override;
+
+    // The Sync command.
+    bool IsSyncEnabled() const;
+    void menuHandleSync();
+    bool isSyncing() const { return m_run != nullptr; }
+
+    // Makes sure that there is an account and that this is the library that syncs with it. May ask.
+    bool configureSyncLibrary();
+    // This is the library bound to the account, or a shared library, which syncs with its own.
+    bool isSyncLibrary() const;
+    bool isSharedLibrary() const;
+    bool isPeriodicSyncEnabled() const;
+
+    // The references in conflict, and whether the conflicts group is the one shown.
+    CBasePtr<OVServices::IRecordList> conflictRecords() const;
+    bool isConflictGroupActive() const;
+    // Items changed here since the last sync, and references in conflict; -1 when they can't be counted.
+    long countLocalChanges() const;
+    long countSyncConflicts() const;
+    // Rebuilds the conflicts group and the groups pane's sync row.
+    void postConflictAutogroup();
+    // Starts a sync after the present one, or now.
+    void postSyncTask();
+
+    ILibraryWindow& library() const { return m_library; }
+
+private:
+    class Observer;
+    friend class Observer;
+
+    void start(bool fromUser);
+    void onProgress(const char* caption, long done, long total);
+    // False when the user has cancelled.
+    bool report(const std::function<bool(QMProgressWindowController&)>& step);
+    int askBackup();
+    int askBackupQuestion();
+    void showProgress();
+    void hideProgress();
+    void onFinished(const Quillmark::SyncOutcome& outcome);
+    // False when the user cancelled or the copy failed, having said so.
+    bool saveCompressedBackup();
+    bool displayError(const Quillmark::SyncOutcome& outcome);
+    void registerStatus(const std::wstring& serverCode, const std::wstring& message);
+    void makeThisTheSyncLibrary();
+    void installTimer();
+    void libraryMayClose(bool& refused);
+    CBasePtr<Quillmark::IDatabaseSync> databaseSync() const;
+
+    ILibraryWindow& m_library;
+    CBasePtr<Quillmark::ISyncRun> m_run;
+    // Shared, so that a report that serves events outlives a run that ends meanwhile.
+    std::shared_ptr<QMProgressWindowController> m_progress;
+    bool m_reporting = false;
+    QTimer m_timer;
+    // Hears of a cancel while the run is between reports.
+    QTimer m_cancelPoll;
+    long m_total = -1;
+    bool m_syncAgain = false;
+    bool m_closing = false;
+};

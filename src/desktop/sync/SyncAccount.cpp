@@ -1,0 +1,142 @@
+#include "desktop/sync/SyncAccount.h"
+
+#include "desktop/sync/SyncActivationDlg.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
+#include "platform/settings/Keychain.h"
+#include "web/SitePrefs.h"
+#include "web/sync/SyncFailures.h"
+#include "web/sync/SyncReaders.h"
+#include "web/sync/SyncSoapServer.h"
+#include "widgets/progress/ProgressCallback.h"
+
+namespace Quillmark::SyncHelper {
+
+namespace {
+
+using Common::Preferences::strSyncUserName;
+
+// Where the keychain keeps the password, whichever server the settings name.
+const QString kKeychainService = QStringLiteral("Quillmark Sync");
+
+std::wstring Setting(CSitePrefs::SettingType type)
+{
+    std::wstring value;
+    CSitePrefs::GetSetting(type, value);
+    return value;
+}
+
+void Put(const Bag& bag, const wchar_t* key, const std::wstring& value)
+{
+    if (const int status = bag->SetInfo(key, value.c_str()))
+        throw status;
+}
+
+std::wstring StoredPassword(const std::wstring& user)
+{
+    if (user.empty())
+        return {};
+    return Platform::Keychain::read(kKeychainService, QString::fromStdWString(user))
+        .value_or(QString())
+        .toStdWString();
+}
+
+} // namespace
+
+SyncAccount StoredAccount()
+{
+    const std::wstring user = strSyncUserName.value();
+    return {Common::ToUTF8(user), Common::ToUTF8(StoredPassword(user))};
+}
+
+bool is_configured()
+{
+    const SyncAccount account = StoredAccount();
+    return !account.user.empty() && !account.password.empty();
+}
+
+bool StoreAccount(const std::wstring& user, const std::wstring& password)
+{
+    const std::wstring previous = strSyncUserName.value();
+    if (!previous.empty() && previous != user)
+        (void)Platform::Keychain::remove(kKeychainService, QString::fromStdWString(previous));
+    strSyncUserName = user;
+    if (user.empty())
+        return true;
+    if (password.empty())
+        return Platform::Keychain::remove(kKeychainService, QString::fromStdWString(user)) ||
+               StoredPassword(user).empty();
+    return Platform::Keychain::write(kKeychainService, QString::fromStdWString(user),
+                                     QString::fromStdWString(password));
+}
+
+Bag init_settings()
+{
+    Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
+    const std::wstring server =
+        Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
+    Put(bag, Transfer::kServer, server);
+    Put(bag, Transfer::kFileAttachmentsXRPCServiceUrl, server);
+    Put(bag, Transfer::kMaxEntries, Setting(CSitePrefs::kSyncMaxEntries));
+    Put(bag, Transfer::kExpungeLimit, Setting(CSitePrefs::kSyncExpungeLimit));
+    return bag;
+}
+
+SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, const std::wstring& user,
+                          const std::wstring& password)
+{
+    SignInResult result;
+    try {
+        Put(details, Transfer::kUser, user);
+        Put(details, Transfer::kPassword, password);
+        // A token of another account must not stand in for this one.
+        Put(details, Transfer::kAuthToken, L"");
+        Put(details, Transfer::kUpdateSequenceNum, L"");
+        CSyncSoapServer server(progress);
+        QMWebSync::Authenticate(server, details);
+        QMWebSync::GetAccountInfo(server, details);
+    } catch (int status) {
+        result.status = status;
+        details->GetInfo(Transfer::kMessage, result.message);
+        details->GetInfo(Transfer::kServerErrorCode, result.serverErrorCode);
+        if (status != QMWebSync::kCancelledSync && result.message.empty())
+            result.message = Common::wLocalString("IDS_SYNC_ERROR", status);
+    }
+    return result;
+}
+
+bool do_sync_activation(QWidget* parent)
+{
+    CQMWParams params;
+    params.SetUsername(strSyncUserName.value().c_str());
+    params.SetPassword(StoredPassword(params.m_strUsername).c_str());
+    for (;;) {
+        const bool confirmed = SyncActivationDlg(params, parent).doModal();
+        // What was typed as the address stays, even when the dialog was cancelled.
+        if (confirmed || !params.m_strUsername.empty())
+            (void)StoreAccount(params.m_strUsername, StoredPassword(params.m_strUsername));
+        if (!confirmed)
+            return false;
+        const CBasePtr<OVServices::IProgress> progress = CreateProgressCallback();
+        const SignInResult signedIn =
+            authenticate(init_settings(), progress.get(), params.m_strUsername, params.m_strPassword);
+        // Refused registration is for the sync to settle: the account itself is right.
+        if (signedIn.status == 0 || signedIn.status == QMWebSync::kRegistration) {
+            if (!StoreAccount(params.m_strUsername, params.m_strPassword)) {
+                PresentError(Common::wLocalString("IDS_SYNC_KEYCHAIN_REFUSED"), parent);
+                return false;
+            }
+            return true;
+        }
+        if (signedIn.status == QMWebSync::kCancelledSync)
+            return false;
+        PresentError(signedIn.message, parent);
+        // A fault without a code of its own is most often a mistyped password: let the user try again.
+        if (signedIn.status != QMWebSync::kOtherFailure)
+            return false;
+    }
+}
+
+} // namespace Quillmark::SyncHelper

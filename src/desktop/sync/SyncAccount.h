@@ -1,0 +1,39 @@
+#pragma once
+
+#include "services/IProgress.h"
+#include "services/ISyncService.h"
+#include "web/TransferDetails.h"
+
+#include <string>
+
+class QWidget;
+
+// The online account that libraries sync with: its e-mail address is the setting "SyncUserName", its
+// password is in the keychain under that address.
+namespace Quillmark::SyncHelper {
+
+using Bag = CBasePtr<Transfer::ITransferDetails>;
+
+// 0, or the sync layer's status with its message for the user (empty when cancelled).
+struct SignInResult {
+    int status = 0;
+    std::wstring message;
+    std::wstring serverErrorCode;
+};
+
+SyncAccount StoredAccount();
+// Both the address and the password are there.
+bool is_configured();
+// An empty address or password leaves none stored. False when the keychain refuses the password.
+[[nodiscard]] bool StoreAccount(const std::wstring& user, const std::wstring& password);
+
+// A bag for calls of the sync service: its address with this program's identifier, and the limits.
+Bag init_settings();
+// Signs in afresh with these. The progress's cancel ends the wait at once, with status 18.
+SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, const std::wstring& user,
+                          const std::wstring& password);
+// Asks for the account until signing in with it works or the user cancels. What was typed is stored
+// either way, the password only once the service has taken it. True when an account is there to sync with.
+bool do_sync_activation(QWidget* parent);
+
+} // namespace Quillmark::SyncHelper

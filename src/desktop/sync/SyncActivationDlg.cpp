@@ -1,0 +1,91 @@
+#include "desktop/sync/SyncActivationDlg.h"
+
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "sharedkit/QMHelpContext.h"
+#include "web/SitePrefs.h"
+
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+constexpr int kFieldWidth = 300;
+
+void Refuse(const char* message, QWidget* parent)
+{
+    PresentAlert({.kind = Alert::Kind::Warning,
+                  .text = wLocalString(message),
+                  .buttons = {wLocalString("OK")},
+                  .title = L"Quillmark",
+                  .parent = parent});
+}
+
+} // namespace
+
+CQMWParams::CQMWParams()
+{
+    CSitePrefs::GetSetting(CSitePrefs::kForgotPassword, m_strForgotPasswordURL);
+}
+
+SyncActivationDlg::SyncActivationDlg(CQMWParams& params, QWidget* parent)
+    : QDialog(parent),
+      m_params(params),
+      m_email(new QLineEdit(QString::fromStdWString(params.m_strUsername))),
+      m_password(new QLineEdit(QString::fromStdWString(params.m_strPassword)))
+{
+    setWindowTitle(qLocalString("IDS_SYNC_SIGN_IN_TITLE"));
+    QMHelpContext::setSecretIdentity(this, "Sync Sign In");
+    m_email->setMinimumWidth(kFieldWidth);
+    m_password->setEchoMode(QLineEdit::Password);
+
+    auto* intro = new QLabel(qLocalString("IDS_SYNC_SIGN_IN_PROMPT"));
+    intro->setWordWrap(true);
+    auto* forgotten = new QLabel;
+    forgotten->setTextFormat(Qt::RichText);
+    forgotten->setOpenExternalLinks(true);
+    const QString link = qLocalString("Forgot your password?").toHtmlEscaped();
+    forgotten->setText(
+        m_params.m_strForgotPasswordURL.empty()
+            ? link
+            : QStringLiteral("<a href=\"%1\">%2</a>")
+                  .arg(QString::fromStdWString(m_params.m_strForgotPasswordURL).toHtmlEscaped(), link));
+
+    auto* buttons =
+        new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, [] { QMHelpContext::shared().onHelpbutton(); });
+
+    auto* form = new QFormLayout(this);
+    form->addRow(intro);
+    form->addRow(qLocalString("&E-mail address:"), m_email);
+    form->addRow(qLocalString("&Password:"), m_password);
+    form->addRow(QString(), forgotten);
+    form->addRow(buttons);
+}
+
+bool SyncActivationDlg::doModal()
+{
+    if (exec() != QDialog::Accepted)
+        return false;
+    m_params.m_strUsername = m_email->text().toStdWString();
+    m_params.m_strPassword = m_password->text().toStdWString();
+    m_params.m_bValid = true;
+    return true;
+}
+
+void SyncActivationDlg::accept()
+{
+    if (m_email->text().isEmpty()) {
+        Refuse("Username cannot be empty", this);
+        m_email->setFocus();
+    } else if (m_password->text().isEmpty()) {
+        Refuse("Password cannot be empty", this);
+        m_password->setFocus();
+    } else {
+        QDialog::accept();
+    }
+}

@@ -1,0 +1,222 @@
+#include "desktop/sync/SyncStatusPage.h"
+
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/sync/CSyncController.h"
+#include "desktop/sync/SyncAccount.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IGroupsExtension.h"
+#include "web/sync/SyncChunk.h"
+#include "web/sync/SyncFailures.h"
+#include "web/sync/SyncReaders.h"
+#include "web/sync/SyncSoapServer.h"
+#include "widgets/progress/ProgressCallback.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+using namespace Common::Preferences;
+using Item = SyncStatusItem;
+using OVServices::DatabaseProperty;
+using Quillmark::IDatabaseSync;
+
+namespace {
+
+constexpr std::int64_t kKilobyte = 1024, kMegabyte = kKilobyte * 1024, kGigabyte = kMegabyte * 1024;
+
+std::wstring Count(std::int64_t number)
+{
+    return std::to_wstring(number);
+}
+
+std::wstring Value(const Transfer::ITransferDetails& details, const wchar_t* key)
+{
+    std::wstring value;
+    details.GetInfo(key, value);
+    return value;
+}
+
+std::int64_t PropertyNumber(OVServices::IDatabase& database, DatabaseProperty property)
+{
+    std::string value;
+    if (const auto extension = GetDatabaseExtension())
+        (void)extension->GetDatabaseProperty(database, property, value);
+    return QMWebSync::NumberOf(Common::UTF8ToWide(value));
+}
+
+std::wstring LimitText(const Transfer::ITransferDetails& details, const wchar_t* limit,
+                       const wchar_t* remaining)
+{
+    if (!details.Has(limit) || !details.Has(remaining))
+        return {};
+    return wLocalString("IDS_SYNC_STATUS_LIMITS", Value(details, limit), Value(details, remaining));
+}
+
+std::wstring LimitError()
+{
+    switch (nSyncFatalLimitCode.value()) {
+    case 10001: return wLocalString("IDS_SYNC_STATUS_LIMIT_ERROR");
+    case 10002: return wLocalString("IDS_SYNC_STATUS_LIMIT_REFS");
+    case 10003: return wLocalString("IDS_SYNC_STATUS_LIMIT_GROUPS");
+    case 10004: return wLocalString("IDS_SYNC_STATUS_LIMIT_FILES");
+    default: return wLocalString("IDS_SYNC_STATUS_LIMIT_UNKNOWN");
+    }
+}
+
+std::wstring SyncState(long local, std::int64_t server)
+{
+    if (local < 0 || server < 0)
+        return wLocalString("IDS_SYNC_STATUS_UNKNOWN");
+    if (local == 0 && server == 0)
+        return wLocalString("IDS_SYNC_STATUS_IN_SYNC");
+    if (local > 0 && server > 0)
+        return wLocalString("IDS_SYNC_STATUS_BOTH_HAVE_CHANGES");
+    return wLocalString(local > 0 ? "IDS_SYNC_STATUS_LOCAL_CHANGES" : "IDS_SYNC_STATUS_WEB_CHANGES");
+}
+
+long CountItems(OVServices::IDatabase& database, IDatabaseSync::SyncItemsStatus state, unsigned kinds)
+{
+    CBasePtr<IDatabaseSync> sync;
+    CBasePtr<IDatabaseSync::ISyncItemCursor> items;
+    if (GetSyncService()->GetDatabaseSync(database, sync) != Status::Ok ||
+        sync->GetItems(state, kinds, items) != Status::Ok || !items)
+        return 0;
+    return items->GetCount();
+}
+
+void PutLocalCounts(OVServices::IDatabase& database, SyncStatusInfo& info)
+{
+    CBasePtr<OVServices::IDatabase> trash;
+    if (database.GetSecondaryDatabase(trash) == Status::Ok && trash)
+        info.emplace(Item::LocalReferences, Count(database.GetRecordCount() + trash->GetRecordCount()));
+    CBasePtr<OVServices::IGroups> groups;
+    if (database.GetGroups(groups) == Status::Ok && groups) {
+        using OVServices::GroupType;
+        info.emplace(Item::LocalGroups,
+                     Count(groups->GetGroupCount(GroupType::Plain) + groups->GetGroupCount(GroupType::Smart) +
+                           groups->GetGroupCount(GroupType::Combined)));
+        std::vector<Quillmark::StoredGroupSet> sets;
+        if (GetGroupsExtension()->GetGroupSets(*groups, sets) == Status::Ok)
+            info.emplace(Item::LocalGroupSets, Count(static_cast<std::int64_t>(sets.size())));
+    }
+    // The files of references in the Trash are still the library's.
+    long files = 0;
+    for (const auto state : {IDatabaseSync::kNew, IDatabaseSync::kSynced, IDatabaseSync::kChanged,
+                             IDatabaseSync::kConflict, IDatabaseSync::kResourcesPending})
+        files += CountItems(database, state, IDatabaseSync::kFile);
+    info.emplace(Item::LocalFiles, Count(files));
+}
+
+void PutServerCounts(const Transfer::ITransferDetails& usage, SyncStatusInfo& info)
+{
+    const std::pair<Item, const wchar_t*> counts[] = {{Item::ServerReferences, L"keyReferenceCount"},
+                                                      {Item::ServerGroups, L"keyGroupCount"},
+                                                      {Item::ServerGroupSets, L"keyGroupSetCount"}};
+    for (const auto& [item, key] : counts)
+        if (usage.Has(key))
+            info.emplace(item, Value(usage, key));
+    info.emplace(Item::ServerFiles, Value(usage, L"keyResourceCount") + L" (" +
+                                        FormatSize(Value(usage, L"keyResourceByteCount")) + L")");
+    const std::tuple<Item, const wchar_t*, const wchar_t*> limits[] = {
+        {Item::ReferenceLimit, L"keyReferenceLimit", L"keyReferenceCountRemaining"},
+        {Item::GroupLimit, L"keyGroupLimit", L"keyGroupCountRemaining"},
+        {Item::GroupSetLimit, L"keyGroupSetLimit", L"keyGroupSetCountRemaining"}};
+    for (const auto& [item, limit, remaining] : limits)
+        if (std::wstring text = LimitText(usage, limit, remaining); !text.empty())
+            info.emplace(item, std::move(text));
+    const std::wstring unlimited = Value(usage, L"keyIsResourceStorageUnlimited");
+    info.emplace(Item::StorageLimit,
+                 unlimited == L"1" || unlimited == L"true"
+                     ? wLocalString("IDS_SYNC_STATUS_UNLIMITED")
+                     : wLocalString("IDS_SYNC_STATUS_LIMITS",
+                                    FormatSize(Value(usage, L"keyResourceByteLimit")),
+                                    FormatSize(Value(usage, L"keyResourceByteCountRemaining"))));
+}
+
+} // namespace
+
+std::wstring FormatSize(const std::wstring& bytes)
+{
+    if (bytes.empty() || bytes.find_first_not_of(L"0123456789-") != std::wstring::npos)
+        return wLocalString("IDS_SYNC_STATUS_UNKNOWN");
+    const std::int64_t size = QMWebSync::NumberOf(bytes);
+    const auto format = [](double value, const char* pattern) {
+        return QString::asprintf(pattern, value).toStdWString();
+    };
+    if (size < 1)
+        return L"0";
+    if (size < kMegabyte)
+        return format(static_cast<double>(size) / kKilobyte, "%.0f KB");
+    if (size < kGigabyte)
+        return format(static_cast<double>(size) / kMegabyte, "%.2f MB");
+    return format(static_cast<double>(size) / kGigabyte, "%.2f GB");
+}
+
+std::wstring FormatSyncTime(std::int64_t milliseconds)
+{
+    if (milliseconds < 1)
+        return wLocalString("IDS_SYNC_STATUS_NEVER");
+    return QLocale()
+        .toString(QDateTime::fromMSecsSinceEpoch(milliseconds), QLocale::LongFormat)
+        .toStdWString();
+}
+
+bool PopulateStatusSettings(CSyncController& controller, SyncStatusInfo& info)
+{
+    ILibraryWindow& library = controller.library();
+    const auto database = library.getUserDatabase();
+    info.emplace(Item::LastSync, FormatSyncTime(PropertyNumber(*database, DatabaseProperty::LastSyncTime)));
+
+    const Quillmark::SyncAccount account = Quillmark::SyncHelper::StoredAccount();
+    const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateProgressCallback();
+    const auto details = Quillmark::SyncHelper::init_settings();
+    const auto signedIn = Quillmark::SyncHelper::authenticate(
+        details, progress.get(), Common::UTF8ToWide(account.user), Common::UTF8ToWide(account.password));
+    if (signedIn.status == QMWebSync::kCancelledSync)
+        return false;
+    std::int64_t serverChanges = -1;
+    try {
+        if (signedIn.status == 0) {
+            CSyncSoapServer server(progress.get());
+            QMWebSync::GetSyncState(server, details);
+            const std::int64_t taken = std::max({PropertyNumber(*database, DatabaseProperty::ReferenceUsn),
+                                                 PropertyNumber(*database, DatabaseProperty::GroupUsn),
+                                                 PropertyNumber(*database, DatabaseProperty::GroupSetUsn)});
+            serverChanges = std::max<std::int64_t>(
+                0, QMWebSync::NumberOf(Value(*details, Transfer::kSyncUpdateCount)) - taken);
+        }
+    } catch (int status) {
+        if (status == QMWebSync::kCancelledSync)
+            return false;
+    }
+
+    info.emplace(Item::Status, SyncState(controller.countLocalChanges(), serverChanges));
+    if (const std::wstring error = strSyncLastError.value(); !error.empty()) {
+        info.emplace(Item::ErrorCode, error);
+        const std::wstring message = strSyncLastErrorMessage.value();
+        info.emplace(Item::ErrorMessage, message.substr(0, message.find_first_of(L"\r\n")));
+    }
+    if (nSyncFatalLimitCode.value() != 0)
+        info.emplace(Item::LimitError, LimitError());
+    info.emplace(Item::LibraryName, library.displayName().toStdWString());
+    PutLocalCounts(*database, info);
+    info.emplace(Item::Account, controller.isSharedLibrary() ? library.displayName().toStdWString()
+                                                             : strSyncUserName.value());
+    const std::wstring readOnly = Value(*details, Transfer::kReadOnly);
+    info.emplace(Item::Permission, !controller.isSharedLibrary() || readOnly.empty() ? std::wstring()
+                                   : readOnly == L"1" || readOnly == L"true" ? wLocalString("IDS_READ")
+                                                                             : wLocalString("IDS_READWRITE"));
+    if (signedIn.status != 0)
+        return true;
+    try {
+        CSyncSoapServer server(progress.get());
+        QMWebSync::GetCurrentUsage(server, details);
+    } catch (int status) {
+        return status != QMWebSync::kCancelledSync;
+    }
+    PutServerCounts(*details, info);
+    return true;
+}

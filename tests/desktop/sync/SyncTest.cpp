@@ -1,0 +1,336 @@
+#include "desktop/preferences/PreferencesController.h"
+#include "desktop/preferences/PreferencesFeature.h"
+#include "desktop/preferences/pages/SyncPage.h"
+#include "desktop/shell/features/Providers.h"
+#include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/sync/CSyncController.h"
+#include "desktop/sync/SyncAccount.h"
+#include "desktop/sync/SyncStatusController.h"
+#include "desktop/sync/SyncStatusPage.h"
+#include "foundation/prefs/Preferences.h"
+#include "foundation/record/RecordXml.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "support/sync/LoopbackSyncServer.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QTimer>
+
+#include <gmock/gmock.h>
+
+using namespace Common::Preferences;
+using Quillmark::SyncHelper::StoredAccount;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+const std::wstring kUser = L"reader@example.invalid";
+const std::wstring kPassword = L"correct horse";
+const std::wstring kUnreachable =
+    L"Quillmark could not connect to the online sync service.\n\nThis may be due to a "
+    L"temporary Internet or Server error. Please try again.";
+
+// Fills the e-mail and password of each sign-in dialog in turn and presses OK; without an entry left it
+// cancels the dialog.
+class SignInScript {
+public:
+    explicit SignInScript(std::vector<std::pair<QString, QString>> entries)
+        : m_entries(entries.begin(), entries.end())
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
+        m_timer.start(5);
+    }
+    ~SignInScript() { EXPECT_TRUE(m_entries.empty()); }
+
+    int shown = 0;
+
+private:
+    void answer()
+    {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog->findChildren<QLineEdit*>().size() != 2)
+            return;
+        ++shown;
+        if (m_entries.empty())
+            return dialog->reject();
+        const auto fields = dialog->findChildren<QLineEdit*>();
+        fields[0]->setText(m_entries.front().first);
+        fields[1]->setText(m_entries.front().second);
+        m_entries.pop_front();
+        dialog->accept();
+    }
+
+    std::deque<std::pair<QString, QString>> m_entries;
+    QTimer m_timer;
+};
+
+class SyncTest : public ApplicationTest {
+protected:
+    SyncTest() { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+    ~SyncTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+
+    // A library of `count` references, open in its window.
+    ILibraryWindow& launchWith(int count, const std::string& name = "Thesis")
+    {
+        libraries.push_back(std::make_unique<TestLibrary>(name));
+        TestLibrary& library = *libraries.back();
+        std::vector<QMRecord> records;
+        for (int index = 1; index <= count; ++index)
+            records.push_back(
+                MakeRecord({{Field::Title, L"Title " + std::to_wstring(index)}, {Field::Year, L"2001"}}));
+        library.addAll(records);
+        library.close();
+        launch({library.path()});
+        return *documents().frontDocument();
+    }
+
+    static CSyncController& controllerOf(ILibraryWindow& library)
+    {
+        return *library.findChild<CSyncController*>();
+    }
+
+    // Runs the Sync command and waits for the run to end.
+    void sync(ILibraryWindow& library)
+    {
+        ASSERT_TRUE(run("tools.sync", library.window()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
+    }
+
+    static void addReference(ILibraryWindow& library)
+    {
+        CBasePtr<OVServices::IRecordList> added;
+        ASSERT_EQ(library.getUserDatabase()->ImportRecords(
+                      RecordXmlDocument(MakeRecord({{Field::Title, L"New"}})), nullptr, added),
+                  Status::Ok);
+    }
+
+    void signInDirectly() { ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(kUser, kPassword)); }
+
+    LoopbackSyncServer server;
+    std::vector<std::unique_ptr<TestLibrary>> libraries;
+};
+
+TEST_F(SyncTest, SignsInFromTheSyncCommandAndUploadsOnce)
+{
+    ILibraryWindow& library = launchWith(250);
+    SignInScript signIn({{"", ""},
+                         {QString::fromStdWString(kUser), ""},
+                         {QString::fromStdWString(kUser), QString::fromStdWString(kPassword)}});
+    alerts.answer(L"OK");
+    alerts.answer(L"OK");
+    alerts.answer(L"No"); // No backup.
+    sync(library);
+    // The first two were refused by the dialog itself, which stayed open.
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"Username cannot be empty", L"Password cannot be empty",
+                            testing::StartsWith(std::wstring(L"This library has not been synced"))));
+    EXPECT_EQ(signIn.shown, 3);
+    EXPECT_EQ(strSyncUserName.value(), kUser);
+    EXPECT_EQ(StoredAccount().password, "correct horse");
+    EXPECT_TRUE(strSyncLastError.value().empty());
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
+    EXPECT_TRUE(controllerOf(library).isSyncLibrary());
+
+    SyncStatusInfo info;
+    ASSERT_TRUE(PopulateStatusSettings(controllerOf(library), info));
+    EXPECT_EQ(info[SyncStatusItem::LocalReferences], L"250");
+    EXPECT_EQ(info[SyncStatusItem::ServerReferences], L"250");
+    EXPECT_EQ(info[SyncStatusItem::Status], L"In sync");
+    EXPECT_EQ(info[SyncStatusItem::Account], kUser);
+    EXPECT_NE(info[SyncStatusItem::LastSync], L"Never");
+
+    // Nothing is left to send, and nothing is asked.
+    sync(library);
+    EXPECT_TRUE(alerts.takeTexts().empty());
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
+}
+
+TEST_F(SyncTest, AWrongPasswordIsToldAndNotStored)
+{
+    ILibraryWindow& library = launchWith(1);
+    SignInScript signIn({{QString::fromStdWString(kUser), "wrong"}});
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_FALSE(controllerOf(library).isSyncing());
+    EXPECT_EQ(strSyncUserName.value(), kUser);
+    EXPECT_EQ(StoredAccount().password, "");
+    EXPECT_FALSE(controllerOf(library).isSyncLibrary());
+}
+
+TEST_F(SyncTest, AnotherLibraryIsBoundOnlyWhenTheUserAgrees)
+{
+    signInDirectly();
+    ILibraryWindow& first = launchWith(0, "First");
+    sync(first);
+    ASSERT_TRUE(controllerOf(first).isSyncLibrary());
+
+    ILibraryWindow& second = *documents().openLibrary([&] {
+        libraries.push_back(std::make_unique<TestLibrary>("Second"));
+        libraries.back()->close();
+        return libraries.back()->path();
+    }());
+    alerts.answer(L"No");
+    EXPECT_TRUE(run("tools.sync", second.window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Another library is synced")));
+    EXPECT_FALSE(controllerOf(second).isSyncLibrary());
+    EXPECT_TRUE(controllerOf(first).isSyncLibrary());
+}
+
+TEST_F(SyncTest, AnUnreachableServerIsToldAndTheNextSyncGoesOn)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(3);
+    server.stop();
+    sync(library);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kUnreachable));
+    EXPECT_EQ(strSyncLastError.value(), L"Client.Error.Unknown");
+    EXPECT_EQ(strSyncLastErrorMessage.value(), kUnreachable);
+
+    server.restart();
+    alerts.answer(L"No");
+    sync(library);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"not been synced")));
+    EXPECT_TRUE(strSyncLastError.value().empty());
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
+}
+
+TEST_F(SyncTest, TheSameServiceErrorIsShownOnce)
+{
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(kUser, L"no longer right"));
+    ILibraryWindow& library = launchWith(0);
+    sync(library);
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    const std::wstring code = strSyncLastError.value();
+    EXPECT_FALSE(code.empty());
+    sync(library);
+    EXPECT_TRUE(alerts.takeTexts().empty());
+    EXPECT_EQ(strSyncLastError.value(), code);
+}
+
+TEST_F(SyncTest, ClosingDuringASyncCanWaitOrStopIt)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(0);
+    sync(library);
+    addReference(library);
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    ASSERT_TRUE(controllerOf(library).isSyncing());
+
+    alerts.answer(L"Finish Sync");
+    LibraryMayClose waiting;
+    library.messages().Send(waiting);
+    EXPECT_TRUE(waiting.refused);
+    EXPECT_TRUE(controllerOf(library).isSyncing());
+
+    alerts.answer(L"Close Now");
+    LibraryMayClose closing;
+    library.messages().Send(closing);
+    EXPECT_FALSE(closing.refused);
+    EXPECT_FALSE(controllerOf(library).isSyncing());
+    alerts.takeTexts();
+}
+
+TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(0);
+    sync(library);
+    addReference(library);
+    ASSERT_EQ(controllerOf(library).countLocalChanges(), 1);
+
+    alerts.answer(L"Yes");
+    LibraryMayClose closing;
+    library.messages().Send(closing);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"changes that are not in your online library")));
+    EXPECT_TRUE(closing.refused);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
+
+    LibraryMayClose again;
+    library.messages().Send(again);
+    EXPECT_FALSE(again.refused);
+    EXPECT_TRUE(alerts.takeTexts().empty());
+}
+
+// As the user would, so that the panel counts as edited.
+void type(QLineEdit& field, const QString& text)
+{
+    field.selectAll();
+    QTest::keyClick(&field, Qt::Key_Delete);
+    QTest::keyClicks(&field, text);
+}
+
+TEST_F(SyncTest, ThePreferencesStoreAnAccountOnlyOnceItSignsIn)
+{
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(L"earlier@example.invalid", L"old"));
+    launch();
+    PreferencesController& window =
+        Providers::application().find<PreferencesFeature>()->showPreferences(PreferencePanel::OnlineAccount);
+    auto& page = *dynamic_cast<SyncPage*>(window.page(PreferencePanel::OnlineAccount));
+    EXPECT_EQ(page.emailField().text(), "earlier@example.invalid");
+
+    type(page.emailField(), QString::fromStdWString(kUser));
+    type(page.passwordField(), "wrong");
+    page.automaticBox().click();
+    window.doSavePreferences();
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    EXPECT_EQ(strSyncUserName.value(), L"earlier@example.invalid");
+    EXPECT_TRUE(window.isEdited(PreferencePanel::OnlineAccount));
+    EXPECT_FALSE(bSyncAutomatically);
+
+    type(page.passwordField(), QString::fromStdWString(kPassword));
+    window.doSavePreferences();
+    EXPECT_TRUE(alerts.takeTexts().empty());
+    EXPECT_FALSE(window.isEdited(PreferencePanel::OnlineAccount));
+    EXPECT_EQ(strSyncUserName.value(), kUser);
+    EXPECT_EQ(StoredAccount().password, "correct horse");
+
+    // Forgetting the account asks nothing of the service.
+    server.stop();
+    type(page.emailField(), "");
+    type(page.passwordField(), "");
+    window.doSavePreferences();
+    EXPECT_TRUE(alerts.takeTexts().empty());
+    EXPECT_FALSE(Quillmark::SyncHelper::is_configured());
+}
+
+TEST(SyncStatusPageTest, FormatsSizes)
+{
+    const std::pair<std::wstring, std::wstring> cases[] = {
+        {L"0", L"0"},
+        {L"1", L"0 KB"},
+        {L"1536", L"2 KB"},
+        {L"1048575", L"1024 KB"},
+        {L"1048576", L"1.00 MB"},
+        {L"1073741824", L"1.00 GB"},
+        {L"", L"Unknown"},
+        {L"lots", L"Unknown"},
+    };
+    for (const auto& [bytes, shown] : cases)
+        EXPECT_EQ(FormatSize(bytes), shown) << QString::fromStdWString(bytes).toStdString();
+    EXPECT_EQ(FormatSyncTime(0), L"Never");
+}
+
+TEST(SyncStatusPageTest, CopiesTheRowsSectionBySection)
+{
+    SyncStatusController dialog({{SyncStatusItem::LastSync, L"Today"}, {SyncStatusItem::Permission, L""}},
+                                nullptr);
+    const QStringList lines = dialog.text().split('\n');
+    EXPECT_EQ(lines.front(), "Sync Details");
+    EXPECT_EQ(lines[1], "Last Sync: Today");
+    EXPECT_EQ(lines[2], "Status: Unknown");
+    EXPECT_EQ(lines.count(""), 4); // One before each later section, and the end of the last line.
+    EXPECT_EQ(lines[lines.size() - 2], "   ");
+}
+
+} // namespace
