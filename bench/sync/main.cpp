@@ -63,7 +63,8 @@ double Sync(IDatabase& library)
     probe.start(1);
     loop.exec();
     if (observer->outcome.status != 0)
-        throw std::runtime_error("the sync failed: " + observer->outcome.message);
+        throw std::runtime_error("the sync failed with status " + std::to_string(observer->outcome.status) +
+                                 ": " + observer->outcome.message);
     return longest;
 }
 
