@@ -2,12 +2,14 @@
 
 #include <QRandomGenerator>
 
+#include <atomic>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <csignal>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,13 +68,23 @@ bool FlushToDisk(const std::filesystem::path& item)
     return flushed;
 }
 
-bool FlushFileSystem(const std::filesystem::path& item)
+bool FlushAllToDisk(const std::vector<std::filesystem::path>& items)
 {
-    const int descriptor = ::open(item.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        return false;
-    const bool flushed = ::syncfs(descriptor) == 0;
-    ::close(descriptor);
+    // The disk takes flushes that come at once together, and those that come one after another each in turn.
+    constexpr std::size_t kFlushers = 8;
+    std::atomic<std::size_t> next = 0;
+    std::atomic<bool> flushed = true;
+    const auto flush = [&] {
+        for (std::size_t item = next++; flushed && item < items.size(); item = next++)
+            if (!FlushToDisk(items[item]))
+                flushed = false;
+    };
+    {
+        std::vector<std::jthread> flushers;
+        for (std::size_t flusher = 1; flusher < std::min(kFlushers, items.size()); ++flusher)
+            flushers.emplace_back(flush);
+        flush();
+    }
     return flushed;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <unistd.h>
 
@@ -19,7 +20,8 @@ namespace Orvane::CP {
 // Failures are remembered, so it is enough to check commit.
 class CFileReplacement {
 public:
-    // Later: the caller flushes many files at once with FlushFileSystem, before anything relies on them.
+    // Later: the caller flushes many files at once with FlushAllToDisk, before anything relies on them; each
+    // starts on its way to the disk when it is committed.
     enum class Flush { OnCommit, Later };
 
     explicit CFileReplacement(const CPath& target, Flush flush = Flush::OnCommit);
@@ -48,8 +50,9 @@ private:
 
 // Returns when a file's contents, or a folder's list of names, are on the disk.
 [[nodiscard]] bool FlushToDisk(const std::filesystem::path& item);
-// Returns when all that was written to the file system that holds the item is on the disk.
-[[nodiscard]] bool FlushFileSystem(const std::filesystem::path& item);
+// As FlushToDisk, for each item, several at a time. Only these are waited for, not all that was written to
+// their file system.
+[[nodiscard]] bool FlushAllToDisk(const std::vector<std::filesystem::path>& items);
 
 // Who makes a staging item, as its name tells: this machine's name, '@', and the id of a process here, by
 // default this one. A folder may be shared between machines, whose process ids mean nothing here.

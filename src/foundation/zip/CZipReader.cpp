@@ -9,6 +9,8 @@
 
 #include <QBuffer>
 
+#include <set>
+
 #include <sys/stat.h>
 
 #include <zlib.h>
@@ -402,6 +404,9 @@ bool CZipReader::Unzip(const CPath& destination, Placement placement)
     ZipProgress progress(m_progress.get(), "IDS_BEGIN_PROGRESS_EXTRACTING", m_archive,
                          static_cast<double>(ExpandedSize()));
     createFolder(destination);
+    // What must be on the disk before anything relies on what was unpacked: each file written, and each
+    // folder that received a name.
+    std::vector<std::filesystem::path> written;
     std::vector<std::string> links;
     for (const Entry& entry : m_entries) {
         const CPath target = destination / entry.name;
@@ -414,14 +419,29 @@ bool CZipReader::Unzip(const CPath& destination, Placement placement)
             links.push_back(entry.name);
         } else if (entry.name.ends_with('/'))
             createFolder(target);
-        else if (!entry.name.empty() && !extract(entry, target, placement, progress))
+        else if (!entry.name.empty() && !extract(entry, target, placement, progress, written))
             return false;
     }
     if (!linksStayInside(destination, links))
         return false;
-    if (!Orvane::CP::FlushFileSystem(destination.native()))
+    std::ranges::move(foldersWithNames(destination), std::back_inserter(written));
+    if (!Orvane::CP::FlushAllToDisk(written))
         throw ZipError(Common::LocalString("IDS_ZIP_ERROR_NO") + "\r(" + m_archive.utf8() + ')');
     return true;
+}
+
+// Every folder that received a name: the destination's own, and each from the destination down.
+std::vector<std::filesystem::path> CZipReader::foldersWithNames(const CPath& destination) const
+{
+    const std::filesystem::path root = destination.native();
+    std::set<std::filesystem::path> folders = {root.parent_path(), root};
+    for (const Entry& entry : m_entries) {
+        for (std::filesystem::path item = root / entry.name;
+             (item = item.parent_path()).native().size() > root.native().size();)
+            if (!folders.insert(item).second)
+                break;
+    }
+    return {folders.begin(), folders.end()};
 }
 
 void CZipReader::makeLink(const Entry& entry, const CPath& target)
@@ -456,7 +476,8 @@ bool CZipReader::linksStayInside(const CPath& destination, const std::vector<std
     return stay;
 }
 
-bool CZipReader::extract(const Entry& entry, const CPath& target, Placement placement, ZipProgress& progress)
+bool CZipReader::extract(const Entry& entry, const CPath& target, Placement placement, ZipProgress& progress,
+                         std::vector<std::filesystem::path>& written)
 {
     if (entry.size == 0 && target.is_directory())
         return true;
@@ -472,6 +493,7 @@ bool CZipReader::extract(const Entry& entry, const CPath& target, Placement plac
                                          std::filesystem::perms::others_exec,
                                      std::filesystem::perm_options::add, ignored);
     }
+    written.push_back(target.native());
     return true;
 }
 
@@ -507,6 +529,9 @@ bool CZipReader::writeInPlace(const Entry& entry, const CPath& target, ZipProgre
     });
     if (!whole && written)
         return false;
+    // On its way to the disk while the next is written.
+    if (written && std::fflush(file.get()) == 0)
+        ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (!written || std::fclose(file.release()) != 0)
         throw ZipError::aboutFile("IDS_ERROR_WRITING_FILE", target.native());
     return true;

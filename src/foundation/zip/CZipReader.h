@@ -3,6 +3,7 @@
 #include "foundation/zip/ZipError.h"
 #include "services/IProgress.h"
 
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -55,11 +56,13 @@ private:
     static bool readExtended(std::string_view extra, Entry& entry);
     [[noreturn]] void failDamaged() const;
     bool read(const Entry& entry, const std::function<bool(std::string_view)>& take);
-    bool extract(const Entry& entry, const CPath& target, Placement placement, ZipProgress& progress);
+    bool extract(const Entry& entry, const CPath& target, Placement placement, ZipProgress& progress,
+                 std::vector<std::filesystem::path>& written);
     void makeLink(const Entry& entry, const CPath& target);
     static bool linksStayInside(const CPath& destination, const std::vector<std::string>& links);
     bool writeBeside(const Entry& entry, const CPath& target, ZipProgress& progress);
     bool writeInPlace(const Entry& entry, const CPath& target, ZipProgress& progress);
+    std::vector<std::filesystem::path> foldersWithNames(const CPath& destination) const;
 
     CBasePtr<OVServices::IProgress> m_progress;
     CPath m_archive;
