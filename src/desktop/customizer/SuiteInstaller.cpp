@@ -104,7 +104,8 @@ bool SuiteInstaller::unpack(const fs::path& into)
         CZipReader reader;
         if (!fs::exists(m_archive) || !reader.Open(CPath(m_archive.string())))
             m_failure = qLocalString("The archive %@ is missing or damaged.", text(m_archive));
-        else if (!reader.Unzip(CPath(into.string())))
+        // A folder of our own that nobody looks into before it is swapped in.
+        else if (!reader.Unzip(CPath(into.string()), CZipReader::Placement::Fresh))
             m_failure =
                 qLocalString("The archive %@ holds names that lead out of its folder.", text(m_archive));
         else if (!fs::is_directory(into / kArchiveFolder))
