@@ -55,30 +55,30 @@ int main(int argc, char** argv)
     std::printf("  the suite: %lld MB, the archive: %lld MB\n", static_cast<long long>(megabytes),
                 static_cast<long long>(fs::file_size(folder / "Quillmark.zip") >> 20));
 
+    // Each run into a folder of its own, so that removing the last run's files isn't timed.
+    int run = 0;
+    const auto fresh = [&](const char* name) { return folder / (name + std::to_string(++run)); };
     const double copyMs = MedianMillisecondsOf(kRuns, [&] {
-        fs::remove_all(folder / "copy");
         QProcess cp;
         cp.start("cp", {"-a", QString::fromStdString(suite.string()),
-                        QString::fromStdString((folder / "copy").string())});
+                        QString::fromStdString(fresh("copy").string())});
         if (!cp.waitForFinished(-1) || cp.exitCode() != 0)
             throw std::runtime_error("cp -a failed.");
     });
     bench.report("cp -a of the suite's files", megabytes, copyMs, Bench::kNoTarget, "ms");
     // The installer puts the files on the disk before it swaps them in; cp doesn't.
     bench.timeMedian("cp -a of the suite's files, then sync", megabytes, Bench::kNoTarget, kRuns, [&] {
-        fs::remove_all(folder / "copy");
         QProcess cp;
         cp.start("sh", {"-c", "cp -a \"$0\" \"$1\" && sync", QString::fromStdString(suite.string()),
-                        QString::fromStdString((folder / "copy").string())});
+                        QString::fromStdString(fresh("copy").string())});
         if (!cp.waitForFinished(-1) || cp.exitCode() != 0)
             throw std::runtime_error("cp -a failed.");
     });
 
     Customizer::FileToolbox files;
-    const fs::path destination = folder / "Applications" / "Quillmark R7";
     bench.timeMedian("qminstall into a scratch applications folder (MB)", megabytes, 2 * copyMs, kRuns, [&] {
-        fs::remove_all(destination);
-        Customizer::SuiteInstaller installer(files, folder / "Quillmark.zip", destination);
+        Customizer::SuiteInstaller installer(files, folder / "Quillmark.zip",
+                                             fresh("Applications") / "Quillmark R7");
         const std::atomic<bool> cancelled = false;
         if (installer.run([](const QString&) {}, cancelled) != Customizer::SuiteInstaller::Outcome::Installed)
             throw std::runtime_error(installer.failure().toStdString());
