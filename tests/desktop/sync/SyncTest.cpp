@@ -5,7 +5,10 @@
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/editor/model/EditedRecord.h"
 #include "desktop/sync/CSyncController.h"
+#include "desktop/sync/ResolveSyncConflictsDlg.h"
+#include "gateway/Accessors.h"
 #include "desktop/sync/SyncAccount.h"
 #include "desktop/sync/SyncStatusController.h"
 #include "desktop/sync/SyncStatusPage.h"
@@ -20,6 +23,7 @@
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -71,6 +75,39 @@ private:
     std::deque<std::pair<QString, QString>> m_entries;
     QTimer m_timer;
 };
+
+// Answers the next modal dialog of that type, once it is up.
+template <class Dialog>
+void OnNextDialog(std::function<void(Dialog&)> work, int triesLeft = 500)
+{
+    QTimer::singleShot(10, [work = std::move(work), triesLeft] {
+        auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+        if (!dialog && triesLeft > 0)
+            return OnNextDialog<Dialog>(work, triesLeft - 1);
+        ASSERT_NE(dialog, nullptr);
+        work(*dialog);
+    });
+}
+
+// Syncs a library that no window shows, as another computer would.
+class EngineObserver final : public CBaseObject<Quillmark::ISyncObserver> {
+public:
+    void OnSyncProgress(const char*, long, long) override {}
+    int AskBackup() override { return 7; }
+    void OnSyncFinished(const Quillmark::SyncOutcome& outcome) override { status = outcome.status; }
+
+    int status = -1;
+};
+
+void SyncElsewhere(TestLibrary& library)
+{
+    const auto observer = CreateInstance<EngineObserver>();
+    CBasePtr<Quillmark::ISyncRun> run;
+    ASSERT_EQ(GetSyncService()->StartSync(*library, {"reader@example.invalid", "correct horse"}, observer, run),
+              Status::Ok);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return observer->status >= 0; }, 120000));
+    ASSERT_EQ(observer->status, 0);
+}
 
 class SyncTest : public ApplicationTest {
 protected:
@@ -302,6 +339,59 @@ TEST_F(SyncTest, ThePreferencesStoreAnAccountOnlyOnceItSignsIn)
     window.doSavePreferences();
     EXPECT_TRUE(alerts.takeTexts().empty());
     EXPECT_FALSE(Quillmark::SyncHelper::is_configured());
+}
+
+TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(1);
+    alerts.answer(L"No");
+    sync(library);
+    alerts.takeTexts();
+    TestLibrary elsewhere("Elsewhere");
+    SyncElsewhere(elsewhere);
+    const RecordId there = IdsOf(*elsewhere.all()).front();
+    elsewhere.change(there, {{Field::Title, L"The title from elsewhere"}});
+    SyncElsewhere(elsewhere);
+
+    CBasePtr<OVServices::IRecordList> all;
+    ASSERT_EQ(library.getUserDatabase()->GetAllRecords(all), Status::Ok);
+    const RecordId here = IdsOf(*all).front();
+    EditedRecord edited;
+    edited.load(here);
+    edited.setField(Field::Title, L"The title from here");
+    edited.store();
+    sync(library);
+    ASSERT_EQ(controllerOf(library).countSyncConflicts(), 1);
+    EXPECT_EQ(controllerOf(library).conflictRecords()->GetCount(), 1);
+
+    std::vector<Quillmark::SyncConflict> conflicts;
+    Quillmark::SyncOutcome outcome;
+    ASSERT_EQ(GetSyncService()->GetConflicts(*library.getUserDatabase(), StoredAccount(), nullptr, conflicts, outcome),
+              Status::Ok);
+    ASSERT_EQ(conflicts.size(), 1u);
+    EXPECT_THAT(conflicts.front().differing, ElementsAre(Field::Title));
+
+    QString title, shownHere, shownThere;
+    OnNextDialog<ResolveSyncConflictsDlg>([&](ResolveSyncConflictsDlg& dialog) {
+        title = dialog.windowTitle();
+        shownHere = QString::fromStdWString(dialog.record(DualRefItemViewsDialogBase::Left).field(Field::Title).text());
+        shownThere = QString::fromStdWString(dialog.record(DualRefItemViewsDialogBase::Right).field(Field::Title).text());
+        EXPECT_FALSE(dialog.findChild<QPushButton*>("keepAll")->isEnabled());
+        dialog.findChild<QPushButton*>("keepWeb")->click();
+    });
+    EXPECT_TRUE(run("references.resolveSyncConflicts", library.window()));
+    EXPECT_EQ(title, "Resolve Sync Conflicts (1 of 1)");
+    EXPECT_EQ(shownHere, "The title from here");
+    EXPECT_EQ(shownThere, "The title from elsewhere");
+    EXPECT_EQ(TextOf(here, Field::Title), "The title from elsewhere");
+    EXPECT_EQ(controllerOf(library).countSyncConflicts(), 0);
+
+    // The settled version goes out with the sync that was queued, and both sides agree.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
+    SyncElsewhere(elsewhere);
+    EXPECT_EQ(TextOf(there, Field::Title), "The title from elsewhere");
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
 }
 
 TEST(SyncStatusPageTest, FormatsSizes)
