@@ -1,19 +1,17 @@
 #include "desktop/web/JournalRequest.h"
 
+#include "desktop/sync/SyncAccount.h"
+
 #include "foundation/failure/Alert.h"
-#include "foundation/prefs/TypedPreferences.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/RecordExchange.h"
-#include "platform/settings/Keychain.h"
 #include "web/SitePrefs.h"
 #include "web/venuefit/Venuefit.h"
 #include "widgets/urls/QMURL.h"
 
 namespace {
-
-constinit Common::CPrefString strSyncUserName{"SyncUserName"};
 
 std::vector<Venuefit::Citation> CitationsOf(const OVServices::IRecordList& records)
 {
@@ -39,15 +37,15 @@ void RequestJournals(const OVServices::IRecordList& records, QWidget* parent)
     std::vector<Venuefit::Citation> citations = CitationsOf(records);
     if (citations.empty())
         return;
+    // The sync account signs in; without one the user is asked for it first.
+    if (!Quillmark::SyncHelper::is_configured() && !Quillmark::SyncHelper::do_sync_activation(parent))
+        return;
+    const Quillmark::SyncAccount account = Quillmark::SyncHelper::StoredAccount();
     CBasePtr<Transfer::ITransferDetails> details;
     Venuefit::VFHelper::init_settings(details);
-    const std::wstring user = strSyncUserName;
-    const auto password =
-        Platform::Keychain::read(QString::fromStdString(CSitePrefs::Utf8Setting(CSitePrefs::kSyncServer)),
-                                 QString::fromStdWString(user));
     details->SetInfo(Transfer::kCitations, static_cast<const void*>(&citations));
-    details->SetInfo(Transfer::kUser, user.c_str());
-    details->SetInfo(Transfer::kPassword, password ? password->toStdWString().c_str() : L"");
+    details->SetInfo(Transfer::kUser, Common::UTF8ToWide(account.user).c_str());
+    details->SetInfo(Transfer::kPassword, Common::UTF8ToWide(account.password).c_str());
     try {
         Venuefit::VFHelper::authenticate(details, nullptr);
         Venuefit::VFHelper::get_request_id(details, nullptr);

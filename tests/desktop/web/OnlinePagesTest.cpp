@@ -1,4 +1,5 @@
 #include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/sync/SyncAccount.h"
 #include "desktop/web/CitationIndexLinks.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
@@ -10,8 +11,6 @@
 #include "support/journals/LoopbackJournalMatching.h"
 
 #include "foundation/text/Utf8.h"
-#include "platform/settings/Keychain.h"
-#include "web/SitePrefs.h"
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -96,10 +95,9 @@ TEST_F(OnlinePagesTest, TheSelectionLeadsToTheCitationIndexAndAGroupToSuggestedJ
                 ElementsAre(HasSubstr("DestLinkType=report&DestApp=AL&CXS-ids=000123")));
 
     LoopbackJournalMatching service;
-    Common::CPrefString("SyncUserName") = Common::UTF8ToWide(LoopbackJournalMatching::kUser);
-    ASSERT_TRUE(
-        Platform::Keychain::write(QString::fromStdString(CSitePrefs::Utf8Setting(CSitePrefs::kSyncServer)),
-                                  LoopbackJournalMatching::kUser, LoopbackJournalMatching::kPassword));
+    // The account that the sync panel stores.
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(LoopbackJournalMatching::kUser),
+                                                    Common::UTF8ToWide(LoopbackJournalMatching::kPassword)));
     EXPECT_TRUE(run("groups.venuefit", m_library->window()));
     const std::vector<std::string> requests = service.takeRequests();
     ASSERT_THAT(requests,
