@@ -16,6 +16,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QListWidget>
@@ -249,6 +250,20 @@ TEST_F(SubjectBibliography, ThePagesShownAreTheWholeTextCutUp)
                   expected[pages.firstParagraph(2) + 3].text);
         view.setPages(nullptr);
     }
+
+    // Select All copies the whole, though the window holds a few pages of it; a part copies as it stands.
+    QMSubjectBibliographyController window(controller, "Test.qmk", nullptr);
+    ASSERT_TRUE(window.saveAs((folder / "whole.txt").qstring(), 1));
+    window.textView().selectAll();
+    window.textView().copy();
+    EXPECT_EQ(QApplication::clipboard()->text(),
+              QString::fromStdString(ContentsOf(folder / "whole.txt")).replace("\r\n", "\n"));
+    QTextCursor part = window.textView().textCursor();
+    part.setPosition(0);
+    part.setPosition(static_cast<int>(std::string_view("REFERENCE LIST:").size()), QTextCursor::KeepAnchor);
+    window.textView().setTextCursor(part);
+    window.textView().copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), "REFERENCE LIST:");
 }
 
 TEST_F(SubjectBibliography, SettingsSurviveARestartAndCancelChangesNothing)

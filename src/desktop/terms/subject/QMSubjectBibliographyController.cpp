@@ -13,6 +13,7 @@
 #include "widgets/printing/CustomPrintingView.h"
 #include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/styledtext/DocumentStream.h"
+#include "widgets/styledtext/RecordedMimeData.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -84,6 +85,14 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     layout->addWidget(buttons);
     resize(820, 680);
 
+    m_view->copyWhole = [this] {
+        std::unique_ptr<QMimeData> whole;
+        withWholeText([&](CProgressiveDS& source) {
+            RunReportingFailures([&] { whole = std::make_unique<RecordedMimeData>(source); });
+        });
+        return whole.release();
+    };
+
     connect(m_stylePopup, &QComboBox::activated, this, &QMSubjectBibliographyController::onStyleChanged);
     connect(layoutButton, &QPushButton::clicked, this, &QMSubjectBibliographyController::onLayoutButton);
     connect(termsButton, &QPushButton::clicked, this, &QMSubjectBibliographyController::onTermsButton);
@@ -135,9 +144,16 @@ void QMSubjectBibliographyController::onTermsButton()
 bool QMSubjectBibliographyController::saveAs(const QString& path, int type)
 {
     const auto& fileType = kFileTypes[std::clamp(type, 0, static_cast<int>(std::size(kFileTypes)) - 1)];
+    bool written = false;
+    withWholeText([&](CProgressiveDS& source) { written = PrintToStream(source, fileType.format, path); });
+    return written;
+}
+
+void QMSubjectBibliographyController::withWholeText(const std::function<void(CProgressiveDS&)>& use)
+{
     QMProgressWindowController progress({}, 0, IncrementalSubjectBibliography(m_controller).termCount());
     CProgressiveDS source(m_controller, &progress);
-    return PrintToStream(source, fileType.format, path);
+    use(source);
 }
 
 void QMSubjectBibliographyController::onSaveButton()
@@ -169,10 +185,10 @@ void QMSubjectBibliographyController::withPrinting(const std::function<void(cons
     placePageNumbers(view, m_controller.settings);
     view.writeText = [&](const std::function<void()>& written) {
         DocumentStream stream(document);
-        QMProgressWindowController progress({}, 0, IncrementalSubjectBibliography(m_controller).termCount());
-        CProgressiveDS source(m_controller, &progress);
-        for (bool more = source.Begin(stream); more; written())
-            more = source.DoNext(stream);
+        withWholeText([&](CProgressiveDS& source) {
+            for (bool more = source.Begin(stream); more; written())
+                more = source.DoNext(stream);
+        });
     };
     use(view);
 }

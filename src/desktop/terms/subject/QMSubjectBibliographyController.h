@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 
+class CProgressiveDS;
 class CustomPrintingView;
 class QPagedPaintDevice;
 class QTextBrowser;
@@ -48,6 +49,8 @@ public:
 
 private:
     void withPrinting(const std::function<void(const CustomPrintingView&)>& use);
+    // The whole text, a few terms at a step, with progress and Cancel.
+    void withWholeText(const std::function<void(CProgressiveDS&)>& use);
     void onStyleChanged();
 
     SubjectBibController& m_controller;

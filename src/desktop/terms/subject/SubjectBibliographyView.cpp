@@ -14,9 +14,34 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Copies the whole text in place of all it holds, when it is told how.
+class PagesText : public QTextBrowser {
+public:
+    // Null when the selection is to be copied as it stands.
+    std::function<QMimeData*()> copyAll;
+
+protected:
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor selected = textCursor();
+        const bool all =
+            selected.selectionStart() == 0 && selected.selectionEnd() == document()->characterCount() - 1;
+        if (QMimeData* whole = all && copyAll ? copyAll() : nullptr)
+            return whole;
+        return QTextBrowser::createMimeDataFromSelection();
+    }
+};
+
+} // namespace
+
 SubjectBibliographyView::SubjectBibliographyView(QWidget* parent)
-    : QWidget(parent), m_text(new QTextBrowser), m_bar(new QScrollBar(Qt::Vertical))
+    : QWidget(parent), m_text(new PagesText), m_bar(new QScrollBar(Qt::Vertical))
 {
+    static_cast<PagesText*>(m_text)->copyAll = [this]() -> QMimeData* {
+        return m_pages && !holdsEveryPage() && copyWhole ? copyWhole() : nullptr;
+    };
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -72,6 +97,11 @@ bool SubjectBibliographyView::showAround(int page)
     m_text->verticalScrollBar()->setRange(
         0, std::max(static_cast<int>(std::ceil(size.height())) - m_text->viewport()->height(), 0));
     return true;
+}
+
+bool SubjectBibliographyView::holdsEveryPage() const
+{
+    return m_firstPage == 0 && m_lastPage >= m_pages->pageCount() - 1;
 }
 
 double SubjectBibliographyView::blockTop(int block) const

@@ -2,6 +2,9 @@
 
 #include <QWidget>
 
+#include <functional>
+
+class QMimeData;
 class QScrollBar;
 class QTextBrowser;
 class SubjectBibliographyPages;
@@ -24,9 +27,14 @@ public:
     void scrollToParagraph(int paragraph);
     int topParagraph() const;
 
+    // What Copy gives when all the text held is selected but the pages held are not all of them: Select All
+    // then copies the whole, as it would if the view held everything.
+    std::function<QMimeData*()> copyWhole;
+
 private:
     // False when it holds them already.
     bool showAround(int page);
+    bool holdsEveryPage() const;
     double blockTop(int block) const;
     int pageAt(int block) const;
     // A click beside the bar's handle moves it by about the paragraphs in view.
