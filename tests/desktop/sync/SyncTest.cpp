@@ -1,3 +1,4 @@
+#include "desktop/editor/model/EditedRecord.h"
 #include "desktop/preferences/PreferencesController.h"
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/preferences/pages/SyncPage.h"
@@ -5,15 +6,15 @@
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/LibraryMessages.h"
-#include "desktop/editor/model/EditedRecord.h"
+#include "desktop/sync/ActivityPopover.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/ResolveSyncConflictsDlg.h"
-#include "gateway/Accessors.h"
 #include "desktop/sync/SyncAccount.h"
 #include "desktop/sync/SyncStatusController.h"
 #include "desktop/sync/SyncStatusPage.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
+#include "gateway/Accessors.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gmock/gmock.h>
 
@@ -103,8 +105,9 @@ void SyncElsewhere(TestLibrary& library)
 {
     const auto observer = CreateInstance<EngineObserver>();
     CBasePtr<Quillmark::ISyncRun> run;
-    ASSERT_EQ(GetSyncService()->StartSync(*library, {"reader@example.invalid", "correct horse"}, observer, run),
-              Status::Ok);
+    ASSERT_EQ(
+        GetSyncService()->StartSync(*library, {"reader@example.invalid", "correct horse"}, observer, run),
+        Status::Ok);
     ASSERT_TRUE(QTest::qWaitFor([&] { return observer->status >= 0; }, 120000));
     ASSERT_EQ(observer->status, 0);
 }
@@ -367,7 +370,8 @@ TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
 
     std::vector<Quillmark::SyncConflict> conflicts;
     Quillmark::SyncOutcome outcome;
-    ASSERT_EQ(GetSyncService()->GetConflicts(*library.getUserDatabase(), StoredAccount(), nullptr, conflicts, outcome),
+    ASSERT_EQ(GetSyncService()->GetConflicts(*library.getUserDatabase(), StoredAccount(), nullptr, conflicts,
+                                             outcome),
               Status::Ok);
     ASSERT_EQ(conflicts.size(), 1u);
     EXPECT_THAT(conflicts.front().differing, ElementsAre(Field::Title));
@@ -375,8 +379,10 @@ TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
     QString title, shownHere, shownThere;
     OnNextDialog<ResolveSyncConflictsDlg>([&](ResolveSyncConflictsDlg& dialog) {
         title = dialog.windowTitle();
-        shownHere = QString::fromStdWString(dialog.record(DualRefItemViewsDialogBase::Left).field(Field::Title).text());
-        shownThere = QString::fromStdWString(dialog.record(DualRefItemViewsDialogBase::Right).field(Field::Title).text());
+        shownHere = QString::fromStdWString(
+            dialog.record(DualRefItemViewsDialogBase::Left).field(Field::Title).text());
+        shownThere = QString::fromStdWString(
+            dialog.record(DualRefItemViewsDialogBase::Right).field(Field::Title).text());
         EXPECT_FALSE(dialog.findChild<QPushButton*>("keepAll")->isEnabled());
         dialog.findChild<QPushButton*>("keepWeb")->click();
     });
@@ -392,6 +398,43 @@ TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
     SyncElsewhere(elsewhere);
     EXPECT_EQ(TextOf(there, Field::Title), "The title from elsewhere");
     EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
+}
+
+TEST_F(SyncTest, TheActivityListsWhatWasDoneOnline)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(2);
+    EXPECT_FALSE(stateOf("file.activityFeed", library.window()).enabled);
+    alerts.answer(L"No");
+    sync(library);
+    alerts.takeTexts();
+    ASSERT_TRUE(run("file.activityFeed", library.window()));
+    auto* popover = library.window()->findChild<ActivityPopover*>();
+    ASSERT_NE(popover, nullptr);
+    QStringList lines;
+    for (int row = 0; row < popover->list().topLevelItemCount(); ++row)
+        lines << popover->list().topLevelItem(row)->text(0);
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_TRUE(lines.front().startsWith("as of ")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.join('|').contains("added")) << lines.join('|').toStdString();
+    popover->close();
+}
+
+TEST(SyncActivityTest, SaysWhoDidWhatToWhich)
+{
+    using Activity = Quillmark::SyncActivity;
+    const std::pair<Activity, QString> cases[] = {
+        {{.userName = "Ann", .name = "", .type = 1, .action = 1, .count = 3}, "Ann added 3 references"},
+        {{.userName = "Bo", .name = "Methods", .type = 8, .action = 2, .count = 1},
+         "Bo changed the group \"Methods\""},
+        {{.userName = "", .name = "Old", .type = 1, .action = 8, .count = 1},
+         "Someone moved to the Trash the reference \"Old\""},
+        {{.userName = "Cy", .name = "", .type = 128, .action = 16, .count = 2},
+         "Cy joined the library, 2 people"},
+        {{.userName = "Di", .name = "", .type = 1, .action = 2, .count = 1}, "Di changed a reference"},
+    };
+    for (const auto& [activity, sentence] : cases)
+        EXPECT_EQ(ActivityPopover::Sentence(activity), sentence);
 }
 
 TEST(SyncStatusPageTest, FormatsSizes)
