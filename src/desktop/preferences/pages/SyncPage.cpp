@@ -34,7 +34,10 @@ SyncPage::SyncPage()
     form->addRow(qLocalString("&E-mail address:"), m_email);
     form->addRow(qLocalString("&Password:"), m_password);
     auto* signIn = new QPushButton(qLocalString("IDS_PREFS_SYNC_SIGN_IN"));
-    form->addRow(QString(), signIn);
+    auto* signInRow = new QHBoxLayout;
+    signInRow->addWidget(signIn);
+    signInRow->addStretch();
+    form->addRow(QString(), signInRow);
     connect(signIn, &QPushButton::clicked, this, &SyncPage::signIn);
 
     auto* syncing = new QGroupBox(qLocalString("IDS_PREFS_SYNC_LIBRARY"));
