@@ -6,8 +6,8 @@
 
 #include <memory>
 
-// Styled text for the clipboard or a drag, as a data source prints it. It is recorded at once, so what becomes
-// of the source doesn't matter; RTF, HTML and plain text are each written only when asked for.
+// Styled text for the clipboard or a drag, as a data source prints it. It is recorded at once, so what
+// becomes of the source doesn't matter; RTF, HTML and plain text are each written only when asked for.
 class RecordedMimeData : public QMimeData {
 public:
     // Runs the source to its end. A failure passes on to the caller.

@@ -8,8 +8,8 @@ TEST(Utf8, FindsAnInvalidSequenceWhereverItSits)
         std::string_view inserted;
         bool valid;
     } cases[] = {
-        {"", true},          {"\xC3\xA9", true},  {"\xF0\x9F\x98\x80", true}, {"\xC3", false},
-        {"\xA9", false},     {"\xED\xA0\x80", false}, {"\xC0\xAF", false},    {"\xFF", false},
+        {"", true},      {"\xC3\xA9", true},      {"\xF0\x9F\x98\x80", true}, {"\xC3", false},
+        {"\xA9", false}, {"\xED\xA0\x80", false}, {"\xC0\xAF", false},        {"\xFF", false},
     };
     for (const auto& [inserted, valid] : cases) {
         for (std::size_t at = 0; at <= ascii.size(); ++at) {
