@@ -88,8 +88,17 @@ TEST_F(SyncSharingTest, AnOwnerInvitesAMemberWhoSeesTheLibraryAndItsFeed)
     owner->SetInfo(Transfer::kInviteMessage, L"Have a look");
     owner->SetInfo(Transfer::kReadOnly, 1L);
     EXPECT_EQ(call(Operation::InviteMembers, owner).fault, "");
+    // Invited, nobody is a member before listing what is shared with them.
+    Result details = call(Operation::GetLibraryDetails, owner);
+    EXPECT_EQ(details.maps["inviteList"].size(), 2u);
+    EXPECT_TRUE(details.maps["memberList"].empty());
 
-    const Result details = call(Operation::GetLibraryDetails, owner);
+    const Result shared = call(Operation::ListSharedLibraries, member);
+    ASSERT_EQ(shared.maps.at("").size(), 1u);
+    EXPECT_EQ(shared.maps.at("").front().at("readOnly"), L"1");
+    EXPECT_EQ(shared.maps.at("").front().at("owner"), Common::UTF8ToWide(LoopbackSyncServer::kUser));
+
+    details = call(Operation::GetLibraryDetails, owner);
     EXPECT_EQ(details.maps.at("memberList").size(), 1u);
     EXPECT_EQ(details.maps.at("inviteList").size(), 1u);
     EXPECT_EQ(details.maps.at("memberList").front().at("display_name"), Common::UTF8ToWide(kFriend));
@@ -99,11 +108,6 @@ TEST_F(SyncSharingTest, AnOwnerInvitesAMemberWhoSeesTheLibraryAndItsFeed)
     owner->SetInfo(Transfer::kToken, details.maps.at("inviteList").front().at("token").c_str());
     EXPECT_EQ(call(Operation::RevokeMember, owner).fault, "");
     EXPECT_EQ(call(Operation::ReinviteMember, owner).fault, "Server.SyncException.notFound");
-
-    const Result shared = call(Operation::ListSharedLibraries, member);
-    ASSERT_EQ(shared.maps.at("").size(), 1u);
-    EXPECT_EQ(shared.maps.at("").front().at("readOnly"), L"1");
-    EXPECT_EQ(shared.maps.at("").front().at("owner"), Common::UTF8ToWide(LoopbackSyncServer::kUser));
 
     // Only the owner changes who shares it.
     member->SetInfo(Transfer::kUID, shared.maps.at("").front().at("library_id").c_str());

@@ -681,6 +681,8 @@ void SyncService::listLibraries(Call& call)
         call.build.value(*entry, "library_id", library);
         call.build.value(*entry, "readOnly", std::string(member.readOnly ? "1" : "0"));
     }
+    // Listing the libraries shared with it is how an invited account takes up its invitations here.
+    m_store.join(call.user().email);
 }
 
 namespace {
@@ -700,7 +702,7 @@ void SyncService::invite(Call& call)
     RequireOwner(call.user(), library);
     const bool readOnly = call.arg("readOnly") == "1";
     for (const std::string& email : call.argList("inviteList"))
-        m_store.invite(library, {email, NewGuid(), readOnly, m_store.accountOfEmail(email).has_value()});
+        m_store.invite(library, {email, NewGuid(), readOnly, false});
     m_store.addActivity(call.user().id, m_store.nextUsn(call.user().id), "MEMBER", "CREATE", library, "",
                         Now());
 }

@@ -323,6 +323,11 @@ std::vector<std::pair<std::string, SyncStore::Member>> SyncStore::sharedWith(con
     return found;
 }
 
+void SyncStore::join(const std::string& email)
+{
+    Statement(m_db, "UPDATE members SET joined = 1 WHERE email = ?").bind(email).step();
+}
+
 void SyncStore::shareGroup(const std::string& group, const std::string& name, const std::string& sharer,
                            const std::string& email, bool readOnly)
 {

@@ -66,6 +66,8 @@ public:
     std::vector<Member> members(const std::string& library);
     // The libraries others share with the account's e-mail.
     std::vector<std::pair<std::string, Member>> sharedWith(const std::string& email);
+    // The invitations of this address become memberships.
+    void join(const std::string& email);
 
     void shareGroup(const std::string& group, const std::string& name, const std::string& sharer,
                     const std::string& email, bool readOnly);
