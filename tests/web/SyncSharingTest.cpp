@@ -1,4 +1,6 @@
+#include "web/sync/SharedItems.h"
 #include "web/sync/SyncFailures.h"
+#include "web/sync/SyncReaders.h"
 #include "web/sync/SyncSoapServer.h"
 
 #include "foundation/text/Utf8.h"
@@ -175,6 +177,49 @@ TEST_F(SyncSharingTest, ExpungedItemsComeBackAsTombstonesAndUpdatesRaiseTheSeque
     EXPECT_EQ(sizes["groupsets"], 1u);
     EXPECT_EQ(sizes["groups"], 0u);
     EXPECT_EQ(call(Operation::GetSyncState, bag).values.at("updateCount"), L"5");
+}
+
+TEST_F(SyncSharingTest, SharedLibrariesAreListedOnceEachWithTheirPermission)
+{
+    auto owner = signIn(LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword);
+    auto member = signIn(kFriend, "other secret");
+    std::vector<std::wstring> invited{Common::UTF8ToWide(kFriend)};
+    owner->SetInfo(Transfer::kInviteList, &invited);
+    owner->SetInfo(Transfer::kInviteMessage, L"");
+    owner->SetInfo(Transfer::kReadOnly, 1L);
+    ASSERT_EQ(call(Operation::InviteMembers, owner).fault, "");
+
+    const auto list = [&](SharedItemMap& into) {
+        member->SetInfo(Transfer::kSharedLibraryMap, &into);
+        CSyncSoapServer sync;
+        ListSharedLibraries(sync, member);
+    };
+    SharedItemMap libraries;
+    list(libraries);
+    ASSERT_EQ(libraries.size(), 1u);
+    const SharedItem first = libraries.begin()->second;
+    EXPECT_EQ(first.owner, Common::UTF8ToWide(LoopbackSyncServer::kUser));
+    EXPECT_EQ(first.id, libraries.begin()->first);
+    EXPECT_TRUE(first.readOnly);
+
+    owner->SetInfo(Transfer::kUID, first.id.c_str());
+    owner->SetInfo(
+        Transfer::kToken,
+        call(Operation::GetLibraryDetails, owner).maps.at("memberList").front().at("token").c_str());
+    owner->SetInfo(Transfer::kReadOnly, 0L);
+    ASSERT_EQ(call(Operation::UpdateSharedLibraryPermission, owner).fault, "");
+    // What is listed already stays as it was; a fresh listing has the change.
+    list(libraries);
+    ASSERT_EQ(libraries.size(), 1u);
+    EXPECT_TRUE(libraries.begin()->second.readOnly);
+    SharedItemMap fresh;
+    list(fresh);
+    EXPECT_FALSE(fresh.at(first.id).readOnly);
+
+    // Without a map nothing is asked.
+    member->SetInfo(Transfer::kSharedLibraryMap, static_cast<SharedItemMap*>(nullptr));
+    CSyncSoapServer sync;
+    EXPECT_NO_THROW(ListSharedLibraries(sync, member));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "web/sync/SyncReaders.h"
 
+#include "web/sync/SharedItems.h"
 #include "web/sync/SyncFailures.h"
 #include "web/sync/SyncOperations.h"
 #include "web/sync/SyncSoapServer.h"
@@ -596,6 +597,30 @@ void GetActivityFeed(CSyncSoapServer& server, const Bag& details)
                     ActivityAction(value.__item) ? ActivityAction(value.__item) : activity.action;
         }
         activities->push_back(std::move(activity));
+    }
+}
+
+void ListSharedLibraries(CSyncSoapServer& server, const Bag& details)
+{
+    auto* libraries = details->Address<SharedItemMap>(Transfer::kSharedLibraryMap);
+    if (!libraries)
+        return;
+    response reply;
+    const fn* result = Send(server, Operation::ListSharedLibraries, details, reply);
+    if (!result || !result->list_)
+        return;
+    for (const map& entry : MapsOf(*result->list_)) {
+        SharedItem item;
+        for (const val& value : ValuesOf(entry.val_)) {
+            if (value.name == "owner")
+                item.owner = value.__item;
+            else if (value.name == "library_id")
+                item.id = value.__item;
+            else if (value.name == "readOnly")
+                item.readOnly = value.__item == L"1";
+        }
+        if (!item.id.empty())
+            libraries->try_emplace(item.id, std::move(item));
     }
 }
 

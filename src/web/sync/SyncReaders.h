@@ -52,6 +52,10 @@ void UpdateFigureResource(CSyncSoapServer& server, const Bag& details);
 // "keyLowUSN", "keyHighUSN" and "keyActivityCount".
 void GetActivityFeed(CSyncSoapServer& server, const Bag& details);
 
+// Adds the libraries that others share with the account to the SharedItemMap at "keySharedLibraryMap"; an id
+// that is there already keeps its entry.
+void ListSharedLibraries(CSyncSoapServer& server, const Bag& details);
+
 // The file lands in DownloadFolder() under the resource's GUID.
 void GetFileResourceData(CSyncSoapServer& server, const Bag& details);
 void GetFigureResourceData(CSyncSoapServer& server, const Bag& details);
