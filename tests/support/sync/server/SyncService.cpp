@@ -11,6 +11,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 using Common::ToUTF8;
 using Common::UTF8ToWide;
 using namespace QMWebSync;
@@ -292,12 +294,36 @@ void SyncService::refresh(Call& call)
 
 void SyncService::syncState(Call& call)
 {
+    const std::int64_t id = libraryOf(call, Access::Read);
+    bool readOnly = false;
+    if (const auto shared = call.query.find("shared_library_id"); shared != call.query.end())
+        for (const SyncStore::Member& member : m_store.members(shared->second))
+            readOnly |= member.email == call.user().email && member.readOnly;
     map& result = call.result();
     call.build.value(result, "currentTime", Now());
-    call.build.value(result, "readOnly", "0");
+    call.build.value(result, "readOnly", std::string(readOnly ? "1" : "0"));
     call.build.value(result, "fullSyncBefore", m_options.fullSyncBefore);
     call.build.value(result, "recoverySyncBefore", "0");
-    call.build.value(result, "updateCount", m_store.updateCount(call.user().id));
+    call.build.value(result, "updateCount", m_store.updateCount(id));
+}
+
+std::int64_t SyncService::libraryOf(const Call& call, Access access)
+{
+    const SyncStore::Account& user = call.user();
+    const auto shared = call.query.find("shared_library_id");
+    if (shared == call.query.end() || shared->second == user.uid)
+        return user.id;
+    const auto owner = m_store.accountOfUid(shared->second);
+    const auto members = owner ? m_store.members(owner->uid) : std::vector<SyncStore::Member>();
+    const auto member = std::find_if(members.begin(), members.end(),
+                                     [&](const SyncStore::Member& each) { return each.email == user.email; });
+    if (member == members.end())
+        throw Failure{"Server.SyncException.accessDenied", "That library is not shared with you."};
+    if (access == Access::Write && member->readOnly)
+        throw Failure{"Server.SyncException.accessDenied", "That library is shared with you to read only."};
+    if (!member->joined)
+        m_store.join(owner->uid, user.email);
+    return owner->id;
 }
 
 void SyncService::accountInfo(Call& call)
@@ -309,7 +335,7 @@ void SyncService::accountInfo(Call& call)
 
 void SyncService::usage(Call& call)
 {
-    const std::int64_t id = call.user().id;
+    const std::int64_t id = libraryOf(call, Access::Read);
     map& result = call.result();
     const int references = m_store.count(id, "reference");
     const int resources = m_store.count(id, "file") + m_store.count(id, "figure");
@@ -368,7 +394,7 @@ void SyncService::putReference(Call& call)
     const map* reference = call.firstMap();
     if (!reference)
         throw Failure{"Server.SyncException.invalidArgument", "The call carries no reference."};
-    const std::int64_t id = call.user().id;
+    const std::int64_t id = libraryOf(call, Access::Write);
     QJsonObject record = ReferenceRecord(*reference);
     for (const QJsonValue& each : record.value("content").toObject().value("values").toArray())
         if (!m_options.refusedTitle.isEmpty() && each[0].toString() == "title" &&
@@ -413,7 +439,7 @@ void SyncService::putReference(Call& call)
 
 void SyncService::createGroup(Call& call)
 {
-    const std::int64_t id = call.user().id;
+    const std::int64_t id = libraryOf(call, Access::Write);
     const bool set = call.request.name == "ReferenceStore.createGroupSet";
     SyncStore::Item item{.guid = NewGuid(),
                          .kind = set ? "groupset" : "group",
@@ -440,7 +466,7 @@ void SyncService::createGroupSet(Call& call)
 
 void SyncService::updateGroup(Call& call)
 {
-    const std::int64_t id = call.user().id;
+    const std::int64_t id = libraryOf(call, Access::Write);
     auto item = m_store.item(id, call.arg("guid"));
     if (!item || item->expunged)
         throw Failure{"Server.SyncException.notFound", "There is no such group."};
@@ -461,7 +487,7 @@ void SyncService::updateGroup(Call& call)
 
 void SyncService::expungeReferences(Call& call)
 {
-    const std::int64_t id = call.user().id;
+    const std::int64_t id = libraryOf(call, Access::Write);
     std::int64_t usn = m_store.updateCount(id);
     for (const std::string& guid : call.argList("guids"))
         if (auto item = m_store.item(id, guid); item && !item->expunged) {
@@ -475,7 +501,7 @@ void SyncService::expungeReferences(Call& call)
 
 void SyncService::expunge(Call& call)
 {
-    const std::int64_t id = call.user().id;
+    const std::int64_t id = libraryOf(call, Access::Write);
     auto item = m_store.item(id, call.arg("guid"));
     if (!item || item->expunged)
         throw Failure{"Server.SyncException.notFound", "There is no such item."};
@@ -494,7 +520,7 @@ void SyncService::expunge(Call& call)
 
 void SyncService::resourceData(Call& call)
 {
-    const auto item = m_store.item(call.user().id, call.arg("guid"));
+    const auto item = m_store.item(libraryOf(call, Access::Read), call.arg("guid"));
     const char* kind = call.request.name == "ReferenceStore.getFileResourceData" ? "file" : "figure";
     if (!item || item->expunged || item->kind != kind)
         throw Failure{"Server.SyncException.notFound", "There is no such file."};
@@ -508,7 +534,7 @@ void SyncService::resourceData(Call& call)
 
 void SyncService::putResource(Call& call)
 {
-    const std::int64_t id = call.user().id;
+    const std::int64_t id = libraryOf(call, Access::Write);
     const bool file = call.request.name.find("FileResource") != std::string::npos;
     const bool update = call.request.name.find(".update") != std::string::npos;
     if (call.upload.isEmpty())
@@ -597,7 +623,7 @@ void ReferenceMap(Reply& build, map& into, const SyncStore::Item& item,
 
 void SyncService::references(Call& call)
 {
-    const std::int64_t id = call.user().id;
+    const std::int64_t id = libraryOf(call, Access::Read);
     const bool content = call.arg("includeBiblioContent") == "1";
     list& result = call.resultList();
     for (const std::string& guid : call.argList("guids"))
@@ -610,7 +636,7 @@ void SyncService::chunk(Call& call)
 {
     if (m_options.wholeChunks >= 0 && m_chunksAnswered++ >= m_options.wholeChunks)
         throw Refusal{};
-    const std::int64_t id = call.user().id;
+    const std::int64_t id = libraryOf(call, Access::Read);
     const std::int64_t after = std::atoll(call.arg("afterUSN").c_str());
     const int most = std::max(1, std::atoi(call.arg("maxEntries").c_str()));
     const bool references = call.arg("includeReferences") == "1",
