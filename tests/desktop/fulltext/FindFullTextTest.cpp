@@ -343,6 +343,33 @@ TEST_F(FindFullText, ASignInAddressThatIsNoWebPageOpensNothing)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
+TEST_F(FindFullText, TheCommandNeedsSelectedReferencesOfTheLocalLibraryAndASource)
+{
+    using namespace Common::Preferences;
+    const RecordId id = add({{Field::Title, L"Paper"}});
+    const auto enabled = [] { return stateOf("references.findFullText", library().window()).enabled; };
+    library().selectRecords(*ListOf({}));
+    EXPECT_FALSE(enabled()) << "nothing selected";
+    library().selectRecords(*ListOf({id}));
+    EXPECT_TRUE(enabled());
+
+    for (Common::CPrefBool* source :
+         {&bFindFullTextUseCIXLinks, &bFindFullTextUseDOI, &bFindFullTextUsePubMed})
+        *source = false;
+    strOpenURLPath = QString();
+    EXPECT_FALSE(enabled()) << "only OpenURL, without a resolver";
+    strOpenURLPath = QString("https://resolver.example/sfx");
+    EXPECT_TRUE(enabled());
+    bFindFullTextUseOpenURL = false;
+    EXPECT_FALSE(enabled()) << "no source";
+    bFindFullTextUseDOI = true;
+
+    ASSERT_TRUE(groups().changeMode(DisplayMode::Online));
+    library().selectRecords(*ListOf(
+        {StoreXML(*groups().activeDatabase(), {}, MakeRecord({{Field::Title, L"Found online"}}), false)}));
+    EXPECT_FALSE(enabled()) << "the online mode";
+}
+
 } // namespace
 
 namespace {

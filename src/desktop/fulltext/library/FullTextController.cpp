@@ -50,7 +50,8 @@ void FullTextController::handleCommands()
     target.handle(
         kFindFullText, [this] { startFindFullText(m_library.GetSelectedRecordList()); },
         [this] {
-            return !m_library.IsReadOnly() && m_library.selectedCount() > 0 && m_tasks.CanUseFindFullText();
+            return m_library.displayMode() != DisplayMode::Online && !m_library.IsReadOnly() &&
+                   m_library.selectedCount() > 0 && m_tasks.CanUseFindFullText();
         });
     target.handle(
         kCancelFindFullText, [this] { cancelFindFullText(); },
