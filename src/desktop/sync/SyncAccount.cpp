@@ -8,9 +8,12 @@
 #include "platform/settings/Keychain.h"
 #include "web/SitePrefs.h"
 #include "web/sync/SyncFailures.h"
+#include "web/sync/SyncOperations.h"
 #include "web/sync/SyncReaders.h"
 #include "web/sync/SyncSoapServer.h"
 #include "widgets/progress/ProgressCallback.h"
+
+#include <functional>
 
 namespace Quillmark::SyncHelper {
 
@@ -41,6 +44,32 @@ std::wstring StoredPassword(const std::wstring& user)
     return Platform::Keychain::read(kKeychainService, QString::fromStdWString(user))
         .value_or(QString())
         .toStdWString();
+}
+
+// Signs in afresh: a token of another account must not stand in for this one.
+void SignIn(CSyncSoapServer& server, const Bag& details, const std::wstring& user,
+            const std::wstring& password)
+{
+    Put(details, Transfer::kUser, user);
+    Put(details, Transfer::kPassword, password);
+    Put(details, Transfer::kAuthToken, L"");
+    Put(details, Transfer::kUpdateSequenceNum, L"");
+    QMWebSync::Authenticate(server, details);
+    QMWebSync::GetAccountInfo(server, details);
+}
+
+void SignedIn(const Bag& details, const std::function<void(CSyncSoapServer&)>& call)
+{
+    const CBasePtr<OVServices::IProgress> progress = CreateProgressCallback();
+    CSyncSoapServer server(progress.get());
+    const std::wstring user = strSyncUserName.value();
+    SignIn(server, details, user, StoredPassword(user));
+    call(server);
+}
+
+void Request(const Bag& details, QMWebSync::Operation operation)
+{
+    SignedIn(details, [&](CSyncSoapServer& server) { QMWebSync::Request(server, operation, details); });
 }
 
 } // namespace
@@ -89,14 +118,8 @@ SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, c
 {
     SignInResult result;
     try {
-        Put(details, Transfer::kUser, user);
-        Put(details, Transfer::kPassword, password);
-        // A token of another account must not stand in for this one.
-        Put(details, Transfer::kAuthToken, L"");
-        Put(details, Transfer::kUpdateSequenceNum, L"");
         CSyncSoapServer server(progress);
-        QMWebSync::Authenticate(server, details);
-        QMWebSync::GetAccountInfo(server, details);
+        SignIn(server, details, user, password);
     } catch (int status) {
         result.status = status;
         details->GetInfo(Transfer::kMessage, result.message);
@@ -137,6 +160,51 @@ bool do_sync_activation(QWidget* parent)
         if (signedIn.status != QMWebSync::kOtherFailure)
             return false;
     }
+}
+
+void get_library_details(const Bag& details)
+{
+    SignedIn(details, [&](CSyncSoapServer& server) { QMWebSync::GetLibraryDetails(server, details); });
+}
+
+void get_shared_group_details(const Bag& details)
+{
+    SignedIn(details, [&](CSyncSoapServer& server) { QMWebSync::GetSharedGroupDetails(server, details); });
+}
+
+void invite_members(const Bag& details)
+{
+    Request(details, QMWebSync::Operation::InviteMembers);
+}
+
+void reinvite_member(const Bag& details)
+{
+    Request(details, QMWebSync::Operation::ReinviteMember);
+}
+
+void revoke_member(const Bag& details)
+{
+    Request(details, QMWebSync::Operation::RevokeMember);
+}
+
+void update_permission(const Bag& details)
+{
+    Request(details, QMWebSync::Operation::UpdateSharedLibraryPermission);
+}
+
+void share_group(const Bag& details)
+{
+    Request(details, QMWebSync::Operation::ShareGroup);
+}
+
+void revoke_group_member(const Bag& details)
+{
+    Request(details, QMWebSync::Operation::RevokeGroupMember);
+}
+
+void update_shared_group_permission(const Bag& details)
+{
+    Request(details, QMWebSync::Operation::UpdateSharedGroupPermission);
 }
 
 } // namespace Quillmark::SyncHelper

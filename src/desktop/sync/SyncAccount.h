@@ -36,4 +36,23 @@ SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, c
 // either way, the password only once the service has taken it. True when an account is there to sync with.
 bool do_sync_activation(QWidget* parent);
 
+// The sharing calls of the owner of a library. Each signs in with the stored account first, which puts the
+// account's library id under "keyUID", and waits with a progress window, whose cancel ends it at once. They
+// throw the status of a failure, with its message under "keyMessageRecordTransfer".
+
+// The people of the library into the SharedUserList at "keySharedUserList", and its "keyMaxSeats".
+void get_library_details(const Bag& details);
+// The people of the group "keyGroupID" into the list at "keySharedUserList".
+void get_shared_group_details(const Bag& details);
+// "keyInviteList", "keyInviteMessage", "keyReadOnly".
+void invite_members(const Bag& details);
+void reinvite_member(const Bag& details); // "keyEmail"
+void revoke_member(const Bag& details);   // "keyToken"
+// "keyReadOnly" for the member of "keyToken", or the invitation of "keyEmail" when that isn't empty.
+void update_permission(const Bag& details);
+// The group "keyGroupID" with the people of "keyInviteList", "keyInviteMessage" and "keyReadOnly".
+void share_group(const Bag& details);
+void revoke_group_member(const Bag& details);            // "keyGroupID", "keyEmail"
+void update_shared_group_permission(const Bag& details); // "keyGroupID", "keyEmail", "keyReadOnly"
+
 } // namespace Quillmark::SyncHelper

@@ -600,28 +600,128 @@ void GetActivityFeed(CSyncSoapServer& server, const Bag& details)
     }
 }
 
+namespace {
+
+// The wire names of a shared item's values.
+struct SharedItemNames {
+    const char* owner;
+    const char* id;
+    const char* name;
+};
+
+// The maps of the result's list, each one item, under its id; an id that is there already keeps its entry.
+void ReadSharedItems(const fn* result, const SharedItemNames& names, SharedItemMap& items)
+{
+    if (!result || !result->list_)
+        return;
+    for (const map& entry : MapsOf(*result->list_)) {
+        SharedItem item;
+        for (const val& value : ValuesOf(entry.val_)) {
+            if (value.name == names.owner)
+                item.owner = value.__item;
+            else if (value.name == names.id)
+                item.id = value.__item;
+            else if (names.name && value.name == names.name)
+                item.name = value.__item;
+            else if (value.name == "readOnly")
+                item.readOnly = value.__item == L"1";
+        }
+        if (!item.id.empty())
+            items.try_emplace(item.id, std::move(item));
+    }
+}
+
+// A person of a shared library or group.
+SharedLibraryUser PersonOf(const map& entry, bool member, const char* userName)
+{
+    SharedLibraryUser person;
+    person.member = member;
+    for (const val& value : ValuesOf(entry.val_)) {
+        if (value.name == userName)
+            person.user = value.__item;
+        else if (value.name == "token")
+            person.token = value.__item;
+        else if (value.name == "readOnly")
+            person.readOnly = value.__item == L"1";
+    }
+    return person;
+}
+
+} // namespace
+
 void ListSharedLibraries(CSyncSoapServer& server, const Bag& details)
 {
     auto* libraries = details->Address<SharedItemMap>(Transfer::kSharedLibraryMap);
     if (!libraries)
         return;
     response reply;
-    const fn* result = Send(server, Operation::ListSharedLibraries, details, reply);
-    if (!result || !result->list_)
+    ReadSharedItems(Send(server, Operation::ListSharedLibraries, details, reply),
+                    {"owner", "library_id", nullptr}, *libraries);
+}
+
+void ListSharedGroups(CSyncSoapServer& server, const Bag& details)
+{
+    auto* groups = details->Address<SharedItemMap>(Transfer::kSharedGroupMap);
+    if (!groups)
         return;
-    for (const map& entry : MapsOf(*result->list_)) {
-        SharedItem item;
-        for (const val& value : ValuesOf(entry.val_)) {
-            if (value.name == "owner")
-                item.owner = value.__item;
-            else if (value.name == "library_id")
-                item.id = value.__item;
-            else if (value.name == "readOnly")
-                item.readOnly = value.__item == L"1";
-        }
-        if (!item.id.empty())
-            libraries->try_emplace(item.id, std::move(item));
+    groups->clear();
+    response reply;
+    ReadSharedItems(Send(server, Operation::ListSharedGroups, details, reply),
+                    {"sharerEmail", "guid", "name"}, *groups);
+}
+
+void GetLibraryDetails(CSyncSoapServer& server, const Bag& details)
+{
+    auto* people = details->Address<SharedUserList>(Transfer::kSharedUserList);
+    if (!people)
+        return;
+    response reply;
+    const fn* result = Send(server, Operation::GetLibraryDetails, details, reply);
+    if (!result || !result->list_ || MapsOf(*result->list_).empty())
+        return;
+    const map& library = MapsOf(*result->list_).front();
+    for (const val& value : ValuesOf(library.val_))
+        if (value.name == "maxSeats")
+            if (const int status =
+                    details->SetInfo(Transfer::kMaxSeats, static_cast<long>(NumberOf(value.__item))))
+                throw status;
+    for (const list& each : ListsOf(library.list_)) {
+        const bool members = each.name == "memberList";
+        if (!members && each.name != "inviteList")
+            continue;
+        for (const map& entry : MapsOf(each))
+            people->push_back(PersonOf(entry, members, members ? "display_name" : "invitee_email"));
     }
+}
+
+void GetSharedGroupDetails(CSyncSoapServer& server, const Bag& details)
+{
+    auto* people = details->Address<SharedUserList>(Transfer::kSharedUserList);
+    if (!people)
+        return;
+    response reply;
+    const fn* result = Send(server, Operation::GetSharedGroupDetails, details, reply);
+    if (!result || !result->map_)
+        return;
+    std::wstring guid;
+    for (const val& value : ValuesOf(result->map_->val_))
+        if (value.name == "guid")
+            guid = value.__item;
+    for (const list& each : ListsOf(result->map_->list_)) {
+        if (each.name != "members")
+            continue;
+        for (const map& entry : MapsOf(each)) {
+            // A group's people are known by their address; the group's GUID stands for their token.
+            people->push_back(PersonOf(entry, false, "shareeEmail"));
+            people->back().token = guid;
+        }
+    }
+}
+
+void Request(CSyncSoapServer& server, Operation operation, const Bag& details)
+{
+    response reply;
+    Send(server, operation, details, reply);
 }
 
 void GetFileResourceData(CSyncSoapServer& server, const Bag& details)

@@ -2,6 +2,7 @@
 
 #include "web/TransferDetails.h"
 #include "web/sync/SyncChunk.h"
+#include "web/sync/SyncOperations.h"
 
 class CSyncSoapServer;
 
@@ -55,6 +56,17 @@ void GetActivityFeed(CSyncSoapServer& server, const Bag& details);
 // Adds the libraries that others share with the account to the SharedItemMap at "keySharedLibraryMap"; an id
 // that is there already keeps its entry.
 void ListSharedLibraries(CSyncSoapServer& server, const Bag& details);
+// The groups that others share with the account, in the SharedItemMap at "keySharedGroupMap", which is
+// emptied first.
+void ListSharedGroups(CSyncSoapServer& server, const Bag& details);
+// Appends the invitations and the members of the library "keyUID" to the SharedUserList at
+// "keySharedUserList", in the service's order, and stores its "keyMaxSeats".
+void GetLibraryDetails(CSyncSoapServer& server, const Bag& details);
+// Appends the people whom the group "keyGroupID" is shared with to the list at "keySharedUserList".
+void GetSharedGroupDetails(CSyncSoapServer& server, const Bag& details);
+// A sharing call that only asks something of the service, such as InviteMembers: success is that nothing is
+// thrown. The service's failure to send its e-mail is none; its message is under "keyMessageRecordTransfer".
+void Request(CSyncSoapServer& server, Operation operation, const Bag& details);
 
 // The file lands in DownloadFolder() under the resource's GUID.
 void GetFileResourceData(CSyncSoapServer& server, const Bag& details);
