@@ -1,10 +1,13 @@
 #include "desktop/sync/SyncFeature.h"
 
 #include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/sync/ActivityPopover.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/ResolveSyncConflictsDlg.h"
+#include "desktop/sync/SharingController.h"
+#include "desktop/sync/SyncAccount.h"
 #include "desktop/sync/SyncStatusController.h"
 #include "foundation/failure/StatusError.h"
 #include "gateway/Accessors.h"
@@ -17,12 +20,26 @@ namespace {
 constexpr Command kSync{"tools.sync", "&Sync", "", "folder-sync"};
 constexpr Command kActivityFeed{"file.activityFeed", "Ac&tivity", "", "view-history"};
 constexpr Command kResolveSyncConflicts{"references.resolveSyncConflicts", "Resolve Sync Conflicts..."};
+constexpr Command kShareLibrary{"file.shareLibrary", "S&hare Library...", "", "document-share"};
+constexpr Command kShareGroup{"groups.share", "S&hare Group...", "", "document-share"};
+
+// Only the owner of the online library shares it or its groups.
+bool MayShare(const CSyncController& controller)
+{
+    return !controller.isSyncing() && controller.isSyncLibrary() && !controller.isSharedLibrary() &&
+           Quillmark::SyncHelper::is_configured();
+}
+
+bool IsSharable(GroupKind kind)
+{
+    return kind == GroupKind::Plain || kind == GroupKind::Smart || kind == GroupKind::Combined;
+}
 
 } // namespace
 
 void SyncFeature::initialize()
 {
-    CommandRegistry::add({&kSync, &kResolveSyncConflicts, &kActivityFeed});
+    CommandRegistry::add({&kSync, &kResolveSyncConflicts, &kActivityFeed, &kShareLibrary, &kShareGroup});
 }
 
 void SyncFeature::attach(ILibraryWindow& library)
@@ -46,6 +63,21 @@ void SyncFeature::attach(ILibraryWindow& library)
             popover->show();
         },
         [controller] { return controller->isSyncLibrary(); });
+    auto* sharing = new SharingController(library);
+    target.handle(
+        kShareLibrary, [sharing] { sharing->shareLibrary(); },
+        [controller] { return MayShare(*controller); });
+    const auto focusGroup = [&library] {
+        const auto* groups = library.providers().find<ILibraryGroups>();
+        return groups ? groups->focusGroup() : GroupInfo();
+    };
+    target.handle(
+        kShareGroup,
+        [sharing, focusGroup] {
+            if (const GroupInfo group = focusGroup(); IsSharable(group.kind))
+                sharing->shareGroup(group.id, group.name);
+        },
+        [controller, focusGroup] { return MayShare(*controller) && IsSharable(focusGroup().kind); });
     library.messages().Listen<ShowSyncStatus>(
         controller, [controller](ShowSyncStatus&) { SyncStatusController::Show(*controller); });
 }

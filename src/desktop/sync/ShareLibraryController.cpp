@@ -1,0 +1,291 @@
+#include "desktop/sync/ShareLibraryController.h"
+
+#include "desktop/sync/SharingMessages.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
+#include "sharedkit/QMHelpContext.h"
+#include "widgets/Icons.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTableWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using QMWebSync::SharedLibraryUser;
+
+namespace {
+
+constexpr QSize kPreferredSize(620, 560);
+constexpr int kMessageLines = 4;
+
+// Without case, accents or the width of East Asian forms.
+QString Folded(const std::wstring& text)
+{
+    const QString decomposed = QString::fromStdWString(text).normalized(QString::NormalizationForm_KD);
+    QString folded;
+    folded.reserve(decomposed.size());
+    for (const QChar each : decomposed)
+        if (each.category() != QChar::Mark_NonSpacing)
+            folded += each;
+    return folded.toCaseFolded();
+}
+
+QString PermissionText(const SharedLibraryUser& person)
+{
+    return qLocalString(person.readOnly ? "IDS_READ" : "IDS_READWRITE");
+}
+
+QString StatusOf(const SharedLibraryUser& person)
+{
+    return qLocalString(person.member ? "Member" : "Pending");
+}
+
+} // namespace
+
+ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages, std::string groupId,
+                                               std::wstring groupName, QWidget* parent)
+    : QDialog(parent),
+      m_messages(messages),
+      m_groupId(std::move(groupId)),
+      m_groupName(std::move(groupName)),
+      m_maxSeats(GetSharingDetails::kDefaultSeats),
+      m_status(new QLabel),
+      m_search(new QLineEdit),
+      m_table(new QTableWidget(0, 3)),
+      m_addresses(new QLineEdit),
+      m_message(new QPlainTextEdit),
+      m_permission(new QComboBox),
+      m_invite(new QPushButton(qLocalString("&Invite"))),
+      m_close(new QPushButton(qLocalString("Close")))
+{
+    setObjectName("shareLibrary");
+    QMHelpContext::setSecretIdentity(this, "Share Library");
+    setWindowTitle(isSharedGroup() ? qLocalString("Sharing Group %1", m_groupName)
+                                   : qLocalString("IDS_SHARE_LIBRARY_TITLE"));
+    m_status->setObjectName("status");
+    m_status->setWordWrap(true);
+    m_search->setObjectName("search");
+    m_search->setPlaceholderText(qLocalString("Search"));
+    m_search->setClearButtonEnabled(true);
+    m_search->addAction(LoadIcon("edit-find"), QLineEdit::LeadingPosition);
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_filter = text.toStdWString();
+        filterUserList();
+        loadTable();
+    });
+
+    m_table->setHorizontalHeaderLabels(
+        {qLocalString("Person"), qLocalString("Status"), qLocalString("Permission")});
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->verticalHeader()->hide();
+    m_table->setColumnHidden(kStatus, isSharedGroup());
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setSectionResizeMode(kPerson, QHeaderView::Stretch);
+    header->setSectionResizeMode(kStatus, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(kPermission, QHeaderView::ResizeToContents);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicator(kPerson, Qt::AscendingOrder);
+    header->setSectionsClickable(true);
+    connect(header, &QHeaderView::sortIndicatorChanged, this, &ShareLibraryController::sortBy);
+
+    m_addresses->setObjectName("addresses");
+    m_addresses->setPlaceholderText(qLocalString("IDS_SHARE_ADDRESSES_PLACEHOLDER"));
+    m_message->setTabChangesFocus(true);
+    m_message->setFixedHeight(m_message->fontMetrics().lineSpacing() * kMessageLines +
+                              2 * m_message->frameWidth() + 8);
+    m_permission->addItem(qLocalString("IDS_READ"), 0);
+    m_permission->addItem(qLocalString("IDS_READWRITE"), 1);
+    connect(m_addresses, &QLineEdit::textChanged, this, &ShareLibraryController::onAddressesEdited);
+
+    auto* invite = new QGroupBox(qLocalString("IDS_SHARE_INVITE_HEADING"));
+    auto* form = new QFormLayout(invite);
+    form->addRow(qLocalString("&E-mail addresses:"), m_addresses);
+    form->addRow(qLocalString("&Message:"), m_message);
+    form->addRow(qLocalString("Pe&rmission:"), m_permission);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Help);
+    buttons->addButton(m_invite, QDialogButtonBox::ActionRole);
+    buttons->addButton(m_close, QDialogButtonBox::RejectRole);
+    m_invite->setEnabled(false);
+    m_invite->setAutoDefault(false);
+    m_close->setDefault(true);
+    connect(m_invite, &QPushButton::clicked, this, &ShareLibraryController::onInvite);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::helpRequested, [] { QMHelpContext::shared().onHelpbutton(); });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_status);
+    layout->addWidget(m_search);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(invite);
+    layout->addWidget(buttons);
+    resize(kPreferredSize);
+}
+
+void ShareLibraryController::doModal()
+{
+    if (!retrieveUserList())
+        return;
+    loadTable();
+    exec();
+}
+
+bool ShareLibraryController::retrieveUserList()
+{
+    GetSharingDetails details{.groupId = m_groupId};
+    if (m_messages.Send(details) == 0)
+        return false;
+    m_userList = std::move(details.people);
+    m_maxSeats = details.seats;
+    filterUserList();
+    m_status->setText(statusText());
+    m_status->setVisible(!isSharedGroup());
+    return true;
+}
+
+void ShareLibraryController::updateUserList()
+{
+    if (retrieveUserList())
+        loadTable();
+}
+
+QString ShareLibraryController::statusText() const
+{
+    return isSharedGroup()
+               ? QString()
+               : qLocalString("IDS_SHARE_STATUS_LINE", static_cast<long>(m_userList.size()), m_maxSeats);
+}
+
+bool ShareLibraryController::Matches(const std::wstring& text, const std::wstring& filter)
+{
+    return filter.empty() || Folded(text).contains(Folded(filter));
+}
+
+void ShareLibraryController::filterUserList()
+{
+    m_filteredUserList.clear();
+    for (const SharedLibraryUser& person : m_userList)
+        if (Matches(person.user, m_filter))
+            m_filteredUserList.push_back(person);
+}
+
+void ShareLibraryController::sortBy(int column, Qt::SortOrder order)
+{
+    const auto key = [column](const SharedLibraryUser& person) {
+        // Open invitations before members, read and write before read only.
+        return column == kStatus       ? QString::number(person.member)
+               : column == kPermission ? QString::number(person.readOnly)
+                                       : QString::fromStdWString(person.user);
+    };
+    std::ranges::sort(m_filteredUserList, [&](const SharedLibraryUser& one, const SharedLibraryUser& other) {
+        return order == Qt::AscendingOrder ? key(one) < key(other) : key(other) < key(one);
+    });
+    loadTable();
+}
+
+void ShareLibraryController::loadTable()
+{
+    m_table->setRowCount(static_cast<int>(m_filteredUserList.size()));
+    for (int row = 0; row < m_table->rowCount(); ++row) {
+        const SharedLibraryUser& person = m_filteredUserList[row];
+        m_table->setItem(row, kPerson, new QTableWidgetItem(QString::fromStdWString(person.user)));
+        m_table->setItem(row, kStatus, new QTableWidgetItem(StatusOf(person)));
+        auto* button = new QToolButton;
+        button->setObjectName("permission");
+        button->setText(PermissionText(person));
+        button->setPopupMode(QToolButton::InstantPopup);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        button->setAutoRaise(true);
+        auto* menu = new QMenu(button);
+        const auto add = [&](const char* text, RowItem item) {
+            QAction* action = menu->addAction(qLocalString(text));
+            action->setData(item);
+            connect(action, &QAction::triggered, this, [this, row, item] { onRowItem(row, item); });
+            return action;
+        };
+        add("IDS_SHARE_REVOKE", kRevoke);
+        // Someone who has joined needs no invitation.
+        add("IDS_SHARE_INVITE_AGAIN", kInviteAgain)->setEnabled(!person.member && !isSharedGroup());
+        menu->addSeparator();
+        for (auto [text, item, readOnly] :
+             {std::tuple{"IDS_READWRITE", kReadWrite, false}, std::tuple{"IDS_READ", kReadOnly, true}}) {
+            QAction* action = add(text, item);
+            action->setCheckable(true);
+            action->setChecked(person.readOnly == readOnly);
+            action->setEnabled(person.readOnly != readOnly);
+        }
+        button->setMenu(menu);
+        m_table->setCellWidget(row, kPermission, button);
+    }
+}
+
+QMenu* ShareLibraryController::rowMenu(int row) const
+{
+    auto* button = qobject_cast<QToolButton*>(m_table->cellWidget(row, kPermission));
+    return button ? button->menu() : nullptr;
+}
+
+void ShareLibraryController::onRowItem(int row, RowItem item)
+{
+    if (row < 0 || row >= static_cast<int>(m_filteredUserList.size()))
+        return;
+    const SharedLibraryUser person = m_filteredUserList[row];
+    switch (item) {
+    case kRevoke:
+        if (m_messages.Send(RevokeMember{.groupId = m_groupId, .person = person}))
+            updateUserList();
+        break;
+    case kInviteAgain: m_messages.Send(ReinviteMember{.groupId = m_groupId, .person = person}); break;
+    case kReadWrite:
+    case kReadOnly:
+        if (m_messages.Send(SwitchPermission{.groupId = m_groupId, .person = person}))
+            updateUserList();
+        break;
+    }
+}
+
+void ShareLibraryController::onAddressesEdited()
+{
+    const bool typed = !m_addresses->text().trimmed().isEmpty();
+    m_invite->setEnabled(typed);
+    // Return invites while there are addresses to invite, and closes otherwise.
+    m_invite->setDefault(typed);
+    m_close->setDefault(!typed);
+}
+
+void ShareLibraryController::onInvite()
+{
+    std::vector<std::wstring> addresses;
+    static const QRegularExpression kSeparators(QStringLiteral("[,;\\s]+"));
+    for (const QString& address : m_addresses->text().split(kSeparators, Qt::SkipEmptyParts))
+        addresses.push_back(address.toStdWString());
+    if (addresses.empty()) {
+        PresentAlert({.kind = Alert::Kind::Critical,
+                      .text = wLocalString("IDS_SHARE_LIBRARY_INVITE_ERROR_MSG") + L"\n\n" +
+                              wLocalString("IDS_SHARE_LIBRARY_INVITE_ERROR_INFO"),
+                      .buttons = {wLocalString("OK")},
+                      .parent = this});
+        return;
+    }
+    InviteMembers invite{.groupId = m_groupId,
+                         .addresses = std::move(addresses),
+                         .text = m_message->toPlainText().toStdWString(),
+                         .readOnly = m_permission->currentData().toInt() == 0};
+    if (!m_messages.Send(invite))
+        return;
+    updateUserList();
+    m_addresses->clear();
+    m_message->clear();
+}

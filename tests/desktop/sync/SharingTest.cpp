@@ -1,0 +1,221 @@
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/sync/CSyncController.h"
+#include "desktop/sync/ShareLibraryController.h"
+#include "desktop/sync/SyncAccount.h"
+#include "gateway/Accessors.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "support/sync/LoopbackSyncServer.h"
+#include "web/sync/SyncReaders.h"
+#include "web/sync/SyncSoapServer.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+const std::wstring kOwner = L"reader@example.invalid";
+const std::wstring kFriend = L"friend@example.invalid";
+constexpr const char* kFriendPassword = "other secret";
+
+// Works the share dialog once it is up, then closes it.
+void OnShareDialog(std::function<void(ShareLibraryController&)> work, int triesLeft = 1000)
+{
+    QTimer::singleShot(10, [work = std::move(work), triesLeft] {
+        auto* dialog = dynamic_cast<ShareLibraryController*>(QApplication::activeModalWidget());
+        if (!dialog && triesLeft > 0)
+            return OnShareDialog(work, triesLeft - 1);
+        ASSERT_NE(dialog, nullptr);
+        work(*dialog);
+        dialog->reject();
+    });
+}
+
+// Each row as the dialog shows it: the person, the status, the permission.
+std::vector<std::vector<QString>> RowsOf(const ShareLibraryController& dialog)
+{
+    const auto* table = dialog.findChild<QTableWidget*>();
+    std::vector<std::vector<QString>> rows;
+    for (int row = 0; row < table->rowCount(); ++row) {
+        std::vector<QString>& shown = rows.emplace_back();
+        shown.push_back(table->item(row, ShareLibraryController::kPerson)->text());
+        if (!table->isColumnHidden(ShareLibraryController::kStatus))
+            shown.push_back(table->item(row, ShareLibraryController::kStatus)->text());
+        shown.push_back(
+            qobject_cast<QToolButton*>(table->cellWidget(row, ShareLibraryController::kPermission))->text());
+    }
+    return rows;
+}
+
+void Choose(ShareLibraryController& dialog, int row, ShareLibraryController::RowItem item)
+{
+    for (QAction* action : dialog.rowMenu(row)->actions())
+        if (action->data().toInt() == item) {
+            ASSERT_TRUE(action->isEnabled());
+            return action->trigger();
+        }
+    FAIL() << "no item " << item;
+}
+
+void Invite(ShareLibraryController& dialog, const std::wstring& addresses)
+{
+    dialog.findChild<QLineEdit*>("addresses")->setText(QString::fromStdWString(addresses));
+    auto* invite = dialog.findChild<QPushButton*>();
+    for (auto* button : dialog.findChildren<QPushButton*>())
+        if (button->text() == "&Invite")
+            invite = button;
+    ASSERT_TRUE(invite->isEnabled());
+    ASSERT_TRUE(invite->isDefault());
+    invite->click();
+}
+
+// The invited account takes up what is shared with it, as its owner's computer would by listing it.
+void FriendListsTheSharedLibraries()
+{
+    const CBasePtr<Transfer::ITransferDetails> details = Quillmark::SyncHelper::init_settings();
+    details->SetInfo(Transfer::kUser, kFriend.c_str());
+    details->SetInfo(Transfer::akPassword, kFriendPassword);
+    QMWebSync::SharedItemMap libraries;
+    details->SetInfo(Transfer::kSharedLibraryMap, static_cast<const void*>(&libraries));
+    CSyncSoapServer server;
+    QMWebSync::Authenticate(server, details);
+    QMWebSync::ListSharedLibraries(server, details);
+    ASSERT_EQ(libraries.size(), 1u);
+    EXPECT_EQ(libraries.begin()->second.owner, kOwner);
+}
+
+class SharingTest : public ApplicationTest {
+protected:
+    SharingTest() { EXPECT_TRUE(Quillmark::SyncHelper::StoreAccount(kOwner, L"correct horse")); }
+    ~SharingTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+
+    // A synced library of two references, open in its window.
+    ILibraryWindow& launchSynced()
+    {
+        const std::vector<QMRecord> records{MakeRecord({{Field::Title, L"One"}}),
+                                            MakeRecord({{Field::Title, L"Two"}})};
+        library.addAll(records);
+        library.close();
+        launch({library.path()});
+        ILibraryWindow& window = *documents().frontDocument();
+        alerts.answer(L"No"); // No backup.
+        sync(window);
+        return window;
+    }
+
+    void sync(ILibraryWindow& window)
+    {
+        ASSERT_TRUE(run("tools.sync", window.window()));
+        auto& controller = *window.findChild<CSyncController*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isSyncing(); }, 120000));
+        alerts.takeTexts();
+    }
+
+    LoopbackSyncServer server{{.accounts = {QString::fromStdWString(kFriend) + ":" + kFriendPassword}}};
+    TestLibrary library{"Team"};
+};
+
+TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndRevokesThem)
+{
+    ILibraryWindow& window = launchSynced();
+    OnShareDialog([](ShareLibraryController& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Share Library");
+        EXPECT_TRUE(RowsOf(dialog).empty());
+        EXPECT_EQ(dialog.findChild<QLabel*>("status")->text(), "0 of the library's 25 seats are taken.");
+        Invite(dialog, kFriend);
+        EXPECT_THAT(RowsOf(dialog),
+                    ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Pending", "Read Only")));
+        EXPECT_EQ(dialog.findChild<QLabel*>("status")->text(), "1 of the library's 25 seats are taken.");
+        EXPECT_TRUE(dialog.findChild<QLineEdit*>("addresses")->text().isEmpty());
+    });
+    ASSERT_TRUE(run("file.shareLibrary", window.window()));
+
+    FriendListsTheSharedLibraries();
+    OnShareDialog([](ShareLibraryController& dialog) {
+        ASSERT_THAT(RowsOf(dialog),
+                    ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Member", "Read Only")));
+        // A member needs no invitation.
+        EXPECT_FALSE(dialog.rowMenu(0)->actions()[1]->isEnabled());
+        Choose(dialog, 0, ShareLibraryController::kReadWrite);
+        EXPECT_THAT(RowsOf(dialog),
+                    ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Member", "Read & Write")));
+        Choose(dialog, 0, ShareLibraryController::kRevoke);
+        EXPECT_TRUE(RowsOf(dialog).empty());
+    });
+    ASSERT_TRUE(run("file.shareLibrary", window.window()));
+    EXPECT_TRUE(alerts.takeTexts().empty());
+}
+
+TEST_F(SharingTest, AnInvitationIsSentAgainAndAnEmptyOneIsRefused)
+{
+    ILibraryWindow& window = launchSynced();
+    alerts.answer(L"OK");
+    alerts.answer(L"OK");
+    OnShareDialog([](ShareLibraryController& dialog) {
+        Invite(dialog, L"one@example.invalid, two@example.invalid");
+        ASSERT_EQ(RowsOf(dialog).size(), 2u);
+        Choose(dialog, 1, ShareLibraryController::kInviteAgain);
+        dialog.findChild<QLineEdit*>("addresses")->setText(" , ");
+        dialog.onInvite();
+        EXPECT_EQ(RowsOf(dialog).size(), 2u);
+    });
+    ASSERT_TRUE(run("file.shareLibrary", window.window()));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"The invitation has been sent again.", HasSubstr(L"Nobody to invite")));
+}
+
+TEST_F(SharingTest, AGroupIsSharedInADialogTitledWithItsName)
+{
+    ILibraryWindow& window = launchSynced();
+    auto* groups = window.providers().find<ILibraryGroups>();
+    const std::string id = groups->postGroup(L"Methods", nullptr);
+    ASSERT_FALSE(id.empty());
+    // Not in the online library yet: there is nothing to share.
+    alerts.answer(L"OK");
+    ASSERT_TRUE(run("groups.share", window.window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is not in your online library yet")));
+
+    sync(window);
+    ASSERT_TRUE(groups->selectGroup(id));
+    OnShareDialog([](ShareLibraryController& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), "Sharing Group Methods");
+        EXPECT_FALSE(dialog.findChild<QLabel*>("status")->isVisibleTo(&dialog));
+        Invite(dialog, kFriend);
+        // A group's people have no status.
+        EXPECT_THAT(RowsOf(dialog), ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Read Only")));
+        Choose(dialog, 0, ShareLibraryController::kReadWrite);
+        EXPECT_THAT(RowsOf(dialog),
+                    ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Read & Write")));
+        Choose(dialog, 0, ShareLibraryController::kRevoke);
+        EXPECT_TRUE(RowsOf(dialog).empty());
+    });
+    ASSERT_TRUE(run("groups.share", window.window()));
+    EXPECT_TRUE(alerts.takeTexts().empty());
+}
+
+TEST(ShareLibraryFilter, IgnoresCaseAccentsAndWidth)
+{
+    struct Case {
+        const wchar_t* text;
+        const wchar_t* filter;
+        bool matches;
+    };
+    for (const Case& each :
+         {Case{L"MÜLLER@example.invalid", L"mu", true}, Case{L"mullet", L"MU", true},
+          Case{L"Ｍｕｎｃｈ", L"mu", true}, Case{L"Max", L"mu", false}, Case{L"anyone", L"", true}})
+        EXPECT_EQ(ShareLibraryController::Matches(each.text, each.filter), each.matches) << each.text;
+}
+
+} // namespace
