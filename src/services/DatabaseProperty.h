@@ -13,12 +13,14 @@ enum class DatabaseProperty : int {
     LayoutConfiguration = 22,
     LayoutSizes = 29,
     SearchPanelOpen = 34,
+    SyncUserId = 39,   // The id of the account that last synced the library.
     LastSyncTime = 41, // The server's time, in milliseconds, when the library last took its changes.
     ReferenceUsn = 42, // How far the library has taken in the server's references,
     GroupSetUsn = 47,  // its group sets
     GroupUsn = 48,     // and its groups: the server's update count at the last sync.
     SharedLibraryId = 50,
     SharedLibraryOwner = 51,
+    SharedLibraryReadOnly = 53, // "1" while the library's owner lets this account only read it.
     RecentlyAddedRange = 52,
     LibrarySort = 1000,      // SortSpec::GetXML of the last IDatabaseExtension::SortLibrary.
     LibraryUniqueId = -1001, // Made once, when the library is first bound to the sync account.

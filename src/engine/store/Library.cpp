@@ -140,6 +140,7 @@ void Library::open(OpenOptions options)
         m_changeCount = row.integer(1);
     }
     Require(!m_id.empty(), Status::DatabaseDamaged);
+    m_memberReadOnly = property(DatabaseProperty::SharedLibraryReadOnly) == "1";
     records().reload();
     groups().load();
     sort().load();
@@ -253,6 +254,8 @@ void Library::setProperty(DatabaseProperty property, std::string_view value)
     Transaction transaction(*this);
     sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", property, value);
     transaction.commit();
+    if (property == DatabaseProperty::SharedLibraryReadOnly)
+        m_memberReadOnly = value == "1";
 }
 
 void Library::addListener(CBasePtr<IDatabaseNotifyCallback> listener)
@@ -275,6 +278,12 @@ void Library::requireWritable() const
     Require(isOpen(), Status::DatabaseError);
     Require(!m_readOnly, Status::DatabaseReadOnly);
     Require(!m_busy, Status::DatabaseBusy);
+}
+
+void Library::requireChangeable() const
+{
+    requireWritable();
+    Require(!m_memberReadOnly || sync().batchMode(), Status::DatabaseReadOnly);
 }
 
 void Library::onCommitted(bool recordsChanged)

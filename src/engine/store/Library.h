@@ -47,6 +47,9 @@ public:
     const std::string& id() const { return m_id; }
     bool isOpen() const { return m_parts != nullptr; }
     bool isReadOnly() const { return m_readOnly; }
+    // A shared library whose owner lets this account only read it (DatabaseProperty::SharedLibraryReadOnly):
+    // the file is written, but only with what its sync brings in, in batch mode.
+    bool isMemberReadOnly() const { return m_memberReadOnly; }
     // True while a transaction is open, which a progress window lets other code see.
     bool isBusy() const { return m_busy; }
     // Grows with each transaction that changes records, and lasts from run to run.
@@ -92,6 +95,9 @@ public:
 
     // Throws unless the library may be changed now.
     void requireWritable() const;
+    // Throws unless its references, groups and files may be changed now, which a member who may only read
+    // can't, unless the sync stores what the server sent.
+    void requireChangeable() const;
     // For idle time.
     void checkpointIfDue();
     // Leaves a snapshot in the data folder, until the next change.
@@ -120,6 +126,7 @@ private:
     std::set<int> m_damaged;
     std::int64_t m_changeCount = 0;
     bool m_readOnly = true;
+    bool m_memberReadOnly = false;
     bool m_busy = false;
     bool m_closing = false;
     bool m_checkpointDue = false;

@@ -1,11 +1,20 @@
 #include "engine/store/SyncTracker.h"
 
+#include "engine/core/Guard.h"
 #include "engine/store/Transaction.h"
 
 namespace Engine {
 
+// What is tracked is what a member who may only read a shared library can't do; the sync stores the
+// server's changes in batch mode.
+void SyncTracker::requireMember(const Transaction& transaction) const
+{
+    Require(m_batchMode || !transaction.library().isMemberReadOnly(), Status::DatabaseReadOnly);
+}
+
 void SyncTracker::changed(Transaction& transaction, const SyncItem& item, unsigned actions) const
 {
+    requireMember(transaction);
     if (m_batchMode)
         actions = 0;
     const auto timeIf = [&](unsigned bits) { return actions & bits ? transaction.now() : 0; };
@@ -23,6 +32,7 @@ void SyncTracker::changed(Transaction& transaction, const SyncItem& item, unsign
 
 void SyncTracker::deleted(Transaction& transaction, const SyncItem& item) const
 {
+    requireMember(transaction);
     if (!m_batchMode) {
         transaction.sql().run("INSERT OR REPLACE INTO sync_tombstone SELECT guid, kind, usn, ? FROM sync_item"
                               " WHERE record = ? AND kind = ? AND name = ? AND guid IS NOT NULL",

@@ -43,6 +43,8 @@ public:
     static void Purge(Transaction& transaction);
 
 private:
+    void requireMember(const Transaction& transaction) const;
+
     bool m_batchMode = false;
 };
 

@@ -37,7 +37,7 @@ std::string Database::GetDataFolder() const
 
 bool Database::IsReadOnly() const
 {
-    return m_library.isReadOnly();
+    return m_library.isReadOnly() || m_library.isMemberReadOnly();
 }
 
 bool Database::IsTrash() const

@@ -8,7 +8,7 @@ namespace Engine {
 Status ImageCollection::AddFigure(std::string_view path, std::string& key)
 {
     return Guard([&] {
-        m_library->requireWritable();
+        m_library->requireChangeable();
         const CPath file{std::string(path)};
         key =
             m_library->dataFolder().addCopy(Field::Figure, file, file.get_item(CPath::item_name).utf8()).text;
@@ -18,7 +18,7 @@ Status ImageCollection::AddFigure(std::string_view path, std::string& key)
 Status ImageCollection::RemoveFigure(std::string_view key)
 {
     return Guard([&] {
-        m_library->requireWritable();
+        m_library->requireChangeable();
         ReleaseFile(*m_library, {Field::Figure, std::string(key)});
     });
 }

@@ -62,7 +62,7 @@ Status PdfCollection::UpdateFiles(std::string_view oldText, std::string_view new
     return Guard([&] {
         if (oldText == newText)
             return;
-        m_library->requireWritable();
+        m_library->requireChangeable();
         ReleaseFiles(*m_library, Field::FileAttachments, oldText, newText);
     });
 }
@@ -70,7 +70,7 @@ Status PdfCollection::UpdateFiles(std::string_view oldText, std::string_view new
 Status PdfCollection::FileChanged(int record, std::string_view link)
 {
     return Guard([&] {
-        m_library->requireWritable();
+        m_library->requireChangeable();
         const FileLink file{Field::FileAttachments, std::string(link)};
         if (!m_library->sql().integer("SELECT 1 FROM record_link WHERE record = ? AND field = ? AND link = ?",
                                       record, file.field, file.text))
@@ -88,7 +88,7 @@ Status PdfCollection::FileChanged(int record, std::string_view link)
 Status PdfCollection::change(Edit& edit, const std::function<void(LinkEditor&)>& action)
 {
     return Guard([&] {
-        m_library->requireWritable();
+        m_library->requireChangeable();
         LinkEditor links(m_library->dataFolder(), edit.fieldText);
         action(links);
         std::vector<FileLink> added = FileLink::AllIn(Field::FileAttachments, edit.addedLinks);
