@@ -37,6 +37,15 @@ public:
     // Before the first sync of a library that holds references: 6 Yes (the library has been saved in a
     // compressed copy), 7 No, 2 Cancel (nothing is synced).
     virtual int AskBackup() = 0;
+    // The library was synced by another account than the one signed in: true to forget what it knew of that
+    // one's online library and sync with this one.
+    virtual bool AskForgetAccount() { return false; }
+    // The server refused the library's changes, as it refuses those of a member who may only read a shared
+    // library: true to drop them and take the server's versions again.
+    virtual bool AskRevertLocalChanges() { return false; }
+    // The service refused the account's registration: true once the user has signed in again, with the
+    // account in `account`. Asked once in a run.
+    virtual bool SignIn(SyncAccount& /*account*/) { return false; }
     virtual void OnSyncFinished(const SyncOutcome& outcome) = 0;
 };
 

@@ -471,13 +471,43 @@ void ChunkApplier::checkClientItems(SyncItemType kind)
             Transaction transaction(*m_context.library);
             SyncItems::forget(transaction, row.item);
             transaction.commit();
-        } else if (kind == SyncItemType::Reference) {
-            Transaction transaction(*m_context.library);
-            m_context.library->records().erase(transaction, std::span(&row.item.record, 1), nullptr);
-            transaction.commit();
         } else {
-            kind == SyncItemType::Group ? deleteGroup(row) : deleteGroupSet(row);
+            deleteLocal(row);
         }
+    }
+}
+
+std::int64_t ChunkApplier::revertLocalChanges()
+{
+    std::int64_t from = m_context.usns.get(SyncUsns::Groups);
+    BatchMode batch(*m_context.library);
+    const SyncItems items = m_context.items();
+    for (const SyncItemType kind : {SyncItemType::Reference, SyncItemType::Group, SyncItemType::GroupSet}) {
+        const auto mask = static_cast<unsigned>(kind);
+        for (const SyncRow& row : items.fresh(mask))
+            deleteLocal(row);
+        for (const SyncRow& row : items.changed(mask)) {
+            from = std::min(from, row.usn);
+            deleteLocal(row);
+        }
+        for (const SyncTombstone& gone : items.expunged(mask)) {
+            from = std::min(from, gone.usn);
+            Transaction transaction(*m_context.library);
+            SyncItems::forgetTombstone(transaction, gone.guid);
+            transaction.commit();
+        }
+    }
+    return from;
+}
+
+void ChunkApplier::deleteLocal(const SyncRow& row)
+{
+    if (row.item.kind == SyncItemType::Reference) {
+        Transaction transaction(*m_context.library);
+        m_context.library->records().erase(transaction, std::span(&row.item.record, 1), nullptr);
+        transaction.commit();
+    } else {
+        row.item.kind == SyncItemType::Group ? deleteGroup(row) : deleteGroupSet(row);
     }
 }
 

@@ -22,6 +22,10 @@ public:
     // synced and the server no longer lists is deleted, or, with changes of its own or in a recovery, sent
     // again as new.
     void checkClientItems(SyncItemType kind);
+    // The server refused the library's changes, as it refuses those of a member who may only read it: its
+    // new and changed references, groups and group sets go, and so do its deletions, so that the server's
+    // versions come in again. The number after which they come.
+    std::int64_t revertLocalChanges();
 
     // The next file or figure of the front chunk to download, which leaves the chunk's list.
     struct Download {
@@ -49,6 +53,8 @@ private:
     void expungeResource(Transaction& transaction, const SyncRow& row);
     void applyGroup(const QMWebSync::CSyncChunk& chunk);
     void applyGroupSet(const QMWebSync::CSyncChunk& chunk);
+    // A reference, group or group set, without a trace for the server.
+    void deleteLocal(const SyncRow& row);
     void deleteGroup(const SyncRow& row);
     void deleteGroupSet(const SyncRow& row);
     void putGroupInSet(Transaction& transaction, const std::string& groupId, const std::string& parentGuid);

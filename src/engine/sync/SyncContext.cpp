@@ -5,6 +5,8 @@
 #include "foundation/text/Utf8.h"
 #include "web/SitePrefs.h"
 
+#include <QUrl>
+
 namespace Engine {
 
 namespace {
@@ -34,13 +36,18 @@ void Put(const QMWebSync::Bag& bag, const wchar_t* key, const std::wstring& valu
 
 } // namespace
 
-QMWebSync::Bag SyncBag(const Quillmark::SyncAccount& account)
+QMWebSync::Bag SyncBag(const Library& library, const Quillmark::SyncAccount& account)
 {
     QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
     Put(bag, Transfer::kUser, Common::UTF8ToWide(account.user));
     Put(bag, Transfer::kPassword, Common::UTF8ToWide(account.password));
-    const std::wstring server =
-        Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
+    std::wstring server = Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
+    if (const std::string team = library.property(DatabaseProperty::SharedLibraryId).value_or("");
+        !team.empty()) {
+        Put(bag, Transfer::kTeamGuid, Common::UTF8ToWide(team));
+        server += L"&shared_library_id=" +
+                  QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(team))).toStdWString();
+    }
     Put(bag, Transfer::kServer, server);
     Put(bag, Transfer::kFileAttachmentsXRPCServiceUrl, server);
     Put(bag, Transfer::kMaxEntries, Setting(CSitePrefs::kSyncMaxEntries));

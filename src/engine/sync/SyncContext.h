@@ -33,8 +33,9 @@ private:
 // The link of a record's file or figure item, in the data folder.
 std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item);
 
-// A bag for the calls of an account, at the server of the site settings.
-QMWebSync::Bag SyncBag(const Quillmark::SyncAccount& account);
+// A bag for the calls of an account about a library, at the server of the site settings. A shared library
+// is the owner's library on the server, which its id names.
+QMWebSync::Bag SyncBag(const Library& library, const Quillmark::SyncAccount& account);
 
 // What the parts of one sync run share.
 struct SyncContext {

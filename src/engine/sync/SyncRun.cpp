@@ -1,7 +1,10 @@
 #include "engine/sync/SyncRun.h"
 
+#include "engine/core/Guard.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/records/RecordStore.h"
+#include "engine/sync/DatabaseSync.h"
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 #include "web/SitePrefs.h"
 #include "web/sync/SyncFailures.h"
@@ -43,7 +46,7 @@ SyncRun::SyncRun(Library& library, const Quillmark::SyncAccount& account,
     : m_observer(std::move(observer))
 {
     m_context.library = &library;
-    m_context.bag = SyncBag(account);
+    m_context.bag = SyncBag(library, account);
     m_context.bag->SetInfo(Transfer::kSyncChunks, &m_context.chunks);
     m_context.bag->SetInfo(Transfer::kRecordMap, &m_context.records);
     m_context.bag->SetInfo(Transfer::kGUIDs, &m_context.guids);
@@ -123,6 +126,8 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
 {
     m_task.Invoke(std::move(operations), m_context.bag,
                   [this, done = std::move(done), failed = std::move(failed)](int status) {
+                      // What this asks the user serves events, which must not tick meanwhile.
+                      m_busy = true;
                       try {
                           if (m_cancelled)
                               fail(kCancelled);
@@ -135,18 +140,55 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
                       } catch (...) {
                           fail(kOtherFailure);
                       }
+                      m_busy = false;
                       schedule();
                   });
 }
 
 void SyncRun::fail(int status)
 {
+    if (!m_cancelled && m_running && settle(status))
+        return;
     Quillmark::SyncOutcome& outcome = m_context.outcome;
     outcome.status = status;
     outcome.message = status == kCancelled ? std::string() : ToUTF8(m_context.text(Transfer::kMessage));
     outcome.serverErrorCode = ToUTF8(m_context.text(Transfer::kServerErrorCode));
     m_steps.clear();
     finish();
+}
+
+bool SyncRun::settle(int status)
+{
+    m_context.library->sync().setBatchMode(false);
+    if (status == kRegistration && !std::exchange(m_signedInAgain, true)) {
+        m_steps = {kStepSignIn};
+        return true;
+    }
+    if (status == kAccessDenied && !std::exchange(m_reverted, true) && m_observer &&
+        m_observer->AskRevertLocalChanges()) {
+        const std::int64_t from = m_applier.revertLocalChanges();
+        if (from != m_context.usns.get(SyncUsns::Groups)) {
+            Transaction transaction(*m_context.library);
+            m_context.usns.update(transaction, std::max<std::int64_t>(from - 1, 0));
+            transaction.commit();
+        }
+        m_steps = {kStepStartSync};
+        return true;
+    }
+    return false;
+}
+
+void SyncRun::signIn()
+{
+    Quillmark::SyncAccount account;
+    if (!m_observer || !m_observer->SignIn(account))
+        throw static_cast<int>(kRegistration);
+    m_context.put(Transfer::kUser, UTF8ToWide(account.user));
+    m_context.put(Transfer::kPassword, UTF8ToWide(account.password));
+    // The token of the refused sign-in must not stand in for the new one.
+    m_context.put(Transfer::kAuthToken, L"");
+    m_context.put(Transfer::kUpdateSequenceNum, L"");
+    m_steps.push_front(kStepGetAccountInfo);
 }
 
 void SyncRun::finish()
@@ -178,9 +220,14 @@ void SyncRun::execute()
         progress("IDS_SYNC_AUTHORIZING");
         call({&GetAccountInfo}, [this] { m_steps.push_front(kStepBeginSync); });
         break;
+    case kStepSignIn:
+        m_steps.pop_front();
+        signIn();
+        break;
     case kStepBeginSync:
         m_steps.pop_front();
-        beginSync();
+        if (checkUser())
+            beginSync();
         break;
     case kStepGetSyncState:
         m_steps.pop_front();
@@ -233,8 +280,46 @@ void SyncRun::beginSync()
     m_steps.push_front(kStepGetSyncState);
 }
 
+bool SyncRun::checkUser()
+{
+    using OVServices::DatabaseProperty;
+    Library& library = *m_context.library;
+    if (!library.property(DatabaseProperty::SharedLibraryId).value_or("").empty())
+        return true; // It syncs with its owner's library, whoever opens it.
+    const std::string user = ToUTF8(m_context.text(Transfer::kUID));
+    const std::optional<std::string> stored = library.property(DatabaseProperty::SyncUserId);
+    if (stored && *stored == user && !user.empty())
+        return true;
+    if (user.empty() || (stored && stored->empty())) {
+        m_context.put(Transfer::kMessage, Common::wLocalString("IDS_SYNC_UID_MISSING_INFO"));
+        throw static_cast<int>(Transfer::kNoValue);
+    }
+    if (stored && !(m_observer && m_observer->AskForgetAccount())) {
+        fail(kCancelled);
+        return false;
+    }
+    if (stored || !library.property(DatabaseProperty::LastSyncTime).value_or("").empty()) {
+        const ::Status purged = CreateInstance<DatabaseSync>(library)->PurgeSyncState();
+        Require(purged == ::Status::Ok, purged);
+    }
+    library.setProperty(DatabaseProperty::SyncUserId, user);
+    return true;
+}
+
+void SyncRun::takeReadOnlyState()
+{
+    using OVServices::DatabaseProperty;
+    Library& library = *m_context.library;
+    std::wstring readOnly;
+    if (library.property(DatabaseProperty::SharedLibraryId).value_or("").empty() ||
+        m_context.bag->GetInfo(Transfer::kReadOnly, readOnly) != Transfer::kOK)
+        return;
+    library.setProperty(DatabaseProperty::SharedLibraryReadOnly, readOnly == L"1" ? "1" : "0");
+}
+
 void SyncRun::chooseType()
 {
+    takeReadOnlyState();
     const std::int64_t fullBefore = m_context.number(Transfer::kFullSyncBefore);
     const std::int64_t recoveryBefore = m_context.number(Transfer::kRecoverySyncBefore);
     const std::int64_t updateCount = m_context.number(Transfer::kSyncUpdateCount);

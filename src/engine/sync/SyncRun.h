@@ -19,6 +19,7 @@ public:
     enum Step {
         kStepStartSync = 0,
         kStepGetAccountInfo = 1,
+        kStepSignIn = 2,
         kStepBeginSync = 3,
         kStepGetSyncState = 4,
         kStepGetGroupSets = 5,
@@ -64,6 +65,13 @@ private:
     void finish();
     void progress(const char* caption, long done = 0, long total = 0);
 
+    // Codes 8 and 11 end the run only when the user can't settle them: the first by signing in again, the
+    // second by dropping the changes that the server refused. Each is settled once in a run.
+    bool settle(int status);
+    void signIn();
+    // The account is the one that synced the library before, or the user lets it take its place.
+    bool checkUser();
+    void takeReadOnlyState();
     void beginSync();
     void chooseType();
     void layOut(SyncType type);
@@ -92,6 +100,8 @@ private:
     bool m_ticking = false;
     bool m_busy = false;
     bool m_cancelled = false;
+    bool m_signedInAgain = false;
+    bool m_reverted = false;
     std::int64_t m_lastAfter = -1;
     std::size_t m_feedRead = 0; // Entries that the last page of the feed added; 1 before the first.
 };

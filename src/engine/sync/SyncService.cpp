@@ -41,7 +41,7 @@ Status SyncService::GetConflicts(OVServices::IDatabase& database, const Quillmar
             guids.push_back(row.guid);
         QMWebSync::RecordMap versions;
         if (!guids.empty()) {
-            const QMWebSync::Bag bag = SyncBag(account);
+            const QMWebSync::Bag bag = SyncBag(library, account);
             bag->SetInfo(Transfer::kGUIDs, &guids);
             bag->SetInfo(Transfer::kRecordMap, &versions);
             bag->SetInfo(Transfer::kWithContent, L"1");

@@ -30,6 +30,22 @@ public:
         ++backupQuestions;
         return backupAnswer;
     }
+    bool AskForgetAccount() override
+    {
+        ++forgetQuestions;
+        return forgetAnswer;
+    }
+    bool AskRevertLocalChanges() override
+    {
+        ++revertQuestions;
+        return revertAnswer;
+    }
+    bool SignIn(SyncAccount& account) override
+    {
+        ++signIns;
+        account = signInAs;
+        return !signInAs.user.empty();
+    }
     void OnSyncFinished(const SyncOutcome& finished) override
     {
         outcome = finished;
@@ -37,6 +53,12 @@ public:
     }
 
     std::function<void(const char*, long, long)> onProgress;
+    bool forgetAnswer = false;
+    int forgetQuestions = 0;
+    bool revertAnswer = false;
+    int revertQuestions = 0;
+    SyncAccount signInAs;
+    int signIns = 0;
     int backupAnswer = 7;
     int backupQuestions = 0;
     SyncOutcome outcome;
@@ -390,6 +412,182 @@ TEST_F(SyncRunTest, ReferencesWhoseUploadWasNotAnsweredAreNotDoubled)
     EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
     ASSERT_EQ(Sync(b).status, 0);
     EXPECT_EQ(b->GetRecordCount(), 5);
+}
+
+TEST_F(SyncRunTest, ARefusedRegistrationSignsInAgainOnceAndGoesOn)
+{
+    a.add({{Field::Title, L"Kept"}});
+    server.restart({"--registration-errors", "2"});
+    const auto cancelled = CreateInstance<Observer>();
+    EXPECT_EQ(Sync(a, cancelled).status, 8);
+    EXPECT_EQ(cancelled->signIns, 1);
+
+    server.restart({"--registration-errors", "1"});
+    const auto observer = CreateInstance<Observer>();
+    observer->signInAs = {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword};
+    const SyncOutcome outcome = Sync(a, observer);
+    EXPECT_EQ(outcome.status, 0) << outcome.message;
+    EXPECT_EQ(observer->signIns, 1);
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), 1);
+}
+
+constexpr const char* kMember = "member@example.invalid";
+constexpr const char* kMemberPassword = "member secret";
+
+// The owner of a library shares it with a member, whose library B is the local copy of it.
+class SharedLibrarySyncTest : public testing::Test {
+protected:
+    SharedLibrarySyncTest()
+    {
+        owner->SetInfo(Transfer::akServer, server.clientAddress().c_str());
+        owner->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
+        owner->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+        owner->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+        ownerCall(&QMWebSync::GetAccountInfo);
+    }
+
+    void ownerCall(void (*operation)(CSyncSoapServer&, const QMWebSync::Bag&))
+    {
+        CSyncSoapServer service;
+        QMWebSync::Authenticate(service, owner);
+        operation(service, owner);
+    }
+    void ownerCall(QMWebSync::Operation operation)
+    {
+        ownerCall([](CSyncSoapServer&, const QMWebSync::Bag&) {});
+        CSyncSoapServer service;
+        QMWebSync::response reply;
+        service.Call(operation, owner, reply);
+    }
+    std::wstring ownerUid() const
+    {
+        std::wstring uid;
+        owner->GetInfo(Transfer::kUID, uid);
+        return uid;
+    }
+
+    void invite(bool readOnly)
+    {
+        std::vector<std::wstring> invited{Common::UTF8ToWide(kMember)};
+        owner->SetInfo(Transfer::kInviteList, &invited);
+        owner->SetInfo(Transfer::kInviteMessage, L"");
+        owner->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
+        ownerCall(QMWebSync::Operation::InviteMembers);
+        const auto extension = GetDatabaseExtension();
+        ThrowOnError(extension->SetDatabaseProperty(*b, DatabaseProperty::SharedLibraryId,
+                                                    Common::ToUTF8(ownerUid())));
+        ThrowOnError(extension->SetDatabaseProperty(*b, DatabaseProperty::SharedLibraryOwner,
+                                                    LoopbackSyncServer::kUser));
+    }
+    void permit(bool readOnly)
+    {
+        owner->SetInfo(Transfer::kToken, memberToken().c_str());
+        owner->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
+        ownerCall(QMWebSync::Operation::UpdateSharedLibraryPermission);
+    }
+    std::wstring memberToken()
+    {
+        ownerCall([](CSyncSoapServer&, const QMWebSync::Bag&) {});
+        CSyncSoapServer service;
+        QMWebSync::response reply;
+        service.Call(QMWebSync::Operation::GetLibraryDetails, owner, reply);
+        for (const QMWebSync::map& details : *reply.fn_->front().list_->map_)
+            for (const QMWebSync::list& people : *details.list_)
+                for (const QMWebSync::map& person :
+                     people.map_ ? *people.map_ : std::vector<QMWebSync::map>())
+                    for (const QMWebSync::val& value : *person.val_)
+                        if (value.name == "token")
+                            return value.__item;
+        return {};
+    }
+    SyncOutcome syncMember(CBasePtr<Observer> observer = CreateInstance<Observer>())
+    {
+        return Sync(b, observer, {kMember, kMemberPassword});
+    }
+
+    LoopbackSyncServer server{{.accounts = {QString(kMember) + ":" + kMemberPassword}}};
+    QMWebSync::Bag owner = Transfer::ITransferDetailsImp::CreateInstance();
+    TestLibrary a{"A"};
+    TestLibrary b{"Shared"};
+};
+
+TEST_F(SharedLibrarySyncTest, AMemberWhoMayOnlyReadTakesTheLibraryAndChangesItOnceAllowed)
+{
+    const RecordId first = a.add({{Field::Title, L"Owned"}});
+    a.add({{Field::Title, L"Also owned"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    invite(true);
+
+    ASSERT_EQ(syncMember().status, 0);
+    EXPECT_THAT(ByTitle(b), testing::SizeIs(2));
+    EXPECT_TRUE(b->IsReadOnly());
+    EXPECT_ANY_THROW(b.add({{Field::Title, L"Mine"}}));
+    EXPECT_ANY_THROW(b.change(ByTitle(b).at("Owned"), {{Field::Title, L"Changed here"}}));
+    EXPECT_EQ(b->GetRecordCount(), 2);
+    // What the owner changes still comes in.
+    a.change(first, {{Field::Title, L"Owned, revised"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(syncMember().status, 0);
+    EXPECT_TRUE(ByTitle(b).contains("Owned, revised"));
+    // The permission is the library's, as it was at the last sync, also when it opens again.
+    b.close();
+    b.reopen();
+    EXPECT_TRUE(b->IsReadOnly());
+
+    permit(false);
+    ASSERT_EQ(syncMember().status, 0);
+    EXPECT_FALSE(b->IsReadOnly());
+    b.change(ByTitle(b).at("Also owned"), {{Field::Title, L"Changed by the member"}});
+    ASSERT_EQ(syncMember().status, 0);
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_TRUE(ByTitle(a).contains("Changed by the member"));
+}
+
+TEST_F(SharedLibrarySyncTest, ChangesThatTheServerRefusesAreDroppedOnlyWhenTheMemberAgrees)
+{
+    a.add({{Field::Title, L"Owned"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    invite(false);
+    ASSERT_EQ(syncMember().status, 0);
+    b.change(ByTitle(b).at("Owned"), {{Field::Title, L"Changed by the member"}});
+    b.add({{Field::Title, L"Added by the member"}});
+    permit(true);
+
+    const auto declined = CreateInstance<Observer>();
+    EXPECT_EQ(syncMember(declined).status, 11);
+    EXPECT_EQ(declined->revertQuestions, 1);
+    EXPECT_THAT(ByTitle(b), testing::ElementsAre(testing::Key("Added by the member"),
+                                                 testing::Key("Changed by the member")));
+
+    const auto agreed = CreateInstance<Observer>();
+    agreed->revertAnswer = true;
+    const SyncOutcome outcome = syncMember(agreed);
+    EXPECT_EQ(outcome.status, 0) << outcome.message;
+    EXPECT_EQ(agreed->revertQuestions, 1);
+    EXPECT_THAT(ByTitle(b), testing::ElementsAre(testing::Key("Owned")));
+    EXPECT_EQ(Count(b, IDatabaseSync::kNew) + Count(b, IDatabaseSync::kChanged), 0);
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_THAT(ByTitle(a), testing::ElementsAre(testing::Key("Owned")));
+}
+
+TEST_F(SharedLibrarySyncTest, ALibrarySyncedByAnotherAccountForgetsItOnlyWhenTheUserAgrees)
+{
+    a.add({{Field::Title, L"Owned"}});
+    ASSERT_EQ(Sync(a).status, 0);
+
+    const auto declined = CreateInstance<Observer>();
+    EXPECT_EQ(Sync(a, declined, {kMember, kMemberPassword}).status, 18);
+    EXPECT_EQ(declined->forgetQuestions, 1);
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), 1);
+
+    const auto agreed = CreateInstance<Observer>();
+    agreed->forgetAnswer = true;
+    EXPECT_EQ(Sync(a, agreed, {kMember, kMemberPassword}).status, 0);
+    EXPECT_EQ(agreed->backupQuestions, 1); // Its first sync with this account.
+    ASSERT_EQ(Sync(b, CreateInstance<Observer>(), {kMember, kMemberPassword}).status, 0);
+    EXPECT_THAT(ByTitle(b), testing::ElementsAre(testing::Key("Owned")));
+    // And the first account's library is as it was.
+    EXPECT_EQ(Sync(a, CreateInstance<Observer>()).status, 18);
 }
 
 } // namespace

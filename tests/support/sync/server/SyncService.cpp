@@ -276,6 +276,11 @@ void SyncService::authenticate(Call& call)
     const auto account = m_store.signIn(call.arg("userName"), call.arg("password"));
     if (!account)
         throw Failure{"Server.Authorization.InvalidLogin", "The e-mail address or the password is wrong."};
+    if (m_options.registrationErrors > 0) {
+        --m_options.registrationErrors;
+        throw Failure{"Server.AuthenticationToken.registrationError",
+                      "The account must be registered again."};
+    }
     const std::int64_t expiration = Now() + kTokenLifetime;
     map& result = call.result();
     call.build.value(result, "currentTime", Now());

@@ -25,6 +25,8 @@ public:
         int wholeChunks = -1;
         // References of this title are refused, one by one.
         QString refusedTitle;
+        // Sign-ins refused as the account's registration, before they are taken.
+        int registrationErrors = 0;
     };
 
     SyncService(SyncStore& store, Options options);

@@ -170,6 +170,10 @@ int main(int argc, char** argv)
     options.addOption({"full-sync-before", "Asks clients that synced before this time (ms) for a full sync.",
                        "milliseconds", "0"});
     options.addOption({"refuse-title", "Refuses every reference of this title.", "title"});
+    options.addOption(
+        {"registration-errors",
+         "Refuses that many sign-ins, as a service does whose account must be registered again.", "count",
+         "0"});
     options.addOption({"whole-chunks",
                        "Answers that many chunk requests, and the next ones without their items.", "count",
                        "-1"});
@@ -189,7 +193,8 @@ int main(int argc, char** argv)
     SyncService service(store,
                         {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files", &gHandlingMicroseconds,
                          &gConnections, options.value("full-sync-before").toLongLong(),
-                         options.value("whole-chunks").toInt(), options.value("refuse-title")});
+                         options.value("whole-chunks").toInt(), options.value("refuse-title"),
+                         options.value("registration-errors").toInt()});
 
     soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
