@@ -56,6 +56,8 @@ void FindFullTextPage::load()
     m_signIn->setText(strFindFullTextAuthenticateUrl.qstring());
     m_resolver->setText(strOpenURLPath.qstring());
     m_afterImport->setChecked(bFindFullTextInvokeAfterImport);
+    m_resolver->home(false);
+    m_signIn->home(false);
 }
 
 void FindFullTextPage::setDefaults()

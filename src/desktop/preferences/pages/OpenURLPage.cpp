@@ -54,6 +54,9 @@ void OpenURLPage::show(const QString& base, const QString& arguments, bool log, 
     m_logFile->setText(logFile);
     m_relative->setChecked(relative);
     logSwitched();
+    // Long texts show their beginning.
+    for (QLineEdit* field : {m_base, m_arguments, m_logFile})
+        field->home(false);
 }
 
 void OpenURLPage::load()
