@@ -46,6 +46,7 @@ TEST(Rules, ASourceThatFailsInAnySectionIsAbandonedWhole)
 {
     const std::pair<std::string_view, std::string_view> breaks[] = {
         {R"(query-delay-override="90000">)", R"(query-delay-override="-1">)"},
+        {R"(generic-query-delay="3000")", R"(generic-query-delay="")"},
         {R"(<query-url prefix="https://doi.org/" suffix=""/>)",
          R"(<query-url prefix="https://doi.org/"/><query-url prefix="x"/>)"},
         {R"~(<field-label order="2" text="(doi)"/>)~", R"~(<field-label order="1" text="(doi)"/>)~"},

@@ -10,11 +10,11 @@ namespace {
 constexpr long kMaxDelayMs = 3'600'000;
 constexpr double kMsPerSecond = 1000.0;
 
-// A delay attribute in milliseconds, or nothing when it is missing or out of range.
+// A delay attribute in milliseconds, or nothing when it is missing, empty or out of range.
 std::optional<double> Delay(const Orvane::CAttributes& attributes, std::wstring_view name)
 {
     std::wstring text;
-    if (!attributes.get(name, text))
+    if (!attributes.get(name, text) || text.empty())
         return std::nullopt;
     const long value = Rules::Number(text);
     if (value < 0 || value > kMaxDelayMs)
