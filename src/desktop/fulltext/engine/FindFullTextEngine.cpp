@@ -1035,28 +1035,26 @@ bool CFindFullTextEngine::GetCandidatesFromLinkServicesOpenURLXml()
 void CFindFullTextEngine::DownloadSignatures()
 {
     m_linksEndpoint.clear();
-    std::wstring server = m_linksServer;
-    if (server.find(L"://") == std::wstring::npos)
-        server = L"https://" + server;
-    const QUrl parsed(QString::fromStdWString(server), QUrl::StrictMode);
-    if (parsed.scheme().isEmpty() || parsed.host().isEmpty())
+    const std::string server = QMWebAddresses::EnsureServerScheme(Utf8(m_linksServer));
+    std::string wsdl;
+    if (!QMWebAddresses::GetWSDLAddress(server, wsdl, "/wsdl?service=linksservices"))
         return m_tasks.SetEndpointAndSignatures(m_linksServer, {}, {});
-    QString wsdl = parsed.scheme() + "://" + parsed.host();
-    if (parsed.port() >= 0)
-        wsdl += ':' + QString::number(parsed.port());
-    wsdl += "/wsdl?service=linksservices";
     ResetDownload(kWsdl);
-    m_download.originalUrl = m_download.url = FullTextUrl(wsdl.toStdWString(), server, false, false);
+    m_download.originalUrl = m_download.url =
+        FullTextUrl(QString::fromStdString(wsdl).toStdWString(),
+                    QString::fromStdString(server).toStdWString(), false, false);
     m_stats.ActionStart(Stats::kDownload, m_download.url.m_strUrl);
-    m_get = std::make_unique<QMURL::HttpGet>(wsdl, static_cast<QMURL::HttpGet::Sink&>(*this));
+    m_get = std::make_unique<QMURL::HttpGet>(QString::fromStdString(wsdl),
+                                             static_cast<QMURL::HttpGet::Sink&>(*this));
 }
 
 void CFindFullTextEngine::GetSoapEndpointFromWsdl()
 {
-    // The description is read without its entities, so that it can't make us read files or other servers.
-    const CXMLTree tree(m_download.data);
-    std::wstring endpoint =
-        tree.first(L"wsdl:definitions.wsdl:service.wsdl:port.wsdlsoap:address/location").content();
+    // The description is read as the online library's is, without its entities, so that it can't make us read
+    // files or other servers; of several ports the first is asked.
+    std::wstring endpoint = QString::fromStdString(QMWebAddresses::ParseEndPoint(m_download.data))
+                                .section('\n', 0, 0)
+                                .toStdWString();
     CFullTextScraper::TrimWhiteSpace(endpoint);
     // Only a service that is reached securely, or on this machine, is asked for rules.
     if (endpoint.empty() || !QMWebAddresses::IsPermittedAddress(Utf8(endpoint)))
