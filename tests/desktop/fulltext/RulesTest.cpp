@@ -1,8 +1,10 @@
 #include "desktop/fulltext/rules/ScrapingRules.h"
 #include "desktop/fulltext/scraper/PageText.h"
 #include "foundation/files/CFileUtils.h"
+#include "platform/Folders.h"
 
 #include <QByteArray>
+#include <QFile>
 
 namespace {
 
@@ -108,6 +110,83 @@ TEST(Rules, PubMedSubqueriesFollowTheTerms)
               L"<123[pmid]+AND+Smith[1au]>");
     EXPECT_EQ(terms.MakePmidSubquery(L"123", L"", L"", L"2001", L"3", L"4", query), L"");
     EXPECT_EQ(terms.MakePlainSubquery(L"Smith", L"", L"Nature", L"", L"", L"10", L"", query), L"");
+}
+
+TEST(Rules, AnOpenURLQueryIsRewrittenCountingTheKeptEscapesAsOneCharacter)
+{
+    const FFTOpenURLRules::ServiceParams params{L"&", L"?", L"&rfr_id=q"};
+    FFTOpenURLRules::QueryUrl url(L"https://r.example/sfx?X%20y%26z&rfr_id=q", params);
+    EXPECT_EQ(url.decoded(), L"X%20y&z") << "only the kept characters are decoded";
+    const FFTOpenURLRules::AdjustmentItem replace{.search = L"&", .after = L"&w", .remove = true};
+    ASSERT_TRUE(replace.Adjust(url));
+    EXPECT_EQ(url.GetUrl(), L"https://r.example/sfx?X%20y%26wz&rfr_id=q");
+    EXPECT_FALSE((FFTOpenURLRules::AdjustmentItem{.search = L"x%20y&wz!", .remove = true}.Adjust(url)));
+
+    ScrapingRules rules;
+    ASSERT_TRUE(rules.InitFromFile(ScrapingRules::ShippedRulesFile()));
+    std::wstring link = L"https://r.example/sfx?RFT.atitle=A&rfr_id=info:sid/quillmark";
+    EXPECT_TRUE(rules.openurl.AdjustQueryArgs(link, rules.domainAccess));
+    EXPECT_EQ(link,
+              L"https://r.example/sfx?RFT.atitle=A&sfx.response_type=multi_obj_xml&rfr_id=info:sid/quillmark")
+        << "found in small letters, kept as written";
+    link = L"https://r.example/sfx?id=1&rfr_id=info:sid/quillmark";
+    EXPECT_FALSE(rules.openurl.AdjustQueryArgs(link, rules.domainAccess));
+    EXPECT_EQ(link, L"https://r.example/sfx?id=1&rfr_id=info:sid/quillmark");
+
+    ASSERT_TRUE(rules.InitFromBase64(
+        QByteArray::fromStdString(Changed(R"(insert-after-string="&amp;sfx.response_type=multi_obj_xml"/>)",
+                                          R"(insert-after-string="&amp;sfx.response_type=multi_obj_xml"/>)"
+                                          R"(<query-adjustment-item order="2" search-string="absent" )"
+                                          R"(delete-search-string="true"/>)"))
+            .toBase64()
+            .toStdString()));
+    link = L"https://r.example/sfx?rft.atitle=A&rfr_id=info:sid/quillmark";
+    EXPECT_FALSE(rules.openurl.AdjustQueryArgs(link, rules.domainAccess)) << "a handler works whole or not";
+    EXPECT_EQ(link, L"https://r.example/sfx?rft.atitle=A&rfr_id=info:sid/quillmark");
+}
+
+// What the OpenURL rules take from a resolver's answer.
+struct Candidates : IOpenURLCollector {
+    bool AddCandidateLink(const FullTextUrl& link) override { return pages.push_back(link.m_strUrl), true; }
+    bool AddCandidatePdfLink(const FullTextUrl& link) override { return pdfs.push_back(link.m_strUrl), true; }
+    std::vector<std::wstring> pages, pdfs;
+};
+
+TEST(Rules, AResolversAnswerGivesOneLinkALineOrIsLeftToTheScraper)
+{
+    ScrapingRules rules;
+    ASSERT_TRUE(rules.InitFromFile(ScrapingRules::ShippedRulesFile()));
+    const auto read = [&](const std::string& page, Candidates& found) {
+        return rules.openurl.GetCandidateLinks(found, L"https://r.example/sfx", PageText(page, "utf-8"),
+                                               rules.domainAccess);
+    };
+    const std::string target = "<target><service_type>getFullTxt</service_type><target_url>";
+    Candidates found;
+    EXPECT_TRUE(read("<ctx_obj_set>" + target + "\n  https://p.example/a.pdf \n</target_url></target>" +
+                         target + "https://p.example/b.pdf</target_url></target></ctx_obj_set>",
+                     found));
+    EXPECT_EQ(found.pdfs,
+              (std::vector<std::wstring>{L"https://p.example/a.pdf", L"https://p.example/b.pdf"}));
+
+    Candidates none;
+    EXPECT_TRUE(
+        read("<ctx_obj_set><target><service_type>getHolding</service_type></target></ctx_obj_set>", none))
+        << "recognised, so not scraped";
+    EXPECT_FALSE(read("<html><!-- <ctx_obj_set --></html>", none))
+        << "claimed by the filter, not by the test";
+    EXPECT_FALSE(read("<html>Choose a source</html>", none));
+    EXPECT_TRUE(none.pdfs.empty());
+
+    // An answer can't make us read a file of ours.
+    QFile secret(Platform::Folders::temporary() + "/secret.txt");
+    ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+    secret.write("file:///etc/passwd");
+    secret.close();
+    Candidates entity;
+    read("<!DOCTYPE ctx_obj_set [<!ENTITY e SYSTEM \"file://" + secret.fileName().toStdString() + "\">]>" +
+             "<ctx_obj_set>" + target + "&e;</target_url></target></ctx_obj_set>",
+         entity);
+    EXPECT_THAT(entity.pdfs, testing::Not(testing::Contains(testing::HasSubstr(L"passwd"))));
 }
 
 } // namespace
