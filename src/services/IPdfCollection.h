@@ -72,7 +72,9 @@ public:
     // In bytes of UTF-8.
     virtual int GetMaxNameLength() const = 0;
 
-    // Appends a link. With `relative`, and for bytes, the file is copied into the data folder.
+    // Appends a link. With `relative`, and for bytes, the file is copied into the data folder. It touches
+    // nothing else, so it may run on a thread of its own, during a transaction too, while the library stays
+    // open.
     virtual Status AddLink(const Source& source, bool relative, const RenameOptions& options,
                            const FieldTexts& record, Edit& edit) = 0;
     virtual Status DeleteLink(int index, Edit& edit) = 0;

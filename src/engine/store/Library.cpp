@@ -273,16 +273,16 @@ void Library::notify(const std::function<void(IDatabaseNotifyCallback&)>& tell)
     }
 }
 
-void Library::requireWritable() const
+void Library::requireWritable(bool meanwhile) const
 {
     Require(isOpen(), Status::DatabaseError);
     Require(!m_readOnly, Status::DatabaseReadOnly);
-    Require(!m_busy, Status::DatabaseBusy);
+    Require(meanwhile || !m_busy, Status::DatabaseBusy);
 }
 
-void Library::requireChangeable() const
+void Library::requireChangeable(bool meanwhile) const
 {
-    requireWritable();
+    requireWritable(meanwhile);
     Require(!m_memberReadOnly || sync().batchMode(), Status::DatabaseReadOnly);
 }
 

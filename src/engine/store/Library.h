@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <mutex>
 #include <set>
 
@@ -93,11 +94,12 @@ public:
     void noteDamaged(int number);
     bool isDamaged(int number) const;
 
-    // Throws unless the library may be changed now.
-    void requireWritable() const;
+    // Throws unless the library may be changed now. With `meanwhile` a transaction may be under way, as
+    // for a new file that nothing names yet; then another thread may ask too, while the library stays open.
+    void requireWritable(bool meanwhile = false) const;
     // Throws unless its references, groups and files may be changed now, which a member who may only read
     // can't, unless the sync stores what the server sent.
-    void requireChangeable() const;
+    void requireChangeable(bool meanwhile = false) const;
     // For idle time.
     void checkpointIfDue();
     // Leaves a snapshot in the data folder, until the next change.
@@ -126,7 +128,7 @@ private:
     std::set<int> m_damaged;
     std::int64_t m_changeCount = 0;
     bool m_readOnly = true;
-    bool m_memberReadOnly = false;
+    std::atomic<bool> m_memberReadOnly = false;
     bool m_busy = false;
     bool m_closing = false;
     bool m_checkpointDue = false;

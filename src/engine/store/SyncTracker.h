@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <string>
 
 namespace Engine {
@@ -45,7 +46,7 @@ public:
 private:
     void requireMember(const Transaction& transaction) const;
 
-    bool m_batchMode = false;
+    std::atomic<bool> m_batchMode = false; // Read by threads that add files.
 };
 
 } // namespace Engine

@@ -98,6 +98,12 @@ bool CPdfFieldHelper::AppendLink(CStyledString& fieldText, const QMRecord& recor
     return append(fieldText, record, {.name = ToUTF8(name), .bytes = bytes}, true, options) == Status::Ok;
 }
 
+bool CPdfFieldHelper::WriteLink(CStyledString& fieldText, const QMRecord& record, const std::wstring& name,
+                                std::string_view bytes, const RenameOptions& options)
+{
+    return add(fieldText, record, {.name = ToUTF8(name), .bytes = bytes}, true, options) == Status::Ok;
+}
+
 bool CPdfFieldHelper::AppendLinks(CStyledString& fieldText, const QMRecord& record,
                                   const std::vector<CPath>& files)
 {
@@ -263,6 +269,12 @@ Status CPdfFieldHelper::append(CStyledString& fieldText, const QMRecord& record,
 {
     if (!hasRoomFor(1, fieldText))
         return Status::Cancelled;
+    return add(fieldText, record, source, relative, options);
+}
+
+Status CPdfFieldHelper::add(CStyledString& fieldText, const QMRecord& record,
+                            const IPdfCollection::Source& source, bool relative, const RenameOptions& options)
+{
     return change(fieldText, [&](Edit& edit) {
         return m_collection->AddLink(source, relative, options, fieldTextsOf(record), edit);
     });

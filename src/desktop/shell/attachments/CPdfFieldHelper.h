@@ -49,6 +49,12 @@ public:
     // A file given as bytes. Only the link limit is shown.
     bool AppendLink(CStyledString& fieldText, const QMRecord& record, const std::wstring& name,
                     std::string_view bytes, const Quillmark::RenameOptions& options);
+    // The same in two halves, for a file written on a thread of its own. The first, on the main thread,
+    // shows the link limit; the second shows nothing, and may run on another thread while the library stays
+    // open and nothing else uses this helper.
+    bool HasRoomForLink(const CStyledString& fieldText) const { return hasRoomFor(1, fieldText); }
+    bool WriteLink(CStyledString& fieldText, const QMRecord& record, const std::wstring& name,
+                   std::string_view bytes, const Quillmark::RenameOptions& options);
     // Stops at the first that fails. True when any was added.
     bool AppendLinks(CStyledString& fieldText, const QMRecord& record, const std::vector<CPath>& files);
     bool DeleteLink(int index, CStyledString& fieldText);
@@ -85,6 +91,9 @@ private:
     Status append(CStyledString& fieldText, const QMRecord& record,
                   const Quillmark::IPdfCollection::Source& source, bool relative,
                   const Quillmark::RenameOptions& options);
+    Status add(CStyledString& fieldText, const QMRecord& record,
+               const Quillmark::IPdfCollection::Source& source, bool relative,
+               const Quillmark::RenameOptions& options);
     bool hasRoomFor(int count, const CStyledString& fieldText) const;
     std::optional<LinkInfoRec> linkAt(const CStyledString& fieldText, int index) const;
 

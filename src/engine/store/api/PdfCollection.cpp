@@ -31,7 +31,12 @@ int PdfCollection::GetMaxNameLength() const
 Status PdfCollection::AddLink(const Source& source, bool relative, const RenameOptions& options,
                               const FieldTexts& record, Edit& edit)
 {
-    return change(edit, [&](LinkEditor& links) { links.add(source, relative, FileNaming(options), record); });
+    // It writes a new file and nothing else, which a transaction under way doesn't mind.
+    const auto add = [&](LinkEditor& links) { links.add(source, relative, FileNaming(options), record); };
+    return Guard([&] {
+        m_library->requireChangeable(true);
+        edited(edit, add);
+    });
 }
 
 Status PdfCollection::DeleteLink(int index, Edit& edit)
@@ -89,12 +94,17 @@ Status PdfCollection::change(Edit& edit, const std::function<void(LinkEditor&)>&
 {
     return Guard([&] {
         m_library->requireChangeable();
-        LinkEditor links(m_library->dataFolder(), edit.fieldText);
-        action(links);
-        std::vector<FileLink> added = FileLink::AllIn(Field::FileAttachments, edit.addedLinks);
-        std::ranges::copy(links.added(), std::back_inserter(added));
-        edit = {links.fieldText(), FileLink::FieldText(added)};
+        edited(edit, action);
     });
+}
+
+void PdfCollection::edited(Edit& edit, const std::function<void(LinkEditor&)>& action) const
+{
+    LinkEditor links(m_library->dataFolder(), edit.fieldText);
+    action(links);
+    std::vector<FileLink> added = FileLink::AllIn(Field::FileAttachments, edit.addedLinks);
+    std::ranges::copy(links.added(), std::back_inserter(added));
+    edit = {links.fieldText(), FileLink::FieldText(added)};
 }
 
 } // namespace Engine

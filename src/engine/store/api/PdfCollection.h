@@ -27,6 +27,7 @@ public:
 
 private:
     Status change(Edit& edit, const std::function<void(LinkEditor&)>& action);
+    void edited(Edit& edit, const std::function<void(LinkEditor&)>& action) const;
 
     CBasePtr<Library> m_library;
 };
