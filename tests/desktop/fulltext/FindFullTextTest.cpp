@@ -19,9 +19,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <QTimer>
 
 using testing::ElementsAre;
@@ -207,7 +210,101 @@ protected:
     }
 
     static bool running() { return stateOf("references.cancelFindFullText", library().window()).enabled; }
+
+    // Whatever lies in the library's folder of attached files, whole or not.
+    static QStringList attachedFiles()
+    {
+        const QString folder = QString::fromStdString(library().getUserDatabase()->GetDataFolder()) + "/PDF";
+        QStringList files;
+        for (QDirIterator found(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+             found.hasNext();)
+            files << found.next();
+        return files;
+    }
 };
+
+// Keeps every thread of the pool busy until it goes, so that the files handed to it wait to be written.
+class HeldPool {
+public:
+    HeldPool() : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        for (int i = 0; i < m_count; ++i)
+            QThreadPool::globalInstance()->start([this] {
+                m_held.release();
+                m_free.acquire();
+            });
+        m_held.acquire(m_count);
+    }
+    ~HeldPool() { release(); }
+
+    // What waited runs now, and is over on return; its outcomes are still to be served.
+    void release()
+    {
+        m_free.release(std::exchange(m_count, 0));
+        QThreadPool::globalInstance()->waitForDone();
+    }
+
+private:
+    int m_count;
+    QSemaphore m_held, m_free;
+};
+
+TEST_F(FindFullTextRun, PdfsOnTheirWayWhenTheRunIsCancelledOrTheLibraryClosedLeaveNothing)
+{
+    const std::vector<RecordId> ids = papers(6);
+    {
+        HeldPool pool;
+        library().messages().Send(StartFindFullText{.records = ListOf(ids)});
+        ASSERT_TRUE(WaitFor([&] { return web.requests(FullTextWeb::kPdfs) >= 4; }));
+        QTest::qWait(50); // The last of them arrives.
+        EXPECT_EQ(attached(ids), 0) << "the files wait for the pool";
+        ASSERT_TRUE(run("references.cancelFindFullText"));
+        pool.release(); // The files are written now, for records that no longer want them.
+        settle();
+    }
+    EXPECT_EQ(attached(ids), 0);
+    EXPECT_THAT(attachedFiles(), IsEmpty()) << "written, then given up";
+    EXPECT_THAT(rows(), IsEmpty());
+    alerts.takeTexts();
+
+    {
+        HeldPool pool;
+        web.clear();
+        library().messages().Send(StartFindFullText{.records = ListOf(ids)});
+        ASSERT_TRUE(WaitFor([&] { return web.requests(FullTextWeb::kPdfs) >= 4; }));
+        QTest::qWait(50);
+        alerts.answer(L"OK");
+        ASSERT_TRUE(documents().closeDocument(library()));
+        settle();
+    }
+    settle();
+    launch({folder / "Test.qmk"});
+    alerts.takeTexts();
+    EXPECT_EQ(attached(ids), 0) << "nothing attached after the close";
+    EXPECT_THAT(attachedFiles(), IsEmpty()) << "files not yet begun are never written";
+}
+
+TEST_F(FindFullTextRun, ALinkAddedWhileThePdfIsWrittenIsKept)
+{
+    const std::vector<RecordId> ids = papers(1);
+    HeldPool pool;
+    library().messages().Send(StartFindFullText{.records = ListOf(ids)});
+    ASSERT_TRUE(WaitFor([&] { return web.requests(FullTextWeb::kPdfs) == 1; }));
+    QTest::qWait(50);
+    QMRecord record;
+    LoadXML(ids[0], record);
+    record.SetField(Field::FileAttachments, L"https://elsewhere.example/notes.html");
+    StoreXML(*library().getUserDatabase(), ids[0], record, false);
+    pool.release();
+    ASSERT_TRUE(WaitFor([] { return !running(); }));
+    settle();
+    const std::string links = TextOf(ids[0], Field::FileAttachments);
+    EXPECT_THAT(links, HasSubstr("https://elsewhere.example/notes.html"));
+    EXPECT_THAT(links, HasSubstr("Li-2001-Paper 1.pdf"));
+    EXPECT_EQ(attachedFiles().size(), 1);
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+    alerts.takeTexts();
+}
 
 TEST_F(FindFullTextRun, MoreThanTheLimitAsksAndRunsTheFirstOnesPacedPerDomain)
 {
@@ -414,10 +511,9 @@ namespace {
 struct RecordingSink : IFindFullTextRecSink {
     bool IsPaused() const override { return false; }
     bool OnGetRec(const RecordId&, Record&) override { return ++asked, false; }
-    bool OnAttachFile(const RecordId&, const std::wstring&, const std::wstring&, std::string_view,
-                      bool) override
+    void OnAttachFile(const RecordId&, const std::wstring&, const std::wstring&, std::string, bool,
+                      AttachDone) override
     {
-        return false;
     }
     bool OnAttachUrl(const RecordId&, const std::wstring&) override { return false; }
     void OnNotFound(const RecordId&) override {}

@@ -204,6 +204,7 @@ CFindFullTextEngine::~CFindFullTextEngine()
 {
     m_cancelled = true;
     m_get.reset();
+    m_attaching.reset();
     m_tasks.pacing().ReleaseAccess(m_accessKey, m_taskId);
 }
 
@@ -429,6 +430,11 @@ bool CFindFullTextEngine::ProcessDownloadedData()
     case kPubMedPlainReply: FindFullTextFromPubMedEsearchXml(); break;
     case kCandidatePage:
     case kCandidatePdf: HandleCandidate(); break;
+    case kAttachedPdf:
+        // An attached PDF finishes the record, a refused one lets the search go on.
+        if (!m_tasks.settings().PermitMultiplePDFs())
+            m_done = m_attachedPdf;
+        break;
     case kBatchedDownload:
         // The reply is the batch's; this engine's own share comes from the batch handler like everyone's.
         ResetDownload(m_savedBatchType);
@@ -449,6 +455,7 @@ void CFindFullTextEngine::Cancel()
     m_stats.ServiceEnd();
     m_cancelled = true;
     m_get.reset();
+    m_attaching.reset();
     m_worker.Abort();
     // No slice ends it any more: the statistics keep it now.
     m_tasks.statistics().AppendRecordStats(
@@ -656,21 +663,27 @@ int CFindFullTextEngine::GetUrlsFromProviderHtml()
 
 void CFindFullTextEngine::CopyFileToDatabase()
 {
-    AttachFullTextPdf();
-    m_download.data.clear();
-    if (!m_tasks.settings().PermitMultiplePDFs())
-        m_done = m_attachedPdf;
+    // The library writes the file and the record in its own time; the record waits for its answer, which
+    // the next slice takes (kAttachedPdf).
+    const FullTextUrl current = m_download.url;
+    std::string data = std::exchange(m_download.data, {});
+    ResetDownload(kAttachedPdf);
+    m_download.originalUrl = m_download.url = current;
+    m_attaching = std::make_shared<const std::function<void(bool)>>(
+        [this, current](bool attached) { AttachFullTextPdf(current, attached); });
+    m_sink->OnAttachFile(m_id, m_fileName, current.m_bLinkable ? current.m_strUrl : std::wstring(),
+                         std::move(data), false, m_attaching);
 }
 
-void CFindFullTextEngine::AttachFullTextPdf()
+void CFindFullTextEngine::AttachFullTextPdf(const FullTextUrl& current, bool attached)
 {
-    const FullTextUrl& current = m_download.url;
+    m_attaching.reset();
     const bool before = m_attachedPdf;
-    m_attachedPdf = m_sink->OnAttachFile(
-        m_id, m_fileName, current.m_bLinkable ? current.m_strUrl : std::wstring(), m_download.data, false);
+    m_attachedPdf = attached;
     m_stats.FoundPDF(current.m_bLinkable, current.m_strUrl);
     if (!before && m_attachedPdf)
         m_stats.ServiceResult(Stats::kFoundPdf, m_service, current.m_bLinkable, current.m_strUrl);
+    SetTaskComplete();
 }
 
 // PubMed.

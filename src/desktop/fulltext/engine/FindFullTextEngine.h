@@ -37,6 +37,7 @@ public:
         kCandidatePage = 9,
         kCandidatePdf = 10,
         kBatchedDownload = 11,
+        kAttachedPdf = 12, // The library's answer to a PDF handed to it.
     };
 
     // An empty id makes the task that fetches the rules from `linksServer`.
@@ -117,7 +118,7 @@ private:
     void HandleCandidate();
     int GetUrlsFromProviderHtml();
     void CopyFileToDatabase();
-    void AttachFullTextPdf();
+    void AttachFullTextPdf(const FullTextUrl& current, bool attached);
     void AttachFullTextUrl();
 
     // PubMed and DOI.
@@ -156,6 +157,8 @@ private:
     ScrapingRules& m_rules;
     CFullTextRecStats m_stats;
     std::unique_ptr<QMURL::HttpGet> m_get;
+    // Where the library answers whether it attached the PDF; gone once nothing waits for that.
+    std::shared_ptr<const std::function<void(bool)>> m_attaching;
     CTaskThreadQueue m_worker;
     bool m_cancelled = false;
 

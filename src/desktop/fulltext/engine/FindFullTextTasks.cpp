@@ -263,7 +263,7 @@ void CFindFullTextTasks::CheckPendingTasks()
             break;
         const std::wstring fileName = MakeFilenameFromRec(record.record);
         if (AlreadyHasFullText(record, fileName)) {
-            task.sink->OnAttachFile(task.id, {}, {}, {}, true);
+            task.sink->OnAttachFile(task.id, {}, {}, {}, true, {});
             task.sink->OnRecComplete(task.id);
             if (DecrementRecCountForSink(task.sink, 1))
                 task.sink->OnComplete();

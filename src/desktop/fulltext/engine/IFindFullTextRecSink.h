@@ -4,8 +4,9 @@
 #include "services/IRecordList.h"
 #include "services/RecordId.h"
 
+#include <functional>
+#include <memory>
 #include <string>
-#include <string_view>
 #include <vector>
 
 // How find full text gets a client's records and tells it what it found. The client keeps it alive while it
@@ -22,9 +23,14 @@ public:
     virtual bool IsPaused() const = 0;
     // False when the record can't be had, as when it has been deleted.
     virtual bool OnGetRec(const RecordId& id, Record& out) = 0;
-    // A PDF to attach under that name, or, with `alreadyAttached`, one that the record has.
-    virtual bool OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring& url,
-                              std::string_view data, bool alreadyAttached) = 0;
+    // Told once, on the main thread, whether the file was attached. The engine lets go of it when the record
+    // no longer waits for the answer, as when the run is cancelled; the file is then given up.
+    using AttachDone = std::weak_ptr<const std::function<void(bool attached)>>;
+
+    // A PDF to attach under that name, which may take a while: the answer goes to `done`. With
+    // `alreadyAttached` the record has it, and there is nothing to do or to answer.
+    virtual void OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring& url,
+                              std::string data, bool alreadyAttached, AttachDone done) = 0;
     virtual bool OnAttachUrl(const RecordId& id, const std::wstring& url) = 0;
     virtual void OnNotFound(const RecordId& id) = 0;
     virtual void OnRecComplete(const RecordId& id) = 0;

@@ -15,6 +15,8 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 
+#include <mutex>
+
 using namespace OVServices;
 
 namespace {
@@ -73,45 +75,139 @@ bool CFullTextRecsHelper::OnGetRec(const RecordId& id, Record& out)
     return read;
 }
 
-bool CFullTextRecsHelper::AttachToRecord(const RecordId& id, const std::wstring& fileName,
-                                         std::string_view data)
+// One PDF on its way into the library. The helper and the file's bytes belong to the thread that writes
+// while it holds `writing`, and to the main thread otherwise.
+struct CFullTextRecsHelper::Attaching {
+    RecordId id;
+    std::wstring fileName;
+    std::string data;
+    QMRecord record;
+    CStyledString savedLinks; // The field as it was when the file went to be written.
+    CStyledString links;      // With the new file's link, once it is written.
+    std::unique_ptr<CPdfFieldHelper> files;
+    AttachDone done;
+    std::mutex writing;
+    bool givenUp = false;
+};
+
+CFullTextRecsHelper::~CFullTextRecsHelper()
+{
+    GiveUpAttaching();
+}
+
+IReferenceEditor* CFullTextRecsHelper::OpenEditor(const RecordId& id) const
 {
     const auto* editors = m_library->providers().find<IReferenceEditors>();
-    if (IReferenceEditor* editor = editors ? editors->getOpenEditor(id) : nullptr) {
-        // The window shows the record: the file joins its edits, as one that the user attached would.
-        const CTemporaryFolder folder;
-        const CPath file = folder / CPath(fileName);
-        return !file.empty() && CFileUtils::write(file, data) && editor->doAppendPdfLink(file, true, true);
-    }
-    bool attached = false;
+    return editors ? editors->getOpenEditor(id) : nullptr;
+}
+
+bool CFullTextRecsHelper::AttachToOpenRecord(IReferenceEditor& editor, const std::wstring& fileName,
+                                             std::string_view data)
+{
+    // The window shows the record: the file joins its edits, as one that the user attached would.
+    const CTemporaryFolder folder;
+    const CPath file = folder / CPath(fileName);
+    return !file.empty() && CFileUtils::write(file, data) && editor.doAppendPdfLink(file, true, true);
+}
+
+bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring& fileName, std::string data,
+                                         AttachDone done)
+{
+    auto attaching = std::make_shared<Attaching>();
+    bool started = false;
+    RunReportingFailures([&] {
+        LoadXML(id, attaching->record);
+        attaching->savedLinks = attaching->links = attaching->record.GetField(Field::FileAttachments);
+        attaching->files = std::make_unique<CPdfFieldHelper>(*m_library->getUserDatabase(), attaching->links);
+        started = attaching->files->HasRoomForLink(attaching->links);
+    });
+    if (!started)
+        return false;
+    attaching->id = id;
+    attaching->fileName = fileName;
+    attaching->data = std::move(data);
+    attaching->done = std::move(done);
+    m_attaching.push_back(attaching);
+    m_worker.InvokeAsynch<bool>(
+        [attaching] {
+            const std::scoped_lock lock(attaching->writing);
+            return !attaching->givenUp &&
+                   attaching->files->WriteLink(attaching->links, attaching->record, attaching->fileName,
+                                               attaching->data, {Quillmark::RenameOptions::Scheme::KeepName});
+        },
+        [this, attaching](bool written) { FinishAttaching(attaching, written); },
+        [this, attaching](const std::exception_ptr&) { FinishAttaching(attaching, false); });
+    return true;
+}
+
+void CFullTextRecsHelper::FinishAttaching(const std::shared_ptr<Attaching>& attaching, bool written)
+{
+    if (std::erase(m_attaching, attaching) == 0)
+        return; // Given up meanwhile.
+    const auto done = attaching->done.lock();
+    const bool stored =
+        done && written && m_library && RecordExists(attaching->id) && StoreAttached(*attaching);
+    // Unless the record has it now, the file goes.
+    attaching->files.reset();
+    if (stored)
+        m_groups.AddRecordsToGroup(*MakeRecordList(attaching->id), CFFTGroupSet::kFoundPdfs);
+    if (done)
+        (*done)(stored);
+}
+
+bool CFullTextRecsHelper::StoreAttached(Attaching& attaching)
+{
+    bool stored = false;
     RunReportingFailures([&] {
         QMRecord record;
-        LoadXML(id, record);
-        CStyledString links = record.GetField(Field::FileAttachments);
-        const auto library = m_library->getUserDatabase();
-        CPdfFieldHelper files(*library, links);
-        if (!files.AppendLink(links, record, fileName, data, {Quillmark::RenameOptions::Scheme::KeepName}))
-            return;
+        LoadXML(attaching.id, record);
+        // Someone may have changed the field while the file was being written.
+        const CStyledString& saved = record.GetField(Field::FileAttachments);
+        const CStyledString links = saved.text() == attaching.savedLinks.text()
+                                        ? attaching.links
+                                        : attaching.files->MergeWithSaved(attaching.links, saved);
         record.SetField(Field::FileAttachments, links);
         // The first line names the file that was found last.
         const std::wstring& names = record.GetField(Field::OriginalFileNames).text();
         const size_t rest = names.find_first_of(L"\r\n");
         record.SetField(Field::OriginalFileNames,
-                        fileName + (rest == std::wstring::npos ? L"" : names.substr(rest)));
-        StoreXML(*library, id, record, false);
-        files.CommitChanges(links);
-        attached = true;
+                        attaching.fileName + (rest == std::wstring::npos ? L"" : names.substr(rest)));
+        StoreXML(*m_library->getUserDatabase(), attaching.id, record, false);
+        attaching.files->CommitChanges(links);
+        stored = true;
     });
-    return attached;
+    return stored;
 }
 
-bool CFullTextRecsHelper::OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring&,
-                                       std::string_view data, bool alreadyAttached)
+void CFullTextRecsHelper::GiveUpAttaching()
 {
-    if (!RecordExists(id) || (!alreadyAttached && !AttachToRecord(id, fileName, data)))
-        return false;
-    m_groups.AddRecordsToGroup(*MakeRecordList(id), CFFTGroupSet::kFoundPdfs);
-    return true;
+    for (const auto& attaching : std::exchange(m_attaching, {})) {
+        {
+            // A file being written is waited for; one not yet begun never will be.
+            const std::scoped_lock lock(attaching->writing);
+            attaching->givenUp = true;
+        }
+        attaching->files.reset();
+    }
+}
+
+void CFullTextRecsHelper::OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring&,
+                                       std::string data, bool alreadyAttached, AttachDone done)
+{
+    const auto answer = [&](bool attached) {
+        if (attached)
+            m_groups.AddRecordsToGroup(*MakeRecordList(id), CFFTGroupSet::kFoundPdfs);
+        if (const auto waiting = done.lock())
+            (*waiting)(attached);
+    };
+    if (!RecordExists(id))
+        return answer(false);
+    if (alreadyAttached)
+        return answer(true);
+    if (IReferenceEditor* editor = OpenEditor(id))
+        return answer(AttachToOpenRecord(*editor, fileName, data));
+    if (!StartAttaching(id, fileName, std::move(data), done))
+        answer(false);
 }
 
 bool CFullTextRecsHelper::OnAttachUrl(const RecordId& id, const std::wstring& url)
@@ -119,8 +215,7 @@ bool CFullTextRecsHelper::OnAttachUrl(const RecordId& id, const std::wstring& ur
     if (!RecordExists(id) || url.empty())
         return false;
     bool attached = false;
-    const auto* editors = m_library->providers().find<IReferenceEditors>();
-    if (IReferenceEditor* editor = editors ? editors->getOpenEditor(id) : nullptr) {
+    if (IReferenceEditor* editor = OpenEditor(id)) {
         attached = editor->doAttachUrl(url, true);
     } else {
         RunReportingFailures([&] {

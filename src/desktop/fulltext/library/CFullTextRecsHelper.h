@@ -1,23 +1,27 @@
 #pragma once
 
 #include "desktop/fulltext/engine/IFindFullTextRecSink.h"
+#include "desktop/shell/threads/CTaskThreadQueue.h"
 
 #include <QPointer>
 
 class CFFTGroupSet;
 class ILibraryWindow;
+class IReferenceEditor;
 
 // Where find full text gets the records of one library window and leaves what it found: PDFs are attached,
-// addresses added to the URL field, and the records shown in the window's find-full-text groups.
+// addresses added to the URL field, and the records shown in the window's find-full-text groups. A PDF's
+// file is written on a thread of the pool, and the record stored once it is there.
 class CFullTextRecsHelper final : public IFindFullTextRecSink {
 public:
     CFullTextRecsHelper(ILibraryWindow& library, CFFTGroupSet& groups);
+    ~CFullTextRecsHelper();
 
     bool IsPaused() const override { return m_paused; }
     void SetPaused(bool paused) { m_paused = paused; }
     bool OnGetRec(const RecordId& id, Record& out) override;
-    bool OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring& url,
-                      std::string_view data, bool alreadyAttached) override;
+    void OnAttachFile(const RecordId& id, const std::wstring& fileName, const std::wstring& url,
+                      std::string data, bool alreadyAttached, AttachDone done) override;
     bool OnAttachUrl(const RecordId& id, const std::wstring& url) override;
     void OnNotFound(const RecordId& id) override;
     void OnRecComplete(const RecordId& id) override;
@@ -25,13 +29,24 @@ public:
 
     // The records are about to be queued: they show in the searching group, and the run is no longer paused.
     void AddToSearchAutogroup(const OVServices::IRecordList& records);
+    // Before the library closes: files still being written are waited for and given up.
+    void GiveUpAttaching();
 
 private:
+    struct Attaching;
+
     bool RecordExists(const RecordId& id) const;
     CBasePtr<OVServices::IRecordList> MakeRecordList(const RecordId& id) const;
-    bool AttachToRecord(const RecordId& id, const std::wstring& fileName, std::string_view data);
+    IReferenceEditor* OpenEditor(const RecordId& id) const;
+    bool AttachToOpenRecord(IReferenceEditor& editor, const std::wstring& fileName, std::string_view data);
+    // False when there is nothing to write.
+    bool StartAttaching(const RecordId& id, const std::wstring& fileName, std::string data, AttachDone done);
+    void FinishAttaching(const std::shared_ptr<Attaching>& attaching, bool written);
+    bool StoreAttached(Attaching& attaching);
 
     QPointer<ILibraryWindow> m_library;
     CFFTGroupSet& m_groups;
     bool m_paused = false;
+    std::vector<std::shared_ptr<Attaching>> m_attaching;
+    CTaskThreadQueue m_worker;
 };

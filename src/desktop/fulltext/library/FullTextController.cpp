@@ -34,6 +34,7 @@ FullTextController::FullTextController(ILibraryWindow& library, CFindFullTextTas
     Listen(&FullTextController::onStartFindFullText);
     messages().Listen<LibraryClosing>(this, [this](auto&) {
         m_tasks.CancelTasksForSink(m_sink.get());
+        m_sink->GiveUpAttaching();
         m_set->RemoveAllGroups();
     });
     handleCommands();
