@@ -67,6 +67,21 @@ public:
             m_controller->onProgress(caption, done, total);
     }
     int AskBackup() override { return m_controller ? m_controller->askBackup() : 2; }
+    bool AskForgetAccount() override
+    {
+        return m_controller && m_controller->ask("IDS_SYNC_UID_FORGET_ACCOUNT", "OK", "Cancel");
+    }
+    bool AskRevertLocalChanges() override
+    {
+        return m_controller && m_controller->ask("IDS_SYNC_ACCESS_DENIED", "Yes", "No");
+    }
+    bool SignIn(Quillmark::SyncAccount& account) override
+    {
+        if (!m_controller || !m_controller->signInAgain())
+            return false;
+        account = Quillmark::SyncHelper::StoredAccount();
+        return true;
+    }
     void OnSyncFinished(const SyncOutcome& outcome) override
     {
         if (m_controller)
@@ -129,7 +144,13 @@ CSyncController::~CSyncController()
 
 bool CSyncController::IsSyncEnabled() const
 {
-    return !m_run && m_library.displayMode() != DisplayMode::Online && !m_library.IsReadOnly();
+    return !m_run && m_library.displayMode() != DisplayMode::Online && mayWrite();
+}
+
+// A shared library that its owner lets the account only read still takes in its owner's changes.
+bool CSyncController::mayWrite() const
+{
+    return !m_library.IsReadOnly() || isSharedLibrary();
 }
 
 void CSyncController::menuHandleSync()
@@ -157,7 +178,7 @@ bool CSyncController::isSyncLibrary() const
 bool CSyncController::isPeriodicSyncEnabled() const
 {
     return (bSyncAutomatically || isSharedLibrary()) && strSyncLastError.value() != kInvalidCredentials &&
-           m_library.displayMode() != DisplayMode::Online && !m_library.IsReadOnly() && isSyncLibrary() &&
+           m_library.displayMode() != DisplayMode::Online && mayWrite() && isSyncLibrary() &&
            Quillmark::SyncHelper::is_configured();
 }
 
@@ -279,6 +300,31 @@ int CSyncController::askBackup()
     return answer;
 }
 
+bool CSyncController::ask(const char* question, const char* yes, const char* no)
+{
+    // The question takes the place of the progress window meanwhile, as the backup's does.
+    const bool showing = m_progress != nullptr;
+    hideProgress();
+    const AlertAnswer answer = PresentAlert({.kind = Alert::Kind::Warning,
+                                             .text = wLocalString(question),
+                                             .buttons = {wLocalString(yes), wLocalString(no)},
+                                             .parent = m_library.window()});
+    const bool agreed = answer.button == 0 && !answer.unattended;
+    if (showing && agreed)
+        showProgress();
+    return agreed;
+}
+
+bool CSyncController::signInAgain()
+{
+    const bool showing = m_progress != nullptr;
+    hideProgress();
+    const bool signedIn = Quillmark::SyncHelper::do_sync_activation(m_library.window());
+    if (showing && signedIn)
+        showProgress();
+    return signedIn;
+}
+
 int CSyncController::askBackupQuestion()
 {
     const AlertAnswer answer =
@@ -322,12 +368,6 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
         return;
     if (outcome.status == QMWebSync::kNoFailure)
         registerStatus({}, {});
-    else if (outcome.status == QMWebSync::kRegistration)
-        // The account's registration must be made good before the library can sync.
-        QTimer::singleShot(0, this, [this] {
-            if (Quillmark::SyncHelper::do_sync_activation(m_library.window()))
-                start(true);
-        });
     else
         displayError(outcome);
     postConflictAutogroup();

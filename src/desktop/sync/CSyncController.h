@@ -60,6 +60,11 @@ private:
     bool report(const std::function<bool(QMProgressWindowController&)>& step);
     int askBackup();
     int askBackupQuestion();
+    // True for the first answer.
+    bool ask(const char* question, const char* yes, const char* no);
+    // The service refused the account's registration: the account is asked for again.
+    bool signInAgain();
+    bool mayWrite() const;
     void showProgress();
     void hideProgress();
     void onFinished(const Quillmark::SyncOutcome& outcome);

@@ -162,6 +162,14 @@ bool do_sync_activation(QWidget* parent)
     }
 }
 
+bool list_shared_libraries(const Bag& details, QWidget* parent)
+{
+    if (!is_configured() && !do_sync_activation(parent))
+        return false;
+    SignedIn(details, [&](CSyncSoapServer& server) { QMWebSync::ListSharedLibraries(server, details); });
+    return true;
+}
+
 void get_library_details(const Bag& details)
 {
     SignedIn(details, [&](CSyncSoapServer& server) { QMWebSync::GetLibraryDetails(server, details); });

@@ -36,6 +36,11 @@ SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, c
 // either way, the password only once the service has taken it. True when an account is there to sync with.
 bool do_sync_activation(QWidget* parent);
 
+// The libraries that others share with the stored account, into the SharedItemMap at "keySharedLibraryMap",
+// after asking for an account when there is none; false when the user cancelled that. Waits as the calls
+// below, and throws as they do.
+bool list_shared_libraries(const Bag& details, QWidget* parent);
+
 // The sharing calls of the owner of a library. Each signs in with the stored account first, which puts the
 // account's library id under "keyUID", and waits with a progress window, whose cancel ends it at once. They
 // throw the status of a failure, with its message under "keyMessageRecordTransfer".

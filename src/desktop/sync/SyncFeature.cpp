@@ -21,6 +21,8 @@ constexpr Command kSync{"tools.sync", "&Sync", "", "folder-sync"};
 constexpr Command kActivityFeed{"file.activityFeed", "Ac&tivity", "", "view-history"};
 constexpr Command kResolveSyncConflicts{"references.resolveSyncConflicts", "Resolve Sync Conflicts..."};
 constexpr Command kShareLibrary{"file.shareLibrary", "S&hare Library...", "", "document-share"};
+constexpr Command kOpenSharedLibrary{"file.openSharedLibrary", "Open Share&d Library...", "",
+                                     "folder-remote"};
 constexpr Command kShareGroup{"groups.share", "S&hare Group...", "", "document-share"};
 
 // Only the owner of the online library shares it or its groups.
@@ -39,7 +41,10 @@ bool IsSharable(GroupKind kind)
 
 void SyncFeature::initialize()
 {
-    CommandRegistry::add({&kSync, &kResolveSyncConflicts, &kActivityFeed, &kShareLibrary, &kShareGroup});
+    CommandRegistry::add(
+        {&kSync, &kResolveSyncConflicts, &kActivityFeed, &kShareLibrary, &kShareGroup, &kOpenSharedLibrary});
+    m_app = std::make_unique<CAppController>();
+    CommandTarget::of(qApp).handle(kOpenSharedLibrary, [this] { m_app->openSharedLibraryCommand(); });
 }
 
 void SyncFeature::attach(ILibraryWindow& library)

@@ -326,8 +326,6 @@ std::int64_t SyncService::libraryOf(const Call& call, Access access)
         throw Failure{"Server.SyncException.accessDenied", "That library is not shared with you."};
     if (access == Access::Write && member->readOnly)
         throw Failure{"Server.SyncException.accessDenied", "That library is shared with you to read only."};
-    if (!member->joined)
-        m_store.join(owner->uid, user.email);
     return owner->id;
 }
 

@@ -44,8 +44,7 @@ private:
     void authenticate(Call& call);
     void refresh(Call& call);
     // The library that a call works on: the caller's own, or the shared one that the address names
-    // ("shared_library_id"), of which the caller is one of the people; opening it makes an invited member of
-    // them. Writing needs a member who may write.
+    // ("shared_library_id"), of which the caller is one of the people. Writing needs a member who may write.
     enum class Access { Read, Write };
     std::int64_t libraryOf(const Call& call, Access access);
 

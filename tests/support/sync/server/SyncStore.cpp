@@ -313,14 +313,6 @@ std::vector<SyncStore::Member> SyncStore::members(const std::string& library)
     return found;
 }
 
-void SyncStore::join(const std::string& library, const std::string& email)
-{
-    Statement(m_db, "UPDATE members SET joined = 1 WHERE library = ? AND email = ?")
-        .bind(library)
-        .bind(email)
-        .step();
-}
-
 std::vector<std::pair<std::string, SyncStore::Member>> SyncStore::sharedWith(const std::string& email)
 {
     Statement row(m_db, "SELECT library, email, token, read_only, joined FROM members WHERE email = ?");

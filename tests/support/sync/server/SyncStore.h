@@ -64,7 +64,6 @@ public:
     bool setMember(const std::string& library, const std::string& token, std::optional<bool> readOnly,
                    bool remove);
     std::vector<Member> members(const std::string& library);
-    void join(const std::string& library, const std::string& email);
     // The libraries others share with the account's e-mail.
     std::vector<std::pair<std::string, Member>> sharedWith(const std::string& email);
     // The invitations of this address become memberships.

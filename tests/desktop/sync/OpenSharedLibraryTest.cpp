@@ -1,0 +1,218 @@
+#include "desktop/sync/CAppController.h"
+#include "desktop/sync/CSyncController.h"
+#include "desktop/sync/SharedLibraryDialogController.h"
+#include "desktop/sync/SyncAccount.h"
+#include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "support/sync/LoopbackSyncServer.h"
+#include "web/sync/SyncReaders.h"
+#include "web/sync/SyncSoapServer.h"
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <gmock/gmock.h>
+
+using testing::ElementsAre;
+
+namespace {
+
+constexpr const char* kMember = "member@example.invalid";
+constexpr const char* kMemberPassword = "member secret";
+
+class Finished final : public CBaseObject<Quillmark::ISyncObserver> {
+public:
+    void OnSyncProgress(const char*, long, long) override {}
+    int AskBackup() override { return 7; }
+    void OnSyncFinished(const Quillmark::SyncOutcome& outcome) override { status = outcome.status; }
+
+    int status = -1;
+};
+
+// Works the chooser once it is up.
+void OnChooser(std::function<void(SharedLibraryDialogController&)> work, int triesLeft = 1000)
+{
+    QTimer::singleShot(10, [work = std::move(work), triesLeft] {
+        auto* dialog = dynamic_cast<SharedLibraryDialogController*>(QApplication::activeModalWidget());
+        if (!dialog && triesLeft > 0)
+            return OnChooser(work, triesLeft - 1);
+        ASSERT_NE(dialog, nullptr);
+        work(*dialog);
+    });
+}
+
+QStringList RowsOf(const SharedLibraryDialogController& dialog)
+{
+    const auto* table = dialog.findChild<QTreeWidget*>();
+    QStringList rows;
+    for (int row = 0; row < table->topLevelItemCount(); ++row)
+        rows << table->topLevelItem(row)->text(0);
+    return rows;
+}
+
+// The owner's computer: the owner's library, synced with the owner's account, which shares it.
+class OpenSharedLibraryTest : public ApplicationTest {
+protected:
+    OpenSharedLibraryTest()
+    {
+        owner->SetInfo(Transfer::akServer, server.clientAddress().c_str());
+        owner->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
+        owner->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+        owner->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+        CSyncSoapServer service;
+        QMWebSync::Authenticate(service, owner);
+        QMWebSync::GetAccountInfo(service, owner);
+        owned.add({{Field::Title, L"Owned"}});
+        owned.add({{Field::Title, L"Also owned"}});
+        syncOwner();
+    }
+    ~OpenSharedLibraryTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+
+    void syncOwner()
+    {
+        const auto observer = CreateInstance<Finished>();
+        CBasePtr<Quillmark::ISyncRun> run;
+        ASSERT_EQ(GetSyncService()->StartSync(
+                      *owned, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, observer, run),
+                  Status::Ok);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return observer->status >= 0; }, 60000));
+        ASSERT_EQ(observer->status, 0);
+    }
+    std::wstring ownerUid() const
+    {
+        std::wstring uid;
+        owner->GetInfo(Transfer::kUID, uid);
+        return uid;
+    }
+    void share(bool readOnly)
+    {
+        std::vector<std::wstring> invited{Common::UTF8ToWide(kMember)};
+        owner->SetInfo(Transfer::kInviteList, &invited);
+        owner->SetInfo(Transfer::kInviteMessage, L"");
+        owner->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
+        ownerRequest(QMWebSync::Operation::InviteMembers);
+    }
+    void permit(bool readOnly)
+    {
+        QMWebSync::SharedUserList people;
+        owner->SetInfo(Transfer::kSharedUserList, &people);
+        CSyncSoapServer service;
+        QMWebSync::Authenticate(service, owner);
+        QMWebSync::GetLibraryDetails(service, owner);
+        ASSERT_EQ(people.size(), 1u);
+        owner->SetInfo(Transfer::kToken, people.front().token.c_str());
+        owner->SetInfo(Transfer::kEmail, L"");
+        owner->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
+        ownerRequest(QMWebSync::Operation::UpdateSharedLibraryPermission);
+    }
+    void ownerRequest(QMWebSync::Operation operation)
+    {
+        CSyncSoapServer service;
+        QMWebSync::Authenticate(service, owner);
+        QMWebSync::Request(service, operation, owner);
+    }
+
+    // The member's computer, signed in, opens the library that the owner shares, from the chooser.
+    ILibraryWindow& openShared()
+    {
+        OnChooser([](SharedLibraryDialogController& chooser) {
+            EXPECT_THAT(RowsOf(chooser), ElementsAre(QString(LoopbackSyncServer::kUser)));
+            auto* ok = chooser.findChild<QPushButton*>(); // OK comes first.
+            EXPECT_FALSE(ok->isEnabled());
+            auto* table = chooser.findChild<QTreeWidget*>();
+            table->setCurrentItem(table->topLevelItem(0));
+            EXPECT_TRUE(ok->isEnabled());
+            chooser.accept();
+        });
+        EXPECT_TRUE(run("file.openSharedLibrary"));
+        ILibraryWindow* library = documents().frontDocument();
+        EXPECT_NE(library, nullptr);
+        return *library;
+    }
+    static void waitForSync(ILibraryWindow& library)
+    {
+        auto& controller = *library.findChild<CSyncController*>();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isSyncing(); }, 60000));
+    }
+
+    LoopbackSyncServer server{{.accounts = {QString(kMember) + ":" + kMemberPassword}}};
+    QMWebSync::Bag owner = Transfer::ITransferDetailsImp::CreateInstance();
+    TestLibrary owned{"Owned"};
+};
+
+TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerLetsThemWrite)
+{
+    share(true);
+    launch();
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(kMember),
+                                                    Common::UTF8ToWide(kMemberPassword)));
+
+    alerts.answer(L"OK");
+    ILibraryWindow& library = openShared();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"is read-only")));
+    const CPath copy = CAppController::LibraryPath(ownerUid());
+    EXPECT_EQ(documents().pathOf(library), copy.canonical());
+    waitForSync(library);
+    EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 2);
+    EXPECT_TRUE(library.IsReadOnly());
+    EXPECT_TRUE(stateOf("tools.sync", library.window()).enabled);
+    EXPECT_FALSE(stateOf("references.new", library.window()).enabled);
+    std::string owner;
+    ASSERT_EQ(GetDatabaseExtension()->GetDatabaseProperty(
+                  *library.getUserDatabase(), OVServices::DatabaseProperty::SharedLibraryOwner, owner),
+              Status::Ok);
+    EXPECT_EQ(owner, LoopbackSyncServer::kUser);
+
+    permit(false);
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    waitForSync(library);
+    EXPECT_FALSE(library.IsReadOnly());
+    EXPECT_TRUE(stateOf("references.new", library.window()).enabled);
+
+    // Opened again, the copy is the same library, with nothing doubled.
+    ASSERT_TRUE(documents().closeDocument(library));
+    ILibraryWindow& again = openShared();
+    EXPECT_EQ(documents().pathOf(again), copy.canonical());
+    waitForSync(again);
+    EXPECT_EQ(again.getUserDatabase()->GetRecordCount(), 2);
+    EXPECT_FALSE(again.IsReadOnly());
+}
+
+TEST_F(OpenSharedLibraryTest, ALibraryIdIsOneNameInTheUsersDataFolder)
+{
+    const CPath plain = CAppController::LibraryPath(L"u-12_ab");
+    EXPECT_EQ(plain.copy_unicode_item(CPath::item_name), L"u-12_ab.qmtl");
+    for (const std::wstring id :
+         {L"../../outside", L"..", L"a/b", L".hidden", L"line\nbreak", L"\u00e9t\u00e9"}) {
+        const CPath path = CAppController::LibraryPath(id);
+        const std::wstring folder = path.get_item(CPath::item_parent).copy_unicode_item(CPath::item_name);
+        EXPECT_EQ(folder.find_first_of(L"/.\n"), std::wstring::npos) << Common::ToUTF8(id);
+        EXPECT_EQ(path.get_item(CPath::item_parent).get_item(CPath::item_parent),
+                  plain.get_item(CPath::item_parent).get_item(CPath::item_parent));
+    }
+    EXPECT_NE(CAppController::LibraryPath(L"a/b"), CAppController::LibraryPath(L"a_b"));
+    EXPECT_TRUE(CAppController::LibraryPath(L"").empty());
+    EXPECT_TRUE(CAppController::LibraryPath(std::wstring(300, L'x')).empty());
+}
+
+TEST_F(OpenSharedLibraryTest, TheChooserSortsByCodePointsAndCancelOpensNothing)
+{
+    SharedLibraryDialogController chooser({{.owner = L"b@x"}, {.owner = L"B@x"}, {.owner = L"a@x"}});
+    EXPECT_THAT(RowsOf(chooser), ElementsAre("b@x", "B@x", "a@x"));
+    auto* header = chooser.findChild<QTreeWidget*>()->header();
+    emit header->sectionClicked(0);
+    EXPECT_THAT(RowsOf(chooser), ElementsAre("B@x", "a@x", "b@x"));
+    emit header->sectionClicked(0);
+    EXPECT_THAT(RowsOf(chooser), ElementsAre("b@x", "a@x", "B@x"));
+    QTimer::singleShot(0, &chooser, &QDialog::reject);
+    EXPECT_FALSE(chooser.showDialog());
+}
+
+} // namespace
