@@ -1,21 +1,57 @@
 #include "support/fulltext/FullTextWeb.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
 #include <cstdio>
+
+namespace {
+
+constexpr const char* kHostNames[] = {"publisher", "PDFs", "DOI", "PubMed", "excluded", "links", "resolver"};
+
+// Each host's requests so far, and the most that it had open at once.
+std::string Counts(const FullTextWeb& web)
+{
+    std::string line;
+    for (int host = 0; host < FullTextWeb::kHostCount; ++host) {
+        const auto h = FullTextWeb::Host(host);
+        line += std::string(line.empty() ? "" : ", ") + kHostNames[host] + " " +
+                std::to_string(web.requests(h)) + " (" + std::to_string(web.mostOpen(h)) + " at once)";
+    }
+    return line;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
     FullTextWeb web;
-    // --delay MS: each answer takes that long, to watch a run.
-    if (const QStringList arguments = application.arguments();
-        arguments.size() == 3 && arguments[1] == "--delay")
-        web.setReplyDelay(arguments[2].toInt());
+    const QStringList arguments = application.arguments();
+    // --delay MS: each answer takes that long, to watch a run. --links: the links service answers.
+    for (int i = 1; i < arguments.size(); ++i) {
+        if (arguments[i] == "--delay" && i + 1 < arguments.size())
+            web.setReplyDelay(arguments[++i].toInt());
+        else if (arguments[i] == "--links")
+            web.startLinksService();
+    }
     web.install();
-    std::printf("Publisher %s, PDFs %s, DOI %s, PubMed %s\n", web.origin(FullTextWeb::kPublisher).c_str(),
-                web.origin(FullTextWeb::kPdfs).c_str(), web.origin(FullTextWeb::kDoi).c_str(),
-                web.origin(FullTextWeb::kPubMed).c_str());
+    std::printf("Publisher %s, PDFs %s, DOI %s, PubMed %s, excluded %s, links %s, resolver %s\n",
+                web.origin(FullTextWeb::kPublisher).c_str(), web.origin(FullTextWeb::kPdfs).c_str(),
+                web.origin(FullTextWeb::kDoi).c_str(), web.origin(FullTextWeb::kPubMed).c_str(),
+                web.origin(FullTextWeb::kExcluded).c_str(), web.origin(FullTextWeb::kLinks).c_str(),
+                web.origin(FullTextWeb::kResolver).c_str());
     std::fflush(stdout);
+    // What was asked, once a second when it changed.
+    std::string last;
+    QTimer counts;
+    QObject::connect(&counts, &QTimer::timeout, [&] {
+        if (std::string now = Counts(web); now != last) {
+            std::printf("%s\n", now.c_str());
+            std::fflush(stdout);
+            last = std::move(now);
+        }
+    });
+    counts.start(1000);
     return application.exec();
 }
