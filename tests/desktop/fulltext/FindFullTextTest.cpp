@@ -9,6 +9,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/net/SharedCookies.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/text/TextPieces.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
@@ -116,6 +117,26 @@ TEST_F(FindFullText, ADoiLeadsThroughTheLandingPageToThePdf)
     for (int host = 0; host < FullTextWeb::kHostCount; ++host)
         EXPECT_EQ(web.requests(FullTextWeb::Host(host)), 0) << "the record has its PDF";
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
+TEST_F(FindFullText, ARecordThatQuickEditShowsGetsItsPdfOnce)
+{
+    const RecordId id =
+        add({{Field::Author, L"Okafor, Ada"}, {Field::Year, L"2019"}, {Field::Doi, L"10.1000/c"}});
+    library().selectRecords(*ListOf({id}));
+    settle();
+    const auto files = [&] {
+        const IReferenceEditor* editor = library().providers().find<IReferenceEditors>()->getOpenEditor(id);
+        return editor ? editor->record().GetField(Field::FileAttachments).text() : L"no editor";
+    };
+    find({id});
+    EXPECT_THAT(files(), HasSubstr(L"Okafor-2019-.pdf")) << "among the edits";
+
+    web.clear();
+    find({id}, false);
+    EXPECT_EQ(web.requests(FullTextWeb::kDoi) + web.requests(FullTextWeb::kPdfs), 0)
+        << "the file among the edits counts";
+    EXPECT_EQ(Common::NonEmptyLines(std::wstring_view(files())).size(), 1u);
 }
 
 TEST_F(FindFullText, ALandingPageIsKeptAsTheAddressAndNothingIsNotFound)

@@ -61,7 +61,12 @@ bool CFullTextRecsHelper::OnGetRec(const RecordId& id, Record& out)
         return false;
     bool read = false;
     RunReportingFailures([&] {
-        LoadXML(id, out.record);
+        // A record that a window shows is searched as it is there, with the files that a run attached to it.
+        const auto* editors = m_library->providers().find<IReferenceEditors>();
+        if (const IReferenceEditor* editor = editors ? editors->getOpenEditor(id) : nullptr)
+            out.record = editor->record();
+        else
+            LoadXML(id, out.record);
         out.referenceText = RecordXmlDocument(out.record);
         CBasePtr<Quillmark::IPdfCollection> files;
         if (GetDatabaseExtension()->GetPdfCollection(*m_library->getUserDatabase(), files) == Status::Ok) {
