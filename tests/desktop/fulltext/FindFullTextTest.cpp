@@ -344,6 +344,10 @@ TEST_F(FindFullTextRun, MoreThanTheLimitAsksAndRunsTheFirstOnesPacedPerDomain)
     EXPECT_EQ(web.requests(FullTextWeb::kPdfs), 250);
     for (const FullTextWeb::Host host : {FullTextWeb::kDoi, FullTextWeb::kPublisher, FullTextWeb::kPdfs})
         EXPECT_EQ(web.mostOpen(host), 1) << "one request at a time to a domain";
+    for (size_t i = 0; i < web.asked(FullTextWeb::kDoi).size(); ++i)
+        ASSERT_EQ(web.asked(FullTextWeb::kDoi)[i].url.path().toStdString(),
+                  "/10.1000/p" + std::to_string(i + 1))
+            << "a domain takes the records that wait for it in their turn";
 }
 
 TEST_F(FindFullTextRun, PausedRecordsWaitAndCancelledOnesAttachNothingMore)

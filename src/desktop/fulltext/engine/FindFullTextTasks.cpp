@@ -311,11 +311,18 @@ bool CFindFullTextTasks::OnIdleTask()
     m_cancelled.clear();
     m_pacing.Refresh();
     CheckPendingTasks();
-    // Attaching a file writes the library, which takes a while: once an engine has done that, the others wait
-    // for the next slice, so that the window gets its turn. They start from where this one stopped.
+    // Engines are visited oldest first, so that of those waiting for a domain, the one that has waited
+    // longest takes it when it opens. Attaching a file writes the library, which takes a while: once an
+    // engine has done that, the others wait for the next slice, so that the window gets its turn; a slice
+    // that runs out of time goes on from where it stopped in the next.
     QElapsedTimer slice;
     slice.start();
-    for (size_t visited = 0; visited < m_running.size() && slice.elapsed() < kSliceMs; ++visited) {
+    bool outOfTime = false;
+    for (size_t visited = 0; visited < m_running.size(); ++visited) {
+        if (slice.elapsed() >= kSliceMs) {
+            outOfTime = true;
+            break;
+        }
         m_nextEngine %= m_running.size();
         CFindFullTextEngine* engine = m_running[m_nextEngine++].get();
         const IFindFullTextRecSink* sink = engine->GetRecSink();
@@ -326,6 +333,8 @@ bool CFindFullTextTasks::OnIdleTask()
             break;
         }
     }
+    if (!outOfTime)
+        m_nextEngine = 0;
     const bool batched = m_batches.CheckTasks();
     if (batched || AnyWork())
         return true;
