@@ -89,14 +89,19 @@ void importText(const Source& source, const ImportFormat& format, ImportRun& run
     }
 
     ReadingProgress reading(progress, bytes.size());
-    const RecordReceiver store = [&](RecordDraft&& record, std::size_t bytesRead) {
-        run.add(std::move(record));
-        reading.reach(bytesRead);
-    };
-    if (format.option == ImportOption::TabDelimited)
-        return TabDelimited::Read(bytes, source.translation, store);
+    if (format.option == ImportOption::TabDelimited) {
+        return TabDelimited::Read(bytes, source.translation,
+                                  [&](RecordDraft&& record, std::size_t bytesRead) {
+                                      run.add(std::move(record));
+                                      reading.reach(bytesRead);
+                                  });
+    }
     FilterInterpreter filter(*format.filter, source.translation);
-    ReadAhead([&](const RecordReceiver& receive) { filter.read(bytes, receive); }, store);
+    ReadAhead([&](const RecordReceiver& receive) { filter.read(bytes, receive); }, run.keyMaker(),
+              [&](RecordDraft&& record, std::size_t bytesRead, const auto& duplicateKey) {
+                  run.add(std::move(record), duplicateKey);
+                  reading.reach(bytesRead);
+              });
 }
 
 Status guardWithMessage(Result& result, const std::function<void()>& import)

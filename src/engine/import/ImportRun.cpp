@@ -36,10 +36,27 @@ ImportRun::~ImportRun()
 
 void ImportRun::add(RecordDraft&& record, const RecordImporter::FileSource& files)
 {
+    const bool isDuplicate = m_handling != DuplicateHandling::ImportAll && m_importer.isDuplicate(record);
+    store(std::move(record), files, isDuplicate);
+}
+
+void ImportRun::add(RecordDraft&& record, const std::optional<RecordImporter::KeyHash>& duplicateKey)
+{
+    const bool isDuplicate =
+        m_handling != DuplicateHandling::ImportAll && m_importer.isDuplicate(duplicateKey);
+    store(std::move(record), {}, isDuplicate);
+}
+
+RecordImporter::KeyMaker ImportRun::keyMaker()
+{
+    return m_handling == DuplicateHandling::ImportAll ? RecordImporter::KeyMaker() : m_importer.keyMaker();
+}
+
+void ImportRun::store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate)
+{
     ++m_recordsSeen;
-    const bool asked = m_handling != DuplicateHandling::ImportAll;
-    if (!asked || !m_importer.isDuplicate(record)) {
-        m_importer.add(std::move(record), files, asked);
+    if (!isDuplicate) {
+        m_importer.add(std::move(record), files, m_handling != DuplicateHandling::ImportAll);
         return;
     }
     ++m_duplicateCount;

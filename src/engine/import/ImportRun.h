@@ -12,11 +12,16 @@ public:
     ~ImportRun();
 
     void add(RecordDraft&& record, const RecordImporter::FileSource& files = {});
+    // With the key that a maker from keyMaker made of it.
+    void add(RecordDraft&& record, const std::optional<RecordImporter::KeyHash>& duplicateKey);
+    // For a thread that reads ahead; none when duplicates are not looked for.
+    RecordImporter::KeyMaker keyMaker();
     // Duplicates included.
     int recordsSeen() const { return m_recordsSeen; }
     void commit(Quillmark::IImportExtension::Result& result);
 
 private:
+    void store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate);
     void openDuplicatesLibrary();
 
     RecordImporter m_importer;

@@ -16,6 +16,7 @@ constexpr std::size_t kBatchesAhead = 4;
 struct Read {
     RecordDraft record;
     std::size_t bytesRead = 0;
+    std::optional<RecordImporter::KeyHash> duplicateKey;
 };
 using Batch = std::vector<Read>;
 
@@ -77,7 +78,8 @@ private:
 
 } // namespace
 
-void ReadAhead(const std::function<void(const RecordReceiver&)>& read, const RecordReceiver& store)
+void ReadAhead(const std::function<void(const RecordReceiver&)>& read, RecordImporter::KeyMaker keyMaker,
+               const KeyedRecordReceiver& store)
 {
     Handover handover;
     std::jthread reader([&] {
@@ -85,7 +87,8 @@ void ReadAhead(const std::function<void(const RecordReceiver&)>& read, const Rec
         try {
             Batch batch;
             read([&](RecordDraft&& record, std::size_t bytesRead) {
-                batch.push_back({std::move(record), bytesRead});
+                auto duplicateKey = keyMaker ? keyMaker(record) : std::nullopt;
+                batch.push_back({std::move(record), bytesRead, duplicateKey});
                 if (batch.size() == kBatchSize)
                     handover.put(std::exchange(batch, {}));
             });
@@ -100,7 +103,7 @@ void ReadAhead(const std::function<void(const RecordReceiver&)>& read, const Rec
     try {
         for (Batch batch = handover.take(); !batch.empty(); batch = handover.take()) {
             for (Read& each : batch)
-                store(std::move(each.record), each.bytesRead);
+                store(std::move(each.record), each.bytesRead, each.duplicateKey);
         }
     } catch (...) {
         handover.abandon();

@@ -45,8 +45,24 @@ bool RecordImporter::isDuplicate(const RecordDraft& record)
 {
     if (!m_duplicateKey)
         readDuplicateKeys();
-    m_askedKey = duplicateKeyOf(record);
+    return isDuplicate(hashOf(m_duplicateKey->of(record)));
+}
+
+bool RecordImporter::isDuplicate(const std::optional<KeyHash>& key)
+{
+    if (!m_duplicateKey)
+        readDuplicateKeys();
+    m_askedKey = key;
     return m_askedKey && m_knownKeys.contains(*m_askedKey);
+}
+
+RecordImporter::KeyMaker RecordImporter::keyMaker()
+{
+    if (!m_duplicateKey)
+        readDuplicateKeys();
+    return [duplicateKey = *m_duplicateKey](const RecordDraft& record) mutable {
+        return hashOf(duplicateKey.of(record));
+    };
 }
 
 RecordId RecordImporter::add(RecordDraft record, const FileSource& fileSource, bool asked)
@@ -57,7 +73,7 @@ RecordId RecordImporter::add(RecordDraft record, const FileSource& fileSource, b
     }
     // As isDuplicate saw the record, before copied files changed its links.
     const auto key = asked            ? std::exchange(m_askedKey, {})
-                     : m_duplicateKey ? duplicateKeyOf(record)
+                     : m_duplicateKey ? hashOf(m_duplicateKey->of(record))
                                       : std::nullopt;
     if (key)
         m_knownKeys.insert(*key);
@@ -99,11 +115,6 @@ void RecordImporter::readDuplicateKeys()
     for (const std::vector<KeyHash>& some : hashes)
         m_knownKeys.insert(some.begin(), some.end());
     m_duplicateKey = duplicateKey;
-}
-
-std::optional<RecordImporter::KeyHash> RecordImporter::duplicateKeyOf(const RecordDraft& record)
-{
-    return hashOf(m_duplicateKey->of(record));
 }
 
 RecordImporter::FileSource FilesIn(const DataFolder& folder)

@@ -19,25 +19,30 @@ public:
     // Term lists are updated as the preference for imports says. Throws for a Trash.
     explicit RecordImporter(OVServices::IDatabase& into);
 
+    // Of a duplicate key, which may be long: every author and the title. Far too wide for two keys to meet by
+    // chance, and it holds a library of a million records in some tens of megabytes.
+    using KeyHash = std::array<std::uint64_t, 2>;
+    // Makes the keys that isDuplicate compares, none for a record that duplicates nothing. For one other
+    // thread, which may make them ahead.
+    using KeyMaker = std::function<std::optional<KeyHash>(const RecordDraft&)>;
+
     // By the user's duplicates preference: of a record in the library, or of one added here.
     bool isDuplicate(const RecordDraft& record);
+    // Of the record whose key a maker from keyMaker made.
+    bool isDuplicate(const std::optional<KeyHash>& key);
+    KeyMaker keyMaker();
     // `asked`: isDuplicate has just been asked about this very record, and the key that it found serves.
     RecordId add(RecordDraft record, const FileSource& fileSource = {}, bool asked = false);
     // The records that were added, in order.
     CBasePtr<OVServices::IRecordList> commit();
 
 private:
-    // Of a duplicate key, which may be long: every author and the title. Far too wide for two keys to meet by
-    // chance, and it holds a library of a million records in some tens of megabytes.
-    using KeyHash = std::array<std::uint64_t, 2>;
     struct HashOfKeyHash {
         std::size_t operator()(const KeyHash& hash) const { return hash[0]; }
     };
 
     void copyFiles(RecordDraft& record, Field field, const FileSource& fileSource);
     void readDuplicateKeys();
-    // None for a record that duplicates nothing.
-    std::optional<KeyHash> duplicateKeyOf(const RecordDraft& record);
 
     Transaction m_transaction;
     TermUpdate m_terms;
