@@ -2,9 +2,6 @@
 // stores the same records' bodies.
 
 #include "foundation/failure/StatusError.h"
-#include "foundation/files/CFileReplacement.h"
-#include "foundation/text/TextPieces.h"
-#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IImportService.h"
 #include "support/BareSqlite.h"
@@ -17,29 +14,6 @@ using namespace Quillmark;
 
 namespace {
 
-constexpr std::pair<const char*, Field> kTags[] = {
-    {"AU", Field::Author},         {"PY", Field::Year},   {"TI", Field::Title},
-    {"T2", Field::SecondaryTitle}, {"VL", Field::Volume}, {"IS", Field::Number},
-    {"SP", Field::Pages},          {"DO", Field::Doi},    {"KW", Field::Keywords},
-    {"AB", Field::Abstract},       {"N1", Field::Notes},  {"UR", Field::Url},
-    {"AD", Field::AuthorAddress},
-};
-
-void writeRis(const CPath& path, int count)
-{
-    CFileReplacement file(path);
-    for (int index = 0; index < count; ++index) {
-        const QMRecord record = SampleRecord(index);
-        std::string text = "TY  - JOUR\r\n";
-        for (const auto& [tag, field] : kTags) {
-            for (const std::wstring_view line : Common::NonEmptyLines(record.GetField(field).text()))
-                text.append(tag).append("  - ").append(Common::ToUTF8(line)).append("\r\n");
-        }
-        file.write(text + "ER  - \r\n\r\n");
-    }
-    ThrowOnError(file.commit() ? Status::Ok : Status::WritePermission);
-}
-
 double peakMegabytes()
 {
     rusage usage{};
@@ -50,7 +24,7 @@ double peakMegabytes()
 void measureImport(Bench& bench, int count)
 {
     const CPath file = bench.folder() / "Sample.ris";
-    writeRis(file, count);
+    WriteSampleRis(file, count);
     const auto library = CreateSampleLibrary(bench.folder() / "Sample.qmk", 0);
     IImportExtension::Result result;
     const double milliseconds = MillisecondsOf([&] {

@@ -131,9 +131,9 @@ double ResidentMegabytes(qint64 processId)
     return residentPages * static_cast<double>(sysconf(_SC_PAGESIZE)) / 1e6;
 }
 
-double PeakResidentMegabytes()
+double PeakResidentMegabytes(qint64 processId)
 {
-    std::ifstream status("/proc/self/status");
+    std::ifstream status("/proc/" + (processId ? std::to_string(processId) : "self") + "/status");
     for (std::string line; std::getline(status, line);) {
         if (line.starts_with("VmHWM:"))
             return std::stod(line.substr(6)) * 1024 / 1e6;

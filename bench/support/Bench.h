@@ -50,6 +50,6 @@ void ServeEvents();
 double MedianMillisecondsOf(int runs, const std::function<void()>& action);
 // The memory that a process holds; 0 stands for this one.
 double ResidentMegabytes(qint64 processId = 0);
-// The most that this process has held since it began, or since the last ResetPeakMemory.
-double PeakResidentMegabytes();
+// The most that a process has held since it began, or since the last ResetPeakMemory; 0 stands for this one.
+double PeakResidentMegabytes(qint64 processId = 0);
 void ResetPeakMemory();

@@ -1,8 +1,11 @@
 #include "support/SampleData.h"
 
 #include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/TextCase.h"
+#include "foundation/text/TextPieces.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/EngineBinding.h"
 #include "services/IDatabaseService.h"
@@ -143,4 +146,26 @@ CBasePtr<OVServices::IDatabase> CreateSampleLibrary(const CPath& path, int count
         ThrowOnError(library->ImportRecords(xml.append(RecordXml::kExportClosing), nullptr, imported));
     }
     return library;
+}
+
+void WriteSampleRis(const CPath& path, int count)
+{
+    constexpr std::pair<const char*, Field> kTags[] = {
+        {"AU", Field::Author},         {"PY", Field::Year},   {"TI", Field::Title},
+        {"T2", Field::SecondaryTitle}, {"VL", Field::Volume}, {"IS", Field::Number},
+        {"SP", Field::Pages},          {"DO", Field::Doi},    {"KW", Field::Keywords},
+        {"AB", Field::Abstract},       {"N1", Field::Notes},  {"UR", Field::Url},
+        {"AD", Field::AuthorAddress},
+    };
+    CFileReplacement file(path);
+    for (int index = 0; index < count; ++index) {
+        const QMRecord record = SampleRecord(index);
+        std::string text = "TY  - JOUR\r\n";
+        for (const auto& [tag, field] : kTags) {
+            for (const std::wstring_view line : Common::NonEmptyLines(record.GetField(field).text()))
+                text.append(tag).append("  - ").append(Common::ToUTF8(line)).append("\r\n");
+        }
+        file.write(text + "ER  - \r\n\r\n");
+    }
+    ThrowOnError(file.commit() ? Status::Ok : Status::WritePermission);
 }

@@ -156,8 +156,10 @@ ScriptAnswer handleWriteScriptCommand(const ScriptCall& call)
 }
 
 // Text that came from standard input lies in a file of the script's.
-ScriptAnswer importText(ILibraryWindow& library, const std::string& text, const std::string& scriptsFile)
+ScriptAnswer importText(const ScriptCall& call, const std::string& text)
 {
+    ILibraryWindow& library = call.library("document");
+    const std::string& scriptsFile = call.importFile();
     const CTemporaryFolder folder;
     CPath file = scriptsFile;
     if (file.empty()) {
@@ -178,7 +180,7 @@ ScriptAnswer importText(ILibraryWindow& library, const std::string& text, const 
     // ids, is written: the memory that they left free in their own pools would not be used for it.
     malloc_trim(0);
     library.displayRecordList(result.imported, nullptr);
-    return IdsAnswer(result.imported->GetRecordIDs());
+    return IdsAnswer(result.imported->GetRecordIDs(), call.answerFile());
 }
 
 ScriptAnswer QMDeleteRecordWithID(const ScriptCall& call)
@@ -205,14 +207,8 @@ ScriptCommands RecordScriptCommands()
         {"write-record", QMWriteRecordWithID},
         {"create", QMCreateRecordWithDocument},
         {"delete", QMDeleteRecordWithID},
-        {"import",
-         [](const ScriptCall& call) {
-             return importText(call.library("document"), call.direct(), call.importFile());
-         }},
-        {"library-import",
-         [](const ScriptCall& call) {
-             return importText(call.library("document"), call.text("recordsFrom"), call.importFile());
-         }},
+        {"import", [](const ScriptCall& call) { return importText(call, call.direct()); }},
+        {"library-import", [](const ScriptCall& call) { return importText(call, call.text("recordsFrom")); }},
         {"library-write", handleWriteScriptCommand},
     };
 }

@@ -2,6 +2,7 @@
 
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/record/RecordIdText.h"
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
@@ -9,6 +10,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+
+#include <filesystem>
 
 namespace {
 
@@ -110,6 +113,27 @@ ScriptAnswer ScriptAnswer::fromJson(std::string text)
     return {FromJson{}, std::move(text)};
 }
 
+ScriptAnswer ScriptAnswer::inAnswerFile()
+{
+    ScriptAnswer answer;
+    answer.m_inAnswerFile = true;
+    return answer;
+}
+
+bool WriteAnswerFile(const std::string& path,
+                     const std::function<void(const std::function<void(std::string_view)>&)>& write)
+{
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status(path, error);
+    if (path.empty() || error || !std::filesystem::is_regular_file(status) ||
+        std::filesystem::file_size(path, error) != 0 || error)
+        return false;
+    // The script reads it at once and then removes it: nothing relies on its reaching the disk.
+    CFileReplacement file(CPath(path), CFileReplacement::Flush::Later);
+    write([&](std::string_view piece) { file.write(piece); });
+    return file.commit();
+}
+
 namespace {
 
 // As QJsonDocument writes it; what is not plain ASCII is left to it.
@@ -132,21 +156,43 @@ void appendJsonText(std::string& json, std::string_view text)
 
 } // namespace
 
-ScriptAnswer IdsAnswer(std::span<const RecordId> ids)
+namespace {
+
+// Whenever `json` holds `pieceSize` bytes, `take` gets them.
+void appendIds(std::string& json, std::span<const RecordId> ids, std::size_t pieceSize,
+               const std::function<void(std::string_view)>& take)
 {
-    std::string json = "[[";
-    if (!ids.empty()) {
-        // The ids of one library differ in their numbers alone; the last is most often the longest.
-        // Each takes its quotes, their escapes and a comma besides.
-        const std::size_t longest =
-            std::max(RecordIdToText(ids.front()).size(), RecordIdToText(ids.back()).size());
-        json.reserve((longest + 8) * ids.size() + 4);
-    }
+    json += "[[";
     for (const RecordId& id : ids) {
         if (&id != ids.data())
             json += ',';
         appendJsonText(json, RecordIdToText(id));
+        if (json.size() >= pieceSize) {
+            take(json);
+            json.clear();
+        }
     }
     json += "]]";
+}
+
+} // namespace
+
+ScriptAnswer IdsAnswer(std::span<const RecordId> ids, const std::string& answerFile)
+{
+    // The ids of one library differ in their numbers alone; the last is most often the longest. Each takes
+    // its quotes, their escapes and a comma besides.
+    const std::size_t longest =
+        ids.empty() ? 0 : std::max(RecordIdToText(ids.front()).size(), RecordIdToText(ids.back()).size());
+    const std::size_t size = (longest + 8) * ids.size() + 4;
+    if (size > kLongAnswer && !answerFile.empty() &&
+        WriteAnswerFile(answerFile, [&](const std::function<void(std::string_view)>& write) {
+            std::string piece;
+            appendIds(piece, ids, 1 << 20, write);
+            write(piece);
+        }))
+        return ScriptAnswer::inAnswerFile();
+    std::string json;
+    json.reserve(size);
+    appendIds(json, ids, json.npos, {});
     return ScriptAnswer::fromJson(std::move(json));
 }

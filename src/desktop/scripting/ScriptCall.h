@@ -32,6 +32,8 @@ public:
     bool hasDirect() const { return !m_request.direct.empty(); }
     const std::string& direct() const { return m_request.direct.at(0); }
     const std::string& importFile() const { return m_request.importFile; }
+    // An empty file of the script's, for a long answer; empty when it has given none.
+    const std::string& answerFile() const { return m_request.answerFile; }
     // The direct parameters, one to an item or to a line, whether or not they name records.
     std::vector<std::string> directIds() const;
     RecordList directRecords() const;
@@ -50,7 +52,8 @@ private:
     Scripting::Request m_request;
 };
 
-// A command's answer as it travels to the script: JSON text of a list that holds the one value.
+// A command's answer as it travels to the script: JSON text of a list that holds the one value, or that text
+// in the script's answer file.
 class ScriptAnswer {
 public:
     ScriptAnswer() : ScriptAnswer(QJsonValue()) {}
@@ -62,7 +65,10 @@ public:
     }
     // The text must be such a list.
     static ScriptAnswer fromJson(std::string text);
+    // One that WriteAnswerFile has written.
+    static ScriptAnswer inAnswerFile();
 
+    bool isInAnswerFile() const { return m_inAnswerFile; }
     std::string json() && { return std::move(m_json); }
 
 private:
@@ -70,7 +76,16 @@ private:
     ScriptAnswer(FromJson, std::string text) : m_json(std::move(text)) {}
 
     std::string m_json;
+    bool m_inAnswerFile = false;
 };
+
+// Answers longer than this go into the script's answer file, when it has given one.
+inline constexpr std::size_t kLongAnswer = 64 * 1024;
+
+// Fills the answer file with the JSON text that `write` hands on, a piece at a time; only an empty file that
+// the script has made. False when it could not.
+bool WriteAnswerFile(const std::string& path,
+                     const std::function<void(const std::function<void(std::string_view)>&)>& write);
 
 using ScriptCommands = std::map<std::string_view, ScriptAnswer (*)(const ScriptCall&)>;
 
@@ -83,5 +98,5 @@ ScriptCommands WindowScriptCommands();
 // The record of an open library that the text names, if there is one.
 std::optional<RecordId> FindRecord(std::string_view idText);
 // The ids' texts as a list, written directly: a list of a million would be held twice on its way to JSON
-// text.
-ScriptAnswer IdsAnswer(std::span<const RecordId> ids);
+// text. A long one goes into the answer file, when there is one, a piece at a time.
+ScriptAnswer IdsAnswer(std::span<const RecordId> ids, const std::string& answerFile = {});

@@ -43,6 +43,7 @@ EventReply runUnattended(Scripting::Request request)
     const ScopedFilePanelPresenter panels([](const FilePanel&) { return FilePanelAnswer{}; });
 
     ScriptAnswer answer;
+    const std::string answerFile = request.answerFile;
     const auto command = allCommands().at(request.command);
     const bool finished = RunReportingFailures([&] { answer = command(ScriptCall(std::move(request))); });
     FailureReporter::shared().handleReport();
@@ -50,7 +51,14 @@ EventReply runUnattended(Scripting::Request request)
 
     if (finished && failure.empty()) {
         // The answer may list a million records: it is held as its JSON text alone, and sent from there.
-        return replyWith(Scripting::kAnswer, std::move(answer).json());
+        if (answer.isInAnswerFile())
+            return replyWith(Scripting::kAnswerInFile, true);
+        std::string json = std::move(answer).json();
+        if (json.size() > kLongAnswer &&
+            WriteAnswerFile(answerFile,
+                            [&](const std::function<void(std::string_view)>& write) { write(json); }))
+            return replyWith(Scripting::kAnswerInFile, true);
+        return replyWith(Scripting::kAnswer, std::move(json));
     }
     std::ranges::replace(failure, '\r', '\n');
     return EventReply::failure(failure.empty() ? Common::LocalString("The command was cancelled.") : failure);

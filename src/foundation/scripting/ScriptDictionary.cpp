@@ -114,6 +114,8 @@ EventValue Request::toValue() const
     value.set('cwd ', workingFolder);
     if (!importFile.empty())
         value.set('file', importFile);
+    if (!answerFile.empty())
+        value.set('ansf', answerFile);
     return value;
 }
 
@@ -123,7 +125,8 @@ Request Request::fromValue(const EventValue& value)
                     textsOf(value['----']),
                     {},
                     value['cwd '].valueOr(std::string()),
-                    value['file'].valueOr(std::string())};
+                    value['file'].valueOr(std::string()),
+                    value['ansf'].valueOr(std::string())};
     std::vector<std::string> pairs = textsOf(value['keys']);
     for (std::size_t i = 0; i + 1 < pairs.size(); i += 2)
         request.keys[pairs[i]] = std::move(pairs[i + 1]);

@@ -29,6 +29,8 @@ inline constexpr Platform::FourCC kRunCommand = 'Run ';
 // The reply is a record that holds one of these.
 inline constexpr Platform::FourCC kAnswer = 'JSON';   // A list of one value, as JSON text.
 inline constexpr Platform::FourCC kTryLater = 'Busy'; // A long operation is under way.
+// True: the answer, as kAnswer's text, is in the request's answer file instead.
+inline constexpr Platform::FourCC kAnswerInFile = 'AnsF';
 
 // One call of a command. The texts are as the caller gave them: an import's need not be UTF-8.
 struct Request {
@@ -39,6 +41,9 @@ struct Request {
     // Where the text of an import lies when it came from standard input, which may be larger than a request
     // can carry: the application reads it a chunk at a time, as it reads the user's files.
     std::string importFile;
+    // An empty file of the caller's own, where a long answer goes instead of into the reply, which would
+    // otherwise be held several times over on its way: the ids of a million imported records are 60 MB.
+    std::string answerFile;
 
     // Why the request doesn't fit the dictionary; empty when it does.
     std::string usageFault() const;

@@ -112,6 +112,27 @@ int printAnswer(std::string_view json)
     return std::cout ? Success : fail(Failure, "The answer could not be written.");
 }
 
+// The list of one value that the application wrote there, a block at a time, without its brackets.
+int printAnswerIn(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() <= 2)
+        return fail(Failure, "Quillmark gave no answer.");
+    constexpr qint64 kBlockSize = 1 << 20;
+    std::string block(kBlockSize, '\0');
+    qint64 left = file.size() - 2;
+    file.skip(1);
+    while (left > 0) {
+        const qint64 read = file.read(block.data(), std::min(left, kBlockSize));
+        if (read <= 0)
+            return fail(Failure, "The answer could not be read.");
+        std::cout.write(block.data(), read);
+        left -= read;
+    }
+    std::cout << std::endl;
+    return std::cout ? Success : fail(Failure, "The answer could not be written.");
+}
+
 bool isRunning(qint64 process)
 {
     if (process <= 0 || (::kill(static_cast<pid_t>(process), 0) != 0 && errno == ESRCH))
@@ -136,7 +157,7 @@ int answerOnceEnded(qint64 process)
     return printAnswer("null");
 }
 
-int send(const Request& request)
+int send(const Request& request, const QString& answerFile)
 {
     const auto application = Platform::EventEndpoint::shared().connectTo(Platform::kDesktopProgram);
     if (!application)
@@ -152,6 +173,8 @@ int send(const Request& request)
             return fail(Failure, reply.message);
         if (const auto* list = reply.value[kAnswer].get<std::string>(); list && list->size() > 2)
             return printAnswer(std::string_view(*list).substr(1, list->size() - 2));
+        if (reply.value[kAnswerInFile].valueOr(false))
+            return printAnswerIn(answerFile);
         if (reply.value[kTryLater].isNull())
             return fail(Failure, "Quillmark gave no answer.");
         std::this_thread::sleep_for(kPauseWhileBusy);
@@ -189,7 +212,12 @@ int main(int argc, char** argv)
         return fail(Failure, error.what());
     }
 
+    // A long answer comes through it, as a long text to import goes.
+    QTemporaryFile answerFile;
+    if (answerFile.open())
+        request.answerFile = answerFile.fileName().toStdString();
+
     int noArguments = 1;
     const QCoreApplication program(noArguments, argv);
-    return send(request);
+    return send(request, answerFile.fileName());
 }

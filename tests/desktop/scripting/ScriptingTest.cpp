@@ -22,6 +22,7 @@ protected:
         int exitCode;
         QJsonValue answer;
         std::string error;
+        QByteArray output;
     };
 
     Scripts()
@@ -48,8 +49,9 @@ protected:
         process.write(input);
         process.closeWriteChannel();
         EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60'000));
-        return {process.exitCode(), QJsonDocument::fromJson('[' + process.readAllStandardOutput() + ']')[0],
-                process.readAllStandardError().toStdString()};
+        const QByteArray output = process.readAllStandardOutput();
+        return {process.exitCode(), QJsonDocument::fromJson('[' + output + ']')[0],
+                process.readAllStandardError().toStdString(), output};
     }
 
     QJsonValue script(const QStringList& arguments, const QByteArray& input = {})
@@ -129,6 +131,25 @@ TEST_F(Scripts, ExportAndImportKeepEveryCharacter)
 
     script({"close", "--document", "Other.qmkp"});
     EXPECT_EQ(script({"documents"}), QJsonArray{"Thesis.qmk"});
+}
+
+TEST_F(Scripts, ALongAnswerIsPrintedAsAShortOneIs)
+{
+    constexpr int kCount = 2'000; // Their ids are past what a reply carries itself.
+    QByteArray ris;
+    for (int i = 0; i < kCount; ++i)
+        ris += "TY  - JOUR\nTI  - Title " + QByteArray::number(i) + "\nER  - \n";
+    const Outcome outcome = attempt({"import", "-", "--document", "Thesis.qmk"}, ris);
+    ASSERT_EQ(outcome.exitCode, 0) << outcome.error;
+
+    const QJsonArray answer = outcome.answer.toArray();
+    ASSERT_EQ(answer.size(), kCount);
+    std::vector<RecordId> records;
+    for (const QJsonValue& id : answer)
+        records.push_back(*FindRecord(id.toString().toStdString()));
+    EXPECT_EQ(script({"read-field", "Title", "--recordId", answer.last().toString()}), "Title 1999");
+    const std::string json = IdsAnswer(records).json();
+    EXPECT_EQ(outcome.output.toStdString(), json.substr(1, json.size() - 2) + '\n');
 }
 
 TEST_F(Scripts, ABibliographyIsWrittenInTheStyleAskedFor)
