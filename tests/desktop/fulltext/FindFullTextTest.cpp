@@ -6,6 +6,7 @@
 #include "desktop/shell/editing/IReferenceEditor.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ImportMessages.h"
+#include "desktop/shell/threads/CTaskThreadQueue.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/net/SharedCookies.h"
 #include "foundation/prefs/Preferences.h"
@@ -244,13 +245,14 @@ protected:
     }
 };
 
-// Keeps every thread of the pool busy until it goes, so that the files handed to it wait to be written.
+// Keeps every thread of the blocking work's pool busy until it goes, so that the files handed to it wait to
+// be written.
 class HeldPool {
 public:
-    HeldPool() : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    HeldPool() : m_count(CTaskThreadQueue::Pool().maxThreadCount())
     {
         for (int i = 0; i < m_count; ++i)
-            QThreadPool::globalInstance()->start([this] {
+            CTaskThreadQueue::Pool().start([this] {
                 m_held.release();
                 m_free.acquire();
             });
@@ -262,7 +264,7 @@ public:
     void release()
     {
         m_free.release(std::exchange(m_count, 0));
-        QThreadPool::globalInstance()->waitForDone();
+        CTaskThreadQueue::Pool().waitForDone();
     }
 
 private:
@@ -526,6 +528,21 @@ TEST_F(FindFullTextWithLinks, TheLinksServiceAsksForASessionOnceAndItsOpenURLIsR
         << "rewritten";
     EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
+TEST_F(FindFullTextWithLinks, AsManyCallsOfTheServiceAsThePoolHasThreadsAllEnd)
+{
+    // A machine of four cores: the four records' calls of the links service at once.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int threads = pool.maxThreadCount();
+    pool.setMaxThreadCount(4);
+    Common::Preferences::strOpenURLPath = QString::fromStdString(web.origin(FullTextWeb::kResolver) + "/sfx");
+    std::vector<RecordId> ids;
+    for (const wchar_t* title : {L"One", L"Two", L"Three", L"Four"})
+        ids.push_back(add({{Field::Title, title}}));
+    find(ids, false);
+    pool.setMaxThreadCount(threads);
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 4"));
 }
 
 } // namespace
