@@ -393,6 +393,29 @@ TEST_F(FindFullTextRun, PausedRecordsWaitAndCancelledOnesAttachNothingMore)
     EXPECT_THAT(downloads, HasSubstr("\nDownloaded Content: \n%PDF")) << "a PDF that was attached";
 }
 
+TEST_F(FindFullTextRun, APausedLibraryLeavesTheWayToAnother)
+{
+    web.setReplyDelay(10);
+    ILibraryWindow& first = library();
+    const std::vector<RecordId> mine = papers(12);
+    first.messages().Send(StartFindFullText{.records = ListOf(mine)});
+    ASSERT_TRUE(run("groups.pauseFindFullText", first.window()));
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    std::vector<RecordId> theirs;
+    for (int i = 0; i < 6; ++i)
+        theirs.push_back(StoreXML(*other.getUserDatabase(), {},
+                                  MakeRecord({{Field::Title, L"Other " + std::to_wstring(i)},
+                                              {Field::Doi, L"10.1000/q" + std::to_wstring(i)}}),
+                                  false));
+    other.messages().Send(StartFindFullText{.records = ListOf(theirs)});
+    EXPECT_TRUE(WaitFor([&] { return attached(theirs) == 6; }, 20'000)) << "held up by the paused library";
+    EXPECT_EQ(attached(mine), 0);
+
+    ASSERT_TRUE(run("groups.resumeFindFullText", first.window()));
+    EXPECT_TRUE(WaitFor([&] { return attached(mine) == 12; }, 20'000));
+    alerts.takeTexts();
+}
+
 TEST_F(FindFullTextRun, ClosingALibraryStopsItsRunAndAnotherFinishes)
 {
     web.setReplyDelay(10);

@@ -232,11 +232,39 @@ bool CFindFullTextTasks::DecrementRecCountForSink(IFindFullTextRecSink* sink, in
     return false;
 }
 
+bool CFindFullTextTasks::IsPaused(const IFindFullTextRecSink* sink)
+{
+    return sink && sink->IsPaused();
+}
+
+int CFindFullTextTasks::Active() const
+{
+    return static_cast<int>(
+        std::ranges::count_if(m_running, [](const auto& engine) { return !IsPaused(engine->GetRecSink()); }));
+}
+
+std::vector<bool> CFindFullTextTasks::MayRun() const
+{
+    std::vector<bool> may(m_running.size());
+    int taken = 0;
+    for (size_t i = 0; i < m_running.size() && taken < kMaxRunning; ++i) {
+        if (!IsPaused(m_running[i]->GetRecSink())) {
+            may[i] = true;
+            ++taken;
+        }
+    }
+    return may;
+}
+
 bool CFindFullTextTasks::GetNextRec(PendingTask& task, IFindFullTextRecSink::Record& record)
 {
-    while (!m_pending.empty()) {
-        task = m_pending.front();
-        m_pending.pop_front();
+    for (auto next = m_pending.begin(); next != m_pending.end();) {
+        if (IsPaused(next->sink)) {
+            ++next;
+            continue;
+        }
+        task = *next;
+        next = m_pending.erase(next);
         record = {};
         if (task.sink->OnGetRec(task.id, record))
             return true;
@@ -250,7 +278,7 @@ void CFindFullTextTasks::CheckPendingTasks()
 {
     if (m_state != State::Ready || m_cancelling)
         return;
-    while (!m_pending.empty() && m_running.size() < kMaxRunning) {
+    while (!m_pending.empty() && Active() < kMaxRunning) {
         std::wstring server;
         m_settings.GetQMWebServer(server);
         if (server != m_rulesWebServer) {
@@ -290,11 +318,15 @@ void CFindFullTextTasks::wake()
 
 bool CFindFullTextTasks::AnyWork() const
 {
-    if (m_state == State::Ready && !m_pending.empty() && m_running.size() < kMaxRunning)
+    if (m_state == State::Ready && Active() < kMaxRunning &&
+        std::ranges::any_of(m_pending, [](const PendingTask& task) { return !IsPaused(task.sink); }))
         return true;
-    return std::ranges::any_of(m_running, [](const auto& engine) {
-        return (!engine->GetRecSink() || !engine->GetRecSink()->IsPaused()) && engine->HasWork();
-    });
+    const std::vector<bool> may = MayRun();
+    for (size_t i = 0; i < m_running.size(); ++i) {
+        if (may[i] && m_running[i]->HasWork())
+            return true;
+    }
+    return false;
 }
 
 void CFindFullTextTasks::WakeAtNextOpening()
@@ -318,16 +350,18 @@ bool CFindFullTextTasks::OnIdleTask()
     QElapsedTimer slice;
     slice.start();
     bool outOfTime = false;
+    const std::vector<bool> may = MayRun();
     for (size_t visited = 0; visited < m_running.size(); ++visited) {
         if (slice.elapsed() >= kSliceMs) {
             outOfTime = true;
             break;
         }
         m_nextEngine %= m_running.size();
-        CFindFullTextEngine* engine = m_running[m_nextEngine++].get();
-        const IFindFullTextRecSink* sink = engine->GetRecSink();
-        if (sink && sink->IsPaused())
+        if (!may[m_nextEngine]) {
+            ++m_nextEngine;
             continue;
+        }
+        CFindFullTextEngine* engine = m_running[m_nextEngine++].get();
         if (engine->RunTaskLoop()) {
             OnTaskComplete(engine);
             break;

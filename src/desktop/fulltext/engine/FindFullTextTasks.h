@@ -79,7 +79,13 @@ private:
 
     bool OnIdleTask() override;
     void CheckPendingTasks();
+    // The next task whose client isn't paused.
     bool GetNextRec(PendingTask& task, IFindFullTextRecSink::Record& record);
+    static bool IsPaused(const IFindFullTextRecSink* sink);
+    // The running engines whose client isn't paused. Of these, the oldest four run: a paused library's
+    // records leave the way to another's, and when it resumes, no more than four go on at once.
+    int Active() const;
+    std::vector<bool> MayRun() const;
     void StartInitTask(const std::wstring& webServer, bool logging);
     void OnTaskComplete(CFindFullTextEngine* engine);
     void RecordStatsClose();

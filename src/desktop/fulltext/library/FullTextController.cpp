@@ -68,8 +68,8 @@ void FullTextController::setPaused(bool paused)
 {
     m_sink->SetPaused(paused);
     m_groups.refreshAll();
-    if (!paused)
-        m_tasks.wake();
+    // Paused, its records leave the way to other libraries' waiting ones.
+    m_tasks.wake();
 }
 
 void FullTextController::cancelFindFullText()
