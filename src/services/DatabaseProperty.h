@@ -20,7 +20,8 @@ enum class DatabaseProperty : int {
     GroupUsn = 48,     // and its groups: the server's update count at the last sync.
     SharedLibraryId = 50,
     SharedLibraryOwner = 51,
-    SharedLibraryReadOnly = 53, // "1" while the library's owner lets this account only read it.
+    SharedGroups = 53,          // The groups that other accounts share with the library's.
+    SharedLibraryReadOnly = 54, // "1" while the library's owner lets this account only read it.
     RecentlyAddedRange = 52,
     LibrarySort = 1000,      // SortSpec::GetXML of the last IDatabaseExtension::SortLibrary.
     LibraryUniqueId = -1001, // Made once, when the library is first bound to the sync account.

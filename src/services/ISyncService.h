@@ -16,6 +16,13 @@ struct SyncAccount {
     std::string password;
 };
 
+// A group that another account shares with this one; texts in UTF-8.
+struct SharedGroup {
+    std::string sharer; // The e-mail address of whoever shares it.
+    std::string guid, name;
+    bool readOnly = false;
+};
+
 // How a run ended.
 struct SyncOutcome {
     // 0, or the sync layer's status: 8 sign-in refused, 11 access denied, 12 unreachable, 13 unavailable,
@@ -27,6 +34,9 @@ struct SyncOutcome {
     long sent = 0;               // Items that reached it.
     long conflicts = 0;          // References left in conflict.
     long failedItems = 0; // Items that the server refused or the library couldn't store; kept for later.
+    // The groups shared with the account, by GUID, once the run has come as far as listing them.
+    bool sharedGroupsListed = false;
+    std::vector<SharedGroup> sharedGroups;
 };
 
 // Whoever started a run hears of it here, on the main thread.

@@ -4,6 +4,7 @@
 #include "engine/store/SyncItems.h"
 #include "engine/store/files/FileLink.h"
 #include "services/ISyncService.h"
+#include "web/sync/SharedItems.h"
 #include "web/sync/SyncReaders.h"
 
 #include <set>
@@ -45,6 +46,7 @@ struct SyncContext {
     QMWebSync::RecordMap records;
     std::vector<std::string> guids;
     std::vector<Quillmark::SyncActivity> activities;
+    QMWebSync::SharedItemMap sharedGroups;
     SyncType type = SyncType::Incremental;
     std::int64_t startTime = 0; // Seconds of the local clock, when the sync proper began.
     SyncUsns usns;

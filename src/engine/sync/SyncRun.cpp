@@ -373,6 +373,7 @@ void SyncRun::prepareFeed()
     m_context.put(Transfer::kActivityCount, -1);
     m_context.put(Transfer::kHighUSN, -1);
     m_feedRead = 1;
+    m_context.outcome.sharedGroupsListed = false;
 }
 
 // Until the feed reaches the update count that the library stands at, or a page brings nothing.
@@ -387,6 +388,20 @@ bool SyncRun::feedDue() const
 
 void SyncRun::fetchFeed()
 {
+    // The groups shared with the account come first, whether the feed has anything new or not.
+    if (!m_context.outcome.sharedGroupsListed) {
+        m_context.bag->SetInfo(Transfer::kSharedGroupMap, &m_context.sharedGroups);
+        progress("IDS_SYNC_RETRIEVING_ACCOUNT_INFO");
+        call({&ListSharedGroups}, [this] {
+            Quillmark::SyncOutcome& outcome = m_context.outcome;
+            outcome.sharedGroups.clear();
+            for (const auto& [guid, group] : m_context.sharedGroups)
+                outcome.sharedGroups.push_back(
+                    {ToUTF8(group.owner), ToUTF8(group.id), ToUTF8(group.name), group.readOnly});
+            outcome.sharedGroupsListed = true;
+        });
+        return;
+    }
     if (!feedDue()) {
         m_steps.pop_front();
         return;
