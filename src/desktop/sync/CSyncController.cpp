@@ -5,6 +5,7 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
+#include "desktop/sync/SharingMessages.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
@@ -370,6 +371,14 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
         registerStatus({}, {});
     else
         displayError(outcome);
+    if (outcome.sharedGroupsListed) {
+        SharedGroupsArrived arrived;
+        for (const Quillmark::SharedGroup& group : outcome.sharedGroups)
+            arrived.groups[Common::UTF8ToWide(group.guid)] = {Common::UTF8ToWide(group.sharer),
+                                                              Common::UTF8ToWide(group.guid),
+                                                              Common::UTF8ToWide(group.name), group.readOnly};
+        m_library.messages().Send(arrived);
+    }
     postConflictAutogroup();
     installTimer();
     if (fromUser && outcome.status == QMWebSync::kNoFailure && outcome.failedItems > 0)

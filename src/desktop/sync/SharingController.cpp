@@ -1,18 +1,28 @@
 #include "desktop/sync/SharingController.h"
 
+#include "desktop/groups/CGroupController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/sync/CSharedGroupSet.h"
+#include "desktop/sync/CSyncController.h"
 #include "desktop/sync/ShareLibraryController.h"
 #include "desktop/sync/SharingMessages.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
+#include "web/SitePrefs.h"
 #include "web/sync/SyncFailures.h"
+#include "widgets/urls/QMURL.h"
+
+#include <QUrl>
 
 using namespace Quillmark;
 
-SharingController::SharingController(ILibraryWindow& library) : QObject(&library), m_library(library)
+SharingController::SharingController(ILibraryWindow& library, const CSyncController& sync)
+    : QObject(&library), m_library(library)
 {
+    registerSharedGroups(sync);
     Controller::MessageBus& messages = library.messages();
     messages.Listen<InviteMembers>(this, [this](InviteMembers& invite) {
         return run(invite.groupId, [&](const Bag& details, bool group) {
@@ -72,6 +82,47 @@ SharingController::SharingController(ILibraryWindow& library) : QObject(&library
                   : SyncHelper::update_permission(details);
         });
     });
+}
+
+void SharingController::registerSharedGroups(const CSyncController& sync)
+{
+    auto* groups = m_library.providers().find<CGroupController>();
+    if (!groups)
+        return;
+    auto set = std::make_unique<CSharedGroupSet>(
+        *groups, [&sync] { return sync.isSyncLibrary() && !sync.isSharedLibrary(); },
+        [this](const QMWebSync::SharedItem& group) { openSharedGroup(group); });
+    m_sharedGroups = set.get();
+    groups->RegisterSet(std::move(set));
+    Controller::MessageBus& messages = m_library.messages();
+    messages.Listen<LibraryOpened>(this, [this, groups](LibraryOpened&) {
+        if (m_sharedGroups->load())
+            groups->refreshAll();
+    });
+    messages.Listen<SharedGroupsArrived>(this, [this, groups](SharedGroupsArrived& arrived) {
+        m_sharedGroups->setSharedGroups(std::move(arrived.groups));
+        groups->refreshAll();
+    });
+    // Its rows are groups of the library only while it is open.
+    messages.Listen<LibraryClosing>(this, [this](LibraryClosing&) { m_sharedGroups->removeGroups(); });
+}
+
+void SharingController::openSharedGroup(const QMWebSync::SharedItem& group)
+{
+    std::wstring token, site;
+    if (!run({}, [&](const Bag& details, bool) {
+            SyncHelper::sign_in(details);
+            details->GetInfo(Transfer::kAuthToken, token);
+        }))
+        return;
+    CSitePrefs::GetSetting(CSitePrefs::kWebSSLServer, site);
+    if (token.empty() || site.empty())
+        return;
+    const auto encoded = [](const std::wstring& text) {
+        return QString(QUrl::toPercentEncoding(QString::fromStdWString(text))).toStdWString();
+    };
+    QMURL::LaunchURL(site + L"/viewsharedgroup?partnerApp=Quillmark&token=" + encoded(token) + L"&guid=" +
+                     encoded(group.id));
 }
 
 void SharingController::shareLibrary()

@@ -6,19 +6,29 @@
 
 #include <functional>
 
+class CSharedGroupSet;
+class CSyncController;
 class ILibraryWindow;
+namespace QMWebSync {
+struct SharedItem;
+}
 
 // Does for a library's share dialog what it asks (SharingMessages.h): calls the online service with the
-// stored account, and tells the user what failed.
+// stored account, and tells the user what failed. Keeps the groups pane's set of the groups that others share
+// with the account.
 class SharingController : public QObject {
     Q_OBJECT
 
 public:
-    explicit SharingController(ILibraryWindow& library);
+    SharingController(ILibraryWindow& library, const CSyncController& sync);
 
     // The library as a whole, or one of its groups once the online library has it; may tell the user why not.
     void shareLibrary();
     void shareGroup(const std::string& groupId, const std::wstring& name);
+    // Its page on the online service's site, signed in.
+    void openSharedGroup(const QMWebSync::SharedItem& group);
+    // Null without a groups pane.
+    CSharedGroupSet* sharedGroups() const { return m_sharedGroups; }
 
 private:
     using Bag = CBasePtr<Transfer::ITransferDetails>;
@@ -28,5 +38,8 @@ private:
     // Empty when the group isn't in the online library yet.
     std::string groupGuid(const std::string& groupId) const;
 
+    void registerSharedGroups(const CSyncController& sync);
+
     ILibraryWindow& m_library;
+    CSharedGroupSet* m_sharedGroups = nullptr; // The groups controller's.
 };

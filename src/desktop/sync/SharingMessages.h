@@ -38,3 +38,8 @@ struct SwitchPermission : Controller::Message<34095> {
     std::string groupId;
     QMWebSync::SharedLibraryUser person;
 };
+
+// A sync has listed the groups that other accounts share with this one, by GUID.
+struct SharedGroupsArrived : Controller::Message<34371> {
+    QMWebSync::SharedItemMap groups;
+};

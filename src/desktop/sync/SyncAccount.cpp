@@ -170,6 +170,11 @@ bool list_shared_libraries(const Bag& details, QWidget* parent)
     return true;
 }
 
+void sign_in(const Bag& details)
+{
+    SignedIn(details, [](CSyncSoapServer&) {});
+}
+
 void get_library_details(const Bag& details)
 {
     SignedIn(details, [&](CSyncSoapServer& server) { QMWebSync::GetLibraryDetails(server, details); });

@@ -45,6 +45,8 @@ bool list_shared_libraries(const Bag& details, QWidget* parent);
 // account's library id under "keyUID", and waits with a progress window, whose cancel ends it at once. They
 // throw the status of a failure, with its message under "keyMessageRecordTransfer".
 
+// Signs in and nothing more: the token is under "keyAuthTokenRecordTransfer" afterwards.
+void sign_in(const Bag& details);
 // The people of the library into the SharedUserList at "keySharedUserList", and its "keyMaxSeats".
 void get_library_details(const Bag& details);
 // The people of the group "keyGroupID" into the list at "keySharedUserList".

@@ -68,7 +68,7 @@ void SyncFeature::attach(ILibraryWindow& library)
             popover->show();
         },
         [controller] { return controller->isSyncLibrary(); });
-    auto* sharing = new SharingController(library);
+    auto* sharing = new SharingController(library, *controller);
     target.handle(
         kShareLibrary, [sharing] { sharing->shareLibrary(); },
         [controller] { return MayShare(*controller); });

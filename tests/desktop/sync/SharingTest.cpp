@@ -1,7 +1,10 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/sync/CSharedGroupSet.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/ShareLibraryController.h"
+#include "desktop/sync/SharingController.h"
 #include "desktop/sync/SyncAccount.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -203,6 +206,68 @@ TEST_F(SharingTest, AGroupIsSharedInADialogTitledWithItsName)
     });
     ASSERT_TRUE(run("groups.share", window.window()));
     EXPECT_TRUE(alerts.takeTexts().empty());
+}
+
+TEST_F(SharingTest, AGroupSharedWithTheAccountHasARowThatOpensItOnlineAndStaysWhileOffline)
+{
+    // The owner makes a group online and shares it with the friend.
+    const CBasePtr<Transfer::ITransferDetails> owner = Quillmark::SyncHelper::init_settings();
+    Quillmark::SyncHelper::sign_in(owner);
+    owner->SetInfo(Transfer::kGroupName, L"Methods");
+    {
+        CSyncSoapServer server;
+        QMWebSync::CreateGroup(server, owner);
+    }
+    std::wstring guid;
+    owner->GetInfo(Transfer::kGUID, guid);
+    std::vector<std::wstring> sharees{kFriend};
+    owner->SetInfo(Transfer::kGroupID, guid.c_str());
+    owner->SetInfo(Transfer::kInviteList, static_cast<const void*>(&sharees));
+    owner->SetInfo(Transfer::kReadOnly, 1L);
+    Quillmark::SyncHelper::share_group(owner);
+
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(kFriend, QString(kFriendPassword).toStdWString()));
+    ILibraryWindow& window = launchSynced();
+    const auto rows = [&window] {
+        const CSharedGroupSet* set = window.findChild<SharingController*>()->sharedGroups();
+        std::vector<std::wstring> names;
+        for (const std::string& id : set->items())
+            names.push_back(set->describe(id).name);
+        return names;
+    };
+    ASSERT_THAT(rows(), ElementsAre(kOwner + L", Methods"));
+
+    const std::string id = window.findChild<SharingController*>()->sharedGroups()->items().front();
+    EXPECT_FALSE(window.providers().find<ILibraryGroups>()->selectGroup(id));
+    const auto opened = launches.takeLaunches();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_THAT(opened.front(), HasSubstr("/viewsharedgroup?partnerApp=Quillmark&token="));
+    EXPECT_THAT(opened.front(), testing::EndsWith("&guid=" + Common::ToUTF8(guid)));
+
+    // Reopened without the server, the library shows the groups of the last list.
+    ASSERT_TRUE(documents().closeDocument(window));
+    server.stop();
+    launch({library.path()});
+    ILibraryWindow& reopened = *documents().frontDocument();
+    const CSharedGroupSet* set = reopened.findChild<SharingController*>()->sharedGroups();
+    ASSERT_EQ(set->items().size(), 1u);
+    EXPECT_EQ(set->describe(set->items().front()).name, kOwner + L", Methods");
+}
+
+TEST(SharedGroupsText, ReadsBackWhatItWroteAndSkipsBrokenRecords)
+{
+    const QMWebSync::SharedItemMap groups{{L"G1", {L"ann@example.invalid", L"G1", L"Métodos; “2”|", true}},
+                                          {L"G2", {L"bo@example.invalid", L"G2", L"日本", false}}};
+    const std::string text = CSharedGroupSet::ToText(groups);
+    const QMWebSync::SharedItemMap read = CSharedGroupSet::FromText(text);
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read.at(L"G1").name, L"Métodos; “2”|");
+    EXPECT_TRUE(read.at(L"G1").readOnly);
+    EXPECT_EQ(read.at(L"G2").owner, L"bo@example.invalid");
+    EXPECT_FALSE(read.at(L"G2").readOnly);
+    // A record without its closing bar, and one of four fields, are no records.
+    EXPECT_EQ(CSharedGroupSet::FromText(text.substr(0, text.size() - 1)).size(), 1u);
+    EXPECT_TRUE(CSharedGroupSet::FromText("a;b;c;T|").empty());
 }
 
 TEST(ShareLibraryFilter, IgnoresCaseAccentsAndWidth)
