@@ -1,5 +1,7 @@
 #include "desktop/sync/ActivityPopover.h"
 
+#include "desktop/sync/ActivityDisplay.h"
+
 #include "foundation/strings/LocalString.h"
 #include "widgets/Icons.h"
 
@@ -81,20 +83,25 @@ QString ActivityPopover::Sentence(const Quillmark::SyncActivity& activity)
     return qLocalString("IDS_ACTIVITY_SENTENCE", who, ActionOf(activity.action), what);
 }
 
-ActivityPopover::ActivityPopover(const std::vector<Quillmark::SyncActivity>& activities, QWidget* parent)
-    : QFrame(parent, Qt::Popup), m_list(new QTreeWidget)
+ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities,
+                                 const ActivityDisplay* display, QWidget* parent)
+    : QFrame(parent, Qt::Popup),
+      m_activities(std::move(activities)),
+      m_display(display),
+      m_list(new QTreeWidget)
 {
     setObjectName("activityPopover");
     setFrameShape(QFrame::StyledPanel);
     setAttribute(Qt::WA_DeleteOnClose);
     m_list->setHeaderHidden(true);
     m_list->setRootIsDecorated(false);
-    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setIconSize(QSize(16, 16));
     m_list->setWordWrap(true);
 
     QString day;
-    for (const Quillmark::SyncActivity& activity : activities) {
+    for (std::size_t index = 0; index < m_activities.size(); ++index) {
+        const Quillmark::SyncActivity& activity = m_activities[index];
         if (const QString shown = DayOf(activity.date); shown != day) {
             day = shown;
             auto* header = new QTreeWidgetItem(m_list, {qLocalString("IDS_ACTIVITY_AS_OF", day)});
@@ -102,13 +109,19 @@ ActivityPopover::ActivityPopover(const std::vector<Quillmark::SyncActivity>& act
             bold.setBold(true);
             header->setFont(0, bold);
             header->setIcon(0, LoadIcon("folder-sync"));
+            header->setFlags(Qt::ItemIsEnabled);
         }
         const KindText* kind = KindOf(activity.type);
         auto* line = new QTreeWidgetItem(m_list, {Sentence(activity)});
         line->setIcon(0, LoadIcon(kind ? kind->icon : "document-new"));
+        line->setData(0, Qt::UserRole, static_cast<qulonglong>(index));
+        line->setFlags(m_display && m_display->canShow(activity) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
+                                                                 : Qt::NoItemFlags);
     }
-    if (activities.empty())
+    if (m_activities.empty())
         new QTreeWidgetItem(m_list, {qLocalString("IDS_ACTIVITY_NONE")});
+    connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* line) { choose(line); });
+    connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* line) { choose(line); });
 
     auto* title = new QLabel(qLocalString("Activity"));
     QFont bold = title->font();
@@ -118,4 +131,13 @@ ActivityPopover::ActivityPopover(const std::vector<Quillmark::SyncActivity>& act
     layout->addWidget(title);
     layout->addWidget(m_list, 1);
     resize(kPreferredSize);
+}
+
+void ActivityPopover::choose(QTreeWidgetItem* line)
+{
+    const QVariant index = line ? line->data(0, Qt::UserRole) : QVariant();
+    if (!m_display || !index.isValid() || !(line->flags() & Qt::ItemIsSelectable))
+        return;
+    if (m_display->show(m_activities.at(index.toULongLong())))
+        close();
 }

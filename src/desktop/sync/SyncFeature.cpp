@@ -3,6 +3,7 @@
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/sync/ActivityDisplay.h"
 #include "desktop/sync/ActivityPopover.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/ResolveSyncConflictsDlg.h"
@@ -57,13 +58,15 @@ void SyncFeature::attach(ILibraryWindow& library)
     target.handle(
         kResolveSyncConflicts, [controller] { ResolveSyncConflicts(*controller); },
         [controller] { return !controller->isSyncing() && controller->countSyncConflicts() > 0; });
+    auto display = std::make_shared<ActivityDisplay>(library);
     target.handle(
         kActivityFeed,
-        [controller] {
+        [controller, display] {
             std::vector<Quillmark::SyncActivity> activities;
             FailOnError(
                 GetSyncService()->GetActivities(*controller->library().getUserDatabase(), activities));
-            auto* popover = new ActivityPopover(activities, controller->library().window());
+            auto* popover =
+                new ActivityPopover(std::move(activities), display.get(), controller->library().window());
             popover->move(QCursor::pos());
             popover->show();
         },

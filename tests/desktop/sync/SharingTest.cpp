@@ -1,4 +1,5 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/sync/ActivityPopover.h"
 #include "desktop/sync/CSharedGroupSet.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/ShareLibraryController.h"
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gmock/gmock.h>
 
@@ -252,6 +254,51 @@ TEST_F(SharingTest, AGroupSharedWithTheAccountHasARowThatOpensItOnlineAndStaysWh
     const CSharedGroupSet* set = reopened.findChild<SharingController*>()->sharedGroups();
     ASSERT_EQ(set->items().size(), 1u);
     EXPECT_EQ(set->describe(set->items().front()).name, kOwner + L", Methods");
+}
+
+TEST_F(SharingTest, AnActivityLineShowsItsGroupOrReferencesOrSaysTheyHaveGone)
+{
+    ILibraryWindow& window = launchSynced();
+    auto* groups = window.providers().find<ILibraryGroups>();
+    CBasePtr<OVServices::IRecordList> all;
+    ASSERT_EQ(window.getUserDatabase()->GetAllRecords(all), Status::Ok);
+    const std::string id = groups->postGroup(L"Methods", all.get());
+    ASSERT_FALSE(id.empty());
+    sync(window);
+    const auto popover = [&window] {
+        EXPECT_TRUE(run("file.activityFeed", window.window()));
+        auto popovers = window.window()->findChildren<ActivityPopover*>();
+        return popovers.isEmpty() ? nullptr : popovers.back();
+    };
+    const auto line = [](ActivityPopover& shown, const QString& part) -> QTreeWidgetItem* {
+        for (int row = 0; row < shown.list().topLevelItemCount(); ++row)
+            if (shown.list().topLevelItem(row)->text(0).contains(part))
+                return shown.list().topLevelItem(row);
+        return nullptr;
+    };
+
+    ActivityPopover* shown = popover();
+    ASSERT_NE(shown, nullptr);
+    QTreeWidgetItem* group = line(*shown, "Methods");
+    ASSERT_NE(group, nullptr);
+    EXPECT_TRUE(group->flags() & Qt::ItemIsSelectable);
+    ASSERT_TRUE(groups->selectGroup(kAllReferencesId));
+    shown->choose(group);
+    EXPECT_EQ(groups->currentGroup().id, id);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }));
+
+    shown = popover();
+    QTreeWidgetItem* reference = line(*shown, "added a reference");
+    ASSERT_NE(reference, nullptr);
+    shown->choose(reference);
+    EXPECT_EQ(groups->currentGroup().kind, GroupKind::SearchResults);
+    EXPECT_EQ(window.shownCount(), 1);
+
+    ASSERT_TRUE(groups->deleteGroup(id));
+    shown = popover();
+    alerts.answer(L"OK");
+    shown->choose(line(*shown, "Methods"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"This Group has since been deleted"));
 }
 
 TEST(SharedGroupsText, ReadsBackWhatItWroteAndSkipsBrokenRecords)
