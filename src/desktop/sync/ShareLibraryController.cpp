@@ -40,6 +40,12 @@ QString Folded(const std::wstring& text)
     return folded.toCaseFolded();
 }
 
+// As a button or a menu item shows it, where "&" would mark the access key.
+QString Literally(const QString& text)
+{
+    return QString(text).replace('&', "&&");
+}
+
 QString PermissionText(const SharedLibraryUser& person)
 {
     return qLocalString(person.readOnly ? "IDS_READ" : "IDS_READWRITE");
@@ -119,7 +125,10 @@ ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages,
     buttons->addButton(m_invite, QDialogButtonBox::ActionRole);
     buttons->addButton(m_close, QDialogButtonBox::RejectRole);
     m_invite->setEnabled(false);
-    m_invite->setAutoDefault(false);
+    // Return closes, until there are addresses to invite.
+    for (QAbstractButton* button : buttons->buttons())
+        if (auto* push = qobject_cast<QPushButton*>(button))
+            push->setAutoDefault(false);
     m_close->setDefault(true);
     connect(m_invite, &QPushButton::clicked, this, &ShareLibraryController::onInvite);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -204,20 +213,21 @@ void ShareLibraryController::loadTable()
         m_table->setItem(row, kStatus, new QTableWidgetItem(StatusOf(person)));
         auto* button = new QToolButton;
         button->setObjectName("permission");
-        button->setText(PermissionText(person));
+        button->setText(Literally(PermissionText(person)));
+        button->setToolTip(PermissionText(person));
         button->setPopupMode(QToolButton::InstantPopup);
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
         button->setAutoRaise(true);
         auto* menu = new QMenu(button);
         const auto add = [&](const char* text, RowItem item) {
-            QAction* action = menu->addAction(qLocalString(text));
+            QAction* action = menu->addAction(Literally(qLocalString(text)));
             action->setData(item);
             connect(action, &QAction::triggered, this, [this, row, item] { onRowItem(row, item); });
             return action;
         };
         add("IDS_SHARE_REVOKE", kRevoke);
-        // Someone who has joined needs no invitation.
-        add("IDS_SHARE_INVITE_AGAIN", kInviteAgain)->setEnabled(!person.member && !isSharedGroup());
+        // Someone who has joined needs no invitation; a group is shared again with its people.
+        add("IDS_SHARE_INVITE_AGAIN", kInviteAgain)->setEnabled(!person.member);
         menu->addSeparator();
         for (auto [text, item, readOnly] :
              {std::tuple{"IDS_READWRITE", kReadWrite, false}, std::tuple{"IDS_READ", kReadOnly, true}}) {

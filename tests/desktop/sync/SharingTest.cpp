@@ -58,8 +58,11 @@ std::vector<std::vector<QString>> RowsOf(const ShareLibraryController& dialog)
         shown.push_back(table->item(row, ShareLibraryController::kPerson)->text());
         if (!table->isColumnHidden(ShareLibraryController::kStatus))
             shown.push_back(table->item(row, ShareLibraryController::kStatus)->text());
+        // An "&" of the text is doubled, so as not to mark an access key.
         shown.push_back(
-            qobject_cast<QToolButton*>(table->cellWidget(row, ShareLibraryController::kPermission))->text());
+            qobject_cast<QToolButton*>(table->cellWidget(row, ShareLibraryController::kPermission))
+                ->text()
+                .replace("&&", "&"));
     }
     return rows;
 }
@@ -153,6 +156,7 @@ TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndR
                     ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Member", "Read Only")));
         // A member needs no invitation.
         EXPECT_FALSE(dialog.rowMenu(0)->actions()[1]->isEnabled());
+        EXPECT_EQ(dialog.rowMenu(0)->actions()[3]->text(), "Read && Write");
         Choose(dialog, 0, ShareLibraryController::kReadWrite);
         EXPECT_THAT(RowsOf(dialog),
                     ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Member", "Read & Write")));
@@ -203,11 +207,17 @@ TEST_F(SharingTest, AGroupIsSharedInADialogTitledWithItsName)
         Choose(dialog, 0, ShareLibraryController::kReadWrite);
         EXPECT_THAT(RowsOf(dialog),
                     ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Read & Write")));
+        // Asked again, they keep their permission and stand once in the list.
+        Choose(dialog, 0, ShareLibraryController::kInviteAgain);
+        ASSERT_TRUE(dialog.retrieveUserList());
+        EXPECT_THAT(dialog.shownPeople(), testing::SizeIs(1));
+        EXPECT_FALSE(dialog.shownPeople().front().readOnly);
         Choose(dialog, 0, ShareLibraryController::kRevoke);
         EXPECT_TRUE(RowsOf(dialog).empty());
     });
+    alerts.answer(L"OK");
     ASSERT_TRUE(run("groups.share", window.window()));
-    EXPECT_TRUE(alerts.takeTexts().empty());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The invitation has been sent again."));
 }
 
 TEST_F(SharingTest, AGroupSharedWithTheAccountHasARowThatOpensItOnlineAndStaysWhileOffline)

@@ -331,6 +331,8 @@ void SyncStore::join(const std::string& email)
 void SyncStore::shareGroup(const std::string& group, const std::string& name, const std::string& sharer,
                            const std::string& email, bool readOnly)
 {
+    // Shared again with someone, the group is shared with them once, as it is now.
+    Statement(m_db, "DELETE FROM shared_groups WHERE guid = ? AND email = ?").bind(group).bind(email).step();
     Statement(m_db, "INSERT INTO shared_groups VALUES(?, ?, ?, ?, ?)")
         .bind(group)
         .bind(name)
