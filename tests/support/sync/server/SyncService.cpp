@@ -243,6 +243,12 @@ void SyncService::answer(soap* context, const std::map<std::string, std::string>
         return;
     }
     std::lock_guard hold(m_store.lock);
+    // What the request changed is kept, also when a call of it failed halfway, as each write was before.
+    struct Changes {
+        SyncStore& store;
+        explicit Changes(SyncStore& store) : store(store) { store.begin(); }
+        ~Changes() { store.commit(); }
+    } changes(m_store);
     std::optional<SyncStore::Account> account;
     if (const auto token = query.find("authToken"); token != query.end())
         account = m_store.accountOfToken(token->second, Now());

@@ -6,15 +6,18 @@
 
 namespace {
 
-// One statement, its values bound in order, finalized when it goes.
+// One statement of the store's, its values bound in order, ready again for the next use when it goes.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql)
+    Statement(SyncStore::Statements& statements, const std::string& sql)
+        : m_statement(statements.prepared(sql))
     {
-        if (sqlite3_prepare_v2(db, sql, -1, &m_statement, nullptr) != SQLITE_OK)
-            throw std::runtime_error(sqlite3_errmsg(db));
     }
-    ~Statement() { sqlite3_finalize(m_statement); }
+    ~Statement()
+    {
+        sqlite3_reset(m_statement);
+        sqlite3_clear_bindings(m_statement);
+    }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
 
@@ -93,6 +96,7 @@ SyncStore::SyncStore(const std::string& file)
 {
     if (sqlite3_open(file.c_str(), &m_db) != SQLITE_OK)
         throw std::runtime_error("cannot open " + file);
+    m_statements.m_db = m_db;
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA synchronous=NORMAL");
     run(kSchema);
@@ -100,7 +104,34 @@ SyncStore::SyncStore(const std::string& file)
 
 SyncStore::~SyncStore()
 {
+    m_statements.clear();
     sqlite3_close(m_db);
+}
+
+sqlite3_stmt* SyncStore::Statements::prepared(const std::string& sql)
+{
+    sqlite3_stmt*& statement = m_prepared[sql];
+    if (!statement && sqlite3_prepare_v3(m_db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                                         nullptr) != SQLITE_OK)
+        throw std::runtime_error(sqlite3_errmsg(m_db));
+    return statement;
+}
+
+void SyncStore::Statements::clear()
+{
+    for (const auto& [sql, statement] : m_prepared)
+        sqlite3_finalize(statement);
+    m_prepared.clear();
+}
+
+void SyncStore::begin()
+{
+    run("BEGIN");
+}
+
+void SyncStore::commit() noexcept
+{
+    sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 void SyncStore::run(const char* sql)
@@ -116,8 +147,8 @@ void SyncStore::run(const char* sql)
 void SyncStore::addAccount(const std::string& email, const std::string& password)
 {
     // An account that a restarted server names again keeps what it holds.
-    Statement(m_db, "INSERT INTO accounts(email, password, uid) VALUES(?, ?, ?)"
-                    " ON CONFLICT(email) DO UPDATE SET password = excluded.password")
+    Statement(m_statements, "INSERT INTO accounts(email, password, uid) VALUES(?, ?, ?)"
+                            " ON CONFLICT(email) DO UPDATE SET password = excluded.password")
         .bind(email)
         .bind(password)
         .bind(NewId())
@@ -126,7 +157,7 @@ void SyncStore::addAccount(const std::string& email, const std::string& password
 
 std::optional<SyncStore::Account> SyncStore::signIn(const std::string& email, const std::string& password)
 {
-    Statement row(m_db, "SELECT id, email, uid FROM accounts WHERE email = ? AND password = ?");
+    Statement row(m_statements, "SELECT id, email, uid FROM accounts WHERE email = ? AND password = ?");
     row.bind(email).bind(password);
     if (!row.step())
         return std::nullopt;
@@ -136,14 +167,19 @@ std::optional<SyncStore::Account> SyncStore::signIn(const std::string& email, co
 std::string SyncStore::issueToken(std::int64_t account, std::int64_t expiration)
 {
     const std::string token = NewId() + NewId();
-    Statement(m_db, "INSERT INTO tokens VALUES(?, ?, ?)").bind(token).bind(account).bind(expiration).step();
+    Statement(m_statements, "INSERT INTO tokens VALUES(?, ?, ?)")
+        .bind(token)
+        .bind(account)
+        .bind(expiration)
+        .step();
     return token;
 }
 
 std::optional<SyncStore::Account> SyncStore::accountOfToken(const std::string& token, std::int64_t now)
 {
-    Statement row(m_db, "SELECT a.id, a.email, a.uid FROM tokens t JOIN accounts a ON a.id = t.account "
-                        "WHERE t.token = ? AND t.expiration > ?");
+    Statement row(m_statements,
+                  "SELECT a.id, a.email, a.uid FROM tokens t JOIN accounts a ON a.id = t.account "
+                  "WHERE t.token = ? AND t.expiration > ?");
     row.bind(token).bind(now);
     if (!row.step())
         return std::nullopt;
@@ -152,7 +188,7 @@ std::optional<SyncStore::Account> SyncStore::accountOfToken(const std::string& t
 
 std::optional<SyncStore::Account> SyncStore::accountOfEmail(const std::string& email)
 {
-    Statement row(m_db, "SELECT id, email, uid FROM accounts WHERE email = ?");
+    Statement row(m_statements, "SELECT id, email, uid FROM accounts WHERE email = ?");
     row.bind(email);
     if (!row.step())
         return std::nullopt;
@@ -161,7 +197,7 @@ std::optional<SyncStore::Account> SyncStore::accountOfEmail(const std::string& e
 
 std::optional<SyncStore::Account> SyncStore::accountOfUid(const std::string& uid)
 {
-    Statement row(m_db, "SELECT id, email, uid FROM accounts WHERE uid = ?");
+    Statement row(m_statements, "SELECT id, email, uid FROM accounts WHERE uid = ?");
     row.bind(uid);
     if (!row.step())
         return std::nullopt;
@@ -170,20 +206,22 @@ std::optional<SyncStore::Account> SyncStore::accountOfUid(const std::string& uid
 
 std::int64_t SyncStore::nextUsn(std::int64_t account)
 {
-    Statement(m_db, "UPDATE accounts SET update_count = update_count + 1 WHERE id = ?").bind(account).step();
+    Statement(m_statements, "UPDATE accounts SET update_count = update_count + 1 WHERE id = ?")
+        .bind(account)
+        .step();
     return updateCount(account);
 }
 
 std::int64_t SyncStore::updateCount(std::int64_t account)
 {
-    Statement row(m_db, "SELECT update_count FROM accounts WHERE id = ?");
+    Statement row(m_statements, "SELECT update_count FROM accounts WHERE id = ?");
     row.bind(account);
     return row.step() ? row.number(0) : 0;
 }
 
 void SyncStore::put(std::int64_t account, const Item& item)
 {
-    Statement(m_db,
+    Statement(m_statements,
               "INSERT OR REPLACE INTO items(account, guid, kind, usn, expunged, name, parent, spec, type, "
               "content, owner, checksum, file, size, created, updated) "
               "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
@@ -209,7 +247,8 @@ void SyncStore::put(std::int64_t account, const Item& item)
 std::optional<SyncStore::Item> SyncStore::item(std::int64_t account, const std::string& guid)
 {
     Statement row(
-        m_db, (std::string("SELECT ") + kItemColumns + " FROM items WHERE account = ? AND guid = ?").c_str());
+        m_statements,
+        (std::string("SELECT ") + kItemColumns + " FROM items WHERE account = ? AND guid = ?").c_str());
     row.bind(account).bind(guid);
     if (!row.step())
         return std::nullopt;
@@ -218,9 +257,8 @@ std::optional<SyncStore::Item> SyncStore::item(std::int64_t account, const std::
 
 std::vector<SyncStore::Item> SyncStore::itemsAfter(std::int64_t account, std::int64_t usn, int most)
 {
-    Statement row(m_db, (std::string("SELECT ") + kItemColumns +
-                         " FROM items WHERE account = ? AND usn > ? ORDER BY usn LIMIT ?")
-                            .c_str());
+    Statement row(m_statements, (std::string("SELECT ") + kItemColumns +
+                                 " FROM items WHERE account = ? AND usn > ? ORDER BY usn LIMIT ?"));
     row.bind(account).bind(usn).bind(std::int64_t(most));
     std::vector<Item> items;
     while (row.step())
@@ -230,9 +268,9 @@ std::vector<SyncStore::Item> SyncStore::itemsAfter(std::int64_t account, std::in
 
 std::vector<SyncStore::Item> SyncStore::resourcesOf(std::int64_t account, const std::string& reference)
 {
-    Statement row(m_db, (std::string("SELECT ") + kItemColumns +
-                         " FROM items WHERE account = ? AND owner = ? AND expunged = 0 ORDER BY usn")
-                            .c_str());
+    Statement row(m_statements,
+                  (std::string("SELECT ") + kItemColumns +
+                   " FROM items WHERE account = ? AND owner = ? AND expunged = 0 ORDER BY usn"));
     row.bind(account).bind(reference);
     std::vector<Item> items;
     while (row.step())
@@ -242,7 +280,7 @@ std::vector<SyncStore::Item> SyncStore::resourcesOf(std::int64_t account, const 
 
 int SyncStore::count(std::int64_t account, const std::string& kind)
 {
-    Statement row(m_db, "SELECT count(*) FROM items WHERE account = ? AND kind = ? AND expunged = 0");
+    Statement row(m_statements, "SELECT count(*) FROM items WHERE account = ? AND kind = ? AND expunged = 0");
     row.bind(account).bind(kind);
     return row.step() ? static_cast<int>(row.number(0)) : 0;
 }
@@ -251,7 +289,7 @@ void SyncStore::addActivity(std::int64_t account, std::int64_t usn, const std::s
                             const std::string& action, const std::string& guid, const std::string& name,
                             std::int64_t date)
 {
-    Statement(m_db, "INSERT INTO activities VALUES(?, ?, ?, ?, ?, ?, ?)")
+    Statement(m_statements, "INSERT INTO activities VALUES(?, ?, ?, ?, ?, ?, ?)")
         .bind(account)
         .bind(usn)
         .bind(type)
@@ -265,8 +303,8 @@ void SyncStore::addActivity(std::int64_t account, std::int64_t usn, const std::s
 std::vector<SyncStore::Activity> SyncStore::activities(std::int64_t account, std::int64_t after,
                                                        std::int64_t before)
 {
-    Statement row(m_db, "SELECT usn, date, type, action, guid, name FROM activities "
-                        "WHERE account = ? AND usn > ? AND usn <= ? ORDER BY usn");
+    Statement row(m_statements, "SELECT usn, date, type, action, guid, name FROM activities "
+                                "WHERE account = ? AND usn > ? AND usn <= ? ORDER BY usn");
     row.bind(account).bind(after).bind(before);
     std::vector<Activity> found;
     while (row.step())
@@ -276,7 +314,7 @@ std::vector<SyncStore::Activity> SyncStore::activities(std::int64_t account, std
 
 void SyncStore::invite(const std::string& library, const Member& member)
 {
-    Statement(m_db, "INSERT INTO members VALUES(?, ?, ?, ?, ?)")
+    Statement(m_statements, "INSERT INTO members VALUES(?, ?, ?, ?, ?)")
         .bind(library)
         .bind(member.email)
         .bind(member.token)
@@ -289,12 +327,12 @@ bool SyncStore::setMember(const std::string& library, const std::string& token, 
                           bool remove)
 {
     if (remove)
-        Statement(m_db, "DELETE FROM members WHERE library = ? AND token = ?")
+        Statement(m_statements, "DELETE FROM members WHERE library = ? AND token = ?")
             .bind(library)
             .bind(token)
             .step();
     else
-        Statement(m_db, "UPDATE members SET read_only = ? WHERE library = ? AND token = ?")
+        Statement(m_statements, "UPDATE members SET read_only = ? WHERE library = ? AND token = ?")
             .bind(std::int64_t(readOnly.value_or(false)))
             .bind(library)
             .bind(token)
@@ -304,7 +342,7 @@ bool SyncStore::setMember(const std::string& library, const std::string& token, 
 
 std::vector<SyncStore::Member> SyncStore::members(const std::string& library)
 {
-    Statement row(m_db,
+    Statement row(m_statements,
                   "SELECT email, token, read_only, joined FROM members WHERE library = ? ORDER BY rowid");
     row.bind(library);
     std::vector<Member> found;
@@ -315,7 +353,8 @@ std::vector<SyncStore::Member> SyncStore::members(const std::string& library)
 
 std::vector<std::pair<std::string, SyncStore::Member>> SyncStore::sharedWith(const std::string& email)
 {
-    Statement row(m_db, "SELECT library, email, token, read_only, joined FROM members WHERE email = ?");
+    Statement row(m_statements,
+                  "SELECT library, email, token, read_only, joined FROM members WHERE email = ?");
     row.bind(email);
     std::vector<std::pair<std::string, Member>> found;
     while (row.step())
@@ -325,15 +364,18 @@ std::vector<std::pair<std::string, SyncStore::Member>> SyncStore::sharedWith(con
 
 void SyncStore::join(const std::string& email)
 {
-    Statement(m_db, "UPDATE members SET joined = 1 WHERE email = ?").bind(email).step();
+    Statement(m_statements, "UPDATE members SET joined = 1 WHERE email = ?").bind(email).step();
 }
 
 void SyncStore::shareGroup(const std::string& group, const std::string& name, const std::string& sharer,
                            const std::string& email, bool readOnly)
 {
     // Shared again with someone, the group is shared with them once, as it is now.
-    Statement(m_db, "DELETE FROM shared_groups WHERE guid = ? AND email = ?").bind(group).bind(email).step();
-    Statement(m_db, "INSERT INTO shared_groups VALUES(?, ?, ?, ?, ?)")
+    Statement(m_statements, "DELETE FROM shared_groups WHERE guid = ? AND email = ?")
+        .bind(group)
+        .bind(email)
+        .step();
+    Statement(m_statements, "INSERT INTO shared_groups VALUES(?, ?, ?, ?, ?)")
         .bind(group)
         .bind(name)
         .bind(sharer)
@@ -346,12 +388,12 @@ bool SyncStore::setGroupMember(const std::string& group, const std::string& emai
                                std::optional<bool> readOnly, bool remove)
 {
     if (remove)
-        Statement(m_db, "DELETE FROM shared_groups WHERE guid = ? AND email = ?")
+        Statement(m_statements, "DELETE FROM shared_groups WHERE guid = ? AND email = ?")
             .bind(group)
             .bind(email)
             .step();
     else
-        Statement(m_db, "UPDATE shared_groups SET read_only = ? WHERE guid = ? AND email = ?")
+        Statement(m_statements, "UPDATE shared_groups SET read_only = ? WHERE guid = ? AND email = ?")
             .bind(std::int64_t(readOnly.value_or(false)))
             .bind(group)
             .bind(email)
@@ -362,8 +404,8 @@ bool SyncStore::setGroupMember(const std::string& group, const std::string& emai
 std::vector<SyncStore::SharedGroup> SyncStore::sharedGroups(const std::string& group,
                                                             const std::string& email)
 {
-    Statement row(m_db, "SELECT guid, name, sharer, email, read_only FROM shared_groups "
-                        "WHERE (? = '' OR guid = ?) AND (? = '' OR email = ?) ORDER BY rowid");
+    Statement row(m_statements, "SELECT guid, name, sharer, email, read_only FROM shared_groups "
+                                "WHERE (? = '' OR guid = ?) AND (? = '' OR email = ?) ORDER BY rowid");
     row.bind(group).bind(group).bind(email).bind(email);
     std::vector<SharedGroup> found;
     while (row.step())

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -29,6 +30,9 @@ public:
     SyncStore& operator=(const SyncStore&) = delete;
 
     std::mutex lock; // Held for each request.
+    // What a request changes is one transaction.
+    void begin();
+    void commit() noexcept;
 
     void addAccount(const std::string& email, const std::string& password);
     std::optional<Account> signIn(const std::string& email, const std::string& password);
@@ -79,8 +83,21 @@ public:
     };
     std::vector<SharedGroup> sharedGroups(const std::string& group, const std::string& email);
 
+    // Each statement is prepared once.
+    class Statements {
+    public:
+        sqlite3_stmt* prepared(const std::string& sql);
+        void clear();
+
+    private:
+        friend class SyncStore;
+        sqlite3* m_db = nullptr;
+        std::map<std::string, sqlite3_stmt*> m_prepared;
+    };
+
 private:
     void run(const char* sql);
 
     sqlite3* m_db = nullptr;
+    Statements m_statements;
 };
