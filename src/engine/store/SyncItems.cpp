@@ -39,15 +39,26 @@ std::vector<SyncRow> all(Rows rows)
 
 std::vector<SyncRow> SyncItems::fresh(unsigned kinds, std::int64_t most) const
 {
+    // Groups and sets belong to no record: those are found without passing the new references.
+    constexpr unsigned kOfRecords = static_cast<unsigned>(SyncItemType::Reference) |
+                                    static_cast<unsigned>(SyncItemType::Figure) |
+                                    static_cast<unsigned>(SyncItemType::File);
+    if (!(kinds & kOfRecords))
+        return all(m_library.sql().query(QM_SYNC_COLUMNS "WHERE record = 0 AND guid IS NULL AND kind & ?"
+                                                         " ORDER BY record, kind, name LIMIT ?",
+                                         kinds, most));
     return all(m_library.sql().query(
         QM_SYNC_COLUMNS "WHERE guid IS NULL AND kind & ? ORDER BY record, kind, name LIMIT ?", kinds, most));
 }
 
+// SQLite would take the index of GUIDs for "guid IS NOT NULL", which holds every synced item, where the
+// index of changed ones holds only those.
+#define QM_CHANGED "INDEXED BY sync_item_changed WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2"
+
 std::vector<SyncRow> SyncItems::changed(unsigned kinds, std::int64_t most) const
 {
-    return all(m_library.sql().query(QM_SYNC_COLUMNS
-                                     "WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2 AND kind & ?"
-                                     " ORDER BY record, kind, name LIMIT ?",
+    return all(m_library.sql().query(QM_SYNC_COLUMNS QM_CHANGED " AND kind & ?"
+                                                                " ORDER BY record, kind, name LIMIT ?",
                                      kinds, most));
 }
 
@@ -55,10 +66,16 @@ std::int64_t SyncItems::countChanges() const
 {
     Connection& sql = m_library.sql();
     return sql.integer("SELECT count(*) FROM sync_item WHERE guid IS NULL").value_or(0) +
-           sql.integer(
-                  "SELECT count(*) FROM sync_item WHERE guid IS NOT NULL AND actions != 0 AND NOT state & 2")
-               .value_or(0) +
+           sql.integer("SELECT count(*) FROM sync_item " QM_CHANGED).value_or(0) +
            sql.integer("SELECT count(*) FROM sync_tombstone").value_or(0);
+}
+
+bool SyncItems::hasChanges() const
+{
+    return m_library.sql()
+               .integer("SELECT EXISTS (SELECT 1 FROM sync_item WHERE guid IS NULL) OR EXISTS (SELECT 1 FROM "
+                        "sync_item " QM_CHANGED ") OR EXISTS (SELECT 1 FROM sync_tombstone)")
+               .value_or(0) != 0;
 }
 
 std::vector<SyncRow> SyncItems::synced(unsigned kinds) const
@@ -169,6 +186,7 @@ void SyncItems::forgetTombstone(Transaction& transaction, std::string_view guid)
     transaction.sql().run("DELETE FROM sync_tombstone WHERE guid = ?", guid);
 }
 
+#undef QM_CHANGED
 #undef QM_SYNC_COLUMNS
 
 } // namespace Engine

@@ -49,6 +49,7 @@ public:
     std::vector<SyncRow> changed(unsigned kinds, std::int64_t most = -1) const;
     // New, changed and expunged items of every kind.
     std::int64_t countChanges() const;
+    bool hasChanges() const;
     // On the server, with nothing to send.
     std::vector<SyncRow> synced(unsigned kinds) const;
     std::vector<SyncRow> withState(unsigned state, unsigned kinds) const;

@@ -10,10 +10,21 @@ using OVServices::IDatabaseNotifyCallback;
 
 namespace Engine {
 
-Transaction::Transaction(Library& library) : m_library(&library), m_now(std::time(nullptr))
+Transaction::Transaction(Library& library, Durability durability)
+    : m_library(&library), m_now(std::time(nullptr))
 {
     library.requireWritable();
-    library.sql().run("BEGIN IMMEDIATE");
+    // In WAL mode, a commit then waits for no flush of the disk, and the next durable one flushes it too.
+    if (durability == Durability::Deferred) {
+        library.sql().run("PRAGMA synchronous = NORMAL");
+        m_deferred = true;
+    }
+    try {
+        library.sql().run("BEGIN IMMEDIATE");
+    } catch (...) {
+        endDeferral();
+        throw;
+    }
     library.m_busy = true;
 }
 
@@ -23,6 +34,7 @@ Transaction::~Transaction()
         return;
     // The failure that led here is on its way to the caller; another on top of it would tell no more.
     (void)Guard([&] { sql().run("ROLLBACK"); });
+    endDeferral();
     m_library->m_busy = false;
     (void)Guard([&] { m_library->records().reload(); });
     for (const auto& step : m_afterRollback)
@@ -48,6 +60,7 @@ void Transaction::commit()
     }
     sql().run("COMMIT");
     m_committed = true;
+    endDeferral();
     m_library->m_busy = false;
 
     m_library->onCommitted(recordsChanged);
@@ -65,6 +78,12 @@ void Transaction::notifyListeners(bool recordsChanged)
         m_library->notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
     for (const std::string& id : m_deletedGroups)
         m_library->notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupDeleted(id); });
+}
+
+void Transaction::endDeferral()
+{
+    if (std::exchange(m_deferred, false))
+        (void)Guard([&] { m_library->sql().run("PRAGMA synchronous = FULL"); });
 }
 
 } // namespace Engine

@@ -9,8 +9,13 @@ namespace Engine {
 // the commit. Transactions don't nest; a function that is part of a change takes the caller's.
 class Transaction {
 public:
+    // A deferred change survives the program's end at any moment, but not the machine's until the next
+    // durable one: for what can be had again, such as what sync takes from the server and notes of what it
+    // sent, so that the window doesn't wait for the disk.
+    enum class Durability { Durable, Deferred };
+
     // Throws when the library is read-only or in another transaction.
-    explicit Transaction(Library& library);
+    explicit Transaction(Library& library, Durability durability = Durability::Durable);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
@@ -36,6 +41,7 @@ public:
 
 private:
     void notifyListeners(bool recordsChanged);
+    void endDeferral();
 
     CBasePtr<Library> m_library;
     std::int64_t m_now;
@@ -46,6 +52,7 @@ private:
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::function<void()>> m_afterRollback;
     bool m_committed = false;
+    bool m_deferred = false;
 };
 
 } // namespace Engine

@@ -120,7 +120,7 @@ std::optional<SyncCall> ChangeSender::expunge(SyncItemType kind)
     if (static_cast<long>(gone.size()) > limit)
         gone.resize(static_cast<std::size_t>(limit));
     auto forget = [this, gone] {
-        Transaction transaction(*m_context.library);
+        Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
         for (const SyncTombstone& each : gone)
             SyncItems::forgetTombstone(transaction, each.guid);
         transaction.commit();
@@ -183,7 +183,7 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
         m_batch.clear();
         // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent
         // again after the program stopped, it is the same reference.
-        Transaction naming(*m_context.library);
+        Transaction naming(*m_context.library, Transaction::Durability::Deferred);
         for (SyncRow& row : rows)
             if (fresh && row.sentGuid.empty()) {
                 row.sentGuid = NewUuidText();
@@ -208,7 +208,8 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
         return SyncCall{};
     m_packing = false;
     auto done = [this] {
-        Transaction transaction(*m_context.library);
+        Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
+        std::vector<std::int64_t> usns;
         for (const auto& [key, record] : m_context.records) {
             const SyncRow& row = m_batch.at(key);
             if (!record.failure.empty() || record.guid.empty()) {
@@ -217,8 +218,10 @@ std::optional<SyncCall> ChangeSender::references(bool fresh)
                 continue;
             }
             SyncItems::sent(transaction, row, record.guid, record.usn);
+            usns.push_back(record.usn);
             ++m_context.outcome.sent;
         }
+        m_context.usns.sent(transaction, std::move(usns));
         transaction.commit();
     };
     return SyncCall{{fresh ? &QMWebSync::CreateReference : &QMWebSync::UpdateReference}, done};

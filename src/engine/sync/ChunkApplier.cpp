@@ -123,7 +123,7 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
     std::size_t done = 0;
     bool fetch = false;
     try {
-        Transaction transaction(*m_context.library);
+        Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
         while (done < chunks.size() && !TakesItAlone(chunks[done].kind) &&
                (done == 0 || Clock::now() < until)) {
             fetch = applyInSlice(chunks[done], transaction) == Outcome::Fetch;
@@ -415,8 +415,9 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
     if (!row) {
         // A set of the same name that the server doesn't know yet becomes the server's.
         for (Rows rows = transaction.sql().query(
-                 "SELECT id FROM group_set WHERE name = ? AND id NOT IN"
-                 " (SELECT name FROM sync_item WHERE kind = 16 AND guid IS NOT NULL) ORDER BY modified",
+                 "SELECT id FROM group_set WHERE name = ? AND NOT EXISTS (SELECT 1 FROM sync_item"
+                 " WHERE record = 0 AND kind = 16 AND name = group_set.id AND guid IS NOT NULL) ORDER BY "
+                 "modified",
                  chunk.name);
              rows.next();) {
             row = SyncRow{{SyncItemType::GroupSet, 0, std::string(rows.text(0))}};
@@ -566,7 +567,7 @@ void ChunkApplier::attach(const Download& download)
         link = library.dataFolder().addCopy(field, downloaded, SafeName(download.item.name, download.guid));
     }
     QFile::remove(QString::fromStdWString(downloaded.wide()));
-    Transaction transaction(library);
+    Transaction transaction(library, Transaction::Durability::Deferred);
     if (!existing) {
         library.records().edit(transaction, download.record, TermUpdate::No, [&](RecordDraft& record) {
             std::vector<FileLink> links =

@@ -7,6 +7,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace Engine {
 
 namespace {
@@ -75,6 +77,19 @@ void SyncUsns::update(Transaction& transaction, std::int64_t usn)
         store(transaction, kProperties[key], usn);
         m_numbers[key] = usn;
     }
+}
+
+void SyncUsns::sent(Transaction& transaction, std::vector<std::int64_t> usns)
+{
+    const std::int64_t at = m_numbers[References];
+    if (usns.empty() || m_numbers[GroupSets] != at || m_numbers[Groups] != at)
+        return;
+    std::ranges::sort(usns);
+    const bool following = usns.front() == at + 1 &&
+                           usns.back() - usns.front() + 1 == static_cast<std::int64_t>(usns.size()) &&
+                           std::ranges::adjacent_find(usns) == usns.end();
+    if (following)
+        update(transaction, usns.back());
 }
 
 std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item)

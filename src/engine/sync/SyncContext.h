@@ -26,6 +26,10 @@ public:
     void advanceReferences(Transaction& transaction, std::int64_t usn);
     // All three, stored.
     void update(Transaction& transaction, std::int64_t usn);
+    // The numbers that the server gave to what this library sent. When they follow on from where the
+    // library stands, nothing else came between, and the library stands at the last of them without
+    // fetching its own changes back.
+    void sent(Transaction& transaction, std::vector<std::int64_t> usns);
 
 private:
     std::int64_t m_numbers[3] = {};

@@ -262,7 +262,8 @@ void SyncRun::execute()
     case kStepGetActivityFeed: fetchFeed(); break;
     case kStepBeginUploads:
         m_steps.pop_front();
-        progress("IDS_SYNC_SENDING_UPDATES", 0, static_cast<long>(m_context.items().countChanges()));
+        m_uploads = static_cast<long>(m_context.items().countChanges());
+        progress("IDS_SYNC_SENDING_UPDATES", 0, m_uploads);
         break;
     default:
         if (step >= kStepUploadExpungedFiles && step <= kStepUploadPendingResources)
@@ -332,7 +333,7 @@ void SyncRun::chooseType()
         if (last < fullBefore)
             return layOut(SyncType::Full);
         if (updateCount == m_context.usns.get(SyncUsns::Groups)) {
-            Transaction transaction(*m_context.library);
+            Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
             m_context.usns.update(transaction, updateCount);
             storeClientTime(transaction);
             transaction.commit();
@@ -360,7 +361,7 @@ void SyncRun::layOut(SyncType type)
         prepareChunks(type == SyncType::Incremental ? m_context.usns.get(SyncUsns::GroupSets) : 0);
         m_steps.insert(m_steps.end(), {kStepGetGroups, kStepGetReferences, kStepSaveUsns});
     }
-    if (m_context.items().countChanges() > 0 && !CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly))
+    if (m_context.items().hasChanges() && !CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly))
         for (int step = kStepBeginUploads; step <= kStepUploadPendingResources; ++step)
             m_steps.push_back(step);
     prepareFeed();
@@ -429,7 +430,7 @@ void SyncRun::storeFeed()
     std::ranges::sort(feed, std::ranges::greater(), &Quillmark::SyncActivity::usn);
     if (feed.size() > kKeptActivities)
         feed.resize(kKeptActivities);
-    Transaction transaction(*m_context.library);
+    Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
     for (const Quillmark::SyncActivity& each : m_context.activities)
         transaction.sql().run("INSERT OR REPLACE INTO sync_activity VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
                               static_cast<std::int64_t>(each.usn), each.objectGuid, each.uid, each.userName,
@@ -532,7 +533,7 @@ void SyncRun::saveUsns()
     std::int64_t usn = m_context.number(Transfer::kUpdateCount);
     if (m_context.lowestFailedUsn <= usn)
         usn = m_context.lowestFailedUsn - 1;
-    Transaction transaction(*m_context.library);
+    Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
     m_context.usns.update(transaction, usn);
     if (usn == m_context.number(Transfer::kUpdateCount))
         storeClientTime(transaction);
@@ -561,7 +562,7 @@ void SyncRun::send()
     SyncAgain();
     call(std::move(next->operations), std::move(next->done), std::move(next->failed));
     const long sent = m_context.outcome.sent;
-    progress("IDS_SYNC_SENDING_UPDATES", sent, sent + static_cast<long>(m_context.items().countChanges()));
+    progress("IDS_SYNC_SENDING_UPDATES", sent, std::max(sent, m_uploads));
 }
 
 } // namespace Engine

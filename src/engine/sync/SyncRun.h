@@ -103,6 +103,7 @@ private:
     bool m_signedInAgain = false;
     bool m_reverted = false;
     std::int64_t m_lastAfter = -1;
+    long m_uploads = 0;         // The local changes that there were to send when the uploads began.
     std::size_t m_feedRead = 0; // Entries that the last page of the feed added; 1 before the first.
 };
 
