@@ -8,6 +8,7 @@
 #include "engine/sync/RecordWire.h"
 #include "foundation/identity/Uuid.h"
 #include "foundation/text/Utf8.h"
+#include "web/sync/SyncFailures.h"
 
 #include <QFileInfo>
 
@@ -50,11 +51,25 @@ std::function<void()> ChangeSender::sent(const SyncRow& row, bool fresh)
         const std::string guid = fresh ? ToUTF8(m_context.text(Transfer::kGUID)) : row.guid;
         if (guid.empty())
             return refuse(row.item);
-        Transaction transaction(*m_context.library);
-        SyncItems::sent(transaction, row, guid, m_context.number(Transfer::kUpdateSequenceNum));
+        const std::int64_t usn = m_context.number(Transfer::kUpdateSequenceNum);
+        Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
+        SyncItems::sent(transaction, row, guid, usn);
+        m_context.usns.sent(transaction, {usn});
         transaction.commit();
         ++m_context.outcome.sent;
     };
+}
+
+SyncCall ChangeSender::refusable(std::vector<SyncTask::Operation> operations, const SyncRow& row, bool fresh)
+{
+    SyncCall call{std::move(operations), sent(row, fresh)};
+    call.failed = [this, item = row.item](int status) {
+        if (status != QMWebSync::kOtherFailure || m_context.text(Transfer::kServerErrorCode).empty())
+            return false;
+        refuse(item);
+        return true;
+    };
+    return call;
 }
 
 std::optional<SyncCall> ChangeSender::next(What what)
@@ -138,7 +153,7 @@ std::optional<SyncCall> ChangeSender::expunge(SyncItemType kind)
                                                                            : &QMWebSync::ExpungeResource;
     auto call = SyncCall{{operation}, forget};
     // What the server no longer has needs no expunging.
-    call.failed = [this, forget] {
+    call.failed = [this, forget](int) {
         if (m_context.text(Transfer::kServerErrorCode) != L"Server.SyncException.notFound")
             return false;
         forget();
@@ -264,7 +279,7 @@ std::optional<SyncCall> ChangeSender::group(const SyncRow& row)
     };
     m_context.put(Transfer::kSpec, UTF8ToWide(GroupSpec::Write(
                                        ruleName, rule == entry.rules.end() ? "" : rule->second, toGuid)));
-    return SyncCall{{fresh ? &QMWebSync::CreateGroup : &QMWebSync::UpdateGroup}, sent(row, fresh)};
+    return refusable({fresh ? &QMWebSync::CreateGroup : &QMWebSync::UpdateGroup}, row, fresh);
 }
 
 std::optional<SyncCall> ChangeSender::groupSet(const SyncRow& row)
@@ -277,7 +292,7 @@ std::optional<SyncCall> ChangeSender::groupSet(const SyncRow& row)
         m_context.put(Transfer::kGUID, UTF8ToWide(row.guid));
     m_context.put(Transfer::kGroupSetID, UTF8ToWide(row.item.name));
     m_context.put(Transfer::kGroupSetName, UTF8ToWide(*name));
-    return SyncCall{{fresh ? &QMWebSync::CreateGroupSet : &QMWebSync::UpdateGroupSet}, sent(row, fresh)};
+    return refusable({fresh ? &QMWebSync::CreateGroupSet : &QMWebSync::UpdateGroupSet}, row, fresh);
 }
 
 std::optional<SyncCall> ChangeSender::resource(const SyncRow& row)
@@ -302,7 +317,7 @@ std::optional<SyncCall> ChangeSender::resource(const SyncRow& row)
     const SyncTask::Operation operation =
         figure ? (fresh ? &QMWebSync::CreateFigureResource : &QMWebSync::UpdateFigureResource)
                : (fresh ? &QMWebSync::CreateFileResource : &QMWebSync::UpdateFileResource);
-    return SyncCall{{operation}, sent(row, fresh)};
+    return refusable({operation}, row, fresh);
 }
 
 } // namespace Engine

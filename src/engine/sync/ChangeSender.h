@@ -13,9 +13,9 @@ namespace Engine {
 struct SyncCall {
     std::vector<SyncTask::Operation> operations;
     std::function<void()> done;
-    // When the call fails: true when that is no failure of the sync (an expunge of what the server no
-    // longer has).
-    std::function<bool()> failed = [] { return false; };
+    // When the call fails with the status: true when that is no failure of the sync (an expunge of what the
+    // server no longer has, an item that the server refuses).
+    std::function<bool(int)> failed = [](int) { return false; };
 };
 
 // Prepares the calls that send the library's changes, one kind at a time.
@@ -58,6 +58,8 @@ private:
     // Rows of the kinds that are not refused.
     std::vector<SyncRow> pick(std::vector<SyncRow> rows) const;
     std::function<void()> sent(const SyncRow& row, bool fresh);
+    // The server's refusal of the item is the item's failure, not the sync's.
+    SyncCall refusable(std::vector<SyncTask::Operation> operations, const SyncRow& row, bool fresh);
 
     SyncContext& m_context;
     std::map<std::string, SyncRow> m_batch; // What the record map's references were when they were packed.

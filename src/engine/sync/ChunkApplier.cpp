@@ -341,7 +341,9 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
 {
     Library& library = *m_context.library;
     GroupStore& groups = library.groups();
-    const std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    if (!row)
+        row = adoptGroup(chunk);
     if (row && m_context.type != SyncType::First) {
         if (!wanted(chunk, row) &&
             !(row->actions && !(row->state & SyncState::Conflict) && chunk.usn != row->usn &&
@@ -374,6 +376,27 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
     SyncItems::setUsn(transaction, {SyncItemType::Group, 0, group->id}, chunk.usn);
     transaction.commit();
     ++m_context.outcome.received;
+}
+
+// A group of the same name and kind that the server doesn't know yet becomes the server's, as a set does: the
+// one whose creation reached the server while its answer was lost, or one made on both sides.
+std::optional<SyncRow> ChunkApplier::adoptGroup(const CSyncChunk& chunk)
+{
+    const auto type = static_cast<GroupType>(GroupTypeOf(chunk.groupType));
+    const SyncItems items = m_context.items();
+    for (const auto& [id, entry] : m_context.library->groups().entries()) {
+        if (entry->name != chunk.name || entry->type != type)
+            continue;
+        std::optional<SyncRow> row = items.of({SyncItemType::Group, 0, id});
+        if (!row || !row->guid.empty())
+            continue;
+        Transaction transaction(*m_context.library);
+        SyncItems::identify(transaction, row->item, chunk.guid, 0);
+        transaction.commit();
+        row->guid = chunk.guid;
+        return row;
+    }
+    return std::nullopt;
 }
 
 void ChunkApplier::putGroupInSet(Transaction& transaction, const std::string& groupId,
@@ -552,8 +575,21 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
 
 void ChunkApplier::attach(const Download& download)
 {
-    Library& library = *m_context.library;
     const CPath downloaded(DownloadFolder() + "/" + QString::fromStdString(download.guid));
+    try {
+        attachDownloaded(download, downloaded);
+    } catch (...) {
+        // The reference comes again in the next sync, which fetches its files again.
+        QFile::remove(QString::fromStdWString(downloaded.wide()));
+        if (!m_context.chunks.empty())
+            m_context.failedAt(m_context.chunks.front().usn);
+        m_fetchFailed = true;
+    }
+}
+
+void ChunkApplier::attachDownloaded(const Download& download, const CPath& downloaded)
+{
+    Library& library = *m_context.library;
     const Field field = download.figure ? Field::Figure : Field::FileAttachments;
     const auto local = m_context.items().byGuid(download.guid);
     const auto existing =
@@ -591,9 +627,10 @@ void ChunkApplier::finishFetch()
     chunk.files.clear();
     chunk.figures.clear();
     const auto row = m_context.items().byGuid(chunk.guid);
-    if (!row)
+    // A reference whose file could not be attached keeps its older number, so that it isn't taken as whole.
+    if (!row || std::exchange(m_fetchFailed, false))
         return;
-    Transaction transaction(*m_context.library);
+    Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
     settleUsn(transaction, row->item.record, chunk);
     transaction.commit();
 }

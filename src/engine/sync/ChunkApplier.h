@@ -35,13 +35,15 @@ public:
         bool figure = false;
     };
     std::optional<Download> nextDownload();
-    // The downloaded file becomes the record's attachment, or replaces the one it was.
+    // The downloaded file becomes the record's attachment, or replaces the one it was. A failure is the
+    // reference's, reported in the outcome.
     void attach(const Download& download);
     // The front chunk's files are all there: its number is the library's.
     void finishFetch();
 
 private:
     enum class Outcome { Done, Fetch };
+    void attachDownloaded(const Download& download, const CPath& downloaded);
     Outcome applyInSlice(const QMWebSync::CSyncChunk& chunk, Transaction& transaction);
     void applyAlone(const QMWebSync::CSyncChunk& chunk);
     Outcome applyReference(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row,
@@ -52,6 +54,7 @@ private:
     Outcome settleUsn(Transaction& transaction, int record, const QMWebSync::CSyncChunk& chunk);
     void expungeResource(Transaction& transaction, const SyncRow& row);
     void applyGroup(const QMWebSync::CSyncChunk& chunk);
+    std::optional<SyncRow> adoptGroup(const QMWebSync::CSyncChunk& chunk);
     void applyGroupSet(const QMWebSync::CSyncChunk& chunk);
     // A reference, group or group set, without a trace for the server.
     void deleteLocal(const SyncRow& row);
@@ -63,7 +66,8 @@ private:
     bool wanted(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row) const;
 
     SyncContext& m_context;
-    bool m_careful = false; // One chunk to a transaction, after one failed.
+    bool m_careful = false;     // One chunk to a transaction, after one failed.
+    bool m_fetchFailed = false; // A file of the front chunk could not be attached.
 };
 
 } // namespace Engine

@@ -122,7 +122,7 @@ void SyncRun::progress(const char* caption, long done, long total)
 }
 
 void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<void()> done,
-                   std::function<bool()> failed)
+                   std::function<bool(int)> failed)
 {
     m_task.Invoke(std::move(operations), m_context.bag,
                   [this, done = std::move(done), failed = std::move(failed)](int status) {
@@ -133,7 +133,7 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
                               fail(kCancelled);
                           else if (status == 0)
                               done();
-                          else if (!failed())
+                          else if (!failed(status))
                               fail(status);
                       } catch (int thrown) {
                           fail(thrown);

@@ -60,7 +60,7 @@ private:
     void execute();
     void call(
         std::vector<SyncTask::Operation> operations, std::function<void()> done,
-        std::function<bool()> failed = [] { return false; });
+        std::function<bool(int)> failed = [](int) { return false; });
     void fail(int status);
     void finish();
     void progress(const char* caption, long done = 0, long total = 0);

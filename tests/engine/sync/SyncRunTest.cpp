@@ -590,4 +590,104 @@ TEST_F(SharedLibrarySyncTest, ALibrarySyncedByAnotherAccountForgetsItOnlyWhenThe
     EXPECT_EQ(Sync(a, CreateInstance<Observer>()).status, 18);
 }
 
+// As if the program had stopped once the server had the library's groups and sets, before it stored the
+// answers: the library stands where it stood before it sent them.
+void ForgetGroupAnswers(TestLibrary& library)
+{
+    Engine::Transaction transaction(Engine::Library::Of(*library));
+    transaction.sql().run("UPDATE sync_item SET guid = NULL, usn = 0, actions = 1 WHERE kind IN (8, 16)");
+    transaction.sql().run("DELETE FROM property WHERE id IN (42, 47, 48)");
+    transaction.commit();
+}
+
+TEST_F(SyncRunTest, GroupsAndSetsWhoseCreationWasNotAnsweredAreNotDoubled)
+{
+    const std::vector<QMRecord> records = {MakeRecord({{Field::Title, L"One"}}),
+                                           MakeRecord({{Field::Title, L"Two"}})};
+    const auto added = IdsOf(*a.addAll(records));
+    const auto reading = NewGroup(*a, "Reading", GroupType::Plain, {added[0]});
+    ThrowOnError(NewGroup(*a, "Rated", GroupType::Smart)->SetRule("SEARCH", "<QMQuery>rated</QMQuery>"));
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*a), {"set-a", "Thesis", {reading->GetID()}}));
+    ASSERT_EQ(Sync(a).status, 0);
+    ForgetGroupAnswers(a);
+
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    for (TestLibrary* library : {&a, &b}) {
+        EXPECT_EQ(GroupsOf(**library)->GetGroupIDs(GroupType::Plain).size(), 1u);
+        EXPECT_EQ(GroupsOf(**library)->GetGroupIDs(GroupType::Smart).size(), 1u);
+        std::vector<StoredGroupSet> sets;
+        ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(**library), sets));
+        EXPECT_EQ(sets.size(), 1u);
+        EXPECT_THAT(MemberTitles(**library, "Reading"), ElementsAre("One"));
+    }
+}
+
+TEST_F(SyncRunTest, AGroupThatTheServerRefusesStaysToBeSentWithoutAnotherGroupsGuid)
+{
+    server.restart({"--refuse-title", "Refused"});
+    a.add({{Field::Title, L"Paper"}});
+    for (const char* name : {"Kept 1", "Kept 2", "Refused", "Kept 3", "Kept 4"})
+        NewGroup(*a, name, GroupType::Plain);
+    const SyncOutcome outcome = Sync(a);
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.failedItems, 1);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew), 1);
+    CBasePtr<IDatabaseSync::ISyncItem> refused;
+    ASSERT_OK(SyncOf(a)->GetItemByID(IDatabaseSync::kGroup, 0, GroupIdOf(*a, "Refused"), refused));
+    EXPECT_EQ(refused->GetSyncInfo().guid, "");
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(GroupsOf(*b)->GetGroupIDs(GroupType::Plain).size(), 4u);
+
+    server.restart({});
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew), 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(GroupsOf(*b)->GetGroupIDs(GroupType::Plain).size(), 5u);
+    EXPECT_NE(GroupIdOf(*b, "Refused"), "");
+}
+
+TEST_F(SyncRunTest, AFileThatCouldNotBeAttachedComesAgainInTheNextSync)
+{
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    a.add({{Field::Title, L"Other"}});
+    const CPath pdf = a.folder().write("paper.pdf", "%PDF-1.4 paper");
+    a.attach(id, pdf);
+    ASSERT_EQ(Sync(a).status, 0);
+    // A file where the library's folder of attachments would be: nothing can be put there.
+    const CPath blocking = CPath(b->GetDataFolder()) / "PDF";
+    ASSERT_TRUE(CFileUtils::write(blocking, "in the way"));
+    const SyncOutcome blocked = Sync(b);
+    EXPECT_EQ(blocked.status, 0);
+    EXPECT_EQ(blocked.failedItems, 1);
+    EXPECT_EQ(b->GetRecordCount(), 2);
+
+    QFile::remove(blocking.qstring());
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Paper"))), CFileUtils::read(pdf));
+    EXPECT_EQ(Sync(b).received, 0);
+}
+
+// A sign-in an hour ago, whose token lives on, says nothing of how old the server's changes are now.
+TEST_F(SyncRunTest, TheNewerChangeWinsByTheTimeOfTheSyncNotOfTheSignIn)
+{
+    const RecordId id = a.add({{Field::Title, L"Rated"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    server.restart({"--sign-in-lag", "3600000"});
+    a.change(id, {{Field::Rating, L"20"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    QTest::qWait(2500);
+    const RecordId other = ByTitle(b).at("Rated");
+    b.change(other, {{Field::Rating, L"80"}});
+    const SyncOutcome both = Sync(b);
+    ASSERT_EQ(both.status, 0);
+    EXPECT_EQ(both.conflicts, 0);
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(TextOf(other, Field::Rating), "80");
+    EXPECT_EQ(TextOf(id, Field::Rating), "80");
+}
+
 } // namespace

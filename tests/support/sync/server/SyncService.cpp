@@ -289,7 +289,7 @@ void SyncService::authenticate(Call& call)
     }
     const std::int64_t expiration = Now() + kTokenLifetime;
     map& result = call.result();
-    call.build.value(result, "currentTime", Now());
+    call.build.value(result, "currentTime", Now() - m_options.signInLag);
     call.build.value(result, "expiration", expiration);
     call.build.value(result, "authenticationToken", m_store.issueToken(account->id, expiration));
 }
@@ -298,7 +298,7 @@ void SyncService::refresh(Call& call)
 {
     const std::int64_t expiration = Now() + kTokenLifetime;
     map& result = call.result();
-    call.build.value(result, "currentTime", Now());
+    call.build.value(result, "currentTime", Now() - m_options.signInLag);
     call.build.value(result, "expiration", expiration);
     call.build.value(result, "authenticationToken", m_store.issueToken(call.user().id, expiration));
 }
@@ -446,10 +446,17 @@ void SyncService::putReference(Call& call)
     call.build.value(result, "updateSequenceNum", stored->usn);
 }
 
+void SyncService::refuseName(const std::string& name) const
+{
+    if (!m_options.refusedTitle.isEmpty() && QString::fromStdString(name) == m_options.refusedTitle)
+        throw Failure{"Server.SyncException.invalidArgument", "The group can't be kept."};
+}
+
 void SyncService::createGroup(Call& call)
 {
     const std::int64_t id = libraryOf(call, Access::Write);
     const bool set = call.request.name == "ReferenceStore.createGroupSet";
+    refuseName(call.arg("name"));
     SyncStore::Item item{.guid = NewGuid(),
                          .kind = set ? "groupset" : "group",
                          .name = call.arg("name"),
@@ -479,6 +486,7 @@ void SyncService::updateGroup(Call& call)
     auto item = m_store.item(id, call.arg("guid"));
     if (!item || item->expunged)
         throw Failure{"Server.SyncException.notFound", "There is no such group."};
+    refuseName(call.arg("name"));
     item->name = call.arg("name");
     if (call.hasArg("parentGuid"))
         item->parent = call.arg("parentGuid");

@@ -23,10 +23,13 @@ public:
         long long fullSyncBefore = 0;
         // After that many chunk requests, the answers are not "OK" and carry nothing; -1 for never.
         int wholeChunks = -1;
-        // References of this title are refused, one by one.
+        // References of this title, and groups and group sets of this name, are refused, one by one.
         QString refusedTitle;
         // Sign-ins refused as the account's registration, before they are taken.
         int registrationErrors = 0;
+        // How far behind the sign-in's answers say that the time is, in milliseconds: as of a sign-in that
+        // long ago, whose token still lives.
+        long long signInLag = 0;
     };
 
     SyncService(SyncStore& store, Options options);
@@ -54,6 +57,7 @@ private:
     void references(Call& call);
     void chunk(Call& call);
     void putReference(Call& call);
+    void refuseName(const std::string& name) const;
     void createGroup(Call& call);
     void createGroupSet(Call& call);
     void updateGroup(Call& call);

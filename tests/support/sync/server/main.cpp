@@ -169,11 +169,14 @@ int main(int argc, char** argv)
     options.addOption({"encoding", "Sends every answer chunked, or compressed with gzip.", "chunked|gzip"});
     options.addOption({"full-sync-before", "Asks clients that synced before this time (ms) for a full sync.",
                        "milliseconds", "0"});
-    options.addOption({"refuse-title", "Refuses every reference of this title.", "title"});
+    options.addOption(
+        {"refuse-title", "Refuses every reference of this title, and every group of this name.", "title"});
     options.addOption(
         {"registration-errors",
          "Refuses that many sign-ins, as a service does whose account must be registered again.", "count",
          "0"});
+    options.addOption(
+        {"sign-in-lag", "Answers sign-ins with a time this far (ms) behind.", "milliseconds", "0"});
     options.addOption({"whole-chunks",
                        "Answers that many chunk requests, and the next ones without their items.", "count",
                        "-1"});
@@ -190,11 +193,11 @@ int main(int argc, char** argv)
     std::wstring key, secret;
     CSitePrefs::GetSetting(CSitePrefs::kDevKey, key);
     CSitePrefs::GetSetting(CSitePrefs::kSecret, secret);
-    SyncService service(store,
-                        {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files", &gHandlingMicroseconds,
-                         &gConnections, options.value("full-sync-before").toLongLong(),
-                         options.value("whole-chunks").toInt(), options.value("refuse-title"),
-                         options.value("registration-errors").toInt()});
+    SyncService service(
+        store, {Common::ToUTF8(key), Common::ToUTF8(secret), data + "/files", &gHandlingMicroseconds,
+                &gConnections, options.value("full-sync-before").toLongLong(),
+                options.value("whole-chunks").toInt(), options.value("refuse-title"),
+                options.value("registration-errors").toInt(), options.value("sign-in-lag").toLongLong()});
 
     soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
