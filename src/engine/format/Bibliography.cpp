@@ -54,13 +54,16 @@ std::wstring GroupLetterOf(const Work& work, LetterStyle style)
 }
 
 Bibliography::Bibliography(const CitationPrinter& printer, const FormatRequest& request,
-                           const CitedWorks& cited)
+                           const CitedWorks& cited, std::vector<std::string> sortKeys)
     : m_printer(printer),
       m_format(printer.style().bibliography),
       m_order(cited.works().begin(), cited.works().end())
 {
-    if (m_format.sort.sortOrder == SortOrder::ByKeys)
-        m_order = SortedByKeys(m_order, m_format.sort.fields, m_format.sortEdited, printer.templates());
+    if (m_format.sort.sortOrder == SortOrder::ByKeys) {
+        m_order = sortKeys.empty()
+                      ? SortedByKeys(m_order, m_format.sort.fields, m_format.sortEdited, printer.templates())
+                      : SortedByKeys(m_order, sortKeys);
+    }
     if (request.useCategories)
         assignCategories(request);
     for (int position = 0; Work * work : m_order)
@@ -165,8 +168,7 @@ ReferenceList Bibliography::makeList(std::span<const CitedWork> citations,
     return list;
 }
 
-void Bibliography::printAll(const std::function<void(BibliographyEntry)>& take,
-                            const CompleteRecords& complete)
+void Bibliography::printAll(const std::function<void(BibliographyEntry)>& take, const LoadRecords& load)
 {
     constexpr std::size_t kBatch = 500;
     std::vector<int> positions;
@@ -175,29 +177,29 @@ void Bibliography::printAll(const std::function<void(BibliographyEntry)>& take,
             positions.push_back(work->position);
     }
     const Work* previous = nullptr;
+    Work* lastPrinted = nullptr;
     for (std::size_t begin = 0; begin < positions.size(); begin += kBatch) {
         const auto batch = std::span(positions).subspan(begin, std::min(kBatch, positions.size() - begin));
+        const auto print = [&] {
+            printEntries(batch, previous,
+                         [&](const Work&, bool, BibliographyEntry entry) { take(std::move(entry)); });
+        };
+        if (!load) {
+            print();
+            continue;
+        }
+        // The work printed last, whose authors the first entry may not repeat.
         std::vector<Work*> works;
+        if (lastPrinted)
+            works.push_back(lastPrinted);
         for (const int position : batch) {
             Work* leader = m_order[position];
             if (leader->group.empty())
                 works.push_back(leader);
             works.insert(works.end(), leader->group.begin(), leader->group.end());
         }
-        std::vector<int> records;
-        for (const Work* work : works)
-            records.push_back(work->records.front());
-        const std::vector<QMRecord> whole = complete ? complete(records) : std::vector<QMRecord>();
-        // The names are views of the record's text, so they are parsed again from the stand-in.
-        std::vector<std::pair<const QMRecord*, std::vector<PersonName>>> own;
-        for (std::size_t i = 0; i < whole.size() && i < works.size(); ++i) {
-            own.emplace_back(std::exchange(works[i]->record, &whole[i]),
-                             std::exchange(works[i]->authors, ParseNames(whole[i].GetField(Field::Author))));
-        }
-        printEntries(batch, previous,
-                     [&](const Work&, bool, BibliographyEntry entry) { take(std::move(entry)); });
-        for (std::size_t i = 0; i < own.size(); ++i)
-            std::tie(works[i]->record, works[i]->authors) = std::move(own[i]);
+        lastPrinted = works.back();
+        WithRecords(works, load, true, print);
     }
 }
 

@@ -8,7 +8,9 @@ namespace Engine {
 // Gives the works their order, categories, groups and numbers, and prints lists of them.
 class Bibliography {
 public:
-    Bibliography(const CitationPrinter& printer, const FormatRequest& request, const CitedWorks& cited);
+    // With the works' sort keys, by their appearance, where a long list has made them beforehand.
+    Bibliography(const CitationPrinter& printer, const FormatRequest& request, const CitedWorks& cited,
+                 std::vector<std::string> sortKeys = {});
 
     // All works, also those that only notes cite.
     std::span<Work* const> order() const { return m_order; }
@@ -16,9 +18,9 @@ public:
     ReferenceList makeList(std::span<const CitedWork> citations,
                            std::vector<FormattedCitation>& results) const;
     // The entries of all listed works, as makeList would print them for every citation, each handed over
-    // as soon as it is printed. They are printed in batches, and the records that `complete` gives for each
-    // batch stand in for the works' own while it is printed.
-    void printAll(const std::function<void(BibliographyEntry)>& take, const CompleteRecords& complete);
+    // as soon as it is printed. They are printed in batches; with `load`, the works hold the records that it
+    // gives whole for each batch while it is printed.
+    void printAll(const std::function<void(BibliographyEntry)>& take, const LoadRecords& load);
 
 private:
     void assignCategories(const FormatRequest& request);

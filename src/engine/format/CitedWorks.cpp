@@ -60,6 +60,32 @@ Work& CitedWorks::workOf(const FormatRequest& request, int record)
     return *work;
 }
 
+PersonName FirstAuthorOf(const Work& work)
+{
+    return work.authors.empty() ? PersonName() : work.authors.front();
+}
+
+void WithRecords(std::span<Work* const> works, const LoadRecords& load, bool whole,
+                 const std::function<void()>& use)
+{
+    std::vector<int> indexes;
+    indexes.reserve(works.size());
+    for (const Work* work : works)
+        indexes.push_back(work->records.front());
+    const std::vector<QMRecord> lent = load(indexes, whole);
+    Require(lent.size() == works.size(), Status::NotFound);
+    // The names are views of the record's text, so they are parsed again.
+    std::vector<std::pair<const QMRecord*, std::vector<PersonName>>> own;
+    own.reserve(works.size());
+    for (std::size_t i = 0; i < works.size(); ++i) {
+        own.emplace_back(std::exchange(works[i]->record, &lent[i]),
+                         std::exchange(works[i]->authors, ParseNames(lent[i].GetField(Field::Author))));
+    }
+    use();
+    for (std::size_t i = 0; i < works.size(); ++i)
+        std::tie(works[i]->record, works[i]->authors) = std::move(own[i]);
+}
+
 bool HasFootnoteForm(const BibStyleRec& style, const Citation& citation)
 {
     return citation.place != Citation::Place::Text &&

@@ -10,6 +10,7 @@ namespace Engine {
 
 // A cited work, with all that the formatter decides about it.
 struct Work {
+    // In a long list, one that holds only the type while the work's record isn't lent to it (WithRecords).
     const QMRecord* record = nullptr;
     std::vector<int> records; // It and its duplicates, as indexes into the request.
     std::vector<PersonName> authors;
@@ -60,6 +61,14 @@ private:
     std::unordered_map<int, Work*> m_byRecord;
     std::unordered_map<std::wstring, Work*> m_byDescription;
 };
+
+// Its first author, or no one.
+PersonName FirstAuthorOf(const Work& work);
+
+// Runs `use` while the works hold the records that `load` gives for them, in their order; their own come back
+// after.
+void WithRecords(std::span<Work* const> works, const LoadRecords& load, bool whole,
+                 const std::function<void()>& use);
 
 // Whether it stands in a note, in a style that formats those apart from the text.
 bool HasFootnoteForm(const Orvane::BibStyleRec& style, const Citation& citation);

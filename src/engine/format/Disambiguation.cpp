@@ -14,7 +14,7 @@ template <class KeyOf>
 std::vector<Works> partition(std::span<Work* const> works, KeyOf keyOf)
 {
     std::vector<Works> parts;
-    std::unordered_map<std::wstring, std::size_t> indexes;
+    std::unordered_map<std::decay_t<std::invoke_result_t<KeyOf&, const Work&>>, std::size_t> indexes;
     for (Work* work : works) {
         const auto [entry, isNew] = indexes.try_emplace(keyOf(*work), parts.size());
         if (isNew)
@@ -24,20 +24,40 @@ std::vector<Works> partition(std::span<Work* const> works, KeyOf keyOf)
     return parts;
 }
 
-void markNamesakes(std::span<Work* const> works, InitialsFormat initials)
+// The works whose first authors share a surname but not their given names show those.
+template <class SurnameOf, class GivenNamesOf>
+void markNamesakes(std::span<Work* const> works, InitialsFormat initials, SurnameOf surnameOf,
+                   GivenNamesOf givenNamesOf)
 {
-    const auto firstAuthor = [](const Work& work) {
-        return work.authors.empty() ? PersonName() : work.authors.front();
-    };
-    for (const Works& sameSurname :
-         partition(works, [&](const Work& w) { return FoldCase(firstAuthor(w).surname); })) {
+    for (const Works& sameSurname : partition(works, surnameOf)) {
         if (sameSurname.size() == 1)
             continue;
-        const auto people = partition(
-            sameSurname, [&](const Work& w) { return FoldCase(GivenNames(firstAuthor(w), initials)); });
+        const auto people = partition(sameSurname, givenNamesOf);
         for (Work* work : sameSurname)
             work->firstAuthorInitials = people.size() > 1 ? std::optional(initials) : std::nullopt;
     }
+}
+
+// Those that a number doesn't tell apart.
+Works unnumbered(const CitationPrinter& printer, std::span<Work* const> works)
+{
+    Works unnumbered;
+    std::ranges::copy_if(works, std::back_inserter(unnumbered), [&](const Work* work) {
+        const CitationTemplate& citation = printer.templateOf(*work, false);
+        return !citation.groups.empty() && !citation.numberGroup();
+    });
+    return unnumbered;
+}
+
+int namesShown(const CitationPrinter& printer, const Work& work, CitationPrinter::Form form)
+{
+    return printer.namesFormat(work, form).leadingNames(static_cast<int>(work.authors.size()));
+}
+
+// Of a work's first and later citations, the one that shows fewer names.
+CitationPrinter::Form shortestForm(const CitationPrinter& printer, const Work& work)
+{
+    return {.citedBefore = namesShown(printer, work, {.citedBefore = true}) < namesShown(printer, work, {})};
 }
 
 class Disambiguator {
@@ -60,20 +80,9 @@ public:
     }
 
 private:
-    // Of a work's first and later citations, the one that shows fewer names.
-    CitationPrinter::Form shortestForm(const Work& work) const
-    {
-        return {.citedBefore = namesShown(work, {.citedBefore = true}) < namesShown(work, {})};
-    }
-
-    int namesShown(const Work& work, CitationPrinter::Form form) const
-    {
-        return m_printer.namesFormat(work, form).leadingNames(static_cast<int>(work.authors.size()));
-    }
-
     std::vector<Works> byCitation(std::span<Work* const> works) const
     {
-        return partition(works, [this](const Work& w) { return m_printer.print(w, shortestForm(w)).text(); });
+        return partition(works, [this](const Work& w) { return FirstCitationText(m_printer, w); });
     }
 
     // Keeps the change only when it tells some of the works apart. Answers those that still read the same.
@@ -111,8 +120,8 @@ private:
         std::size_t most = 0;
         for (const Work* work : alike)
             most = std::max(most, work->authors.size());
-        for (int names = namesShown(first, shortestForm(first)) + 1; names <= static_cast<int>(most);
-             ++names) {
+        for (int names = namesShown(m_printer, first, shortestForm(m_printer, first)) + 1;
+             names <= static_cast<int>(most); ++names) {
             const std::vector<Works> parts = tryChange(alike, &Work::minNames, names);
             if (parts.size() == 1)
                 continue;
@@ -145,23 +154,53 @@ private:
 
 } // namespace
 
+std::wstring FirstCitationText(const CitationPrinter& printer, const Work& work)
+{
+    return printer.print(work, shortestForm(printer, work)).text();
+}
+
+bool TellsCitationsApart(const CitFmtRec& format)
+{
+    return format.ambiguityInitials.on || format.ambiguityExpandAuthors || format.ambiguityTitle.on ||
+           format.ambiguityLetter.on;
+}
+
 void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works)
 {
     // One work has no other to be told apart from.
     if (works.size() < 2)
         return;
     const CitFmtRec& format = printer.style().citation;
-    if (format.primaryAuthorsInitials.on)
-        markNamesakes(works, format.primaryAuthorsInitials.code);
-    if (!format.ambiguityInitials.on && !format.ambiguityExpandAuthors && !format.ambiguityTitle.on &&
-        !format.ambiguityLetter.on)
+    if (format.primaryAuthorsInitials.on) {
+        const InitialsFormat initials = format.primaryAuthorsInitials.code;
+        markNamesakes(
+            works, initials, [](const Work& w) { return FoldCase(FirstAuthorOf(w).surname); },
+            [&](const Work& w) { return FoldCase(GivenNames(FirstAuthorOf(w), initials)); });
+    }
+    if (TellsCitationsApart(format))
+        Disambiguator(printer).run(unnumbered(printer, works));
+}
+
+void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, const WorkKeys& keys,
+                  const LoadRecords& load)
+{
+    if (works.size() < 2)
         return;
-    Works unnumbered;
-    std::ranges::copy_if(works, std::back_inserter(unnumbered), [&](const Work* work) {
-        const CitationTemplate& citation = printer.templateOf(*work, false);
-        return !citation.groups.empty() && !citation.numberGroup();
-    });
-    Disambiguator(printer).run(unnumbered);
+    const CitFmtRec& format = printer.style().citation;
+    if (format.primaryAuthorsInitials.on) {
+        markNamesakes(
+            works, format.primaryAuthorsInitials.code, [&](const Work& w) { return keys.surname(w); },
+            [&](const Work& w) { return keys.givenNames(w); });
+    }
+    if (!TellsCitationsApart(format))
+        return;
+    // Works whose citations differ stay apart whatever is added, and equal keys are the same citation but
+    // for a rare clash, which the citations themselves then tell apart.
+    for (const Works& alike :
+         partition(unnumbered(printer, works), [&](const Work& w) { return keys.citation(w); })) {
+        if (alike.size() > 1)
+            WithRecords(alike, load, false, [&] { Disambiguator(printer).run(alike); });
+    }
 }
 
 } // namespace Engine

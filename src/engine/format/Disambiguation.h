@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/format/CitationPrinter.h"
+#include "engine/format/WorkKeys.h"
 
 namespace Engine {
 
@@ -8,5 +9,14 @@ namespace Engine {
 // the title and a letter, in that order and as far as the style allows. Only what helps is added.
 // The works come in the order of the bibliography, which is that of the letters.
 void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works);
+// The same for a long list, whose works hold only their types: they are compared by their keys, and only the
+// records of works whose citations read alike are loaded, those of one citation at a time.
+void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, const WorkKeys& keys,
+                  const LoadRecords& load);
+
+// The citation that Disambiguate compares first: the shorter of the work's first and later ones.
+std::wstring FirstCitationText(const CitationPrinter& printer, const Work& work);
+// Whether the style adds anything to citations that read alike.
+bool TellsCitationsApart(const Orvane::CitFmtRec& format);
 
 } // namespace Engine

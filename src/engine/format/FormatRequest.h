@@ -50,8 +50,9 @@ struct FormatContext {
     std::function<std::wstring(int record, const std::wstring& journal, Orvane::JournalFormat)> journalName;
 };
 
-// The records at these indexes of a request, with fields that the request left out.
-using CompleteRecords = std::function<std::vector<QMRecord>(std::span<const int> records)>;
+// The records at these indexes of a request, whole or with only what decides a list's order, numbers and
+// letters (RecordsToFormat::Part::ForOrdering), for a list too long to hold them all.
+using LoadRecords = std::function<std::vector<QMRecord>(std::span<const int> records, bool whole)>;
 
 struct FormatRequest {
     std::vector<QMRecord> records;   // Each once. Those that nothing cites are left out.

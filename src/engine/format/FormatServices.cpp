@@ -172,33 +172,41 @@ void Deliver(const BibliographyEntry& entry, IFormatServiceCallback& callback)
 
 namespace {
 
-// Ordered from stand-ins without what only the entries print, which is read for each batch of entries, so
-// that a long list is never held whole.
+// Ordered from keys of records loaded a batch at a time without what only the entries print, which is read
+// for each batch of entries, so that neither a long list nor its records are held whole.
 void FormatLongList(const ListSpecification& specification, const RecordsToFormat& source,
                     std::span<const RecordId> listed, IFormatServiceCallback& callback, ProgressScope& steps)
 {
     std::vector<RecordId> ids;
-    std::vector<QMRecord> records;
+    std::vector<QMRecord> types;
     for (const RecordId& id : listed) {
-        if (auto record = source.loadIfWhole(id, RecordsToFormat::Part::ForOrdering)) {
+        if (auto type = source.typeIfWhole(id)) {
             ids.push_back(id);
-            records.push_back(std::move(*record));
+            types.push_back(std::move(*type));
         } else {
-            steps.step();
+            steps.step(2);
         }
-        steps.step();
     }
+    // A step for each record loaded for ordering, though the few whose citations read alike load again.
+    std::size_t ordered = 0;
     FormatBibliography(
-        specification.style, specification.request(std::move(records), UserFormatContext(ids)),
+        specification.style, specification.request(std::move(types), UserFormatContext(ids)),
         [&](const BibliographyEntry& entry) {
             Deliver(entry, callback);
             steps.step();
         },
-        [&](std::span<const int> indexes) {
-            std::vector<QMRecord> whole;
+        [&](std::span<const int> indexes, bool whole) {
+            std::vector<QMRecord> records;
+            records.reserve(indexes.size());
             for (const int index : indexes)
-                whole.push_back(source.load(ids[index]));
-            return whole;
+                records.push_back(source.load(ids[index], whole ? RecordsToFormat::Part::Whole
+                                                                : RecordsToFormat::Part::ForOrdering));
+            if (!whole && ordered < ids.size()) {
+                const std::size_t count = std::min(indexes.size(), ids.size() - ordered);
+                steps.step(count);
+                ordered += count;
+            }
+            return records;
         });
 }
 

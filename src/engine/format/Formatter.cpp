@@ -4,6 +4,7 @@
 #include "engine/format/Disambiguation.h"
 #include "engine/format/FootnoteCitations.h"
 #include "engine/format/InTextCitations.h"
+#include "engine/format/WorkKeys.h"
 
 #include <numeric>
 
@@ -15,14 +16,23 @@ namespace {
 // Citations that are numbered and told apart together: those of a document, or of one section.
 class Scope {
 public:
-    Scope(const BibStyleRec& style, const FormatRequest& request, std::span<const int> citations)
+    // With `load`, the works hold their records only while they are compared or printed.
+    Scope(const BibStyleRec& style, const FormatRequest& request, std::span<const int> citations,
+          const LoadRecords& load = {})
         : m_style(style),
           m_cited(style, request, citations),
           m_templates(style, request.context),
           m_citations(m_templates),
-          m_bibliography(m_citations, request, m_cited)
+          m_keys(load ? std::optional<WorkKeys>(std::in_place, m_citations, m_cited.works(), load)
+                      : std::nullopt),
+          m_bibliography(m_citations, request, m_cited,
+                         m_keys ? m_keys->takeSortKeys() : std::vector<std::string>())
     {
-        Disambiguate(m_citations, m_bibliography.order());
+        if (m_keys)
+            Disambiguate(m_citations, m_bibliography.order(), *m_keys, load);
+        else
+            Disambiguate(m_citations, m_bibliography.order());
+        m_keys.reset();
     }
 
     void formatCitations(std::vector<FormattedCitation>& results)
@@ -48,9 +58,9 @@ public:
         return m_bibliography.makeList(citations, results);
     }
 
-    void printAll(const std::function<void(BibliographyEntry)>& take, const CompleteRecords& complete)
+    void printAll(const std::function<void(BibliographyEntry)>& take, const LoadRecords& load)
     {
-        m_bibliography.printAll(take, complete);
+        m_bibliography.printAll(take, load);
     }
 
 private:
@@ -58,6 +68,7 @@ private:
     CitedWorks m_cited;
     TemplatePrinter m_templates;
     CitationPrinter m_citations;
+    std::optional<WorkKeys> m_keys;
     Bibliography m_bibliography;
 };
 
@@ -104,11 +115,11 @@ FormatResult Format(const BibStyleRec& style, const FormatRequest& request)
 }
 
 void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
-                        const std::function<void(BibliographyEntry)>& take, const CompleteRecords& complete)
+                        const std::function<void(BibliographyEntry)>& take, const LoadRecords& load)
 {
     std::vector<int> all(request.citations.size());
     std::iota(all.begin(), all.end(), 0);
-    Scope(style, request, all).printAll(take, complete);
+    Scope(style, request, all, load).printAll(take, load);
 }
 
 FormatRequest BibliographyRequest(std::vector<QMRecord> records, FormatContext context)

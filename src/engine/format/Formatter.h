@@ -13,12 +13,12 @@ namespace Engine {
 FormatResult Format(const Orvane::BibStyleRec& style, const FormatRequest& request);
 
 // The reference list that Format makes of a request from BibliographyRequest, without categories. Each entry
-// is handed over as soon as it is printed, so that a long list is never held whole. With `complete`, the
-// request's records need only what decides the order, numbers and letters: before each batch of entries it
-// gives their records whole (RecordsToFormat says which fields may wait).
+// is handed over as soon as it is printed, so that a long list is never held whole. With `load`, the
+// request's records need hold only their types, and no more than a batch of records is held at a time: the
+// list is ordered and its works told apart from keys made of the records that `load` gives for ordering, and
+// it gives them whole for each batch of entries.
 void FormatBibliography(const Orvane::BibStyleRec& style, const FormatRequest& request,
-                        const std::function<void(BibliographyEntry)>& take,
-                        const CompleteRecords& complete = {});
+                        const std::function<void(BibliographyEntry)>& take, const LoadRecords& load = {});
 
 // The request for a bibliography alone, with one entry for each record.
 FormatRequest BibliographyRequest(std::vector<QMRecord> records, FormatContext context);

@@ -1,10 +1,12 @@
 #include "engine/format/RecordsToFormat.h"
 
 #include "bibstyle/BibStyleRec.h"
+#include "engine/core/RecordView.h"
 #include "engine/store/records/RecordStore.h"
 #include "foundation/failure/StatusError.h"
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 
 using namespace Orvane;
@@ -69,15 +71,34 @@ QMRecord RecordsToFormat::load(const RecordId& id, Part part) const
     return record;
 }
 
-std::optional<QMRecord> RecordsToFormat::loadIfWhole(const RecordId& id, Part part) const
+namespace {
+
+std::optional<QMRecord> unlessDamaged(const RecordId& id, const std::function<QMRecord()>& load)
 {
     try {
-        return load(id, part);
+        return load();
     } catch (const StatusError& error) {
         if (error.status() == Status::DatabaseDamaged && Library::Holding(id).isDamaged(id.number))
             return std::nullopt;
         throw;
     }
+}
+
+} // namespace
+
+std::optional<QMRecord> RecordsToFormat::loadIfWhole(const RecordId& id, Part part) const
+{
+    return unlessDamaged(id, [&] { return load(id, part); });
+}
+
+std::optional<QMRecord> RecordsToFormat::typeIfWhole(const RecordId& id) const
+{
+    return unlessDamaged(id, [&] {
+        QMRecord record;
+        record.SetReferenceType(
+            RecordView(id.number, Library::Holding(id).records().bytesOf(id.number)).type());
+        return record;
+    });
 }
 
 } // namespace Engine

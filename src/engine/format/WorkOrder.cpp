@@ -20,91 +20,77 @@ bool isTitle(Field field)
            field == Field::ShortTitle || field == Field::AlternateTitle || field == Field::TranslatedTitle;
 }
 
-// Gives each work bytes that compare as the works do.
-class SortKeyMaker {
-public:
-    SortKeyMaker(const SortFieldsRec& keys, bool editedLast, const TemplatePrinter& printer)
-        : m_keys(keys),
-          m_editedLast(editedLast),
-          m_printer(printer),
-          m_collator(Common::ToUTF8(keys.text), Collator::Case::Ignore, Collator::Digits::AsNumbers)
-    {
-    }
-
-    std::string keyOf(const Work& work) const
-    {
-        std::string key;
-        for (const SortByRec& by : m_keys.sortBy) {
-            const Field mapped = MapField::QMtoGlobal(by.fieldId);
-            const Field field = mapped == Field::None ? Field{by.fieldId} : mapped;
-            std::string part = m_collator.sortKey(textOf(work, field)) + '\0';
-            if (by.direction != 0)
-                std::ranges::transform(part, part.begin(), std::bit_not<char>());
-            key += part;
-            if (m_editedLast && (field == Field::Author || field == Field::FirstAuthor))
-                key += work.type() == RefType::EditedBook ? '1' : '0';
-        }
-        return key;
-    }
-
-private:
-    std::wstring textOf(const Work& work, Field field) const
-    {
-        if ((field == Field::Author || field == Field::FirstAuthor) && work.authors.empty()) {
-            const CStyledString standIn = m_printer.fields().anonymous(work, TitleCapitalization::AsTyped);
-            return titleText(standIn.empty() ? work.field(Field::Title) : standIn);
-        }
-        switch (field) {
-        case Field::Author: return namesText(work.authors);
-        case Field::FirstAuthor: return namesText(std::span(work.authors).first(1));
-        case Field::NumberOfAuthors: return std::to_wstring(work.authors.size());
-        case Field::ReferenceType:
-            return m_printer.context().typeName ? m_printer.context().typeName(work.type()) : L"";
-        default: break;
-        }
-        if (IsAuthorField(field))
-            return namesText(ParseNames(work.field(field)));
-        return isTitle(field) ? titleText(work.field(field))
-                              : std::wstring(Common::Trim(work.field(field).text()));
-    }
-
-    std::wstring titleText(const CStyledString& title) const
-    {
-        return std::wstring(WithoutLeadingStopWords(title.text(), m_printer.context().titleStopWords));
-    }
-
-    // Where the bibliography shows only initials, readers look the names up by those.
-    std::wstring namesText(std::span<const PersonName> names) const
-    {
-        const bool full = m_printer.style().bibliography.authors.initialsFormat == InitialsFormat::FullName;
-        std::wstring text;
-        for (const PersonName& name : names) {
-            text.append(WithoutLeadingStopWords(name.surname, m_printer.context().authorStopWords)) +=
-                kPartSeparator;
-            text.append(GivenNames(name, full ? InitialsFormat::FullName : InitialsFormat::Bare)) +=
-                kPartSeparator;
-        }
-        return text;
-    }
-
-    const SortFieldsRec& m_keys;
-    bool m_editedLast;
-    const TemplatePrinter& m_printer;
-    Collator m_collator;
-};
-
 } // namespace
 
-std::vector<Work*> SortedByKeys(std::span<Work* const> works, const SortFieldsRec& keys, bool editedLast,
-                                const TemplatePrinter& printer)
+SortKeyMaker::SortKeyMaker(const SortFieldsRec& keys, bool editedLast, const TemplatePrinter& printer)
+    : m_keys(keys),
+      m_editedLast(editedLast),
+      m_printer(printer),
+      m_collator(Common::ToUTF8(keys.text), Collator::Case::Ignore, Collator::Digits::AsNumbers)
 {
-    if (works.size() < 2)
-        return {works.begin(), works.end()};
-    const SortKeyMaker maker(keys, editedLast, printer);
-    std::vector<std::pair<std::string, std::size_t>> keyed;
+}
+
+std::string SortKeyMaker::keyOf(const Work& work) const
+{
+    std::string key;
+    for (const SortByRec& by : m_keys.sortBy) {
+        const Field mapped = MapField::QMtoGlobal(by.fieldId);
+        const Field field = mapped == Field::None ? Field{by.fieldId} : mapped;
+        std::string part = m_collator.sortKey(textOf(work, field)) + '\0';
+        if (by.direction != 0)
+            std::ranges::transform(part, part.begin(), std::bit_not<char>());
+        key += part;
+        if (m_editedLast && (field == Field::Author || field == Field::FirstAuthor))
+            key += work.type() == RefType::EditedBook ? '1' : '0';
+    }
+    return key;
+}
+
+std::wstring SortKeyMaker::textOf(const Work& work, Field field) const
+{
+    if ((field == Field::Author || field == Field::FirstAuthor) && work.authors.empty()) {
+        const CStyledString standIn = m_printer.fields().anonymous(work, TitleCapitalization::AsTyped);
+        return titleText(standIn.empty() ? work.field(Field::Title) : standIn);
+    }
+    switch (field) {
+    case Field::Author: return namesText(work.authors);
+    case Field::FirstAuthor: return namesText(std::span(work.authors).first(1));
+    case Field::NumberOfAuthors: return std::to_wstring(work.authors.size());
+    case Field::ReferenceType:
+        return m_printer.context().typeName ? m_printer.context().typeName(work.type()) : L"";
+    default: break;
+    }
+    if (IsAuthorField(field))
+        return namesText(ParseNames(work.field(field)));
+    return isTitle(field) ? titleText(work.field(field))
+                          : std::wstring(Common::Trim(work.field(field).text()));
+}
+
+std::wstring SortKeyMaker::titleText(const CStyledString& title) const
+{
+    return std::wstring(WithoutLeadingStopWords(title.text(), m_printer.context().titleStopWords));
+}
+
+// Where the bibliography shows only initials, readers look the names up by those.
+std::wstring SortKeyMaker::namesText(std::span<const PersonName> names) const
+{
+    const bool full = m_printer.style().bibliography.authors.initialsFormat == InitialsFormat::FullName;
+    std::wstring text;
+    for (const PersonName& name : names) {
+        text.append(WithoutLeadingStopWords(name.surname, m_printer.context().authorStopWords)) +=
+            kPartSeparator;
+        text.append(GivenNames(name, full ? InitialsFormat::FullName : InitialsFormat::Bare)) +=
+            kPartSeparator;
+    }
+    return text;
+}
+
+std::vector<Work*> SortedByKeys(std::span<Work* const> works, std::span<const std::string> keys)
+{
+    std::vector<std::pair<std::string_view, std::size_t>> keyed;
     keyed.reserve(works.size());
-    for (const Work* work : works)
-        keyed.emplace_back(maker.keyOf(*work), keyed.size());
+    for (std::size_t index = 0; index < works.size(); ++index)
+        keyed.emplace_back(keys[index], index);
     std::ranges::sort(keyed);
 
     std::vector<Work*> sorted;
@@ -112,6 +98,19 @@ std::vector<Work*> SortedByKeys(std::span<Work* const> works, const SortFieldsRe
     for (const auto& [key, index] : keyed)
         sorted.push_back(works[index]);
     return sorted;
+}
+
+std::vector<Work*> SortedByKeys(std::span<Work* const> works, const SortFieldsRec& keys, bool editedLast,
+                                const TemplatePrinter& printer)
+{
+    if (works.size() < 2)
+        return {works.begin(), works.end()};
+    const SortKeyMaker maker(keys, editedLast, printer);
+    std::vector<std::string> made;
+    made.reserve(works.size());
+    for (const Work* work : works)
+        made.push_back(maker.keyOf(*work));
+    return SortedByKeys(works, made);
 }
 
 } // namespace Engine

@@ -327,27 +327,57 @@ std::string formattedWhole(const std::wstring& styleName, const OVServices::IRec
 TEST(LongRecordList, IsWrittenInBatchesAsTheWholeListWouldBe)
 {
     // Few authors and years, so that entries repeat authors and need letters across the batches; every record
-    // has an abstract, which some styles print and which is read again batch by batch.
+    // has an abstract, which some styles print and which is read again batch by batch. A long list is ordered
+    // and told apart from keys, so the authors are those where keys could part from the records: namesakes,
+    // surnames that differ only in case, lists that only their sixth names tell apart, and none at all (the
+    // title stands in), or second authors that only initials tell apart.
     TestLibrary library;
-    const wchar_t* authors[] = {L"Smith, Jane", L"Adams, Zed\rBaker, Amy", L"Smith, John", L"Young, Al"};
+    const wchar_t* authors[] = {L"Smith, Jane",
+                                L"Adams, Zed\rBaker, Amy",
+                                L"Smith, Amy",
+                                L"Young, Al",
+                                L"smith, jane",
+                                L"Lee, Al\rKim, Bo\rWu, Cy\rPo, Ed\rAm, Jo\rLi, Xi",
+                                L"Lee, Al\rKim, Bo\rWu, Cy\rPo, Ed\rAm, Jo\rLo, Xi",
+                                L"",
+                                L"Wu, Cy\rKim, Bo",
+                                L"Wu, Cy\rKim, Al"};
+    const RefType types[] = {gDefaultRefType, RefType::Book, RefType::EditedBook, gDefaultRefType};
     std::vector<QMRecord> records;
     for (int i = 0; i < 1'200; ++i) {
-        records.push_back(MakeRecord({{Field::Author, authors[i % 4]},
+        records.push_back(MakeRecord({{Field::Author, authors[i % 10]},
                                       {Field::Year, std::to_wstring(2000 + i % 3)},
-                                      {Field::Title, L"Work " + std::to_wstring(i * 7 % 1'200)},
+                                      {Field::Title, L"Work " + std::to_wstring(i * 7 % 1'200 / 3)},
+                                      {Field::ShortTitle, i % 3 ? L"" : L"Short"},
                                       {Field::SecondaryTitle, L"Nature"},
+                                      {Field::SecondaryAuthor, i % 4 == 2 ? authors[i % 10] : L""},
                                       {Field::Publisher, i % 5 ? L"" : L"Oxford"},
                                       {Field::Url, L"https://example.invalid/" + std::to_wstring(i)},
                                       {Field::Abstract, L"What work " + std::to_wstring(i) + L" found."}},
-                                     i % 7 ? gDefaultRefType : RefType::Book));
+                                     types[i % 7 % 4]));
     }
     const auto list = library.addAll(records);
-    std::vector<std::string> styles;
-    ASSERT_EQ(GetFormatService()->GetOutputStyles(styles), Status::Ok);
-    for (const std::string& style : styles) {
+    std::vector<std::string> names;
+    ASSERT_EQ(GetFormatService()->GetOutputStyles(names), Status::Ok);
+    std::vector<std::wstring> styles;
+    for (const std::string& name : names)
+        styles.push_back(Common::UTF8ToWide(name));
+    // With the rules that no shipped style has: initials and the title where citations read alike, repeated
+    // authors replaced, and each entry after its citation, which shows all that told it apart.
+    Orvane::BibStyleRec style;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithName(L"APA 6th", style));
+    style.bibliography.prefixGroups = {{.fieldId = Orvane::LocalField::Citation, .suffix = L": "}};
+    style.citation.ambiguityInitials = {Orvane::InitialsFormat::Periods, true};
+    style.citation.ambiguityTitle = {Orvane::AmbiguityTitle::Short, true};
+    style.bibliography.authors.subsequentWorksFormat = Orvane::SubsequentWorks::Replace;
+    const CPath path = library.folder() / "Every Rule.qms";
+    ASSERT_TRUE(Orvane::StyleUtils::SaveStyle(path, style));
+    styles.push_back(path.wide());
+
+    for (const std::wstring& name : styles) {
         std::ostringstream out;
-        ASSERT_TRUE(SaveRecordList(*list, OutputFormat::Rtf, out, {.style = Common::UTF8ToWide(style)}));
-        EXPECT_TRUE(out.str() == formattedWhole(Common::UTF8ToWide(style), *list)) << style;
+        ASSERT_TRUE(SaveRecordList(*list, OutputFormat::Rtf, out, {.style = name}));
+        EXPECT_TRUE(out.str() == formattedWhole(name, *list)) << Common::ToUTF8(name);
     }
 }
 
