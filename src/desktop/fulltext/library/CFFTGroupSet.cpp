@@ -26,10 +26,10 @@ struct CodeTraits {
 
 const std::array<CodeTraits, 5> kCodes = {{
     {},
-    {"search", "IDS_FULLTEXT_GROUP_SEARCHING", "fulltext-searching"},
-    {"found_pdfs", "IDS_FULLTEXT_GROUP_FOUND_PDF", "fulltext-found-pdf"},
-    {"found_urls", "IDS_FULLTEXT_GROUP_FOUND_URL", "fulltext-found-url"},
-    {"not_found", "IDS_FULLTEXT_GROUP_NOT_FOUND", "fulltext-not-found"},
+    {"search", "IDS_FULLTEXT_AUTOGROUP_SEARCH", "fulltext-searching"},
+    {"found_pdfs", "IDS_FULLTEXT_AUTOGROUP_FOUND_PDF", "fulltext-found-pdf"},
+    {"found_urls", "IDS_FULLTEXT_AUTOGROUP_FOUND_URL", "fulltext-found-url"},
+    {"not_found", "IDS_FULLTEXT_AUTOGROUP_NOT_FOUND", "fulltext-not-found"},
 }};
 
 CFFTGroupSet::GroupCode CodeOfGroup(const IGroup& group)
