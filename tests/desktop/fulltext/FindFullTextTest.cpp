@@ -603,12 +603,19 @@ TEST_F(FindFullText, RulesThatDontLoadAreToldCompleteTheRunAndAreTriedAgain)
     EXPECT_EQ(sink.asked, 0);
     EXPECT_FALSE(tasks.HaveTasksForSink(&sink));
     EXPECT_THAT(alerts.takeTexts(), testing::Contains(HasSubstr(L"could not read its rules")));
+    EXPECT_THAT(tasks.lastSessionStats(), HasSubstr("<fft-session-stats")) << "the run ended";
 
     loads = true;
     tasks.AddRecords(&sink, *records);
     ASSERT_TRUE(WaitFor([&] { return sink.completed == 2; }));
     settle();
     EXPECT_EQ(sink.asked, 2) << "the next run had rules";
+    const std::string& stats = tasks.lastSessionStats();
+    size_t blocks = 0;
+    for (size_t at = stats.find("<record-stats "); at != std::string::npos;
+         at = stats.find("<record-stats ", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 1u) << "its own fetching of the rules, and nothing of the run before";
     alerts.takeTexts();
 }
 

@@ -276,9 +276,10 @@ bool CFindFullTextTasks::GetNextRec(PendingTask& task, IFindFullTextRecSink::Rec
 
 void CFindFullTextTasks::CheckPendingTasks()
 {
-    if (m_state != State::Ready || m_cancelling)
+    if (m_cancelling)
         return;
-    while (!m_pending.empty() && Active() < kMaxRunning) {
+    // Without rules nothing starts, but a run that ended for want of them still ends.
+    while (m_state == State::Ready && !m_pending.empty() && Active() < kMaxRunning) {
         std::wstring server;
         m_settings.GetQMWebServer(server);
         if (server != m_rulesWebServer) {
