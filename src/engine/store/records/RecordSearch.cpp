@@ -50,23 +50,38 @@ AttachmentHits searchAttachments(const Library& library, const Query& query,
 // Of a sort key, enough to tell most texts apart: a journal's whole name, a title's first words.
 constexpr std::size_t kKeyStart = 40;
 
+// A record's key start, held in place: a million of them would otherwise be as many allocations. Equal ones
+// keep the order of their records.
+struct KeyStart {
+    std::array<char, kKeyStart> bytes;
+    std::uint8_t size = 0;
+    bool whole = false;
+    std::uint32_t position = 0; // In the list that is sorted.
+
+    std::string_view view() const { return {bytes.data(), size}; }
+    static bool before(const KeyStart& a, const KeyStart& b)
+    {
+        const int order = a.view().compare(b.view());
+        return order != 0 ? order < 0 : a.position < b.position;
+    }
+};
+
 // Puts the records whose keys start alike, where one of them is cut short, in the order of their whole keys;
 // equal ones keep their order.
-void orderTies(std::span<const RecordId> records, std::vector<std::uint32_t>& positions,
-               std::span<const std::string> starts, std::span<const char> whole, const SortOrder& order)
+void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, const SortOrder& order)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> ties; // Runs of `positions`.
+    std::vector<std::pair<std::size_t, std::size_t>> ties; // Runs of `starts`.
     std::vector<RecordId> tied;
-    for (std::size_t first = 0, end = 0; first < positions.size(); first = end) {
+    for (std::size_t first = 0, end = 0; first < starts.size(); first = end) {
         end = first + 1;
-        bool isCut = !whole[positions[first]];
-        while (end < positions.size() && starts[positions[end]] == starts[positions[first]])
-            isCut |= !whole[positions[end++]];
+        bool isCut = !starts[first].whole;
+        while (end < starts.size() && starts[end].view() == starts[first].view())
+            isCut |= !starts[end++].whole;
         if (end - first < 2 || !isCut)
             continue;
         ties.emplace_back(first, end);
         for (std::size_t i = first; i < end; ++i)
-            tied.push_back(records[positions[i]]);
+            tied.push_back(records[starts[i].position]);
     }
     if (tied.empty())
         return;
@@ -79,10 +94,11 @@ void orderTies(std::span<const RecordId> records, std::vector<std::uint32_t>& po
     for (const auto& [first, end] : ties) {
         std::vector<std::pair<std::string_view, std::uint32_t>> run;
         for (std::size_t i = first; i < end; ++i)
-            run.emplace_back(keys[offset++], positions[i]);
+            run.emplace_back(keys[offset++], starts[i].position);
         std::ranges::sort(run);
-        std::ranges::transform(run, positions.begin() + first,
-                               &std::pair<std::string_view, std::uint32_t>::second);
+        // The starts of a run are alike: only their records change places.
+        for (std::size_t i = first; i < end; ++i)
+            starts[i].position = run[i - first].second;
     }
 }
 
@@ -118,22 +134,22 @@ std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder
     const std::vector<RecordId> unsorted(ids.begin(), ids.end());
     ProgressScope steps(progress, unsorted.size(), "IDS_ENGINE_SORTING");
     // The start of a key decides nearly every comparison, and costs a fraction of a long text's whole key.
-    std::vector<std::string> keys(unsorted.size());
-    std::vector<char> whole(unsorted.size());
+    std::vector<KeyStart> starts(unsorted.size());
     ScanRecords(unsorted, steps, [&] {
         return [&](std::size_t position, const RecordView& record) {
-            bool isWhole = false;
-            keys[position] = order.keyStartOf(record, kKeyStart, isWhole);
-            whole[position] = isWhole;
+            KeyStart& start = starts[position];
+            const std::string bytes = order.keyStartOf(record, kKeyStart, start.whole);
+            start.size = static_cast<std::uint8_t>(bytes.copy(start.bytes.data(), kKeyStart));
+            start.position = static_cast<std::uint32_t>(position);
         };
     });
-    std::vector<std::uint32_t> positions = OrderOf(keys);
-    orderTies(unsorted, positions, keys, whole, order);
+    std::ranges::sort(starts, KeyStart::before);
+    orderTies(unsorted, starts, order);
 
     std::vector<RecordId> sorted;
     sorted.reserve(unsorted.size());
-    for (const std::uint32_t position : positions)
-        sorted.push_back(unsorted[position]);
+    for (const KeyStart& start : starts)
+        sorted.push_back(unsorted[start.position]);
     return sorted;
 }
 
