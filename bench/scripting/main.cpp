@@ -26,6 +26,7 @@ QString qmscript()
 bool script(const QStringList& arguments, const CPath& input = {}, const CPath& output = {})
 {
     QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (!input.empty())
         process.setStandardInputFile(input.qstring());
     if (!output.empty())
