@@ -156,7 +156,8 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
 
     alerts.answer(L"OK");
     ILibraryWindow& library = openShared();
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"is read-only")));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(testing::StartsWith(L"reader@example.invalid lets you only read")));
     const CPath copy = CAppController::LibraryPath(ownerUid());
     EXPECT_EQ(documents().pathOf(library), copy.canonical());
     waitForSync(library);

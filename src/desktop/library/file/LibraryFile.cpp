@@ -6,12 +6,14 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/progress/ProgressCallback.h"
 
+using OVServices::DatabaseProperty;
 using OVServices::IDatabase;
 using Quillmark::IDatabaseExtension;
 
@@ -75,8 +77,16 @@ CBasePtr<IDatabase> readFromFile(const CPath& path)
             PresentError(failureText(status, name));
         return nullptr;
     }
-    if (database->IsReadOnly())
-        PresentAlert({.kind = Alert::Kind::Information, .text = wLocalString("IDS_DB_IS_READ_ONLY", name)});
+    if (database->IsReadOnly()) {
+        // A shared library is named by its owner, whose permission it is.
+        std::string owner;
+        (void)GetDatabaseExtension()->GetDatabaseProperty(*database, DatabaseProperty::SharedLibraryOwner,
+                                                          owner);
+        PresentAlert({.kind = Alert::Kind::Information,
+                      .text = owner.empty()
+                                  ? wLocalString("IDS_DB_IS_READ_ONLY", name)
+                                  : wLocalString("IDS_SHARED_DB_IS_READ_ONLY", Common::UTF8ToWide(owner))});
+    }
     return database;
 }
 
