@@ -66,6 +66,11 @@ void CLinksSoapServer::call(int id, const Work& work)
         for (const auto& [name, value] : m_cookies)
             soap_set_cookie(context, name.c_str(), value.c_str(), host.c_str(), "/");
         work(context);
+        m_cookies.clear();
+        for (const struct soap_cookie* cookie = context->cookies; cookie; cookie = cookie->next) {
+            if (cookie->name && cookie->value)
+                m_cookies.emplace_back(cookie->name, cookie->value);
+        }
     });
 }
 

@@ -26,6 +26,8 @@ public:
     std::string AuthenticationUrl();
     // Asks for the page of AuthenticationUrl, which sets the session's cookies for the calls that follow.
     void Authenticate();
+    // Those it was given, with what the service and the session's page set, as they were after the last call.
+    const std::vector<Cookie>& Cookies() const { return m_cookies; }
 
     // The service wants an authorized session.
     static bool IsAuthorizationFault(const CSoapException& failure);

@@ -53,6 +53,8 @@ class FindFullText : public ApplicationTest {
 protected:
     FindFullText()
     {
+        // A session of an earlier test's servers, which share their hosts.
+        QMURL::SharedCookies::jar().clear();
         web.install();
         launchWithLibrary();
     }
@@ -551,6 +553,22 @@ TEST_F(FindFullTextWithLinks, TheLinksServiceAsksForASessionOnceAndItsOpenURLIsR
         << "rewritten";
     EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr(".pdf"));
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
+TEST_F(FindFullTextWithLinks, TheServicesSessionIsKeptForTheCallsThatFollow)
+{
+    Common::Preferences::strOpenURLPath = QString::fromStdString(web.origin(FullTextWeb::kResolver) + "/sfx");
+    find({add({{Field::Title, L"First"}})}, false);
+    find({add({{Field::Title, L"Second"}})}, false);
+    int sessions = 0, withoutSession = 0;
+    for (const auto& request : web.asked(FullTextWeb::kLinks)) {
+        sessions += request.url.path() == "/session";
+        const bool call = request.body.contains("GetFullText>") || request.body.contains("GetOpenURL>");
+        withoutSession += call && !request.head.contains("linkssession=ok");
+    }
+    EXPECT_EQ(sessions, 1) << "begun once for the process";
+    EXPECT_EQ(withoutSession, 1) << "only the first question goes without it";
+    EXPECT_THAT(rows(), ElementsAre(L"Found PDF 2"));
 }
 
 TEST_F(FindFullTextWithLinks, AsManyCallsOfTheServiceAsThePoolHasThreadsAllEnd)

@@ -932,21 +932,6 @@ bool CFindFullTextEngine::GetProvidersFromDoi(const std::wstring& doi)
 
 // OpenURL and the rules.
 
-void CFindFullTextEngine::QueryLinksService(DownloadType type, std::function<std::string()> call)
-{
-    ResetDownload(type);
-    m_stats.ActionStart(type == kOpenURLQuery ? Stats::kOpenURLQuery : Stats::kLinksQuery, {});
-    const auto done = [this](const std::string& reply) {
-        m_download.data = reply;
-        m_download.status = kFirstSuccess;
-        m_stats.ActionEnd(static_cast<long>(reply.size()));
-        SetTaskComplete();
-    };
-    // A failed call is an empty reply, which the step reads as such.
-    m_worker.InvokeAsynch<std::string>(std::move(call), done,
-                                       [done](const std::exception_ptr&) { done({}); });
-}
-
 namespace {
 
 // The cookies that the process holds for the service's host, for its calls.
@@ -959,15 +944,44 @@ std::vector<CLinksSoapServer::Cookie> CookiesFor(const std::string& endpoint)
     return cookies;
 }
 
+struct LinksReply {
+    std::string text;
+    std::vector<CLinksSoapServer::Cookie> cookies;
+};
+
 } // namespace
+
+void CFindFullTextEngine::QueryLinksService(DownloadType type,
+                                            std::function<std::string(CLinksSoapServer&)> call)
+{
+    ResetDownload(type);
+    m_stats.ActionStart(type == kOpenURLQuery ? Stats::kOpenURLQuery : Stats::kLinksQuery, {});
+    const auto done = [this, endpoint = m_linksEndpoint](const LinksReply& reply) {
+        // The service's session, begun by one call, is known to the next.
+        QList<QNetworkCookie> cookies;
+        for (const auto& [name, value] : reply.cookies)
+            cookies.append(QNetworkCookie(QByteArray::fromStdString(name), QByteArray::fromStdString(value)));
+        QMURL::SharedCookies::jar().setCookiesFromUrl(cookies, QUrl(QString::fromStdString(endpoint)));
+        m_download.data = reply.text;
+        m_download.status = kFirstSuccess;
+        m_stats.ActionEnd(static_cast<long>(reply.text.size()));
+        SetTaskComplete();
+    };
+    // A failed call is an empty reply, which the step reads as such.
+    m_worker.InvokeAsynch<LinksReply>(
+        [call = std::move(call), endpoint = m_linksEndpoint, cookies = CookiesFor(m_linksEndpoint)] {
+            CLinksSoapServer server(endpoint, cookies);
+            std::string text = call(server);
+            return LinksReply{std::move(text), server.Cookies()};
+        },
+        done, [done](const std::exception_ptr&) { done({}); });
+}
 
 bool CFindFullTextEngine::FindFullTextFromLinksService()
 {
     if (m_record.referenceText.empty() || m_linksEndpoint.empty())
         return false;
-    QueryLinksService(kLinksQuery, [endpoint = m_linksEndpoint, records = m_record.referenceText,
-                                    cookies = CookiesFor(m_linksEndpoint)] {
-        CLinksSoapServer server(endpoint, cookies);
+    QueryLinksService(kLinksQuery, [records = m_record.referenceText](CLinksSoapServer& server) {
         try {
             return server.GetFullText(records);
         } catch (const CSoapException& failure) {
@@ -986,10 +1000,9 @@ bool CFindFullTextEngine::FindFullTextFromOpenURL()
     std::wstring resolver;
     if (m_record.referenceText.empty() || m_linksEndpoint.empty() || !m_tasks.CanUseOpenURLResolver(resolver))
         return false;
-    QueryLinksService(kOpenURLQuery, [endpoint = m_linksEndpoint, records = m_record.referenceText,
-                                      resolver = Utf8(resolver), cookies = CookiesFor(m_linksEndpoint)] {
-        return CLinksSoapServer(endpoint, cookies).GetOpenURL(records, resolver);
-    });
+    QueryLinksService(kOpenURLQuery,
+                      [records = m_record.referenceText, resolver = Utf8(resolver)](
+                          CLinksSoapServer& server) { return server.GetOpenURL(records, resolver); });
     return true;
 }
 
@@ -1073,9 +1086,7 @@ void CFindFullTextEngine::GetSoapEndpointFromWsdl()
     if (endpoint.empty() || !QMWebAddresses::IsPermittedAddress(Utf8(endpoint)))
         return m_tasks.SetEndpointAndSignatures(m_linksServer, {}, {});
     m_linksEndpoint = Utf8(endpoint);
-    QueryLinksService(kRulesData, [endpoint = m_linksEndpoint, cookies = CookiesFor(m_linksEndpoint)] {
-        return CLinksSoapServer(endpoint, cookies).GetFullTextSignature();
-    });
+    QueryLinksService(kRulesData, [](CLinksSoapServer& server) { return server.GetFullTextSignature(); });
 }
 
 void CFindFullTextEngine::GotSignatures()

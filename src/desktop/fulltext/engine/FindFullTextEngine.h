@@ -12,6 +12,7 @@
 #include <set>
 
 class CFindFullTextTasks;
+class CLinksSoapServer;
 class PageText;
 
 // Finds the full text of one record. The services of the rules are tried in their order, each adding links
@@ -139,8 +140,9 @@ private:
     // OpenURL, the links service and the rules.
     bool FindFullTextFromLinksService();
     bool FindFullTextFromOpenURL();
-    // Asks the links service on a thread of the pool; the reply becomes the step's data.
-    void QueryLinksService(DownloadType type, std::function<std::string()> call);
+    // Asks the links service on a thread of the pool, with the process's cookies for it, which keep what it
+    // sets; the reply becomes the step's data.
+    void QueryLinksService(DownloadType type, std::function<std::string(CLinksSoapServer&)> call);
     bool GetCandidatesFromLinkServicesXml();
     bool GetCandidatesFromLinkServicesOpenURLXml();
     void DownloadSignatures();
