@@ -64,10 +64,10 @@ FindFullTextLoginController::FindFullTextLoginController(const QUrl& address, bo
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
+    // The button box spreads Help and the others apart itself.
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(m_spinner);
-    bottom->addStretch();
-    bottom->addWidget(buttons);
+    bottom->addWidget(buttons, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);
     layout->addLayout(bottom);
