@@ -3,7 +3,6 @@
 #include "foundation/streams/PrintServices.h"
 #include "foundation/text/Utf8.h"
 
-#include <deque>
 #include <streambuf>
 
 using namespace PrintStream;
@@ -48,32 +47,22 @@ private:
 
 } // namespace
 
-// Keeps what is printed to it, to print it again: the text as UTF-8 and each change of font or paragraph as
-// an index into the few that occur, so that a long list costs little more than its characters.
+// Keeps what is printed to it, to print it again, as a tape of steps: each text as UTF-8, and each change of
+// font or paragraph as an index into the few that occur. The tape is compressed a piece at a time, so that a
+// long list on the clipboard costs less than its characters.
 class RecordedMimeData::Recording : public IStream, public IDataSource {
 public:
     void Open(const PageLayout& layout) override { m_layout = layout; }
-    void Write(std::wstring_view text) override
+    void Write(std::wstring_view text) override { m_text += Common::ToUTF8(text); }
+    void Close() override
     {
-        if (text.empty())
-            return;
-        const std::string bytes = Common::ToUTF8(text);
-        // A piece that would have to grow is full: growing would move it and leave it half empty.
-        const bool full = m_text.empty() || m_text.back().size() + bytes.size() > m_text.back().capacity();
-        if (full)
-            m_text.emplace_back().reserve(kChunkBytes);
-        m_text.back() += bytes;
-        const auto length = static_cast<std::uint32_t>(bytes.size());
-        if (!full && !m_steps.empty() && m_steps.back().kind == Step::Text)
-            m_steps.back().value += length;
-        else
-            m_steps.push_back({Step::Text, length});
+        endText();
+        seal();
     }
-    void Close() override {}
-    void SetFont(const Font& font) override { m_steps.push_back({Step::Font, indexIn(m_fonts, font)}); }
+    void SetFont(const Font& font) override { add(Step::Font, indexIn(m_fonts, font)); }
     void SetParagraph(const Paragraph& paragraph) override
     {
-        m_steps.push_back({Step::Paragraph, indexIn(m_paragraphs, paragraph)});
+        add(Step::Paragraph, indexIn(m_paragraphs, paragraph));
     }
 
     bool Begin(IStream& stream) override
@@ -84,32 +73,86 @@ public:
 
     bool DoNext(IStream& stream) override
     {
-        auto chunk = m_text.begin();
-        std::size_t offset = 0;
-        for (const Step& step : m_steps) {
-            switch (step.kind) {
-            case Step::Text:
-                if (offset == chunk->size())
-                    ++chunk, offset = 0;
-                stream.Write(Common::UTF8ToWide(std::string_view(*chunk).substr(offset, step.value)));
-                offset += step.value;
-                break;
-            case Step::Font: stream.SetFont(m_fonts[step.value]); break;
-            case Step::Paragraph: stream.SetParagraph(m_paragraphs[step.value]); break;
-            }
+        for (const QByteArray& piece : m_pieces) {
+            const QByteArray tape = qUncompress(piece);
+            replay(std::string_view(tape.data(), tape.size()), stream);
         }
+        // What a source that didn't close its stream left open.
+        replay(m_tape, stream);
+        if (!m_text.empty())
+            stream.Write(Common::UTF8ToWide(m_text));
         stream.Close();
         return false;
     }
 
 private:
-    // The text is kept in pieces of about this size, so that it never has to be moved to grow.
-    static constexpr std::size_t kChunkBytes = 1 << 20;
+    // Of the tape before it is compressed: large enough to compress well, small enough to be nothing beside
+    // the text.
+    static constexpr std::size_t kPieceBytes = 1 << 20;
 
-    struct Step {
-        enum Kind : std::uint8_t { Text, Font, Paragraph } kind;
-        std::uint32_t value; // The length of a text in bytes, which lies in one piece; else an index.
-    };
+    enum class Step : char { Text, Font, Paragraph };
+
+    // The text written since the last change, as one step.
+    void endText()
+    {
+        if (m_text.empty())
+            return;
+        add(Step::Text, m_text.size());
+        m_tape += m_text;
+        m_text.clear();
+        if (m_tape.size() >= kPieceBytes)
+            seal();
+    }
+
+    void add(Step kind, std::uint64_t value)
+    {
+        if (kind != Step::Text)
+            endText();
+        m_tape += static_cast<char>(kind);
+        // Seven bits to a byte, the lowest first; the high bit says that more follow.
+        for (; value >= 0x80; value >>= 7)
+            m_tape += static_cast<char>((value & 0x7F) | 0x80);
+        m_tape += static_cast<char>(value);
+    }
+
+    void replay(std::string_view tape, IStream& stream) const
+    {
+        while (!tape.empty()) {
+            const auto kind = static_cast<Step>(tape.front());
+            tape.remove_prefix(1);
+            const std::uint64_t value = readNumber(tape);
+            switch (kind) {
+            case Step::Text:
+                stream.Write(Common::UTF8ToWide(tape.substr(0, value)));
+                tape.remove_prefix(value);
+                break;
+            case Step::Font: stream.SetFont(m_fonts.at(value)); break;
+            case Step::Paragraph: stream.SetParagraph(m_paragraphs.at(value)); break;
+            }
+        }
+    }
+
+    static std::uint64_t readNumber(std::string_view& rest)
+    {
+        std::uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            const auto byte = static_cast<unsigned char>(rest.front());
+            rest.remove_prefix(1);
+            value |= std::uint64_t{byte & 0x7Fu} << shift;
+            if (byte < 0x80)
+                return value;
+        }
+    }
+
+    void seal()
+    {
+        if (m_tape.empty())
+            return;
+        // The fastest level: the text compresses nearly as well, in a fraction of the time.
+        m_pieces.push_back(qCompress(reinterpret_cast<const uchar*>(m_tape.data()),
+                                     static_cast<qsizetype>(m_tape.size()), 1));
+        m_tape.clear();
+    }
 
     template <class T>
     static std::uint32_t indexIn(std::vector<T>& values, const T& value)
@@ -121,8 +164,9 @@ private:
     }
 
     PageLayout m_layout;
-    std::deque<std::string> m_text;
-    std::vector<Step> m_steps;
+    std::string m_text;
+    std::string m_tape;
+    std::vector<QByteArray> m_pieces;
     std::vector<Font> m_fonts;
     std::vector<Paragraph> m_paragraphs;
 };
