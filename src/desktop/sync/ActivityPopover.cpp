@@ -15,6 +15,7 @@
 namespace {
 
 constexpr QSize kPreferredSize(460, 360);
+constexpr unsigned kMemberType = 128, kInvited = 1, kJoined = 16;
 
 struct KindText {
     unsigned type;
@@ -71,6 +72,9 @@ QString ActivityPopover::Sentence(const Quillmark::SyncActivity& activity)
     const KindText* kind = KindOf(activity.type);
     const QString who = activity.userName.empty() ? qLocalString("IDS_ACTIVITY_SOMEONE")
                                                   : QString::fromStdString(activity.userName);
+    // The people of a shared library are invited, and join it.
+    if (kind && kind->type == kMemberType && (activity.action & (kJoined | kInvited)))
+        return qLocalString(activity.action & kJoined ? "IDS_ACTIVITY_JOINED" : "IDS_ACTIVITY_INVITED", who);
     QString what;
     if (!kind)
         what = qLocalString("IDS_ACTIVITY_ITEMS", std::max<std::uint64_t>(activity.count, 1));

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -237,6 +238,10 @@ void ShareLibraryController::loadTable()
             action->setEnabled(person.readOnly != readOnly);
         }
         button->setMenu(menu);
+        // Room for the longer of the two permissions, and for the menu's arrow.
+        button->setMinimumWidth(
+            button->fontMetrics().horizontalAdvance(qLocalString("IDS_READWRITE")) +
+            2 * button->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, nullptr, button));
         m_table->setCellWidget(row, kPermission, button);
     }
 }

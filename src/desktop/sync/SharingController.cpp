@@ -90,7 +90,8 @@ void SharingController::registerSharedGroups(const CSyncController& sync)
     if (!groups)
         return;
     auto set = std::make_unique<CSharedGroupSet>(
-        *groups, [&sync] { return sync.isSyncLibrary() && !sync.isSharedLibrary(); },
+        *groups,
+        [&sync] { return sync.isSyncLibrary() && !sync.isSharedLibrary() && SyncHelper::is_configured(); },
         [this](const QMWebSync::SharedItem& group) { openSharedGroup(group); });
     m_sharedGroups = set.get();
     groups->RegisterSet(std::move(set));

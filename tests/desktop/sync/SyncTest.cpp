@@ -430,7 +430,9 @@ TEST(SyncActivityTest, SaysWhoDidWhatToWhich)
         {{.userName = "", .name = "Old", .type = 1, .action = 8, .count = 1},
          "Someone moved to the Trash the reference \"Old\""},
         {{.userName = "Cy", .name = "", .type = 128, .action = 16, .count = 2},
-         "Cy joined the library, 2 people"},
+         "Cy joined the shared library"},
+        {{.userName = "Ann", .name = "", .type = 128, .action = 1, .count = 1},
+         "Ann invited people to the shared library"},
         {{.userName = "Di", .name = "", .type = 1, .action = 2, .count = 1}, "Di changed a reference"},
     };
     for (const auto& [activity, sentence] : cases)

@@ -68,6 +68,12 @@ GroupsPane::GroupsPane(CGroupController& controller)
     view->setAccessibleName(qLocalString("Groups"));
     QMHelpContext::setSecretIdentity(this, "Groups");
 
+    // New rows, such as the groups that a sync brings, may want the pane wider.
+    const auto fit = [this] { updateGeometry(); };
+    connect(view->model(), &QAbstractItemModel::modelReset, this, fit);
+    connect(view->model(), &QAbstractItemModel::layoutChanged, this, fit);
+    connect(view->model(), &QAbstractItemModel::rowsInserted, this, fit);
+    connect(view->model(), &QAbstractItemModel::dataChanged, this, fit);
     connect(banner, &QAbstractButton::clicked, &controller,
             [&controller] { RunReportingFailures([&] { controller.reverseOrder(); }); });
     const auto takeFont = [view] {
