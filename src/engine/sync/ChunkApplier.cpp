@@ -2,6 +2,7 @@
 
 #include "engine/store/Transaction.h"
 #include "engine/store/files/FileUse.h"
+#include "engine/store/files/LinkEditor.h"
 #include "engine/store/groups/GroupStore.h"
 #include "engine/store/records/RecordStore.h"
 #include "engine/sync/GroupSpec.h"
@@ -206,12 +207,42 @@ ChunkApplier::Outcome ChunkApplier::applyReference(const CSyncChunk& chunk, cons
         records.edit(transaction, number, TermUpdate::No,
                      [&](RecordDraft& record) { RecordWire::ApplyMarkers(chunk, record); });
     }
+    if (row)
+        renameFiles(transaction, number, chunk);
     if (chunk.isDeleted())
         setPlace(transaction, number, true);
     else
         setGroups(transaction, number, chunk, true);
     ++m_context.outcome.received;
     return settleUsn(transaction, number, chunk);
+}
+
+void ChunkApplier::renameFiles(Transaction& transaction, int record, const CSyncChunk& chunk)
+{
+    if (chunk.files.empty())
+        return;
+    Library& library = *m_context.library;
+    std::string before, after;
+    library.records().edit(transaction, record, TermUpdate::No, [&](RecordDraft& draft) {
+        before = draft.text(Field::FileAttachments);
+        const std::vector<FileLink> links = FileLink::AllIn(Field::FileAttachments, before);
+        LinkEditor editor(library.dataFolder(), before);
+        for (const auto& [guid, item] : chunk.files) {
+            const auto local = m_context.items().byGuid(guid);
+            // A file changed here goes to the server as it is.
+            if (!local || local->item.kind != SyncItemType::File || local->item.record != record ||
+                local->actions)
+                continue;
+            for (int index = 0; index < std::ssize(links); ++index)
+                if (!links[index].storedName().empty() && links[index].identity() == local->item.name)
+                    editor.rename(index, SafeName(item.name, guid));
+        }
+        after = editor.fieldText();
+        draft.setText(Field::FileAttachments, after);
+    });
+    if (after != before)
+        transaction.afterCommit(
+            [&library, before, after] { ReleaseFiles(library, Field::FileAttachments, before, after); });
 }
 
 ChunkApplier::Outcome ChunkApplier::settleUsn(Transaction& transaction, int record, const CSyncChunk& chunk)

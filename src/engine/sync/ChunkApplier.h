@@ -49,6 +49,9 @@ private:
     Outcome applyReference(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row,
                            Transaction& transaction);
     void settleBothChanged(const QMWebSync::CSyncChunk& chunk, const SyncRow& row, Transaction& transaction);
+    // A file that the server names otherwise, as when someone of a shared library renamed it, takes that
+    // name, in the folder that it has.
+    void renameFiles(Transaction& transaction, int record, const QMWebSync::CSyncChunk& chunk);
     void setGroups(Transaction& transaction, int record, const QMWebSync::CSyncChunk& chunk, bool serverWins);
     void setPlace(Transaction& transaction, int record, bool trashed);
     Outcome settleUsn(Transaction& transaction, int record, const QMWebSync::CSyncChunk& chunk);

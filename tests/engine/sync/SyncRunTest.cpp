@@ -414,6 +414,45 @@ TEST_F(SyncRunTest, ReferencesWhoseUploadWasNotAnsweredAreNotDoubled)
     EXPECT_EQ(b->GetRecordCount(), 5);
 }
 
+TEST_F(SyncRunTest, AFileThatTheServerNamesOtherwiseTakesItsName)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    a.attach(id, a.folder().write("wings.pdf", "%PDF-1.4 wings"));
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const CPath before = AttachmentOf(ByTitle(b).at("Paper"));
+    ASSERT_EQ(before.copy_unicode_item(CPath::item_name), L"wings.pdf");
+
+    // As when another computer renamed it.
+    CBasePtr<IDatabaseSync::ISyncItem> reference, file;
+    ASSERT_OK(SyncOf(a)->GetItemByID(IDatabaseSync::kReference, id.number, "", reference));
+    CBasePtr<IDatabaseSync::ISyncItemCursor> files;
+    ASSERT_OK(SyncOf(a)->GetItems(IDatabaseSync::kSynced, IDatabaseSync::kFile, files));
+    ASSERT_EQ(files->GetCount(), 1);
+    const QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
+    bag->SetInfo(Transfer::akServer, server.clientAddress().c_str());
+    bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
+    bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+    bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+    bag->SetInfo(Transfer::akGUID, files->GetItem()->GetSyncInfo().guid.c_str());
+    bag->SetInfo(Transfer::kFileName, L"Wings, revised.pdf");
+    bag->SetInfo(Transfer::akReferenceGUID, reference->GetSyncInfo().guid.c_str());
+    bag->SetInfo(Transfer::kFileData, a.folder().write("upload.pdf", "%PDF-1.4 wings").wide().c_str());
+    CSyncSoapServer service;
+    QMWebSync::Authenticate(service, bag);
+    QMWebSync::UpdateFileResource(service, bag);
+    a.change(id, {{Field::Title, L"Paper, revised"}});
+    ASSERT_EQ(Sync(a).status, 0);
+
+    ASSERT_EQ(Sync(b).status, 0);
+    const CPath after = AttachmentOf(ByTitle(b).at("Paper, revised"));
+    EXPECT_EQ(after.copy_unicode_item(CPath::item_name), L"Wings, revised.pdf");
+    EXPECT_EQ(CFileUtils::read(after), "%PDF-1.4 wings");
+    EXPECT_THAT(after.utf8(), testing::StartsWith(CPath(b->GetDataFolder()).utf8()));
+    EXPECT_FALSE(before.exists());
+    EXPECT_EQ(Count(b, IDatabaseSync::kChanged) + Count(b, IDatabaseSync::kNew), 0);
+}
+
 TEST_F(SyncRunTest, ARefusedRegistrationSignsInAgainOnceAndGoesOn)
 {
     a.add({{Field::Title, L"Kept"}});
