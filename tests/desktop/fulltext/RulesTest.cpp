@@ -58,6 +58,11 @@ TEST(Rules, ASourceThatFailsInAnySectionIsAbandonedWhole)
         {R"(<fieldtag-volume text="[vi]"/>)", ""},
     };
     EXPECT_TRUE(Loads(Shipped()));
+    std::string lines = "\n  " + QByteArray::fromStdString(Shipped()).toBase64().toStdString();
+    for (size_t at = 76; at < lines.size(); at += 78)
+        lines.insert(at, "\r\n");
+    EXPECT_TRUE(ScrapingRules().InitFromBase64(lines + "\n")) << "in lines";
+    EXPECT_FALSE(ScrapingRules().InitFromBase64("not*base64"));
     for (const auto& [from, to] : breaks)
         EXPECT_FALSE(Loads(Changed(from, to))) << from;
     EXPECT_TRUE(Loads(Changed(R"(generic-query-delay="3000")", R"(generic-query-delay="3600000")")));

@@ -57,8 +57,10 @@ bool ScrapingRules::InitFromFile(const CPath& file)
 
 bool ScrapingRules::InitFromBase64(const std::string& base64)
 {
-    const auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(base64),
-                                                        QByteArray::AbortOnBase64DecodingErrors);
+    // The service may break its text into lines, as XML's base64 usually is.
+    QByteArray text = QByteArray::fromStdString(base64);
+    text.removeIf([](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+    const auto decoded = QByteArray::fromBase64Encoding(text, QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded || decoded.decoded.isEmpty())
         return false;
     CXMLTree tree;
