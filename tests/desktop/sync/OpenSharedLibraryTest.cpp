@@ -2,6 +2,7 @@
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/SharedLibraryDialogController.h"
 #include "desktop/sync/SyncAccount.h"
+#include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
@@ -184,6 +185,38 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
     waitForSync(again);
     EXPECT_EQ(again.getUserDatabase()->GetRecordCount(), 2);
     EXPECT_FALSE(again.IsReadOnly());
+}
+
+TEST_F(OpenSharedLibraryTest, ChangesThatTheOwnerNoLongerAllowsGoOnlyWhenTheMemberAgrees)
+{
+    share(false);
+    launch();
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(kMember),
+                                                    Common::UTF8ToWide(kMemberPassword)));
+    ILibraryWindow& library = openShared();
+    waitForSync(library);
+    ASSERT_FALSE(library.IsReadOnly());
+    CBasePtr<OVServices::IRecordList> added;
+    ASSERT_EQ(library.getUserDatabase()->ImportRecords(
+                  RecordXmlDocument(MakeRecord({{Field::Title, L"Added by the member"}})), nullptr, added),
+              Status::Ok);
+    permit(true);
+
+    alerts.answer(L"No");
+    alerts.answer(L"OK"); // The refusal itself, which the member kept.
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    waitForSync(library);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"The online library didn't take"),
+                                                testing::HasSubstr(L"read only")));
+    EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 3);
+    EXPECT_TRUE(library.IsReadOnly());
+
+    alerts.answer(L"Yes");
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    waitForSync(library);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"The online library didn't take")));
+    EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 2);
+    EXPECT_EQ(library.findChild<CSyncController*>()->countLocalChanges(), 0);
 }
 
 TEST_F(OpenSharedLibraryTest, ALibraryIdIsOneNameInTheUsersDataFolder)

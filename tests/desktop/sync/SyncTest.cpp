@@ -193,6 +193,21 @@ TEST_F(SyncTest, SignsInFromTheSyncCommandAndUploadsOnce)
     EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
 }
 
+TEST_F(SyncTest, ARefusedRegistrationAsksForTheAccountOnceAndTheSyncGoesOn)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(3);
+    server.restart({"--registration-errors", "1"});
+    SignInScript signIn({{QString::fromStdWString(kUser), QString::fromStdWString(kPassword)}});
+    alerts.answer(L"No"); // No backup.
+    sync(library);
+    EXPECT_EQ(signIn.shown, 1);
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(testing::StartsWith(std::wstring(L"This library has not been synced"))));
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
+    EXPECT_TRUE(strSyncLastError.value().empty());
+}
+
 TEST_F(SyncTest, AWrongPasswordIsToldAndNotStored)
 {
     ILibraryWindow& library = launchWith(1);
