@@ -14,6 +14,7 @@
 #include "web/sync/SyncSoapServer.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -160,8 +161,24 @@ TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndR
         Choose(dialog, 0, ShareLibraryController::kReadWrite);
         EXPECT_THAT(RowsOf(dialog),
                     ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Member", "Read & Write")));
+
+        // Open invitations come first by status, read and write first by permission; the list comes back
+        // in the service's order after an invitation.
+        Invite(dialog, L"zed@example.invalid");
+        QHeaderView* header = dialog.findChild<QTableWidget*>()->horizontalHeader();
+        header->setSortIndicator(ShareLibraryController::kStatus, Qt::AscendingOrder);
+        EXPECT_EQ(RowsOf(dialog).front().front(), "zed@example.invalid");
+        header->setSortIndicator(ShareLibraryController::kPermission, Qt::AscendingOrder);
+        EXPECT_EQ(RowsOf(dialog).front().front(), QString::fromStdWString(kFriend));
+        header->setSortIndicator(ShareLibraryController::kPerson, Qt::DescendingOrder);
+        EXPECT_EQ(RowsOf(dialog).front().front(), "zed@example.invalid");
+        dialog.findChild<QLineEdit*>("search")->setText("FRIEND");
+        EXPECT_THAT(RowsOf(dialog), testing::SizeIs(1));
+        dialog.findChild<QLineEdit*>("search")->clear();
+
         Choose(dialog, 0, ShareLibraryController::kRevoke);
-        EXPECT_TRUE(RowsOf(dialog).empty());
+        EXPECT_THAT(RowsOf(dialog),
+                    ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Member", "Read & Write")));
     });
     ASSERT_TRUE(run("file.shareLibrary", window.window()));
     EXPECT_TRUE(alerts.takeTexts().empty());
