@@ -202,6 +202,22 @@ TEST_F(SharingTest, AnInvitationIsSentAgainAndAnEmptyOneIsRefused)
                 ElementsAre(L"The invitation has been sent again.", HasSubstr(L"Nobody to invite")));
 }
 
+TEST_F(SharingTest, PeopleThatCannotBeListedShowNoDialogButWhy)
+{
+    ILibraryWindow& window = launchSynced();
+    server.stop();
+    alerts.answer(L"OK");
+    bool shown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        shown |= dynamic_cast<ShareLibraryController*>(QApplication::activeModalWidget()) != nullptr;
+    });
+    watch.start(5);
+    ASSERT_TRUE(run("file.shareLibrary", window.window()));
+    EXPECT_FALSE(shown);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not connect to the online sync service")));
+}
+
 TEST_F(SharingTest, AGroupIsSharedInADialogTitledWithItsName)
 {
     ILibraryWindow& window = launchSynced();
