@@ -9,8 +9,7 @@
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
-#include "web/sync/SyncReaders.h"
-#include "web/sync/SyncSoapServer.h"
+#include "support/sync/SharingOwner.h"
 
 #include <QApplication>
 #include <QHeaderView>
@@ -63,13 +62,6 @@ class OpenSharedLibraryTest : public ApplicationTest {
 protected:
     OpenSharedLibraryTest()
     {
-        owner->SetInfo(Transfer::akServer, server.clientAddress().c_str());
-        owner->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
-        owner->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
-        owner->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
-        CSyncSoapServer service;
-        QMWebSync::Authenticate(service, owner);
-        QMWebSync::GetAccountInfo(service, owner);
         owned.add({{Field::Title, L"Owned"}});
         owned.add({{Field::Title, L"Also owned"}});
         syncOwner();
@@ -86,39 +78,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] { return observer->status >= 0; }, 60000));
         ASSERT_EQ(observer->status, 0);
     }
-    std::wstring ownerUid() const
-    {
-        std::wstring uid;
-        owner->GetInfo(Transfer::kUID, uid);
-        return uid;
-    }
-    void share(bool readOnly)
-    {
-        std::vector<std::wstring> invited{Common::UTF8ToWide(kMember)};
-        owner->SetInfo(Transfer::kInviteList, &invited);
-        owner->SetInfo(Transfer::kInviteMessage, L"");
-        owner->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
-        ownerRequest(QMWebSync::Operation::InviteMembers);
-    }
-    void permit(bool readOnly)
-    {
-        QMWebSync::SharedUserList people;
-        owner->SetInfo(Transfer::kSharedUserList, &people);
-        CSyncSoapServer service;
-        QMWebSync::Authenticate(service, owner);
-        QMWebSync::GetLibraryDetails(service, owner);
-        ASSERT_EQ(people.size(), 1u);
-        owner->SetInfo(Transfer::kToken, people.front().token.c_str());
-        owner->SetInfo(Transfer::kEmail, L"");
-        owner->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
-        ownerRequest(QMWebSync::Operation::UpdateSharedLibraryPermission);
-    }
-    void ownerRequest(QMWebSync::Operation operation)
-    {
-        CSyncSoapServer service;
-        QMWebSync::Authenticate(service, owner);
-        QMWebSync::Request(service, operation, owner);
-    }
+    void share(bool readOnly) { owner.invite(kMember, readOnly); }
+    void permit(bool readOnly) { owner.permit(readOnly); }
 
     // The member's computer, signed in, opens the library that the owner shares, from the chooser.
     ILibraryWindow& openShared()
@@ -144,7 +105,7 @@ protected:
     }
 
     LoopbackSyncServer server{{.accounts = {QString(kMember) + ":" + kMemberPassword}}};
-    QMWebSync::Bag owner = Transfer::ITransferDetailsImp::CreateInstance();
+    SharingOwner owner{server};
     TestLibrary owned{"Owned"};
 };
 
@@ -159,7 +120,7 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
     ILibraryWindow& library = openShared();
     EXPECT_THAT(alerts.takeTexts(),
                 ElementsAre(testing::StartsWith(L"reader@example.invalid lets you only read")));
-    const CPath copy = CAppController::LibraryPath(ownerUid());
+    const CPath copy = CAppController::LibraryPath(owner.libraryId());
     EXPECT_EQ(documents().pathOf(library), copy.canonical());
     waitForSync(library);
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 2);

@@ -8,6 +8,7 @@
 #include "services/IImageCollection.h"
 #include "services/ISyncService.h"
 #include "support/sync/LoopbackSyncServer.h"
+#include "support/sync/SharingOwner.h"
 #include "web/sync/SyncReaders.h"
 #include "web/sync/SyncSoapServer.h"
 
@@ -476,76 +477,23 @@ constexpr const char* kMemberPassword = "member secret";
 // The owner of a library shares it with a member, whose library B is the local copy of it.
 class SharedLibrarySyncTest : public testing::Test {
 protected:
-    SharedLibrarySyncTest()
-    {
-        owner->SetInfo(Transfer::akServer, server.clientAddress().c_str());
-        owner->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
-        owner->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
-        owner->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
-        ownerCall(&QMWebSync::GetAccountInfo);
-    }
-
-    void ownerCall(void (*operation)(CSyncSoapServer&, const QMWebSync::Bag&))
-    {
-        CSyncSoapServer service;
-        QMWebSync::Authenticate(service, owner);
-        operation(service, owner);
-    }
-    void ownerCall(QMWebSync::Operation operation)
-    {
-        ownerCall([](CSyncSoapServer&, const QMWebSync::Bag&) {});
-        CSyncSoapServer service;
-        QMWebSync::response reply;
-        service.Call(operation, owner, reply);
-    }
-    std::wstring ownerUid() const
-    {
-        std::wstring uid;
-        owner->GetInfo(Transfer::kUID, uid);
-        return uid;
-    }
-
     void invite(bool readOnly)
     {
-        std::vector<std::wstring> invited{Common::UTF8ToWide(kMember)};
-        owner->SetInfo(Transfer::kInviteList, &invited);
-        owner->SetInfo(Transfer::kInviteMessage, L"");
-        owner->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
-        ownerCall(QMWebSync::Operation::InviteMembers);
+        owner.invite(kMember, readOnly);
         const auto extension = GetDatabaseExtension();
         ThrowOnError(extension->SetDatabaseProperty(*b, DatabaseProperty::SharedLibraryId,
-                                                    Common::ToUTF8(ownerUid())));
+                                                    Common::ToUTF8(owner.libraryId())));
         ThrowOnError(extension->SetDatabaseProperty(*b, DatabaseProperty::SharedLibraryOwner,
                                                     LoopbackSyncServer::kUser));
     }
-    void permit(bool readOnly)
-    {
-        owner->SetInfo(Transfer::kToken, memberToken().c_str());
-        owner->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
-        ownerCall(QMWebSync::Operation::UpdateSharedLibraryPermission);
-    }
-    std::wstring memberToken()
-    {
-        ownerCall([](CSyncSoapServer&, const QMWebSync::Bag&) {});
-        CSyncSoapServer service;
-        QMWebSync::response reply;
-        service.Call(QMWebSync::Operation::GetLibraryDetails, owner, reply);
-        for (const QMWebSync::map& details : *reply.fn_->front().list_->map_)
-            for (const QMWebSync::list& people : *details.list_)
-                for (const QMWebSync::map& person :
-                     people.map_ ? *people.map_ : std::vector<QMWebSync::map>())
-                    for (const QMWebSync::val& value : *person.val_)
-                        if (value.name == "token")
-                            return value.__item;
-        return {};
-    }
+    void permit(bool readOnly) { owner.permit(readOnly); }
     SyncOutcome syncMember(CBasePtr<Observer> observer = CreateInstance<Observer>())
     {
         return Sync(b, observer, {kMember, kMemberPassword});
     }
 
     LoopbackSyncServer server{{.accounts = {QString(kMember) + ":" + kMemberPassword}}};
-    QMWebSync::Bag owner = Transfer::ITransferDetailsImp::CreateInstance();
+    SharingOwner owner{server};
     TestLibrary a{"A"};
     TestLibrary b{"Shared"};
 };

@@ -1,0 +1,53 @@
+#include "support/sync/SharingOwner.h"
+
+#include "foundation/text/Utf8.h"
+#include "web/sync/SharedItems.h"
+#include "web/sync/SyncReaders.h"
+#include "web/sync/SyncSoapServer.h"
+
+#include <stdexcept>
+
+SharingOwner::SharingOwner(const LoopbackSyncServer& server, const char* user, const char* password)
+    : m_bag(Transfer::ITransferDetailsImp::CreateInstance())
+{
+    m_bag->SetInfo(Transfer::akServer, server.clientAddress().c_str());
+    m_bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
+    m_bag->SetInfo(Transfer::akUser, user);
+    m_bag->SetInfo(Transfer::akPassword, password);
+    CSyncSoapServer service;
+    QMWebSync::Authenticate(service, m_bag);
+    QMWebSync::GetAccountInfo(service, m_bag);
+}
+
+std::wstring SharingOwner::libraryId() const
+{
+    std::wstring uid;
+    m_bag->GetInfo(Transfer::kUID, uid);
+    return uid;
+}
+
+void SharingOwner::invite(const std::string& email, bool readOnly)
+{
+    std::vector<std::wstring> invited{Common::UTF8ToWide(email)};
+    m_bag->SetInfo(Transfer::kInviteList, &invited);
+    m_bag->SetInfo(Transfer::kInviteMessage, L"");
+    m_bag->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
+    CSyncSoapServer service;
+    QMWebSync::Authenticate(service, m_bag);
+    QMWebSync::Request(service, QMWebSync::Operation::InviteMembers, m_bag);
+}
+
+void SharingOwner::permit(bool readOnly)
+{
+    QMWebSync::SharedUserList people;
+    m_bag->SetInfo(Transfer::kSharedUserList, &people);
+    CSyncSoapServer service;
+    QMWebSync::Authenticate(service, m_bag);
+    QMWebSync::GetLibraryDetails(service, m_bag);
+    if (people.size() != 1)
+        throw std::runtime_error("the library has not one person");
+    m_bag->SetInfo(Transfer::kToken, people.front().token.c_str());
+    m_bag->SetInfo(Transfer::kEmail, L"");
+    m_bag->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
+    QMWebSync::Request(service, QMWebSync::Operation::UpdateSharedLibraryPermission, m_bag);
+}
