@@ -17,16 +17,35 @@
 #include "desktop/library/window/StatusLine.h"
 #include "desktop/library/window/WindowCommands.h"
 #include "desktop/library/window/WindowState.h"
+#include "desktop/shell/documents/FileKind.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/prefs/AppearancePreferences.h"
 
+namespace {
+
+// A library shared with the account goes by the name that the account lists it under, its owner's.
+QString DisplayNameOf(const CPath& path, OVServices::IDatabase& database)
+{
+    std::string owner;
+    if (KindOfFile(path) == FileKind::TeamLibrary &&
+        GetDatabaseExtension()->GetDatabaseProperty(
+            database, OVServices::DatabaseProperty::SharedLibraryOwner, owner) == Status::Ok &&
+        !owner.empty())
+        return QString::fromStdString(owner);
+    return path.get_item(CPath::item_name).qstring();
+}
+
+} // namespace
+
 LibraryDocument::LibraryDocument(const CPath& path, const CBasePtr<OVServices::IDatabase>& database)
-    : m_displayName(path.get_item(CPath::item_name).qstring()),
+    : m_displayName(DisplayNameOf(path, *database)),
       m_controller(database),
       m_window(std::make_unique<QMLibraryWindow>())
 {

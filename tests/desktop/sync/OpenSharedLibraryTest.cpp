@@ -122,6 +122,7 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
                 ElementsAre(testing::StartsWith(L"reader@example.invalid lets you only read")));
     const CPath copy = CAppController::LibraryPath(owner.libraryId());
     EXPECT_EQ(documents().pathOf(library), copy.canonical());
+    EXPECT_EQ(library.displayName(), LoopbackSyncServer::kUser);
     waitForSync(library);
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 2);
     EXPECT_TRUE(library.IsReadOnly());
