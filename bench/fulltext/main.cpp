@@ -95,10 +95,7 @@ int main(int argc, char** argv)
     double stall = 0;
     bench.time("find the full texts of 250 references", kReferences, 5000, [&] {
         library->messages().Send(StartFindFullText{.records = records});
-        while (Running(*library))
-            stall = std::max(stall, MillisecondsOf([] {
-                                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-                             }));
+        stall = LongestStallUntil([&] { return !Running(*library); });
     });
     bench.report("longest stall meanwhile", kReferences, stall, 50, "ms");
     int attached = 0;

@@ -39,26 +39,6 @@ constexpr double kIndexTargetMs = 10'000;
 constexpr double kFindTargetMs = 50;
 constexpr int kRuns = 7;
 
-// The longest that a timer due every millisecond waits, until the files are all written.
-double longestStallUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer gap;
-    double longest = 0;
-    QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(1);
-    QObject::connect(&tick, &QTimer::timeout, [&] {
-        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-        gap.restart();
-        if (done())
-            loop.quit();
-    });
-    gap.start();
-    tick.start();
-    loop.exec();
-    return longest;
-}
-
 // Whether a qmindex that this process started is still running.
 bool runsQmindex()
 {
@@ -107,7 +87,7 @@ int main(int argc, char** argv)
         throw std::runtime_error("The window did not show.");
     QTest::qWait(1000);
     const auto built = [&] { return QFileInfo::exists(records + "/.full_info_spotlight"); };
-    const double stall = longestStallUntil(built);
+    const double stall = LongestStallUntil(built);
     bench.report("write the record files at idle", kRecords, double(writing.elapsed()), Bench::kNoTarget,
                  "ms");
     bench.report("write the record files at idle, the longest stall", kRecords, stall, kStallTargetMs, "ms");
@@ -117,7 +97,7 @@ int main(int argc, char** argv)
     ThrowOnError(QMDocumentController::shared().frontDocument()->getUserDatabase()->GetAllRecords(all));
     ThrowOnError(GetDatabaseExtension()->SetField(*all->CopyRange(0, kRecords / 10), Field::Label, "changed",
                                                   nullptr));
-    const double changes = longestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); });
+    const double changes = LongestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); });
     // Such a change gives the groups and the engine idle work of their own, which stalls by itself: the same
     // change without record files comes next, to compare with.
     bench.report("rewrite the record files of a tenth, changed at once, the longest stall", kRecords, changes,
@@ -133,7 +113,7 @@ int main(int argc, char** argv)
     ThrowOnError(GetDatabaseExtension()->SetField(*all->CopyRange(kRecords / 10, kRecords / 10), Field::Label,
                                                   "changed", nullptr));
     bench.report("the same change without record files, the longest stall", kRecords,
-                 longestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); }),
+                 LongestStallUntil([] { return !CIdleTaskManager::shared().hasDueTasks(); }),
                  Bench::kNoTarget, "ms");
 
     // The application indexes the files as it writes them: once its runs have ended, an index elsewhere is

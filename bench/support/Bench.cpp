@@ -3,6 +3,9 @@
 #include "foundation/text/TextPieces.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <cstdio>
 #include <fstream>
@@ -113,6 +116,25 @@ double MillisecondsOf(const std::function<void()>& action)
     const auto start = std::chrono::steady_clock::now();
     action();
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+double LongestStallUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer gap;
+    double longest = 0;
+    QEventLoop loop;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+        gap.restart();
+        if (done())
+            loop.quit();
+    });
+    gap.start();
+    tick.start();
+    loop.exec();
+    return longest;
 }
 
 double MedianMillisecondsOf(int runs, const std::function<void()>& action)

@@ -43,6 +43,9 @@ private:
 };
 
 double MillisecondsOf(const std::function<void()>& action);
+// Serves events until `done`, which it asks every millisecond: the longest that this wait was late, for
+// which the window could not have answered the user.
+double LongestStallUntil(const std::function<bool()>& done);
 // Lets a change in a window take effect: it takes a few rounds to become new heights, then new places, then
 // pixels.
 void ServeEvents();
