@@ -62,6 +62,12 @@ public:
     // Makes the files on disk complete, the snapshot in the data folder included. Call it before copying
     // them.
     virtual Status Flush() = 0;
+    // For a caller that mustn't wait for the disk, such as the window storing what it found meanwhile:
+    // while deferred, a change is committed, and heard of, before it is on the disk, where SyncCommitted
+    // puts all that has been committed. SyncCommitted may run on another thread while the library stays
+    // open.
+    virtual Status SetSyncDeferred(bool deferred) = 0;
+    virtual Status SyncCommitted() = 0;
     virtual Status Close() = 0;
 };
 

@@ -286,6 +286,18 @@ void Library::requireChangeable(bool meanwhile) const
     Require(!m_memberReadOnly || sync().batchMode(), Status::DatabaseReadOnly);
 }
 
+void Library::setSyncDeferred(bool deferred)
+{
+    requireWritable();
+    sql().execute(deferred ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
+}
+
+void Library::syncCommitted() const
+{
+    Require(isOpen(), Status::DatabaseError);
+    MakeDurable(LibraryFile::LogOf(m_path));
+}
+
 void Library::onCommitted(bool recordsChanged)
 {
     m_changeCount += recordsChanged;

@@ -100,6 +100,11 @@ public:
     // Throws unless its references, groups and files may be changed now, which a member who may only read
     // can't, unless the sync stores what the server sent.
     void requireChangeable(bool meanwhile = false) const;
+    // While deferred, a commit doesn't wait for the disk: the log stays whole, but its last transactions
+    // are durable only once syncCommitted has returned, which any thread may call while the library stays
+    // open.
+    void setSyncDeferred(bool deferred);
+    void syncCommitted() const;
     // For idle time.
     void checkpointIfDue();
     // Leaves a snapshot in the data folder, until the next change.

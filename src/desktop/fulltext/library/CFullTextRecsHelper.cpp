@@ -15,6 +15,8 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 
+#include <QScopeGuard>
+
 #include <mutex>
 
 using namespace OVServices;
@@ -80,8 +82,9 @@ bool CFullTextRecsHelper::OnGetRec(const RecordId& id, Record& out)
     return read;
 }
 
-// One PDF on its way into the library. The helper and the file's bytes belong to the thread that writes
-// while it holds `writing`, and to the main thread otherwise.
+// One PDF on its way into the library: its file is written on a thread of the pool, the record stored on
+// the main thread without waiting for the disk, and the disk waited for on the pool again. What the pool
+// uses belongs to it while it holds `writing`, and to the main thread otherwise.
 struct CFullTextRecsHelper::Attaching {
     RecordId id;
     std::wstring fileName;
@@ -90,6 +93,7 @@ struct CFullTextRecsHelper::Attaching {
     CStyledString savedLinks; // The field as it was when the file went to be written.
     CStyledString links;      // With the new file's link, once it is written.
     std::unique_ptr<CPdfFieldHelper> files;
+    OVServices::IDatabase* library = nullptr; // The window's, which outlives this.
     AttachDone done;
     std::mutex writing;
     bool givenUp = false;
@@ -132,6 +136,7 @@ bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring&
     attaching->fileName = fileName;
     attaching->data = std::move(data);
     attaching->done = std::move(done);
+    attaching->library = m_library->getUserDatabase().get();
     m_attaching.push_back(attaching);
     m_worker.InvokeAsynch<bool>(
         [attaching] {
@@ -140,24 +145,38 @@ bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring&
                    attaching->files->WriteLink(attaching->links, attaching->record, attaching->fileName,
                                                attaching->data, {Quillmark::RenameOptions::Scheme::KeepName});
         },
-        [this, attaching](bool written) { FinishAttaching(attaching, written); },
-        [this, attaching](const std::exception_ptr&) { FinishAttaching(attaching, false); });
+        [this, attaching](bool written) { StoreAttaching(attaching, written); },
+        [this, attaching](const std::exception_ptr&) { StoreAttaching(attaching, false); });
     return true;
 }
 
-void CFullTextRecsHelper::FinishAttaching(const std::shared_ptr<Attaching>& attaching, bool written)
+void CFullTextRecsHelper::StoreAttaching(const std::shared_ptr<Attaching>& attaching, bool written)
 {
-    if (std::erase(m_attaching, attaching) == 0)
+    if (std::ranges::find(m_attaching, attaching) == m_attaching.end())
         return; // Given up meanwhile.
-    const auto done = attaching->done.lock();
-    const bool stored =
-        done && written && m_library && RecordExists(attaching->id) && StoreAttached(*attaching);
+    const bool stored = written && !attaching->done.expired() && m_library && RecordExists(attaching->id) &&
+                        StoreAttached(*attaching);
     // Unless the record has it now, the file goes.
     attaching->files.reset();
-    if (stored)
+    if (!stored)
+        return FinishAttaching(attaching, false);
+    m_worker.InvokeAsynch<bool>(
+        [attaching] {
+            const std::scoped_lock lock(attaching->writing);
+            return !attaching->givenUp && attaching->library->SyncCommitted() == Status::Ok;
+        },
+        [this, attaching](bool) { FinishAttaching(attaching, true); },
+        [this, attaching](const std::exception_ptr&) { FinishAttaching(attaching, true); });
+}
+
+void CFullTextRecsHelper::FinishAttaching(const std::shared_ptr<Attaching>& attaching, bool attached)
+{
+    if (std::erase(m_attaching, attaching) == 0)
+        return;
+    if (attached)
         m_groups.AddRecordsToGroup(*MakeRecordList(attaching->id), CFFTGroupSet::kFoundPdfs);
-    if (done)
-        (*done)(stored);
+    if (const auto done = attaching->done.lock())
+        (*done)(attached);
 }
 
 bool CFullTextRecsHelper::StoreAttached(Attaching& attaching)
@@ -177,7 +196,11 @@ bool CFullTextRecsHelper::StoreAttached(Attaching& attaching)
         const size_t rest = names.find_first_of(L"\r\n");
         record.SetField(Field::OriginalFileNames,
                         attaching.fileName + (rest == std::wstring::npos ? L"" : names.substr(rest)));
-        StoreXML(*m_library->getUserDatabase(), attaching.id, record, false);
+        // The pool waits for the disk.
+        const CBasePtr<OVServices::IDatabase> library = m_library->getUserDatabase();
+        FailOnError(library->SetSyncDeferred(true));
+        const auto synced = qScopeGuard([&] { std::ignore = library->SetSyncDeferred(false); });
+        StoreXML(*library, attaching.id, record, false);
         attaching.files->CommitChanges(links);
         stored = true;
     });
@@ -188,7 +211,8 @@ void CFullTextRecsHelper::GiveUpAttaching()
 {
     for (const auto& attaching : std::exchange(m_attaching, {})) {
         {
-            // A file being written is waited for; one not yet begun never will be.
+            // A file being written, or the disk being waited for, is waited for; what hasn't begun never
+            // will.
             const std::scoped_lock lock(attaching->writing);
             attaching->givenUp = true;
         }

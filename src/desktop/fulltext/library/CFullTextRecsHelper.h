@@ -41,7 +41,8 @@ private:
     bool AttachToOpenRecord(IReferenceEditor& editor, const std::wstring& fileName, std::string_view data);
     // False when there is nothing to write.
     bool StartAttaching(const RecordId& id, const std::wstring& fileName, std::string data, AttachDone done);
-    void FinishAttaching(const std::shared_ptr<Attaching>& attaching, bool written);
+    void StoreAttaching(const std::shared_ptr<Attaching>& attaching, bool written);
+    void FinishAttaching(const std::shared_ptr<Attaching>& attaching, bool attached);
     bool StoreAttached(Attaching& attaching);
 
     QPointer<ILibraryWindow> m_library;

@@ -173,6 +173,16 @@ Status Database::Flush()
     return Guard([&] { m_library.flush(); });
 }
 
+Status Database::SetSyncDeferred(bool deferred)
+{
+    return Guard([&] { m_library.setSyncDeferred(deferred); });
+}
+
+Status Database::SyncCommitted()
+{
+    return Guard([&] { m_library.syncCommitted(); });
+}
+
 Status Database::Close()
 {
     const CBasePtr<Library> keepAlive = &m_library;

@@ -40,6 +40,8 @@ public:
     Status GetGroups(CBasePtr<OVServices::IGroups>& groups) override;
     void AddNotifyCallback(CBasePtr<OVServices::IDatabaseNotifyCallback> callback) override;
     Status Flush() override;
+    Status SetSyncDeferred(bool deferred) override;
+    Status SyncCommitted() override;
     Status Close() override;
 
 private:
