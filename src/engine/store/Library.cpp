@@ -21,6 +21,8 @@
 #include <QCryptographicHash>
 #include <QScopeGuard>
 #include <QThread>
+#include <QThreadPool>
+#include <QTimer>
 #include <QtEndian>
 
 using namespace OVServices;
@@ -28,6 +30,8 @@ using namespace OVServices;
 namespace Engine {
 
 namespace {
+
+constexpr std::chrono::seconds kCheckpointPause{1};
 
 // Neither is ever destroyed: a library may be let go of while the process ends.
 std::vector<Library*>& openLibraries()
@@ -290,6 +294,7 @@ void Library::setSyncDeferred(bool deferred)
 {
     requireWritable();
     sql().execute(deferred ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
+    m_syncDeferred = deferred;
 }
 
 void Library::syncCommitted() const
@@ -302,14 +307,53 @@ void Library::onCommitted(bool recordsChanged)
 {
     m_changeCount += recordsChanged;
     removeSnapshot();
+    if (m_syncDeferred)
+        m_lastDeferredCommit = std::chrono::steady_clock::now();
     if (!std::exchange(m_checkpointDue, true))
         IdleService::instance().wake();
 }
 
 void Library::checkpointIfDue()
 {
-    if (!m_busy && std::exchange(m_checkpointDue, false))
-        file().checkpoint();
+    if (m_busy || !m_checkpointDue || isCheckpointing())
+        return;
+    // A log emptied by a checkpoint starts again at the next commit, which then waits for the disk: while
+    // changes that mustn't wait for it come one after another, the checkpoint waits for a pause.
+    const auto quiet = m_lastDeferredCommit + kCheckpointPause - std::chrono::steady_clock::now();
+    if (quiet > std::chrono::steady_clock::duration::zero()) {
+        if (QCoreApplication::instance() && !std::exchange(m_checkpointWaits, true))
+            QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(quiet),
+                               QCoreApplication::instance(), [library = CBasePtr<Library>(this)] {
+                                   library->m_checkpointWaits = false;
+                                   IdleService::instance().wake();
+                               });
+        return;
+    }
+    m_checkpointDue = false;
+    // On a thread of the pool, through a connection of its own, so that the window doesn't wait for the disk.
+    // What fails is tried again after the next change.
+    auto done = std::make_shared<std::promise<void>>();
+    m_checkpoint = done->get_future();
+    QThreadPool::globalInstance()->start([path = m_path, done] {
+        (void)Guard(
+            [&] { Connection(path, Connection::Mode::ReadWrite).execute("PRAGMA wal_checkpoint(PASSIVE)"); });
+        done->set_value();
+        if (QCoreApplication* application = QCoreApplication::instance())
+            QMetaObject::invokeMethod(
+                application, [] { IdleService::instance().wake(); }, Qt::QueuedConnection);
+    });
+}
+
+bool Library::isCheckpointing() const
+{
+    return m_checkpoint.valid() &&
+           m_checkpoint.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+}
+
+void Library::waitForCheckpoint()
+{
+    if (m_checkpoint.valid())
+        m_checkpoint.wait();
 }
 
 void Library::removeSnapshot()
@@ -330,7 +374,9 @@ void Library::flush()
 {
     requireWritable();
     saveComputedLists();
-    checkpointIfDue();
+    waitForCheckpoint();
+    if (std::exchange(m_checkpointDue, false))
+        file().checkpoint();
     Require(CDir::create(m_dataFolder.path()), Status::CannotCreateDataFolder);
     LibraryFile::Create(m_dataFolder.snapshot(), [&](const CPath& staged) { file().copyTo(staged); });
     m_hasSnapshot = true;
@@ -342,6 +388,7 @@ void Library::close()
         return;
     Require(!m_busy, Status::DatabaseBusy);
     m_closing = true;
+    waitForCheckpoint();
     if (!m_readOnly) {
         (void)Guard([&] { saveComputedLists(); }); // On a full disk they are computed again next time.
         removeSnapshot();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <future>
 #include <mutex>
 #include <set>
 
@@ -105,7 +106,7 @@ public:
     // open.
     void setSyncDeferred(bool deferred);
     void syncCommitted() const;
-    // For idle time.
+    // For idle time: the log's pages go into the file on a thread of the pool.
     void checkpointIfDue();
     // Leaves a snapshot in the data folder, until the next change.
     void flush();
@@ -120,6 +121,8 @@ private:
     void saveComputedLists();
     void onCommitted(bool recordsChanged);
     void removeSnapshot();
+    bool isCheckpointing() const;
+    void waitForCheckpoint();
     Parts& parts() const;
 
     CPath m_path;
@@ -137,6 +140,10 @@ private:
     bool m_busy = false;
     bool m_closing = false;
     bool m_checkpointDue = false;
+    bool m_syncDeferred = false;
+    std::chrono::steady_clock::time_point m_lastDeferredCommit;
+    bool m_checkpointWaits = false;
+    std::shared_future<void> m_checkpoint;
     bool m_hasSnapshot = false;
 };
 
