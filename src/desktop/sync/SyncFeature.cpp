@@ -1,5 +1,7 @@
 #include "desktop/sync/SyncFeature.h"
 
+#include "desktop/files/LibraryConversion.h"
+#include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -45,6 +47,12 @@ void SyncFeature::initialize()
     CommandRegistry::add(
         {&kSync, &kResolveSyncConflicts, &kActivityFeed, &kShareLibrary, &kShareGroup, &kOpenSharedLibrary});
     m_app = std::make_unique<CAppController>();
+    // The copy of a shared library opens by its file too, from the command line or another program.
+    QMDocumentController::shared().setOpener(FileKind::TeamLibrary, [](const CPath& path) -> ILibraryWindow* {
+        if (LibraryConversion::needsConversion(path) && !LibraryConversion::convertInPlace(path))
+            return nullptr;
+        return QMDocumentController::shared().openLibrary(path);
+    });
     CommandTarget::of(qApp).handle(kOpenSharedLibrary, [this] { m_app->openSharedLibraryCommand(); });
 }
 

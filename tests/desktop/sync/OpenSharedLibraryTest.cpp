@@ -140,13 +140,18 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
     EXPECT_FALSE(library.IsReadOnly());
     EXPECT_TRUE(stateOf("references.new", library.window()).enabled);
 
-    // Opened again, the copy is the same library, with nothing doubled.
+    // Opened again, the copy is the same library, with nothing doubled; by its file too.
     ASSERT_TRUE(documents().closeDocument(library));
     ILibraryWindow& again = openShared();
     EXPECT_EQ(documents().pathOf(again), copy.canonical());
     waitForSync(again);
     EXPECT_EQ(again.getUserDatabase()->GetRecordCount(), 2);
     EXPECT_FALSE(again.IsReadOnly());
+    ASSERT_TRUE(documents().closeDocument(again));
+    ILibraryWindow* byFile = documents().openDocumentWithContentsOfFile(copy);
+    ASSERT_NE(byFile, nullptr);
+    EXPECT_EQ(byFile->displayName(), LoopbackSyncServer::kUser);
+    waitForSync(*byFile);
 }
 
 TEST_F(OpenSharedLibraryTest, ChangesThatTheOwnerNoLongerAllowsGoOnlyWhenTheMemberAgrees)
