@@ -164,7 +164,11 @@ bool SyncRun::settle(int status)
         m_steps = {kStepSignIn};
         return true;
     }
-    if (status == kAccessDenied && !std::exchange(m_reverted, true) && m_observer &&
+    // Only changes being sent can be dropped for it: a library that is no longer shared with the account
+    // refuses its reading too, and keeps what was made here.
+    const bool sending = !m_steps.empty() && m_steps.front() >= kStepUploadExpungedFiles &&
+                         m_steps.front() <= kStepUploadPendingResources;
+    if (status == kAccessDenied && sending && !std::exchange(m_reverted, true) && m_observer &&
         m_observer->AskRevertLocalChanges()) {
         const std::int64_t from = m_applier.revertLocalChanges();
         if (from != m_context.usns.get(SyncUsns::Groups)) {

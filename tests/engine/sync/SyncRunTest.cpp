@@ -548,13 +548,26 @@ TEST_F(SharedLibrarySyncTest, ChangesThatTheServerRefusesAreDroppedOnlyWhenTheMe
 
     const auto agreed = CreateInstance<Observer>();
     agreed->revertAnswer = true;
-    const SyncOutcome outcome = syncMember(agreed);
+    SyncOutcome outcome = syncMember(agreed);
     EXPECT_EQ(outcome.status, 0) << outcome.message;
     EXPECT_EQ(agreed->revertQuestions, 1);
     EXPECT_THAT(ByTitle(b), testing::ElementsAre(testing::Key("Owned")));
     EXPECT_EQ(Count(b, IDatabaseSync::kNew) + Count(b, IDatabaseSync::kChanged), 0);
     ASSERT_EQ(Sync(a).status, 0);
     EXPECT_THAT(ByTitle(a), testing::ElementsAre(testing::Key("Owned")));
+
+    // Once it is no longer shared, nothing is asked and nothing made here goes.
+    permit(false);
+    ASSERT_EQ(syncMember().status, 0);
+    b.add({{Field::Title, L"Added after all"}});
+    owner.revoke();
+    const auto revoked = CreateInstance<Observer>();
+    revoked->revertAnswer = true;
+    outcome = syncMember(revoked);
+    EXPECT_EQ(outcome.status, 11);
+    EXPECT_EQ(outcome.message, "That library is not shared with you.");
+    EXPECT_EQ(revoked->revertQuestions, 0);
+    EXPECT_TRUE(ByTitle(b).contains("Added after all"));
 }
 
 TEST_F(SharedLibrarySyncTest, ALibrarySyncedByAnotherAccountForgetsItOnlyWhenTheUserAgrees)

@@ -2,6 +2,7 @@
 
 #include "foundation/text/Utf8.h"
 #include "web/sync/SharedItems.h"
+#include "web/sync/SyncOperations.h"
 #include "web/sync/SyncReaders.h"
 #include "web/sync/SyncSoapServer.h"
 
@@ -39,6 +40,17 @@ void SharingOwner::invite(const std::string& email, bool readOnly)
 
 void SharingOwner::permit(bool readOnly)
 {
+    m_bag->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
+    toThePerson(QMWebSync::Operation::UpdateSharedLibraryPermission);
+}
+
+void SharingOwner::revoke()
+{
+    toThePerson(QMWebSync::Operation::RevokeMember);
+}
+
+void SharingOwner::toThePerson(QMWebSync::Operation operation)
+{
     QMWebSync::SharedUserList people;
     m_bag->SetInfo(Transfer::kSharedUserList, &people);
     CSyncSoapServer service;
@@ -48,6 +60,5 @@ void SharingOwner::permit(bool readOnly)
         throw std::runtime_error("the library has not one person");
     m_bag->SetInfo(Transfer::kToken, people.front().token.c_str());
     m_bag->SetInfo(Transfer::kEmail, L"");
-    m_bag->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);
-    QMWebSync::Request(service, QMWebSync::Operation::UpdateSharedLibraryPermission, m_bag);
+    QMWebSync::Request(service, operation, m_bag);
 }

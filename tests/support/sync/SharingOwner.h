@@ -2,6 +2,7 @@
 
 #include "support/sync/LoopbackSyncServer.h"
 #include "web/TransferDetails.h"
+#include "web/sync/SyncOperations.h"
 
 #include <string>
 
@@ -16,7 +17,10 @@ public:
     void invite(const std::string& email, bool readOnly);
     // Of the one person of the library.
     void permit(bool readOnly);
+    void revoke();
 
 private:
+    void toThePerson(QMWebSync::Operation operation);
+
     CBasePtr<Transfer::ITransferDetails> m_bag;
 };
