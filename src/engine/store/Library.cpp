@@ -323,8 +323,10 @@ void Library::checkpointIfDue()
     if (quiet > std::chrono::steady_clock::duration::zero()) {
         if (QCoreApplication::instance() && !std::exchange(m_checkpointWaits, true))
             QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(quiet),
-                               QCoreApplication::instance(), [library = CBasePtr<Library>(this)] {
-                                   library->m_checkpointWaits = false;
+                               QCoreApplication::instance(), [key = m_key] {
+                                   // The library may have closed meanwhile.
+                                   if (Library* library = Find(key))
+                                       library->m_checkpointWaits = false;
                                    IdleService::instance().wake();
                                });
         return;
