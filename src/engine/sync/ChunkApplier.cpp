@@ -164,7 +164,7 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
     if (!wanted(chunk, row)) {
         if (row && chunk.kind == kChunkReference && !(row->state & SyncState::Conflict) &&
             chunk.usn != row->usn && m_context.type != SyncType::First)
-            settleBothChanged(chunk, *row, transaction);
+            return settleBothChanged(chunk, *row, transaction);
         return Outcome::Done;
     }
     switch (chunk.kind) {
@@ -256,8 +256,9 @@ ChunkApplier::Outcome ChunkApplier::settleUsn(Transaction& transaction, int reco
 }
 
 // Both sides changed the reference: the user chooses between different contents; read status, rating, trash
-// and groups go by the newer change.
-void ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row, Transaction& transaction)
+// and groups go by the newer change, and the server's new files are fetched.
+ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row,
+                                                      Transaction& transaction)
 {
     Library& library = *m_context.library;
     const int number = row.item.record;
@@ -265,7 +266,7 @@ void ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row
     if (chunk.hasContent() && RecordWire::ContentDiffers(chunk, local)) {
         SyncItems::setState(transaction, row.item, row.state | SyncState::Conflict);
         ++m_context.outcome.conflicts;
-        return;
+        return Outcome::Done;
     }
     const auto wins = [&](unsigned action, std::int64_t localTime, std::int64_t serverTime) {
         return !(row.actions & action) || serverWins(localTime, serverTime);
@@ -284,7 +285,7 @@ void ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row
         setGroups(transaction, number, chunk,
                   wins(SyncAction::Groups, row.groupsAt, chunk.groupMembershipUpdated));
     ++m_context.outcome.received;
-    settleUsn(transaction, number, chunk);
+    return settleUsn(transaction, number, chunk);
 }
 
 void ChunkApplier::setPlace(Transaction& transaction, int record, bool trashed)

@@ -48,7 +48,8 @@ private:
     void applyAlone(const QMWebSync::CSyncChunk& chunk);
     Outcome applyReference(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row,
                            Transaction& transaction);
-    void settleBothChanged(const QMWebSync::CSyncChunk& chunk, const SyncRow& row, Transaction& transaction);
+    Outcome settleBothChanged(const QMWebSync::CSyncChunk& chunk, const SyncRow& row,
+                              Transaction& transaction);
     // A file that the server names otherwise, as when someone of a shared library renamed it, takes that
     // name, in the folder that it has.
     void renameFiles(Transaction& transaction, int record, const QMWebSync::CSyncChunk& chunk);

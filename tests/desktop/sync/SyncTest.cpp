@@ -1,7 +1,11 @@
+#include "desktop/editor/ReferenceEditor.h"
 #include "desktop/editor/model/EditedRecord.h"
+#include "desktop/editor/table/QMRefAutoCompleteText.h"
+#include "desktop/editor/table/QMRefItemTable.h"
 #include "desktop/preferences/PreferencesController.h"
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/preferences/pages/SyncPage.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/features/Providers.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
@@ -413,6 +417,51 @@ TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
     SyncElsewhere(elsewhere);
     EXPECT_EQ(TextOf(there, Field::Title), "The title from elsewhere");
     EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
+}
+
+// The window of a reference that a sync changes keeps what the user typed and hasn't saved, and shows the
+// files that either side attached.
+TEST_F(SyncTest, AReferenceWindowKeepsItsUnsavedEditsThroughASyncAndShowsBothSidesFiles)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(1);
+    alerts.answer(L"No");
+    sync(library);
+    alerts.takeTexts();
+    TestLibrary elsewhere("Elsewhere");
+    SyncElsewhere(elsewhere);
+    const RecordId there = IdsOf(*elsewhere.all()).front();
+    elsewhere.attach(there, elsewhere.folder().write("theirs.pdf", "%PDF-1.4 theirs"));
+    SyncElsewhere(elsewhere);
+
+    CBasePtr<OVServices::IRecordList> all;
+    ASSERT_EQ(library.getUserDatabase()->GetAllRecords(all), Status::Ok);
+    const RecordId here = IdsOf(*all).front();
+    auto& editors = *library.providers().find<IReferenceEditors>();
+    editors.editReferences(*ListOf({here}));
+    auto& editor = dynamic_cast<ReferenceEditor&>(*editors.getOpenRefWinCon(here));
+    activate(editor.table().window());
+    ASSERT_TRUE(editor.table().selectRowUsingFieldID(Field::Title, QMRefAutoCompleteText::kMaxLength, 0));
+    QTest::keyClicks(QApplication::focusWidget(), " typed here");
+    const TemporaryFolder mine;
+    ASSERT_TRUE(editor.doDropPdf({mine.write("mine.pdf", "%PDF-1.4 mine")}));
+
+    sync(library);
+    EXPECT_THAT(TextOf(here, Field::FileAttachments), HasSubstr("theirs.pdf"));
+    EXPECT_EQ(TextOf(here, Field::Title), "Title 1");
+    const QMRecord shown = editors.getOpenRefWinCon(here)->record();
+    EXPECT_EQ(shown.GetField(Field::Title).text(), L"Title 1 typed here");
+    const std::wstring files = shown.GetField(Field::FileAttachments).text();
+    EXPECT_THAT(files, HasSubstr(L"theirs.pdf"));
+    EXPECT_THAT(files, HasSubstr(L"mine.pdf"));
+
+    // Saved and synced, both reach the other side.
+    ASSERT_TRUE(editors.getOpenRefWinCon(here)->saveIfChanged(SavePrompt::None));
+    sync(library);
+    SyncElsewhere(elsewhere);
+    EXPECT_EQ(TextOf(there, Field::Title), "Title 1 typed here");
+    EXPECT_THAT(TextOf(there, Field::FileAttachments), HasSubstr("theirs.pdf"));
+    EXPECT_THAT(TextOf(there, Field::FileAttachments), HasSubstr("mine.pdf"));
 }
 
 TEST_F(SyncTest, TheActivityListsWhatWasDoneOnline)

@@ -690,4 +690,22 @@ TEST_F(SyncRunTest, TheNewerChangeWinsByTheTimeOfTheSyncNotOfTheSignIn)
     EXPECT_EQ(TextOf(id, Field::Rating), "80");
 }
 
+// Also when the reference has changed here meanwhile, as opening it marks it read.
+TEST_F(SyncRunTest, AFileAttachedLaterReachesTheOtherLibrary)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId other = ByTitle(b).at("Paper");
+    b.attach(other, b.folder().write("later.pdf", "%PDF-1.4 later"));
+    ASSERT_EQ(Sync(b).status, 0);
+    a.change(id, {{Field::ReadStatus, L"1"}});
+    const SyncOutcome taken = Sync(a);
+    ASSERT_EQ(taken.status, 0);
+    EXPECT_EQ(taken.conflicts, 0);
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(id)), "%PDF-1.4 later");
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(TextOf(other, Field::ReadStatus), "1");
+}
+
 } // namespace
