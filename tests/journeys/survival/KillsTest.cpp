@@ -34,6 +34,9 @@
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
+#include <array>
+#include <ranges>
+
 using namespace OVServices;
 using namespace std::chrono;
 
@@ -145,6 +148,10 @@ protected:
     // acknowledged.
     std::vector<int> killWorker(const char* kind, milliseconds delay, int firstStep)
     {
+        return killWorker(kind, delay, firstStep, library);
+    }
+    std::vector<int> killWorker(const char* kind, milliseconds delay, int firstStep, const CPath& library)
+    {
         QProcess worker;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("QM_KILL_WORK", kind);
@@ -194,7 +201,8 @@ protected:
     }
 
     // The library as it opens after a kill, which must be whole.
-    CBasePtr<IDatabase> reopen()
+    CBasePtr<IDatabase> reopen() { return reopen(library); }
+    CBasePtr<IDatabase> reopen(const CPath& library)
     {
         CBasePtr<IDatabase> database;
         const Status status = GetDatabaseService()->OpenDatabase(library.utf8(), {}, nullptr, database);
@@ -619,44 +627,61 @@ TEST_F(Kills, APdfSavedWithNotesIsTheOldOrTheNewOneAndWhole)
     }
 }
 
-TEST_F(Kills, SyncsKilledAtAnyMomentLoseNothingAndDoubleNothing)
+TEST_F(Kills, SyncsOfTwoLibrariesKilledAtAnyMomentLoseNothingAndDoubleNothing)
 {
     const LoopbackSyncServer server;
     syncServer = server.address();
-    createLibrary(library, 0);
-    std::set<int> acknowledged;
-    int next = 0;
-    for (int kill = 0; kill < plan.kills; ++kill) {
-        for (const int done : killWorker("sync", randomDelay(4000), next))
-            acknowledged.insert(done);
-        const Census census(*reopen());
+    // Each library adds batches of its own and syncs them with the account, and each is killed in turn.
+    struct Side {
+        CPath library;
+        int first, next;
+        std::set<int> acknowledged;
+    };
+    constexpr int kOtherSteps = 100'000;
+    std::array sides = {Side{library, 0, 0, {}}, Side{folder / "Other.qmk", kOtherSteps, kOtherSteps, {}}};
+    for (const Side& side : sides)
+        createLibrary(side.library, 0);
+    const auto batchesOf = [](const Side& side) { return std::views::iota(side.first, side.next); };
+    for (int kill = 0; kill < 2 * plan.kills; ++kill) {
+        Side& side = sides[kill % 2];
+        for (const int done : killWorker("sync", randomDelay(4000), side.next, side.library))
+            side.acknowledged.insert(done);
+        const Census census(*reopen(side.library));
         // The batch in hand when the kill came may be stored, whole.
-        while (census.count(Work::batchTitle(next, 0)) > 0)
-            ++next;
-        for (int done = 0; done < next; ++done) {
+        while (census.count(Work::batchTitle(side.next, 0)) > 0)
+            ++side.next;
+        for (const int done : batchesOf(side)) {
             for (int item = 0; item < Work::kBatch; ++item)
                 ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1) << "Batch " << done;
         }
-        for (const int done : acknowledged)
-            ASSERT_LT(done, next) << "Lost an acknowledged batch: " << done;
-        checkFolder();
+        for (const int done : side.acknowledged)
+            ASSERT_LT(done, side.next) << "Lost an acknowledged batch: " << done;
+        // What came from the other library is there once at most.
+        for (const auto& counts : {census.library, census.trash})
+            for (const auto& [title, count] : counts)
+                ASSERT_EQ(count, 1) << title << " after kill " << kill;
+        checkFolder({"Other.qmk", "Other.qmk-wal", "Other.qmk-shm", "Other.Data"});
     }
 
-    // A last sync, and a second library that takes everything from the account: both hold each batch once.
-    {
-        const auto database = reopen();
+    // A last sync of each, and of the first again, and a third library that takes everything from the
+    // account: each holds every batch of both once.
+    for (const Side* side : {&sides[0], &sides[1], &sides[0]}) {
+        const auto database = reopen(side->library);
         ASSERT_EQ(SyncWithAccount(*database).status, 0);
         ThrowOnError(database->Close());
     }
-    TestLibrary other("Other");
-    ASSERT_EQ(SyncWithAccount(*other).status, 0);
-    const auto database = reopen();
-    for (IDatabase* each : {database.get(), other.database().get()}) {
+    TestLibrary third("Third");
+    ASSERT_EQ(SyncWithAccount(*third).status, 0);
+    std::vector<CBasePtr<IDatabase>> libraries = {reopen(sides[0].library), reopen(sides[1].library),
+                                                  third.database()};
+    const std::size_t batches = sides[0].next - sides[0].first + sides[1].next - sides[1].first;
+    for (const auto& each : libraries) {
         const Census census(*each);
-        EXPECT_EQ(census.library.size() + census.trash.size(), static_cast<std::size_t>(next * Work::kBatch));
-        for (int done = 0; done < next; ++done)
-            for (int item = 0; item < Work::kBatch; ++item)
-                ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1)
-                    << "Batch " << done << " in " << each->GetPath();
+        EXPECT_EQ(census.library.size() + census.trash.size(), batches * Work::kBatch);
+        for (const Side& side : sides)
+            for (const int done : batchesOf(side))
+                for (int item = 0; item < Work::kBatch; ++item)
+                    ASSERT_EQ(census.count(Work::batchTitle(done, item)), 1)
+                        << "Batch " << done << " in " << each->GetPath();
     }
 }
