@@ -1,10 +1,20 @@
 // A library's sync with the sync server on this machine, at 100,000 references unless QM_BENCH_REFERENCES
 // says otherwise: the first upload of them all, with the memory it takes and the longest time that the
 // window would wait meanwhile; then a sync with nothing to do and one that sends one changed reference.
+// At 10,000 references or fewer, also the first upload of a library with a PDF to every twentieth, against
+// the server's own time for it and the time that the PDFs' bytes take through a loopback connection.
 
 #include "foundation/failure/StatusError.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/record/QMRecord.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IIdleService.h"
 #include "services/IParsedRecord.h"
+#include "services/IPdfCollection.h"
 #include "services/IRecordList.h"
 #include "services/IRecordParser.h"
 #include "services/ISyncService.h"
@@ -15,8 +25,13 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QTest>
 #include <QTimer>
+
+#include <thread>
 
 #include <stdexcept>
 
@@ -26,6 +41,8 @@ using namespace Quillmark;
 namespace {
 
 constexpr int kRuns = 5;
+constexpr int kReferencesToAPdf = 20;
+constexpr qint64 kPdfBytes = 200 * 1024;
 
 class Observer final : public CBaseObject<ISyncObserver> {
 public:
@@ -68,7 +85,93 @@ double Sync(IDatabase& library)
     return longest;
 }
 
+// What the server has spent answering so far, in milliseconds; curl asks.
+double ServerMilliseconds(const LoopbackSyncServer& server)
+{
+    QProcess curl;
+    curl.start("curl", {"-s", "-X", "POST", "-H", "Content-Type: text/xml", "--data",
+                        "<request><fn name=\"Diagnostics.getServerTime\"><list/></fn></request>",
+                        QString::fromStdString(server.clientAddress())});
+    curl.waitForFinished(30000);
+    const QByteArray reply = curl.readAllStandardOutput();
+    const qsizetype at = reply.indexOf("name=\"microseconds\">");
+    if (at < 0)
+        throw std::runtime_error("the sync server did not say its time");
+    return reply.mid(at + 20).split('<').front().toLongLong() / 1000.0;
+}
+
+// The time that so many bytes take from one socket to another on this machine.
+double LoopbackMilliseconds(qint64 bytes)
+{
+    QTcpServer listener;
+    if (!listener.listen(QHostAddress::LocalHost))
+        throw std::runtime_error("cannot listen on the loopback");
+    const quint16 port = listener.serverPort();
+    QElapsedTimer timer;
+    timer.start();
+    std::thread sender([&] {
+        QTcpSocket socket;
+        socket.connectToHost(QHostAddress::LocalHost, port);
+        socket.waitForConnected();
+        const QByteArray block(1 << 20, 'x');
+        for (qint64 sent = 0; sent < bytes; sent += block.size()) {
+            socket.write(block);
+            socket.waitForBytesWritten(-1);
+        }
+        socket.disconnectFromHost();
+        if (socket.state() != QAbstractSocket::UnconnectedState)
+            socket.waitForDisconnected();
+    });
+    listener.waitForNewConnection(30000);
+    QTcpSocket* received = listener.nextPendingConnection();
+    qint64 read = 0;
+    while (received && read < bytes && received->waitForReadyRead(30000))
+        read += received->readAll().size();
+    sender.join();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+// A PDF of its own to every so many references, as the user attaches them.
+qint64 AttachPdfs(IDatabase& library, const CPath& folder)
+{
+    CBasePtr<IRecordList> all;
+    ThrowOnError(library.GetAllRecords(all));
+    CBasePtr<Quillmark::IPdfCollection> collection;
+    ThrowOnError(GetDatabaseExtension()->GetPdfCollection(library, collection));
+    qint64 bytes = 0;
+    for (long index = 0; index < all->GetCount(); index += kReferencesToAPdf) {
+        const CPath file = folder / ("paper-" + std::to_string(index) + ".pdf");
+        QByteArray pdf = "%PDF-1.4\n%" + QByteArray::number(index) + "\n";
+        pdf += QByteArray(kPdfBytes - pdf.size() - 6, 'x') + "\n%%EOF";
+        if (!CFileUtils::write(file, pdf.toStdString()))
+            throw std::runtime_error("cannot write a PDF");
+        bytes += pdf.size();
+        const RecordId id = all->GetRecordID(index);
+        QMRecord record;
+        LoadXML(id, record);
+        Quillmark::IPdfCollection::Edit edit{Common::ToUTF8(record.GetField(Field::FileAttachments).text())};
+        ThrowOnError(
+            collection->AddLink({file.utf8()}, true, {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit));
+        record.SetField(Field::FileAttachments, Common::UTF8ToWide(edit.fieldText));
+        StoreXML(library, id, record, false);
+    }
+    return bytes;
+}
+
 } // namespace
+
+// Runs the engine's idle work whenever it has some, between turns of the loop, as the application does.
+void DriveIdleWork()
+{
+    static const auto run = [] {
+        QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            if (GetIdleService()->OnIdle())
+                DriveIdleWork();
+        });
+    };
+    GetIdleService()->SetWakeCallback(run);
+    run();
+}
 
 int main(int argc, char** argv)
 {
@@ -77,6 +180,7 @@ int main(int argc, char** argv)
     const int references = Bench::references();
     LoopbackSyncServer server;
     CBasePtr<IDatabase> library = CreateSampleLibrary(bench.folder() / "Sample.qmk", references);
+    DriveIdleWork();
 
     ResetPeakMemory();
     const double before = ResidentMegabytes();
@@ -104,5 +208,27 @@ int main(int argc, char** argv)
     std::ranges::sort(times);
     bench.report("a sync that sends one changed reference", 1, times[kRuns / 2], 300, "ms");
     ThrowOnError(library->Close());
+
+    if (references <= 10000) {
+        // Another account on a server of its own.
+        const LoopbackSyncServer pdfServer;
+        CBasePtr<IDatabase> papers = CreateSampleLibrary(bench.folder() / "Papers.qmk", references);
+        const CPath files = bench.folder() / "pdfs";
+        if (!CDir::create(files))
+            throw std::runtime_error("cannot make the folder of the PDFs");
+        const qint64 bytes = AttachPdfs(*papers, files);
+        const double transfer = LoopbackMilliseconds(bytes);
+        const double serverBefore = ServerMilliseconds(pdfServer);
+        const double upload = MillisecondsOf([&] { Sync(*papers); });
+        const double server = ServerMilliseconds(pdfServer) - serverBefore;
+        const int pdfs = (references + kReferencesToAPdf - 1) / kReferencesToAPdf;
+        bench.report("first upload with " + std::to_string(pdfs) + " PDFs: the server's own time", references,
+                     server, Bench::kNoTarget, "ms");
+        bench.report("first upload with " + std::to_string(pdfs) + " PDFs: their bytes through the loopback",
+                     references, transfer, Bench::kNoTarget, "ms");
+        bench.report("first upload with " + std::to_string(pdfs) + " PDFs", references, upload,
+                     1.5 * server + transfer, "ms");
+        ThrowOnError(papers->Close());
+    }
     return bench.exitCode();
 }
