@@ -59,18 +59,22 @@ void paint()
 // The whole library in the current style. The memory is the most that the process holds meanwhile.
 void measureOutput(Bench& bench, ILibraryWindow& library, QMLibraryView& table)
 {
-    const auto measure = [&](std::string_view name, const std::function<void()>& action) {
+    const auto measure = [&](std::string_view name, const std::function<void()>& action,
+                             double peakTarget = Bench::kNoTarget) {
         paint();
         ResetPeakMemory();
         bench.time(name, kRecords, Bench::kNoTarget, action);
-        bench.report(std::string(name) + ", peak memory", kRecords, PeakResidentMegabytes(), Bench::kNoTarget,
+        bench.report(std::string(name) + ", peak memory", kRecords, PeakResidentMegabytes(), peakTarget,
                      "MB");
     };
     const auto records = library.GetSelectedRecordList();
-    measure("Copy Formatted, all, then paste as RTF", [&] {
-        CommandRouter::shared().run("edit.copyFormatted", &table);
-        (void)QApplication::clipboard()->mimeData()->data("text/rtf");
-    });
+    measure(
+        "Copy Formatted, all, then paste as RTF",
+        [&] {
+            CommandRouter::shared().run("edit.copyFormatted", &table);
+            (void)QApplication::clipboard()->mimeData()->data("text/rtf");
+        },
+        300);
     QApplication::clipboard()->clear();
     const CPath exported = bench.folder() / "Export.rtf";
     measure("Export all as RTF", [&] {
