@@ -46,7 +46,8 @@ CGroupController::CGroupController(ILibraryWindow& library)
     m_sets.RegisterSet(std::move(autoSet));
     m_sets.RegisterSet(std::make_unique<CUnfiledGroupsSet>(*this));
     m_sets.buildSetList(*this);
-    refreshAll();
+    m_mustRelist = true;
+    update();
 
     CDatabaseNotificationHelper::RegisterClient(m_activeDatabase.get(), this);
     connect(&library, &ILibraryWindow::shownRecordsChanged, this, &CGroupController::announceStatus);
@@ -100,6 +101,7 @@ bool CGroupController::OnIdleTask()
 
 void CGroupController::refreshAll()
 {
+    m_sets.rereadStoredSets(*this);
     m_mustRelist = true;
     update();
 }

@@ -379,6 +379,9 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
                                                               Common::UTF8ToWide(group.name), group.readOnly};
         m_library.messages().Send(arrived);
     }
+    // The sets that the sync stored are not announced by the engine.
+    if (auto* groups = m_library.providers().find<ILibraryGroups>(); groups && outcome.received > 0)
+        groups->refreshAll();
     postConflictAutogroup();
     installTimer();
     if (fromUser && outcome.status == QMWebSync::kNoFailure && outcome.failedItems > 0)

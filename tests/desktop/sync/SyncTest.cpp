@@ -19,6 +19,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "gateway/Accessors.h"
+#include "services/IGroupsExtension.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -462,6 +463,36 @@ TEST_F(SyncTest, AReferenceWindowKeepsItsUnsavedEditsThroughASyncAndShowsBothSid
     EXPECT_EQ(TextOf(there, Field::Title), "Title 1 typed here");
     EXPECT_THAT(TextOf(there, Field::FileAttachments), HasSubstr("theirs.pdf"));
     EXPECT_THAT(TextOf(there, Field::FileAttachments), HasSubstr("mine.pdf"));
+}
+
+TEST_F(SyncTest, TheGroupsPaneShowsTheSetsThatASyncBrings)
+{
+    signInDirectly();
+    TestLibrary elsewhere("Elsewhere");
+    CBasePtr<OVServices::IGroups> groups;
+    ASSERT_EQ(elsewhere->GetGroups(groups), Status::Ok);
+    CBasePtr<OVServices::IGroup> reading;
+    ASSERT_EQ(groups->CreateGroup("Reading", OVServices::GroupType::Plain, nullptr, reading), Status::Ok);
+    ASSERT_EQ(GetGroupsExtension()->WriteSet(*groups, {"set-a", "Chapters", {reading->GetID()}}), Status::Ok);
+    SyncElsewhere(elsewhere);
+
+    ILibraryWindow& library = launchWith(0, "Laptop");
+    const auto* pane = library.providers().find<ILibraryGroups>();
+    const auto shown = [pane] {
+        std::map<std::wstring, std::vector<std::wstring>> sets;
+        for (const GroupSetInfo& set : pane->groupSets())
+            for (const GroupInfo& group : set.groups)
+                sets[set.isUserSet ? set.name : L"(unfiled)"].push_back(group.name);
+        return sets;
+    };
+    sync(library);
+    EXPECT_THAT(shown(), ElementsAre(testing::Pair(L"Chapters", ElementsAre(L"Reading"))));
+
+    // One that the other side deletes leaves the pane, and its group stays unfiled.
+    ASSERT_EQ(GetGroupsExtension()->DeleteSet(*groups, "set-a"), Status::Ok);
+    SyncElsewhere(elsewhere);
+    sync(library);
+    EXPECT_THAT(shown(), ElementsAre(testing::Pair(L"(unfiled)", ElementsAre(L"Reading"))));
 }
 
 TEST_F(SyncTest, TheActivityListsWhatWasDoneOnline)

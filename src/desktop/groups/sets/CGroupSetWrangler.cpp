@@ -30,6 +30,30 @@ void CGroupSetWrangler::buildSetList(CGroupController& controller)
         buildDefaultList(controller);
 }
 
+void CGroupSetWrangler::rereadStoredSets(CGroupController& controller)
+{
+    const auto extension = GetGroupsExtension();
+    std::vector<GroupSetListEntry> listed;
+    std::vector<Quillmark::StoredGroupSet> stored;
+    if (!m_groups || extension->ReadSetList(*m_groups, listed) != Status::Ok ||
+        extension->GetGroupSets(*m_groups, stored) != Status::Ok)
+        return;
+    const auto kept = [&](const std::string& id) {
+        return std::ranges::count(listed, id, &GroupSetListEntry::id) > 0 ||
+               std::ranges::count(stored, id, &Quillmark::StoredGroupSet::id) > 0;
+    };
+    for (CUserGroupSet* set : userSets()) {
+        if (kept(set->GetSetId()))
+            set->reread(m_groups);
+        else
+            RemoveSet(set->GetSetId());
+    }
+    for (const auto& [id, collapsed] : listed)
+        addStoredSet(controller, id, collapsed);
+    for (const auto& set : stored)
+        addStoredSet(controller, set.id, false);
+}
+
 void CGroupSetWrangler::addStoredSet(CGroupController& controller, const std::string& setId, bool collapsed)
 {
     if (setId == kRetiredSetId || indexOf(setId) < std::ssize(m_entries))

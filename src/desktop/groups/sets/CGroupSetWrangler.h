@@ -15,6 +15,9 @@ public:
     // Makes the user's sets, after the fixed ones have been registered. A library that has none gets the
     // default ones. When its list can't be read, that is reported and the list is never written.
     void buildSetList(CGroupController& controller);
+    // Takes the user's sets as the library now stores them, for changes made through the engine, such as a
+    // sync's: new sets join at the end, and those that are gone leave.
+    void rereadStoredSets(CGroupController& controller);
     // Does nothing unless the list has changed and can be written. A failure is reported and tried again
     // later.
     void saveSetList();

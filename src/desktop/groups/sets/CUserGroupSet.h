@@ -13,6 +13,11 @@ public:
     bool AddGroup(std::string_view id) { return m_storage.addMember(id); }
     // The group stays in the library.
     bool ForgetGroup(std::string_view id) { return m_storage.removeMember(id); }
+    // Its name and members as stored now.
+    void reread(CBasePtr<OVServices::IGroups> groups)
+    {
+        m_storage = CSetStorageHelper::loadSet(std::move(groups), GetSetId());
+    }
 
     GroupRow describe(std::string_view id) const override;
     MenuTable GetDynamicMenu(std::string_view id) const override;
