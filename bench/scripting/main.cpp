@@ -22,11 +22,14 @@ QString qmscript()
     return Platform::Folders::programs() + "/qmscript";
 }
 
-// Its answer, printed to the file.
-bool script(const QStringList& arguments, const CPath& input = {}, const CPath& output = {})
+// Its answer, printed to the file. What it says of a failure is passed on, unless it is only asked whether
+// the application has started.
+bool script(const QStringList& arguments, const CPath& input = {}, const CPath& output = {},
+            bool quietly = false)
 {
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!quietly)
+        process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (!input.empty())
         process.setStandardInputFile(input.qstring());
     if (!output.empty())
@@ -42,7 +45,7 @@ void waitForLibrary(const CPath& folder, const QString& name)
     for (int attempt = 0; attempt < 600; ++attempt) {
         QThread::msleep(100);
         QFile file(answer.qstring());
-        if (script({"documents"}, {}, answer) && file.open(QIODevice::ReadOnly) &&
+        if (script({"documents"}, {}, answer, true) && file.open(QIODevice::ReadOnly) &&
             file.readAll().contains(name.toUtf8()))
             return;
     }
