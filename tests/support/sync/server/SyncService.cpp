@@ -737,6 +737,19 @@ void RequireOwner(const SyncStore::Account& user, const std::string& library)
                       "Only the library's owner may change who shares it."};
 }
 
+// The addresses to invite or share with; the service refuses the call when one of them is none.
+std::vector<std::string> Addresses(const std::vector<std::string>& addresses)
+{
+    for (const std::string& address : addresses) {
+        const std::size_t at = address.find('@');
+        if (at == std::string::npos || at == 0 || at + 1 == address.size() ||
+            address.find_first_of(" \t\r\n,;") != std::string::npos)
+            throw Failure{"Server.SharedLibrary.invalidEmailAddress",
+                          "\"" + address + "\" is not an e-mail address."};
+    }
+    return addresses;
+}
+
 } // namespace
 
 void SyncService::invite(Call& call)
@@ -744,7 +757,7 @@ void SyncService::invite(Call& call)
     const std::string library = call.arg("library_id");
     RequireOwner(call.user(), library);
     const bool readOnly = call.arg("readOnly") == "1";
-    for (const std::string& email : call.argList("inviteList"))
+    for (const std::string& email : Addresses(call.argList("inviteList")))
         m_store.invite(library, {email, NewGuid(), readOnly, false});
     m_store.addActivity(call.user().id, m_store.nextUsn(call.user().id), "MEMBER", "CREATE", library, "",
                         Now());
@@ -794,7 +807,7 @@ void SyncService::shareGroup(Call& call)
     const auto group = m_store.item(call.user().id, call.arg("guid"));
     if (!group || group->expunged || group->kind != "group")
         throw Failure{"Server.SyncException.notFound", "There is no such group."};
-    for (const std::string& email : call.argList("members"))
+    for (const std::string& email : Addresses(call.argList("members")))
         m_store.shareGroup(group->guid, group->name, call.user().email, email, call.arg("readOnly") == "1");
 }
 
