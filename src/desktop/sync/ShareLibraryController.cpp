@@ -223,7 +223,11 @@ void ShareLibraryController::loadTable()
         const auto add = [&](const char* text, RowItem item) {
             QAction* action = menu->addAction(Literally(qLocalString(text)));
             action->setData(item);
-            connect(action, &QAction::triggered, this, [this, row, item] { onRowItem(row, item); });
+            connect(action, &QAction::triggered, this, [this, row, item, action] {
+                // Choosing the other permission marked it; the row keeps its mark when the change failed.
+                if (!onRowItem(row, item) && action->isCheckable())
+                    action->setChecked(false);
+            });
             return action;
         };
         add("IDS_SHARE_REVOKE", kRevoke);
@@ -252,23 +256,23 @@ QMenu* ShareLibraryController::rowMenu(int row) const
     return button ? button->menu() : nullptr;
 }
 
-void ShareLibraryController::onRowItem(int row, RowItem item)
+bool ShareLibraryController::onRowItem(int row, RowItem item)
 {
     if (row < 0 || row >= static_cast<int>(m_filteredUserList.size()))
-        return;
+        return false;
     const SharedLibraryUser person = m_filteredUserList[row];
+    bool done = false;
     switch (item) {
-    case kRevoke:
-        if (m_messages.Send(RevokeMember{.groupId = m_groupId, .person = person}))
-            updateUserList();
-        break;
-    case kInviteAgain: m_messages.Send(ReinviteMember{.groupId = m_groupId, .person = person}); break;
+    case kRevoke: done = m_messages.Send(RevokeMember{.groupId = m_groupId, .person = person}) != 0; break;
+    case kInviteAgain: return m_messages.Send(ReinviteMember{.groupId = m_groupId, .person = person}) != 0;
     case kReadWrite:
     case kReadOnly:
-        if (m_messages.Send(SwitchPermission{.groupId = m_groupId, .person = person}))
-            updateUserList();
+        done = m_messages.Send(SwitchPermission{.groupId = m_groupId, .person = person}) != 0;
         break;
     }
+    if (done)
+        updateUserList();
+    return done;
 }
 
 void ShareLibraryController::onAddressesEdited()

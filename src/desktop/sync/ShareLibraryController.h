@@ -50,7 +50,8 @@ private:
     void filterUserList();
     void loadTable();
     void sortBy(int column, Qt::SortOrder order);
-    void onRowItem(int row, RowItem item);
+    // Whether the online service did it.
+    bool onRowItem(int row, RowItem item);
     void onAddressesEdited();
     QString statusText() const;
 
