@@ -122,7 +122,7 @@ void SharingController::openSharedGroup(const QMWebSync::SharedItem& group)
     const auto encoded = [](const std::wstring& text) {
         return QString(QUrl::toPercentEncoding(QString::fromStdWString(text))).toStdWString();
     };
-    QMURL::LaunchURL(site + L"/viewsharedgroup?partnerApp=Quillmark&token=" + encoded(token) + L"&guid=" +
+    QMURL::LaunchSignedIn(site + L"/viewsharedgroup?partnerApp=Quillmark&token=" + encoded(token) + L"&guid=" +
                      encoded(group.id));
 }
 

@@ -104,6 +104,12 @@ void LaunchURL(std::wstring_view text)
     launch(url, address);
 }
 
+void LaunchSignedIn(const std::wstring& address)
+{
+    const QUrl url(ToQString(address));
+    launch(url, url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString().toStdWString());
+}
+
 void LaunchFile(const CPath& file)
 {
     launch(QUrl::fromLocalFile(file.canonical().qstring()), file.wide());

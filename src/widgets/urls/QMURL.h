@@ -12,6 +12,8 @@ namespace QMURL {
 // Opens the first address of the text, or tells the user that it can't be opened. The text may come from a
 // record, so the user is asked first about anything but a web page, a mail address or a plain document.
 void LaunchURL(std::wstring_view text);
+// A web address whose query signs the user in: should it fail, the user is shown the address without it.
+void LaunchSignedIn(const std::wstring& address);
 // The same for a file.
 void LaunchFile(const CPath& file);
 

@@ -218,6 +218,35 @@ TEST_F(SharingTest, PeopleThatCannotBeListedShowNoDialogButWhy)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not connect to the online sync service")));
 }
 
+TEST_F(SharingTest, AChangeTheServiceDidNotMakeLeavesTheDialogAsItWas)
+{
+    ILibraryWindow& window = launchSynced();
+    alerts.answer(L"OK");
+    alerts.answer(L"OK");
+    OnShareDialog([this](ShareLibraryController& dialog) {
+        // The service refuses what is no address; what was typed stays for mending.
+        Invite(dialog, L"nobody");
+        EXPECT_TRUE(RowsOf(dialog).empty());
+        EXPECT_EQ(dialog.findChild<QLineEdit*>("addresses")->text(), "nobody");
+        Invite(dialog, kFriend);
+        ASSERT_EQ(RowsOf(dialog).size(), 1u);
+
+        server.stop();
+        Choose(dialog, 0, ShareLibraryController::kReadWrite);
+        EXPECT_THAT(RowsOf(dialog),
+                    ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Pending", "Read Only")));
+        // The permission that the row's menu marks is still the person's.
+        std::map<int, std::pair<bool, bool>> marks; // Checked, enabled.
+        for (const QAction* action : dialog.rowMenu(0)->actions())
+            marks[action->data().toInt()] = {action->isChecked(), action->isEnabled()};
+        EXPECT_EQ(marks[ShareLibraryController::kReadWrite], std::pair(false, true));
+        EXPECT_EQ(marks[ShareLibraryController::kReadOnly], std::pair(true, false));
+    });
+    ASSERT_TRUE(run("file.shareLibrary", window.window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"\"nobody\" is not an e-mail address.",
+                                                HasSubstr(L"could not connect to the online sync service")));
+}
+
 TEST_F(SharingTest, AGroupIsSharedInADialogTitledWithItsName)
 {
     ILibraryWindow& window = launchSynced();
@@ -288,6 +317,12 @@ TEST_F(SharingTest, AGroupSharedWithTheAccountHasARowThatOpensItOnlineAndStaysWh
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_THAT(opened.front(), HasSubstr("/viewsharedgroup?partnerApp=Quillmark&token="));
     EXPECT_THAT(opened.front(), testing::EndsWith("&guid=" + Common::ToUTF8(guid)));
+    // Where nothing opens it, the address is told without the sign-in it carries.
+    launches.refuse();
+    alerts.answer(L"OK");
+    EXPECT_FALSE(window.providers().find<ILibraryGroups>()->selectGroup(id));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::AllOf(HasSubstr(L"/viewsharedgroup"),
+                                                               testing::Not(HasSubstr(L"token")))));
 
     // Reopened without the server, the library shows the groups of the last list.
     ASSERT_TRUE(documents().closeDocument(window));
