@@ -22,7 +22,7 @@
 
 #include <QMenuBar>
 #include <QMimeData>
-#include <QPdfWriter>
+#include <QPageLayout>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTest>
@@ -82,11 +82,11 @@ void measureOutput(Bench& bench, ILibraryWindow& library, QMLibraryView& table)
                              {.progressMessage = "Exporting References..."});
     });
     std::filesystem::remove(exported.native());
-    const QString printed = (bench.folder() / "Print.pdf").qstring();
+    const CPath printed = bench.folder() / "Print.pdf";
     measure("Print all, to PDF", [&] {
-        QPdfWriter pdf(printed);
         WithReferencePrinting(*records, "Large Library", [&](const CustomPrintingView& view) {
-            if (!view.print(pdf))
+            if (!view.printToPdf(printed, QPageLayout(QPageSize::A4, QPageLayout::Portrait, QMarginsF() + 72),
+                                 "Large Library", {}))
                 throw std::runtime_error("Printing failed.");
         });
     });

@@ -3,16 +3,19 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/printing/PdfPages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
 #include <QPageSetupDialog>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScreen>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 namespace {
 
@@ -52,6 +55,9 @@ bool printToPrinterOrFile(const CustomPrintingView& view, QPrinter& printer)
 {
     if (printer.outputFileName().isEmpty())
         return view.print(printer);
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return view.printToPdf(CPath(printer.outputFileName()), printer.pageLayout(), printer.docName(),
+                               printer.pageRanges());
     CFileReplacement file{CPath(printer.outputFileName())};
     if (!file.ok())
         return false;
@@ -61,45 +67,71 @@ bool printToPrinterOrFile(const CustomPrintingView& view, QPrinter& printer)
 
 } // namespace
 
-// The pages of one job, turned one by one. The device is opened at the first that is wanted.
+// The pages of one job, turned one by one, on a device or into a PDF file of our own. The device is opened at
+// the first page that is wanted.
 class CustomPrintingView::Pages {
 public:
     Pages(const CustomPrintingView& view, QPagedPaintDevice& device)
-        : m_view(view),
-          m_device(device),
-          m_paper(device.pageLayout().fullRect(QPageLayout::Point).size() * documentDpi() / kPointsPerInch),
-          m_margins(device.pageLayout().margins(QPageLayout::Point) * documentDpi() / kPointsPerInch)
+        : Pages(view, device.pageLayout(), device.pageRanges())
     {
+        m_device = &device;
+    }
+
+    Pages(const CustomPrintingView& view, PdfPages& pdf, const QPageLayout& layout, const QPageRanges& ranges)
+        : Pages(view, layout, ranges)
+    {
+        m_pdf = &pdf;
     }
 
     QSizeF body() const { return m_paper.shrunkBy(m_margins); }
     QPointF bodyOrigin() const { return {m_margins.left(), m_margins.top()}; }
     int number() const { return m_number; }
-    // Null when the page is not to be printed.
-    QPainter* painter() { return m_isWanted && !m_failed ? &m_painter : nullptr; }
+    // Null when the page is not to be printed, or is printed into a file of our own.
+    QPainter* painter() { return m_isWanted && !m_failed && m_device ? &m_painter : nullptr; }
+
+    // Where the page is printed at all: the line's top left corner is at the position on the paper.
+    void draw(const QTextLine& line, const QTextBlock& block, QPointF position)
+    {
+        if (QPainter* painter = this->painter())
+            line.draw(painter, position);
+        else if (m_isWanted && m_pdf)
+            m_pdf->drawLine(line, block, position);
+    }
 
     void turn()
     {
         drawPageBorder();
         ++m_number;
-        m_isWanted = m_device.pageRanges().isEmpty() || m_device.pageRanges().contains(m_number);
+        m_isWanted = m_ranges.isEmpty() || m_ranges.contains(m_number);
+        if (m_isWanted && m_pdf)
+            m_pdf->newPage(), m_printed = true;
         if (painter())
-            m_failed = !(m_painter.isActive() ? m_device.newPage() : open());
+            m_failed = !(m_painter.isActive() ? m_device->newPage() : open());
     }
 
     // False also when the page ranges have left nothing to print.
     bool finish()
     {
         drawPageBorder();
+        if (m_pdf)
+            return m_printed;
         return m_painter.isActive() && m_painter.end() && !m_failed;
     }
 
 private:
+    Pages(const CustomPrintingView& view, const QPageLayout& layout, QPageRanges ranges)
+        : m_view(view),
+          m_paper(layout.fullRect(QPageLayout::Point).size() * documentDpi() / kPointsPerInch),
+          m_margins(layout.margins(QPageLayout::Point) * documentDpi() / kPointsPerInch),
+          m_ranges(std::move(ranges))
+    {
+    }
+
     bool open()
     {
-        if (!m_painter.begin(&m_device))
+        if (!m_painter.begin(m_device))
             return false;
-        m_painter.scale(m_device.logicalDpiX() / documentDpi(), m_device.logicalDpiY() / documentDpi());
+        m_painter.scale(m_device->logicalDpiX() / documentDpi(), m_device->logicalDpiY() / documentDpi());
         m_painter.translate(-bodyOrigin()); // The device begins inside the margins.
         return true;
     }
@@ -107,17 +139,19 @@ private:
     void drawPageBorder();
 
     const CustomPrintingView& m_view;
-    QPagedPaintDevice& m_device;
+    QPagedPaintDevice* m_device = nullptr;
+    PdfPages* m_pdf = nullptr;
     const QSizeF m_paper;
     const QMarginsF m_margins;
+    const QPageRanges m_ranges;
     QPainter m_painter;
     int m_number = 0;
-    bool m_isWanted = false, m_failed = false;
+    bool m_isWanted = false, m_failed = false, m_printed = false;
 };
 
 void CustomPrintingView::Pages::drawPageBorder()
 {
-    if (!painter() || (m_number == 1 && m_view.suppressFirst))
+    if (!m_isWanted || m_failed || (m_number == 1 && m_view.suppressFirst))
         return;
     const double top = kBorderTextInches * documentDpi();
     const double bottom = m_paper.height() - top;
@@ -142,8 +176,12 @@ void CustomPrintingView::Pages::drawPageBorder()
         line.setDocumentMargin(0);
         const QSizeF size = line.size();
         const double free = body().width() - size.width();
-        draw(m_painter, line, QRectF({}, size),
-             {m_margins.left() + free * place.alignment, place.middle - size.height() / 2});
+        const QPointF origin(m_margins.left() + free * place.alignment, place.middle - size.height() / 2);
+        for (QTextBlock block = line.begin(); block != line.end(); block = block.next()) {
+            const QTextLayout& layout = *block.layout();
+            for (int index = 0; index < layout.lineCount(); ++index)
+                draw(layout.lineAt(index), block, origin + layout.position());
+        }
     }
 }
 
@@ -169,6 +207,29 @@ bool CustomPrintingView::print(QPagedPaintDevice& device) const
     m_document.setDocumentMargin(0);
     writeText ? printWhileWriting(pages) : printDocument(pages);
     return pages.finish();
+}
+
+bool CustomPrintingView::printToPdf(const CPath& file, const QPageLayout& layout, const QString& title,
+                                    const QPageRanges& ranges) const
+{
+    CFileReplacement replacement(file);
+    if (!replacement.ok())
+        return false;
+    if (!writeText) {
+        QPdfWriter pdf(replacement.path().qstring());
+        pdf.setPageLayout(layout);
+        pdf.setPageRanges(ranges);
+        pdf.setTitle(title);
+        return print(pdf) && replacement.commit();
+    }
+    PdfPages pdf(replacement, layout, documentDpi(), title);
+    Pages pages(*this, pdf, layout, ranges);
+    if (pages.body().isEmpty())
+        return false;
+    m_document.setUseDesignMetrics(true);
+    m_document.setDocumentMargin(0);
+    printWhileWriting(pages);
+    return pages.finish() && pdf.finish() && replacement.commit();
 }
 
 void CustomPrintingView::printDocument(Pages& pages) const
@@ -201,8 +262,7 @@ void CustomPrintingView::printWhileWriting(Pages& pages) const
                     pages.turn();
                     pageTop = top;
                 }
-                if (QPainter* painter = pages.painter())
-                    line.draw(painter, pages.bodyOrigin() + layout.position() - QPointF(0, pageTop));
+                pages.draw(line, block, pages.bodyOrigin() + layout.position() - QPointF(0, pageTop));
             }
         }
         m_document.setLayoutEnabled(false);

@@ -1,5 +1,9 @@
 #pragma once
 
+#include "foundation/files/CPath.h"
+
+#include <QPageLayout>
+#include <QPageRanges>
 #include <QString>
 
 #include <functional>
@@ -34,6 +38,10 @@ public:
     bool runPrintOperation(const QString& jobTitle, QWidget* parent) const;
     // Prints the device's page ranges, with its paper and margins.
     [[nodiscard]] bool print(QPagedPaintDevice& device) const;
+    // Replaces the file, only when all went well. A text that is written while printing goes into the file a
+    // page at a time.
+    [[nodiscard]] bool printToPdf(const CPath& file, const QPageLayout& layout, const QString& title,
+                                  const QPageRanges& ranges) const;
 
 private:
     class Pages;

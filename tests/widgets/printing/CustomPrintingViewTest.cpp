@@ -2,26 +2,92 @@
 
 #include "support/TemporaryFolder.h"
 
+#include <QDir>
+#include <QImage>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextCursor>
 
 namespace {
 
+const QPageLayout kPaper(QPageSize::A4, QPageLayout::Portrait, QMarginsF() + 72);
+
+// By the device's own engine, or into a file of our own.
+enum class Way { Device, File };
+
+CPath printTo(const TemporaryFolder& folder, const CustomPrintingView& view, Way way)
+{
+    const CPath file = folder / (way == Way::Device ? "device.pdf" : "file.pdf");
+    if (way == Way::Device) {
+        QPdfWriter pdf(file.qstring());
+        pdf.setPageLayout(kPaper);
+        EXPECT_TRUE(view.print(pdf));
+    } else {
+        EXPECT_TRUE(view.printToPdf(file, kPaper, "Title", {}));
+    }
+    return file;
+}
+
+QByteArray run(const QString& program, const QStringList& arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    EXPECT_TRUE(process.waitForFinished());
+    return process.readAll();
+}
+
 // The words on the pages, with a bar after each page.
-std::string printed(const CustomPrintingView& view)
+std::string wordsOf(const CPath& file)
+{
+    return run("pdftotext", {"-layout", file.qstring(), "-"}).replace('\f', " | ").simplified().toStdString();
+}
+
+std::string printed(const CustomPrintingView& view, Way way = Way::Device)
 {
     const TemporaryFolder folder;
-    const QString file = (folder / "out.pdf").qstring();
-    {
-        QPdfWriter pdf(file);
-        pdf.setPageMargins(QMarginsF() + 72, QPageLayout::Point);
-        EXPECT_TRUE(view.print(pdf));
+    return wordsOf(printTo(folder, view, way));
+}
+
+// The pages as grey images.
+std::vector<QImage> pagesOf(const CPath& file, int dpi)
+{
+    const TemporaryFolder folder;
+    run("pdftoppm", {"-r", QString::number(dpi), "-gray", file.qstring(), (folder / "page").qstring()});
+    std::vector<QImage> pages;
+    const QDir images(folder.path().qstring());
+    for (const QString& name : images.entryList(QDir::Files, QDir::Name)) // Their numbers have equal widths.
+        pages.push_back(QImage(images.filePath(name)).convertToFormat(QImage::Format_Grayscale8));
+    return pages;
+}
+
+// The share of the pixels that differ by more than a quarter of black.
+double differenceOf(const QImage& one, const QImage& other)
+{
+    if (one.size() != other.size())
+        return 1;
+    int differing = 0;
+    for (int y = 0; y < one.height(); ++y)
+        for (int x = 0; x < one.width(); ++x)
+            differing += std::abs(qGray(one.pixel(x, y)) - qGray(other.pixel(x, y))) > 64;
+    return static_cast<double>(differing) / (one.width() * one.height());
+}
+
+void writeParagraphs(QTextDocument& document, const std::function<void()>& written, QString* text = nullptr)
+{
+    QTextCursor cursor(&document);
+    for (int number = 1; number <= 300; ++number) {
+        QTextBlockFormat format;
+        format.setLeftMargin(number % 2 * 200);
+        if (number == 150)
+            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        const QString paragraph = QString("word%1 ").arg(number).repeated(40);
+        cursor.insertBlock(format);
+        cursor.insertText(paragraph);
+        if (text)
+            *text += paragraph;
+        written();
     }
-    QProcess reader;
-    reader.start("pdftotext", {"-layout", file, "-"});
-    EXPECT_TRUE(reader.waitForFinished());
-    return reader.readAll().replace('\f', " | ").simplified().toStdString();
 }
 
 TEST(Printing, NumbersThePagesInTheirMargins)
@@ -34,32 +100,93 @@ TEST(Printing, NumbersThePagesInTheirMargins)
     view.pageStart = 5;
     view.suppressFirst = true;
     EXPECT_EQ(printed(view), "one | Head two p6 ##PAGE## |");
+    EXPECT_EQ(printed(view, Way::File), "one | Head two p6 ##PAGE## |");
 }
 
 TEST(Printing, ATextPrintedWhileItIsWrittenLosesNoWordAndIsNeverHeldWhole)
 {
+    for (const Way way : {Way::Device, Way::File}) {
+        QTextDocument document;
+        CustomPrintingView view(document);
+        QString text;
+        view.writeText = [&](const std::function<void()>& written) {
+            writeParagraphs(document, written, &text);
+        };
+
+        QString pages = QString::fromStdString(printed(view, way));
+        EXPECT_TRUE(pages.contains("word149 | word150"));
+        EXPECT_TRUE(pages.remove(" |") == text.trimmed());
+        EXPECT_LT(document.characterCount(), text.size() / 3);
+    }
+}
+
+// Our own file shows what the device's engine shows, in embedded fonts whose characters can be searched.
+TEST(Printing, AFileOfOurOwnLooksAsTheDevicePrintsIt)
+{
+    const QString html =
+        "<p style='margin-left:40px; text-indent:-40px'>Smith, J. (2020). <i>Offices of the fjord</i>: "
+        "<b>fluffy</b> <u>waffles</u> 101&#8211;8, x<sup>2</sup> H<sub>2</sub>O, "
+        "<span style='font-variant:small-caps'>Small Caps</span>, Ελληνικά, Müller, “quoted” "
+        "<span style='font-family:serif; font-size:14pt'>in a serif</span> (ok)</p>";
     QTextDocument document;
     CustomPrintingView view(document);
-    QString text;
+    view.leftHeader = "(Library)";
+    view.rightHeader = "Page: ##PAGE##";
     view.writeText = [&](const std::function<void()>& written) {
+        document.clear();
         QTextCursor cursor(&document);
-        for (int number = 1; number <= 300; ++number) {
-            QTextBlockFormat format;
-            format.setLeftMargin(number % 2 * 200);
-            if (number == 150)
-                format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-            const QString paragraph = QString("word%1 ").arg(number).repeated(40);
-            cursor.insertBlock(format);
-            cursor.insertText(paragraph);
-            text += paragraph;
+        for (int number = 0; number < 120; ++number) {
+            cursor.insertHtml(html);
+            cursor.insertBlock();
             written();
         }
     };
+    const TemporaryFolder folder;
+    const CPath device = printTo(folder, view, Way::Device), ours = printTo(folder, view, Way::File);
 
-    QString pages = QString::fromStdString(printed(view));
-    EXPECT_TRUE(pages.contains("word149 | word150"));
-    EXPECT_TRUE(pages.remove(" |") == text.trimmed());
-    EXPECT_LT(document.characterCount(), text.size() / 3);
+    EXPECT_EQ(wordsOf(ours), wordsOf(device));
+    EXPECT_TRUE(QString::fromStdString(wordsOf(ours)).contains("waﬄes 101–8, x2 H2O, SMALL CAPS, Ελληνικά"));
+    if (qEnvironmentVariableIsSet("KEEPPDF")) {
+        QFile::copy(ours.qstring(), "/tmp/speed-print-t-own.pdf");
+        QFile::copy(device.qstring(), "/tmp/speed-print-t-qt.pdf");
+    }
+    const auto devicePages = pagesOf(device, 100), ourPages = pagesOf(ours, 100);
+    ASSERT_GT(ourPages.size(), 3U);
+    ASSERT_EQ(ourPages.size(), devicePages.size());
+    for (std::size_t page = 0; page < ourPages.size(); ++page)
+        EXPECT_LT(differenceOf(ourPages[page], devicePages[page]), 0.001) << "page " << page + 1;
+
+    const QString fonts = run("pdffonts", {ours.qstring()});
+    EXPECT_TRUE(fonts.contains("DejaVuSans-Bold")) << fonts.toStdString();
+    for (const QString& font : fonts.split('\n').mid(2, -1))
+        if (!font.isEmpty())
+            EXPECT_TRUE(font.contains(QRegularExpression(" yes +yes +yes "))) << font.toStdString();
+}
+
+TEST(Printing, AFileOfOurOwnHasOnlyThePagesAskedForAndIsNotLeftHalfWritten)
+{
+    QTextDocument document;
+    CustomPrintingView view(document);
+    view.writeText = [&](const std::function<void()>& written) { writeParagraphs(document, written); };
+    const TemporaryFolder folder;
+    QPageRanges ranges;
+    ranges.addRange(2, 2);
+    ASSERT_TRUE(view.printToPdf(folder / "two.pdf", kPaper, "Two", ranges));
+    EXPECT_TRUE(QString::fromStdString(wordsOf(folder / "two.pdf")).startsWith("word"));
+    EXPECT_EQ(pagesOf(folder / "two.pdf", 10).size(), 1U);
+    EXPECT_TRUE(run("pdfinfo", {(folder / "two.pdf").qstring()}).contains("Title:           Two"));
+
+    ranges.clear();
+    ranges.addRange(90, 99);
+    EXPECT_FALSE(view.printToPdf(folder / "none.pdf", kPaper, "None", ranges));
+    EXPECT_FALSE(std::filesystem::exists((folder / "none.pdf").native()));
+
+    view.writeText = [&](const std::function<void()>& written) {
+        writeParagraphs(document, written);
+        throw std::runtime_error("Given up.");
+    };
+    EXPECT_THROW(std::ignore = view.printToPdf(folder / "given up.pdf", kPaper, "", {}), std::runtime_error);
+    EXPECT_FALSE(std::filesystem::exists((folder / "given up.pdf").native()));
 }
 
 } // namespace

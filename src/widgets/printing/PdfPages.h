@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QPageLayout>
+#include <QPointF>
+#include <QRawFont>
+#include <QString>
+#include <QTextCharFormat>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QGlyphRun;
+class QTextBlock;
+class QTextLine;
+
+namespace Orvane::CP {
+class CFileReplacement;
+}
+
+// A PDF file written a page at a time: a page goes to the file when the next begins, so that a text of any
+// length costs the memory of one page and of the glyphs it has used. Each run of glyphs is one text
+// operation, in the font it was laid out in, embedded with the glyphs used and their characters, so that the
+// text can be searched and copied.
+class PdfPages {
+public:
+    // Positions are in units of the given number per inch, from the paper's top left corner.
+    PdfPages(Orvane::CP::CFileReplacement& file, const QPageLayout& layout, double unitsPerInch,
+             const QString& title);
+    ~PdfPages();
+    PdfPages(const PdfPages&) = delete;
+    PdfPages& operator=(const PdfPages&) = delete;
+
+    void newPage();
+    // Draws a laid-out line of the block as QTextLine::draw does, in black.
+    void drawLine(const QTextLine& line, const QTextBlock& block, QPointF position);
+    // Ends the last page and the file. False when something could not be written.
+    [[nodiscard]] bool finish();
+
+private:
+    struct Font;
+
+    void drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment alignment, QPointF position,
+                 std::string& decorations);
+    Font& fontOf(const QRawFont& font);
+    Font& fontNamed(const QRawFont& font);
+    void endPage();
+    int reserveObject();
+    void beginObject(int number);
+    void writeStream(int number, const std::string& dictionary, const QByteArray& data);
+    void write(std::string_view bytes);
+    void writeFont(Font& font);
+
+    Orvane::CP::CFileReplacement& m_file;
+    const double m_scale;       // Points per unit.
+    const double m_paperHeight; // In points.
+    const QSizeF m_paperSize;
+    const QString m_title;
+    long long m_written = 0;
+    bool m_failed = false;
+    std::vector<long long> m_offsets; // By object number, from 1.
+    int m_resources;
+    std::vector<int> m_pages;
+    std::string m_content; // Of the page begun.
+    bool m_pageOpen = false;
+    std::map<QString, std::unique_ptr<Font>> m_fonts;
+    std::vector<std::pair<QRawFont, Font*>> m_recent;
+};
