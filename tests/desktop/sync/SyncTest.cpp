@@ -495,6 +495,39 @@ TEST_F(SyncTest, TheGroupsPaneShowsTheSetsThatASyncBrings)
     EXPECT_THAT(shown(), ElementsAre(testing::Pair(L"(unfiled)", ElementsAre(L"Reading"))));
 }
 
+TEST_F(SyncTest, TheStatusCountsBothSidesAndTheBytesOfTheFilesOnline)
+{
+    signInDirectly();
+    libraries.push_back(std::make_unique<TestLibrary>("Counted"));
+    TestLibrary& counted = *libraries.back();
+    const std::vector<QMRecord> records{MakeRecord({{Field::Title, L"One"}}),
+                                        MakeRecord({{Field::Title, L"Two"}})};
+    const auto ids = IdsOf(*counted.addAll(records));
+    counted.attach(ids[0], counted.folder().write("mega.pdf", "%PDF-1.4\n" + std::string(1048576 - 9, '0')));
+    CBasePtr<OVServices::IGroups> groups;
+    ASSERT_EQ(counted->GetGroups(groups), Status::Ok);
+    CBasePtr<OVServices::IGroup> reading;
+    ASSERT_EQ(groups->CreateGroup("Reading", OVServices::GroupType::Plain, ListOf({ids[1]}).get(), reading),
+              Status::Ok);
+    ASSERT_EQ(GetGroupsExtension()->WriteSet(*groups, {"set-a", "Chapters", {reading->GetID()}}), Status::Ok);
+    counted.close();
+    launch({counted.path()});
+    ILibraryWindow& library = *documents().frontDocument();
+    alerts.answer(L"No");
+    sync(library);
+    alerts.takeTexts();
+
+    SyncStatusInfo info;
+    ASSERT_TRUE(PopulateStatusSettings(controllerOf(library), info));
+    using Item = SyncStatusItem;
+    const std::pair<Item, std::wstring> expected[] = {
+        {Item::LocalReferences, L"2"}, {Item::LocalGroups, L"1"},          {Item::LocalGroupSets, L"1"},
+        {Item::LocalFiles, L"1"},      {Item::ServerReferences, L"2"},     {Item::ServerGroups, L"1"},
+        {Item::ServerGroupSets, L"1"}, {Item::ServerFiles, L"1 (1.00 MB)"}};
+    for (const auto& [item, text] : expected)
+        EXPECT_EQ(info[item], text) << static_cast<int>(item);
+}
+
 TEST_F(SyncTest, TheActivityListsWhatWasDoneOnline)
 {
     signInDirectly();

@@ -354,7 +354,7 @@ void SyncService::usage(Call& call)
     call.build.value(result, "referenceCountRemaining", kReferenceLimit - references);
     call.build.value(result, "resourceCount", resources);
     call.build.value(result, "resourceByteLimit", "0");
-    call.build.value(result, "resourceByteCount", "0");
+    call.build.value(result, "resourceByteCount", std::to_string(m_store.resourceBytes(id)));
     call.build.value(result, "resourceByteCountRemaining", "0");
     call.build.value(result, "groupLimit", 5000);
     call.build.value(result, "groupCount", groups);

@@ -285,6 +285,14 @@ int SyncStore::count(std::int64_t account, const std::string& kind)
     return row.step() ? static_cast<int>(row.number(0)) : 0;
 }
 
+std::int64_t SyncStore::resourceBytes(std::int64_t account)
+{
+    Statement row(m_statements, "SELECT coalesce(sum(size), 0) FROM items WHERE account = ? AND kind IN"
+                                " ('file', 'figure') AND expunged = 0");
+    row.bind(account);
+    return row.step() ? row.number(0) : 0;
+}
+
 void SyncStore::addActivity(std::int64_t account, std::int64_t usn, const std::string& type,
                             const std::string& action, const std::string& guid, const std::string& name,
                             std::int64_t date)

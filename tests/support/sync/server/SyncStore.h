@@ -50,6 +50,8 @@ public:
     std::vector<Item> itemsAfter(std::int64_t account, std::int64_t usn, int most);
     std::vector<Item> resourcesOf(std::int64_t account, const std::string& reference);
     int count(std::int64_t account, const std::string& kind);
+    // The bytes of the files and figures that the account holds.
+    std::int64_t resourceBytes(std::int64_t account);
 
     void addActivity(std::int64_t account, std::int64_t usn, const std::string& type,
                      const std::string& action, const std::string& guid, const std::string& name,
