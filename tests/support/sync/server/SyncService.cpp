@@ -750,6 +750,15 @@ std::vector<std::string> Addresses(const std::vector<std::string>& addresses)
     return addresses;
 }
 
+// The service makes its invitations, then fails to mail them to a domain that takes no mail.
+void MailTo(const std::vector<std::string>& addresses)
+{
+    for (const std::string& address : addresses)
+        if (address.ends_with("@undeliverable.invalid"))
+            throw Failure{"Server.SharedLibrary.internalEmailException",
+                          "The invitation to " + address + " is made, but it could not be sent by e-mail."};
+}
+
 } // namespace
 
 void SyncService::invite(Call& call)
@@ -757,10 +766,12 @@ void SyncService::invite(Call& call)
     const std::string library = call.arg("library_id");
     RequireOwner(call.user(), library);
     const bool readOnly = call.arg("readOnly") == "1";
-    for (const std::string& email : Addresses(call.argList("inviteList")))
+    const std::vector<std::string> invited = Addresses(call.argList("inviteList"));
+    for (const std::string& email : invited)
         m_store.invite(library, {email, NewGuid(), readOnly, false});
     m_store.addActivity(call.user().id, m_store.nextUsn(call.user().id), "MEMBER", "CREATE", library, "",
                         Now());
+    MailTo(invited);
 }
 
 void SyncService::libraryDetails(Call& call)
@@ -807,8 +818,10 @@ void SyncService::shareGroup(Call& call)
     const auto group = m_store.item(call.user().id, call.arg("guid"));
     if (!group || group->expunged || group->kind != "group")
         throw Failure{"Server.SyncException.notFound", "There is no such group."};
-    for (const std::string& email : Addresses(call.argList("members")))
+    const std::vector<std::string> sharees = Addresses(call.argList("members"));
+    for (const std::string& email : sharees)
         m_store.shareGroup(group->guid, group->name, call.user().email, email, call.arg("readOnly") == "1");
+    MailTo(sharees);
 }
 
 void SyncService::listGroups(Call& call)
