@@ -122,8 +122,8 @@ void SharingController::openSharedGroup(const QMWebSync::SharedItem& group)
     const auto encoded = [](const std::wstring& text) {
         return QString(QUrl::toPercentEncoding(QString::fromStdWString(text))).toStdWString();
     };
-    QMURL::LaunchSignedIn(site + L"/viewsharedgroup?partnerApp=Quillmark&token=" + encoded(token) + L"&guid=" +
-                     encoded(group.id));
+    QMURL::LaunchSignedIn(site + L"/viewsharedgroup?partnerApp=Quillmark&token=" + encoded(token) +
+                          L"&guid=" + encoded(group.id));
 }
 
 void SharingController::shareLibrary()
@@ -153,6 +153,10 @@ bool SharingController::run(const std::string& groupId, const std::function<void
             details->SetInfo(Transfer::akGroupID, guid.c_str());
         }
         work(details, !groupId.empty());
+        // Done, though not all of it: the service could not mail an invitation.
+        if (std::wstring message;
+            details->GetInfo(Transfer::kMessage, message) == Transfer::kOK && !message.empty())
+            PresentAlert({.kind = Alert::Kind::Warning, .text = message, .parent = m_library.window()});
         return true;
     } catch (int status) {
         if (status == QMWebSync::kCancelledSync)

@@ -221,8 +221,8 @@ TEST_F(SharingTest, PeopleThatCannotBeListedShowNoDialogButWhy)
 TEST_F(SharingTest, AChangeTheServiceDidNotMakeLeavesTheDialogAsItWas)
 {
     ILibraryWindow& window = launchSynced();
-    alerts.answer(L"OK");
-    alerts.answer(L"OK");
+    for (int told = 0; told < 3; ++told)
+        alerts.answer(L"OK");
     OnShareDialog([this](ShareLibraryController& dialog) {
         // The service refuses what is no address; what was typed stays for mending.
         Invite(dialog, L"nobody");
@@ -230,11 +230,15 @@ TEST_F(SharingTest, AChangeTheServiceDidNotMakeLeavesTheDialogAsItWas)
         EXPECT_EQ(dialog.findChild<QLineEdit*>("addresses")->text(), "nobody");
         Invite(dialog, kFriend);
         ASSERT_EQ(RowsOf(dialog).size(), 1u);
+        // An invitation that the service made but could not mail is there, and the owner is told.
+        Invite(dialog, L"ann@undeliverable.invalid");
+        ASSERT_EQ(RowsOf(dialog).size(), 2u);
+        EXPECT_TRUE(dialog.findChild<QLineEdit*>("addresses")->text().isEmpty());
 
         server.stop();
         Choose(dialog, 0, ShareLibraryController::kReadWrite);
-        EXPECT_THAT(RowsOf(dialog),
-                    ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Pending", "Read Only")));
+        EXPECT_THAT(RowsOf(dialog).front(),
+                    ElementsAre(QString::fromStdWString(kFriend), "Pending", "Read Only"));
         // The permission that the row's menu marks is still the person's.
         std::map<int, std::pair<bool, bool>> marks; // Checked, enabled.
         for (const QAction* action : dialog.rowMenu(0)->actions())
@@ -243,8 +247,11 @@ TEST_F(SharingTest, AChangeTheServiceDidNotMakeLeavesTheDialogAsItWas)
         EXPECT_EQ(marks[ShareLibraryController::kReadOnly], std::pair(true, false));
     });
     ASSERT_TRUE(run("file.shareLibrary", window.window()));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"\"nobody\" is not an e-mail address.",
-                                                HasSubstr(L"could not connect to the online sync service")));
+    EXPECT_THAT(
+        alerts.takeTexts(),
+        ElementsAre(L"\"nobody\" is not an e-mail address.",
+                    HasSubstr(L"ann@undeliverable.invalid is made, but it could not be sent by e-mail"),
+                    HasSubstr(L"could not connect to the online sync service")));
 }
 
 TEST_F(SharingTest, AGroupIsSharedInADialogTitledWithItsName)
