@@ -57,5 +57,5 @@ void RequestJournals(const OVServices::IRecordList& records, QWidget* parent)
             PresentAlert({.text = message, .parent = parent});
         return;
     }
-    QMURL::LaunchURL(Venuefit::VFHelper::recommendations_address(details, L"Quillmark R7", {}));
+    QMURL::LaunchSignedIn(Venuefit::VFHelper::recommendations_address(details, L"Quillmark R7", {}));
 }

@@ -108,6 +108,13 @@ TEST_F(OnlinePagesTest, TheSelectionLeadsToTheCitationIndexAndAGroupToSuggestedJ
                 ElementsAre(StartsWith(service.address() + "/recommendjournal?token=token1&req=request2"
                                                            "&partnerApp=Quillmark%20R7&client_id=")));
     EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+
+    // Where nothing opens them, the recommendations are named without the sign-in their address carries.
+    launches.refuse();
+    alerts.answer(L"OK");
+    EXPECT_TRUE(run("groups.venuefit", m_library->window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::AllOf(HasSubstr(L"/recommendjournal"),
+                                                               testing::Not(HasSubstr(L"token")))));
 }
 
 TEST_F(OnlinePagesTest, AReferenceWindowInFrontLinksItsOwnRecordAndAReportOfNothingIsTold)
