@@ -11,12 +11,36 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 
 namespace {
 
 constexpr int kMaxExplanationLines = 9;
 constexpr int kTextWidthInCharacters = 62;
+constexpr QChar kBreak(0x200B);
+
+// A long path wraps at its slashes, and a word wider than the line, such as an address, wherever it must.
+QString Wrappable(const QString& text, const QFontMetrics& metrics, int width)
+{
+    static const QRegularExpression kWord(u"[^\\s\u200B]+"_qs);
+    const QString broken = QString(text).replace('/', QString('/') + kBreak);
+    QString wrappable;
+    qsizetype from = 0;
+    for (auto words = kWord.globalMatch(broken); words.hasNext();) {
+        const QRegularExpressionMatch word = words.next();
+        if (metrics.horizontalAdvance(word.captured()) <= width)
+            continue;
+        wrappable += broken.mid(from, word.capturedStart() - from);
+        for (const QChar each : word.capturedView()) {
+            wrappable += each;
+            if (!each.isHighSurrogate())
+                wrappable += kBreak;
+        }
+        from = word.capturedEnd();
+    }
+    return wrappable + broken.mid(from);
+}
 
 class AlertDialog : public QDialog {
 public:
@@ -75,7 +99,7 @@ private:
         label->setTextFormat(Qt::PlainText);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         label->setWordWrap(true);
-        label->setText(QString(text).replace('/', u"/\u200B"_qs)); // Lets a long path wrap.
+        label->setText(Wrappable(text, label->fontMetrics(), textWidth()));
         label->setFixedWidth(textWidth());
         label->setMinimumHeight(label->heightForWidth(textWidth()));
         return label;

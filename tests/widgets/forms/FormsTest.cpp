@@ -4,6 +4,7 @@
 #include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/splitters/AutomaticSplitterDelegate.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -84,6 +85,26 @@ TEST(AlertDialog, ButtonsStandInTheDesktopsOrderOfTheirRoles)
     const QStringList order = shownOrder({L"Save", L"Cancel", L"Don't Save"});
     EXPECT_EQ(order.size(), 3);
     EXPECT_EQ(shownOrder({L"Save", L"Don't Save", L"Cancel"}), order);
+}
+
+TEST(AlertDialog, AWordWiderThanALineWrapsInsteadOfBeingCut)
+{
+    const std::wstring address =
+        L"http://127.0.0.1:8443/viewsharedgroup?partnerApp=Quillmark&token=" + std::wstring(90, L'7');
+    for (const std::wstring& text : {address, L"Not opened\n\n" + address + L" " + address}) {
+        QTimer::singleShot(0, [] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+                if (label->text().isEmpty())
+                    continue;
+                const QRect laidOut = label->fontMetrics().boundingRect(QRect(0, 0, label->width(), 10000),
+                                                                        Qt::TextWordWrap, label->text());
+                EXPECT_LE(laidOut.width(), label->width()) << label->text().toStdString();
+            }
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        RunAlertDialog({.text = text});
+    }
 }
 
 TEST(SearchTerms, AreMarkedInAnyCaseWithoutEditingTheText)
