@@ -18,12 +18,14 @@
 #include "desktop/sync/SyncStatusPage.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IGroupsExtension.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -229,9 +231,11 @@ TEST_F(SyncTest, AWrongPasswordIsToldAndNotStored)
 TEST_F(SyncTest, AnotherLibraryIsBoundOnlyWhenTheUserAgrees)
 {
     signInDirectly();
-    ILibraryWindow& first = launchWith(0, "First");
+    // A name in no Latin script is kept as it is, and names the library again.
+    ILibraryWindow& first = launchWith(0, "Диссертация 論文");
     sync(first);
     ASSERT_TRUE(controllerOf(first).isSyncLibrary());
+    EXPECT_EQ(CPath(strSyncLibraryPath.value()).stem(), L"Диссертация 論文");
 
     ILibraryWindow& second = *documents().openLibrary([&] {
         libraries.push_back(std::make_unique<TestLibrary>("Second"));
@@ -463,6 +467,59 @@ TEST_F(SyncTest, AReferenceWindowKeepsItsUnsavedEditsThroughASyncAndShowsBothSid
     EXPECT_EQ(TextOf(there, Field::Title), "Title 1 typed here");
     EXPECT_THAT(TextOf(there, Field::FileAttachments), HasSubstr("theirs.pdf"));
     EXPECT_THAT(TextOf(there, Field::FileAttachments), HasSubstr("mine.pdf"));
+}
+
+// A choice that can't be stored is told, and its conflict is shown again rather than taken as settled.
+TEST_F(SyncTest, KeepAllStopsAtAConflictItCouldNotSettleAndShowsItAgain)
+{
+    signInDirectly();
+    ILibraryWindow& library = launchWith(2);
+    alerts.answer(L"No");
+    sync(library);
+    alerts.takeTexts();
+    TestLibrary elsewhere("Elsewhere");
+    SyncElsewhere(elsewhere);
+    for (const RecordId& id : IdsOf(*elsewhere.all()))
+        elsewhere.change(id,
+                         {{Field::Title, Common::UTF8ToWide(TextOf(id, Field::Title)) + L" from elsewhere"}});
+    SyncElsewhere(elsewhere);
+    CBasePtr<OVServices::IRecordList> all;
+    ASSERT_EQ(library.getUserDatabase()->GetAllRecords(all), Status::Ok);
+    for (const RecordId& id : IdsOf(*all)) {
+        EditedRecord edited;
+        edited.load(id);
+        edited.setField(Field::Title, edited.field(Field::Title).text() + L" from here");
+        edited.store();
+    }
+    sync(library);
+    ASSERT_EQ(controllerOf(library).countSyncConflicts(), 2);
+
+    std::vector<Quillmark::SyncConflict> conflicts;
+    Quillmark::SyncOutcome outcome;
+    ASSERT_EQ(GetSyncService()->GetConflicts(*library.getUserDatabase(), StoredAccount(), nullptr, conflicts,
+                                             outcome),
+              Status::Ok);
+    ASSERT_EQ(conflicts.size(), 2u);
+    QStringList titles;
+    OnNextDialog<ResolveSyncConflictsDlg>([&](ResolveSyncConflictsDlg& dialog) {
+        titles << dialog.windowTitle();
+        // Meanwhile the second is settled elsewhere, so keeping it fails.
+        ASSERT_EQ(GetSyncService()->KeepVersion(*library.getUserDatabase(), conflicts[1].record, nullptr),
+                  Status::Ok);
+        OnNextDialog<ResolveSyncConflictsDlg>([&](ResolveSyncConflictsDlg& again) {
+            titles << again.windowTitle();
+            again.findChild<QPushButton*>("skip")->click();
+        });
+        dialog.findChild<QAction*>("keepAllWeb")->trigger();
+    });
+    alerts.answer(L"OK");
+    EXPECT_TRUE(run("references.resolveSyncConflicts", library.window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be stored")));
+    EXPECT_EQ(titles, QStringList({"Resolve Sync Conflicts (1 of 2)", "Resolve Sync Conflicts (2 of 2)"}));
+    RecordId first;
+    ASSERT_EQ(library.getUserDatabase()->GetRecordID(conflicts[0].record, first), Status::Ok);
+    EXPECT_THAT(TextOf(first, Field::Title), HasSubstr("from elsewhere"));
+    EXPECT_EQ(controllerOf(library).countSyncConflicts(), 0);
 }
 
 TEST_F(SyncTest, TheGroupsPaneShowsTheSetsThatASyncBrings)
