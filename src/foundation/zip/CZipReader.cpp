@@ -9,7 +9,13 @@
 
 #include <QBuffer>
 
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <map>
+#include <mutex>
 #include <set>
+#include <thread>
 
 #include <sys/stat.h>
 
@@ -20,7 +26,11 @@
 
 namespace {
 
-constexpr std::size_t kBlockSize = 32 * 1024;
+// What is read of the archive at a time, and what inflate makes at a time.
+constexpr std::size_t kReadBlock = 1024 * 1024, kBlockSize = 256 * 1024;
+// Files unpacked at once: reading, checking and writing each keep a core busy.
+constexpr std::size_t kWriters = 8;
+constexpr auto kProgressInterval = std::chrono::milliseconds(20);
 constexpr unsigned kDosCodePage = 437;
 // Deflate makes at most this many bytes of each byte, and storing one.
 constexpr std::uint64_t kMostExpansion = 1032;
@@ -83,6 +93,20 @@ bool climbsOut(const std::string& name)
     return ('/' + name + '/').find("/../") != std::string::npos;
 }
 
+// One spelling of each name, without "." or doubled or trailing slashes.
+std::string normalName(const std::string& name)
+{
+    std::string normal = std::filesystem::path(name).lexically_normal().generic_string();
+    while (normal.size() > 1 && normal.ends_with('/'))
+        normal.pop_back();
+    return normal;
+}
+
+bool liesBelow(const std::string& name, const std::string& folder)
+{
+    return name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/';
+}
+
 // Zip keeps local time in the form of DOS.
 FileTime timeOf(std::uint16_t date, std::uint16_t time)
 {
@@ -139,7 +163,7 @@ private:
     bool m_inflates;
     bool m_ended = false;
     z_stream m_stream{};
-    std::string m_block = std::string(kBlockSize, '\0');
+    std::string m_block = std::string(m_inflates ? kBlockSize : 0, '\0');
 };
 
 } // namespace
@@ -155,6 +179,35 @@ struct CZipReader::Entry {
     std::uint16_t date, time;
     bool executable; // A program, as an archive made on Unix tells.
     bool link;       // A symbolic link made on Unix, whose target the entry holds.
+};
+
+// A file to write, and the entries of its name in the archive's order; the last one stays.
+struct CZipReader::File {
+    CPath target;
+    std::vector<const Entry*> entries;
+};
+
+// What the writers have written, for the progress, and whether the user has cancelled.
+class CZipReader::Tally {
+public:
+    bool advance(std::size_t bytes)
+    {
+        m_bytes += bytes;
+        return !m_cancelled;
+    }
+    void cancel() { m_cancelled = true; }
+    bool isCancelled() const { return m_cancelled; }
+    // What was written since the last call.
+    std::uint64_t takeNew()
+    {
+        const std::uint64_t bytes = m_bytes;
+        return bytes - std::exchange(m_told, bytes);
+    }
+
+private:
+    std::atomic<std::uint64_t> m_bytes = 0;
+    std::uint64_t m_told = 0;
+    std::atomic<bool> m_cancelled = false;
 };
 
 CZipReader::CZipReader(CBasePtr<OVServices::IProgress> progress) : m_progress(std::move(progress)) {}
@@ -188,11 +241,13 @@ void CZipReader::Close()
     m_device.reset();
     m_entries.clear();
     m_archive = {};
+    m_size = 0;
 }
 
 bool CZipReader::open(std::unique_ptr<QIODevice> device)
 {
     m_device = std::move(device);
+    m_size = static_cast<std::uint64_t>(m_device->size());
     if (listEntries())
         return true;
     Close();
@@ -201,19 +256,38 @@ bool CZipReader::open(std::unique_ptr<QIODevice> device)
 
 std::optional<std::string> CZipReader::bytesAt(std::uint64_t offset, std::uint64_t count) const
 {
-    const auto size = static_cast<std::uint64_t>(m_device->size());
-    if (offset > size || count > size - offset || !m_device->seek(static_cast<qint64>(offset)))
+    if (offset > m_size || count > m_size - offset)
         return std::nullopt;
     std::string bytes(count, '\0');
-    if (m_device->read(bytes.data(), static_cast<qint64>(count)) != static_cast<qint64>(count))
+    if (!readAt(offset, bytes.data(), count))
         return std::nullopt;
     return bytes;
+}
+
+// From several threads at once: nothing moves the device's position.
+bool CZipReader::readAt(std::uint64_t offset, char* bytes, std::size_t count) const
+{
+    if (offset > m_size || count > m_size - offset)
+        return false;
+    if (const auto* buffer = qobject_cast<const QBuffer*>(m_device.get())) {
+        std::memcpy(bytes, buffer->data().constData() + offset, count);
+        return true;
+    }
+    const int descriptor = static_cast<const QFile*>(m_device.get())->handle();
+    for (std::size_t done = 0; done < count;) {
+        const ssize_t read =
+            ::pread(descriptor, bytes + done, count - done, static_cast<off_t>(offset + done));
+        if (read <= 0 && !(read < 0 && errno == EINTR))
+            return false;
+        done += static_cast<std::size_t>(std::max<ssize_t>(read, 0));
+    }
+    return true;
 }
 
 // The end record, and the one of the 64-bit extensions where it says so, tell where the directory lies.
 bool CZipReader::listEntries()
 {
-    const auto size = static_cast<std::uint64_t>(m_device->size());
+    const std::uint64_t size = m_size;
     const std::uint64_t tailSize = std::min<std::uint64_t>(size, kEndSize + kLongestComment);
     const auto tail = bytesAt(size - tailSize, tailSize);
     if (!tail || tailSize < kEndSize)
@@ -353,7 +427,7 @@ void CZipReader::failDamaged() const
                    (m_archive.empty() ? "" : "\r(" + m_archive.utf8() + ')'));
 }
 
-bool CZipReader::read(const Entry& entry, const std::function<bool(std::string_view)>& take)
+bool CZipReader::read(const Entry& entry, const std::function<bool(std::string_view)>& take) const
 {
     const auto header = bytesAt(entry.localHeader, kLocalHeaderSize);
     if (!header || Fields(*header).u32() != kLocalHeader || (entry.flags & kEncrypted) ||
@@ -371,16 +445,18 @@ bool CZipReader::read(const Entry& entry, const std::function<bool(std::string_v
         // An entry may not write more than it declared, which was weighed before anything was written.
         if ((total += block.size()) > entry.size)
             return false;
-        crc = crc32(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<uInt>(block.size()));
+        crc = static_cast<std::uint32_t>(
+            crc32_z(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<z_size_t>(block.size())));
         cancelled = !take(block);
         return !cancelled;
     };
+    const auto compressed = std::make_unique_for_overwrite<char[]>(
+        static_cast<std::size_t>(std::min<std::uint64_t>(entry.compressedSize, kReadBlock)));
     for (std::uint64_t left = entry.compressedSize; left > 0;) {
-        const std::uint64_t count = std::min<std::uint64_t>(left, kBlockSize);
-        const auto compressed = bytesAt(at, count);
-        if (!compressed)
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(left, kReadBlock));
+        if (!readAt(at, compressed.get(), count))
             failDamaged();
-        if (!expander.feed(*compressed, give)) {
+        if (!expander.feed(std::string_view(compressed.get(), count), give)) {
             if (cancelled)
                 return false;
             failDamaged();
@@ -404,30 +480,97 @@ bool CZipReader::Unzip(const CPath& destination, Placement placement)
     ZipProgress progress(m_progress.get(), "IDS_BEGIN_PROGRESS_EXTRACTING", m_archive,
                          static_cast<double>(ExpandedSize()));
     createFolder(destination);
+    std::vector<std::string> links;
+    std::vector<File> files;
+    if (!layOut(destination, links, files) || !extractAll(files, placement, progress) ||
+        !linksStayInside(destination, links))
+        return false;
     // What must be on the disk before anything relies on what was unpacked: each file written, and each
     // folder that received a name.
-    std::vector<std::filesystem::path> written;
-    std::vector<std::string> links;
-    for (const Entry& entry : m_entries) {
-        const CPath target = destination / entry.name;
-        // Nothing is written through a link, which could lead anywhere.
-        if (std::ranges::any_of(links,
-                                [&](const std::string& link) { return entry.name.starts_with(link + '/'); }))
-            return false;
-        if (entry.link) {
-            makeLink(entry, target);
-            links.push_back(entry.name);
-        } else if (entry.name.ends_with('/'))
-            createFolder(target);
-        else if (!entry.name.empty() && !extract(entry, target, placement, progress, written))
-            return false;
-    }
-    if (!linksStayInside(destination, links))
-        return false;
-    std::ranges::move(foldersWithNames(destination), std::back_inserter(written));
+    std::vector<std::filesystem::path> written = foldersWithNames(destination);
+    for (const File& file : files)
+        written.push_back(file.target.native());
     if (!Orvane::CP::FlushAllToDisk(written))
         throw ZipError(Common::LocalString("IDS_ZIP_ERROR_NO") + "\r(" + m_archive.utf8() + ')');
     return true;
+}
+
+// Folders and links in the archive's order, and the files left to write. False when an entry lies below a
+// link, whichever comes first, since nothing may be written through a link, which could lead anywhere.
+bool CZipReader::layOut(const CPath& destination, std::vector<std::string>& links,
+                        std::vector<File>& files) const
+{
+    std::set<std::string> linkNames;
+    for (const Entry& entry : m_entries)
+        if (entry.link)
+            linkNames.insert(normalName(entry.name));
+    std::map<std::string, std::size_t> fileNamed;
+    for (const Entry& entry : m_entries) {
+        const std::string name = normalName(entry.name);
+        if (std::ranges::any_of(linkNames, [&](const std::string& link) { return liesBelow(name, link); }))
+            return false;
+        const CPath target = destination / entry.name;
+        if (entry.link) {
+            makeLink(entry, target);
+            links.push_back(entry.name);
+        } else if (entry.name.ends_with('/')) {
+            createFolder(target);
+        } else if (!entry.name.empty() && !(entry.size == 0 && target.is_directory())) {
+            createFolder(target.get_item(CPath::item_parent));
+            const auto [file, isNew] = fileNamed.try_emplace(name, files.size());
+            if (isNew)
+                files.push_back({target, {}});
+            files[file->second].entries.push_back(&entry);
+        }
+    }
+    return true;
+}
+
+// Several files at once, while this thread tells the progress. A failure is the one that writing them in turn
+// would have met first.
+bool CZipReader::extractAll(const std::vector<File>& files, Placement placement, ZipProgress& progress) const
+{
+    // The user may have cancelled before anything is written.
+    if (!progress.advance(0))
+        return false;
+    Tally tally;
+    std::atomic<std::size_t> next = 0, failedAt = files.size();
+    std::exception_ptr failure;
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::size_t running = std::min(kWriters, files.size());
+    const auto write = [&] {
+        for (std::size_t at = next++; at < std::min(files.size(), failedAt.load()) && !tally.isCancelled();
+             at = next++) {
+            try {
+                for (const Entry* entry : files[at].entries)
+                    if (!extract(*entry, files[at].target, placement, tally))
+                        break;
+            } catch (...) {
+                const std::scoped_lock lock(mutex);
+                if (at < failedAt)
+                    failedAt = at, failure = std::current_exception();
+            }
+        }
+        const std::scoped_lock lock(mutex);
+        --running;
+        ended.notify_all();
+    };
+    std::vector<std::jthread> writers;
+    for (std::size_t writer = 0; writer < running; ++writer)
+        writers.emplace_back(write);
+    for (bool done = false; !done;) {
+        {
+            std::unique_lock lock(mutex);
+            done = ended.wait_for(lock, kProgressInterval, [&] { return running == 0; });
+        }
+        if (const std::uint64_t bytes = tally.takeNew(); bytes > 0 && !progress.advance(bytes))
+            tally.cancel();
+    }
+    writers.clear();
+    if (failure)
+        std::rethrow_exception(failure);
+    return !tally.isCancelled();
 }
 
 // Every folder that received a name: the destination's own, and each from the destination down.
@@ -444,7 +587,7 @@ std::vector<std::filesystem::path> CZipReader::foldersWithNames(const CPath& des
     return {folders.begin(), folders.end()};
 }
 
-void CZipReader::makeLink(const Entry& entry, const CPath& target)
+void CZipReader::makeLink(const Entry& entry, const CPath& target) const
 {
     std::string leadsTo;
     if (entry.size > kLongestLink ||
@@ -476,14 +619,10 @@ bool CZipReader::linksStayInside(const CPath& destination, const std::vector<std
     return stay;
 }
 
-bool CZipReader::extract(const Entry& entry, const CPath& target, Placement placement, ZipProgress& progress,
-                         std::vector<std::filesystem::path>& written)
+bool CZipReader::extract(const Entry& entry, const CPath& target, Placement placement, Tally& tally) const
 {
-    if (entry.size == 0 && target.is_directory())
-        return true;
-    createFolder(target.get_item(CPath::item_parent));
-    if (!(placement == Placement::Fresh ? writeInPlace(entry, target, progress)
-                                        : writeBeside(entry, target, progress)))
+    if (!(placement == Placement::Fresh ? writeInPlace(entry, target, tally)
+                                        : writeBeside(entry, target, tally)))
         return false;
     SetFileTime(target, timeOf(entry.date, entry.time));
     if (entry.executable) {
@@ -493,17 +632,16 @@ bool CZipReader::extract(const Entry& entry, const CPath& target, Placement plac
                                          std::filesystem::perms::others_exec,
                                      std::filesystem::perm_options::add, ignored);
     }
-    written.push_back(target.native());
     return true;
 }
 
-bool CZipReader::writeBeside(const Entry& entry, const CPath& target, ZipProgress& progress)
+bool CZipReader::writeBeside(const Entry& entry, const CPath& target, Tally& tally) const
 {
     CFileReplacement file(target, CFileReplacement::Flush::Later);
     if (!file.ok())
         throw ZipError::aboutFile("IDS_UNABLE_OPEN_FILE", target.native());
-    const bool whole = read(
-        entry, [&](std::string_view block) { return file.write(block) && progress.advance(block.size()); });
+    const bool whole =
+        read(entry, [&](std::string_view block) { return file.write(block) && tally.advance(block.size()); });
     if (!whole && file.ok())
         return false;
     if (!file.commit())
@@ -511,7 +649,7 @@ bool CZipReader::writeBeside(const Entry& entry, const CPath& target, ZipProgres
     return true;
 }
 
-bool CZipReader::writeInPlace(const Entry& entry, const CPath& target, ZipProgress& progress)
+bool CZipReader::writeInPlace(const Entry& entry, const CPath& target, Tally& tally) const
 {
     // Never through a link that an entry has made.
     const int descriptor =
@@ -525,7 +663,7 @@ bool CZipReader::writeInPlace(const Entry& entry, const CPath& target, ZipProgre
     bool written = true;
     const bool whole = read(entry, [&](std::string_view block) {
         written = std::fwrite(block.data(), 1, block.size(), file.get()) == block.size();
-        return written && progress.advance(block.size());
+        return written && tally.advance(block.size());
     });
     if (!whole && written)
         return false;

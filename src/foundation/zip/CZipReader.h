@@ -49,23 +49,28 @@ public:
 
 private:
     struct Entry;
+    struct File;
+    class Tally;
 
     bool open(std::unique_ptr<QIODevice> device);
     std::optional<std::string> bytesAt(std::uint64_t offset, std::uint64_t count) const;
+    bool readAt(std::uint64_t offset, char* bytes, std::size_t count) const;
     bool listEntries();
     static bool readExtended(std::string_view extra, Entry& entry);
     [[noreturn]] void failDamaged() const;
-    bool read(const Entry& entry, const std::function<bool(std::string_view)>& take);
-    bool extract(const Entry& entry, const CPath& target, Placement placement, ZipProgress& progress,
-                 std::vector<std::filesystem::path>& written);
-    void makeLink(const Entry& entry, const CPath& target);
+    bool read(const Entry& entry, const std::function<bool(std::string_view)>& take) const;
+    bool layOut(const CPath& destination, std::vector<std::string>& links, std::vector<File>& files) const;
+    bool extractAll(const std::vector<File>& files, Placement placement, ZipProgress& progress) const;
+    bool extract(const Entry& entry, const CPath& target, Placement placement, Tally& tally) const;
+    void makeLink(const Entry& entry, const CPath& target) const;
     static bool linksStayInside(const CPath& destination, const std::vector<std::string>& links);
-    bool writeBeside(const Entry& entry, const CPath& target, ZipProgress& progress);
-    bool writeInPlace(const Entry& entry, const CPath& target, ZipProgress& progress);
+    bool writeBeside(const Entry& entry, const CPath& target, Tally& tally) const;
+    bool writeInPlace(const Entry& entry, const CPath& target, Tally& tally) const;
     std::vector<std::filesystem::path> foldersWithNames(const CPath& destination) const;
 
     CBasePtr<OVServices::IProgress> m_progress;
     CPath m_archive;
     std::unique_ptr<QIODevice> m_device;
+    std::uint64_t m_size = 0;
     std::vector<Entry> m_entries;
 };

@@ -97,6 +97,37 @@ TEST_F(InstallerTest, ADamagedArchiveLeavesTheInstalledCopyAsItWas)
     EXPECT_EQ(install(source / "missing.zip"), SuiteInstaller::Outcome::Failed);
 }
 
+// The files are unpacked several at once; one damaged file, wherever it lies, fails the whole install.
+TEST_F(InstallerTest, ADamagedFileAmongManyLeavesTheInstalledCopyAsItWas)
+{
+    ASSERT_EQ(install(writeArchive(source, "7.0")), SuiteInstaller::Outcome::Installed);
+    constexpr int kModules = 24;
+    CZipWriter writer;
+    writer.AddEntry("Quillmark/bin/quillmark", "#!/bin/sh\n", CZipWriter::Method::Store);
+    for (int module = 0; module < kModules; ++module)
+        writer.AddEntry("Quillmark/lib/quillmark/module" + std::to_string(module),
+                        "module " + std::to_string(module) + ':' + std::string(1000 + module * 48'000, 'm'),
+                        module % 2 ? CZipWriter::Method::Store : CZipWriter::Method::Deflate);
+    writer.AddEntry("Quillmark/share/quillmark/Customizer/Version.txt", "7.1\n", CZipWriter::Method::Store);
+    const std::string whole = writer.SaveToBytes();
+    ASSERT_EQ(install(source.write("whole.zip", whole)), SuiteInstaller::Outcome::Installed);
+    EXPECT_EQ(fs::file_size(InstalledSuite() / "lib/quillmark/module23"), 23 * 48'000u + 1000 + 10);
+    ASSERT_EQ(install(writeArchive(source, "7.0")), SuiteInstaller::Outcome::Installed);
+
+    // Stored, so that a byte of its own can be damaged.
+    for (const int module : {1, 11, 23}) {
+        SCOPED_TRACE(module);
+        std::string bytes = whole;
+        const std::size_t at = bytes.find("module " + std::to_string(module) + ':');
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 500] = 'x';
+        EXPECT_EQ(install(source.write("damaged.zip", bytes)), SuiteInstaller::Outcome::Failed);
+        EXPECT_THAT(failure.toStdString(), HasSubstr("damaged.zip"));
+        EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.0");
+        EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
+    }
+}
+
 TEST_F(InstallerTest, ProgramsAndLinksOfAnArchiveMadeOnUnixWork)
 {
     writeSuite(source, "7.1.2.7120");

@@ -246,6 +246,59 @@ TEST_F(Zip, AFreshFolderIsNotWrittenThroughALinkOfTheSameName)
     EXPECT_FALSE((folder / "outside").exists());
 }
 
+// Files are written several at once, after the folders and links: neither the order nor the spelling of a
+// name may let a file be written through a link.
+TEST_F(Zip, NothingIsWrittenBelowALinkWhereverItComes)
+{
+    const char* const orders[] = {
+        "z.writestr('a/x', 'content')\nz.writestr(link, '../outside')\n",
+        "z.writestr(link, '../outside')\nz.writestr('./a/x', 'content')\n",
+        "z.writestr(link, '../outside')\nz.writestr('a//x', 'content')\n",
+    };
+    for (const char* order : orders) {
+        SCOPED_TRACE(order);
+        fs::remove_all(unpacked.native());
+        CDir::create(folder / "outside");
+        QProcess python;
+        python.start("python3", {"-c",
+                                 QString("import sys, zipfile\n"
+                                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                         "link = zipfile.ZipInfo('a')\n"
+                                         "link.create_system = 3\n"
+                                         "link.external_attr = 0o120777 << 16\n") +
+                                     order,
+                                 archive.qstring()});
+        ASSERT_TRUE(python.waitForFinished() && python.exitCode() == 0);
+        ASSERT_TRUE(reader.Open(archive));
+        for (const auto placement : {CZipReader::Placement::Replacing, CZipReader::Placement::Fresh}) {
+            bool unzipped = true;
+            try {
+                unzipped = reader.Unzip(unpacked, placement);
+            } catch (const ZipError&) {
+                unzipped = false;
+            }
+            EXPECT_FALSE(unzipped);
+            EXPECT_FALSE((folder / "outside/x").exists());
+        }
+    }
+}
+
+// Of entries with one name, the last stays, as if they were written in turn.
+TEST_F(Zip, TheLastEntryOfANameStays)
+{
+    for (int entry = 0; entry < 20; ++entry)
+        writer.AddEntry(entry % 2 ? "twice" : "file" + std::to_string(entry), noise(100'000 + entry),
+                        CZipWriter::Method::Store);
+    writer.AddEntry("twice", "last", CZipWriter::Method::Store);
+    ASSERT_TRUE(reader.OpenBytes(writer.SaveToBytes()));
+    for (const auto placement : {CZipReader::Placement::Replacing, CZipReader::Placement::Fresh}) {
+        fs::remove_all(unpacked.native());
+        ASSERT_TRUE(reader.Unzip(unpacked, placement));
+        EXPECT_EQ(ContentsOf(unpacked / "twice"), "last");
+        EXPECT_EQ(ContentsOf(unpacked / "file18"), noise(100'018));
+    }
+}
+
 TEST_F(Zip, ADamagedOrCancelledEntryReplacesNothing)
 {
     const CPath target = folder.write("file", "earlier");
