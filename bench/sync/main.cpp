@@ -20,6 +20,7 @@
 #include "services/ISyncService.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
+#include "support/TestPdf.h"
 #include "support/sync/LoopbackSyncServer.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,8 @@ namespace {
 
 constexpr int kRuns = 5;
 constexpr int kReferencesToAPdf = 20;
-constexpr qint64 kPdfBytes = 200 * 1024;
+constexpr int kPdfPages = 20;
+constexpr std::size_t kPageText = 2000;
 
 class Observer final : public CBaseObject<ISyncObserver> {
 public:
@@ -141,11 +143,13 @@ qint64 AttachPdfs(IDatabase& library, const CPath& folder)
     qint64 bytes = 0;
     for (long index = 0; index < all->GetCount(); index += kReferencesToAPdf) {
         const CPath file = folder / ("paper-" + std::to_string(index) + ".pdf");
-        QByteArray pdf = "%PDF-1.4\n%" + QByteArray::number(index) + "\n";
-        pdf += QByteArray(kPdfBytes - pdf.size() - 6, 'x') + "\n%%EOF";
-        if (!CFileUtils::write(file, pdf.toStdString()))
+        const std::string pdf =
+            TestPdf{.pages = std::vector<std::string>(kPdfPages, "Page of paper " + std::to_string(index) +
+                                                                     "\n" + std::string(kPageText, 'x'))}
+                .bytes();
+        if (!CFileUtils::write(file, pdf))
             throw std::runtime_error("cannot write a PDF");
-        bytes += pdf.size();
+        bytes += static_cast<qint64>(pdf.size());
         const RecordId id = all->GetRecordID(index);
         QMRecord record;
         LoadXML(id, record);
@@ -217,6 +221,9 @@ int main(int argc, char** argv)
         if (!CDir::create(files))
             throw std::runtime_error("cannot make the folder of the PDFs");
         const qint64 bytes = AttachPdfs(*papers, files);
+        // The files were attached long before, as the library's idle work knows them.
+        while (GetIdleService()->OnIdle())
+            ;
         const double transfer = LoopbackMilliseconds(bytes);
         const double serverBefore = ServerMilliseconds(pdfServer);
         const double upload = MillisecondsOf([&] { Sync(*papers); });
