@@ -164,11 +164,14 @@ qint64 AttachPdfs(IDatabase& library, const CPath& folder)
 
 } // namespace
 
+QElapsedTimer gSinceIdleWork;
+
 // Runs the engine's idle work whenever it has some, between turns of the loop, as the application does.
 void DriveIdleWork()
 {
     static const auto run = [] {
         QTimer::singleShot(0, QCoreApplication::instance(), [] {
+            gSinceIdleWork.restart();
             if (GetIdleService()->OnIdle())
                 DriveIdleWork();
         });
@@ -221,9 +224,11 @@ int main(int argc, char** argv)
         if (!CDir::create(files))
             throw std::runtime_error("cannot make the folder of the PDFs");
         const qint64 bytes = AttachPdfs(*papers, files);
-        // The files were attached long before, as the library's idle work knows them.
-        while (GetIdleService()->OnIdle())
-            ;
+        // The files were attached long before: the library has read them, in its idle work, when that has
+        // rested a second.
+        gSinceIdleWork.start();
+        while (gSinceIdleWork.elapsed() < 1000)
+            QTest::qWait(100);
         const double transfer = LoopbackMilliseconds(bytes);
         const double serverBefore = ServerMilliseconds(pdfServer);
         const double upload = MillisecondsOf([&] { Sync(*papers); });

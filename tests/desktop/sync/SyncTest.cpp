@@ -161,6 +161,18 @@ protected:
 
     void signInDirectly() { ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(kUser, kPassword)); }
 
+    // A library of one reference, open in its window, synced, and the same reference synced into another.
+    ILibraryWindow& launchSyncedWith(TestLibrary& elsewhere)
+    {
+        signInDirectly();
+        ILibraryWindow& library = launchWith(1);
+        alerts.answer(L"No");
+        sync(library);
+        alerts.takeTexts();
+        SyncElsewhere(elsewhere);
+        return library;
+    }
+
     LoopbackSyncServer server;
     std::vector<std::unique_ptr<TestLibrary>> libraries;
 };
@@ -370,13 +382,8 @@ TEST_F(SyncTest, ThePreferencesStoreAnAccountOnlyOnceItSignsIn)
 
 TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
 {
-    signInDirectly();
-    ILibraryWindow& library = launchWith(1);
-    alerts.answer(L"No");
-    sync(library);
-    alerts.takeTexts();
     TestLibrary elsewhere("Elsewhere");
-    SyncElsewhere(elsewhere);
+    ILibraryWindow& library = launchSyncedWith(elsewhere);
     const RecordId there = IdsOf(*elsewhere.all()).front();
     elsewhere.change(there, {{Field::Title, L"The title from elsewhere"}});
     SyncElsewhere(elsewhere);
@@ -428,13 +435,8 @@ TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
 // files that either side attached.
 TEST_F(SyncTest, AReferenceWindowKeepsItsUnsavedEditsThroughASyncAndShowsBothSidesFiles)
 {
-    signInDirectly();
-    ILibraryWindow& library = launchWith(1);
-    alerts.answer(L"No");
-    sync(library);
-    alerts.takeTexts();
     TestLibrary elsewhere("Elsewhere");
-    SyncElsewhere(elsewhere);
+    ILibraryWindow& library = launchSyncedWith(elsewhere);
     const RecordId there = IdsOf(*elsewhere.all()).front();
     elsewhere.attach(there, elsewhere.folder().write("theirs.pdf", "%PDF-1.4 theirs"));
     SyncElsewhere(elsewhere);
