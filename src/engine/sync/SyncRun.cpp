@@ -494,7 +494,9 @@ void SyncRun::onChunks()
 {
     const bool whole = m_context.type == SyncType::Full || m_context.type == SyncType::Recovery;
     const long count = static_cast<long>(m_context.chunks.size());
-    if (count > 0 && whole && chunkDue())
+    // A full listing is checked against the library only once it is whole, also when a page brought nothing
+    // of this kind: checked before, it would delete what later pages bring.
+    if (whole && chunkDue())
         return;
     const auto push = [&](int apply, int check, const char* caption) {
         m_steps.push_front(apply);

@@ -318,21 +318,36 @@ TEST_F(SyncRunTest, AServerThatGoesAwayMidwayLosesNothingAndDoublesNothing)
 TEST_F(SyncRunTest, AFullSyncWhoseListingBreaksOffDeletesNothing)
 {
     LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>10</max-entries>");
-    AddNumbered(a, 30);
+    const auto added = IdsOf(*AddNumbered(a, 30));
+    ASSERT_EQ(Sync(a).status, 0);
+    // A set and a group that the server numbers after the references, so that the first pages of each kind
+    // hold none of them.
+    const auto reading = NewGroup(*a, "Reading", GroupType::Plain, {added[0]});
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*a), {"set-a", "Thesis", {reading->GetID()}}));
     ASSERT_EQ(Sync(a).status, 0);
     ASSERT_EQ(Sync(b).status, 0);
+    const auto kept = [&] {
+        std::vector<StoredGroupSet> sets;
+        ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(*b), sets));
+        EXPECT_EQ(b->GetRecordCount(), 30);
+        ASSERT_EQ(sets.size(), 1u);
+        EXPECT_EQ(sets[0].name, "Thesis");
+        EXPECT_THAT(sets[0].memberIds, ElementsAre(GroupIdOf(*b, "Reading")));
+        EXPECT_THAT(MemberTitles(*b, "Reading"), ElementsAre("Record 1"));
+    };
+    kept();
     const QString later = QString::number(QDateTime::currentMSecsSinceEpoch() + 3600 * 1000);
 
-    // Three pages of each kind: the fifth answer, in the references, isn't whole.
-    server.restart({"--full-sync-before", later, "--whole-chunks", "7"});
+    // Four pages of each kind: the tenth answer, in the references, isn't whole.
+    server.restart({"--full-sync-before", later, "--whole-chunks", "9"});
     const SyncOutcome broken = Sync(b);
     EXPECT_EQ(broken.status, 16);
-    EXPECT_EQ(b->GetRecordCount(), 30);
+    kept();
 
     server.restart({"--full-sync-before", later});
     ASSERT_EQ(Sync(b).status, 0);
-    EXPECT_EQ(b->GetRecordCount(), 30);
-    EXPECT_EQ(Count(b, IDatabaseSync::kSynced), 30);
+    kept();
+    EXPECT_EQ(Count(b, IDatabaseSync::kSynced), 32);
 }
 
 TEST_F(SyncRunTest, AnEditMadeWhileItsReferenceIsSentGoesInTheSyncThatFollows)
