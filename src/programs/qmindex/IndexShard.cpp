@@ -1,7 +1,9 @@
 #include "programs/qmindex/IndexShard.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <QUuid>
 
 #include <sqlite3.h>
@@ -11,6 +13,7 @@
 namespace {
 
 constexpr int kMostRanked = 2500;
+constexpr int kBusyTimeoutMs = 120'000;
 
 // What a shard of an earlier make held goes: it is made anew.
 constexpr const char* kSchema = R"(
@@ -117,8 +120,8 @@ IndexShard::IndexShard(const QString& file)
     }
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     // The application starts a run for each library that changed, and the user may start one meanwhile.
-    sqlite3_busy_timeout(m_database, 120'000);
-    execute("PRAGMA journal_mode = WAL");
+    sqlite3_busy_timeout(m_database, kBusyTimeoutMs);
+    useLog();
     execute("PRAGMA synchronous = NORMAL");
     execute("PRAGMA cache_size = -65536"); // So that indexing many files writes each page once.
     create();
@@ -139,6 +142,17 @@ void IndexShard::execute(const char* sql) const
         sqlite3_free(message);
         throw std::runtime_error("The index failed: " + text);
     }
+}
+
+// Turning the log on takes the new file for this connection alone, which SQLite doesn't wait for as it waits
+// for its other locks: a run and a find that start together on an index not yet made would find it locked.
+void IndexShard::useLog() const
+{
+    const QDeadlineTimer deadline(kBusyTimeoutMs);
+    while (sqlite3_exec(m_database, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr) == SQLITE_BUSY &&
+           !deadline.hasExpired())
+        QThread::msleep(5);
+    execute("PRAGMA journal_mode = WAL"); // Tells what kept it from the log, and costs nothing once it is on.
 }
 
 // Only a new shard is written to here, so that a find never waits for a run of indexing.

@@ -37,6 +37,7 @@ public:
 
 private:
     void execute(const char* sql) const;
+    void useLog() const;
     void create();
 
     sqlite3* m_database = nullptr;

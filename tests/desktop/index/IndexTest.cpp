@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <array>
 #include <filesystem>
 
 using namespace Platform;
@@ -52,19 +53,29 @@ struct Outcome {
 };
 
 // With the index in the data folder of `dataHome`, when given.
-Outcome qmindex(const QStringList& arguments, const QString& dataHome = {})
+void startQmindex(QProcess& process, const QStringList& arguments, const QString& dataHome = {})
 {
-    QProcess process;
     if (!dataHome.isEmpty()) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_DATA_HOME", dataHome);
         process.setProcessEnvironment(environment);
     }
     process.start(Folders::programs() + "/qmindex", arguments);
+}
+
+Outcome finish(QProcess& process)
+{
     // It may ask the application in this process, which must go on serving meanwhile.
     EXPECT_TRUE(QTest::qWaitFor([&] { return process.state() == QProcess::NotRunning; }, 60'000));
     return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+Outcome qmindex(const QStringList& arguments, const QString& dataHome = {})
+{
+    QProcess process;
+    startQmindex(process, arguments, dataHome);
+    return finish(process);
 }
 
 // The real application in this process, with the real qmindex beside it.
@@ -371,6 +382,35 @@ TEST_F(IndexTest, TheIndexIsTheUsersAlone)
     for (const QString& file : QDir(index).entryList(QDir::Files))
         EXPECT_EQ(modeOf(index + '/' + file), fs::perms::owner_read | fs::perms::owner_write)
             << file.toStdString();
+}
+
+// The application's first run on an index not yet made, and the user's finds meanwhile, each make its files
+// if nobody has yet; none of them may find the others in the way.
+TEST(Qmindex, RunsAndFindsThatStartTogetherOnANewIndexAllGoThrough)
+{
+    const TemporaryFolder folder;
+    const QString package = folder.path().qstring() + "/Shared.qmkp";
+    const QString records = package + "/Shared.Data/SpotLight";
+    QDir().mkpath(records);
+    QFile record(records + "/Shared.1.qmr");
+    ASSERT_TRUE(record.open(QIODevice::WriteOnly));
+    record.write(PropertyList::Write(QVariantMap{{"Title", "Orbit"}, {"DisplayName", "Shared.1.qmr"}}));
+    record.close();
+    // Their openings overlap in only some of the rounds.
+    for (int round = 0; round < 20; ++round) {
+        const QString home = folder.path().qstring() + "/home-" + QString::number(round);
+        QProcess run;
+        std::array<QProcess, 4> finds;
+        startQmindex(run, {"index", package}, home);
+        for (QProcess& find : finds)
+            startQmindex(find, {"find", "orbit"}, home);
+        const Outcome indexed = finish(run);
+        EXPECT_EQ(indexed.status, 0) << round << ": " << indexed.errors.toStdString();
+        for (QProcess& find : finds)
+            EXPECT_THAT(finish(find).errors.toStdString(), Not(HasSubstr("failed"))) << round;
+        EXPECT_THAT(qmindex({"find", "orbit"}, home).output.toStdString(), HasSubstr("Shared.1.qmr"))
+            << round;
+    }
 }
 
 TEST(SpotlightFolder, FlagsAreSetAndClearedAsTheirRulesSay)
