@@ -242,6 +242,15 @@ protected:
         while (items.hasNext())
             hiddenLeftovers += items.nextFileInfo().fileName().startsWith('.');
     }
+    // Once what a stopped program left has been taken up, as opening a library does.
+    static void expectNothingHiddenIn(const CPath& path)
+    {
+        const QStringList hidden =
+            QDir(path.qstring())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+                .filter(QRegularExpression("^\\."));
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+    }
     void checkFolder(const CPath& path, const QStringList& expected)
     {
         for (const QString& name :
@@ -464,6 +473,7 @@ TEST_F(Kills, ACopySavedInPlaceOfAnotherLeavesOneOrTheOther)
     createLibrary(library, 0);
     ASSERT_TRUE(CDir::create(files));
     const CPath copy = files / "Copy.qmk";
+    AlertScript alerts;
     int lastAcknowledged = -1;
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
         const std::vector<int> acknowledged = killWorker("copy", randomDelay(2500), step);
@@ -473,6 +483,13 @@ TEST_F(Kills, ACopySavedInPlaceOfAnotherLeavesOneOrTheOther)
         reopen();
         checkFolder();
         checkFolder(files, {"Copy.qmk", "Copy.qmk-wal", "Copy.qmk-shm", "Copy.Data"});
+
+        // A kill between moving the former copy aside and the new one in leaves neither in place, until
+        // opening the copy puts the former back, and tells so.
+        const bool missing = !copy.exists();
+        FinishStoppedReplacement(copy);
+        EXPECT_EQ(alerts.takeTexts().size(), missing && copy.exists() ? 1u : 0u);
+        expectNothingHiddenIn(files);
         if (lastAcknowledged < 0)
             continue;
         ASSERT_TRUE(copy.exists());
@@ -517,11 +534,7 @@ TEST_F(Kills, AnExpansionThatWasStoppedLeavesNothingHiddenOnceTheLibraryIsOpened
         checkFolder();
 
         FinishStoppedReplacement(files / "Expand.qmk"); // As opening a library in the folder does.
-        const QStringList hidden =
-            QDir(files.qstring())
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
-                .filter(QRegularExpression("^\\."));
-        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
+        expectNothingHiddenIn(files);
         // One that is there is whole.
         for (const QString& name : QDir(files.qstring()).entryList({"Expand-*.qmk"}, QDir::Files)) {
             CBasePtr<IDatabase> opened;
