@@ -59,13 +59,16 @@ void paint()
 // The whole library in the current style. The memory is the most that the process holds meanwhile.
 void measureOutput(Bench& bench, ILibraryWindow& library, QMLibraryView& table)
 {
+    // Returns the time it took.
     const auto measure = [&](std::string_view name, const std::function<void()>& action,
                              double peakTarget = Bench::kNoTarget) {
         paint();
         ResetPeakMemory();
-        bench.time(name, kRecords, Bench::kNoTarget, action);
+        double milliseconds = 0;
+        bench.time(name, kRecords, Bench::kNoTarget, [&] { milliseconds = MillisecondsOf(action); });
         bench.report(std::string(name) + ", peak memory", kRecords, PeakResidentMegabytes(), peakTarget,
                      "MB");
+        return milliseconds;
     };
     const auto records = library.GetSelectedRecordList();
     measure(
@@ -77,19 +80,21 @@ void measureOutput(Bench& bench, ILibraryWindow& library, QMLibraryView& table)
         300);
     QApplication::clipboard()->clear();
     const CPath exported = bench.folder() / "Export.rtf";
-    measure("Export all as RTF", [&] {
+    const double exporting = measure("Export all as RTF", [&] {
         (void)SaveRecordList(*records, PrintStream::OutputFormat::Rtf, exported,
                              {.progressMessage = "Exporting References..."});
     });
     std::filesystem::remove(exported.native());
     const CPath printed = bench.folder() / "Print.pdf";
-    measure("Print all, to PDF", [&] {
+    const double printing = measure("Print all, to PDF", [&] {
         WithReferencePrinting(*records, "Large Library", [&](const CustomPrintingView& view) {
             if (!view.printToPdf(printed, QPageLayout(QPageSize::A4, QPageLayout::Portrait, QMarginsF() + 72),
                                  "Large Library", {}))
                 throw std::runtime_error("Printing failed.");
         });
     });
+    // Within so many times the export of the same references in the same run.
+    bench.report("Print all, to PDF, times the RTF export", kRecords, printing / exporting, 3, "x");
 }
 
 void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
