@@ -16,6 +16,12 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <QThread>
+#include <QThreadPool>
+
+#include <deque>
+#include <future>
+#include <memory>
 
 namespace {
 
@@ -24,6 +30,8 @@ constexpr double kDefaultMarginPoints = 72;
 // From the paper's edge to the middle of a header or footer.
 constexpr double kBorderTextInches = 0.5;
 constexpr int kCharactersPerBatch = 20'000;
+// That lay out a text printed into a file of our own.
+constexpr int kLayoutThreads = 4;
 
 // Text documents measure in the screen's pixels, whatever they are drawn on.
 double documentDpi()
@@ -96,6 +104,15 @@ public:
             line.draw(painter, position);
         else if (m_isWanted && m_pdf)
             m_pdf->drawLine(line, block, position);
+    }
+
+    PdfPages* pdf() { return m_pdf; }
+
+    // A line drawn elsewhere, moved by the offset.
+    void place(std::string_view content, QPointF offset)
+    {
+        if (m_isWanted && m_pdf)
+            m_pdf->place(content, offset);
     }
 
     void turn()
@@ -228,7 +245,7 @@ bool CustomPrintingView::printToPdf(const CPath& file, const QPageLayout& layout
         return false;
     m_document.setUseDesignMetrics(true);
     m_document.setDocumentMargin(0);
-    printWhileWriting(pages);
+    printWhileWritingOnThreads(pages, pdf);
     return pages.finish() && pdf.finish() && replacement.commit();
 }
 
@@ -281,6 +298,96 @@ void CustomPrintingView::printWhileWriting(Pages& pages) const
         printed.removeSelectedText();
     });
     printUpTo(m_document.end());
+}
+
+// As printWhileWriting, into a file of our own: each batch is laid out and drawn on threads of their own, a
+// few at a time while the next are written, and dealt out to the pages in turn.
+void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf) const
+{
+    struct Line {
+        double top, height;
+        bool beginsPage;
+        std::string content; // Drawn where the batch places it.
+    };
+    struct Batch {
+        std::vector<Line> lines;
+        double next = 0; // Where the batch after it begins.
+        PdfPages::Drawing drawing;
+    };
+    const double width = pages.body().width();
+    const auto layOut = [&pdf, width](QTextDocument* document, bool isLast) {
+        const std::unique_ptr<QTextDocument> owned(document);
+        document->moveToThread(QThread::currentThread());
+        document->setUseDesignMetrics(true);
+        document->setDocumentMargin(0);
+        document->setTextWidth(width);
+        document->documentLayout()->blockBoundingRect(document->lastBlock()); // Lays out all of it.
+        Batch batch;
+        // The last block may go on, and is written again at the head of the next batch.
+        const QTextBlock end = isLast ? document->end() : document->lastBlock();
+        for (QTextBlock block = document->begin(); block != end; block = block.next()) {
+            const QTextLayout& layout = *block.layout();
+            const bool beginsPage =
+                block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+            for (int index = 0; index < layout.lineCount(); ++index) {
+                const QTextLine line = layout.lineAt(index);
+                pdf.drawLine(line, block, layout.position(), batch.drawing);
+                batch.lines.push_back({layout.position().y() + line.y(), line.height(),
+                                       beginsPage && index == 0, std::move(batch.drawing.content)});
+                batch.drawing.content.clear();
+            }
+        }
+        if (!isLast)
+            batch.next = document->lastBlock().layout()->position().y();
+        batch.drawing.recent.clear(); // Fonts of this thread.
+        return batch;
+    };
+
+    double pageTop = 0; // In the batch.
+    const auto place = [&](Batch batch) {
+        for (const Line& line : batch.lines) {
+            if (pages.number() == 0 || line.beginsPage ||
+                line.top + line.height > pageTop + pages.body().height()) {
+                pages.turn();
+                pageTop = line.top;
+            }
+            pages.place(line.content, pages.bodyOrigin() - QPointF(0, pageTop));
+        }
+        pdf.keepDrawn(batch.drawing);
+        pageTop -= batch.next;
+    };
+
+    QThreadPool pool; // Waits for what it runs before it goes.
+    pool.setMaxThreadCount(std::min(QThread::idealThreadCount(), kLayoutThreads));
+    std::deque<std::future<Batch>> pending;
+    const auto send = [&](bool isLast) {
+        QTextDocument* copy = m_document.clone();
+        copy->moveToThread(nullptr); // For the thread that lays it out to take.
+        auto promise = std::make_shared<std::promise<Batch>>();
+        pending.push_back(promise->get_future());
+        pool.start([promise, layOut, copy, isLast] {
+            try {
+                promise->set_value(layOut(copy, isLast));
+            } catch (...) {
+                promise->set_exception(std::current_exception());
+            }
+        });
+        while (pending.size() > (isLast ? 0U : 2U * pool.maxThreadCount())) {
+            place(pending.front().get());
+            pending.pop_front();
+        }
+    };
+
+    m_document.setLayoutEnabled(false);
+    writeText([&] {
+        if (m_document.lastBlock().position() < kCharactersPerBatch)
+            return;
+        send(false);
+        QTextCursor printed(&m_document);
+        printed.setPosition(m_document.lastBlock().position(), QTextCursor::KeepAnchor);
+        printed.removeSelectedText();
+    });
+    send(true);
 }
 
 void RunPageSetup(QWidget* parent)

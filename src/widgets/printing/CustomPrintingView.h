@@ -48,6 +48,7 @@ private:
 
     void printDocument(Pages& pages) const;
     void printWhileWriting(Pages& pages) const;
+    void printWhileWritingOnThreads(Pages& pages, class PdfPages& pdf) const;
 
     QTextDocument& m_document;
 };

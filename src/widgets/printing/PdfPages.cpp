@@ -227,19 +227,14 @@ std::map<quint32, char32_t> charactersOf(const QByteArray& cmap)
 } // namespace
 
 struct PdfPages::Font {
-    QRawFont raw;
+    // What is needed of the font at the end, read at once, since a font of another thread goes with it.
+    QString family, style;
+    std::map<QByteArray, QByteArray> tables;
     std::string name; // As the pages name it.
     int object = 0;
     double unitsPerEm = 1000;
     std::vector<unsigned> advances; // By glyph, in the font's units.
     std::vector<bool> used;         // By glyph.
-
-    void use(quint32 glyph)
-    {
-        if (glyph >= used.size())
-            used.resize(glyph + 1);
-        used[glyph] = true;
-    }
 
     std::set<quint32> usedGlyphs() const
     {
@@ -248,6 +243,12 @@ struct PdfPages::Font {
             if (used[glyph])
                 glyphs.insert(glyph);
         return glyphs;
+    }
+
+    QByteArray table(const char* tag) const
+    {
+        const auto found = tables.find(tag);
+        return found == tables.end() ? QByteArray() : found->second;
     }
 
     double advance(quint32 glyph) const
@@ -322,28 +323,34 @@ void PdfPages::endPage()
     m_pages.push_back(page);
 }
 
-PdfPages::Font& PdfPages::fontOf(const QRawFont& raw)
+PdfPages::Font& PdfPages::fontOf(const QRawFont& raw, Drawing& drawing)
 {
     // A run is most often in one of the fonts of the line before.
-    for (const auto& [recent, font] : m_recent)
+    for (const auto& [recent, font] : drawing.recent)
         if (recent == raw)
             return *font;
     Font& font = fontNamed(raw);
-    if (m_recent.size() == 8)
-        m_recent.erase(m_recent.begin());
-    m_recent.emplace_back(raw, &font);
+    if (drawing.recent.size() == 8)
+        drawing.recent.erase(drawing.recent.begin());
+    drawing.recent.emplace_back(raw, &font);
     return font;
 }
 
 PdfPages::Font& PdfPages::fontNamed(const QRawFont& raw)
 {
+    const std::lock_guard lock(m_fontsInUse);
     const QString key = raw.familyName() + '\n' + raw.styleName() + '\n' + QString::number(raw.weight()) +
                         '\n' + QString::number(raw.style());
     auto& font = m_fonts[key];
     if (font)
         return *font;
     font = std::make_unique<Font>();
-    font->raw = raw;
+    font->family = raw.familyName();
+    font->style = raw.styleName();
+    for (const char* tag : {"CFF ", "OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp",
+                            "name", "post", "prep"})
+        if (const QByteArray table = raw.fontTable(tag); !table.isEmpty())
+            font->tables[tag] = table;
     font->name = "/F" + std::to_string(m_fonts.size());
     font->object = reserveObject();
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx");
@@ -356,6 +363,38 @@ PdfPages::Font& PdfPages::fontNamed(const QRawFont& raw)
 }
 
 void PdfPages::drawLine(const QTextLine& line, const QTextBlock& block, QPointF position)
+{
+    drawLine(line, block, position, m_drawing);
+    place(m_drawing.content, {});
+    m_drawing.content.clear();
+    keepDrawn(m_drawing);
+    m_drawing.used.clear();
+}
+
+void PdfPages::place(std::string_view content, QPointF offset)
+{
+    if (offset.isNull()) {
+        m_content += content;
+        return;
+    }
+    m_content +=
+        "q 1 0 0 1 " + number(offset.x() * m_scale, 3) + ' ' + number(-offset.y() * m_scale, 3) + " cm\n";
+    m_content += content;
+    m_content += "Q\n";
+}
+
+void PdfPages::keepDrawn(const Drawing& drawing)
+{
+    for (const auto& [font, glyphs] : drawing.used) {
+        if (font->used.size() < glyphs.size())
+            font->used.resize(glyphs.size());
+        for (std::size_t glyph = 0; glyph < glyphs.size(); ++glyph)
+            if (glyphs[glyph])
+                font->used[glyph] = true;
+    }
+}
+
+void PdfPages::drawLine(const QTextLine& line, const QTextBlock& block, QPointF position, Drawing& drawing)
 {
     // Glyph runs leave out where superscripts and subscripts rise and fall; the runs of each piece of text
     // that does are asked for on their own, and moved as QTextLine::draw moves them.
@@ -382,16 +421,17 @@ void PdfPages::drawLine(const QTextLine& line, const QTextBlock& block, QPointF 
     }
 
     std::string decorations;
-    m_content += "BT\n";
+    drawing.content += "BT\n";
     for (const auto& [runs, alignment] : pieces)
         for (const QGlyphRun& run : runs)
-            drawRun(run, alignment, position, decorations);
-    m_content += "ET\n" + decorations;
+            drawRun(run, alignment, position, decorations, drawing);
+    drawing.content += "ET\n" + decorations;
 }
 
 void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment alignment, QPointF position,
-                       std::string& decorations)
+                       std::string& decorations, Drawing& drawing)
 {
+    std::string& content = drawing.content;
     const auto glyphs = run.glyphIndexes();
     auto positions = run.positions();
     if (glyphs.isEmpty())
@@ -401,9 +441,10 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
         position.ry() -= (raw.ascent() + raw.descent()) / 2;
     else if (alignment == QTextCharFormat::AlignSubScript)
         position.ry() += (raw.ascent() + raw.descent()) / 6;
-    Font& font = fontOf(raw);
+    Font& font = fontOf(raw, drawing);
+    std::vector<bool>& used = drawing.used[&font];
     const double size = raw.pixelSize() * m_scale;
-    m_content += font.name + ' ' + number(size, 3) + " Tf\n";
+    content += font.name + ' ' + number(size, 3) + " Tf\n";
 
     std::string shown;
     bool inString = false;
@@ -412,7 +453,7 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
         if (inString)
             shown += ')';
         if (!shown.empty())
-            m_content += '[' + shown + "]TJ\n";
+            content += '[' + shown + "]TJ\n";
         shown.clear();
         inString = false;
     };
@@ -421,7 +462,7 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
         const double x = at.x(), y = m_paperHeight - at.y();
         if (index == 0 || std::abs(y - penY) > 0.001) {
             endShown();
-            m_content += "1 0 0 1 " + number(x, 3) + ' ' + number(y, 3) + " Tm\n";
+            content += "1 0 0 1 " + number(x, 3) + ' ' + number(y, 3) + " Tm\n";
             penX = x, penY = y;
         } else if (const double adjust = std::round((penX - x) * 1000 / size * 10) / 10;
                    std::abs(adjust) >= kLeastAdjustment) {
@@ -445,7 +486,9 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
             else
                 shown += static_cast<char>(byte);
         }
-        font.use(glyphs[index]);
+        if (glyphs[index] >= used.size())
+            used.resize(glyphs[index] + 1);
+        used[glyphs[index]] = true;
         penX += font.advance(glyphs[index]) * size / font.unitsPerEm;
     }
     endShown();
@@ -469,8 +512,7 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
 
 void PdfPages::writeFont(Font& font)
 {
-    const QRawFont& raw = font.raw;
-    const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), glyf = raw.fontTable("glyf");
+    const QByteArray head = font.table("head"), hhea = font.table("hhea"), glyf = font.table("glyf");
     const double unit = 1000 / font.unitsPerEm;
     const int descendant = reserveObject(), descriptor = reserveObject(), program = reserveObject(),
               toUnicode = reserveObject();
@@ -480,7 +522,7 @@ void PdfPages::writeFont(Font& font)
     for (int index = font.object, place = 0; place < 4; ++place, index /= 26)
         tag += static_cast<char>('A' + index % 26);
     const std::string baseName =
-        (trueType ? tag + '+' : std::string()) + nameOf(raw.familyName()) + '-' + nameOf(raw.styleName());
+        (trueType ? tag + '+' : std::string()) + nameOf(font.family) + '-' + nameOf(font.style);
 
     beginObject(font.object);
     write("<</Type/Font/Subtype/Type0/BaseFont/" + baseName + "/Encoding/Identity-H/DescendantFonts[" +
@@ -501,7 +543,7 @@ void PdfPages::writeFont(Font& font)
           reference(descriptor) + (trueType ? "/CIDToGIDMap/Identity" : "") + "/W[" + widths +
           "]>>\nendobj\n");
 
-    const QByteArray post = raw.fontTable("post"), os2 = raw.fontTable("OS/2");
+    const QByteArray post = font.table("post"), os2 = font.table("OS/2");
     const int ascent = readS16(hhea, 4), capHeight = readU16(os2, 0) >= 2 ? readS16(os2, 88) : ascent;
     beginObject(descriptor);
     write("<</Type/FontDescriptor/FontName/" + baseName + "/Flags 4/FontBBox[" +
@@ -514,10 +556,10 @@ void PdfPages::writeFont(Font& font)
     std::map<QByteArray, QByteArray> tables;
     if (trueType) {
         for (const char* tag : {"hhea", "hmtx", "maxp", "cvt ", "fpgm", "prep"})
-            if (const QByteArray table = raw.fontTable(tag); !table.isEmpty())
+            if (const QByteArray table = font.table(tag); !table.isEmpty())
                 tables[tag] = table;
         QByteArray loca;
-        tables["glyf"] = keepGlyphs(glyf, raw.fontTable("loca"), readS16(head, 50) == 1,
+        tables["glyf"] = keepGlyphs(glyf, font.table("loca"), readS16(head, 50) == 1,
                                     readU16(tables["maxp"], 4), used, loca);
         tables["loca"] = loca;
         QByteArray newHead = head;
@@ -529,7 +571,7 @@ void PdfPages::writeFont(Font& font)
         writeStream(program, {}, sfnt(0x00010000, tables));
     } else {
         for (const char* tag : {"CFF ", "OS/2", "cmap", "head", "hhea", "hmtx", "maxp", "name", "post"})
-            if (const QByteArray table = raw.fontTable(tag); !table.isEmpty())
+            if (const QByteArray table = font.table(tag); !table.isEmpty())
                 tables[tag] = table;
         writeStream(program, "/Subtype/OpenType", sfnt(0x4F54544F, tables));
     }
@@ -538,7 +580,7 @@ void PdfPages::writeFont(Font& font)
                       "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
                       "/CMapName/Adobe-Identity-UCS def\n/CMapType 2 def\n"
                       "1 begincodespacerange\n<0000><FFFF>\nendcodespacerange\n";
-    const std::map<quint32, char32_t> characters = charactersOf(raw.fontTable("cmap"));
+    const std::map<quint32, char32_t> characters = charactersOf(font.table("cmap"));
     std::vector<std::pair<quint32, char32_t>> known;
     for (const quint32 glyph : used)
         if (const auto found = characters.find(glyph); found != characters.end())

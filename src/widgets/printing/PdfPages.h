@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -32,18 +33,30 @@ public:
     PdfPages(const PdfPages&) = delete;
     PdfPages& operator=(const PdfPages&) = delete;
 
+    struct Font;
+    // What a thread has drawn, for the thread that writes the pages to put on them.
+    struct Drawing {
+        std::string content;
+        std::vector<std::pair<QRawFont, Font*>> recent;
+        std::map<Font*, std::vector<bool>> used; // The glyphs drawn.
+    };
+
     void newPage();
     // Draws a laid-out line of the block as QTextLine::draw does, in black.
     void drawLine(const QTextLine& line, const QTextBlock& block, QPointF position);
+    // The same for any thread, which adds it to what it has drawn.
+    void drawLine(const QTextLine& line, const QTextBlock& block, QPointF position, Drawing& drawing);
+    // Puts a line drawn on another thread on the page begun, moved by the offset.
+    void place(std::string_view content, QPointF offset);
+    // Keeps the glyphs that a thread has drawn, for the fonts written at the end.
+    void keepDrawn(const Drawing& drawing);
     // Ends the last page and the file. False when something could not be written.
     [[nodiscard]] bool finish();
 
 private:
-    struct Font;
-
     void drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment alignment, QPointF position,
-                 std::string& decorations);
-    Font& fontOf(const QRawFont& font);
+                 std::string& decorations, Drawing& drawing);
+    Font& fontOf(const QRawFont& font, Drawing& drawing);
     Font& fontNamed(const QRawFont& font);
     void endPage();
     int reserveObject();
@@ -64,6 +77,7 @@ private:
     std::vector<int> m_pages;
     std::string m_content; // Of the page begun.
     bool m_pageOpen = false;
+    std::mutex m_fontsInUse;
     std::map<QString, std::unique_ptr<Font>> m_fonts;
-    std::vector<std::pair<QRawFont, Font*>> m_recent;
+    Drawing m_drawing; // Of this thread.
 };
