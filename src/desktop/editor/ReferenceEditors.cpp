@@ -31,6 +31,11 @@ ReferenceEditors::ReferenceEditors(ILibraryWindow& library)
         question.refused = question.refused || !canCloseModifiedReferences();
     });
     library.messages().Listen<LibraryClosing>(this, [this](LibraryClosing&) { closeAll(); });
+    library.messages().Listen<LibraryReadOnlyChanged>(this, [this](LibraryReadOnlyChanged&) {
+        m_quickEdit.edited().noteReadOnlyChanged();
+        for (ReferenceWindowController* window : m_windows)
+            window->edited().noteReadOnlyChanged();
+    });
 }
 
 ReferenceEditors::~ReferenceEditors()

@@ -20,6 +20,7 @@
 #include "desktop/shell/documents/FileKind.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
@@ -182,6 +183,8 @@ void LibraryDocument::followList()
     connect(m_list.get(), &ReferenceList::shownRecordsChanged, this, &LibraryDocument::shownRecordsDidChange);
     const auto updateEditable = [this] { m_window->tableView().cells().setEditable(!IsTableViewReadOnly()); };
     connect(m_list.get(), &ReferenceList::selectionChanged, this, updateEditable);
+    messages().Listen<LibraryReadOnlyChanged>(
+        this, [updateEditable](LibraryReadOnlyChanged&) { updateEditable(); });
     connect(m_list.get(), &ReferenceList::selectionChanged, this, invalidateCommands);
     connect(m_list.get(), &ReferenceList::selectionChanged, this, &ILibraryWindow::selectionChanged);
     connect(m_list.get(), &ReferenceList::viewedRecordWasChanged, this, invalidateCommands);

@@ -227,6 +227,7 @@ void CSyncController::start(bool fromUser)
     }
     if (fromUser)
         showProgress();
+    m_readOnly = m_library.IsReadOnly();
     CBasePtr<Quillmark::ISyncRun> run;
     const Status status =
         GetSyncService()->StartSync(*m_library.getUserDatabase(), Quillmark::SyncHelper::StoredAccount(),
@@ -276,6 +277,7 @@ bool CSyncController::report(const std::function<bool(QMProgressWindowController
 
 void CSyncController::onProgress(const char* caption, long done, long total)
 {
+    followReadOnly();
     const bool going = report([&](QMProgressWindowController& progress) {
         progress.setPrompt(qLocalString(caption));
         if (total != m_total) {
@@ -301,8 +303,19 @@ int CSyncController::askBackup()
     return answer;
 }
 
+// The sync takes the permission of a library shared with the account from its owner's online library.
+void CSyncController::followReadOnly()
+{
+    const bool readOnly = m_library.IsReadOnly();
+    if (readOnly == m_readOnly)
+        return;
+    m_readOnly = readOnly;
+    m_library.messages().Send(LibraryReadOnlyChanged{});
+}
+
 bool CSyncController::ask(const char* question, const char* yes, const char* no)
 {
+    followReadOnly();
     // The question takes the place of the progress window meanwhile, as the backup's does.
     const bool showing = m_progress != nullptr;
     hideProgress();
@@ -367,6 +380,7 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
     CommandRouter::shared().invalidate();
     if (m_closing)
         return;
+    followReadOnly();
     if (outcome.status == QMWebSync::kNoFailure)
         registerStatus({}, {});
     else

@@ -74,6 +74,7 @@ private:
     void registerStatus(const std::wstring& serverCode, const std::wstring& message);
     void makeThisTheSyncLibrary();
     void installTimer();
+    void followReadOnly();
     void libraryMayClose(bool& refused);
     CBasePtr<Quillmark::IDatabaseSync> databaseSync() const;
 
@@ -88,4 +89,6 @@ private:
     long m_total = -1;
     bool m_syncAgain = false;
     bool m_closing = false;
+    // As the library was when the run began, or when the run last told of it.
+    bool m_readOnly = false;
 };

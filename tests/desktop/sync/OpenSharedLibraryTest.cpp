@@ -1,3 +1,8 @@
+#include "desktop/editor/ReferenceEditor.h"
+#include "desktop/editor/table/QMRefAutoCompleteText.h"
+#include "desktop/editor/table/QMRefItemTable.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/features/Providers.h"
 #include "desktop/sync/CAppController.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/SharedLibraryDialogController.h"
@@ -134,11 +139,26 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
               Status::Ok);
     EXPECT_EQ(owner, LoopbackSyncServer::kUser);
 
-    permit(false);
-    ASSERT_TRUE(run("tools.sync", library.window()));
-    waitForSync(library);
-    EXPECT_FALSE(library.IsReadOnly());
-    EXPECT_TRUE(stateOf("references.new", library.window()).enabled);
+    // Quick Edit follows each change of permission that a sync brings, without the reference being chosen
+    // again: else the member would type into a library that can't take it.
+    CBasePtr<OVServices::IRecordList> all;
+    ASSERT_EQ(library.getUserDatabase()->GetAllRecords(all), Status::Ok);
+    const RecordId shown = IdsOf(*all).front();
+    library.revealPane(Pane::QuickEdit);
+    library.selectRecords(*ListOf({shown}));
+    settle();
+    auto& quickEdit = dynamic_cast<ReferenceEditor&>(
+        *library.providers().find<IReferenceEditors>()->getQuickEditControllerForRecord(shown));
+    const auto titleIsReadOnly = [&] { return quickEdit.table().textOf(Field::Title)->isReadOnly(); };
+    EXPECT_TRUE(titleIsReadOnly());
+    for (const bool readOnly : {false, true, false}) {
+        permit(readOnly);
+        ASSERT_TRUE(run("tools.sync", library.window()));
+        waitForSync(library);
+        EXPECT_EQ(library.IsReadOnly(), readOnly);
+        EXPECT_EQ(stateOf("references.new", library.window()).enabled, !readOnly);
+        EXPECT_EQ(titleIsReadOnly(), readOnly);
+    }
 
     // Opened again, the copy is the same library, with nothing doubled; by its file too.
     ASSERT_TRUE(documents().closeDocument(library));

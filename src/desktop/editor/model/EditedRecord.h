@@ -36,6 +36,8 @@ public:
     // Nothing below changes a read-only record.
     bool isReadOnly() const;
     void setLocked(bool locked);
+    // When its library became read-only or writable meanwhile.
+    void noteReadOnlyChanged() { emit stateChanged(); }
 
     const QMRecord& recordRevertFrame() const { return m_stored; }
     // With the edits.

@@ -4,6 +4,7 @@
 #include "desktop/library/window/QMStatusView.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/library/StatusProgress.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
@@ -20,6 +21,7 @@ StatusLine::StatusLine(ILibraryWindow& library, QMLibraryWindow& window)
     connect(&library, &ILibraryWindow::selectionChanged, this, [schedule] { schedule(); });
     messages().Listen<GroupStatusChanged>(this, schedule);
     messages().Listen<ActiveGroupChanged>(this, schedule);
+    messages().Listen<LibraryReadOnlyChanged>(this, schedule);
     schedule();
 
     auto* statusView = new QMStatusView(&window);

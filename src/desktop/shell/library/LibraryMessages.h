@@ -15,3 +15,7 @@ struct LibraryMayClose : Controller::Message<33776> {
 
 // Nobody has refused: stop work and let go. The database is still open.
 struct LibraryClosing : Controller::Message<33771> {};
+
+// The library became read-only or writable while open, as a library shared with the account does when a sync
+// brings its owner's change of permission: whatever offers to edit it looks again.
+struct LibraryReadOnlyChanged : Controller::Message<33777> {};
