@@ -35,6 +35,10 @@ int& RecordList::slotOf(const RecordId& id) const
 void RecordList::add(std::span<const RecordId> ids)
 {
     index(m_ids.size() + ids.size());
+    // Room for all at once: growing a step at a time would end with the old list and one twice its size held
+    // together. Small additions still grow it by half or more, so that many of them take linear time.
+    if (const std::size_t needed = m_ids.size() + ids.size(); needed > m_ids.capacity())
+        m_ids.reserve(std::max(needed, m_ids.capacity() + m_ids.capacity() / 2));
     for (const RecordId& id : ids) {
         if (int& slot = slotOf(id); slot == kFree && id) {
             m_ids.push_back(id);
