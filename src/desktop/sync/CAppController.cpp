@@ -3,6 +3,7 @@
 #include "desktop/files/LibraryConversion.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/documents/StagingFolder.h"
+#include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/sync/SharedLibraryDialogController.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/failure/Alert.h"
@@ -120,7 +121,10 @@ bool CAppController::openSharedLibrary(const QMWebSync::SharedItem& item)
     bool ready = false;
     RunReportingFailures([&] {
         if (ILibraryWindow* open = documents.documentForFileName(path)) {
+            const bool wasReadOnly = open->IsReadOnly();
             SetProperties(*open->getUserDatabase(), item);
+            if (open->IsReadOnly() != wasReadOnly)
+                open->messages().Send(LibraryReadOnlyChanged{});
         } else {
             const CBasePtr<OVServices::IDatabase> database = OpenCopy(path);
             if (!database)

@@ -159,6 +159,14 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
         EXPECT_EQ(stateOf("references.new", library.window()).enabled, !readOnly);
         EXPECT_EQ(titleIsReadOnly(), readOnly);
     }
+    // Chosen again while its window is open, it takes the permission that the listing gives.
+    permit(true);
+    EXPECT_EQ(&openShared(), &library);
+    EXPECT_TRUE(library.IsReadOnly());
+    EXPECT_TRUE(titleIsReadOnly());
+    permit(false);
+    EXPECT_EQ(&openShared(), &library);
+    EXPECT_FALSE(titleIsReadOnly());
 
     // Opened again, the copy is the same library, with nothing doubled; by its file too.
     ASSERT_TRUE(documents().closeDocument(library));
