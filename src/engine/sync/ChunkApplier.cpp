@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <set>
 #include <unordered_set>
 
 using namespace QMWebSync;
@@ -538,6 +539,27 @@ std::int64_t ChunkApplier::revertLocalChanges()
     std::int64_t from = m_context.usns.get(SyncUsns::Groups);
     BatchMode batch(*m_context.library);
     const SyncItems items = m_context.items();
+    // A file or figure changed here goes with its reference, which comes again with the server's.
+    const unsigned resources =
+        static_cast<unsigned>(SyncItemType::File) | static_cast<unsigned>(SyncItemType::Figure);
+    std::set<int> owners;
+    for (const auto& rows : {items.fresh(resources), items.changed(resources)})
+        for (const SyncRow& row : rows)
+            owners.insert(row.item.record);
+    for (const SyncRow& row :
+         items.withState(SyncState::ResourcesPending, static_cast<unsigned>(SyncItemType::Reference)))
+        owners.insert(row.item.record);
+    for (const int record : owners)
+        if (const auto row = items.of({SyncItemType::Reference, record}); row && !row->guid.empty()) {
+            from = std::min(from, row->usn);
+            deleteLocal(*row);
+        }
+    for (const SyncTombstone& gone : items.expunged(resources)) {
+        from = std::min(from, gone.usn);
+        Transaction transaction(*m_context.library);
+        SyncItems::forgetTombstone(transaction, gone.guid);
+        transaction.commit();
+    }
     for (const SyncItemType kind : {SyncItemType::Reference, SyncItemType::Group, SyncItemType::GroupSet}) {
         const auto mask = static_cast<unsigned>(kind);
         for (const SyncRow& row : items.fresh(mask))

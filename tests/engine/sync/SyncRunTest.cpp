@@ -585,6 +585,34 @@ TEST_F(SharedLibrarySyncTest, ChangesThatTheServerRefusesAreDroppedOnlyWhenTheMe
     EXPECT_TRUE(ByTitle(b).contains("Added after all"));
 }
 
+// A file whose contents changed here, as when the member wrote notes into a PDF, is among the dropped
+// changes: else the refused file would be sent, and the question asked, at every sync.
+TEST_F(SharedLibrarySyncTest, AFileChangedHereIsDroppedWithTheOtherChanges)
+{
+    const RecordId paper = a.add({{Field::Title, L"Paper"}});
+    const CPath pdf = a.folder().write("paper.pdf", "%PDF-1.4 the owner's");
+    a.attach(paper, pdf);
+    ASSERT_EQ(Sync(a).status, 0);
+    invite(false);
+    ASSERT_EQ(syncMember().status, 0);
+    const RecordId here = ByTitle(b).at("Paper");
+    ASSERT_TRUE(CFileUtils::write(AttachmentOf(here), "%PDF-1.4 with the member's notes"));
+    ASSERT_EQ(FilesOf(*b)->FileChanged(here.number, TextOf(here, Field::FileAttachments)), Status::Ok);
+    b.change(here, {{Field::Title, L"Paper, with notes"}});
+    permit(true);
+
+    const auto agreed = CreateInstance<Observer>();
+    agreed->revertAnswer = true;
+    const SyncOutcome outcome = syncMember(agreed);
+    EXPECT_EQ(outcome.status, 0) << outcome.message;
+    EXPECT_EQ(agreed->revertQuestions, 1);
+    ASSERT_THAT(ByTitle(b), testing::ElementsAre(testing::Key("Paper")));
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(ByTitle(b).at("Paper"))), CFileUtils::read(pdf));
+    const auto again = CreateInstance<Observer>();
+    EXPECT_EQ(syncMember(again).status, 0);
+    EXPECT_EQ(again->revertQuestions, 0);
+}
+
 TEST_F(SharedLibrarySyncTest, ALibrarySyncedByAnotherAccountForgetsItOnlyWhenTheUserAgrees)
 {
     a.add({{Field::Title, L"Owned"}});
