@@ -22,7 +22,9 @@ Killer::Killer(qint64 pid, std::chrono::milliseconds delay)
     : m_thread([this, pid, delay] {
           std::this_thread::sleep_for(delay);
           m_killed = true;
-          ::kill(static_cast<pid_t>(pid), SIGKILL);
+          // A program that never started has none, and 0 would be this process's whole group.
+          if (pid > 0)
+              ::kill(static_cast<pid_t>(pid), SIGKILL);
       })
 {
 }
