@@ -183,8 +183,10 @@ void LibraryDocument::followList()
     connect(m_list.get(), &ReferenceList::shownRecordsChanged, this, &LibraryDocument::shownRecordsDidChange);
     const auto updateEditable = [this] { m_window->tableView().cells().setEditable(!IsTableViewReadOnly()); };
     connect(m_list.get(), &ReferenceList::selectionChanged, this, updateEditable);
-    messages().Listen<LibraryReadOnlyChanged>(
-        this, [updateEditable](LibraryReadOnlyChanged&) { updateEditable(); });
+    messages().Listen<LibraryReadOnlyChanged>(this, [this, updateEditable](LibraryReadOnlyChanged&) {
+        updateEditable();
+        m_window->tableView().viewport()->update(); // The selected row draws its stars for editing or not.
+    });
     connect(m_list.get(), &ReferenceList::selectionChanged, this, invalidateCommands);
     connect(m_list.get(), &ReferenceList::selectionChanged, this, &ILibraryWindow::selectionChanged);
     connect(m_list.get(), &ReferenceList::viewedRecordWasChanged, this, invalidateCommands);
