@@ -16,6 +16,7 @@
 #include "gateway/Accessors.h"
 #include "widgets/commands/CommandTarget.h"
 
+#include <QApplication>
 #include <QCursor>
 
 namespace {
@@ -53,7 +54,10 @@ void SyncFeature::initialize()
             return nullptr;
         return QMDocumentController::shared().openLibrary(path);
     });
-    CommandTarget::of(qApp).handle(kOpenSharedLibrary, [this] { m_app->openSharedLibraryCommand(); });
+    // Not while a question is up, such as a sync's about the library that it would open.
+    CommandTarget::of(qApp).handle(
+        kOpenSharedLibrary, [this] { m_app->openSharedLibraryCommand(); },
+        [] { return QApplication::activeModalWidget() == nullptr; });
 }
 
 void SyncFeature::attach(ILibraryWindow& library)

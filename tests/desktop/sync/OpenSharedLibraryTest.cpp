@@ -233,6 +233,7 @@ TEST_F(OpenSharedLibraryTest, ALibraryIdIsOneNameInTheUsersDataFolder)
 
 TEST_F(OpenSharedLibraryTest, TheChooserSortsByCodePointsAndCancelOpensNothing)
 {
+    launch();
     SharedLibraryDialogController chooser({{.owner = L"b@x"}, {.owner = L"B@x"}, {.owner = L"a@x"}});
     EXPECT_THAT(RowsOf(chooser), ElementsAre("b@x", "B@x", "a@x"));
     auto* header = chooser.findChild<QTreeWidget*>()->header();
@@ -240,8 +241,14 @@ TEST_F(OpenSharedLibraryTest, TheChooserSortsByCodePointsAndCancelOpensNothing)
     EXPECT_THAT(RowsOf(chooser), ElementsAre("B@x", "a@x", "b@x"));
     emit header->sectionClicked(0);
     EXPECT_THAT(RowsOf(chooser), ElementsAre("b@x", "a@x", "B@x"));
-    QTimer::singleShot(0, &chooser, &QDialog::reject);
+    bool enabledMeanwhile = true;
+    QTimer::singleShot(0, &chooser, [&] {
+        enabledMeanwhile = stateOf("file.openSharedLibrary").enabled;
+        chooser.reject();
+    });
     EXPECT_FALSE(chooser.showDialog());
+    EXPECT_FALSE(enabledMeanwhile);
+    EXPECT_TRUE(stateOf("file.openSharedLibrary").enabled);
 }
 
 } // namespace
