@@ -538,7 +538,8 @@ bool CZipReader::extractAll(const std::vector<File>& files, Placement placement,
     std::exception_ptr failure;
     std::mutex mutex;
     std::condition_variable ended;
-    std::size_t running = std::min(kWriters, files.size());
+    const std::size_t writerCount = std::min(kWriters, files.size());
+    std::size_t running = writerCount;
     const auto write = [&] {
         for (std::size_t at = next++; at < std::min(files.size(), failedAt.load()) && !tally.isCancelled();
              at = next++) {
@@ -557,7 +558,8 @@ bool CZipReader::extractAll(const std::vector<File>& files, Placement placement,
         ended.notify_all();
     };
     std::vector<std::jthread> writers;
-    for (std::size_t writer = 0; writer < running; ++writer)
+    // Counted from writerCount, not running, which writers that have already finished have lowered.
+    for (std::size_t writer = 0; writer < writerCount; ++writer)
         writers.emplace_back(write);
     for (bool done = false; !done;) {
         {
