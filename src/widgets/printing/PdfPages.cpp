@@ -23,6 +23,7 @@ constexpr double kPointsPerInch = 72;
 constexpr double kLeastAdjustment = 0.2;
 // zlib's quickest, which is four times as quick as its usual level for a file a tenth larger.
 constexpr int kCompression = 1;
+constexpr int kPackingThreads = 2;
 
 std::string number(double value, int decimals = 2)
 {
@@ -267,13 +268,17 @@ PdfPages::PdfPages(Orvane::CP::CFileReplacement& file, const QPageLayout& layout
       m_paperSize(layout.fullRect(QPageLayout::Point).size()),
       m_title(title)
 {
+    m_packers.setMaxThreadCount(kPackingThreads);
     write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     reserveObject(); // The catalogue.
     reserveObject(); // The tree of pages.
     m_resources = reserveObject();
 }
 
-PdfPages::~PdfPages() = default;
+PdfPages::~PdfPages()
+{
+    m_packers.waitForDone();
+}
 
 int PdfPages::reserveObject()
 {
@@ -295,8 +300,17 @@ void PdfPages::beginObject(int number)
 
 void PdfPages::writeStream(int number, const std::string& dictionary, const QByteArray& data)
 {
+    writePacked(number, dictionary, pack(data));
+}
+
+QByteArray PdfPages::pack(const QByteArray& data)
+{
     // zlib's own form, without the length that Qt puts before it.
-    const QByteArray packed = qCompress(data, kCompression).mid(4);
+    return qCompress(data, kCompression).mid(4);
+}
+
+void PdfPages::writePacked(int number, const std::string& dictionary, const QByteArray& packed)
+{
     beginObject(number);
     write("<<" + dictionary + "/Filter/FlateDecode/Length " + std::to_string(packed.size()) + ">>\nstream\n");
     write({packed.constData(), static_cast<std::size_t>(packed.size())});
@@ -313,14 +327,28 @@ void PdfPages::endPage()
 {
     if (!std::exchange(m_pageOpen, false))
         return;
-    const int contents = reserveObject(), page = reserveObject();
-    writeStream(contents, {}, QByteArray::fromStdString(m_content));
+    // Compressed on a thread of its own, and written in turn.
+    auto packing = std::make_shared<std::promise<QByteArray>>();
+    m_packing.push_back(packing->get_future());
+    m_packers.start(
+        [packing, content = QByteArray::fromStdString(m_content)] { packing->set_value(pack(content)); });
     m_content.clear();
-    beginObject(page);
-    write("<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + number(m_paperSize.width()) + ' ' +
-          number(m_paperSize.height()) + "]/Resources " + reference(m_resources) + "/Contents " +
-          reference(contents) + ">>\nendobj\n");
-    m_pages.push_back(page);
+    writePackedPages(m_packers.maxThreadCount());
+}
+
+void PdfPages::writePackedPages(std::size_t leaving)
+{
+    while (m_packing.size() > leaving) {
+        const QByteArray packed = m_packing.front().get();
+        m_packing.pop_front();
+        const int contents = reserveObject(), page = reserveObject();
+        writePacked(contents, {}, packed);
+        beginObject(page);
+        write("<</Type/Page/Parent 2 0 R/MediaBox[0 0 " + number(m_paperSize.width()) + ' ' +
+              number(m_paperSize.height()) + "]/Resources " + reference(m_resources) + "/Contents " +
+              reference(contents) + ">>\nendobj\n");
+        m_pages.push_back(page);
+    }
 }
 
 PdfPages::Font& PdfPages::fontOf(const QRawFont& raw, Drawing& drawing)
@@ -347,8 +375,8 @@ PdfPages::Font& PdfPages::fontNamed(const QRawFont& raw)
     font = std::make_unique<Font>();
     font->family = raw.familyName();
     font->style = raw.styleName();
-    for (const char* tag : {"CFF ", "OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca", "maxp",
-                            "name", "post", "prep"})
+    for (const char* tag : {"CFF ", "OS/2", "cmap", "cvt ", "fpgm", "glyf", "head", "hhea", "hmtx", "loca",
+                            "maxp", "name", "post", "prep"})
         if (const QByteArray table = raw.fontTable(tag); !table.isEmpty())
             font->tables[tag] = table;
     font->name = "/F" + std::to_string(m_fonts.size());
@@ -605,6 +633,7 @@ void PdfPages::writeFont(Font& font)
 bool PdfPages::finish()
 {
     endPage();
+    writePackedPages(0);
     std::string fonts;
     for (auto& [key, font] : m_fonts) {
         writeFont(*font);

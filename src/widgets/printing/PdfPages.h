@@ -5,7 +5,10 @@
 #include <QRawFont>
 #include <QString>
 #include <QTextCharFormat>
+#include <QThreadPool>
 
+#include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -62,6 +65,10 @@ private:
     int reserveObject();
     void beginObject(int number);
     void writeStream(int number, const std::string& dictionary, const QByteArray& data);
+    static QByteArray pack(const QByteArray& data);
+    void writePacked(int number, const std::string& dictionary, const QByteArray& packed);
+    // Until no more than so many pages are still being compressed.
+    void writePackedPages(std::size_t leaving);
     void write(std::string_view bytes);
     void writeFont(Font& font);
 
@@ -75,7 +82,9 @@ private:
     std::vector<long long> m_offsets; // By object number, from 1.
     int m_resources;
     std::vector<int> m_pages;
-    std::string m_content; // Of the page begun.
+    QThreadPool m_packers;
+    std::deque<std::future<QByteArray>> m_packing; // Of the pages ended, in turn.
+    std::string m_content;                         // Of the page begun.
     bool m_pageOpen = false;
     std::mutex m_fontsInUse;
     std::map<QString, std::unique_ptr<Font>> m_fonts;
