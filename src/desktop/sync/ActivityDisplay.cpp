@@ -19,14 +19,99 @@ enum Type : unsigned {
     kGroup = 8,
     kSet = 16,
     kSmart = 32,
-    kCombined = 64
+    kCombined = 64,
+    kMember = 128
 };
-enum Action : unsigned { kCreated = 1, kUpdated = 2, kTrashed = 8, kRestored = 32 };
+enum Action : unsigned {
+    kCreated = 1,
+    kUpdated = 2,
+    kDeleted = 4,
+    kTrashed = 8,
+    kJoined = 16,
+    kRestored = 32
+};
 
 constexpr unsigned kGroupTypes = kGroup | kSet | kSmart | kCombined;
 constexpr unsigned kReferenceTypes = kReference | kFigure | kFile;
 
+// What was done to a group or a group set, for one of them and for several.
+std::pair<const char*, const char*> VerbsOf(unsigned action)
+{
+    switch (action) {
+    case kCreated: return {"created a new", "created"};
+    case kUpdated: return {"modified the", "modified"};
+    case kDeleted: return {"deleted the", "deleted"};
+    default: return {nullptr, nullptr};
+    }
+}
+
+const char* GroupKindOf(unsigned type)
+{
+    switch (type) {
+    case kGroup: return "Group";
+    case kSmart: return "Smart Group";
+    case kCombined: return "Combo Group";
+    default: return nullptr;
+    }
+}
+
 } // namespace
+
+std::wstring ActivityDisplay::Sentence(const SyncActivity& activity)
+{
+    const std::string& user = activity.userName;
+    const std::uint64_t count = activity.count;
+    const std::wstring plural = count > 1 ? wLocalString("s") : std::wstring();
+    const auto [verbOne, verbMany] = VerbsOf(activity.action);
+    switch (activity.type) {
+    case kReference:
+        for (const auto& [action, pattern] : {std::pair{kCreated, "%1 added %2 new reference%3"},
+                                              {kUpdated, "%1 modified %2 reference%3"},
+                                              {kDeleted, "%1 deleted %2 reference%3"},
+                                              {kTrashed, "%1 moved %2 reference%3 to the Trash"},
+                                              {kRestored, "%1 restored %2 reference%3 from the Trash"}})
+            if (activity.action == action)
+                return wLocalString(pattern, user, count, plural);
+        return {};
+    case kFigure:
+    case kFile: {
+        const char* verb = activity.action == kCreated   ? "added"
+                           : activity.action == kUpdated ? "modified"
+                           : activity.action == kDeleted ? "deleted"
+                                                         : nullptr;
+        if (!verb)
+            return {};
+        return wLocalString("%1 %2 %3 %4%5", user, wLocalString(verb), count,
+                            wLocalString(activity.type == kFigure ? "figure" : "attachment"), plural);
+    }
+    case kGroup:
+    case kSmart:
+    case kCombined:
+        if (!verbOne)
+            return {};
+        if (count == 1)
+            return wLocalString("%1 %2 %3 \"%4\"", user, wLocalString(verbOne),
+                                wLocalString(GroupKindOf(activity.type)), activity.name);
+        return wLocalString("%1 %2 %3 %4%5", user, wLocalString(verbMany), count,
+                            wLocalString(GroupKindOf(activity.type)), plural);
+    case kSet:
+        if (activity.action == kUpdated)
+            return wLocalString("%1 renamed a Group Set to \"%2\"", user, activity.name);
+        if (!verbOne)
+            return {};
+        if (count == 1)
+            return wLocalString("%1 %2 Group Set \"%3\"", user, wLocalString(verbOne), activity.name);
+        return wLocalString("%1 %2 %3 Group Set%4", user, wLocalString(verbMany), count, plural);
+    case kMember:
+        if (activity.action == kJoined)
+            return wLocalString("%1 joined the shared library", user);
+        // The online library tells of an invitation as a new member.
+        if (activity.action == kCreated)
+            return wLocalString("%1 invited people to the shared library", user);
+        return {};
+    default: return {};
+    }
+}
 
 std::optional<IDatabaseSync::SyncInfo> ActivityDisplay::itemOf(const SyncActivity& activity) const
 {

@@ -15,6 +15,10 @@ public:
     // False when there was nothing to show or tell.
     bool show(const Quillmark::SyncActivity& activity) const;
 
+    // "Ann added 3 new references", `Bo created a new Group "Methods"`; empty for an entry that has no
+    // sentence.
+    static std::wstring Sentence(const Quillmark::SyncActivity& activity);
+
 private:
     // The library's item of the entry's object, with the kind it has here; nothing when it has gone.
     std::optional<Quillmark::IDatabaseSync::SyncInfo> itemOf(const Quillmark::SyncActivity& activity) const;

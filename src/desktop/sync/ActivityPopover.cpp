@@ -12,79 +12,34 @@
 #include <QLocale>
 #include <QTreeWidget>
 
+#include <utility>
+
 namespace {
 
 constexpr QSize kPreferredSize(460, 360);
-constexpr unsigned kMemberType = 128, kInvited = 1, kJoined = 16;
-
-struct KindText {
-    unsigned type;
-    const char* one;  // With the object's name.
-    const char* many; // With their number.
-    const char* unnamed;
-    const char* icon;
-};
-
-// clang-format off
-const KindText kKinds[] = {
-    {1, "IDS_ACTIVITY_REFERENCE", "IDS_ACTIVITY_REFERENCES", "IDS_ACTIVITY_A_REFERENCE", "x-office-document"},
-    {2, "IDS_ACTIVITY_FIGURE", "IDS_ACTIVITY_FIGURES", "IDS_ACTIVITY_A_FIGURE", "image-x-generic"},
-    {4, "IDS_ACTIVITY_FILE", "IDS_ACTIVITY_FILES", "IDS_ACTIVITY_A_FILE", "mail-attachment"},
-    {8, "IDS_ACTIVITY_GROUP", "IDS_ACTIVITY_GROUPS", "IDS_ACTIVITY_A_GROUP", "folder"},
-    {16, "IDS_ACTIVITY_SET", "IDS_ACTIVITY_SETS", "IDS_ACTIVITY_A_SET", "folder-open"},
-    {32, "IDS_ACTIVITY_SMART_GROUP", "IDS_ACTIVITY_SMART_GROUPS", "IDS_ACTIVITY_A_SMART_GROUP", "folder-saved-search"},
-    {64, "IDS_ACTIVITY_COMBINED_GROUP", "IDS_ACTIVITY_COMBINED_GROUPS", "IDS_ACTIVITY_A_COMBINED_GROUP", "folder-documents"},
-    {128, "IDS_ACTIVITY_MEMBER", "IDS_ACTIVITY_MEMBERS", "IDS_ACTIVITY_A_MEMBER", "system-users"},
-};
-
-const std::pair<unsigned, const char*> kActions[] = {
-    {1, "IDS_ACTIVITY_CREATED"}, {2, "IDS_ACTIVITY_UPDATED"}, {4, "IDS_ACTIVITY_DELETED"},
-    {8, "IDS_ACTIVITY_TRASHED"}, {16, "IDS_ACTIVITY_ACCEPTED"}, {32, "IDS_ACTIVITY_RESTORED"},
-};
-// clang-format on
-
-const KindText* KindOf(unsigned type)
-{
-    for (const KindText& kind : kKinds)
-        if (type & kind.type)
-            return &kind;
-    return nullptr;
-}
-
-QString ActionOf(unsigned action)
-{
-    for (const auto& [bit, text] : kActions)
-        if (action & bit)
-            return qLocalString(text);
-    return qLocalString("IDS_ACTIVITY_UPDATED");
-}
-
-QString DayOf(std::uint64_t milliseconds)
-{
-    return QLocale().toString(QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(milliseconds)).date(),
-                              QLocale::LongFormat);
-}
+constexpr int kSpacerHeight = 7;
 
 } // namespace
 
-QString ActivityPopover::Sentence(const Quillmark::SyncActivity& activity)
+const char* ActivityPopover::IconOf(unsigned type)
 {
-    const KindText* kind = KindOf(activity.type);
-    const QString who = activity.userName.empty() ? qLocalString("IDS_ACTIVITY_SOMEONE")
-                                                  : QString::fromStdString(activity.userName);
-    // The people of a shared library are invited, and join it.
-    if (kind && kind->type == kMemberType && (activity.action & (kJoined | kInvited)))
-        return qLocalString(activity.action & kJoined ? "IDS_ACTIVITY_JOINED" : "IDS_ACTIVITY_INVITED", who);
-    QString what;
-    if (!kind)
-        what = qLocalString("IDS_ACTIVITY_ITEMS", std::max<std::uint64_t>(activity.count, 1));
-    else if (activity.count > 1)
-        what = qLocalString(kind->many, activity.count);
-    else if (activity.name.empty())
-        what = qLocalString(kind->unnamed);
-    else
-        what = qLocalString(kind->one, activity.name);
-    return qLocalString("IDS_ACTIVITY_SENTENCE", who, ActionOf(activity.action), what);
+    switch (type) {
+    case 1: return "x-office-document";
+    case 2: return "insert-image";
+    case 4: return "mail-attachment";
+    case 8: return "group-plain";
+    case 16: return "activity-group-set";
+    case 32: return "group-smart";
+    case 64: return "group-combined";
+    case 128: return "group-shared";
+    default: return "document-new";
+    }
+}
+
+QString ActivityPopover::Header(std::uint64_t milliseconds)
+{
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(milliseconds / 1000));
+    return qLocalString("as of %@", QLocale().toString(time, "dddd, MMMM d, yyyy 'at' HH:mm AP"));
 }
 
 ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities,
@@ -103,27 +58,35 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
     m_list->setIconSize(QSize(16, 16));
     m_list->setWordWrap(true);
 
-    QString day;
+    // A block holds the entries of one time; the first begins at time 0, so entries without one have no
+    // header. A rule parts each block with a header from the one above.
+    std::uint64_t blockTime = 0;
+    bool firstHeader = true;
     for (std::size_t index = 0; index < m_activities.size(); ++index) {
         const Quillmark::SyncActivity& activity = m_activities[index];
-        if (const QString shown = DayOf(activity.date); shown != day) {
-            day = shown;
-            auto* header = new QTreeWidgetItem(m_list, {qLocalString("IDS_ACTIVITY_AS_OF", day)});
-            QFont bold = header->font(0);
-            bold.setBold(true);
-            header->setFont(0, bold);
-            header->setIcon(0, LoadIcon("folder-sync"));
-            header->setFlags(Qt::ItemIsEnabled);
+        if (activity.date != blockTime) {
+            if (!std::exchange(firstHeader, false)) {
+                auto* spacer = new QTreeWidgetItem(m_list);
+                spacer->setFlags(Qt::NoItemFlags);
+                spacer->setSizeHint(0, QSize(0, kSpacerHeight));
+                auto* rule = new QFrame;
+                rule->setFrameShape(QFrame::HLine);
+                rule->setFrameShadow(QFrame::Plain);
+                m_list->setItemWidget(spacer, 0, rule);
+            }
+            auto* header = new QTreeWidgetItem(m_list, {Header(activity.date)});
+            header->setIcon(0, LoadIcon("group-sync"));
+            header->setFlags(Qt::NoItemFlags);
+            blockTime = activity.date;
         }
-        const KindText* kind = KindOf(activity.type);
-        auto* line = new QTreeWidgetItem(m_list, {Sentence(activity)});
-        line->setIcon(0, LoadIcon(kind ? kind->icon : "document-new"));
+        const std::wstring sentence = ActivityDisplay::Sentence(activity);
+        auto* line = new QTreeWidgetItem(
+            m_list, {sentence.empty() ? qLocalString("Format Error") : QString::fromStdWString(sentence)});
+        line->setIcon(0, LoadIcon(IconOf(activity.type)));
         line->setData(0, Qt::UserRole, static_cast<qulonglong>(index));
         line->setFlags(m_display && m_display->canShow(activity) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
                                                                  : Qt::NoItemFlags);
     }
-    if (m_activities.empty())
-        new QTreeWidgetItem(m_list, {qLocalString("IDS_ACTIVITY_NONE")});
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* line) { choose(line); });
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* line) { choose(line); });
 

@@ -8,9 +8,9 @@ class ActivityDisplay;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-// What the people of the library's online account did, as the last sync read it: in blocks by day, newest
-// first, one line for each change with an icon for its kind of object. Choosing a line shows what it is
-// about, and closes the popover; a line with nothing to show is greyed.
+// What the people of the library's online account did, as the last sync read it, newest first: in blocks
+// under the time of their entries, one line for each entry with an icon for its kind of object. Choosing a
+// line shows what it is about, and closes the popover; a line with nothing to show is greyed.
 class ActivityPopover : public QFrame {
     Q_OBJECT
 
@@ -19,8 +19,10 @@ public:
     ActivityPopover(std::vector<Quillmark::SyncActivity> activities, const ActivityDisplay* display,
                     QWidget* parent);
 
-    // "Ann added 3 references", "Bo renamed the group Methods".
-    static QString Sentence(const Quillmark::SyncActivity& activity);
+    // The header of a block of entries of that time, in milliseconds since 1970.
+    static QString Header(std::uint64_t milliseconds);
+    // The icon of a line about that kind of object.
+    static const char* IconOf(unsigned type);
 
     QTreeWidget& list() const { return *m_list; }
     // As a click on the line would.

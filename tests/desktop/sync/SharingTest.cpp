@@ -373,7 +373,7 @@ TEST_F(SharingTest, AnActivityLineShowsItsGroupOrReferencesOrSaysTheyHaveGone)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown->isVisible(); }));
 
     shown = popover();
-    QTreeWidgetItem* reference = line(*shown, "added a reference");
+    QTreeWidgetItem* reference = line(*shown, "added 1 new reference");
     ASSERT_NE(reference, nullptr);
     shown->choose(reference);
     EXPECT_EQ(groups->currentGroup().kind, GroupKind::SearchResults);

@@ -10,6 +10,7 @@
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/sync/ActivityDisplay.h"
 #include "desktop/sync/ActivityPopover.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/ResolveSyncConflictsDlg.h"
@@ -24,6 +25,7 @@
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
+#include "widgets/Icons.h"
 
 #include <QAction>
 #include <QApplication>
@@ -587,43 +589,162 @@ TEST_F(SyncTest, TheStatusCountsBothSidesAndTheBytesOfTheFilesOnline)
         EXPECT_EQ(info[item], text) << static_cast<int>(item);
 }
 
-TEST_F(SyncTest, TheActivityListsWhatWasDoneOnline)
+// The lines of the popover, with "(rule)" for the rule between blocks.
+QStringList LinesOf(const ActivityPopover& popover)
+{
+    QStringList lines;
+    for (int row = 0; row < popover.list().topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = popover.list().topLevelItem(row);
+        lines << (popover.list().itemWidget(item, 0) ? QString("(rule)") : item->text(0));
+    }
+    return lines;
+}
+
+TEST_F(SyncTest, TheActivityTellsWhatTheOnlineFeedSays)
 {
     signInDirectly();
-    ILibraryWindow& library = launchWith(2);
+    libraries.push_back(std::make_unique<TestLibrary>("Fed"));
+    TestLibrary& fed = *libraries.back();
+    const std::vector<QMRecord> records{MakeRecord({{Field::Title, L"One"}}),
+                                        MakeRecord({{Field::Title, L"Two"}})};
+    const auto ids = IdsOf(*fed.addAll(records));
+    fed.attach(ids[0], fed.folder().write("one.pdf", "%PDF-1.4 one"));
+    CBasePtr<OVServices::IGroups> groups;
+    ASSERT_EQ(fed->GetGroups(groups), Status::Ok);
+    CBasePtr<OVServices::IGroup> reading, rated, both;
+    ASSERT_EQ(groups->CreateGroup("Reading", OVServices::GroupType::Plain, ListOf({ids[1]}).get(), reading),
+              Status::Ok);
+    ASSERT_EQ(groups->CreateGroup("Rated", OVServices::GroupType::Smart, nullptr, rated), Status::Ok);
+    ASSERT_EQ(rated->SetRule("SEARCH", "<QMQuery>rated</QMQuery>"), Status::Ok);
+    ASSERT_EQ(groups->CreateGroup("Both", OVServices::GroupType::Combined, nullptr, both), Status::Ok);
+    ASSERT_EQ(both->SetRule("SET_SEARCH", "<set><group>" + reading->GetID() + "</group></set>"), Status::Ok);
+    ASSERT_EQ(GetGroupsExtension()->WriteSet(*groups, {"set-a", "Chapters", {reading->GetID()}}), Status::Ok);
+    fed.close();
+    launch({fed.path()});
+    ILibraryWindow& library = *documents().frontDocument();
     EXPECT_FALSE(stateOf("file.activityFeed", library.window()).enabled);
     alerts.answer(L"No");
     sync(library);
     alerts.takeTexts();
+    auto* pane = library.providers().find<ILibraryGroups>();
+    ASSERT_TRUE(pane->deleteGroup(both->GetID()));
+    sync(library);
+
+    std::vector<Quillmark::SyncActivity> feed;
+    ASSERT_EQ(GetSyncService()->GetActivities(*library.getUserDatabase(), feed), Status::Ok);
+    // What the online library's feed holds, by object type and action, and the line each gives.
+    const std::map<std::pair<unsigned, unsigned>, QString> expected = {
+        {{1, 1}, "reader@example.invalid added 1 new reference"},
+        {{4, 1}, "reader@example.invalid added 1 attachment"},
+        {{8, 1}, "reader@example.invalid created a new Group \"Reading\""},
+        {{32, 1}, "reader@example.invalid created a new Smart Group \"Rated\""},
+        {{64, 1}, "reader@example.invalid created a new Combo Group \"Both\""},
+        {{16, 1}, "reader@example.invalid created a new Group Set \"Chapters\""},
+        {{64, 4}, "reader@example.invalid deleted the Combo Group \"Both\""},
+    };
+    std::multiset<std::pair<unsigned, unsigned>> kinds;
+    for (const Quillmark::SyncActivity& entry : feed)
+        kinds.insert({entry.type, entry.action});
+    EXPECT_EQ(kinds.count({1, 1}), 2u);
+    for (const auto& [kind, line] : expected)
+        EXPECT_TRUE(kinds.contains(kind)) << kind.first << "/" << kind.second;
+
     ASSERT_TRUE(run("file.activityFeed", library.window()));
     auto* popover = library.window()->findChild<ActivityPopover*>();
     ASSERT_NE(popover, nullptr);
-    QStringList lines;
-    for (int row = 0; row < popover->list().topLevelItemCount(); ++row)
-        lines << popover->list().topLevelItem(row)->text(0);
+    const QStringList lines = LinesOf(*popover);
+    // Each entry under the header of its time, newest first; a rule above every header but the first.
+    QStringList wanted;
+    std::uint64_t time = 0;
+    for (const Quillmark::SyncActivity& entry : feed) {
+        if (entry.date != time) {
+            if (time != 0)
+                wanted << "(rule)";
+            wanted << ActivityPopover::Header(entry.date);
+            time = entry.date;
+        }
+        wanted << expected.at({entry.type, entry.action});
+    }
+    EXPECT_EQ(lines.join('|').toStdString(), wanted.join('|').toStdString());
     ASSERT_FALSE(lines.isEmpty());
-    EXPECT_TRUE(lines.front().startsWith("as of ")) << lines.join('|').toStdString();
-    EXPECT_TRUE(lines.join('|').contains("added")) << lines.join('|').toStdString();
+    EXPECT_THAT(lines.front().toStdString(),
+                testing::MatchesRegex(
+                    "as of [A-Z][a-z]+day, [A-Z][a-z]+ [0-9]+, [0-9]{4} at [0-9]{2}:[0-9]{2} (AM|PM)"));
     popover->close();
 }
 
 TEST(SyncActivityTest, SaysWhoDidWhatToWhich)
 {
     using Activity = Quillmark::SyncActivity;
-    const std::pair<Activity, QString> cases[] = {
-        {{.userName = "Ann", .name = "", .type = 1, .action = 1, .count = 3}, "Ann added 3 references"},
+    const std::pair<Activity, std::wstring> cases[] = {
+        {{.userName = "Ann", .type = 1, .action = 1, .count = 3}, L"Ann added 3 new references"},
+        {{.userName = "Ann", .type = 1, .action = 1, .count = 1}, L"Ann added 1 new reference"},
+        {{.userName = "Ann", .type = 1, .action = 2, .count = 1}, L"Ann modified 1 reference"},
+        {{.userName = "Ann", .type = 1, .action = 4, .count = 2}, L"Ann deleted 2 references"},
+        {{.userName = "Ann", .type = 1, .action = 8, .count = 1}, L"Ann moved 1 reference to the Trash"},
+        {{.userName = "Ann", .type = 1, .action = 32, .count = 4},
+         L"Ann restored 4 references from the Trash"},
+        {{.userName = "Bo", .type = 2, .action = 1, .count = 1}, L"Bo added 1 figure"},
+        {{.userName = "Bo", .type = 4, .action = 2, .count = 2}, L"Bo modified 2 attachments"},
+        {{.userName = "Bo", .type = 4, .action = 4, .count = 1}, L"Bo deleted 1 attachment"},
+        {{.userName = "Bo", .name = "Methods", .type = 8, .action = 1, .count = 1},
+         L"Bo created a new Group \"Methods\""},
         {{.userName = "Bo", .name = "Methods", .type = 8, .action = 2, .count = 1},
-         "Bo changed the group \"Methods\""},
-        {{.userName = "", .name = "Old", .type = 1, .action = 8, .count = 1},
-         "Someone moved to the Trash the reference \"Old\""},
-        {{.userName = "Cy", .name = "", .type = 128, .action = 16, .count = 2},
-         "Cy joined the shared library"},
-        {{.userName = "Ann", .name = "", .type = 128, .action = 1, .count = 1},
-         "Ann invited people to the shared library"},
-        {{.userName = "Di", .name = "", .type = 1, .action = 2, .count = 1}, "Di changed a reference"},
+         L"Bo modified the Group \"Methods\""},
+        {{.userName = "Bo", .name = "Rated", .type = 32, .action = 4, .count = 1},
+         L"Bo deleted the Smart Group \"Rated\""},
+        {{.userName = "Bo", .name = "Both", .type = 64, .action = 4, .count = 3},
+         L"Bo deleted 3 Combo Groups"},
+        {{.userName = "Cy", .name = "Thesis", .type = 16, .action = 1, .count = 1},
+         L"Cy created a new Group Set \"Thesis\""},
+        {{.userName = "Cy", .name = "Thesis", .type = 16, .action = 1, .count = 3},
+         L"Cy created 3 Group Sets"},
+        {{.userName = "Cy", .name = "Thesis", .type = 16, .action = 4, .count = 1},
+         L"Cy deleted the Group Set \"Thesis\""},
+        {{.userName = "Cy", .name = "Chapters", .type = 16, .action = 2, .count = 1},
+         L"Cy renamed a Group Set to \"Chapters\""},
+        {{.userName = "Di", .type = 128, .action = 16, .count = 2}, L"Di joined the shared library"},
+        {{.userName = "Di", .type = 128, .action = 1, .count = 1},
+         L"Di invited people to the shared library"},
+        // Combinations that have no sentence.
+        {{.userName = "Di", .type = 2, .action = 8, .count = 1}, L""},
+        {{.userName = "Di", .type = 8, .action = 32, .count = 1}, L""},
+        {{.userName = "Di", .type = 16, .action = 8, .count = 1}, L""},
+        {{.userName = "Di", .type = 128, .action = 4, .count = 1}, L""},
+        {{.userName = "Di", .type = 3, .action = 1, .count = 1}, L""},
     };
     for (const auto& [activity, sentence] : cases)
-        EXPECT_EQ(ActivityPopover::Sentence(activity), sentence);
+        EXPECT_EQ(ActivityDisplay::Sentence(activity), sentence) << activity.type << "/" << activity.action;
+}
+
+TEST(SyncActivityTest, BlocksEntriesByTheirTimeAndKeepsThoseItCannotWord)
+{
+    const std::uint64_t later = 1767000000000, earlier = 1766990000000;
+    ActivityPopover popover({{.userName = "Ann", .type = 1, .action = 1, .date = 0, .count = 1},
+                             {.userName = "Ann", .type = 8, .action = 2, .date = later, .count = 2},
+                             {.userName = "Ann", .type = 2, .action = 8, .date = later, .count = 1},
+                             {.userName = "Bo", .type = 128, .action = 16, .date = earlier, .count = 1}},
+                            nullptr, nullptr);
+    const QStringList wanted{"Ann added 1 new reference",
+                             ActivityPopover::Header(later),
+                             "Ann modified 2 Groups",
+                             "Format Error",
+                             "(rule)",
+                             ActivityPopover::Header(earlier),
+                             "Bo joined the shared library"};
+    EXPECT_EQ(LinesOf(popover).join('|').toStdString(), wanted.join('|').toStdString());
+    for (int row = 0; row < popover.list().topLevelItemCount(); ++row)
+        EXPECT_FALSE(popover.list().topLevelItem(row)->flags() & Qt::ItemIsSelectable) << row;
+    // Whole seconds, as the time was given in milliseconds.
+    EXPECT_EQ(ActivityPopover::Header(later + 999), ActivityPopover::Header(later));
+    const std::pair<unsigned, const char*> icons[] = {
+        {1, "x-office-document"}, {2, "insert-image"},        {4, "mail-attachment"},
+        {8, "group-plain"},       {16, "activity-group-set"}, {32, "group-smart"},
+        {64, "group-combined"},   {128, "group-shared"},      {3, "document-new"}};
+    for (const auto& [type, icon] : icons) {
+        EXPECT_STREQ(ActivityPopover::IconOf(type), icon);
+        EXPECT_FALSE(LoadIcon(icon).isNull()) << icon;
+    }
 }
 
 TEST(SyncStatusPageTest, FormatsSizes)

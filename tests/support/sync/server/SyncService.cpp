@@ -34,6 +34,14 @@ std::int64_t Now()
     return QDateTime::currentMSecsSinceEpoch();
 }
 
+// How the feed names a group or a group set: smart groups are of type "2", combined ones of "3".
+const char* ActivityType(const SyncStore::Item& item)
+{
+    if (item.kind == "groupset")
+        return "GROUPSET";
+    return item.type == "2" ? "GROUP_SMART" : item.type == "3" ? "GROUP_COMBO" : "GROUP";
+}
+
 std::string NewGuid()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
@@ -466,7 +474,7 @@ void SyncService::createGroup(Call& call)
     item.usn = m_store.nextUsn(id);
     item.created = item.updated = Now();
     m_store.put(id, item);
-    m_store.addActivity(id, item.usn, set ? "GROUPSET" : "GROUP", "CREATE", item.guid, item.name, Now());
+    m_store.addActivity(id, item.usn, ActivityType(item), "CREATE", item.guid, item.name, Now());
     map& result = call.result();
     call.build.value(result, "guid", item.guid);
     call.build.value(result, "parentGuid", item.parent);
@@ -497,8 +505,7 @@ void SyncService::updateGroup(Call& call)
     item->usn = m_store.nextUsn(id);
     item->updated = Now();
     m_store.put(id, *item);
-    m_store.addActivity(id, item->usn, item->kind == "groupset" ? "GROUPSET" : "GROUP", "UPDATE", item->guid,
-                        item->name, Now());
+    m_store.addActivity(id, item->usn, ActivityType(*item), "UPDATE", item->guid, item->name, Now());
     call.resultValue(item->usn);
 }
 
@@ -527,10 +534,9 @@ void SyncService::expunge(Call& call)
     m_store.put(id, *item);
     if (item->kind == "file" || item->kind == "figure")
         QFile::remove(m_options.files + "/" + QString::fromStdString(item->guid));
-    const char* type = item->kind == "file"       ? "FILE_RESOURCE"
-                       : item->kind == "figure"   ? "FIGURE_RESOURCE"
-                       : item->kind == "groupset" ? "GROUPSET"
-                                                  : "GROUP";
+    const char* type = item->kind == "file"     ? "FILE_RESOURCE"
+                       : item->kind == "figure" ? "FIGURE_RESOURCE"
+                                                : ActivityType(*item);
     m_store.addActivity(id, item->usn, type, "EXPUNGE", item->guid, item->name, Now());
     call.resultValue(item->usn);
 }
