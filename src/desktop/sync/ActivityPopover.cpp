@@ -19,6 +19,13 @@ namespace {
 constexpr QSize kPreferredSize(460, 360);
 constexpr int kSpacerHeight = 7;
 
+// A row that can't be chosen: its text in the disabled colour, its icon as it is.
+void Grey(QTreeWidgetItem& row)
+{
+    row.setFlags(Qt::ItemIsEnabled);
+    row.setForeground(0, row.treeWidget()->palette().brush(QPalette::Disabled, QPalette::Text));
+}
+
 } // namespace
 
 const char* ActivityPopover::IconOf(unsigned type)
@@ -76,7 +83,7 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
             }
             auto* header = new QTreeWidgetItem(m_list, {Header(activity.date)});
             header->setIcon(0, LoadIcon("group-sync"));
-            header->setFlags(Qt::NoItemFlags);
+            Grey(*header);
             blockTime = activity.date;
         }
         const std::wstring sentence = ActivityDisplay::Sentence(activity);
@@ -84,8 +91,10 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
             m_list, {sentence.empty() ? qLocalString("Format Error") : QString::fromStdWString(sentence)});
         line->setIcon(0, LoadIcon(IconOf(activity.type)));
         line->setData(0, Qt::UserRole, static_cast<qulonglong>(index));
-        line->setFlags(m_display && m_display->canShow(activity) ? Qt::ItemIsEnabled | Qt::ItemIsSelectable
-                                                                 : Qt::NoItemFlags);
+        if (m_display && m_display->canShow(activity))
+            line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        else
+            Grey(*line);
     }
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* line) { choose(line); });
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* line) { choose(line); });
