@@ -610,21 +610,37 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
             if (guid.empty() || expunged.contains(guid) || !IsSafeDownloadName(guid))
                 continue;
             const auto local = m_context.items().byGuid(guid);
-            const auto link =
-                local && local->item.record == row->item.record ? LinkOf(library, local->item) : std::nullopt;
+            const bool same = local && local->item.record == row->item.record;
+            // A reference has one figure: whichever the server names, the newer one stays.
+            const SyncItem figureItem{SyncItemType::Figure, row->item.record};
+            const auto link = same ? LinkOf(library, local->item)
+                              : figure ? LinkOf(library, figureItem)
+                                       : std::nullopt;
             if (link) {
                 const CPath file = library.dataFolder().fileOf(*link);
-                if (SameFile(file, item))
+                if (same && SameFile(file, item))
                     continue;
                 const QFileInfo info(QString::fromStdWString(file.wide()));
                 const std::int64_t localTime = info.exists() ? info.lastModified().toSecsSinceEpoch() : 0;
-                if (!serverWins(localTime, item.updated))
+                if (!serverWins(localTime, item.updated)) {
+                    if (!same)
+                        keepLocalFigure(figureItem, guid, item.usn);
                     continue;
+                }
             }
             return Download{row->item.record, guid, item, figure};
         }
     }
     return std::nullopt;
+}
+
+// The figure stays, and goes up in place of the server's one.
+void ChunkApplier::keepLocalFigure(const SyncItem& figure, const std::string& guid, std::int64_t usn)
+{
+    Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
+    SyncItems::identify(transaction, figure, guid, usn);
+    SyncItems::markChanged(transaction, figure, SyncAction::Content);
+    transaction.commit();
 }
 
 void ChunkApplier::attach(const Download& download)
@@ -651,7 +667,7 @@ void ChunkApplier::attachDownloaded(const Download& download, const CPath& downl
     BatchMode batch(library);
     FileLink link;
     if (existing) {
-        library.dataFolder().addCopyAs(*existing, downloaded);
+        library.dataFolder().replace(*existing, downloaded);
         link = *existing;
     } else {
         link = library.dataFolder().addCopy(field, downloaded, SafeName(download.item.name, download.guid));

@@ -44,6 +44,7 @@ public:
 private:
     enum class Outcome { Done, Fetch };
     void attachDownloaded(const Download& download, const CPath& downloaded);
+    void keepLocalFigure(const SyncItem& figure, const std::string& guid, std::int64_t usn);
     Outcome applyInSlice(const QMWebSync::CSyncChunk& chunk, Transaction& transaction);
     void applyAlone(const QMWebSync::CSyncChunk& chunk);
     Outcome applyReference(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row,

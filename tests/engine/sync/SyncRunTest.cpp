@@ -751,4 +751,44 @@ TEST_F(SyncRunTest, AFileAttachedLaterReachesTheOtherLibrary)
     EXPECT_EQ(TextOf(other, Field::ReadStatus), "1");
 }
 
+// Figures that both libraries gave one reference: the newer one stays on both sides, and the account keeps one.
+TEST_F(SyncRunTest, TheNewerOfTwoFiguresGivenToOneReferenceIsKeptEverywhere)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId other = ByTitle(b).at("Paper");
+    const auto giveFigure = [](TestLibrary& library, RecordId record, const std::string& bytes) {
+        CBasePtr<IImageCollection> figures;
+        ThrowOnError(GetDatabaseExtension()->GetImageCollection(*library, figures));
+        std::string figure;
+        ThrowOnError(figures->AddFigure(library.folder().write("plot.png", bytes).utf8(), figure));
+        library.change(record, {{Field::Figure, Common::UTF8ToWide(figure)}});
+    };
+    const auto figureOf = [](TestLibrary& library, RecordId record) {
+        CBasePtr<IImageCollection> figures;
+        ThrowOnError(GetDatabaseExtension()->GetImageCollection(*library, figures));
+        std::string path;
+        if (figures->GetFigurePath(TextOf(record, Field::Figure), path) != Status::Ok)
+            return std::string("no figure");
+        return CFileUtils::read(CPath(path)).value_or("no file");
+    };
+    giveFigure(a, id, "\x89PNG older plot");
+    ASSERT_EQ(Sync(a).status, 0);
+    QTest::qWait(2100);
+    giveFigure(b, other, "\x89PNG newer plot");
+    const SyncOutcome both = Sync(b);
+    ASSERT_EQ(both.status, 0) << both.message;
+    EXPECT_EQ(both.conflicts, 0);
+    EXPECT_EQ(figureOf(b, other), "\x89PNG newer plot");
+    const SyncOutcome taken = Sync(a);
+    ASSERT_EQ(taken.status, 0);
+    EXPECT_EQ(taken.failedItems, 0);
+    EXPECT_EQ(figureOf(a, id), "\x89PNG newer plot");
+    TestLibrary c{"C"};
+    ASSERT_EQ(Sync(c).status, 0);
+    EXPECT_EQ(figureOf(c, ByTitle(c).at("Paper")), "\x89PNG newer plot");
+    EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
+}
+
 } // namespace

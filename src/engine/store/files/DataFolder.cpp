@@ -79,6 +79,21 @@ void DataFolder::addCopyAs(const FileLink& link, const CPath& source) const
     place(link, [&](const CPath& target) { return copyWritable(source, target); });
 }
 
+void DataFolder::replace(const FileLink& link, const CPath& source) const
+{
+    const CPath target = link.storedName().empty() ? CPath() : fileOf(link);
+    Require(!target.empty(), Status::FileAccessDenied);
+    if (!target.exists())
+        return addCopyAs(link, source);
+    const CPath part(target.utf8() + ".replacing");
+    CDir::remove(part);
+    auto undo = qScopeGuard([&] { CDir::remove(part); });
+    RequireWritten(copyWritable(source, part) && ::rename(part.utf8().c_str(), target.utf8().c_str()) == 0);
+    undo.dismiss();
+    MakeDurable(target);
+    MakeDurable(parentOf(target));
+}
+
 void DataFolder::remove(const FileLink& link) const
 {
     const CPath file = link.storedName().empty() ? CPath() : fileOf(link);
