@@ -791,4 +791,23 @@ TEST_F(SyncRunTest, TheNewerOfTwoFiguresGivenToOneReferenceIsKeptEverywhere)
     EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
 }
 
+// As the PDF pane saves what the user drew on a file.
+TEST_F(SyncRunTest, AFileAnnotatedInOneLibraryReachesTheOther)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 plain"));
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId other = ByTitle(b).at("Paper");
+    QTest::qWait(1100);
+    ASSERT_TRUE(CFileUtils::write(AttachmentOf(id), "%PDF-1.4 annotated"));
+    ThrowOnError(FilesOf(*a)->FileChanged(id.number, TextOf(id, Field::FileAttachments)));
+    ASSERT_EQ(Sync(a).status, 0);
+    const SyncOutcome taken = Sync(b);
+    ASSERT_EQ(taken.status, 0);
+    EXPECT_EQ(taken.failedItems, 0);
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(other)), "%PDF-1.4 annotated");
+    EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
+}
+
 } // namespace

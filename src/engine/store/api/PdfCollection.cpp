@@ -81,9 +81,12 @@ Status PdfCollection::FileChanged(int record, std::string_view link)
                                       record, file.field, file.text))
             return;
         Transaction transaction(*m_library);
-        if (!file.storedName().empty())
+        // The reference goes up too, so that the other libraries take in its new file.
+        if (!file.storedName().empty()) {
             m_library->sync().changed(transaction, {SyncItemType::File, record, file.identity()},
                                       SyncAction::Content);
+            m_library->sync().changed(transaction, {SyncItemType::Reference, record}, SyncAction::Files);
+        }
         for (const auto& extension : m_library->extensions())
             extension->onFileChanged(transaction, record, file.text);
         transaction.commit();
