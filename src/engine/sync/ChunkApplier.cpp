@@ -404,6 +404,9 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
         if (const auto rule = GroupSpec::Read(chunk.spec, toId))
             groups.setRule(*group, rule->name, rule->text);
     }
+    // A group shared with others shows so by the numbers of its icons.
+    groups.setRule(*group, "ICON", chunk.isShared ? "1089" : "");
+    groups.setRule(*group, "ICON_LARGE", chunk.isShared ? "1090" : "");
     Transaction transaction(library);
     putGroupInSet(transaction, group->id, chunk.parentGuid);
     SyncItems::setUsn(transaction, {SyncItemType::Group, 0, group->id}, chunk.usn);

@@ -810,4 +810,24 @@ TEST_F(SyncRunTest, AFileAnnotatedInOneLibraryReachesTheOther)
     EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
 }
 
+TEST_F(SyncRunTest, AGroupSharedWithOthersShowsItInEveryLibraryOfTheAccount)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    const auto methods = NewGroup(*a, "Methods", GroupType::Plain, {id});
+    NewGroup(*a, "Mine", GroupType::Plain, {id});
+    ASSERT_EQ(Sync(a).status, 0);
+    CBasePtr<IDatabaseSync::ISyncItem> item;
+    ThrowOnError(SyncOf(a)->GetItemByID(IDatabaseSync::kGroup, 0, methods->GetID(), item));
+    SharingOwner(server).shareGroup(item->GetSyncInfo().guid, "b@example.invalid");
+    ASSERT_EQ(Sync(b).status, 0);
+    const auto iconOf = [&](const std::string& name) {
+        std::string icon;
+        std::ignore = GroupOf(*b, GroupIdOf(*b, name))->GetRule("ICON", icon);
+        return icon;
+    };
+    EXPECT_EQ(iconOf("Methods"), "1089");
+    EXPECT_EQ(iconOf("Mine"), "");
+    EXPECT_EQ(Sync(b).sent, 0);
+}
+
 } // namespace

@@ -38,6 +38,17 @@ void SharingOwner::invite(const std::string& email, bool readOnly)
     QMWebSync::Request(service, QMWebSync::Operation::InviteMembers, m_bag);
 }
 
+void SharingOwner::shareGroup(const std::string& guid, const std::string& email)
+{
+    std::vector<std::wstring> invited{Common::UTF8ToWide(email)};
+    m_bag->SetInfo(Transfer::kInviteList, &invited);
+    const std::wstring group = Common::UTF8ToWide(guid);
+    m_bag->SetInfo(Transfer::kGroupID, group.c_str());
+    CSyncSoapServer service;
+    QMWebSync::Authenticate(service, m_bag);
+    QMWebSync::Request(service, QMWebSync::Operation::ShareGroup, m_bag);
+}
+
 void SharingOwner::permit(bool readOnly)
 {
     m_bag->SetInfo(Transfer::kReadOnly, readOnly ? 1L : 0L);

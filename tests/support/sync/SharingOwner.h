@@ -18,6 +18,8 @@ public:
     // Of the one person of the library.
     void permit(bool readOnly);
     void revoke();
+    // A group of the library, by its GUID, with someone else.
+    void shareGroup(const std::string& guid, const std::string& email);
 
 private:
     void toThePerson(QMWebSync::Operation operation);
