@@ -91,7 +91,7 @@ TEST_F(SyncTracking, AFileWrittenAnewIsSentAgain)
     const RecordId other = library.add({{Field::Title, L"Other"}});
     takeChanges();
     ASSERT_OK(FilesOf(*library)->FileChanged(id.number, link));
-    EXPECT_THAT(takeChanges(), ElementsAre("4:1"));
+    EXPECT_THAT(takeChanges(), ElementsAre("1:8", "4:1"));
     ASSERT_OK(FilesOf(*library)->FileChanged(id.number, "attached-doc://elsewhere/other.pdf"));
     ASSERT_OK(FilesOf(*library)->FileChanged(other.number, link));
     EXPECT_THAT(takeChanges(), IsEmpty());
