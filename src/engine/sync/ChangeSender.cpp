@@ -100,9 +100,23 @@ std::optional<SyncCall> ChangeSender::next(What what)
             return found == store.entries().end() ? 0 : static_cast<int>(found->second->type);
         };
         std::ranges::stable_sort(groups, {}, typeOf);
-        for (const SyncRow& row : groups)
-            if (auto call = group(row))
-                return call;
+        // Also a combined group that a combined group names; in a circle of them, the first goes.
+        const auto waits = [&](const SyncRow& row) {
+            const auto found = store.entries().find(row.item.name);
+            if (found == store.entries().end() || found->second->type != GroupType::Combined)
+                return false;
+            const auto rule = found->second->rules.find("SET_SEARCH");
+            return rule != found->second->rules.end() &&
+                   std::ranges::any_of(groups, [&](const SyncRow& other) {
+                       return other.guid.empty() && other.item.name != row.item.name &&
+                              rule->second.find("<group>" + other.item.name + "</group>") != std::string::npos;
+                   });
+        };
+        for (const bool waiting : {false, true})
+            for (const SyncRow& row : groups)
+                if (waits(row) == waiting)
+                    if (auto call = group(row))
+                        return call;
         return std::nullopt;
     }
     case What::ChangedFigures:

@@ -830,4 +830,19 @@ TEST_F(SyncRunTest, AGroupSharedWithOthersShowsItInEveryLibraryOfTheAccount)
     EXPECT_EQ(Sync(b).sent, 0);
 }
 
+TEST_F(SyncRunTest, ACombinedGroupOfACombinedGroupNamesItOnTheOtherSide)
+{
+    const RecordId id = a.add({{Field::Title, L"Paper"}});
+    const auto plain = NewGroup(*a, "Reading", GroupType::Plain, {id});
+    const auto outer = NewGroup(*a, "Outer", GroupType::Combined);
+    const auto inner = NewGroup(*a, "Inner", GroupType::Combined);
+    ThrowOnError(inner->SetRule("SET_SEARCH", "<set><group>" + plain->GetID() + "</group></set>"));
+    ThrowOnError(outer->SetRule("SET_SEARCH", "<set><group>" + inner->GetID() + "</group></set>"));
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    std::string rule;
+    ThrowOnError(GroupOf(*b, GroupIdOf(*b, "Outer", GroupType::Combined))->GetRule("SET_SEARCH", rule));
+    EXPECT_EQ(rule, "<set><group>" + GroupIdOf(*b, "Inner", GroupType::Combined) + "</group></set>");
+}
+
 } // namespace
