@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
@@ -32,6 +33,15 @@ namespace Engine {
 namespace {
 
 constexpr std::chrono::seconds kCheckpointPause{1};
+// A log that passes this is put into the file without a pause; SQLite would do it inside a commit at 128 MB.
+constexpr qint64 kLogWithoutPause = 64 << 20;
+// Between changes, a checkpoint for every few megabytes: each waits for the disk three times.
+constexpr qint64 kLogBetweenChanges = 16 << 20;
+
+qint64 LogSize(const CPath& path)
+{
+    return QFileInfo(QString::fromStdWString(LibraryFile::LogOf(path).wide())).size();
+}
 
 // Neither is ever destroyed: a library may be let go of while the process ends.
 std::vector<Library*>& openLibraries()
@@ -303,11 +313,11 @@ void Library::syncCommitted() const
     MakeDurable(LibraryFile::LogOf(m_path));
 }
 
-void Library::onCommitted(bool recordsChanged)
+void Library::onCommitted(bool recordsChanged, bool deferred)
 {
     m_changeCount += recordsChanged;
     removeSnapshot();
-    if (m_syncDeferred)
+    if (deferred || m_syncDeferred)
         m_lastDeferredCommit = std::chrono::steady_clock::now();
     if (!std::exchange(m_checkpointDue, true))
         IdleService::instance().wake();
@@ -320,7 +330,7 @@ void Library::checkpointIfDue()
     // A log emptied by a checkpoint starts again at the next commit, which then waits for the disk: while
     // changes that mustn't wait for it come one after another, the checkpoint waits for a pause.
     const auto quiet = m_lastDeferredCommit + kCheckpointPause - std::chrono::steady_clock::now();
-    if (quiet > std::chrono::steady_clock::duration::zero()) {
+    if (quiet > std::chrono::steady_clock::duration::zero() && LogSize(m_path) < kLogWithoutPause) {
         if (QCoreApplication::instance() && !std::exchange(m_checkpointWaits, true))
             QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(quiet),
                                QCoreApplication::instance(), [key = m_key] {
@@ -343,6 +353,26 @@ void Library::checkpointIfDue()
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
                 application, [] { IdleService::instance().wake(); }, Qt::QueuedConnection);
+    });
+}
+
+void Library::CheckpointBetweenChanges(const CPath& path)
+{
+    if (LogSize(path) < kLogBetweenChanges)
+        return;
+    (void)Guard([&] {
+        Connection sql(path, Connection::Mode::ReadWrite);
+        sql.execute("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " +
+                    std::to_string(kLogSizeLimit));
+        bool whole = false;
+        for (Rows checkpoint = sql.query("PRAGMA wal_checkpoint(PASSIVE)"); checkpoint.next();)
+            whole = checkpoint.integer(0) == 0 && checkpoint.integer(1) == checkpoint.integer(2);
+        if (!whole)
+            return;
+        // Whoever writes first into a log that is all in the file starts it again, and waits for the disk
+        // to have its new header: a write that changes nothing does it here.
+        const std::int64_t version = sql.integer("PRAGMA user_version").value_or(0);
+        sql.execute("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(version) + "; COMMIT");
     });
 }
 

@@ -108,6 +108,10 @@ public:
     void syncCommitted() const;
     // For idle time: the log's pages go into the file on a thread of the pool.
     void checkpointIfDue();
+    // For one that commits change after change without waiting for the disk, on another thread while it
+    // writes nothing: once the log has grown, puts its pages into the file and starts it again from its
+    // beginning, which waits for the disk here in place of the next of those commits.
+    static void CheckpointBetweenChanges(const CPath& path);
     // Leaves a snapshot in the data folder, until the next change.
     void flush();
     void close();
@@ -119,7 +123,7 @@ private:
     explicit Library(const CPath& path);
     void open(OpenOptions options);
     void saveComputedLists();
-    void onCommitted(bool recordsChanged);
+    void onCommitted(bool recordsChanged, bool deferred);
     void removeSnapshot();
     bool isCheckpointing() const;
     void waitForCheckpoint();

@@ -60,10 +60,11 @@ void Transaction::commit()
     }
     sql().run("COMMIT");
     m_committed = true;
+    const bool deferred = m_deferred;
     endDeferral();
     m_library->m_busy = false;
 
-    m_library->onCommitted(recordsChanged);
+    m_library->onCommitted(recordsChanged, deferred);
     m_library->sort().noteChanges(m_changes);
     for (const auto& step : m_afterCommit)
         (void)Guard(step);

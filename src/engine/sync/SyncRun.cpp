@@ -50,6 +50,9 @@ SyncRun::SyncRun(Library& library, const Quillmark::SyncAccount& account,
     m_context.bag->SetInfo(Transfer::kSyncChunks, &m_context.chunks);
     m_context.bag->SetInfo(Transfer::kRecordMap, &m_context.records);
     m_context.bag->SetInfo(Transfer::kGUIDs, &m_context.guids);
+    // The log that the run's commits fill is put into the file while a call waits for the server, so that
+    // the run's next commit, on the main thread, doesn't wait for the disk to start it again.
+    m_task.setBetweenCalls([path = library.path()] { Library::CheckpointBetweenChanges(path); });
 }
 
 SyncRun::~SyncRun()

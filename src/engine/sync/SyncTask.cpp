@@ -22,6 +22,10 @@ void SyncTask::Invoke(std::vector<Operation> operations, const QMWebSync::Bag& d
     const QMWebSync::Bag* bag = &details;
     QThreadPool::globalInstance()->start(
         [this, operations = std::move(operations), bag, done, report = std::move(report)]() mutable {
+            // Alongside the call, which it mustn't hold up.
+            std::future<void> between;
+            if (m_betweenCalls)
+                between = std::async(std::launch::async, m_betweenCalls);
             int status = 0;
             try {
                 QMWebSync::Authenticate(m_server, *bag);
@@ -35,6 +39,8 @@ void SyncTask::Invoke(std::vector<Operation> operations, const QMWebSync::Bag& d
             } catch (...) {
                 status = QMWebSync::kOtherFailure;
             }
+            if (between.valid())
+                between.wait();
             QMetaObject::invokeMethod(
                 &m_receiver,
                 [this, status, report = std::move(report)] {

@@ -28,11 +28,14 @@ public:
 
     // The bag must outlive the call; nothing else may use it meanwhile.
     void Invoke(std::vector<Operation> operations, const QMWebSync::Bag& details, Report report);
+    // Work for another thread during each call, while the run writes nothing.
+    void setBetweenCalls(std::function<void()> work) { m_betweenCalls = std::move(work); }
     bool isBusy() const { return m_running.valid(); }
     void Cancel() { m_server.Cancel(); }
 
 private:
     CSyncSoapServer m_server;
+    std::function<void()> m_betweenCalls;
     QObject m_receiver;
     std::future<void> m_running;
 };

@@ -1,5 +1,8 @@
 #include "engine/store/StoreTest.h"
 
+#include "engine/store/Library.h"
+#include "engine/store/Transaction.h"
+
 #include "engine/store/sql/Connection.h"
 #include "engine/store/sql/LibraryFile.h"
 #include "engine/store/sql/Schema.h"
@@ -10,6 +13,7 @@
 #include "support/AlertScript.h"
 #include "support/engine/TestEngine.h"
 
+#include <QFileInfo>
 #include <QProcess>
 
 #include <csignal>
@@ -128,6 +132,33 @@ TEST(Survival, AnotherProgramThatReadsTheLibraryLeavesItsLogAlone)
 
     library.close();
     EXPECT_FALSE(log.exists());
+}
+
+TEST(Survival, ALogThatChangesWithoutWaitingForTheDiskFillStartsAgainBetweenThemAndKeepsThemAll)
+{
+    TestLibrary library;
+    Engine::Library& store = Engine::Library::Of(*library);
+    const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
+    const std::string filler(1 << 20, 'x');
+    int changes = 0;
+    const auto change = [&] {
+        Engine::Transaction transaction(store, Engine::Transaction::Durability::Deferred);
+        ++changes;
+        transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", 1000 + changes % 3,
+                              filler + std::to_string(changes));
+        transaction.commit();
+    };
+    while (QFileInfo(log).size() < 24 << 20)
+        change();
+    std::thread([&] { Engine::Library::CheckpointBetweenChanges(library.path()); }).join();
+    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
+
+    change();
+    for (int last = changes; last > changes - 3; --last)
+        EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", 1000 + last % 3),
+                  filler + std::to_string(last));
+    library.close();
+    EXPECT_EQ(integrityOf(library.path()), "ok");
 }
 
 TEST(Survival, OverwrittenPagesAreReportedAndTheRestIsRecovered)

@@ -74,7 +74,9 @@ void LibraryFile::prepareForWriting()
     // Checkpoints are left to idle time, unless the log passes 128 MB. Deleted text is wiped, which recovery
     // relies on: it takes every record that it finds.
     m_sql.execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
-                  "PRAGMA wal_autocheckpoint = 16384; PRAGMA journal_size_limit = 4000000;"
+                  "PRAGMA wal_autocheckpoint = 16384; PRAGMA journal_size_limit = " +
+                  std::to_string(kLogSizeLimit) +
+                  ";"
                   "PRAGMA cache_size = -8000");
     m_sql.execute("PRAGMA user_version"); // The first read opens the log.
     m_logGuard.emplace(m_path);

@@ -28,7 +28,11 @@ private:
     bool m_held;
 };
 
+// What a log that has been put into the file is cut back to when it starts again.
+inline constexpr int kLogSizeLimit = 4000000;
+
 // A library's SQLite file, locked and open. It is read-only when asked to be, or when it or its folder is.
+
 class LibraryFile {
 public:
     // Throws SharingViolation when it is to be written and somebody else has it open.
