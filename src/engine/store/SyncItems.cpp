@@ -62,12 +62,17 @@ std::vector<SyncRow> SyncItems::changed(unsigned kinds, std::int64_t most) const
                                      kinds, most));
 }
 
-std::int64_t SyncItems::countChanges() const
+std::int64_t SyncItems::countChanges(int first, int end) const
 {
     Connection& sql = m_library.sql();
-    return sql.integer("SELECT count(*) FROM sync_item WHERE guid IS NULL").value_or(0) +
-           sql.integer("SELECT count(*) FROM sync_item " QM_CHANGED).value_or(0) +
-           sql.integer("SELECT count(*) FROM sync_tombstone").value_or(0);
+    return sql.integer("SELECT count(*) FROM sync_item INDEXED BY sync_item_unsent WHERE guid IS NULL"
+                       " AND record >= ? AND record < ?",
+                       first, end)
+               .value_or(0) +
+           sql.integer("SELECT count(*) FROM sync_item " QM_CHANGED " AND record >= ? AND record < ?", first,
+                       end)
+               .value_or(0) +
+           (first <= 0 && end > 0 ? sql.integer("SELECT count(*) FROM sync_tombstone").value_or(0) : 0);
 }
 
 bool SyncItems::hasChanges() const

@@ -47,8 +47,9 @@ public:
     std::vector<SyncRow> fresh(unsigned kinds, std::int64_t most = -1) const;
     // On the server, with changes to send; items in conflict are not among them.
     std::vector<SyncRow> changed(unsigned kinds, std::int64_t most = -1) const;
-    // New, changed and expunged items of every kind.
-    std::int64_t countChanges() const;
+    // New and changed items of every kind whose records' numbers are from `first` to before `end`, and
+    // expunged ones with those of record 0 (groups and sets).
+    std::int64_t countChanges(int first, int end) const;
     bool hasChanges() const;
     // On the server, with nothing to send.
     std::vector<SyncRow> synced(unsigned kinds) const;

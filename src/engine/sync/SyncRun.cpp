@@ -23,6 +23,7 @@ namespace Engine {
 namespace {
 
 constexpr auto kSlice = std::chrono::milliseconds(15);
+constexpr int kRecordsCounted = 20000;
 constexpr std::size_t kKeptActivities = 500;
 constexpr int kCancelled = kCancelledSync;
 
@@ -267,11 +268,7 @@ void SyncRun::execute()
         saveUsns();
         break;
     case kStepGetActivityFeed: fetchFeed(); break;
-    case kStepBeginUploads:
-        m_steps.pop_front();
-        m_uploads = static_cast<long>(m_context.items().countChanges());
-        progress("IDS_SYNC_SENDING_UPDATES", 0, m_uploads);
-        break;
+    case kStepBeginUploads: countUploads(); break;
     default:
         if (step >= kStepUploadExpungedFiles && step <= kStepUploadPendingResources)
             send();
@@ -279,6 +276,18 @@ void SyncRun::execute()
             m_steps.pop_front();
         break;
     }
+}
+
+// A range of records at a time, since all of a large library's take longer than a tick.
+void SyncRun::countUploads()
+{
+    const int end = m_counted + kRecordsCounted;
+    m_uploads += static_cast<long>(m_context.items().countChanges(m_counted, end));
+    m_counted = end;
+    if (m_counted <= m_context.library->records().lastNumber())
+        return;
+    m_steps.pop_front();
+    progress("IDS_SYNC_SENDING_UPDATES", 0, m_uploads);
 }
 
 void SyncRun::beginSync()
@@ -368,6 +377,8 @@ void SyncRun::layOut(SyncType type)
         prepareChunks(type == SyncType::Incremental ? m_context.usns.get(SyncUsns::GroupSets) : 0);
         m_steps.insert(m_steps.end(), {kStepGetGroups, kStepGetReferences, kStepSaveUsns});
     }
+    m_uploads = 0;
+    m_counted = 0;
     if (m_context.items().hasChanges() && !CSitePrefs::GetSetting(CSitePrefs::kSyncReceiveOnly))
         for (int step = kStepBeginUploads; step <= kStepUploadPendingResources; ++step)
             m_steps.push_back(step);

@@ -73,6 +73,7 @@ private:
     bool checkUser();
     void takeReadOnlyState();
     void beginSync();
+    void countUploads();
     void chooseType();
     void layOut(SyncType type);
     void prepareChunks(std::int64_t afterUsn);
@@ -104,6 +105,7 @@ private:
     bool m_reverted = false;
     std::int64_t m_lastAfter = -1;
     long m_uploads = 0;         // The local changes that there were to send when the uploads began.
+    int m_counted = 0;          // The records below this number have had theirs counted.
     std::size_t m_feedRead = 0; // Entries that the last page of the feed added; 1 before the first.
 };
 
