@@ -20,7 +20,6 @@ using Common::UTF8ToWide;
 #include <condition_variable>
 #include <exception>
 #include <mutex>
-#include <thread>
 
 namespace Web {
 
@@ -30,8 +29,6 @@ struct CallState {
     std::condition_variable changed;
     bool done = false;
     bool cancelled = false;
-    // Done or cancelled, for a caller that looks without the lock.
-    std::atomic<bool> over = false;
     std::exception_ptr failure;
     QPointer<QEventLoop> loop;
 
@@ -45,7 +42,6 @@ struct CallState {
     // With the lock held.
     void end()
     {
-        over.store(true, std::memory_order_release);
         if (loop)
             QMetaObject::invokeMethod(loop, &QEventLoop::quit, Qt::QueuedConnection);
         changed.notify_all();
@@ -56,28 +52,14 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A small call is over in a fraction of a millisecond: for that long, looking for the next piece of work, or
-// for the end of the call, costs less than sleeping and being woken by another thread.
-constexpr auto kCallerSpin = std::chrono::microseconds(1000);
+// A small call is over in a fraction of a millisecond: for that long, the thread that carries the calls waits
+// for the next piece of work, and the caller for the end of the call without serving the window.
+constexpr auto kCallerWait = std::chrono::microseconds(1000);
 constexpr auto kCarrierLinger = std::chrono::microseconds(500);
-// A caller on the main thread that doesn't sleep still serves the window at least this often.
+// A caller on the main thread that waits so still serves the window at least this often.
 constexpr auto kServeWindow = std::chrono::milliseconds(10);
 // When a wait on the main thread last ran the window's events; only the main thread uses it.
 Clock::time_point gWindowServed;
-
-// Looks until `ready` holds or the time is up; whether it held. Between looks it lets other threads of a
-// busy machine run, the one it waits for among them.
-template <typename Ready>
-bool SpinUntil(Clock::duration length, Ready ready)
-{
-    const Clock::time_point until = Clock::now() + length;
-    while (!ready()) {
-        if (Clock::now() >= until)
-            return false;
-        std::this_thread::yield();
-    }
-    return true;
-}
 
 } // namespace
 
@@ -85,6 +67,7 @@ bool SpinUntil(Clock::duration length, Ready ready)
 // next, so that a series of calls doesn't wake a pool thread for each one; then it goes back to the pool.
 struct CallCarrier : std::enable_shared_from_this<CallCarrier> {
     std::mutex lock;
+    std::condition_variable posted;
     std::function<void()> next;
     std::atomic<bool> pending = false;
     // A pool thread runs carry().
@@ -96,8 +79,10 @@ struct CallCarrier : std::enable_shared_from_this<CallCarrier> {
         std::lock_guard hold(lock);
         next = std::move(work);
         pending.store(true, std::memory_order_release);
-        if (carrying)
+        if (carrying) {
+            posted.notify_one();
             return;
+        }
         carrying = true;
         QThreadPool::globalInstance()->start([self = shared_from_this()] { self->carry(); });
     }
@@ -117,7 +102,9 @@ struct CallCarrier : std::enable_shared_from_this<CallCarrier> {
                 pending.store(false, std::memory_order_relaxed);
             }
             work();
-            SpinUntil(kCarrierLinger, [&] { return pending.load(std::memory_order_acquire); });
+            std::unique_lock hold(lock);
+            posted.wait_for(hold, kCarrierLinger, [&] { return pending.load(std::memory_order_relaxed); });
+            hold.unlock();
         }
     }
 };
@@ -199,10 +186,9 @@ void SoapCall::attempt(const Work& work)
 
     const bool mainThread = OnMainThread();
     // The main thread may look for the end without serving the window only for a while after it last did.
-    if (!mainThread || Clock::now() - gWindowServed < kServeWindow)
-        SpinUntil(kCallerSpin, [&] { return state->over.load(std::memory_order_acquire); });
-
     std::unique_lock hold(state->lock);
+    if (!mainThread || Clock::now() - gWindowServed < kServeWindow)
+        state->changed.wait_for(hold, kCallerWait, [&] { return state->done || state->cancelled; });
     if (mainThread && !state->done && !state->cancelled) {
         QEventLoop loop;
         state->loop = &loop;
