@@ -109,7 +109,8 @@ std::optional<SyncCall> ChangeSender::next(What what)
             return rule != found->second->rules.end() &&
                    std::ranges::any_of(groups, [&](const SyncRow& other) {
                        return other.guid.empty() && other.item.name != row.item.name &&
-                              rule->second.find("<group>" + other.item.name + "</group>") != std::string::npos;
+                              rule->second.find("<group>" + other.item.name + "</group>") !=
+                                  std::string::npos;
                    });
         };
         for (const bool waiting : {false, true})

@@ -616,7 +616,7 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
             const bool same = local && local->item.record == row->item.record;
             // A reference has one figure: whichever the server names, the newer one stays.
             const SyncItem figureItem{SyncItemType::Figure, row->item.record};
-            const auto link = same ? LinkOf(library, local->item)
+            const auto link = same     ? LinkOf(library, local->item)
                               : figure ? LinkOf(library, figureItem)
                                        : std::nullopt;
             if (link) {

@@ -751,7 +751,8 @@ TEST_F(SyncRunTest, AFileAttachedLaterReachesTheOtherLibrary)
     EXPECT_EQ(TextOf(other, Field::ReadStatus), "1");
 }
 
-// Figures that both libraries gave one reference: the newer one stays on both sides, and the account keeps one.
+// Figures that both libraries gave one reference: the newer one stays on both sides, and the account keeps
+// one.
 TEST_F(SyncRunTest, TheNewerOfTwoFiguresGivenToOneReferenceIsKeptEverywhere)
 {
     const RecordId id = a.add({{Field::Title, L"Paper"}});

@@ -26,8 +26,8 @@ public:
     FileLink addRenamed(const FileLink& link, std::string_view name) const;
     // Puts a copy exactly where a link leads.
     void addCopyAs(const FileLink& link, const CPath& source) const;
-    // Puts a copy in place of the file where a link leads, which is whole, old or new, at every moment. Another
-    // name of the old file keeps the old one.
+    // Puts a copy in place of the file where a link leads, which is whole, old or new, at every moment.
+    // Another name of the old file keeps the old one.
     void replace(const FileLink& link, const CPath& source) const;
     // Only stored files are ever removed.
     void remove(const FileLink& link) const;
