@@ -44,7 +44,7 @@ public:
         std::int64_t usn = 0;
         unsigned state = 0;   // StateFlag bits.
         unsigned actions = 0; // What has changed since it was sent; 0 for nothing.
-        // Seconds since 1970 of the last change here; 0 for none.
+        // Milliseconds since 1970 of the last change here; 0 for none.
         std::int64_t groupsChanged = 0, readStatusChanged = 0, ratingChanged = 0, trashChanged = 0;
     };
 

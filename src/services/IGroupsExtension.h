@@ -16,7 +16,7 @@ struct StoredGroupSet {
     std::string id;
     std::string name;
     std::vector<std::string> memberIds;
-    std::int64_t modified = 0; // When it got its name. Ignored in writing.
+    std::int64_t modified = 0; // When it got its name, in milliseconds since 1970. Ignored in writing.
 };
 
 // A place in the library's ordered list of group sets.

@@ -175,7 +175,7 @@ void SyncItems::markChanged(Transaction& transaction, const SyncItem& item, unsi
 {
     transaction.sql().run("UPDATE sync_item SET actions = actions | ?, revision = revision + 1,"
                           " changed_at = max(changed_at, ?) WHERE record = ? AND kind = ? AND name = ?",
-                          actions, transaction.now(), item.record, item.kind, item.name);
+                          actions, transaction.nowMilliseconds(), item.record, item.kind, item.name);
 }
 
 void SyncItems::forget(Transaction& transaction, const SyncItem& item)

@@ -27,7 +27,7 @@ struct SyncRow {
     unsigned actions = 0; // SyncAction bits of the changes not yet sent.
     std::int64_t revision = 0;
     std::string sentGuid; // Of a new item that went to the server: the GUID that it went with.
-    // Seconds of the local clock; 0 when nothing was noted.
+    // Milliseconds of the local clock; 0 when nothing was noted.
     std::int64_t changedAt = 0, groupsAt = 0, readStatusAt = 0, ratingAt = 0, trashAt = 0;
 };
 

@@ -17,7 +17,7 @@ void SyncTracker::changed(Transaction& transaction, const SyncItem& item, unsign
     requireMember(transaction);
     if (m_batchMode)
         actions = 0;
-    const auto timeIf = [&](unsigned bits) { return actions & bits ? transaction.now() : 0; };
+    const auto timeIf = [&](unsigned bits) { return actions & bits ? transaction.nowMilliseconds() : 0; };
     transaction.sql().run(
         "INSERT INTO sync_item (record, kind, name, actions, changed_at, groups_at, read_status_at, "
         "rating_at, trash_at)"
@@ -36,7 +36,7 @@ void SyncTracker::deleted(Transaction& transaction, const SyncItem& item) const
     if (!m_batchMode) {
         transaction.sql().run("INSERT OR REPLACE INTO sync_tombstone SELECT guid, kind, usn, ? FROM sync_item"
                               " WHERE record = ? AND kind = ? AND name = ? AND guid IS NOT NULL",
-                              transaction.now(), item.record, item.kind, item.name);
+                              transaction.nowMilliseconds(), item.record, item.kind, item.name);
     }
     transaction.sql().run("DELETE FROM sync_item WHERE record = ? AND kind = ? AND name = ?", item.record,
                           item.kind, item.name);

@@ -4,14 +4,14 @@
 #include "engine/store/records/LibrarySort.h"
 #include "engine/store/records/RecordStore.h"
 
-#include <ctime>
+#include <QDateTime>
 
 using OVServices::IDatabaseNotifyCallback;
 
 namespace Engine {
 
 Transaction::Transaction(Library& library, Durability durability)
-    : m_library(&library), m_now(std::time(nullptr))
+    : m_library(&library), m_nowMilliseconds(QDateTime::currentMSecsSinceEpoch())
 {
     library.requireWritable();
     // In WAL mode, a commit then waits for no flush of the disk, and the next durable one flushes it too.

@@ -23,8 +23,10 @@ public:
     Library& library() const { return *m_library; }
     // Throws when an error has made SQLite roll back, after which a write would stand alone.
     Connection& sql() const;
-    // The one time, in seconds since 1970, that all of the change bears.
-    std::int64_t now() const { return m_now; }
+    // The one time that all of the change bears: in seconds since 1970 for records, and in milliseconds for
+    // the times that sync compares with the server's, which are milliseconds.
+    std::int64_t now() const { return m_nowMilliseconds / 1000; }
+    std::int64_t nowMilliseconds() const { return m_nowMilliseconds; }
 
     // What the listeners will hear. Any entry here puts the groups' stamps out of date.
     OVServices::RecordChanges& changes() { return m_changes; }
@@ -44,7 +46,7 @@ private:
     void endDeferral();
 
     CBasePtr<Library> m_library;
-    std::int64_t m_now;
+    std::int64_t m_nowMilliseconds;
     OVServices::RecordChanges m_changes;
     std::vector<std::string> m_changedGroups;
     std::vector<std::string> m_deletedGroups;

@@ -91,12 +91,12 @@ bool SameFile(const CPath& local, const ResourceItem& item)
 
 } // namespace
 
-bool ChunkApplier::serverWins(std::int64_t localSeconds, std::int64_t serverMilliseconds) const
+bool ChunkApplier::serverWins(std::int64_t localTime, std::int64_t serverTime) const
 {
-    if (localSeconds <= 0)
+    if (localTime <= 0)
         return true;
-    const std::int64_t localAge = (m_context.startTime - localSeconds) * 1000;
-    const std::int64_t serverAge = serverMilliseconds > 0 ? m_context.serverNow() - serverMilliseconds : 0;
+    const std::int64_t localAge = m_context.startTime - localTime;
+    const std::int64_t serverAge = serverTime > 0 ? m_context.serverNow() - serverTime : 0;
     return localAge >= serverAge;
 }
 
@@ -486,7 +486,7 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
     if (!row) {
         const std::string id = NewUuidText();
         transaction.sql().run("INSERT INTO group_set VALUES (?, ?, '', ?)", id, chunk.name,
-                              transaction.now());
+                              transaction.nowMilliseconds());
         transaction.sql().run("INSERT INTO group_set_list (id, collapsed) VALUES (?, 0)", id);
         row = SyncRow{{SyncItemType::GroupSet, 0, id}};
     } else if (m_context.type == SyncType::First || wanted(chunk, row)) {
@@ -624,7 +624,7 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
                 if (same && SameFile(file, item))
                     continue;
                 const QFileInfo info(QString::fromStdWString(file.wide()));
-                const std::int64_t localTime = info.exists() ? info.lastModified().toSecsSinceEpoch() : 0;
+                const std::int64_t localTime = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
                 if (!serverWins(localTime, item.updated)) {
                     if (!same)
                         keepLocalFigure(figureItem, guid, item.usn);

@@ -66,8 +66,9 @@ private:
     void deleteGroup(const SyncRow& row);
     void deleteGroupSet(const SyncRow& row);
     void putGroupInSet(Transaction& transaction, const std::string& groupId, const std::string& parentGuid);
-    // Whether the server's change is the newer, by this sync's clocks; an unknown local time loses.
-    bool serverWins(std::int64_t localSeconds, std::int64_t serverMilliseconds) const;
+    // Whether the server's change is the newer, by this sync's clocks, in milliseconds; an unknown local time
+    // loses.
+    bool serverWins(std::int64_t localTime, std::int64_t serverTime) const;
     bool wanted(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row) const;
 
     SyncContext& m_context;

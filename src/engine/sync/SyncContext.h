@@ -52,7 +52,7 @@ struct SyncContext {
     std::vector<Quillmark::SyncActivity> activities;
     QMWebSync::SharedItemMap sharedGroups;
     SyncType type = SyncType::Incremental;
-    std::int64_t startTime = 0; // Seconds of the local clock, when the sync proper began.
+    std::int64_t startTime = 0; // Milliseconds of the local clock, when the sync proper began.
     SyncUsns usns;
     Quillmark::SyncOutcome outcome;
     // Items that failed in this run: the server's number doesn't go past them, and they aren't sent again

@@ -9,10 +9,10 @@
 #include "web/SitePrefs.h"
 #include "web/sync/SyncFailures.h"
 
+#include <QDateTime>
 #include <QTimer>
 
 #include <algorithm>
-#include <ctime>
 
 using namespace QMWebSync;
 using Common::ToUTF8;
@@ -292,7 +292,7 @@ void SyncRun::countUploads()
 
 void SyncRun::beginSync()
 {
-    m_context.startTime = std::time(nullptr);
+    m_context.startTime = QDateTime::currentMSecsSinceEpoch();
     m_context.usns.load(*m_context.library);
     m_steps.push_front(kStepGetSyncState);
 }

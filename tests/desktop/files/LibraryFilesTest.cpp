@@ -11,7 +11,6 @@
 #include <QRadioButton>
 #include <QStorageInfo>
 #include <minizip/zip.h>
-#include <sqlite3.h>
 #include <zlib.h>
 
 using testing::AllOf;
@@ -34,23 +33,6 @@ std::vector<std::string> titlesOf(const ILibraryWindow* library)
     CBasePtr<OVServices::IRecordList> all;
     return library && library->getDatabase()->GetAllRecords(all) == Status::Ok ? TextsOf(*all, Field::Title)
                                                                                : std::vector<std::string>();
-}
-
-// Takes a closed library back to the first version of the schema.
-void makeOlder(const CPath& library)
-{
-    sqlite3* database = nullptr;
-    sqlite3_open(library.utf8().c_str(), &database);
-    EXPECT_EQ(sqlite3_exec(
-                  database,
-                  "DROP TABLE computed_list; DROP TABLE sync_activity; ALTER TABLE sync_item DROP COLUMN "
-                  "revision; DROP INDEX sync_item_by_sent_guid; ALTER TABLE sync_item DROP COLUMN sent_guid;"
-                  " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent; DROP INDEX "
-                  "sync_item_changed; DROP INDEX sync_item_flagged;"
-                  " PRAGMA user_version = 1",
-                  nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(database);
 }
 
 // One entry of zeros, deflated no better than deflate does it, which claims more than the disk holds. After a
@@ -251,7 +233,7 @@ TEST_F(LibraryFiles, ExpandingReplacesALibraryOnlyWhenToldToAndWhenItIsClosed)
 TEST_F(LibraryFiles, AnOlderLibraryIsConvertedIntoACopy)
 {
     source.close();
-    makeOlder(source.path());
+    MakeFirstVersion(source.path());
     const std::string original = ContentsOf(source.path());
     launchWithLibrary();
 
@@ -266,7 +248,7 @@ TEST_F(LibraryFiles, AnOlderLibraryIsConvertedIntoACopy)
 TEST_F(LibraryFiles, ConvertingAPackageInPlaceSparesTheUsersOwnFiles)
 {
     source.close();
-    makeOlder(source.path());
+    MakeFirstVersion(source.path());
     const CPath package = folder / "Refs.qmkp";
     folder.write("Refs.qmkp/X-backup.Data/mine.txt", "mine");
     CFileUtils::rename(source.path(), package / "X.QMK");

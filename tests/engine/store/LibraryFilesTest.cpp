@@ -170,18 +170,33 @@ TEST(LibraryFiles, FlushLeavesASnapshotFromWhichAnExpandedLibraryIsFinished)
     EXPECT_FALSE(snapshot.exists());
 }
 
+// The times of changes that sync compares, as the first version wrote them and as its converted library has
+// them.
+std::vector<std::int64_t> ChangeTimesIn(const CPath& library)
+{
+    Engine::Connection sql(library, Engine::Connection::Mode::ReadOnly);
+    std::vector<std::int64_t> times;
+    for (auto rows = sql.query("SELECT rating_at FROM sync_item WHERE kind = 1 UNION ALL"
+                               " SELECT modified FROM record_group");
+         rows.next();)
+        times.push_back(rows.integer(0));
+    return times;
+}
+
 TEST(LibraryFiles, AnOlderFormatIsConvertedAndANewerOneRefused)
 {
     TestLibrary library;
-    library.attach(library.add({{Field::Title, L"Old"}}), library.folder().write("paper.pdf", "text"));
+    const RecordId old = library.add({{Field::Title, L"Old"}});
+    library.attach(old, library.folder().write("paper.pdf", "text"));
+    library.change(old, {{Field::Rating, L"60"}});
+    NewGroup(*library, "Methods", GroupType::Plain, {old});
     const CPath dataFolder = library->GetDataFolder();
     library.close();
-    // As the first version was made.
-    tamperWith(library.path(),
-               "DROP TABLE computed_list; DROP TABLE sync_activity; ALTER TABLE sync_item DROP COLUMN "
-               "revision; DROP INDEX sync_item_by_sent_guid; ALTER TABLE sync_item DROP COLUMN sent_guid;"
-               " DROP INDEX group_member_by_record; DROP INDEX sync_item_unsent;"
-               " DROP INDEX sync_item_changed; DROP INDEX sync_item_flagged; PRAGMA user_version = 1");
+    std::vector<std::int64_t> wholeSeconds = ChangeTimesIn(library.path());
+    ASSERT_EQ(wholeSeconds.size(), 2u);
+    for (std::int64_t& time : wholeSeconds)
+        time -= time % 1000;
+    MakeFirstVersion(library.path());
     EXPECT_EQ(StatusOfOpening(library.path()), Status::ConversionFailed);
 
     const TemporaryFolder elsewhere;
@@ -190,6 +205,7 @@ TEST(LibraryFiles, AnOlderFormatIsConvertedAndANewerOneRefused)
         const CPath converted = older.wide() + L"-converted.qmk";
         ASSERT_OK(GetDatabaseExtension()->ConvertLibrary(older.utf8(), converted.utf8(), nullptr));
         EXPECT_EQ(formatOf(older), LibraryFormat::Older);
+        EXPECT_EQ(ChangeTimesIn(converted), wholeSeconds);
         const auto opened = Open(converted);
         EXPECT_EQ(ContentsOf(AttachmentOf(AllOf(*opened)->GetRecordID(0))), "text");
     }

@@ -733,6 +733,35 @@ TEST_F(SyncRunTest, TheNewerChangeWinsByTheTimeOfTheSyncNotOfTheSignIn)
     EXPECT_EQ(TextOf(id, Field::Rating), "80");
 }
 
+// A rating given here a moment after the other library's, with the turn of a second before the sync, is the
+// newer: in whole seconds it looked up to a second older, and the other library's won.
+TEST_F(SyncRunTest, AChangeMadeHereAMomentBeforeTheSyncIsNewerThanTheServersOfAMomentBefore)
+{
+    const RecordId id = a.add({{Field::Title, L"Rated"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    const RecordId other = ByTitle(b).at("Rated");
+    const auto millisecond = [] { return QDateTime::currentMSecsSinceEpoch() % 1000; };
+    for (int round = 1; round <= 3; ++round) {
+        const std::wstring theirs = std::to_wstring(round * 10), mine = std::to_wstring(round * 10 + 5);
+        // Early in a second, so that both changes fall in it.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return millisecond() < 100; }, 1100));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return millisecond() >= 150; }, 1000));
+        b.change(other, {{Field::Rating, theirs}});
+        ASSERT_EQ(Sync(b).status, 0);
+        a.change(id, {{Field::Rating, mine}});
+        const std::int64_t second = QDateTime::currentMSecsSinceEpoch() / 1000;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QDateTime::currentMSecsSinceEpoch() / 1000 > second; }, 1100));
+        const SyncOutcome both = Sync(a);
+        ASSERT_EQ(both.status, 0);
+        EXPECT_EQ(both.conflicts, 0);
+        EXPECT_EQ(TextOf(id, Field::Rating), Common::ToUTF8(mine)) << "round " << round;
+        ASSERT_EQ(Sync(b).status, 0);
+        EXPECT_EQ(TextOf(other, Field::Rating), Common::ToUTF8(mine)) << "round " << round;
+    }
+}
+
 // Also when the reference has changed here meanwhile, as opening it marks it read.
 TEST_F(SyncRunTest, AFileAttachedLaterReachesTheOtherLibrary)
 {

@@ -56,6 +56,10 @@ std::vector<std::string> TextsOf(const OVServices::IRecordList& records, Field f
 std::vector<RecordId> IdsOf(const OVServices::IRecordList& records);
 CBasePtr<OVServices::IRecordList> ListOf(const std::vector<RecordId>& ids);
 
+// Takes a closed library file back to the first version of its tables, as that version wrote it (its times of
+// changes in seconds), so that it must be converted before it opens.
+void MakeFirstVersion(const CPath& library);
+
 namespace OVServices {
 void PrintTo(const RecordId& id, std::ostream* out);
 void PrintTo(Status status, std::ostream* out);

@@ -76,7 +76,7 @@ Status GroupsExtension::WriteSet(IGroups& groups, const StoredGroupSet& set)
                                   set.id, set.name) > 0)
             return;
         transaction.sql().run("INSERT OR REPLACE INTO group_set VALUES (?, ?, ?, ?)", set.id, set.name,
-                              members, transaction.now());
+                              members, transaction.nowMilliseconds());
         sync.changed(transaction, {SyncItemType::GroupSet, 0, set.id}, SyncAction::Content);
     });
 }

@@ -6,7 +6,7 @@
 #include "engine/store/sql/ComputedList.h"
 #include "foundation/identity/Uuid.h"
 
-#include <ctime>
+#include <QDateTime>
 
 using namespace OVServices;
 
@@ -80,7 +80,8 @@ std::shared_ptr<GroupEntry> GroupStore::create(std::string_view name, GroupType 
         }
     }
 
-    auto group = std::make_shared<GroupEntry>(NewUuidText(), type, std::string(name), std::time(nullptr));
+    auto group = std::make_shared<GroupEntry>(NewUuidText(), type, std::string(name),
+                                              QDateTime::currentMSecsSinceEpoch());
     group->members = CreateInstance<RecordList>(records ? admitted(*group, records->GetRecordIDs())
                                                         : std::vector<RecordId>());
     if (!isStored(type))
@@ -96,7 +97,8 @@ std::shared_ptr<GroupEntry> GroupStore::create(Transaction& transaction, std::st
                                                GroupType type)
 {
     Require(isStored(type), Status::Failed);
-    auto group = std::make_shared<GroupEntry>(NewUuidText(), type, std::string(name), transaction.now());
+    auto group =
+        std::make_shared<GroupEntry>(NewUuidText(), type, std::string(name), transaction.nowMilliseconds());
     group->members = CreateInstance<RecordList>();
     store(transaction, group);
     return group;
@@ -181,11 +183,12 @@ void GroupStore::changeDefinition(GroupEntry& group, const std::function<void(Co
     }
     Transaction transaction(m_library);
     write(transaction.sql());
-    transaction.sql().run("UPDATE record_group SET modified = ? WHERE row = ?", transaction.now(), group.row);
+    transaction.sql().run("UPDATE record_group SET modified = ? WHERE row = ?", transaction.nowMilliseconds(),
+                          group.row);
     m_library.sync().changed(transaction, syncItemOf(group), SyncAction::Content);
     transaction.afterCommit([&] {
         apply();
-        group.modified = transaction.now();
+        group.modified = transaction.nowMilliseconds();
     });
     transaction.groupChanged(group.id);
     transaction.commit();

@@ -12,8 +12,8 @@ struct GroupEntry {
     std::string id;
     OVServices::GroupType type;
     std::string name;
-    std::int64_t modified = 0;
-    std::int64_t row = 0; // 0 for a group that is not stored.
+    std::int64_t modified = 0; // Milliseconds since 1970.
+    std::int64_t row = 0;      // 0 for a group that is not stored.
     std::map<std::string, std::string, std::less<>> rules;
     CBasePtr<RecordList> members;      // Null until first asked for.
     std::optional<std::int64_t> stamp; // The library's change count when the members were computed.

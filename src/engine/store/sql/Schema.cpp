@@ -118,6 +118,16 @@ constexpr const char* kSteps[] = {
         PRIMARY KEY (usn, object_guid)
     ) WITHOUT ROWID;
     )",
+
+    R"(
+    -- Times of local changes in milliseconds, as the sync server's are: in whole seconds, a change made a
+    -- moment before a sync could look a second older than it was, and lose to an older change of the server.
+    UPDATE sync_item SET changed_at = changed_at * 1000, groups_at = groups_at * 1000,
+        read_status_at = read_status_at * 1000, rating_at = rating_at * 1000, trash_at = trash_at * 1000;
+    UPDATE sync_tombstone SET deleted_at = deleted_at * 1000;
+    UPDATE record_group SET modified = modified * 1000;
+    UPDATE group_set SET modified = modified * 1000;
+    )",
 };
 
 constexpr int kVersion = std::size(kSteps);
