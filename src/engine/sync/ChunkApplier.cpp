@@ -100,6 +100,12 @@ bool ChunkApplier::serverWins(std::int64_t localTime, std::int64_t serverTime) c
     return localAge >= serverAge;
 }
 
+bool ChunkApplier::serverIsNewer(std::int64_t localTime, std::int64_t serverTime) const
+{
+    const std::int64_t localAge = localTime > 0 ? m_context.startTime - localTime : 0;
+    return m_context.serverNow() - serverTime < localAge;
+}
+
 bool ChunkApplier::wanted(const CSyncChunk& chunk, const std::optional<SyncRow>& row) const
 {
     const bool relevant = !chunk.isExpunge();
@@ -377,12 +383,13 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
     std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
     if (!row)
         row = adoptGroup(chunk);
-    if (row && m_context.type != SyncType::First) {
-        if (!wanted(chunk, row) &&
-            !(row->actions && !(row->state & SyncState::Conflict) && chunk.usn != row->usn &&
-              !serverWins(groups.entries().contains(row->item.name) ? groups.find(row->item.name)->modified
-                                                                    : 0,
-                          chunk.updated)))
+    if (row && m_context.type != SyncType::First && !wanted(chunk, row)) {
+        // Changed on both sides: the server's version comes in only when it is the newer.
+        const bool bothChanged = row->actions && !(row->state & SyncState::Conflict) && chunk.usn != row->usn;
+        if (!bothChanged ||
+            !serverIsNewer(groups.entries().contains(row->item.name) ? groups.find(row->item.name)->modified
+                                                                     : 0,
+                           chunk.updated))
             return;
     }
     std::shared_ptr<GroupEntry> group;
