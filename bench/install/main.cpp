@@ -4,11 +4,17 @@
 
 #include "desktop/customizer/FileToolbox.h"
 #include "desktop/customizer/SuiteInstaller.h"
+#include "foundation/files/CFileReplacement.h"
 #include "platform/Folders.h"
 #include "support/Bench.h"
 
 #include <QApplication>
 #include <QProcess>
+
+#include <fstream>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -37,6 +43,56 @@ std::int64_t bytesIn(const fs::path& folder)
     return bytes;
 }
 
+void runTool(const QString& program, const QStringList& arguments, const fs::path& folder = {})
+{
+    QProcess tool;
+    tool.setWorkingDirectory(QString::fromStdString(folder.string()));
+    tool.start(program, arguments);
+    if (!tool.waitForFinished(-1) || tool.exitCode() != 0)
+        throw std::runtime_error(program.toStdString() + " failed.");
+}
+
+QString text(const fs::path& path)
+{
+    return QString::fromStdString(path.string());
+}
+
+// Each file and folder of a copy, and the folder that holds it, as the installer puts them on the disk.
+std::vector<fs::path> itemsOf(const fs::path& copy)
+{
+    std::vector<fs::path> items = {copy.parent_path(), copy};
+    for (const auto& entry : fs::recursive_directory_iterator(copy))
+        if (!entry.is_symlink())
+            items.push_back(entry.path());
+    return items;
+}
+
+std::string readAll(const fs::path& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What the disk alone takes for as many bytes: each megabyte on its way as soon as it is written, so that the
+// disk takes them while the next are written, and one flush at the end.
+void writeDurably(std::string_view bytes, const fs::path& file)
+{
+    constexpr std::size_t kBlock = 1 << 20;
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    bool written = descriptor >= 0;
+    for (std::size_t at = 0; written && at < bytes.size(); at += kBlock) {
+        const std::size_t count = std::min(kBlock, bytes.size() - at);
+        written = ::write(descriptor, bytes.data() + at, count) == static_cast<ssize_t>(count) &&
+                  ::sync_file_range(descriptor, static_cast<off_t>(at), static_cast<off_t>(count),
+                                    SYNC_FILE_RANGE_WRITE) == 0;
+    }
+    written = written && ::fdatasync(descriptor) == 0;
+    if (descriptor >= 0)
+        ::close(descriptor);
+    if (!written)
+        throw std::runtime_error("The bytes could not be written.");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -46,39 +102,33 @@ int main(int argc, char** argv)
     const fs::path folder = bench.folder().native();
     const fs::path suite = stageSuite(folder);
     // Stored, as the suite's archive is shipped: its programs are compressed enough already.
-    QProcess zip;
-    zip.setWorkingDirectory(QString::fromStdString((folder / "suite").string()));
-    zip.start("zip", {"-0qry", QString::fromStdString((folder / "Quillmark.zip").string()), "Quillmark"});
-    if (!zip.waitForFinished(-1) || zip.exitCode() != 0)
-        throw std::runtime_error("zip failed.");
+    const fs::path archive = folder / "Quillmark.zip";
+    runTool("zip", {"-0qry", text(archive), "Quillmark"}, folder / "suite");
     const std::int64_t megabytes = bytesIn(suite) >> 20;
     std::printf("  the suite: %lld MB, the archive: %lld MB\n", static_cast<long long>(megabytes),
-                static_cast<long long>(fs::file_size(folder / "Quillmark.zip") >> 20));
+                static_cast<long long>(fs::file_size(archive) >> 20));
 
     // Each run into a folder of its own, so that removing the last run's files isn't timed.
     int run = 0;
     const auto fresh = [&](const char* name) { return folder / (name + std::to_string(++run)); };
-    const double copyMs = MedianMillisecondsOf(kRuns, [&] {
-        QProcess cp;
-        cp.start("cp", {"-a", QString::fromStdString(suite.string()),
-                        QString::fromStdString(fresh("copy").string())});
-        if (!cp.waitForFinished(-1) || cp.exitCode() != 0)
-            throw std::runtime_error("cp -a failed.");
-    });
+    const double copyMs =
+        MedianMillisecondsOf(kRuns, [&] { runTool("cp", {"-a", text(suite), text(fresh("copy"))}); });
     bench.report("cp -a of the suite's files", megabytes, copyMs, Bench::kNoTarget, "ms");
-    // The installer puts the files on the disk before it swaps them in; cp doesn't.
-    bench.timeMedian("cp -a of the suite's files, then sync", megabytes, Bench::kNoTarget, kRuns, [&] {
-        QProcess cp;
-        cp.start("sh", {"-c", "cp -a \"$0\" \"$1\" && sync", QString::fromStdString(suite.string()),
-                        QString::fromStdString(fresh("copy").string())});
-        if (!cp.waitForFinished(-1) || cp.exitCode() != 0)
-            throw std::runtime_error("cp -a failed.");
-    });
+    // The installer puts each file and folder on the disk before it swaps them in; cp doesn't.
+    bench.timeMedian("cp -a of the suite's files, then fsync of each", megabytes, Bench::kNoTarget, kRuns,
+                     [&] {
+                         const fs::path copy = fresh("copy");
+                         runTool("cp", {"-a", text(suite), text(copy)});
+                         if (!Orvane::CP::FlushAllToDisk(itemsOf(copy)))
+                             throw std::runtime_error("The copy could not be flushed.");
+                     });
+    const std::string bytes = readAll(archive);
+    bench.timeMedian("the same bytes into one file, then one flush", megabytes, Bench::kNoTarget, kRuns,
+                     [&] { writeDurably(bytes, fresh("bytes")); });
 
     Customizer::FileToolbox files;
     bench.timeMedian("qminstall into a scratch applications folder (MB)", megabytes, 2 * copyMs, kRuns, [&] {
-        Customizer::SuiteInstaller installer(files, folder / "Quillmark.zip",
-                                             fresh("Applications") / "Quillmark R7");
+        Customizer::SuiteInstaller installer(files, archive, fresh("Applications") / "Quillmark R7");
         const std::atomic<bool> cancelled = false;
         if (installer.run([](const QString&) {}, cancelled) != Customizer::SuiteInstaller::Outcome::Installed)
             throw std::runtime_error(installer.failure().toStdString());
