@@ -160,6 +160,8 @@ void Library::open(OpenOptions options)
     sort().load();
     m_hasSnapshot = !m_readOnly; // One may have been left by a crash, or copied with the folder.
     removeSnapshot();
+    if (!m_readOnly)
+        m_dataFolder.removeAbandoned();
 
     openLibraries().push_back(this);
     for (const auto& factory : extensionFactories())

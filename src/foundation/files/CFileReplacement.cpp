@@ -18,8 +18,6 @@
 namespace Orvane::CP {
 namespace {
 
-constexpr std::string_view kStagingPrefix = ".qm-";
-
 // Only what a host name may hold, so that it can't end the owner early or name another folder.
 const std::string& hostName()
 {
@@ -90,8 +88,13 @@ bool FlushAllToDisk(const std::vector<std::filesystem::path>& items)
 
 std::filesystem::path StagingPathBeside(const std::filesystem::path& target)
 {
-    return target.parent_path() / (std::string(kStagingPrefix) + StagingOwner() + '-' +
-                                   std::to_string(QRandomGenerator::system()->generate64()));
+    return StagingPathIn(target.parent_path());
+}
+
+std::filesystem::path StagingPathIn(const std::filesystem::path& folder)
+{
+    return folder / (std::string(kStagingPrefix) + StagingOwner() + '-' +
+                     std::to_string(QRandomGenerator::system()->generate64()));
 }
 
 bool IsAbandoned(std::string_view name, std::string_view prefix)

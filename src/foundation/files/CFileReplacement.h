@@ -58,9 +58,14 @@ private:
 // default this one. A folder may be shared between machines, whose process ids mean nothing here.
 std::string StagingOwner(pid_t process = ::getpid());
 
+// The prefix of staging names, after which comes their owner.
+inline constexpr std::string_view kStagingPrefix = ".qm-";
+
 // A hidden, random name in the folder of `target`, under which to build what will replace it. The name holds
-// the owner after the prefix ".qm-", for RemoveAbandoned.
+// the owner after kStagingPrefix, for RemoveAbandoned.
 std::filesystem::path StagingPathBeside(const std::filesystem::path& target);
+// The same in a folder of the caller's choice, on the same file system as the target.
+std::filesystem::path StagingPathIn(const std::filesystem::path& folder);
 
 // Whether a name of the form PREFIX, owner, '-', anything belongs to a process of this machine that has
 // ended, so that no one will finish the work that it stands for.

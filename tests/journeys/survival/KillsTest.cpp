@@ -640,6 +640,71 @@ TEST_F(Kills, APdfSavedWithNotesIsTheOldOrTheNewOneAndWhole)
     }
 }
 
+// A library whose sync takes the other library's new versions of its files, killed at any moment: each file
+// is the version before or the new one, whole, and once the library is opened nothing is left beside them.
+TEST_F(Kills, FilesThatASyncReplacesAreTheOldOrTheNewOnesAndLeaveNothingBeside)
+{
+    const LoopbackSyncServer server;
+    syncServer = server.address();
+    createLibrary(library, 0);
+    ASSERT_TRUE(CDir::create(files));
+    {
+        const auto database = reopen();
+        std::string xml(RecordXml::kExportOpening);
+        AppendRecordXml(xml, MakeRecord({{Field::Title, L"Paper"}}));
+        CBasePtr<IRecordList> added;
+        ThrowOnError(database->ImportRecords(xml + std::string(RecordXml::kExportClosing), nullptr, added));
+        const RecordId id = added->GetRecordID(0);
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        Quillmark::IPdfCollection::Edit edit;
+        for (int file = 0; file < Work::kReplacedFiles; ++file) {
+            const CPath paper = files / ("paper-" + std::to_string(file) + ".pdf");
+            ASSERT_TRUE(CFileUtils::write(paper, Work::paper(0, Work::kReplacedSize).toStdString()));
+            ThrowOnError(collection->AddLink({paper.utf8()}, true,
+                                             {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit));
+        }
+        QMRecord record = RecordOf(id);
+        record.SetField(Field::FileAttachments, Common::UTF8ToWide(edit.fieldText));
+        StoreXML(*database, id, record, false);
+        ASSERT_EQ(SyncWithAccount(*database).status, 0);
+        ThrowOnError(database->Close());
+    }
+    createLibrary(Work::otherLibrary(files), 0);
+    {
+        const auto other = reopen(Work::otherLibrary(files));
+        ASSERT_EQ(SyncWithAccount(*other).status, 0);
+        ThrowOnError(other->Close());
+    }
+
+    for (int kill = 0, step = 1, lastDone = 0; kill < plan.kills; ++kill) {
+        const std::vector<int> acknowledged = killWorker("replace", randomDelay(4000), step);
+        if (!acknowledged.empty())
+            lastDone = acknowledged.back();
+        step = (acknowledged.empty() ? step : lastDone + 1) + 1;
+        const auto database = reopen();
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
+        const auto links = collection->GetLinks(TextsOf(*allOf(*database), Field::FileAttachments).at(0));
+        ASSERT_EQ(links.size(), static_cast<std::size_t>(Work::kReplacedFiles));
+        for (const auto& link : links) {
+            const std::string contents = ContentsOf(link.path);
+            const int version = std::atoi(contents.substr(contents.rfind("%paper ") + 7).c_str());
+            EXPECT_EQ(contents, Work::paper(version, Work::kReplacedSize).toStdString()) << link.link;
+            EXPECT_GE(version, lastDone) << link.link << " after kill " << kill;
+            EXPECT_LT(version, step) << link.link << " after kill " << kill;
+            const CPath inFolder = CPath(link.path).get_item(CPath::item_parent);
+            const QStringList besideIt =
+                QDir(inFolder.qstring()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+            EXPECT_EQ(besideIt.join(", ").toStdString(), CPath(link.path).get_item(CPath::item_name).utf8())
+                << "after kill " << kill;
+        }
+        expectNothingHiddenIn(folder / "Library.Data");
+        ThrowOnError(database->Close());
+        checkFolder();
+    }
+}
+
 TEST_F(Kills, SyncsOfTwoLibrariesKilledAtAnyMomentLoseNothingAndDoubleNothing)
 {
     const LoopbackSyncServer server;

@@ -38,9 +38,19 @@ inline QString pdfName(int step, int item)
 }
 
 // A file to attach. Its last line, which a file copied in part lacks, ends in the step's number.
-inline QByteArray paper(int step)
+inline QByteArray paper(int step, int size = 256 * 1024)
 {
-    return "%PDF-1.4\n%" + QByteArray(256 * 1024, 'x') + "\n%%EOF\n%paper " + QByteArray::number(step) + "\n";
+    return "%PDF-1.4\n%" + QByteArray(size, 'x') + "\n%%EOF\n%paper " + QByteArray::number(step) + "\n";
+}
+
+// The files of one reference that sync replaces, each written anew in every step by another library of the
+// account. They are large, so that the kills often come while a copy is made to replace one.
+inline constexpr int kReplacedFiles = 8;
+inline constexpr int kReplacedSize = 2 * 1024 * 1024;
+
+inline CPath otherLibrary(const CPath& files)
+{
+    return files / "Other.qmk";
 }
 
 // The PDF that notes are saved into, and the text of each step's note.

@@ -11,6 +11,7 @@
 #include "journeys/survival/SyncWithAccount.h"
 #include "journeys/survival/Work.h"
 #include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -34,7 +35,7 @@ protected:
         kind = qgetenv("QM_KILL_WORK").toStdString();
         if (kind.empty())
             GTEST_SKIP() << "The kill tests start this.";
-        if (kind == "sync")
+        if (kind == "sync" || kind == "replace")
             LoopbackSyncServer::WriteSettings(qgetenv("QM_KILL_SYNC_SERVER").toStdString());
         launch({CPath(qgetenv("QM_KILL_LIBRARY").toStdString())});
         ASSERT_TRUE(documents().frontDocument());
@@ -99,6 +100,27 @@ protected:
     {
         CBasePtr<IRecordList> added;
         ThrowOnError(database->ImportRecords(batchXml(step), nullptr, added));
+        ASSERT_EQ(SyncWithAccount(*database).status, 0);
+    }
+
+    // The other library of the account writes the files of its one reference anew and sends them, and this
+    // library's sync takes them in place of its own.
+    void replace(int step)
+    {
+        if (!other)
+            ThrowOnError(
+                GetDatabaseService()->OpenDatabase(Work::otherLibrary(files).utf8(), {}, nullptr, other));
+        CBasePtr<IRecordList> all;
+        ThrowOnError(other->GetAllRecords(all));
+        const RecordId id = all->GetRecordIDs()[0];
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*other, collection));
+        const std::string field = Common::ToUTF8(RecordOf(id).GetField(Field::FileAttachments).text());
+        for (const auto& link : collection->GetLinks(field)) {
+            ASSERT_TRUE(CFileUtils::write(link.path, Work::paper(step, Work::kReplacedSize).toStdString()));
+            ThrowOnError(collection->FileChanged(id.number, link.link));
+        }
+        ASSERT_EQ(SyncWithAccount(*other).status, 0);
         ASSERT_EQ(SyncWithAccount(*database).status, 0);
     }
 
@@ -167,6 +189,7 @@ protected:
 
     std::string kind;
     CBasePtr<IDatabase> database;
+    CBasePtr<IDatabase> other;
     const CPath files{qgetenv("QM_KILL_FILES").toStdString()};
 };
 
@@ -189,6 +212,8 @@ TEST_F(KillWorker, WorksUntilKilled)
             annotate(step);
         else if (kind == "sync")
             sync(step);
+        else if (kind == "replace")
+            replace(step);
         else
             FAIL() << "No work called " << kind;
         const std::vector<std::wstring> shown = alerts.takeTexts();

@@ -3,6 +3,7 @@
 #include "engine/core/Guard.h"
 #include "engine/store/sql/LibraryFile.h"
 #include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
@@ -85,13 +86,20 @@ void DataFolder::replace(const FileLink& link, const CPath& source) const
     Require(!target.empty(), Status::FileAccessDenied);
     if (!target.exists())
         return addCopyAs(link, source);
-    const CPath part(target.utf8() + ".replacing");
-    CDir::remove(part);
+    // Made at the top of the folder, where the next replace, or opening the library, finds it if the program
+    // stops before the rename.
+    removeAbandoned();
+    const CPath part = Orvane::CP::StagingPathIn(m_path.native()).string();
     auto undo = qScopeGuard([&] { CDir::remove(part); });
     RequireWritten(copyWritable(source, part) && ::rename(part.utf8().c_str(), target.utf8().c_str()) == 0);
     undo.dismiss();
     MakeDurable(target);
     MakeDurable(parentOf(target));
+}
+
+void DataFolder::removeAbandoned() const
+{
+    Orvane::CP::RemoveAbandoned(m_path.native(), Orvane::CP::kStagingPrefix);
 }
 
 void DataFolder::remove(const FileLink& link) const

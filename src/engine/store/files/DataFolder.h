@@ -29,6 +29,9 @@ public:
     // Puts a copy in place of the file where a link leads, which is whole, old or new, at every moment.
     // Another name of the old file keeps the old one.
     void replace(const FileLink& link, const CPath& source) const;
+    // What a stopped program of this machine left half made at the top of the folder goes, as a copy that
+    // was to replace a file.
+    void removeAbandoned() const;
     // Only stored files are ever removed.
     void remove(const FileLink& link) const;
 
