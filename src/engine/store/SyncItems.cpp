@@ -83,6 +83,15 @@ bool SyncItems::hasChanges() const
                .value_or(0) != 0;
 }
 
+bool SyncItems::anyOnServer() const
+{
+    return m_library.sql()
+               .integer(
+                   "SELECT EXISTS (SELECT 1 FROM sync_item WHERE guid IS NOT NULL) OR EXISTS (SELECT 1 FROM "
+                   "sync_item WHERE guid IS NULL AND sent_guid IS NOT NULL)")
+               .value_or(0) != 0;
+}
+
 std::vector<SyncRow> SyncItems::synced(unsigned kinds) const
 {
     return all(m_library.sql().query(

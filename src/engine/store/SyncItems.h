@@ -51,6 +51,8 @@ public:
     // expunged ones with those of record 0 (groups and sets).
     std::int64_t countChanges(int first, int end) const;
     bool hasChanges() const;
+    // Whether any item has been to the server or has gone to it, as in a first sync that was broken off.
+    bool anyOnServer() const;
     // On the server, with nothing to send.
     std::vector<SyncRow> synced(unsigned kinds) const;
     std::vector<SyncRow> withState(unsigned state, unsigned kinds) const;

@@ -357,13 +357,13 @@ void SyncRun::chooseType()
         }
         return layOut(SyncType::Incremental);
     }
-    const int answer = m_context.library->records().count(Place::Library) +
-                                       m_context.library->records().count(Place::Trash) >
-                                   0 &&
-                               m_observer
-                           ? m_observer->AskBackup()
-                           : 7;
-    if (answer == 2)
+    // Once for a first sync: not again when it goes on after signing in again or dropping refused changes,
+    // nor when a later run takes up one that was broken off, once the server has any of the library.
+    const Library& library = *m_context.library;
+    const bool asks = !std::exchange(m_askedBackup, true) && m_observer &&
+                      library.records().count(Place::Library) + library.records().count(Place::Trash) > 0 &&
+                      !m_context.items().anyOnServer();
+    if (asks && m_observer->AskBackup() == 2)
         return;
     layOut(SyncType::First);
 }

@@ -103,6 +103,7 @@ private:
     bool m_cancelled = false;
     bool m_signedInAgain = false;
     bool m_reverted = false;
+    bool m_askedBackup = false;
     std::int64_t m_lastAfter = -1;
     long m_uploads = 0;         // The local changes that there were to send when the uploads began.
     int m_counted = 0;          // The records below this number have had theirs counted.

@@ -315,6 +315,29 @@ TEST_F(SyncRunTest, AServerThatGoesAwayMidwayLosesNothingAndDoublesNothing)
     EXPECT_EQ(a->GetRecordCount(), 120);
 }
 
+// The library's first sync, broken off by the server and taken up by the next run: the user was asked about
+// a backup for it once.
+TEST_F(SyncRunTest, AFirstSyncTakenUpAfterABreakAsksAboutABackupOnce)
+{
+    LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>20</max-entries>");
+    AddNumbered(a, 120);
+    ASSERT_EQ(Sync(a).status, 0);
+    b.add({{Field::Title, L"B's own"}});
+    auto broken = CreateInstance<Observer>();
+    broken->onProgress = [&](const char* caption, long, long total) {
+        if (std::string_view(caption) == "IDS_SYNC_RETRIEVING_REFERENCES" && total > 0)
+            server.stop();
+    };
+    EXPECT_EQ(Sync(b, broken).status, 12);
+    EXPECT_EQ(broken->backupQuestions, 1);
+
+    server.restart();
+    const auto takenUp = CreateInstance<Observer>();
+    ASSERT_EQ(Sync(b, takenUp).status, 0);
+    EXPECT_EQ(takenUp->backupQuestions, 0);
+    EXPECT_EQ(b->GetRecordCount(), 121);
+}
+
 TEST_F(SyncRunTest, AFullSyncWhoseListingBreaksOffDeletesNothing)
 {
     LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>10</max-entries>");
