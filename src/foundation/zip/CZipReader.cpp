@@ -28,6 +28,8 @@ namespace {
 
 // What is read of the archive at a time, and what inflate makes at a time.
 constexpr std::size_t kReadBlock = 1024 * 1024, kBlockSize = 256 * 1024;
+// What a file unpacked in place has written before it starts on its way to the disk.
+constexpr off_t kWriteBackEvery = 1024 * 1024;
 // Files unpacked at once: reading, checking and writing each keep a core busy.
 constexpr std::size_t kWriters = 8;
 constexpr auto kProgressInterval = std::chrono::milliseconds(20);
@@ -663,15 +665,24 @@ bool CZipReader::writeInPlace(const Entry& entry, const CPath& target, Tally& ta
     if (!file)
         throw ZipError::aboutFile("IDS_UNABLE_OPEN_FILE", target.native());
     bool written = true;
+    off_t size = 0, onItsWay = 0;
+    // What is written goes on its way to the disk, while the rest of this file and the next are written.
+    const auto startWriteBack = [&] {
+        written = std::fflush(file.get()) == 0;
+        if (written)
+            ::sync_file_range(descriptor, onItsWay, 0, SYNC_FILE_RANGE_WRITE);
+        onItsWay = size;
+    };
     const bool whole = read(entry, [&](std::string_view block) {
         written = std::fwrite(block.data(), 1, block.size(), file.get()) == block.size();
+        if (written && (size += static_cast<off_t>(block.size())) - onItsWay >= kWriteBackEvery)
+            startWriteBack();
         return written && tally.advance(block.size());
     });
     if (!whole && written)
         return false;
-    // On its way to the disk while the next is written.
-    if (written && std::fflush(file.get()) == 0)
-        ::sync_file_range(descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    if (written)
+        startWriteBack();
     if (!written || std::fclose(file.release()) != 0)
         throw ZipError::aboutFile("IDS_ERROR_WRITING_FILE", target.native());
     return true;

@@ -70,7 +70,8 @@ protected:
 TEST_F(Zip, AFolderComesBackIdenticalHereAndElsewhere)
 {
     const FileTime time(std::chrono::seconds(1'600'000'000));
-    SetFileTime(folder.write("source/PDF/é λ 😀.pdf", noise(200'001)), time);
+    // Several megabytes, which go on their way to the disk a part at a time.
+    SetFileTime(folder.write("source/PDF/é λ 😀.pdf", noise(2'500'001)), time);
     folder.write("source/.empty", "");
     CDir::create(source / "nothing");
     writer.AddFileOrFolder(source);
