@@ -21,23 +21,9 @@ std::runtime_error failure(std::string_view key, const Arguments&... arguments)
     return std::runtime_error(Common::ToUTF8(wLocalString(key, arguments...)));
 }
 
-std::unique_ptr<IStream> makeWriter(OutputFormat format, std::ostream& out)
-{
-    switch (format) {
-    case OutputFormat::Rtf: return std::make_unique<CRTFStream>(out);
-    case OutputFormat::RtfUtf8: return std::make_unique<CRTFStream>(out, CRTFStream::UnicodeEncoding::Utf8);
-    case OutputFormat::Html: return std::make_unique<CHTMLStream>(out);
-    case OutputFormat::Latin1Text: return std::make_unique<CTextStream>(out);
-    case OutputFormat::Utf8Text: return std::make_unique<CUTF8Stream>(out);
-    case OutputFormat::WideText: return std::make_unique<CUTF16Stream>(out);
-    case OutputFormat::Utf8TextWithMark: return std::make_unique<CUTF8TagStream>(out);
-    default: throw failure("The output can't be written in this format.");
-    }
-}
-
 bool print(IDataSource& source, OutputFormat format, std::ostream& out)
 {
-    const bool began = DoFileStream(source, *makeWriter(format, out));
+    const bool began = DoFileStream(source, *MakeFormatWriter(format, out));
     if (!out.flush())
         throw failure("The output could not be written.");
     return began;
@@ -56,6 +42,20 @@ bool reportingExceptions(const std::function<bool()>& action)
 }
 
 } // namespace
+
+std::unique_ptr<IStream> MakeFormatWriter(OutputFormat format, std::ostream& out)
+{
+    switch (format) {
+    case OutputFormat::Rtf: return std::make_unique<CRTFStream>(out);
+    case OutputFormat::RtfUtf8: return std::make_unique<CRTFStream>(out, CRTFStream::UnicodeEncoding::Utf8);
+    case OutputFormat::Html: return std::make_unique<CHTMLStream>(out);
+    case OutputFormat::Latin1Text: return std::make_unique<CTextStream>(out);
+    case OutputFormat::Utf8Text: return std::make_unique<CUTF8Stream>(out);
+    case OutputFormat::WideText: return std::make_unique<CUTF16Stream>(out);
+    case OutputFormat::Utf8TextWithMark: return std::make_unique<CUTF8TagStream>(out);
+    default: throw failure("The output can't be written in this format.");
+    }
+}
 
 bool DoFileStream(IDataSource& source, IStream& stream)
 {

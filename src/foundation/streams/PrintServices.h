@@ -4,11 +4,15 @@
 #include "foundation/streams/PrintStream.h"
 
 #include <iosfwd>
+#include <memory>
 
 class CStyledString;
 
 // Runs a data source to its end. False when it declined to begin.
 bool DoFileStream(PrintStream::IDataSource& source, PrintStream::IStream& stream);
+
+// A writer of the format into the caller's byte stream, whose state the caller checks afterwards.
+std::unique_ptr<PrintStream::IStream> MakeFormatWriter(PrintStream::OutputFormat format, std::ostream& out);
 
 // These two answer false when the output is not whole, and have then told the user why unless the source
 // declined. A StatusError passes on to the caller.

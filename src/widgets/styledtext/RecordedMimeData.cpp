@@ -2,7 +2,13 @@
 
 #include "foundation/streams/PrintServices.h"
 #include "foundation/text/Utf8.h"
+#include "platform/clipboard/X11ClipboardOwner.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+
+#include <array>
+#include <ostream>
 #include <streambuf>
 
 using namespace PrintStream;
@@ -16,9 +22,22 @@ const std::map<QString, OutputFormat> kFormatsByType = {
     {"text/rtf", OutputFormat::Rtf},
 };
 
+// Without room of its own: each byte goes on as a run of one.
+class RunsBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            const char byte = traits_type::to_char_type(c);
+            xsputn(&byte, 1);
+        }
+        return traits_type::not_eof(c);
+    }
+};
+
 // Appends to a byte array, so that a long text is not copied once more on its way to the clipboard; or,
 // without one, only counts the bytes.
-class ByteArrayBuffer : public std::streambuf {
+class ByteArrayBuffer : public RunsBuffer {
 public:
     explicit ByteArrayBuffer(QByteArray* bytes = nullptr) : m_bytes(bytes) {}
     qsizetype count() const { return m_count; }
@@ -31,19 +50,87 @@ protected:
         m_count += count;
         return count;
     }
-    int_type overflow(int_type c) override
-    {
-        if (!traits_type::eq_int_type(c, traits_type::eof())) {
-            const char byte = traits_type::to_char_type(c);
-            xsputn(&byte, 1);
-        }
-        return traits_type::not_eof(c);
-    }
 
 private:
     QByteArray* m_bytes;
     qsizetype m_count = 0;
 };
+
+// Hands the bytes on a piece at a time, and stops the writer once nobody wants them any more.
+class PieceBuffer : public std::streambuf {
+public:
+    struct Stopped {};
+
+    explicit PieceBuffer(const Platform::ClipboardContents::Put& put) : m_put(put) { restart(); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        send();
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            sputc(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+    int sync() override
+    {
+        send();
+        return 0;
+    }
+
+private:
+    void send()
+    {
+        const std::string_view piece(pbase(), pptr() - pbase());
+        restart();
+        if (!piece.empty() && !m_put(piece))
+            throw Stopped{};
+    }
+    void restart() { setp(m_piece.data(), m_piece.data() + m_piece.size()); }
+
+    const Platform::ClipboardContents::Put& m_put;
+    std::array<char, 64 << 10> m_piece;
+};
+
+// Passes text on with LF alone at the end of each line, as a paste of text wants it.
+class LineFeeds : public RunsBuffer {
+public:
+    explicit LineFeeds(std::streambuf& next) : m_next(next) {}
+    // A CR that ended the text, without the LF that would have followed.
+    void end()
+    {
+        if (std::exchange(m_carriageReturn, false))
+            m_next.sputc('\r');
+    }
+
+protected:
+    std::streamsize xsputn(const char* data, std::streamsize count) override
+    {
+        std::string_view rest(data, count);
+        while (!rest.empty()) {
+            if (std::exchange(m_carriageReturn, false) && rest.front() != '\n')
+                m_next.sputc('\r');
+            const std::size_t carriageReturn = rest.find('\r');
+            const std::string_view line = rest.substr(0, carriageReturn);
+            m_next.sputn(line.data(), std::ssize(line));
+            if (carriageReturn == std::string_view::npos)
+                break;
+            m_carriageReturn = true;
+            rest.remove_prefix(carriageReturn + 1);
+        }
+        return count;
+    }
+    int sync() override { return m_next.pubsync(); }
+
+private:
+    std::streambuf& m_next;
+    bool m_carriageReturn = false;
+};
+
+// Where a format's bytes go: plain text through its line ends.
+std::streambuf* sinkOf(OutputFormat format, LineFeeds& text, std::streambuf& bytes)
+{
+    return format == OutputFormat::Utf8Text ? static_cast<std::streambuf*>(&text) : &bytes;
+}
 
 } // namespace
 
@@ -171,12 +258,44 @@ private:
     std::vector<Paragraph> m_paragraphs;
 };
 
+// Replaying a whole recording changes nothing in it, so that several threads can write it at once.
+class RecordedMimeData::Contents : public Platform::ClipboardContents {
+public:
+    explicit Contents(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) {}
+
+    std::vector<std::string> types() const override
+    {
+        std::vector<std::string> types;
+        for (const auto& [type, format] : kFormatsByType)
+            types.push_back(type.toStdString());
+        return types;
+    }
+
+    void write(const std::string& type, const Put& put) const override
+    {
+        const OutputFormat format = kFormatsByType.at(QString::fromStdString(type));
+        PieceBuffer pieces(put);
+        LineFeeds text(pieces);
+        std::ostream stream(sinkOf(format, text, pieces));
+        stream.exceptions(std::ios::badbit);
+        try {
+            DoFileStream(*m_recording, *MakeFormatWriter(format, stream));
+            text.end();
+            stream.flush();
+        } catch (const PieceBuffer::Stopped&) {
+        }
+    }
+
+private:
+    std::shared_ptr<Recording> m_recording;
+};
+
 RecordedMimeData::RecordedMimeData(IDataSource& source) : RecordedMimeData()
 {
     record(source);
 }
 
-RecordedMimeData::RecordedMimeData() : m_recording(std::make_unique<Recording>()) {}
+RecordedMimeData::RecordedMimeData() : m_recording(std::make_shared<Recording>()) {}
 
 void RecordedMimeData::record(IDataSource& source)
 {
@@ -193,6 +312,11 @@ QStringList RecordedMimeData::formats() const
     return types;
 }
 
+std::shared_ptr<const Platform::ClipboardContents> RecordedMimeData::contents() const
+{
+    return std::make_shared<Contents>(m_recording);
+}
+
 QVariant RecordedMimeData::retrieveData(const QString& type, QMetaType preferredType) const
 {
     const auto format = kFormatsByType.find(type);
@@ -203,11 +327,26 @@ QVariant RecordedMimeData::retrieveData(const QString& type, QMetaType preferred
     QByteArray bytes;
     for (const bool counting : {true, false}) {
         ByteArrayBuffer buffer(counting ? nullptr : &bytes);
-        std::ostream stream(&buffer);
+        LineFeeds text(buffer);
+        std::ostream stream(sinkOf(format->second, text, buffer));
         if (!PrintToFile(*m_recording, format->second, stream))
             return {};
+        text.end();
         if (counting)
             bytes.reserve(buffer.count());
     }
-    return format->second == OutputFormat::Utf8Text ? bytes.replace("\r\n", "\n") : bytes;
+    return bytes;
+}
+
+void PutOnClipboard(std::unique_ptr<RecordedMimeData> data)
+{
+    // Made once, and let go of before the display is.
+    static std::unique_ptr<Platform::X11ClipboardOwner> display = [] {
+        qAddPostRoutine([] { display.reset(); });
+        return QGuiApplication::platformName() == "xcb" ? Platform::X11ClipboardOwner::connect() : nullptr;
+    }();
+    // Data that others added to is Qt's to give.
+    if (display && data->QMimeData::formats().isEmpty() && display->offer(data->contents()))
+        return;
+    QGuiApplication::clipboard()->setMimeData(data.release());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/streams/PrintStream.h"
+#include "platform/clipboard/ClipboardContents.h"
 
 #include <QMimeData>
 
@@ -15,6 +16,8 @@ public:
     ~RecordedMimeData() override;
 
     QStringList formats() const override;
+    // The same formats for other programs' pastes, each written as it is read. It outlives this.
+    std::shared_ptr<const Platform::ClipboardContents> contents() const;
 
 protected:
     RecordedMimeData();
@@ -23,5 +26,11 @@ protected:
 
 private:
     class Recording;
-    std::unique_ptr<Recording> m_recording;
+    class Contents;
+    std::shared_ptr<Recording> m_recording;
 };
+
+// Puts the data on the clipboard. Under X11 the display's clipboard is served from the recording, so that
+// another program's paste is written as it reads it and never held whole; our own windows then read it
+// through Qt's clipboard as any program does. Elsewhere it goes to Qt's clipboard.
+void PutOnClipboard(std::unique_ptr<RecordedMimeData> data);

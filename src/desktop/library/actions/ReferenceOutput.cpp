@@ -26,9 +26,7 @@
 #include "widgets/styledtext/DocumentStream.h"
 
 #include <QCheckBox>
-#include <QClipboard>
 #include <QFormLayout>
-#include <QGuiApplication>
 #include <QTextDocument>
 
 using PrintStream::OutputFormat;
@@ -104,10 +102,7 @@ ReferenceOutput::ReferenceOutput(ILibraryWindow& library) : QObject(&library), m
     CommandTarget& target = CommandTarget::of(&library);
     target.handle(
         kCopyFormatted,
-        [&library] {
-            QGuiApplication::clipboard()->setMimeData(
-                new FormattedMimeData(*library.GetSelectedRecordList()));
-        },
+        [&library] { PutOnClipboard(std::make_unique<FormattedMimeData>(*library.GetSelectedRecordList())); },
         [&library] { return library.selectedCount() > 0; });
     target.handle(kPageSetup, [&library] { RunPageSetup(library.window()); }, isLocal);
     target.handle(kPrint, [this] { print(); }, showsLocalRecords);

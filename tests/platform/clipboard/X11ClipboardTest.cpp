@@ -1,0 +1,145 @@
+#include "platform/clipboard/X11ClipboardOwner.h"
+#include "support/display/ClipboardReader.h"
+#include "support/display/TestDisplay.h"
+
+#include <QString>
+
+#include <gmock/gmock.h>
+
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Platform::X11ClipboardOwner;
+using testing::ElementsAre;
+
+// Text with characters of one to four bytes in UTF-8, handed over in pieces that cut them apart.
+class Contents : public Platform::ClipboardContents {
+public:
+    Contents(std::size_t size, std::string_view sample)
+    {
+        while (text.size() < size)
+            text += sample;
+        text.resize(size);
+    }
+
+    std::vector<std::string> types() const override { return {"text/rtf", "text/plain"}; }
+    void write(const std::string&, const Put& put) const override
+    {
+        for (std::size_t offset = 0; offset < text.size(); offset += kPiece) {
+            if (!put(std::string_view(text).substr(offset, kPiece))) {
+                stopped = true;
+                return;
+            }
+            written += std::min(kPiece, text.size() - offset);
+        }
+    }
+
+    static constexpr std::size_t kPiece = 10'007;
+    std::string text;
+    mutable std::atomic<std::size_t> written = 0;
+    mutable std::atomic<bool> stopped = false;
+};
+
+bool eventually(const std::function<bool()>& condition)
+{
+    for (int tries = 0; tries < 200 && !condition(); ++tries)
+        std::this_thread::sleep_for(25ms);
+    return condition();
+}
+
+class X11Clipboard : public testing::Test {
+protected:
+    std::shared_ptr<Contents> offer(std::size_t size, std::string_view sample = "Pé λ 😀 x\r\n")
+    {
+        auto contents = std::make_shared<Contents>(size, sample);
+        EXPECT_TRUE(owner->offer(contents));
+        return contents;
+    }
+
+    TestDisplay display;
+    std::unique_ptr<X11ClipboardOwner> owner = X11ClipboardOwner::connect(display.name());
+    ClipboardReader reader{display.name()};
+};
+
+TEST_F(X11Clipboard, GivesEachTargetWholeAndTextAsLatin1WhereAsked)
+{
+    ASSERT_TRUE(owner);
+    EXPECT_EQ(reader.read("text/rtf"), std::nullopt) << "nothing is offered yet";
+    // Cut in a character; long; not UTF-8 all through.
+    for (const auto& [size, sample] : {std::pair<std::size_t, std::string_view>{100, "Pé λ 😀 x\r\n"},
+                                       {3'000'000, "Pé λ 😀 x\r\n"},
+                                       {1000, "a\xED\xA0\x80q\xC0\x80r\xF8s\xE2\x82t"}}) {
+        const auto contents = offer(size, sample);
+        EXPECT_THAT(reader.targets(), ElementsAre("text/rtf", "text/plain", "UTF8_STRING", "STRING", "TEXT",
+                                                  "TARGETS", "TIMESTAMP"));
+        for (const char* target : {"text/rtf", "text/plain", "UTF8_STRING"})
+            EXPECT_TRUE(reader.read(target) == contents->text) << target << ", " << size;
+        // As Qt's clipboard gives it.
+        const std::string latin1 = QString::fromStdString(contents->text).toLatin1().toStdString();
+        for (const char* target : {"STRING", "TEXT"})
+            EXPECT_TRUE(reader.read(target) == latin1) << target << ", " << size;
+        EXPECT_EQ(reader.read("image/png"), std::nullopt);
+    }
+}
+
+TEST_F(X11Clipboard, HoldsTheWriterBackWhileTheReaderIsSlow)
+{
+    const auto contents = offer(8'000'000);
+    std::size_t mostAhead = 0;
+    const auto behind = [&](std::size_t read) {
+        // What was read may not be counted as written yet.
+        const std::size_t written = contents->written;
+        mostAhead = std::max(mostAhead, written - std::min(written, read));
+        return true;
+    };
+    const auto read = reader.read("text/rtf", {.afterPiece = behind, .pause = 5ms});
+    EXPECT_TRUE(read == contents->text);
+    EXPECT_LT(mostAhead, 1'500'000u) << "never more than a few pieces are held";
+}
+
+TEST_F(X11Clipboard, AReaderThatGoesAwayStopsItsWriter)
+{
+    const auto contents = offer(8'000'000);
+    {
+        ClipboardReader leaving(display.name());
+        const auto read =
+            leaving.read("text/plain", {.afterPiece = [](std::size_t read) { return read < 1'000'000; }});
+        ASSERT_TRUE(read);
+        EXPECT_GE(read->size(), 1'000'000u);
+    }
+    EXPECT_TRUE(eventually([&] { return contents->stopped.load(); }));
+    EXPECT_LT(contents->written, 3'000'000u);
+    EXPECT_TRUE(reader.read("text/plain") == contents->text) << "the next one is served";
+}
+
+TEST_F(X11Clipboard, ATransferUnderWayEndsWithWhatItBeganWith)
+{
+    const auto first = offer(3'000'000);
+    std::weak_ptr<Contents> firstLeft = first;
+    std::shared_ptr<Contents> second;
+    const auto read = reader.read("text/rtf", {.afterPiece = [&](std::size_t) {
+                                      if (!second)
+                                          second = offer(2'000'000);
+                                      return true;
+                                  }});
+    EXPECT_TRUE(read == first->text);
+    EXPECT_TRUE(reader.read("text/rtf") == second->text);
+
+    // Another program's copy ends ours, also while it is being read.
+    ClipboardReader other(display.name());
+    const auto taken = reader.read("text/rtf", {.afterPiece = [&](std::size_t) {
+                                       if (owner->owns())
+                                           other.takeClipboard();
+                                       return true;
+                                   }});
+    EXPECT_TRUE(taken == second->text);
+    EXPECT_TRUE(eventually([&] { return !owner->owns(); }));
+    std::weak_ptr<Contents> secondLeft = second;
+    second.reset();
+    EXPECT_TRUE(eventually([&] { return secondLeft.expired(); })) << "the contents are let go of";
+    EXPECT_TRUE(eventually([&] { return firstLeft.use_count() == 1; }));
+}
+
+} // namespace

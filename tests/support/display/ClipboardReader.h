@@ -1,0 +1,45 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// A program that pastes from the CLIPBOARD of a display as ICCCM asks, a property at a time when the owner
+// hands it over so, at the pace that the test gives it.
+class ClipboardReader {
+public:
+    struct Pace {
+        // After each piece, with the bytes read so far: false stops reading, as a program that went away.
+        std::function<bool(std::size_t read)> afterPiece = [](std::size_t) { return true; };
+        std::chrono::milliseconds pause{0};
+    };
+
+    explicit ClipboardReader(const std::string& display);
+    // Goes away, with its window.
+    ~ClipboardReader();
+
+    // The bytes, or nothing when the owner refused or stopped answering. A read that was stopped gives what
+    // came before.
+    std::optional<std::string> read(const std::string& target, const Pace& pace);
+    std::optional<std::string> read(const std::string& target) { return read(target, Pace()); }
+    // The targets that the owner offers.
+    std::vector<std::string> targets();
+    // Makes the clipboard this program's, as a copy of its own does.
+    void takeClipboard();
+
+private:
+    xcb_atom_t atom(const std::string& name);
+    std::string nameOf(xcb_atom_t atom);
+    // The next event of that kind for the window, or none after a few seconds.
+    std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> next(std::uint8_t type);
+    std::pair<xcb_atom_t, std::string> take(xcb_atom_t property);
+
+    xcb_connection_t* m_connection;
+    xcb_window_t m_window;
+    xcb_atom_t m_clipboard;
+    xcb_atom_t m_property;
+};
