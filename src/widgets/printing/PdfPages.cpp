@@ -25,19 +25,48 @@ constexpr double kLeastAdjustment = 0.2;
 constexpr int kCompression = 1;
 constexpr int kPackingThreads = 2;
 
+// Appends the value with so many decimals at most, as std::to_chars rounds it, without the zeros at its end.
+void appendNumber(std::string& out, double value, int decimals = 2)
+{
+    static constexpr long long kScales[] = {1, 10, 100, 1000};
+    const long long scale = kScales[decimals];
+    const double scaled = value * static_cast<double>(scale), whole = std::nearbyint(scaled);
+    // Away from a half, rounding the scaled value rounds the number as its decimals would.
+    if (std::abs(scaled) > 1e9 || std::abs(std::abs(scaled - whole) - 0.5) < 1e-6) {
+        std::array<char, 40> digits{};
+        const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value,
+                                       std::chars_format::fixed, decimals)
+                             .ptr;
+        std::string text(digits.data(), end);
+        if (text.find('.') != std::string::npos) {
+            text.erase(text.find_last_not_of('0') + 1);
+            if (text.back() == '.')
+                text.pop_back();
+        }
+        out += text == "-0" ? "0" : text;
+        return;
+    }
+    auto units = static_cast<long long>(whole);
+    if (units < 0)
+        out += '-', units = -units;
+    std::array<char, 24> digits{};
+    out.append(digits.data(), std::to_chars(digits.data(), digits.data() + digits.size(), units / scale).ptr);
+    long long fraction = units % scale;
+    if (fraction == 0)
+        return;
+    int places = decimals;
+    for (; fraction % 10 == 0; fraction /= 10)
+        --places;
+    out += '.';
+    for (long long unit = kScales[places - 1]; unit > 0; unit /= 10)
+        out += static_cast<char>('0' + fraction / unit % 10);
+}
+
 std::string number(double value, int decimals = 2)
 {
-    std::array<char, 40> digits{};
-    const auto end =
-        std::to_chars(digits.data(), digits.data() + digits.size(), value, std::chars_format::fixed, decimals)
-            .ptr;
-    std::string text(digits.data(), end);
-    if (text.find('.') != std::string::npos) {
-        text.erase(text.find_last_not_of('0') + 1);
-        if (text.back() == '.')
-            text.pop_back();
-    }
-    return text == "-0" ? "0" : text;
+    std::string text;
+    appendNumber(text, value, decimals);
+    return text;
 }
 
 std::string reference(int object)
@@ -380,7 +409,6 @@ PdfPages::Font& PdfPages::fontNamed(const QRawFont& raw)
         if (const QByteArray table = raw.fontTable(tag); !table.isEmpty())
             font->tables[tag] = table;
     font->name = "/F" + std::to_string(m_fonts.size());
-    font->object = reserveObject();
     const QByteArray head = raw.fontTable("head"), hhea = raw.fontTable("hhea"), hmtx = raw.fontTable("hmtx");
     if (const unsigned units = readU16(head, 18))
         font->unitsPerEm = units;
@@ -392,11 +420,10 @@ PdfPages::Font& PdfPages::fontNamed(const QRawFont& raw)
 
 void PdfPages::drawLine(const QTextLine& line, const QTextBlock& block, QPointF position)
 {
-    drawLine(line, block, position, m_drawing);
-    place(m_drawing.content, {});
-    m_drawing.content.clear();
-    keepDrawn(m_drawing);
-    m_drawing.used.clear();
+    Drawing drawing;
+    drawLine(line, block, position, drawing);
+    place(drawing.content, {});
+    keepDrawn(drawing);
 }
 
 void PdfPages::place(std::string_view content, QPointF offset)
@@ -405,8 +432,11 @@ void PdfPages::place(std::string_view content, QPointF offset)
         m_content += content;
         return;
     }
-    m_content +=
-        "q 1 0 0 1 " + number(offset.x() * m_scale, 3) + ' ' + number(-offset.y() * m_scale, 3) + " cm\n";
+    m_content += "q 1 0 0 1 ";
+    appendNumber(m_content, offset.x() * m_scale, 3);
+    m_content += ' ';
+    appendNumber(m_content, -offset.y() * m_scale, 3);
+    m_content += " cm\n";
     m_content += content;
     m_content += "Q\n";
 }
@@ -472,7 +502,10 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
     Font& font = fontOf(raw, drawing);
     std::vector<bool>& used = drawing.used[&font];
     const double size = raw.pixelSize() * m_scale;
-    content += font.name + ' ' + number(size, 3) + " Tf\n";
+    content += font.name;
+    content += ' ';
+    appendNumber(content, size, 3);
+    content += " Tf\n";
 
     std::string shown;
     bool inString = false;
@@ -490,14 +523,18 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
         const double x = at.x(), y = m_paperHeight - at.y();
         if (index == 0 || std::abs(y - penY) > 0.001) {
             endShown();
-            content += "1 0 0 1 " + number(x, 3) + ' ' + number(y, 3) + " Tm\n";
+            content += "1 0 0 1 ";
+            appendNumber(content, x, 3);
+            content += ' ';
+            appendNumber(content, y, 3);
+            content += " Tm\n";
             penX = x, penY = y;
         } else if (const double adjust = std::round((penX - x) * 1000 / size * 10) / 10;
                    std::abs(adjust) >= kLeastAdjustment) {
             if (inString)
                 shown += ')';
             inString = false;
-            shown += number(adjust, 1);
+            appendNumber(shown, adjust, 1);
             penX -= adjust * size / 1000;
         }
         if (!inString)
@@ -636,6 +673,8 @@ bool PdfPages::finish()
     writePackedPages(0);
     std::string fonts;
     for (auto& [key, font] : m_fonts) {
+        // Numbered only now, since the pages take their numbers on other threads than the fonts are found on.
+        font->object = reserveObject();
         writeFont(*font);
         fonts += font->name + ' ' + reference(font->object);
     }

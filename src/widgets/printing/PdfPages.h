@@ -45,7 +45,7 @@ public:
     };
 
     void newPage();
-    // Draws a laid-out line of the block as QTextLine::draw does, in black.
+    // Draws a laid-out line of the block as QTextLine::draw does, in black, on the page begun.
     void drawLine(const QTextLine& line, const QTextBlock& block, QPointF position);
     // The same for any thread, which adds it to what it has drawn.
     void drawLine(const QTextLine& line, const QTextBlock& block, QPointF position, Drawing& drawing);
@@ -88,5 +88,4 @@ private:
     bool m_pageOpen = false;
     std::mutex m_fontsInUse;
     std::map<QString, std::unique_ptr<Font>> m_fonts;
-    Drawing m_drawing; // Of this thread.
 };
