@@ -4,6 +4,7 @@
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/printing/PdfPages.h"
+#include "widgets/styledtext/DocumentStream.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QGuiApplication>
@@ -19,9 +20,10 @@
 #include <QThread>
 #include <QThreadPool>
 
-#include <deque>
-#include <future>
+#include <condition_variable>
+#include <map>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -58,6 +60,25 @@ void draw(QPainter& painter, const QTextDocument& document, const QRectF& part, 
     document.documentLayout()->draw(&painter, context);
     painter.restore();
 }
+
+// Tells after each piece of text that it has written.
+class WatchedStream : public DocumentStream {
+public:
+    WatchedStream(QTextDocument& document, std::function<void(DocumentStream&)> written)
+        : DocumentStream(document), m_written(std::move(written))
+    {
+    }
+
+    void Write(std::wstring_view text) override
+    {
+        DocumentStream::Write(text);
+        if (!text.empty())
+            m_written(*this);
+    }
+
+private:
+    std::function<void(DocumentStream&)> m_written;
+};
 
 bool printToPrinterOrFile(const CustomPrintingView& view, QPrinter& printer)
 {
@@ -140,7 +161,8 @@ private:
         : m_view(view),
           m_paper(layout.fullRect(QPageLayout::Point).size() * documentDpi() / kPointsPerInch),
           m_margins(layout.margins(QPageLayout::Point) * documentDpi() / kPointsPerInch),
-          m_ranges(std::move(ranges))
+          m_ranges(std::move(ranges)),
+          m_font(view.m_document.defaultFont())
     {
     }
 
@@ -161,6 +183,7 @@ private:
     const QSizeF m_paper;
     const QMarginsF m_margins;
     const QPageRanges m_ranges;
+    const QFont m_font; // Of the headers and footers, which may be drawn on other threads.
     QPainter m_painter;
     int m_number = 0;
     bool m_isWanted = false, m_failed = false, m_printed = false;
@@ -188,7 +211,7 @@ void CustomPrintingView::Pages::drawPageBorder()
             text.replace(text.indexOf(token), token.size(),
                          QString::number(std::max(m_view.pageStart, 1) + m_number - 1));
         QTextDocument line(text);
-        line.setDefaultFont(m_view.m_document.defaultFont());
+        line.setDefaultFont(m_font);
         line.setUseDesignMetrics(true);
         line.setDocumentMargin(0);
         const QSizeF size = line.size();
@@ -287,7 +310,7 @@ void CustomPrintingView::printWhileWriting(Pages& pages) const
 
     m_document.setLayoutEnabled(false);
     m_document.setTextWidth(pages.body().width());
-    writeText([&] {
+    WatchedStream stream(m_document, [&](DocumentStream&) {
         if (m_document.lastBlock().position() < kCharactersPerBatch)
             return;
         const QTextBlock last = m_document.lastBlock();
@@ -297,11 +320,14 @@ void CustomPrintingView::printWhileWriting(Pages& pages) const
         printed.setPosition(last.position(), QTextCursor::KeepAnchor);
         printed.removeSelectedText();
     });
+    writeText(stream);
     printUpTo(m_document.end());
 }
 
-// As printWhileWriting, into a file of our own: each batch is laid out and drawn on threads of their own, a
-// few at a time while the next are written, and dealt out to the pages in turn.
+// As printWhileWriting, into a file of our own. The text is written a batch of paragraphs at a time, each
+// into a document of its own, which threads of their own lay out and draw, a few at a time while the next
+// are written; each batch is then placed on the pages where the one before it has left them, by the thread
+// that finds it next in turn.
 void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf) const
 {
     struct Line {
@@ -315,17 +341,26 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
         PdfPages::Drawing drawing;
     };
     const double width = pages.body().width();
-    const auto layOut = [&pdf, width](QTextDocument* document, bool isLast) {
-        const std::unique_ptr<QTextDocument> owned(document);
-        document->moveToThread(QThread::currentThread());
-        document->setUseDesignMetrics(true);
-        document->setDocumentMargin(0);
-        document->setTextWidth(width);
-        document->documentLayout()->blockBoundingRect(document->lastBlock()); // Lays out all of it.
+    const auto layOut = [&pdf, width](QTextDocument* written, bool isLast) {
+        const std::unique_ptr<QTextDocument> owned(written);
+        QTextDocument& document = *written;
+        document.moveToThread(QThread::currentThread());
+        document.setLayoutEnabled(true);
+        document.setUseDesignMetrics(true);
+        document.setDocumentMargin(0);
+        document.setTextWidth(width);
+        if (!isLast) { // An empty paragraph, to find where the next batch begins.
+            QTextCursor end(&document);
+            end.movePosition(QTextCursor::End);
+            end.insertBlock(QTextBlockFormat(), QTextCharFormat());
+        }
+        // The glyph runs asked for below are kept from the layout rather than shaped again.
+        for (QTextBlock block = document.begin(); block != document.end(); block = block.next())
+            block.layout()->setCacheEnabled(true);
+        document.documentLayout()->blockBoundingRect(document.lastBlock()); // Lays out all of it.
         Batch batch;
-        // The last block may go on, and is written again at the head of the next batch.
-        const QTextBlock end = isLast ? document->end() : document->lastBlock();
-        for (QTextBlock block = document->begin(); block != end; block = block.next()) {
+        const QTextBlock end = isLast ? document.end() : document.lastBlock();
+        for (QTextBlock block = document.begin(); block != end; block = block.next()) {
             const QTextLayout& layout = *block.layout();
             const bool beginsPage =
                 block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
@@ -338,13 +373,13 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
             }
         }
         if (!isLast)
-            batch.next = document->lastBlock().layout()->position().y();
+            batch.next = document.lastBlock().layout()->position().y();
         batch.drawing.recent.clear(); // Fonts of this thread.
         return batch;
     };
 
     double pageTop = 0; // In the batch.
-    const auto place = [&](Batch batch) {
+    const auto place = [&](const Batch& batch) {
         for (const Line& line : batch.lines) {
             if (pages.number() == 0 || line.beginsPage ||
                 line.top + line.height > pageTop + pages.body().height()) {
@@ -357,37 +392,98 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
         pageTop -= batch.next;
     };
 
-    QThreadPool pool; // Waits for what it runs before it goes.
-    pool.setMaxThreadCount(std::min(QThread::idealThreadCount(), kLayoutThreads));
-    std::deque<std::future<Batch>> pending;
-    const auto send = [&](bool isLast) {
-        QTextDocument* copy = m_document.clone();
-        copy->moveToThread(nullptr); // For the thread that lays it out to take.
-        auto promise = std::make_shared<std::promise<Batch>>();
-        pending.push_back(promise->get_future());
-        pool.start([promise, layOut, copy, isLast] {
+    // The batches sent to the threads, by their number, and those placed.
+    struct {
+        std::mutex mutex;
+        std::condition_variable placed;
+        int sent = 0, placedCount = 0;
+        std::map<int, Batch> waiting; // Laid out, for those before them to be placed.
+        bool isPlacing = false;
+        std::exception_ptr failure;
+    } turns;
+    const auto placeInTurn = [&](int number, Batch laidOut) {
+        std::unique_lock lock(turns.mutex);
+        turns.waiting.emplace(number, std::move(laidOut));
+        if (std::exchange(turns.isPlacing, true))
+            return; // The thread that places them will come to it.
+        for (auto next = turns.waiting.begin();
+             !turns.failure && next != turns.waiting.end() && next->first == turns.placedCount;
+             next = turns.waiting.begin()) {
+            const Batch batch = std::move(next->second);
+            turns.waiting.erase(next);
+            lock.unlock();
+            std::exception_ptr failure;
             try {
-                promise->set_value(layOut(copy, isLast));
+                place(batch);
             } catch (...) {
-                promise->set_exception(std::current_exception());
+                failure = std::current_exception();
             }
-        });
-        while (pending.size() > (isLast ? 0U : 2U * pool.maxThreadCount())) {
-            place(pending.front().get());
-            pending.pop_front();
+            lock.lock();
+            turns.failure = failure;
+            ++turns.placedCount;
+            turns.placed.notify_all();
         }
+        turns.isPlacing = false;
+    };
+    // Until no more than so many batches are waiting for their threads.
+    const auto waitForTurns = [&](int waiting) {
+        std::unique_lock lock(turns.mutex);
+        turns.placed.wait(lock, [&] { return turns.sent - turns.placedCount <= waiting || turns.failure; });
+        if (turns.failure)
+            std::rethrow_exception(turns.failure);
     };
 
-    m_document.setLayoutEnabled(false);
-    writeText([&] {
-        if (m_document.lastBlock().position() < kCharactersPerBatch)
+    QThreadPool pool; // Waits for what it runs before it goes.
+    pool.setMaxThreadCount(std::min(QThread::idealThreadCount(), kLayoutThreads));
+    const auto send = [&](std::unique_ptr<QTextDocument> document, bool isLast) {
+        document->moveToThread(nullptr); // For the thread that lays it out to take.
+        const int number = [&] {
+            const std::lock_guard lock(turns.mutex);
+            return turns.sent++;
+        }();
+        pool.start([&, number, isLast, document = document.release()] {
+            try {
+                placeInTurn(number, layOut(document, isLast));
+            } catch (...) {
+                const std::lock_guard lock(turns.mutex);
+                turns.failure = std::current_exception();
+                turns.placed.notify_all();
+            }
+        });
+        waitForTurns(2 * pool.maxThreadCount());
+    };
+    const auto newBatch = [this] {
+        auto document = std::make_unique<QTextDocument>();
+        document->setUndoRedoEnabled(false);
+        document->setDefaultFont(m_document.defaultFont());
+        document->setLayoutEnabled(false);
+        return document;
+    };
+
+    std::unique_ptr<QTextDocument> batch = newBatch();
+    bool hasText = false; // In the batch being written.
+    WatchedStream stream(*batch, [&](DocumentStream& written) {
+        hasText = true;
+        if (batch->characterCount() < kCharactersPerBatch)
             return;
-        send(false);
-        QTextCursor printed(&m_document);
-        printed.setPosition(m_document.lastBlock().position(), QTextCursor::KeepAnchor);
-        printed.removeSelectedText();
+        std::unique_ptr<QTextDocument> next = newBatch();
+        if (written.continueIn(*next)) {
+            send(std::exchange(batch, std::move(next)), false);
+            hasText = false;
+        }
     });
-    send(true);
+    try {
+        writeText(stream);
+    } catch (...) {
+        // The threads give up too.
+        const std::lock_guard lock(turns.mutex);
+        if (!turns.failure)
+            turns.failure = std::current_exception();
+        throw;
+    }
+    if (hasText || turns.sent == 0)
+        send(std::move(batch), true);
+    waitForTurns(0);
 }
 
 void RunPageSetup(QWidget* parent)

@@ -8,6 +8,9 @@
 
 #include <functional>
 
+namespace PrintStream {
+class IStream;
+}
 class QPagedPaintDevice;
 class QTextDocument;
 class QWidget;
@@ -28,10 +31,11 @@ public:
     int pageStart = 1;
     // Leaves the first page without headers and footers.
     bool suppressFirst = false;
-    // For a text that may be too long to hold. Called while printing, it appends paragraphs to the document
-    // and now and then calls `written`, which may print and remove all but the last. It throws to give up: a
-    // printer then gets the pages made so far, and a file is not written.
-    std::function<void(const std::function<void()>& written)> writeText;
+    // For a text that may be too long to hold, in the default font of the document, which is then empty.
+    // Called while printing, it writes the text into the stream, which prints it as it goes and lets go of
+    // what it has printed. It throws to give up: a printer then gets the pages made so far, and a file is
+    // not written.
+    std::function<void(PrintStream::IStream& stream)> writeText;
 
     // Shows the print dialog and prints, on the paper chosen in RunPageSetup. False when it was cancelled, or
     // failed, which the user has then been told.

@@ -78,6 +78,16 @@ void DocumentStream::Write(std::wstring_view text)
     m_cursor.endEditBlock();
 }
 
+bool DocumentStream::continueIn(QTextDocument& document)
+{
+    if (m_pendingBreak == Break::None)
+        return false;
+    m_beginsPage = m_pendingBreak == Break::Page;
+    m_pendingBreak = Break::None;
+    m_cursor = QTextCursor(&document);
+    return true;
+}
+
 const QTextCharFormat& DocumentStream::charFormat()
 {
     if (m_formatStyle != m_style) {
@@ -90,7 +100,7 @@ const QTextCharFormat& DocumentStream::charFormat()
 void DocumentStream::beginParagraph()
 {
     QTextBlockFormat format = m_blockFormat;
-    if (m_pendingBreak == Break::Page)
+    if (std::exchange(m_beginsPage, false) || m_pendingBreak == Break::Page)
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (std::exchange(m_pendingBreak, Break::None) == Break::None)
         m_cursor.setBlockFormat(format);

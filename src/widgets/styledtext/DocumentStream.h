@@ -20,6 +20,10 @@ public:
     void SetFont(const PrintStream::Font& font) override { m_style = font; }
     void SetParagraph(const PrintStream::Paragraph& paragraph) override;
 
+    // Where the last paragraph written has ended, goes on in the other document, which is empty, as though it
+    // followed; false where a paragraph is still being written.
+    bool continueIn(QTextDocument& document);
+
 private:
     enum class Break { None, Paragraph, Page };
 
@@ -36,4 +40,6 @@ private:
     QTextCharFormat m_charFormat;
     // A break takes effect when text follows it, so that the document doesn't end in an empty paragraph.
     Break m_pendingBreak = Break::None;
+    // The first paragraph of a document that goes on from one that ended in a page break.
+    bool m_beginsPage = false;
 };

@@ -1,5 +1,6 @@
 #include "widgets/printing/CustomPrintingView.h"
 
+#include "foundation/streams/PrintStream.h"
 #include "support/TemporaryFolder.h"
 
 #include <QDir>
@@ -7,7 +8,6 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTextCursor>
 
 namespace {
 
@@ -73,20 +73,15 @@ double differenceOf(const QImage& one, const QImage& other)
     return static_cast<double>(differing) / (one.width() * one.height());
 }
 
-void writeParagraphs(QTextDocument& document, const std::function<void()>& written, QString* text = nullptr)
+// Every other paragraph indented, and a page break before the 150th.
+void writeParagraphs(PrintStream::IStream& stream, QString* text = nullptr)
 {
-    QTextCursor cursor(&document);
     for (int number = 1; number <= 300; ++number) {
-        QTextBlockFormat format;
-        format.setLeftMargin(number % 2 * 200);
-        if (number == 150)
-            format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        stream.SetParagraph({.leftIndent = number % 2 * 3000});
         const QString paragraph = QString("word%1 ").arg(number).repeated(40);
-        cursor.insertBlock(format);
-        cursor.insertText(paragraph);
+        stream.Write((paragraph + (number == 149 ? '\f' : '\r')).toStdWString());
         if (text)
             *text += paragraph;
-        written();
     }
 }
 
@@ -109,9 +104,7 @@ TEST(Printing, ATextPrintedWhileItIsWrittenLosesNoWordAndIsNeverHeldWhole)
         QTextDocument document;
         CustomPrintingView view(document);
         QString text;
-        view.writeText = [&](const std::function<void()>& written) {
-            writeParagraphs(document, written, &text);
-        };
+        view.writeText = [&](PrintStream::IStream& stream) { writeParagraphs(stream, &text); };
 
         QString pages = QString::fromStdString(printed(view, way));
         EXPECT_TRUE(pages.contains("word149 | word150"));
@@ -123,22 +116,37 @@ TEST(Printing, ATextPrintedWhileItIsWrittenLosesNoWordAndIsNeverHeldWhole)
 // Our own file shows what the device's engine shows, in embedded fonts whose characters can be searched.
 TEST(Printing, AFileOfOurOwnLooksAsTheDevicePrintsIt)
 {
-    const QString html =
-        "<p style='margin-left:40px; text-indent:-40px'>Smith, J. (2020). <i>Offices of the fjord</i>: "
-        "<b>fluffy</b> <u>waffles</u> 101&#8211;8, x<sup>2</sup> H<sub>2</sub>O, "
-        "<span style='font-variant:small-caps'>Small Caps</span>, Ελληνικά, Müller, “quoted” "
-        "<span style='font-family:serif; font-size:14pt'>in a serif</span> (ok)</p>";
+    const struct {
+        const wchar_t* text;
+        std::uint16_t face = Face::Plain;
+        const wchar_t* font = L"";
+        std::uint16_t size = 0;
+    } runs[] = {{L"Smith, J. (2020). "},
+                {L"Offices of the fjord", Face::Italic},
+                {L": "},
+                {L"fluffy", Face::Bold},
+                {L" "},
+                {L"waffles", Face::Underline},
+                {L" 101–8, x"},
+                {L"2", Face::Superscript},
+                {L" H"},
+                {L"2", Face::Subscript},
+                {L"O, "},
+                {L"Small Caps", Face::SmallCaps},
+                {L", Ελληνικά, Müller, “quoted” "},
+                {L"in a serif", Face::Plain, L"serif", 14},
+                {L" (ok)\r"}};
     QTextDocument document;
     CustomPrintingView view(document);
     view.leftHeader = "(Library)";
     view.rightHeader = "Page: ##PAGE##";
-    view.writeText = [&](const std::function<void()>& written) {
-        document.clear();
-        QTextCursor cursor(&document);
+    view.writeText = [&](PrintStream::IStream& stream) {
+        stream.SetParagraph({.leftIndent = 600, .firstLineIndent = -600});
         for (int number = 0; number < 120; ++number) {
-            cursor.insertHtml(html);
-            cursor.insertBlock();
-            written();
+            for (const auto& run : runs) {
+                stream.SetFont({.face = run.face, .size = run.size, .font = FontName(run.font)});
+                stream.Write(run.text);
+            }
         }
     };
     const TemporaryFolder folder;
@@ -167,7 +175,7 @@ TEST(Printing, AFileOfOurOwnHasOnlyThePagesAskedForAndIsNotLeftHalfWritten)
 {
     QTextDocument document;
     CustomPrintingView view(document);
-    view.writeText = [&](const std::function<void()>& written) { writeParagraphs(document, written); };
+    view.writeText = [&](PrintStream::IStream& stream) { writeParagraphs(stream); };
     const TemporaryFolder folder;
     QPageRanges ranges;
     ranges.addRange(2, 2);
@@ -181,8 +189,8 @@ TEST(Printing, AFileOfOurOwnHasOnlyThePagesAskedForAndIsNotLeftHalfWritten)
     EXPECT_FALSE(view.printToPdf(folder / "none.pdf", kPaper, "None", ranges));
     EXPECT_FALSE(std::filesystem::exists((folder / "none.pdf").native()));
 
-    view.writeText = [&](const std::function<void()>& written) {
-        writeParagraphs(document, written);
+    view.writeText = [&](PrintStream::IStream& stream) {
+        writeParagraphs(stream);
         throw std::runtime_error("Given up.");
     };
     EXPECT_THROW(std::ignore = view.printToPdf(folder / "given up.pdf", kPaper, "", {}), std::runtime_error);

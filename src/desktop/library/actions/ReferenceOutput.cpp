@@ -23,7 +23,6 @@
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/printing/CustomPrintingView.h"
-#include "widgets/styledtext/DocumentStream.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -44,24 +43,6 @@ constexpr struct {
     {"Rich Text Format", L"rtf", OutputFormat::Rtf},
     {"HTML", L"htm", OutputFormat::Html},
     {"XML", L"xml", OutputFormat::RecordXml},
-};
-
-// Tells whenever it has added to the document.
-class WatchedDocumentStream : public DocumentStream {
-public:
-    WatchedDocumentStream(QTextDocument& document, std::function<void()> written)
-        : DocumentStream(document), m_written(std::move(written))
-    {
-    }
-
-    void Write(std::wstring_view text) override
-    {
-        DocumentStream::Write(text);
-        m_written();
-    }
-
-private:
-    std::function<void()> m_written;
 };
 
 // Those that are on the disk.
@@ -86,8 +67,7 @@ void WithReferencePrinting(const OVServices::IRecordList& records, const QString
     CustomPrintingView view(document);
     view.leftHeader = qLocalString("(%@)", libraryName);
     view.rightHeader = qLocalString("Page: %@", PrintViewPageNumberToken);
-    view.writeText = [&](const std::function<void()>& written) {
-        WatchedDocumentStream stream(document, written);
+    view.writeText = [&](PrintStream::IStream& stream) {
         CPrintRecordListDataSource source(records,
                                           {.progressMessage = Common::LocalString("Printing References...")});
         DoFileStream(source, stream);

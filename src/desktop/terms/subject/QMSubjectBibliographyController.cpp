@@ -12,7 +12,6 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/printing/CustomPrintingView.h"
 #include "widgets/progress/QMProgressWindowController.h"
-#include "widgets/styledtext/DocumentStream.h"
 #include "widgets/styledtext/RecordedMimeData.h"
 
 #include <QDialogButtonBox>
@@ -183,10 +182,9 @@ void QMSubjectBibliographyController::withPrinting(const std::function<void(cons
     document.setUndoRedoEnabled(false);
     CustomPrintingView view(document);
     placePageNumbers(view, m_controller.settings);
-    view.writeText = [&](const std::function<void()>& written) {
-        DocumentStream stream(document);
+    view.writeText = [&](PrintStream::IStream& stream) {
         withWholeText([&](CProgressiveDS& source) {
-            for (bool more = source.Begin(stream); more; written())
+            for (bool more = source.Begin(stream); more;)
                 more = source.DoNext(stream);
         });
     };
