@@ -6,6 +6,9 @@
 #include <QTextDocument>
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 namespace {
 
 TEST(StyledTextDocument, KeepsStylesAndBreaksBothWays)
@@ -58,6 +61,59 @@ TEST(DocumentStream, TheTabAfterANumberLeadsToTheHangingIndent)
     ASSERT_GT(document.size().height(), 0);
     const QTextLayout& layout = *document.firstBlock().layout();
     EXPECT_NEAR(layout.lineAt(0).cursorToX(3), layout.lineAt(1).x(), 0.5);
+}
+
+// A text written on into other documents where its paragraphs end has the paragraphs of the text written
+// into one, each with its formats and breaks.
+TEST(DocumentStream, GoesOnInAnotherDocumentWhereAParagraphHasEnded)
+{
+    const auto write = [](DocumentStream& stream, const std::function<void()>& ended) {
+        for (int number = 0; number < 6; ++number) {
+            stream.SetParagraph({.leftIndent = number * 100, .spaceAfter = number % 2});
+            stream.SetFont({.face = number % 3 == 0 ? Face::Bold : Face::Plain});
+            stream.Write(L"paragraph ");
+            ended(); // Not yet.
+            stream.Write(number == 2 ? L"\r\r" : number == 4 ? L"\f" : L"\r");
+            ended();
+        }
+    };
+    const auto paragraphsOf = [](const QTextDocument& document, std::vector<std::string>& paragraphs) {
+        for (QTextBlock block = document.begin(); block != document.end(); block = block.next()) {
+            const QTextBlockFormat format = block.blockFormat();
+            paragraphs.push_back(block.text().toStdString() + ' ' + std::to_string(format.leftMargin()) +
+                                 ' ' + std::to_string(format.bottomMargin()) + ' ' +
+                                 std::to_string(format.pageBreakPolicy()) + ' ' +
+                                 std::to_string(block.begin().atEnd() ||
+                                                block.begin().fragment().charFormat().fontWeight() ==
+                                                    QFont::Bold));
+        }
+    };
+
+    QTextDocument whole;
+    DocumentStream one(whole);
+    write(one, [] {});
+    std::vector<std::string> expected;
+    paragraphsOf(whole, expected);
+
+    std::vector<std::unique_ptr<QTextDocument>> parts;
+    parts.push_back(std::make_unique<QTextDocument>());
+    DocumentStream several(*parts.back());
+    int refused = 0;
+    write(several, [&] {
+        auto next = std::make_unique<QTextDocument>();
+        if (several.continueIn(*next))
+            parts.push_back(std::move(next));
+        else
+            ++refused;
+    });
+    EXPECT_EQ(refused, 6);
+    ASSERT_EQ(parts.size(), 7U);
+    EXPECT_TRUE(parts.back()->isEmpty()); // Nothing was written after the last break.
+    parts.pop_back();
+    std::vector<std::string> paragraphs;
+    for (const auto& part : parts)
+        paragraphsOf(*part, paragraphs);
+    EXPECT_EQ(paragraphs, expected);
 }
 
 } // namespace
