@@ -10,11 +10,14 @@
 #include "desktop/shell/idle/IdleHandler.h"
 #include "desktop/shell/windows/ApplicationState.h"
 #include "desktop/shell/windows/BackgroundLaunch.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CSystemPath.h"
+#include "foundation/files/FilePanel.h"
 #include "foundation/process/SingleInstance.h"
 #include "gateway/EngineBinding.h"
+#include "platform/TerminationSignal.h"
 #include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/urls/QMURL.h"
@@ -121,6 +124,7 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
                 QTimer::singleShot(0, this, &QMApplicationDelegate::requestQuit);
             return Platform::EventReply();
         });
+    m_terminationSignal = std::make_unique<Platform::TerminationSignal>([this] { terminateUnasked(); });
     m_splash = std::make_unique<QMSplashWindow>();
     CommandTarget::of(qApp).handle(kQuit, [this] { requestQuit(); });
     CommandTarget::of(qApp).handle(kAbout, [this] { m_splash->ShowSplash(); });
@@ -151,7 +155,11 @@ void QMApplicationDelegate::applicationDidFinishLaunching(const std::vector<CPat
 bool QMApplicationDelegate::applicationShouldTerminate()
 {
     SendAE2Addin(AddinEvent::ShuttingDown);
-    if (!m_documents->canCloseLibraryDocuments() || !std::ranges::all_of(m_features, &Feature::canQuit))
+    const auto again = [self = QPointer(this)] {
+        if (self)
+            QTimer::singleShot(0, self, &QMApplicationDelegate::requestQuit);
+    };
+    if (!m_documents->canCloseLibraryDocuments(again) || !std::ranges::all_of(m_features, &Feature::canQuit))
         return false;
 
     const std::vector<AppWindow*> open = AppWindow::openWindows();
@@ -177,6 +185,17 @@ void QMApplicationDelegate::applicationWillTerminate()
     ReceiveFilesOfLaterInstances(nullptr);
     Platform::EventEndpoint::shared().removeHandler(Platform::kCoreEventClass, Platform::kQuit);
     Platform::EventEndpoint::shared().close();
+    m_terminationSignal.reset();
+}
+
+void QMApplicationDelegate::terminateUnasked()
+{
+    m_unattendedAlerts = std::make_unique<ScopedAlertPresenter>(
+        [](const Alert& alert) { return AlertAnswer{.button = DecliningButton(alert), .unattended = true}; });
+    m_unattendedPanels =
+        std::make_unique<ScopedFilePanelPresenter>([](const FilePanel&) { return FilePanelAnswer{}; });
+    // The program closes its libraries, without asking, once it has returned from its loop.
+    QCoreApplication::exit(EXIT_SUCCESS);
 }
 
 void QMApplicationDelegate::openLater(const std::vector<CPath>& files)

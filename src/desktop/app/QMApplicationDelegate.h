@@ -5,6 +5,11 @@
 
 class EngineLink;
 class IdleHandler;
+class ScopedAlertPresenter;
+class ScopedFilePanelPresenter;
+namespace Platform {
+class TerminationSignal;
+}
 class QMDocumentController;
 class QMSplashWindow;
 class StartWindow;
@@ -37,6 +42,9 @@ private:
     void applicationDidFinishLaunching(const std::vector<CPath>& files);
     bool applicationShouldTerminate();
     void applicationWillTerminate();
+    // Asked to end from outside: nobody is asked or told anything any more, and the program's loops are left,
+    // the loops of the questions that are up too, which return their declining answers.
+    void terminateUnasked();
     void openLater(const std::vector<CPath>& files);
     void openHeldBackFiles();
     void showStartWindowIfNeeded();
@@ -46,6 +54,9 @@ private:
     FeatureList m_features;
     std::unique_ptr<QMDocumentController> m_documents;
     std::unique_ptr<IdleHandler> m_idleHandler;
+    std::unique_ptr<Platform::TerminationSignal> m_terminationSignal;
+    std::unique_ptr<ScopedAlertPresenter> m_unattendedAlerts;
+    std::unique_ptr<ScopedFilePanelPresenter> m_unattendedPanels;
     std::unique_ptr<QMSplashWindow> m_splash;
     std::unique_ptr<StartWindow> m_startWindow;
     std::vector<CPath> m_heldBackFiles;

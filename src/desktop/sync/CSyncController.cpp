@@ -20,7 +20,8 @@
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDialog>
 #include <QUuid>
 
 using namespace Common::Preferences;
@@ -113,8 +114,7 @@ CSyncController::CSyncController(ILibraryWindow& library) : QObject(&library), m
             start(false);
         installTimer();
     });
-    messages.Listen<LibraryMayClose>(this,
-                                     [this](LibraryMayClose& message) { libraryMayClose(message.refused); });
+    messages.Listen<LibraryMayClose>(this, [this](LibraryMayClose& message) { libraryMayClose(message); });
     messages.Listen<LibraryClosing>(this, [this](LibraryClosing&) {
         m_timer.stop();
         m_closing = true;
@@ -141,6 +141,17 @@ CSyncController::~CSyncController()
 {
     if (m_run)
         m_run->Cancel();
+}
+
+CSyncController::Question::Question(CSyncController& controller) : m_controller(controller)
+{
+    ++m_controller.m_questions;
+}
+
+CSyncController::Question::~Question()
+{
+    --m_controller.m_questions;
+    m_controller.closeWhenStopped();
 }
 
 bool CSyncController::IsSyncEnabled() const
@@ -292,12 +303,17 @@ void CSyncController::onProgress(const char* caption, long done, long total)
 
 int CSyncController::askBackup()
 {
+    if (m_closing)
+        return 2;
     if (m_library.getUserDatabase()->GetRecordCount() < 1)
         return 7;
     // The question and the file panel take the place of the progress window meanwhile.
     const bool showing = m_progress != nullptr;
     hideProgress();
-    const int answer = askBackupQuestion();
+    const int answer = [&] {
+        const Question question(*this);
+        return askBackupQuestion();
+    }();
     if (showing && answer != 2)
         showProgress();
     return answer;
@@ -313,17 +329,22 @@ void CSyncController::followReadOnly()
     m_library.messages().Send(LibraryReadOnlyChanged{});
 }
 
-bool CSyncController::ask(const char* question, const char* yes, const char* no)
+bool CSyncController::ask(const char* text, const char* yes, const char* no)
 {
     followReadOnly();
+    if (m_closing)
+        return false;
     // The question takes the place of the progress window meanwhile, as the backup's does.
     const bool showing = m_progress != nullptr;
     hideProgress();
-    const AlertAnswer answer = PresentAlert({.kind = Alert::Kind::Warning,
-                                             .text = wLocalString(question),
-                                             .buttons = {wLocalString(yes), wLocalString(no)},
-                                             .parent = m_library.window()});
-    const bool agreed = answer.button == 0 && !answer.unattended;
+    const AlertAnswer answer = [&] {
+        const Question question(*this);
+        return PresentAlert({.kind = Alert::Kind::Warning,
+                             .text = wLocalString(text),
+                             .buttons = {wLocalString(yes), wLocalString(no)},
+                             .parent = m_library.window()});
+    }();
+    const bool agreed = answer.button == 0 && !answer.unattended && !m_closing;
     if (showing && agreed)
         showProgress();
     return agreed;
@@ -331,9 +352,14 @@ bool CSyncController::ask(const char* question, const char* yes, const char* no)
 
 bool CSyncController::signInAgain()
 {
+    if (m_closing)
+        return false;
     const bool showing = m_progress != nullptr;
     hideProgress();
-    const bool signedIn = Quillmark::SyncHelper::do_sync_activation(m_library.window());
+    const bool signedIn = [&] {
+        const Question question(*this);
+        return Quillmark::SyncHelper::do_sync_activation(m_library.window()) && !m_closing;
+    }();
     if (showing && signedIn)
         showProgress();
     return signedIn;
@@ -378,8 +404,10 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
     const bool fromUser = m_progress != nullptr;
     hideProgress();
     CommandRouter::shared().invalidate();
-    if (m_closing)
+    if (m_closing) {
+        closeWhenStopped();
         return;
+    }
     followReadOnly();
     if (outcome.status == QMWebSync::kNoFailure)
         registerStatus({}, {});
@@ -436,9 +464,24 @@ void CSyncController::installTimer()
         m_timer.stop();
 }
 
-void CSyncController::libraryMayClose(bool& refused)
+void CSyncController::libraryMayClose(LibraryMayClose& question)
 {
+    bool& refused = question.refused;
+    const bool askedBefore = std::exchange(m_closeAsked, false);
     if (refused)
+        return;
+    if (m_questions > 0) {
+        // The question's loop is below this one, and the run waits for its answer: neither can end before
+        // this returns. Declined, the question returns then, and the run stops at its next step.
+        m_closing = true;
+        m_closeAgain = question.askAgain;
+        if (m_run)
+            m_run->Cancel();
+        declineQuestions();
+        refused = true;
+        return;
+    }
+    if (askedBefore)
         return;
     if (m_run) {
         const AlertAnswer answer = PresentAlert({.kind = Alert::Kind::Warning,
@@ -468,6 +511,38 @@ void CSyncController::libraryMayClose(bool& refused)
         refused = true;
         start(true);
     }
+}
+
+void CSyncController::declineQuestions()
+{
+    const auto inLibraryWindow = [this](const QWidget* widget) {
+        for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget())
+            if (parent->window() == m_library.window())
+                return true;
+        return false;
+    };
+    while (QWidget* modal = QApplication::activeModalWidget()) {
+        if (!inLibraryWindow(modal))
+            return;
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->reject();
+        else
+            modal->close();
+        if (modal->isVisible())
+            return;
+    }
+}
+
+void CSyncController::closeWhenStopped()
+{
+    if (!m_closeAgain || m_questions > 0 || m_run)
+        return;
+    // Once the question's loop and the run's step have unwound.
+    QTimer::singleShot(0, this, [this, again = std::exchange(m_closeAgain, {})] {
+        m_closing = false;
+        m_closeAsked = true;
+        again();
+    });
 }
 
 CBasePtr<IDatabaseSync> CSyncController::databaseSync() const

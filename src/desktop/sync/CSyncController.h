@@ -10,6 +10,7 @@
 #include <memory>
 
 class ILibraryWindow;
+struct LibraryMayClose;
 class QMProgressWindowController;
 
 // Keeps one library in step with the online account: the Sync command, the periodic sync of the library
@@ -50,6 +51,21 @@ public:
 
     ILibraryWindow& library() const { return m_library; }
 
+    // While one lives, a question of the sync's waits for the user in a loop of its own. A close that comes
+    // meanwhile declines it, and goes on once it has returned and the run has stopped.
+    class Question {
+    public:
+        explicit Question(CSyncController& controller);
+        ~Question();
+        Question(const Question&) = delete;
+        Question& operator=(const Question&) = delete;
+
+    private:
+        CSyncController& m_controller;
+    };
+    // The library is closing, or will once the question that is up has returned: nothing more is asked.
+    bool isClosing() const { return m_closing; }
+
 private:
     class Observer;
     friend class Observer;
@@ -75,7 +91,11 @@ private:
     void makeThisTheSyncLibrary();
     void installTimer();
     void followReadOnly();
-    void libraryMayClose(bool& refused);
+    void libraryMayClose(LibraryMayClose& question);
+    // Declines what waits for an answer in the library's window, the innermost first.
+    void declineQuestions();
+    // Asks again about the close that a question held up, once that has returned and the run has stopped.
+    void closeWhenStopped();
     CBasePtr<Quillmark::IDatabaseSync> databaseSync() const;
 
     ILibraryWindow& m_library;
@@ -89,6 +109,9 @@ private:
     long m_total = -1;
     bool m_syncAgain = false;
     bool m_closing = false;
+    int m_questions = 0; // Questions up, each in a loop below the present one.
+    std::function<void()> m_closeAgain;
+    bool m_closeAsked = false; // The user has asked to close; the next close doesn't ask about the sync.
     // As the library was when the run began, or when the run last told of it.
     bool m_readOnly = false;
 };

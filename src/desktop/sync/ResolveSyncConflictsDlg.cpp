@@ -140,9 +140,10 @@ void ResolveSyncConflicts(CSyncController& controller)
             PresentError(Common::UTF8ToWide(outcome.message), library.window());
         return;
     }
+    const CSyncController::Question question(controller);
     bool settled = false;
     const int count = static_cast<int>(conflicts.size());
-    for (int index = 0; index < count; ++index) {
+    for (int index = 0; index < count && !controller.isClosing(); ++index) {
         const Quillmark::SyncConflict& conflict = conflicts[index];
         RecordId id;
         if (database->GetRecordID(conflict.record, id) != Status::Ok)
@@ -150,7 +151,7 @@ void ResolveSyncConflicts(CSyncController& controller)
         ResolveSyncConflictsDlg dialog(id, conflict, index + 1, count, library.window());
         dialog.exec();
         const Choice choice = dialog.choice();
-        if (choice == Choice::Cancel)
+        if (choice == Choice::Cancel || controller.isClosing())
             break;
         if (choice == Choice::Skip)
             continue;
@@ -172,6 +173,8 @@ void ResolveSyncConflicts(CSyncController& controller)
         }
         --index;
     }
+    if (controller.isClosing())
+        return;
     controller.postConflictAutogroup();
     if (settled)
         controller.postSyncTask();

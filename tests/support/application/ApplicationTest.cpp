@@ -50,6 +50,12 @@ void ApplicationTest::launch(const std::vector<CPath>& files)
         activate(windows.back());
 }
 
+void ApplicationTest::end()
+{
+    m_application.reset();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 ILibraryWindow& ApplicationTest::launchWithLibrary(const CPath& name)
 {
     auto& action = Common::Preferences::iLastSelectedLibraryAction;

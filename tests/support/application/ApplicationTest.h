@@ -25,6 +25,8 @@ protected:
 
     // As the program starts. An application that is still running is ended first, without being asked.
     void launch(const std::vector<CPath>& files = {});
+    // As the program ends once its event loop has returned: what is still open closes without asking.
+    void end();
     // Launches with a new, empty library in `folder`, and with its window active.
     ILibraryWindow& launchWithLibrary(const CPath& name = "Test.qmk");
     // Creates and opens a further one.

@@ -11,6 +11,8 @@
 #include "services/IDatabaseService.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QPointer>
+
 namespace {
 
 QMDocumentController* sharedController = nullptr;
@@ -137,15 +139,21 @@ ILibraryWindow* QMDocumentController::newDocument(const CPath& path, Replacing r
 
 bool QMDocumentController::closeDocument(ILibraryWindow& library)
 {
-    if (CommandRouter::shared().isHeldBack() || !library.canCloseLibraryDocument())
+    const auto again = [this, later = QPointer(&library)] {
+        if (later)
+            RunReportingFailures([&] { (void)closeDocument(*later); });
+    };
+    if (CommandRouter::shared().isHeldBack() || !library.canCloseLibraryDocument(again))
         return false;
     close(library);
     return true;
 }
 
-bool QMDocumentController::canCloseLibraryDocuments()
+bool QMDocumentController::canCloseLibraryDocuments(const std::function<void()>& askAgain)
 {
-    return std::ranges::all_of(libraryDocuments(), &ILibraryWindow::canCloseLibraryDocument);
+    return std::ranges::all_of(libraryDocuments(), [&](ILibraryWindow* library) {
+        return library->canCloseLibraryDocument(askAgain);
+    });
 }
 
 void QMDocumentController::closeAllDocuments()

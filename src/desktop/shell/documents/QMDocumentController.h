@@ -44,10 +44,10 @@ public:
     // Creates an empty library and opens it. Unless agreed, never overwrites.
     ILibraryWindow* newDocument(const CPath& path, Replacing replacing = Replacing::Refused);
 
-    // Asks whether the library may close, and closes it if so.
+    // Asks whether the library may close, and closes it if so, or later, when it refused only for the moment.
     bool closeDocument(ILibraryWindow& library);
-    // Asks front to back, until one refuses.
-    bool canCloseLibraryDocuments();
+    // Asks front to back, until one refuses. One that refuses only for the moment calls `askAgain` later.
+    bool canCloseLibraryDocuments(const std::function<void()>& askAgain = {});
     // Without asking.
     void closeAllDocuments();
 

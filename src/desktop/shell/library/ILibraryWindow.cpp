@@ -2,9 +2,10 @@
 
 #include "desktop/shell/library/LibraryMessages.h"
 
-bool ILibraryWindow::canCloseLibraryDocument()
+bool ILibraryWindow::canCloseLibraryDocument(std::function<void()> askAgain)
 {
     LibraryMayClose question;
+    question.askAgain = std::move(askAgain);
     m_messages.Send(question);
     return !question.refused;
 }

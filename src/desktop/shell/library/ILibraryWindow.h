@@ -6,6 +6,8 @@
 
 #include <QObject>
 
+#include <functional>
+
 class QWidget;
 
 enum class DisplayMode { Local = 1, Online = 2, Integrated = 4 };
@@ -68,8 +70,9 @@ public:
 
     // The features are attached: restore the layout and show the window.
     virtual void show() = 0;
-    // May ask the user. The library can still stay open after a true answer.
-    virtual bool canCloseLibraryDocument();
+    // May ask the user. The library can still stay open after a true answer. `askAgain` is called when a
+    // refusal was only for the moment (LibraryMayClose).
+    virtual bool canCloseLibraryDocument(std::function<void()> askAgain = {});
     // Stores the window's state and closes the database. The object is deleted soon afterwards.
     virtual void close() = 0;
 

@@ -2,6 +2,8 @@
 
 #include "desktop/shell/messages/MessageBus.h"
 
+#include <functional>
+
 // What every feature can hear of a library's life, on that library's messages().
 
 // Sent after the window has been shown.
@@ -11,6 +13,10 @@ struct LibraryOpened : Controller::Message<33774> {};
 // and give nothing up yet, since a later listener can still refuse.
 struct LibraryMayClose : Controller::Message<33776> {
     bool refused = false;
+    // Asks again, as the close did. A listener whose question is waiting for an answer in a loop below the
+    // close can't let it go on now: it declines that question, refuses, and calls this once the question has
+    // returned and its work has stopped.
+    std::function<void()> askAgain;
 };
 
 // Nobody has refused: stop work and let go. The database is still open.

@@ -1,0 +1,171 @@
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/sync/CSyncController.h"
+#include "desktop/sync/SyncAccount.h"
+#include "gateway/Accessors.h"
+#include "services/DatabaseProperty.h"
+#include "services/IDatabaseExtension.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "support/sync/LoopbackSyncServer.h"
+#include "widgets/alerts/AlertDialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <functional>
+
+#include <gmock/gmock.h>
+
+using OVServices::DatabaseProperty;
+
+namespace {
+
+enum class Question { Backup, ForgetAccount, SignInAgain };
+enum class Closing { Quit, CloseLibrary, Terminate };
+
+struct Case {
+    const char* name;
+    Question question;
+    Closing closing;
+};
+
+// What the test looks for is a wait that never returns: this ends the test instead, from within that wait.
+// `stop` ends what would outlive the test.
+class HangGuard {
+public:
+    explicit HangGuard(std::function<void()> stop)
+    {
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, [stop = std::move(stop)] {
+            ADD_FAILURE() << "The close waits for ever.";
+            stop();
+            std::fflush(stdout);
+            std::_Exit(EXIT_FAILURE);
+        });
+        m_timer.start(30'000);
+    }
+
+private:
+    QTimer m_timer;
+};
+
+std::string Property(OVServices::IDatabase& database, DatabaseProperty property)
+{
+    std::string value;
+    (void)GetDatabaseExtension()->GetDatabaseProperty(database, property, value);
+    return value;
+}
+
+class SyncClosingTest : public ApplicationTest, public testing::WithParamInterface<Case> {
+protected:
+    SyncClosingTest() { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+    ~SyncClosingTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+
+    // Does what the case's user does once the question is up, from within the question's own loop.
+    void close(ILibraryWindow& library)
+    {
+        switch (GetParam().closing) {
+        case Closing::Quit:
+            EXPECT_TRUE(run("file.quit", documents().documentForFileName(m_other)->window()));
+            break;
+        case Closing::CloseLibrary: (void)documents().closeDocument(library); break;
+        case Closing::Terminate: std::raise(SIGTERM); break;
+        }
+    }
+
+    LoopbackSyncServer server;
+    CPath m_other;
+};
+
+void PrintTo(const Case& given, std::ostream* out)
+{
+    *out << given.name;
+}
+
+} // namespace
+
+TEST_P(SyncClosingTest, DeclinesTheQuestionThatIsUpAndClosesOnceTheRunHasStopped)
+{
+    const Case& given = GetParam();
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(L"reader@example.invalid", L"correct horse"));
+    TestLibrary thesis("Thesis");
+    for (const wchar_t* title : {L"One", L"Two", L"Three"})
+        thesis.add({{Field::Title, title}});
+    thesis.close();
+    TestLibrary other("Other"); // The window that the user quits from.
+    other.close();
+    m_other = other.path();
+    launch({thesis.path(), other.path()});
+    ILibraryWindow& library = *documents().documentForFileName(thesis.path());
+    ASSERT_EQ(library.getUserDatabase()->GetRecordCount(), 3);
+    if (given.question == Question::ForgetAccount)
+        ASSERT_EQ(GetDatabaseExtension()->SetDatabaseProperty(
+                      *library.getUserDatabase(), DatabaseProperty::SyncUserId, "another-account"),
+                  Status::Ok);
+    if (given.question == Question::SignInAgain)
+        server.restart({"--registration-errors", "1"});
+
+    // Real dialogs, each in its own loop, and the loop of the program, which ends as the program's does.
+    const ScopedAlertPresenter dialogs(RunAlertDialog);
+    QObject::connect(
+        &application(), &QMApplicationDelegate::terminated, qApp, [] { QApplication::exit(); },
+        Qt::QueuedConnection);
+    QPointer<QDialog> question;
+    QString shown;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!shown.isEmpty()) {
+            if (given.closing == Closing::CloseLibrary && documents().libraryDocuments().size() == 1)
+                QApplication::exit();
+            return;
+        }
+        // Not the progress window, which the questions take the place of.
+        question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!question || !question->findChildren<QProgressBar*>().isEmpty())
+            return;
+        for (const QLabel* label : question->findChildren<QLabel*>())
+            shown += label->text();
+        close(library);
+    });
+    watch.start(10);
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    {
+        const HangGuard guard([&] { server.stop(); });
+        QApplication::exec();
+    }
+    const char* asked = given.question == Question::Backup ? "This library has not been synced before"
+                        : given.question == Question::ForgetAccount
+                            ? "last synced with another online account"
+                            : "Sign in with the e-mail address";
+    EXPECT_THAT(shown.toStdString(), testing::HasSubstr(asked));
+    EXPECT_TRUE(question.isNull() || !question->isVisible()) << "The question is still up.";
+    const std::size_t open = given.closing == Closing::Terminate      ? 2
+                             : given.closing == Closing::CloseLibrary ? 1
+                                                                      : 0;
+    EXPECT_EQ(documents().libraryDocuments().size(), open);
+    EXPECT_TRUE(alerts.takeTexts().empty()) << "Nothing more is asked or told.";
+    end();
+
+    // The question was declined: nothing was sent or forgotten, and the library is whole.
+    thesis.reopen();
+    EXPECT_EQ(thesis->GetRecordCount(), 3);
+    EXPECT_EQ(Property(*thesis, DatabaseProperty::LastSyncTime), "");
+    if (given.question == Question::ForgetAccount)
+        EXPECT_EQ(Property(*thesis, DatabaseProperty::SyncUserId), "another-account");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SyncClosingTest,
+    testing::Values(Case{"BackupThenQuit", Question::Backup, Closing::Quit},
+                    Case{"BackupThenCloseLibrary", Question::Backup, Closing::CloseLibrary},
+                    Case{"BackupThenTerminate", Question::Backup, Closing::Terminate},
+                    Case{"ForgetAccountThenQuit", Question::ForgetAccount, Closing::Quit},
+                    Case{"ForgetAccountThenCloseLibrary", Question::ForgetAccount, Closing::CloseLibrary},
+                    Case{"SignInAgainThenTerminate", Question::SignInAgain, Closing::Terminate}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
