@@ -197,7 +197,7 @@ bool CSyncController::isPeriodicSyncEnabled() const
 bool CSyncController::configureSyncLibrary()
 {
     if (!Quillmark::SyncHelper::is_configured()) {
-        if (!Quillmark::SyncHelper::do_sync_activation(m_library.window()))
+        if (!Quillmark::SyncHelper::do_sync_activation(m_library.window(), SignInPurpose::Sync))
             return false;
     } else if (isSyncLibrary()) {
         return true;
@@ -358,7 +358,8 @@ bool CSyncController::signInAgain()
     hideProgress();
     const bool signedIn = [&] {
         const Question question(*this);
-        return Quillmark::SyncHelper::do_sync_activation(m_library.window()) && !m_closing;
+        return Quillmark::SyncHelper::do_sync_activation(m_library.window(), SignInPurpose::Sync) &&
+               !m_closing;
     }();
     if (showing && signedIn)
         showProgress();

@@ -1,6 +1,5 @@
 #include "desktop/sync/SyncAccount.h"
 
-#include "desktop/sync/SyncActivationDlg.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
@@ -130,13 +129,13 @@ SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, c
     return result;
 }
 
-bool do_sync_activation(QWidget* parent)
+bool do_sync_activation(QWidget* parent, SignInPurpose purpose)
 {
     CQMWParams params;
     params.SetUsername(strSyncUserName.value().c_str());
     params.SetPassword(StoredPassword(params.m_strUsername).c_str());
     for (;;) {
-        const bool confirmed = SyncActivationDlg(params, parent).doModal();
+        const bool confirmed = SyncActivationDlg(params, purpose, parent).doModal();
         // What was typed as the address stays, even when the dialog was cancelled.
         if (confirmed || !params.m_strUsername.empty())
             (void)StoreAccount(params.m_strUsername, StoredPassword(params.m_strUsername));
@@ -164,7 +163,7 @@ bool do_sync_activation(QWidget* parent)
 
 bool list_shared_libraries(const Bag& details, QWidget* parent)
 {
-    if (!is_configured() && !do_sync_activation(parent))
+    if (!is_configured() && !do_sync_activation(parent, SignInPurpose::SharedLibraries))
         return false;
     SignedIn(details, [&](CSyncSoapServer& server) { QMWebSync::ListSharedLibraries(server, details); });
     return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/sync/SyncActivationDlg.h"
 #include "services/IProgress.h"
 #include "services/ISyncService.h"
 #include "web/TransferDetails.h"
@@ -34,7 +35,7 @@ SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, c
                           const std::wstring& password);
 // Asks for the account until signing in with it works or the user cancels. What was typed is stored
 // either way, the password only once the service has taken it. True when an account is there to sync with.
-bool do_sync_activation(QWidget* parent);
+bool do_sync_activation(QWidget* parent, SignInPurpose purpose);
 
 // The libraries that others share with the stored account, into the SharedItemMap at "keySharedLibraryMap",
 // after asking for an account when there is none; false when the user cancelled that. Waits as the calls

@@ -10,9 +10,28 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kFieldWidth = 300;
+
+struct Wording {
+    SignInPurpose purpose;
+    const char* title;
+    const char* prompt;
+};
+
+constexpr Wording kWordings[] = {
+    {SignInPurpose::Sync, "IDS_SYNC_SIGN_IN_TITLE", "IDS_SYNC_SIGN_IN_PROMPT"},
+    {SignInPurpose::SharedLibraries, "IDS_SHARED_LIBRARY_SIGN_IN_TITLE", "IDS_SHARED_LIBRARY_SIGN_IN_PROMPT"},
+    {SignInPurpose::JournalSuggestions, "IDS_JOURNALS_SIGN_IN_TITLE", "IDS_JOURNALS_SIGN_IN_PROMPT"},
+};
+
+const Wording& WordingFor(SignInPurpose purpose)
+{
+    return *std::ranges::find(kWordings, purpose, &Wording::purpose);
+}
 
 void Refuse(const char* message, QWidget* parent)
 {
@@ -30,18 +49,19 @@ CQMWParams::CQMWParams()
     CSitePrefs::GetSetting(CSitePrefs::kForgotPassword, m_strForgotPasswordURL);
 }
 
-SyncActivationDlg::SyncActivationDlg(CQMWParams& params, QWidget* parent)
+SyncActivationDlg::SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, QWidget* parent)
     : QDialog(parent),
       m_params(params),
       m_email(new QLineEdit(QString::fromStdWString(params.m_strUsername))),
       m_password(new QLineEdit(QString::fromStdWString(params.m_strPassword)))
 {
-    setWindowTitle(qLocalString("IDS_SYNC_SIGN_IN_TITLE"));
+    const Wording& wording = WordingFor(purpose);
+    setWindowTitle(qLocalString(wording.title));
     QMHelpContext::setSecretIdentity(this, "Sync Sign In");
     m_email->setMinimumWidth(kFieldWidth);
     m_password->setEchoMode(QLineEdit::Password);
 
-    auto* intro = new QLabel(qLocalString("IDS_SYNC_SIGN_IN_PROMPT"));
+    auto* intro = new QLabel(qLocalString(wording.prompt));
     intro->setWordWrap(true);
     auto* forgotten = new QLabel;
     forgotten->setTextFormat(Qt::RichText);

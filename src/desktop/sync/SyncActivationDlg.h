@@ -20,10 +20,13 @@ struct CQMWParams {
     bool m_bValid = false; // Set once the dialog has ended with OK.
 };
 
+// What the account is asked for, which the dialog says.
+enum class SignInPurpose { Sync, SharedLibraries, JournalSuggestions };
+
 // Asks for the online account's e-mail address and password, with a link to the page for a forgotten one.
 class SyncActivationDlg : public QDialog {
 public:
-    SyncActivationDlg(CQMWParams& params, QWidget* parent);
+    SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, QWidget* parent);
 
     // True for OK, when the parameters hold exactly what was typed; false leaves them as they were.
     bool doModal();

@@ -38,7 +38,8 @@ void RequestJournals(const OVServices::IRecordList& records, QWidget* parent)
     if (citations.empty())
         return;
     // The sync account signs in; without one the user is asked for it first.
-    if (!Quillmark::SyncHelper::is_configured() && !Quillmark::SyncHelper::do_sync_activation(parent))
+    if (!Quillmark::SyncHelper::is_configured() &&
+        !Quillmark::SyncHelper::do_sync_activation(parent, SignInPurpose::JournalSuggestions))
         return;
     const Quillmark::SyncAccount account = Quillmark::SyncHelper::StoredAccount();
     CBasePtr<Transfer::ITransferDetails> details;

@@ -229,6 +229,34 @@ TEST_F(SyncTest, ARefusedRegistrationAsksForTheAccountOnceAndTheSyncGoesOn)
     EXPECT_TRUE(strSyncLastError.value().empty());
 }
 
+TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
+{
+    ILibraryWindow& library = launchWith(1);
+    struct Row {
+        const char* command;
+        const char* title;
+        const char* prompt;
+    };
+    for (const Row& row :
+         {Row{"tools.sync", "Sign In to Sync", "account to keep your library in step with it."},
+          Row{"file.openSharedLibrary", "Sign In to Open a Shared Library",
+              "account to see the libraries that others share with it."},
+          Row{"groups.venuefit", "Sign In to Find Journals",
+              "account to have journals suggested that suit these references."}}) {
+        QString title;
+        QString prompt;
+        OnNextDialog<QDialog>([&](QDialog& dialog) {
+            title = dialog.windowTitle();
+            for (const QLabel* label : dialog.findChildren<QLabel*>())
+                prompt += label->text();
+            dialog.reject();
+        });
+        EXPECT_TRUE(run(row.command, library.window())) << row.command;
+        EXPECT_EQ(title.toStdString(), row.title);
+        EXPECT_THAT(prompt.toStdString(), HasSubstr(row.prompt));
+    }
+}
+
 TEST_F(SyncTest, AWrongPasswordIsToldAndNotStored)
 {
     ILibraryWindow& library = launchWith(1);

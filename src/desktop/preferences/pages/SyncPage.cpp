@@ -74,7 +74,7 @@ void SyncPage::setDefaults()
 
 void SyncPage::signIn()
 {
-    if (!Sync::do_sync_activation(window()))
+    if (!Sync::do_sync_activation(window(), SignInPurpose::Sync))
         return;
     const Quillmark::SyncAccount account = Sync::StoredAccount();
     m_email->setText(QString::fromStdString(account.user));
