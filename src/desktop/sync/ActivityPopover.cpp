@@ -4,14 +4,20 @@
 
 #include "foundation/strings/LocalString.h"
 #include "widgets/Icons.h"
+#include "widgets/commands/CommandActions.h"
 
+#include <QAction>
 #include <QBoxLayout>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
+#include <QScreen>
+#include <QToolBar>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -51,7 +57,7 @@ QString ActivityPopover::Header(std::uint64_t milliseconds)
 
 ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities,
                                  const ActivityDisplay* display, QWidget* parent)
-    : QFrame(parent, Qt::Popup),
+    : QFrame(parent, Qt::Popup | Qt::FramelessWindowHint),
       m_activities(std::move(activities)),
       m_display(display),
       m_list(new QTreeWidget)
@@ -107,6 +113,28 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
     layout->addWidget(title);
     layout->addWidget(m_list, 1);
     resize(kPreferredSize);
+}
+
+void ActivityPopover::popUpFrom(QWidget& window, std::string_view commandId)
+{
+    QRect anchor(window.mapToGlobal(QPoint(window.width() / 2, 0)), QSize(0, 0));
+    if (QAction* action = CommandActions::of(&window).action(commandId)) {
+        for (QToolBar* bar : window.findChildren<QToolBar*>()) {
+            if (QWidget* button = bar->widgetForAction(action); button && button->isVisible()) {
+                anchor = QRect(button->mapToGlobal(QPoint(0, 0)), button->size());
+                break;
+            }
+        }
+    }
+    // Centred under it, within the screen; above it when there is no room below.
+    const QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    const QRect room = (screen ? screen : window.screen())->availableGeometry();
+    QPoint at(anchor.center().x() - width() / 2, anchor.bottom() + 1);
+    at.setX(std::clamp(at.x(), room.left(), std::max(room.left(), room.right() + 1 - width())));
+    if (at.y() + height() > room.bottom() + 1)
+        at.setY(std::max(room.top(), anchor.top() - height()));
+    move(at);
+    show();
 }
 
 void ActivityPopover::choose(QTreeWidgetItem* line)

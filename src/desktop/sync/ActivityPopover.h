@@ -4,6 +4,8 @@
 
 #include <QFrame>
 
+#include <string_view>
+
 class ActivityDisplay;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -23,6 +25,10 @@ public:
     static QString Header(std::uint64_t milliseconds);
     // The icon of a line about that kind of object.
     static const char* IconOf(unsigned type);
+
+    // Shows it under the toolbar button of the command in `window`, as a popover hangs from its button;
+    // without such a button, under the middle of the window's top.
+    void popUpFrom(QWidget& window, std::string_view commandId);
 
     QTreeWidget& list() const { return *m_list; }
     // As a click on the line would.

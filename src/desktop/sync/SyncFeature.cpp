@@ -17,7 +17,6 @@
 #include "widgets/commands/CommandTarget.h"
 
 #include <QApplication>
-#include <QCursor>
 
 namespace {
 
@@ -79,8 +78,7 @@ void SyncFeature::attach(ILibraryWindow& library)
                 GetSyncService()->GetActivities(*controller->library().getUserDatabase(), activities));
             auto* popover =
                 new ActivityPopover(std::move(activities), display.get(), controller->library().window());
-            popover->move(QCursor::pos());
-            popover->show();
+            popover->popUpFrom(*controller->library().window(), kActivityFeed.id);
         },
         [controller] { return controller->isSyncLibrary(); });
     auto* sharing = new SharingController(library, *controller);

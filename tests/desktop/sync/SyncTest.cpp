@@ -26,16 +26,19 @@
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "widgets/Icons.h"
+#include "widgets/commands/CommandActions.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCursor>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QToolBar>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
@@ -254,6 +257,30 @@ TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
         EXPECT_TRUE(run(row.command, library.window())) << row.command;
         EXPECT_EQ(title.toStdString(), row.title);
         EXPECT_THAT(prompt.toStdString(), HasSubstr(row.prompt));
+    }
+}
+
+TEST_F(SyncTest, TheActivityHangsFromItsToolbarButtonWhereverThePointerIs)
+{
+    TestLibrary elsewhere("Elsewhere");
+    ILibraryWindow& library = launchSyncedWith(elsewhere);
+    QWidget* window = library.window();
+    QWidget* button = nullptr;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        if (QWidget* shown = bar->widgetForAction(CommandActions::of(window).action("file.activityFeed")))
+            button = shown;
+    ASSERT_NE(button, nullptr);
+    const QRect under(button->mapToGlobal(QPoint(0, 0)), button->size());
+    for (const QPoint pointer : {QPoint(700, 500), QPoint(3, 3)}) {
+        QCursor::setPos(pointer);
+        ASSERT_TRUE(run("file.activityFeed", window));
+        auto* popover = window->findChild<ActivityPopover*>();
+        ASSERT_NE(popover, nullptr);
+        const QRect shown(popover->pos(), popover->size());
+        EXPECT_EQ(shown.top(), under.bottom() + 1);
+        EXPECT_LE(shown.left(), under.center().x());
+        EXPECT_GE(shown.right(), under.center().x());
+        delete popover;
     }
 }
 
