@@ -11,12 +11,14 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
+#include "services/IPdfCollection.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "support/sync/SharingOwner.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTest>
@@ -212,6 +214,63 @@ TEST_F(OpenSharedLibraryTest, ChangesThatTheOwnerNoLongerAllowsGoOnlyWhenTheMemb
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"The online library didn't take")));
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 2);
     EXPECT_EQ(library.findChild<CSyncController*>()->countLocalChanges(), 0);
+}
+
+// The copy as an earlier release left it: opened again, from the chooser or by its file, it is converted
+// where it is, keeps its references once and its files, and its syncs go on.
+TEST_F(OpenSharedLibraryTest, ACopyThatAnEarlierReleaseMadeIsConvertedWhereItIsAndSyncsOn)
+{
+    owned.attach(IdsOf(*owned.all()).front(), owned.folder().write("paper.pdf", "%PDF-1.4 owned"));
+    syncOwner();
+    share(false);
+    launch();
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(kMember),
+                                                    Common::UTF8ToWide(kMemberPassword)));
+    const CPath copy = CAppController::LibraryPath(owner.libraryId());
+    const auto titlesIn = [](ILibraryWindow& library) {
+        CBasePtr<OVServices::IRecordList> all;
+        EXPECT_EQ(library.getUserDatabase()->GetAllRecords(all), Status::Ok);
+        std::vector<std::string> titles = TextsOf(*all, Field::Title);
+        std::ranges::sort(titles);
+        return titles;
+    };
+    const auto openOlder = [&](const std::function<ILibraryWindow*()>& open) -> ILibraryWindow& {
+        MakeFirstVersion(copy);
+        ILibraryWindow* library = open();
+        EXPECT_NE(library, nullptr);
+        EXPECT_EQ(documents().pathOf(*library), copy.canonical());
+        waitForSync(*library);
+        EXPECT_TRUE(alerts.takeTexts().empty());
+        return *library;
+    };
+
+    ILibraryWindow& first = openShared();
+    waitForSync(first);
+    ASSERT_TRUE(documents().closeDocument(first));
+    owned.add({{Field::Title, L"Added later"}});
+    syncOwner();
+    ILibraryWindow& chosen = openOlder([&] { return &openShared(); });
+    EXPECT_THAT(titlesIn(chosen), ElementsAre("Added later", "Also owned", "Owned"));
+    EXPECT_EQ(chosen.findChild<CSyncController*>()->countLocalChanges(), 0);
+    CBasePtr<Quillmark::IPdfCollection> files;
+    ASSERT_EQ(GetDatabaseExtension()->GetPdfCollection(*chosen.getUserDatabase(), files), Status::Ok);
+    CBasePtr<OVServices::IRecordList> all;
+    ASSERT_EQ(chosen.getUserDatabase()->GetAllRecords(all), Status::Ok);
+    std::vector<std::string> contents;
+    for (const std::string& field : TextsOf(*all, Field::FileAttachments))
+        for (const auto& link : files->GetLinks(field))
+            contents.push_back(ContentsOf(link.path));
+    EXPECT_THAT(contents, ElementsAre("%PDF-1.4 owned"));
+    ASSERT_TRUE(documents().closeDocument(chosen));
+
+    ILibraryWindow& byFile = openOlder([&] { return documents().openDocumentWithContentsOfFile(copy); });
+    EXPECT_THAT(titlesIn(byFile), ElementsAre("Added later", "Also owned", "Owned"));
+    EXPECT_EQ(byFile.displayName(), LoopbackSyncServer::kUser);
+    ASSERT_TRUE(documents().closeDocument(byFile));
+    const QStringList left = QDir(copy.get_item(CPath::item_parent).qstring())
+                                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const QString name = QString::fromStdWString(copy.stem());
+    EXPECT_THAT(left, testing::UnorderedElementsAre(name + ".qmtl", name + ".Data"));
 }
 
 TEST_F(OpenSharedLibraryTest, ALibraryIdIsOneNameInTheUsersDataFolder)
