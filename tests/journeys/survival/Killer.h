@@ -5,8 +5,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 // How many times a test kills its program, and the seed of the moments: QM_KILLS and QM_KILL_SEED, or else
 // a few from a fixed seed. scripts/kills runs many more.
@@ -21,6 +25,10 @@ struct KillPlan {
 class Killer {
 public:
     Killer(qint64 pid, std::chrono::milliseconds delay);
+    // At the moment that an item which `counts` is made in one of the folders, as a copy that is being
+    // written, or after the delay at the latest.
+    Killer(qint64 pid, std::chrono::milliseconds delay, const std::vector<std::string>& folders,
+           std::function<bool(std::string_view name)> counts);
     ~Killer();
     Killer(const Killer&) = delete;
     Killer& operator=(const Killer&) = delete;
@@ -29,6 +37,8 @@ public:
     bool hasKilled() const { return m_killed; }
 
 private:
+    void kill(qint64 pid);
+
     std::atomic<bool> m_killed = false;
     std::thread m_thread;
 };

@@ -150,7 +150,9 @@ protected:
     {
         return killWorker(kind, delay, firstStep, library);
     }
-    std::vector<int> killWorker(const char* kind, milliseconds delay, int firstStep, const CPath& library)
+    // With folders to watch, the kill comes when something other than the text of PDFs is made in them.
+    std::vector<int> killWorker(const char* kind, milliseconds delay, int firstStep, const CPath& library,
+                                const std::vector<std::string>& watched = {})
     {
         QProcess worker;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -168,8 +170,11 @@ protected:
             while (!output.contains("\nready\n") && worker.waitForReadyRead(60'000))
                 output += worker.readAllStandardOutput();
         }
-        {
+        if (watched.empty()) {
             const Killer killer(worker.processId(), delay);
+        } else {
+            const Killer killer(worker.processId(), delay, watched,
+                                [](std::string_view name) { return !name.starts_with("pdf-text.cache"); });
         }
         worker.waitForFinished();
         output += worker.readAllStandardOutput();
@@ -677,15 +682,28 @@ TEST_F(Kills, FilesThatASyncReplacesAreTheOldOrTheNewOnesAndLeaveNothingBeside)
         ThrowOnError(other->Close());
     }
 
+    const auto linksIn = [](IDatabase& database) {
+        CBasePtr<Quillmark::IPdfCollection> collection;
+        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(database, collection));
+        return collection->GetLinks(TextsOf(*allOf(database), Field::FileAttachments).at(0));
+    };
+    // Every other kill comes as soon as something is made beside the files or at the top of their folder.
+    std::vector<std::string> watched = {(folder / "Library.Data").utf8()};
+    {
+        const auto database = reopen();
+        for (const auto& link : linksIn(*database))
+            watched.push_back(CPath(link.path).get_item(CPath::item_parent).utf8());
+        ThrowOnError(database->Close());
+    }
+
     for (int kill = 0, step = 1, lastDone = 0; kill < plan.kills; ++kill) {
-        const std::vector<int> acknowledged = killWorker("replace", randomDelay(4000), step);
+        const std::vector<int> acknowledged = killWorker("replace", randomDelay(6000), step, library,
+                                                         kill % 2 ? watched : std::vector<std::string>());
         if (!acknowledged.empty())
             lastDone = acknowledged.back();
         step = (acknowledged.empty() ? step : lastDone + 1) + 1;
         const auto database = reopen();
-        CBasePtr<Quillmark::IPdfCollection> collection;
-        ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
-        const auto links = collection->GetLinks(TextsOf(*allOf(*database), Field::FileAttachments).at(0));
+        const auto links = linksIn(*database);
         ASSERT_EQ(links.size(), static_cast<std::size_t>(Work::kReplacedFiles));
         for (const auto& link : links) {
             const std::string contents = ContentsOf(link.path);

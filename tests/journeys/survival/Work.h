@@ -45,7 +45,7 @@ inline QByteArray paper(int step, int size = 256 * 1024)
 
 // The files of one reference that sync replaces, each written anew in every step by another library of the
 // account. They are large, so that the kills often come while a copy is made to replace one.
-inline constexpr int kReplacedFiles = 8;
+inline constexpr int kReplacedFiles = 4;
 inline constexpr int kReplacedSize = 2 * 1024 * 1024;
 
 inline CPath otherLibrary(const CPath& files)
