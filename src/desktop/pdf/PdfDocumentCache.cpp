@@ -1,10 +1,25 @@
 #include "desktop/pdf/PdfDocumentCache.h"
 
+#include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/pdf/pane/PDFContainerController.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QThreadPool>
+
+#include <sys/stat.h>
+
+std::optional<PdfDocumentCache::FileStamp> PdfDocumentCache::FileStamp::Of(const QString& path)
+{
+    struct stat status = {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return std::nullopt;
+    return FileStamp{static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+                     static_cast<std::int64_t>(status.st_size),
+                     static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
+                         status.st_mtim.tv_nsec};
+}
 
 std::unique_ptr<IPdfPane> PdfDocumentCache::makePane(PDFRecordDataSource& source)
 {
@@ -60,9 +75,10 @@ std::shared_ptr<PdfDocument> PdfDocumentCache::getPDFDoc(const QString& path, co
             *problem = PdfDocument::Problem::None;
         return found->second.document;
     }
+    const std::optional<FileStamp> stamp = FileStamp::Of(path);
     std::shared_ptr<PdfDocument> document = PdfDocument::open(path, problem);
     if (document) {
-        m_entries[path] = {document, nullptr, {owner}};
+        m_entries[path] = {document, stamp, nullptr, {owner}};
         readNotes(path);
     }
     return document;
@@ -83,8 +99,10 @@ void PdfDocumentCache::revertPDFDoc(const QString& path)
     const auto found = m_entries.find(path);
     if (found == m_entries.end())
         return;
+    const std::optional<FileStamp> stamp = FileStamp::Of(path);
     if (std::shared_ptr<PdfDocument> document = PdfDocument::open(path)) {
         found->second.document = std::move(document);
+        found->second.stamp = stamp;
         // The same notes for every pane, as the file has them.
         if (found->second.notes)
             found->second.notes->revert();
@@ -94,4 +112,23 @@ void PdfDocumentCache::revertPDFDoc(const QString& path)
         m_entries.erase(found);
     }
     emit reverted(path);
+}
+
+void PdfDocumentCache::followReplacedFiles()
+{
+    std::vector<QString> replaced;
+    for (const auto& [path, entry] : m_entries) {
+        const std::optional<FileStamp> now = FileStamp::Of(path);
+        if (now && entry.stamp && *now != *entry.stamp && !(entry.notes && entry.notes->isDirty()))
+            replaced.push_back(path);
+    }
+    for (const QString& path : replaced)
+        revertPDFDoc(path);
+}
+
+bool PdfDocumentCache::isFileRead(const QString& read, const QString& path) const
+{
+    const auto found = m_entries.find(read);
+    const std::optional<FileStamp> now = FileStamp::Of(path);
+    return found != m_entries.end() && found->second.stamp && now && now->isSameFile(*found->second.stamp);
 }

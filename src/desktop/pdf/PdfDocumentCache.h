@@ -6,7 +6,9 @@
 
 #include <QObject>
 
+#include <cstdint>
 #include <map>
+#include <optional>
 
 // The open PDFs of one library: every pane that asks for a file gets the same document, for as long as one of
 // them holds it. It makes the library's panes, and is offered as IPdfPanes.
@@ -27,6 +29,11 @@ public:
     // entry goes, and so each owner shows that it can't be opened.
     void revertPDFDoc(const QString& path);
     bool holds(const QString& path) const { return m_entries.contains(path); }
+    // Reads again, as revertPDFDoc does, the files that something has replaced under their names since they
+    // were read. One whose notes have unsaved changes stays as it is shown, so that they aren't lost.
+    void followReplacedFiles();
+    // Whether the file at `path` is the one that was read for `read`, as it is after a rename.
+    bool isFileRead(const QString& read, const QString& path) const;
     // The notes of a file that an owner holds, shared as the document is; null when they can't be read or
     // are still being read.
     std::shared_ptr<NoteDocument> notesFor(const QString& path) const;
@@ -39,8 +46,22 @@ signals:
     void notesRead(const QString& path);
 
 private:
+    // What tells a file from another that takes its name, and a file from itself under another name.
+    struct FileStamp {
+        std::uint64_t device = 0, inode = 0;
+        std::int64_t size = 0, modified = 0; // ns
+
+        static std::optional<FileStamp> Of(const QString& path);
+        bool isSameFile(const FileStamp& other) const
+        {
+            return device == other.device && inode == other.inode;
+        }
+        bool operator==(const FileStamp&) const = default;
+    };
+
     struct Entry {
         std::shared_ptr<PdfDocument> document;
+        std::optional<FileStamp> stamp; // as it was read
         std::shared_ptr<NoteDocument> notes;
         std::vector<const QObject*> owners;
         bool readingNotes = false;

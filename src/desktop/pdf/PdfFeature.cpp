@@ -71,5 +71,7 @@ void PdfFeature::attach(ILibraryWindow& library)
     auto* cache = new PdfDocumentCache(&library);
     library.providers().provide<IPdfPanes>(cache);
     library.providers().provide<PdfDocumentCache>(cache);
+    library.messages().Listen<LibraryFilesReplaced>(
+        cache, [cache](LibraryFilesReplaced&) { cache->followReplacedFiles(); });
     new LibraryPdfPane(library, *cache);
 }

@@ -422,9 +422,11 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
                                                               Common::UTF8ToWide(group.name), group.readOnly};
         m_library.messages().Send(arrived);
     }
-    // The sets that the sync stored are not announced by the engine.
+    // The sets that the sync stored are not announced by the engine, nor the files it replaced.
     if (auto* groups = m_library.providers().find<ILibraryGroups>(); groups && outcome.received > 0)
         groups->refreshAll();
+    if (outcome.received > 0)
+        m_library.messages().Send(LibraryFilesReplaced{});
     postConflictAutogroup();
     installTimer();
     if (fromUser && outcome.status == QMWebSync::kNoFailure && outcome.failedItems > 0)

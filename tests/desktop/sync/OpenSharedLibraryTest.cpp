@@ -16,6 +16,7 @@
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "support/sync/SharingOwner.h"
+#include "support/sync/SyncElsewhere.h"
 
 #include <QApplication>
 #include <QDir>
@@ -33,15 +34,6 @@ namespace {
 
 constexpr const char* kMember = "member@example.invalid";
 constexpr const char* kMemberPassword = "member secret";
-
-class Finished final : public CBaseObject<Quillmark::ISyncObserver> {
-public:
-    void OnSyncProgress(const char*, long, long) override {}
-    int AskBackup() override { return 7; }
-    void OnSyncFinished(const Quillmark::SyncOutcome& outcome) override { status = outcome.status; }
-
-    int status = -1;
-};
 
 // Works the chooser once it is up.
 void OnChooser(std::function<void(SharedLibraryDialogController&)> work, int triesLeft = 1000)
@@ -75,16 +67,7 @@ protected:
     }
     ~OpenSharedLibraryTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
 
-    void syncOwner()
-    {
-        const auto observer = CreateInstance<Finished>();
-        CBasePtr<Quillmark::ISyncRun> run;
-        ASSERT_EQ(GetSyncService()->StartSync(
-                      *owned, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, observer, run),
-                  Status::Ok);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return observer->status >= 0; }, 60000));
-        ASSERT_EQ(observer->status, 0);
-    }
+    void syncOwner() { SyncElsewhere(owned); }
     void share(bool readOnly) { owner.invite(kMember, readOnly); }
     void permit(bool readOnly) { owner.permit(readOnly); }
 

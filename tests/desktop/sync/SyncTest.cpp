@@ -25,6 +25,7 @@
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
+#include "support/sync/SyncElsewhere.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandActions.h"
 
@@ -101,27 +102,6 @@ void OnNextDialog(std::function<void(Dialog&)> work, int triesLeft = 500)
         ASSERT_NE(dialog, nullptr);
         work(*dialog);
     });
-}
-
-// Syncs a library that no window shows, as another computer would.
-class EngineObserver final : public CBaseObject<Quillmark::ISyncObserver> {
-public:
-    void OnSyncProgress(const char*, long, long) override {}
-    int AskBackup() override { return 7; }
-    void OnSyncFinished(const Quillmark::SyncOutcome& outcome) override { status = outcome.status; }
-
-    int status = -1;
-};
-
-void SyncElsewhere(TestLibrary& library)
-{
-    const auto observer = CreateInstance<EngineObserver>();
-    CBasePtr<Quillmark::ISyncRun> run;
-    ASSERT_EQ(
-        GetSyncService()->StartSync(*library, {"reader@example.invalid", "correct horse"}, observer, run),
-        Status::Ok);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return observer->status >= 0; }, 120000));
-    ASSERT_EQ(observer->status, 0);
 }
 
 class SyncTest : public ApplicationTest {

@@ -102,8 +102,11 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     connect(&m_toolbarController->findField(), &QLineEdit::returnPressed, this,
             [this] { m_displayController->onPDFFind(m_toolbarController->findTerm()); });
     connect(&m_cache, &PdfDocumentCache::reverted, this, [this](const QString& path) {
-        if (path == m_shownPath)
-            setCurrentDoc(m_currentDocIdx);
+        if (path != m_shownPath)
+            return;
+        const int page = displayView().currentPage();
+        setCurrentDoc(m_currentDocIdx);
+        keepPage(page);
     });
     connect(&m_cache, &PdfDocumentCache::notesRead, this, [this](const QString& path) {
         if (path == m_shownPath && displayView().document()) {
@@ -209,17 +212,29 @@ bool PDFContainerController::eventFilter(QObject* watched, QEvent* event)
 void PDFContainerController::refresh()
 {
     saveIfChanged();
-    closeCurrentDoc();
     if (!m_PDFRecordDataSource.hasRecord()) {
+        closeCurrentDoc();
         myRefID = {};
         hideDisplayView(true);
         update_filtered_PDF_list();
         build_paperclip_menu();
         return;
     }
+    // The file shown stays at its page while the record still holds it, under its name or another, as
+    // after a sync has given it the server's name.
+    const bool sameRecord = m_PDFRecordDataSource.refID() == myRefID;
+    const QString shown = m_shownPath;
+    const int page = displayView().currentPage();
     myRefID = m_PDFRecordDataSource.refID();
     update_filtered_PDF_list();
-    setCurrentDoc(-1);
+    int index = -1;
+    for (int each = 0; sameRecord && !shown.isEmpty() && each < m_fullPath.size() && index < 0; ++each)
+        if (m_fullPath[each] == shown || m_cache.isFileRead(shown, m_fullPath[each]))
+            index = each;
+    closeCurrentDoc();
+    setCurrentDoc(index);
+    if (index >= 0)
+        keepPage(page);
     build_paperclip_menu();
     m_toolbarController->updatePaperclipMenu();
     setAutoZoom(m_displayController->actualZoom());
@@ -319,6 +334,12 @@ bool PDFContainerController::setDoc(int index)
     displayView().goToPage(0);
     reloadNavigation();
     return true;
+}
+
+void PDFContainerController::keepPage(int page)
+{
+    if (displayView().document() && page > 0 && page < displayView().pageCount())
+        displayView().goToPage(page);
 }
 
 std::optional<QString> PDFContainerController::currentDoc() const

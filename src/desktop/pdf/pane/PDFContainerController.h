@@ -47,6 +47,8 @@ public:
     void update_filtered_PDF_list();
     void setCurrentDoc(int index);
     bool setDoc(int index);
+    // Goes to that page of the PDF shown, if it has one.
+    void keepPage(int page);
     // The name of the PDF shown; none when the index is outside the list.
     std::optional<QString> currentDoc() const;
     QString fullPathOf(int index) const { return m_fullPath.value(index); }

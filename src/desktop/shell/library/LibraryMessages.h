@@ -25,3 +25,7 @@ struct LibraryClosing : Controller::Message<33771> {};
 // The library became read-only or writable while open, as a library shared with the account does when a sync
 // brings its owner's change of permission: whatever offers to edit it looks again.
 struct LibraryReadOnlyChanged : Controller::Message<33777> {};
+
+// Files of the library may have been replaced under their names, as a sync replaces one with the server's
+// version: whatever shows one reads it again if it isn't the file that it read.
+struct LibraryFilesReplaced : Controller::Message<33778> {};

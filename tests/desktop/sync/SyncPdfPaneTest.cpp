@@ -1,0 +1,146 @@
+#include "desktop/pdf/pane/PdfPaneView.h"
+#include "desktop/pdf/view/PdfDocument.h"
+#include "desktop/pdf/view/PdfView.h"
+#include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/sync/CSyncController.h"
+#include "desktop/sync/SyncAccount.h"
+#include "foundation/files/CFileUtils.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IPdfCollection.h"
+#include "support/TestPdf.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "support/sync/LoopbackSyncServer.h"
+#include "support/sync/SyncElsewhere.h"
+#include "web/sync/SyncReaders.h"
+#include "web/sync/SyncSoapServer.h"
+
+#include <QTest>
+
+#include <gmock/gmock.h>
+
+using Quillmark::IDatabaseSync;
+
+namespace {
+
+CBasePtr<Quillmark::IPdfCollection> FilesOf(OVServices::IDatabase& database)
+{
+    CBasePtr<Quillmark::IPdfCollection> files;
+    EXPECT_EQ(GetDatabaseExtension()->GetPdfCollection(database, files), Status::Ok);
+    return files;
+}
+
+std::string GuidOf(TestLibrary& library, IDatabaseSync::SyncItemType kind, int record = 0)
+{
+    CBasePtr<IDatabaseSync> sync;
+    EXPECT_EQ(GetSyncService()->GetDatabaseSync(*library, sync), Status::Ok);
+    CBasePtr<IDatabaseSync::ISyncItem> item;
+    if (record) {
+        EXPECT_EQ(sync->GetItemByID(kind, record, "", item), Status::Ok);
+        return item->GetSyncInfo().guid;
+    }
+    CBasePtr<IDatabaseSync::ISyncItemCursor> items;
+    EXPECT_EQ(sync->GetItems(IDatabaseSync::kSynced, kind, items), Status::Ok);
+    return items->GetItem()->GetSyncInfo().guid;
+}
+
+// A library window that shows the PDF of its one reference, synced, and another library that syncs with
+// the same account, as another computer does.
+class SyncPdfPaneTest : public ApplicationTest {
+protected:
+    SyncPdfPaneTest()
+    {
+        EXPECT_TRUE(Quillmark::SyncHelper::StoreAccount(L"reader@example.invalid", L"correct horse"));
+    }
+    ~SyncPdfPaneTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+
+    void openAtPage(int page)
+    {
+        TestLibrary& made = m_made.emplace("Thesis");
+        const RecordId id = made.add({{Field::Title, L"Wings"}});
+        made.attach(id, made.folder().write("wings.pdf", TestPdf{.pages = {"1", "2", "3", "4"}}.bytes()));
+        made.close();
+        launch({made.path()});
+        library = documents().frontDocument();
+        alerts.answer(L"No"); // No backup.
+        sync();
+        alerts.takeTexts();
+        SyncElsewhere(elsewhere);
+        library->selectRecords(*ListOf({{library->getUserDatabase()->GetKey(), id.number}}));
+        library->revealPane(Pane::Pdf);
+        settle();
+        ASSERT_NE(view().document(), nullptr);
+        view().goToPage(page);
+    }
+
+    void sync()
+    {
+        auto& controller = *library->findChild<CSyncController*>();
+        ASSERT_TRUE(run("tools.sync", library->window()));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !controller.isSyncing(); }, 120000));
+        settle();
+    }
+
+    // The other library's reference and the path of its PDF.
+    std::pair<RecordId, CPath> elsewhereFile()
+    {
+        CBasePtr<OVServices::IRecordList> all;
+        EXPECT_EQ(elsewhere->GetAllRecords(all), Status::Ok);
+        const RecordId id = all->GetRecordIDs().front();
+        return {id, CPath(FilesOf(*elsewhere)->GetLinks(TextOf(id, Field::FileAttachments)).at(0).path)};
+    }
+
+    PdfView& view() const { return library->window()->findChild<PdfPaneView*>()->pdfView(); }
+
+    std::optional<TestLibrary> m_made;
+    LoopbackSyncServer server;
+    TestLibrary elsewhere{"Elsewhere"};
+    ILibraryWindow* library = nullptr;
+};
+
+} // namespace
+
+TEST_F(SyncPdfPaneTest, APdfThatTheSyncRenamesStaysShownAtItsPage)
+{
+    openAtPage(2);
+    const auto [id, file] = elsewhereFile();
+    // As when another computer renamed it.
+    const QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
+    bag->SetInfo(Transfer::akServer, server.clientAddress().c_str());
+    bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
+    bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+    bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+    bag->SetInfo(Transfer::akGUID, GuidOf(elsewhere, IDatabaseSync::kFile).c_str());
+    bag->SetInfo(Transfer::kFileName, L"Wings, revised.pdf");
+    bag->SetInfo(Transfer::akReferenceGUID, GuidOf(elsewhere, IDatabaseSync::kReference, id.number).c_str());
+    bag->SetInfo(Transfer::kFileData, file.wide().c_str());
+    CSyncSoapServer service;
+    QMWebSync::Authenticate(service, bag);
+    QMWebSync::UpdateFileResource(service, bag);
+    elsewhere.change(id, {{Field::Title, L"Wings, revised"}});
+    SyncElsewhere(elsewhere);
+
+    sync();
+    ASSERT_NE(view().document(), nullptr);
+    EXPECT_EQ(CPath(view().document()->path()).copy_unicode_item(CPath::item_name), L"Wings, revised.pdf");
+    EXPECT_TRUE(CPath(view().document()->path()).exists());
+    EXPECT_EQ(view().currentPage(), 2);
+}
+
+TEST_F(SyncPdfPaneTest, APdfThatTheSyncReplacesIsReadAgainAtItsPage)
+{
+    openAtPage(2);
+    const QString shown = view().document()->path();
+    const auto [id, file] = elsewhereFile();
+    // Another computer's longer version of it.
+    ASSERT_TRUE(CFileUtils::write(file, TestPdf{.pages = {"1", "2", "3", "4", "5", "6"}}.bytes()));
+    ASSERT_EQ(FilesOf(*elsewhere)->FileChanged(id.number, TextOf(id, Field::FileAttachments)), Status::Ok);
+    SyncElsewhere(elsewhere);
+
+    sync();
+    ASSERT_NE(view().document(), nullptr);
+    EXPECT_EQ(view().document()->path(), shown);
+    EXPECT_EQ(view().pageCount(), 6);
+    EXPECT_EQ(view().currentPage(), 2);
+}
