@@ -69,8 +69,10 @@ std::vector<fs::path> itemsOf(const fs::path& copy)
 
 std::string readAll(const fs::path& file)
 {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::string bytes(fs::file_size(file), '\0');
+    if (!std::ifstream(file, std::ios::binary).read(bytes.data(), static_cast<std::streamsize>(bytes.size())))
+        throw std::runtime_error("The archive could not be read.");
+    return bytes;
 }
 
 // What the disk alone takes for as many bytes: each megabyte on its way as soon as it is written, so that the
