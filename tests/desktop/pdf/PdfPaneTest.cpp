@@ -5,6 +5,7 @@
 #include "desktop/pdf/pane/PDFAnnotationListController.h"
 #include "desktop/pdf/pane/PDFToolbarController.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
+#include "desktop/pdf/pane/PdfThumbnailView.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -259,6 +260,21 @@ TEST_F(PdfPaneTest, ZoomStopsAtItsLimitsAndShowsWhatItRoundsTo)
         EXPECT_EQ(stateOf("pdf.zoomOut", window).enabled, canZoomOut) << scale;
         EXPECT_EQ(stateOf("pdf.zoomIn", window).enabled, canZoomIn) << scale;
         EXPECT_EQ(pane().toolbar().findChild<QComboBox*>()->currentText(), shown) << scale;
+    }
+}
+
+TEST_F(PdfPaneTest, AClickOnAThumbnailGoesToItsPage)
+{
+    open({{{"paper.pdf", pdf({"One", "Two", "Three"})}}});
+    select(0);
+    PdfThumbnailView& thumbnails = pane().thumbnails();
+    for (const int page : {2, 0, 1}) {
+        const QModelIndex thumbnail = thumbnails.model()->index(page, 0);
+        thumbnails.scrollTo(thumbnail);
+        QTest::mouseClick(thumbnails.viewport(), Qt::LeftButton, {},
+                          thumbnails.visualRect(thumbnail).center());
+        EXPECT_EQ(view().currentPage(), page);
+        EXPECT_EQ(pane().toolbar().findChildren<QLineEdit*>()[0]->text(), QString::number(page + 1));
     }
 }
 

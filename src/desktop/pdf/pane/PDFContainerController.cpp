@@ -114,8 +114,9 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
             reloadNavigation();
         }
     });
-    connect(&m_view->outline(), &PdfOutlineView::pageChosen, this,
-            [this](int page) { m_displayController->setCurrentPage(page); });
+    const auto goToPage = [this](int page) { m_displayController->setCurrentPage(page); };
+    connect(&m_view->outline(), &PdfOutlineView::pageChosen, this, goToPage);
+    connect(&m_view->thumbnails(), &PdfThumbnailView::pageChosen, this, goToPage);
 
     handleCommandsOn(m_view);
     CommandActions::of(m_view).fill(m_view->notesToolbar(), kNoteToolbarRows);
