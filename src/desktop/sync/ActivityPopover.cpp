@@ -71,13 +71,14 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
     m_list->setIconSize(QSize(16, 16));
     m_list->setWordWrap(true);
 
-    // A block holds the entries of one time; the first begins at time 0, so entries without one have no
+    // A block holds the entries of one time, as its header shows it: entries whose times differ by less
+    // than the header tells apart share it. The first begins at time 0, so entries without one have no
     // header. A rule parts each block with a header from the one above.
-    std::uint64_t blockTime = 0;
+    QString blockTime = Header(0);
     bool firstHeader = true;
     for (std::size_t index = 0; index < m_activities.size(); ++index) {
         const Quillmark::SyncActivity& activity = m_activities[index];
-        if (activity.date != blockTime) {
+        if (const QString time = Header(activity.date); time != blockTime) {
             if (!std::exchange(firstHeader, false)) {
                 auto* spacer = new QTreeWidgetItem(m_list);
                 spacer->setFlags(Qt::NoItemFlags);
@@ -87,10 +88,10 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
                 rule->setFrameShadow(QFrame::Plain);
                 m_list->setItemWidget(spacer, 0, rule);
             }
-            auto* header = new QTreeWidgetItem(m_list, {Header(activity.date)});
+            auto* header = new QTreeWidgetItem(m_list, {time});
             header->setIcon(0, LoadIcon("group-sync"));
             Grey(*header);
-            blockTime = activity.date;
+            blockTime = time;
         }
         const std::wstring sentence = ActivityDisplay::Sentence(activity);
         auto* line = new QTreeWidgetItem(

@@ -690,13 +690,13 @@ TEST_F(SyncTest, TheActivityTellsWhatTheOnlineFeedSays)
     const QStringList lines = LinesOf(*popover);
     // Each entry under the header of its time, newest first; a rule above every header but the first.
     QStringList wanted;
-    std::uint64_t time = 0;
+    QString time = ActivityPopover::Header(0);
     for (const Quillmark::SyncActivity& entry : feed) {
-        if (entry.date != time) {
-            if (time != 0)
+        if (ActivityPopover::Header(entry.date) != time) {
+            if (time != ActivityPopover::Header(0))
                 wanted << "(rule)";
-            wanted << ActivityPopover::Header(entry.date);
-            time = entry.date;
+            time = ActivityPopover::Header(entry.date);
+            wanted << time;
         }
         wanted << expected.at({entry.type, entry.action});
     }
@@ -758,15 +758,14 @@ TEST(SyncActivityTest, BlocksEntriesByTheirTimeAndKeepsThoseItCannotWord)
     ActivityPopover popover({{.userName = "Ann", .type = 1, .action = 1, .date = 0, .count = 1},
                              {.userName = "Ann", .type = 8, .action = 2, .date = later, .count = 2},
                              {.userName = "Ann", .type = 2, .action = 8, .date = later, .count = 1},
+                             // Within the minute that the header shows: in its block.
+                             {.userName = "Ann", .type = 1, .action = 2, .date = later + 30000, .count = 3},
                              {.userName = "Bo", .type = 128, .action = 16, .date = earlier, .count = 1}},
                             nullptr, nullptr);
-    const QStringList wanted{"Ann added 1 new reference",
-                             ActivityPopover::Header(later),
-                             "Ann modified 2 Groups",
-                             "Format Error",
-                             "(rule)",
-                             ActivityPopover::Header(earlier),
-                             "Bo joined the shared library"};
+    const QStringList wanted{"Ann added 1 new reference",      ActivityPopover::Header(later),
+                             "Ann modified 2 Groups",          "Format Error",
+                             "Ann modified 3 references",      "(rule)",
+                             ActivityPopover::Header(earlier), "Bo joined the shared library"};
     EXPECT_EQ(LinesOf(popover).join('|').toStdString(), wanted.join('|').toStdString());
     for (int row = 0; row < popover.list().topLevelItemCount(); ++row)
         EXPECT_FALSE(popover.list().topLevelItem(row)->flags() & Qt::ItemIsSelectable) << row;
