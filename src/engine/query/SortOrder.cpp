@@ -150,7 +150,8 @@ std::string SortOrder::fingerprint() const
                                  Common::Join(m_titleStopWords, L"|"));
 }
 
-std::vector<std::uint32_t> OrderOf(std::span<const std::string> keys)
+template <class Key>
+std::vector<std::uint32_t> orderOf(std::span<const Key> keys)
 {
     // Most comparisons are settled by the first bytes, which lie side by side here.
     struct Entry {
@@ -166,13 +167,23 @@ std::vector<std::uint32_t> OrderOf(std::span<const std::string> keys)
     std::ranges::sort(entries, [&](const Entry& a, const Entry& b) {
         if (a.head[0] != b.head[0] || a.head[1] != b.head[1])
             return a.head[0] != b.head[0] ? a.head[0] < b.head[0] : a.head[1] < b.head[1];
-        const int order = keys[a.position].compare(keys[b.position]);
+        const int order = std::string_view(keys[a.position]).compare(keys[b.position]);
         return order != 0 ? order < 0 : a.position < b.position;
     });
 
     std::vector<std::uint32_t> positions(entries.size());
     std::ranges::transform(entries, positions.begin(), &Entry::position);
     return positions;
+}
+
+std::vector<std::uint32_t> OrderOf(std::span<const std::string> keys)
+{
+    return orderOf(keys);
+}
+
+std::vector<std::uint32_t> OrderOf(std::span<const std::string_view> keys)
+{
+    return orderOf(keys);
 }
 
 } // namespace Engine

@@ -39,5 +39,6 @@ private:
 
 // The positions of the keys in ascending order; equal ones keep theirs.
 std::vector<std::uint32_t> OrderOf(std::span<const std::string> keys);
+std::vector<std::uint32_t> OrderOf(std::span<const std::string_view> keys);
 
 } // namespace Engine

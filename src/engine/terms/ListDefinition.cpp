@@ -65,11 +65,21 @@ bool IsValidTermText(std::string_view text, std::size_t maxLength)
 
 std::string TermKey(std::string_view text)
 {
-    if (std::ranges::any_of(text, [](unsigned char byte) { return byte >= 0x80; }))
-        return Common::ToUTF8(Orvane::FoldCase(Common::UTF8ToWide(text)));
-    std::string key(text);
-    std::ranges::transform(key, key.begin(), [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
+    std::string key;
+    AppendTermKey(key, text);
     return key;
+}
+
+void AppendTermKey(std::string& key, std::string_view text)
+{
+    if (std::ranges::any_of(text, [](unsigned char byte) { return byte >= 0x80; })) {
+        key += Common::ToUTF8(Orvane::FoldCase(Common::UTF8ToWide(text)));
+        return;
+    }
+    const std::size_t start = key.size();
+    key.resize(start + text.size());
+    std::ranges::transform(text, key.begin() + static_cast<std::ptrdiff_t>(start),
+                           [](char c) { return c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c; });
 }
 
 std::size_t CharacterCount(std::string_view text)

@@ -23,6 +23,7 @@ struct ListDefinition {
 bool IsValidTermText(std::string_view text, std::size_t maxLength = Quillmark::Term::kMaxLength);
 // Equal for texts that differ only in case. The key of a beginning is the beginning of the key.
 std::string TermKey(std::string_view text);
+void AppendTermKey(std::string& key, std::string_view text);
 // How many characters UTF-8 text has.
 std::size_t CharacterCount(std::string_view text);
 

@@ -216,36 +216,30 @@ void TermStore::gather(Transaction& transaction, const ListDefinition& list, con
             m_batch->added += addJournal(transaction, list, std::move(journal));
         return;
     }
-    std::vector<std::string>& gathered = m_batch->terms[list.row];
+    GatheredTerms& gathered = m_batch->terms[list.row];
     for (const Field field : fields) {
         for (const std::string_view piece : list.split(record.text(field))) {
             if (IsValidTermText(piece))
-                gathered.emplace_back(Trim(piece));
+                gathered.add(Trim(piece));
         }
     }
     if (gathered.size() >= kMaxGathered)
         addGathered(transaction);
 }
 
-// In the order of the keys, which visits each page of the table once. The first spelling of a term wins.
+// In the order of the keys, which visits each page of the table once, and all in one statement. The first
+// spelling of a term wins. None is of a list of journals, which gather enters at once.
 int TermStore::addGathered(Transaction& transaction)
 {
     if (!m_batch)
         return 0;
-    for (const auto& [row, texts] : std::exchange(m_batch->terms, {})) {
-        // Gathered texts are valid terms, trimmed.
-        const ListDefinition& gatheredFor = list(row);
+    for (const auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
+        list(row); // Throws for one that has gone meanwhile.
         m_alphabetical.erase(row);
-        std::vector<std::string> keys(texts.size());
-        std::ranges::transform(texts, keys.begin(), TermKey);
-        const std::string* previous = nullptr;
-        for (const std::uint32_t position : OrderOf(keys)) {
-            const std::string& key = keys[position];
-            if (previous && *previous == key)
-                continue;
-            previous = &key;
-            m_batch->added += insert(transaction, gatheredFor, key, {texts[position], "", "", ""});
-        }
+        const std::vector<std::array<std::string_view, 2>> terms = gathered.firstOfEachKey();
+        m_batch->added += transaction.sql().run(
+            "INSERT OR IGNORE INTO term SELECT ?, first, second, '', '', '' FROM text_pairs(?)", row,
+            TextPairs{terms});
     }
     return m_batch->added;
 }

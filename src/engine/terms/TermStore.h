@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/store/LibraryExtension.h"
+#include "engine/terms/GatheredTerms.h"
 #include "engine/terms/ListDefinition.h"
 
 #include <array>
@@ -54,7 +55,7 @@ public:
 private:
     // What belongs to the open transaction.
     struct Batch {
-        std::map<std::int64_t, std::vector<std::string>> terms; // By list.
+        std::map<std::int64_t, GatheredTerms> terms; // By list.
         std::set<std::pair<std::int64_t, std::string>> journalsMet;
         int added = 0;
     };

@@ -77,6 +77,41 @@ TEST_F(Terms, OfAFailedImportAreNeitherKeptNorRemembered)
     EXPECT_THAT(texts("Keywords"), ElementsAre("mice"));
 }
 
+TEST_F(Terms, OfAnImportLargerThanOneBatchKeepTheirFirstSpelling)
+{
+    add("Keywords", {{"beta"}});
+    // Far more than are gathered before they are entered, so that spellings meet in memory and in the table.
+    constexpr int kRecords = 30, kEach = 10'000;
+    const std::map<int, std::wstring> extra = {
+        {0, L"Alpha\rBETA"}, {10, L"gamma"}, {12, L"Gamma\rdelta"}, {kRecords - 1, L"ALPHA\rDelta"}};
+    std::vector<QMRecord> records;
+    for (int r = 0; r < kRecords; ++r) {
+        std::wstring keywords;
+        for (int i = 0; i < kEach; ++i)
+            keywords += L"term " + std::to_wstring(r * kEach + i) + L'\r';
+        records.push_back(
+            MakeRecord({{Field::Keywords, keywords + (extra.contains(r) ? extra.at(r) : L"")}}));
+    }
+    const auto imported = library.addAll(records);
+
+    const auto keywords = list("Keywords");
+    constexpr int kTerms = kRecords * kEach + 4;
+    EXPECT_EQ(keywords->GetTermCount(), kTerms);
+    for (const char* first : {"Alpha", "beta", "gamma", "delta", "term 0", "term 299999"})
+        EXPECT_EQ(keywords->GetTerm(keywords->FindTerm(first).value_or(-1)).text, first);
+    CBasePtr<ITermList> copy;
+    ASSERT_EQ(lists()->CreateList("Copy", false, copy), Status::Ok);
+    int added = 0;
+    EXPECT_EQ(copy->AddTermsFromRecords(*imported, std::vector{Field::Keywords}, nullptr, added), Status::Ok);
+    EXPECT_EQ(added, kTerms);
+    EXPECT_EQ(copy->AddTermsFromRecords(*imported, std::vector{Field::Keywords}, nullptr, added), Status::Ok);
+    EXPECT_EQ(added, 0);
+    // Terms outlast the records that brought them.
+    EXPECT_EQ(library->DeleteRecords(*imported, nullptr), Status::Ok);
+    library.reopen();
+    EXPECT_EQ(list("Keywords")->GetTermCount(), kTerms);
+}
+
 TEST_F(Terms, JournalsAreKnownByEveryName)
 {
     add("Journals", {{"Journal of Biological Chemistry", {"", "J. Biol. Chem.", "JBC"}}});

@@ -102,6 +102,12 @@ void Rows::bind(int index, Blob blob)
                               blob.bytes.size(), m_bindsInPlace ? SQLITE_STATIC : SQLITE_TRANSIENT));
 }
 
+void Rows::bind(int index, const TextPairs& pairs)
+{
+    Require(m_bindsInPlace, Status::Failed);
+    check(BindTextPairs(m_statement, index, pairs));
+}
+
 Connection::Connection(const CPath& file, Mode mode)
 {
     // Counting its memory makes SQLite take one lock for the whole process at each allocation.
@@ -113,9 +119,11 @@ Connection::Connection(const CPath& file, Mode mode)
     const int access = mode == Mode::Create      ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
                        : mode == Mode::ReadWrite ? SQLITE_OPEN_READWRITE
                                                  : SQLITE_OPEN_READONLY;
-    const int code =
+    int code =
         sqlite3_open_v2(address.c_str(), &m_handle,
                         access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (code == SQLITE_OK)
+        code = AddTextPairsTable(m_handle);
     if (code != SQLITE_OK) {
         sqlite3_close(m_handle);
         check(code);

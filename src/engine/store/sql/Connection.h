@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/store/sql/TextPairs.h"
 #include "foundation/files/CPath.h"
 
 #include <cstdint>
@@ -45,6 +46,8 @@ private:
     void bind(int index, std::int64_t value);
     void bind(int index, std::string_view text);
     void bind(int index, Blob blob);
+    // Only for a run.
+    void bind(int index, const TextPairs& pairs);
     template <class Enum>
         requires std::is_enum_v<Enum>
     void bind(int index, Enum value)
