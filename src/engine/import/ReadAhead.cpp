@@ -25,15 +25,20 @@ struct Abandoned {};
 
 class Handover {
 public:
-    // On the reading thread. Waits while the storing thread is far enough behind.
+    // On the reading thread. Waits while the storing thread is far enough behind, and frees the batches that
+    // it has stored: memory that this thread took is freed here at a fraction of the cost, without a lock
+    // that both threads need.
     void put(Batch&& batch)
     {
+        std::deque<Batch> stored;
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return m_abandoned || m_batches.size() < kBatchesAhead; });
         if (m_abandoned)
             throw Abandoned{};
         m_batches.push_back(std::move(batch));
+        stored.swap(m_stored);
         m_changed.notify_all();
+        lock.unlock();
     }
     void finish(std::exception_ptr failure)
     {
@@ -55,6 +60,11 @@ public:
         m_changed.notify_all();
         return batch;
     }
+    void giveBack(Batch&& batch)
+    {
+        const std::scoped_lock lock(m_mutex);
+        m_stored.push_back(std::move(batch));
+    }
     void abandon()
     {
         const std::scoped_lock lock(m_mutex);
@@ -71,6 +81,7 @@ private:
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::deque<Batch> m_batches;
+    std::deque<Batch> m_stored;
     bool m_finished = false;
     bool m_abandoned = false;
     std::exception_ptr m_failure;
@@ -104,6 +115,7 @@ void ReadAhead(const std::function<void(const RecordReceiver&)>& read, RecordImp
         for (Batch batch = handover.take(); !batch.empty(); batch = handover.take()) {
             for (Read& each : batch)
                 store(std::move(each.record), each.bytesRead, each.duplicateKey);
+            handover.giveBack(std::move(batch));
         }
     } catch (...) {
         handover.abandon();

@@ -12,8 +12,8 @@ using KeyedRecordReceiver = std::function<void(RecordDraft&& record, std::size_t
 // Reads the records of a text on a thread of its own, a few batches ahead of the caller's thread, which
 // stores them: the two halves of an import then take about as long as the slower one alone. `read` gets the
 // receiver to hand its records to, and runs its course unless `store` throws. The reading thread makes each
-// record's duplicate key too, when it is given a maker. What either throws ends both, and is thrown here once
-// the reading thread has stopped.
+// record's duplicate key too, when it is given a maker, and frees the records that `store` has left. What
+// either throws ends both, and is thrown here once the reading thread has stopped.
 void ReadAhead(const std::function<void(const RecordReceiver&)>& read, RecordImporter::KeyMaker keyMaker,
                const KeyedRecordReceiver& store);
 

@@ -120,7 +120,7 @@ TEST(Records, ImportKnowsDuplicatesOfStoredAndOfJustAddedRecords)
         const Engine::RecordDraft record(
             MakeRecord({{Field::Author, author}, {Field::Year, year}, {Field::Title, title}}));
         EXPECT_EQ(importer.isDuplicate(record), duplicate) << author;
-        importer.add(record);
+        importer.add(Engine::RecordDraft(record));
     }
     EXPECT_EQ(importer.commit()->GetCount(), 5);
 

@@ -145,7 +145,7 @@ Status ParsedRecord::Save(bool updateTermLists, RecordId& id)
             Require(m_library->placeOf(saved) != Place::Nowhere, Status::NotFound);
             records.edit(transaction, saved.number, terms, [&](RecordDraft& record) { record = m_record; });
         } else {
-            saved = m_library->idOf(records.insert(transaction, m_record, terms));
+            saved = m_library->idOf(records.insert(transaction, RecordDraft(m_record), terms));
         }
         // With its dates, and before the listeners hear.
         transaction.afterCommit([&, stored = records.load(saved.number)] {

@@ -65,7 +65,7 @@ RecordImporter::KeyMaker RecordImporter::keyMaker()
     };
 }
 
-RecordId RecordImporter::add(RecordDraft record, const FileSource& fileSource, bool asked)
+RecordId RecordImporter::add(RecordDraft&& record, const FileSource& fileSource, bool asked)
 {
     for (const Field field : kLinkFields) {
         if (fileSource && !record.text(field).empty())

@@ -31,8 +31,9 @@ public:
     // Of the record whose key a maker from keyMaker made.
     bool isDuplicate(const std::optional<KeyHash>& key);
     KeyMaker keyMaker();
-    // `asked`: isDuplicate has just been asked about this very record, and the key that it found serves.
-    RecordId add(RecordDraft record, const FileSource& fileSource = {}, bool asked = false);
+    // `asked`: isDuplicate has just been asked about this very record, and the key that it found serves. The
+    // draft is left to the caller to free, on the thread that made it if that is cheaper.
+    RecordId add(RecordDraft&& record, const FileSource& fileSource = {}, bool asked = false);
     // The records that were added, in order.
     CBasePtr<OVServices::IRecordList> commit();
 

@@ -94,7 +94,7 @@ std::string RecordStore::bytesOf(int number) const
     return std::move(*bytes);
 }
 
-int RecordStore::insert(Transaction& transaction, RecordDraft record, TermUpdate terms)
+int RecordStore::insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms)
 {
     Require(lastNumber() < kHighestNumber, Status::ReferenceLimit);
     const int number = lastNumber() + 1;

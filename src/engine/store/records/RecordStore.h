@@ -28,8 +28,8 @@ public:
     std::string bytesOf(int number) const;
     RecordDraft load(int number) const { return RecordDraft(RecordView(number, bytesOf(number))); }
 
-    // Gives the record the next number and the transaction's time.
-    int insert(Transaction& transaction, RecordDraft record, TermUpdate terms);
+    // Gives the record the next number and the transaction's time. The draft stays the caller's to free.
+    int insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms);
     // For recovery: the record keeps its number and its dates.
     void insertAsItIs(Transaction& transaction, const RecordView& record, Place place, TermUpdate terms);
     // Lets `change` work on the record; false, with nothing written, when it changed nothing. The dates are
