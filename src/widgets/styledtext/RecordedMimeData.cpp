@@ -7,6 +7,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <zstd.h>
+
 #include <array>
 #include <ostream>
 #include <streambuf>
@@ -145,6 +147,8 @@ public:
     {
         endText();
         seal();
+        m_compressor.reset();
+        m_compressed = {};
     }
     void SetFont(const Font& font) override { add(Step::Font, indexIn(m_fonts, font)); }
     void SetParagraph(const Paragraph& paragraph) override
@@ -160,9 +164,11 @@ public:
 
     bool DoNext(IStream& stream) override
     {
-        for (const QByteArray& piece : m_pieces) {
-            const QByteArray tape = qUncompress(piece);
-            replay(std::string_view(tape.data(), tape.size()), stream);
+        for (const std::string& piece : m_pieces) {
+            std::string tape(ZSTD_getFrameContentSize(piece.data(), piece.size()), '\0');
+            if (ZSTD_isError(ZSTD_decompress(tape.data(), tape.size(), piece.data(), piece.size())))
+                throw std::runtime_error("The copied text is damaged.");
+            replay(tape, stream);
         }
         // What a source that didn't close its stream left open.
         replay(m_tape, stream);
@@ -235,9 +241,14 @@ private:
     {
         if (m_tape.empty())
             return;
-        // The fastest level: the text compresses nearly as well, in a fraction of the time.
-        m_pieces.push_back(qCompress(reinterpret_cast<const uchar*>(m_tape.data()),
-                                     static_cast<qsizetype>(m_tape.size()), 1));
+        // zstd's usual level: a fifth smaller than zlib's fastest, and faster.
+        m_compressed.resize(ZSTD_compressBound(m_tape.size()));
+        const std::size_t size =
+            ZSTD_compressCCtx(m_compressor.get(), m_compressed.data(), m_compressed.size(), m_tape.data(),
+                              m_tape.size(), ZSTD_CLEVEL_DEFAULT);
+        if (ZSTD_isError(size))
+            throw std::runtime_error(ZSTD_getErrorName(size));
+        m_pieces.emplace_back(m_compressed.data(), size);
         m_tape.clear();
     }
 
@@ -253,7 +264,9 @@ private:
     PageLayout m_layout;
     std::string m_text;
     std::string m_tape;
-    std::vector<QByteArray> m_pieces;
+    std::unique_ptr<ZSTD_CCtx, decltype(&ZSTD_freeCCtx)> m_compressor{ZSTD_createCCtx(), &ZSTD_freeCCtx};
+    std::string m_compressed; // Room for a piece.
+    std::vector<std::string> m_pieces;
     std::vector<Font> m_fonts;
     std::vector<Paragraph> m_paragraphs;
 };
