@@ -1,5 +1,6 @@
 // The library window with 100,000 references (or QM_BENCH_REFERENCES) and 1,000 groups. Each figure ends
-// when the result is painted. Beside quick search, SQLite alone reads all records for the same word.
+// when the result is painted. Beside quick search, SQLite alone reads all records for the same word. Copy
+// Formatted is pasted by another program (xclip), the window on an X display of its own (xvfb-run).
 
 #include "desktop/app/QMApplicationDelegate.h"
 #include "desktop/library/actions/ReferenceOutput.h"
@@ -18,12 +19,11 @@
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/printing/CustomPrintingView.h"
 
-#include <QClipboard>
-
+#include <QEventLoop>
 #include <QMenuBar>
-#include <QMimeData>
 #include <QPageLayout>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
 
@@ -31,6 +31,8 @@ namespace {
 
 constexpr int kGroups = 1000, kGroupSize = 100;
 constexpr int kRuns = 21;
+// The last argument of the process that copies.
+constexpr const char* kOnX11 = "--x11";
 
 const int kRecords = Bench::references();
 
@@ -56,37 +58,30 @@ void paint()
     QCoreApplication::sendPostedEvents();
 }
 
-// The whole library in the current style. The memory is the most that the process holds meanwhile.
-void measureOutput(Bench& bench, ILibraryWindow& library, QMLibraryView& table)
+// Returns the time that the action took. The memory is the most that the process holds meanwhile.
+double measureOutput(Bench& bench, std::string_view name, const std::function<void()>& action,
+                     double peakTarget = Bench::kNoTarget)
 {
-    // Returns the time it took.
-    const auto measure = [&](std::string_view name, const std::function<void()>& action,
-                             double peakTarget = Bench::kNoTarget) {
-        paint();
-        ResetPeakMemory();
-        double milliseconds = 0;
-        bench.time(name, kRecords, Bench::kNoTarget, [&] { milliseconds = MillisecondsOf(action); });
-        bench.report(std::string(name) + ", peak memory", kRecords, PeakResidentMegabytes(), peakTarget,
-                     "MB");
-        return milliseconds;
-    };
+    paint();
+    ResetPeakMemory();
+    double milliseconds = 0;
+    bench.time(name, kRecords, Bench::kNoTarget, [&] { milliseconds = MillisecondsOf(action); });
+    bench.report(std::string(name) + ", peak memory", kRecords, PeakResidentMegabytes(), peakTarget, "MB");
+    return milliseconds;
+}
+
+// The whole library in the current style.
+void measureOutput(Bench& bench, ILibraryWindow& library)
+{
     const auto records = library.GetSelectedRecordList();
-    measure(
-        "Copy Formatted, all, then paste as RTF",
-        [&] {
-            CommandRouter::shared().run("edit.copyFormatted", &table);
-            (void)QApplication::clipboard()->mimeData()->data("text/rtf");
-        },
-        300);
-    QApplication::clipboard()->clear();
     const CPath exported = bench.folder() / "Export.rtf";
-    const double exporting = measure("Export all as RTF", [&] {
+    const double exporting = measureOutput(bench, "Export all as RTF", [&] {
         (void)SaveRecordList(*records, PrintStream::OutputFormat::Rtf, exported,
                              {.progressMessage = "Exporting References..."});
     });
     std::filesystem::remove(exported.native());
     const CPath printed = bench.folder() / "Print.pdf";
-    const double printing = measure("Print all, to PDF", [&] {
+    const double printing = measureOutput(bench, "Print all, to PDF", [&] {
         WithReferencePrinting(*records, "Large Library", [&](const CustomPrintingView& view) {
             if (!view.printToPdf(printed, QPageLayout(QPageSize::A4, QPageLayout::Portrait, QMarginsF() + 72),
                                  "Large Library", {}))
@@ -95,6 +90,30 @@ void measureOutput(Bench& bench, ILibraryWindow& library, QMLibraryView& table)
     });
     // Within so many times the export of the same references in the same run.
     bench.report("Print all, to PDF, times the RTF export", kRecords, printing / exporting, 3, "x");
+}
+
+// Pasted by another program, which reads the clipboard of the X display as it comes.
+void measureCopy(Bench& bench, QMLibraryView& table)
+{
+    CommandRouter::shared().run("edit.selectAll", &table);
+    const CPath pasted = bench.folder() / "Pasted.rtf";
+    measureOutput(
+        bench, "Copy Formatted, all, then paste as RTF",
+        [&] {
+            CommandRouter::shared().run("edit.copyFormatted", &table);
+            // The window goes on meanwhile.
+            QProcess paste;
+            QEventLoop pasting;
+            QObject::connect(&paste, &QProcess::finished, &pasting, &QEventLoop::quit);
+            QObject::connect(&paste, &QProcess::errorOccurred, &pasting, &QEventLoop::quit);
+            paste.setStandardOutputFile(pasted.qstring());
+            paste.start("xclip", {"-o", "-selection", "clipboard", "-t", "text/rtf"});
+            pasting.exec();
+            if (paste.exitCode() != 0 || !std::filesystem::file_size(pasted.native()))
+                throw std::runtime_error("The paste failed.");
+        },
+        300);
+    std::filesystem::remove(pasted.native());
 }
 
 void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
@@ -141,7 +160,7 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     time("scroll a page, that selection scattered", 16, kRuns, scroll);
 
     CommandRouter::shared().run("edit.selectAll", &table);
-    measureOutput(bench, *QMDocumentController::shared().frontDocument(), table);
+    measureOutput(bench, *QMDocumentController::shared().frontDocument());
 }
 
 } // namespace
@@ -154,10 +173,20 @@ int main(int argc, char** argv)
         const QCoreApplication application(argc, argv);
         const CPath path = bench.folder() / "Large.qmk";
         bench.time("make the library", kRecords, Bench::kNoTarget, [&] { createLibrary(path); });
-        return QProcess::execute(QCoreApplication::applicationFilePath(),
-                                 {path.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())});
+        const QString self = QCoreApplication::applicationFilePath();
+        const int status =
+            QProcess::execute(self, {path.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())});
+        // And in a third on an X display of its own, far above the numbers that people give theirs.
+        const QString display = QString::number(2000 + QRandomGenerator::global()->bounded(40000));
+        return QProcess::execute("xvfb-run",
+                                 {"-a", "-n", display, "-s", "-nolisten tcp -screen 0 1600x1000x24", self,
+                                  path.qstring(), kOnX11}) |
+               status;
     }
 
+    const bool onX11 = argv[argc - 1] == std::string_view(kOnX11);
+    if (onX11)
+        qputenv("QT_QPA_PLATFORM", "xcb");
     const QApplication application(argc, argv);
     SetUpLook();
     QMApplicationDelegate delegate(CreateFeatures());
@@ -165,14 +194,17 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     auto& window = static_cast<QMLibraryWindow&>(*QMDocumentController::shared().frontDocument()->window());
     window.resize(1280, 800);
+    window.activateWindow(); // As a window manager would.
     if (!QTest::qWaitForWindowActive(&window))
         return EXIT_FAILURE;
     paint();
-    if (argc > 2) {
-        bench.report("from launch to painted rows, not yet sorted", kRecords,
-                     static_cast<double>(QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2])), 1000,
-                     "ms");
+    if (onX11) {
+        bench.report("memory, on an X display", kRecords, ResidentMegabytes(), Bench::kNoTarget, "MB");
+        measureCopy(bench, window.tableView());
+        return bench.exitCode();
     }
+    bench.report("from launch to painted rows, not yet sorted", kRecords,
+                 static_cast<double>(QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2])), 1000, "ms");
     bench.report("memory", kRecords, ResidentMegabytes(), 250, "MB");
     measure(bench, window, argv[1]);
     return bench.exitCode();
