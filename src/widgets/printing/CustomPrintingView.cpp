@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QThreadPool>
 
+#include <algorithm>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -32,8 +33,9 @@ constexpr double kDefaultMarginPoints = 72;
 // From the paper's edge to the middle of a header or footer.
 constexpr double kBorderTextInches = 0.5;
 constexpr int kCharactersPerBatch = 20'000;
-// That lay out a text printed into a file of our own.
-constexpr int kLayoutThreads = 4;
+// The most threads that lay out a text printed into a file of our own, which leave one processor to the thread
+// that writes it.
+constexpr int kLayoutThreads = 6;
 
 // Text documents measure in the screen's pixels, whatever they are drawn on.
 double documentDpi()
@@ -434,7 +436,7 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
     };
 
     QThreadPool pool; // Waits for what it runs before it goes.
-    pool.setMaxThreadCount(std::min(QThread::idealThreadCount(), kLayoutThreads));
+    pool.setMaxThreadCount(std::clamp(QThread::idealThreadCount() - 1, 1, kLayoutThreads));
     const auto send = [&](std::unique_ptr<QTextDocument> document, bool isLast) {
         document->moveToThread(nullptr); // For the thread that lays it out to take.
         const int number = [&] {

@@ -490,8 +490,8 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
                        std::string& decorations, Drawing& drawing)
 {
     std::string& content = drawing.content;
-    const auto glyphs = run.glyphIndexes();
-    auto positions = run.positions();
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
     if (glyphs.isEmpty())
         return;
     const QRawFont raw = run.rawFont();
@@ -507,57 +507,63 @@ void PdfPages::drawRun(const QGlyphRun& run, QTextCharFormat::VerticalAlignment 
     appendNumber(content, size, 3);
     content += " Tf\n";
 
-    std::string shown;
-    bool inString = false;
+    // The glyphs go into one array of strings and adjustments, until the baseline moves.
+    bool inArray = false, inString = false;
     double penX = 0, penY = 0;
-    const auto endShown = [&] {
-        if (inString)
-            shown += ')';
-        if (!shown.empty())
-            content += '[' + shown + "]TJ\n";
-        shown.clear();
-        inString = false;
+    const auto endString = [&] {
+        if (std::exchange(inString, false))
+            content += ')';
+    };
+    const auto endArray = [&] {
+        endString();
+        if (std::exchange(inArray, false))
+            content += "]TJ\n";
+    };
+    const auto beginArray = [&] {
+        if (!std::exchange(inArray, true))
+            content += '[';
     };
     for (qsizetype index = 0; index < glyphs.size(); ++index) {
         const QPointF at = (position + positions[index]) * m_scale;
         const double x = at.x(), y = m_paperHeight - at.y();
         if (index == 0 || std::abs(y - penY) > 0.001) {
-            endShown();
+            endArray();
             content += "1 0 0 1 ";
             appendNumber(content, x, 3);
             content += ' ';
             appendNumber(content, y, 3);
             content += " Tm\n";
             penX = x, penY = y;
-        } else if (const double adjust = std::round((penX - x) * 1000 / size * 10) / 10;
-                   std::abs(adjust) >= kLeastAdjustment) {
-            if (inString)
-                shown += ')';
-            inString = false;
-            appendNumber(shown, adjust, 1);
-            penX -= adjust * size / 1000;
+        } else if (const double tenths = std::round((penX - x) * 1000 / size * 10);
+                   std::abs(tenths) >= kLeastAdjustment * 10) {
+            endString();
+            beginArray();
+            appendNumber(content, tenths / 10, 1);
+            penX -= tenths / 10 * size / 1000;
         }
-        if (!inString)
-            shown += '(';
-        inString = true;
+        beginArray();
+        if (!std::exchange(inString, true))
+            content += '(';
         // Each glyph by its number, in two bytes.
         for (const unsigned byte : {glyphs[index] >> 8 & 0xFF, glyphs[index] & 0xFF}) {
             if (byte == '(' || byte == ')' || byte == '\\')
-                shown += '\\';
+                content += '\\';
             if (byte == '\r')
-                shown += "\\r";
+                content += "\\r";
             else if (byte == '\n')
-                shown += "\\n";
+                content += "\\n";
             else
-                shown += static_cast<char>(byte);
+                content += static_cast<char>(byte);
         }
         if (glyphs[index] >= used.size())
             used.resize(glyphs[index] + 1);
         used[glyphs[index]] = true;
         penX += font.advance(glyphs[index]) * size / font.unitsPerEm;
     }
-    endShown();
+    endArray();
 
+    if (!run.underline() && !run.strikeOut() && !run.overline())
+        return;
     // Where QPainter draws them, in whole units across.
     const QRectF box = run.boundingRect();
     const double baseline = position.y() + positions[0].y(), thickness = raw.lineThickness();
