@@ -15,6 +15,8 @@
 #include "support/Bench.h"
 #include "support/SampleData.h"
 
+#include <QThreadPool>
+
 #include <filesystem>
 #include <random>
 
@@ -65,10 +67,13 @@ CBasePtr<IRecordList> scattered(IDatabase& library, int count)
     return GetDatabaseService()->CreateRecordList(ids);
 }
 
+// Lets the engine's idle work end, and what it started on the pool, such as a checkpoint: the next figure
+// doesn't share the machine with the work of the one before.
 void idle()
 {
     while (GetIdleService()->OnIdle()) {
     }
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 void measureImport(Bench& bench, IDatabase& library)

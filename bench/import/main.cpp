@@ -8,6 +8,8 @@
 #include "support/Bench.h"
 #include "support/SampleData.h"
 
+#include <QThreadPool>
+
 #include <sys/resource.h>
 
 using namespace Quillmark;
@@ -34,6 +36,9 @@ void measureImport(Bench& bench, int count)
     ThrowOnError(result.imported->GetCount() + result.duplicateCount == count ? Status::Ok : Status::Failed);
     const double peak = peakMegabytes();
 
+    // The library's checkpoint runs on the pool after the commit; SQLite alone doesn't share the disk with
+    // it.
+    QThreadPool::globalInstance()->waitForDone();
     const BareSqlite bare(library->GetPath());
     const double bareMs = MillisecondsOf([&] { bare.insert(bench.folder() / "Bare.sqlite"); });
     bench.report("import RIS", count, milliseconds, 8000, "ms", bareMs);

@@ -33,7 +33,7 @@ namespace Engine {
 namespace {
 
 constexpr std::chrono::seconds kCheckpointPause{1};
-// A log that passes this is put into the file without a pause; SQLite would do it inside a commit at 128 MB.
+// A log that passes this is put into the file without a pause, and at once after the commit that passed it.
 constexpr qint64 kLogWithoutPause = 64 << 20;
 // Between changes, a checkpoint for every few megabytes: each waits for the disk three times.
 constexpr qint64 kLogBetweenChanges = 16 << 20;
@@ -323,6 +323,9 @@ void Library::onCommitted(bool recordsChanged, bool deferred)
         m_lastDeferredCommit = std::chrono::steady_clock::now();
     if (!std::exchange(m_checkpointDue, true))
         IdleService::instance().wake();
+    // Changes that come one after another, leaving no idle time, mustn't grow the log without end.
+    if (LogSize(m_path) >= kLogWithoutPause)
+        checkpointIfDue();
 }
 
 void Library::checkpointIfDue()

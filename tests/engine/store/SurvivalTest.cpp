@@ -15,6 +15,7 @@
 
 #include <QFileInfo>
 #include <QProcess>
+#include <QThreadPool>
 
 #include <csignal>
 #include <random>
@@ -157,6 +158,33 @@ TEST(Survival, ALogThatChangesWithoutWaitingForTheDiskFillStartsAgainBetweenThem
     for (int last = changes; last > changes - 3; --last)
         EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", 1000 + last % 3),
                   filler + std::to_string(last));
+    library.close();
+    EXPECT_EQ(integrityOf(library.path()), "ok");
+}
+
+TEST(Survival, ALargeLogGoesIntoTheFileWithoutIdleTimeAndStartsAgainAtTheNextChange)
+{
+    TestLibrary library;
+    Engine::Library& store = Engine::Library::Of(*library);
+    const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
+    const std::string filler(1 << 20, 'x');
+    const auto change = [&](int first, int count) {
+        Engine::Transaction transaction(store);
+        for (int key = first; key < first + count; ++key)
+            transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", key,
+                                  filler + std::to_string(key));
+        transaction.commit();
+    };
+    change(1000, 70);
+    ASSERT_GT(QFileInfo(log).size(), 64 << 20);
+    QThreadPool::globalInstance()->waitForDone(); // No idle time: the commit itself had it put into the file.
+    EXPECT_GT(*CFileUtils::size(library.path()), 64 << 20);
+
+    change(2000, 1);
+    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
+    for (const int key : {1000, 1069, 2000})
+        EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key),
+                  filler + std::to_string(key));
     library.close();
     EXPECT_EQ(integrityOf(library.path()), "ok");
 }

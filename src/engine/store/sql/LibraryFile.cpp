@@ -71,10 +71,11 @@ std::unique_ptr<Connection> LibraryFile::openReader() const
 
 void LibraryFile::prepareForWriting()
 {
-    // Checkpoints are left to idle time, unless the log passes 128 MB. Deleted text is wiped, which recovery
-    // relies on: it takes every record that it finds.
+    // Checkpoints are the library's, on a thread of the pool: SQLite's own would run inside the commit that
+    // passes 128 MB of log, which a large change would wait for. Deleted text is wiped, which recovery relies
+    // on: it takes every record that it finds.
     m_sql.execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
-                  "PRAGMA wal_autocheckpoint = 16384; PRAGMA journal_size_limit = " +
+                  "PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = " +
                   std::to_string(kLogSizeLimit) +
                   ";"
                   "PRAGMA cache_size = -8000");
