@@ -200,7 +200,9 @@ void SoapCall::attempt(const Work& work)
         progress.start(kProgressMilliseconds);
         while (!state->done && !state->cancelled) {
             hold.unlock();
-            loop.exec();
+            // A program that leaves its loops, as it does when it is asked to end, waits no longer.
+            if (loop.exec() < 0)
+                Cancel();
             hold.lock();
         }
         state->loop = nullptr;

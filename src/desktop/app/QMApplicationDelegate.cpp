@@ -27,6 +27,10 @@ namespace {
 constexpr Command kQuit{"file.quit", "&Quit", "Ctrl+Q", "application-exit"};
 constexpr Command kAbout{"help.about", "&About Quillmark", "", "help-about"};
 
+// How long a request to end the program waits for the work under way, such as a call to a server that
+// doesn't answer, before the program ends at once.
+constexpr std::chrono::seconds kTerminationGrace{5};
+
 // How often a busy application looks whether it can open the files that it was handed.
 constexpr std::chrono::milliseconds kBusyRetry{250};
 
@@ -124,7 +128,8 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
                 QTimer::singleShot(0, this, &QMApplicationDelegate::requestQuit);
             return Platform::EventReply();
         });
-    m_terminationSignal = std::make_unique<Platform::TerminationSignal>([this] { terminateUnasked(); });
+    m_terminationSignal =
+        std::make_unique<Platform::TerminationSignal>([this] { terminateUnasked(); }, kTerminationGrace);
     m_splash = std::make_unique<QMSplashWindow>();
     CommandTarget::of(qApp).handle(kQuit, [this] { requestQuit(); });
     CommandTarget::of(qApp).handle(kAbout, [this] { m_splash->ShowSplash(); });
