@@ -403,6 +403,17 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
         bool isPlacing = false;
         std::exception_ptr failure;
     } turns;
+    // The first failure stops the threads, and the writing once it has seen it.
+    const auto fail = [&](std::exception_ptr failure) {
+        const std::lock_guard lock(turns.mutex);
+        if (!turns.failure)
+            turns.failure = std::move(failure);
+        turns.placed.notify_all();
+    };
+    const auto hasFailed = [&] {
+        const std::lock_guard lock(turns.mutex);
+        return turns.failure != nullptr;
+    };
     const auto placeInTurn = [&](int number, Batch laidOut) {
         std::unique_lock lock(turns.mutex);
         turns.waiting.emplace(number, std::move(laidOut));
@@ -414,14 +425,12 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
             const Batch batch = std::move(next->second);
             turns.waiting.erase(next);
             lock.unlock();
-            std::exception_ptr failure;
             try {
                 place(batch);
             } catch (...) {
-                failure = std::current_exception();
+                fail(std::current_exception());
             }
             lock.lock();
-            turns.failure = failure;
             ++turns.placedCount;
             turns.placed.notify_all();
         }
@@ -444,12 +453,14 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
             return turns.sent++;
         }();
         pool.start([&, number, isLast, document = document.release()] {
+            if (hasFailed()) {
+                delete document;
+                return;
+            }
             try {
                 placeInTurn(number, layOut(document, isLast));
             } catch (...) {
-                const std::lock_guard lock(turns.mutex);
-                turns.failure = std::current_exception();
-                turns.placed.notify_all();
+                fail(std::current_exception());
             }
         });
         waitForTurns(2 * pool.maxThreadCount());
@@ -477,10 +488,7 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
     try {
         writeText(stream);
     } catch (...) {
-        // The threads give up too.
-        const std::lock_guard lock(turns.mutex);
-        if (!turns.failure)
-            turns.failure = std::current_exception();
+        fail(std::current_exception()); // The threads give up too.
         throw;
     }
     if (hasText || turns.sent == 0)
