@@ -210,8 +210,9 @@ void TermStore::gather(Transaction& transaction, const ListDefinition& list, con
         // It only spares lookups, so it may forget what a long import has met.
         if (m_batch->journalsMet.size() >= kMaxGathered)
             m_batch->journalsMet.clear();
+        // Unlike emplace, insert makes no node for one that it has met.
         if (m_batch->journalsMet
-                .emplace(list.row, journal.text + '\t' + Common::Join(journal.abbreviations, "\t"))
+                .insert({list.row, journal.text + '\t' + Common::Join(journal.abbreviations, "\t")})
                 .second)
             m_batch->added += addJournal(transaction, list, std::move(journal));
         return;
