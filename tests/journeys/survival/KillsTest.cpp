@@ -17,6 +17,7 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
+#include "services/ITermLists.h"
 #include "support/AlertScript.h"
 #include "support/TestPdf.h"
 #include "support/engine/TestEngine.h"
@@ -285,8 +286,8 @@ QByteArray risOf(int step)
     QByteArray ris;
     for (int item = 0; item < Work::kBatch; ++item) {
         ris += "TY  - JOUR\nTI  - " + Work::batchTitle(step, item).toUtf8() +
-               "\nAU  - Smith, Jane\nPY  - 2001\nLB  - " + Work::batchLabel(step).toUtf8() + "\nAB  - " +
-               QByteArray(20'000, 'a') + "\nER  - \n\n";
+               "\nAU  - Smith, Jane\nPY  - 2001\nLB  - " + Work::batchLabel(step).toUtf8() + "\nKW  - " +
+               Work::batchLabel(step).toUtf8() + "\nAB  - " + QByteArray(20'000, 'a') + "\nER  - \n\n";
     }
     return ris;
 }
@@ -316,12 +317,17 @@ TEST_F(Kills, ImportingInTheApplicationIsAllOrNothing)
                 acknowledged.insert(step);
             return done;
         });
-        const Census census(*reopen());
+        const auto database = reopen();
+        const Census census(*database);
+        const auto keywords = GetTermLists(database.get())->GetListByName("Keywords");
         storedUnanswered += census.count(Work::batchTitle(step, 0));
         ++step;
         for (int done = 0; done < step; ++done) {
             const int count = census.count(Work::batchTitle(done, 0));
             ASSERT_LE(count, 1) << "Imported twice: " << done;
+            // A term that is there already can't be added.
+            ASSERT_EQ(keywords->CanAddTerm({Work::batchLabel(done).toStdString()}), count == 0)
+                << "The keyword of an import that was or wasn't stored: " << done;
             for (int item = 0; item < Work::kBatch; ++item)
                 ASSERT_EQ(census.count(Work::batchTitle(done, item)), count) << "Half an import: " << done;
             if (acknowledged.contains(done))
