@@ -173,7 +173,7 @@ void SoapCall::attempt(const Work& work)
         m_running = state;
     }
     std::shared_ptr<SoapConnection> connection = m_connection;
-    m_carrier->post([state, connection, work] {
+    const auto run = [state, connection, work] {
         std::exception_ptr failure;
         try {
             work(connection->context());
@@ -182,9 +182,15 @@ void SoapCall::attempt(const Work& work)
         }
         connection->endCall();
         state->finish(std::move(failure));
-    });
-
+    };
     const bool mainThread = OnMainThread();
+    // Another thread may wait for the call by making it: handing it over would cost two wake-ups of threads
+    // for each call. A cancel stops its waits for the connection at once.
+    if (!mainThread)
+        run();
+    else
+        m_carrier->post(run);
+
     // The main thread may look for the end without serving the window only for a while after it last did.
     std::unique_lock hold(state->lock);
     if (!mainThread || Clock::now() - gWindowServed < kServeWindow)

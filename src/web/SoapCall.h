@@ -15,10 +15,10 @@ class SoapConnection;
 struct CallState;
 struct CallCarrier;
 
-// Carries the calls of one front object to a web service: each runs on a thread of the pool while the
-// caller waits. On the main thread the wait serves the window, and the user's cancel (through the progress)
-// ends it; on another thread it blocks until the call ends or Cancel is called. Calls in quick succession
-// keep one pool thread, and a wait first looks for the end for a moment before it sleeps.
+// Carries the calls of one front object to a web service. A call from the main thread runs on a thread of
+// the pool while the wait serves the window, and the user's cancel (through the progress) ends it; calls in
+// quick succession keep one pool thread, and the wait first looks for the end for a moment before it sleeps.
+// Another thread makes its call itself, which Cancel ends at its next wait for the connection.
 class SoapCall {
 public:
     // The call's work: it uses the context and throws CSoapException when it fails. Whatever it throws, the
