@@ -12,6 +12,8 @@
 
 #include <QFileInfo>
 
+#include <ranges>
+
 using namespace QMWebSync;
 using Common::ToUTF8;
 using Common::UTF8ToWide;
@@ -121,20 +123,37 @@ std::optional<SyncCall> ChangeSender::next(What what)
         return std::nullopt;
     }
     case What::ChangedFigures:
-    case What::ChangedFiles: {
-        const SyncItemType kind = what == What::ChangedFiles ? SyncItemType::File : SyncItemType::Figure;
-        for (const SyncRow& row : pick(items.changed(Bit(kind))))
-            if (auto call = resource(row))
-                return call;
-        return std::nullopt;
-    }
-    case What::PendingResources:
-        for (const SyncRow& row : pick(items.fresh(Bit(SyncItemType::File) | Bit(SyncItemType::Figure))))
-            if (auto call = resource(row))
-                return call;
-        return std::nullopt;
+    case What::ChangedFiles:
+    case What::PendingResources: return nextResource(what);
     }
     return std::nullopt;
+}
+
+std::optional<SyncCall> ChangeSender::nextResource(What what)
+{
+    if (m_resourcesOf != what) {
+        m_resources.clear();
+        m_resourcesOf = what;
+    }
+    for (bool foundAgain = false;;) {
+        if (m_resources.empty()) {
+            if (std::exchange(foundAgain, true))
+                return std::nullopt;
+            const SyncItems items = m_context.items();
+            const auto rows = pick(what == What::ChangedFigures ? items.changed(Bit(SyncItemType::Figure))
+                                   : what == What::ChangedFiles
+                                       ? items.changed(Bit(SyncItemType::File))
+                                       : items.fresh(Bit(SyncItemType::File) | Bit(SyncItemType::Figure)));
+            m_resources.assign(rows.begin(), rows.end());
+        }
+        while (!m_resources.empty()) {
+            const SyncRow row = m_resources.front();
+            m_resources.pop_front();
+            if (!refused(row.item))
+                if (auto call = resource(row))
+                    return call;
+        }
+    }
 }
 
 std::optional<SyncCall> ChangeSender::expunge(SyncItemType kind)
@@ -198,50 +217,102 @@ CSyncChunk ChangeSender::pack(const SyncRow& row, bool fresh) const
     return chunk;
 }
 
+std::vector<SyncRow> ChangeSender::nextReferences(bool fresh,
+                                                  const std::map<std::string, SyncRow>& leaving) const
+{
+    const SyncItems items = m_context.items();
+    const std::int64_t most = kBatch + static_cast<std::int64_t>(m_context.refused.size() + leaving.size());
+    std::vector<SyncRow> rows = pick(fresh ? items.fresh(Bit(SyncItemType::Reference), most)
+                                           : items.changed(Bit(SyncItemType::Reference), most));
+    std::erase_if(rows, [&](const SyncRow& row) {
+        return leaving.contains(fresh ? std::to_string(row.item.record) : row.guid);
+    });
+    if (rows.size() > kBatch)
+        rows.resize(kBatch);
+    return rows;
+}
+
+// A batch is packed over several turns of the event loop when it takes long.
+void ChangeSender::packSome(Batch& batch) const
+{
+    const auto until = std::chrono::steady_clock::now() + kPackingSlice;
+    while (!batch.toPack.empty() && std::chrono::steady_clock::now() < until) {
+        const SyncRow row = batch.toPack.front();
+        batch.toPack.pop_front();
+        const std::string key = batch.fresh ? std::to_string(row.item.record) : row.guid;
+        batch.records[key] = pack(row, batch.fresh);
+        batch.rows[key] = row;
+    }
+}
+
+bool ChangeSender::packAhead(What what)
+{
+    if (what != What::NewReferences && what != What::ChangedReferences)
+        return false;
+    const bool fresh = what == What::NewReferences;
+    if (!m_ahead) {
+        std::vector<SyncRow> rows = nextReferences(fresh, m_batch.rows);
+        if (rows.empty())
+            return false;
+        m_ahead = Batch{.fresh = fresh, .toPack = std::deque<SyncRow>(rows.begin(), rows.end())};
+    }
+    if (m_ahead->fresh != fresh)
+        return false;
+    packSome(*m_ahead);
+    return !m_ahead->toPack.empty();
+}
+
+bool ChangeSender::takeAhead(bool fresh)
+{
+    std::optional<Batch> ahead = std::exchange(m_ahead, std::nullopt);
+    if (!ahead || ahead->fresh != fresh)
+        return false;
+    const SyncItems items = m_context.items();
+    const auto unchanged = [&](const SyncRow& row) {
+        const auto now = items.of(row.item);
+        return now && now->guid == row.guid && now->revision == row.revision && !refused(row.item);
+    };
+    if (!std::ranges::all_of(ahead->rows | std::views::values, unchanged) ||
+        !std::ranges::all_of(ahead->toPack, unchanged))
+        return false;
+    m_batch = std::move(*ahead);
+    return true;
+}
+
 std::optional<SyncCall> ChangeSender::references(bool fresh)
 {
-    if (m_toPack.empty() && !m_packing) {
-        const SyncItems items = m_context.items();
-        const std::int64_t most = kBatch + static_cast<std::int64_t>(m_context.refused.size());
-        std::vector<SyncRow> rows = pick(fresh ? items.fresh(Bit(SyncItemType::Reference), most)
-                                               : items.changed(Bit(SyncItemType::Reference), most));
-        if (rows.size() > kBatch)
-            rows.resize(kBatch);
-        if (rows.empty())
-            return std::nullopt;
-        m_context.records.clear();
-        m_batch.clear();
-        // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent
-        // again after the program stopped, it is the same reference.
+    if (!m_packing) {
+        if (!takeAhead(fresh)) {
+            const std::vector<SyncRow> rows = nextReferences(fresh, {});
+            if (rows.empty())
+                return std::nullopt;
+            m_batch = Batch{.fresh = fresh, .toPack = std::deque<SyncRow>(rows.begin(), rows.end())};
+        }
+        m_packing = true;
+    }
+    packSome(m_batch);
+    if (!m_batch.toPack.empty())
+        return SyncCall{};
+    m_packing = false;
+    // A new reference goes with a GUID of its own, which it keeps until the server has answered: sent again
+    // after the program stopped, it is the same reference.
+    if (fresh) {
         Transaction naming(*m_context.library, Transaction::Durability::Deferred);
-        for (SyncRow& row : rows)
-            if (fresh && row.sentGuid.empty()) {
+        for (auto& [key, row] : m_batch.rows) {
+            if (row.sentGuid.empty()) {
                 row.sentGuid = NewUuidText();
                 SyncItems::setSentGuid(naming, row.item, row.sentGuid);
             }
+            m_batch.records.at(key).guid = row.sentGuid;
+        }
         naming.commit();
-        m_toPack.assign(rows.begin(), rows.end());
-        m_packing = true;
     }
-    // A batch is packed over several turns of the event loop when it takes long.
-    const auto until = std::chrono::steady_clock::now() + kPackingSlice;
-    while (!m_toPack.empty() && std::chrono::steady_clock::now() < until) {
-        const SyncRow row = m_toPack.front();
-        m_toPack.pop_front();
-        const std::string key = fresh ? std::to_string(row.item.record) : row.guid;
-        CSyncChunk& chunk = m_context.records[key] = pack(row, fresh);
-        if (fresh)
-            chunk.guid = row.sentGuid;
-        m_batch[key] = row;
-    }
-    if (!m_toPack.empty())
-        return SyncCall{};
-    m_packing = false;
+    m_context.records = std::move(m_batch.records);
     auto done = [this] {
         Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
         std::vector<std::int64_t> usns;
         for (const auto& [key, record] : m_context.records) {
-            const SyncRow& row = m_batch.at(key);
+            const SyncRow& row = m_batch.rows.at(key);
             if (!record.failure.empty() || record.guid.empty()) {
                 m_context.refused.insert(SyncContext::keyOf(row.item));
                 m_context.failedAt(0);

@@ -45,10 +45,28 @@ public:
 
     // Nothing when none of that kind is left to send.
     std::optional<SyncCall> next(What what);
+    // While a batch of references is out, the next one of the kind is packed a slice at a time, so that it
+    // can go as soon as the answer has come. True while more of it is to be packed. It writes nothing.
+    bool packAhead(What what);
 
 private:
+    // References and what they were when they were packed, by the record map's keys.
+    struct Batch {
+        bool fresh = true;
+        std::map<std::string, SyncRow> rows;
+        QMWebSync::RecordMap records;
+        std::deque<SyncRow> toPack;
+    };
+
     std::optional<SyncCall> expunge(SyncItemType kind);
     std::optional<SyncCall> references(bool fresh);
+    // The next references of the kind to send, but those of `leaving`.
+    std::vector<SyncRow> nextReferences(bool fresh, const std::map<std::string, SyncRow>& leaving) const;
+    void packSome(Batch& batch) const;
+    // The batch packed ahead becomes the one to send, unless one of its references has changed since.
+    bool takeAhead(bool fresh);
+    // Files or figures: found once for the step, and found again once those are done.
+    std::optional<SyncCall> nextResource(What what);
     std::optional<SyncCall> group(const SyncRow& row);
     std::optional<SyncCall> groupSet(const SyncRow& row);
     std::optional<SyncCall> resource(const SyncRow& row);
@@ -62,9 +80,11 @@ private:
     SyncCall refusable(std::vector<SyncTask::Operation> operations, const SyncRow& row, bool fresh);
 
     SyncContext& m_context;
-    std::map<std::string, SyncRow> m_batch; // What the record map's references were when they were packed.
-    std::deque<SyncRow> m_toPack;
+    Batch m_batch; // Its records become the record map that goes to the service.
     bool m_packing = false;
+    std::optional<Batch> m_ahead;
+    std::deque<SyncRow> m_resources;
+    std::optional<What> m_resourcesOf;
 };
 
 } // namespace Engine

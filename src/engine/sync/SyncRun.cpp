@@ -583,6 +583,16 @@ void SyncRun::send()
     call(std::move(next->operations), std::move(next->done), std::move(next->failed));
     const long sent = m_context.outcome.sent;
     progress("IDS_SYNC_SENDING_UPDATES", sent, std::max(sent, m_uploads));
+    packAhead(static_cast<ChangeSender::What>(step - kStepUploadExpungedFiles));
+}
+
+// In turns of the event loop while the call is out, which the window shares.
+void SyncRun::packAhead(ChangeSender::What what)
+{
+    QTimer::singleShot(0, &m_ticks, [this, what] {
+        if (m_running && m_task.isBusy() && m_sender.packAhead(what))
+            packAhead(what);
+    });
 }
 
 } // namespace Engine

@@ -83,6 +83,7 @@ private:
     void saveUsns();
     void fetchResource();
     void send();
+    void packAhead(ChangeSender::What what);
     void storeClientTime(Transaction& transaction);
     void prepareFeed();
     bool feedDue() const;

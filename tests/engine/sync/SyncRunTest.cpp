@@ -389,6 +389,28 @@ TEST_F(SyncRunTest, AnEditMadeWhileItsReferenceIsSentGoesInTheSyncThatFollows)
     EXPECT_TRUE(ByTitle(b).contains("During"));
 }
 
+// The next batch is packed while one is out: a reference deleted meanwhile doesn't go with it.
+TEST_F(SyncRunTest, AReferenceDeletedWhileTheBatchBeforeItIsSentDoesNotGo)
+{
+    const RecordId gone = AddNumbered(a, 150)->GetRecordID(120);
+    auto watching = CreateInstance<Observer>();
+    int reports = 0;
+    watching->onProgress = [&](const char* caption, long, long) {
+        // After the first batch has gone and the next has been packed, in the turns that follow.
+        if (std::string_view(caption) == "IDS_SYNC_SENDING_UPDATES" && ++reports == 2)
+            QTimer::singleShot(0, [&] {
+                QTimer::singleShot(0, [&] { ThrowOnError(a->DeleteRecords(*ListOf({gone}), nullptr)); });
+            });
+    };
+    ASSERT_EQ(Sync(a, watching).status, 0);
+    ASSERT_GE(reports, 2);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(b->GetRecordCount(), 149);
+    EXPECT_FALSE(ByTitle(b).contains("Record 121"));
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(a->GetRecordCount(), 149);
+}
+
 TEST_F(SyncRunTest, AReferenceThatTheServerRefusesStaysToBeSentAndTheOthersGo)
 {
     server.restart({"--refuse-title", "Refused"});
