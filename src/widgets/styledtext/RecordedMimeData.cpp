@@ -7,6 +7,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <malloc.h>
 #include <zstd.h>
 
 #include <array>
@@ -249,6 +250,9 @@ private:
         if (ZSTD_isError(size))
             throw std::runtime_error(ZSTD_getErrorName(size));
         m_pieces.emplace_back(m_compressed.data(), size);
+        // What the source freed while it wrote the piece, such as the records of a list's batch, goes back to
+        // the system, so that the pieces that follow don't stack on it.
+        malloc_trim(0);
         m_tape.clear();
     }
 
