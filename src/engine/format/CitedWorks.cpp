@@ -26,6 +26,7 @@ std::wstring descriptionOf(const QMRecord& record)
 } // namespace
 
 CitedWorks::CitedWorks(const BibStyleRec& style, const FormatRequest& request, std::span<const int> citations)
+    : m_byRecord(request.records.size())
 {
     for (const int index : citations) {
         const Citation& citation = request.citations[index];

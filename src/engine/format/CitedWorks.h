@@ -58,7 +58,7 @@ private:
     std::deque<Work> m_storage;
     std::vector<Work*> m_works;
     std::vector<MultipleCitation> m_multiples;
-    std::unordered_map<int, Work*> m_byRecord;
+    std::vector<Work*> m_byRecord; // By the index of its record.
     std::unordered_map<std::wstring, Work*> m_byDescription;
 };
 

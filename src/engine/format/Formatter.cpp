@@ -126,6 +126,7 @@ FormatRequest BibliographyRequest(std::vector<QMRecord> records, FormatContext c
 {
     FormatRequest request{.records = std::move(records), .context = std::move(context)};
     request.context.mergeDuplicates = false;
+    request.citations.reserve(request.records.size());
     for (int i = 0; i < std::ssize(request.records); ++i)
         request.citations.push_back({.record = i, .hidden = true});
     return request;
