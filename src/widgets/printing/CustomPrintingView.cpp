@@ -473,13 +473,14 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
         return document;
     };
 
-    std::unique_ptr<QTextDocument> batch = newBatch();
+    std::unique_ptr<QTextDocument> batch = newBatch(), next; // The one to go on in, once the batch is long.
     bool hasText = false; // In the batch being written.
     WatchedStream stream(*batch, [&](DocumentStream& written) {
         hasText = true;
         if (batch->characterCount() < kCharactersPerBatch)
             return;
-        std::unique_ptr<QTextDocument> next = newBatch();
+        if (!next)
+            next = newBatch();
         if (written.continueIn(*next)) {
             send(std::exchange(batch, std::move(next)), false);
             hasText = false;
