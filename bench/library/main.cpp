@@ -176,11 +176,14 @@ int main(int argc, char** argv)
         const QString self = QCoreApplication::applicationFilePath();
         const int status =
             QProcess::execute(self, {path.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())});
-        // And in a third on an X display of its own, far above the numbers that people give theirs.
+        // And in a third on an X display of its own, far above the numbers that people give theirs. Its key
+        // is in the benchmark's folder: xvfb-run leaves its server running when it can't remove a folder of
+        // its own.
         const QString display = QString::number(2000 + QRandomGenerator::global()->bounded(40000));
+        const QString key = (bench.folder() / "Xauthority").qstring();
         return QProcess::execute("xvfb-run",
-                                 {"-a", "-n", display, "-s", "-nolisten tcp -screen 0 1600x1000x24", self,
-                                  path.qstring(), kOnX11}) |
+                                 {"-a", "-n", display, "-f", key, "-s",
+                                  "-nolisten tcp -screen 0 1600x1000x24", self, path.qstring(), kOnX11}) |
                status;
     }
 
