@@ -43,6 +43,23 @@ qint64 LogSize(const CPath& path)
     return QFileInfo(QString::fromStdWString(LibraryFile::LogOf(path).wide())).size();
 }
 
+// Through a connection of its own, for a thread that the window doesn't wait for.
+void putLogIntoFile(const CPath& path)
+{
+    Connection sql(path, Connection::Mode::ReadWrite);
+    sql.execute("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(kLogSizeLimit));
+    bool whole = false;
+    for (Rows checkpoint = sql.query("PRAGMA wal_checkpoint(PASSIVE)"); checkpoint.next();)
+        whole = checkpoint.integer(0) == 0 && checkpoint.integer(1) == checkpoint.integer(2);
+    if (!whole)
+        return;
+    // Whoever writes first into a log that is all in the file starts it again, cuts it down to its limit and
+    // waits for the disk to have its new header, which takes long for a large log: a write that changes
+    // nothing does it here.
+    const std::int64_t version = sql.integer("PRAGMA user_version").value_or(0);
+    sql.execute("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(version) + "; COMMIT");
+}
+
 // Neither is ever destroyed: a library may be let go of while the process ends.
 std::vector<Library*>& openLibraries()
 {
@@ -352,8 +369,7 @@ void Library::checkpointIfDue()
     auto done = std::make_shared<std::promise<void>>();
     m_checkpoint = done->get_future();
     QThreadPool::globalInstance()->start([path = m_path, done] {
-        (void)Guard(
-            [&] { Connection(path, Connection::Mode::ReadWrite).execute("PRAGMA wal_checkpoint(PASSIVE)"); });
+        (void)Guard([&] { putLogIntoFile(path); });
         done->set_value();
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(
@@ -363,22 +379,8 @@ void Library::checkpointIfDue()
 
 void Library::CheckpointBetweenChanges(const CPath& path)
 {
-    if (LogSize(path) < kLogBetweenChanges)
-        return;
-    (void)Guard([&] {
-        Connection sql(path, Connection::Mode::ReadWrite);
-        sql.execute("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " +
-                    std::to_string(kLogSizeLimit));
-        bool whole = false;
-        for (Rows checkpoint = sql.query("PRAGMA wal_checkpoint(PASSIVE)"); checkpoint.next();)
-            whole = checkpoint.integer(0) == 0 && checkpoint.integer(1) == checkpoint.integer(2);
-        if (!whole)
-            return;
-        // Whoever writes first into a log that is all in the file starts it again, and waits for the disk
-        // to have its new header: a write that changes nothing does it here.
-        const std::int64_t version = sql.integer("PRAGMA user_version").value_or(0);
-        sql.execute("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(version) + "; COMMIT");
-    });
+    if (LogSize(path) >= kLogBetweenChanges)
+        (void)Guard([&] { putLogIntoFile(path); });
 }
 
 bool Library::isCheckpointing() const

@@ -162,7 +162,7 @@ TEST(Survival, ALogThatChangesWithoutWaitingForTheDiskFillStartsAgainBetweenThem
     EXPECT_EQ(integrityOf(library.path()), "ok");
 }
 
-TEST(Survival, ALargeLogGoesIntoTheFileWithoutIdleTimeAndStartsAgainAtTheNextChange)
+TEST(Survival, ALargeLogGoesIntoTheFileAndStartsAgainWithoutIdleTime)
 {
     TestLibrary library;
     Engine::Library& store = Engine::Library::Of(*library);
@@ -179,9 +179,9 @@ TEST(Survival, ALargeLogGoesIntoTheFileWithoutIdleTimeAndStartsAgainAtTheNextCha
     ASSERT_GT(QFileInfo(log).size(), 64 << 20);
     QThreadPool::globalInstance()->waitForDone(); // No idle time: the commit itself had it put into the file.
     EXPECT_GT(*CFileUtils::size(library.path()), 64 << 20);
+    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit); // So that the next change doesn't cut it down.
 
     change(2000, 1);
-    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
     for (const int key : {1000, 1069, 2000})
         EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key),
                   filler + std::to_string(key));
