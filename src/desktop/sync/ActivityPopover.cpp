@@ -52,7 +52,7 @@ const char* ActivityPopover::IconOf(unsigned type)
 QString ActivityPopover::Header(std::uint64_t milliseconds)
 {
     const QDateTime time = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(milliseconds / 1000));
-    return qLocalString("as of %@", QLocale().toString(time, "dddd, MMMM d, yyyy 'at' HH:mm AP"));
+    return qLocalString("as of %@", QLocale().toString(time, "dddd, MMMM d, yyyy 'at' h:mm AP"));
 }
 
 ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities,

@@ -33,6 +33,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCursor>
+#include <QDateTime>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -704,7 +705,7 @@ TEST_F(SyncTest, TheActivityTellsWhatTheOnlineFeedSays)
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_THAT(lines.front().toStdString(),
                 testing::MatchesRegex(
-                    "as of [A-Z][a-z]+day, [A-Z][a-z]+ [0-9]+, [0-9]{4} at [0-9]{2}:[0-9]{2} (AM|PM)"));
+                    "as of [A-Z][a-z]+day, [A-Z][a-z]+ [0-9]+, [0-9]{4} at [0-9]{1,2}:[0-9]{2} (AM|PM)"));
     popover->close();
 }
 
@@ -771,6 +772,14 @@ TEST(SyncActivityTest, BlocksEntriesByTheirTimeAndKeepsThoseItCannotWord)
         EXPECT_FALSE(popover.list().topLevelItem(row)->flags() & Qt::ItemIsSelectable) << row;
     // Whole seconds, as the time was given in milliseconds.
     EXPECT_EQ(ActivityPopover::Header(later + 999), ActivityPopover::Header(later));
+    // The hour of a twelve-hour clock, as AM or PM says.
+    const std::pair<QTime, const char*> times[] = {
+        {{0, 5}, "at 12:05 AM"}, {{9, 5}, "at 9:05 AM"}, {{12, 0}, "at 12:00 PM"}, {{16, 47}, "at 4:47 PM"}};
+    for (const auto& [time, shown] : times) {
+        const QDateTime at(QDate(2026, 12, 29), time);
+        EXPECT_EQ(ActivityPopover::Header(static_cast<std::uint64_t>(at.toMSecsSinceEpoch())).toStdString(),
+                  std::string("as of Tuesday, December 29, 2026 ") + shown);
+    }
     const std::pair<unsigned, const char*> icons[] = {
         {1, "x-office-document"}, {2, "insert-image"},        {4, "mail-attachment"},
         {8, "group-plain"},       {16, "activity-group-set"}, {32, "group-smart"},
