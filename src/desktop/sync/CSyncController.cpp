@@ -115,6 +115,8 @@ CSyncController::CSyncController(ILibraryWindow& library) : QObject(&library), m
         installTimer();
     });
     messages.Listen<LibraryMayClose>(this, [this](LibraryMayClose& message) { libraryMayClose(message); });
+    // The close asked again may have ended before this library, where another refused.
+    messages.Listen<LibraryCloseAsked>(this, [this](LibraryCloseAsked&) { m_closeAsked = false; });
     messages.Listen<LibraryClosing>(this, [this](LibraryClosing&) {
         m_timer.stop();
         m_closing = true;

@@ -111,7 +111,7 @@ private:
     bool m_closing = false;
     int m_questions = 0; // Questions up, each in a loop below the present one.
     std::function<void()> m_closeAgain;
-    bool m_closeAsked = false; // The user has asked to close; the next close doesn't ask about the sync.
+    bool m_closeAsked = false; // The user has asked to close: the close asked again asks nothing of the sync.
     // As the library was when the run began, or when the run last told of it.
     bool m_readOnly = false;
 };

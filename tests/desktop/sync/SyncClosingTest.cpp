@@ -1,4 +1,5 @@
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/SyncAccount.h"
 #include "gateway/Accessors.h"
@@ -169,3 +170,67 @@ INSTANTIATE_TEST_SUITE_P(
                     Case{"ForgetAccountThenCloseLibrary", Question::ForgetAccount, Closing::CloseLibrary},
                     Case{"SignInAgainThenTerminate", Question::SignInAgain, Closing::Terminate}),
     [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class SyncCloseAskedAgainTest : public ApplicationTest {
+protected:
+    SyncCloseAskedAgainTest()
+    {
+        EXPECT_TRUE(Quillmark::SyncHelper::StoreAccount(L"reader@example.invalid", L"correct horse"));
+    }
+    ~SyncCloseAskedAgainTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+
+    LoopbackSyncServer server;
+};
+
+} // namespace
+
+TEST_F(SyncCloseAskedAgainTest, AQuitThatAnotherLibraryRefusesLeavesTheSyncsNextCloseQuestion)
+{
+    TestLibrary thesis("Thesis");
+    for (const wchar_t* title : {L"One", L"Two", L"Three"})
+        thesis.add({{Field::Title, title}});
+    thesis.close();
+    TestLibrary other("Other");
+    other.close();
+    launch({thesis.path(), other.path()});
+    ILibraryWindow& library = *documents().documentForFileName(thesis.path());
+    ILibraryWindow& refusing = *documents().documentForFileName(other.path());
+    ASSERT_EQ(documents().libraryDocuments().front(), &refusing) << "Asked first.";
+    // The other library has work of its own that the user keeps when the quit asks again.
+    int asked = 0;
+    refusing.messages().Listen<LibraryMayClose>(&refusing, [&](LibraryMayClose& question) {
+        if (++asked == 2 && !question.refused) {
+            question.refused = true;
+            QTimer::singleShot(0, qApp, [] { QApplication::exit(); });
+        }
+    });
+    {
+        // Quit while the sync's backup question is up: the question is declined, and the quit asks again.
+        const ScopedAlertPresenter dialogs(RunAlertDialog);
+        QTimer watch;
+        bool quit = false;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const auto* question = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (quit || !question || !question->findChildren<QProgressBar*>().isEmpty())
+                return;
+            quit = true;
+            EXPECT_TRUE(run("file.quit", refusing.window()));
+        });
+        watch.start(10);
+        ASSERT_TRUE(run("tools.sync", library.window()));
+        const HangGuard guard([&] { server.stop(); });
+        QApplication::exec();
+    }
+    ASSERT_EQ(asked, 2);
+    ASSERT_EQ(documents().libraryDocuments().size(), 2u);
+    alerts.takeTexts();
+
+    // Closed later, the library asks about its changes that aren't synced, as any close does.
+    alerts.answer(L"No");
+    EXPECT_TRUE(documents().closeDocument(library));
+    const std::vector<std::wstring> texts = alerts.takeTexts();
+    EXPECT_THAT(texts,
+                testing::ElementsAre(testing::HasSubstr(L"changes that are not in your online library")));
+}

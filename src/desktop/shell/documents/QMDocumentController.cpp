@@ -143,17 +143,30 @@ bool QMDocumentController::closeDocument(ILibraryWindow& library)
         if (later)
             RunReportingFailures([&] { (void)closeDocument(*later); });
     };
-    if (CommandRouter::shared().isHeldBack() || !library.canCloseLibraryDocument(again))
+    if (CommandRouter::shared().isHeldBack())
         return false;
-    close(library);
-    return true;
+    const bool agreed = library.canCloseLibraryDocument(again);
+    if (agreed)
+        close(library);
+    closeAsked();
+    return agreed;
 }
 
 bool QMDocumentController::canCloseLibraryDocuments(const std::function<void()>& askAgain)
 {
-    return std::ranges::all_of(libraryDocuments(), [&](ILibraryWindow* library) {
+    const bool agreed = std::ranges::all_of(libraryDocuments(), [&](ILibraryWindow* library) {
         return library->canCloseLibraryDocument(askAgain);
     });
+    closeAsked();
+    return agreed;
+}
+
+void QMDocumentController::closeAsked()
+{
+    for (ILibraryWindow* library : libraryDocuments()) {
+        LibraryCloseAsked over;
+        library->messages().Send(over);
+    }
 }
 
 void QMDocumentController::closeAllDocuments()

@@ -81,6 +81,8 @@ private:
     void show(ILibraryWindow& library);
     void moveToFront(const ILibraryWindow& library);
     void close(ILibraryWindow& library);
+    // Tells every library that the close that asked them is over.
+    void closeAsked();
 
     LibraryFactory m_factory;
     std::map<FileKind, Opener> m_openers;

@@ -19,6 +19,10 @@ struct LibraryMayClose : Controller::Message<33776> {
     std::function<void()> askAgain;
 };
 
+// The close that asked LibraryMayClose is over, whatever the answers: every library still open hears it,
+// asked or not, since a library that refused before it stops the asking.
+struct LibraryCloseAsked : Controller::Message<33781> {};
+
 // Nobody has refused: stop work and let go. The database is still open.
 struct LibraryClosing : Controller::Message<33771> {};
 
