@@ -46,8 +46,10 @@ void PdfDocumentCache::readNotes(const QString& path)
                 if (found == cache->m_entries.end() || found->second.document != document.lock())
                     return;
                 found->second.readingNotes = false;
-                if (contents)
+                if (contents) {
                     found->second.notes = std::make_shared<NoteDocument>(path, std::move(*contents));
+                    cache->followNotes(*found->second.notes);
+                }
                 emit cache->notesRead(path);
             });
         });
@@ -100,6 +102,7 @@ void PdfDocumentCache::revertPDFDoc(const QString& path)
     if (found == m_entries.end())
         return;
     const std::optional<FileStamp> stamp = FileStamp::Of(path);
+    found->second.replaced = false;
     if (std::shared_ptr<PdfDocument> document = PdfDocument::open(path)) {
         found->second.document = std::move(document);
         found->second.stamp = stamp;
@@ -114,16 +117,55 @@ void PdfDocumentCache::revertPDFDoc(const QString& path)
     emit reverted(path);
 }
 
+void PdfDocumentCache::followNotes(const NoteDocument& notes)
+{
+    const auto entryOf = [this, of = &notes] {
+        return std::ranges::find_if(m_entries,
+                                    [&](const auto& entry) { return entry.second.notes.get() == of; });
+    };
+    // The file saved is the one read now.
+    connect(&notes, &NoteDocument::saved, this, [this, entryOf] {
+        if (const auto found = entryOf(); found != m_entries.end() && !found->second.replaced)
+            found->second.stamp = FileStamp::Of(found->first);
+    });
+    // Notes saved into another version, or read again from it, go with its pages.
+    connect(&notes, &NoteDocument::reverted, this, [this, entryOf] {
+        if (const auto found = entryOf(); found != m_entries.end() && found->second.replaced)
+            revertPDFDoc(QString(found->first));
+    });
+}
+
 void PdfDocumentCache::followReplacedFiles()
 {
     std::vector<QString> replaced;
-    for (const auto& [path, entry] : m_entries) {
+    for (auto& [path, entry] : m_entries) {
         const std::optional<FileStamp> now = FileStamp::Of(path);
-        if (now && entry.stamp && *now != *entry.stamp && !(entry.notes && entry.notes->isDirty()))
+        if (!now || !entry.stamp || *now == *entry.stamp)
+            continue;
+        if (entry.notes && entry.notes->isDirty()) {
+            entry.replaced = true;
+            entry.notes->fileReplaced();
+        } else {
             replaced.push_back(path);
+        }
     }
     for (const QString& path : replaced)
         revertPDFDoc(path);
+}
+
+void PdfDocumentCache::followRename(const QString& read, const QString& path)
+{
+    const auto found = m_entries.find(read);
+    // Notes still being read are read again where the file is now.
+    if (read == path || found == m_entries.end() || found->second.readingNotes || m_entries.contains(path))
+        return;
+    auto entry = m_entries.extract(found);
+    entry.key() = path;
+    entry.mapped().document->moveTo(path);
+    if (entry.mapped().notes)
+        entry.mapped().notes->moveTo(path);
+    m_entries.insert(std::move(entry));
+    emit renamed(read, path);
 }
 
 bool PdfDocumentCache::isFileRead(const QString& read, const QString& path) const

@@ -30,8 +30,12 @@ public:
     void revertPDFDoc(const QString& path);
     bool holds(const QString& path) const { return m_entries.contains(path); }
     // Reads again, as revertPDFDoc does, the files that something has replaced under their names since they
-    // were read. One whose notes have unsaved changes stays as it is shown, so that they aren't lost.
+    // were read. One whose notes have unsaved changes stays as it is shown until they are saved, into the
+    // new version, so that they aren't lost.
     void followReplacedFiles();
+    // The file read for `read` is at `path` now, as after a rename: the document and its notes, saved there,
+    // go with it. Told by `renamed`.
+    void followRename(const QString& read, const QString& path);
     // Whether the file at `path` is the one that was read for `read`, as it is after a rename.
     bool isFileRead(const QString& read, const QString& path) const;
     // The notes of a file that an owner holds, shared as the document is; null when they can't be read or
@@ -43,6 +47,7 @@ public:
 
 signals:
     void reverted(const QString& path);
+    void renamed(const QString& read, const QString& path);
     void notesRead(const QString& path);
 
 private:
@@ -65,9 +70,11 @@ private:
         std::shared_ptr<NoteDocument> notes;
         std::vector<const QObject*> owners;
         bool readingNotes = false;
+        bool replaced = false; // by another version, while its notes had unsaved changes
     };
 
     void readNotes(const QString& path);
+    void followNotes(const NoteDocument& notes);
 
     std::map<QString, Entry> m_entries;
 };

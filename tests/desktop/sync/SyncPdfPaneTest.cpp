@@ -1,3 +1,6 @@
+#include "desktop/pdf/annotations/AnnotationFile.h"
+#include "desktop/pdf/annotations/NoteDocument.h"
+#include "desktop/pdf/annotations/NoteLayer.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfView.h"
@@ -55,11 +58,11 @@ protected:
     }
     ~SyncPdfPaneTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
 
-    void openAtPage(int page)
+    void openAtPage(int page, const TestPdf& pdf = {.pages = {"1", "2", "3", "4"}})
     {
         TestLibrary& made = m_made.emplace("Thesis");
         const RecordId id = made.add({{Field::Title, L"Wings"}});
-        made.attach(id, made.folder().write("wings.pdf", TestPdf{.pages = {"1", "2", "3", "4"}}.bytes()));
+        made.attach(id, made.folder().write("wings.pdf", pdf.bytes()));
         made.close();
         launch({made.path()});
         library = documents().frontDocument();
@@ -72,6 +75,45 @@ protected:
         settle();
         ASSERT_NE(view().document(), nullptr);
         view().goToPage(page);
+        m_id = id;
+    }
+
+    void showRecord(bool shown)
+    {
+        std::vector<RecordId> selected;
+        if (shown)
+            selected.push_back({library->getUserDatabase()->GetKey(), m_id.number});
+        library->selectRecords(*ListOf(selected));
+        settle();
+    }
+
+    // The notes of the PDF shown, once they are read.
+    NoteDocument& notes()
+    {
+        auto& layer = *library->window()->findChild<NoteLayer*>();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return layer.notes() != nullptr; }));
+        return *layer.notes();
+    }
+
+    // As when another computer renamed the other library's PDF.
+    void renameElsewhere(const wchar_t* name)
+    {
+        const auto [id, file] = elsewhereFile();
+        const QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
+        bag->SetInfo(Transfer::akServer, server.clientAddress().c_str());
+        bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
+        bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
+        bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
+        bag->SetInfo(Transfer::akGUID, GuidOf(elsewhere, IDatabaseSync::kFile).c_str());
+        bag->SetInfo(Transfer::kFileName, name);
+        bag->SetInfo(Transfer::akReferenceGUID,
+                     GuidOf(elsewhere, IDatabaseSync::kReference, id.number).c_str());
+        bag->SetInfo(Transfer::kFileData, file.wide().c_str());
+        CSyncSoapServer service;
+        QMWebSync::Authenticate(service, bag);
+        QMWebSync::UpdateFileResource(service, bag);
+        elsewhere.change(id, {{Field::Title, L"Wings, revised"}});
+        SyncElsewhere(elsewhere);
     }
 
     void sync()
@@ -94,6 +136,7 @@ protected:
     PdfView& view() const { return library->window()->findChild<PdfPaneView*>()->pdfView(); }
 
     std::optional<TestLibrary> m_made;
+    RecordId m_id;
     LoopbackSyncServer server;
     TestLibrary elsewhere{"Elsewhere"};
     ILibraryWindow* library = nullptr;
@@ -104,22 +147,7 @@ protected:
 TEST_F(SyncPdfPaneTest, APdfThatTheSyncRenamesStaysShownAtItsPage)
 {
     openAtPage(2);
-    const auto [id, file] = elsewhereFile();
-    // As when another computer renamed it.
-    const QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
-    bag->SetInfo(Transfer::akServer, server.clientAddress().c_str());
-    bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, server.clientAddress().c_str());
-    bag->SetInfo(Transfer::akUser, LoopbackSyncServer::kUser);
-    bag->SetInfo(Transfer::akPassword, LoopbackSyncServer::kPassword);
-    bag->SetInfo(Transfer::akGUID, GuidOf(elsewhere, IDatabaseSync::kFile).c_str());
-    bag->SetInfo(Transfer::kFileName, L"Wings, revised.pdf");
-    bag->SetInfo(Transfer::akReferenceGUID, GuidOf(elsewhere, IDatabaseSync::kReference, id.number).c_str());
-    bag->SetInfo(Transfer::kFileData, file.wide().c_str());
-    CSyncSoapServer service;
-    QMWebSync::Authenticate(service, bag);
-    QMWebSync::UpdateFileResource(service, bag);
-    elsewhere.change(id, {{Field::Title, L"Wings, revised"}});
-    SyncElsewhere(elsewhere);
+    renameElsewhere(L"Wings, revised.pdf");
 
     sync();
     ASSERT_NE(view().document(), nullptr);
@@ -143,4 +171,83 @@ TEST_F(SyncPdfPaneTest, APdfThatTheSyncReplacesIsReadAgainAtItsPage)
     EXPECT_EQ(view().document()->path(), shown);
     EXPECT_EQ(view().pageCount(), 6);
     EXPECT_EQ(view().currentPage(), 2);
+}
+
+// What is on each page of a file: the texts of its sticky notes, "square" for a square.
+std::vector<std::vector<std::string>> NotesIn(const QString& path)
+{
+    std::vector<std::vector<std::string>> pages;
+    for (const auto& page : AnnotationFile::read(path).notes) {
+        auto& shown = pages.emplace_back();
+        for (const AnnotationFile::ReadNote& read : page)
+            shown.push_back(read.note->kind() == NoteKind::Square ? "square"
+                                                                  : read.note->data().contents.toStdString());
+    }
+    return pages;
+}
+
+TEST_F(SyncPdfPaneTest, UnsavedNotesOnAPdfThatTheSyncRenamesAreSavedUnderItsNewName)
+{
+    openAtPage(2);
+    const QString before = view().document()->path();
+    notes().addNote(PdfNote::create(NoteKind::Square, {100, 300, 200, 100}), 2, "Add Note");
+    renameElsewhere(L"Wings, revised.pdf");
+
+    alerts.answer(L"Save");
+    sync();
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"Save changes to the PDF?"));
+    ASSERT_NE(view().document(), nullptr);
+    const QString after = view().document()->path();
+    EXPECT_EQ(CPath(after).copy_unicode_item(CPath::item_name), L"Wings, revised.pdf");
+    EXPECT_FALSE(CPath(before).exists()) << "No file that no link names.";
+    EXPECT_THAT(NotesIn(after), testing::ElementsAre(testing::IsEmpty(), testing::IsEmpty(),
+                                                     testing::ElementsAre("square"), testing::IsEmpty()));
+    EXPECT_FALSE(notes().isDirty());
+    EXPECT_EQ(view().currentPage(), 2);
+
+    // Sent as a changed file.
+    sync();
+    SyncElsewhere(elsewhere);
+    EXPECT_EQ(NotesIn(QString::fromStdString(elsewhereFile().second.utf8())), NotesIn(after));
+}
+
+TEST_F(SyncPdfPaneTest, UnsavedNotesOnAPdfThatTheSyncReplacesGoIntoTheNewVersion)
+{
+    openAtPage(2, {.pages = {"1", "2", "3", "4"}, .notes = {"Read on both"}});
+    const QString shown = view().document()->path();
+    // Here: the note that both had is removed and another added, unsaved.
+    NoteDocument& here = notes();
+    ASSERT_EQ(here.notes(0).size(), 1u);
+    here.removeNote(here.notes(0).front(), "Delete Note");
+    here.addNote(PdfNote::create(NoteKind::Square, {100, 300, 200, 100}), 2, "Add Note");
+    // Elsewhere: a longer version, which keeps that note and has one of its own.
+    const auto [id, file] = elsewhereFile();
+    ASSERT_TRUE(CFileUtils::write(
+        file,
+        TestPdf{.pages = {"1", "2", "3", "4", "5", "6"}, .notes = {"Read on both", "Elsewhere"}}.bytes()));
+    ASSERT_EQ(FilesOf(*elsewhere)->FileChanged(id.number, TextOf(id, Field::FileAttachments)), Status::Ok);
+    SyncElsewhere(elsewhere);
+
+    sync();
+    // The server's version is in the file; the notes are still shown as they are here.
+    EXPECT_EQ(NotesIn(shown).size(), 6u);
+    EXPECT_TRUE(notes().isDirty());
+    EXPECT_EQ(view().pageCount(), 4);
+
+    alerts.answer(L"Save");
+    showRecord(false);
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"Save changes to the PDF?"));
+    const auto merged = testing::ElementsAre(testing::ElementsAre("Elsewhere"), testing::IsEmpty(),
+                                             testing::ElementsAre("square"), testing::IsEmpty(),
+                                             testing::IsEmpty(), testing::IsEmpty());
+    EXPECT_THAT(NotesIn(shown), merged);
+    showRecord(true);
+    EXPECT_EQ(view().pageCount(), 6);
+    EXPECT_EQ(notes().notes(0).size(), 1u);
+    EXPECT_EQ(notes().notes(2).size(), 1u);
+
+    // Sent as a changed file.
+    sync();
+    SyncElsewhere(elsewhere);
+    EXPECT_THAT(NotesIn(QString::fromStdString(elsewhereFile().second.utf8())), merged);
 }

@@ -4,6 +4,9 @@
 
 #include <QUndoCommand>
 
+#include <algorithm>
+#include <optional>
+
 namespace {
 
 class AddNoteCommand : public QUndoCommand {
@@ -112,6 +115,7 @@ void NoteDocument::take(AnnotationFile::Contents contents)
 void NoteDocument::revert()
 {
     const bool wasDirty = isDirty();
+    m_replaced = false;
     m_undo.clear();
     try {
         read();
@@ -208,31 +212,84 @@ void NoteDocument::replaceNote(const NotePtr& note, int page, const NoteData& da
     emit notesChanged(page, note->displayRect());
 }
 
-bool NoteDocument::save(QString* error)
+bool NoteDocument::isUntouched(const PdfNote* note, int page) const
 {
-    emit aboutToSave();
-    std::vector<std::vector<AnnotationFile::WrittenNote>> pages(m_pages.size());
+    const auto original = m_originals.find(note);
+    return original != m_originals.end() && original->second.page == page &&
+           original->second.data == note->data();
+}
+
+NoteDocument::WrittenPages NoteDocument::written() const
+{
+    WrittenPages pages(m_pages.size());
     for (size_t page = 0; page < m_pages.size(); ++page)
         for (const NotePtr& note : m_pages[page]) {
             AnnotationFile::WrittenNote written{note.get(), std::nullopt};
-            if (const auto original = m_originals.find(note.get());
-                original != m_originals.end() && original->second.page == static_cast<int>(page) &&
-                original->second.data == note->data())
-                written.untouchedSource = original->second.source;
+            if (isUntouched(note.get(), static_cast<int>(page)))
+                written.untouchedSource = m_originals.at(note.get()).source;
             pages[page].push_back(written);
         }
-    const AnnotationFile::WriteResult result = AnnotationFile::write(m_path, pages);
+    return pages;
+}
+
+NoteDocument::WrittenPages NoteDocument::mergedInto(const AnnotationFile::Contents& version) const
+{
+    WrittenPages pages(version.pages.size());
+    // The notes read here that have been changed or removed since: the version's copies of them give way.
+    std::vector<const Original*> superseded;
+    for (const auto& [note, original] : m_originals)
+        if (!isUntouched(note, pageOf(note)))
+            superseded.push_back(&original);
+    for (size_t page = 0; page < version.notes.size() && page < pages.size(); ++page)
+        for (const AnnotationFile::ReadNote& read : version.notes[page]) {
+            const auto same = std::ranges::find_if(superseded, [&](const Original* original) {
+                return original && original->page == static_cast<int>(page) &&
+                       original->data == read.note->data();
+            });
+            if (same != superseded.end())
+                *same = nullptr;
+            else
+                pages[page].push_back({read.note.get(), read.source});
+        }
+    // Then what was added or changed here, on its page, or the last one of a shorter version.
+    for (size_t page = 0; page < m_pages.size() && !pages.empty(); ++page)
+        for (const NotePtr& note : m_pages[page])
+            if (!isUntouched(note.get(), static_cast<int>(page)))
+                pages[std::min(page, pages.size() - 1)].push_back({note.get(), std::nullopt});
+    return pages;
+}
+
+bool NoteDocument::save(QString* error)
+{
+    emit aboutToSave();
     const auto failed = [&](const QString& reason) {
         if (error)
             *error = reason;
         return false;
     };
+    // Read from the version that took the file's name; its notes are written from here.
+    std::optional<AnnotationFile::Contents> version;
+    if (m_replaced) {
+        try {
+            version = AnnotationFile::read(m_path);
+        } catch (const std::exception& failure) {
+            return failed(QString::fromLocal8Bit(failure.what()));
+        }
+    }
+    const AnnotationFile::WriteResult result =
+        AnnotationFile::write(m_path, version ? mergedInto(*version) : written());
     if (!result.ok)
         return failed(result.error);
     CFileReplacement replacement(m_path.toStdString());
     replacement.write(result.bytes);
     if (!replacement.commit())
         return failed(QString::fromStdString(replacement.error()));
+    if (version) {
+        // Its pages and notes are what there is now.
+        revert();
+        emit saved();
+        return true;
+    }
     // The file now holds each note as it is: that is what the next save compares with.
     m_originals.clear();
     size_t next = 0;

@@ -24,6 +24,12 @@ public:
     ~NoteDocument() override;
 
     const QString& path() const { return m_path; }
+    // The file has another name now: save writes there.
+    void moveTo(const QString& path) { m_path = path; }
+    // Another version of the file has taken its name since it was read, as a sync's does, while the notes
+    // have unsaved changes. Saving then writes those changes into that version, which keeps its own notes,
+    // and reads it again: the changes made here are the newer ones, and nothing of either side is lost.
+    void fileReplaced() { m_replaced = true; }
     int pageCount() const { return static_cast<int>(m_pages.size()); }
     const AnnotationFile::PageInfo& pageInfo(int page) const { return m_info.at(page); }
     const std::vector<NotePtr>& notes(int page) const { return m_pages.at(page); }
@@ -73,6 +79,14 @@ signals:
 private:
     void read();
     void take(AnnotationFile::Contents contents);
+    // Whether the note stands in the file as it was read, on that page.
+    bool isUntouched(const PdfNote* note, int page) const;
+    using WrittenPages = std::vector<std::vector<AnnotationFile::WrittenNote>>;
+    // The notes as the file is to hold them: those of the file that nothing here changed as they were.
+    WrittenPages written() const;
+    // The same for a version that replaced the file: its own notes, but those that were read here and have
+    // been changed or removed since, and then what was added or changed here.
+    WrittenPages mergedInto(const AnnotationFile::Contents& version) const;
 
     struct Original {
         AnnotationFile::Source source;
@@ -85,4 +99,5 @@ private:
     std::vector<std::vector<NotePtr>> m_pages;
     std::map<const PdfNote*, Original> m_originals;
     QUndoStack m_undo;
+    bool m_replaced = false;
 };

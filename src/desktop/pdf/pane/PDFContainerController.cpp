@@ -108,6 +108,10 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
         setCurrentDoc(m_currentDocIdx);
         keepPage(page);
     });
+    connect(&m_cache, &PdfDocumentCache::renamed, this, [this](const QString& read, const QString& path) {
+        if (m_shownPath == read)
+            m_shownPath = path;
+    });
     connect(&m_cache, &PdfDocumentCache::notesRead, this, [this](const QString& path) {
         if (path == m_shownPath && displayView().document()) {
             showNotes();
@@ -212,8 +216,8 @@ bool PDFContainerController::eventFilter(QObject* watched, QEvent* event)
 
 void PDFContainerController::refresh()
 {
-    saveIfChanged();
     if (!m_PDFRecordDataSource.hasRecord()) {
+        saveIfChanged();
         closeCurrentDoc();
         myRefID = {};
         hideDisplayView(true);
@@ -226,12 +230,22 @@ void PDFContainerController::refresh()
     const bool sameRecord = m_PDFRecordDataSource.refID() == myRefID;
     const QString shown = m_shownPath;
     const int page = displayView().currentPage();
+    if (!sameRecord)
+        saveIfChanged();
     myRefID = m_PDFRecordDataSource.refID();
     update_filtered_PDF_list();
     int index = -1;
     for (int each = 0; sameRecord && !shown.isEmpty() && each < m_fullPath.size() && index < 0; ++each)
         if (m_fullPath[each] == shown || m_cache.isFileRead(shown, m_fullPath[each]))
             index = each;
+    if (sameRecord) {
+        // Notes not saved yet are saved where the file is now.
+        if (index >= 0) {
+            m_cache.followRename(shown, m_fullPath[index]);
+            m_currentDocIdx = index;
+        }
+        saveIfChanged();
+    }
     closeCurrentDoc();
     setCurrentDoc(index);
     if (index >= 0)

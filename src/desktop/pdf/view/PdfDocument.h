@@ -34,6 +34,8 @@ public:
     ~PdfDocument() override;
 
     QString path() const { return m_path; }
+    // The file has another name now, as a sync gives it the server's.
+    void moveTo(const QString& path) { m_path = path; }
     // The file as it was read.
     const QByteArray& bytes() const { return m_bytes; }
     // Main thread only.
