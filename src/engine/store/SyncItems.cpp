@@ -117,6 +117,13 @@ std::vector<SyncTombstone> SyncItems::expunged(unsigned kinds) const
     return found;
 }
 
+bool SyncItems::isExpunged(std::string_view guid) const
+{
+    return !guid.empty() && m_library.sql()
+                                .integer("SELECT EXISTS (SELECT 1 FROM sync_tombstone WHERE guid = ?)", guid)
+                                .value_or(0);
+}
+
 std::optional<SyncRow> SyncItems::byGuid(std::string_view guid) const
 {
     if (guid.empty())

@@ -57,6 +57,8 @@ public:
     std::vector<SyncRow> synced(unsigned kinds) const;
     std::vector<SyncRow> withState(unsigned state, unsigned kinds) const;
     std::vector<SyncTombstone> expunged(unsigned kinds) const;
+    // Whether the item of that GUID was deleted here and its deletion is yet to be sent.
+    bool isExpunged(std::string_view guid) const;
     std::optional<SyncRow> byGuid(std::string_view guid) const;
     // A new item that went to the server with that GUID, and whose answer never came.
     std::optional<SyncRow> bySentGuid(std::string_view guid) const;

@@ -106,6 +106,12 @@ bool ChunkApplier::serverIsNewer(std::int64_t localTime, std::int64_t serverTime
     return m_context.serverNow() - serverTime < localAge;
 }
 
+// A change of what was deleted here, whose deletion goes to the server after it, brings nothing back.
+bool ChunkApplier::deletedHere(const CSyncChunk& chunk) const
+{
+    return !chunk.isExpunge() && m_context.items().isExpunged(chunk.guid);
+}
+
 bool ChunkApplier::wanted(const CSyncChunk& chunk, const std::optional<SyncRow>& row) const
 {
     const bool relevant = !chunk.isExpunge();
@@ -160,6 +166,8 @@ bool ChunkApplier::applySome(std::chrono::milliseconds slice)
 ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transaction& transaction)
 {
     std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    if (!row && deletedHere(chunk))
+        return Outcome::Done;
     if (!row && chunk.kind == kChunkReference) {
         // A reference of this library whose upload went through while its answer was lost.
         row = m_context.items().bySentGuid(chunk.guid);
@@ -381,6 +389,8 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
     Library& library = *m_context.library;
     GroupStore& groups = library.groups();
     std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    if (!row && deletedHere(chunk))
+        return;
     if (!row)
         row = adoptGroup(chunk);
     if (row && m_context.type != SyncType::First && !wanted(chunk, row)) {
@@ -477,6 +487,8 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
 {
     Library& library = *m_context.library;
     std::optional<SyncRow> row = m_context.items().byGuid(chunk.guid);
+    if (!row && deletedHere(chunk))
+        return;
     Transaction transaction(library);
     if (!row) {
         // A set of the same name that the server doesn't know yet becomes the server's.

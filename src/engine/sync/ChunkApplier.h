@@ -72,6 +72,7 @@ private:
     // For a group changed on both sides: whether the server's change is the more recent. On equal ages the
     // library's version stays; a group that can't be found counts as changed at the sync's start.
     bool serverIsNewer(std::int64_t localTime, std::int64_t serverTime) const;
+    bool deletedHere(const QMWebSync::CSyncChunk& chunk) const;
     bool wanted(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row) const;
 
     SyncContext& m_context;

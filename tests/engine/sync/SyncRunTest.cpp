@@ -807,6 +807,35 @@ TEST_F(SyncRunTest, AChangeMadeHereAMomentBeforeTheSyncIsNewerThanTheServersOfAM
     }
 }
 
+// What was deleted here for good stays deleted when the server brings a change of it that came meanwhile: it
+// isn't made again until its deletion has gone, and the deletion reaches the other library.
+TEST_F(SyncRunTest, WhatIsDeletedHereForGoodStaysDeletedThoughTheOtherSideChangedItMeanwhile)
+{
+    a.add({{Field::Title, L"Gone"}});
+    const RecordId kept = a.add({{Field::Title, L"Kept"}});
+    const auto group = NewGroup(*a, "Gone too", GroupType::Plain);
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    b.change(ByTitle(b).at("Gone"), {{Field::Rating, L"80"}});
+    ASSERT_OK(GroupOf(*b, GroupIdOf(*b, "Gone too"))->SetName("Renamed"));
+    ASSERT_EQ(Sync(b).status, 0);
+
+    ThrowOnError(
+        a.trash()->DeleteRecords(*ListOf({Trash(a, {ByTitle(a).at("Gone")})->GetRecordID(0)}), nullptr));
+    ASSERT_OK(GroupsOf(*a)->DeleteGroup(group->GetID()));
+    const SyncOutcome deleted = Sync(a);
+    ASSERT_EQ(deleted.status, 0);
+    EXPECT_EQ(deleted.received, 0);
+    EXPECT_EQ(deleted.sent, 2);
+    // No number was given to the reference again.
+    EXPECT_EQ(a.add({{Field::Title, L"Next"}}).number, kept.number + 1);
+    for (TestLibrary* library : {&a, &b}) {
+        ASSERT_EQ(Sync(*library).status, 0);
+        EXPECT_THAT(ByTitle(*library), ElementsAre(testing::Key("Kept"), testing::Key("Next")));
+        EXPECT_THAT(GroupsOf(**library)->GetGroupIDs(GroupType::Plain), IsEmpty());
+    }
+}
+
 // Also when the reference has changed here meanwhile, as opening it marks it read.
 TEST_F(SyncRunTest, AFileAttachedLaterReachesTheOtherLibrary)
 {
