@@ -92,6 +92,18 @@ void SyncUsns::sent(Transaction& transaction, std::vector<std::int64_t> usns)
         update(transaction, usns.back());
 }
 
+void TakeUsnSetting(Library& library)
+{
+    bool number = false;
+    const std::int64_t usn = QString::fromStdWString(Setting(CSitePrefs::kSyncUSN)).toLongLong(&number);
+    if (!number || usn < 0 || library.isReadOnly() ||
+        library.property(DatabaseProperty::LastSyncTime).value_or("").empty())
+        return;
+    Transaction transaction(library);
+    SyncUsns().update(transaction, usn);
+    transaction.commit();
+}
+
 std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item)
 {
     for (const FileLink& link : LinksOf(library, item.record)) {

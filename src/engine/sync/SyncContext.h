@@ -35,6 +35,11 @@ private:
     std::int64_t m_numbers[3] = {};
 };
 
+// The site setting "settings.sync.usn", which support may ask a user to set, puts a library that has synced
+// back to that number of the server's changes each time it opens, so that its next sync takes what came after
+// it again.
+void TakeUsnSetting(Library& library);
+
 // The link of a record's file or figure item, in the data folder.
 std::optional<FileLink> LinkOf(const Library& library, const SyncItem& item);
 

@@ -1,6 +1,7 @@
 #include "engine/store/StoreTest.h"
 
 #include "engine/store/Transaction.h"
+#include "engine/store/records/RecordStore.h"
 
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
@@ -834,6 +835,44 @@ TEST_F(SyncRunTest, WhatIsDeletedHereForGoodStaysDeletedThoughTheOtherSideChange
         EXPECT_THAT(ByTitle(*library), ElementsAre(testing::Key("Kept"), testing::Key("Next")));
         EXPECT_THAT(GroupsOf(**library)->GetGroupIDs(GroupType::Plain), IsEmpty());
     }
+}
+
+// A number that the site settings give puts a synced library back there when it opens, so that its next sync
+// takes what came after it again, as support may ask: what the library lost comes back, nothing is doubled,
+// and a library that has never synced keeps its first sync.
+TEST_F(SyncRunTest, TheSiteSettingsNumberOfChangesTakesASyncedLibraryBackWhenItOpens)
+{
+    a.add({{Field::Title, L"First"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    a.add({{Field::Title, L"Second"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    // A reference that the library lost, with what it knew of it.
+    {
+        Engine::Library& library = Engine::Library::Of(*b);
+        Engine::Transaction transaction(library);
+        const int second = ByTitle(b).at("Second").number;
+        library.records().erase(transaction, std::span(&second, 1), nullptr);
+        transaction.sql().run("DELETE FROM sync_tombstone");
+        transaction.commit();
+    }
+    const auto usn = [](TestLibrary& library) {
+        std::string text;
+        std::ignore = GetDatabaseExtension()->GetDatabaseProperty(*library, DatabaseProperty::GroupUsn, text);
+        return text;
+    };
+    const std::string before = usn(b);
+    TestLibrary never("Never");
+    LoopbackSyncServer::WriteSettings(server.address(), "<usn>1</usn>");
+    for (TestLibrary* library : {&b, &never})
+        library->reopen();
+    LoopbackSyncServer::WriteSettings(server.address());
+    EXPECT_EQ(usn(b), "1");
+    EXPECT_EQ(usn(never), "");
+    EXPECT_EQ(Sync(never).received, 2);
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_THAT(ByTitle(b), ElementsAre(testing::Key("First"), testing::Key("Second")));
+    EXPECT_EQ(usn(b), before);
 }
 
 // Also when the reference has changed here meanwhile, as opening it marks it read.
