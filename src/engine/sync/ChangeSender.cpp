@@ -11,6 +11,7 @@
 #include "web/sync/SyncFailures.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <ranges>
 
@@ -365,7 +366,21 @@ std::optional<SyncCall> ChangeSender::group(const SyncRow& row)
     };
     m_context.put(Transfer::kSpec, UTF8ToWide(GroupSpec::Write(
                                        ruleName, rule == entry.rules.end() ? "" : rule->second, toGuid)));
-    return refusable({fresh ? &QMWebSync::CreateGroup : &QMWebSync::UpdateGroup}, row, fresh);
+    SyncCall call = refusable({fresh ? &QMWebSync::CreateGroup : &QMWebSync::UpdateGroup}, row, fresh);
+    if (fresh && (entry.rules.contains("ICON") || entry.rules.contains("ICON_LARGE")))
+        call.done = [this, sent = std::move(call.done), id = entry.id] {
+            sent();
+            // The group that the server has just made is shared with no one.
+            GroupStore& store = m_context.library->groups();
+            if (!store.entries().contains(id))
+                return;
+            SyncTracker& tracker = m_context.library->sync();
+            tracker.setBatchMode(true);
+            const auto tracking = qScopeGuard([&] { tracker.setBatchMode(false); });
+            for (const char* icon : {"ICON", "ICON_LARGE"})
+                store.setRule(*store.find(id), icon, "");
+        };
+    return call;
 }
 
 std::optional<SyncCall> ChangeSender::groupSet(const SyncRow& row)

@@ -973,6 +973,22 @@ TEST_F(SyncRunTest, AGroupSharedWithOthersShowsItInEveryLibraryOfTheAccount)
     EXPECT_EQ(Sync(b).sent, 0);
 }
 
+// A group that goes to the server as new, as one whose tracking was dropped does, is shared with no one
+// there, whatever icons it showed.
+TEST_F(SyncRunTest, AGroupThatGoesToTheServerAsNewNoLongerShowsAsShared)
+{
+    const auto group = NewGroup(*a, "Was shared", GroupType::Plain);
+    ASSERT_OK(group->SetRule("ICON", "1089"));
+    ASSERT_OK(group->SetRule("ICON_LARGE", "1090"));
+    ASSERT_EQ(Sync(a).status, 0);
+    for (const char* rule : {"ICON", "ICON_LARGE"}) {
+        std::string icon;
+        std::ignore = GroupOf(*a, group->GetID())->GetRule(rule, icon);
+        EXPECT_EQ(icon, "") << rule;
+    }
+    EXPECT_EQ(Count(a, IDatabaseSync::kNew) + Count(a, IDatabaseSync::kChanged), 0);
+}
+
 TEST_F(SyncRunTest, ACombinedGroupOfACombinedGroupNamesItOnTheOtherSide)
 {
     const RecordId id = a.add({{Field::Title, L"Paper"}});
