@@ -40,6 +40,19 @@ CitedWorks::CitedWorks(const BibStyleRec& style, const FormatRequest& request, s
     }
 }
 
+CitedWorks::CitedWorks(const FormatRequest& request)
+{
+    m_works.reserve(request.records.size());
+    for (int record = 0; record < std::ssize(request.records); ++record) {
+        const QMRecord& value = request.records[record];
+        m_works.push_back(&m_storage.emplace_back(Work{.record = &value,
+                                                       .records = {record},
+                                                       .authors = ParseNames(value.GetField(Field::Author)),
+                                                       .appearance = record,
+                                                       .listed = true}));
+    }
+}
+
 Work& CitedWorks::workOf(const FormatRequest& request, int record)
 {
     Require(record >= 0 && record < std::ssize(request.records), Status::NotFound);

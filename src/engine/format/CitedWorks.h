@@ -48,6 +48,9 @@ class CitedWorks {
 public:
     CitedWorks(const Orvane::BibStyleRec& style, const FormatRequest& request,
                std::span<const int> citations);
+    // A listed work of each of the request's records, as if each were cited once, hidden, and no duplicates
+    // merged; no citations.
+    explicit CitedWorks(const FormatRequest& request);
 
     std::span<Work* const> works() const { return m_works; }
     const std::vector<MultipleCitation>& multiples() const { return m_multiples; }

@@ -116,11 +116,10 @@ struct ListSpecification {
         return context;
     }
 
+    // For FormatBibliography.
     FormatRequest request(std::vector<QMRecord> records, FormatContext context) const
     {
-        FormatRequest request = BibliographyRequest(std::move(records), std::move(context));
-        request.startingNumber = startingNumber;
-        return request;
+        return {.records = std::move(records), .startingNumber = startingNumber, .context = std::move(context)};
     }
 
 private:

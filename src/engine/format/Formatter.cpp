@@ -16,11 +16,15 @@ namespace {
 // Citations that are numbered and told apart together: those of a document, or of one section.
 class Scope {
 public:
+    Scope(const BibStyleRec& style, const FormatRequest& request, std::span<const int> citations)
+        : Scope(style, request, CitedWorks(style, request, citations), {})
+    {
+    }
+
     // With `load`, the works hold their records only while they are compared or printed.
-    Scope(const BibStyleRec& style, const FormatRequest& request, std::span<const int> citations,
-          const LoadRecords& load = {})
+    Scope(const BibStyleRec& style, const FormatRequest& request, CitedWorks cited, const LoadRecords& load)
         : m_style(style),
-          m_cited(style, request, citations),
+          m_cited(std::move(cited)),
           m_templates(style, request.context),
           m_citations(m_templates),
           m_keys(load ? std::optional<WorkKeys>(std::in_place, m_citations, m_cited.works(), load)
@@ -117,19 +121,7 @@ FormatResult Format(const BibStyleRec& style, const FormatRequest& request)
 void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
                         const std::function<void(BibliographyEntry)>& take, const LoadRecords& load)
 {
-    std::vector<int> all(request.citations.size());
-    std::iota(all.begin(), all.end(), 0);
-    Scope(style, request, all, load).printAll(take, load);
-}
-
-FormatRequest BibliographyRequest(std::vector<QMRecord> records, FormatContext context)
-{
-    FormatRequest request{.records = std::move(records), .context = std::move(context)};
-    request.context.mergeDuplicates = false;
-    request.citations.reserve(request.records.size());
-    for (int i = 0; i < std::ssize(request.records); ++i)
-        request.citations.push_back({.record = i, .hidden = true});
-    return request;
+    Scope(style, request, CitedWorks(request), load).printAll(take, load);
 }
 
 } // namespace Engine

@@ -316,8 +316,11 @@ std::string formattedWhole(const std::wstring& styleName, const OVServices::IRec
     CRTFStream stream(out);
     stream.Open(ReferenceListPageLayout());
     const auto callback = MakeFormatterCallback(stream);
-    const Engine::FormatRequest request =
-        Engine::BibliographyRequest(std::move(records), Engine::UserFormatContext(ids));
+    // Each record cited once, hidden, as a list is.
+    Engine::FormatRequest request{.records = std::move(records), .context = Engine::UserFormatContext(ids)};
+    request.context.mergeDuplicates = false;
+    for (int i = 0; i < std::ssize(request.records); ++i)
+        request.citations.push_back({.record = i, .hidden = true});
     for (const Engine::BibliographyEntry& entry : Engine::Format(style, request).referenceList.entries)
         Engine::Deliver(entry, *callback);
     stream.Close();
