@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 namespace Platform {
 
@@ -14,8 +15,12 @@ constexpr std::size_t kPiecesHeld = 4;
 
 SelectionTransfer::SelectionTransfer(const Link& link, const Request& request,
                                      std::shared_ptr<const ClipboardContents> contents, std::string type,
-                                     Encoding encoding)
-    : m_link(link), m_request(request), m_encoding(encoding), m_heldBytes(kPiecesHeld * link.pieceBytes)
+                                     Encoding encoding, Answer answer)
+    : m_link(link),
+      m_request(request),
+      m_answer(std::move(answer)),
+      m_encoding(encoding),
+      m_heldBytes(kPiecesHeld * link.pieceBytes)
 {
     m_writer = std::thread(
         [this, contents = std::move(contents), type = std::move(type)] { write(contents, type); });
@@ -123,11 +128,11 @@ bool SelectionTransfer::advance()
     switch (m_stage) {
     case Stage::Starting:
         if (m_failed) {
-            Notify(m_link.connection, m_request, XCB_NONE);
+            m_answer(m_request, XCB_NONE);
             m_stage = Stage::Ended;
         } else if (m_written && m_pending.size() <= m_link.pieceBytes) {
             change(m_request.target, 8, m_pending.size(), m_pending.data());
-            Notify(m_link.connection, m_request, m_request.property);
+            m_answer(m_request, m_request.property);
             m_stage = Stage::Ended;
         } else if (m_pending.size() >= m_link.pieceBytes) {
             // Before the property says INCR, so that its deletion isn't missed.
@@ -137,7 +142,7 @@ bool SelectionTransfer::advance()
             const auto lowerBound = static_cast<std::uint32_t>(
                 std::min<std::size_t>(m_pending.size(), std::numeric_limits<std::int32_t>::max()));
             change(m_link.incr, 32, 1, &lowerBound);
-            Notify(m_link.connection, m_request, m_request.property);
+            m_answer(m_request, m_request.property);
             m_stage = Stage::Sent;
             m_sent = std::chrono::steady_clock::now();
         }

@@ -35,8 +35,13 @@ public:
         std::function<void()> wake;
     };
 
+    // Told once, when the program may begin to read: the property that holds the bytes or says INCR, or
+    // none when they couldn't be written. Called on the clipboard's thread.
+    using Answer = std::function<void(const Request& request, xcb_atom_t property)>;
+
     SelectionTransfer(const Link& link, const Request& request,
-                      std::shared_ptr<const ClipboardContents> contents, std::string type, Encoding encoding);
+                      std::shared_ptr<const ClipboardContents> contents, std::string type, Encoding encoding,
+                      Answer answer);
     // Waits for the writing thread, which stops at its next piece once the transfer is given up.
     ~SelectionTransfer();
 
@@ -66,6 +71,7 @@ private:
 
     Link m_link;
     Request m_request;
+    Answer m_answer;
     Encoding m_encoding;
     std::size_t m_heldBytes;
     Stage m_stage = Stage::Starting;

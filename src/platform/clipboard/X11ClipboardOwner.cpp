@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <ranges>
 #include <utility>
 
 namespace Platform {
@@ -19,6 +20,8 @@ using namespace std::chrono_literals;
 constexpr std::size_t kPieceBytes = 256 << 10;
 // A program that reads nothing of its paste for so long has gone astray.
 constexpr auto kUnreadLimit = 30s;
+// Of the targets that one request for several lists.
+constexpr std::uint32_t kMostPairs = 4096;
 
 template <class T>
 using Reply = std::unique_ptr<T, decltype(&std::free)>;
@@ -59,6 +62,8 @@ std::unique_ptr<X11ClipboardOwner> X11ClipboardOwner::connect(const std::string&
         .clipboard = intern(connection, "CLIPBOARD"),
         .targets = intern(connection, "TARGETS"),
         .timestamp = intern(connection, "TIMESTAMP"),
+        .multiple = intern(connection, "MULTIPLE"),
+        .atomPair = intern(connection, "ATOM_PAIR"),
         .incr = intern(connection, "INCR"),
         .utf8String = intern(connection, "UTF8_STRING"),
         .text = intern(connection, "TEXT"),
@@ -232,28 +237,88 @@ void X11ClipboardOwner::answer(const xcb_selection_request_event_t& event)
     // A property of None is from a program older than ICCCM, which means the target.
     const SelectionTransfer::Request request{event.requestor, event.selection, event.target,
                                              event.property ? event.property : event.target, event.time};
-    const auto target = std::ranges::find(m_targets, event.target, &Target::atom);
-    if (event.selection != m_atoms.clipboard || !m_contents) {
+    if (event.selection != m_atoms.clipboard || !m_contents)
         SelectionTransfer::Notify(m_connection, request, XCB_NONE);
-    } else if (event.target == m_atoms.targets) {
+    else if (event.target == m_atoms.multiple)
+        convertEach(request);
+    else
+        convert(request, [this](const auto& request, xcb_atom_t property) {
+            SelectionTransfer::Notify(m_connection, request, property);
+        });
+}
+
+void X11ClipboardOwner::convert(const SelectionTransfer::Request& request,
+                                const SelectionTransfer::Answer& answer)
+{
+    const auto target = std::ranges::find(m_targets, request.target, &Target::atom);
+    if (request.target == m_atoms.targets) {
         std::vector<xcb_atom_t> atoms;
         for (const Target& offered : m_targets)
             atoms.push_back(offered.atom);
-        atoms.insert(atoms.end(), {m_atoms.targets, m_atoms.timestamp});
+        atoms.insert(atoms.end(), {m_atoms.targets, m_atoms.multiple, m_atoms.timestamp});
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                             XCB_ATOM_ATOM, 32, static_cast<std::uint32_t>(atoms.size()), atoms.data());
-        SelectionTransfer::Notify(m_connection, request, request.property);
-    } else if (event.target == m_atoms.timestamp) {
+        answer(request, request.property);
+    } else if (request.target == m_atoms.timestamp) {
         xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, request.requestor, request.property,
                             XCB_ATOM_INTEGER, 32, 1, &m_since);
-        SelectionTransfer::Notify(m_connection, request, request.property);
+        answer(request, request.property);
     } else if (target != m_targets.end()) {
         // The program asks again into the same property: what it was reading there is of no more use.
         endTransfersOf(request.requestor, request.property);
-        m_transfers.push_back(
-            std::make_unique<SelectionTransfer>(m_link, request, m_contents, target->type, target->encoding));
+        m_transfers.push_back(std::make_unique<SelectionTransfer>(m_link, request, m_contents, target->type,
+                                                                  target->encoding, answer));
     } else {
-        SelectionTransfer::Notify(m_connection, request, XCB_NONE);
+        answer(request, XCB_NONE);
+    }
+}
+
+// The program's property lists pairs of a target and the property to put it in (ICCCM's MULTIPLE). Each is
+// converted as if asked alone, and the program hears once, when it may read them all, with the property of
+// each pair that failed made None.
+void X11ClipboardOwner::convertEach(const SelectionTransfer::Request& multiple)
+{
+    const auto listed =
+        reply(xcb_get_property_reply(m_connection,
+                                     xcb_get_property(m_connection, false, multiple.requestor,
+                                                      multiple.property, m_atoms.atomPair, 0, 2 * kMostPairs),
+                                     nullptr));
+    if (!listed || listed->type != m_atoms.atomPair || listed->format != 32 ||
+        xcb_get_property_value_length(listed.get()) < 8) {
+        SelectionTransfer::Notify(m_connection, multiple, XCB_NONE);
+        return;
+    }
+    struct Pairs {
+        SelectionTransfer::Request multiple;
+        std::vector<xcb_atom_t> atoms;
+        std::size_t waiting;
+    };
+    const auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(listed.get()));
+    const std::size_t count = xcb_get_property_value_length(listed.get()) / 8;
+    auto pairs = std::make_shared<Pairs>(Pairs{multiple, {atoms, atoms + 2 * count}, count});
+    const auto answered = [this, pairs](std::size_t pair, xcb_atom_t property) {
+        if (property == XCB_NONE)
+            pairs->atoms[2 * pair + 1] = XCB_NONE;
+        if (--pairs->waiting > 0)
+            return;
+        xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, pairs->multiple.requestor,
+                            pairs->multiple.property, m_atoms.atomPair, 32,
+                            static_cast<std::uint32_t>(pairs->atoms.size()), pairs->atoms.data());
+        SelectionTransfer::Notify(m_connection, pairs->multiple, pairs->multiple.property);
+    };
+    for (std::size_t pair = 0; pair < count; ++pair) {
+        const SelectionTransfer::Request request{multiple.requestor, multiple.selection, atoms[2 * pair],
+                                                 atoms[2 * pair + 1], multiple.time};
+        // Two targets in one property would end each other.
+        const bool taken =
+            std::ranges::any_of(std::views::iota(std::size_t{0}, pair), [&](std::size_t earlier) {
+                return atoms[2 * earlier + 1] == request.property;
+            });
+        if (request.property == XCB_NONE || request.property == multiple.property || taken)
+            answered(pair, XCB_NONE);
+        else
+            convert(request,
+                    [answered, pair](const auto&, xcb_atom_t property) { answered(pair, property); });
     }
 }
 

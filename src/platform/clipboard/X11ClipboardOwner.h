@@ -26,7 +26,7 @@ public:
 
 private:
     struct Atoms {
-        xcb_atom_t clipboard, targets, timestamp, incr, utf8String, text, stamp;
+        xcb_atom_t clipboard, targets, timestamp, multiple, atomPair, incr, utf8String, text, stamp;
     };
     struct Target {
         xcb_atom_t atom;
@@ -41,6 +41,8 @@ private:
     void handle(const xcb_generic_event_t& event);
     bool take(const std::shared_ptr<const ClipboardContents>& contents);
     void answer(const xcb_selection_request_event_t& event);
+    void convert(const SelectionTransfer::Request& request, const SelectionTransfer::Answer& answer);
+    void convertEach(const SelectionTransfer::Request& multiple);
     void advanceTransfers();
     Transfers::iterator end(Transfers::iterator transfer);
     void endTransfersOf(xcb_window_t window, std::optional<xcb_atom_t> property = {});

@@ -13,6 +13,7 @@ namespace {
 using namespace std::chrono_literals;
 using Platform::X11ClipboardOwner;
 using testing::ElementsAre;
+using testing::Optional;
 
 // Text with characters of one to four bytes in UTF-8, handed over in pieces that cut them apart.
 class Contents : public Platform::ClipboardContents {
@@ -49,6 +50,12 @@ bool eventually(const std::function<bool()>& condition)
     return condition();
 }
 
+// As Qt's clipboard gives it.
+std::string Latin1(const std::string& text)
+{
+    return QString::fromStdString(text).toLatin1().toStdString();
+}
+
 class X11Clipboard : public testing::Test {
 protected:
     std::shared_ptr<Contents> offer(std::size_t size, std::string_view sample = "Pé λ 😀 x\r\n")
@@ -73,11 +80,11 @@ TEST_F(X11Clipboard, GivesEachTargetWholeAndTextAsLatin1WhereAsked)
                                        {1000, "a\xED\xA0\x80q\xC0\x80r\xF8s\xE2\x82t"}}) {
         const auto contents = offer(size, sample);
         EXPECT_THAT(reader.targets(), ElementsAre("text/rtf", "text/plain", "UTF8_STRING", "STRING", "TEXT",
-                                                  "TARGETS", "TIMESTAMP"));
+                                                  "TARGETS", "MULTIPLE", "TIMESTAMP"));
         for (const char* target : {"text/rtf", "text/plain", "UTF8_STRING"})
             EXPECT_TRUE(reader.read(target) == contents->text) << target << ", " << size;
         // As Qt's clipboard gives it.
-        const std::string latin1 = QString::fromStdString(contents->text).toLatin1().toStdString();
+        const std::string latin1 = Latin1(contents->text);
         for (const char* target : {"STRING", "TEXT"})
             EXPECT_TRUE(reader.read(target) == latin1) << target << ", " << size;
         EXPECT_EQ(reader.read("image/png"), std::nullopt);
@@ -140,6 +147,24 @@ TEST_F(X11Clipboard, ATransferUnderWayEndsWithWhatItBeganWith)
     second.reset();
     EXPECT_TRUE(eventually([&] { return secondLeft.expired(); })) << "the contents are let go of";
     EXPECT_TRUE(eventually([&] { return firstLeft.use_count() == 1; }));
+}
+
+TEST_F(X11Clipboard, GivesSeveralTargetsInOneRequest)
+{
+    EXPECT_EQ(reader.readEach({"text/rtf"}), std::nullopt) << "nothing is offered yet";
+    for (const std::size_t size : {100, 3'000'000}) {
+        const auto contents = offer(size);
+        // The large ones are handed over in pieces side by side.
+        const auto read = reader.readEach({"text/rtf", "image/png", "STRING", "TIMESTAMP", "text/plain"});
+        ASSERT_TRUE(read) << size;
+        ASSERT_EQ(read->size(), 5u);
+        EXPECT_TRUE((*read)[0] == contents->text) << size;
+        EXPECT_EQ((*read)[1], std::nullopt) << "what isn't offered is marked so";
+        EXPECT_TRUE((*read)[2] == Latin1(contents->text)) << size;
+        EXPECT_THAT((*read)[3], Optional(testing::SizeIs(4)));
+        EXPECT_TRUE((*read)[4] == contents->text) << size;
+    }
+    EXPECT_TRUE(reader.read("text/rtf")) << "and single requests go on as before";
 }
 
 } // namespace

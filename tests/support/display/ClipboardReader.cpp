@@ -2,6 +2,7 @@
 
 #include <poll.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -55,7 +56,8 @@ std::string ClipboardReader::nameOf(xcb_atom_t atom)
                : std::string();
 }
 
-std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> ClipboardReader::next(std::uint8_t type)
+std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>
+ClipboardReader::next(std::uint8_t type, const std::vector<xcb_atom_t>& properties)
 {
     xcb_flush(m_connection);
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
@@ -65,7 +67,8 @@ std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> ClipboardReader::next
                 continue;
             if (type == XCB_PROPERTY_NOTIFY) {
                 const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-                if (changed->atom != m_property || changed->state != XCB_PROPERTY_NEW_VALUE)
+                if (std::ranges::find(properties, changed->atom) == properties.end() ||
+                    changed->state != XCB_PROPERTY_NEW_VALUE)
                     continue;
             }
             return event;
@@ -92,26 +95,77 @@ std::pair<xcb_atom_t, std::string> ClipboardReader::take(xcb_atom_t property)
 std::optional<std::string> ClipboardReader::read(const std::string& target, const Pace& pace)
 {
     xcb_convert_selection(m_connection, m_window, m_clipboard, atom(target), m_property, XCB_CURRENT_TIME);
-    const auto notified = next(XCB_SELECTION_NOTIFY);
+    const auto notified = next(XCB_SELECTION_NOTIFY, {});
+    if (!notified)
+        return std::nullopt;
+    return receive({reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property}, pace)
+        .front();
+}
+
+std::optional<std::vector<std::optional<std::string>>>
+ClipboardReader::readEach(const std::vector<std::string>& targets)
+{
+    std::vector<xcb_atom_t> pairs;
+    for (std::size_t index = 0; index < targets.size(); ++index)
+        pairs.insert(pairs.end(), {atom(targets[index]), atom("PASTED_" + std::to_string(index))});
+    const xcb_atom_t atomPair = atom("ATOM_PAIR");
+    xcb_change_property(m_connection, XCB_PROP_MODE_REPLACE, m_window, m_property, atomPair, 32,
+                        static_cast<std::uint32_t>(pairs.size()), pairs.data());
+    xcb_convert_selection(m_connection, m_window, m_clipboard, atom("MULTIPLE"), m_property,
+                          XCB_CURRENT_TIME);
+    const auto notified = next(XCB_SELECTION_NOTIFY, {});
     if (!notified ||
         reinterpret_cast<const xcb_selection_notify_event_t*>(notified.get())->property == XCB_NONE)
         return std::nullopt;
-    // Taking the property, the program asks for what follows.
-    auto [type, bytes] = take(m_property);
-    if (type != atom("INCR"))
-        return bytes;
-    std::string whole;
-    for (;;) {
-        if (!next(XCB_PROPERTY_NOTIFY))
-            return std::nullopt;
-        const std::string piece = take(m_property).second;
-        if (piece.empty())
-            return whole;
-        whole += piece;
-        if (!pace.afterPiece(whole.size()))
-            return whole;
-        std::this_thread::sleep_for(pace.pause);
+    // The owner gives each pair that it refused a property of None.
+    const auto [type, answered] = take(m_property);
+    if (type != atomPair || answered.size() != pairs.size() * sizeof(xcb_atom_t))
+        return std::nullopt;
+    std::vector<xcb_atom_t> properties;
+    for (std::size_t index = 0; index < targets.size(); ++index) {
+        xcb_atom_t property;
+        std::memcpy(&property, answered.data() + (2 * index + 1) * sizeof property, sizeof property);
+        properties.push_back(property);
     }
+    return receive(properties, Pace());
+}
+
+std::vector<std::optional<std::string>> ClipboardReader::receive(const std::vector<xcb_atom_t>& properties,
+                                                                 const Pace& pace)
+{
+    const xcb_atom_t incr = atom("INCR");
+    std::vector<std::optional<std::string>> received(properties.size());
+    std::vector<xcb_atom_t> following;
+    // Taking a property, the program asks for what follows.
+    for (std::size_t index = 0; index < properties.size(); ++index) {
+        if (properties[index] == XCB_NONE)
+            continue;
+        auto [type, bytes] = take(properties[index]);
+        received[index] = type == incr ? std::string() : std::move(bytes);
+        if (type == incr)
+            following.push_back(properties[index]);
+    }
+    while (!following.empty()) {
+        const auto event = next(XCB_PROPERTY_NOTIFY, following);
+        const std::size_t index =
+            event ? std::ranges::find(
+                        properties, reinterpret_cast<const xcb_property_notify_event_t*>(event.get())->atom) -
+                        properties.begin()
+                  : properties.size();
+        if (index == properties.size()) {
+            for (const xcb_atom_t given : following)
+                received[std::ranges::find(properties, given) - properties.begin()].reset();
+            break;
+        }
+        const std::string piece = take(properties[index]).second;
+        std::string& whole = *received[index];
+        whole += piece;
+        if (piece.empty() || !pace.afterPiece(whole.size()))
+            std::erase(following, properties[index]);
+        else
+            std::this_thread::sleep_for(pace.pause);
+    }
+    return received;
 }
 
 std::vector<std::string> ClipboardReader::targets()

@@ -28,6 +28,9 @@ public:
     // came before.
     std::optional<std::string> read(const std::string& target, const Pace& pace);
     std::optional<std::string> read(const std::string& target) { return read(target, Pace()); }
+    // Several targets in one request (ICCCM's MULTIPLE), each read as the owner hands it over; nothing for
+    // each that the owner refused, and nothing at all when it refused the request.
+    std::optional<std::vector<std::optional<std::string>>> readEach(const std::vector<std::string>& targets);
     // The targets that the owner offers.
     std::vector<std::string> targets();
     // Makes the clipboard this program's, as a copy of its own does.
@@ -37,8 +40,13 @@ private:
     xcb_atom_t atom(const std::string& name);
     std::string nameOf(xcb_atom_t atom);
     // The next event of that kind for the window, or none after a few seconds.
-    std::unique_ptr<xcb_generic_event_t, decltype(&std::free)> next(std::uint8_t type);
+    std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>
+    next(std::uint8_t type, const std::vector<xcb_atom_t>& properties);
     std::pair<xcb_atom_t, std::string> take(xcb_atom_t property);
+    // What the owner put into the properties, those that say INCR followed to their end; nothing for a
+    // property of None, or one whose owner stopped answering.
+    std::vector<std::optional<std::string>> receive(const std::vector<xcb_atom_t>& properties,
+                                                    const Pace& pace);
 
     xcb_connection_t* m_connection;
     xcb_window_t m_window;
