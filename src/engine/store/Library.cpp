@@ -377,9 +377,14 @@ void Library::checkpointIfDue()
     });
 }
 
+bool Library::IsDueForCheckpointBetweenChanges(const CPath& path)
+{
+    return LogSize(path) >= kLogBetweenChanges;
+}
+
 void Library::CheckpointBetweenChanges(const CPath& path)
 {
-    if (LogSize(path) >= kLogBetweenChanges)
+    if (IsDueForCheckpointBetweenChanges(path))
         (void)Guard([&] { putLogIntoFile(path); });
 }
 

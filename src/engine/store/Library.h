@@ -112,6 +112,8 @@ public:
     // writes nothing: once the log has grown, puts its pages into the file and starts it again from its
     // beginning, which waits for the disk here in place of the next of those commits.
     static void CheckpointBetweenChanges(const CPath& path);
+    // Whether its log has grown so far that CheckpointBetweenChanges would put it into the file.
+    static bool IsDueForCheckpointBetweenChanges(const CPath& path);
     // Leaves a snapshot in the data folder, until the next change.
     void flush();
     void close();

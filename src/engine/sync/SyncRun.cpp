@@ -53,7 +53,9 @@ SyncRun::SyncRun(Library& library, const Quillmark::SyncAccount& account,
     m_context.bag->SetInfo(Transfer::kGUIDs, &m_context.guids);
     // The log that the run's commits fill is put into the file while a call waits for the server, so that
     // the run's next commit, on the main thread, doesn't wait for the disk to start it again.
-    m_task.setBetweenCalls([path = library.path()] { Library::CheckpointBetweenChanges(path); });
+    m_task.setBetweenCalls(
+        [path = library.path()] { return Library::IsDueForCheckpointBetweenChanges(path); },
+        [path = library.path()] { Library::CheckpointBetweenChanges(path); });
 }
 
 SyncRun::~SyncRun()
@@ -586,11 +588,12 @@ void SyncRun::send()
     packAhead(static_cast<ChangeSender::What>(step - kStepUploadExpungedFiles));
 }
 
-// In turns of the event loop while the call is out, which the window shares.
+// In turns of the event loop while the call is out, which the window shares; not while the log is put into
+// the file beside the call, whose start of the log again makes readers wait.
 void SyncRun::packAhead(ChangeSender::What what)
 {
     QTimer::singleShot(0, &m_ticks, [this, what] {
-        if (m_running && m_task.isBusy() && m_sender.packAhead(what))
+        if (m_running && m_task.isBusy() && !m_task.isWorkingBetweenCalls() && m_sender.packAhead(what))
             packAhead(what);
     });
 }

@@ -24,8 +24,13 @@ void SyncTask::Invoke(std::vector<Operation> operations, const QMWebSync::Bag& d
         [this, operations = std::move(operations), bag, done, report = std::move(report)]() mutable {
             // Alongside the call, which it mustn't hold up.
             std::future<void> between;
-            if (m_betweenCalls)
-                between = std::async(std::launch::async, m_betweenCalls);
+            if (m_betweenCalls && m_betweenCallsDue()) {
+                m_working = true;
+                between = std::async(std::launch::async, [this] {
+                    m_betweenCalls();
+                    m_working = false;
+                });
+            }
             int status = 0;
             try {
                 QMWebSync::Authenticate(m_server, *bag);
