@@ -3,6 +3,9 @@
 #include "foundation/search/SortSpec.h"
 #include "services/IWordListService.h"
 
+#include <random>
+#include <set>
+
 namespace {
 
 const std::string kLongTitle = "ice on northern lakes in the long winters of the years that followed";
@@ -91,6 +94,27 @@ TEST(Sort, LaterKeysBreakTiesAndEqualRecordsKeepTheirOrder)
     const RecordId f = library.add({{Field::Year, L"1999"}, {Field::Title, Common::UTF8ToWide(kLongTitle)}});
     EXPECT_THAT(IdsOf(*sorted(*ListOf({e, f, d}), sortXml({{Field::Title, true}, {Field::Year, true}}))),
                 ElementsAre(d, f, e));
+}
+
+TEST(Sort, ALongListOfRecordsWithEqualKeysKeepsTheirOrder)
+{
+    // Long enough to be sorted in parts, on several threads.
+    TestLibrary library;
+    std::vector<QMRecord> records;
+    for (int i = 0; i < 70'000; ++i)
+        records.push_back(MakeRecord({{Field::Title, std::wstring(1, wchar_t(L'a' + i % 20))}}));
+    std::vector<RecordId> list = IdsOf(*library.addAll(records));
+    std::ranges::shuffle(list, std::mt19937(7));
+    const auto titles = TextsOf(*ListOf(list), Field::Title);
+    // By title, and in the list's order within one title.
+    std::vector<RecordId> expected;
+    for (const auto& title : std::set(titles.begin(), titles.end())) {
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (titles[i] == title)
+                expected.push_back(list[i]);
+        }
+    }
+    EXPECT_EQ(IdsOf(*sorted(*ListOf(list), sortXml({{Field::Title}}))), expected);
 }
 
 TEST(Sort, TheLibrarysOrderFollowsChangesReopeningAndStopWords)

@@ -8,6 +8,9 @@
 #include "engine/store/records/RecordScan.h"
 #include "engine/store/records/RecordStore.h"
 
+#include <future>
+#include <thread>
+
 using namespace OVServices;
 
 namespace Engine {
@@ -65,6 +68,33 @@ struct KeyStart {
         return order != 0 ? order < 0 : a.position < b.position;
     }
 };
+
+// On one thread, sorting a million key starts took over a third of a first sort. The larger half of a part
+// goes after its middle one, found in place, and both halves are sorted on threads of their own, down to a
+// part for each of `depth` halvings. Each start sorts before or after every other, so the order is one
+// sort's.
+void sortStarts(std::span<KeyStart> starts, int depth)
+{
+    constexpr std::size_t kStartsWorthAThread = 32'768;
+    if (depth == 0 || starts.size() < 2 * kStartsWorthAThread) {
+        std::ranges::sort(starts, KeyStart::before);
+        return;
+    }
+    const auto middle = starts.begin() + static_cast<std::ptrdiff_t>(starts.size() / 2);
+    std::ranges::nth_element(starts, middle, KeyStart::before);
+    auto firstHalf = std::async(std::launch::async, [&] { sortStarts({starts.begin(), middle}, depth - 1); });
+    sortStarts({middle, starts.end()}, depth - 1);
+    firstHalf.get();
+}
+
+void sortStarts(std::span<KeyStart> starts)
+{
+    constexpr int kMostHalvings = 3; // Eight threads, as many as a scan takes.
+    int depth = 0;
+    while (depth < kMostHalvings && (2u << depth) <= std::thread::hardware_concurrency())
+        ++depth;
+    sortStarts(starts, depth);
+}
 
 // Puts the records whose keys start alike, where one of them is cut short, in the order of their whole keys;
 // equal ones keep their order.
@@ -143,7 +173,7 @@ std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder
             start.position = static_cast<std::uint32_t>(position);
         };
     });
-    std::ranges::sort(starts, KeyStart::before);
+    sortStarts(starts);
     orderTies(unsorted, starts, order);
 
     std::vector<RecordId> sorted;
