@@ -43,14 +43,27 @@ CitedWorks::CitedWorks(const BibStyleRec& style, const FormatRequest& request, s
 CitedWorks::CitedWorks(const FormatRequest& request)
 {
     m_works.reserve(request.records.size());
-    for (int record = 0; record < std::ssize(request.records); ++record) {
-        const QMRecord& value = request.records[record];
-        m_works.push_back(&m_storage.emplace_back(Work{.record = &value,
-                                                       .records = {record},
-                                                       .authors = ParseNames(value.GetField(Field::Author)),
-                                                       .appearance = record,
-                                                       .listed = true}));
+    for (const QMRecord& record : request.records) {
+        addListed({.record = &record,
+                   .referenceType = record.GetReferenceType(),
+                   .authors = ParseNames(record.GetField(Field::Author))});
     }
+}
+
+CitedWorks::CitedWorks(std::span<const RefType> types)
+{
+    m_works.reserve(types.size());
+    for (const RefType type : types)
+        addListed({.referenceType = type});
+}
+
+void CitedWorks::addListed(Work work)
+{
+    const int record = static_cast<int>(m_works.size());
+    work.records = {record};
+    work.appearance = record;
+    work.listed = true;
+    m_works.push_back(&m_storage.emplace_back(std::move(work)));
 }
 
 Work& CitedWorks::workOf(const FormatRequest& request, int record)
@@ -65,6 +78,7 @@ Work& CitedWorks::workOf(const FormatRequest& request, int record)
     Work*& same = merges ? m_byDescription[descriptionOf(value)] : work;
     if (!same) {
         same = &m_storage.emplace_back(Work{.record = &value,
+                                            .referenceType = value.GetReferenceType(),
                                             .authors = ParseNames(value.GetField(Field::Author)),
                                             .appearance = static_cast<int>(m_works.size())});
         m_works.push_back(same);

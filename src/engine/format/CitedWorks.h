@@ -10,9 +10,10 @@ namespace Engine {
 
 // A cited work, with all that the formatter decides about it.
 struct Work {
-    // In a long list, one that holds only the type while the work's record isn't lent to it (WithRecords).
+    // In a long list, none while the work's record isn't lent to it (WithRecords).
     const QMRecord* record = nullptr;
-    std::vector<int> records; // It and its duplicates, as indexes into the request.
+    RefType referenceType = RefType(); // Of its record.
+    std::vector<int> records;          // It and its duplicates, as indexes into the request.
     std::vector<PersonName> authors;
     int appearance = 0; // Its index among the works, which are in the order of their first citation.
     bool listed = false;
@@ -30,7 +31,7 @@ struct Work {
     bool citedWithTitle = false;
     std::wstring yearLetter;
 
-    RefType type() const { return record->GetReferenceType(); }
+    RefType type() const { return referenceType; }
     const CStyledString& field(Field id) const { return record->GetField(id); }
 };
 
@@ -51,11 +52,15 @@ public:
     // A listed work of each of the request's records, as if each were cited once, hidden, and no duplicates
     // merged; no citations.
     explicit CitedWorks(const FormatRequest& request);
+    // The same for records that aren't at hand, of these types; each work holds its record only while it is
+    // lent to it.
+    explicit CitedWorks(std::span<const RefType> types);
 
     std::span<Work* const> works() const { return m_works; }
     const std::vector<MultipleCitation>& multiples() const { return m_multiples; }
 
 private:
+    void addListed(Work work);
     Work& workOf(const FormatRequest& request, int record);
 
     std::deque<Work> m_storage;

@@ -177,11 +177,11 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
                     std::span<const RecordId> listed, IFormatServiceCallback& callback, ProgressScope& steps)
 {
     std::vector<RecordId> ids;
-    std::vector<QMRecord> types;
+    std::vector<RefType> types;
     for (const RecordId& id : listed) {
-        if (auto type = source.typeIfWhole(id)) {
+        if (const auto type = source.typeIfWhole(id)) {
             ids.push_back(id);
-            types.push_back(std::move(*type));
+            types.push_back(*type);
         } else {
             steps.step(2);
         }
@@ -189,7 +189,7 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
     // A step for each record loaded for ordering, though the few whose citations read alike load again.
     std::size_t ordered = 0;
     FormatBibliography(
-        specification.style, specification.request(std::move(types), UserFormatContext(ids)),
+        specification.style, specification.request({}, UserFormatContext(ids)), types,
         [&](const BibliographyEntry& entry) {
             Deliver(entry, callback);
             steps.step();

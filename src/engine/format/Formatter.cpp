@@ -119,9 +119,15 @@ FormatResult Format(const BibStyleRec& style, const FormatRequest& request)
 }
 
 void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
+                        const std::function<void(BibliographyEntry)>& take)
+{
+    Scope(style, request, CitedWorks(request), {}).printAll(take, {});
+}
+
+void FormatBibliography(const BibStyleRec& style, const FormatRequest& request, std::span<const RefType> types,
                         const std::function<void(BibliographyEntry)>& take, const LoadRecords& load)
 {
-    Scope(style, request, CitedWorks(request), load).printAll(take, load);
+    Scope(style, request, CitedWorks(types), load).printAll(take, load);
 }
 
 } // namespace Engine

@@ -13,12 +13,15 @@ namespace Engine {
 FormatResult Format(const Orvane::BibStyleRec& style, const FormatRequest& request);
 
 // The reference list that Format makes of the request's records, each cited once, hidden, and no duplicates
-// merged, without categories; the request's citations aren't read. Each entry
-// is handed over as soon as it is printed, so that a long list is never held whole. With `load`, the
-// request's records need hold only their types, and no more than a batch of records is held at a time: the
-// list is ordered and its works told apart from keys made of the records that `load` gives for ordering, and
-// it gives them whole for each batch of entries.
+// merged, without categories; the request's citations aren't read. Each entry is handed over as soon as it is
+// printed, so that a long list is never held whole.
 void FormatBibliography(const Orvane::BibStyleRec& style, const FormatRequest& request,
-                        const std::function<void(BibliographyEntry)>& take, const LoadRecords& load = {});
+                        const std::function<void(BibliographyEntry)>& take);
+// The same of records that the request doesn't hold, of these types, which `load` gives, so that no more than
+// a batch of them is held at a time: the list is ordered and its works told apart from keys made of the
+// records that it gives for ordering, and it gives them whole for each batch of entries.
+void FormatBibliography(const Orvane::BibStyleRec& style, const FormatRequest& request,
+                        std::span<const RefType> types, const std::function<void(BibliographyEntry)>& take,
+                        const LoadRecords& load);
 
 } // namespace Engine

@@ -73,7 +73,8 @@ QMRecord RecordsToFormat::load(const RecordId& id, Part part) const
 
 namespace {
 
-std::optional<QMRecord> unlessDamaged(const RecordId& id, const std::function<QMRecord()>& load)
+template <typename Load>
+auto unlessDamaged(const RecordId& id, const Load& load) -> std::optional<decltype(load())>
 {
     try {
         return load();
@@ -91,14 +92,10 @@ std::optional<QMRecord> RecordsToFormat::loadIfWhole(const RecordId& id, Part pa
     return unlessDamaged(id, [&] { return load(id, part); });
 }
 
-std::optional<QMRecord> RecordsToFormat::typeIfWhole(const RecordId& id) const
+std::optional<RefType> RecordsToFormat::typeIfWhole(const RecordId& id) const
 {
-    return unlessDamaged(id, [&] {
-        QMRecord record;
-        record.SetReferenceType(
-            RecordView(id.number, Library::Holding(id).records().bytesOf(id.number)).type());
-        return record;
-    });
+    return unlessDamaged(
+        id, [&] { return RecordView(id.number, Library::Holding(id).records().bytesOf(id.number)).type(); });
 }
 
 } // namespace Engine

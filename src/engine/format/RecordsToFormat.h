@@ -30,8 +30,8 @@ public:
     // None for a record whose body is damaged, which lists leave out as searches do; the user has been told
     // which it is.
     std::optional<QMRecord> loadIfWhole(const RecordId& id, Part part = Part::Whole) const;
-    // A record with only its type, none where loadIfWhole gives none; its fields are not read.
-    std::optional<QMRecord> typeIfWhole(const RecordId& id) const;
+    // Its type, none where loadIfWhole gives none; its fields are not read.
+    std::optional<RefType> typeIfWhole(const RecordId& id) const;
 
 private:
     std::set<Field> m_fields;
