@@ -23,13 +23,6 @@ using Common::Preferences::strSyncUserName;
 // Where the keychain keeps the password, whichever server the settings name.
 const QString kKeychainService = QStringLiteral("Quillmark Sync");
 
-std::wstring Setting(CSitePrefs::SettingType type)
-{
-    std::wstring value;
-    CSitePrefs::GetSetting(type, value);
-    return value;
-}
-
 void Put(const Bag& bag, const wchar_t* key, const std::wstring& value)
 {
     if (const int status = bag->SetInfo(key, value.c_str()))
@@ -100,16 +93,9 @@ bool StoreAccount(const std::wstring& user, const std::wstring& password)
                                      QString::fromStdWString(password));
 }
 
-Bag init_settings()
+Bag init_settings(const std::string& sharedLibraryId)
 {
-    Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
-    const std::wstring server =
-        Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
-    Put(bag, Transfer::kServer, server);
-    Put(bag, Transfer::kFileAttachmentsXRPCServiceUrl, server);
-    Put(bag, Transfer::kMaxEntries, Setting(CSitePrefs::kSyncMaxEntries));
-    Put(bag, Transfer::kExpungeLimit, Setting(CSitePrefs::kSyncExpungeLimit));
-    return bag;
+    return QMWebSync::NewSyncBag(sharedLibraryId);
 }
 
 SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, const std::wstring& user,

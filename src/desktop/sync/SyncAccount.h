@@ -28,8 +28,9 @@ bool is_configured();
 // An empty address or password leaves none stored. False when the keychain refuses the password.
 [[nodiscard]] bool StoreAccount(const std::wstring& user, const std::wstring& password);
 
-// A bag for calls of the sync service: its address with this program's identifier, and the limits.
-Bag init_settings();
+// A bag for calls of the sync service: its address with this program's identifier, and the limits; with the
+// id of a library that someone shares, for calls about that library.
+Bag init_settings(const std::string& sharedLibraryId = {});
 // Signs in afresh with these. The progress's cancel ends the wait at once, with status 18.
 SignInResult authenticate(const Bag& details, OVServices::IProgress* progress, const std::wstring& user,
                           const std::wstring& password);

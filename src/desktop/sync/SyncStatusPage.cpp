@@ -39,12 +39,17 @@ std::wstring Value(const Transfer::ITransferDetails& details, const wchar_t* key
     return value;
 }
 
-std::int64_t PropertyNumber(OVServices::IDatabase& database, DatabaseProperty property)
+std::string PropertyText(OVServices::IDatabase& database, DatabaseProperty property)
 {
     std::string value;
     if (const auto extension = GetDatabaseExtension())
         (void)extension->GetDatabaseProperty(database, property, value);
-    return QMWebSync::NumberOf(Common::UTF8ToWide(value));
+    return value;
+}
+
+std::int64_t PropertyNumber(OVServices::IDatabase& database, DatabaseProperty property)
+{
+    return QMWebSync::NumberOf(Common::UTF8ToWide(PropertyText(database, property)));
 }
 
 std::wstring LimitText(const Transfer::ITransferDetails& details, const wchar_t* limit,
@@ -172,7 +177,9 @@ bool PopulateStatusSettings(CSyncController& controller, SyncStatusInfo& info)
 
     const Quillmark::SyncAccount account = Quillmark::SyncHelper::StoredAccount();
     const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateProgressCallback();
-    const auto details = Quillmark::SyncHelper::init_settings();
+    // A library that someone shares is asked about as theirs: its counts, its changes, the member's permission.
+    const auto details = Quillmark::SyncHelper::init_settings(
+        controller.isSharedLibrary() ? PropertyText(*database, DatabaseProperty::SharedLibraryId) : std::string());
     const auto signedIn = Quillmark::SyncHelper::authenticate(
         details, progress.get(), Common::UTF8ToWide(account.user), Common::UTF8ToWide(account.password));
     if (signedIn.status == QMWebSync::kCancelledSync)

@@ -5,8 +5,6 @@
 #include "foundation/text/Utf8.h"
 #include "web/SitePrefs.h"
 
-#include <QUrl>
-
 #include <algorithm>
 
 namespace Engine {
@@ -40,20 +38,10 @@ void Put(const QMWebSync::Bag& bag, const wchar_t* key, const std::wstring& valu
 
 QMWebSync::Bag SyncBag(const Library& library, const Quillmark::SyncAccount& account)
 {
-    QMWebSync::Bag bag = Transfer::ITransferDetailsImp::CreateInstance();
+    QMWebSync::Bag bag =
+        QMWebSync::NewSyncBag(library.property(DatabaseProperty::SharedLibraryId).value_or(""));
     Put(bag, Transfer::kUser, Common::UTF8ToWide(account.user));
     Put(bag, Transfer::kPassword, Common::UTF8ToWide(account.password));
-    std::wstring server = Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
-    if (const std::string team = library.property(DatabaseProperty::SharedLibraryId).value_or("");
-        !team.empty()) {
-        Put(bag, Transfer::kTeamGuid, Common::UTF8ToWide(team));
-        server += L"&shared_library_id=" +
-                  QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(team))).toStdWString();
-    }
-    Put(bag, Transfer::kServer, server);
-    Put(bag, Transfer::kFileAttachmentsXRPCServiceUrl, server);
-    Put(bag, Transfer::kMaxEntries, Setting(CSitePrefs::kSyncMaxEntries));
-    Put(bag, Transfer::kExpungeLimit, Setting(CSitePrefs::kSyncExpungeLimit));
     return bag;
 }
 

@@ -6,9 +6,12 @@
 #include "web/sync/SyncSoapServer.h"
 
 #include "services/ISyncService.h"
+#include "web/SitePrefs.h"
 
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
+
+#include <QUrl>
 
 #include <chrono>
 #include <cwctype>
@@ -306,7 +309,31 @@ void Created(CSyncSoapServer& server, Operation operation, const Bag& details,
     Store(Send(server, operation, details, reply), details, names);
 }
 
+std::wstring Setting(CSitePrefs::SettingType type)
+{
+    std::wstring value;
+    CSitePrefs::GetSetting(type, value);
+    return value;
+}
+
 } // namespace
+
+Bag NewSyncBag(const std::string& sharedLibraryId)
+{
+    Bag details = Transfer::ITransferDetailsImp::CreateInstance();
+    std::wstring server = Setting(CSitePrefs::kSyncServer) + L"?clientid=" + Setting(CSitePrefs::kClientId);
+    if (!sharedLibraryId.empty()) {
+        Put(details, Transfer::kTeamGuid, UTF8ToWide(sharedLibraryId));
+        server += L"&shared_library_id=" +
+                  QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(sharedLibraryId)))
+                      .toStdWString();
+    }
+    Put(details, Transfer::kServer, server);
+    Put(details, Transfer::kFileAttachmentsXRPCServiceUrl, server);
+    Put(details, Transfer::kMaxEntries, Setting(CSitePrefs::kSyncMaxEntries));
+    Put(details, Transfer::kExpungeLimit, Setting(CSitePrefs::kSyncExpungeLimit));
+    return details;
+}
 
 int GroupTypeOf(const std::string& wireType)
 {

@@ -15,6 +15,11 @@ namespace QMWebSync {
 
 using Bag = CBasePtr<Transfer::ITransferDetails>;
 
+// A bag for the service that Settings.xml names: its address with this client's id, and the sizes of a page
+// and of an expunge. For the copy of a library that someone shares, its id under "keyTeamGuid" and in the
+// address, so that what is asked of the service is asked of that library.
+Bag NewSyncBag(const std::string& sharedLibraryId = {});
+
 // Signs in when the bag holds no token, renews one that ends within the hour, and points
 // "keyFileAttachmentsXRPCServiceUrl" at "keyServerRecordTransfer" with the token.
 void Authenticate(CSyncSoapServer& server, const Bag& details);

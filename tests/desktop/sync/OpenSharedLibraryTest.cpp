@@ -7,7 +7,9 @@
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/SharedLibraryDialogController.h"
 #include "desktop/sync/SyncAccount.h"
+#include "desktop/sync/SyncStatusPage.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
@@ -254,6 +256,37 @@ TEST_F(OpenSharedLibraryTest, ACopyThatAnEarlierReleaseMadeIsConvertedWhereItIsA
                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
     const QString name = QString::fromStdWString(copy.stem());
     EXPECT_THAT(left, testing::UnorderedElementsAre(name + ".qmtl", name + ".Data"));
+}
+
+TEST_F(OpenSharedLibraryTest, TheStatusOfASharedLibraryIsThatOfTheOwnersOnlineLibrary)
+{
+    share(true);
+    launch();
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(Common::UTF8ToWide(kMember),
+                                                    Common::UTF8ToWide(kMemberPassword)));
+    alerts.answer(L"OK");
+    ILibraryWindow& library = openShared();
+    alerts.takeTexts();
+    waitForSync(library);
+
+    using Item = SyncStatusItem;
+    for (const bool readOnly : {true, false}) {
+        permit(readOnly);
+        SyncStatusInfo info;
+        ASSERT_TRUE(PopulateStatusSettings(*library.findChild<CSyncController*>(), info));
+        EXPECT_EQ(info[Item::ServerReferences], L"2");
+        EXPECT_EQ(info[Item::LocalReferences], L"2");
+        EXPECT_EQ(info[Item::Status], Common::wLocalString("IDS_SYNC_STATUS_IN_SYNC"));
+        EXPECT_EQ(info[Item::Account], Common::UTF8ToWide(LoopbackSyncServer::kUser));
+        EXPECT_EQ(info[Item::Permission], Common::wLocalString(readOnly ? "IDS_READ" : "IDS_READWRITE"));
+    }
+    // The owner's change is the shared library's, not one of the member's own account.
+    owned.add({{Field::Title, L"Added by the owner"}});
+    syncOwner();
+    SyncStatusInfo info;
+    ASSERT_TRUE(PopulateStatusSettings(*library.findChild<CSyncController*>(), info));
+    EXPECT_EQ(info[Item::ServerReferences], L"3");
+    EXPECT_EQ(info[Item::Status], Common::wLocalString("IDS_SYNC_STATUS_WEB_CHANGES"));
 }
 
 TEST_F(OpenSharedLibraryTest, ALibraryIdIsOneNameInTheUsersDataFolder)
