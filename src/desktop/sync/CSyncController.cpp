@@ -198,17 +198,22 @@ bool CSyncController::isPeriodicSyncEnabled() const
 
 bool CSyncController::configureSyncLibrary()
 {
+    if (m_closing)
+        return false;
+    // A close that comes meanwhile declines these as it does a run's questions, and waits for them.
     if (!Quillmark::SyncHelper::is_configured()) {
-        if (!Quillmark::SyncHelper::do_sync_activation(m_library.window(), SignInPurpose::Sync))
+        const Question question(*this);
+        if (!Quillmark::SyncHelper::do_sync_activation(m_library.window(), SignInPurpose::Sync) || m_closing)
             return false;
     } else if (isSyncLibrary()) {
         return true;
     } else if (!isSharedLibrary() && !strSyncLibraryID.value().empty()) {
+        const Question question(*this);
         const AlertAnswer answer = PresentAlert({.kind = Alert::Kind::Warning,
                                                  .text = wLocalString("IDS_SYNC_MERGE_LIBRARY"),
                                                  .buttons = {wLocalString("No"), wLocalString("Yes")},
                                                  .parent = m_library.window()});
-        if (answer.button != 1 || answer.unattended)
+        if (answer.button != 1 || answer.unattended || m_closing)
             return false;
     }
     makeThisTheSyncLibrary();

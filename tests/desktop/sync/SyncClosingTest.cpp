@@ -2,6 +2,7 @@
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/SyncAccount.h"
+#include "foundation/prefs/Preferences.h"
 #include "gateway/Accessors.h"
 #include "services/DatabaseProperty.h"
 #include "services/IDatabaseExtension.h"
@@ -27,7 +28,7 @@ using OVServices::DatabaseProperty;
 
 namespace {
 
-enum class Question { Backup, ForgetAccount, SignInAgain };
+enum class Question { SignIn, MergeLibrary, Backup, ForgetAccount, SignInAgain };
 enum class Closing { Quit, CloseLibrary, Terminate };
 
 struct Case {
@@ -94,7 +95,12 @@ void PrintTo(const Case& given, std::ostream* out)
 TEST_P(SyncClosingTest, DeclinesTheQuestionThatIsUpAndClosesOnceTheRunHasStopped)
 {
     const Case& given = GetParam();
-    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(L"reader@example.invalid", L"correct horse"));
+    if (given.question != Question::SignIn)
+        ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(L"reader@example.invalid", L"correct horse"));
+    if (given.question == Question::MergeLibrary) {
+        Common::Preferences::strSyncLibraryPath = L"/elsewhere/Bound.qmk";
+        Common::Preferences::strSyncLibraryID = L"another-library";
+    }
     TestLibrary thesis("Thesis");
     for (const wchar_t* title : {L"One", L"Two", L"Three"})
         thesis.add({{Field::Title, title}});
@@ -143,7 +149,8 @@ TEST_P(SyncClosingTest, DeclinesTheQuestionThatIsUpAndClosesOnceTheRunHasStopped
     const char* asked = given.question == Question::Backup ? "This library has not been synced before"
                         : given.question == Question::ForgetAccount
                             ? "last synced with another online account"
-                            : "Sign in with the e-mail address";
+                        : given.question == Question::MergeLibrary ? "Another library is synced with your"
+                                                                   : "Sign in with the e-mail address";
     EXPECT_THAT(shown.toStdString(), testing::HasSubstr(asked));
     EXPECT_TRUE(question.isNull() || !question->isVisible()) << "The question is still up.";
     const std::size_t open = given.closing == Closing::Terminate      ? 2
@@ -159,11 +166,17 @@ TEST_P(SyncClosingTest, DeclinesTheQuestionThatIsUpAndClosesOnceTheRunHasStopped
     EXPECT_EQ(Property(*thesis, DatabaseProperty::LastSyncTime), "");
     if (given.question == Question::ForgetAccount)
         EXPECT_EQ(Property(*thesis, DatabaseProperty::SyncUserId), "another-account");
+    if (given.question == Question::MergeLibrary)
+        EXPECT_EQ(Common::Preferences::strSyncLibraryID.value(), L"another-library");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     , SyncClosingTest,
-    testing::Values(Case{"BackupThenQuit", Question::Backup, Closing::Quit},
+    testing::Values(Case{"SignInThenQuit", Question::SignIn, Closing::Quit},
+                    Case{"SignInThenCloseLibrary", Question::SignIn, Closing::CloseLibrary},
+                    Case{"MergeLibraryThenQuit", Question::MergeLibrary, Closing::Quit},
+                    Case{"MergeLibraryThenCloseLibrary", Question::MergeLibrary, Closing::CloseLibrary},
+                    Case{"BackupThenQuit", Question::Backup, Closing::Quit},
                     Case{"BackupThenCloseLibrary", Question::Backup, Closing::CloseLibrary},
                     Case{"BackupThenTerminate", Question::Backup, Closing::Terminate},
                     Case{"ForgetAccountThenQuit", Question::ForgetAccount, Closing::Quit},
