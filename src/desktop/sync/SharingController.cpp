@@ -19,8 +19,8 @@
 
 using namespace Quillmark;
 
-SharingController::SharingController(ILibraryWindow& library, const CSyncController& sync)
-    : QObject(&library), m_library(library)
+SharingController::SharingController(ILibraryWindow& library, CSyncController& sync)
+    : QObject(&library), m_library(library), m_sync(sync)
 {
     registerSharedGroups(sync);
     Controller::MessageBus& messages = library.messages();
@@ -126,8 +126,10 @@ void SharingController::openSharedGroup(const QMWebSync::SharedItem& group)
                           L"&guid=" + encoded(group.id));
 }
 
+// A close that comes while the dialog is up declines it and waits for it, as it does the sync's questions.
 void SharingController::shareLibrary()
 {
+    const CSyncController::Question question(m_sync);
     ShareLibraryController(m_library.messages(), {}, {}, m_library.window()).doModal();
 }
 
@@ -139,6 +141,7 @@ void SharingController::shareGroup(const std::string& groupId, const std::wstrin
                       .parent = m_library.window()});
         return;
     }
+    const CSyncController::Question question(m_sync);
     ShareLibraryController(m_library.messages(), groupId, name, m_library.window()).doModal();
 }
 

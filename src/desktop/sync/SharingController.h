@@ -20,7 +20,7 @@ class SharingController : public QObject {
     Q_OBJECT
 
 public:
-    SharingController(ILibraryWindow& library, const CSyncController& sync);
+    SharingController(ILibraryWindow& library, CSyncController& sync);
 
     // The library as a whole, or one of its groups once the online library has it; may tell the user why not.
     void shareLibrary();
@@ -41,5 +41,6 @@ private:
     void registerSharedGroups(const CSyncController& sync);
 
     ILibraryWindow& m_library;
+    CSyncController& m_sync;
     CSharedGroupSet* m_sharedGroups = nullptr; // The groups controller's.
 };

@@ -119,8 +119,10 @@ QString SyncStatusController::text() const
 
 void SyncStatusController::Show(CSyncController& controller)
 {
+    // A close that comes meanwhile declines the sheet, or the sign-in's progress, and waits for it.
+    const CSyncController::Question question(controller);
     SyncStatusInfo info;
-    if (!PopulateStatusSettings(controller, info))
+    if (!PopulateStatusSettings(controller, info) || controller.isClosing())
         return;
     SyncStatusController(info, controller.library().window()).exec();
 }

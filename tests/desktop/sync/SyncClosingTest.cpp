@@ -1,8 +1,10 @@
+#include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/DatabaseProperty.h"
 #include "services/IDatabaseExtension.h"
@@ -247,3 +249,76 @@ TEST_F(SyncCloseAskedAgainTest, AQuitThatAnotherLibraryRefusesLeavesTheSyncsNext
     EXPECT_THAT(texts,
                 testing::ElementsAre(testing::HasSubstr(L"changes that are not in your online library")));
 }
+
+namespace {
+
+enum class Sheet { Status, ShareLibrary };
+
+class SyncSheetClosingTest : public ApplicationTest, public testing::WithParamInterface<Sheet> {
+protected:
+    SyncSheetClosingTest() { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+    ~SyncSheetClosingTest() override { (void)Quillmark::SyncHelper::StoreAccount(L"", L""); }
+
+    LoopbackSyncServer server;
+};
+
+} // namespace
+
+// The sync's other windows of a library: quitting from another window while one is up declines it first,
+// rather than closing the library under its loop.
+TEST_P(SyncSheetClosingTest, QuittingFromAnotherWindowDeclinesTheSheetFirst)
+{
+    ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(L"reader@example.invalid", L"correct horse"));
+    TestLibrary thesis("Thesis");
+    thesis.add({{Field::Title, L"One"}});
+    thesis.close();
+    TestLibrary other("Other");
+    other.close();
+    launch({thesis.path(), other.path()});
+    ILibraryWindow& library = *documents().documentForFileName(thesis.path());
+    ILibraryWindow& quitFrom = *documents().documentForFileName(other.path());
+    // The library that syncs with the account, which it may share.
+    ASSERT_EQ(GetDatabaseExtension()->SetDatabaseProperty(*library.getUserDatabase(),
+                                                          DatabaseProperty::LibraryUniqueId, "thesis-id"),
+              Status::Ok);
+    Common::Preferences::strSyncLibraryPath = Common::UTF8ToWide(library.getUserDatabase()->GetPath());
+    Common::Preferences::strSyncLibraryID = L"thesis-id";
+
+    const ScopedAlertPresenter dialogs(RunAlertDialog);
+    QObject::connect(
+        &application(), &QMApplicationDelegate::terminated, qApp, [] { QApplication::exit(); },
+        Qt::QueuedConnection);
+    QPointer<QDialog> sheet;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (sheet)
+            return;
+        auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!modal || !modal->findChildren<QProgressBar*>().isEmpty())
+            return;
+        sheet = modal;
+        EXPECT_TRUE(run("file.quit", quitFrom.window()));
+    });
+    watch.start(10);
+    QTimer::singleShot(0, [&] {
+        if (GetParam() == Sheet::Status)
+            library.messages().Send(ShowSyncStatus{});
+        else
+            EXPECT_TRUE(run("file.shareLibrary", library.window()));
+    });
+    {
+        const HangGuard guard([&] { server.stop(); });
+        QApplication::exec();
+    }
+    watch.stop();
+    EXPECT_TRUE(sheet.isNull() || !sheet->isVisible()) << "The sheet is still up.";
+    EXPECT_TRUE(documents().libraryDocuments().empty());
+    end();
+    thesis.reopen();
+    EXPECT_EQ(thesis->GetRecordCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SyncSheetClosingTest, testing::Values(Sheet::Status, Sheet::ShareLibrary),
+                         [](const testing::TestParamInfo<Sheet>& info) {
+                             return std::string(info.param == Sheet::Status ? "SyncStatus" : "ShareLibrary");
+                         });
