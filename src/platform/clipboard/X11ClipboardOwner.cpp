@@ -20,6 +20,8 @@ using namespace std::chrono_literals;
 constexpr std::size_t kPieceBytes = 256 << 10;
 // A program that reads nothing of its paste for so long has gone astray.
 constexpr auto kUnreadLimit = 30s;
+// As long as Qt's clipboard waits for a clipboard manager when its program ends.
+constexpr auto kHandOverLimit = 5s;
 // Of the targets that one request for several lists.
 constexpr std::uint32_t kMostPairs = 4096;
 
@@ -68,6 +70,9 @@ std::unique_ptr<X11ClipboardOwner> X11ClipboardOwner::connect(const std::string&
         .utf8String = intern(connection, "UTF8_STRING"),
         .text = intern(connection, "TEXT"),
         .stamp = intern(connection, "_QUILLMARK_TIMESTAMP"),
+        .clipboardManager = intern(connection, "CLIPBOARD_MANAGER"),
+        .saveTargets = intern(connection, "SAVE_TARGETS"),
+        .saved = intern(connection, "_QUILLMARK_SAVE_TARGETS"),
     };
     if (xcb_connection_has_error(connection)) {
         xcb_disconnect(connection);
@@ -109,6 +114,14 @@ bool X11ClipboardOwner::offer(std::shared_ptr<const ClipboardContents> contents)
     return m_answers == offer && m_taken;
 }
 
+void X11ClipboardOwner::handOver()
+{
+    std::unique_lock lock(m_mutex);
+    m_handOverAsked = true;
+    wake();
+    m_answered.wait_for(lock, kHandOverLimit, [&] { return m_handedOver || !m_running; });
+}
+
 void X11ClipboardOwner::wake()
 {
     const std::uint64_t one = 1;
@@ -128,6 +141,11 @@ void X11ClipboardOwner::run()
             m_taken = taken;
             m_answers = offer;
             m_answered.notify_all();
+        }
+        if (std::exchange(m_handOverAsked, false)) {
+            lock.unlock();
+            beginHandOver();
+            lock.lock();
         }
         lock.unlock();
         while (const auto event = reply(xcb_poll_for_event(m_connection)))
@@ -176,6 +194,26 @@ bool X11ClipboardOwner::take(const std::shared_ptr<const ClipboardContents>& con
     return true;
 }
 
+// The manager, with no property of ours to read, keeps every target; it says when it has them all.
+void X11ClipboardOwner::beginHandOver()
+{
+    const auto manager = reply(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_atoms.clipboardManager), nullptr));
+    if (m_owns && manager && manager->owner != XCB_NONE) {
+        xcb_convert_selection(m_connection, m_window, m_atoms.clipboardManager, m_atoms.saveTargets,
+                              m_atoms.saved, serverTime());
+        return;
+    }
+    endHandOver();
+}
+
+void X11ClipboardOwner::endHandOver()
+{
+    const std::lock_guard lock(m_mutex);
+    m_handedOver = true;
+    m_answered.notify_all();
+}
+
 // ICCCM asks for the time of the event that made the copy; this is the server's time now.
 xcb_timestamp_t X11ClipboardOwner::serverTime()
 {
@@ -202,6 +240,11 @@ void X11ClipboardOwner::handle(const xcb_generic_event_t& event)
         break;
     }
     case XCB_SELECTION_REQUEST: answer(reinterpret_cast<const xcb_selection_request_event_t&>(event)); break;
+    case XCB_SELECTION_NOTIFY:
+        if (reinterpret_cast<const xcb_selection_notify_event_t&>(event).selection ==
+            m_atoms.clipboardManager)
+            endHandOver();
+        break;
     case XCB_SELECTION_CLEAR: {
         const auto& clear = reinterpret_cast<const xcb_selection_clear_event_t&>(event);
         if (clear.selection == m_atoms.clipboard && clear.time >= m_since) {

@@ -23,10 +23,14 @@ public:
     bool offer(std::shared_ptr<const ClipboardContents> contents);
     // Whether the clipboard is still ours: another program's copy ends it.
     bool owns() const { return m_owns; }
+    // Before the program ends: while the clipboard is ours and the display has a clipboard manager, asks it
+    // to keep a copy (freedesktop's SAVE_TARGETS) and serves it what it reads, for a few seconds at most.
+    void handOver();
 
 private:
     struct Atoms {
-        xcb_atom_t clipboard, targets, timestamp, multiple, atomPair, incr, utf8String, text, stamp;
+        xcb_atom_t clipboard, targets, timestamp, multiple, atomPair, incr, utf8String, text, stamp,
+            clipboardManager, saveTargets, saved;
     };
     struct Target {
         xcb_atom_t atom;
@@ -43,6 +47,8 @@ private:
     void answer(const xcb_selection_request_event_t& event);
     void convert(const SelectionTransfer::Request& request, const SelectionTransfer::Answer& answer);
     void convertEach(const SelectionTransfer::Request& multiple);
+    void beginHandOver();
+    void endHandOver();
     void advanceTransfers();
     Transfers::iterator end(Transfers::iterator transfer);
     void endTransfersOf(xcb_window_t window, std::optional<xcb_atom_t> property = {});
@@ -68,6 +74,8 @@ private:
     std::uint64_t m_offers = 0;
     std::uint64_t m_answers = 0;
     bool m_taken = false; // The answer to the last offer.
+    bool m_handOverAsked = false;
+    bool m_handedOver = false;
     bool m_running = true;
     std::atomic<bool> m_owns = false;
     std::atomic<bool> m_stopping = false;

@@ -357,9 +357,13 @@ QVariant RecordedMimeData::retrieveData(const QString& type, QMetaType preferred
 
 void PutOnClipboard(std::unique_ptr<RecordedMimeData> data)
 {
-    // Made once, and let go of before the display is.
+    // Made once, and let go of before the display is, once a clipboard manager has taken a copy.
     static std::unique_ptr<Platform::X11ClipboardOwner> display = [] {
-        qAddPostRoutine([] { display.reset(); });
+        qAddPostRoutine([] {
+            if (display)
+                display->handOver();
+            display.reset();
+        });
         return QGuiApplication::platformName() == "xcb" ? Platform::X11ClipboardOwner::connect() : nullptr;
     }();
     // Data that others added to is Qt's to give.

@@ -1,4 +1,5 @@
 #include "platform/clipboard/X11ClipboardOwner.h"
+#include "support/display/ClipboardManager.h"
 #include "support/display/ClipboardReader.h"
 #include "support/display/TestDisplay.h"
 
@@ -165,6 +166,49 @@ TEST_F(X11Clipboard, GivesSeveralTargetsInOneRequest)
         EXPECT_TRUE((*read)[4] == contents->text) << size;
     }
     EXPECT_TRUE(reader.read("text/rtf")) << "and single requests go on as before";
+}
+
+TEST_F(X11Clipboard, HandsTheCopyToTheClipboardManagerAtTheEnd)
+{
+    const ClipboardManager manager(display.name());
+    const auto contents = offer(3'000'000);
+    owner->handOver();
+    EXPECT_TRUE(manager.asked());
+    owner.reset();
+    for (const char* target : {"text/rtf", "text/plain", "UTF8_STRING"})
+        EXPECT_TRUE(reader.read(target) == contents->text) << target;
+    for (const char* target : {"STRING", "TEXT"})
+        EXPECT_TRUE(reader.read(target) == Latin1(contents->text)) << target;
+}
+
+TEST_F(X11Clipboard, EndsAtOnceOrWithinItsBoundWhereNoManagerSaves)
+{
+    struct Case {
+        const char* name;
+        std::optional<ClipboardManager::Answers> manager;
+        bool clipboardTaken;
+        bool asked;
+        std::chrono::seconds longest;
+    };
+    for (const Case& row :
+         {Case{"no manager", std::nullopt, false, false, 2s},
+          Case{"the clipboard another's", ClipboardManager::Answers::Saving, true, false, 2s},
+          Case{"a manager that never answers", ClipboardManager::Answers::Never, false, true, 8s}}) {
+        auto ending = X11ClipboardOwner::connect(display.name());
+        std::optional<ClipboardManager> manager;
+        if (row.manager)
+            manager.emplace(display.name(), *row.manager);
+        ASSERT_TRUE(ending->offer(std::make_shared<Contents>(1000, "x")));
+        if (row.clipboardTaken) {
+            reader.takeClipboard();
+            EXPECT_TRUE(eventually([&] { return !ending->owns(); }));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        ending->handOver();
+        ending.reset();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, row.longest) << row.name;
+        EXPECT_EQ(manager && manager->asked(), row.asked) << row.name;
+    }
 }
 
 } // namespace
