@@ -305,23 +305,39 @@ bool SyncRun::checkUser()
     Library& library = *m_context.library;
     if (!library.property(DatabaseProperty::SharedLibraryId).value_or("").empty())
         return true; // It syncs with its owner's library, whoever opens it.
+    // Told as what the user can act on, rather than as the store's failure.
+    const auto refuse = [this](const char* text) {
+        m_context.put(Transfer::kMessage, Common::wLocalString(text));
+        throw static_cast<int>(Transfer::kNoValue);
+    };
     const std::string user = ToUTF8(m_context.text(Transfer::kUID));
-    const std::optional<std::string> stored = library.property(DatabaseProperty::SyncUserId);
+    std::optional<std::string> stored;
+    try {
+        stored = library.property(DatabaseProperty::SyncUserId);
+    } catch (...) {
+        refuse("IDS_SYNC_UID_GENERIC_ERROR");
+    }
     if (stored && *stored == user && !user.empty())
         return true;
-    if (user.empty() || (stored && stored->empty())) {
-        m_context.put(Transfer::kMessage, Common::wLocalString("IDS_SYNC_UID_MISSING_INFO"));
-        throw static_cast<int>(Transfer::kNoValue);
-    }
+    if (user.empty() || (stored && stored->empty()))
+        refuse("IDS_SYNC_UID_MISSING_INFO");
     if (stored && !(m_observer && m_observer->AskForgetAccount())) {
         fail(kCancelled);
         return false;
     }
-    if (stored || !library.property(DatabaseProperty::LastSyncTime).value_or("").empty()) {
-        const ::Status purged = CreateInstance<DatabaseSync>(library)->PurgeSyncState();
-        Require(purged == ::Status::Ok, purged);
+    bool linked = false;
+    try {
+        if (stored || !library.property(DatabaseProperty::LastSyncTime).value_or("").empty())
+            linked = CreateInstance<DatabaseSync>(library)->PurgeSyncState() == ::Status::Ok;
+        else
+            linked = true;
+        if (linked)
+            library.setProperty(DatabaseProperty::SyncUserId, user);
+    } catch (...) {
+        linked = false;
     }
-    library.setProperty(DatabaseProperty::SyncUserId, user);
+    if (!linked)
+        refuse("IDS_SYNC_UID_LINK_ERROR");
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "engine/store/Transaction.h"
 #include "engine/store/records/RecordStore.h"
 
+#include "foundation/strings/LocalString.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
 #include "services/IGroupsExtension.h"
@@ -13,6 +14,7 @@
 #include "web/sync/SyncReaders.h"
 #include "web/sync/SyncSoapServer.h"
 
+#include <sqlite3.h>
 #include <QDateTime>
 #include <QFile>
 #include <QTest>
@@ -677,6 +679,24 @@ TEST_F(SharedLibrarySyncTest, ALibrarySyncedByAnotherAccountForgetsItOnlyWhenThe
     EXPECT_THAT(ByTitle(b), testing::ElementsAre(testing::Key("Owned")));
     // And the first account's library is as it was.
     EXPECT_EQ(Sync(a, CreateInstance<Observer>()).status, 18);
+}
+
+TEST_F(SharedLibrarySyncTest, ALibraryThatCantRecordItsAccountIsNotSynced)
+{
+    a.add({{Field::Title, L"Owned"}});
+    // Another program holds the library's writing, so that the account can't be recorded.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(a.path().utf8().c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const SyncOutcome refused = Sync(a);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(refused.message, Common::ToUTF8(Common::wLocalString("IDS_SYNC_UID_LINK_ERROR")));
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), 0);
+
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(Count(a, IDatabaseSync::kSynced), 1);
 }
 
 // As if the program had stopped once the server had the library's groups and sets, before it stored the
