@@ -97,7 +97,7 @@ void Bibliography::assignCategories(const FormatRequest& request)
     for (Work* work : m_order) {
         work->category = static_cast<int>(m_headings.size()) - 1;
         for (const int key :
-             request.customCategories ? work->records : std::vector{MapRefType::GlobaltoQM(work->type())}) {
+             request.customCategories ? work->records() : std::vector{MapRefType::GlobaltoQM(work->type())}) {
             if (const auto found = categories.find(key); found != categories.end())
                 work->category = std::min(work->category, found->second);
         }
@@ -224,7 +224,7 @@ BibliographyEntry Bibliography::printEntry(const Work& work, const Work* previou
     printAffix(writer, m_format.prefixGroups, work);
     if (work.group.empty()) {
         printWork(writer, work, previous);
-        entry.records = work.records;
+        entry.records = work.records();
     }
     for (const Work* member : work.group) {
         if (member != &work) {
@@ -239,7 +239,8 @@ BibliographyEntry Bibliography::printEntry(const Work& work, const Work* previou
                 writer.literal(L" ");
         }
         printWork(writer, *member, std::exchange(previous, member));
-        entry.records.insert(entry.records.end(), member->records.begin(), member->records.end());
+        entry.records.push_back(member->recordIndex);
+        entry.records.insert(entry.records.end(), member->duplicates.begin(), member->duplicates.end());
     }
     printAffix(writer, m_format.suffixGroups, work);
     entry.text = writer.finish();

@@ -60,7 +60,7 @@ CitedWorks::CitedWorks(std::span<const RefType> types)
 void CitedWorks::addListed(Work work)
 {
     const int record = static_cast<int>(m_works.size());
-    work.records = {record};
+    work.recordIndex = record;
     work.appearance = record;
     work.listed = true;
     m_works.push_back(&m_storage.emplace_back(std::move(work)));
@@ -79,13 +79,22 @@ Work& CitedWorks::workOf(const FormatRequest& request, int record)
     if (!same) {
         same = &m_storage.emplace_back(Work{.record = &value,
                                             .referenceType = value.GetReferenceType(),
+                                            .recordIndex = record,
                                             .authors = ParseNames(value.GetField(Field::Author)),
                                             .appearance = static_cast<int>(m_works.size())});
         m_works.push_back(same);
     }
     work = same;
-    work->records.push_back(record);
+    if (work->recordIndex != record)
+        work->duplicates.push_back(record);
     return *work;
+}
+
+std::vector<int> Work::records() const
+{
+    std::vector<int> all{recordIndex};
+    all.insert(all.end(), duplicates.begin(), duplicates.end());
+    return all;
 }
 
 PersonName FirstAuthorOf(const Work& work)
@@ -99,7 +108,7 @@ void WithRecords(std::span<Work* const> works, const LoadRecords& load, bool who
     std::vector<int> indexes;
     indexes.reserve(works.size());
     for (const Work* work : works)
-        indexes.push_back(work->records.front());
+        indexes.push_back(work->recordIndex);
     const std::vector<QMRecord> lent = load(indexes, whole);
     Require(lent.size() == works.size(), Status::NotFound);
     // The names are views of the record's text, so they are parsed again.

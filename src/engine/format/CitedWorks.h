@@ -13,7 +13,8 @@ struct Work {
     // In a long list, none while the work's record isn't lent to it (WithRecords).
     const QMRecord* record = nullptr;
     RefType referenceType = RefType(); // Of its record.
-    std::vector<int> records;          // It and its duplicates, as indexes into the request.
+    int recordIndex = 0;               // Of its record in the request.
+    std::vector<int> duplicates;       // In the request, after its own; rarely any.
     std::vector<PersonName> authors;
     int appearance = 0; // Its index among the works, which are in the order of their first citation.
     bool listed = false;
@@ -32,6 +33,8 @@ struct Work {
     std::wstring yearLetter;
 
     RefType type() const { return referenceType; }
+    // Its own and its duplicates, as indexes into the request.
+    std::vector<int> records() const;
     const CStyledString& field(Field id) const { return record->GetField(id); }
 };
 

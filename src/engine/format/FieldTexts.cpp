@@ -203,7 +203,7 @@ CStyledString FieldTexts::secondaryTitle(const Work& work, TitleCapitalization c
     if (name.empty() || (names.articlesOnly && work.type() != RefType::JournalArticle))
         return name;
     if (names.format != JournalFormat::AsTyped && m_context.journalName) {
-        if (std::wstring listed = m_context.journalName(work.records.front(), name.text(), names.format);
+        if (std::wstring listed = m_context.journalName(work.recordIndex, name.text(), names.format);
             !listed.empty())
             name = {std::move(listed), name.styleAt(0)};
     }

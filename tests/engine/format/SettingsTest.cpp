@@ -458,6 +458,16 @@ TEST(Formatter, SaysWhereEachCitationStandsInItsText)
     EXPECT_EQ(text.Mid(result.citations[0].offset, result.citations[0].length), L"Smith, 1999");
     EXPECT_EQ(text.Mid(result.citations[1].offset, result.citations[1].length), L"Adams, 2005");
     EXPECT_EQ(result.referenceList.entries.at(result.citations[1].entry).records, std::vector<int>{Adams});
+
+    // An entry of duplicates names each of their records.
+    Case merged;
+    merged.request.context.mergeDuplicates = true;
+    const int again = merged.add(merged.request.records[Adams]);
+    merged.cite({Jane1999, Adams});
+    merged.cite({again});
+    const FormatResult mergedResult = merged.format();
+    EXPECT_EQ(mergedResult.referenceList.entries.at(mergedResult.citations[2].entry).records,
+              (std::vector<int>{Adams, again}));
 }
 
 TEST(PageRange, IsWrittenAsTheStyleAsks)
