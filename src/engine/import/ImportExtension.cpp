@@ -98,9 +98,10 @@ void importText(const Source& source, const ImportFormat& format, ImportRun& run
     }
     FilterInterpreter filter(*format.filter, source.translation);
     ReadAhead([&](const RecordReceiver& receive) { filter.read(bytes, receive); }, run.keyMaker(),
-              [&](RecordDraft&& record, std::size_t bytesRead, const auto& duplicateKey) {
-                  run.add(std::move(record), duplicateKey);
-                  reading.reach(bytesRead);
+              run.termSplitter(),
+              [&](ReadRecord& read) {
+                  run.add(read);
+                  reading.reach(read.bytesRead);
               });
 }
 

@@ -40,11 +40,11 @@ void ImportRun::add(RecordDraft&& record, const RecordImporter::FileSource& file
     store(std::move(record), files, isDuplicate);
 }
 
-void ImportRun::add(RecordDraft&& record, const std::optional<RecordImporter::KeyHash>& duplicateKey)
+void ImportRun::add(ReadRecord& read)
 {
     const bool isDuplicate =
-        m_handling != DuplicateHandling::ImportAll && m_importer.isDuplicate(duplicateKey);
-    store(std::move(record), {}, isDuplicate);
+        m_handling != DuplicateHandling::ImportAll && m_importer.isDuplicate(read.duplicateKey);
+    store(std::move(read.record), {}, isDuplicate, m_splitsTerms ? &read.terms : nullptr);
 }
 
 RecordImporter::KeyMaker ImportRun::keyMaker()
@@ -52,14 +52,27 @@ RecordImporter::KeyMaker ImportRun::keyMaker()
     return m_handling == DuplicateHandling::ImportAll ? RecordImporter::KeyMaker() : m_importer.keyMaker();
 }
 
-void ImportRun::store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate)
+TermStore::Splitter ImportRun::termSplitter()
+{
+    if (!m_importer.updatesTerms())
+        return {};
+    m_splitsTerms = true;
+    return TermStore::Of(m_importer.transaction().library()).splitter();
+}
+
+void ImportRun::store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate,
+                      const RecordTerms* terms)
 {
     ++m_recordsSeen;
     if (!isDuplicate) {
-        m_importer.add(std::move(record), files, m_handling != DuplicateHandling::ImportAll);
+        m_importer.add(std::move(record), files, m_handling != DuplicateHandling::ImportAll,
+                       terms != nullptr);
+        if (terms)
+            TermStore::Of(m_importer.transaction().library()).gather(m_importer.transaction(), *terms);
         return;
     }
     ++m_duplicateCount;
+    // The duplicates' library has term lists of its own.
     if (m_handling == DuplicateHandling::Divert) {
         if (!m_duplicatesImporter)
             openDuplicatesLibrary();

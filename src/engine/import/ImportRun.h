@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/store/records/RecordImporter.h"
+#include "engine/import/ReadAhead.h"
 #include "services/IImportService.h"
 
 namespace Engine {
@@ -12,16 +12,20 @@ public:
     ~ImportRun();
 
     void add(RecordDraft&& record, const RecordImporter::FileSource& files = {});
-    // With the key that a maker from keyMaker made of it.
-    void add(RecordDraft&& record, const std::optional<RecordImporter::KeyHash>& duplicateKey);
+    // With the key and the terms that the makers below made of it.
+    void add(ReadRecord& read);
     // For a thread that reads ahead; none when duplicates are not looked for.
     RecordImporter::KeyMaker keyMaker();
+    // For that thread too; none when the term lists are not updated.
+    TermStore::Splitter termSplitter();
     // Duplicates included.
     int recordsSeen() const { return m_recordsSeen; }
     void commit(Quillmark::IImportExtension::Result& result);
 
 private:
-    void store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate);
+    // `terms`: those that the splitter made, when it was asked.
+    void store(RecordDraft&& record, const RecordImporter::FileSource& files, bool isDuplicate,
+               const RecordTerms* terms = nullptr);
     void openDuplicatesLibrary();
 
     RecordImporter m_importer;
@@ -32,6 +36,7 @@ private:
     bool m_duplicatesLibraryIsTentative = false; // Made for this import, which hasn't succeeded yet.
     int m_recordsSeen = 0;
     int m_duplicateCount = 0;
+    bool m_splitsTerms = false; // A splitter was handed out, so each record read comes with its terms.
 };
 
 } // namespace Engine

@@ -13,22 +13,17 @@ namespace {
 constexpr std::size_t kBatchSize = 64;
 constexpr std::size_t kBatchesAhead = 4;
 
-struct Read {
-    RecordDraft record;
-    std::size_t bytesRead = 0;
-    std::optional<RecordImporter::KeyHash> duplicateKey;
-};
-using Batch = std::vector<Read>;
+using Batch = std::vector<ReadRecord>;
 
-// Thrown on the reading thread once the storing one has given up.
+// Thrown on the reading and making threads once the storing one has given up.
 struct Abandoned {};
 
 class Handover {
 public:
-    // On the reading thread. Waits while the storing thread is far enough behind, and frees the batches that
-    // it has stored: memory that this thread took is freed here at a fraction of the cost, without a lock
-    // that both threads need.
-    void put(Batch&& batch)
+    // On the thread that hands batches on. Waits while the taking thread is far enough behind, and answers
+    // the batches that it has given back: memory is freed at a fraction of the cost on the thread that took
+    // it, without a lock that both threads need.
+    std::deque<Batch> put(Batch&& batch)
     {
         std::deque<Batch> stored;
         std::unique_lock lock(m_mutex);
@@ -38,7 +33,7 @@ public:
         m_batches.push_back(std::move(batch));
         stored.swap(m_stored);
         m_changed.notify_all();
-        lock.unlock();
+        return stored;
     }
     void finish(std::exception_ptr failure)
     {
@@ -48,7 +43,7 @@ public:
         m_changed.notify_all();
     }
 
-    // On the storing thread. Empty once the reading has finished.
+    // On the taking thread. Empty once the handing on has finished.
     Batch take()
     {
         std::unique_lock lock(m_mutex);
@@ -90,39 +85,68 @@ private:
 } // namespace
 
 void ReadAhead(const std::function<void(const RecordReceiver&)>& read, RecordImporter::KeyMaker keyMaker,
-               const KeyedRecordReceiver& store)
+               TermStore::Splitter splitter, const ReadRecordReceiver& store)
 {
-    Handover handover;
+    // The records read, then with their keys and terms made: on one thread, reading and making them took
+    // longer than storing.
+    Handover parsed;
+    Handover made;
     std::jthread reader([&] {
         std::exception_ptr failure;
         try {
             Batch batch;
             read([&](RecordDraft&& record, std::size_t bytesRead) {
-                auto duplicateKey = keyMaker ? keyMaker(record) : std::nullopt;
-                batch.push_back({std::move(record), bytesRead, duplicateKey});
+                batch.push_back({std::move(record), bytesRead});
                 if (batch.size() == kBatchSize)
-                    handover.put(std::exchange(batch, {}));
+                    parsed.put(std::exchange(batch, {}));
             });
             if (!batch.empty())
-                handover.put(std::move(batch));
+                parsed.put(std::move(batch));
         } catch (const Abandoned&) {
         } catch (...) {
             failure = std::current_exception();
         }
-        handover.finish(failure);
+        parsed.finish(failure);
+    });
+    std::jthread maker([&] {
+        std::exception_ptr failure;
+        try {
+            for (Batch batch = parsed.take(); !batch.empty(); batch = parsed.take()) {
+                for (ReadRecord& each : batch) {
+                    if (keyMaker)
+                        each.duplicateKey = keyMaker(each.record);
+                    if (splitter)
+                        each.terms = splitter(each.record);
+                }
+                // The terms were made here; the records are the reading thread's to free.
+                for (Batch& stored : made.put(std::move(batch))) {
+                    for (ReadRecord& each : stored)
+                        each.terms = {};
+                    parsed.giveBack(std::move(stored));
+                }
+            }
+            failure = parsed.failure();
+        } catch (const Abandoned&) {
+        } catch (...) {
+            failure = std::current_exception();
+            parsed.abandon();
+        }
+        made.finish(failure);
     });
     try {
-        for (Batch batch = handover.take(); !batch.empty(); batch = handover.take()) {
-            for (Read& each : batch)
-                store(std::move(each.record), each.bytesRead, each.duplicateKey);
-            handover.giveBack(std::move(batch));
+        for (Batch batch = made.take(); !batch.empty(); batch = made.take()) {
+            for (ReadRecord& each : batch)
+                store(each);
+            made.giveBack(std::move(batch));
         }
     } catch (...) {
-        handover.abandon();
+        made.abandon();
+        parsed.abandon();
         throw;
     }
+    maker.join();
     reader.join();
-    if (const std::exception_ptr failure = handover.failure())
+    if (const std::exception_ptr failure = made.failure())
         std::rethrow_exception(failure);
 }
 

@@ -1,7 +1,7 @@
 #include "engine/terms/GatheredTerms.h"
 
 #include "engine/query/SortOrder.h"
-#include "engine/terms/ListDefinition.h"
+#include "foundation/text/TextPieces.h"
 
 namespace Engine {
 
@@ -12,6 +12,16 @@ void GatheredTerms::add(std::string_view text)
     AppendTermKey(m_bytes, text);
     term.keySize = static_cast<std::uint32_t>(m_bytes.size() - term.start - term.textSize);
     m_terms.push_back(term);
+}
+
+void GatheredTerms::add(const GatheredTerms& more)
+{
+    const auto offset = static_cast<std::uint32_t>(m_bytes.size());
+    m_bytes += more.m_bytes;
+    for (Term term : more.m_terms) {
+        term.start += offset;
+        m_terms.push_back(term);
+    }
 }
 
 std::vector<std::array<std::string_view, 2>> GatheredTerms::firstOfEachKey() const
@@ -26,6 +36,31 @@ std::vector<std::array<std::string_view, 2>> GatheredTerms::firstOfEachKey() con
             first.push_back({keys[position], textOf(m_terms[position])});
     }
     return first;
+}
+
+void RecordTerms::add(const ListDefinition& list, std::span<const Field> fields, RefType type,
+                      const std::function<std::string_view(Field)>& textOf)
+{
+    if (fields.empty() || !list.appliesTo(type))
+        return;
+    if (list.isJournalList) {
+        Quillmark::Term journal{std::string(textOf(fields[0]))};
+        for (std::size_t i = 1; i < fields.size() && i <= journal.abbreviations.size(); ++i)
+            journal.abbreviations[i - 1] = textOf(fields[i]);
+        std::string key =
+            std::to_string(list.row) + '\t' + journal.text + '\t' + Common::Join(journal.abbreviations, "\t");
+        journals.push_back({list.row, std::move(journal), std::move(key)});
+        return;
+    }
+    GatheredTerms gathered;
+    for (const Field field : fields) {
+        for (const std::string_view piece : list.split(textOf(field))) {
+            if (IsValidTermText(piece))
+                gathered.add(Common::Trim(piece));
+        }
+    }
+    if (gathered.size() > 0)
+        plain.emplace_back(list.row, std::move(gathered));
 }
 
 } // namespace Engine

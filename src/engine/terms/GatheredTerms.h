@@ -1,7 +1,11 @@
 #pragma once
 
+#include "engine/terms/ListDefinition.h"
+
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +18,8 @@ class GatheredTerms {
 public:
     // A valid term, trimmed.
     void add(std::string_view text);
+    // After those that it has, in their order.
+    void add(const GatheredTerms& more);
     std::size_t size() const { return m_terms.size(); }
 
     // The key and the first text of each key, in the order of the keys. Valid until the next add.
@@ -34,6 +40,22 @@ private:
 
     std::string m_bytes;
     std::vector<Term> m_terms;
+};
+
+// A record's terms for each list that takes them, split and with their keys. Saving a record makes them on
+// its own thread; an import makes them on the thread that reads ahead. TermStore::gather enters them.
+struct RecordTerms {
+    std::vector<std::pair<std::int64_t, GatheredTerms>> plain; // By list.
+    struct Journal {
+        std::int64_t list = 0;
+        Quillmark::Term names;
+        std::string key; // Of the list and all the names, which tell one journal from another.
+    };
+    std::vector<Journal> journals;
+
+    // Those of the record's fields, where the list takes its type.
+    void add(const ListDefinition& list, std::span<const Field> fields, RefType type,
+             const std::function<std::string_view(Field)>& textOf);
 };
 
 } // namespace Engine

@@ -200,32 +200,39 @@ bool TermStore::remove(Transaction& transaction, const ListDefinition& list, std
 void TermStore::gather(Transaction& transaction, const ListDefinition& list, const RecordView& record,
                        std::span<const Field> fields)
 {
-    if (fields.empty() || !list.appliesTo(record.type()))
+    RecordTerms terms;
+    terms.add(list, fields, record.type(), [&record](Field field) { return record.text(field); });
+    gather(transaction, terms);
+}
+
+void TermStore::gather(Transaction& transaction, const RecordTerms& terms)
+{
+    if (terms.plain.empty() && terms.journals.empty())
         return;
     join(transaction);
-    if (list.isJournalList) {
-        Term journal{std::string(record.text(fields[0]))};
-        for (std::size_t i = 1; i < fields.size() && i <= journal.abbreviations.size(); ++i)
-            journal.abbreviations[i - 1] = record.text(fields[i]);
+    for (const RecordTerms::Journal& journal : terms.journals) {
         // It only spares lookups, so it may forget what a long import has met.
         if (m_batch->journalsMet.size() >= kMaxGathered)
             m_batch->journalsMet.clear();
-        // Unlike emplace, insert makes no node for one that it has met.
-        if (m_batch->journalsMet
-                .insert({list.row, journal.text + '\t' + Common::Join(journal.abbreviations, "\t")})
-                .second)
-            m_batch->added += addJournal(transaction, list, std::move(journal));
-        return;
+        if (m_batch->journalsMet.insert(journal.key).second)
+            m_batch->added += addJournal(transaction, list(journal.list), journal.names);
     }
-    GatheredTerms& gathered = m_batch->terms[list.row];
-    for (const Field field : fields) {
-        for (const std::string_view piece : list.split(record.text(field))) {
-            if (IsValidTermText(piece))
-                gathered.add(Trim(piece));
-        }
+    for (const auto& [row, some] : terms.plain) {
+        GatheredTerms& gathered = m_batch->terms[row];
+        gathered.add(some);
+        if (gathered.size() >= kMaxGathered)
+            addGathered(transaction);
     }
-    if (gathered.size() >= kMaxGathered)
-        addGathered(transaction);
+}
+
+TermStore::Splitter TermStore::splitter()
+{
+    return [lists = lists()](const RecordDraft& record) {
+        RecordTerms terms;
+        for (const ListDefinition& list : lists)
+            terms.add(list, list.fields, record.type, [&record](Field field) { return record.text(field); });
+        return terms;
+    };
 }
 
 // In the order of the keys, which visits each page of the table once, and all in one statement. The first
@@ -249,8 +256,10 @@ void TermStore::onRecordSaved(Transaction& transaction, const RecordView& record
 {
     if (update == TermUpdate::No)
         return;
+    RecordTerms terms;
     for (const ListDefinition& list : lists())
-        gather(transaction, list, record, list.fields);
+        terms.add(list, list.fields, record.type(), [&record](Field field) { return record.text(field); });
+    gather(transaction, terms);
 }
 
 bool TermStore::addJournal(Transaction& transaction, const ListDefinition& list, Term journal)

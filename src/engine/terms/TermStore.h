@@ -1,12 +1,13 @@
 #pragma once
 
+#include "engine/core/RecordDraft.h"
 #include "engine/store/LibraryExtension.h"
 #include "engine/terms/GatheredTerms.h"
 #include "engine/terms/ListDefinition.h"
 
 #include <array>
 #include <map>
-#include <set>
+#include <unordered_set>
 
 namespace Engine {
 
@@ -47,6 +48,11 @@ public:
     // Gathers a record's terms, to be added by `addGathered` or at the commit.
     void gather(Transaction& transaction, const ListDefinition& list, const RecordView& record,
                 std::span<const Field> fields);
+    void gather(Transaction& transaction, const RecordTerms& terms);
+    // Makes the terms that saving a record gathers, for a thread that reads records ahead of the one that
+    // saves them (with TermUpdate::No) and gathers what it made.
+    using Splitter = std::function<RecordTerms(const RecordDraft&)>;
+    Splitter splitter();
     // Answers how many of all that the transaction has gathered were new.
     int addGathered(Transaction& transaction);
 
@@ -56,7 +62,7 @@ private:
     // What belongs to the open transaction.
     struct Batch {
         std::map<std::int64_t, GatheredTerms> terms; // By list.
-        std::set<std::pair<std::int64_t, std::string>> journalsMet;
+        std::unordered_set<std::string> journalsMet; // Their keys.
         int added = 0;
     };
 

@@ -7,6 +7,7 @@
 #include "gateway/Accessors.h"
 #include "services/IFilterService.h"
 #include "services/IImportService.h"
+#include "services/ITermLists.h"
 #include "support/engine/TestLibrary.h"
 
 #include <random>
@@ -242,6 +243,49 @@ TEST_F(Import, DiscardsOrDivertsDuplicatesOfTheLibraryAndOfTheBatch)
         EXPECT_EQ(result.duplicatesLibrary->GetRecordCount(), total);
     }
     EXPECT_EQ(library->GetRecordCount(), 4);
+}
+
+// The thread that reads ahead splits the terms: what they add must be what storing each record adds.
+TEST_F(Import, FillsTheTermListsAsStoringEachRecordDoes)
+{
+    const std::string ris =
+        "TY  - JOUR\nAU  - Li, Bo\nAU  - Smith, Ann\nTI  - Lakes\nKW  - Open Data\n"
+        "KW  - rivers; Lakes\nJO  - Journal of Lakes\nJA  - J. Lakes\nER  - \n"
+        "TY  - BOOK\nAU  - li, bo\nTI  - Rivers\nKW  - LAKES\nKW  - open data\n"
+        "JO  - Not a journal\nER  - \n"
+        "TY  - JOUR\nAU  - Li, Bo\nAU  - Smith, Ann\nTI  - Lakes\nKW  - only in a duplicate\n"
+        "JO  - Journal of Lakes\nJA  - J. Lakes\nJ1  - J Lakes\nER  - \n"
+        "TY  - JOUR\nAU  - Wu, Di\nTI  - Ponds\nKW  -   \nJO  - journal of lakes\n"
+        "JA  - Journ. Lakes\nER  - \n";
+    ASSERT_EQ(import(ris, ImportOption::Ris, DuplicateHandling::Discard), Status::Ok);
+    ASSERT_EQ(result.imported->GetCount(), 3);
+    std::vector<QMRecord> records;
+    for (const RecordId& id : result.imported->GetRecordIDs())
+        records.push_back(RecordOf(id));
+    TestLibrary each("Each");
+    each.addAll(records);
+
+    const auto termsOf = [](TestLibrary& in) {
+        std::map<std::string, std::vector<Term>> all;
+        const auto lists = GetTermLists(in.database().get());
+        for (int i = 0; i < lists->GetListCount(); ++i) {
+            const auto list = lists->GetListAt(i);
+            for (int t = 0; t < list->GetTermCount(); ++t)
+                all[list->GetName()].push_back(list->GetTerm(t));
+        }
+        return all;
+    };
+    const auto imported = termsOf(library);
+    EXPECT_EQ(imported, termsOf(each));
+    const auto texts = [&](const char* name) {
+        Texts all;
+        for (const Term& term : imported.at(name))
+            all.push_back(term.text);
+        return all;
+    };
+    EXPECT_EQ(texts("Keywords"), (Texts{"Lakes", "Open Data", "rivers"}));
+    EXPECT_EQ(texts("Authors"), (Texts{"Li, Bo", "Smith, Ann", "Wu, Di"}));
+    EXPECT_EQ(texts("Journals"), (Texts{"Journal of Lakes"}));
 }
 
 TEST_F(Import, CancelLeavesNothingBehind)

@@ -65,7 +65,8 @@ RecordImporter::KeyMaker RecordImporter::keyMaker()
     };
 }
 
-RecordId RecordImporter::add(RecordDraft&& record, const FileSource& fileSource, bool asked)
+RecordId RecordImporter::add(RecordDraft&& record, const FileSource& fileSource, bool asked,
+                             bool termsGathered)
 {
     for (const Field field : kLinkFields) {
         if (fileSource && !record.text(field).empty())
@@ -78,7 +79,8 @@ RecordId RecordImporter::add(RecordDraft&& record, const FileSource& fileSource,
     if (key)
         m_knownKeys.insert(*key);
     Library& library = m_transaction.library();
-    return library.idOf(library.records().insert(m_transaction, std::move(record), m_terms));
+    return library.idOf(
+        library.records().insert(m_transaction, std::move(record), termsGathered ? TermUpdate::No : m_terms));
 }
 
 CBasePtr<OVServices::IRecordList> RecordImporter::commit()

@@ -31,9 +31,15 @@ public:
     // Of the record whose key a maker from keyMaker made.
     bool isDuplicate(const std::optional<KeyHash>& key);
     KeyMaker keyMaker();
-    // `asked`: isDuplicate has just been asked about this very record, and the key that it found serves. The
-    // draft is left to the caller to free, on the thread that made it if that is cheaper.
-    RecordId add(RecordDraft&& record, const FileSource& fileSource = {}, bool asked = false);
+    // `asked`: isDuplicate has just been asked about this very record, and the key that it found serves.
+    // `termsGathered`: the caller gathers the record's terms itself, in this transaction, when the term lists
+    // are to be updated. The draft is left to the caller to free, on the thread that made it if that is
+    // cheaper.
+    RecordId add(RecordDraft&& record, const FileSource& fileSource = {}, bool asked = false,
+                 bool termsGathered = false);
+    bool updatesTerms() const { return m_terms == TermUpdate::Yes; }
+    // For what belongs to the same change.
+    Transaction& transaction() { return m_transaction; }
     // The records that were added, in order.
     CBasePtr<OVServices::IRecordList> commit();
 
