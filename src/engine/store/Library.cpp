@@ -347,7 +347,7 @@ void Library::onCommitted(bool recordsChanged, bool deferred)
 
 void Library::checkpointIfDue()
 {
-    if (m_busy || !m_checkpointDue || isCheckpointing())
+    if (m_busy || !m_checkpointDue || isCheckpointing() || m_checkpointsHeld > 0)
         return;
     // A log emptied by a checkpoint starts again at the next commit, which then waits for the disk: while
     // changes that mustn't wait for it come one after another, the checkpoint waits for a pause.
@@ -364,6 +364,11 @@ void Library::checkpointIfDue()
         return;
     }
     m_checkpointDue = false;
+    startCheckpoint();
+}
+
+void Library::startCheckpoint()
+{
     // On a thread of the pool, through a connection of its own, so that the window doesn't wait for the disk.
     // What fails is tried again after the next change.
     auto done = std::make_shared<std::promise<void>>();
@@ -377,15 +382,18 @@ void Library::checkpointIfDue()
     });
 }
 
-bool Library::IsDueForCheckpointBetweenChanges(const CPath& path)
+std::shared_future<void> Library::checkpointWhileUnchanged()
 {
-    return LogSize(path) >= kLogBetweenChanges;
+    if (!m_busy && !isCheckpointing() && LogSize(m_path) >= kLogBetweenChanges)
+        startCheckpoint();
+    return isCheckpointing() ? m_checkpoint : std::shared_future<void>();
 }
 
-void Library::CheckpointBetweenChanges(const CPath& path)
+void Library::holdCheckpoints(bool held)
 {
-    if (IsDueForCheckpointBetweenChanges(path))
-        (void)Guard([&] { putLogIntoFile(path); });
+    m_checkpointsHeld += held ? 1 : -1;
+    if (m_checkpointsHeld == 0 && m_checkpointDue)
+        IdleService::instance().wake();
 }
 
 bool Library::isCheckpointing() const

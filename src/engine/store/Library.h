@@ -108,12 +108,15 @@ public:
     void syncCommitted() const;
     // For idle time: the log's pages go into the file on a thread of the pool.
     void checkpointIfDue();
-    // For one that commits change after change without waiting for the disk, on another thread while it
-    // writes nothing: once the log has grown, puts its pages into the file and starts it again from its
-    // beginning, which waits for the disk here in place of the next of those commits.
-    static void CheckpointBetweenChanges(const CPath& path);
-    // Whether its log has grown so far that CheckpointBetweenChanges would put it into the file.
-    static bool IsDueForCheckpointBetweenChanges(const CPath& path);
+    // For one that commits change after change without waiting for the disk, and then writes nothing until
+    // the future that this gives is ready: once the log has grown, its pages go into the file and it starts
+    // again from its beginning on a thread of the pool, which waits for the disk there in place of the next
+    // of those commits. The checkpoint under way, if there is one; none when nothing is due.
+    std::shared_future<void> checkpointWhileUnchanged();
+    // While held, a checkpoint starts only when checkpointWhileUnchanged asks for it, so that none starts
+    // the log again under the holder's commits; once let go, the idle one follows as before.
+    void holdCheckpoints(bool held);
+    bool isCheckpointing() const;
     // Leaves a snapshot in the data folder, until the next change.
     void flush();
     void close();
@@ -127,7 +130,7 @@ private:
     void saveComputedLists();
     void onCommitted(bool recordsChanged, bool deferred);
     void removeSnapshot();
-    bool isCheckpointing() const;
+    void startCheckpoint();
     void waitForCheckpoint();
     Parts& parts() const;
 
@@ -150,6 +153,7 @@ private:
     std::chrono::steady_clock::time_point m_lastDeferredCommit;
     bool m_checkpointWaits = false;
     std::shared_future<void> m_checkpoint;
+    int m_checkpointsHeld = 0;
     bool m_hasSnapshot = false;
 };
 

@@ -51,11 +51,10 @@ SyncRun::SyncRun(Library& library, const Quillmark::SyncAccount& account,
     m_context.bag->SetInfo(Transfer::kSyncChunks, &m_context.chunks);
     m_context.bag->SetInfo(Transfer::kRecordMap, &m_context.records);
     m_context.bag->SetInfo(Transfer::kGUIDs, &m_context.guids);
-    // The log that the run's commits fill is put into the file while a call waits for the server, so that
-    // the run's next commit, on the main thread, doesn't wait for the disk to start it again.
-    m_task.setBetweenCalls(
-        [path = library.path()] { return Library::IsDueForCheckpointBetweenChanges(path); },
-        [path = library.path()] { Library::CheckpointBetweenChanges(path); });
+    // The log that the run's commits fill is put into the file while a call waits for the server, and only
+    // then, so that no commit of the run, on the main thread, waits for the disk to start it again.
+    library.holdCheckpoints(true);
+    m_task.setBetweenCalls([&library] { return library.checkpointWhileUnchanged(); });
 }
 
 SyncRun::~SyncRun()
@@ -103,6 +102,11 @@ void SyncRun::tick()
 {
     if (m_busy || !m_running || m_task.isBusy())
         return;
+    // One that began before the run starts the log again: the run's steps write only once it is done.
+    if (m_context.library->isCheckpointing()) {
+        QTimer::singleShot(kSlice, &m_ticks, [this] { schedule(); });
+        return;
+    }
     m_busy = true;
     try {
         if (m_cancelled)
@@ -204,6 +208,8 @@ void SyncRun::signIn()
 void SyncRun::finish()
 {
     m_context.library->sync().setBatchMode(false);
+    if (m_running)
+        m_context.library->holdCheckpoints(false);
     m_running = false;
     std::erase(gRunning, this);
     m_steps.clear();

@@ -20,17 +20,10 @@ void SyncTask::Invoke(std::vector<Operation> operations, const QMWebSync::Bag& d
     m_running = done->get_future();
     // The bag's count isn't touched on the other thread: it works through the caller's pointer.
     const QMWebSync::Bag* bag = &details;
+    m_between = m_betweenCalls ? m_betweenCalls() : std::shared_future<void>();
     QThreadPool::globalInstance()->start(
-        [this, operations = std::move(operations), bag, done, report = std::move(report)]() mutable {
-            // Alongside the call, which it mustn't hold up.
-            std::future<void> between;
-            if (m_betweenCalls && m_betweenCallsDue()) {
-                m_working = true;
-                between = std::async(std::launch::async, [this] {
-                    m_betweenCalls();
-                    m_working = false;
-                });
-            }
+        [this, operations = std::move(operations), bag, done, between = m_between,
+         report = std::move(report)]() mutable {
             int status = 0;
             try {
                 QMWebSync::Authenticate(m_server, *bag);

@@ -5,7 +5,6 @@
 
 #include <QObject>
 
-#include <atomic>
 #include <functional>
 #include <future>
 #include <vector>
@@ -29,23 +28,21 @@ public:
 
     // The bag must outlive the call; nothing else may use it meanwhile.
     void Invoke(std::vector<Operation> operations, const QMWebSync::Bag& details, Report report);
-    // Work for another thread during each call while the run writes nothing, when it is due: the thread is
-    // made only then.
-    void setBetweenCalls(std::function<bool()> due, std::function<void()> work)
-    {
-        m_betweenCallsDue = std::move(due);
-        m_betweenCalls = std::move(work);
-    }
+    // Work that is done during each call while the run writes nothing: asked for as each call goes, and
+    // waited for before the call reports.
+    void setBetweenCalls(std::function<std::shared_future<void>()> work) { m_betweenCalls = std::move(work); }
     bool isBusy() const { return m_running.valid(); }
     // Whether the work beside the call in flight is being done.
-    bool isWorkingBetweenCalls() const { return m_working; }
+    bool isWorkingBetweenCalls() const
+    {
+        return m_between.valid() && m_between.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+    }
     void Cancel() { m_server.Cancel(); }
 
 private:
     CSyncSoapServer m_server;
-    std::function<bool()> m_betweenCallsDue;
-    std::function<void()> m_betweenCalls;
-    std::atomic<bool> m_working = false;
+    std::function<std::shared_future<void>()> m_betweenCalls;
+    std::shared_future<void> m_between;
     QObject m_receiver;
     std::future<void> m_running;
 };

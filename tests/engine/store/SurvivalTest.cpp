@@ -151,7 +151,9 @@ TEST(Survival, ALogThatChangesWithoutWaitingForTheDiskFillStartsAgainBetweenThem
     };
     while (QFileInfo(log).size() < 24 << 20)
         change();
-    std::thread([&] { Engine::Library::CheckpointBetweenChanges(library.path()); }).join();
+    const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
+    ASSERT_TRUE(checkpoint.valid());
+    checkpoint.wait();
     EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
 
     change();
