@@ -191,6 +191,33 @@ TEST(Survival, ALargeLogGoesIntoTheFileAndStartsAgainWithoutIdleTime)
     EXPECT_EQ(integrityOf(library.path()), "ok");
 }
 
+TEST(Survival, WhileCheckpointsAreHeldALargeLogWaitsUntilOneIsAskedFor)
+{
+    TestLibrary library;
+    Engine::Library& store = Engine::Library::Of(*library);
+    const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
+    const std::string filler(1 << 20, 'x');
+    store.holdCheckpoints(true);
+    {
+        Engine::Transaction transaction(store, Engine::Transaction::Durability::Deferred);
+        for (int key = 1000; key < 1070; ++key)
+            transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", key, filler);
+        transaction.commit();
+    }
+    store.checkpointIfDue(); // As idle time would.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_GT(QFileInfo(log).size(), 64 << 20); // None started under the holder's commits.
+
+    const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
+    ASSERT_TRUE(checkpoint.valid());
+    checkpoint.wait();
+    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
+    EXPECT_FALSE(store.checkpointWhileUnchanged().valid()); // Nothing more is due.
+    store.holdCheckpoints(false);
+    library.close();
+    EXPECT_EQ(integrityOf(library.path()), "ok");
+}
+
 TEST(Survival, OverwrittenPagesAreReportedAndTheRestIsRecovered)
 {
     constexpr int kCount = 300;
