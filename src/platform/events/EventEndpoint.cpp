@@ -4,10 +4,13 @@
 #include "platform/events/EventFrame.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QPointer>
+
+#include <cstdio>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -70,13 +73,17 @@ bool EventEndpoint::listen(std::string_view program)
     if (path.isEmpty() || !lock->tryLock(0))
         return false;
 
-    QLocalServer::removeServer(path); // Left by a process that was killed.
+    // The socket takes its name only once it listens: a watcher of the folder that connects as soon as the
+    // name appears would otherwise be refused between the bind and the listen, and take the program for gone.
+    const QString opening = path + ".opening";
+    QLocalServer::removeServer(opening); // Left by a process that was killed.
     auto server = std::make_unique<QLocalServer>();
-    if (!server->listen(path))
+    if (!server->listen(opening) || ::rename(QFile::encodeName(opening), QFile::encodeName(path)) != 0)
         return false;
     connect(server.get(), &QLocalServer::newConnection, this, &EventEndpoint::acceptPending);
     m_server = std::move(server);
     m_nameLock = std::move(lock);
+    m_listeningAs = program;
     return true;
 }
 
@@ -97,6 +104,8 @@ std::shared_ptr<EventConnection> EventEndpoint::connectTo(std::string_view progr
 
 void EventEndpoint::close()
 {
+    if (m_server) // It knows the socket only by the name it opened under.
+        QFile::remove(socketPath(m_listeningAs));
     m_server.reset();
     m_nameLock.reset();
     for (const auto& connection : std::vector(m_connections))

@@ -3,6 +3,7 @@
 #include "platform/events/EventConnection.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QLocalServer;
@@ -55,6 +56,7 @@ private:
     std::map<std::string, std::weak_ptr<EventConnection>, std::less<>> m_outgoing;
     std::unique_ptr<QLockFile> m_nameLock;
     std::unique_ptr<QLocalServer> m_server;
+    std::string m_listeningAs;
 };
 
 } // namespace Platform
