@@ -54,6 +54,8 @@ public:
     bool IsCancelled() const { return m_cancelled; }
     // Whether a slice would do something now.
     bool HasWork() const;
+    // Whether its next download waits for its domain to open.
+    bool WaitsForDomain() const { return m_deferredDownload; }
     ScrapingRules* GetScrapingRules() const { return &m_rules; }
     IFindFullTextRecSink* GetRecSink() const { return m_sink; }
     const RecordId& recordId() const { return m_id; }

@@ -352,7 +352,16 @@ bool CFindFullTextTasks::OnIdleTask()
     slice.start();
     bool outOfTime = false;
     const std::vector<bool> may = MayRun();
-    for (size_t visited = 0; visited < m_running.size(); ++visited) {
+    // Wherever the slice goes on, the domains that have opened go first to those that have waited longest.
+    bool ended = false;
+    for (size_t i = 0; i < m_running.size() && !ended; ++i) {
+        CFindFullTextEngine* engine = m_running[i].get();
+        if (may[i] && engine->WaitsForDomain() && engine->HasWork() && engine->RunTaskLoop()) {
+            OnTaskComplete(engine);
+            ended = true;
+        }
+    }
+    for (size_t visited = 0; visited < m_running.size() && !ended; ++visited) {
         if (slice.elapsed() >= kSliceMs) {
             outOfTime = true;
             break;
