@@ -3,9 +3,9 @@
 #include "engine/store/Transaction.h"
 #include "engine/store/records/RecordStore.h"
 
-#include "foundation/strings/LocalString.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/strings/LocalString.h"
 #include "services/IGroupsExtension.h"
 #include "services/IImageCollection.h"
 #include "services/ISyncService.h"
@@ -14,11 +14,12 @@
 #include "web/sync/SyncReaders.h"
 #include "web/sync/SyncSoapServer.h"
 
-#include <sqlite3.h>
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
+#include <sqlite3.h>
 
 namespace {
 
@@ -1025,3 +1026,96 @@ TEST_F(SyncRunTest, ACombinedGroupOfACombinedGroupNamesItOnTheOtherSide)
 }
 
 } // namespace
+
+// Renamed by hand or after the reference's fields, in a library that took the file from the other one.
+TEST_F(SyncRunTest, AFileRenamedInOneLibraryIsRenamedInTheOther)
+{
+    using Rename = std::function<void(TestLibrary&, RecordId)>;
+    const std::pair<const char*, Rename> renames[] = {
+        {"Brand.pdf",
+         [](TestLibrary& library, RecordId) {
+             LinkCounts counts;
+             ThrowOnError(GetDatabaseExtension()->RenameAttachments(
+                 *library.all(), {RenameOptions::Scheme::Title}, nullptr, counts));
+             ASSERT_EQ(counts.changed, 1);
+         }},
+        {"1979.pdf",
+         [](TestLibrary& library, RecordId id) {
+             const std::string before = TextOf(id, Field::FileAttachments);
+             IPdfCollection::Edit edit{before};
+             ThrowOnError(FilesOf(*library)->RenameLink(0, "1979.pdf", edit));
+             library.change(id, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
+             ThrowOnError(FilesOf(*library)->UpdateFiles(before, edit.fieldText));
+         }},
+    };
+    for (const auto& [name, rename] : renames) {
+        SCOPED_TRACE(name);
+        TestLibrary& one = a;
+        TestLibrary& other = b;
+        const std::wstring title = name[0] == '1' ? L"Ancel" : L"Brand";
+        const RecordId id = one.add({{Field::Title, title}});
+        one.attach(id, one.folder().write("fromA.pdf", "%PDF-1.4 from A"));
+        ASSERT_EQ(Sync(one).status, 0);
+        ASSERT_EQ(Sync(other).status, 0);
+        const RecordId there = ByTitle(other).at(Common::ToUTF8(title));
+        const CPath before = AttachmentOf(there);
+        rename(other, there);
+        EXPECT_EQ(AttachmentOf(there).copy_unicode_item(CPath::item_name), Common::UTF8ToWide(name));
+        const SyncOutcome sent = Sync(other);
+        ASSERT_EQ(sent.status, 0) << sent.message;
+        EXPECT_GT(sent.sent, 0);
+        const SyncOutcome taken = Sync(one);
+        ASSERT_EQ(taken.status, 0) << taken.message;
+        const CPath after = AttachmentOf(id);
+        EXPECT_EQ(after.copy_unicode_item(CPath::item_name), Common::UTF8ToWide(name));
+        EXPECT_EQ(CFileUtils::read(after), "%PDF-1.4 from A");
+        EXPECT_EQ(FilesOf(*one)->GetLinks(TextOf(id, Field::FileAttachments)).size(), 1u);
+        EXPECT_THAT(QDir(QFileInfo(after.qstring()).path()).entryList(QDir::Files),
+                    ElementsAre(QString::fromUtf8(name)));
+        EXPECT_FALSE(before.exists());
+        EXPECT_EQ(Sync(one).received + Sync(other).received, 0);
+    }
+}
+
+// A file renamed in one library while the other wrote it anew. The copy that reached the account last is the
+// newer, as for any file changed on both sides: a rename keeps the file's time, so the contents written
+// there win over it, unless the renamed copy went to the account after they were written. Either way both
+// libraries end with the same bytes under the same name.
+TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereEndsTheSameOnBothSides)
+{
+    for (const bool renamerFirst : {true, false}) {
+        SCOPED_TRACE(renamerFirst ? "the renaming library syncs first" : "the writing library syncs first");
+        const std::wstring title = renamerFirst ? L"First" : L"Second";
+        const RecordId id = a.add({{Field::Title, title}});
+        a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 plain"));
+        ASSERT_EQ(Sync(a).status, 0);
+        ASSERT_EQ(Sync(b).status, 0);
+        const RecordId other = ByTitle(b).at(Common::ToUTF8(title));
+        const std::string before = TextOf(other, Field::FileAttachments);
+        IPdfCollection::Edit edit{before};
+        ASSERT_OK(FilesOf(*b)->RenameLink(0, "renamed.pdf", edit));
+        b.change(other, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
+        ASSERT_OK(FilesOf(*b)->UpdateFiles(before, edit.fieldText));
+        QTest::qWait(1100);
+        ASSERT_TRUE(CFileUtils::write(AttachmentOf(id), "%PDF-1.4 annotated"));
+        ASSERT_OK(FilesOf(*a)->FileChanged(id.number, TextOf(id, Field::FileAttachments)));
+
+        for (TestLibrary* library : renamerFirst ? std::vector{&b, &a, &b} : std::vector{&a, &b, &a}) {
+            const SyncOutcome outcome = Sync(*library);
+            ASSERT_EQ(outcome.status, 0) << outcome.message;
+            EXPECT_EQ(outcome.failedItems, 0);
+        }
+        const CPath here = AttachmentOf(id), there = AttachmentOf(other);
+        const std::string newer = renamerFirst ? "%PDF-1.4 plain" : "%PDF-1.4 annotated";
+        EXPECT_EQ(CFileUtils::read(here), newer);
+        EXPECT_EQ(CFileUtils::read(there), newer);
+        EXPECT_EQ(here.copy_unicode_item(CPath::item_name), there.copy_unicode_item(CPath::item_name));
+        for (const auto& [library, record] : {std::pair{&a, id}, std::pair{&b, other}}) {
+            EXPECT_EQ(FilesOf(**library)->GetLinks(TextOf(record, Field::FileAttachments)).size(), 1u);
+            const CPath file = AttachmentOf(record);
+            EXPECT_THAT(QDir(QFileInfo(file.qstring()).path()).entryList(QDir::Files),
+                        ElementsAre(QFileInfo(file.qstring()).fileName()));
+        }
+        EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
+    }
+}
