@@ -53,13 +53,20 @@ public:
             }
         }
 
-        const RecordVisitor visit = makeVisitor();
-        for (std::size_t reported = 0; readNextChunk(m_library->sql(), visit);) {
+        // Reported for the helpers' reads too, which may be all of them. What the progress lets run may
+        // close the library, though the helpers read on.
+        std::size_t reported = 0;
+        const auto report = [&] {
             const std::size_t done = m_read;
             progress.step(done - std::exchange(reported, done));
-        }
+            Require(m_library->isOpen(), Status::DatabaseError);
+        };
+        const RecordVisitor visit = makeVisitor();
+        while (readNextChunk(m_library->sql(), visit))
+            report();
         for (auto& helper : helpers)
             helper.get();
+        report();
         // A record whose body has gone is damaged, unless another program has deleted it.
         if (m_read + m_damaged < m_wanted.size() && expectsAll && m_library->changeCount() == changeCount)
             noteMissing();
