@@ -177,9 +177,11 @@ bool PopulateStatusSettings(CSyncController& controller, SyncStatusInfo& info)
 
     const Quillmark::SyncAccount account = Quillmark::SyncHelper::StoredAccount();
     const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateProgressCallback();
-    // A library that someone shares is asked about as theirs: its counts, its changes, the member's permission.
+    // A library that someone shares is asked about as theirs: its counts, its changes, the member's
+    // permission.
     const auto details = Quillmark::SyncHelper::init_settings(
-        controller.isSharedLibrary() ? PropertyText(*database, DatabaseProperty::SharedLibraryId) : std::string());
+        controller.isSharedLibrary() ? PropertyText(*database, DatabaseProperty::SharedLibraryId)
+                                     : std::string());
     const auto signedIn = Quillmark::SyncHelper::authenticate(
         details, progress.get(), Common::UTF8ToWide(account.user), Common::UTF8ToWide(account.password));
     if (signedIn.status == QMWebSync::kCancelledSync)

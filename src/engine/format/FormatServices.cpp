@@ -119,7 +119,8 @@ struct ListSpecification {
     // For FormatBibliography.
     FormatRequest request(std::vector<QMRecord> records, FormatContext context) const
     {
-        return {.records = std::move(records), .startingNumber = startingNumber, .context = std::move(context)};
+        return {
+            .records = std::move(records), .startingNumber = startingNumber, .context = std::move(context)};
     }
 
 private:

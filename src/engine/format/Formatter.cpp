@@ -124,8 +124,9 @@ void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
     Scope(style, request, CitedWorks(request), {}).printAll(take, {});
 }
 
-void FormatBibliography(const BibStyleRec& style, const FormatRequest& request, std::span<const RefType> types,
-                        const std::function<void(BibliographyEntry)>& take, const LoadRecords& load)
+void FormatBibliography(const BibStyleRec& style, const FormatRequest& request,
+                        std::span<const RefType> types, const std::function<void(BibliographyEntry)>& take,
+                        const LoadRecords& load)
 {
     Scope(style, request, CitedWorks(types), load).printAll(take, load);
 }

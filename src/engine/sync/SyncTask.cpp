@@ -21,33 +21,32 @@ void SyncTask::Invoke(std::vector<Operation> operations, const QMWebSync::Bag& d
     // The bag's count isn't touched on the other thread: it works through the caller's pointer.
     const QMWebSync::Bag* bag = &details;
     m_between = m_betweenCalls ? m_betweenCalls() : std::shared_future<void>();
-    QThreadPool::globalInstance()->start(
-        [this, operations = std::move(operations), bag, done, between = m_between,
-         report = std::move(report)]() mutable {
-            int status = 0;
-            try {
-                QMWebSync::Authenticate(m_server, *bag);
-                for (const Operation operation : operations)
-                    operation(m_server, *bag);
-                m_server.FreeReplies();
-            } catch (int thrown) {
-                status = thrown;
-            } catch (const CSoapException& failure) {
-                status = QMWebSync::Translate(failure).status;
-            } catch (...) {
-                status = QMWebSync::kOtherFailure;
-            }
-            if (between.valid())
-                between.wait();
-            QMetaObject::invokeMethod(
-                &m_receiver,
-                [this, status, report = std::move(report)] {
-                    m_running = {};
-                    report(status);
-                },
-                Qt::QueuedConnection);
-            done->set_value();
-        });
+    QThreadPool::globalInstance()->start([this, operations = std::move(operations), bag, done,
+                                          between = m_between, report = std::move(report)]() mutable {
+        int status = 0;
+        try {
+            QMWebSync::Authenticate(m_server, *bag);
+            for (const Operation operation : operations)
+                operation(m_server, *bag);
+            m_server.FreeReplies();
+        } catch (int thrown) {
+            status = thrown;
+        } catch (const CSoapException& failure) {
+            status = QMWebSync::Translate(failure).status;
+        } catch (...) {
+            status = QMWebSync::kOtherFailure;
+        }
+        if (between.valid())
+            between.wait();
+        QMetaObject::invokeMethod(
+            &m_receiver,
+            [this, status, report = std::move(report)] {
+                m_running = {};
+                report(status);
+            },
+            Qt::QueuedConnection);
+        done->set_value();
+    });
 }
 
 } // namespace Engine

@@ -33,8 +33,8 @@ constexpr double kDefaultMarginPoints = 72;
 // From the paper's edge to the middle of a header or footer.
 constexpr double kBorderTextInches = 0.5;
 constexpr int kCharactersPerBatch = 20'000;
-// The most threads that lay out a text printed into a file of our own, which leave one processor to the thread
-// that writes it.
+// The most threads that lay out a text printed into a file of our own, which leave one processor to the
+// thread that writes it.
 constexpr int kLayoutThreads = 6;
 
 // Text documents measure in the screen's pixels, whatever they are drawn on.
@@ -474,7 +474,7 @@ void CustomPrintingView::printWhileWritingOnThreads(Pages& pages, PdfPages& pdf)
     };
 
     std::unique_ptr<QTextDocument> batch = newBatch(), next; // The one to go on in, once the batch is long.
-    bool hasText = false; // In the batch being written.
+    bool hasText = false;                                    // In the batch being written.
     WatchedStream stream(*batch, [&](DocumentStream& written) {
         hasText = true;
         if (batch->characterCount() < kCharactersPerBatch)

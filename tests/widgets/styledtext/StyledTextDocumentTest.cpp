@@ -80,12 +80,11 @@ TEST(DocumentStream, GoesOnInAnotherDocumentWhereAParagraphHasEnded)
     const auto paragraphsOf = [](const QTextDocument& document, std::vector<std::string>& paragraphs) {
         for (QTextBlock block = document.begin(); block != document.end(); block = block.next()) {
             const QTextBlockFormat format = block.blockFormat();
-            paragraphs.push_back(block.text().toStdString() + ' ' + std::to_string(format.leftMargin()) +
-                                 ' ' + std::to_string(format.bottomMargin()) + ' ' +
-                                 std::to_string(format.pageBreakPolicy()) + ' ' +
-                                 std::to_string(block.begin().atEnd() ||
-                                                block.begin().fragment().charFormat().fontWeight() ==
-                                                    QFont::Bold));
+            paragraphs.push_back(
+                block.text().toStdString() + ' ' + std::to_string(format.leftMargin()) + ' ' +
+                std::to_string(format.bottomMargin()) + ' ' + std::to_string(format.pageBreakPolicy()) + ' ' +
+                std::to_string(block.begin().atEnd() ||
+                               block.begin().fragment().charFormat().fontWeight() == QFont::Bold));
         }
     };
 
