@@ -379,9 +379,14 @@ TEST_F(IndexTest, TheIndexIsTheUsersAlone)
     qmindex({"index", thesis.path().qstring()});
     const QString index = Folders::applicationData() + "/Quillmark/Index";
     EXPECT_EQ(modeOf(index), fs::perms::owner_all);
-    for (const QString& file : QDir(index).entryList(QDir::Files))
-        EXPECT_EQ(modeOf(index + '/' + file), fs::perms::owner_read | fs::perms::owner_write)
-            << file.toStdString();
+    // The application's own run may still be closing the index, and its log files go with the last
+    // connection: one that is gone between the listing and the look has no mode to be wrong.
+    for (const QString& file : QDir(index).entryList(QDir::Files)) {
+        const fs::file_status status = fs::status((index + '/' + file).toStdString());
+        if (status.type() != fs::file_type::not_found)
+            EXPECT_EQ(status.permissions(), fs::perms::owner_read | fs::perms::owner_write)
+                << file.toStdString();
+    }
 }
 
 // The application's first run on an index not yet made, and the user's finds meanwhile, each make its files
