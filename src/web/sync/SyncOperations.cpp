@@ -199,7 +199,9 @@ void Upload(Builder& b)
     if (Update)
         b.value(*resource, "guid", b.text(Transfer::kGUID));
     b.value(*resource, "referenceGuid", b.text(Transfer::kReferenceGUID));
-    b.attach(*resource, 0, Transfer::kFileData);
+    // An update without a file renames the resource and keeps its bytes.
+    if (!Update || !b.text(Transfer::kFileData).empty())
+        b.attach(*resource, 0, Transfer::kFileData);
     b.add(resource);
 }
 
