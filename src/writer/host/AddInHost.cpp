@@ -1,6 +1,7 @@
 #include "writer/host/AddInHost.h"
 
 #include "foundation/failure/StatusError.h"
+#include "foundation/text/QtText.h"
 #include "platform/Folders.h"
 #include "wordapi/AddIn.h"
 #include "writer/docx/FileError.h"
@@ -22,6 +23,16 @@ std::optional<std::pair<int, std::filesystem::path>> buildAt(const std::filesyst
         if (!error && target.filename() == file)
             return std::pair(version, real);
     return std::nullopt;
+}
+
+// The name as it is written, else in any case.
+std::optional<int> indexOf(const QStringList& styles, const QString& name)
+{
+    auto found = std::ranges::find(styles, name);
+    if (found == styles.end())
+        found = std::ranges::find_if(
+            styles, [&](const QString& style) { return style.compare(name, Qt::CaseInsensitive) == 0; });
+    return found == styles.end() ? std::nullopt : std::optional(static_cast<int>(found - styles.begin()));
 }
 
 } // namespace
@@ -115,15 +126,31 @@ void AddInHost::runMacro(const std::string& name)
 
 void AddInHost::chooseStyle(const QString& name)
 {
+    if (!hasRibbon())
+        return chooseToolbarStyle(name);
     const std::optional<RibbonControl> list = m_ribbon.styleList();
-    const QStringList styles = list ? list->items() : QStringList();
-    auto found = std::ranges::find(styles, name);
-    if (found == styles.end())
-        found = std::ranges::find_if(
-            styles, [&](const QString& style) { return style.compare(name, Qt::CaseInsensitive) == 0; });
-    if (found == styles.end())
+    const std::optional<int> found = indexOf(list ? list->items() : QStringList(), name);
+    if (!found)
         ThrowFileError(m_running ? "IDS_HOST_NO_SUCH_STYLE" : "IDS_HOST_NO_ADDIN", name);
-    list->selectItem(static_cast<int>(found - styles.begin()));
+    list->selectItem(*found);
+}
+
+// A host without a ribbon lists the styles in a toolbar's combo box, whose items count from 1.
+void AddInHost::chooseToolbarStyle(const QString& name)
+{
+    CommandBarSet& commandBars = m_processor.commandBars();
+    for (const CommandBar& bar : commandBars.bars()) {
+        for (const std::shared_ptr<CommandBarItem>& item : bar.controls) {
+            if (item->kind != CommandBarItem::Kind::ComboBox)
+                continue;
+            QStringList items;
+            for (const std::wstring& text : item->items)
+                items << ToQString(text);
+            if (const std::optional<int> found = indexOf(items, name))
+                return commandBars.choose(*item, *found + 1);
+        }
+    }
+    ThrowFileError(m_running ? "IDS_HOST_NO_SUCH_STYLE" : "IDS_HOST_NO_ADDIN", name);
 }
 
 short AddInHost::dispatch(int command, const char* argument)

@@ -39,6 +39,7 @@ public:
 private:
     bool hasRibbon() const { return m_processor.majorVersion() > Word::kNewestHostWithoutRibbon; }
     short registerMacro(std::string_view registration);
+    void chooseToolbarStyle(const QString& name);
 
     WordProcessor& m_processor;
     std::shared_ptr<const AddInModule> m_addIn;

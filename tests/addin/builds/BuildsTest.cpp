@@ -342,21 +342,27 @@ TEST_P(InEachHost, QmwriteFormatsAPaperWithTheBuildOfItsVersion)
 {
     write(L"{Smith, 2000 #1} and {Brown, 2010 #3}.");
     const TemporaryFolder folder;
-    const CPath paper = folder / "paper.docx", formatted = folder / "formatted.docx";
+    const CPath paper = folder / "paper.docx", formatted = folder / "formatted.docx",
+                numbered = folder / "numbered.docx";
     word.save(document, paper);
     const QString version = QString::number(GetParam());
-    const auto qmwrite = [&](const QString& command) {
+    const auto qmwrite = [&](const CPath& in, const CPath& out, const QStringList& options) {
         QProcess process;
-        process.start(Folders::programs() + "/qmwrite", {paper.qstring(), "--host-version", version, "--run",
-                                                         command, "--save-as", formatted.qstring()});
+        process.start(Folders::programs() + "/qmwrite",
+                      QStringList{in.qstring(), "--host-version", version, "--save-as", out.qstring()} +
+                          options);
         EXPECT_TRUE(process.waitForFinished(120'000));
         return std::pair(process.exitCode(), process.readAllStandardError().toStdString());
     };
 
-    EXPECT_EQ(qmwrite("QMFormatBibliography").first, 0);
+    EXPECT_EQ(qmwrite(paper, formatted, {"--run", "QMFormatBibliography"}).first, 0);
     EXPECT_THAT(TextWithCodes(word.open(formatted)->Content()), testing::HasSubstr(L"(Smith 2000)"));
+    // The style is chosen from the ribbon's list, or from the toolbar's where there is no ribbon.
+    const auto [restyled, why] = qmwrite(formatted, numbered, {"--style", "Numbered"});
+    EXPECT_EQ(restyled, 0) << why;
+    EXPECT_THAT(TextWithCodes(word.open(numbered)->Content()), testing::HasSubstr(L"[1]} and {"));
     // Only a macro that the build registered runs where there is no ribbon.
-    const auto [failed, errors] = qmwrite("QMFormatFigures");
+    const auto [failed, errors] = qmwrite(paper, formatted, {"--run", "QMFormatFigures"});
     EXPECT_EQ(failed != 0, GetParam() <= 14) << errors;
 }
 
