@@ -1,5 +1,6 @@
 #include "desktop/import/ImportFeature.h"
 #include "desktop/import/pdf/CDoiFieldHelper.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/features/IDoiLookup.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ImportMessages.h"
@@ -219,6 +220,45 @@ TEST_F(ImportTest, APdfJoinsItsReferenceOrIsLookedUpOrIsNamedAfterItsFile)
         shown(library, Field::FileAttachments),
         UnorderedElementsAre(EndsWith("/known.pdf"), EndsWith("/online.pdf"), EndsWith("/paper.pdf")));
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 4);
+}
+
+TEST_F(ImportTest, APdfForAReferenceThatAnEditorShowsIsStoredBesideTheUsersEdits)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    auto& editors = *library.providers().find<IReferenceEditors>();
+    for (const bool userEdited : {false, true}) {
+        SCOPED_TRACE(userEdited);
+        const std::string doi = userEdited ? "10.1000/edited" : "10.1000/known";
+        const RecordId id = StoreXML(
+            *library.getUserDatabase(), {},
+            MakeRecord({{Field::Title, L"Known"}, {Field::Doi, std::wstring(doi.begin(), doi.end())}}),
+            false);
+        activate(library.window());
+        library.revealPane(Pane::QuickEdit);
+        library.displayRecordList(ListOf({id}), ListOf({id}));
+        IReferenceEditor* pane = editors.getQuickEditControllerForRecord(id);
+        ASSERT_TRUE(pane);
+        if (userEdited)
+            ASSERT_TRUE(pane->doAttachUrl(L"https://example.org/", false));
+        const CPath pdf = folder.write(userEdited ? "In/edited.pdf" : "In/known.pdf", pdfWith("doi:" + doi));
+
+        import(pdf, "PDF File or Folder");
+        QMRecord stored;
+        LoadXML(id, stored);
+        EXPECT_THAT(stored.GetField(Field::FileAttachments).text(),
+                    EndsWith(pdf.copy_unicode_item(CPath::item_name)));
+        EXPECT_EQ(pane->record().GetField(Field::FileAttachments).text(),
+                  stored.GetField(Field::FileAttachments).text());
+        EXPECT_EQ(pane->record().GetField(Field::Url).text(), userEdited ? L"https://example.org/" : L"");
+        // Nothing that the user didn't do is offered to be saved, and what they did stays theirs to save.
+        if (userEdited)
+            alerts.answer(L"Don't Save");
+        EXPECT_TRUE(pane->saveIfChanged(SavePrompt::SaveOrDiscard));
+        EXPECT_EQ(alerts.takeTexts().size(), userEdited ? 1u : 0u);
+        LoadXML(id, stored);
+        EXPECT_THAT(stored.GetField(Field::FileAttachments).text(),
+                    EndsWith(pdf.copy_unicode_item(CPath::item_name)));
+    }
 }
 
 TEST_F(ImportTest, CancellingALookupLeavesItsPdfOutAloneOrInAFolder)

@@ -3,7 +3,6 @@
 #include "desktop/import/ImportResults.h"
 #include "desktop/import/pdf/CDoiSearchHelper.h"
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
-#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/features/IDoiLookup.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/StatusError.h"
@@ -74,10 +73,9 @@ void PdfImport::importEach(std::span<const CPath> files,
 
 PdfImport::Outcome PdfImport::attachToMatchingRecord(const RecordId& id, const CPath& file)
 {
-    const auto* editors = m_library.providers().find<IReferenceEditors>();
-    IReferenceEditor* editor = editors ? editors->getOpenEditor(id) : nullptr;
-    if (editor ? !editor->doAppendPdfLink(file, m_options.copyFiles, true)
-               : !attach(*m_library.getUserDatabase(), id, file))
+    // Stored at once, also while an editor shows the reference, which takes it in beside the user's edits.
+    // Made one of those edits, the file would be offered to the user to save, and go with Don't Save.
+    if (!attach(*m_library.getUserDatabase(), id, file))
         return fail(file, Status::Failed, wLocalString("IDS_IMPORT_NOT_ATTACHED"));
     m_results.addMatched(id);
     return {id};
