@@ -5,6 +5,8 @@
 #include "desktop/customizer/InstallLog.h"
 #include "desktop/customizer/InstallRoots.h"
 #include "desktop/customizer/qcRules.h"
+#include "foundation/files/CFileUtils.h"
+#include "foundation/files/CTemporaryFolder.h"
 #include "foundation/prefs/Preferences.h"
 #include "platform/Folders.h"
 #include "wordapi/AddIn.h"
@@ -33,6 +35,38 @@ std::optional<QStringList> listing(const QString& folder)
 QString servicesSource()
 {
     return QDir(Platform::Folders::resources()).filePath(QStringLiteral("../applications/qmservice.desktop"));
+}
+
+// The program as an argument of a desktop entry's command: quoted, with the characters that the quotes
+// reserve escaped, percent signs doubled, and backslashes doubled again for the entry's value.
+QString quotedCommand(const QString& program)
+{
+    QString quoted;
+    for (const QChar c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c == '%' ? QStringLiteral("%%") : QString(c);
+    }
+    return '"' + quoted.replace('\\', QStringLiteral("\\\\")) + '"';
+}
+
+// The shipped entry names its program alone, which the desktop looks for on the PATH, where the suite's
+// folder seldom is: the copy names it by its whole path. Empty when the entry can't be read.
+QByteArray servicesEntry()
+{
+    QFile file(servicesSource());
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bareCommand = "Exec=qmservice ";
+    const QByteArray command =
+        "Exec=" +
+        quotedCommand(QDir(Platform::Folders::programs()).filePath(QStringLiteral("qmservice"))).toUtf8() +
+        ' ';
+    QByteArrayList lines = file.readAll().split('\n');
+    for (QByteArray& line : lines)
+        if (line.startsWith(bareCommand))
+            line.replace(0, bareCommand.size(), command);
+    return lines.join('\n');
 }
 
 QString servicesUserTarget()
@@ -136,7 +170,6 @@ int Components::installWordMode(int mode, int, const QString& source)
 int Components::installServicesMode(int mode, int)
 {
     InstallLog::install(QStringLiteral("Quillmark Services"), mode);
-    const QString source = servicesSource();
     const bool user = QFileInfo::exists(servicesUserTarget());
     const bool system = QFileInfo::exists(servicesSystemTarget());
     switch (mode) {
@@ -154,14 +187,18 @@ int Components::installServicesMode(int mode, int)
                    ? 1
                    : 0;
     case Install: {
-        bool copied = m_servicesUser || m_servicesSystem;
+        const CTemporaryFolder folder;
+        const CPath entry = folder / "qmservice.desktop";
+        const QByteArray text = servicesEntry();
+        bool copied = (m_servicesUser || m_servicesSystem) && !text.isEmpty() &&
+                      CFileUtils::write(entry, std::string_view(text.constData(), text.size()));
         if (m_servicesUser) {
             m_files.makeDir(pathOf(QFileInfo(servicesUserTarget()).absolutePath()));
-            copied = m_files.copyPath(pathOf(source), pathOf(servicesUserTarget())) == 0 && copied;
+            copied = m_files.copyPath(entry.native(), pathOf(servicesUserTarget())) == 0 && copied;
         }
         if (m_servicesSystem) {
             m_files.makeDir(pathOf(QFileInfo(servicesSystemTarget()).absolutePath()));
-            copied = m_files.copyPath(pathOf(source), pathOf(servicesSystemTarget())) == 0 && copied;
+            copied = m_files.copyPath(entry.native(), pathOf(servicesSystemTarget())) == 0 && copied;
         }
         return copied ? 1 : 0;
     }

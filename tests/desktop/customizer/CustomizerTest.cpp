@@ -218,7 +218,14 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     EXPECT_EQ(window.shownPage(), kFinishPage);
     EXPECT_THAT(logText(), HasSubstr("Installing: Inkwell for each Microsoft Word found Result: Succeeded"));
     EXPECT_THAT(logText(), HasSubstr("Installing: Output styles Result: Succeeded"));
-    EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
+    // The desktop finds the suite's program by its whole path, since the suite's folder needn't be on the
+    // PATH.
+    const std::string entry = ContentsOf(CPath(data("applications/qmservice.desktop")));
+    const std::string command = "Exec=\"" + Platform::Folders::programs().toStdString() + "/qmservice\" ";
+    EXPECT_THAT(entry, HasSubstr(command + "find\n"));
+    EXPECT_THAT(entry, HasSubstr(command + "scan\n"));
+    EXPECT_THAT(entry, testing::Not(HasSubstr("Exec=qmservice")));
+    EXPECT_THAT(entry, HasSubstr("Actions=Find;Cite;Scan;\n"));
     EXPECT_TRUE(QFileInfo::exists(data("qmwrite/Startup/Word/Quillmark INKW Word 16.bundle")));
     const QString styles = Common::Preferences::GetDefaultFolder(L"Styles").qstring();
     EXPECT_FALSE(QDir(styles).isEmpty());
