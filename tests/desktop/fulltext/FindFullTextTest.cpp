@@ -11,6 +11,7 @@
 #include "foundation/net/SharedCookies.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/text/TextPieces.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
@@ -133,12 +134,15 @@ TEST_F(FindFullText, ARecordThatQuickEditShowsGetsItsPdfOnce)
         return editor ? editor->record().GetField(Field::FileAttachments).text() : L"no editor";
     };
     find({id});
-    EXPECT_THAT(files(), HasSubstr(L"Okafor-2019-.pdf")) << "among the edits";
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr("Okafor-2019-.pdf")) << "stored";
+    EXPECT_EQ(Common::ToUTF8(files()), TextOf(id, Field::FileAttachments)) << "shown";
+    EXPECT_TRUE(library().providers().find<IReferenceEditors>()->getOpenEditor(id)->saveIfChanged(
+        SavePrompt::SaveOrDiscard));
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty()) << "nothing for the user to save";
 
     web.clear();
     find({id}, false);
-    EXPECT_EQ(web.requests(FullTextWeb::kDoi) + web.requests(FullTextWeb::kPdfs), 0)
-        << "the file among the edits counts";
+    EXPECT_EQ(web.requests(FullTextWeb::kDoi) + web.requests(FullTextWeb::kPdfs), 0) << "the file counts";
     EXPECT_EQ(Common::NonEmptyLines(std::wstring_view(files())).size(), 1u);
 }
 
@@ -222,7 +226,7 @@ protected:
         return ids;
     }
 
-    // A record that Quick Edit shows has its PDF among the edits there.
+    // A record that Quick Edit shows is counted as it shows there.
     static int attached(const std::vector<RecordId>& ids)
     {
         const auto* editors = library().providers().find<IReferenceEditors>();

@@ -6,8 +6,6 @@
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/StatusError.h"
-#include "foundation/files/CFileUtils.h"
-#include "foundation/files/CTemporaryFolder.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
@@ -63,7 +61,7 @@ bool CFullTextRecsHelper::OnGetRec(const RecordId& id, Record& out)
         return false;
     bool read = false;
     RunReportingFailures([&] {
-        // A record that a window shows is searched as it is there, with the files that a run attached to it.
+        // A record that a window shows is searched as it is there, with the user's edits.
         const auto* editors = m_library->providers().find<IReferenceEditors>();
         if (const IReferenceEditor* editor = editors ? editors->getOpenEditor(id) : nullptr)
             out.record = editor->record();
@@ -102,21 +100,6 @@ struct CFullTextRecsHelper::Attaching {
 CFullTextRecsHelper::~CFullTextRecsHelper()
 {
     GiveUpAttaching();
-}
-
-IReferenceEditor* CFullTextRecsHelper::OpenEditor(const RecordId& id) const
-{
-    const auto* editors = m_library->providers().find<IReferenceEditors>();
-    return editors ? editors->getOpenEditor(id) : nullptr;
-}
-
-bool CFullTextRecsHelper::AttachToOpenRecord(IReferenceEditor& editor, const std::wstring& fileName,
-                                             std::string_view data)
-{
-    // The window shows the record: the file joins its edits, as one that the user attached would.
-    const CTemporaryFolder folder;
-    const CPath file = folder / CPath(fileName);
-    return !file.empty() && CFileUtils::write(file, data) && editor.doAppendPdfLink(file, true, true);
 }
 
 bool CFullTextRecsHelper::StartAttaching(const RecordId& id, const std::wstring& fileName, std::string data,
@@ -233,8 +216,8 @@ void CFullTextRecsHelper::OnAttachFile(const RecordId& id, const std::wstring& f
         return answer(false);
     if (alreadyAttached)
         return answer(true);
-    if (IReferenceEditor* editor = OpenEditor(id))
-        return answer(AttachToOpenRecord(*editor, fileName, data));
+    // Stored also when an editor shows the record, which takes it in beside the user's edits: made one of
+    // them, the file would be offered to the user to save, and go with Don't Save.
     if (!StartAttaching(id, fileName, std::move(data), done))
         answer(false);
 }
@@ -244,23 +227,19 @@ bool CFullTextRecsHelper::OnAttachUrl(const RecordId& id, const std::wstring& ur
     if (!RecordExists(id) || url.empty())
         return false;
     bool attached = false;
-    if (IReferenceEditor* editor = OpenEditor(id)) {
-        attached = editor->doAttachUrl(url, true);
-    } else {
-        RunReportingFailures([&] {
-            QMRecord record;
-            LoadXML(id, record);
-            CStyledString text = record.GetField(Field::Url);
-            if (AlreadyHasUrl(text.text(), url))
-                return;
-            if (!text.text().empty() && !text.text().ends_with(L'\r'))
-                text += L'\r';
-            text += url;
-            record.SetField(Field::Url, text);
-            StoreXML(*m_library->getUserDatabase(), id, record, false);
-            attached = true;
-        });
-    }
+    RunReportingFailures([&] {
+        QMRecord record;
+        LoadXML(id, record);
+        CStyledString text = record.GetField(Field::Url);
+        if (AlreadyHasUrl(text.text(), url))
+            return;
+        if (!text.text().empty() && !text.text().ends_with(L'\r'))
+            text += L'\r';
+        text += url;
+        record.SetField(Field::Url, text);
+        StoreXML(*m_library->getUserDatabase(), id, record, false);
+        attached = true;
+    });
     if (attached)
         m_groups.AddRecordsToGroup(*MakeRecordList(id), CFFTGroupSet::kFoundUrls);
     return attached;

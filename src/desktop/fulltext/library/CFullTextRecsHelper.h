@@ -7,7 +7,6 @@
 
 class CFFTGroupSet;
 class ILibraryWindow;
-class IReferenceEditor;
 
 // Where find full text gets the records of one library window and leaves what it found: PDFs are attached,
 // addresses added to the URL field, and the records shown in the window's find-full-text groups. A PDF's
@@ -37,8 +36,6 @@ private:
 
     bool RecordExists(const RecordId& id) const;
     CBasePtr<OVServices::IRecordList> MakeRecordList(const RecordId& id) const;
-    IReferenceEditor* OpenEditor(const RecordId& id) const;
-    bool AttachToOpenRecord(IReferenceEditor& editor, const std::wstring& fileName, std::string_view data);
     // False when there is nothing to write.
     bool StartAttaching(const RecordId& id, const std::wstring& fileName, std::string data, AttachDone done);
     void StoreAttaching(const std::shared_ptr<Attaching>& attaching, bool written);
