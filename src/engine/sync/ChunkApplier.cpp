@@ -106,6 +106,13 @@ bool ChunkApplier::serverIsNewer(std::int64_t localTime, std::int64_t serverTime
     return m_context.serverNow() - serverTime < localAge;
 }
 
+bool ChunkApplier::takesNewerFromServer(const CSyncChunk& chunk, const SyncRow& row,
+                                        std::int64_t localTime) const
+{
+    const bool bothChanged = row.actions && !(row.state & SyncState::Conflict) && chunk.usn != row.usn;
+    return bothChanged && serverIsNewer(localTime, chunk.updated);
+}
+
 // A change of what was deleted here, whose deletion goes to the server after it, brings nothing back.
 bool ChunkApplier::deletedHere(const CSyncChunk& chunk) const
 {
@@ -395,15 +402,11 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
         return;
     if (!row)
         row = adoptGroup(chunk);
-    if (row && m_context.type != SyncType::First && !wanted(chunk, row)) {
-        // Changed on both sides: the server's version comes in only when it is the newer.
-        const bool bothChanged = row->actions && !(row->state & SyncState::Conflict) && chunk.usn != row->usn;
-        if (!bothChanged ||
-            !serverIsNewer(groups.entries().contains(row->item.name) ? groups.find(row->item.name)->modified
-                                                                     : 0,
-                           chunk.updated))
-            return;
-    }
+    if (row && m_context.type != SyncType::First && !wanted(chunk, row) &&
+        !takesNewerFromServer(
+            chunk, *row,
+            groups.entries().contains(row->item.name) ? groups.find(row->item.name)->modified : 0))
+        return;
     std::shared_ptr<GroupEntry> group;
     if (row && groups.entries().contains(row->item.name)) {
         group = groups.find(row->item.name);
@@ -510,7 +513,12 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
                               transaction.nowMilliseconds());
         transaction.sql().run("INSERT INTO group_set_list (id, collapsed) VALUES (?, 0)", id);
         row = SyncRow{{SyncItemType::GroupSet, 0, id}};
-    } else if (m_context.type == SyncType::First || wanted(chunk, row)) {
+    } else if (m_context.type == SyncType::First || wanted(chunk, row) ||
+               takesNewerFromServer(
+                   chunk, *row,
+                   transaction.sql()
+                       .integer("SELECT modified FROM group_set WHERE id = ?", row->item.name)
+                       .value_or(0))) {
         transaction.sql().run("UPDATE group_set SET name = ? WHERE id = ?", chunk.name, row->item.name);
     } else {
         return;

@@ -69,9 +69,13 @@ private:
     // Whether the server's change is the newer, by this sync's clocks, in milliseconds; an unknown local time
     // loses.
     bool serverWins(std::int64_t localTime, std::int64_t serverTime) const;
-    // For a group changed on both sides: whether the server's change is the more recent. On equal ages the
-    // library's version stays; a group that can't be found counts as changed at the sync's start.
+    // For a group or set changed on both sides: whether the server's change is the more recent. On equal ages
+    // the library's version stays; one that can't be found counts as changed at the sync's start.
     bool serverIsNewer(std::int64_t localTime, std::int64_t serverTime) const;
+    // Whether a group or set that the chunk doesn't simply bring takes the server's version: changed on both
+    // sides, and the more recent there. `localTime` is when it was changed here.
+    bool takesNewerFromServer(const QMWebSync::CSyncChunk& chunk, const SyncRow& row,
+                              std::int64_t localTime) const;
     bool deletedHere(const QMWebSync::CSyncChunk& chunk) const;
     bool wanted(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row) const;
 

@@ -1118,3 +1118,56 @@ TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereKeepsBothTheNameAndTheBytes)
         EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
     }
 }
+
+// A group or a set renamed in both libraries before the second syncs: the later name stays on both sides,
+// also when the later one reaches the server first.
+TEST_F(SyncRunTest, AGroupOrSetRenamedInBothLibrariesEndsWithTheLaterName)
+{
+    const auto setOf = [](TestLibrary& library, const std::string& name) {
+        std::vector<StoredGroupSet> sets;
+        ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(*library), sets));
+        const auto found = std::ranges::find(sets, name, &StoredGroupSet::name);
+        return found == sets.end() ? std::optional<StoredGroupSet>() : *found;
+    };
+    using Rename = std::function<void(TestLibrary&, const std::string&, const std::string&)>;
+    const std::pair<const char*, Rename> kinds[] = {
+        {"group",
+         [](TestLibrary& library, const std::string& from, const std::string& to) {
+             ThrowOnError(GroupOf(*library, GroupIdOf(*library, from))->SetName(to));
+         }},
+        {"set",
+         [&](TestLibrary& library, const std::string& from, const std::string& to) {
+             StoredGroupSet set = setOf(library, from).value();
+             set.name = to;
+             ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*library), set));
+         }},
+    };
+    int round = 0;
+    for (const auto& [kind, rename] : kinds) {
+        for (const bool laterSyncsFirst : {true, false}) {
+            SCOPED_TRACE(std::string(kind) + (laterSyncsFirst ? ", the later renamed syncs first" : ""));
+            const std::string name = "Named " + std::to_string(++round);
+            const auto group = NewGroup(*a, name.c_str());
+            ThrowOnError(
+                GetGroupsExtension()->WriteSet(*GroupsOf(*a), {"set-" + name, name, {group->GetID()}}));
+            ASSERT_EQ(Sync(a).status, 0);
+            ASSERT_EQ(Sync(b).status, 0);
+
+            rename(b, name, "Earlier " + name);
+            if (!laterSyncsFirst)
+                ASSERT_EQ(Sync(b).status, 0);
+            QTest::qWait(50);
+            rename(a, name, "Later " + name);
+            for (TestLibrary* library : laterSyncsFirst ? std::vector{&a, &b, &a} : std::vector{&a, &b}) {
+                const SyncOutcome outcome = Sync(*library);
+                ASSERT_EQ(outcome.status, 0) << outcome.message;
+            }
+            for (TestLibrary* library : {&a, &b}) {
+                if (std::string(kind) == "group")
+                    EXPECT_NE(GroupIdOf(**library, "Later " + name), "");
+                else
+                    EXPECT_TRUE(setOf(*library, "Later " + name));
+            }
+        }
+    }
+}
