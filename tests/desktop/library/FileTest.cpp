@@ -5,6 +5,11 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "support/Permissions.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 
@@ -134,6 +139,23 @@ TEST_F(LibraryFiles, WhatCannotBeOpenedSaysWhy)
     EXPECT_EQ(documents().openLibrary(folder / "Empty.qmkp"), nullptr);
     EXPECT_THAT(alerts.takeTexts(),
                 ElementsAre(HasSubstr(L"\"Junk.qmk\" c"), HasSubstr(L"holds no library")));
+}
+
+TEST_F(LibraryFiles, OneThatAnotherProgramHasOpenSaysSo)
+{
+    addThree();
+    close();
+    // Another program that writes the library holds such a lock on it.
+    const int other = ::open((folder / "Test.qmk").utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    open();
+    ::close(other);
+    EXPECT_EQ(library, nullptr);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(AllOf(HasSubstr(L"\"Test.qmk\" could not be opened"),
+                                                      HasSubstr(L"another program"))));
+    open();
+    EXPECT_NE(library, nullptr) << "once the other has let it go";
 }
 
 TEST_F(LibraryFiles, AReadOnlyOneOpensAndChangesNothing)

@@ -55,6 +55,7 @@ std::wstring failureText(Status status, const std::wstring& name)
     case Status::ConversionFailedReadOnly: return wLocalString("IDS_DB_CONVERSION_FAILED_RO", name);
     case Status::ConversionFailed: return wLocalString("IDS_DB_CONVERSION_FAILED", name);
     case Status::BadVersion: return wLocalString("IDS_DB_BAD_VERSION", name);
+    case Status::SharingViolation: return wLocalString("IDS_DB_IN_USE", name);
     default: return wLocalString("IDS_DB_OPEN_FAILED", name) + L"\n\n" + OVServices::StatusMessage(status);
     }
 }
