@@ -1,6 +1,8 @@
 #include "ToolsTest.h"
 
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/tools/fields/StyledTextEntry.h"
+#include "foundation/search/SearchSpec.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -8,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -70,6 +73,30 @@ TEST_F(ChangeFields, InsertsStyledTextInTheShownReferencesOnly)
               CStyledString(L"Cell death ") + CStyledString(L"in vivo", {.face = Face::Italic}));
     EXPECT_EQ(TextOf(ids[1], Field::Title), "Gene drift in vivo");
     EXPECT_EQ(TextOf(ids[2], Field::Title), "Cell cycle");
+}
+
+TEST_F(ChangeFields, ASmartGroupShowsWhatIsLeftOfIt)
+{
+    ILibraryWindow& library = open();
+    const Common::SearchSpec titleHasCell = {
+        .terms = {{Common::SearchOp::And, Field::Title, L"Title", Common::SearchOp::Contains, L"cell"}}};
+    library.providers().find<ILibraryGroups>()->postSmartGroup(L"Cells", titleHasCell);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.shownCount() == 2; }));
+    // The user says OK, and reads the summary while the group is worked out again.
+    const ScopedAlertPresenter user([&](const Alert& alert) {
+        if (alert.text.find(L"changes made") != std::wstring::npos)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return library.shownCount() == 0; }));
+        return AlertAnswer{0};
+    });
+    OnNextDialog([this](QDialog& dialog) {
+        ChooseItem(*dialog.findChild<QComboBox*>("changeField"), "Title");
+        dialog.findChild<QRadioButton*>("changeWhere2")->click();
+        dialog.findChild<StyledTextEntry*>()->textView().insertPlainText("Tissue");
+        okOf(dialog)->click();
+    });
+    ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+    EXPECT_EQ(TextOf(ids[0], Field::Title), "Tissue");
+    EXPECT_EQ(library.shownCount(), 0) << "neither is in the group any more";
 }
 
 TEST_F(ChangeFields, MovesNotesToKeywordsAndCountsWhatChanged)

@@ -1,6 +1,8 @@
 #include "ToolsTest.h"
 
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/tools/fields/StyledTextEntry.h"
+#include "foundation/search/SearchSpec.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -93,6 +95,35 @@ TEST_F(ChangeText, AnyFieldAndReferenceTypes)
                                                 L"2 changes made in 2 references."));
     EXPECT_EQ(RecordOf(ids[1]).GetReferenceType(), RefType::Thesis);
     EXPECT_EQ(RecordOf(ids[0]).GetReferenceType(), gDefaultRefType);
+}
+
+TEST_F(ChangeText, ASmartGroupShowsWhatIsLeftOfIt)
+{
+    ILibraryWindow& library = open();
+    auto& groups = *library.providers().find<ILibraryGroups>();
+    const Common::SearchSpec titleHasCell = {
+        .terms = {{Common::SearchOp::And, Field::Title, L"Title", Common::SearchOp::Contains, L"cell"}}};
+    const std::string cells = groups.postSmartGroup(L"Cells", titleHasCell);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library.shownCount() == 2; }));
+    library.selectRecords(*library.currentRecordList());
+    // The user says OK, and reads the summary while the group is worked out again.
+    bool leaving = false;
+    const ScopedAlertPresenter user([&](const Alert& alert) {
+        if (leaving && alert.text.find(L"changes made") != std::wstring::npos)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return library.shownCount() == 0; }));
+        return AlertAnswer{0};
+    });
+
+    answer("Title", "death", "life");
+    ASSERT_TRUE(run("edit.changeText", window()));
+    EXPECT_EQ(library.shownCount(), 2) << "both are still in the group";
+    EXPECT_EQ(library.selectedCount(), 1) << "what was changed";
+
+    leaving = true;
+    answer("Title", "cell", "tissue");
+    ASSERT_TRUE(run("edit.changeText", window()));
+    EXPECT_EQ(library.shownCount(), 0) << "neither is in the group any more";
+    EXPECT_THAT(groups.GetStatusMessage(), HasSubstr(L"Showing 0 of 0 references"));
 }
 
 TEST_F(ChangeText, TellsWhatItCannotDo)

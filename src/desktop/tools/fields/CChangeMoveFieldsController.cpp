@@ -94,6 +94,14 @@ void CChangeMoveFieldsController::showSummary(int changed, int total) const
          .parent = m_library.window()});
 }
 
+void CChangeMoveFieldsController::redisplay() const
+{
+    // As the list is now: a smart group that it shows may have let some go meanwhile.
+    m_library.messages().Send(DisplayList{.records = m_library.currentRecordList(),
+                                          .selected = m_library.GetSelectedRecordList(),
+                                          .sort = false});
+}
+
 bool CChangeMoveFieldsController::changeFields(const FieldChange& change) const
 {
     const auto shown = m_library.currentRecordList();
@@ -104,8 +112,7 @@ bool CChangeMoveFieldsController::changeFields(const FieldChange& change) const
             *shown, change, Quillmark::CreateProgressCallback().get(), changed)))
         return false;
     showSummary(changed, shown->GetCount());
-    m_library.messages().Send(
-        DisplayList{.records = shown, .selected = m_library.GetSelectedRecordList(), .sort = false});
+    redisplay();
     return true;
 }
 
@@ -119,7 +126,6 @@ bool CChangeMoveFieldsController::moveFields(const FieldMove& move) const
                                                          Quillmark::CreateProgressCallback().get(), changed)))
         return false;
     showSummary(changed, shown->GetCount());
-    m_library.messages().Send(
-        DisplayList{.records = shown, .selected = m_library.GetSelectedRecordList(), .sort = false});
+    redisplay();
     return true;
 }

@@ -25,6 +25,7 @@ public:
 private:
     bool confirm(const std::wstring& question) const;
     void showSummary(int changed, int total) const;
+    void redisplay() const;
 
     ILibraryWindow& m_library;
 };

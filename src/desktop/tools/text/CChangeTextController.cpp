@@ -123,6 +123,8 @@ bool CChangeTextController::changeText(const ChangeTextRequest& request) const
                   .text = wLocalString("IDS_CHANGETEXT_SUMMARY", changes, plural(changes), foundCount,
                                        plural(foundCount)),
                   .parent = m_library.window()});
-    m_library.messages().Send(DisplayList{.records = shown, .selected = found, .sort = true});
+    // As the list is now: a smart group that it shows may have let some go meanwhile.
+    m_library.messages().Send(
+        DisplayList{.records = m_library.currentRecordList(), .selected = found, .sort = true});
     return true;
 }
