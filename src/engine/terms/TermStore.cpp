@@ -14,6 +14,7 @@ namespace Engine {
 
 namespace {
 
+// Of one list, in memory; what it gathers beyond waits in its runs.
 constexpr std::size_t kMaxGathered = 250'000;
 
 // "J. Biol. Chem.", "J.Biol.Chem." and "J Biol Chem" are one name.
@@ -220,8 +221,10 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms)
     for (const auto& [row, some] : terms.plain) {
         GatheredTerms& gathered = m_batch->terms[row];
         gathered.add(some);
-        if (gathered.size() >= kMaxGathered)
-            addGathered(transaction);
+        if (gathered.size() >= kMaxGathered) {
+            const GatheredTerms full = std::exchange(gathered, {});
+            m_batch->runs[row].add(full.firstOfEachKey());
+        }
     }
 }
 
@@ -235,21 +238,34 @@ TermStore::Splitter TermStore::splitter()
     };
 }
 
-// In the order of the keys, which visits each page of the table once, and all in one statement. The first
-// spelling of a term wins. None is of a list of journals, which gather enters at once.
+// All that a list gathered, merged with what waits in its runs, in the order of the keys, which visits each
+// page of the table once. The first spelling of a term wins. None is of a list of journals, which gather
+// enters at once.
 int TermStore::addGathered(Transaction& transaction)
 {
     if (!m_batch)
         return 0;
+    std::map<std::int64_t, TermRuns> runs = std::exchange(m_batch->runs, {});
     for (const auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
         list(row); // Throws for one that has gone meanwhile.
         m_alphabetical.erase(row);
         const std::vector<std::array<std::string_view, 2>> terms = gathered.firstOfEachKey();
-        m_batch->added += transaction.sql().run(
-            "INSERT OR IGNORE INTO term SELECT ?, first, second, '', '', '' FROM text_pairs(?)", row,
-            TextPairs{terms});
+        const auto waiting = runs.find(row);
+        if (waiting == runs.end()) {
+            enter(transaction, row, terms);
+            continue;
+        }
+        waiting->second.add(terms);
+        waiting->second.merge(kMaxGathered, [&](TermRuns::Pairs some) { enter(transaction, row, some); });
     }
     return m_batch->added;
+}
+
+void TermStore::enter(Transaction& transaction, std::int64_t row, TermRuns::Pairs terms)
+{
+    m_batch->added += transaction.sql().run(
+        "INSERT OR IGNORE INTO term SELECT ?, first, second, '', '', '' FROM text_pairs(?)", row,
+        TextPairs{terms});
 }
 
 void TermStore::onRecordSaved(Transaction& transaction, const RecordView& record, TermUpdate update)

@@ -4,6 +4,7 @@
 #include "engine/store/LibraryExtension.h"
 #include "engine/terms/GatheredTerms.h"
 #include "engine/terms/ListDefinition.h"
+#include "engine/terms/TermRuns.h"
 
 #include <array>
 #include <map>
@@ -62,6 +63,7 @@ private:
     // What belongs to the open transaction.
     struct Batch {
         std::map<std::int64_t, GatheredTerms> terms; // By list.
+        std::map<std::int64_t, TermRuns> runs;       // What each list gathered before those.
         std::unordered_set<std::string> journalsMet; // Their keys.
         int added = 0;
     };
@@ -71,6 +73,8 @@ private:
     // Of a valid term, trimmed, with its key. False when the list has it already.
     bool insert(Transaction& transaction, const ListDefinition& list, std::string_view key,
                 const std::array<std::string_view, 4>& columns);
+    // Terms of the list in the order of their keys, one of each key, in one statement.
+    void enter(Transaction& transaction, std::int64_t row, TermRuns::Pairs terms);
 
     Library& m_library;
     std::optional<std::vector<ListDefinition>> m_lists;
