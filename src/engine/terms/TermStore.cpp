@@ -16,6 +16,8 @@ namespace {
 
 // Of one list, in memory; what it gathers beyond waits in its runs.
 constexpr std::size_t kMaxGathered = 250'000;
+// Of the merged runs, entered in one statement.
+constexpr std::size_t kMergedSlice = 50'000;
 
 // "J. Biol. Chem.", "J.Biol.Chem." and "J Biol Chem" are one name.
 std::string journalKey(std::string_view name)
@@ -221,10 +223,8 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms)
     for (const auto& [row, some] : terms.plain) {
         GatheredTerms& gathered = m_batch->terms[row];
         gathered.add(some);
-        if (gathered.size() >= kMaxGathered) {
-            const GatheredTerms full = std::exchange(gathered, {});
-            m_batch->runs[row].add(full.firstOfEachKey());
-        }
+        if (gathered.size() >= kMaxGathered)
+            m_batch->runs[row].add(std::exchange(gathered, {}).firstOfEachKey());
     }
 }
 
@@ -246,17 +246,16 @@ int TermStore::addGathered(Transaction& transaction)
     if (!m_batch)
         return 0;
     std::map<std::int64_t, TermRuns> runs = std::exchange(m_batch->runs, {});
-    for (const auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
+    for (auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
         list(row); // Throws for one that has gone meanwhile.
         m_alphabetical.erase(row);
-        const std::vector<std::array<std::string_view, 2>> terms = gathered.firstOfEachKey();
         const auto waiting = runs.find(row);
         if (waiting == runs.end()) {
-            enter(transaction, row, terms);
+            enter(transaction, row, gathered.firstOfEachKey());
             continue;
         }
-        waiting->second.add(terms);
-        waiting->second.merge(kMaxGathered, [&](TermRuns::Pairs some) { enter(transaction, row, some); });
+        waiting->second.add(std::exchange(gathered, {}).firstOfEachKey());
+        waiting->second.merge(kMergedSlice, [&](TermRuns::Pairs some) { enter(transaction, row, some); });
     }
     return m_batch->added;
 }
