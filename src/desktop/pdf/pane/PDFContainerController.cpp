@@ -209,7 +209,8 @@ void PDFContainerController::sourceChanged()
 
 bool PDFContainerController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_view && event->type() == QEvent::Show && m_behind)
+    // The type first: the view's own destruction still sends its events here, when it is no pane any more.
+    if (event->type() == QEvent::Show && watched == m_view && m_behind)
         QMetaObject::invokeMethod(this, [this] { sourceChanged(); }, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
