@@ -10,6 +10,7 @@ public:
     void initialize() override;
     void attach(ILibraryWindow& library) override;
     void willQuit() override;
+    const CFindFullTextTasks& tasks() const { return m_tasks; }
 
 private:
     CFindFullTextTasks m_tasks;

@@ -1,3 +1,4 @@
+#include "desktop/fulltext/FullTextFeature.h"
 #include "desktop/fulltext/engine/FindFullTextTasks.h"
 #include "desktop/fulltext/library/CFFTGroupSet.h"
 #include "desktop/fulltext/login/FindFullTextLoginController.h"
@@ -60,6 +61,16 @@ protected:
         launchWithLibrary();
     }
 
+    FeatureList createFeatures() override
+    {
+        FeatureList features = CreateFeatures();
+        for (const auto& feature : features) {
+            if (auto* found = dynamic_cast<FullTextFeature*>(feature.get()))
+                fullText = found;
+        }
+        return features;
+    }
+
     static ILibraryWindow& library() { return *documents().libraryDocuments().front(); }
     static CGroupController& groups() { return *library().providers().find<CGroupController>(); }
 
@@ -98,6 +109,7 @@ protected:
     }
 
     FullTextWeb web;
+    FullTextFeature* fullText = nullptr;
 };
 
 TEST_F(FindFullText, ADoiLeadsThroughTheLandingPageToThePdf)
@@ -365,7 +377,8 @@ TEST_F(FindFullTextRun, PausedRecordsWaitAndCancelledOnesAttachNothingMore)
     library().messages().Send(StartFindFullText{.records = ListOf(ids)});
     ASSERT_TRUE(WaitFor([&] { return attached(ids) >= 1; }, 20'000));
     ASSERT_TRUE(run("groups.pauseFindFullText"));
-    QTest::qWait(150); // What was asked before the pause arrives.
+    ASSERT_TRUE(WaitFor([&] { return !fullText->tasks().IsFetching(); }))
+        << "what was asked before the pause arrives";
     const int asked = web.requests(FullTextWeb::kDoi) + web.requests(FullTextWeb::kPdfs);
     QTest::qWait(200);
     EXPECT_EQ(web.requests(FullTextWeb::kDoi) + web.requests(FullTextWeb::kPdfs), asked) << "paused";

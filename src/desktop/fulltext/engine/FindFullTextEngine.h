@@ -56,6 +56,8 @@ public:
     bool HasWork() const;
     // Whether its next download waits for its domain to open.
     bool WaitsForDomain() const { return m_deferredDownload; }
+    // Whether a request of its own is out, its reply not yet all in.
+    bool IsFetching() const { return m_get && m_get->isRunning(); }
     ScrapingRules* GetScrapingRules() const { return &m_rules; }
     IFindFullTextRecSink* GetRecSink() const { return m_sink; }
     const RecordId& recordId() const { return m_id; }

@@ -237,6 +237,11 @@ bool CFindFullTextTasks::IsPaused(const IFindFullTextRecSink* sink)
     return sink && sink->IsPaused();
 }
 
+bool CFindFullTextTasks::IsFetching() const
+{
+    return std::ranges::any_of(m_running, [](const auto& engine) { return engine->IsFetching(); });
+}
+
 int CFindFullTextTasks::Active() const
 {
     return static_cast<int>(

@@ -41,6 +41,8 @@ public:
     void AddRecords(IFindFullTextRecSink* sink, const OVServices::IRecordList& records);
     void CancelTasksForSink(IFindFullTextRecSink* sink);
     bool HaveTasksForSink(const IFindFullTextRecSink* sink) const;
+    // Whether any engine, paused or not, waits for a reply from the web.
+    bool IsFetching() const;
 
     static int GetMaxRecordLimit();
     // By how many records a run on `count` more would go over the limit.
