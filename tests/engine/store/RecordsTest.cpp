@@ -205,7 +205,9 @@ TEST(RecordLists, KeepOrderHoldEachOnceAndSpanLibraries)
                                                 std::array{Field::Year, Field::RecordNumber}, rows));
     EXPECT_THAT(rows[0].texts, ElementsAre("2001", "1"));
     EXPECT_FALSE(rows[1].exists);
+    const int held = list->GetCount();
     ASSERT_OK(list->AddRecords(*list));
+    EXPECT_EQ(list->GetCount(), held) << "added to itself";
     ASSERT_OK(list->RemoveRecords(*list));
     EXPECT_EQ(list->GetCount(), 0);
 }

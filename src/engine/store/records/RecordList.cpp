@@ -34,6 +34,10 @@ int& RecordList::slotOf(const RecordId& id) const
 
 void RecordList::add(std::span<const RecordId> ids)
 {
+    // The list's own ids, as a list added to itself gives them, are all there, and would move as it grew.
+    const std::less<const RecordId*> before;
+    if (!ids.empty() && !before(ids.data(), m_ids.data()) && before(ids.data(), m_ids.data() + m_ids.size()))
+        return;
     index(m_ids.size() + ids.size());
     // Room for all at once: growing a step at a time would end with the old list and one twice its size held
     // together. Small additions still grow it by half or more, so that many of them take linear time.
