@@ -44,15 +44,18 @@ protected:
     // Runs a command, answering each dialog that it opens with `act` until that answers false.
     static void inDialogs(std::string_view commandId, const std::function<bool(QDialog&)>& act)
     {
-        std::function<void()> poll = [&] {
+        // The polls end with this call, which their timers' context ends first.
+        std::function<void()> poll;
+        const QObject polling;
+        poll = [&] {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || dialog->property("answered").toBool())
-                return QTimer::singleShot(5, poll);
+                return QTimer::singleShot(5, &polling, poll);
             dialog->setProperty("answered", true);
             if (act(*dialog))
-                QTimer::singleShot(5, poll);
+                QTimer::singleShot(5, &polling, poll);
         };
-        QTimer::singleShot(0, poll);
+        QTimer::singleShot(0, &polling, poll);
         ASSERT_TRUE(run(commandId, library().window()));
         settle();
     }
