@@ -54,7 +54,8 @@ void StyleTemplatePage::buildControls()
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
     column->addLayout(form);
-    m_strSeparator = new QLineEdit;
+    // The page's own, also where a part hides them.
+    m_strSeparator = new QLineEdit(this);
     m_strSeparator->setMaximumWidth(m_strSeparator->fontMetrics().horizontalAdvance("MMMMMMMM"));
     if (m_part == Part::Footnote) {
         m_nFootnoteFormat = new QComboBox;
@@ -79,7 +80,7 @@ void StyleTemplatePage::buildControls()
     }
 
     auto* tools = new QHBoxLayout;
-    m_RefTypes = new QComboBox;
+    m_RefTypes = new QComboBox(this);
     m_Fields = new QComboBox;
     m_specials = new QComboBox;
     m_specials->addItem(qLocalString("Insert Special"));
