@@ -11,6 +11,8 @@
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
 #include "services/IImportService.h"
+#include "services/IParsedRecord.h"
+#include "services/IRecordParser.h"
 #include "widgets/progress/ProgressCallback.h"
 
 #include <QJsonArray>
@@ -76,29 +78,37 @@ Field fieldNamed(const QMRecord& record, const std::string& name)
 }
 
 // One id gives one answer, and any other number a list, in which a record that is not there has `missing`.
-ScriptAnswer QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToRecord)(const QMRecord&),
+ScriptAnswer QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToRecord)(const RecordId&),
                                    const QJsonValue& missing)
 {
     const std::vector<std::string> texts = call.directIds();
     if (texts.size() == 1)
-        return idToRecord(load(call.directRecords()->GetRecordID(0)));
+        return idToRecord(call.directRecords()->GetRecordID(0));
     QJsonArray answers;
     for (const std::string& text : texts) {
         const auto id = FindRecord(text);
-        answers.append(id ? idToRecord(load(*id)) : missing);
+        answers.append(id ? idToRecord(*id) : missing);
     }
     return answers;
 }
 
+// The engine's own text, as an export writes it, with the name of the record's type.
 ScriptAnswer QMRecordXMLFromIDCommand(const ScriptCall& call)
 {
-    return QMRecordFromIDCommand(
-        call, [](const QMRecord& record) { return QJsonValue(ToQString(RecordXmlDocument(record))); }, "");
+    const auto recordXml = [](const RecordId& id) {
+        CBasePtr<Quillmark::IParsedRecord> parsed;
+        ThrowOnError(GetRecordParser()->GetRecord(id, parsed));
+        std::string xml;
+        ThrowOnError(parsed->GetRecordXml(xml));
+        return QJsonValue(QString::fromStdString(xml));
+    };
+    return QMRecordFromIDCommand(call, recordXml, "");
 }
 
 ScriptAnswer QMFieldListCommand(const ScriptCall& call)
 {
-    const auto fieldNames = [](const QMRecord& record) {
+    const auto fieldNames = [](const RecordId& id) {
+        const QMRecord record = load(id);
         QJsonArray names;
         for (const NamedField& field : fieldsOf(record)) {
             if (field.inType || !record.GetField(field.field).empty())

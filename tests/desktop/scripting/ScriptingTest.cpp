@@ -103,6 +103,9 @@ TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
                     .toArray()
                     .contains("AppleScript Group"));
     EXPECT_EQ(script({"read-field", "reference type", "--recordId", ids[0]}), "Journal Article");
+    // As an export writes it, with the type's name.
+    EXPECT_THAT(script({"record-xml", ids[0]}).toString().toStdString(),
+                testing::HasSubstr(R"(<ref-type name="Journal Article">17</ref-type>)"));
     EXPECT_EQ(script({"get", "HIDDEN", "--document", "Thesis.qmk"}).toArray().size(), 2);
 }
 
