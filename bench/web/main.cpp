@@ -1,15 +1,19 @@
 // Web-service calls against the sync server on this machine, which reports the time it spent answering:
 // 1,000 small calls on one front object, over HTTP and HTTPS, against that time plus a loopback round trip
 // each; then a 50 MB attachment up and down, against curl sending and fetching the same bytes, and the memory
-// that the transfer took.
+// that the transfer took. Before them, the request of a batch of 100 references with their fields, written
+// into memory as an upload writes it.
 
 #include "web/SitePrefs.h"
 #include "web/SoapConnection.h"
+#include "web/sync/SyncOperations.h"
 #include "web/sync/SyncSoapServer.h"
 
+#include "foundation/record/QMRecord.h"
 #include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
 #include "support/Bench.h"
+#include "support/SampleData.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -248,6 +252,46 @@ void MeasureAttachment(Bench& bench, const Server& server, const CPath& folder)
     bench.report("50 MB attachment: memory of both", 1, memory, 100, "MB");
 }
 
+void MeasureReferenceBatch(Bench& bench)
+{
+    constexpr int kReferences = 100;
+    constexpr Field kFields[] = {Field::Author,   Field::Year,     Field::Title, Field::SecondaryTitle,
+                                 Field::Volume,   Field::Number,   Field::Pages, Field::Doi,
+                                 Field::Keywords, Field::Abstract, Field::Url};
+    RecordMap records;
+    for (int index = 0; index < kReferences; ++index) {
+        const QMRecord sample = SampleRecord(index);
+        CSyncChunk& record = records[std::to_string(index)];
+        record.guid = "00000000-0000-0000-0000-" + std::to_string(100'000'000'000 + index);
+        record.biblioContentUpdated = "1";
+        for (const Field field : kFields)
+            record.fields[static_cast<int>(field)] = sample.GetField(field).text();
+    }
+    soap* context = soap_new1(SOAP_C_UTFSTRING);
+    soap_set_namespaces(context, xrpcNamespaces);
+    context->encodingStyle = nullptr;
+    soap_set_omode(context, SOAP_IO_STORE);
+    context->fsend = [](soap*, const char*, size_t) { return SOAP_OK; };
+    bench.timeMedian("a batch of 100 references written as its request", kReferences, Bench::kNoTarget, 51,
+                     [&] {
+                         request message;
+                         message.fn_ = soap_new_std__vectorTemplateOffn(context);
+                         for (const auto& each : records) {
+                             fn call;
+                             call.name = "ReferenceStore.createReference";
+                             _add_reference_request(context, call, records, each.first);
+                             message.fn_->push_back(call);
+                         }
+                         message.soap_serialize(context);
+                         if (soap_begin_send(context) || message.soap_put(context, "request", nullptr) ||
+                             soap_end_send(context))
+                             throw std::runtime_error("the request could not be written");
+                         soap_destroy(context);
+                         soap_end(context);
+                     });
+    soap_free(context);
+}
+
 // A certificate authority and a certificate for 127.0.0.1, made with the openssl tool.
 QString MakeCertificates(const CPath& folder)
 {
@@ -283,6 +327,7 @@ int main(int argc, char** argv)
 {
     Bench bench;
     QCoreApplication application(argc, argv);
+    MeasureReferenceBatch(bench);
     const double roundTripMs = LoopbackRoundTrip();
     bench.report("loopback round trip", 1, roundTripMs, Bench::kNoTarget, "ms");
     {

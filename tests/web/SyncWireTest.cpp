@@ -6,6 +6,7 @@
 
 #include <gmock/gmock.h>
 
+#include <functional>
 #include <sstream>
 
 using namespace QMWebSync;
@@ -97,6 +98,46 @@ TEST(SyncWireTest, ARequestIsOneLineOfUnprefixedElementsAfterTheDeclaration)
     std::string id;
     EXPECT_TRUE(_get_appID(id));
     EXPECT_EQ(id, "app.id=Quillmark R7.0.0 \"\" [bld 1]");
+}
+
+// Written in runs, a value's text is still byte for byte what the runtime writes of a wide text: for every
+// character, beside others and alone, up to a null one.
+TEST(SyncWireTest, AValuesTextIsWrittenAsTheRuntimeWritesWideText)
+{
+    Wire wire;
+    soap* context = wire.context();
+    const auto written = [&](const std::function<void()>& write) {
+        std::ostringstream out;
+        context->os = &out;
+        soap_begin_send(context);
+        write();
+        soap_end_send(context);
+        context->os = nullptr;
+        return out.str();
+    };
+    std::vector<std::wstring> texts = {L"", std::wstring(L"a\0<b", 4), L"\x110000", L"\x7FFFFFFF"};
+    for (std::uint32_t from = 1; from < 0x110000; from += 0x1000) {
+        std::wstring text;
+        for (std::uint32_t code = from; code < from + 0x1000; ++code)
+            text += {static_cast<wchar_t>(code), code % 3 ? L'x' : static_cast<wchar_t>(code + 1)};
+        texts.push_back(text);
+    }
+    for (const std::wstring& text : texts) {
+        const std::string ours = written([&] { soap_out_xsd__string(context, "val", -1, &text, nullptr); });
+        const std::string runtime = written([&] {
+            if (text.empty()) {
+                soap_element_empty(context, "val", -1, nullptr);
+                return;
+            }
+            soap_element_begin_out(context, "val", -1, nullptr);
+            soap_wstring_out(context, text.c_str(), 0);
+            soap_element_end_out(context, "val");
+        });
+        const auto differ = std::ranges::mismatch(ours, runtime);
+        ASSERT_EQ(ours, runtime) << "at " << (differ.in1 - ours.begin()) << ": "
+                                 << std::string(differ.in1, std::min(differ.in1 + 40, ours.end())) << " / "
+                                 << std::string(differ.in2, std::min(differ.in2 + 40, runtime.end()));
+    }
 }
 
 TEST(SyncWireTest, AReplyIsReadByItsOwnRules)
