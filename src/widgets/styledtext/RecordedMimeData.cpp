@@ -360,8 +360,14 @@ void PutOnClipboard(std::unique_ptr<RecordedMimeData> data)
     // Made once, and let go of before the display is, once a clipboard manager has taken a copy.
     static std::unique_ptr<Platform::X11ClipboardOwner> display = [] {
         qAddPostRoutine([] {
-            if (display)
-                display->handOver();
+            if (!display)
+                return;
+            // Qt's clipboard, as it ends, asks the manager to save the clipboard while it holds any
+            // selection, even a word selected in a window, and waits for it as long again as the hand-over,
+            // while the manager is still reading ours. The selection goes with the program anyway.
+            if (QClipboard* clipboard = QGuiApplication::clipboard(); clipboard->ownsSelection())
+                clipboard->clear(QClipboard::Selection);
+            display->handOver();
             display.reset();
         });
         return QGuiApplication::platformName() == "xcb" ? Platform::X11ClipboardOwner::connect() : nullptr;

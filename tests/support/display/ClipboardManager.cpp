@@ -21,9 +21,11 @@ std::unique_ptr<T, decltype(&std::free)> owned(T* value)
 
 } // namespace
 
-ClipboardManager::ClipboardManager(const std::string& display, Answers answers)
+ClipboardManager::ClipboardManager(const std::string& display, Answers answers,
+                                   std::chrono::milliseconds pause)
     : m_display(display),
       m_answers(answers),
+      m_pause(pause),
       m_connection(xcb_connect(display.c_str(), nullptr)),
       m_window(xcb_generate_id(m_connection))
 {
@@ -88,15 +90,21 @@ void ClipboardManager::handle(const xcb_generic_event_t& event)
     }
 }
 
-// Every target but those that are about the selection itself.
+// Every target but those that are about the selection itself; nothing when the clipboard is its own already.
 void ClipboardManager::save(const Request& request)
 {
+    const auto owner = owned(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
+    if (owner && owner->owner == m_window) {
+        SelectionTransfer::Notify(m_connection, request, request.property);
+        return;
+    }
     ClipboardReader reader(m_display);
     std::vector<std::string> targets;
     for (const std::string& target : reader.targets())
         if (target != "TARGETS" && target != "MULTIPLE" && target != "TIMESTAMP")
             targets.push_back(target);
-    if (const auto read = reader.readEach(targets)) {
+    if (const auto read = reader.readEach(targets, {.pause = m_pause})) {
         for (std::size_t index = 0; index < targets.size(); ++index)
             if ((*read)[index])
                 m_saved[atom(targets[index])] = *(*read)[index];

@@ -3,6 +3,7 @@
 #include "platform/clipboard/SelectionTransfer.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <string>
@@ -10,12 +11,14 @@
 
 // A clipboard manager as desktops run one (freedesktop's convention), on a connection and a thread of its
 // own: it owns CLIPBOARD_MANAGER, and when a program that ends asks it to SAVE_TARGETS, reads every target
-// of the CLIPBOARD in one request, makes the clipboard its own and gives them out, each in one property.
+// of the CLIPBOARD in one request, makes the clipboard its own and gives them out, each in one property. A
+// slow one pauses after each piece that it reads.
 class ClipboardManager {
 public:
     enum class Answers { Saving, Never };
 
-    explicit ClipboardManager(const std::string& display, Answers answers = Answers::Saving);
+    explicit ClipboardManager(const std::string& display, Answers answers = Answers::Saving,
+                              std::chrono::milliseconds pause = {});
     // Goes away, and the clipboard with it.
     ~ClipboardManager();
 
@@ -33,6 +36,7 @@ private:
 
     std::string m_display;
     Answers m_answers;
+    std::chrono::milliseconds m_pause;
     xcb_connection_t* m_connection;
     xcb_window_t m_window;
     xcb_atom_t m_manager, m_clipboard, m_saveTargets, m_targets;

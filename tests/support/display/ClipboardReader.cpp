@@ -103,7 +103,7 @@ std::optional<std::string> ClipboardReader::read(const std::string& target, cons
 }
 
 std::optional<std::vector<std::optional<std::string>>>
-ClipboardReader::readEach(const std::vector<std::string>& targets)
+ClipboardReader::readEach(const std::vector<std::string>& targets, const Pace& pace)
 {
     std::vector<xcb_atom_t> pairs;
     for (std::size_t index = 0; index < targets.size(); ++index)
@@ -127,7 +127,7 @@ ClipboardReader::readEach(const std::vector<std::string>& targets)
         std::memcpy(&property, answered.data() + (2 * index + 1) * sizeof property, sizeof property);
         properties.push_back(property);
     }
-    return receive(properties, Pace());
+    return receive(properties, pace);
 }
 
 std::vector<std::optional<std::string>> ClipboardReader::receive(const std::vector<xcb_atom_t>& properties,

@@ -30,7 +30,12 @@ public:
     std::optional<std::string> read(const std::string& target) { return read(target, Pace()); }
     // Several targets in one request (ICCCM's MULTIPLE), each read as the owner hands it over; nothing for
     // each that the owner refused, and nothing at all when it refused the request.
-    std::optional<std::vector<std::optional<std::string>>> readEach(const std::vector<std::string>& targets);
+    std::optional<std::vector<std::optional<std::string>>> readEach(const std::vector<std::string>& targets,
+                                                                    const Pace& pace);
+    std::optional<std::vector<std::optional<std::string>>> readEach(const std::vector<std::string>& targets)
+    {
+        return readEach(targets, Pace());
+    }
     // The targets that the owner offers.
     std::vector<std::string> targets();
     // Makes the clipboard this program's, as a copy of its own does.

@@ -9,9 +9,10 @@ TestDisplay::TestDisplay()
     // Far above the numbers that people give their displays by hand.
     const int first = 2000 + static_cast<int>(QRandomGenerator::global()->bounded(40000));
     for (int number = first; number < first + 50; ++number) {
-        // Once it answers, the server writes the number to the descriptor.
+        // Once it answers, the server writes the number to the descriptor. Without -noreset it starts
+        // afresh whenever its last program goes, and refuses the next one meanwhile.
         m_server.start("Xvfb", {":" + QString::number(number), "-displayfd", "1", "-nolisten", "tcp",
-                                "-screen", "0", "320x200x24"});
+                                "-noreset", "-screen", "0", "320x200x24"});
         while (m_server.state() != QProcess::NotRunning && !m_server.canReadLine())
             m_server.waitForReadyRead(10'000);
         if (m_server.canReadLine()) {

@@ -1,12 +1,17 @@
 #include "widgets/styledtext/RecordedMimeData.h"
+#include "platform/Folders.h"
 #include "platform/clipboard/X11ClipboardOwner.h"
+#include "support/display/ClipboardManager.h"
 #include "support/display/ClipboardReader.h"
 #include "support/display/TestDisplay.h"
 
+#include <QDir>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
 
+using namespace std::chrono_literals;
 using namespace PrintStream;
 
 // Paragraphs in two faces, with tabs, a line break, and characters of every length in UTF-8.
@@ -58,6 +63,65 @@ TEST(RecordedMimeData, AnotherProgramPastesEachFormatAsOurOwnWindowsDo)
     ClipboardReader reader(display.name());
     for (const auto& [target, bytes] : expected)
         EXPECT_TRUE(reader.read(target) == bytes.toStdString()) << target;
+}
+
+// A program on the display that copied so many paragraphs and holds a word selected, as a window does.
+class CopyingProgram {
+public:
+    CopyingProgram(const TestDisplay& display, int paragraphs)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("DISPLAY", QString::fromStdString(display.name()));
+        environment.insert("QT_QPA_PLATFORM", "xcb");
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/clipboard_peer"),
+                        {QString::number(paragraphs)});
+        m_process.waitForReadyRead(30'000);
+    }
+    ~CopyingProgram()
+    {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+
+    bool ready() { return m_process.readLine().trimmed() == "ready"; }
+    // How long it took to end, at most a minute.
+    std::chrono::steady_clock::duration quit()
+    {
+        const auto start = std::chrono::steady_clock::now();
+        m_process.write("quit\n");
+        m_process.waitForFinished(60'000);
+        return std::chrono::steady_clock::now() - start;
+    }
+
+private:
+    QProcess m_process;
+};
+
+TEST(RecordedMimeData, AtQuitTheClipboardManagerGetsTheCopyWithinOneBound)
+{
+    const TestDisplay display;
+    struct Case {
+        const char* name;
+        int paragraphs;
+        std::chrono::milliseconds pause;
+        bool kept;
+    };
+    // Read slowly, the copy takes the manager far longer than the program waits for it, and a manager that
+    // is still reading the copy answers nothing else.
+    for (const Case& row : {Case{"a manager that keeps up", 100, 0ms, true},
+                            Case{"a manager that reads slowly", 20'000, 200ms, false}}) {
+        const ClipboardManager manager(display.name(), ClipboardManager::Answers::Saving, row.pause);
+        CopyingProgram program(display, row.paragraphs);
+        ASSERT_TRUE(program.ready()) << row.name;
+        ClipboardReader reader(display.name());
+        const auto copied = reader.read("text/plain");
+        ASSERT_TRUE(copied) << row.name;
+        EXPECT_LT(program.quit(), 8s) << row.name << ": the hand-over waits five seconds at most";
+        EXPECT_TRUE(manager.asked()) << row.name;
+        if (row.kept)
+            EXPECT_TRUE(reader.read("text/plain") == copied) << row.name;
+    }
 }
 
 } // namespace
