@@ -198,9 +198,11 @@ int TermList::addAll(std::span<const Term> terms, IProgress* progress, bool comp
     ProgressScope steps(progress, terms.size(), "IDS_ENGINE_ADDING_TERMS");
     Transaction transaction(*m_library);
     int added = 0;
+    // A journal already listed that gets abbreviations from a file counts as well: its names are new.
     for (const Term& term : terms) {
-        added += list.isJournalList && completeJournals ? store().addJournal(transaction, list, term)
-                                                        : store().add(transaction, list, term);
+        added += list.isJournalList && completeJournals
+                     ? store().addJournal(transaction, list, term) != TermStore::JournalChange::None
+                     : store().add(transaction, list, term);
         steps.step();
     }
     transaction.commit();

@@ -218,7 +218,8 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms)
         if (m_batch->journalsMet.size() >= kMaxGathered)
             m_batch->journalsMet.clear();
         if (m_batch->journalsMet.insert(journal.key).second)
-            m_batch->added += addJournal(transaction, list(journal.list), journal.names);
+            m_batch->added +=
+                addJournal(transaction, list(journal.list), journal.names) == JournalChange::Added;
     }
     for (const auto& [row, some] : terms.plain) {
         GatheredTerms& gathered = m_batch->terms[row];
@@ -277,20 +278,22 @@ void TermStore::onRecordSaved(Transaction& transaction, const RecordView& record
     gather(transaction, terms);
 }
 
-bool TermStore::addJournal(Transaction& transaction, const ListDefinition& list, Term journal)
+TermStore::JournalChange TermStore::addJournal(Transaction& transaction, const ListDefinition& list,
+                                               Term journal)
 {
     const std::optional<Term> known = findJournal(list, journal.text);
     if (!known)
-        return add(transaction, list, journal);
+        return add(transaction, list, journal) ? JournalChange::Added : JournalChange::None;
     Term completed = *known;
     for (std::size_t i = 0; i < completed.abbreviations.size(); ++i) {
         if (completed.abbreviations[i].empty() &&
             journalKey(journal.abbreviations[i]) != journalKey(known->text))
             completed.abbreviations[i] = journal.abbreviations[i];
     }
-    if (completed != *known && remove(transaction, list, known->text))
-        add(transaction, list, completed);
-    return false;
+    if (completed == *known || !remove(transaction, list, known->text))
+        return JournalChange::None;
+    add(transaction, list, completed);
+    return JournalChange::Completed;
 }
 
 void TermStore::join(Transaction& transaction)

@@ -43,9 +43,10 @@ public:
     // False when it is no valid term, or is there already.
     bool add(Transaction& transaction, const ListDefinition& list, const Term& term);
     bool remove(Transaction& transaction, const ListDefinition& list, std::string_view text);
+    enum class JournalChange { None, Added, Completed };
     // Adds a journal; one known by any of its names is not entered again, but gets the abbreviations that it
-    // lacks. True when it was new.
-    bool addJournal(Transaction& transaction, const ListDefinition& list, Term journal);
+    // lacks.
+    JournalChange addJournal(Transaction& transaction, const ListDefinition& list, Term journal);
     // Gathers a record's terms, to be added by `addGathered` or at the commit.
     void gather(Transaction& transaction, const ListDefinition& list, const RecordView& record,
                 std::span<const Field> fields);

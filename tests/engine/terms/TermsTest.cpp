@@ -189,12 +189,14 @@ TEST_F(Terms, FilesAreImportedAndExported)
     EXPECT_EQ(ContentsOf(library.folder() / "out.txt"), "A\nAnnals\nCell\nZoë\t\tZ.\n");
     EXPECT_EQ(journals->ImportTerms("/no/such/file", nullptr, added), Status::NotFound);
 
-    // A journal that references brought in first gets the abbreviations of a file read later.
+    // A journal that references brought in first gets the abbreviations of a file read later, and counts, or
+    // the user would be told that the file brought nothing; one read again brings nothing.
     enter({{Field::SecondaryTitle, L"Animal Behaviour"}});
-    EXPECT_EQ(journals->ImportTerms(
-                  library.folder().write("abbreviated.txt", "animal behaviour\tAnim. Behav.\t\tAB\n").utf8(),
-                  nullptr, added),
-              Status::Ok);
+    const CPath abbreviated =
+        library.folder().write("abbreviated.txt", "animal behaviour\tAnim. Behav.\t\tAB\n");
+    EXPECT_EQ(journals->ImportTerms(abbreviated.utf8(), nullptr, added), Status::Ok);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(journals->ImportTerms(abbreviated.utf8(), nullptr, added), Status::Ok);
     EXPECT_EQ(added, 0);
     EXPECT_EQ(journals->FindJournal("AB"), (Term{"Animal Behaviour", {"Anim. Behav.", "", "AB"}}));
 }
