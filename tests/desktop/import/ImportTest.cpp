@@ -187,17 +187,21 @@ TEST_F(ImportTest, AnOpenedFileIsImportedAndOneOfUnknownFormatAsksForAFilter)
 
 TEST_F(ImportTest, TellsWhyNothingCameIn)
 {
-    launchWithLibrary();
+    const auto database = launchWithLibrary().getUserDatabase();
     const CPath text = folder.write("Notes/50%2.txt", "Nothing here");
+    // A download that a server's error page took the place of, under the name it was given.
+    const CPath page = folder.write("Downloads/paper.pdf", "<html><body>Access denied</body></html>");
     for (const auto& [path, option, reason] :
          {std::tuple(text, "RIS", L"“50%2.txt” could not be imported.\n\nNo references"),
           {text, "PDF File or Folder", L"not a PDF"},
+          {page, "PDF File or Folder", L"“paper.pdf” could not be imported.\n\nIt is not a PDF"},
           {text, "Quillmark Library", L"could not be imported"},
           {folder / "Notes", "RIS", L"Only a folder of PDF"},
           {folder / "Notes", "PDF File or Folder", L"No PDF files"}}) {
         import(path, option);
         EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(reason)));
     }
+    EXPECT_EQ(database->GetRecordCount(), 0);
 }
 
 TEST_F(ImportTest, APdfJoinsItsReferenceOrIsLookedUpOrIsNamedAfterItsFile)

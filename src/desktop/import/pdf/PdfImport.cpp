@@ -6,6 +6,7 @@
 #include "desktop/shell/features/IDoiLookup.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/TextPieces.h"
@@ -28,6 +29,18 @@ std::vector<std::string> doisOf(const CPath& file)
     return dois;
 }
 
+// As readers of PDFs know one: by its header within the first kilobyte, whatever the file is named.
+bool holdsPdf(const CPath& file)
+{
+    constexpr size_t kHeaderWithin = 1024;
+    std::string start;
+    CFileUtils::read_blocks(file, [&](std::string_view block) {
+        start.append(block.substr(0, kHeaderWithin - start.size()));
+        return start.size() < kHeaderWithin;
+    });
+    return start.find("%PDF-") != std::string::npos;
+}
+
 std::string placeholderFor(const CPath& file, std::span<const std::string> dois)
 {
     QMRecord record;
@@ -45,7 +58,7 @@ PdfImport::PdfImport(ILibraryWindow& library, Options options, ImportResults& re
 
 std::optional<PdfImport::Outcome> PdfImport::import(const CPath& file, OVServices::IProgress& progress)
 {
-    if (!CPdfFieldHelper::IsPdfFile(file))
+    if (!CPdfFieldHelper::IsPdfFile(file) || !holdsPdf(file))
         return fail(file, Status::Failed, wLocalString("IDS_IMPORT_NOT_A_PDF"));
     const std::vector<std::string> dois = doisOf(file);
     if (const RecordId match = CDoiSearchHelper(*m_library.getUserDatabase(), dois).GetMatchingRecord())
