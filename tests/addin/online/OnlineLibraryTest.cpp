@@ -16,11 +16,13 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTabWidget>
 
 using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::SizeIs;
 
 namespace {
@@ -328,4 +330,31 @@ TEST_F(OnlineLibraryTest, FindCitationsShowsTheLastSearchAgainWithoutAskingTheSe
     });
     run("QMWFindCitations");
     EXPECT_THAT(online.takeRequests(), testing::Not(Contains(testing::StartsWith("SearchLibrary"))));
+}
+
+TEST_F(OnlineLibraryTest, TheBibliographySettingsSwitchLiveFormattingAtOnceAndMakeNoLinks)
+{
+    write(L"A finch.");
+    model()->settings().SetInkwDocument();
+    const auto turnOff = [](Dialog dialog) {
+        EXPECT_FALSE(dialog.find<QCheckBox>().isVisibleTo(&dialog.find<QTabWidget>()));
+        EXPECT_THAT(dialog.labels(), HasSubstr("Live formatting is currently on."));
+        dialog.press("Turn Off");
+        EXPECT_THAT(dialog.labels(), HasSubstr("Live formatting is currently off."));
+    };
+    // The switch holds after Cancel.
+    dialogs.answer(turnOff);
+    run("QMWFormatBibliographyDlg");
+    EXPECT_FALSE(model()->settings().LiveFormattingEnabled());
+
+    dialogs.answer([](Dialog dialog) {
+        dialog.press("Turn On");
+        dialog.press("OK");
+    });
+    run("QMWFormatBibliographyDlg");
+    EXPECT_TRUE(model()->settings().LiveFormattingEnabled());
+
+    // The desktop application's ribbon has the switch; its settings have none.
+    dialogs.answer([](Dialog dialog) { EXPECT_THAT(dialog.labels(), Not(HasSubstr("Live formatting"))); });
+    run("QMFormatBibliographyDlg");
 }

@@ -17,9 +17,19 @@ namespace {
 
 using Documents = CFormatBibliographyDlg::Documents;
 
+// Its live-formatting switch acts at once, so that this follows Cancel too; a document left as it was isn't
+// marked as looked after.
+void storeLiveFormatting(const CFormatBibliographyDlg& dialog)
+{
+    WT::StoredSettings& settings = dialog.document()->settings();
+    if (!(settings.GetLiveFormatSpec() == dialog.liveFormatSpec()))
+        settings.UpdateLiveFormatSpec(dialog.liveFormatSpec());
+}
+
 void store(const CFormatBibliographyDlg& dialog)
 {
     dialog.document()->settings().UpdateLayoutSpec(dialog.layoutSpec());
+    storeLiveFormatting(dialog);
     dialog.document()->settings().SetInkwDocument();
     WT::IServer::CreateInstance()->SetDelimiterPrefs(dialog.leftDelimiter(), dialog.rightDelimiter());
     RefreshOutputStyle();
@@ -31,7 +41,7 @@ void configureBibliography(const WT::DocumentPtr& first, Documents documents)
     const WTSuspendBackgroundTasks suspended;
     CFormatBibliographyDlg dialog(first, first->settings().GetLayoutSpec(), documents);
     if (dialog.DoModal() != DialogResult::Ok)
-        return;
+        return storeLiveFormatting(dialog);
     const WT::DocumentPtr& document = dialog.document();
     if (document != first)
         document->GetWordDocument()->Activate();
@@ -57,8 +67,10 @@ WT::LayoutSpec DoBibiographySetupDlg(const WT::DocumentPtr& document, const WT::
     const WTProgress::Hidden hidden;
     const WT::stRestoreScreenUpdating screen;
     CFormatBibliographyDlg dialog(document, layout, Documents::OnlyThis);
-    if (dialog.DoModal() != DialogResult::Ok)
+    if (dialog.DoModal() != DialogResult::Ok) {
+        storeLiveFormatting(dialog);
         throw CUserException();
+    }
     store(dialog);
     return dialog.layoutSpec();
 }

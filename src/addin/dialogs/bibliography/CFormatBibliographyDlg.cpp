@@ -3,6 +3,7 @@
 #include "addin/dialogs/bibliography/CBibliographyLayoutPage.h"
 #include "addin/dialogs/bibliography/StyleBrowserDialogController.h"
 #include "addin/document/WordApp.h"
+#include "addin/online/QMWebServer.h"
 #include "citation/IServer.h"
 #include "citation/UnformattedSpec.h"
 #include "foundation/text/Collator.h"
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -18,9 +20,9 @@
 namespace {
 
 enum class Text { DocumentClosed = 22032, BadDelimiters = 22046, UnknownStyle = 22047 };
-enum Tab { kFormatTab, kLayoutTab };
+enum Tab { kFormatTab, kLayoutTab, kLiveTab };
 
-constexpr int kFormatHelpId = 5000, kLayoutHelpId = 5002;
+constexpr int kFormatHelpId = 5000, kLiveHelpId = 5001, kLayoutHelpId = 5002;
 constexpr int kDelimiterWidth = 60;
 constexpr int kStyleWidth = 240;
 
@@ -31,6 +33,7 @@ CFormatBibliographyDlg::CFormatBibliographyDlg(WT::DocumentPtr document, WT::Lay
     : CModalDialog("%@ Configure Bibliography", kFormatHelpId),
       m_document(std::move(document)),
       m_layout(std::move(layout)),
+      m_live(m_document->settings().GetLiveFormatSpec()),
       m_tabs(new QTabWidget),
       m_documentPopUp(new QComboBox),
       m_stylePopUp(new QComboBox),
@@ -39,10 +42,17 @@ CFormatBibliographyDlg::CFormatBibliographyDlg(WT::DocumentPtr document, WT::Lay
       m_hyperlinksEnabled(
           new QCheckBox(qLocalString("Lin&k in-text citations to references in the bibliography"))),
       m_hyperlinksVisible(new QCheckBox(qLocalString("&Underline linked in-text citations"))),
-      m_layoutPage(new CBibliographyLayoutPage)
+      m_layoutPage(new CBibliographyLayoutPage),
+      m_liveStatus(new QLabel)
 {
     m_tabs->addTab(makeFormatPage(), qLocalString("Format Bibliography"));
     m_tabs->addTab(m_layoutPage, qLocalString("Layout"));
+    // The online library makes no links; its ribbon has no live-formatting switch.
+    if (WT::IServer::CreateInstance == CreateServer_QMWeb) {
+        m_hyperlinksEnabled->hide();
+        m_hyperlinksVisible->hide();
+        m_tabs->addTab(makeLivePage(), qLocalString("Live Formatting"));
+    }
     content()->addWidget(m_tabs);
     m_documentPopUp->setEnabled(documents == Documents::All);
 
@@ -75,6 +85,31 @@ QWidget* CFormatBibliographyDlg::makeFormatPage()
     return page;
 }
 
+QWidget* CFormatBibliographyDlg::makeLivePage()
+{
+    auto* const page = new QWidget;
+    auto* const layout = new QVBoxLayout(page);
+    m_liveChangeStatus = makeButton("Turn Off", [this] {
+        m_live.Enabled = !m_live.Enabled;
+        showLiveFormatting();
+    });
+    auto* const row = new QHBoxLayout;
+    row->addWidget(m_liveStatus, 1);
+    row->addWidget(m_liveChangeStatus);
+    layout->addLayout(row);
+    layout->addStretch();
+    return page;
+}
+
+void CFormatBibliographyDlg::showLiveFormatting()
+{
+    if (!m_liveChangeStatus)
+        return;
+    m_liveStatus->setText(qLocalString(m_live.Enabled ? "Live formatting is currently on."
+                                                      : "Live formatting is currently off."));
+    m_liveChangeStatus->setText(qLocalString(m_live.Enabled ? "Turn Off" : "Turn On"));
+}
+
 void CFormatBibliographyDlg::LoadDialogData()
 {
     m_documents = gWordApp->Documents()->Items();
@@ -99,6 +134,7 @@ void CFormatBibliographyDlg::showLayout()
     m_hyperlinksVisible->setChecked(m_layout.HyperlinksVisible);
     m_hyperlinksVisible->setEnabled(m_layout.HyperlinksEnabled);
     m_layoutPage->load(m_layout);
+    showLiveFormatting();
 }
 
 void CFormatBibliographyDlg::OnChangeDocument(int index)
@@ -109,6 +145,7 @@ void CFormatBibliographyDlg::OnChangeDocument(int index)
         return;
     m_document = WT::IDocument::GetDocument(chosen);
     m_layout = m_document->settings().GetLayoutSpec();
+    m_live = m_document->settings().GetLiveFormatSpec();
     showLayout();
 }
 
@@ -167,7 +204,11 @@ bool CFormatBibliographyDlg::refuse(int tab, QWidget* control)
 
 int CFormatBibliographyDlg::GetHelpID() const
 {
-    return m_tabs->currentIndex() == kLayoutTab ? kLayoutHelpId : kFormatHelpId;
+    switch (m_tabs->currentIndex()) {
+    case kLayoutTab: return kLayoutHelpId;
+    case kLiveTab: return kLiveHelpId;
+    default: return kFormatHelpId;
+    }
 }
 
 std::wstring CFormatBibliographyDlg::leftDelimiter() const

@@ -6,10 +6,13 @@
 class CBibliographyLayoutPage;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTabWidget;
 
-// Configure Bibliography: output style, delimiters, links and layout of one document. It stores nothing.
+// Configure Bibliography: output style, delimiters, links and layout of one document, and with the online
+// library, whose ribbon has no such switch, whether live formatting is on. It stores nothing.
 class CFormatBibliographyDlg : public CModalDialog {
 public:
     // Whether the user may turn to another open document.
@@ -20,11 +23,15 @@ public:
     // After Ok.
     const WT::DocumentPtr& document() const { return m_document; }
     const WT::LayoutSpec& layoutSpec() const { return m_layout; }
+    // Its switch acts at once, so this holds after Cancel as well.
+    const WT::LiveFormatSpec& liveFormatSpec() const { return m_live; }
     std::wstring leftDelimiter() const;
     std::wstring rightDelimiter() const;
 
 private:
     QWidget* makeFormatPage();
+    QWidget* makeLivePage();
+    void showLiveFormatting();
     void LoadDialogData() override;
     bool SaveDialogData() override;
     int GetHelpID() const override;
@@ -36,6 +43,7 @@ private:
 
     WT::DocumentPtr m_document;
     WT::LayoutSpec m_layout;
+    WT::LiveFormatSpec m_live;
     std::vector<Word::DocumentPtr> m_documents; // Two may have the same name.
     std::vector<std::wstring> m_styles;
 
@@ -47,4 +55,6 @@ private:
     QCheckBox* m_hyperlinksEnabled;
     QCheckBox* m_hyperlinksVisible;
     CBibliographyLayoutPage* m_layoutPage;
+    QLabel* m_liveStatus;
+    QPushButton* m_liveChangeStatus = nullptr;
 };
