@@ -1,11 +1,13 @@
 #include "desktop/app/ShellTest.h"
 #include "desktop/app/engine/IUIServicesCallbackImp.h"
 #include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IPrefsService.h"
 #include "services/IRefTypeService.h"
+#include "support/engine/TestLibrary.h"
 #include "widgets/commands/CommandActions.h"
 
 #include <QProcess>
@@ -23,7 +25,7 @@ struct WordProcessor {
         endpoint.listen(kWordProcessorProgram);
         if (!hasAddin)
             return;
-        for (const FourCC id : {'PING', 'ACTW', 'NLBC', 'QMSD'}) {
+        for (const FourCC id : {'PING', 'ACTW', 'INCI', 'NLBC', 'QMSD'}) {
             endpoint.setHandler('INKW', id, [this](const Event& event, EventConnection&) {
                 received.push_back(event.id);
                 EventReply reply;
@@ -105,6 +107,40 @@ TEST_F(EngineServices, TheInkwellCommandsFollowTheWordProcessorComingAndGoing)
     word.terminate();
     ASSERT_TRUE(word.waitForFinished());
     EXPECT_TRUE(QTest::qWaitFor([] { return !stateOf("inkwell.format").enabled; }));
+}
+
+TEST_F(EngineServices, MoreCitationsThanAGroupHoldsAreInsertedOnlyOnceTheUserAgrees)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    const WordProcessor word(true);
+    ASSERT_TRUE(QTest::qWaitFor([] { return stateOf("inkwell.returnToWord").enabled; }));
+    std::vector<RecordId> ids;
+    const auto add = [&](int count) {
+        for (int index = 0; index < count; ++index)
+            ids.push_back(
+                StoreXML(*library.getUserDatabase(), {}, MakeRecord({{Field::Title, L"A paper"}}), false));
+        library.displayRecordList(ListOf(ids), ListOf(ids));
+        settle();
+        return library.selectedCount();
+    };
+    const auto inserts = [&] {
+        settle();
+        return std::ranges::count(word.received, FourCC('INCI'));
+    };
+
+    ASSERT_EQ(add(250), 250);
+    run("inkwell.insertSelected");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inserts() == 1; }));
+    ASSERT_EQ(add(1), 251);
+    alerts.answer(L"No");
+    run("inkwell.insertSelected");
+    EXPECT_EQ(inserts(), 1);
+    alerts.answer(L"Yes");
+    run("inkwell.insertSelected");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return inserts() == 2; }));
+    const std::wstring question = L"Group citations are limited to 250 citations. Would you like to insert "
+                                  L"just the first 250 citations";
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(question, question));
 }
 
 TEST_F(EngineServices, TheInkwellMenuShowsTheAddinsShortcuts)

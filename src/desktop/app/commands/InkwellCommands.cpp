@@ -2,6 +2,8 @@
 
 #include "desktop/shell/addin/AddinEvents.h"
 #include "desktop/shell/documents/QMDocumentController.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/strings/LocalString.h"
 #include "widgets/commands/CommandRouter.h"
 #include "wordapi/Keys.h"
 
@@ -42,6 +44,19 @@ bool isPossible(AddinEvent event)
     return IsINKWRunning();
 }
 
+// The add-in takes at most so many references into one group of citations, the first of those selected.
+bool mayInsertSelected()
+{
+    constexpr int kMostInAGroup = 250;
+    const ILibraryWindow* library = QMDocumentController::shared().frontDocument();
+    if (!library || library->selectedCount() <= kMostInAGroup)
+        return true;
+    const Alert question{.text = wLocalString("IDS_INSERT_CITATIONS_LIMIT", kMostInAGroup, kMostInAGroup),
+                         .buttons = {wLocalString("Yes"), wLocalString("No")},
+                         .parent = library->window()};
+    return PresentAlert(question).button == 0;
+}
+
 } // namespace
 
 void InkwellCommands::initialize()
@@ -49,7 +64,11 @@ void InkwellCommands::initialize()
     Providers::application().provide<InkwellCommands>(this);
     for (const AddinCommand& row : kCommands) {
         CommandTarget::of(qApp).handle(
-            row.command, [&row] { SendAE2Addin(row.event); },
+            row.command,
+            [&row] {
+                if (row.event != AddinEvent::InsertCitations || mayInsertSelected())
+                    SendAE2Addin(row.event);
+            },
             [this, &row](CommandState& state) {
                 state.enabled = isPossible(row.event);
                 if (const auto shortcut = m_shortcuts.find(row.command.id); shortcut != m_shortcuts.end())
