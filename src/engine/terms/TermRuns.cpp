@@ -2,8 +2,11 @@
 
 #include "engine/core/Guard.h"
 
+#include <QtEndian>
+
+#include <algorithm>
 #include <cstring>
-#include <queue>
+#include <future>
 #include <string>
 
 namespace Engine {
@@ -15,12 +18,13 @@ using Sizes = std::array<std::uint32_t, 2>;
 
 constexpr std::size_t kReadSize = 64 * 1024;
 
-} // namespace
-
 // Reads one run a buffer at a time, from a file that the readers of the other runs share.
-class TermRuns::Reader {
+class Reader {
 public:
-    Reader(std::FILE* file, Run run) : m_file(file), m_next(run.start), m_end(run.end) {}
+    Reader(std::FILE* file, std::pair<std::int64_t, std::int64_t> run)
+        : m_file(file), m_next(run.first), m_end(run.second)
+    {
+    }
 
     // False at the end of the run.
     bool next()
@@ -35,10 +39,15 @@ public:
         Require(fill(m_size), Status::Failed);
         m_key = {m_buffer.data() + m_offset + sizeof sizes, sizes[0]};
         m_text = {m_key.data() + sizes[0], sizes[1]};
+        m_head = 0;
+        m_key.copy(reinterpret_cast<char*>(&m_head), sizeof m_head);
+        m_head = qFromBigEndian(m_head);
         return true;
     }
     std::string_view key() const { return m_key; }
     std::string_view text() const { return m_text; }
+    // The first bytes of the key, which settle most comparisons.
+    std::uint64_t head() const { return m_head; }
 
 private:
     // That `size` bytes from the offset are in the buffer, unless the run ends first.
@@ -66,7 +75,81 @@ private:
     std::string m_buffer;
     std::size_t m_offset = 0, m_size = 0;
     std::string_view m_key, m_text;
+    std::uint64_t m_head = 0;
 };
+
+// Merged terms: their bytes, and where each term's lie in them.
+struct Slice {
+    std::string bytes;
+    std::vector<std::array<std::size_t, 3>> terms; // A start, a key size and a text size.
+
+    std::vector<std::array<std::string_view, 2>> pairs() const
+    {
+        std::vector<std::array<std::string_view, 2>> pairs;
+        pairs.reserve(terms.size());
+        for (const auto& [start, keySize, textSize] : terms)
+            pairs.push_back({std::string_view(bytes).substr(start, keySize),
+                             std::string_view(bytes).substr(start + keySize, textSize)});
+        return pairs;
+    }
+};
+
+// Takes the least key of all runs, and of equal keys that of the earliest run.
+class Merger {
+public:
+    Merger(std::FILE* file, std::span<const std::pair<std::int64_t, std::int64_t>> runs)
+    {
+        m_readers.reserve(runs.size());
+        for (const auto& run : runs) {
+            if (m_readers.emplace_back(file, run).next())
+                push(m_readers.size() - 1);
+        }
+    }
+
+    // The next keys, at most `size`; none once all are taken.
+    Slice next(std::size_t size)
+    {
+        Slice slice;
+        while (!m_heap.empty() && slice.terms.size() < size) {
+            std::ranges::pop_heap(m_heap, [this](std::size_t a, std::size_t b) { return after(a, b); });
+            const std::size_t top = m_heap.back();
+            m_heap.pop_back();
+            Reader& reader = m_readers[top];
+            if (!m_any || reader.key() != m_last) {
+                m_any = true;
+                m_last = reader.key();
+                slice.terms.push_back({slice.bytes.size(), reader.key().size(), reader.text().size()});
+                slice.bytes.append(reader.key()).append(reader.text());
+            }
+            if (reader.next())
+                push(top);
+        }
+        return slice;
+    }
+
+private:
+    // The order of a heap with the least on top.
+    bool after(std::size_t a, std::size_t b) const
+    {
+        const Reader &first = m_readers[a], &second = m_readers[b];
+        if (first.head() != second.head())
+            return first.head() > second.head();
+        const int order = first.key().compare(second.key());
+        return order != 0 ? order > 0 : a > b;
+    }
+    void push(std::size_t reader)
+    {
+        m_heap.push_back(reader);
+        std::ranges::push_heap(m_heap, [this](std::size_t a, std::size_t b) { return after(a, b); });
+    }
+
+    std::vector<Reader> m_readers;
+    std::vector<std::size_t> m_heap;
+    std::string m_last; // The key taken last, which later runs may have as well.
+    bool m_any = false;
+};
+
+} // namespace
 
 void TermRuns::add(Pairs run)
 {
@@ -78,7 +161,7 @@ void TermRuns::add(Pairs run)
         std::setvbuf(m_file.get(), nullptr, _IOFBF, kReadSize);
     }
     Require(fseeko(m_file.get(), 0, SEEK_END) == 0, Status::Failed);
-    Run added{ftello(m_file.get()), 0};
+    const std::int64_t start = ftello(m_file.get());
     for (const auto& [key, text] : run) {
         const Sizes sizes = {static_cast<std::uint32_t>(key.size()), static_cast<std::uint32_t>(text.size())};
         RequireWritten(std::fwrite(sizes.data(), sizeof sizes, 1, m_file.get()) == 1 &&
@@ -86,59 +169,19 @@ void TermRuns::add(Pairs run)
                        std::fwrite(text.data(), 1, text.size(), m_file.get()) == text.size());
     }
     RequireWritten(std::fflush(m_file.get()) == 0);
-    added.end = ftello(m_file.get());
-    m_runs.push_back(added);
+    m_runs.emplace_back(start, ftello(m_file.get()));
 }
 
 void TermRuns::merge(std::size_t slice, const std::function<void(Pairs)>& take)
 {
-    std::vector<Reader> readers;
-    readers.reserve(m_runs.size());
-    for (const Run& run : m_runs)
-        readers.emplace_back(m_file.get(), run);
-    // The least key on top, and of equal keys that of the earliest run.
-    const auto after = [&readers](std::size_t a, std::size_t b) {
-        const int order = readers[a].key().compare(readers[b].key());
-        return order != 0 ? order > 0 : a > b;
-    };
-    std::priority_queue<std::size_t, std::vector<std::size_t>, decltype(after)> next(after);
-    for (std::size_t i = 0; i < readers.size(); ++i) {
-        if (readers[i].next())
-            next.push(i);
+    Merger merger(m_file.get(), m_runs);
+    // While `take` has one slice, the next is merged on a thread of its own.
+    Slice current = merger.next(slice);
+    while (!current.terms.empty()) {
+        auto coming = std::async(std::launch::async, [&merger, slice] { return merger.next(slice); });
+        take(current.pairs());
+        current = coming.get();
     }
-
-    // The slice's bytes, and where each term's lie in them: a start, a key size and a text size.
-    std::string bytes;
-    std::vector<std::array<std::size_t, 3>> terms;
-    std::vector<std::array<std::string_view, 2>> pairs;
-    const auto handOver = [&] {
-        pairs.clear();
-        for (const auto& [start, keySize, textSize] : terms)
-            pairs.push_back({std::string_view(bytes).substr(start, keySize),
-                             std::string_view(bytes).substr(start + keySize, textSize)});
-        take(pairs);
-        bytes.clear();
-        terms.clear();
-    };
-    std::string last; // The key handed over last, which later runs may have as well.
-    bool any = false;
-    while (!next.empty()) {
-        const std::size_t top = next.top();
-        next.pop();
-        Reader& reader = readers[top];
-        if (!any || reader.key() != last) {
-            any = true;
-            last = reader.key();
-            terms.push_back({bytes.size(), reader.key().size(), reader.text().size()});
-            bytes.append(reader.key()).append(reader.text());
-            if (terms.size() >= slice)
-                handOver();
-        }
-        if (reader.next())
-            next.push(top);
-    }
-    if (!terms.empty())
-        handOver();
 }
 
 } // namespace Engine

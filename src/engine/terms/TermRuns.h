@@ -9,6 +9,7 @@
 #include <memory>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -26,19 +27,14 @@ public:
     void add(Pairs run);
     bool empty() const { return m_runs.empty(); }
     // Every key of the runs once, in order, with its text in the earliest run that has it: `take` gets them
-    // in slices of at most `slice`, each valid until it returns. Throws when the file can't be read.
+    // in slices of at most `slice`, each valid until it returns, on this thread while another merges the
+    // next. Throws when the file can't be read.
     void merge(std::size_t slice, const std::function<void(Pairs)>& take);
 
 private:
-    struct Run {
-        std::int64_t start = 0;
-        std::int64_t end = 0;
-    };
-    class Reader;
-
     std::unique_ptr<CTemporaryFolder> m_folder;
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> m_file{nullptr, &std::fclose};
-    std::vector<Run> m_runs;
+    std::vector<std::pair<std::int64_t, std::int64_t>> m_runs; // Where each starts and ends in the file.
 };
 
 } // namespace Engine
