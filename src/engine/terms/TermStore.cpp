@@ -14,10 +14,10 @@ namespace Engine {
 
 namespace {
 
-// Of one list, in memory; what it gathers beyond waits in its runs.
+// Of all lists, in memory; beyond it, what the list with most has gathered waits in its runs.
 constexpr std::size_t kMaxGathered = 250'000;
 // Of the merged runs, entered in one statement.
-constexpr std::size_t kMergedSlice = 50'000;
+constexpr std::size_t kMergedSlice = 20'000;
 
 // "J. Biol. Chem.", "J.Biol.Chem." and "J Biol Chem" are one name.
 std::string journalKey(std::string_view name)
@@ -222,10 +222,14 @@ void TermStore::gather(Transaction& transaction, const RecordTerms& terms)
                 addJournal(transaction, list(journal.list), journal.names) == JournalChange::Added;
     }
     for (const auto& [row, some] : terms.plain) {
-        GatheredTerms& gathered = m_batch->terms[row];
-        gathered.add(some);
-        if (gathered.size() >= kMaxGathered)
-            m_batch->runs[row].add(std::exchange(gathered, {}).firstOfEachKey());
+        m_batch->terms[row].add(some);
+        m_batch->inMemory += some.size();
+    }
+    while (m_batch->inMemory >= kMaxGathered) {
+        auto& [row, most] = *std::ranges::max_element(m_batch->terms, {},
+                                                      [](const auto& list) { return list.second.size(); });
+        m_batch->inMemory -= most.size();
+        m_batch->runs[row].add(std::exchange(most, {}).firstOfEachKey());
     }
 }
 
@@ -247,6 +251,7 @@ int TermStore::addGathered(Transaction& transaction)
     if (!m_batch)
         return 0;
     std::map<std::int64_t, TermRuns> runs = std::exchange(m_batch->runs, {});
+    m_batch->inMemory = 0;
     for (auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
         list(row); // Throws for one that has gone meanwhile.
         m_alphabetical.erase(row);

@@ -65,6 +65,7 @@ private:
     struct Batch {
         std::map<std::int64_t, GatheredTerms> terms; // By list.
         std::map<std::int64_t, TermRuns> runs;       // What each list gathered before those.
+        std::size_t inMemory = 0;                    // Of all the lists' terms.
         std::unordered_set<std::string> journalsMet; // Their keys.
         int added = 0;
     };
