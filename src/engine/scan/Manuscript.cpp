@@ -25,7 +25,9 @@ void Manuscript::Replace(std::vector<Edit>& edits, const Replacement& citation, 
 
 std::string Manuscript::Apply(std::string_view source, std::vector<Edit> edits)
 {
-    std::ranges::sort(edits, {}, [](const Edit& edit) { return edit.place.begin; });
+    // What is inserted where a replaced piece begins comes before it, as the order of the source has it.
+    std::ranges::sort(edits, {},
+                      [](const Edit& edit) { return std::pair(edit.place.begin, edit.place.end); });
     std::string result;
     std::size_t copied = 0;
     for (const Edit& edit : edits) {
