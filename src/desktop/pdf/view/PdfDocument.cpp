@@ -182,7 +182,10 @@ std::shared_ptr<const PdfPageText> PdfDocument::text(int page) const
         if (m_texts[page])
             return m_texts[page];
     }
-    auto text = extractText(*m_poppler, page, pageToFileShown(page).inverted());
+    if (!m_textPoppler)
+        m_textPoppler = Poppler::Document::loadFromData(m_bytes);
+    auto text = m_textPoppler ? extractText(*m_textPoppler, page, pageToFileShown(page).inverted())
+                              : std::make_shared<PdfPageText>();
     storeText(page, text);
     return text;
 }
@@ -213,6 +216,13 @@ std::shared_ptr<const PdfPageText> PdfDocument::extractText(Poppler::Document& d
     const std::unique_ptr<Poppler::Page> popplerPage = document.page(page);
     if (!popplerPage)
         return text;
+    // Notes are read apart, and Poppler may lay out the text of a free-text note that has no appearance of
+    // its own for ever (one a point wide, whose text holds a control character). Removing one destroys it.
+    for (std::unique_ptr<Poppler::Annotation>& note :
+         popplerPage->annotations({Poppler::Annotation::AText})) {
+        if (static_cast<const Poppler::TextAnnotation&>(*note).textType() == Poppler::TextAnnotation::InPlace)
+            popplerPage->removeAnnotation(note.release());
+    }
     const std::vector<std::unique_ptr<Poppler::TextBox>> words = popplerPage->textList();
     int lineBegin = 0;
     for (const auto& word : words) {

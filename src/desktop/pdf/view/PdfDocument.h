@@ -67,7 +67,8 @@ public:
     // Null when it hasn't been extracted yet; safe from any thread.
     std::shared_ptr<const PdfPageText> cachedText(int page) const;
     void storeText(int page, std::shared_ptr<const PdfPageText> text) const;
-    // What a page of a Poppler document of these bytes says; for workers with a copy of their own.
+    // What a page of a Poppler document of these bytes says; for workers with a copy of their own, which
+    // loses the page's free-text notes.
     static std::shared_ptr<const PdfPageText> extractText(Poppler::Document& document, int page,
                                                           const QTransform& fileShownToPage);
 
@@ -103,6 +104,7 @@ private:
     QString m_path;
     QByteArray m_bytes;
     std::unique_ptr<Poppler::Document> m_poppler;
+    mutable std::unique_ptr<Poppler::Document> m_textPoppler; // The copy that text() reads, once it has.
     std::vector<Page> m_pages;
     mutable std::mutex m_textMutex;
     mutable std::vector<std::shared_ptr<const PdfPageText>> m_texts;
