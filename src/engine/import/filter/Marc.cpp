@@ -15,6 +15,8 @@ namespace {
 constexpr char kFieldEnd = '\x1E';
 constexpr std::size_t kNumberLength = 5;
 constexpr std::size_t kTypePosition = 6;
+constexpr std::size_t kLengthsPosition = 10; // Of the indicators, and of a subfield's mark and code.
+constexpr std::string_view kLengths = "22";
 constexpr std::size_t kBaseAddressPosition = 12;
 constexpr std::size_t kTagLength = 3;
 // "J.", "Jr." and "ed." keep their period.
@@ -26,9 +28,11 @@ bool isNumber(std::string_view text)
 }
 
 // One field to a piece: its tag and a space, then data, or indicators and "<mark><code> <text>" for each
-// subfield.
-std::string fieldsOf(std::string_view record)
+// subfield. The fields are read with the lengths that every MARC has and the lines assume, whatever the
+// leader says: yaz reads past the record's end for longer ones.
+std::string fieldsOf(std::string record)
 {
+    record.replace(kLengthsPosition, kLengths.size(), kLengths);
     const std::unique_ptr<yaz_marc_t_, decltype(&yaz_marc_destroy)> marc(yaz_marc_create(), yaz_marc_destroy);
     yaz_marc_xml(marc.get(), YAZ_MARC_LINE);
     yaz_marc_subfield_str(marc.get(), std::string(1, kSubfieldMark).c_str());
@@ -89,7 +93,7 @@ std::vector<std::string> TakeRecord(std::string_view& bytes, int startColumn, Te
     // The leader says which of the two it is, but is often wrong.
     TextDecoder marc8(TextDecoder::kMarc8);
     const bool isMarc8 = !Common::IsValidUTF8(record) || record.find('\x1B') != record.npos;
-    const std::string fields = fieldsOf(record);
+    const std::string fields = fieldsOf(std::string(record));
     std::vector<std::string> lines;
     for (std::string_view field : Common::Split(fields, kFieldEnd)) {
         // The leader and any complaints come on lines of their own before a field.
