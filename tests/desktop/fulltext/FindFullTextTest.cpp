@@ -158,6 +158,21 @@ TEST_F(FindFullText, ARecordThatQuickEditShowsGetsItsPdfOnce)
     EXPECT_EQ(Common::NonEmptyLines(std::wstring_view(files())).size(), 1u);
 }
 
+TEST_F(FindFullText, APdfForARecordWithEditsInQuickEditLeavesThemTheUsersToSave)
+{
+    const RecordId id =
+        add({{Field::Author, L"Okafor, Ada"}, {Field::Year, L"2019"}, {Field::Doi, L"10.1000/d"}});
+    library().selectRecords(*ListOf({id}));
+    settle();
+    IReferenceEditor* pane = library().providers().find<IReferenceEditors>()->getOpenEditor(id);
+    ASSERT_TRUE(pane && pane->doAttachUrl(L"https://example.org/mine", false));
+    find({id});
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), HasSubstr("Okafor-2019-.pdf"));
+    EXPECT_THAT(pane->record().GetField(Field::FileAttachments).text(), HasSubstr(L"Okafor-2019-.pdf"));
+    EXPECT_EQ(pane->record().GetField(Field::Url).text(), L"https://example.org/mine");
+    EXPECT_EQ(TextOf(id, Field::Url), "") << "not saved for the user";
+}
+
 TEST_F(FindFullText, ALandingPageIsKeptAsTheAddressAndNothingIsNotFound)
 {
     const RecordId landing = add({{Field::Title, L"Landing"},
