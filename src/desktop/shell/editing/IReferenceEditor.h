@@ -11,9 +11,9 @@ class QWidget;
 // Whether the user is asked before pending edits are saved. The user can switch the question off.
 enum class SavePrompt { None, SaveOrDiscard, SaveDiscardOrCancel };
 
-// A reference window or the Quick Edit pane. What the user asks of a record that is open in one is done through
-// it, so that the change joins their pending edits; what others store, it takes in beside them. Don't keep the
-// pointer across the event loop.
+// A reference window or the Quick Edit pane. What the user asks of a record that is open in one is done
+// through it, so that the change joins their pending edits; what others store, it takes in beside them. Don't
+// keep the pointer across the event loop.
 class IReferenceEditor {
 public:
     // Empty for a new reference until it is saved.
