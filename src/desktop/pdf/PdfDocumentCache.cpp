@@ -123,6 +123,18 @@ void PdfDocumentCache::followNotes(const NoteDocument& notes)
         return std::ranges::find_if(m_entries,
                                     [&](const auto& entry) { return entry.second.notes.get() == of; });
     };
+    // Another program may have written the file since it was read, with notes of its own and its objects
+    // numbered anew: the notes go into that version, as into one that a sync brings.
+    connect(&notes, &NoteDocument::aboutToSave, this, [this, entryOf] {
+        const auto found = entryOf();
+        if (found == m_entries.end() || found->second.replaced || !found->second.stamp)
+            return;
+        const std::optional<FileStamp> now = FileStamp::Of(found->first);
+        if (now && *now != *found->second.stamp) {
+            found->second.replaced = true;
+            found->second.notes->fileReplaced();
+        }
+    });
     // The file saved is the one read now.
     connect(&notes, &NoteDocument::saved, this, [this, entryOf] {
         if (const auto found = entryOf(); found != m_entries.end() && !found->second.replaced)

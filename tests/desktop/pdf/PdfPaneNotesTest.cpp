@@ -7,6 +7,7 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/WindowMessages.h"
+#include "foundation/files/CFileUtils.h"
 #include "support/Permissions.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -27,13 +28,12 @@ namespace {
 class PdfPaneNotesTest : public ApplicationTest {
 protected:
     // Two references, each with a PDF of three lines.
-    void open(bool readOnly = false)
+    void open(bool readOnly = false, const std::vector<std::string>& notes = {})
     {
         TestLibrary& made = m_made.emplace("Papers");
         for (const char* name : {"first.pdf", "second.pdf"}) {
             const RecordId id = made.add({{Field::Title, L"A paper"}});
-            files.push_back(
-                made.folder().write(name, TestPdf{.pages = {"First line\nsecond\nthird"}}.bytes()));
+            files.push_back(made.folder().write(name, TestPdf{.pages = {kLines}, .notes = notes}.bytes()));
             made.attach(id, files.back());
             ids.push_back(id);
         }
@@ -87,6 +87,17 @@ protected:
 
     // As the file the pane showed holds them.
     size_t notesInFile(int index) const { return NoteDocument(shown.at(index)).notes(0).size(); }
+    std::vector<std::string> textsInFile(int index) const
+    {
+        std::vector<std::string> texts;
+        const NoteDocument file(shown.at(index));
+        for (const auto& note : file.notes(0))
+            texts.push_back(note->kind() == NoteKind::Square ? "square"
+                                                             : note->data().contents.toStdString());
+        return texts;
+    }
+
+    static constexpr const char* kLines = "First line\nsecond\nthird";
 
     std::vector<RecordId> ids;
     std::vector<CPath> files;
@@ -196,6 +207,25 @@ TEST_F(PdfPaneNotesTest, AStickyNoteAndTypedTextBoxAreInTheFileOnceTheLibraryClo
     EXPECT_EQ(saved.notes(0)[0]->string(), "New note");
     EXPECT_EQ(saved.notes(0)[1]->kind(), NoteKind::FreeText);
     EXPECT_EQ(saved.notes(0)[1]->string(), "Typed in the box");
+}
+
+TEST_F(PdfPaneNotesTest, NotesSavedIntoAPdfThatAnotherProgramWroteMeanwhileKeepThatProgramsNotes)
+{
+    open(false, {"Read here"});
+    select(0);
+    ASSERT_EQ(layer().notes()->notes(0).size(), 1u);
+    // Another reader adds a note of its own and writes the file anew, its objects numbered another way.
+    ASSERT_TRUE(CFileUtils::write(CPath(shown.at(0)),
+                                  TestPdf{.pages = {kLines}, .notes = {"Elsewhere", "Read here"}}.bytes()));
+    layer().notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+
+    alerts.answer(L"Save");
+    select(1);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
+    EXPECT_THAT(textsInFile(0), ElementsAre("Elsewhere", "Read here", "square"));
+    select(0);
+    EXPECT_EQ(layer().notes()->notes(0).size(), 3u);
+    EXPECT_FALSE(layer().notes()->isDirty());
 }
 
 TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
