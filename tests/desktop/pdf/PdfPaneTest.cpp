@@ -9,6 +9,7 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -164,6 +165,35 @@ TEST_F(PdfPaneTest, RemoveTakesTheShownPdfOffTheReferenceAsAnEditOfQuickEdit)
     EXPECT_THAT(links, HasSubstr(L"a.docx"));
     EXPECT_THAT(links, HasSubstr(L"b.pdf"));
     EXPECT_THAT(links, testing::Not(HasSubstr(L"c.pdf")));
+}
+
+TEST_F(PdfPaneTest, APdfAttachedThroughQuickEditIsListedAndOneAttachedFromThePaneShows)
+{
+    open({{{"b.pdf", pdf({"B"})}}});
+    select(0);
+    const TemporaryFolder elsewhere;
+    filePanels.answer(elsewhere.write("c.pdf", pdf({"C"})));
+    QMenu& menu = *pane().toolbar().findChild<QToolButton*>("paperclip")->menu();
+    ASSERT_EQ(menu.actions()[0]->text(), "Attach PDF...");
+    menu.actions()[0]->trigger();
+    settle();
+    library->revealPane(Pane::Pdf);
+    settle();
+    waitForNotes();
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "c.pdf *"}));
+    EXPECT_EQ(shownFile(), "c.pdf");
+
+    // Attached by Quick Edit's own command, while the pane is hidden.
+    library->revealPane(Pane::QuickEdit);
+    settle();
+    const RecordId id{library->getUserDatabase()->GetKey(), ids[0].number};
+    IReferenceEditor* editor = library->providers().find<IReferenceEditors>()->getOpenEditor(id);
+    ASSERT_TRUE(editor);
+    filePanels.answer(elsewhere.write("d.pdf", pdf({"D"})));
+    ASSERT_TRUE(run("references.attachFile", editor->recordView()->window()));
+    library->revealPane(Pane::Pdf);
+    settle();
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "c.pdf *", "d.pdf"}));
 }
 
 TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)

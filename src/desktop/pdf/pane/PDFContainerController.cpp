@@ -68,7 +68,7 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
 
     QMenu& paperclip = m_toolbarController->paperclipMenu();
     connect(paperclip.addAction(qLocalString("Attach PDF...")), &QAction::triggered, this,
-            [this] { m_PDFRecordDataSource.attachPDF(m_view); });
+            [this] { onAttachPDF(); });
     connect(paperclip.addAction(qLocalString("Open with Default Application")), &QAction::triggered, this,
             [this] { OnOpenLinkPDF(); });
     connect(paperclip.addAction(qLocalString("Remove PDF")), &QAction::triggered, this,
@@ -210,7 +210,8 @@ void PDFContainerController::sourceChanged()
 bool PDFContainerController::eventFilter(QObject* watched, QEvent* event)
 {
     // The type first: the view's own destruction still sends its events here, when it is no pane any more.
-    if (event->type() == QEvent::Show && watched == m_view && m_behind)
+    // Each time it comes into view: the editor that holds the record may have changed its attachments.
+    if (event->type() == QEvent::Show && watched == m_view)
         QMetaObject::invokeMethod(this, [this] { sourceChanged(); }, Qt::QueuedConnection);
     return QObject::eventFilter(watched, event);
 }
@@ -572,6 +573,17 @@ void PDFContainerController::onPDFRemove()
         saveIfChanged();
         m_PDFRecordDataSource.removePDF(index);
         refresh();
+    }
+}
+
+void PDFContainerController::onAttachPDF()
+{
+    const std::optional<CStyledString> before = attachmentsField();
+    m_PDFRecordDataSource.attachPDF(m_view);
+    // The file appended, last in the field, shows when the pane does.
+    if (m_PDFRecordDataSource.hasRecord() && attachmentsField() != before) {
+        refresh();
+        selectPDFItem(-2);
     }
 }
 

@@ -90,6 +90,7 @@ private:
     void onPDFZoomStep(bool in);
     void onPDFFind();
     void OnOpenLinkPDF();
+    void onAttachPDF();
     void onPDFRemove();
     void onPDFEmail();
     void showNotes();
