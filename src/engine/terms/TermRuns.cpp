@@ -17,6 +17,8 @@ namespace {
 using Sizes = std::array<std::uint32_t, 2>;
 
 constexpr std::size_t kReadSize = 64 * 1024;
+// Of a key and its text, more than most take.
+constexpr std::size_t kBytesOfTerm = 64;
 
 // Reads one run a buffer at a time, from a file that the readers of the other runs share.
 class Reader {
@@ -24,6 +26,7 @@ public:
     Reader(std::FILE* file, std::pair<std::int64_t, std::int64_t> run)
         : m_file(file), m_next(run.first), m_end(run.second)
     {
+        m_buffer.reserve(2 * kReadSize); // What is left of a read and the next.
     }
 
     // False at the end of the run.
@@ -106,10 +109,11 @@ public:
         }
     }
 
-    // The next keys, at most `size`; none once all are taken.
-    Slice next(std::size_t size)
+    // With the next keys, at most `size`; with none once all are taken.
+    void fill(Slice& slice, std::size_t size)
     {
-        Slice slice;
+        slice.bytes.clear();
+        slice.terms.clear();
         while (!m_heap.empty() && slice.terms.size() < size) {
             std::ranges::pop_heap(m_heap, [this](std::size_t a, std::size_t b) { return after(a, b); });
             const std::size_t top = m_heap.back();
@@ -124,7 +128,6 @@ public:
             if (reader.next())
                 push(top);
         }
-        return slice;
     }
 
 private:
@@ -175,12 +178,19 @@ void TermRuns::add(Pairs run)
 void TermRuns::merge(std::size_t slice, const std::function<void(Pairs)>& take)
 {
     Merger merger(m_file.get(), m_runs);
-    // While `take` has one slice, the next is merged on a thread of its own.
-    Slice current = merger.next(slice);
-    while (!current.terms.empty()) {
-        auto coming = std::async(std::launch::async, [&merger, slice] { return merger.next(slice); });
-        take(current.pairs());
-        current = coming.get();
+    // While `take` has one slice, the next is merged on a thread of its own, into memory of this thread's,
+    // which that thread would keep after it has ended.
+    std::array<Slice, 2> slices;
+    for (Slice& each : slices) {
+        each.terms.reserve(slice);
+        each.bytes.reserve(slice * kBytesOfTerm);
+    }
+    merger.fill(slices[0], slice);
+    for (std::size_t current = 0; !slices[current].terms.empty(); current ^= 1) {
+        Slice& next = slices[current ^ 1];
+        auto coming = std::async(std::launch::async, [&merger, &next, slice] { merger.fill(next, slice); });
+        take(slices[current].pairs());
+        coming.get();
     }
 }
 
