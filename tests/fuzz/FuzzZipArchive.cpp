@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <filesystem>
+
 namespace Fuzz {
 
 void ZipArchive(std::string_view bytes)
@@ -17,8 +19,11 @@ void ZipArchive(std::string_view bytes)
         if (!zip.StaysInsideDestination())
             return;
         const QTemporaryDir folder(QDir::tempPath() + "/unzip-XXXXXX");
-        const bool unzipped = zip.Unzip(CPath(folder.path().toStdString()));
-        Check(unzipped, "unzipping reported a cancel that nobody asked for");
+        if (zip.Unzip(CPath(folder.path().toStdString())))
+            return;
+        // Nobody cancelled: a link was refused, and none may be left.
+        for (const auto& item : std::filesystem::recursive_directory_iterator(folder.path().toStdString()))
+            Check(!item.is_symlink(), "unzipping refused a link and left one behind");
     } catch (const ZipError&) {
     }
 }

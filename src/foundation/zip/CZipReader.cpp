@@ -497,8 +497,9 @@ bool CZipReader::Unzip(const CPath& destination, Placement placement)
     return true;
 }
 
-// Folders and links in the archive's order, and the files left to write. False when an entry lies below a
-// link, whichever comes first, since nothing may be written through a link, which could lead anywhere.
+// Folders and links in the archive's order, and the files left to write. False, before anything is made, when
+// an entry lies below a link, whichever comes first, since nothing may be written through a link, which could
+// lead anywhere.
 bool CZipReader::layOut(const CPath& destination, std::vector<std::string>& links,
                         std::vector<File>& files) const
 {
@@ -506,11 +507,13 @@ bool CZipReader::layOut(const CPath& destination, std::vector<std::string>& link
     for (const Entry& entry : m_entries)
         if (entry.link)
             linkNames.insert(normalName(entry.name));
-    std::map<std::string, std::size_t> fileNamed;
     for (const Entry& entry : m_entries) {
         const std::string name = normalName(entry.name);
         if (std::ranges::any_of(linkNames, [&](const std::string& link) { return liesBelow(name, link); }))
             return false;
+    }
+    std::map<std::string, std::size_t> fileNamed;
+    for (const Entry& entry : m_entries) {
         const CPath target = destination / entry.name;
         if (entry.link) {
             makeLink(entry, target);
@@ -519,7 +522,7 @@ bool CZipReader::layOut(const CPath& destination, std::vector<std::string>& link
             createFolder(target);
         } else if (!entry.name.empty() && !(entry.size == 0 && target.is_directory())) {
             createFolder(target.get_item(CPath::item_parent));
-            const auto [file, isNew] = fileNamed.try_emplace(name, files.size());
+            const auto [file, isNew] = fileNamed.try_emplace(normalName(entry.name), files.size());
             if (isNew)
                 files.push_back({target, {}});
             files[file->second].entries.push_back(&entry);

@@ -43,8 +43,8 @@ public:
         Fresh,
     };
     // Returns when all is on the disk. Symbolic links made on Unix are made again. False when the user has
-    // cancelled, or, before anything is written, when a name would lead out of the destination; also when a
-    // link leads out or nowhere, or an entry would be written through a link.
+    // cancelled, or, before anything is written, when a name would lead out of the destination or an entry
+    // would be written through a link; also when a link leads out or nowhere, which is then taken away.
     [[nodiscard]] bool Unzip(const CPath& destination, Placement placement = Placement::Replacing);
 
 private:

@@ -280,6 +280,7 @@ TEST_F(Zip, NothingIsWrittenBelowALinkWhereverItComes)
             }
             EXPECT_FALSE(unzipped);
             EXPECT_FALSE((folder / "outside/x").exists());
+            EXPECT_FALSE(fs::is_symlink((unpacked / "a").native())) << "no link is left leading out";
         }
     }
 }
