@@ -169,18 +169,28 @@ TEST_F(PdfPaneTest, RemoveTakesTheShownPdfOffTheReferenceAsAnEditOfQuickEdit)
 
 TEST_F(PdfPaneTest, APdfAttachedThroughQuickEditIsListedAndOneAttachedFromThePaneShows)
 {
-    open({{{"b.pdf", pdf({"B"})}}});
+    open({{{"b.pdf", pdf({"B1", "B2", "B3"})}}});
     select(0);
+    view().goToPage(1);
     const TemporaryFolder elsewhere;
-    filePanels.answer(elsewhere.write("c.pdf", pdf({"C"})));
     QMenu& menu = *pane().toolbar().findChild<QToolButton*>("paperclip")->menu();
     ASSERT_EQ(menu.actions()[0]->text(), "Attach PDF...");
-    menu.actions()[0]->trigger();
-    settle();
-    library->revealPane(Pane::Pdf);
-    settle();
-    waitForNotes();
-    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "c.pdf *"}));
+    const auto attachFromThePane = [&](const CPath& file) {
+        filePanels.answer(file);
+        menu.actions()[0]->trigger();
+        settle();
+        library->revealPane(Pane::Pdf);
+        settle();
+        waitForNotes();
+    };
+    // One that can't be opened leaves the one shown at its page.
+    attachFromThePane(elsewhere.write("cut.pdf", pdf().substr(0, 200)));
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf *", "cut.pdf"}));
+    EXPECT_EQ(shownFile(), "b.pdf");
+    EXPECT_EQ(view().currentPage(), 1);
+
+    attachFromThePane(elsewhere.write("c.pdf", pdf({"C"})));
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "cut.pdf", "c.pdf *"}));
     EXPECT_EQ(shownFile(), "c.pdf");
 
     // Attached by Quick Edit's own command, while the pane is hidden.
@@ -193,7 +203,7 @@ TEST_F(PdfPaneTest, APdfAttachedThroughQuickEditIsListedAndOneAttachedFromThePan
     ASSERT_TRUE(run("references.attachFile", editor->recordView()->window()));
     library->revealPane(Pane::Pdf);
     settle();
-    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "c.pdf *", "d.pdf"}));
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "cut.pdf", "c.pdf *", "d.pdf"}));
 }
 
 TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)

@@ -580,10 +580,15 @@ void PDFContainerController::onAttachPDF()
 {
     const std::optional<CStyledString> before = attachmentsField();
     m_PDFRecordDataSource.attachPDF(m_view);
-    // The file appended, last in the field, shows when the pane does.
+    // The file appended, last in the field, shows when the pane does; when it can't be opened, the one
+    // shown stays at its page.
     if (m_PDFRecordDataSource.hasRecord() && attachmentsField() != before) {
         refresh();
+        const QString shown = m_shownPath;
+        const int page = displayView().currentPage();
         selectPDFItem(-2);
+        if (!shown.isEmpty() && m_shownPath == shown)
+            keepPage(page);
     }
 }
 
