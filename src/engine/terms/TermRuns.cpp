@@ -178,8 +178,8 @@ void TermRuns::add(Pairs run)
 void TermRuns::merge(std::size_t slice, const std::function<void(Pairs)>& take)
 {
     Merger merger(m_file.get(), m_runs);
-    // While `take` has one slice, the next is merged on a thread of its own, into memory of this thread's,
-    // which that thread would keep after it has ended.
+    // While `take` has one slice, the next is merged on a thread of its own, into the slices of this thread:
+    // what that thread allocated would stay with it after it had ended.
     std::array<Slice, 2> slices;
     for (Slice& each : slices) {
         each.terms.reserve(slice);

@@ -25,7 +25,6 @@ public:
 
     // In the order of the keys, none twice. Throws when the file can't be written.
     void add(Pairs run);
-    bool empty() const { return m_runs.empty(); }
     // Every key of the runs once, in order, with its text in the earliest run that has it: `take` gets them
     // in slices of at most `slice`, each valid until it returns, on this thread while another merges the
     // next. Throws when the file can't be read.
