@@ -104,6 +104,13 @@ std::string normalName(const std::string& name)
     return normal;
 }
 
+// Such a name is the folder that the archive is unpacked into: a link of that name would take its place.
+bool namesTheFolder(const std::string& name)
+{
+    const std::string normal = normalName(name);
+    return normal.empty() || normal == "." || normal == "/";
+}
+
 bool liesBelow(const std::string& name, const std::string& folder)
 {
     return name.size() > folder.size() && name.starts_with(folder) && name[folder.size()] == '/';
@@ -499,7 +506,7 @@ bool CZipReader::Unzip(const CPath& destination, Placement placement)
 
 // Folders and links in the archive's order, and the files left to write. False, before anything is made, when
 // an entry lies below a link, whichever comes first, since nothing may be written through a link, which could
-// lead anywhere.
+// lead anywhere, or when a link would take the place of the folder itself.
 bool CZipReader::layOut(const CPath& destination, std::vector<std::string>& links,
                         std::vector<File>& files) const
 {
@@ -509,7 +516,8 @@ bool CZipReader::layOut(const CPath& destination, std::vector<std::string>& link
             linkNames.insert(normalName(entry.name));
     for (const Entry& entry : m_entries) {
         const std::string name = normalName(entry.name);
-        if (std::ranges::any_of(linkNames, [&](const std::string& link) { return liesBelow(name, link); }))
+        if ((entry.link && namesTheFolder(entry.name)) ||
+            std::ranges::any_of(linkNames, [&](const std::string& link) { return liesBelow(name, link); }))
             return false;
     }
     std::map<std::string, std::size_t> fileNamed;

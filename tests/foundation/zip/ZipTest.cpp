@@ -285,6 +285,38 @@ TEST_F(Zip, NothingIsWrittenBelowALinkWhereverItComes)
     }
 }
 
+// A link without a name of its own would take the place of the folder, and all that follows would go where
+// it leads.
+TEST_F(Zip, NoLinkTakesThePlaceOfTheFolder)
+{
+    for (const char* name : {"", "/", "./"}) {
+        SCOPED_TRACE(name);
+        fs::remove_all(unpacked.native());
+        CDir::create(folder / "outside");
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import sys, zipfile\n"
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "link = zipfile.ZipInfo(sys.argv[2])\n"
+                                 "link.create_system = 3\n"
+                                 "link.external_attr = 0o120777 << 16\n"
+                                 "z.writestr(link, '../outside')\n"
+                                 "z.writestr('x', 'content')\n",
+                                 archive.qstring(), name});
+        ASSERT_TRUE(python.waitForFinished() && python.exitCode() == 0);
+        ASSERT_TRUE(reader.Open(archive));
+        bool unzipped = true;
+        try {
+            unzipped = reader.Unzip(unpacked);
+        } catch (const ZipError&) {
+            unzipped = false;
+        }
+        EXPECT_FALSE(unzipped);
+        EXPECT_FALSE(fs::is_symlink(unpacked.native()));
+        EXPECT_FALSE((folder / "outside/x").exists());
+    }
+}
+
 // Of entries with one name, the last stays, as if they were written in turn.
 TEST_F(Zip, TheLastEntryOfANameStays)
 {
