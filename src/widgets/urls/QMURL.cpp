@@ -73,8 +73,13 @@ bool userAllows(const QUrl& url, const std::wstring& shown)
 
 void launch(const QUrl& url, const std::wstring& shown)
 {
-    const auto reportFailure = [shown] { PresentError(wLocalString("IDS_URL_LAUNCHFAIL", shown)); };
-    if (!url.isValid() || url.isRelative() || (url.isLocalFile() && !QFile::exists(url.toLocalFile())))
+    const bool file = url.isLocalFile();
+    const auto reportFailure = [shown, file] {
+        PresentError(wLocalString(file ? "IDS_FILE_LAUNCHFAIL" : "IDS_URL_LAUNCHFAIL", shown));
+    };
+    if (file && !QFile::exists(url.toLocalFile()))
+        PresentError(wLocalString("IDS_FILE_MISSING", shown));
+    else if (!url.isValid() || url.isRelative())
         reportFailure();
     else if (isHarmless(url) || userAllows(url, shown))
         Platform::Workspace::open(url, reportFailure);

@@ -58,6 +58,20 @@ TEST_F(URLs, ThatCannotBeOpenedAreReported)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::EndsWith(L"--help"), testing::EndsWith(L"100%25s")));
 }
 
+TEST_F(URLs, FilesThatCannotBeOpenedSaySoAsFiles)
+{
+    const TemporaryFolder folder;
+    const CPath paper = folder.write("paper.pdf", "%PDF-1.4");
+    desktop.refuse();
+    QMURL::LaunchFile(paper);
+    QMURL::LaunchFile(folder / "gone.pdf");
+    QMURL::LaunchURL(L"file://" + paper.wide());
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(testing::StartsWith(L"The file could not be opened: no program"),
+                            testing::StartsWith(L"The file could not be opened: there is no such file"),
+                            testing::StartsWith(L"The file could not be opened: no program")));
+}
+
 TEST_F(URLs, OfProgramsAndUnknownSchemesNeedConsent)
 {
     const TemporaryFolder folder;
