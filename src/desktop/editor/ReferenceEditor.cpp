@@ -46,6 +46,7 @@ bool ReferenceEditor::isBusy() const
 
 ReferenceEditor::SaveResult ReferenceEditor::save(SavePrompt prompt)
 {
+    m_record.record(); // Takes in what is typed, which may be back as stored.
     if (!m_record.recordChanged())
         return SaveResult::Stored;
     if (m_isSaving)

@@ -247,6 +247,37 @@ TEST_F(QuickEdit, OffersToSaveWhenTheSelectionMoves)
     EXPECT_FALSE(stateOf("file.save").enabled);
 }
 
+TEST_F(QuickEdit, HasNothingToSaveOnceEveryFieldIsBackAsStored)
+{
+    const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
+    // Typing is taken in as the record is read, so Save can stay on until then.
+    const std::pair<std::function<void(ReferenceEditor&)>, bool> takeBack[] = {
+        {[](ReferenceEditor&) { ASSERT_TRUE(run("edit.undo")); }, true},
+        {[](ReferenceEditor& editor) {
+             editor.edited().record();
+             ASSERT_TRUE(run("edit.undo"));
+         },
+         false},
+        {[](ReferenceEditor&) {
+             for (int i = 0; i < 3; ++i)
+                 press(Qt::Key_Backspace);
+         },
+         false},
+    };
+    for (const auto& [back, atOnce] : takeBack) {
+        ReferenceEditor& editor = quickEdit(a);
+        type(Field::Title, " xy");
+        back(editor);
+        EXPECT_EQ(shown(Field::Title), "Alpha");
+        if (atOnce)
+            EXPECT_FALSE(stateOf("file.save").enabled);
+        select(b);
+        EXPECT_EQ(shown(Field::Title), "Beta");
+    }
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_THAT(TextsOf(*ListOf({a, b}), Field::Title), ElementsAre("Alpha", "Beta"));
+}
+
 TEST_F(QuickEdit, SavingChangesOneRowOfTheListAndThePreview)
 {
     add({{Field::Title, L"Alpha"}});

@@ -104,7 +104,7 @@ void EditedRecord::setField(Field field, CStyledString value)
     if (isReadOnly() || value == before)
         return;
     m_record.SetField(field, std::move(value));
-    markEdited(field);
+    noteEdited(field, m_record.GetField(field) == m_stored.GetField(field));
     emit fieldReplaced(field, before);
     emit contentChanged();
 }
@@ -114,7 +114,7 @@ void EditedRecord::setType(RefType type)
     if (isReadOnly() || type == record().GetReferenceType())
         return;
     m_record.SetReferenceType(type);
-    markEdited(Field::ReferenceType);
+    noteEdited(Field::ReferenceType, type == m_stored.GetReferenceType());
     emit contentChanged();
 }
 
@@ -125,6 +125,12 @@ bool EditedRecord::changeField(Field field, const std::function<bool(CStyledStri
         return false;
     setField(field, std::move(value));
     return true;
+}
+
+void EditedRecord::commitTyping(Field field, CStyledString value)
+{
+    m_record.SetField(field, std::move(value));
+    noteEdited(field, m_record.GetField(field) == m_stored.GetField(field));
 }
 
 void EditedRecord::setMark(Field field, const std::wstring& text)
@@ -228,5 +234,13 @@ void EditedRecord::mergeWith(QMRecord stored)
 void EditedRecord::markEdited(Field field)
 {
     if (m_edited.insert(field).second)
+        emit stateChanged();
+}
+
+void EditedRecord::noteEdited(Field field, bool isAsStored)
+{
+    if (!isAsStored || field == Field::FileAttachments || field == Field::Figure)
+        markEdited(field);
+    else if (m_edited.erase(field) > 0)
         emit stateChanged();
 }

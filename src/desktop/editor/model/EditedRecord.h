@@ -54,7 +54,7 @@ public:
     bool changeField(Field field, const std::function<bool(CStyledString&)>& change);
     // For a view that is typed in: it only says so at each key, and commits its text on aboutToBeRead.
     void noteTyping(Field field) { markEdited(field); }
-    void commitTyping(Field field, CStyledString value) { m_record.SetField(field, std::move(value)); }
+    void commitTyping(Field field, CStyledString value);
     // For the rating and the read status, which don't count as edits: they are stored at once, or with a new
     // reference.
     void setMark(Field field, const std::wstring& text);
@@ -90,6 +90,8 @@ private:
     void begin(CBasePtr<OVServices::IDatabase> database, const RecordId& id, QMRecord stored);
     void mergeWith(QMRecord stored);
     void markEdited(Field field);
+    // A field that is back as stored is no edit, but for files, which an edit may have added.
+    void noteEdited(Field field, bool isAsStored);
 
     CBasePtr<OVServices::IDatabase> m_database;
     RecordId m_id;

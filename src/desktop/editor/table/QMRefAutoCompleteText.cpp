@@ -254,17 +254,23 @@ void QMRefAutoCompleteText::pasteAsPlainText()
 
 void QMRefAutoCompleteText::commit()
 {
-    if (!document()->isModified() || m_isLoading)
-        return;
+    if (document()->isModified() && !m_isLoading)
+        commitText();
+}
+
+void QMRefAutoCompleteText::commitText()
+{
     m_committed = styledStringFromAttributedString(*document());
     changeNtoR(m_committed);
     m_record.commitTyping(m_field, m_committed);
+    const QScopedValueRollback committing(m_isCommitting, true);
     document()->setModified(false);
 }
 
 void QMRefAutoCompleteText::forgetEdits()
 {
     // Not clearUndoRedoStacks, after which the document takes itself for modified.
+    const QScopedValueRollback loading(m_isLoading, true);
     document()->setModified(false);
     document()->setUndoRedoEnabled(false);
     document()->setUndoRedoEnabled(true);
@@ -272,8 +278,13 @@ void QMRefAutoCompleteText::forgetEdits()
 
 void QMRefAutoCompleteText::onModificationChanged(bool modified)
 {
-    if (!modified || m_isLoading)
+    if (m_isLoading)
         return;
+    if (!modified) { // Undone back to what the record had, which may be as it is stored.
+        if (!m_isCommitting)
+            commitText();
+        return;
+    }
     m_record.noteTyping(m_field);
     showSearchTerms();
 }

@@ -47,6 +47,7 @@ protected:
 private:
     void pasteAsPlainText();
     void commit();
+    void commitText();
     void forgetEdits();
     void onModificationChanged(bool modified);
     void showSearchTerms();
@@ -62,4 +63,5 @@ private:
     CStyledString m_committed; // What the record has of our text.
     QStringList m_searchTerms;
     bool m_isLoading = false;
+    bool m_isCommitting = false;
 };
