@@ -83,6 +83,7 @@ public:
 
     // The paths of the open libraries.
     virtual std::vector<std::wstring> GetLibList() = 0;
+    // None when the library could not be opened or made; the user has been told why.
     virtual std::optional<ImportResult> ImportCitations(ImportMode mode, std::wstring_view libraryPath,
                                                         const std::vector<Citation>& citations) = 0;
     virtual void OpenLibrary(std::wstring_view path) = 0;

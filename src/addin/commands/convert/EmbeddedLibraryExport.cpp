@@ -13,7 +13,7 @@ namespace {
 
 using ImportType = CExportMdlDlg::ImportType;
 
-enum class Text { NoCitations = 22053, Failed = 22054, Exported = 22058, Imported = 22059 };
+enum class Text { NoCitations = 22053, Exported = 22058, Imported = 22059 };
 
 // By the old record and not by place, since the document may have been formatted while the server worked.
 void rewriteCitations(WT::IDocument& document, const std::vector<WT::Citation>& sent,
@@ -54,8 +54,9 @@ void DoExportCitations(ImportType type)
     const std::optional<WT::ImportResult> result = WT::IServer::CreateInstance()->ImportCitations(
         online ? WT::ImportMode::OpenLibrary : dialog.choice(),
         online ? std::wstring() : dialog.libraryPath(), citations);
+    // The application has told the user why it could not open or make the library.
     if (!result)
-        RefuseCommand(LoadString(Text::Failed));
+        return;
     if (result->recordXML.size() == citations.size())
         rewriteCitations(*document, citations, *result);
     PresentAlert({.kind = Alert::Kind::Information,
