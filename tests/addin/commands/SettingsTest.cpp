@@ -66,12 +66,20 @@ TEST_F(SettingsTest, BibliographySettingsAreCheckedAndStored)
         dialog.type("First line indent:", "9 in");
         dialog.press("OK");
         dialog.type("First line indent:", "1 cm");
+        dialog.type("Start with number:", "");
+        dialog.press("OK");
+        dialog.type("Start with number:", "10000");
+        dialog.press("OK");
+        dialog.type("Start with number:", "0");
         dialog.press("OK");
     });
     run("QMFormatBibliographyDlg");
     EXPECT_THAT(alerts.takeTexts(),
                 ElementsAre(L"The left and right delimiter cannot be blank and must be unique.",
-                            L"The value should be between 0.000 and 8.000 in."));
+                            L"The value should be between 0.000 and 8.000 in.",
+                            L"Please enter an integer between 0 and 9999.",
+                            L"Please enter an integer between 0 and 9999."));
+    EXPECT_EQ(layout().StartingRefnum, 0);
     EXPECT_EQ(layout().FirstLineIndent, 566);
     EXPECT_EQ(layout().HangingIndent, 565);
     EXPECT_EQ(layout().FontName, L"No Such Font");
