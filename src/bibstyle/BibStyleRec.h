@@ -248,6 +248,8 @@ struct FieldFormsRec {
     // gives the title. Citations give the short title in headline case, in double quotation marks where the
     // bibliography leaves the title plain: ("Open Data in Lakes," 2018).
     bool dressedAnonymousTitles = false;
+    // Headline case leaves every preposition small, whatever its length: "Walking across the Ice".
+    bool chicagoHeadlines = false;
 
     bool operator==(const FieldFormsRec&) const = default;
 };

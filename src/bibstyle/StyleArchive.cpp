@@ -559,6 +559,7 @@ struct TPersist<FieldFormsRec> : TPersistRecord<FieldFormsRec> {
         member(4435, r.chicagoRanges);
         member(4436, r.ordinalEditions);
         member(4437, r.dressedAnonymousTitles);
+        member(4438, r.chicagoHeadlines);
     }
 };
 

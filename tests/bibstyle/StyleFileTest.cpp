@@ -47,7 +47,8 @@ TEST(StyleFile, KeepsWhatOnceWasLost)
     style.fieldForms = {.noDateText = L"o. J.",
                         .dateFormat = DateFormat::YearMonthDay,
                         .chicagoRanges = true,
-                        .dressedAnonymousTitles = true};
+                        .dressedAnonymousTitles = true,
+                        .chicagoHeadlines = true};
     EXPECT_TRUE(LoadStyle(StoreStyle(style)) == style);
 }
 

@@ -65,6 +65,7 @@ void VisitSettings(auto& set, Orvane::BibStyleRec& style)
     set("general", "Chicago page ranges", style.fieldForms.chicagoRanges);
     set("general", "ordinal editions", style.fieldForms.ordinalEditions);
     set("general", "anonymous titles dressed", style.fieldForms.dressedAnonymousTitles);
+    set("general", "Chicago headlines", style.fieldForms.chicagoHeadlines);
     set("general", "journals", style.journalNames.format,
         Choices{"as typed", "full name", "abbreviation 1", "abbreviation 2", "abbreviation 3"});
     set("general", "journals without periods", style.journalNames.stripPeriods);

@@ -186,7 +186,8 @@ CStyledString FieldTexts::titleField(const Work& work, Field field, TitleCapital
     CStyledString changed = typed;
     SetCase(changed,
             capitalization == TitleCapitalization::Headline ? TextCases::Headline : TextCases::Sentence,
-            m_context.changeCaseWords);
+            m_context.changeCaseWords,
+            m_style.fieldForms.chicagoHeadlines ? ChicagoHeadlineStopWords() : DefaultHeadlineStopWords());
     std::wstring text = changed.text();
     for (const auto& [start, end] : wordsToKeep(typed))
         text.replace(start, end - start, typed.text(), start, end - start);

@@ -188,6 +188,22 @@ WordList DefaultHeadlineStopWords()
     return words;
 }
 
+WordList ChicagoHeadlineStopWords()
+{
+    static const std::wstring words[] = {
+        L"a",          L"aboard",  L"about",      L"above",  L"across", L"after",      L"against",
+        L"along",      L"amid",    L"among",      L"an",     L"and",    L"around",     L"as",
+        L"at",         L"atop",    L"before",     L"behind", L"below",  L"beneath",    L"beside",
+        L"besides",    L"between", L"beyond",     L"but",    L"by",     L"concerning", L"despite",
+        L"during",     L"except",  L"for",        L"from",   L"in",     L"into",       L"nor",
+        L"of",         L"on",      L"onto",       L"or",     L"over",   L"per",        L"than",
+        L"the",        L"through", L"throughout", L"to",     L"toward", L"towards",    L"under",
+        L"underneath", L"unlike",  L"until",      L"upon",   L"versus", L"via",        L"with",
+        L"within",     L"without",
+    };
+    return words;
+}
+
 void SetCase(CStyledString& text, TextCases mode, WordList keptPhrases, WordList headlineStopWords)
 {
     if (mode < TextCases::Headline || mode > TextCases::Toggled)

@@ -36,6 +36,10 @@ enum class TextCases {
 
 // The English articles, conjunctions and prepositions that stay small inside a headline.
 WordList DefaultHeadlineStopWords();
+// The Chicago Manual's: the articles, "and", "but", "for", "or", "nor", "as", "to", and the prepositions,
+// whatever their length. Those that are mostly adverbs or particles in titles ("up", "down", "out", "off",
+// "like", "past") take a capital, as they do where they are.
+WordList ChicagoHeadlineStopWords();
 
 // Changes the case word by word. Phrases that stand in the text exactly as in `keptPhrases` (the user's
 // change-case list) are left alone.

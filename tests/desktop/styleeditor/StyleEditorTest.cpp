@@ -414,6 +414,8 @@ TEST_F(StyleEditor, TheNewSettingsOfFieldFormsAreStored)
     choose(control<QComboBox>(window, "Dates:"), "14 May 2020");
     type(control<QLineEdit>(window, "For a work without a year:"), "n.d.");
     click(window, "Editions typed as numbers are ordinals (2nd)");
+    click(window,
+          "Headline style leaves every preposition small, as the Chicago Manual does (across, between)");
     window.showPanel(2);
     click(window, "A title in place of the authors keeps its quotation marks or italics");
     window.showPanel(3);
@@ -426,6 +428,7 @@ TEST_F(StyleEditor, TheNewSettingsOfFieldFormsAreStored)
     EXPECT_TRUE(forms.ordinalEditions);
     EXPECT_TRUE(forms.dressedAnonymousTitles);
     EXPECT_TRUE(forms.chicagoRanges);
+    EXPECT_TRUE(forms.chicagoHeadlines);
     EXPECT_FALSE(forms.enDashRanges);
     closeAndForget(window);
 }

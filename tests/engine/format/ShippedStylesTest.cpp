@@ -96,6 +96,10 @@ std::vector<QMRecord> guideCases()
               {Field::Url, L"https://l.example/"},
               {Field::AccessDate, L"2024/03/15"}}),
     };
+    for (const wchar_t* title :
+         {L"a walk across the ice: between rivers, through towns and without maps toward the sea",
+          L"what the lakes are for"})
+        records.push_back(make(RefType::Book, title, {year, place, publisher}));
     for (const wchar_t* date : {L"05/14", L"May 14", L"2020/05/14"}) {
         records.push_back(
             make(RefType::NewspaperArticle, L"Lakes run dry",

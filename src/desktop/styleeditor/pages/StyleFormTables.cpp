@@ -380,6 +380,11 @@ const StyleFormTable& Punctuation()
         {.kind = K::Check,
          .label = "Editions typed as numbers are ordinals (2nd)",
          .value = STYLE_VALUE(fieldForms.ordinalEditions)},
+        {K::Heading, "Titles"},
+        {.kind = K::Check,
+         .label =
+             "Headline style leaves every preposition small, as the Chicago Manual does (across, between)",
+         .value = STYLE_VALUE(fieldForms.chicagoHeadlines)},
     }};
     return table;
 }
