@@ -1,4 +1,5 @@
 #include "bibstyle/ContentCacheFile.h"
+#include "foundation/files/CFileUtils.h"
 #include "foundation/files/CSystemPath.h"
 #include "support/TemporaryFolder.h"
 
@@ -12,6 +13,10 @@ using testing::IsEmpty;
 
 class ContentCache : public testing::Test {
 protected:
+    // The cache file's name is the same for each test of a run, and each begins with none.
+    void SetUp() override { CFileUtils::remove(cacheFile()); }
+    void TearDown() override { CFileUtils::remove(cacheFile()); }
+
     // The names of the records that the file holds, or none when it reads as invalid.
     std::optional<std::vector<std::string>> read() const
     {
