@@ -42,8 +42,7 @@ CFormatBibliographyDlg::CFormatBibliographyDlg(WT::DocumentPtr document, WT::Lay
       m_hyperlinksEnabled(
           new QCheckBox(qLocalString("Lin&k in-text citations to references in the bibliography"))),
       m_hyperlinksVisible(new QCheckBox(qLocalString("&Underline linked in-text citations"))),
-      m_layoutPage(new CBibliographyLayoutPage),
-      m_liveStatus(new QLabel)
+      m_layoutPage(new CBibliographyLayoutPage)
 {
     m_tabs->addTab(makeFormatPage(), qLocalString("Format Bibliography"));
     m_tabs->addTab(m_layoutPage, qLocalString("Layout"));
@@ -89,6 +88,7 @@ QWidget* CFormatBibliographyDlg::makeLivePage()
 {
     auto* const page = new QWidget;
     auto* const layout = new QVBoxLayout(page);
+    m_liveStatus = new QLabel;
     m_liveChangeStatus = makeButton("Turn Off", [this] {
         m_live.Enabled = !m_live.Enabled;
         showLiveFormatting();

@@ -55,6 +55,7 @@ private:
     QCheckBox* m_hyperlinksEnabled;
     QCheckBox* m_hyperlinksVisible;
     CBibliographyLayoutPage* m_layoutPage;
-    QLabel* m_liveStatus;
+    // On the page of live formatting, where there is one.
+    QLabel* m_liveStatus = nullptr;
     QPushButton* m_liveChangeStatus = nullptr;
 };
