@@ -624,13 +624,13 @@ bool CZipReader::linksStayInside(const CPath& destination, const std::vector<std
     std::error_code error;
     const fs::path inside = fs::canonical(destination.native(), error);
     const bool stay = !error && std::ranges::all_of(links, [&](const std::string& link) {
-        const fs::path real = fs::canonical(destination.native() / fs::path(link), error);
+        const fs::path real = fs::canonical((destination / link).native(), error);
         const auto [ends, in] = std::ranges::mismatch(inside, real);
         return !error && ends == inside.end();
     });
     if (!stay)
         for (const std::string& link : links)
-            fs::remove(destination.native() / fs::path(link), error);
+            fs::remove((destination / link).native(), error);
     return stay;
 }
 

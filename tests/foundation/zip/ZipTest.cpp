@@ -317,6 +317,27 @@ TEST_F(Zip, NoLinkTakesThePlaceOfTheFolder)
     }
 }
 
+// A rooted name is unpacked inside, and a link of that name that is refused is taken away from there, not
+// from where the name would lead outside.
+TEST_F(Zip, ARefusedLinkOfARootedNameIsTakenAwayFromInside)
+{
+    const std::string victim = folder.write("victim.txt", "keep me").native();
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import sys, zipfile\n"
+                             "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                             "link = zipfile.ZipInfo(sys.argv[2])\n"
+                             "link.create_system = 3\n"
+                             "link.external_attr = 0o120777 << 16\n"
+                             "z.writestr(link, 'nowhere')\n",
+                             archive.qstring(), QString::fromStdString(victim)});
+    ASSERT_TRUE(python.waitForFinished() && python.exitCode() == 0);
+    ASSERT_TRUE(reader.Open(archive));
+    EXPECT_FALSE(reader.Unzip(unpacked));
+    EXPECT_EQ(ContentsOf(CPath(victim)), "keep me");
+    EXPECT_FALSE(fs::is_symlink((unpacked / victim).native()));
+}
+
 // Of entries with one name, the last stays, as if they were written in turn.
 TEST_F(Zip, TheLastEntryOfANameStays)
 {
