@@ -18,6 +18,7 @@ std::vector<std::wstring> AlertScript::takeTexts()
 AlertAnswer AlertScript::present(const Alert& alert)
 {
     m_texts.push_back(alert.text);
+    m_kinds.push_back(alert.kind);
     if (m_answers.empty())
         return {DecliningButton(alert)};
 

@@ -121,8 +121,8 @@ void AttachmentBatches::OnConvertPDFLinks()
                                  plural(counts->records), getWasWereStr(links),
                                  getIndefiniteArticleStr(links), plural(links))
                   : wLocalString("IDS_CONVERTPDFLINKS_NOLINKSCONVERTED");
-    QMBasicAlert(wLocalString("IDS_CONVERTPDFLINKS_TITLE"),
-                 summary + failures("IDS_CONVERTPDFLINKS_FAILED", counts->failed));
+    summarise("IDS_CONVERTPDFLINKS_TITLE", summary + failures("IDS_CONVERTPDFLINKS_FAILED", counts->failed),
+              links > 0 && counts->failed == 0);
 }
 
 void AttachmentBatches::OnReferencesConvertFigures()
@@ -144,8 +144,8 @@ void AttachmentBatches::OnReferencesConvertFigures()
         figures > 0 ? wLocalString("IDS_CONVERTFIGURES_SUMMARY", figures, plural(figures),
                                    getWasWereStr(figures), getIndefiniteArticleStr(figures), plural(figures))
                     : wLocalString("IDS_CONVERTFIGURES_NONECONVERTED");
-    QMBasicAlert(wLocalString("IDS_CONVERTFIGURES_TITLE"),
-                 summary + failures("IDS_CONVERTFIGURES_FAILED", counts->failed));
+    summarise("IDS_CONVERTFIGURES_TITLE", summary + failures("IDS_CONVERTFIGURES_FAILED", counts->failed),
+              figures > 0 && counts->failed == 0);
 }
 
 void AttachmentBatches::OnRenamePDFs()
@@ -163,7 +163,16 @@ void AttachmentBatches::OnRenamePDFs()
                                                          counts);
     };
     if (const auto counts = process(records, "IDS_RENAMEPDFS_FAILED_ERROR", inEditor, inLibrary))
-        QMBasicAlert(wLocalString("IDS_RENAMEPDFS_TITLE"), buildRenamePdfsResultMsg(*counts));
+        summarise("IDS_RENAMEPDFS_TITLE", buildRenamePdfsResultMsg(*counts),
+                  counts->changed > 0 && counts->empty == 0 && counts->failed == 0);
+}
+
+void AttachmentBatches::summarise(const char* titleKey, std::wstring text, bool isSuccess) const
+{
+    PresentAlert({.kind = isSuccess ? Alert::Kind::Information : Alert::Kind::Warning,
+                  .text = std::move(text),
+                  .title = wLocalString(titleKey),
+                  .parent = m_library.window()});
 }
 
 void AttachmentBatches::OnFindMissingLinks()

@@ -26,6 +26,8 @@ private:
     // shown.
     std::optional<Quillmark::LinkCounts> process(const RecordList& records, const char* failureKey,
                                                  const InEditor& inEditor, const InLibrary& inLibrary) const;
+    // A summary tells a success as information, as an editor tells its own.
+    void summarise(const char* titleKey, std::wstring text, bool isSuccess) const;
     void OnConvertPDFLinks();
     void OnReferencesConvertFigures();
     void OnRenamePDFs();

@@ -239,6 +239,20 @@ TEST_F(ReferenceActions, ConvertingLinksCountsOpenEditorsAndTheRestTogether)
     library.providers().find<IReferenceEditors>()->discardEditsOf(*ListOf(ids));
 }
 
+TEST_F(ReferenceActions, RenamingPdfsTellsASuccessAsInformation)
+{
+    dropFile(1, folder.write("paper.pdf", "%PDF-1.4"));
+    Common::Preferences::strPdfManualRenameFields = L"41 ";
+    alerts.answer(L"OK");
+    QTimer::singleShot(0, [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->accept(); });
+    alerts.takeKinds();
+    run("references.renamePdfs", library.window());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"1 reference in Thesis.qmk"),
+                                                HasSubstr(L"1 PDF in 1 reference was renamed.")));
+    EXPECT_THAT(alerts.takeKinds(), ElementsAre(Alert::Kind::Warning, Alert::Kind::Information));
+    EXPECT_THAT(TextOf(ids[1], Field::FileAttachments), HasSubstr("2001.pdf"));
+}
+
 TEST_F(ReferenceActions, SpellCheckWalksEveryRecordAndPassesOverNames)
 {
     for (const RecordId& id : {ids[0], ids[2]})
