@@ -4,6 +4,7 @@
 #include "desktop/groups/rules/CGroupDependencyManager.h"
 #include "desktop/shell/confirm/QMConfirmDialogController.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ bool ConfirmRemoveReferences(ILibraryWindow& library, const GroupInfo& group, in
 {
     const char* key = count == 1 ? "IDS_ARE_YOU_SURE_DELETE_ONE_FROM" : "IDS_ARE_YOU_SURE_DELETE_FROM";
     return askUnlessSwitchedOff(library, ConfirmKind::DeleteFromGroup,
-                                wLocalString(key, labelOf(group), count));
+                                wLocalString(key, labelOf(group), countText(count)));
 }
 
 bool ConfirmDeleteGroup(CGroupController& controller, const GroupInfo& group)

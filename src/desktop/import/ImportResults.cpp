@@ -5,6 +5,7 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 
@@ -54,8 +55,8 @@ void ImportResults::display(DuplicateHandling duplicates)
         return; // The user has been told why it doesn't open.
     PresentAlert({.kind = Alert::Kind::Information,
                   .text = wLocalString(other ? "IDS_IMPORT_DUPES" : "IDS_IMPORT_DISCARD",
-                                       m_imported->GetCount(), m_library.displayName(), m_duplicateCount,
-                                       other ? other->displayName() : QString()),
+                                       countText(m_imported->GetCount()), m_library.displayName(),
+                                       countText(m_duplicateCount), other ? other->displayName() : QString()),
                   .parent = (other ? *other : m_library).window()});
 }
 

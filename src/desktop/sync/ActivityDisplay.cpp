@@ -4,6 +4,7 @@
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 
@@ -62,6 +63,7 @@ std::wstring ActivityDisplay::Sentence(const SyncActivity& activity)
     const std::string& user = activity.userName;
     const std::uint64_t count = activity.count;
     const std::wstring plural = count > 1 ? wLocalString("s") : std::wstring();
+    const std::wstring shown = countText(static_cast<std::int64_t>(count));
     const auto [verbOne, verbMany] = VerbsOf(activity.action);
     switch (activity.type) {
     case kReference:
@@ -71,7 +73,7 @@ std::wstring ActivityDisplay::Sentence(const SyncActivity& activity)
                                               {kTrashed, "%1 moved %2 reference%3 to the Trash"},
                                               {kRestored, "%1 restored %2 reference%3 from the Trash"}})
             if (activity.action == action)
-                return wLocalString(pattern, user, count, plural);
+                return wLocalString(pattern, user, shown, plural);
         return {};
     case kFigure:
     case kFile: {
@@ -81,7 +83,7 @@ std::wstring ActivityDisplay::Sentence(const SyncActivity& activity)
                                                          : nullptr;
         if (!verb)
             return {};
-        return wLocalString("%1 %2 %3 %4%5", user, wLocalString(verb), count,
+        return wLocalString("%1 %2 %3 %4%5", user, wLocalString(verb), shown,
                             wLocalString(activity.type == kFigure ? "figure" : "attachment"), plural);
     }
     case kGroup:
@@ -92,7 +94,7 @@ std::wstring ActivityDisplay::Sentence(const SyncActivity& activity)
         if (count == 1)
             return wLocalString("%1 %2 %3 \"%4\"", user, wLocalString(verbOne),
                                 wLocalString(GroupKindOf(activity.type)), activity.name);
-        return wLocalString("%1 %2 %3 %4%5", user, wLocalString(verbMany), count,
+        return wLocalString("%1 %2 %3 %4%5", user, wLocalString(verbMany), shown,
                             wLocalString(GroupKindOf(activity.type)), plural);
     case kSet:
         if (activity.action == kUpdated)

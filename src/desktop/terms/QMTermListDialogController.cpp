@@ -13,6 +13,7 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "sharedkit/QMHelpContext.h"
@@ -72,9 +73,9 @@ QStringList journalColumns(const QString& line)
 void reportAdded(int count, const std::string& listName, QWidget* parent)
 {
     PresentAlert({.kind = Alert::Kind::Information,
-                  .text = count > 0
-                              ? wLocalString("%d terms inserted into the \"%@\" term list.", count, listName)
-                              : wLocalString("No terms inserted into the \"%@\" term list.", listName),
+                  .text = count > 0 ? wLocalString("%@ terms inserted into the \"%@\" term list.",
+                                                   countText(count), listName)
+                                    : wLocalString("No terms inserted into the \"%@\" term list.", listName),
                   .parent = parent});
 }
 
@@ -351,8 +352,8 @@ void QMTermListDialogController::updateTermListItemCount()
     const int count = m_terms->rowCount();
     m_displayCountOfTerms->setText(
         m_pTermList->IsJournalList()
-            ? qLocalString(" %d Journals in the Journals List.", count)
-            : qLocalString(" %d Terms in the %@ List.", count, m_pTermList->GetName()));
+            ? qLocalString(" %@ Journals in the Journals List.", ::countText(count))
+            : qLocalString(" %@ Terms in the %@ List.", ::countText(count), m_pTermList->GetName()));
 }
 
 void QMTermListDialogController::onTabChanged(int tab)

@@ -2,6 +2,13 @@
 
 #include "foundation/strings/LocalString.h"
 
+#include <QLocale>
+
+std::wstring countText(std::int64_t count)
+{
+    return QLocale().toString(count).toStdWString();
+}
+
 std::wstring getPluralStr(std::int64_t count, bool zeroIsPlural)
 {
     return count > 1 || (count == 0 && zeroIsPlural) ? wLocalString("IDS_PLURAL") : L"";

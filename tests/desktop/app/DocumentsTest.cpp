@@ -205,7 +205,7 @@ TEST_F(Documents, FilesGoToTheOpenerOfTheirKindAndFailuresAreTold)
 TEST_F(Documents, RecoveryReportsTheRealCountOrItsFailureAndSparesTheSource)
 {
     ILibraryWindow& library = launchWithLibrary("My.Refs.qmk");
-    addRecords(library, 3);
+    addRecords(library, 1003);
     documents().closeDocument(library);
     const auto recover = [&](const CPath& source, const CPath& destination) {
         alerts.answer(L"OK");
@@ -220,8 +220,8 @@ TEST_F(Documents, RecoveryReportsTheRealCountOrItsFailureAndSparesTheSource)
     EXPECT_THAT(recover("My.Refs.qmk", "My.Refs.qmk"), HasSubstr(L"cannot be replaced"));
     EXPECT_EQ(filePanels.takePanels().at(1).name, L"My.Refs-Saved.qmk");
     EXPECT_THAT(recover("Gone.qmk", "Nothing.qmk"), HasSubstr(L"could not be recovered"));
-    EXPECT_THAT(recover("My.Refs.qmk", "Saved.qmk"), HasSubstr(L"recovered: 3."));
-    EXPECT_EQ(documents().openLibrary(folder / "Saved.qmk")->getDatabase()->GetRecordCount(), 3);
+    EXPECT_THAT(recover("My.Refs.qmk", "Saved.qmk"), HasSubstr(L"recovered: 1,003."));
+    EXPECT_EQ(documents().openLibrary(folder / "Saved.qmk")->getDatabase()->GetRecordCount(), 1003);
 }
 
 } // namespace

@@ -86,6 +86,14 @@ TEST_F(SummaryWindows, MatchTheLibrary)
     });
     ASSERT_TRUE(run("tools.librarySummary", library.window()));
     EXPECT_THAT(QApplication::clipboard()->text().toStdString(), HasSubstr("References: 3\nGroups: 2\n"));
+
+    std::string xml = "<xml><records>";
+    for (int i = 0; i < 1000; ++i)
+        xml += "<record><titles><title>More</title></titles></record>";
+    CBasePtr<OVServices::IRecordList> added;
+    ASSERT_EQ(database.ImportRecords(xml + "</records></xml>", nullptr, added), Status::Ok);
+    EXPECT_EQ(valuesOf(LibrarySummaryLines(database)).at("References:"), "1,003")
+        << "as the status line counts";
 }
 
 TEST_F(SummaryWindows, EveryToolHasItsHelpPage)

@@ -7,6 +7,7 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 #include "widgets/commands/CommandTarget.h"
@@ -58,9 +59,10 @@ void doRecoverLibrary()
         return status == Status::Ok;
     });
     if (done)
-        PresentAlert({.kind = Alert::Kind::Information,
-                      .text = wLocalString("IDS_RECOVERMESSAGESTR_4", recovered, destination.wide()) +
-                              L"\n\n" + wLocalString("IDS_RECOVERMESSAGESTR_5")});
+        PresentAlert(
+            {.kind = Alert::Kind::Information,
+             .text = wLocalString("IDS_RECOVERMESSAGESTR_4", countText(recovered), destination.wide()) +
+                     L"\n\n" + wLocalString("IDS_RECOVERMESSAGESTR_5")});
 }
 
 } // namespace

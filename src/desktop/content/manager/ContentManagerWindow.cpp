@@ -7,6 +7,7 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "widgets/commands/CommandActions.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/commands/EditCommands.h"
@@ -128,7 +129,7 @@ void ContentManagerWindow::deleteSelectedItems()
     const std::wstring question =
         names.size() == 1
             ? wLocalString("Are you sure you want to delete \"%@\"?", names.first())
-            : wLocalString("Are you sure you want to delete the %d selected items?", names.size());
+            : wLocalString("Are you sure you want to delete the %@ selected items?", countText(names.size()));
     constexpr int kOkButton = 1;
     if (PresentAlert(
             {Alert::Kind::Critical, question, {wLocalString("Cancel"), wLocalString("OK")}, {}, {}, this})

@@ -9,11 +9,10 @@
 #include "desktop/shell/library/LibraryMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 #include "widgets/commands/CommandTarget.h"
-
-#include <QLocale>
 
 using namespace OVServices;
 
@@ -100,12 +99,11 @@ CBasePtr<IRecordList> FullTextController::withinLimit(CBasePtr<IRecordList> reco
 {
     if (m_tasks.WillExceedMaxRecordLimit(records->GetCount()) == 0)
         return records;
-    const QString limit = QLocale().toString(CFindFullTextTasks::GetMaxRecordLimit());
-    const int answer = DisplayCustom(
-        Alert::Kind::Information,
-        wLocalString("IDS_FINDFULLTEXT_LIMIT_PRIMARYTEXT", limit.toStdWString()) + L"\n\n" +
-            wLocalString("IDS_FINDFULLTEXT_LIMIT_SECONDARYTEXT", limit.toStdWString(), limit.toStdWString()),
-        {wLocalString("Continue"), wLocalString("Cancel")});
+    const std::wstring limit = countText(CFindFullTextTasks::GetMaxRecordLimit());
+    const int answer = DisplayCustom(Alert::Kind::Information,
+                                     wLocalString("IDS_FINDFULLTEXT_LIMIT_PRIMARYTEXT", limit) + L"\n\n" +
+                                         wLocalString("IDS_FINDFULLTEXT_LIMIT_SECONDARYTEXT", limit, limit),
+                                     {wLocalString("Continue"), wLocalString("Cancel")});
     if (answer != 0)
         return nullptr;
     // Counted again: the queue may have changed while the user read.

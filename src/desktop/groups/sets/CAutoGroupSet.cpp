@@ -12,6 +12,7 @@
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 
 using namespace OVServices;
 using SyncState = ILibraryGroups::SyncState;

@@ -5,10 +5,9 @@
 #include "desktop/groups/sets/SaveErrors.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
-
-#include <QLocale>
 
 using namespace OVServices;
 
@@ -101,11 +100,6 @@ CGroupSetController::RecordList CStandardGroupSet::GetRecords(std::string_view i
         return GetSetRecords().Copy();
     const auto group = getGroup(id);
     return group ? group->Copy() : nullptr;
-}
-
-std::wstring CStandardGroupSet::countText(std::int64_t count)
-{
-    return QLocale().toString(count).toStdWString();
 }
 
 std::wstring CStandardGroupSet::GetStatusMessage(std::string_view id) const

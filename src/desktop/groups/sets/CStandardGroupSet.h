@@ -30,9 +30,6 @@ public:
     CBasePtr<OVServices::IGroup> getGroup(std::string_view id) const;
 
 protected:
-    // A count as the group list shows it, with the locale's separators.
-    static std::wstring countText(std::int64_t count);
-
     virtual std::wstring getHeadingLabel() const = 0;
     // The rows in their order; see sortByName.
     virtual std::vector<std::string> getSetMembership(OVServices::IGroups& groups) = 0;

@@ -30,7 +30,7 @@ std::wstring plural(int count)
 
 std::wstring failures(const char* key, int count)
 {
-    return count > 0 ? wLocalString(key, count, plural(count)) : std::wstring();
+    return count > 0 ? wLocalString(key, countText(count), plural(count)) : std::wstring();
 }
 
 std::wstring buildRenamePdfsResultMsg(const LinkCounts& counts)
@@ -38,9 +38,10 @@ std::wstring buildRenamePdfsResultMsg(const LinkCounts& counts)
     const auto [records, renamed, empty, failed] = counts;
     const char* success =
         empty > 0 || failed > 0 ? "IDS_RENAMEPDFS_LIB_PARTIAL_SUCCESS" : "IDS_RENAMEPDFS_LIB_SUCCESS";
-    std::wstring text = renamed > 0 ? wLocalString(success, renamed, plural(renamed), records,
-                                                   plural(records), getWasWereStr(renamed))
-                                    : wLocalString("IDS_RENAMEPDFS_FAILURE");
+    std::wstring text = renamed > 0
+                            ? wLocalString(success, countText(renamed), plural(renamed), countText(records),
+                                           plural(records), getWasWereStr(renamed))
+                            : wLocalString("IDS_RENAMEPDFS_FAILURE");
     if (empty > 0 || failed > 0)
         text += wLocalString(empty == 0    ? "IDS_RENAMEPDFS_FAILURE_ERROR"
                              : failed == 0 ? "IDS_RENAMEPDFS_FAILURE_EMPTY"
@@ -68,8 +69,8 @@ AttachmentBatches::AttachmentBatches(ILibraryWindow& library) : QObject(&library
 AttachmentBatches::RecordList AttachmentBatches::confirm(const char* titleKey, const char* questionKey) const
 {
     const RecordList records = m_library.GetSelectedRecordList();
-    const std::wstring question =
-        wLocalString(questionKey, records->GetCount(), plural(records->GetCount()), m_library.displayName());
+    const std::wstring question = wLocalString(questionKey, countText(records->GetCount()),
+                                               plural(records->GetCount()), m_library.displayName());
     return QMBasicAlert(wLocalString(titleKey), question, wLocalString("OK"), wLocalString("Cancel")) ==
                    AlertButton::Default
                ? records
@@ -117,8 +118,8 @@ void AttachmentBatches::OnConvertPDFLinks()
         return;
     const int links = counts->changed;
     const std::wstring summary =
-        links > 0 ? wLocalString("IDS_CONVERTPDFLINKS_SUMMARY", links, plural(links), counts->records,
-                                 plural(counts->records), getWasWereStr(links),
+        links > 0 ? wLocalString("IDS_CONVERTPDFLINKS_SUMMARY", countText(links), plural(links),
+                                 countText(counts->records), plural(counts->records), getWasWereStr(links),
                                  getIndefiniteArticleStr(links), plural(links))
                   : wLocalString("IDS_CONVERTPDFLINKS_NOLINKSCONVERTED");
     summarise("IDS_CONVERTPDFLINKS_TITLE", summary + failures("IDS_CONVERTPDFLINKS_FAILED", counts->failed),
@@ -141,7 +142,7 @@ void AttachmentBatches::OnReferencesConvertFigures()
         return;
     const int figures = counts->changed;
     const std::wstring summary =
-        figures > 0 ? wLocalString("IDS_CONVERTFIGURES_SUMMARY", figures, plural(figures),
+        figures > 0 ? wLocalString("IDS_CONVERTFIGURES_SUMMARY", countText(figures), plural(figures),
                                    getWasWereStr(figures), getIndefiniteArticleStr(figures), plural(figures))
                     : wLocalString("IDS_CONVERTFIGURES_NONECONVERTED");
     summarise("IDS_CONVERTFIGURES_TITLE", summary + failures("IDS_CONVERTFIGURES_FAILED", counts->failed),

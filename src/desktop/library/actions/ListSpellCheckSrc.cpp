@@ -7,6 +7,7 @@
 #include "desktop/shell/spelling/QMRefsSpellChecker.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "gateway/FieldNames.h"
@@ -142,7 +143,7 @@ void ListSpellCheckSrc::endSpellCheck()
     abandon();
     std::wstring text = wLocalString("The spell check is complete.");
     if (m_unreadableCount > 0)
-        text += L"\n\n" + wLocalString("IDS_SPELL_CHECK_SKIPPED", m_unreadableCount);
+        text += L"\n\n" + wLocalString("IDS_SPELL_CHECK_SKIPPED", countText(m_unreadableCount));
     PresentAlert({.kind = Alert::Kind::Information, .text = std::move(text), .parent = m_library.window()});
 }
 

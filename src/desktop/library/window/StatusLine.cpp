@@ -7,6 +7,7 @@
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/library/StatusProgress.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/QtText.h"
 
 #include <QStatusBar>
@@ -37,7 +38,7 @@ void StatusLine::update()
     const auto* groups = m_library.providers().find<ILibraryGroups>();
     QStringList notes;
     if (m_library.selectedCount() > 1)
-        notes << qLocalString("%d selected", m_library.selectedCount());
+        notes << qLocalString("%@ selected", countText(m_library.selectedCount()));
     if (m_library.IsReadOnly())
         notes << qLocalString("Read-only");
     m_window.setStatus(groups ? ToQString(groups->GetStatusMessage()) : QString(), notes.join("  ·  "));

@@ -9,6 +9,7 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/search/SortSpec.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseExtension.h"
@@ -131,9 +132,10 @@ CBasePtr<IRecordList> CFindDuplicatesController::resolve(const IRecordList& sets
                 ++setCount;
             }
         }
-        const DuplicatePair pair{
-            left, r, wLocalString("IDS_FINDDUPLICATES_SET_COUNT", leftNumber, rightNumber, setCount),
-            FindRecordFieldDifferences(recordOf(left), recordOf(r), false)};
+        const DuplicatePair pair{left, r,
+                                 wLocalString("IDS_FINDDUPLICATES_SET_COUNT", countText(leftNumber),
+                                              countText(rightNumber), countText(setCount)),
+                                 FindRecordFieldDifferences(recordOf(left), recordOf(r), false)};
         switch (m_ask(pair)) {
         case DuplicateChoice::KeepLeft:
             std::ignore = trash->AddRecord(r);

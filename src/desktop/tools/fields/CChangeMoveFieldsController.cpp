@@ -45,7 +45,8 @@ std::wstring ChangeFieldsQuestion(const CChangeMoveFieldsController::FieldChange
     const std::wstring field = GetFieldName(change.field, "Change Move Field");
     const std::wstring detail = change.edit == Edit::ChangeCase ? wLocalString(caseKey(change.textCase))
                                                                 : FromServiceText(change.text).text();
-    return wLocalString(keys[static_cast<int>(change.edit)], count, library, detail, field, plural(count));
+    return wLocalString(keys[static_cast<int>(change.edit)], countText(count), library, detail, field,
+                        plural(count));
 }
 
 std::wstring MoveFieldsQuestion(const CChangeMoveFieldsController::FieldMove& move, int count,
@@ -55,7 +56,7 @@ std::wstring MoveFieldsQuestion(const CChangeMoveFieldsController::FieldMove& mo
                                            "IDS_MOVEFIELDS_REPLACEFIELD"};
     const std::wstring source = GetFieldName(move.source, move.copy ? "Copy Field" : "Change Move Field");
     const std::wstring destination = GetFieldName(move.destination, "Change Move Field");
-    return wLocalString(keys[static_cast<int>(move.place)], count, library,
+    return wLocalString(keys[static_cast<int>(move.place)], countText(count), library,
                         wLocalString(move.copy ? "Copy" : "Move"), source, destination, plural(count),
                         wLocalString(move.copy ? "a copy of" : "the"));
 }
@@ -88,10 +89,10 @@ bool CChangeMoveFieldsController::confirm(const std::wstring& question) const
 
 void CChangeMoveFieldsController::showSummary(int changed, int total) const
 {
-    PresentAlert(
-        {.kind = Alert::Kind::Information,
-         .text = wLocalString("IDS_CHANGETEXT_SUMMARY", changed, plural(changed), total, plural(total)),
-         .parent = m_library.window()});
+    PresentAlert({.kind = Alert::Kind::Information,
+                  .text = wLocalString("IDS_CHANGETEXT_SUMMARY", countText(changed), plural(changed),
+                                       countText(total), plural(total)),
+                  .parent = m_library.window()});
 }
 
 void CChangeMoveFieldsController::redisplay() const

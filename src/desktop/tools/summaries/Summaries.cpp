@@ -3,6 +3,7 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CPath.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "gateway/Accessors.h"
 #include "gateway/FieldNames.h"
 #include "gateway/RecordExchange.h"
@@ -34,6 +35,11 @@ QString typeName(RefType type)
 {
     const auto* found = GetRefTypeService()->GetReferenceType(type);
     return found ? QString::fromStdString(found->name) : QString::number(static_cast<int>(type));
+}
+
+QString shownCount(std::int64_t count)
+{
+    return QString::fromStdWString(countText(count));
 }
 
 int termCount(const Quillmark::ITermList* list)
@@ -103,7 +109,7 @@ std::vector<SummaryLine> RecordSummaryLines(const RecordId& id)
          QString::fromStdWString(TimesCited(record.GetField(Field::Notes).text()))},
         {qLocalString("Date Added:"), dateText(added)},
         {qLocalString("Last Updated:"), dateText(updated)},
-        {qLocalString("Fields Used:"), QString::number(used)},
+        {qLocalString("Fields Used:"), shownCount(used)},
         {qLocalString("Groups:"), names.join(", ")},
     };
 }
@@ -139,16 +145,16 @@ std::vector<SummaryLine> LibrarySummaryLines(OVServices::IDatabase& library)
         {qLocalString("Library:"), QString::fromStdWString(path.copy_unicode_item(CPath::item_name))},
         {qLocalString("Location:"), path.qstring()},
         {qLocalString("Last Saved:"), QLocale().toString(file.lastModified(), QLocale::LongFormat)},
-        {qLocalString("References:"), QString::number(all->GetCount())},
-        {qLocalString("Groups:"), QString::number(groupCount)},
-        {qLocalString("Reference Types Used:"), QString::number(types.size())},
+        {qLocalString("References:"), shownCount(all->GetCount())},
+        {qLocalString("Groups:"), shownCount(groupCount)},
+        {qLocalString("Reference Types Used:"), shownCount(types.size())},
         {qLocalString("Most Used Types:"), mostUsed.join(", ")},
-        {qLocalString("References with File Attachments:"), QString::number(attachments)},
-        {qLocalString("References with Figures:"), QString::number(figures)},
+        {qLocalString("References with File Attachments:"), shownCount(attachments)},
+        {qLocalString("References with Figures:"), shownCount(figures)},
         {qLocalString("Authors Term List:"),
-         QString::number(termCount(lists ? lists->GetListForField(Field::Author).get() : nullptr))},
-        {qLocalString("Journals Term List:"), QString::number(termCount(journals.get()))},
+         shownCount(termCount(lists ? lists->GetListForField(Field::Author).get() : nullptr))},
+        {qLocalString("Journals Term List:"), shownCount(termCount(journals.get()))},
         {qLocalString("Keywords Term List:"),
-         QString::number(termCount(lists ? lists->GetListForField(Field::Keywords).get() : nullptr))},
+         shownCount(termCount(lists ? lists->GetListForField(Field::Keywords).get() : nullptr))},
     };
 }

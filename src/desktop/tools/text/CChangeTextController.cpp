@@ -96,9 +96,9 @@ bool CChangeTextController::changeText(const ChangeTextRequest& request) const
                       : replacement.empty() ? "IDS_CHANGETEXT_PROMPT_DELETE"
                                             : "IDS_CHANGETEXT_PROMPT_REPLACE";
     const std::wstring question =
-        wLocalString(key, shownCount, plural(shownCount), m_library.displayName(), request.find,
+        wLocalString(key, countText(shownCount), plural(shownCount), m_library.displayName(), request.find,
                      foundCount == shownCount && foundCount > 1 ? wLocalString(" all") : std::wstring(),
-                     foundCount, plural(foundCount), replacement);
+                     countText(foundCount), plural(foundCount), replacement);
     const Alert alert{.kind = Alert::Kind::Warning,
                       .text = question,
                       .buttons = {wLocalString("OK"), wLocalString("Cancel")},
@@ -120,8 +120,8 @@ bool CChangeTextController::changeText(const ChangeTextRequest& request) const
     if (!ReportOnError(status))
         return false;
     PresentAlert({.kind = Alert::Kind::Information,
-                  .text = wLocalString("IDS_CHANGETEXT_SUMMARY", changes, plural(changes), foundCount,
-                                       plural(foundCount)),
+                  .text = wLocalString("IDS_CHANGETEXT_SUMMARY", countText(changes), plural(changes),
+                                       countText(foundCount), plural(foundCount)),
                   .parent = m_library.window()});
     // As the list is now: a smart group that it shows may have let some go meanwhile.
     m_library.messages().Send(
