@@ -36,12 +36,8 @@ void CImportController::importWatchedFolder(WatchedFolder& folder)
     ImportResults results(m_library);
     // The files are about to move, so the library needs copies.
     PdfImport pdfs(m_library, {.duplicates = DuplicateHandling::ImportAll, .copyFiles = true}, results);
-    pdfs.importEach(files, [&](const CPath& file, const PdfImport::Outcome& outcome) {
-        if (outcome.failed)
-            folder.leaveAlone(file);
-        else
-            folder.moveAway(file);
-    });
+    // A file that failed goes too: the user has been told, and it would be told again at each look.
+    pdfs.importEach(files, [&](const CPath& file, const PdfImport::Outcome&) { folder.moveAway(file); });
     results.display(DuplicateHandling::ImportAll);
 }
 

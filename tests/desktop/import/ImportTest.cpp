@@ -324,9 +324,15 @@ TEST_F(ImportTest, AWatchedPdfIsImportedOnceWhateverGoesWrong)
     folder.write("Watched/unattachable.pdf", pdfWith());
     letSomeRoundsPass();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be attached")));
-    EXPECT_TRUE((folder / "Watched/unattachable.pdf").exists());
+    EXPECT_TRUE((folder / "Watched/Imported/unattachable.pdf").exists()) << "it would be told again";
     EXPECT_EQ(database->GetRecordCount(), 0);
     CFileUtils::remove(blocked);
+
+    folder.write("Watched/page.pdf", "<html><body>Access denied</body></html>");
+    letSomeRoundsPass();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"It is not a PDF")));
+    EXPECT_TRUE((folder / "Watched/Imported/page.pdf").exists());
+    EXPECT_TRUE(WatchedFolder(folder / "Watched", 0ms).filesToImport().empty()) << "as at the next launch";
 
     // The longest name there can be, so no number can be added to it.
     const std::string name = std::string(251, 'x') + ".pdf";

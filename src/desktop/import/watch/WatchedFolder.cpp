@@ -50,9 +50,9 @@ std::vector<CPath> WatchedFolder::filesToImport()
     for (const auto& [file, sighting] : std::map(m_files)) {
         if (sighting.state == State::Imported)
             move(file);
-        else if (sighting.state == State::Waiting && isSettled(file, sighting))
+        else if (isSettled(file, sighting))
             ready.push_back(file);
-        else if (sighting.state == State::Waiting)
+        else
             m_hasUnsettledFiles = true;
     }
     return ready.empty() || createImportedFolder() ? ready : std::vector<CPath>();
@@ -63,11 +63,6 @@ void WatchedFolder::moveAway(const CPath& file)
     m_files.at(file).state = State::Imported;
     if (!move(file))
         PresentError(wLocalString("IDS_PDF_AUTOIMPORT_MOVE_ERR", importedFolderName(), file.wide()));
-}
-
-void WatchedFolder::leaveAlone(const CPath& file)
-{
-    m_files.at(file).state = State::Failed;
 }
 
 void WatchedFolder::look()

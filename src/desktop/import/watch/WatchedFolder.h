@@ -22,13 +22,12 @@ public:
     // Whether the last look found a file that was still being written.
     bool hasUnsettledFiles() const { return m_hasUnsettledFiles; }
 
-    // After a file's import; it won't be offered again, whether or not it can be moved.
+    // After a file's import, whether or not it failed; it won't be offered again, whether or not it can be
+    // moved.
     void moveAway(const CPath& file);
-    // After a failed import; it won't be offered again until it changes.
-    void leaveAlone(const CPath& file);
 
 private:
-    enum class State { Waiting, Imported, Failed };
+    enum class State { Waiting, Imported };
 
     struct Sighting {
         qint64 size;
