@@ -114,8 +114,10 @@ QMTermListDialogController::QMTermListDialogController(QWidget* parent)
     QMHelpContext::setSecretIdentity(listsTab, "Term Lists");
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
     connect(m_TabView, &QTabWidget::currentChanged, this, &QMTermListDialogController::onTabChanged);
+    connect(m_terms, &QAbstractItemModel::modelReset, this, &QMTermListDialogController::updateHeaderView);
+    m_termsTableView->viewport()->installEventFilter(this);
     connect(m_dbNames, &QComboBox::currentIndexChanged, this, &QMTermListDialogController::selectLibrary);
-    resize(620, 520);
+    resize(940, 520);
 }
 
 QMTermListDialogController::~QMTermListDialogController() = default;
@@ -356,22 +358,47 @@ void QMTermListDialogController::updateTermListItemCount()
             : qLocalString(" %@ Terms in the %@ List.", ::countText(count), m_pTermList->GetName()));
 }
 
+// Each abbreviation is as wide as what it holds, and the full name takes the rest of the table, or what its
+// names need if that is more, past which the table scrolls. The columns are measured when the list is
+// loaded, since a reload makes the header anew.
+void QMTermListDialogController::updateHeaderView()
+{
+    QHeaderView& header = *m_termsTableView->horizontalHeader();
+    header.setStretchLastSection(!m_terms->isJournalList());
+    if (!m_terms->isJournalList()) {
+        header.setSectionResizeMode(0, QHeaderView::Interactive);
+        return;
+    }
+    m_abbreviationsWidth = 0;
+    for (int column = 1; column < m_terms->columnCount(); ++column) {
+        m_termsTableView->resizeColumnToContents(column);
+        m_abbreviationsWidth += header.sectionSize(column);
+    }
+    m_termsTableView->resizeColumnToContents(0);
+    m_fullNameWidth = header.sectionSize(0);
+    fitFullNameColumn();
+}
+
+void QMTermListDialogController::fitFullNameColumn()
+{
+    if (m_terms->isJournalList()) {
+        const int rest = m_termsTableView->viewport()->width() - m_abbreviationsWidth;
+        m_termsTableView->horizontalHeader()->resizeSection(0, std::max(m_fullNameWidth, rest));
+    }
+}
+
+bool QMTermListDialogController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_termsTableView->viewport() && event->type() == QEvent::Resize)
+        fitFullNameColumn();
+    return QDialog::eventFilter(watched, event);
+}
+
 void QMTermListDialogController::onTabChanged(int tab)
 {
     saveChangesToLibrary();
     if (tab == TermsTab) {
         m_terms->setList(m_pTermList);
-        // The full name takes the room that the abbreviations leave.
-        QHeaderView& header = *m_termsTableView->horizontalHeader();
-        header.setStretchLastSection(!m_terms->isJournalList());
-        header.setSectionResizeMode(0, QHeaderView::Stretch);
-        for (int column = 1; column < m_terms->columnCount(); ++column) {
-            header.setSectionResizeMode(column, QHeaderView::Interactive);
-            header.resizeSection(
-                column, header.fontMetrics().horizontalAdvance(
-                            m_terms->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString()) +
-                            24);
-        }
         m_termsTableView->scrollToTop();
         updateTermListItemCount();
     } else {

@@ -74,6 +74,9 @@ public:
 
     void done(int result) override;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void buildListsTab(QWidget& tab);
     void buildTermsTab(QWidget& tab);
@@ -85,6 +88,8 @@ private:
     void setTermViewControls();
     void updateTermListItemCount();
     void onTabChanged(int tab);
+    void updateHeaderView();
+    void fitFullNameColumn();
     std::vector<int> selectedTermRows() const;
     void selectTermRow(std::optional<int> row, bool extend);
     ILibraryWindow* library() const;
@@ -104,6 +109,8 @@ private:
     QListWidget* m_listsTableView;
     QMCustomNSTableView* m_termsTableView;
     TermTableModel* m_terms;
+    int m_abbreviationsWidth = 0;
+    int m_fullNameWidth = 0;
     QLabel* m_displayCountOfTerms;
     std::map<std::string, QPushButton*, std::less<>> m_buttons;
     std::map<int, QCheckBox*> m_delimiterBoxes;

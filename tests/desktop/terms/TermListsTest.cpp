@@ -23,6 +23,7 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -184,6 +185,27 @@ TEST_F(TermLists, JournalsComeAndGoThroughFilesAndTheClipboard)
     EXPECT_TRUE(window.insertTermsFromPasteboard());
     EXPECT_THAT(shownTerms(), ElementsAre("Journal of Cell: Biology", "Nature", "Science"));
     EXPECT_EQ(list("Journals")->GetTerm(0).abbreviations[0], "J. Cell Biol.");
+}
+
+TEST_F(TermLists, AJournalsFullNameIsShownWholeAndEachAbbreviationAsWideAsWhatItHolds)
+{
+    const std::string name = "Journal of the American Society for Information Science and Technology";
+    int added = 0;
+    FailOnError(list("Journals")
+                    ->AddTerms(std::vector<Quillmark::Term>{{name, {"J Am Soc Inf Sci Technol"}}}, added));
+    window.show();
+    open("Journals", QMTermListDialogController::TermsTab);
+    const QHeaderView& header = *window.termsView().horizontalHeader();
+    const int nameWidth = window.termsView().fontMetrics().horizontalAdvance(QString::fromStdString(name));
+    for (const QSize size : {window.size(), QSize(480, 360), QSize(1300, 600)}) {
+        window.resize(size);
+        QApplication::processEvents();
+        SCOPED_TRACE(size.width());
+        EXPECT_GE(header.sectionSize(0), nameWidth);
+        EXPECT_EQ(header.sectionSize(2), header.sectionSizeHint(2));
+        EXPECT_GE(header.length(), window.termsView().viewport()->width());
+        EXPECT_EQ(header.length() > window.termsView().viewport()->width(), size.width() == 480);
+    }
 }
 
 TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
