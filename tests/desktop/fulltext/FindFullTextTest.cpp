@@ -1,3 +1,4 @@
+#include "desktop/editor/ReferenceEditor.h"
 #include "desktop/fulltext/FullTextFeature.h"
 #include "desktop/fulltext/engine/FindFullTextTasks.h"
 #include "desktop/fulltext/library/CFFTGroupSet.h"
@@ -171,6 +172,28 @@ TEST_F(FindFullText, APdfForARecordWithEditsInQuickEditLeavesThemTheUsersToSave)
     EXPECT_THAT(pane->record().GetField(Field::FileAttachments).text(), HasSubstr(L"Okafor-2019-.pdf"));
     EXPECT_EQ(pane->record().GetField(Field::Url).text(), L"https://example.org/mine");
     EXPECT_EQ(TextOf(id, Field::Url), "") << "not saved for the user";
+}
+
+TEST_F(FindFullText, AnAddressFoundForARecordWhoseAddressesTheUserEditsInQuickEditJoinsTheirEdit)
+{
+    const RecordId id = add({{Field::Title, L"Landing"},
+                             {Field::Url, L"https://elsewhere.example/a\rhttps://elsewhere.example/b"},
+                             {Field::Doi, L"10.1000/abstract-2"}});
+    library().selectRecords(*ListOf({id}));
+    settle();
+    auto* pane =
+        dynamic_cast<ReferenceEditor*>(library().providers().find<IReferenceEditors>()->getOpenEditor(id));
+    ASSERT_TRUE(pane);
+    pane->edited().setField(Field::Url, L"https://elsewhere.example/a\rhttps://example.org/mine");
+    find({id});
+    const std::string found = web.origin(FullTextWeb::kPublisher) + "/landing/abstract-2";
+    EXPECT_EQ(TextOf(id, Field::Url), "https://elsewhere.example/a\rhttps://elsewhere.example/b\r" + found);
+
+    EXPECT_EQ(Common::ToUTF8(pane->record().GetField(Field::Url).text()),
+              "https://elsewhere.example/a\rhttps://example.org/mine\r" + found)
+        << "the user's edit, with the address found and without the one the user took out";
+    EXPECT_TRUE(pane->saveIfChanged(SavePrompt::None));
+    EXPECT_EQ(TextOf(id, Field::Url), "https://elsewhere.example/a\rhttps://example.org/mine\r" + found);
 }
 
 TEST_F(FindFullText, ALandingPageIsKeptAsTheAddressAndNothingIsNotFound)

@@ -2,6 +2,7 @@
 
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
@@ -11,6 +12,8 @@
 #include "services/INotifyChanged.h"
 
 #include <QScopedValueRollback>
+
+#include <algorithm>
 
 using OVServices::IDatabase;
 
@@ -28,6 +31,22 @@ QMRecord storedRecord(const RecordId& id)
     QMRecord record;
     LoadXML(id, record);
     return record;
+}
+
+// The URL field is a list, one address a line: the addresses that another stored beside the user's edit of it
+// join the edit, and those that the user took out stay out.
+CStyledString withAddressesStored(CStyledString edited, std::wstring_view before, std::wstring_view now)
+{
+    const auto had = Common::NonEmptyLines(before);
+    for (const std::wstring_view address : Common::NonEmptyLines(now)) {
+        const auto lines = Common::NonEmptyLines(edited.text());
+        if (std::ranges::find(had, address) != had.end() || std::ranges::find(lines, address) != lines.end())
+            continue;
+        if (!edited.empty() && !edited.text().ends_with(L'\r'))
+            edited += L'\r';
+        edited += std::wstring(address);
+    }
+    return edited;
 }
 
 } // namespace
@@ -221,6 +240,9 @@ void EditedRecord::mergeWith(QMRecord stored)
         else if (field == Field::FileAttachments)
             merged.SetField(field,
                             pdfFieldHelper().MergeWithSaved(edits.GetField(field), stored.GetField(field)));
+        else if (field == Field::Url)
+            merged.SetField(field, withAddressesStored(edits.GetField(field), m_stored.GetField(field).text(),
+                                                       stored.GetField(field).text()));
         else
             merged.SetField(field, edits.GetField(field));
     }
