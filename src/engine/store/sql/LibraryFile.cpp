@@ -53,7 +53,7 @@ constexpr auto kLeftLockWait = std::chrono::seconds(10);
 
 bool isRunning(pid_t process)
 {
-    return process > 0 && (::kill(process, 0) == 0 || errno == EPERM);
+    return ::kill(process, 0) == 0 || errno == EPERM;
 }
 
 // Whether the file's lock is held, but by no program that runs: one that was killed just as it started
@@ -75,7 +75,9 @@ bool isLeftByStoppedProgram(int descriptor)
         pid_t owner = 0;
         if (!(fields >> number >> type >> mode >> access >> owner >> inode) || type != "FLOCK" || inode != id)
             continue;
-        if (isRunning(owner))
+        // A lock listed with no program of this machine, as a network file system lists another machine's, is
+        // taken as held.
+        if (owner <= 0 || isRunning(owner))
             return false;
         left = true;
     }
