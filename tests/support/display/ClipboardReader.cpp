@@ -63,6 +63,9 @@ ClipboardReader::next(std::uint8_t type, const std::vector<xcb_atom_t>& properti
     const auto deadline = std::chrono::steady_clock::now() + kPatience;
     while (std::chrono::steady_clock::now() < deadline) {
         while (auto event = owned(xcb_poll_for_event(m_connection))) {
+            if ((event->response_type & 0x7F) == XCB_DESTROY_NOTIFY && m_owner != XCB_NONE &&
+                reinterpret_cast<const xcb_destroy_notify_event_t*>(event.get())->window == m_owner)
+                return owned<xcb_generic_event_t>(nullptr);
             if ((event->response_type & 0x7F) != type)
                 continue;
             if (type == XCB_PROPERTY_NOTIFY) {
@@ -136,6 +139,14 @@ std::vector<std::optional<std::string>> ClipboardReader::receive(const std::vect
     const xcb_atom_t incr = atom("INCR");
     std::vector<std::optional<std::string>> received(properties.size());
     std::vector<xcb_atom_t> following;
+    // An owner that ends before it has handed everything over is known by its window's end, not waited for.
+    const auto owner = owned(xcb_get_selection_owner_reply(
+        m_connection, xcb_get_selection_owner(m_connection, m_clipboard), nullptr));
+    m_owner = owner ? owner->owner : XCB_NONE;
+    if (m_owner != XCB_NONE) {
+        const std::uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+        xcb_change_window_attributes(m_connection, m_owner, XCB_CW_EVENT_MASK, &events);
+    }
     // Taking a property, the program asks for what follows.
     for (std::size_t index = 0; index < properties.size(); ++index) {
         if (properties[index] == XCB_NONE)
@@ -165,6 +176,7 @@ std::vector<std::optional<std::string>> ClipboardReader::receive(const std::vect
         else
             std::this_thread::sleep_for(pace.pause);
     }
+    m_owner = XCB_NONE;
     return received;
 }
 

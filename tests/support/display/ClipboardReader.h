@@ -44,7 +44,8 @@ public:
 private:
     xcb_atom_t atom(const std::string& name);
     std::string nameOf(xcb_atom_t atom);
-    // The next event of that kind for the window, or none after a few seconds.
+    // The next event of that kind for the window, or none after a few seconds or once the owner that is
+    // handing a transfer over has gone.
     std::unique_ptr<xcb_generic_event_t, decltype(&std::free)>
     next(std::uint8_t type, const std::vector<xcb_atom_t>& properties);
     std::pair<xcb_atom_t, std::string> take(xcb_atom_t property);
@@ -57,4 +58,5 @@ private:
     xcb_window_t m_window;
     xcb_atom_t m_clipboard;
     xcb_atom_t m_property;
+    xcb_window_t m_owner = XCB_NONE;
 };
