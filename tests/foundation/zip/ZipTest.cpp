@@ -57,6 +57,21 @@ std::string archiveOf(std::vector<std::pair<std::string, std::string>> entries,
 class Zip : public testing::Test {
 protected:
     std::size_t itemsInFolder() const { return std::ranges::distance(CDir(folder.path())); }
+    // Writes the archive as another system's program does, with a link of that name, `link`, and what the
+    // statements (`z.writestr(...)`) put into it.
+    bool writeWithLink(const QString& name, const QString& statements) const
+    {
+        QProcess python;
+        python.start("python3", {"-c",
+                                 "import sys, zipfile\n"
+                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
+                                 "link = zipfile.ZipInfo(sys.argv[2])\n"
+                                 "link.create_system = 3\n"
+                                 "link.external_attr = 0o120777 << 16\n" +
+                                     statements,
+                                 archive.qstring(), name});
+        return python.waitForFinished() && python.exitCode() == 0;
+    }
 
     TemporaryFolder folder;
     const CPath source = folder / "source", archive = folder / "a.zip", unpacked = folder / "unpacked";
@@ -231,17 +246,7 @@ TEST_F(Zip, LinksComeBackAsLinksThatMayNotLeadOut)
 // A file written under its own name in a fresh folder goes nowhere else, even where an entry made a link.
 TEST_F(Zip, AFreshFolderIsNotWrittenThroughALinkOfTheSameName)
 {
-    QProcess python;
-    python.start("python3", {"-c",
-                             "import sys, zipfile\n"
-                             "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                             "link = zipfile.ZipInfo('a')\n"
-                             "link.create_system = 3\n"
-                             "link.external_attr = 0o120777 << 16\n"
-                             "z.writestr(link, '../outside')\n"
-                             "z.writestr('a', 'content')\n",
-                             archive.qstring()});
-    ASSERT_TRUE(python.waitForFinished() && python.exitCode() == 0);
+    ASSERT_TRUE(writeWithLink("a", "z.writestr(link, '../outside')\nz.writestr('a', 'content')\n"));
     ASSERT_TRUE(reader.Open(archive));
     EXPECT_THROW((void)reader.Unzip(unpacked, CZipReader::Placement::Fresh), ZipError);
     EXPECT_FALSE((folder / "outside").exists());
@@ -260,16 +265,7 @@ TEST_F(Zip, NothingIsWrittenBelowALinkWhereverItComes)
         SCOPED_TRACE(order);
         fs::remove_all(unpacked.native());
         CDir::create(folder / "outside");
-        QProcess python;
-        python.start("python3", {"-c",
-                                 QString("import sys, zipfile\n"
-                                         "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                                         "link = zipfile.ZipInfo('a')\n"
-                                         "link.create_system = 3\n"
-                                         "link.external_attr = 0o120777 << 16\n") +
-                                     order,
-                                 archive.qstring()});
-        ASSERT_TRUE(python.waitForFinished() && python.exitCode() == 0);
+        ASSERT_TRUE(writeWithLink("a", order));
         ASSERT_TRUE(reader.Open(archive));
         for (const auto placement : {CZipReader::Placement::Replacing, CZipReader::Placement::Fresh}) {
             bool unzipped = true;
@@ -293,17 +289,7 @@ TEST_F(Zip, NoLinkTakesThePlaceOfTheFolder)
         SCOPED_TRACE(name);
         fs::remove_all(unpacked.native());
         CDir::create(folder / "outside");
-        QProcess python;
-        python.start("python3", {"-c",
-                                 "import sys, zipfile\n"
-                                 "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                                 "link = zipfile.ZipInfo(sys.argv[2])\n"
-                                 "link.create_system = 3\n"
-                                 "link.external_attr = 0o120777 << 16\n"
-                                 "z.writestr(link, '../outside')\n"
-                                 "z.writestr('x', 'content')\n",
-                                 archive.qstring(), name});
-        ASSERT_TRUE(python.waitForFinished() && python.exitCode() == 0);
+        ASSERT_TRUE(writeWithLink(name, "z.writestr(link, '../outside')\nz.writestr('x', 'content')\n"));
         ASSERT_TRUE(reader.Open(archive));
         bool unzipped = true;
         try {
@@ -322,16 +308,7 @@ TEST_F(Zip, NoLinkTakesThePlaceOfTheFolder)
 TEST_F(Zip, ARefusedLinkOfARootedNameIsTakenAwayFromInside)
 {
     const std::string victim = folder.write("victim.txt", "keep me").native();
-    QProcess python;
-    python.start("python3", {"-c",
-                             "import sys, zipfile\n"
-                             "z = zipfile.ZipFile(sys.argv[1], 'w')\n"
-                             "link = zipfile.ZipInfo(sys.argv[2])\n"
-                             "link.create_system = 3\n"
-                             "link.external_attr = 0o120777 << 16\n"
-                             "z.writestr(link, 'nowhere')\n",
-                             archive.qstring(), QString::fromStdString(victim)});
-    ASSERT_TRUE(python.waitForFinished() && python.exitCode() == 0);
+    ASSERT_TRUE(writeWithLink(QString::fromStdString(victim), "z.writestr(link, 'nowhere')\n"));
     ASSERT_TRUE(reader.Open(archive));
     EXPECT_FALSE(reader.Unzip(unpacked));
     EXPECT_EQ(ContentsOf(CPath(victim)), "keep me");
