@@ -410,10 +410,7 @@ std::optional<SyncCall> ChangeSender::resource(const SyncRow& row)
     const std::string stored = link->storedName();
     const std::string name = stored.substr(stored.find_last_of('/') + 1);
     m_context.put(figure ? Transfer::kFigureName : Transfer::kFileName, UTF8ToWide(name));
-    // A file only renamed keeps the server's bytes, and their time, which a newer copy elsewhere must beat.
-    const bool renamedOnly =
-        !fresh && (row.actions & (SyncAction::Name | SyncAction::Content)) == SyncAction::Name;
-    m_context.put(Transfer::kFileData, renamedOnly ? std::wstring() : file.wide());
+    m_context.put(Transfer::kFileData, file.wide());
     m_context.put(Transfer::kReferenceGUID, UTF8ToWide(reference->guid));
     m_context.put(Transfer::kQMRecID, std::to_wstring(row.item.record));
     if (!fresh)

@@ -251,10 +251,9 @@ void ChunkApplier::renameFiles(Transaction& transaction, int record, const CSync
         LinkEditor editor(library.dataFolder(), before);
         for (const auto& [guid, item] : chunk.files) {
             const auto local = m_context.items().byGuid(guid);
-            // A file renamed here goes to the server under its name; one only written here takes the
-            // server's name, and goes up under it.
+            // A file changed here goes to the server as it is.
             if (!local || local->item.kind != SyncItemType::File || local->item.record != record ||
-                (local->actions & SyncAction::Name))
+                local->actions)
                 continue;
             for (int index = 0; index < std::ssize(links); ++index)
                 if (!links[index].storedName().empty() && links[index].identity() == local->item.name)
@@ -279,7 +278,7 @@ ChunkApplier::Outcome ChunkApplier::settleUsn(Transaction& transaction, int reco
 }
 
 // Both sides changed the reference: the user chooses between different contents; read status, rating, trash
-// and groups go by the newer change, files take the server's names, and the server's new files are fetched.
+// and groups go by the newer change, and the server's new files are fetched.
 ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row,
                                                       Transaction& transaction)
 {
@@ -301,7 +300,6 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
         if (!chunk.userRating.empty() && wins(SyncAction::Rating, row.ratingAt, chunk.ratingUpdated))
             record.setText(Field::Rating, chunk.userRating);
     });
-    renameFiles(transaction, number, chunk);
     const bool trashed = library.records().placeOf(number) == Place::Trash;
     if (trashed != chunk.isDeleted() && wins(SyncAction::Trash, row.trashAt, chunk.trashUpdated))
         setPlace(transaction, number, chunk.isDeleted());

@@ -199,9 +199,7 @@ void Upload(Builder& b)
     if (Update)
         b.value(*resource, "guid", b.text(Transfer::kGUID));
     b.value(*resource, "referenceGuid", b.text(Transfer::kReferenceGUID));
-    // An update without a file renames the resource and keeps its bytes.
-    if (!Update || !b.text(Transfer::kFileData).empty())
-        b.attach(*resource, 0, Transfer::kFileData);
+    b.attach(*resource, 0, Transfer::kFileData);
     b.add(resource);
 }
 

@@ -1077,10 +1077,11 @@ TEST_F(SyncRunTest, AFileRenamedInOneLibraryIsRenamedInTheOther)
     }
 }
 
-// A file renamed in one library while the other wrote it anew: whichever syncs first, both libraries end with
-// the new bytes under the new name. A rename goes up without the bytes, so it doesn't make the older ones
-// newer on the account.
-TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereKeepsBothTheNameAndTheBytes)
+// A file renamed in one library while the other wrote it anew. The copy that reached the account last is the
+// newer, as for any file changed on both sides: a rename keeps the file's time, so the contents written
+// there win over it, unless the renamed copy went to the account after they were written. Either way both
+// libraries end with the same bytes under the same name.
+TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereEndsTheSameOnBothSides)
 {
     for (const bool renamerFirst : {true, false}) {
         SCOPED_TRACE(renamerFirst ? "the renaming library syncs first" : "the writing library syncs first");
@@ -1105,10 +1106,10 @@ TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereKeepsBothTheNameAndTheBytes)
             EXPECT_EQ(outcome.failedItems, 0);
         }
         const CPath here = AttachmentOf(id), there = AttachmentOf(other);
-        EXPECT_EQ(CFileUtils::read(here), "%PDF-1.4 annotated");
-        EXPECT_EQ(CFileUtils::read(there), "%PDF-1.4 annotated");
-        EXPECT_EQ(here.copy_unicode_item(CPath::item_name), L"renamed.pdf");
-        EXPECT_EQ(there.copy_unicode_item(CPath::item_name), L"renamed.pdf");
+        const std::string newer = renamerFirst ? "%PDF-1.4 plain" : "%PDF-1.4 annotated";
+        EXPECT_EQ(CFileUtils::read(here), newer);
+        EXPECT_EQ(CFileUtils::read(there), newer);
+        EXPECT_EQ(here.copy_unicode_item(CPath::item_name), there.copy_unicode_item(CPath::item_name));
         for (const auto& [library, record] : {std::pair{&a, id}, std::pair{&b, other}}) {
             EXPECT_EQ(FilesOf(**library)->GetLinks(TextOf(record, Field::FileAttachments)).size(), 1u);
             const CPath file = AttachmentOf(record);

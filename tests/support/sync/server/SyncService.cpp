@@ -560,8 +560,7 @@ void SyncService::putResource(Call& call)
     const std::int64_t id = libraryOf(call, Access::Write);
     const bool file = call.request.name.find("FileResource") != std::string::npos;
     const bool update = call.request.name.find(".update") != std::string::npos;
-    // An update without a file renames the resource; its bytes and their time stay.
-    if (call.upload.isEmpty() && !update)
+    if (call.upload.isEmpty())
         throw Failure{"Server.SyncException.invalidArgument", "The call carries no file."};
     std::optional<SyncStore::Item> item;
     if (update) {
@@ -576,16 +575,14 @@ void SyncService::putResource(Call& call)
     }
     item->name = call.arg("name");
     item->owner = call.arg("referenceGuid");
-    if (!call.upload.isEmpty()) {
-        const QString stored = m_options.files + "/" + QString::fromStdString(item->guid);
-        QFile::remove(stored);
-        if (!QFile::rename(call.upload, stored))
-            throw Failure{"Server.SyncException.storage", "The file could not be kept."};
-        item->checksum = Crc32(stored);
-        item->size = QFile(stored).size();
-        item->updated = Now();
-    }
+    const QString stored = m_options.files + "/" + QString::fromStdString(item->guid);
+    QFile::remove(stored);
+    if (!QFile::rename(call.upload, stored))
+        throw Failure{"Server.SyncException.storage", "The file could not be kept."};
+    item->checksum = Crc32(stored);
+    item->size = QFile(stored).size();
     item->usn = m_store.nextUsn(id);
+    item->updated = Now();
     m_store.put(id, *item);
     m_store.addActivity(id, item->usn, file ? "FILE_RESOURCE" : "FIGURE_RESOURCE",
                         update ? "UPDATE" : "CREATE", item->guid, item->name, Now());
