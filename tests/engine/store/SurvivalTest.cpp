@@ -112,42 +112,6 @@ TEST(Survival, AWriterKilledAtAnyMomentLosesNothingAcknowledgedAndLeavesNothingH
     }
 }
 
-// A program killed just as it started another leaves the library's lock to that one, until it runs the
-// program it was started for, or ends. The lock then opens for the next writer, while one whose program runs
-// stays.
-TEST(Survival, ALibraryThatAKilledWriterLeftLockedToAProgramThatItStartedOpensOnceThatOneRuns)
-{
-    TestLibrary library;
-    library.close();
-    int ends[2];
-    ASSERT_EQ(pipe(ends), 0);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        try {
-            const auto opened = Open(library.path());
-            // As between the fork and the exec of a program that it starts.
-            if (fork() == 0) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-                _exit(0);
-            }
-            const char ready = 1;
-            if (write(ends[1], &ready, 1) == 1)
-                pause();
-        } catch (...) {
-        }
-        _exit(1);
-    }
-    close(ends[1]);
-    char ready = 0;
-    ASSERT_EQ(read(ends[0], &ready, 1), 1);
-    close(ends[0]);
-    EXPECT_EQ(StatusOfOpening(library.path()), Status::SharingViolation);
-    ASSERT_EQ(kill(writer, SIGKILL), 0);
-    waitpid(writer, nullptr, 0);
-
-    EXPECT_EQ(StatusOfOpening(library.path()), Status::Ok);
-}
-
 TEST(Survival, AnotherProgramThatReadsTheLibraryLeavesItsLogAlone)
 {
     TestLibrary library;

@@ -6,18 +6,8 @@
 
 #include <QScopeGuard>
 
-#include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace Engine {
@@ -48,59 +38,13 @@ Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
                                                                : Connection::Mode::ReadOnly;
 }
 
-// How long a writer waits for a lock that no running program holds.
-constexpr auto kLeftLockWait = std::chrono::seconds(10);
-
-bool isRunning(pid_t process)
-{
-    return ::kill(process, 0) == 0 || errno == EPERM;
-}
-
-// Whether the file's lock is held, but by no program that runs: one that was killed just as it started
-// another leaves its lock to that one until it runs its program, which is soon. The system lists each lock
-// under the program that took it, and under none once that has ended.
-bool isLeftByStoppedProgram(int descriptor)
-{
-    struct stat file = {};
-    if (::fstat(descriptor, &file) != 0)
-        return false;
-    char id[64];
-    std::snprintf(id, sizeof id, "%02x:%02x:%lu", major(file.st_dev), minor(file.st_dev),
-                  static_cast<unsigned long>(file.st_ino));
-    std::ifstream locks("/proc/locks");
-    bool left = false;
-    for (std::string line; std::getline(locks, line);) {
-        std::istringstream fields(line);
-        std::string number, type, mode, access, inode;
-        pid_t owner = 0;
-        if (!(fields >> number >> type >> mode >> access >> owner >> inode) || type != "FLOCK" || inode != id)
-            continue;
-        // A lock listed with no program of this machine, as a network file system lists another machine's, is
-        // taken as held.
-        if (owner <= 0 || isRunning(owner))
-            return false;
-        left = true;
-    }
-    return left;
-}
-
 } // namespace
 
 FileLock::FileLock(const CPath& file, Kind kind) : m_descriptor(openToRead(file))
 {
     // On a file system without such locks, SQLite's own still keep each transaction whole.
-    const auto take = [&] {
-        return ::flock(m_descriptor, (kind == Kind::Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
-               errno != EWOULDBLOCK;
-    };
-    m_held = take();
-    if (kind != Kind::Writing)
-        return;
-    for (const auto until = std::chrono::steady_clock::now() + kLeftLockWait;
-         !m_held && std::chrono::steady_clock::now() < until && isLeftByStoppedProgram(m_descriptor);) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        m_held = take();
-    }
+    m_held = ::flock(m_descriptor, (kind == Kind::Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
+             errno != EWOULDBLOCK;
 }
 
 FileLock::~FileLock()
