@@ -8,16 +8,6 @@ inline constexpr Command kSaveACopy{"file.saveACopy", "Save a Cop&y...", "", "do
 
 inline constexpr Command kEditReferences{"references.edit", "&Edit References", "Ctrl+E", "document-edit"};
 inline constexpr Command kRestoreFromTrash{"references.restore", "IDS_MENU_RESTORE_TRASH", "", "edit-undo"};
-// By the number of stars.
-inline constexpr Command kRate[] = {
-    {"references.rate0", "&None", "", "", Command::Kind::Toggle},
-    {"references.rate1", "&1 Star", "", "", Command::Kind::Toggle},
-    {"references.rate2", "&2 Stars", "", "", Command::Kind::Toggle},
-    {"references.rate3", "&3 Stars", "", "", Command::Kind::Toggle},
-    {"references.rate4", "&4 Stars", "", "", Command::Kind::Toggle},
-    {"references.rate5", "&5 Stars", "", "", Command::Kind::Toggle},
-};
-
 inline constexpr Command kSortLibrary{"tools.sortLibrary", "Sort Li&brary...", "", "view-sort"};
 
 inline constexpr Command kShowHideGroups{"groups.showHide", "Hide Groups", "F9"};

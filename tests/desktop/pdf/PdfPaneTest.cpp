@@ -1,3 +1,5 @@
+#include "desktop/editor/table/QMRefAutoCompleteText.h"
+#include "desktop/editor/table/QMRefItemTable.h"
 #include "desktop/pdf/PdfDocumentCache.h"
 #include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/pdf/annotations/NoteLayer.h"
@@ -9,12 +11,15 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseExtension.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QListView>
@@ -499,6 +504,57 @@ TEST_F(PdfPaneTest, EmailHandsTheFormattedReferenceAndTheShownPdfToTheMailProgra
     EXPECT_THAT(alerts.takeTexts(),
                 ElementsAre(HasSubstr(L"“second.pdf” is no longer where the reference says")));
     EXPECT_THAT(launches.takeLaunches().at(0), testing::Not(HasSubstr("--attach")));
+}
+
+TEST_F(PdfPaneTest, TheReferenceWindowsCommandsActOnItsReferenceWithThePdfTabInFront)
+{
+    open({{{"first.pdf", pdf({"One"})}}});
+    const RecordId id{library->getUserDatabase()->GetKey(), ids[0].number};
+    ASSERT_EQ(
+        GetDatabaseExtension()->SetField(*ListOf({id}), Field::Url, "https://example.org/paper", nullptr),
+        Status::Ok);
+    select(0);
+    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
+    settle();
+    QWidget* window = QApplication::activeWindow();
+    ASSERT_NE(window, library->window());
+    auto& tabs = *window->findChild<QTabWidget*>();
+    ASSERT_EQ(tabs.currentIndex(), 1);
+    window->findChild<PdfPaneView*>()->pdfView().setFocus();
+    settle();
+
+    for (const char* command : {"references.rate3", "references.attachFile", "references.openAttachment",
+                                "references.attachFigure", "references.openLink", "references.goTo"})
+        EXPECT_TRUE(stateOf(command, window).enabled) << command;
+    ASSERT_TRUE(run("references.rate3", window));
+    EXPECT_TRUE(stateOf("references.rate3", window).checked);
+    EXPECT_EQ(TextOf(id, Field::Rating), "60");
+    ASSERT_TRUE(run("references.openLink", window));
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("https://example.org/paper")));
+
+    // Select All and Paste stay with the field that has the keyboard.
+    const QList<QLineEdit*> fields = window->findChild<PdfPaneView*>()->findChildren<QLineEdit*>();
+    auto& find = **std::ranges::find(fields, QString("Find in PDF"), &QLineEdit::placeholderText);
+    find.setFocus();
+    QApplication::clipboard()->setText("One");
+    ASSERT_TRUE(run("edit.paste", window));
+    ASSERT_TRUE(run("edit.selectAll", window));
+    EXPECT_EQ(find.selectedText(), "One");
+    EXPECT_EQ(tabs.currentIndex(), 1);
+
+    // Go To finds in the reference, and brings its tab to the front.
+    ASSERT_TRUE(run("references.goTo", window));
+    const auto windows = QApplication::topLevelWidgets();
+    QWidget& panel =
+        **std::ranges::find_if(windows, [](QWidget* w) { return w->inherits("QMGoToDialogController"); });
+    auto& text = *panel.findChild<QComboBox*>();
+    text.setEditText("paper");
+    QTest::keyClick(&text, Qt::Key_Return);
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    const auto* title = window->findChild<QMRefItemTable*>()->textOf(Field::Title);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->textCursor().selectedText(), "paper");
+    panel.close();
 }
 
 } // namespace

@@ -14,7 +14,7 @@ class QMGoToDialogController : public QDialog {
 public:
     QMGoToDialogController();
 
-    // The one that shows a reference in that window; null when there is none.
+    // The one that shows a reference in that window, on a tab behind another or not; null when there is none.
     static QMRefItemTable* tableIn(const QWidget* window);
 
     // Proposes the table's selected text, or else the last that was found.

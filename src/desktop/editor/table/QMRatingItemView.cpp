@@ -30,9 +30,12 @@ void QMRatingItemView::mousePressEvent(QMouseEvent* event)
     const int stars = Stars::AfterClick(event->position().toPoint().x(), m_stars);
     if (event->button() != Qt::LeftButton || m_record.isReadOnly() || stars == m_stars)
         return;
-    RunReportingFailures([&] {
-        m_record.setMark(m_field, Stars::ToText(stars));
-        if (Common::Preferences::bReadIfRatingIsChanged)
-            m_record.setMark(Field::ReadStatus, L"1");
-    });
+    RunReportingFailures([&] { rate(m_record, stars); });
+}
+
+void QMRatingItemView::rate(EditedRecord& record, int stars)
+{
+    record.setMark(Field::Rating, Stars::ToText(stars));
+    if (Common::Preferences::bReadIfRatingIsChanged)
+        record.setMark(Field::ReadStatus, L"1");
 }

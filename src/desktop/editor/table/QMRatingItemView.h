@@ -11,6 +11,9 @@ class QMRatingItemView : public QWidget, public FieldView {
 public:
     explicit QMRatingItemView(EditedRecord& record);
 
+    // As a click on the stars does, and so marks the reference read if the settings ask.
+    static void rate(EditedRecord& record, int stars);
+
     QWidget& widget() override { return *this; }
     void reload(bool anew) override;
     void showReadOnly(bool) override { update(); }

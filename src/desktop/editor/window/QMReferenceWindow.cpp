@@ -39,7 +39,7 @@ QString dateOf(std::int64_t seconds)
 } // namespace
 
 QMReferenceWindow::QMReferenceWindow(EditedRecord& record, QMRefItemTable& table)
-    : m_timestamps(new QLabel), m_toolbar(addToolBar(qLocalString("Reference")))
+    : m_timestamps(new QLabel), m_toolbar(addToolBar(qLocalString("Reference"))), m_table(table)
 {
     setCloseTitle("Close Reference");
     QMHelpContext::setSecretIdentity(this, "Quillmark Reference Window");
@@ -68,6 +68,7 @@ void QMReferenceWindow::addPdfPane(QWidget& pane)
     m_tabs->setDocumentMode(true);
     m_tabs->addTab(reference, qLocalString("Reference"));
     m_tabs->addTab(&pane, qLocalString("PDF"));
+    CommandTarget::of(&pane).setNext(&m_table);
     setCentralWidget(m_tabs);
 }
 

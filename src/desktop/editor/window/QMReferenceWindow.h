@@ -22,7 +22,8 @@ public:
     void setStatusBarTimestamps(QMRecord::Timestamps timestamps);
     // The toolbar offers the opposite.
     void updateReadStatusButton(bool isRead);
-    // Puts the reference and the pane on tabs of their own. Takes the pane over.
+    // Puts the reference and the pane on tabs of their own. Takes the pane over; the commands that it doesn't
+    // handle go to the table, so that they act on the reference with either tab in front.
     void addPdfPane(QWidget& pane);
     void setPdfTitle(const QString& title);
     void showPdfPane(bool show);
@@ -38,5 +39,6 @@ private:
     QString m_title;
     QLabel* m_timestamps;
     QToolBar* m_toolbar;
+    QMRefItemTable& m_table;
     QTabWidget* m_tabs = nullptr;
 };

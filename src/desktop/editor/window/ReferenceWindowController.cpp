@@ -3,6 +3,7 @@
 #include "desktop/editor/EditorCommands.h"
 #include "desktop/editor/ReferenceEditors.h"
 #include "desktop/editor/commands/ReferenceSpellCheck.h"
+#include "desktop/editor/table/QMRatingItemView.h"
 #include "desktop/editor/table/QMRefItemTable.h"
 #include "desktop/editor/window/PrintedReference.h"
 #include "desktop/editor/window/QMReferenceWindow.h"
@@ -25,6 +26,7 @@
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/printing/CustomPrintingView.h"
+#include "widgets/rating/Stars.h"
 
 #include <QCloseEvent>
 #include <QTextDocument>
@@ -57,7 +59,7 @@ ReferenceWindowController::ReferenceWindowController(ILibraryWindow& library, Re
       m_window(std::make_unique<QMReferenceWindow>(edited(), table()))
 {
     handleCommands();
-    handleReadStatusCommands();
+    handleMarkCommands();
     handleLibraryCommands();
     restoreWindowFrame();
 
@@ -155,7 +157,7 @@ void ReferenceWindowController::handleCommands()
     }
 }
 
-void ReferenceWindowController::handleReadStatusCommands()
+void ReferenceWindowController::handleMarkCommands()
 {
     for (const bool read : {true, false}) {
         CommandTarget::of(m_window.get())
@@ -163,6 +165,15 @@ void ReferenceWindowController::handleReadStatusCommands()
                 read ? kMarkAsRead : kMarkAsUnread,
                 [this, read] { edited().setMark(Field::ReadStatus, read ? L"1" : L"0"); },
                 [this, read] { return !isReadOnly() && IsRead() != read; });
+    }
+    for (int stars = 0; stars <= Stars::kMax; ++stars) {
+        CommandTarget::of(m_window.get())
+            .handle(
+                kRate[stars], [this, stars] { QMRatingItemView::rate(edited(), stars); },
+                [this, stars](CommandState& state) {
+                    state.enabled = !isReadOnly();
+                    state.checked = Stars::FromText(edited().field(Field::Rating).text()) == stars;
+                });
     }
 }
 

@@ -42,7 +42,8 @@ signals:
 
 private:
     void handleCommands();
-    void handleReadStatusCommands();
+    // The read status and the rating.
+    void handleMarkCommands();
     void handleLibraryCommands();
     void restoreWindowFrame();
     void onCloseRequested(QCloseEvent& event);

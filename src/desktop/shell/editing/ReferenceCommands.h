@@ -24,6 +24,15 @@ inline constexpr Command kOpenUrlLink{"references.openUrlLink", "&OpenURL Link"}
 
 inline constexpr Command kMarkAsRead{"references.markAsRead", "Mark as Read", "", "mail-mark-read"};
 inline constexpr Command kMarkAsUnread{"references.markAsUnread", "Mark as Unread", "", "mail-mark-unread"};
+// By the number of stars.
+inline constexpr Command kRate[] = {
+    {"references.rate0", "&None", "", "", Command::Kind::Toggle},
+    {"references.rate1", "&1 Star", "", "", Command::Kind::Toggle},
+    {"references.rate2", "&2 Stars", "", "", Command::Kind::Toggle},
+    {"references.rate3", "&3 Stars", "", "", Command::Kind::Toggle},
+    {"references.rate4", "&4 Stars", "", "", Command::Kind::Toggle},
+    {"references.rate5", "&5 Stars", "", "", Command::Kind::Toggle},
+};
 inline constexpr Command kSpellCheck{"tools.spellCheck", "Spell &Check", "F7", "tools-check-spelling"};
 
 // The editors alone handle this one, on behalf of the library.
