@@ -53,9 +53,15 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
     Orvane::CP::RemoveAbandoned(folder, kStagingPrefix);
     const fs::path staged = Orvane::CP::StagingPathBeside(m_destination);
     std::error_code error;
+    // A copy that replaces none is left to reach the disk when the system writes it: a power loss can at
+    // worst leave a broken copy where there was none, which installing again replaces. One that replaces
+    // another is on the disk before the swap, so that the copy it replaces survives whatever happens.
+    const auto flush = fs::symlink_status(m_destination, error).type() == fs::file_type::not_found
+                           ? CZipReader::Flush::None
+                           : CZipReader::Flush::OnReturn;
     if (fs::create_directory(staged, error)) {
         // Unpacked where it will stay, so that the files are written once.
-        if (!unpack(staged))
+        if (!unpack(staged, flush))
             return fail(m_failure, staged);
     } else if (const Outcome outcome = stageWithRights(staged, cancelled); outcome != Outcome::Installed) {
         return outcome;
@@ -83,7 +89,7 @@ SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged,
     const CTemporaryFolder unpacked;
     if (unpacked.path().empty())
         return fail(qLocalString("No temporary folder could be made."), {});
-    if (!unpack(unpacked.path().native()))
+    if (!unpack(unpacked.path().native(), CZipReader::Flush::OnReturn))
         return fail(m_failure, {});
     if (cancelled)
         return Outcome::Cancelled;
@@ -97,7 +103,7 @@ SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged,
     return Outcome::Installed;
 }
 
-bool SuiteInstaller::unpack(const fs::path& into)
+bool SuiteInstaller::unpack(const fs::path& into, CZipReader::Flush flush)
 {
     InstallLog::message(QStringLiteral("Unzip: %1 -> %2").arg(text(m_archive), text(into)));
     try {
@@ -105,7 +111,7 @@ bool SuiteInstaller::unpack(const fs::path& into)
         if (!fs::exists(m_archive) || !reader.Open(CPath(m_archive.string())))
             m_failure = qLocalString("The archive %@ is missing or damaged.", text(m_archive));
         // A folder of our own that nobody looks into before it is swapped in.
-        else if (!reader.Unzip(CPath(into.string()), CZipReader::Placement::Fresh))
+        else if (!reader.Unzip(CPath(into.string()), CZipReader::Placement::Fresh, flush))
             m_failure =
                 qLocalString("The archive %@ holds names that lead out of its folder.", text(m_archive));
         else if (!fs::is_directory(into / kArchiveFolder))

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/zip/CZipReader.h"
+
 #include <QString>
 
 #include <atomic>
@@ -11,8 +13,8 @@ namespace Customizer {
 class FileToolbox;
 
 // Puts the suite that an archive holds at the destination: unpacked beside it (each file whole, as the
-// archive's checksums tell, and on the disk), checked, and only then swapped for the copy that is there,
-// which stays as it was until then. Any thread.
+// archive's checksums tell, and on the disk when it replaces a copy), checked, and only then swapped for the
+// copy that is there, which stays as it was until then. Any thread.
 class SuiteInstaller {
 public:
     enum class Outcome { Installed, Cancelled, Failed };
@@ -31,7 +33,7 @@ public:
 
 private:
     Outcome stageWithRights(const std::filesystem::path& staged, const std::atomic<bool>& cancelled);
-    bool unpack(const std::filesystem::path& into);
+    bool unpack(const std::filesystem::path& into, CZipReader::Flush flush);
     bool verify(const std::filesystem::path& unpacked, const std::filesystem::path& staged);
     bool swap(const std::filesystem::path& staged);
     Outcome fail(const QString& failure, const std::filesystem::path& staged);

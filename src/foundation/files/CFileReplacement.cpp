@@ -49,7 +49,14 @@ bool isDueForClearing(const std::filesystem::path& folder)
     return true;
 }
 
+std::atomic<std::uint64_t> flushCount = 0;
+
 } // namespace
+
+std::uint64_t FlushedSoFar()
+{
+    return flushCount;
+}
 
 std::string StagingOwner(pid_t process)
 {
@@ -61,9 +68,10 @@ bool FlushToDisk(const std::filesystem::path& item)
     const int descriptor = ::open(item.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor < 0)
         return false;
-    const bool flushed = ::fsync(descriptor) == 0 || errno == EINVAL;
+    const bool isFlushed = ::fsync(descriptor) == 0 || errno == EINVAL;
     ::close(descriptor);
-    return flushed;
+    flushCount += isFlushed;
+    return isFlushed;
 }
 
 bool FlushAllToDisk(const std::vector<std::filesystem::path>& items)

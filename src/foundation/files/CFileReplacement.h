@@ -2,6 +2,7 @@
 
 #include "foundation/files/CPath.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -53,6 +54,9 @@ private:
 // As FlushToDisk, for each item, several at a time. Only these are waited for, not all that was written to
 // their file system.
 [[nodiscard]] bool FlushAllToDisk(const std::vector<std::filesystem::path>& items);
+// How many items this process has flushed so far: what tests see of what a step waited for, which its time
+// can't tell on a disk that a cache answers.
+std::uint64_t FlushedSoFar();
 
 // Who makes a staging item, as its name tells: this machine's name, '@', and the id of a process here, by
 // default this one. A folder may be shared between machines, whose process ids mean nothing here.

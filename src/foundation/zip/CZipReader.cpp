@@ -482,7 +482,7 @@ bool CZipReader::StaysInsideDestination() const
     return std::ranges::none_of(m_entries, climbsOut, &Entry::name);
 }
 
-bool CZipReader::Unzip(const CPath& destination, Placement placement)
+bool CZipReader::Unzip(const CPath& destination, Placement placement, Flush flush)
 {
     if (!m_device || !StaysInsideDestination())
         return false;
@@ -491,9 +491,11 @@ bool CZipReader::Unzip(const CPath& destination, Placement placement)
     createFolder(destination);
     std::vector<std::string> links;
     std::vector<File> files;
-    if (!layOut(destination, links, files) || !extractAll(files, placement, progress) ||
+    if (!layOut(destination, links, files) || !extractAll(files, placement, flush, progress) ||
         !linksStayInside(destination, links))
         return false;
+    if (flush == Flush::None)
+        return true;
     // What must be on the disk before anything relies on what was unpacked: each file written, and each
     // folder that received a name.
     std::vector<std::filesystem::path> written = foldersWithNames(destination);
@@ -541,7 +543,8 @@ bool CZipReader::layOut(const CPath& destination, std::vector<std::string>& link
 
 // Several files at once, while this thread tells the progress. A failure is the one that writing them in turn
 // would have met first.
-bool CZipReader::extractAll(const std::vector<File>& files, Placement placement, ZipProgress& progress) const
+bool CZipReader::extractAll(const std::vector<File>& files, Placement placement, Flush flush,
+                            ZipProgress& progress) const
 {
     // The user may have cancelled before anything is written.
     if (!progress.advance(0))
@@ -558,7 +561,7 @@ bool CZipReader::extractAll(const std::vector<File>& files, Placement placement,
              at = next++) {
             try {
                 for (const Entry* entry : files[at].entries)
-                    if (!extract(*entry, files[at].target, placement, tally))
+                    if (!extract(*entry, files[at].target, placement, flush, tally))
                         break;
             } catch (...) {
                 const std::scoped_lock lock(mutex);
@@ -634,9 +637,10 @@ bool CZipReader::linksStayInside(const CPath& destination, const std::vector<std
     return stay;
 }
 
-bool CZipReader::extract(const Entry& entry, const CPath& target, Placement placement, Tally& tally) const
+bool CZipReader::extract(const Entry& entry, const CPath& target, Placement placement, Flush flush,
+                         Tally& tally) const
 {
-    if (!(placement == Placement::Fresh ? writeInPlace(entry, target, tally)
+    if (!(placement == Placement::Fresh ? writeInPlace(entry, target, flush, tally)
                                         : writeBeside(entry, target, tally)))
         return false;
     SetFileTime(target, timeOf(entry.date, entry.time));
@@ -664,7 +668,7 @@ bool CZipReader::writeBeside(const Entry& entry, const CPath& target, Tally& tal
     return true;
 }
 
-bool CZipReader::writeInPlace(const Entry& entry, const CPath& target, Tally& tally) const
+bool CZipReader::writeInPlace(const Entry& entry, const CPath& target, Flush flush, Tally& tally) const
 {
     // Never through a link that an entry has made.
     const int descriptor =
@@ -677,10 +681,12 @@ bool CZipReader::writeInPlace(const Entry& entry, const CPath& target, Tally& ta
         throw ZipError::aboutFile("IDS_UNABLE_OPEN_FILE", target.native());
     bool written = true;
     off_t size = 0, onItsWay = 0;
-    // What is written goes on its way to the disk, while the rest of this file and the next are written.
+    // What is written goes on its way to the disk, while the rest of this file and the next are written, so
+    // that the flush finds little left to wait for. Without one, the system takes it at its own pace: sending
+    // it now would make the writers wait for the disk all the same.
     const auto startWriteBack = [&] {
         written = std::fflush(file.get()) == 0;
-        if (written)
+        if (written && flush == Flush::OnReturn)
             ::sync_file_range(descriptor, onItsWay, 0, SYNC_FILE_RANGE_WRITE);
         onItsWay = size;
     };

@@ -42,10 +42,19 @@ public:
         // it is whole: each file is written under its own name at once.
         Fresh,
     };
-    // Returns when all is on the disk. Symbolic links made on Unix are made again. False when the user has
-    // cancelled, or, before anything is written, when a name would lead out of the destination or an entry
-    // would be written through a link; also when a link leads out or nowhere, which is then taken away.
-    [[nodiscard]] bool Unzip(const CPath& destination, Placement placement = Placement::Replacing);
+    enum class Flush {
+        OnReturn,
+        // For what a power loss may take without harm, since it replaces nothing and can be unpacked again,
+        // as a first install: the files reach the disk when the system writes them, since sending them to it,
+        // or waiting for it, costs several times the rest of the unpacking.
+        None,
+    };
+    // Returns when all is on the disk, unless told Flush::None. Symbolic links made on Unix are made again.
+    // False when the user has cancelled, or, before anything is written, when a name would lead out of the
+    // destination or an entry would be written through a link; also when a link leads out or nowhere, which
+    // is then taken away.
+    [[nodiscard]] bool Unzip(const CPath& destination, Placement placement = Placement::Replacing,
+                             Flush flush = Flush::OnReturn);
 
 private:
     struct Entry;
@@ -60,12 +69,14 @@ private:
     [[noreturn]] void failDamaged() const;
     bool read(const Entry& entry, const std::function<bool(std::string_view)>& take) const;
     bool layOut(const CPath& destination, std::vector<std::string>& links, std::vector<File>& files) const;
-    bool extractAll(const std::vector<File>& files, Placement placement, ZipProgress& progress) const;
-    bool extract(const Entry& entry, const CPath& target, Placement placement, Tally& tally) const;
+    bool extractAll(const std::vector<File>& files, Placement placement, Flush flush,
+                    ZipProgress& progress) const;
+    bool extract(const Entry& entry, const CPath& target, Placement placement, Flush flush,
+                 Tally& tally) const;
     void makeLink(const Entry& entry, const CPath& target) const;
     static bool linksStayInside(const CPath& destination, const std::vector<std::string>& links);
     bool writeBeside(const Entry& entry, const CPath& target, Tally& tally) const;
-    bool writeInPlace(const Entry& entry, const CPath& target, Tally& tally) const;
+    bool writeInPlace(const Entry& entry, const CPath& target, Flush flush, Tally& tally) const;
     std::vector<std::filesystem::path> foldersWithNames(const CPath& destination) const;
 
     CBasePtr<OVServices::IProgress> m_progress;

@@ -2,6 +2,7 @@
 #include "desktop/customizer/QuillmarkInstaller.h"
 #include "desktop/customizer/SuiteInstaller.h"
 #include "desktop/customizer/qcController.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/zip/CZipWriter.h"
 #include "platform/events/EventEndpoint.h"
 #include "support/AlertScript.h"
@@ -82,6 +83,23 @@ TEST_F(InstallerTest, InstallsIntoTheApplicationsFolderThroughAStagingFolderThat
     EXPECT_EQ(install(writeArchive(newer, "7.1.3")), SuiteInstaller::Outcome::Installed);
     EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1.3");
     EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
+}
+
+// A first copy replaces nothing that a power loss could take, so it doesn't wait for the disk; a copy that
+// replaces another is on the disk before the swap.
+TEST_F(InstallerTest, OnlyACopyThatReplacesAnotherIsFlushedBeforeTheSwap)
+{
+    const CPath archive = writeArchive(source, "7.1");
+    const auto flushedByInstalling = [&] {
+        const std::uint64_t before = Orvane::CP::FlushedSoFar();
+        EXPECT_EQ(install(archive), SuiteInstaller::Outcome::Installed);
+        return Orvane::CP::FlushedSoFar() - before;
+    };
+    EXPECT_EQ(flushedByInstalling(), 0u);
+    // Its 3 files, and the 9 folders that received their names: the applications folder, the staging folder
+    // and the 7 folders of the copy.
+    EXPECT_EQ(flushedByInstalling(), 12u);
+    EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1");
 }
 
 TEST_F(InstallerTest, ADamagedArchiveLeavesTheInstalledCopyAsItWas)
