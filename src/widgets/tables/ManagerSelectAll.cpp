@@ -9,7 +9,8 @@ ManagerSelectAll::ManagerSelectAll(QWidget* parent) : QMKeyFriendlyTable(parent)
     CommandTarget::of(this).handle(
         kEditSelectAll, [this] { allRowsSelected() ? clearSelection() : selectAll(); },
         [this](CommandState& state) {
-            if (allRowsSelected())
+            state.enabled = model() && model()->rowCount() > 0;
+            if (state.enabled && allRowsSelected())
                 state.title = qLocalString("Unselect All");
         });
 }

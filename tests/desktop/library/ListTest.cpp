@@ -162,6 +162,20 @@ TEST_F(List, FollowsTheLibraryButAddsOnlyToAllReferences)
     EXPECT_EQ(preview(), "No reference is selected.");
 }
 
+TEST_F(List, SelectAllIsOfferedOnlyWhenThereIsSomethingToSelect)
+{
+    EXPECT_FALSE(stateOf("edit.selectAll").enabled);
+    EXPECT_EQ(stateOf("edit.selectAll").title, "");
+
+    addThree();
+    EXPECT_TRUE(stateOf("edit.selectAll").enabled);
+    EXPECT_EQ(stateOf("edit.selectAll").title, "");
+    ASSERT_TRUE(run("edit.selectAll"));
+    EXPECT_EQ(stateOf("edit.selectAll").title, "Unselect All");
+    ASSERT_TRUE(run("edit.selectAll"));
+    EXPECT_THAT(selected(), IsEmpty());
+}
+
 TEST_F(List, TypingSelectsByTheSortedField)
 {
     addThree();

@@ -1,3 +1,6 @@
+#include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/EditCommands.h"
+#include "widgets/tables/ManagerSelectAll.h"
 #include "widgets/tables/QMEditableTable.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 #include "widgets/tables/QMTableSelectionBehavior.h"
@@ -20,6 +23,22 @@ TEST(KeyFriendlyTable, HomeAndEndScrollWithoutSelecting)
     QTest::keyClick(&table, Qt::Key_Home);
     EXPECT_EQ(table.rowAt(0), 0);
     EXPECT_FALSE(table.selectionModel()->hasSelection());
+}
+
+TEST(ManagerSelectAll, TogglesWhenThereAreRowsAndIsOffInAnEmptyList)
+{
+    QStringListModel model;
+    ManagerSelectAll table;
+    table.setModel(&model);
+    const auto state = [&table] { return CommandRouter::shared().state(kEditSelectAll.id, &table); };
+    EXPECT_FALSE(state().enabled);
+    EXPECT_EQ(state().title, "");
+
+    model.setStringList({"Apple", "Banana"});
+    EXPECT_TRUE(state().enabled);
+    EXPECT_EQ(state().title, "");
+    CommandRouter::shared().run(kEditSelectAll.id, &table);
+    EXPECT_EQ(state().title, "Unselect All");
 }
 
 TEST(KeyFriendlyTable, TypeAheadCollectsKeysUntilAPause)

@@ -84,7 +84,8 @@ QMLibraryView::QMLibraryView() : m_header(new QMLibraryHeaderView(m_model, this)
     CommandTarget::of(this).handle(
         kEditSelectAll, [this] { isEverythingSelected() ? clearSelection() : selectAll(); },
         [this](CommandState& state) {
-            if (isEverythingSelected())
+            state.enabled = m_model.rowCount() > 0;
+            if (state.enabled && isEverythingSelected())
                 state.title = qLocalString("Unselect All");
         });
 }
