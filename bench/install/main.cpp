@@ -1,6 +1,6 @@
 // qminstall's work on the suite's own files (this build's programs, modules and content, as an archive of the
 // installed tree): unpacked, staged, checked and swapped into a scratch applications folder, against `cp -a`
-// of the same files.
+// of the same files; and over a copy installed there, which waits for the disk.
 
 #include "desktop/customizer/FileToolbox.h"
 #include "desktop/customizer/SuiteInstaller.h"
@@ -129,11 +129,25 @@ int main(int argc, char** argv)
                      [&] { writeDurably(bytes, fresh("bytes")); });
 
     Customizer::FileToolbox files;
-    bench.timeMedian("qminstall into a scratch applications folder (MB)", megabytes, 2 * copyMs, kRuns, [&] {
-        Customizer::SuiteInstaller installer(files, archive, fresh("Applications") / "Quillmark R7");
+    const auto install = [&](const fs::path& destination) {
+        Customizer::SuiteInstaller installer(files, archive, destination);
         const std::atomic<bool> cancelled = false;
         if (installer.run([](const QString&) {}, cancelled) != Customizer::SuiteInstaller::Outcome::Installed)
             throw std::runtime_error(installer.failure().toStdString());
-    });
+    };
+    bench.timeMedian("qminstall into a scratch applications folder (MB)", megabytes, 2 * copyMs, kRuns,
+                     [&] { install(fresh("Applications") / "Quillmark R7"); });
+    // What replacing a copy costs, which waits for the disk before the swap. Each run over a copy of its own,
+    // installed and on the disk before the runs are timed.
+    std::vector<fs::path> installed;
+    for (int copy = 0; copy < kRuns; ++copy) {
+        installed.push_back(fresh("Applications") / "Quillmark R7");
+        install(installed.back());
+        if (!Orvane::CP::FlushAllToDisk(itemsOf(installed.back())))
+            throw std::runtime_error("The installed copy could not be flushed.");
+    }
+    std::size_t next = 0;
+    bench.timeMedian("qminstall over an installed copy", megabytes, Bench::kNoTarget, kRuns,
+                     [&] { install(installed.at(next++)); });
     return bench.exitCode();
 }
