@@ -8,7 +8,8 @@ namespace {
 
 #define QM_SYNC_COLUMNS                                                                                      \
     "SELECT record, kind, name, coalesce(guid, ''), usn, state, actions, revision, changed_at, groups_at,"   \
-    " read_status_at, rating_at, trash_at, coalesce(sent_guid, '') FROM sync_item "
+    " read_status_at, rating_at, trash_at, coalesce(sent_guid, ''),"                                         \
+    " coalesce(synced_checksum, -1) FROM sync_item "
 
 SyncRow rowOf(const Rows& rows)
 {
@@ -20,6 +21,7 @@ SyncRow rowOf(const Rows& rows)
             static_cast<unsigned>(rows.integer(6)),
             rows.integer(7),
             std::string(rows.text(13)),
+            rows.integer(14) < 0 ? std::nullopt : std::optional(static_cast<std::uint32_t>(rows.integer(14))),
             rows.integer(8),
             rows.integer(9),
             rows.integer(10),
@@ -172,13 +174,23 @@ void SyncItems::setSentGuid(Transaction& transaction, const SyncItem& item, std:
                           guid, item.record, item.kind, item.name);
 }
 
-void SyncItems::sent(Transaction& transaction, const SyncRow& row, std::string_view guid, std::int64_t usn)
+void SyncItems::sent(Transaction& transaction, const SyncRow& row, std::string_view guid, std::int64_t usn,
+                     std::optional<std::uint32_t> checksum)
 {
+    // Bytes written while they went may or may not have gone with them.
     transaction.sql().run(
         "UPDATE sync_item SET guid = ?1, usn = ?2, actions = CASE WHEN revision = ?3 THEN 0 ELSE actions END,"
-        " state = state & ~4"
+        " state = state & ~4, synced_checksum = CASE WHEN revision = ?3 AND ?7 >= 0 THEN ?7 END"
         " WHERE record = ?4 AND kind = ?5 AND name = ?6",
-        guid, usn, row.revision, row.item.record, row.item.kind, row.item.name);
+        guid, usn, row.revision, row.item.record, row.item.kind, row.item.name,
+        checksum ? static_cast<std::int64_t>(*checksum) : std::int64_t(-1));
+}
+
+void SyncItems::setSyncedChecksum(Transaction& transaction, const SyncItem& item, std::uint32_t checksum)
+{
+    transaction.sql().run(
+        "UPDATE sync_item SET synced_checksum = ? WHERE record = ? AND kind = ? AND name = ?",
+        static_cast<std::int64_t>(checksum), item.record, item.kind, item.name);
 }
 
 void SyncItems::setState(Transaction& transaction, const SyncItem& item, unsigned state)
@@ -198,7 +210,7 @@ void SyncItems::forget(Transaction& transaction, const SyncItem& item)
 {
     transaction.sql().run(
         "UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, state = 0, actions = actions | 1,"
-        " revision = revision + 1 WHERE record = ? AND kind = ? AND name = ?",
+        " revision = revision + 1, synced_checksum = NULL WHERE record = ? AND kind = ? AND name = ?",
         item.record, item.kind, item.name);
 }
 

@@ -27,6 +27,8 @@ struct SyncRow {
     unsigned actions = 0; // SyncAction bits of the changes not yet sent.
     std::int64_t revision = 0;
     std::string sentGuid; // Of a new item that went to the server: the GUID that it went with.
+    // Of a file or figure: the CRC-32 of its bytes as they were when the library last synced them.
+    std::optional<std::uint32_t> syncedChecksum;
     // Milliseconds of the local clock; 0 when nothing was noted.
     std::int64_t changedAt = 0, groupsAt = 0, readStatusAt = 0, ratingAt = 0, trashAt = 0;
 };
@@ -70,8 +72,11 @@ public:
     static void setUsn(Transaction& transaction, const SyncItem& item, std::int64_t usn);
     static void setSentGuid(Transaction& transaction, const SyncItem& item, std::string_view guid);
     // What was sent of the item has reached the server: the changes noted since (its revision moved on)
-    // stay to be sent.
-    static void sent(Transaction& transaction, const SyncRow& row, std::string_view guid, std::int64_t usn);
+    // stay to be sent. A file or figure went with the bytes of that checksum.
+    static void sent(Transaction& transaction, const SyncRow& row, std::string_view guid, std::int64_t usn,
+                     std::optional<std::uint32_t> checksum = std::nullopt);
+    // The file or figure has the bytes of that checksum, as the server has them.
+    static void setSyncedChecksum(Transaction& transaction, const SyncItem& item, std::uint32_t checksum);
     static void setState(Transaction& transaction, const SyncItem& item, unsigned state);
     // Marks every action, for an item to be sent whole.
     static void markChanged(Transaction& transaction, const SyncItem& item, unsigned actions);

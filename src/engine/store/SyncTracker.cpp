@@ -53,7 +53,8 @@ void SyncTracker::Purge(Transaction& transaction)
     transaction.sql().run("DELETE FROM sync_tombstone");
     transaction.sql().run("DELETE FROM sync_activity");
     transaction.sql().run(
-        "UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, state = 0, actions = ?",
+        "UPDATE sync_item SET guid = NULL, sent_guid = NULL, usn = 0, state = 0, actions = ?,"
+        " synced_checksum = NULL",
         SyncAction::Content);
     using enum OVServices::DatabaseProperty;
     for (const auto property : {LastSyncTime, SharedLibraryId, SharedLibraryOwner})

@@ -18,6 +18,7 @@ inline constexpr unsigned Files = 8;
 inline constexpr unsigned ReadStatus = 16;
 inline constexpr unsigned Rating = 32;
 inline constexpr unsigned Trash = 64;
+inline constexpr unsigned Name = 128; // Of a file: its name, where Content is its bytes.
 } // namespace SyncAction
 
 // Something that is synced, as the library knows it.

@@ -6,6 +6,7 @@
 #include "engine/store/records/RecordStore.h"
 #include "engine/sync/GroupSpec.h"
 #include "engine/sync/RecordWire.h"
+#include "foundation/files/CFileUtils.h"
 #include "foundation/identity/Uuid.h"
 #include "foundation/text/Utf8.h"
 #include "web/sync/SyncFailures.h"
@@ -48,24 +49,26 @@ std::vector<SyncRow> ChangeSender::pick(std::vector<SyncRow> rows) const
     return rows;
 }
 
-std::function<void()> ChangeSender::sent(const SyncRow& row, bool fresh)
+std::function<void()> ChangeSender::sent(const SyncRow& row, bool fresh,
+                                         std::optional<std::uint32_t> checksum)
 {
-    return [this, row, fresh] {
+    return [this, row, fresh, checksum] {
         const std::string guid = fresh ? ToUTF8(m_context.text(Transfer::kGUID)) : row.guid;
         if (guid.empty())
             return refuse(row.item);
         const std::int64_t usn = m_context.number(Transfer::kUpdateSequenceNum);
         Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
-        SyncItems::sent(transaction, row, guid, usn);
+        SyncItems::sent(transaction, row, guid, usn, checksum);
         m_context.usns.sent(transaction, {usn});
         transaction.commit();
         ++m_context.outcome.sent;
     };
 }
 
-SyncCall ChangeSender::refusable(std::vector<SyncTask::Operation> operations, const SyncRow& row, bool fresh)
+SyncCall ChangeSender::refusable(std::vector<SyncTask::Operation> operations, const SyncRow& row, bool fresh,
+                                 std::optional<std::uint32_t> checksum)
 {
-    SyncCall call{std::move(operations), sent(row, fresh)};
+    SyncCall call{std::move(operations), sent(row, fresh, checksum)};
     call.failed = [this, item = row.item](int status) {
         if (status != QMWebSync::kOtherFailure || m_context.text(Transfer::kServerErrorCode).empty())
             return false;
@@ -418,7 +421,9 @@ std::optional<SyncCall> ChangeSender::resource(const SyncRow& row)
     const SyncTask::Operation operation =
         figure ? (fresh ? &QMWebSync::CreateFigureResource : &QMWebSync::UpdateFigureResource)
                : (fresh ? &QMWebSync::CreateFileResource : &QMWebSync::UpdateFileResource);
-    return refusable({operation}, row, fresh);
+    // What the library then knows the server to have, against which the server's next copy tells whether
+    // its bytes are newer.
+    return refusable({operation}, row, fresh, Orvane::CP::CalculateCRC32Sum(file));
 }
 
 } // namespace Engine

@@ -75,9 +75,11 @@ private:
     void refuse(const SyncItem& item);
     // Rows of the kinds that are not refused.
     std::vector<SyncRow> pick(std::vector<SyncRow> rows) const;
-    std::function<void()> sent(const SyncRow& row, bool fresh);
+    // A file or figure goes with the bytes of the checksum.
+    std::function<void()> sent(const SyncRow& row, bool fresh, std::optional<std::uint32_t> checksum);
     // The server's refusal of the item is the item's failure, not the sync's.
-    SyncCall refusable(std::vector<SyncTask::Operation> operations, const SyncRow& row, bool fresh);
+    SyncCall refusable(std::vector<SyncTask::Operation> operations, const SyncRow& row, bool fresh,
+                       std::optional<std::uint32_t> checksum = std::nullopt);
 
     SyncContext& m_context;
     Batch m_batch; // Its records become the record map that goes to the service.

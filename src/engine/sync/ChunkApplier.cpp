@@ -74,19 +74,21 @@ std::string SafeName(const std::wstring& serverName, const std::string& fallback
     return DataFolder::FitName(ToUTF8(name));
 }
 
-bool SameFile(const CPath& local, const ResourceItem& item)
+// The service writes a CRC-32 in hexadecimal or in decimal.
+bool ChecksumIs(const std::wstring& checksum, std::uint32_t crc)
 {
-    const QString path = QString::fromStdWString(local.wide());
-    const QFileInfo info(path);
+    return !checksum.empty() && (checksum == QString::number(crc, 16).rightJustified(8, '0').toStdWString() ||
+                                 checksum == std::to_wstring(crc));
+}
+
+// The local file's CRC-32 when it has the server's bytes.
+std::optional<std::uint32_t> SameFile(const CPath& local, const ResourceItem& item)
+{
+    const QFileInfo info(QString::fromStdWString(local.wide()));
     if (!info.isFile() || item.size < 0 || info.size() != item.size || item.checksum.empty())
-        return false;
+        return std::nullopt;
     const auto sum = Orvane::CP::CalculateCRC32Sum(local);
-    if (!sum)
-        return false;
-    const std::uint32_t crc = *sum;
-    const QString hex = QString::number(crc, 16).rightJustified(8, '0');
-    const std::wstring checksum = item.checksum;
-    return checksum == hex.toStdWString() || checksum == std::to_wstring(crc);
+    return sum && ChecksumIs(item.checksum, *sum) ? sum : std::nullopt;
 }
 
 } // namespace
@@ -251,9 +253,10 @@ void ChunkApplier::renameFiles(Transaction& transaction, int record, const CSync
         LinkEditor editor(library.dataFolder(), before);
         for (const auto& [guid, item] : chunk.files) {
             const auto local = m_context.items().byGuid(guid);
-            // A file changed here goes to the server as it is.
+            // A file renamed here goes to the server under its name; one only written here takes the
+            // server's name, and its bytes go up under it.
             if (!local || local->item.kind != SyncItemType::File || local->item.record != record ||
-                local->actions)
+                (local->actions & SyncAction::Name))
                 continue;
             for (int index = 0; index < std::ssize(links); ++index)
                 if (!links[index].storedName().empty() && links[index].identity() == local->item.name)
@@ -278,7 +281,8 @@ ChunkApplier::Outcome ChunkApplier::settleUsn(Transaction& transaction, int reco
 }
 
 // Both sides changed the reference: the user chooses between different contents; read status, rating, trash
-// and groups go by the newer change, and the server's new files are fetched.
+// and groups go by the newer change, files take the server's names unless renamed here, and the server's new
+// files are fetched.
 ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row,
                                                       Transaction& transaction)
 {
@@ -300,6 +304,7 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
         if (!chunk.userRating.empty() && wins(SyncAction::Rating, row.ratingAt, chunk.ratingUpdated))
             record.setText(Field::Rating, chunk.userRating);
     });
+    renameFiles(transaction, number, chunk);
     const bool trashed = library.records().placeOf(number) == Place::Trash;
     if (trashed != chunk.isDeleted() && wins(SyncAction::Trash, row.trashAt, chunk.trashUpdated))
         setPlace(transaction, number, chunk.isDeleted());
@@ -648,8 +653,25 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
                                        : std::nullopt;
             if (link) {
                 const CPath file = library.dataFolder().fileOf(*link);
-                if (same && SameFile(file, item))
-                    continue;
+                if (same) {
+                    if (const auto sum = SameFile(file, item)) {
+                        if (local->syncedChecksum != sum)
+                            noteSynced(local->item, *sum);
+                        continue;
+                    }
+                    // When the server's bytes are those that the library synced, the server's change was of
+                    // their name or place, and bytes written here since are the newer. A file only renamed
+                    // here has the bytes that it synced: the server's other ones are newer, and are fetched
+                    // to go up under the name.
+                    const bool written = local->actions & SyncAction::Content;
+                    const bool serverHasSynced =
+                        local->syncedChecksum && ChecksumIs(item.checksum, *local->syncedChecksum);
+                    if (written && serverHasSynced &&
+                        QFileInfo(QString::fromStdWString(file.wide())).isFile())
+                        continue;
+                    if (!written && (local->actions & SyncAction::Name) && !serverHasSynced)
+                        return Download{row->item.record, guid, item, figure};
+                }
                 const QFileInfo info(QString::fromStdWString(file.wide()));
                 const std::int64_t localTime = info.exists() ? info.lastModified().toMSecsSinceEpoch() : 0;
                 if (!serverWins(localTime, item.updated)) {
@@ -662,6 +684,13 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
         }
     }
     return std::nullopt;
+}
+
+void ChunkApplier::noteSynced(const SyncItem& item, std::uint32_t checksum)
+{
+    Transaction transaction(*m_context.library, Transaction::Durability::Deferred);
+    SyncItems::setSyncedChecksum(transaction, item, checksum);
+    transaction.commit();
 }
 
 // The figure stays, and goes up in place of the server's one.
@@ -695,6 +724,7 @@ void ChunkApplier::attachDownloaded(const Download& download, const CPath& downl
     const auto existing =
         local && local->item.record == download.record ? LinkOf(library, local->item) : std::nullopt;
     BatchMode batch(library);
+    const std::optional<std::uint32_t> checksum = Orvane::CP::CalculateCRC32Sum(downloaded);
     FileLink link;
     if (existing) {
         library.dataFolder().replace(*existing, downloaded);
@@ -715,6 +745,8 @@ void ChunkApplier::attachDownloaded(const Download& download, const CPath& downl
     const SyncItem item = download.figure ? SyncItem{SyncItemType::Figure, download.record}
                                           : SyncItem{SyncItemType::File, download.record, link.identity()};
     SyncItems::identify(transaction, item, download.guid, download.item.usn);
+    if (checksum)
+        SyncItems::setSyncedChecksum(transaction, item, *checksum);
     transaction.commit();
 }
 

@@ -45,6 +45,8 @@ private:
     enum class Outcome { Done, Fetch };
     void attachDownloaded(const Download& download, const CPath& downloaded);
     void keepLocalFigure(const SyncItem& figure, const std::string& guid, std::int64_t usn);
+    // The item's bytes are those of the server, with that checksum.
+    void noteSynced(const SyncItem& item, std::uint32_t checksum);
     Outcome applyInSlice(const QMWebSync::CSyncChunk& chunk, Transaction& transaction);
     void applyAlone(const QMWebSync::CSyncChunk& chunk);
     Outcome applyReference(const QMWebSync::CSyncChunk& chunk, const std::optional<SyncRow>& row,

@@ -60,7 +60,8 @@ TEST_F(SyncTracking, NotesWhatChangedAndLeavesTombstones)
     LinkCounts counts;
     ASSERT_OK(GetDatabaseExtension()->RenameAttachments(*library.all(), {RenameOptions::Scheme::Title},
                                                         nullptr, counts));
-    EXPECT_THAT(takeChanges(), ElementsAre("1:8", "4:1"));
+    // A renamed file's bytes are as they were.
+    EXPECT_THAT(takeChanges(), ElementsAre("1:8", "4:128"));
     EXPECT_THAT(column("SELECT guid FROM sync_item WHERE kind = 4"), ElementsAre("guid4"));
 
     library.change(id, {{Field::FileAttachments, L""}});

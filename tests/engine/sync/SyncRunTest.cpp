@@ -20,6 +20,7 @@
 #include <QTest>
 #include <QTimer>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -1077,45 +1078,65 @@ TEST_F(SyncRunTest, AFileRenamedInOneLibraryIsRenamedInTheOther)
     }
 }
 
-// A file renamed in one library while the other wrote it anew. The copy that reached the account last is the
-// newer, as for any file changed on both sides: a rename keeps the file's time, so the contents written
-// there win over it, unless the renamed copy went to the account after they were written. Either way both
-// libraries end with the same bytes under the same name.
-TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereEndsTheSameOnBothSides)
+// A file renamed in one library while the other wrote it anew, or only rated its reference, before either
+// syncs. Whichever syncs first, both end with the new name and the newer bytes: a rename writes no bytes,
+// so a server's copy whose bytes are the ones that a library last synced brings it a name at most, and the
+// library that only renamed the file takes the bytes that the server has anew before it sends the name.
+// Bytes that a library has are never fetched again.
+TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereKeepsBothTheNameAndTheBytes)
 {
-    for (const bool renamerFirst : {true, false}) {
-        SCOPED_TRACE(renamerFirst ? "the renaming library syncs first" : "the writing library syncs first");
-        const std::wstring title = renamerFirst ? L"First" : L"Second";
-        const RecordId id = a.add({{Field::Title, title}});
+    const auto inodeOf = [](const CPath& file) {
+        struct stat info{};
+        return ::stat(file.utf8().c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    struct Case {
+        const char* title;
+        bool written; // Or only rated.
+        bool renamerFirst;
+    };
+    const Case cases[] = {
+        {"The renaming library syncs first", true, true},
+        {"The writing library syncs first", true, false},
+        {"The other library only rated it", false, false},
+    };
+    for (const Case& each : cases) {
+        SCOPED_TRACE(each.title);
+        const RecordId id = a.add({{Field::Title, Common::UTF8ToWide(each.title)}});
         a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 plain"));
         ASSERT_EQ(Sync(a).status, 0);
         ASSERT_EQ(Sync(b).status, 0);
-        const RecordId other = ByTitle(b).at(Common::ToUTF8(title));
+        const RecordId other = ByTitle(b).at(each.title);
         const std::string before = TextOf(other, Field::FileAttachments);
         IPdfCollection::Edit edit{before};
         ASSERT_OK(FilesOf(*b)->RenameLink(0, "renamed.pdf", edit));
         b.change(other, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
         ASSERT_OK(FilesOf(*b)->UpdateFiles(before, edit.fieldText));
         QTest::qWait(1100);
-        ASSERT_TRUE(CFileUtils::write(AttachmentOf(id), "%PDF-1.4 annotated"));
-        ASSERT_OK(FilesOf(*a)->FileChanged(id.number, TextOf(id, Field::FileAttachments)));
+        if (each.written) {
+            ASSERT_TRUE(CFileUtils::write(AttachmentOf(id), "%PDF-1.4 annotated"));
+            ASSERT_OK(FilesOf(*a)->FileChanged(id.number, TextOf(id, Field::FileAttachments)));
+        } else {
+            a.change(id, {{Field::Rating, L"3"}});
+        }
+        const auto writersFile = inodeOf(AttachmentOf(id)), renamersFile = inodeOf(AttachmentOf(other));
 
-        for (TestLibrary* library : renamerFirst ? std::vector{&b, &a, &b} : std::vector{&a, &b, &a}) {
+        for (TestLibrary* library : each.renamerFirst ? std::vector{&b, &a, &b} : std::vector{&a, &b, &a}) {
             const SyncOutcome outcome = Sync(*library);
             ASSERT_EQ(outcome.status, 0) << outcome.message;
             EXPECT_EQ(outcome.failedItems, 0);
         }
-        const CPath here = AttachmentOf(id), there = AttachmentOf(other);
-        const std::string newer = renamerFirst ? "%PDF-1.4 plain" : "%PDF-1.4 annotated";
-        EXPECT_EQ(CFileUtils::read(here), newer);
-        EXPECT_EQ(CFileUtils::read(there), newer);
-        EXPECT_EQ(here.copy_unicode_item(CPath::item_name), there.copy_unicode_item(CPath::item_name));
+        const std::string bytes = each.written ? "%PDF-1.4 annotated" : "%PDF-1.4 plain";
         for (const auto& [library, record] : {std::pair{&a, id}, std::pair{&b, other}}) {
             EXPECT_EQ(FilesOf(**library)->GetLinks(TextOf(record, Field::FileAttachments)).size(), 1u);
             const CPath file = AttachmentOf(record);
+            EXPECT_EQ(CFileUtils::read(file), bytes);
+            EXPECT_EQ(file.copy_unicode_item(CPath::item_name), L"renamed.pdf");
             EXPECT_THAT(QDir(QFileInfo(file.qstring()).path()).entryList(QDir::Files),
-                        ElementsAre(QFileInfo(file.qstring()).fileName()));
+                        ElementsAre("renamed.pdf"));
         }
+        // A download replaces the file; a rename keeps it.
+        EXPECT_EQ(inodeOf(AttachmentOf(id)), writersFile);
+        EXPECT_EQ(inodeOf(AttachmentOf(other)) == renamersFile, !each.written);
         EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
     }
 }

@@ -81,8 +81,18 @@ void UpdateLinks(Transaction& transaction, int record, Field field, std::string_
         const std::string name = link.storedName();
         transaction.sql().run("INSERT OR IGNORE INTO record_link VALUES (?, ?, ?, ?)", record, field,
                               link.text, name);
-        if (!name.empty())
-            sync.changed(transaction, syncItemOf(record, link), SyncAction::Content);
+        if (name.empty())
+            continue;
+        // A stored file keeps its identity when it is renamed; a figure has one whatever its file.
+        const SyncItem item = syncItemOf(record, link);
+        const auto renamed = [&](const FileLink& old) {
+            return old.field == Field::FileAttachments && !holds(newLinks, old) &&
+                   !old.storedName().empty() && syncItemOf(record, old).name == item.name;
+        };
+        sync.changed(transaction, item,
+                     link.field == Field::FileAttachments && std::ranges::any_of(oldLinks, renamed)
+                         ? SyncAction::Name
+                         : SyncAction::Content);
     }
 }
 

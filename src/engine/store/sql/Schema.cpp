@@ -128,6 +128,12 @@ constexpr const char* kSteps[] = {
     UPDATE record_group SET modified = modified * 1000;
     UPDATE group_set SET modified = modified * 1000;
     )",
+
+    R"(
+    -- Of a file or figure: the CRC-32 of its bytes as the library last synced them, NULL when not known. A
+    -- server's copy that still has them is no newer than what was written here since, whatever its time.
+    ALTER TABLE sync_item ADD COLUMN synced_checksum INTEGER;
+    )",
 };
 
 constexpr int kVersion = std::size(kSteps);
