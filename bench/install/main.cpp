@@ -57,16 +57,6 @@ QString text(const fs::path& path)
     return QString::fromStdString(path.string());
 }
 
-// Each file and folder of a copy, and the folder that holds it, as the installer puts them on the disk.
-std::vector<fs::path> itemsOf(const fs::path& copy)
-{
-    std::vector<fs::path> items = {copy.parent_path(), copy};
-    for (const auto& entry : fs::recursive_directory_iterator(copy))
-        if (!entry.is_symlink())
-            items.push_back(entry.path());
-    return items;
-}
-
 std::string readAll(const fs::path& file)
 {
     std::string bytes(fs::file_size(file), '\0');
@@ -121,7 +111,7 @@ int main(int argc, char** argv)
                      [&] {
                          const fs::path copy = fresh("copy");
                          runTool("cp", {"-a", text(suite), text(copy)});
-                         if (!Orvane::CP::FlushAllToDisk(itemsOf(copy)))
+                         if (!Orvane::CP::FlushTreeToDisk(copy))
                              throw std::runtime_error("The copy could not be flushed.");
                      });
     const std::string bytes = readAll(archive);
@@ -143,7 +133,7 @@ int main(int argc, char** argv)
     for (int copy = 0; copy < kRuns; ++copy) {
         installed.push_back(fresh("Applications") / "Quillmark R7");
         install(installed.back());
-        if (!Orvane::CP::FlushAllToDisk(itemsOf(installed.back())))
+        if (!Orvane::CP::FlushTreeToDisk(installed.back()))
             throw std::runtime_error("The installed copy could not be flushed.");
     }
     std::size_t next = 0;

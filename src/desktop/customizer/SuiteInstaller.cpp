@@ -63,7 +63,8 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
         // Unpacked where it will stay, so that the files are written once.
         if (!unpack(staged, flush))
             return fail(m_failure, staged);
-    } else if (const Outcome outcome = stageWithRights(staged, cancelled); outcome != Outcome::Installed) {
+    } else if (const Outcome outcome = stageWithRights(staged, flush, cancelled);
+               outcome != Outcome::Installed) {
         return outcome;
     }
     if (cancelled) {
@@ -81,15 +82,16 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
     return Outcome::Installed;
 }
 
-// Where this user can't write: unpacked in a private folder, then copied with administrator rights.
-SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged,
+// Where this user can't write: unpacked in a private folder, then copied with administrator rights. It is
+// that copy that must be on the disk before it replaces another, not the private one, which goes.
+SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged, CZipReader::Flush flush,
                                                         const std::atomic<bool>& cancelled)
 {
     const QString product = QString::fromWCharArray(kProductName);
     const CTemporaryFolder unpacked;
     if (unpacked.path().empty())
         return fail(qLocalString("No temporary folder could be made."), {});
-    if (!unpack(unpacked.path().native(), CZipReader::Flush::OnReturn))
+    if (!unpack(unpacked.path().native(), CZipReader::Flush::None))
         return fail(m_failure, {});
     if (cancelled)
         return Outcome::Cancelled;
@@ -97,7 +99,8 @@ SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged,
     if (m_files.makeDir(staged) != 0 || m_files.copyPath(source, staged / kArchiveFolder) != 0)
         return fail(qLocalString("%@ could not be copied to %@.", product, text(staged.parent_path())),
                     staged);
-    if (!verify(source, staged / kArchiveFolder))
+    if (!verify(source, staged / kArchiveFolder) ||
+        (flush == CZipReader::Flush::OnReturn && !Orvane::CP::FlushTreeToDisk(staged)))
         return fail(qLocalString("The copy of %@ in %@ is not whole.", product, text(staged.parent_path())),
                     staged);
     return Outcome::Installed;

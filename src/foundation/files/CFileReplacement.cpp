@@ -94,6 +94,18 @@ bool FlushAllToDisk(const std::vector<std::filesystem::path>& items)
     return flushed;
 }
 
+bool FlushTreeToDisk(const std::filesystem::path& folder)
+{
+    namespace fs = std::filesystem;
+    std::vector<fs::path> items = {folder.parent_path(), folder};
+    std::error_code error;
+    for (auto item = fs::recursive_directory_iterator(folder, error); !error && item != fs::end(item);
+         item.increment(error))
+        if (!item->is_symlink())
+            items.push_back(item->path());
+    return !error && FlushAllToDisk(items);
+}
+
 std::filesystem::path StagingPathBeside(const std::filesystem::path& target)
 {
     return StagingPathIn(target.parent_path());

@@ -54,6 +54,9 @@ private:
 // As FlushToDisk, for each item, several at a time. Only these are waited for, not all that was written to
 // their file system.
 [[nodiscard]] bool FlushAllToDisk(const std::vector<std::filesystem::path>& items);
+// As FlushAllToDisk, for each file and folder below `folder`, the folder, and the folder that holds it, which
+// received its name; links are not followed. What a copy needs before it takes the place of another.
+[[nodiscard]] bool FlushTreeToDisk(const std::filesystem::path& folder);
 // How many items this process has flushed so far: what tests see of what a step waited for, which its time
 // can't tell on a disk that a cache answers.
 std::uint64_t FlushedSoFar();

@@ -1,4 +1,5 @@
 #include "desktop/customizer/InstallRoots.h"
+#include "desktop/customizer/PrivilegedRunner.h"
 #include "desktop/customizer/QuillmarkInstaller.h"
 #include "desktop/customizer/SuiteInstaller.h"
 #include "desktop/customizer/qcController.h"
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTimer>
 #include <gmock/gmock.h>
@@ -64,6 +66,14 @@ protected:
         return outcome;
     }
 
+    // What installing waited for the disk for.
+    std::uint64_t flushedByInstalling(const CPath& archive)
+    {
+        const std::uint64_t before = Orvane::CP::FlushedSoFar();
+        EXPECT_EQ(install(archive), SuiteInstaller::Outcome::Installed);
+        return Orvane::CP::FlushedSoFar() - before;
+    }
+
     TemporaryFolder root;
     TemporaryFolder source;
     FileToolbox files;
@@ -90,16 +100,38 @@ TEST_F(InstallerTest, InstallsIntoTheApplicationsFolderThroughAStagingFolderThat
 TEST_F(InstallerTest, OnlyACopyThatReplacesAnotherIsFlushedBeforeTheSwap)
 {
     const CPath archive = writeArchive(source, "7.1");
-    const auto flushedByInstalling = [&] {
-        const std::uint64_t before = Orvane::CP::FlushedSoFar();
-        EXPECT_EQ(install(archive), SuiteInstaller::Outcome::Installed);
-        return Orvane::CP::FlushedSoFar() - before;
-    };
-    EXPECT_EQ(flushedByInstalling(), 0u);
+    EXPECT_EQ(flushedByInstalling(archive), 0u);
     // Its 3 files, and the 9 folders that received their names: the applications folder, the staging folder
     // and the 7 folders of the copy.
-    EXPECT_EQ(flushedByInstalling(), 12u);
+    EXPECT_EQ(flushedByInstalling(archive), 12u);
     EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1");
+}
+
+// Where the applications folder needs rights, here one that can't be changed until they lift that, the suite
+// is unpacked in a private folder and copied in with them: it is that copy which is on the disk before it
+// replaces another, and the private one is never waited for.
+TEST_F(InstallerTest, ACopyMadeWithRightsIsFlushedOnlyWhereItReplacesAnother)
+{
+    const QString folder = QString::fromStdString(ApplicationsFolder().string());
+    fs::create_directories(ApplicationsFolder());
+    const auto lock = [&] { return QProcess::execute("chattr", {"+i", folder}) == 0; };
+    const auto unlock = qScopeGuard([&] { QProcess::execute("chattr", {"-i", folder}); });
+    if (!lock())
+        GTEST_SKIP() << "No folder can be made immutable here.";
+    int asked = 0;
+    const PrivilegedRunner::Scoped runner(
+        [&](const QString& program, const QStringList& arguments, QByteArray&) {
+            ++asked;
+            QProcess::execute("chattr", {"-i", folder});
+            return QProcess::execute(program, arguments);
+        });
+    const CPath archive = writeArchive(source, "7.1");
+    EXPECT_EQ(flushedByInstalling(archive), 0u);
+    ASSERT_TRUE(lock());
+    EXPECT_EQ(flushedByInstalling(archive), 12u);
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1");
+    EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
 }
 
 TEST_F(InstallerTest, ADamagedArchiveLeavesTheInstalledCopyAsItWas)
