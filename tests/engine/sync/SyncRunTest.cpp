@@ -1081,8 +1081,8 @@ TEST_F(SyncRunTest, AFileRenamedInOneLibraryIsRenamedInTheOther)
 // A file renamed in one library while the other wrote it anew, or only rated its reference, before either
 // syncs. Whichever syncs first, both end with the new name and the newer bytes: a rename writes no bytes,
 // so a server's copy whose bytes are the ones that a library last synced brings it a name at most, and the
-// library that only renamed the file takes the bytes that the server has anew before it sends the name.
-// Bytes that a library has are never fetched again.
+// library that only renamed the file takes the bytes that the server has anew before it sends the name,
+// whatever the time of its copy. Bytes that a library has are never fetched again.
 TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereKeepsBothTheNameAndTheBytes)
 {
     const auto inodeOf = [](const CPath& file) {
@@ -1093,10 +1093,12 @@ TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereKeepsBothTheNameAndTheBytes)
         const char* title;
         bool written; // Or only rated.
         bool renamerFirst;
+        bool renamedCopyAhead = false; // Its time is later than the writing's, as when a clock is ahead.
     };
     const Case cases[] = {
         {"The renaming library syncs first", true, true},
         {"The writing library syncs first", true, false},
+        {"The renamed copy's time is ahead", true, false, true},
         {"The other library only rated it", false, false},
     };
     for (const Case& each : cases) {
@@ -1118,6 +1120,9 @@ TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereKeepsBothTheNameAndTheBytes)
         } else {
             a.change(id, {{Field::Rating, L"3"}});
         }
+        if (each.renamedCopyAhead)
+            ASSERT_TRUE(
+                SetFileTime(AttachmentOf(other), std::chrono::system_clock::now() + std::chrono::hours(1)));
         const auto writersFile = inodeOf(AttachmentOf(id)), renamersFile = inodeOf(AttachmentOf(other));
 
         for (TestLibrary* library : each.renamerFirst ? std::vector{&b, &a, &b} : std::vector{&a, &b, &a}) {
