@@ -2,6 +2,7 @@
 
 #include "engine/core/Progress.h"
 #include "engine/store/records/RecordImporter.h"
+#include "engine/store/sql/Connection.h"
 #include "services/IRecordParser.h"
 
 TEST(Records, KeepTextStylesAndDatesThroughReopeningAndXml)
@@ -39,6 +40,43 @@ TEST(Records, NumbersAreNeverReused)
     library.reopen();
     EXPECT_EQ(library.add({{Field::Title, L"Next"}}).number, 4);
     EXPECT_THAT(NumbersOf(*library.all()), ElementsAre(1, 4));
+}
+
+TEST(Records, OpeningFindsEachInItsPlaceHoweverFarApartTheirNumbersAndRefusesNumbersOutOfBounds)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 8));
+    Trash(library, {ids[1], ids[4], ids[6]});
+    library.close();
+    const auto write = [&](const std::string& script) {
+        Engine::Connection(library.path(), Engine::Connection::Mode::ReadWrite).execute(script);
+    };
+    // Far apart, as after years of deleting, so that the numbers are read in many shares.
+    constexpr int kApart = 40'000;
+    write("UPDATE record SET number = number * 40000; UPDATE record_body SET number = number * 40000;"
+          "UPDATE sync_item SET record = record * 40000; UPDATE library SET last_number = 320000");
+    for (const bool readOnly : {false, true}) {
+        library.reopen(readOnly);
+        EXPECT_EQ(library->GetRecordCount(), 5);
+        EXPECT_THAT(NumbersOf(*library.all()),
+                    ElementsAre(kApart, 3 * kApart, 4 * kApart, 6 * kApart, 8 * kApart));
+        EXPECT_THAT(NumbersOf(*AllOf(*library.trash())), ElementsAre(2 * kApart, 5 * kApart, 7 * kApart));
+        EXPECT_EQ(TextOf({ids[7].database, 8 * kApart}, Field::Title), "Record 8");
+    }
+    library.close();
+
+    // One past the last number given is taken as given; one that no number can be is damage.
+    write("UPDATE record SET number = 400000 WHERE number = 320000;"
+          "UPDATE record_body SET number = 400000 WHERE number = 320000");
+    library.reopen();
+    EXPECT_EQ(library.add({{Field::Title, L"Next"}}).number, 400'001);
+    library.close();
+    for (const char* number : {"0", "-3", "100000001"}) {
+        write(std::string("UPDATE record SET number = ") + number + " WHERE number = 400001");
+        EXPECT_EQ(StatusOfOpening(library.path()), Status::DatabaseDamaged) << number;
+        write(std::string("UPDATE record SET number = 400001 WHERE number = ") + number);
+    }
+    EXPECT_EQ(StatusOfOpening(library.path()), Status::Ok);
 }
 
 TEST(Records, TrashAndRestoreAnswerNewIdsInOrderAndEndTheOldOnes)

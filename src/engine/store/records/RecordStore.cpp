@@ -6,10 +6,22 @@
 #include "engine/store/Transaction.h"
 #include "engine/store/files/FileUse.h"
 #include "engine/store/groups/GroupStore.h"
+#include "engine/store/sql/LibraryFile.h"
+
+#include <QScopeGuard>
+
+#include <atomic>
+#include <future>
+#include <thread>
 
 namespace Engine {
 
 namespace {
+
+// Numbers whose places one connection reads at a time, and how many of those are worth a thread of their own.
+constexpr std::int64_t kNumbersPerShare = 1 << 14;
+constexpr std::size_t kSharesWorthAThread = 2;
+constexpr std::size_t kMaxReaders = 8;
 
 unsigned syncActionOf(Field field)
 {
@@ -27,12 +39,70 @@ unsigned syncActionOf(Field field)
 void RecordStore::reload()
 {
     Connection& sql = m_library.sql();
+    // Other connections see what was committed when they began to read, which is this one's view too only
+    // while it writes nothing and nobody else writes the file.
+    const bool othersSeeTheSame = !sql.inTransaction() && !m_library.file().othersMayWrite();
+    const ReadLock lock(sql);
     m_places.assign(1, Place::Nowhere);
     m_counts = {};
-    if (const std::int64_t last = sql.integer("SELECT last_number FROM library").value_or(0))
-        setPlace(last, Place::Nowhere);
-    for (Rows rows = sql.query("SELECT number, trashed FROM record"); rows.next();)
-        setPlace(rows.integer(0), rows.integer(1) ? Place::Trash : Place::Library);
+    // The numbers are the table's keys, so their bounds cost a look-up each. Any outside is damage.
+    for (const std::int64_t bound : {sql.integer("SELECT min(number) FROM record").value_or(0),
+                                     sql.integer("SELECT max(number) FROM record").value_or(0),
+                                     sql.integer("SELECT last_number FROM library").value_or(0)}) {
+        if (bound != 0)
+            setPlace(bound, Place::Nowhere);
+    }
+    readPlaces(sql, othersSeeTheSame ? kMaxReaders : 1);
+}
+
+// A million records take a tenth of a second on one thread: the numbers are shared out among several.
+void RecordStore::readPlaces(Connection& sql, std::size_t mostReaders)
+{
+    const std::size_t shares = (m_places.size() - 1) / kNumbersPerShare + 1;
+    std::atomic<std::size_t> next = 0;
+    std::array<std::atomic<int>, 3> counts{};
+    const auto readShares = [&](Connection& connection) {
+        std::array<int, 3> counted{};
+        for (std::size_t share; (share = next.fetch_add(1)) < shares;) {
+            const std::int64_t first = static_cast<std::int64_t>(share) * kNumbersPerShare;
+            for (Rows rows =
+                     connection.query("SELECT number, trashed FROM record WHERE number BETWEEN ? AND ?",
+                                      first, first + kNumbersPerShare - 1);
+                 rows.next();) {
+                const std::int64_t number = rows.integer(0);
+                Require(number > 0 && number <= lastNumber(), Status::DatabaseDamaged);
+                const Place place = rows.integer(1) ? Place::Trash : Place::Library;
+                m_places[number] = place;
+                ++counted[static_cast<int>(place)];
+            }
+        }
+        for (int place = 0; place < 3; ++place)
+            counts[place] += counted[place];
+    };
+
+    const std::size_t readers =
+        std::max<std::size_t>(std::min<std::size_t>({shares / kSharesWorthAThread,
+                                                     std::thread::hardware_concurrency(), mostReaders}),
+                              1);
+    std::vector<std::future<void>> helpers;
+    const auto stopHelpers = qScopeGuard([&] { next = shares; });
+    for (std::size_t i = 1; i < readers; ++i) {
+        helpers.push_back(std::async(std::launch::async, [&] {
+            // Without it the others read its share.
+            if (const auto reader =
+                    GuardOr(std::unique_ptr<Connection>(), [&] { return m_library.file().openReader(); })) {
+                const ReadLock lock(*reader);
+                readShares(*reader);
+            }
+        }));
+    }
+    readShares(sql);
+    for (auto& helper : helpers)
+        helper.get();
+    for (const Place place : {Place::Library, Place::Trash}) {
+        m_counts[static_cast<int>(place)] += counts[static_cast<int>(place)];
+        m_counts[static_cast<int>(Place::Nowhere)] -= counts[static_cast<int>(place)];
+    }
 }
 
 void RecordStore::setPlace(std::int64_t number, Place place)

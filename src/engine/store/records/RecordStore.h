@@ -42,6 +42,7 @@ public:
     void erase(Transaction& transaction, std::span<const int> numbers, OVServices::IProgress* progress);
 
 private:
+    void readPlaces(Connection& sql, std::size_t mostReaders);
     void setPlace(std::int64_t number, Place place);
     void onSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
                  TermUpdate terms);

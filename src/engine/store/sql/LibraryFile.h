@@ -39,6 +39,8 @@ public:
     LibraryFile(const CPath& path, bool readOnly);
 
     bool isReadOnly() const { return m_mode != Connection::Mode::ReadWrite; }
+    // While this reads, another program may be writing.
+    bool othersMayWrite() const { return m_mode == Connection::Mode::ReadOnly; }
     Connection& sql() { return m_sql; }
     // Another connection, for a thread that reads.
     std::unique_ptr<Connection> openReader() const;
