@@ -107,21 +107,29 @@ void measureSorting(Bench& bench, IDatabase& library)
                    [&] { sorted(library, sortXml(field)); });
 }
 
+// The median of several, each after a close: nothing of an open outlasts its library's closing, but for the
+// system's file cache, so each does the same work.
 void measureOpening(Bench& bench, CBasePtr<IDatabase>& library)
 {
     const std::string path = library->GetPath();
-    ThrowOnError(library->Close());
-    bench.time("open, count, first 50 rows in the library's order", kRecords, 100, [&] {
-        ThrowOnError(GetDatabaseService()->OpenDatabase(path, {}, nullptr, library));
-        std::string xml;
-        ThrowOnError(
-            GetDatabaseExtension()->GetDatabaseProperty(*library, DatabaseProperty::LibrarySort, xml));
-        const auto first = sorted(*library, xml)->CopyRange(0, std::min(50, library->GetRecordCount()));
-        const Field columns[] = {Field::Author, Field::Year, Field::Title, Field::SecondaryTitle,
-                                 Field::Rating};
-        std::vector<RecordRow> rows;
-        ThrowOnError(GetRecordListExtension()->GetRows(first->GetRecordIDs(), columns, rows));
-    });
+    std::vector<double> times;
+    for (int run = 0; run < kRuns; ++run) {
+        ThrowOnError(library->Close());
+        idle();
+        times.push_back(MillisecondsOf([&] {
+            ThrowOnError(GetDatabaseService()->OpenDatabase(path, {}, nullptr, library));
+            std::string xml;
+            ThrowOnError(
+                GetDatabaseExtension()->GetDatabaseProperty(*library, DatabaseProperty::LibrarySort, xml));
+            const auto first = sorted(*library, xml)->CopyRange(0, std::min(50, library->GetRecordCount()));
+            const Field columns[] = {Field::Author, Field::Year, Field::Title, Field::SecondaryTitle,
+                                     Field::Rating};
+            std::vector<RecordRow> rows;
+            ThrowOnError(GetRecordListExtension()->GetRows(first->GetRecordIDs(), columns, rows));
+        }));
+    }
+    std::ranges::sort(times);
+    bench.report("open, count, first 50 rows in the library's order", kRecords, times[kRuns / 2], 100, "ms");
 }
 
 void measureSearching(Bench& bench, IDatabase& library)
