@@ -21,6 +21,8 @@
 #include <random>
 #include <thread>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -110,6 +112,54 @@ TEST(Survival, AWriterKilledAtAnyMomentLosesNothingAcknowledgedAndLeavesNothingH
         ASSERT_THAT(done - acknowledged, testing::AnyOf(0, 1));
         ASSERT_EQ(integrityOf(library.path()), "ok");
     }
+}
+
+// A program that a writer starts is a copy of it until it runs what it was started for. The writer killed in
+// between leaves that copy nothing of the library: the next writer opens it at once, and the log goes at its
+// close. Other programs are refused while the writer runs, and their own lock refuses it.
+TEST(Survival, AWriterKilledAsItStartsAProgramLeavesThatProgramNoLockOnTheLibrary)
+{
+    TestLibrary library;
+    library.close();
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(release[1]);
+        try {
+            const auto opened = Open(library.path());
+            const pid_t started = fork();
+            if (started == 0) {
+                char end = 0;
+                (void)!read(release[0], &end, 1); // Until the test lets it go, as if slow to run its program.
+                _exit(0);
+            }
+            if (write(ready[1], &started, sizeof started) == sizeof started)
+                pause();
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    close(ready[1]);
+    close(release[0]);
+    pid_t started = 0;
+    ASSERT_EQ(read(ready[0], &started, sizeof started), sizeof started);
+    close(ready[0]);
+
+    EXPECT_EQ(StatusOfOpening(library.path()), Status::SharingViolation);
+    const int other = ::open(library.path().utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), -1);
+    ASSERT_EQ(kill(writer, SIGKILL), 0);
+    waitpid(writer, nullptr, 0);
+    ASSERT_EQ(kill(started, 0), 0) << "the started one still waits";
+
+    EXPECT_EQ(StatusOfOpening(library.path()), Status::Ok);
+    EXPECT_FALSE(Engine::LibraryFile::LogOf(library.path()).exists());
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(StatusOfOpening(library.path()), Status::SharingViolation);
+    ::close(other);
+    close(release[1]);
 }
 
 TEST(Survival, AnotherProgramThatReadsTheLibraryLeavesItsLogAlone)

@@ -14,14 +14,6 @@ namespace Engine {
 
 namespace {
 
-int openToRead(const CPath& path)
-{
-    const int descriptor = ::open(path.utf8().c_str(), O_RDONLY | O_CLOEXEC);
-    if (descriptor < 0)
-        throw std::system_error(errno, std::generic_category());
-    return descriptor;
-}
-
 bool isWritable(const CPath& path)
 {
     return ::faccessat(AT_FDCWD, path.utf8().c_str(), W_OK, AT_EACCESS) == 0;
@@ -40,17 +32,15 @@ Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
 
 } // namespace
 
-FileLock::FileLock(const CPath& file, Kind kind) : m_descriptor(openToRead(file))
+FileLock::FileLock(const CPath& file, Kind kind) : m_descriptor(file.utf8())
 {
+    if (!m_descriptor.isOpen())
+        throw std::system_error(m_descriptor.error(), std::generic_category());
     // On a file system without such locks, SQLite's own still keep each transaction whole.
-    m_held = ::flock(m_descriptor, (kind == Kind::Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
-             errno != EWOULDBLOCK;
-}
-
-FileLock::~FileLock()
-{
-    ::flock(m_descriptor, LOCK_UN); // A child that has been forked but not yet started shares the descriptor.
-    ::close(m_descriptor);
+    m_held = m_descriptor.with([&](int descriptor) {
+        return ::flock(descriptor, (kind == Kind::Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
+               errno != EWOULDBLOCK;
+    });
 }
 
 LibraryFile::LibraryFile(const CPath& path, bool readOnly)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/store/sql/Connection.h"
+#include "engine/store/sql/LockDescriptor.h"
 #include "engine/store/sql/LogGuard.h"
 
 #include <functional>
@@ -10,21 +11,20 @@
 namespace Engine {
 
 // Keeps other programs, and other openings in this one, from writing a library file. It ends with the
-// process.
+// process, and no program that the process starts shares it.
 class FileLock {
 public:
     enum class Kind { Reading, Writing };
 
     // Throws when the file can't be opened at all.
     FileLock(const CPath& file, Kind kind);
-    ~FileLock();
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
     bool isHeld() const { return m_held; }
 
 private:
-    int m_descriptor;
+    LockDescriptor m_descriptor;
     bool m_held;
 };
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/store/sql/LockDescriptor.h"
 #include "foundation/files/CPath.h"
 
 namespace Engine {
@@ -12,13 +13,9 @@ namespace Engine {
 class LogGuard {
 public:
     explicit LogGuard(const CPath& database);
-    ~LogGuard();
-
-    LogGuard(const LogGuard&) = delete;
-    LogGuard& operator=(const LogGuard&) = delete;
 
 private:
-    int m_descriptors[2];
+    LockDescriptor m_database, m_index;
 };
 
 } // namespace Engine
