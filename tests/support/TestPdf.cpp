@@ -74,6 +74,8 @@ std::string TestPdf::bytes() const
                                std::to_string(top + 20) + "]/Contents" + textString(note) + ">>") +
                        ' ';
     }
+    for (const std::string& annotation : this->annotations)
+        annotations += pdf.add(annotation) + ' ';
     std::string pageBox;
     if (rotation != 0)
         pageBox += "/Rotate " + std::to_string(rotation);

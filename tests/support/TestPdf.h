@@ -4,6 +4,11 @@
 #include <string>
 #include <vector>
 
+// A free-text note a point wide, whose text holds a control character, without an appearance of its own:
+// Poppler lays out its text for ever.
+inline constexpr const char* kFreeTextAPointWide =
+    "<</Type/Annot/Subtype/FreeText/Rect[0 550 1 650]/Contents(T\\001 f)/DA(/Helv 12 Tf 0 g)>>";
+
 // A small, valid PDF of US Letter pages in 12-point Helvetica:
 //
 //     folder.write("paper.pdf", TestPdf{.pages = {"Title\ndoi:10.1000/abc", "Page two"}}.bytes())
@@ -12,6 +17,8 @@ struct TestPdf {
     std::vector<std::string> pages = {""};
     // Sticky notes on the first page.
     std::vector<std::string> notes = {};
+    // Other annotations of the first page, as their dictionaries stand in the file.
+    std::vector<std::string> annotations = {};
     // Links on the last page, each 300 wide and 18 high from (72, 700 - 20 × its index): an address, or
     // "#N" for page N of those before, counted from 1.
     std::vector<std::string> links = {};

@@ -26,6 +26,26 @@ QString textOf(const Poppler::Page& page)
     return text.normalized(QString::NormalizationForm_KC);
 }
 
+// A page whose text Poppler can read: without its free-text notes, whose text Poppler may lay out for ever
+// when they have no appearance of their own (one a point wide, whose text holds a control character). The
+// texts of its notes are read before, into `notes` when it is given. The document loses those notes.
+std::unique_ptr<Poppler::Page> pageOfText(const Poppler::Document& document, int index,
+                                          std::vector<QString>* notes = nullptr)
+{
+    std::unique_ptr<Poppler::Page> page = document.page(index);
+    if (!page)
+        return page;
+    for (std::unique_ptr<Poppler::Annotation>& annotation : page->annotations()) {
+        if (notes && !annotation->contents().isEmpty() && annotation->subType() != Poppler::Annotation::ALink)
+            notes->push_back(annotation->contents());
+        if (annotation->subType() == Poppler::Annotation::AText &&
+            static_cast<const Poppler::TextAnnotation&>(*annotation).textType() ==
+                Poppler::TextAnnotation::InPlace)
+            page->removeAnnotation(annotation.release());
+    }
+    return page;
+}
+
 // So that a word or phrase is found wherever its line was broken.
 std::string asOneLine(QString text)
 {
@@ -59,14 +79,13 @@ Status PdfFile::GetTextItems(std::vector<std::string>& items) const
     return Guard([&] {
         std::vector<std::string> found;
         for (int i = 0; i < m_document->numPages(); ++i) {
-            const auto page = m_document->page(i);
+            std::vector<QString> notes;
+            const auto page = pageOfText(*m_document, i, &notes);
             if (!page)
                 continue;
             found.push_back(asOneLine(textOf(*page)));
-            for (const auto& annotation : page->annotations()) {
-                if (!annotation->contents().isEmpty() && annotation->subType() != Poppler::Annotation::ALink)
-                    found.push_back(asOneLine(annotation->contents()));
-            }
+            for (const QString& note : notes)
+                found.push_back(asOneLine(note));
         }
         items = std::move(found);
     });
@@ -84,7 +103,7 @@ QString PdfFile::identifyingMetadata() const
 
 QString PdfFile::firstPageBeforeBibliography() const
 {
-    const auto page = m_document->numPages() > 0 ? m_document->page(0) : nullptr;
+    const auto page = m_document->numPages() > 0 ? pageOfText(*m_document, 0) : nullptr;
     return DoiScan::BeforeBibliography(page ? textOf(*page) : QString());
 }
 

@@ -8,6 +8,7 @@
 #include "desktop/pdf/pane/PDFToolbarController.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/pane/PdfThumbnailView.h"
+#include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -21,12 +22,15 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPrintDialog>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
@@ -117,6 +121,40 @@ protected:
         return view().document()
                    ? CPath(view().document()->path().toStdString()).get_item(CPath::item_name).utf8()
                    : std::string();
+    }
+
+    // A rectangle of the first page, as the select tool drags it and Copy puts it on the clipboard.
+    QImage copied(QPointF from, QPointF to) const
+    {
+        NoteLayer& layer = *pane().findChild<NoteLayer*>();
+        layer.setToolMode(NoteLayer::Tool::Select);
+        const QTransform toViewport = view().pageToViewport(0);
+        QTest::mousePress(view().viewport(), Qt::LeftButton, {}, toViewport.map(from).toPoint());
+        QTest::mouseMove(view().viewport(), toViewport.map(to).toPoint());
+        QTest::mouseRelease(view().viewport(), Qt::LeftButton, {}, toViewport.map(to).toPoint());
+        QApplication::clipboard()->clear();
+        EXPECT_TRUE(run("edit.copy", library->window()));
+        layer.setToolMode(NoteLayer::Tool::Text);
+        return QApplication::clipboard()->image();
+    }
+    // Prints the shown PDF to the file, through the print dialog.
+    static bool printTo(const QString& file, QWidget* window)
+    {
+        bool answered = false;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            auto* printers = dialog->findChild<QComboBox*>("printers");
+            auto* name = dialog->findChild<QLineEdit*>("filename");
+            if (printers && name) {
+                printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+                name->setText(file);
+                answered = true;
+            }
+            dialog->accept();
+        });
+        return run("pdf.print", window) && answered && QFileInfo(file).size() > 0;
     }
 
     std::vector<RecordId> ids;
@@ -366,6 +404,61 @@ TEST_F(PdfPaneTest, ThumbnailsShowTheNotesAndFollowThem)
     EXPECT_EQ(redIn(1), 0);
     notes.undoStack().undo();
     EXPECT_EQ(redIn(0), 0);
+}
+
+// Red pixels of an image, as of a red note.
+int redIn(const QImage& image)
+{
+    int red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            red += qRed(image.pixel(x, y)) > 200 && qGreen(image.pixel(x, y)) < 80;
+    return red;
+}
+
+// Poppler laid out for ever the text of a free-text note a point wide whose text holds a control character,
+// wherever it drew the page with its notes: the fuzzer's file, and one whose note the pane reads.
+TEST_F(PdfPaneTest, APageWithAFreeTextNoteThatCantBeLaidOutIsShownPrintedAndCopied)
+{
+    QFile found(QUILLMARK_FUZZ_CORPUS "/pdf_pages/freetext-a-point-wide.pdf");
+    ASSERT_TRUE(found.open(QIODevice::ReadOnly));
+    open({{{"found.pdf", found.readAll().toStdString()}},
+          {{"made.pdf", TestPdf{.pages = {"Page text"}, .annotations = {kFreeTextAPointWide}}.bytes()}}});
+    for (const int index : {0, 1}) {
+        select(index);
+        ASSERT_TRUE(view().document()) << index;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return view().isRendered(); })) << index;
+        const QString printed = (folder / "printed.pdf").qstring();
+        QFile::remove(printed);
+        EXPECT_TRUE(printTo(printed, library->window())) << index;
+        EXPECT_FALSE(copied({20, 500}, {100, 700}).isNull()) << index;
+    }
+}
+
+TEST_F(PdfPaneTest, PrintAndCopyShowThePagesWithTheirNotesAsTheyAreShown)
+{
+    open({{{"paper.pdf", pdf({"One"})}}});
+    select(0);
+    NoteLayer& layer = *pane().findChild<NoteLayer*>();
+    auto square = PdfNote::create(NoteKind::Square, {100, 300, 400, 300});
+    NoteData red = square->data();
+    red.color = Qt::red;
+    red.interiorColor = Qt::red;
+    square->setData(red);
+    layer.notes()->addNote(square, 0, "Add Note");
+    const auto printed = [&] {
+        const QString file = (folder / "printed.pdf").qstring();
+        QFile::remove(file);
+        EXPECT_TRUE(printTo(file, library->window()));
+        const std::shared_ptr<PdfDocument> paper = PdfDocument::open(file);
+        return paper ? paper->renderRect(0, paper->cropBox(0), 0.5) : QImage();
+    };
+    // The square isn't saved: the file has no notes.
+    EXPECT_GT(redIn(printed()), 1000);
+    EXPECT_GT(redIn(copied({50, 250}, {550, 650})), 1000);
+    layer.setHideNotes(true);
+    EXPECT_EQ(redIn(printed()), 0);
+    EXPECT_EQ(redIn(copied({50, 250}, {550, 650})), 0);
 }
 
 TEST_F(PdfPaneTest, PanesOfOneLibraryShareTheDocumentOfAFile)

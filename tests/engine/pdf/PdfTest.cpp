@@ -66,10 +66,17 @@ TEST_F(Pdfs, AreSearchedByTextAndNotes)
         addWith({.pages = {"Cell growth in\nlabora-\ntory mice", "By Müller"}, .notes = {"Check Ω later"}});
     const RecordId broken = library.add({{Field::Title, L"Müller's broken file"}});
     library.attach(broken, library.folder().write("broken.pdf", "No PDF"));
+    // Poppler laid out the text of the first note for ever.
+    const RecordId rats = addWith(
+        {.pages = {"Rats"},
+         .annotations = {kFreeTextAPointWide,
+                         "<</Type/Annot/Subtype/FreeText/Rect[100 100 300 150]/Contents(Typed remark)>>"}});
     FinishEngineIdleWork();
 
     EXPECT_THAT(search(L"in laboratory mice"), ElementsAre(mice));
     EXPECT_THAT(search(L"check ω"), ElementsAre(mice));
+    EXPECT_THAT(search(L"rats"), ElementsAre(rats));
+    EXPECT_THAT(search(L"typed remark"), ElementsAre(rats));
     EXPECT_THAT(search(L"muller"), ElementsAre(mice, broken));
     EXPECT_THAT(search(L"laboratory", L"Any Field"), IsEmpty());
 }

@@ -451,8 +451,7 @@ bool NoteLayer::copy()
     const QString text = m_view.selection().isEmpty() ? QString() : m_view.selection().text(*document);
     QImage image;
     if (m_tool == Tool::Select && !m_selectionRect.isEmpty() && m_selectionPage >= 0)
-        image = document->renderRect(m_selectionPage, integralRect(m_selectionRect),
-                                     2 * PdfView::kPixelsPerPoint);
+        image = picture(m_selectionPage, integralRect(m_selectionRect), 2 * PdfView::kPixelsPerPoint);
     if (text.isEmpty() && image.isNull())
         return false;
     auto* data = new QMimeData;
@@ -462,6 +461,19 @@ bool NoteLayer::copy()
         data->setImageData(image);
     QApplication::clipboard()->setMimeData(data);
     return true;
+}
+
+QImage NoteLayer::picture(int page, const QRectF& rect, double pixelsPerPoint) const
+{
+    PdfDocument* document = m_view.document();
+    if (!document)
+        return {};
+    if (!m_notes || m_hideNotes || page >= m_notes->pageCount())
+        return document->renderRect(page, rect, pixelsPerPoint);
+    return document->renderRect(page, rect, pixelsPerPoint, [&](QPainter& painter) {
+        for (const std::shared_ptr<PdfNote>& note : m_notes->notes(page))
+            note->paint(painter);
+    });
 }
 
 // Editing text

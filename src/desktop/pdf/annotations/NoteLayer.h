@@ -3,6 +3,7 @@
 #include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/pdf/view/PdfViewLayer.h"
 
+#include <QImage>
 #include <QObject>
 #include <QPointer>
 
@@ -71,6 +72,9 @@ public:
     // The rectangle as an image, the selected text and the active note onto the clipboard; false when there
     // is none of them.
     bool copy();
+    // A part of a page (page space) as the view shows it, with the notes unless they are hidden: for copying
+    // and printing.
+    QImage picture(int page, const QRectF& rect, double pixelsPerPoint) const;
 
     // Opens the text-box editor or the note's window for the active note.
     void editActiveNote();

@@ -1,5 +1,6 @@
 #include "desktop/pdf/pane/PDFDisplayController.h"
 
+#include "desktop/pdf/annotations/NoteLayer.h"
 #include "desktop/pdf/pane/PDFContainerController.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfFinder.h"
@@ -118,18 +119,24 @@ void PDFDisplayController::onPDFPrint()
     QPrinter printer(QPrinter::HighResolution);
     printer.setFromTo(1, document->pageCount());
     QPrintDialog dialog(&printer, m_displayView.window());
-    if (dialog.exec() != QDialog::Accepted)
-        return;
+    if (dialog.exec() == QDialog::Accepted)
+        print(printer);
+}
+
+bool PDFDisplayController::print(QPrinter& printer)
+{
+    PdfDocument* document = m_displayView.document();
     QPainter painter;
-    if (!painter.begin(&printer))
-        return;
+    if (!document || !painter.begin(&printer))
+        return false;
     const int first = printer.fromPage() > 0 ? printer.fromPage() - 1 : 0;
     const int last = printer.toPage() > 0 ? printer.toPage() - 1 : document->pageCount() - 1;
     const double resolution = std::min(printer.resolution(), 300);
     for (int page = first; page <= last; ++page) {
         if (page > first)
             printer.newPage();
-        const QImage image = document->renderRect(page, document->cropBox(page), resolution / 72);
+        // As the pages are shown, with the notes drawn over them.
+        const QImage image = m_container.noteLayer().picture(page, document->cropBox(page), resolution / 72);
         const QRect area = painter.viewport();
         const QSize size = image.size().scaled(area.size(), Qt::KeepAspectRatio);
         painter.setViewport(area.x(), area.y(), size.width(), size.height());
@@ -138,6 +145,7 @@ void PDFDisplayController::onPDFPrint()
         painter.setViewport(area);
         painter.setWindow(area);
     }
+    return painter.end();
 }
 
 void PDFDisplayController::onUpdateEditCopy()

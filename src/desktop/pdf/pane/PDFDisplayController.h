@@ -6,6 +6,7 @@
 class PDFContainerController;
 class PdfFinder;
 class PdfView;
+class QPrinter;
 
 // Between the pane and its view: answers what the pane's commands need to know, and pages, zooms, turns,
 // finds and prints. Zoom is a scale here (1 is 100%), pages are counted from 1 for the toolbar.
@@ -42,7 +43,10 @@ public:
     void onPDFZoom(int percent);
     void onViewRotatePagesClockwise() { rotate(90); }
     void onViewRotatePagesCounterClockwise() { rotate(-90); }
+    // Asks for the printer, then prints.
     void onPDFPrint();
+    // The pages the printer is set to, as they are shown; false when it can't be printed on.
+    bool print(QPrinter& printer);
     void onUpdateEditCopy();
 
     // From the selection on. A match becomes the selection; the end of the document is told.

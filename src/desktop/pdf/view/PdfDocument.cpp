@@ -1,6 +1,7 @@
 #include "desktop/pdf/view/PdfDocument.h"
 
 #include <QFile>
+#include <QPainter>
 
 #include <future>
 
@@ -213,16 +214,10 @@ std::shared_ptr<const PdfPageText> PdfDocument::extractText(Poppler::Document& d
                                                             const QTransform& fileShownToPage)
 {
     auto text = std::make_shared<PdfPageText>();
-    const std::unique_ptr<Poppler::Page> popplerPage = document.page(page);
+    // Notes are read apart.
+    const std::unique_ptr<Poppler::Page> popplerPage = pageToDraw(document, page, true);
     if (!popplerPage)
         return text;
-    // Notes are read apart, and Poppler may lay out the text of a free-text note that has no appearance of
-    // its own for ever (one a point wide, whose text holds a control character). Removing one destroys it.
-    for (std::unique_ptr<Poppler::Annotation>& note :
-         popplerPage->annotations({Poppler::Annotation::AText})) {
-        if (static_cast<const Poppler::TextAnnotation&>(*note).textType() == Poppler::TextAnnotation::InPlace)
-            popplerPage->removeAnnotation(note.release());
-    }
     const std::vector<std::unique_ptr<Poppler::TextBox>> words = popplerPage->textList();
     int lineBegin = 0;
     for (const auto& word : words) {
@@ -258,16 +253,41 @@ QString PdfDocument::textIn(int page, const QRectF& rect) const
     return found.trimmed();
 }
 
-QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoint) const
+std::unique_ptr<Poppler::Page> PdfDocument::pageToDraw(Poppler::Document& document, int page,
+                                                       bool annotations)
 {
-    const std::unique_ptr<Poppler::Page> popplerPage = m_poppler->page(page);
+    document.setRenderHint(Poppler::Document::HideAnnotations, !annotations);
+    std::unique_ptr<Poppler::Page> popplerPage = document.page(page);
+    if (!popplerPage || !annotations)
+        return popplerPage;
+    // Removing a note destroys it.
+    for (std::unique_ptr<Poppler::Annotation>& note :
+         popplerPage->annotations({Poppler::Annotation::AText})) {
+        if (static_cast<const Poppler::TextAnnotation&>(*note).textType() == Poppler::TextAnnotation::InPlace)
+            popplerPage->removeAnnotation(note.release());
+    }
+    return popplerPage;
+}
+
+QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoint,
+                               const std::function<void(QPainter&)>& over) const
+{
+    const std::unique_ptr<Poppler::Page> popplerPage = pageToDraw(*m_poppler, page, m_rendersAnnotations);
     if (!popplerPage)
         return {};
     const QTransform toPixels = pageToShown(page) * QTransform::fromScale(pixelsPerPoint, pixelsPerPoint);
     const QRect region = toPixels.mapRect(rect.intersected(cropBox(page))).toAlignedRect();
     const int turns = userRotation(page) / 90;
-    return popplerPage->renderToImage(pixelsPerPoint * 72, pixelsPerPoint * 72, region.x(), region.y(),
-                                      region.width(), region.height(), Poppler::Page::Rotation(turns));
+    QImage image =
+        popplerPage->renderToImage(pixelsPerPoint * 72, pixelsPerPoint * 72, region.x(), region.y(),
+                                   region.width(), region.height(), Poppler::Page::Rotation(turns));
+    if (over && !image.isNull()) {
+        QPainter painter(&image);
+        painter.setTransform(toPixels * QTransform::fromTranslate(-region.x(), -region.y()));
+        painter.setClipRect(rect.intersected(cropBox(page)));
+        over(painter);
+    }
+    return image;
 }
 
 void PdfDocument::setRendersAnnotations(bool renders)

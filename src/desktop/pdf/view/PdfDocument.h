@@ -7,13 +7,17 @@
 #include <QSizeF>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
 
+class QPainter;
+
 namespace Poppler {
 class Document;
-}
+class Page;
+} // namespace Poppler
 
 // One open PDF, which every view of its file shares. Page space is the same for every caller: the page's own
 // user space, as the file's numbers stand (points, unrotated, y up, the media box's origin). Only this class
@@ -71,11 +75,18 @@ public:
     // loses the page's free-text notes.
     static std::shared_ptr<const PdfPageText> extractText(Poppler::Document& document, int page,
                                                           const QTransform& fileShownToPage);
+    // A page of a Poppler document of these bytes, to be drawn with the file's annotations or without them.
+    // Every drawing of a page takes it from here: Poppler lays out the text of a free-text note that has no
+    // appearance of its own, and may do so for ever (one a point wide, whose text holds a control
+    // character), so that the annotations it draws are the others; the document loses those notes.
+    static std::unique_ptr<Poppler::Page> pageToDraw(Poppler::Document& document, int page, bool annotations);
 
     // The text whose characters' centres lie in the rectangle (page space), lines ending in '\n'.
     QString textIn(int page, const QRectF& rect) const;
-    // A part of the page (page space), as shown, rendered now on the main thread: for copying.
-    QImage renderRect(int page, const QRectF& rect, double pixelsPerPoint) const;
+    // A part of the page (page space), as shown, rendered now on the main thread, for copying and printing;
+    // `over` draws on it in page space, as the notes are drawn over the pages.
+    QImage renderRect(int page, const QRectF& rect, double pixelsPerPoint,
+                      const std::function<void(QPainter&)>& over = {}) const;
 
     // Whether the rendered pages show the file's annotations; off when they are drawn over the pages.
     bool rendersAnnotations() const { return m_rendersAnnotations; }

@@ -1,5 +1,7 @@
 #include "desktop/pdf/view/PdfRenderer.h"
 
+#include "desktop/pdf/view/PdfDocument.h"
+
 #include <poppler-qt6.h>
 
 namespace {
@@ -71,10 +73,10 @@ void PdfRenderer::run()
             key = m_waiting.front();
             m_waiting.pop_front();
         }
-        const std::unique_ptr<Poppler::Page> page = document ? document->page(key.page) : nullptr;
+        const std::unique_ptr<Poppler::Page> page =
+            document ? PdfDocument::pageToDraw(*document, key.page, key.annotations) : nullptr;
         if (!page)
             continue;
-        document->setRenderHint(Poppler::Document::HideAnnotations, !key.annotations);
         const double dpi = key.pixelsPerPoint * 72;
         const QRect region = key.region;
         tKey = &key;

@@ -120,25 +120,9 @@ TEST_F(PdfViewTest, TextKeepsWordsAndLines)
 // point wide whose text holds a control character.
 TEST_F(PdfViewTest, TextIsThePagesOwnWithoutItsFreeTextNotes)
 {
-    const std::vector<std::string> objects = {
-        "<</Type/Catalog/Pages 2 0 R>>",
-        "<</Type/Pages/Count 1/Kids[3 0 R]>>",
-        "<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 5 0 R/Annots[4 0 R]"
-        "/Resources<</Font<</F<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>>",
-        "<</Type/Annot/Subtype/FreeText/Rect[0 550 1 650]/Contents(T\\001 f)/DA(/Helv 12 Tf 0 g)>>",
-        "<</Length 40>>stream\nBT /F 12 Tf 72 700 Td (Page text) Tj ET\nendstream",
-    };
-    std::string pdf = "%PDF-1.4\n";
-    std::string table;
-    for (std::size_t index = 0; index < objects.size(); ++index) {
-        table += QString("%1 00000 n \n").arg(pdf.size(), 10, 10, QChar('0')).toStdString();
-        pdf += std::to_string(index + 1) + " 0 obj\n" + objects[index] + "\nendobj\n";
-    }
-    const std::size_t xref = pdf.size();
-    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n" + table +
-           "trailer\n<</Size " + std::to_string(objects.size() + 1) + "/Root 1 0 R>>\nstartxref\n" +
-           std::to_string(xref) + "\n%%EOF\n";
-    const auto document = PdfDocument::open(QString::fromStdString(folder.write("noted.pdf", pdf).native()));
+    const TestPdf noted{.pages = {"Page text"}, .annotations = {kFreeTextAPointWide}};
+    const auto document =
+        PdfDocument::open(QString::fromStdString(folder.write("noted.pdf", noted.bytes()).native()));
     ASSERT_TRUE(document);
     EXPECT_EQ(document->text(0)->text, "Page text\n");
 }
