@@ -1,4 +1,3 @@
-#include "foundation/prefs/Preferences.h"
 #include "foundation/text/Utf8.h"
 #include "platform/Folders.h"
 #include "support/LibreOffice.h"
@@ -13,9 +12,8 @@ class GuideStylesJourney : public testing::Test {
 protected:
     GuideStylesJourney()
     {
-        // Before the desktop application reads it: "{Li, #1}" then cites a work without a date, and leaves
-        // out nothing.
-        Common::FormattingPrefs::bOmitAuthorYear = false;
+        // "{Li, #1}" cites a work without a date, and "{, 2018 #2}" one without an author, as the library
+        // copies them: what they lack isn't left out.
         const std::pair<Field, CStyledString> year{Field::Year, L"2020"},
             place{Field::PlacePublished, L"Oslo"}, publisher{Field::Publisher, L"Fjord"};
         library.add({{Field::Author, L"Li, Bo"}, {Field::Title, L"Mice"}, place, publisher}, RefType::Book);
@@ -69,8 +67,6 @@ protected:
         });
         return Common::ToUTF8(marked);
     }
-
-    ~GuideStylesJourney() override { Common::FormattingPrefs::bOmitAuthorYear = true; }
 
     TestLibrary library;
     std::optional<RunningDesktop> desktop;

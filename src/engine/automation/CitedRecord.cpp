@@ -99,6 +99,9 @@ void CitedRecord::identify(WT::Citation& citation) const
 {
     citation.Author = CitedAuthor(record().GetField(Field::Author).text());
     citation.Year = FirstParagraph(Common::Trim(record().GetField(Field::Year).text()));
+    // As the matcher has it: what the record lacks isn't left out.
+    citation.ExcludeAuth = citation.ExcludeAuth && !citation.Author.empty();
+    citation.ExcludeYear = citation.ExcludeYear && !citation.Year.empty();
     // An ID text would take the number's place when the citation is unformatted.
     citation.RecNum = number() ? std::to_wstring(number()) : L"";
     citation.IDText = number() ? L"" : FirstParagraph(record().GetField(Field::Title).text());

@@ -54,6 +54,16 @@ void appendFitting(std::vector<RecordId>& found, const WT::Citation& citation, c
     }
 }
 
+// Leaving out an author or a year that the record doesn't have leaves nothing out: "{, 2018 #4}", as a work
+// without an author is copied, still cites it by its title, and "{Li, #1}" a work without a date by the
+// style's text for none, as they were cited before they were unformatted.
+void leaveOutOnlyWhatItHas(WT::Citation& citation, const RecordId& id)
+{
+    const RecordView record(id.number, Library::Holding(id).records().bytesOf(id.number));
+    citation.ExcludeAuth = citation.ExcludeAuth && !Common::Trim(record.text(Field::Author)).empty();
+    citation.ExcludeYear = citation.ExcludeYear && !Common::Trim(record.text(Field::Year)).empty();
+}
+
 } // namespace
 
 Libraries LibrariesInUse()
@@ -78,11 +88,15 @@ std::wstring CitedAuthor(std::wstring_view authors)
 CitationMatcher::Match CitationMatcher::match(std::wstring_view text, const Libraries& libraries,
                                               const WT::UnformattedSpec& syntax)
 {
-    if (auto byKey = matchByKey(text, libraries, syntax))
-        return std::move(*byKey);
     Match match;
-    match.isCitation = syntax.ParseUnformatted(text, match.citation);
-    match.records = find(match.citation, libraries);
+    if (auto byKey = matchByKey(text, libraries, syntax)) {
+        match = std::move(*byKey);
+    } else {
+        match.isCitation = syntax.ParseUnformatted(text, match.citation);
+        match.records = find(match.citation, libraries);
+    }
+    if (match.records.size() == 1)
+        leaveOutOnlyWhatItHas(match.citation, match.records.front());
     return match;
 }
 

@@ -30,7 +30,8 @@ public:
         std::vector<RecordId> records; // Resolved when there is exactly one.
     };
 
-    // The text of one citation, without delimiters.
+    // The text of one citation, without delimiters. A citation of one record leaves out its author or year
+    // only where the record has one.
     Match match(std::wstring_view text, const Libraries& libraries, const WT::UnformattedSpec& syntax);
     std::vector<RecordId> find(const WT::Citation& citation, const Libraries& libraries);
 

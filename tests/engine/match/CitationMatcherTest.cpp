@@ -20,6 +20,10 @@ protected:
     {
         return m_matcher.match(text, Engine::LibrariesInUse(), WT::UnformattedSpec()).records;
     }
+    WT::Citation citation(std::wstring_view text)
+    {
+        return m_matcher.match(text, Engine::LibrariesInUse(), WT::UnformattedSpec()).citation;
+    }
 
     TestLibrary library, other{"Other"};
     const RecordId li = library.add(
@@ -78,4 +82,27 @@ TEST_F(Matcher, FollowsChangesOfTheLibrary)
     ASSERT_EQ(library->MoveToTrash(*ListOf({li}), nullptr, trashed), Status::Ok);
     EXPECT_EQ(match(L"Li"), Ids{garcia});
     EXPECT_EQ(match(L"Li #1"), Ids());
+}
+
+// "{, 2018 #4}" is how the library copies a work without an author, "{Li, #1}" one without a date.
+TEST_F(Matcher, LeavesOutOnlyAnAuthorOrAYearThatTheRecordHas)
+{
+    const RecordId anonymous = library.add({{Field::Year, L"2018"}, {Field::Title, L"Open data"}});
+    const struct {
+        std::wstring text;
+        bool excludesAuthor, excludesYear;
+    } cases[] = {
+        {L", 2001 #1", true, false},
+        {L"Li, #1", false, true},
+        {L"García Márquez, #2", false, false},
+        {L", 2018 #" + std::to_wstring(anonymous.number), false, false},
+        {L"#" + std::to_wstring(anonymous.number), false, true},
+        {L", 2018", false, false},
+        {L", 2001", true, false}, // Two records.
+    };
+    for (const auto& [text, excludesAuthor, excludesYear] : cases) {
+        const WT::Citation cited = citation(text);
+        EXPECT_EQ(cited.ExcludeAuth, excludesAuthor) << text;
+        EXPECT_EQ(cited.ExcludeYear, excludesYear) << text;
+    }
 }
