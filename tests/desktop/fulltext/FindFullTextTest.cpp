@@ -215,6 +215,12 @@ TEST_F(FindFullText, ALandingPageIsKeptAsTheAddressAndNothingIsNotFound)
     launch({folder / "Test.qmk"});
     alerts.takeTexts();
     EXPECT_THAT(rows(), IsEmpty()) << "reopened";
+
+    // Found again, the landing page is where the record already keeps it.
+    find({landing});
+    EXPECT_EQ(TextOf(landing, Field::Url),
+              "https://elsewhere.example/a\r" + web.origin(FullTextWeb::kPublisher) + "/landing/abstract-1");
+    EXPECT_THAT(rows(), ElementsAre(L"Found URL 1"));
 }
 
 TEST_F(FindFullText, ConfirmedPmidsShareOneELinkAndACitationGoesThroughESearch)

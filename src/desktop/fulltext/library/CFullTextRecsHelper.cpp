@@ -226,21 +226,23 @@ bool CFullTextRecsHelper::OnAttachUrl(const RecordId& id, const std::wstring& ur
 {
     if (!RecordExists(id) || url.empty())
         return false;
-    bool attached = false;
+    bool attached = false, found = false;
     RunReportingFailures([&] {
         QMRecord record;
         LoadXML(id, record);
         CStyledString text = record.GetField(Field::Url);
-        if (AlreadyHasUrl(text.text(), url))
+        // Found where the record already keeps it, as a PDF that it already has is found.
+        found = AlreadyHasUrl(text.text(), url);
+        if (found)
             return;
         if (!text.text().empty() && !text.text().ends_with(L'\r'))
             text += L'\r';
         text += url;
         record.SetField(Field::Url, text);
         StoreXML(*m_library->getUserDatabase(), id, record, false);
-        attached = true;
+        attached = found = true;
     });
-    if (attached)
+    if (found)
         m_groups.AddRecordsToGroup(*MakeRecordList(id), CFFTGroupSet::kFoundUrls);
     return attached;
 }
