@@ -32,11 +32,10 @@ std::optional<QStringList> termsOfList(const QByteArray& bytes)
         return std::nullopt;
     static const QRegularExpression lineEnd("[\r\n]");
     QStringList terms;
+    // A line without a tab is all term, as term lists export the lists that have no abbreviations.
     for (const QString& line : text.split(lineEnd)) {
-        if (const qsizetype tab = line.indexOf('\t'); tab >= 0) {
-            if (const QString term = line.left(tab).trimmed(); !term.isEmpty())
-                terms << term;
-        }
+        if (const QString term = line.left(line.indexOf('\t')).trimmed(); !term.isEmpty())
+            terms << term;
     }
     return terms;
 }

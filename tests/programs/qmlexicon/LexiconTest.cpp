@@ -92,8 +92,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TermList{"CarriageReturns", "Zorblax\tn\rQuuxine\tn\r", {"Zorblax", "Quuxine"}},
                     TermList{"UnendedLastLine", "Zorblax\tn\nQuuxine\tn", {"Zorblax", "Quuxine"}},
                     TermList{"NonAsciiTerms", "Ærøskøbingite\tn\nZorblax\tn\n", {"Ærøskøbingite", "Zorblax"}},
-                    TermList{
-                        "EmptyTermsAndLinesWithoutTabs", "\tn\n  \tn\nQuuxine\n\nZorblax\tn\n", {"Zorblax"}},
+                    TermList{"EmptyTerms", "\tn\n  \tn\n\n  \nZorblax\tn\n", {"Zorblax"}},
+                    TermList{"AsTermListsExportThem",
+                             "Zorblax\nQuuxine\nFrimble\tFr.\n",
+                             {"Zorblax", "Quuxine", "Frimble"}},
                     TermList{"ByteOrderMark", "\xEF\xBB\xBFZorblax\tn\n", {"Zorblax"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
