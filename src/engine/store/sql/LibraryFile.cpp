@@ -32,15 +32,15 @@ Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
 
 } // namespace
 
-FileLock::FileLock(const CPath& file, Kind kind) : m_descriptor(file.utf8())
+FileLock::FileLock(const CPath& file, Kind kind)
+    : m_descriptor(file.utf8(), [&](int descriptor) {
+          // On a file system without such locks, SQLite's own still keep each transaction whole.
+          return ::flock(descriptor, (kind == Kind::Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
+                 errno != EWOULDBLOCK;
+      })
 {
     if (!m_descriptor.isOpen())
         throw std::system_error(m_descriptor.error(), std::generic_category());
-    // On a file system without such locks, SQLite's own still keep each transaction whole.
-    m_held = m_descriptor.with([&](int descriptor) {
-        return ::flock(descriptor, (kind == Kind::Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
-               errno != EWOULDBLOCK;
-    });
 }
 
 LibraryFile::LibraryFile(const CPath& path, bool readOnly)

@@ -21,11 +21,10 @@ public:
     FileLock(const FileLock&) = delete;
     FileLock& operator=(const FileLock&) = delete;
 
-    bool isHeld() const { return m_held; }
+    bool isHeld() const { return m_descriptor.isLocked(); }
 
 private:
     LockDescriptor m_descriptor;
-    bool m_held;
 };
 
 // What a log that has been put into the file is cut back to when it starts again.

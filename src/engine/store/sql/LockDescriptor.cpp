@@ -99,11 +99,13 @@ LockThread* currentThread(bool start)
 
 } // namespace
 
-LockDescriptor::LockDescriptor(const std::string& path) : m_thread(currentThread(true))
+LockDescriptor::LockDescriptor(const std::string& path, const std::function<bool(int descriptor)>& lock)
+    : m_thread(currentThread(true))
 {
     m_thread->run([&] {
         m_descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
         m_error = m_descriptor < 0 ? errno : 0;
+        m_locked = m_descriptor >= 0 && lock(m_descriptor);
     });
 }
 
@@ -112,14 +114,6 @@ LockDescriptor::~LockDescriptor()
     // One that a child of fork() inherited as an object belongs to the parent's thread.
     if (isOpen() && m_thread == currentThread(false))
         m_thread->run([&] { ::close(m_descriptor); });
-}
-
-bool LockDescriptor::with(const std::function<bool(int descriptor)>& work) const
-{
-    bool answer = false;
-    if (isOpen() && m_thread == currentThread(false))
-        m_thread->run([&] { answer = work(m_descriptor); });
-    return answer;
 }
 
 } // namespace Engine

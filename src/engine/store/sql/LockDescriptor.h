@@ -12,25 +12,27 @@ class LockThread;
 // A started program is a copy of the thread that starts it, descriptors and all, until it runs what it was
 // started for; a lock that belongs to an open file description then belongs to both. Killed in between, this
 // process would leave its lock to that copy. So these descriptors live in a table of their own, on one thread
-// that only opens, locks and closes them, and they mean nothing on any other: all that is done with one is
-// done there, through `with`. Closing it, as the process's end does, ends its locks.
+// that only opens, locks and closes them, and they mean nothing on any other. Closing one, as the process's
+// end does, ends its locks.
 class LockDescriptor {
 public:
-    // Opens the file to read. The descriptor is -1 where that fails; `error` says why.
-    explicit LockDescriptor(const std::string& path);
+    // Opens the file to read and has `lock` lock it, there; `lock` is to be quick, and to start nothing.
+    // Where the file can't be opened, `error` says why.
+    LockDescriptor(const std::string& path, const std::function<bool(int descriptor)>& lock);
     ~LockDescriptor();
     LockDescriptor(const LockDescriptor&) = delete;
     LockDescriptor& operator=(const LockDescriptor&) = delete;
 
     bool isOpen() const { return m_descriptor >= 0; }
     int error() const { return m_error; }
-    // What `work` answers for the descriptor, on the lock thread. It is to be quick, and to start nothing.
-    bool with(const std::function<bool(int descriptor)>& work) const;
+    // What `lock` answered.
+    bool isLocked() const { return m_locked; }
 
 private:
     LockThread* m_thread;
     int m_descriptor = -1;
     int m_error = 0;
+    bool m_locked = false;
 };
 
 } // namespace Engine

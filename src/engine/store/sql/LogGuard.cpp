@@ -1,5 +1,7 @@
 #include "engine/store/sql/LogGuard.h"
 
+#include <functional>
+
 #include <fcntl.h>
 
 namespace Engine {
@@ -14,21 +16,21 @@ constexpr ByteRange kDatabaseInUse{0x40000002, 510};
 constexpr ByteRange kIndexInUse{128, 1};
 
 // Where the file system has no such locks, SQLite's own are all that we have.
-void lockToRead(const LockDescriptor& file, ByteRange range)
+std::function<bool(int)> lockToRead(ByteRange range)
 {
-    file.with([&](int descriptor) {
+    return [range](int descriptor) {
         struct flock lock{
             .l_type = F_RDLCK, .l_whence = SEEK_SET, .l_start = range.start, .l_len = range.length};
         return ::fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
-    });
+    };
 }
 
 } // namespace
 
-LogGuard::LogGuard(const CPath& database) : m_database(database.utf8()), m_index(database.utf8() + "-shm")
+LogGuard::LogGuard(const CPath& database)
+    : m_database(database.utf8(), lockToRead(kDatabaseInUse)),
+      m_index(database.utf8() + "-shm", lockToRead(kIndexInUse))
 {
-    lockToRead(m_database, kDatabaseInUse);
-    lockToRead(m_index, kIndexInUse);
 }
 
 } // namespace Engine
