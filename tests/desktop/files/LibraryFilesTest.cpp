@@ -1,16 +1,25 @@
 #include "desktop/files/CompressedLibrary.h"
+#include "desktop/shell/documents/StagingFolder.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/zip/CZipReader.h"
 #include "foundation/zip/CZipWriter.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QStorageInfo>
 #include <minizip/zip.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <zlib.h>
 
 using testing::AllOf;
@@ -26,6 +35,15 @@ std::vector<std::string> namesIn(const CPath& folder)
     for (const CPath& item : CDir(folder))
         names.push_back(item.get_item(CPath::item_name).utf8());
     return names;
+}
+
+// What the files below a folder hold.
+std::vector<std::string> contentsIn(const CPath& folder)
+{
+    std::vector<std::string> contents;
+    for (QDirIterator file(folder.qstring(), QDir::Files, QDirIterator::Subdirectories); file.hasNext();)
+        contents.push_back(ContentsOf(file.next().toStdString()));
+    return contents;
 }
 
 std::vector<std::string> titlesOf(const ILibraryWindow* library)
@@ -71,6 +89,24 @@ void writeBomb(const CPath& archive, std::uint64_t atLeast)
     ASSERT_EQ(zipWriteInFileInZip(zip, ending.data(), static_cast<unsigned>(ending.size())), ZIP_OK);
     ASSERT_EQ(zipCloseFileInZipRaw64(zip, blocks * kBlock, crc), ZIP_OK);
     ASSERT_EQ(zipClose(zip, nullptr), ZIP_OK);
+}
+
+// The hidden items of a folder.
+QStringList hiddenIn(const CPath& folder)
+{
+    return QDir(folder.qstring())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
+        .filter(QRegularExpression("^\\."));
+}
+
+// The id of a process of this machine that has ended, as one that was killed leaves in its staging folders.
+pid_t endedProcess()
+{
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    return ended;
 }
 
 class LibraryFiles : public ApplicationTest {
@@ -228,6 +264,73 @@ TEST_F(LibraryFiles, ExpandingReplacesALibraryOnlyWhenToldToAndWhenItIsClosed)
     alerts.answer(L"Yes");
     EXPECT_EQ(titlesOf(open(archive)).size(), 5u);
     EXPECT_THAT(alerts.takeTexts(), testing::Each(HasSubstr(L"already exists")));
+}
+
+// What an expansion into Refs.qmk leaves when it is killed on the way, in place of a former library or not:
+// the expanded library is whole or the target is as it was, once the library is opened, and nothing hidden
+// is left. The next expansion or new library in the folder may come first.
+TEST_F(LibraryFiles, AnExpansionStoppedOnItsWayLeavesTheLibraryWholeOrAsItWas)
+{
+    enum class Stopped { BeforeTheFirstMove, BetweenTheMoves, AfterBoth };
+    source.close();
+    launchWithLibrary();
+    const pid_t ended = endedProcess();
+    int made = 0;
+    for (const Stopped stopped :
+         {Stopped::BeforeTheFirstMove, Stopped::BetweenTheMoves, Stopped::AfterBoth}) {
+        for (const bool replacing : {false, true}) {
+            for (const bool writerFirst : {false, true}) {
+                SCOPED_TRACE(testing::Message() << "stopped " << static_cast<int>(stopped) << ", replacing "
+                                                << replacing << ", writer first " << writerFirst);
+                const CPath in = folder / ("made-" + std::to_string(++made));
+                const CPath target = in / "Refs.qmk";
+                const CPath staging = in / (".quillmark-" + Orvane::CP::StagingOwner(ended) + "-x");
+                ASSERT_TRUE(CDir::create(staging));
+                std::filesystem::copy(source.path().native(), (staging / "expanded.qmk").native());
+                std::filesystem::copy((source.folder() / "Library.Data").native(),
+                                      (staging / "expanded.Data").native(),
+                                      std::filesystem::copy_options::recursive);
+                ASSERT_TRUE(CFileUtils::write(staging / "target", "Refs.qmk"));
+                if (replacing) {
+                    ASSERT_TRUE(CDir::create(staging / "former"));
+                    CBasePtr<OVServices::IDatabase> former;
+                    ASSERT_EQ(
+                        GetDatabaseService()->CreateDatabase((staging / "former/Refs.qmk").utf8(), former),
+                        Status::Ok);
+                    ASSERT_EQ(former->Close(), Status::Ok);
+                    ASSERT_TRUE(CDir::create(staging / "former/Refs.Data/PDF"));
+                    ASSERT_TRUE(
+                        CFileUtils::write(staging / "former/Refs.Data/PDF/former.pdf", "%PDF former"));
+                }
+                if (stopped != Stopped::BeforeTheFirstMove)
+                    ASSERT_TRUE(CFileUtils::rename(staging / "expanded.qmk", target));
+                if (stopped == Stopped::AfterBoth)
+                    ASSERT_TRUE(CFileUtils::rename(staging / "expanded.Data", in / "Refs.Data"));
+
+                if (writerFirst) {
+                    const StagingFolder next(in / "Other.qmk");
+                    EXPECT_EQ((in / "Refs.Data").exists(), stopped != Stopped::BeforeTheFirstMove);
+                    EXPECT_EQ(staging.exists(), replacing);
+                }
+                const ILibraryWindow* opened = open(target);
+                const std::vector<std::wstring> told = alerts.takeTexts();
+                if (stopped != Stopped::BeforeTheFirstMove) {
+                    EXPECT_EQ(titlesOf(opened).size(), 5u);
+                    EXPECT_THAT(contentsIn(in / "Refs.Data/PDF"), ElementsAre("%PDF"));
+                    EXPECT_THAT(told, testing::IsEmpty());
+                } else if (replacing) {
+                    EXPECT_THAT(titlesOf(opened), testing::IsEmpty());
+                    EXPECT_TRUE(opened);
+                    EXPECT_THAT(contentsIn(in / "Refs.Data/PDF"), ElementsAre("%PDF former"));
+                    EXPECT_THAT(told, ElementsAre(HasSubstr(L"has been put back as it was")));
+                } else {
+                    EXPECT_FALSE(opened);
+                    EXPECT_THAT(told, ElementsAre(HasSubstr(L"could not be found")));
+                }
+                EXPECT_THAT(hiddenIn(in), testing::IsEmpty());
+            }
+        }
+    }
 }
 
 TEST_F(LibraryFiles, AnOlderLibraryIsConvertedIntoACopy)

@@ -4,6 +4,7 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
+#include "foundation/files/CFileUtils.h"
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
@@ -17,6 +18,8 @@ namespace {
 constexpr std::string_view kPrefix = ".quillmark-";
 // The folder of a staging folder that holds a former library, under the name that it had.
 constexpr const char* kFormer = "former";
+// The file of a staging folder that names the library's target beside it, written before anything moves.
+constexpr const char* kTarget = "target";
 
 // A folder that can't be looked into may hold one.
 bool holdsFormerLibrary(const std::filesystem::path& folder)
@@ -42,6 +45,32 @@ CPath stagedLibrary(const CPath& staging)
     return staging / L"new.qmk";
 }
 
+// Where the staging folder's library was going, once it set out.
+CPath targetOf(const CPath& staging)
+{
+    const std::string name = CFileUtils::read(staging / kTarget).value_or("");
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+        return {};
+    return staging.get_item(CPath::item_parent) / name;
+}
+
+// Completes a move that was stopped between the library's file, which is at the target, and its data folder,
+// which is still in the staging folder. False while that is left undone; true also when there is no such
+// move, as before the library set out or once both parts arrived.
+bool joinDataFolder(const CPath& staging)
+{
+    const CPath target = targetOf(staging);
+    const CPath staged = stagedLibrary(staging);
+    if (target.empty() || staged.exists() || !DataFolderOf(staged).exists() || !target.exists())
+        return true;
+    // Something else that has come to the target since is not ours to replace.
+    FileMoves moves;
+    if (DataFolderOf(target).exists() || !moves.moveLibrary(staged, target))
+        return false;
+    moves.commit();
+    return true;
+}
+
 } // namespace
 
 StagingFolder::StagingFolder(const CPath& target)
@@ -51,9 +80,12 @@ StagingFolder::StagingFolder(const CPath& target)
                    .arg(QLatin1StringView(kPrefix))
                    .arg(QString::fromStdString(Orvane::CP::StagingOwner())))
 {
-    // A library half made by a program that was stopped goes; a former library stays, as it may be the only
-    // copy, until the library that it belongs to is opened.
-    Orvane::CP::RemoveAbandoned(target.get_item(CPath::item_parent).native(), kPrefix, holdsFormerLibrary);
+    // A library half made by a program that was stopped goes, and one half moved is completed first; a former
+    // library stays, as it may be the only copy, until the library that it belongs to is opened.
+    Orvane::CP::RemoveAbandoned(target.get_item(CPath::item_parent).native(), kPrefix,
+                                [](const std::filesystem::path& staging) {
+                                    return !joinDataFolder(staging.string()) || holdsFormerLibrary(staging);
+                                });
 }
 
 CPath StagingFolder::library(const wchar_t* name) const
@@ -67,7 +99,8 @@ bool StagingFolder::install(const CPath& staged)
     // Under its own name, so that whoever finds it after a crash knows where it belongs.
     const CPath former = CPath(m_folder.path()) / kFormer;
     // Deleting takes what the engine keeps beside the former library, which must not meet the new one.
-    if (CDir::create(former) && moves.moveLibrary(m_target, former / m_target.get_item(CPath::item_name)) &&
+    if (CFileUtils::write(CPath(m_folder.path()) / kTarget, m_target.get_item(CPath::item_name).utf8()) &&
+        CDir::create(former) && moves.moveLibrary(m_target, former / m_target.get_item(CPath::item_name)) &&
         GetDatabaseExtension()->DeleteLibraryFiles(m_target.utf8()) == Status::Ok &&
         moves.moveLibrary(staged, m_target)) {
         moves.commit();
@@ -88,6 +121,8 @@ void FinishStoppedReplacement(const CPath& target)
         const CPath staging = item->path().string();
         const CPath former = staging / kFormer / name;
         if (!Orvane::CP::IsAbandoned(item->path().filename().string(), kPrefix))
+            continue;
+        if (!joinDataFolder(staging))
             continue;
         // A library half made, such as an expansion that was stopped, is of no use to anyone.
         if (!holdsFormerLibrary(item->path())) {

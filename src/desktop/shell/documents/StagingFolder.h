@@ -7,7 +7,9 @@
 #include <functional>
 
 // A hidden folder of a unique name, in which a library is made whole before it takes its place. It lies
-// beside that place, so that putting the library there is a matter of renaming. It goes when this does.
+// beside that place, so that putting the library there is a matter of renaming, and names that place before
+// anything moves, so that a library whose file arrived without its data folder can be completed by whoever
+// comes next: the next staging folder made there, or opening a library there. It goes when this does.
 class StagingFolder {
 public:
     explicit StagingFolder(const CPath& target);
@@ -31,10 +33,11 @@ private:
 [[nodiscard]] bool MakeLibraryInPlace(const CPath& target, const std::function<bool(const CPath&)>& make);
 
 // Finishes what a replacement of the library at `target` left when its program was stopped on the way: puts
-// the former library back where the new one never arrived, completes a new one that is in place but for its
-// data folder, and otherwise clears away the former library that the user gave up. Tells the user only when
-// the library at the target is not the one that they asked for. Leaves alone what a program still running
-// makes.
+// the former library back where the new one never arrived, and otherwise clears away the former library that
+// the user gave up. Tells the user only when the library at the target is not the one that they asked for.
+// What stopped programs left for any library of the folder is taken up as well: a new library whose file
+// arrived without its data folder is completed, whether or not it replaced one, and one half made goes.
+// Leaves alone what a program still running makes.
 void FinishStoppedReplacement(const CPath& target);
 
 // Tells the user that nothing could be written at the path.
