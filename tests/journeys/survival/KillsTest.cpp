@@ -292,15 +292,20 @@ QByteArray risOf(int step)
     return ris;
 }
 
-void createLibrary(const CPath& path, int records)
+void addTargets(IDatabase& database, int records)
 {
-    CBasePtr<IDatabase> database;
-    ThrowOnError(GetDatabaseService()->CreateDatabase(path.utf8(), database));
     std::string xml(RecordXml::kExportOpening);
     for (int i = 0; i < records; ++i)
         AppendRecordXml(xml, MakeRecord({{Field::Title, L"Target " + std::to_wstring(i)}}));
     CBasePtr<IRecordList> added;
-    ThrowOnError(database->ImportRecords(xml + std::string(RecordXml::kExportClosing), nullptr, added));
+    ThrowOnError(database.ImportRecords(xml + std::string(RecordXml::kExportClosing), nullptr, added));
+}
+
+void createLibrary(const CPath& path, int records)
+{
+    CBasePtr<IDatabase> database;
+    ThrowOnError(GetDatabaseService()->CreateDatabase(path.utf8(), database));
+    addTargets(*database, records);
     ThrowOnError(database->Close());
 }
 
@@ -378,30 +383,40 @@ TEST_F(Kills, AttachedFilesAreThereForEveryLinkThatIsStored)
 {
     createLibrary(library, Work::kAttachTargets);
     ASSERT_TRUE(CDir::create(files));
-    std::vector<int> attached(Work::kAttachTargets, 0);
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
         const std::vector<int> acknowledged = killWorker("attach", randomDelay(2500), step);
         const auto database = reopen();
         CBasePtr<Quillmark::IPdfCollection> collection;
         ThrowOnError(GetDatabaseExtension()->GetPdfCollection(*database, collection));
-        const std::vector<std::string> fields = TextsOf(*allOf(*database), Field::FileAttachments);
+        const CBasePtr<IRecordList> all = allOf(*database);
+        const std::vector<std::string> fields = TextsOf(*all, Field::FileAttachments);
+        const std::vector<RecordId> ids = IdsOf(*all);
+        std::vector<RecordId> holding;
         for (int target = 0; target < Work::kAttachTargets; ++target) {
             const auto links = collection->GetLinks(fields[target]);
-            const int mustHave =
-                static_cast<int>(std::ranges::count_if(
-                    acknowledged, [&](int done) { return done % Work::kAttachTargets == target; })) +
-                attached[target];
-            ASSERT_GE(static_cast<int>(links.size()), mustHave) << "Target " << target;
-            attached[target] = static_cast<int>(links.size());
+            const auto mustHave = std::ranges::count_if(
+                acknowledged, [&](int done) { return done % Work::kAttachTargets == target; });
+            ASSERT_GE(std::ssize(links), mustHave) << "Target " << target;
             for (const auto& link : links) {
                 const std::string name = CPath(link.path).get_item(CPath::item_name).utf8();
                 const int step = std::stoi(name.substr(name.find('-') + 1));
                 EXPECT_EQ(ContentsOf(link.path), Work::paper(step).toStdString()) << name;
             }
+            if (!links.empty())
+                holding.push_back(ids[target]);
         }
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
         checkFolder();
         countHiddenInDataFolder();
+
+        // What the round attached goes once it has been checked, so that the files of all the rounds never
+        // add up to more than one round's: the references that hold them give way to new ones, which the
+        // next round attaches to, and take their files with them, and so does what the kill left in files.
+        if (!holding.empty()) {
+            ThrowOnError(database->DeleteRecords(*ListOf(holding), nullptr));
+            addTargets(*database, static_cast<int>(holding.size()));
+        }
+        ASSERT_TRUE(CDir::remove(files) && CDir::create(files));
     }
 }
 

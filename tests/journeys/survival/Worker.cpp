@@ -57,6 +57,8 @@ protected:
             collection->AddLink({file.utf8()}, true, {Quillmark::RenameOptions::Scheme::KeepName}, {}, edit));
         record.SetField(Field::FileAttachments, Common::UTF8ToWide(edit.fieldText));
         StoreXML(*database, id, record, false);
+        // The library has its own copy, and the test's disk room for one round's files only.
+        ASSERT_TRUE(CFileUtils::remove(file));
     }
 
     void trash(int step) const
