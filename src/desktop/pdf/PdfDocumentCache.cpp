@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 #include <QThreadPool>
 
@@ -19,6 +20,49 @@ std::optional<PdfDocumentCache::FileStamp> PdfDocumentCache::FileStamp::Of(const
                      static_cast<std::int64_t>(status.st_size),
                      static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 +
                          status.st_mtim.tv_nsec};
+}
+
+namespace {
+
+// How long a changed file must stay unchanged before it is read again: a program writing it is then done.
+constexpr int kWrittenMs = 500;
+
+} // namespace
+
+PdfDocumentCache::PdfDocumentCache(QObject* parent) : QObject(parent)
+{
+    m_written.setSingleShot(true);
+    m_written.setInterval(kWrittenMs);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_written, qOverload<>(&QTimer::start));
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_written, qOverload<>(&QTimer::start));
+    connect(&m_written, &QTimer::timeout, this, [this] {
+        // A file put in another's place is watched anew.
+        watch();
+        followReplacedFiles(true);
+    });
+}
+
+void PdfDocumentCache::watch()
+{
+    QStringList files, folders;
+    for (const auto& entry : m_entries) {
+        files << entry.first;
+        folders << QFileInfo(entry.first).absolutePath();
+    }
+    folders.removeDuplicates();
+    QStringList gone;
+    for (const QString& path : m_watcher.files() + m_watcher.directories())
+        if (!files.contains(path) && !folders.contains(path))
+            gone << path;
+    if (!gone.isEmpty())
+        m_watcher.removePaths(gone);
+    QStringList added;
+    for (const QString& path : files + folders)
+        if (!m_watcher.files().contains(path) && !m_watcher.directories().contains(path) &&
+            QFileInfo::exists(path))
+            added << path;
+    if (!added.isEmpty())
+        m_watcher.addPaths(added);
 }
 
 std::unique_ptr<IPdfPane> PdfDocumentCache::makePane(PDFRecordDataSource& source)
@@ -82,6 +126,7 @@ std::shared_ptr<PdfDocument> PdfDocumentCache::getPDFDoc(const QString& path, co
     if (document) {
         m_entries[path] = {document, stamp, nullptr, {owner}};
         readNotes(path);
+        watch();
     }
     return document;
 }
@@ -92,18 +137,28 @@ void PdfDocumentCache::closePDFDoc(const QString& path, const QObject* owner)
     if (found == m_entries.end())
         return;
     std::erase(found->second.owners, owner);
-    if (found->second.owners.empty())
+    if (found->second.owners.empty()) {
         m_entries.erase(found);
+        watch();
+    }
 }
 
 void PdfDocumentCache::revertPDFDoc(const QString& path)
 {
+    revert(path, false);
+}
+
+bool PdfDocumentCache::revert(const QString& path, bool keep)
+{
     const auto found = m_entries.find(path);
     if (found == m_entries.end())
-        return;
+        return false;
     const std::optional<FileStamp> stamp = FileStamp::Of(path);
+    std::shared_ptr<PdfDocument> document = PdfDocument::open(path);
+    if (!document && keep)
+        return false;
     found->second.replaced = false;
-    if (std::shared_ptr<PdfDocument> document = PdfDocument::open(path)) {
+    if (document) {
         found->second.document = std::move(document);
         found->second.stamp = stamp;
         // The same notes for every pane, as the file has them.
@@ -113,8 +168,10 @@ void PdfDocumentCache::revertPDFDoc(const QString& path)
             readNotes(path);
     } else {
         m_entries.erase(found);
+        watch();
     }
     emit reverted(path);
+    return true;
 }
 
 void PdfDocumentCache::followNotes(const NoteDocument& notes)
@@ -147,7 +204,7 @@ void PdfDocumentCache::followNotes(const NoteDocument& notes)
     });
 }
 
-void PdfDocumentCache::followReplacedFiles()
+void PdfDocumentCache::followReplacedFiles(bool whileWritten)
 {
     std::vector<QString> replaced;
     for (auto& [path, entry] : m_entries) {
@@ -162,7 +219,7 @@ void PdfDocumentCache::followReplacedFiles()
         }
     }
     for (const QString& path : replaced)
-        revertPDFDoc(path);
+        revert(path, whileWritten);
 }
 
 void PdfDocumentCache::followRename(const QString& read, const QString& path)
@@ -177,6 +234,7 @@ void PdfDocumentCache::followRename(const QString& read, const QString& path)
     if (entry.mapped().notes)
         entry.mapped().notes->moveTo(path);
     m_entries.insert(std::move(entry));
+    watch();
     emit renamed(read, path);
 }
 

@@ -4,7 +4,9 @@
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/shell/editing/PDFRecordDataSource.h"
 
+#include <QFileSystemWatcher>
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <map>
@@ -16,7 +18,9 @@ class PdfDocumentCache : public QObject, public IPdfPanes {
     Q_OBJECT
 
 public:
-    explicit PdfDocumentCache(QObject* parent) : QObject(parent) {}
+    // Its files are watched: one that another program changes is read again once the program is done with
+    // it, as followReplacedFiles does.
+    explicit PdfDocumentCache(QObject* parent);
 
     std::unique_ptr<IPdfPane> makePane(PDFRecordDataSource& source) override;
 
@@ -31,8 +35,9 @@ public:
     bool holds(const QString& path) const { return m_entries.contains(path); }
     // Reads again, as revertPDFDoc does, the files that something has replaced under their names since they
     // were read. One whose notes have unsaved changes stays as it is shown until they are saved, into the
-    // new version, so that they aren't lost.
-    void followReplacedFiles();
+    // new version, so that they aren't lost. While `whileWritten`, a file that can't be opened stays as it
+    // was read, as one that its program is still writing.
+    void followReplacedFiles(bool whileWritten = false);
     // The file read for `read` is at `path` now, as after a rename: the document and its notes, saved there,
     // go with it. Told by `renamed`.
     void followRename(const QString& read, const QString& path);
@@ -75,6 +80,12 @@ private:
 
     void readNotes(const QString& path);
     void followNotes(const NoteDocument& notes);
+    // Read again for its owners; false, with nothing changed, when it can't be opened and `keep`.
+    bool revert(const QString& path, bool keep);
+    // The files of the entries and their folders, where a program may put a new version in a file's place.
+    void watch();
 
     std::map<QString, Entry> m_entries;
+    QFileSystemWatcher m_watcher;
+    QTimer m_written; // runs from each change of a watched file until its program has left it alone
 };

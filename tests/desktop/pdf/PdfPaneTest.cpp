@@ -34,6 +34,9 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <cstdio>
+#include <fstream>
+
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
@@ -459,6 +462,45 @@ TEST_F(PdfPaneTest, PrintAndCopyShowThePagesWithTheirNotesAsTheyAreShown)
     layer.setHideNotes(true);
     EXPECT_EQ(redIn(printed()), 0);
     EXPECT_EQ(redIn(copied({50, 250}, {550, 650})), 0);
+}
+
+TEST_F(PdfPaneTest, APdfThatAnotherProgramRewritesIsShownAsItIsNowOnceItIsWritten)
+{
+    open({{{"paper.pdf", pdf({"One", "Two", "Three"})}}});
+    select(0);
+    const std::string path = view().document()->path().toStdString();
+    const auto shows = [&](const QString& first) {
+        return QTest::qWaitFor(
+            [&] { return view().document() && view().document()->text(0)->text.startsWith(first); });
+    };
+    view().setScaleFactor(1.5);
+    view().goToPage(1);
+    // Written in place in two goes, as a program writes it: the half written isn't read.
+    const std::string rewritten = pdf({"Uno", "Dos"});
+    std::ofstream(path, std::ios::binary) << rewritten.substr(0, rewritten.size() / 2);
+    QTest::qWait(100);
+    std::ofstream(path, std::ios::binary | std::ios::app) << rewritten.substr(rewritten.size() / 2);
+    ASSERT_TRUE(shows("Uno"));
+    EXPECT_EQ(view().pageCount(), 2);
+    EXPECT_EQ(view().currentPage(), 1);
+    EXPECT_EQ(view().scaleFactor(), 1.5);
+    waitForNotes();
+    EXPECT_EQ(pane().thumbnails().currentIndex().row(), 1);
+
+    // Put in its place, as most programs save; with notes not saved it stays as it is until they are, into
+    // the new version.
+    NoteDocument& notes = *pane().findChild<NoteLayer*>()->notes();
+    notes.addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+    const CPath beside = folder.write("beside.pdf", pdf({"Eins", "Zwei", "Drei"}));
+    ASSERT_EQ(std::rename(beside.native().c_str(), path.c_str()), 0);
+    QTest::qWait(1000);
+    EXPECT_TRUE(view().document()->text(0)->text.startsWith("Uno"));
+    QString error;
+    ASSERT_TRUE(notes.save(&error)) << error.toStdString();
+    ASSERT_TRUE(shows("Eins"));
+    waitForNotes();
+    EXPECT_EQ(pane().findChild<NoteLayer*>()->notes()->notes(0).size(), 1u);
+    EXPECT_EQ(view().currentPage(), 1);
 }
 
 TEST_F(PdfPaneTest, PanesOfOneLibraryShareTheDocumentOfAFile)

@@ -104,8 +104,17 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     connect(&m_cache, &PdfDocumentCache::reverted, this, [this](const QString& path) {
         if (path != m_shownPath)
             return;
+        // The file as it is now, at the page and zoom it was shown at.
         const int page = displayView().currentPage();
+        const PdfView::Fit fit = displayView().fit();
+        const double scale = displayView().scaleFactor();
         setCurrentDoc(m_currentDocIdx);
+        if (!displayView().document())
+            return;
+        if (fit == PdfView::Fit::None)
+            displayView().setScaleFactor(scale);
+        else
+            displayView().setFit(fit);
         keepPage(page);
     });
     connect(&m_cache, &PdfDocumentCache::renamed, this, [this](const QString& read, const QString& path) {
@@ -621,6 +630,7 @@ void PDFContainerController::reloadNavigation()
     m_view->outline().setDocument(displayView().sharedDocument());
     m_view->thumbnails().setDocument(displayView().sharedDocument(),
                                      m_noteLayer->notes() ? m_cache.notesFor(m_shownPath) : nullptr);
+    m_view->thumbnails().setCurrentPage(displayView().document() ? displayView().currentPage() : -1);
 }
 
 void PDFContainerController::onPDFEmail()
