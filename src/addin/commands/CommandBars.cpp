@@ -247,10 +247,12 @@ void UpdateMenuItemStates()
     }
 }
 
+// For either server: the online library's toolbar has the box too, and its command formats in the style
+// chosen.
 void RefreshCommandBarStyles()
 {
     const ServerTemplate* active = activeTemplate();
-    if (GetActiveServer() != CreateServer_QM || !active || !isListedAndInstalled(*active))
+    if (!active || !isListedAndInstalled(*active))
         return;
     const CommandBarControlPtr box = gWordApp->CommandBars()->FindControl(kStyleList);
     if (!box || box->Type() != Office::ControlType::ComboBox)

@@ -310,6 +310,18 @@ TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
     EXPECT_EQ(styleList()->Text(), L"Numbered");
 }
 
+TEST_P(WithoutRibbon, TheOnlineLibrarysToolbarListsItsStylesWithTheCurrentOneChosen)
+{
+    Common::CPrefInt activeServer{"Active Application", 0};
+    activeServer = 1;
+    host.stop();
+    host.start(host.installedAddIn());
+    ASSERT_GT(styleList()->ListCount(), 2);
+    EXPECT_EQ((styleList()->SetListIndex(1), styleList()->Text()), L"Select Another Style…");
+    EXPECT_EQ((styleList()->SetListIndex(3), styleList()->Text()), L"APA 6th");
+    activeServer = 0;
+}
+
 TEST_P(WithoutRibbon, TheSubmenuChecksTheSelectedCitationsFormatAndNoOther)
 {
     RangeOf(document, L" and ")->Select();

@@ -358,3 +358,35 @@ TEST_F(OnlineLibraryTest, TheBibliographySettingsSwitchLiveFormattingAtOnceAndMa
     dialogs.answer([](Dialog dialog) { EXPECT_THAT(dialog.labels(), Not(HasSubstr("Live formatting"))); });
     run("QMFormatBibliographyDlg");
 }
+
+// Word 2011 shows the online library's toolbar, whose box of styles formats the paper in the one chosen.
+class OnlineLibraryIn2011 : public AddinTest {
+protected:
+    OnlineLibraryIn2011() : AddinTest(14)
+    {
+        QMPrefs::nActiveServer = 1;
+        host.stop();
+        host.start(host.installedAddIn());
+    }
+    ~OnlineLibraryIn2011() override { QMPrefs::nActiveServer = 0; }
+
+    LoopbackOnlineLibrary online{OnlineRecords()};
+};
+
+TEST_F(OnlineLibraryIn2011, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
+{
+    write(L"A finch {Smith, 2000 #1}.");
+    run("QMWFormatBibliography");
+    const Office::CommandBarControlPtr box =
+        word.processor().CommandBars()->FindControl(L"Quillmark.Toolbar.OutputStyles");
+    ASSERT_TRUE(box);
+    int numbered = 0;
+    for (int index = 1; index <= box->ListCount(); ++index)
+        numbered = (box->SetListIndex(index), box->Text()) == L"Numbered" ? index : numbered;
+    ASSERT_GT(numbered, 1);
+    box->SetListIndex(numbered);
+    online.expireSessions();
+    run("QMWChangeOutputStyle");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]"));
+    EXPECT_EQ(box->Text(), L"Numbered");
+}
