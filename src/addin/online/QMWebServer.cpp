@@ -151,6 +151,9 @@ public:
         citation.Year = hit.Year;
         citation.RecNum = hit.RecNum;
         citation.RecordXML = hit.RecordXML;
+        // As the desktop application resolves them: what the record lacks isn't left out.
+        citation.ExcludeAuth = citation.ExcludeAuth && !hit.Author.empty();
+        citation.ExcludeYear = citation.ExcludeYear && !hit.Year.empty();
         if (citation.IDText.empty())
             citation.IDText = hit.IDText;
         return true;

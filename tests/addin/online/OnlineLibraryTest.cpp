@@ -390,3 +390,18 @@ TEST_F(OnlineLibraryIn2011, TheToolbarsStyleListFormatsTheDocumentInTheStyleChos
     EXPECT_THAT(citations(), ElementsAre(L"[1]"));
     EXPECT_EQ(box->Text(), L"Numbered");
 }
+
+// "{Li, #5}" and "{, 2018 #6}", as the library copies works without a date or an author.
+class OnlineWorksWithoutAuthorOrDate : public AddinTest {
+protected:
+    LoopbackOnlineLibrary online{
+        {OnlineRecord(5, L"Li, Bo", L"", L"Mice"), OnlineRecord(6, L"", L"2018", L"Open data in lakes")}};
+};
+
+TEST_F(OnlineWorksWithoutAuthorOrDate, AreCitedByTheirTitleOrTheTextForNoDate)
+{
+    write(L"Mice {Li, #5} and lakes {, 2018 #6}.");
+    run("QMWFormatBibliography");
+    formatWith(L"APA 6th");
+    EXPECT_THAT(citations(), ElementsAre(L"(Li, n.d.)", L"(“Open Data in Lakes,” 2018)"));
+}
