@@ -19,7 +19,7 @@ namespace Engine {
 namespace {
 
 // Numbers whose places one connection reads at a time, and how many of those are worth a thread of their own.
-constexpr std::int64_t kNumbersPerShare = 1 << 14;
+constexpr std::int64_t kNumbersPerShare = 1 << 12;
 constexpr std::size_t kSharesWorthAThread = 2;
 constexpr std::size_t kMaxReaders = 8;
 
