@@ -28,6 +28,7 @@
 #include <QElapsedTimer>
 #include <QPushButton>
 #include <QSemaphore>
+#include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
@@ -134,6 +135,23 @@ TEST_F(FindFullText, ADoiLeadsThroughTheLandingPageToThePdf)
     for (int host = 0; host < FullTextWeb::kHostCount; ++host)
         EXPECT_EQ(web.requests(FullTextWeb::Host(host)), 0) << "the record has its PDF";
     EXPECT_THAT(rows(), ElementsAre(L"Found PDF 1"));
+}
+
+TEST_F(FindFullText, TheGroupsPaneShowsEachRecordFoundAsItComes)
+{
+    auto* set = dynamic_cast<CFFTGroupSet*>(groups().sets().find(kFullTextSetId));
+    ASSERT_TRUE(set);
+    const RecordId first = add({{Field::Title, L"First"}}), second = add({{Field::Title, L"Second"}});
+    set->AddRecordsToGroup(*ListOf({first, second}), CFFTGroupSet::kSearch);
+    settle();
+    const QSignalSpy shown(&groups(), &CGroupController::appearanceChanged);
+    for (const RecordId& id : {first, second}) {
+        const qsizetype before = shown.size();
+        set->AddRecordsToGroup(*ListOf({id}), CFFTGroupSet::kFoundPdfs);
+        set->RemoveRecordsFromGroup(*ListOf({id}), CFFTGroupSet::kSearch);
+        EXPECT_GT(shown.size(), before) << "the pane is told, and draws the counts again";
+    }
+    EXPECT_THAT(rows(), ElementsAre(L"Searching 0", L"Found PDF 2"));
 }
 
 TEST_F(FindFullText, ARecordThatQuickEditShowsGetsItsPdfOnce)

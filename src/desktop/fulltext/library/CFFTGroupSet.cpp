@@ -111,7 +111,8 @@ void CFFTGroupSet::AddRecordsToGroup(const IRecordList& records, GroupCode code)
     if (code < kSearch || code > kNotFound || records.GetCount() == 0)
         return;
     const std::string id = findOrMake(code);
-    if (id.empty() || !AcceptRecords(id, records))
+    // Through the controller, which shows the counts at once: a group of this set tells no one.
+    if (id.empty() || !controller().addToGroup(describe(id), records))
         return;
     if (code == kSearch)
         return;
@@ -133,7 +134,7 @@ void CFFTGroupSet::RemoveRecordsFromGroup(const IRecordList& records, GroupCode 
             ReportOnError(common->AddRecord(record));
     }
     if (common->GetCount() > 0)
-        RemoveRecords(id, *common);
+        controller().deleteFromOneGroup(describe(id), *common);
 }
 
 void CFFTGroupSet::RemoveGroup(GroupCode code)
