@@ -104,15 +104,14 @@ std::vector<MenuEntry> ContentManagerFactory::menuEntries(ContentKind kind)
 {
     std::vector<MenuEntry> entries{
         {qLocalString(TraitsOf(kind).openTitle), [this, kind] { showManager(kind); }}};
-    if (kind != ContentKind::Style) {
-        // The current file, when there is one to edit.
-        const QString current = files(kind).currentItem();
-        if (IContentEditors* editors = EditorsOf(kind); editors && !files(kind).pathOf(current).empty()) {
-            entries.push_back({.title = qLocalString("EditCurrentItem", current),
-                               .run = [editors, kind, current] { editors->edit(kind, current); }});
-        }
-        return entries;
+    // The current file, when there is one to edit.
+    const QString current = files(kind).currentItem();
+    if (IContentEditors* editors = EditorsOf(kind); editors && !files(kind).pathOf(current).empty()) {
+        entries.push_back({.title = qLocalString("EditCurrentItem", current),
+                           .run = [editors, kind, current] { editors->edit(kind, current); }});
     }
+    if (kind != ContentKind::Style)
+        return entries;
     entries.emplace_back();
     for (const QString& name : m_styles.getFavorites()) {
         entries.push_back({.title = name,

@@ -539,6 +539,15 @@ TEST_F(StyleEditor, CategoriesAreHeadingsAndTypeLines)
     closeAndForget(window);
 }
 
+TEST_F(StyleEditor, TheOutputStylesMenuEditsTheCurrentStyle)
+{
+    launch();
+    styles().setCurrentItem("Vancouver");
+    ASSERT_TRUE(ApplicationTest::choose("edit.outputStyles", "Edit \"Vancouver\""));
+    ASSERT_EQ(editors().windows().size(), 1u);
+    EXPECT_EQ(editors().windows().back()->windowTitle(), "Vancouver[*]");
+}
+
 TEST_F(StyleEditor, OpensAStyleFileAndNewStyles)
 {
     launch();
