@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
@@ -66,10 +67,15 @@ protected:
 
     void select(int index)
     {
+        selectNow(index);
+        waitForNotes();
+    }
+    // Without waiting for the notes.
+    void selectNow(int index)
+    {
         const RecordId id{library->getUserDatabase()->GetKey(), ids[index].number};
         library->selectRecords(*ListOf({id}));
         settle();
-        waitForNotes();
     }
 
     // The pages show first; the notes are read on another thread.
@@ -140,24 +146,47 @@ protected:
         layer.setToolMode(NoteLayer::Tool::Text);
         return QApplication::clipboard()->image();
     }
+    // Answers the print dialog when it shows, while it lives: to print into the file.
+    class PrintDialogAnswer {
+    public:
+        explicit PrintDialogAnswer(const QString& file) : m_file(file)
+        {
+            QFile::remove(file);
+            QObject::connect(&m_timer, &QTimer::timeout, [this] {
+                auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+                if (!dialog)
+                    return;
+                m_timer.stop();
+                auto* printers = dialog->findChild<QComboBox*>("printers");
+                auto* name = dialog->findChild<QLineEdit*>("filename");
+                if (printers && name) {
+                    printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
+                    name->setText(m_file);
+                    m_answered = true;
+                }
+                dialog->accept();
+            });
+            m_timer.start(5);
+        }
+        bool answered() const { return m_answered; }
+        bool printed() const { return m_answered && QFileInfo(m_file).size() > 0; }
+
+    private:
+        QString m_file;
+        QTimer m_timer;
+        bool m_answered = false;
+    };
     // Prints the shown PDF to the file, through the print dialog.
     static bool printTo(const QString& file, QWidget* window)
     {
-        bool answered = false;
-        QTimer::singleShot(0, [&] {
-            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-            if (!dialog)
-                return;
-            auto* printers = dialog->findChild<QComboBox*>("printers");
-            auto* name = dialog->findChild<QLineEdit*>("filename");
-            if (printers && name) {
-                printers->setCurrentIndex(printers->findText("Print to File (PDF)"));
-                name->setText(file);
-                answered = true;
-            }
-            dialog->accept();
-        });
-        return run("pdf.print", window) && answered && QFileInfo(file).size() > 0;
+        const PrintDialogAnswer answer(file);
+        return run("pdf.print", window) && QTest::qWaitFor([&] { return answer.printed(); });
+    }
+    // Its first page, as another reader shows it.
+    static QImage printedPage(const QString& file)
+    {
+        const std::shared_ptr<PdfDocument> paper = PdfDocument::open(file);
+        return paper ? paper->renderRect(0, paper->cropBox(0), 0.5) : QImage();
     }
 
     std::vector<RecordId> ids;
@@ -451,10 +480,8 @@ TEST_F(PdfPaneTest, PrintAndCopyShowThePagesWithTheirNotesAsTheyAreShown)
     layer.notes()->addNote(square, 0, "Add Note");
     const auto printed = [&] {
         const QString file = (folder / "printed.pdf").qstring();
-        QFile::remove(file);
         EXPECT_TRUE(printTo(file, library->window()));
-        const std::shared_ptr<PdfDocument> paper = PdfDocument::open(file);
-        return paper ? paper->renderRect(0, paper->cropBox(0), 0.5) : QImage();
+        return printedPage(file);
     };
     // The square isn't saved: the file has no notes.
     EXPECT_GT(redIn(printed()), 1000);
@@ -501,6 +528,42 @@ TEST_F(PdfPaneTest, APdfThatAnotherProgramRewritesIsShownAsItIsNowOnceItIsWritte
     waitForNotes();
     EXPECT_EQ(pane().findChild<NoteLayer*>()->notes()->notes(0).size(), 1u);
     EXPECT_EQ(view().currentPage(), 1);
+}
+
+// The notes of a PDF are read in a moment after its pages show, the longer the more notes it has: a print
+// asked for in that moment waits for them, or for another PDF to be shown, and the select tool, and so an
+// area to copy, comes with them.
+TEST_F(PdfPaneTest, APdfPrintedOrCopiedRightAfterItOpensHasItsNotes)
+{
+    std::vector<std::string> notes(5000, "<</Type/Annot/Subtype/Square/Rect[20 20 24 24]/C[0 0 1]>>");
+    notes.push_back("<</Type/Annot/Subtype/Square/Rect[100 300 500 600]/C[1 0 0]/IC[1 0 0]>>");
+    open({{{"notes.pdf", TestPdf{.pages = {"One"}, .annotations = notes}.bytes()}}, {{"other.pdf", pdf()}}});
+    const auto& cache = *library->providers().find<PdfDocumentCache>();
+    const QString file = (folder / "printed.pdf").qstring();
+    const auto askToPrint = [&](const PrintDialogAnswer& answer) {
+        selectNow(0);
+        ASSERT_TRUE(view().document());
+        ASSERT_TRUE(run("pdf.print", library->window()));
+        ASSERT_TRUE(cache.readsNotes(view().document()->path())) << "asked before the notes are read";
+        EXPECT_FALSE(answer.answered());
+        ASSERT_TRUE(QApplication::overrideCursor());
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        EXPECT_FALSE(stateOf("pdf.notes.selectTool", library->window()).enabled) << "no area to copy yet";
+    };
+    {
+        const PrintDialogAnswer answer(file);
+        askToPrint(answer);
+        select(1);
+        EXPECT_FALSE(QApplication::overrideCursor());
+        EXPECT_FALSE(answer.answered());
+    }
+    const PrintDialogAnswer answer(file);
+    askToPrint(answer);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.printed(); }, 30'000));
+    EXPECT_FALSE(QApplication::overrideCursor());
+    EXPECT_GT(redIn(printedPage(file)), 1000);
+    ASSERT_TRUE(stateOf("pdf.notes.selectTool", library->window()).enabled);
+    EXPECT_GT(redIn(copied({50, 250}, {550, 650})), 1000);
 }
 
 TEST_F(PdfPaneTest, PanesOfOneLibraryShareTheDocumentOfAFile)

@@ -27,6 +27,7 @@
 #include "widgets/commands/EditCommands.h"
 #include "widgets/urls/QMURL.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -108,9 +109,13 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
         const int page = displayView().currentPage();
         const PdfView::Fit fit = displayView().fit();
         const double scale = displayView().scaleFactor();
+        std::optional<Waiting> waiting = m_waiting;
         setCurrentDoc(m_currentDocIdx);
         if (!displayView().document())
             return;
+        // A print asked for meanwhile is of the file as it is now.
+        if (waiting && waiting->path == m_shownPath)
+            whenNotesRead(std::move(waiting->command));
         if (fit == PdfView::Fit::None)
             displayView().setScaleFactor(scale);
         else
@@ -125,6 +130,15 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
         if (path == m_shownPath && displayView().document()) {
             showNotes();
             reloadNavigation();
+            // Once every pane has the notes.
+            if (m_waiting && m_waiting->path == path)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, path] {
+                        if (m_waiting && m_waiting->path == path)
+                            whenNotesRead(m_waiting->command);
+                    },
+                    Qt::QueuedConnection);
         }
     });
     const auto goToPage = [this](int page) { m_displayController->setCurrentPage(page); };
@@ -187,7 +201,7 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
     target.handle(
         kPdfFindPrevious, [this] { m_displayController->onViewFindPrevious(); },
         [this] { return m_displayController->hasMatches(); });
-    target.handle(kPdfPrint, [this] { m_displayController->onPDFPrint(); }, shown);
+    target.handle(kPdfPrint, [this] { whenNotesRead([this] { m_displayController->onPDFPrint(); }); }, shown);
     target.handle(kPdfEmail, [this] { onPDFEmail(); }, shown);
     m_noteLayer->handleCommandsOn(*owner);
     if (owner == m_view)
@@ -377,6 +391,7 @@ std::optional<QString> PDFContainerController::currentDoc() const
 
 void PDFContainerController::closeCurrentDoc()
 {
+    setWaiting(std::nullopt);
     if (m_shownPath.isEmpty())
         return;
     if (m_noteLayer)
@@ -623,6 +638,27 @@ void PDFContainerController::showNotes()
     displayView().document()->setRendersAnnotations(!notes && !m_cache.readsNotes(m_shownPath));
     m_noteLayer->setNotes(notes);
     m_noteLayer->setReadOnly(libraryIsReadOnly());
+}
+
+void PDFContainerController::whenNotesRead(std::function<void()> command)
+{
+    if (m_cache.readsNotes(m_shownPath)) {
+        setWaiting(Waiting{m_shownPath, std::move(command)});
+        return;
+    }
+    setWaiting(std::nullopt);
+    command();
+}
+
+void PDFContainerController::setWaiting(std::optional<Waiting> waiting)
+{
+    if (waiting.has_value() != m_waiting.has_value()) {
+        if (waiting)
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        else
+            QApplication::restoreOverrideCursor();
+    }
+    m_waiting = std::move(waiting);
 }
 
 void PDFContainerController::reloadNavigation()

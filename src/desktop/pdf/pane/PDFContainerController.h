@@ -8,7 +8,9 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
+#include <optional>
 
 class PDFDisplayController;
 class PDFToolbarController;
@@ -95,6 +97,15 @@ private:
     void onPDFEmail();
     void showNotes();
     void reloadNavigation();
+    // Runs a command that draws the pages for others, as printing does, once the notes of the PDF shown are
+    // read, so that they are on them: at once when they are, else with the wait cursor until they are, or
+    // until another PDF shows, which drops it.
+    void whenNotesRead(std::function<void()> command);
+    struct Waiting {
+        QString path;
+        std::function<void()> command;
+    };
+    void setWaiting(std::optional<Waiting> waiting);
     std::optional<CStyledString> attachmentsField() const;
 
     PDFRecordDataSource& m_PDFRecordDataSource;
@@ -110,6 +121,7 @@ private:
     int m_currentDocIdx = 0;
     QString m_shownPath; // registered with the cache
     bool m_shownInTrash = false;
+    std::optional<Waiting> m_waiting; // for the notes of its file
     QString m_title;
     // What the pane last followed, and whether it is behind its source.
     std::optional<CStyledString> m_followedField;
