@@ -48,7 +48,7 @@ bool PdfIndexer::work()
     return m_surveyDue;
 }
 
-void PdfIndexer::onRecordSaved(Transaction&, const RecordView& record, TermUpdate)
+void PdfIndexer::onRecordSaved(Transaction&, const RecordView&, const RecordView& record, TermUpdate)
 {
     const bool wasIdle = m_waiting.empty();
     for (FileLink& link : FileLink::AllIn(Field::FileAttachments, record.text(Field::FileAttachments))) {

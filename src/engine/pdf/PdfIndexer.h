@@ -18,7 +18,7 @@ public:
     // A slice of idle time; true while another is of use at once.
     bool work();
 
-    void onRecordSaved(Transaction&, const RecordView& record, TermUpdate) override;
+    void onRecordSaved(Transaction&, const RecordView&, const RecordView& record, TermUpdate) override;
     void onRecordsDeleted(Transaction&, std::span<const int>) override;
     void onFileChanged(Transaction&, int record, const std::string& link) override;
     void searchAttachments(const QueryTerm& term, std::span<const int> candidates,

@@ -13,8 +13,9 @@ class RecordView;
 class Transaction;
 struct QueryTerm;
 
-// Whether saving a record adds its names and keywords to the term lists.
-enum class TermUpdate : bool { No, Yes };
+// Whether saving a record adds its names and keywords to the term lists: all of them, or only those of the
+// fields that the save changed, as a change to many records does.
+enum class TermUpdate { No, Yes, Changed };
 
 // What another part of the engine keeps for each open library, such as its term lists or the text of its
 // PDFs. It is made when the library has opened, and destroyed just before the file is closed. Its tables
@@ -28,8 +29,8 @@ public:
     virtual ~LibraryExtension() = default;
 
     // These two run inside the transaction, which fails if they throw. For what must wait until the change is
-    // stored there is Transaction::afterCommit.
-    virtual void onRecordSaved(Transaction&, const RecordView&, TermUpdate) {}
+    // stored there is Transaction::afterCommit. A record that is new was empty before.
+    virtual void onRecordSaved(Transaction&, const RecordView& /*before*/, const RecordView&, TermUpdate) {}
     virtual void onRecordsDeleted(Transaction&, std::span<const int> /*numbers*/) {}
     // The file of a record's link has new content.
     virtual void onFileChanged(Transaction&, int /*record*/, const std::string& /*link*/) {}

@@ -273,13 +273,21 @@ void TermStore::enter(Transaction& transaction, std::int64_t row, TermRuns::Pair
         TextPairs{terms});
 }
 
-void TermStore::onRecordSaved(Transaction& transaction, const RecordView& record, TermUpdate update)
+void TermStore::onRecordSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
+                              TermUpdate update)
 {
     if (update == TermUpdate::No)
         return;
+    const bool all = update == TermUpdate::Yes || record.type() != before.type();
     RecordTerms terms;
-    for (const ListDefinition& list : lists())
-        terms.add(list, list.fields, record.type(), [&record](Field field) { return record.text(field); });
+    std::vector<Field> changed;
+    for (const ListDefinition& list : lists()) {
+        changed.clear();
+        std::ranges::copy_if(list.fields, std::back_inserter(changed),
+                             [&](Field field) { return all || record.text(field) != before.text(field); });
+        if (!changed.empty())
+            terms.add(list, changed, record.type(), [&record](Field field) { return record.text(field); });
+    }
     gather(transaction, terms);
 }
 

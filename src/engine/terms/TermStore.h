@@ -58,7 +58,8 @@ public:
     // Answers how many of all that the transaction has gathered were new.
     int addGathered(Transaction& transaction);
 
-    void onRecordSaved(Transaction& transaction, const RecordView& record, TermUpdate update) override;
+    void onRecordSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
+                       TermUpdate update) override;
 
 private:
     // What belongs to the open transaction.

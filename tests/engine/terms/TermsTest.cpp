@@ -1,6 +1,8 @@
+#include "foundation/text/ServiceText.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IAutoCompleteParser.h"
+#include "services/IDatabaseExtension.h"
 #include "services/ITermLists.h"
 #include "services/ITransformService.h"
 #include "support/engine/TestLibrary.h"
@@ -48,6 +50,25 @@ protected:
 };
 
 } // namespace
+
+TEST_F(Terms, FollowWhatChangeTextAndChangeFieldsWrite)
+{
+    const RecordId id = library.add({{Field::Author, L"Kowalska, Z.\rNowak, A."}, {Field::Notes, L"mice"}});
+    const auto extension = GetDatabaseExtension();
+    std::int64_t replaced = 0;
+    ASSERT_EQ(extension->ReplaceFieldText(*ListOf({id}), Field::Author,
+                                          {false, false, false, "Kowalska", ToServiceText(L"Kowalczyk")},
+                                          nullptr, replaced),
+              Status::Ok);
+    int changed = 0;
+    ASSERT_EQ(
+        extension->MoveField(*ListOf({id}),
+                             {Field::Notes, Field::Keywords, IDatabaseExtension::FieldMove::Place::Replace},
+                             nullptr, changed),
+        Status::Ok);
+    EXPECT_THAT(texts("Authors"), ElementsAre("Kowalczyk, Z.", "Nowak, A."));
+    EXPECT_THAT(texts("Keywords"), ElementsAre("mice"));
+}
 
 TEST_F(Terms, AreCollectedFromLinkedFieldsWhenAsked)
 {

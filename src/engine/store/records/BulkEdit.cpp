@@ -45,7 +45,7 @@ void editLinks(const IRecordList& records, IProgress* progress, const LinkChange
 } // namespace
 
 void EditRecords(const IRecordList& records, IProgress* progress,
-                 const std::function<void(Transaction&, int, RecordDraft&)>& change)
+                 const std::function<void(Transaction&, int, RecordDraft&)>& change, TermUpdate terms)
 {
     std::vector ids(records.GetRecordIDs().begin(), records.GetRecordIDs().end());
     if (ids.empty())
@@ -56,7 +56,7 @@ void EditRecords(const IRecordList& records, IProgress* progress,
     for (ProgressScope steps(progress, ids.size(), "IDS_ENGINE_CHANGING"); const RecordId& id : ids) {
         steps.step();
         Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
-        library.records().edit(transaction, id.number, TermUpdate::No,
+        library.records().edit(transaction, id.number, terms,
                                [&](RecordDraft& record) { change(transaction, id.number, record); });
     }
     transaction.commit();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/RecordDraft.h"
+#include "engine/store/LibraryExtension.h"
 #include "services/IPdfCollection.h"
 #include "services/IProgress.h"
 #include "services/IRecordList.h"
@@ -11,7 +12,8 @@ namespace Engine {
 class Transaction;
 
 void EditRecords(const OVServices::IRecordList& records, OVServices::IProgress* progress,
-                 const std::function<void(Transaction&, int number, RecordDraft&)>& change);
+                 const std::function<void(Transaction&, int number, RecordDraft&)>& change,
+                 TermUpdate terms = TermUpdate::No);
 
 void ConvertLinks(const OVServices::IRecordList& records, OVServices::IProgress* progress,
                   Quillmark::LinkCounts& counts);

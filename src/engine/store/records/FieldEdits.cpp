@@ -75,7 +75,8 @@ struct Change {
 using Reckoner = std::function<Change(const RecordView&)>;
 
 // Works out on several threads what changes in each record, then stores in one transaction those that
-// change. Answers the sum of the counts. The reckoner must be safe to call on several threads at once.
+// change, with the names and keywords that they bring to the term lists. Answers the sum of the counts. The
+// reckoner must be safe to call on several threads at once.
 std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const Reckoner& reckon)
 {
     const std::span<const RecordId> ids = records.GetRecordIDs();
@@ -101,14 +102,16 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
         changed.push_back(ids[i]);
         byNumber.emplace(ids[i].number, &changes[i]);
     }
-    EditRecords(*CreateInstance<RecordList>(std::move(changed)), progress,
-                [&](Transaction&, int number, RecordDraft& record) {
-                    Change& change = *byNumber.at(number);
-                    for (const auto& [field, text] : change.fields)
-                        record.takeField(field, change.staged);
-                    if (change.type)
-                        record.type = *change.type;
-                });
+    EditRecords(
+        *CreateInstance<RecordList>(std::move(changed)), progress,
+        [&](Transaction&, int number, RecordDraft& record) {
+            Change& change = *byNumber.at(number);
+            for (const auto& [field, text] : change.fields)
+                record.takeField(field, change.staged);
+            if (change.type)
+                record.type = *change.type;
+        },
+        TermUpdate::Changed);
     return count;
 }
 

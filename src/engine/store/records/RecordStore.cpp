@@ -217,7 +217,7 @@ void RecordStore::onSaved(Transaction& transaction, const RecordView& before, co
     for (const Field field : kLinkFields)
         UpdateLinks(transaction, record.number(), field, before.text(field), record.text(field));
     for (const auto& extension : m_library.extensions())
-        extension->onRecordSaved(transaction, record, terms);
+        extension->onRecordSaved(transaction, before, record, terms);
 }
 
 void RecordStore::move(Transaction& transaction, std::span<const int> numbers, Place to,
