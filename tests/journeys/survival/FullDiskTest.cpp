@@ -1,9 +1,11 @@
 #include "journeys/survival/FullDisk.h"
+#include "desktop/content/files/IContentEditors.h"
 #include "desktop/files/CompressedLibrary.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
@@ -18,8 +20,11 @@
 #include "support/engine/TestLibrary.h"
 #include "support/writer/WordFixture.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDirIterator>
+#include <QLineEdit>
 #include <QProcess>
 #include <QTest>
 
@@ -183,6 +188,34 @@ TEST_F(FullDiskTest, EveryKindOfWorkEndsInAMessageAndChangesNothing)
     disk.makeRoom();
     import(ris, "RIS");
     EXPECT_EQ(database->GetRecordCount(), 21);
+}
+
+TEST_F(FullDiskTest, TheStyleEditorSaysWhyACopyCannotBeSaved)
+{
+    const CPath styles = disk.path() / "Styles";
+    ASSERT_TRUE(CDir::create(styles));
+    Common::Preferences::strStylesFolder = styles.wide();
+    launch();
+    EditorsOf(ContentKind::Style)->edit(ContentKind::Style, "APA 6th");
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    const auto found = std::ranges::find(windows, QString("APA 6th[*]"), &QWidget::windowTitle);
+    ASSERT_NE(found, windows.end());
+    QWidget* editor = *found;
+    disk.fill();
+    QTimer::singleShot(0, [] {
+        auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(sheet, nullptr);
+        sheet->findChild<QLineEdit*>("name")->setText("Copy");
+        sheet->accept();
+    });
+    EXPECT_TRUE(run("file.saveAs", editor));
+    const std::vector<std::wstring> messages = alerts.takeTexts();
+    ASSERT_EQ(messages.size(), 1u);
+    if (disk.isMounted())
+        EXPECT_THAT(messages.back(), testing::HasSubstr(L"The disk is full."));
+    EXPECT_FALSE((styles / "Copy.qms").exists());
+    editor->close();
+    Common::Preferences::strStylesFolder.reset();
 }
 
 TEST_F(FullDiskTest, TheHostSaysSoAndLeavesTheDocument)

@@ -19,8 +19,9 @@ void ReportCannotOpen(const CPath& file, QWidget* window)
                  window);
 }
 
-void ReportCannotSave(const CPath& file, QWidget* window)
+void ReportCannotSave(const CPath& file, OVServices::Status why, QWidget* window)
 {
-    PresentError(wLocalString("IDS_CANNOT_SAVE_CONTENT_FILE", file.get_item(CPath::item_name).wide()),
-                 window);
+    const char* key = why == OVServices::Status::DiskFull ? "IDS_CANNOT_SAVE_CONTENT_FILE_DISK_FULL"
+                                                          : "IDS_CANNOT_SAVE_CONTENT_FILE";
+    PresentError(wLocalString(key, file.get_item(CPath::item_name).wide()), window);
 }

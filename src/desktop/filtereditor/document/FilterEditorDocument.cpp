@@ -134,8 +134,9 @@ bool FilterEditorDocument::write(const CPath& path, QWidget* window)
 {
     emit willWrite();
     const auto filters = service();
-    if (!m_pFilter || !filters || filters->Save(*m_pFilter, path.utf8()) != Status::Ok) {
-        ReportCannotSave(path, window);
+    const Status saved = m_pFilter && filters ? filters->Save(*m_pFilter, path.utf8()) : Status::Failed;
+    if (saved != Status::Ok) {
+        ReportCannotSave(path, saved, window);
         return false;
     }
     setDocumentEdited(false);

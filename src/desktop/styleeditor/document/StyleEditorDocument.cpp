@@ -8,6 +8,8 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 
+#include <cerrno>
+
 using namespace Orvane::StyleUtils;
 
 StyleEditorDocument::StyleEditorDocument(ContentFiles& files) : m_files(files)
@@ -103,7 +105,7 @@ bool StyleEditorDocument::write(const CPath& path, QWidget* window)
 {
     emit willWrite();
     if (!SaveStyle(path, m_style)) {
-        ReportCannotSave(path, window);
+        ReportCannotSave(path, errno == ENOSPC ? Status::DiskFull : Status::WritePermission, window);
         return false;
     }
     setDocumentEdited(false);

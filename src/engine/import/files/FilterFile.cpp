@@ -59,7 +59,7 @@ void FilterFile::save(const CPath& path)
 {
     Contents written = m_contents;
     moveSecretsToKeychain(written);
-    Require(CFileUtils::write(path, WriteFilterXml(written)), Status::WritePermission);
+    RequireWritten(CFileUtils::write(path, WriteFilterXml(written)));
     m_path = path;
     m_name = Common::ToUTF8(path.stem());
 }
