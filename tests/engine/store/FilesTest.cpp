@@ -1,8 +1,12 @@
 #include "engine/store/StoreTest.h"
 
 #include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/prefs/Preferences.h"
 #include "services/IDatabaseScrap.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -150,6 +154,46 @@ TEST_F(Files, AnAbandonedEditLeavesWhatWasSaved)
         status = files->AddLink({(library.folder() / "paper.pdf").utf8()}, false, kKeepName, {}, edit);
     EXPECT_EQ(status, Status::LinkLimit);
     EXPECT_EQ(std::ssize(files->GetLinks(edit.fieldText)), files->GetLinkLimit());
+}
+
+// A program killed while it copied a file into the data folder leaves the copy, or the folder made for it, at
+// the folder's top under its staging name. Opening the library clears that away, and so does the next file
+// that comes in; a copy that a running program is making stays.
+TEST_F(Files, WhatAStoppedCopyLeftGoesWhenTheLibraryOpensOrTheNextFileComesIn)
+{
+    const pid_t ended = fork();
+    if (ended == 0)
+        _exit(0);
+    waitpid(ended, nullptr, 0);
+    const CPath data = library->GetDataFolder();
+    const auto staged = [](pid_t owner, const char* rest) {
+        return ".qm-" + Orvane::CP::StagingOwner(owner) + "-" + rest;
+    };
+    const auto leave = [&](const std::string& name) {
+        library.folder().write(CPath("Library.Data") / name, "half");
+    };
+    const std::string running = staged(getpid(), "3");
+    leave(running);
+    const auto leaveStoppedCopies = [&] {
+        leave(staged(ended, "1"));
+        leave(staged(ended, "2") + "/paper.pdf");
+    };
+    const auto hidden = [&] {
+        std::vector<std::string> names;
+        for (const CPath& item : CDir(data)) {
+            if (const std::string name = item.get_item(CPath::item_name).utf8(); name.starts_with('.'))
+                names.push_back(name);
+        }
+        return names;
+    };
+
+    leaveStoppedCopies();
+    library.reopen();
+    EXPECT_THAT(hidden(), ElementsAre(running));
+    leaveStoppedCopies();
+    library.attach(id, library.folder().write("second.pdf", "second"));
+    EXPECT_THAT(hidden(), ElementsAre(running));
+    EXPECT_THAT(storedFiles(*library), ElementsAre("paper.pdf", "plot.png", "second.pdf"));
 }
 
 TEST_F(Files, AreConvertedAndRenamedInBulkWithCounts)

@@ -239,14 +239,20 @@ protected:
                                                "Library.Data", "files"} +
                                        written);
     }
-    // Inside the data folder, where the user's attachments lie.
-    void countHiddenInDataFolder()
+    // Inside the data folder, where the user's attachments lie, once the library has been opened again:
+    // whatever a stopped copy left there is gone, in every folder.
+    void expectNothingHiddenInDataFolder()
     {
-        QDirIterator items((folder / "Library.Data").qstring(),
-                           QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+        const QDir data((folder / "Library.Data").qstring());
+        QStringList hidden;
+        QDirIterator items(data.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                            QDirIterator::Subdirectories);
-        while (items.hasNext())
-            hiddenLeftovers += items.nextFileInfo().fileName().startsWith('.');
+        while (items.hasNext()) {
+            if (const QFileInfo item = items.nextFileInfo(); item.fileName().startsWith('.'))
+                hidden << data.relativeFilePath(item.filePath());
+        }
+        hiddenLeftovers += static_cast<int>(hidden.size());
+        EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
     }
     // Once what a stopped program left has been taken up, as opening a library does.
     static void expectNothingHiddenIn(const CPath& path)
@@ -407,7 +413,7 @@ TEST_F(Kills, AttachedFilesAreThereForEveryLinkThatIsStored)
         }
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
         checkFolder();
-        countHiddenInDataFolder();
+        expectNothingHiddenInDataFolder();
 
         // What the round attached goes once it has been checked, so that the files of all the rounds never
         // add up to more than one round's: the references that hold them give way to new ones, which the
@@ -594,7 +600,7 @@ TEST_F(Kills, PdfsImportedFromAFolderComeWithTheirFiles)
                 EXPECT_TRUE(census.inLibrary("<" + Work::pdfName(imported, item) + ">")) << imported;
         }
         checkFolder();
-        countHiddenInDataFolder();
+        expectNothingHiddenInDataFolder();
     }
 }
 

@@ -86,13 +86,7 @@ void DataFolder::replace(const FileLink& link, const CPath& source) const
     Require(!target.empty(), Status::FileAccessDenied);
     if (!target.exists())
         return addCopyAs(link, source);
-    // Made at the top of the folder, where the next replace, or opening the library, finds it if the program
-    // stops before the rename.
-    removeAbandoned();
-    const CPath part = Orvane::CP::StagingPathIn(m_path.native()).string();
-    auto undo = qScopeGuard([&] { CDir::remove(part); });
-    RequireWritten(copyWritable(source, part) && ::rename(part.utf8().c_str(), target.utf8().c_str()) == 0);
-    undo.dismiss();
+    stage(target, [&](const CPath& staged) { return copyWritable(source, staged); });
     MakeDurable(target);
     MakeDurable(parentOf(target));
 }
@@ -146,11 +140,29 @@ void DataFolder::place(const FileLink& link, const std::function<bool(const CPat
 {
     const CPath target = link.storedName().empty() ? CPath() : fileOf(link);
     Require(!target.empty() && !target.exists(), Status::FileAccessDenied);
+    const CPath folder = parentOf(target);
     auto undo = qScopeGuard([&] { remove(link); });
-    RequireWritten(CDir::create(parentOf(target)) && write(target));
+    if (folder.exists()) {
+        stage(target, write);
+    } else {
+        // The folder comes with its file, so that a stopped copy leaves no empty one either.
+        RequireWritten(CDir::create(parentOf(folder)));
+        stage(folder, [&](const CPath& staged) {
+            return CDir::create(staged, false) && write(staged / target.get_item(CPath::item_name));
+        });
+    }
     // The record that names the file is about to be reported as saved.
     for (CPath item = target; item != m_path; item = parentOf(item))
         MakeDurable(item);
+    undo.dismiss();
+}
+
+void DataFolder::stage(const CPath& target, const std::function<bool(const CPath&)>& write) const
+{
+    removeAbandoned();
+    const CPath staged = Orvane::CP::StagingPathIn(m_path.native()).string();
+    auto undo = qScopeGuard([&] { CDir::remove(staged); });
+    RequireWritten(write(staged) && ::rename(staged.utf8().c_str(), target.utf8().c_str()) == 0);
     undo.dismiss();
 }
 

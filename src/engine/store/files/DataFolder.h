@@ -30,7 +30,7 @@ public:
     // Another name of the old file keeps the old one.
     void replace(const FileLink& link, const CPath& source) const;
     // What a stopped program of this machine left half made at the top of the folder goes, as a copy that
-    // was to replace a file.
+    // was to be added or to replace a file.
     void removeAbandoned() const;
     // Only stored files are ever removed.
     void remove(const FileLink& link) const;
@@ -41,6 +41,10 @@ public:
 private:
     FileLink freshLink(Field field, std::string_view name) const;
     void place(const FileLink& link, const std::function<bool(const CPath&)>& write) const;
+    // Every file comes into the folder this way: written at its top under a staging name, and renamed to
+    // `target` in one step, so that a program stopped before that leaves it where the next writer, or
+    // opening the library, finds it.
+    void stage(const CPath& target, const std::function<bool(const CPath&)>& write) const;
 
     CPath m_path;
 };
