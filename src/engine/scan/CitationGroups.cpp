@@ -2,6 +2,7 @@
 
 #include "bibstyle/BibStyleRec.h"
 #include "bibstyle/StyleFile.h"
+#include "citation/CitationFormat.h"
 #include "citation/UnformattedSpec.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
@@ -42,10 +43,8 @@ CStyledString textOf(const CitationGroup& group, CStyledString formatted, const 
     }
     if (!unresolved.empty())
         formatted.AddStyledText(syntax.MakeDelimited(unresolved), {});
-    // A note's form ends in a full stop, and writers type one all the same.
-    if (const std::size_t last = formatted.text().find_last_not_of(L"”’");
-        group.beforeFullStop && last != std::wstring::npos && formatted.text()[last] == L'.')
-        formatted.Delete(static_cast<int>(last), 1);
+    if (const auto stop = DoubledFullStop(formatted.text(), group.beforeFullStop ? L'.' : L'\0'))
+        formatted.Delete(static_cast<int>(*stop), 1);
     return formatted;
 }
 

@@ -323,3 +323,16 @@ TEST_F(FormatTest, TheRibbonOffersTheStylesUnlessTheDocumentIsReadOnly)
     settle();
     EXPECT_THAT(citations(), ElementsAre(L"[1]"));
 }
+
+TEST_F(FormatTest, ANoteTypedWithAFullStopAfterItsCitationEndsInOne)
+{
+    write(L"Finches.[^Song {Smith, 2000 #1}.] Drives.[^See {Jones, 1999 #2} there.]");
+    formatWith(L"Chicago 17th Footnote");
+    for (int again = 0; again < 2; ++again) {
+        const std::wstring first = document->Footnotes()->Item(1)->Range()->Text();
+        EXPECT_THAT(first, testing::EndsWith(L"(2000).")) << again;
+        EXPECT_THAT(first, Not(HasSubstr(L".."))) << again;
+        EXPECT_THAT(document->Footnotes()->Item(2)->Range()->Text(), HasSubstr(L"(1999). there.")) << again;
+        run("QMFormatBibliography");
+    }
+}

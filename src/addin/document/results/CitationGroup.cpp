@@ -2,6 +2,7 @@
 
 #include "addin/document/Fields.h"
 #include "addin/document/WTReferenceListImp.h"
+#include "citation/CitationFormat.h"
 #include "foundation/text/TextPieces.h"
 
 namespace {
@@ -38,6 +39,16 @@ void InsertHyperlinkField(const Word::RangePtr& text, std::wstring_view bookmark
     text->Delete();
 }
 
+// The character after the field, or none at the end of its story.
+wchar_t following(const Word::FieldPtr& field)
+{
+    const Word::RangePtr after = MakeFieldRange(field);
+    after->Collapse(Word::CollapseDirection::End);
+    after->MoveEnd(Word::Unit::Character, 1);
+    const std::wstring text = after->Text();
+    return text.empty() ? L'\0' : text.front();
+}
+
 } // namespace
 
 std::vector<CitationGroup> CitationGroup::Split(const WT::CitationList& citations,
@@ -61,11 +72,13 @@ void CitationGroup::DoCitation(bool linksFollow)
     std::vector<WT::Citation> citations;
     CStyledString text, oldText;
     int runStart = 0; // A note divides a field into runs, each formatted by itself.
+    std::size_t lastRun = 0;
     for (std::size_t index = 0; index < m_entries.size(); ++index) {
         const auto& [holder, old] = m_entries[index];
         citations.push_back(ApplyUpdates(old, m_results[index]));
         if (!old.Contiguous) {
             runStart = text.length();
+            lastRun = index;
             text += citations.back().DisplayText;
             oldText += old.DisplayText;
         }
@@ -75,6 +88,13 @@ void CitationGroup::DoCitation(bool linksFollow)
             holder->Delete();
             linksFollow = false;
         }
+    }
+
+    if (const auto stop = DoubledFullStop(text.text(), following(field()->GetField()))) {
+        text.Delete(static_cast<int>(*stop), 1);
+        citations[lastRun].DisplayText.Delete(static_cast<int>(*stop) - runStart, 1);
+        for (WT::HyperlinkItem& link : m_links)
+            link.Length = std::min(link.Length, text.length() - link.Offset);
     }
 
     m_length = text.length();
