@@ -263,8 +263,10 @@ bool PreferenceDomain::save()
                     m_file + ".damaged"); // A slip in editing it by hand should not cost every setting.
 
     const QByteArray bytes = PropertyList::Write(toVariantMap(m_values));
+    // Unbuffered, so that a disk too full for the bytes fails their write: the commit takes no notice of
+    // a buffer that it couldn't write out, and would put a file cut short in place of the settings.
     QSaveFile file(m_file);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     if (file.write(bytes) != bytes.size() || !file.commit())

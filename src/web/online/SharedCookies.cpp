@@ -183,14 +183,16 @@ void CSharedCookies::SetCached(const std::string& cookies, long version)
     const std::string path = SharedSessionFile();
     if (version < 0 || path.empty())
         return;
+    // Unbuffered, as the preferences are written: the commit would take no notice of a full disk.
     QSaveFile file(QString::fromStdString(path));
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
     file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     std::ostringstream text;
     text << std::hex << version << ' ' << cookies;
-    file.write(text.str().c_str());
-    if (file.commit())
+    const std::string bytes = text.str();
+    if (file.write(bytes.data(), static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
+        file.commit())
         m_lastSyncVersion = version;
 }
 

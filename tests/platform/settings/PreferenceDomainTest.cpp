@@ -6,7 +6,10 @@
 #include <QTest>
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <thread>
+
+#include <sys/resource.h>
 
 // Two domains on one file share nothing else, just as two processes.
 class Preferences : public testing::Test {
@@ -81,6 +84,44 @@ TEST_F(Preferences, ADamagedFileIsSetAside)
     EXPECT_TRUE(ours.setValue("b", 1));
     EXPECT_EQ(theirs.integer("b"), 1);
     EXPECT_EQ(ContentsOf(folder / "domain.plist.damaged"), "<plist><dict><key>a");
+}
+
+// As a disk that fills up: no file of this process grows beyond `bytes`.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_signal(std::signal(SIGXFSZ, SIG_IGN))
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_previous);
+        const rlimit limit{bytes, m_previous.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+
+private:
+    rlimit m_previous{};
+    void (*m_signal)(int);
+};
+
+// A write is refused whole: a file cut short would lose every setting in it.
+TEST_F(Preferences, AFileTheDiskCannotTakeWholeIsLeftAsItWas)
+{
+    ASSERT_TRUE(ours.setValue("kept", "as it was"));
+    const std::string before = ContentsOf(folder / "domain.plist");
+    const QString large(4000, 'x');
+    {
+        const FileSizeLimit full(1024);
+        EXPECT_FALSE(ours.setValue("large", large));
+    }
+    EXPECT_EQ(ContentsOf(folder / "domain.plist"), before);
+    EXPECT_EQ(theirs.string("kept"), "as it was");
+    EXPECT_EQ(ours.string("large").size(), large.size());
+    EXPECT_TRUE(ours.setValue("b", 2));
+    theirs.synchronize();
+    EXPECT_EQ(theirs.string("large").size(), large.size());
 }
 
 TEST_F(Preferences, WhatCannotBeWrittenHoldsAndGoesOutLater)
