@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <stdexcept>
+
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
@@ -87,7 +89,8 @@ protected:
         });
         EXPECT_TRUE(run("file.openSharedLibrary"));
         ILibraryWindow* library = documents().frontDocument();
-        EXPECT_NE(library, nullptr);
+        if (!library)
+            throw std::runtime_error("No shared library opened.");
         return *library;
     }
     static void waitForSync(ILibraryWindow& library)
@@ -222,7 +225,8 @@ TEST_F(OpenSharedLibraryTest, ACopyThatAnEarlierReleaseMadeIsConvertedWhereItIsA
     const auto openOlder = [&](const std::function<ILibraryWindow*()>& open) -> ILibraryWindow& {
         MakeFirstVersion(copy);
         ILibraryWindow* library = open();
-        EXPECT_NE(library, nullptr);
+        if (!library)
+            throw std::runtime_error("The copy did not open.");
         EXPECT_EQ(documents().pathOf(*library), copy.canonical());
         waitForSync(*library);
         EXPECT_TRUE(alerts.takeTexts().empty());

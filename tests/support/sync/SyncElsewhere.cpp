@@ -1,5 +1,6 @@
 #include "support/sync/SyncElsewhere.h"
 
+#include "foundation/failure/StatusError.h"
 #include "gateway/Accessors.h"
 #include "services/ISyncService.h"
 #include "support/engine/TestLibrary.h"
@@ -7,7 +8,7 @@
 
 #include <QTest>
 
-#include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -15,9 +16,14 @@ class Finished final : public CBaseObject<Quillmark::ISyncObserver> {
 public:
     void OnSyncProgress(const char*, long, long) override {}
     int AskBackup() override { return 7; }
-    void OnSyncFinished(const Quillmark::SyncOutcome& outcome) override { status = outcome.status; }
+    void OnSyncFinished(const Quillmark::SyncOutcome& outcome) override
+    {
+        status = outcome.status;
+        message = outcome.message;
+    }
 
     int status = -1;
+    std::string message;
 };
 
 } // namespace
@@ -26,9 +32,11 @@ void SyncElsewhere(TestLibrary& library)
 {
     const auto observer = CreateInstance<Finished>();
     CBasePtr<Quillmark::ISyncRun> run;
-    ASSERT_EQ(GetSyncService()->StartSync(
-                  *library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, observer, run),
-              Status::Ok);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return observer->status >= 0; }, 120000));
-    ASSERT_EQ(observer->status, 0);
+    FailOnError(GetSyncService()->StartSync(
+        *library, {LoopbackSyncServer::kUser, LoopbackSyncServer::kPassword}, observer, run));
+    if (!QTest::qWaitFor([&] { return observer->status >= 0; }, 120000))
+        throw std::runtime_error("The sync elsewhere did not end.");
+    if (observer->status != 0)
+        throw std::runtime_error("The sync elsewhere failed with " + std::to_string(observer->status) + ": " +
+                                 observer->message);
 }
