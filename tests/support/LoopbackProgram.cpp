@@ -6,11 +6,22 @@
 #include <QFile>
 #include <QTest>
 
+#include <csignal>
 #include <stdexcept>
+
+#include <sys/prctl.h>
+#include <unistd.h>
 
 void LoopbackProgram::start(const QString& account, const QStringList& arguments, int port)
 {
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The program ends with the test's, also one that crashes or that a time-out kills, where it went on
+    // serving, its folder and port taken, until the machine stopped.
+    m_process.setChildProcessModifier([parent = ::getpid()] {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != parent)
+            ::_exit(EXIT_FAILURE);
+    });
     m_process.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/" + m_tool),
                     QStringList{"--port", QString::number(port), "--data", m_folder.path().qstring(),
                                 "--account", account} +

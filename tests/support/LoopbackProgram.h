@@ -10,7 +10,7 @@
 
 // A server of build/tools on 127.0.0.1, its data in a folder of its own. Each of them takes --port (0 for a
 // free one), --data and --account, prints a line that ends in its port once it listens, and logs what it was
-// asked in requests.log of its folder. It ends with the object.
+// asked in requests.log of its folder. It ends with the object, or with the process that started it.
 class LoopbackProgram {
 public:
     explicit LoopbackProgram(QString tool) : m_tool(std::move(tool)) {}
@@ -21,6 +21,7 @@ public:
     void stop();
 
     int port() const { return m_port; }
+    qint64 processId() const { return m_process.processId(); }
     std::string address() const { return "http://127.0.0.1:" + std::to_string(m_port); }
     const TemporaryFolder& folder() const { return m_folder; }
     // The lines of its log since the last call.

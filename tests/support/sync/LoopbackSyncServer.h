@@ -33,6 +33,7 @@ public:
     void restart(const QStringList& arguments);
 
     int port() const { return m_server.port(); }
+    qint64 processId() const { return m_server.processId(); }
     // The sync endpoint, without the client's arguments.
     std::string address() const;
     // With "?clientid=" and the client identifier, as every call's address begins.
