@@ -128,3 +128,21 @@ TEST_F(RecordUpdate, TellsThatAllIsUpToDateOnlyWhenNothingWasOfferedOrFailed)
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
     EXPECT_EQ(TextOf(ids[1], Field::Volume), "");
 }
+
+TEST_F(RecordUpdate, TellsOnceThatTheDatabasesCouldNotBeReached)
+{
+    ILibraryWindow& library = open();
+    const LoopbackHttpServer down([](const LoopbackHttpServer::Request&) {
+        return LoopbackHttpServer::Reply{"", "503 Service Unavailable"};
+    });
+    InstallConnection(
+        *ChangedConnection("PubMed (NLM)", {{Quillmark::FilterParameter::Host, down.address("/eutils")}}),
+        "PubMed (NLM)");
+    InstallConnection(
+        *ChangedConnection("CrossRef", {{Quillmark::FilterParameter::Host, down.address("/works")}}),
+        "CrossRef");
+    select(library, ids);
+    ASSERT_TRUE(run("references.findUpdates", library.window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be searched")))
+        << "once for the run, not for each reference";
+}

@@ -120,8 +120,11 @@ void CRecordUpdateController::updateRecords(const IRecordList& records)
         found |= outcome == Outcome::Offered;
         failed |= outcome == Outcome::Failed;
     }
-    // Only when every search worked and none found anything to offer.
-    if (!found && !failed)
+    // Told once for the run, which a network that is down would otherwise hold up at every reference; and
+    // all is up to date only when every search worked and none found anything to offer.
+    if (failed)
+        PresentError(wLocalString("IDS_RECORDUPDATE_CONNECT_ERROR"), m_library.window());
+    else if (!found)
         QMConfirmDialogController(ConfirmKind::NoUpdateNeeded).doModal(m_library.window());
 }
 
@@ -158,11 +161,8 @@ CRecordUpdateController::Outcome CRecordUpdateController::updateRecord(const Rec
             break;
         online.reset();
     }
-    if (!online) {
-        if (failed)
-            PresentError(wLocalString("IDS_RECORDUPDATE_CONNECT_ERROR"), m_library.window());
+    if (!online)
         return failed ? Outcome::Failed : Outcome::NothingFound;
-    }
 
     QMRecord found;
     LoadXML(*online, found);
