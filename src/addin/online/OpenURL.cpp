@@ -1,5 +1,6 @@
 #include "addin/online/OpenURL.h"
 
+#include "addin/messages/InkMessageBox.h"
 #include "platform/Workspace.h"
 
 #include <QUrl>
@@ -11,6 +12,8 @@ bool OpenURL(std::wstring_view address)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https"))
         return false;
-    Platform::Workspace::open(url, {});
+    // The desktop may have no browser, or one that fails at once.
+    Platform::Workspace::open(
+        url, [shown = std::wstring(address)] { InkMessageBox(wLocalString("IDS_URL_LAUNCHFAIL", shown)); });
     return true;
 }

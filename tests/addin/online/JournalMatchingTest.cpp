@@ -83,6 +83,15 @@ TEST_F(JournalMatchingTest, ADocumentWithoutCitationsIsRefused)
     EXPECT_THAT(service.takeRequests(), IsEmpty());
 }
 
+TEST_F(JournalMatchingTest, ADesktopWithoutABrowserIsToldAndTheDocumentStaysOpen)
+{
+    keepAccount(Common::UTF8ToWide(LoopbackJournalMatching::kPassword));
+    launches.refuse();
+    run("QMVenuefit");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"/recommendjournal?token=")));
+    EXPECT_THAT(text(), HasSubstr(L"A finch"));
+}
+
 TEST(OpenURLTest, OnlyWebAddressesOpenAndTheirEncodingIsKept)
 {
     LaunchScript launches;
