@@ -90,7 +90,9 @@ void CitationGroup::DoCitation(bool linksFollow)
         }
     }
 
-    if (const auto stop = DoubledFullStop(text.text(), following(field()->GetField()))) {
+    // Asking what follows takes a range; most citations don't end in a full stop.
+    if (const auto stop = DoubledFullStop(text.text(), L'.');
+        stop && following(field()->GetField()) == L'.') {
         text.Delete(static_cast<int>(*stop), 1);
         citations[lastRun].DisplayText.Delete(static_cast<int>(*stop) - runStart, 1);
         for (WT::HyperlinkItem& link : m_links)
