@@ -18,11 +18,16 @@
 #include <QThreadPool>
 
 #include <csignal>
+#include <cstddef>
 #include <random>
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/file.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -160,6 +165,65 @@ TEST(Survival, AWriterKilledAsItStartsAProgramLeavesThatProgramNoLockOnTheLibrar
     EXPECT_EQ(StatusOfOpening(library.path()), Status::SharingViolation);
     ::close(other);
     close(release[1]);
+}
+
+// As a kernel before 5.9 answers: the thread that keeps the locks shares the process's table of descriptors.
+void refuseTablesOfTheirOwn()
+{
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_close_range, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{.len = std::size(filter), .filter = filter};
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 ||
+        prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        _exit(2);
+}
+
+// There a program that a writer starts shares the descriptors of its locks until it runs what it was started
+// for; the writer's close still leaves it none of them.
+TEST(Survival, ALibraryClosedAsAProgramStartsLeavesThatProgramNoLockWhereTheLocksShareTheProcesssTable)
+{
+    TestLibrary library;
+    library.close();
+    int ready[2], release[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(release), 0);
+    const pid_t writer = fork();
+    if (writer == 0) {
+        close(release[1]);
+        refuseTablesOfTheirOwn();
+        try {
+            pid_t started = 0;
+            {
+                const auto opened = Open(library.path());
+                started = fork();
+                if (started == 0) {
+                    char end = 0;
+                    (void)!read(release[0], &end, 1);
+                    _exit(0);
+                }
+            }
+            if (write(ready[1], &started, sizeof started) == sizeof started)
+                pause();
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    close(ready[1]);
+    close(release[0]);
+    pid_t started = 0;
+    ASSERT_EQ(read(ready[0], &started, sizeof started), sizeof started);
+    close(ready[0]);
+    ASSERT_EQ(kill(started, 0), 0) << "the started one still waits";
+
+    EXPECT_EQ(StatusOfOpening(library.path()), Status::Ok);
+    EXPECT_FALSE(Engine::LibraryFile::LogOf(library.path()).exists());
+    close(release[1]);
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
 }
 
 TEST(Survival, AnotherProgramThatReadsTheLibraryLeavesItsLogAlone)

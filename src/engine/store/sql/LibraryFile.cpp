@@ -33,11 +33,14 @@ Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
 } // namespace
 
 FileLock::FileLock(const CPath& file, Kind kind)
-    : m_descriptor(file.utf8(), [&](int descriptor) {
-          // On a file system without such locks, SQLite's own still keep each transaction whole.
-          return ::flock(descriptor, (kind == Kind::Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
-                 errno != EWOULDBLOCK;
-      })
+    : m_descriptor(
+          file.utf8(),
+          [&](int descriptor) {
+              // On a file system without such locks, SQLite's own still keep each transaction whole.
+              return ::flock(descriptor, (kind == Kind::Writing ? LOCK_EX : LOCK_SH) | LOCK_NB) == 0 ||
+                     errno != EWOULDBLOCK;
+          },
+          [](int descriptor) { ::flock(descriptor, LOCK_UN); })
 {
     if (!m_descriptor.isOpen())
         throw std::system_error(m_descriptor.error(), std::generic_category());

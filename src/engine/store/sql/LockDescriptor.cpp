@@ -38,7 +38,7 @@ private:
     [[noreturn]] void serve()
     {
         // The new table holds none of the process's descriptors. Where the system has no such call, these are
-        // in the process's table, as in any thread.
+        // in the process's table, as in any thread, and the destructor's unlock is what ends their locks.
         (void)::close_range(0, ~0U, CLOSE_RANGE_UNSHARE);
         std::unique_lock lock(m_mutex);
         for (;;) {
@@ -99,8 +99,9 @@ LockThread* currentThread(bool start)
 
 } // namespace
 
-LockDescriptor::LockDescriptor(const std::string& path, const std::function<bool(int descriptor)>& lock)
-    : m_thread(currentThread(true))
+LockDescriptor::LockDescriptor(const std::string& path, const std::function<bool(int descriptor)>& lock,
+                               std::function<void(int descriptor)> unlock)
+    : m_thread(currentThread(true)), m_unlock(std::move(unlock))
 {
     m_thread->run([&] {
         m_descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -111,9 +112,14 @@ LockDescriptor::LockDescriptor(const std::string& path, const std::function<bool
 
 LockDescriptor::~LockDescriptor()
 {
-    // One that a child of fork() inherited as an object belongs to the parent's thread.
-    if (isOpen() && m_thread == currentThread(false))
-        m_thread->run([&] { ::close(m_descriptor); });
+    // One that a child of fork() inherited as an object belongs to the parent's thread. Undone on a
+    // descriptor that no other table holds, the locks end as they would at the close.
+    if (isOpen() && m_thread == currentThread(false)) {
+        m_thread->run([&] {
+            m_unlock(m_descriptor);
+            ::close(m_descriptor);
+        });
+    }
 }
 
 } // namespace Engine

@@ -16,20 +16,27 @@ constexpr ByteRange kDatabaseInUse{0x40000002, 510};
 constexpr ByteRange kIndexInUse{128, 1};
 
 // Where the file system has no such locks, SQLite's own are all that we have.
+bool setLock(int descriptor, short type, ByteRange range)
+{
+    struct flock lock{.l_type = type, .l_whence = SEEK_SET, .l_start = range.start, .l_len = range.length};
+    return ::fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
+}
+
 std::function<bool(int)> lockToRead(ByteRange range)
 {
-    return [range](int descriptor) {
-        struct flock lock{
-            .l_type = F_RDLCK, .l_whence = SEEK_SET, .l_start = range.start, .l_len = range.length};
-        return ::fcntl(descriptor, F_OFD_SETLK, &lock) == 0;
-    };
+    return [range](int descriptor) { return setLock(descriptor, F_RDLCK, range); };
+}
+
+void unlock(int descriptor)
+{
+    setLock(descriptor, F_UNLCK, {0, 0});
 }
 
 } // namespace
 
 LogGuard::LogGuard(const CPath& database)
-    : m_database(database.utf8(), lockToRead(kDatabaseInUse)),
-      m_index(database.utf8() + "-shm", lockToRead(kIndexInUse))
+    : m_database(database.utf8(), lockToRead(kDatabaseInUse), unlock),
+      m_index(database.utf8() + "-shm", lockToRead(kIndexInUse), unlock)
 {
 }
 
