@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/pdf/DoiScan.h"
+#include "foundation/pdf/PopplerPage.h"
 
 #include <QRegularExpression>
 #include <poppler-qt6.h>
@@ -24,26 +25,6 @@ QString textOf(const Poppler::Page& page)
             text += ' ';
     }
     return text.normalized(QString::NormalizationForm_KC);
-}
-
-// A page whose text Poppler can read: without its free-text notes, whose text Poppler may lay out for ever
-// when they have no appearance of their own (one a point wide, whose text holds a control character). The
-// texts of its notes are read before, into `notes` when it is given. The document loses those notes.
-std::unique_ptr<Poppler::Page> pageOfText(const Poppler::Document& document, int index,
-                                          std::vector<QString>* notes = nullptr)
-{
-    std::unique_ptr<Poppler::Page> page = document.page(index);
-    if (!page)
-        return page;
-    for (std::unique_ptr<Poppler::Annotation>& annotation : page->annotations()) {
-        if (notes && !annotation->contents().isEmpty() && annotation->subType() != Poppler::Annotation::ALink)
-            notes->push_back(annotation->contents());
-        if (annotation->subType() == Poppler::Annotation::AText &&
-            static_cast<const Poppler::TextAnnotation&>(*annotation).textType() ==
-                Poppler::TextAnnotation::InPlace)
-            page->removeAnnotation(annotation.release());
-    }
-    return page;
 }
 
 // So that a word or phrase is found wherever its line was broken.
@@ -79,13 +60,15 @@ Status PdfFile::GetTextItems(std::vector<std::string>& items) const
     return Guard([&] {
         std::vector<std::string> found;
         for (int i = 0; i < m_document->numPages(); ++i) {
-            std::vector<QString> notes;
-            const auto page = pageOfText(*m_document, i, &notes);
+            std::vector<std::string> notes;
+            const auto page = PageWithoutFreeTextNotes(*m_document, i, [&](const Poppler::Annotation& note) {
+                if (!note.contents().isEmpty() && note.subType() != Poppler::Annotation::ALink)
+                    notes.push_back(asOneLine(note.contents()));
+            });
             if (!page)
                 continue;
             found.push_back(asOneLine(textOf(*page)));
-            for (const QString& note : notes)
-                found.push_back(asOneLine(note));
+            found.insert(found.end(), notes.begin(), notes.end());
         }
         items = std::move(found);
     });
@@ -103,7 +86,7 @@ QString PdfFile::identifyingMetadata() const
 
 QString PdfFile::firstPageBeforeBibliography() const
 {
-    const auto page = m_document->numPages() > 0 ? pageOfText(*m_document, 0) : nullptr;
+    const auto page = m_document->numPages() > 0 ? PageWithoutFreeTextNotes(*m_document, 0) : nullptr;
     return DoiScan::BeforeBibliography(page ? textOf(*page) : QString());
 }
 

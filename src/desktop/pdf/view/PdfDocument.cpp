@@ -1,5 +1,7 @@
 #include "desktop/pdf/view/PdfDocument.h"
 
+#include "foundation/pdf/PopplerPage.h"
+
 #include <QFile>
 #include <QPainter>
 
@@ -257,16 +259,7 @@ std::unique_ptr<Poppler::Page> PdfDocument::pageToDraw(Poppler::Document& docume
                                                        bool annotations)
 {
     document.setRenderHint(Poppler::Document::HideAnnotations, !annotations);
-    std::unique_ptr<Poppler::Page> popplerPage = document.page(page);
-    if (!popplerPage || !annotations)
-        return popplerPage;
-    // Removing a note destroys it.
-    for (std::unique_ptr<Poppler::Annotation>& note :
-         popplerPage->annotations({Poppler::Annotation::AText})) {
-        if (static_cast<const Poppler::TextAnnotation&>(*note).textType() == Poppler::TextAnnotation::InPlace)
-            popplerPage->removeAnnotation(note.release());
-    }
-    return popplerPage;
+    return annotations ? PageWithoutFreeTextNotes(document, page) : document.page(page);
 }
 
 QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoint,

@@ -76,9 +76,8 @@ public:
     static std::shared_ptr<const PdfPageText> extractText(Poppler::Document& document, int page,
                                                           const QTransform& fileShownToPage);
     // A page of a Poppler document of these bytes, to be drawn with the file's annotations or without them.
-    // Every drawing of a page takes it from here: Poppler lays out the text of a free-text note that has no
-    // appearance of its own, and may do so for ever (one a point wide, whose text holds a control
-    // character), so that the annotations it draws are the others; the document loses those notes.
+    // Every drawing of a page takes it from here: with the annotations it has no free-text notes, whose text
+    // Poppler may lay out for ever (`PageWithoutFreeTextNotes`), and the document loses those notes.
     static std::unique_ptr<Poppler::Page> pageToDraw(Poppler::Document& document, int page, bool annotations);
 
     // The text whose characters' centres lie in the rectangle (page space), lines ending in '\n'.

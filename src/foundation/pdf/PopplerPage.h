@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+namespace Poppler {
+class Annotation;
+class Document;
+class Page;
+} // namespace Poppler
+
+// A page of `document` without its free-text notes, for reading its text or drawing it: Poppler lays out the
+// text of a free-text note that has no appearance of its own, and may do so for ever (one a point wide, whose
+// text holds a control character). `read`, when given, sees each of the page's annotations first. Removing a
+// note destroys it, so that the document loses those notes.
+std::unique_ptr<Poppler::Page>
+PageWithoutFreeTextNotes(const Poppler::Document& document, int index,
+                         const std::function<void(const Poppler::Annotation&)>& read = {});
