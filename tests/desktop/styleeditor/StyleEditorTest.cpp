@@ -539,6 +539,19 @@ TEST_F(StyleEditor, CategoriesAreHeadingsAndTypeLines)
     closeAndForget(window);
 }
 
+TEST_F(StyleEditor, ANewStyleSavedShowsItsNameAndTimesAtOnce)
+{
+    launch();
+    editors().newDocument(ContentKind::Style);
+    QMStyleEditorController& window = *editors().windows().back();
+    EXPECT_EQ(control<QLineEdit>(window, "Style name:").text(), "Untitled Style");
+    nameInSaveAs("Fresh");
+    EXPECT_TRUE(run("file.saveAs", &window));
+    EXPECT_EQ(control<QLineEdit>(window, "Style name:").text(), "Fresh");
+    EXPECT_FALSE(control<QLineEdit>(window, "Modified:").text().isEmpty());
+    closeAndForget(window);
+}
+
 TEST_F(StyleEditor, TheOutputStylesMenuEditsTheCurrentStyle)
 {
     launch();

@@ -82,6 +82,7 @@ StyleEditorDocument::SaveResult StyleEditorDocument::saveDocument(QWidget* windo
     if (!write(m_path, window))
         return SaveResult::Failed;
     m_files.filesDidChange();
+    emit saved();
     return SaveResult::Saved;
 }
 
@@ -98,6 +99,7 @@ StyleEditorDocument::SaveResult StyleEditorDocument::saveDocumentAs(QWidget* win
     m_files.filesDidChange();
     if (m_basedOnFav)
         m_files.addToFavorites(displayName());
+    emit saved();
     return SaveResult::Saved;
 }
 

@@ -53,6 +53,8 @@ signals:
     // After the record has been read again.
     void reloaded();
     void pathChanged();
+    // The file is written, under the name and with the times that the window shows.
+    void saved();
 
 private:
     bool write(const CPath& path, QWidget* window);

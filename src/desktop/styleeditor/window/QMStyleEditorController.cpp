@@ -81,6 +81,9 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
             &QMStyleEditorController::refreshWindow);
     connect(m_styleEditorDoc.get(), &StyleEditorDocument::pathChanged, this,
             &QMStyleEditorController::updateTitle);
+    // The page shows the new name and times; what it shows has reached the record before the write.
+    connect(m_styleEditorDoc.get(), &StyleEditorDocument::saved, this,
+            &QMStyleEditorController::refreshWindow);
     connect(m_styleEditOutlineView, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { outlineViewSelectionDidChange(item); });
     updateTitle();
