@@ -217,7 +217,7 @@ std::shared_ptr<const PdfPageText> PdfDocument::extractText(Poppler::Document& d
 {
     auto text = std::make_shared<PdfPageText>();
     // Notes are read apart.
-    const std::unique_ptr<Poppler::Page> popplerPage = pageToDraw(document, page, true);
+    const std::unique_ptr<Poppler::Page> popplerPage = PageWithoutFreeTextNotes(document, page);
     if (!popplerPage)
         return text;
     const std::vector<std::unique_ptr<Poppler::TextBox>> words = popplerPage->textList();
