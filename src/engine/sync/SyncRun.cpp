@@ -117,6 +117,8 @@ void SyncRun::tick()
             execute();
     } catch (int status) {
         fail(status);
+    } catch (const StatusError& failure) {
+        failInLibrary(failure.status());
     } catch (...) {
         fail(kOtherFailure);
     }
@@ -147,6 +149,8 @@ void SyncRun::call(std::vector<SyncTask::Operation> operations, std::function<vo
                               fail(status);
                       } catch (int thrown) {
                           fail(thrown);
+                      } catch (const StatusError& failure) {
+                          failInLibrary(failure.status());
                       } catch (...) {
                           fail(kOtherFailure);
                       }
@@ -165,6 +169,13 @@ void SyncRun::fail(int status)
     outcome.serverErrorCode = ToUTF8(m_context.text(Transfer::kServerErrorCode));
     m_steps.clear();
     finish();
+}
+
+// As the library tells it, such as a full disk: the service's status gives the user only a number.
+void SyncRun::failInLibrary(::Status status)
+{
+    m_context.put(Transfer::kMessage, OVServices::StatusMessage(status));
+    fail(kOtherFailure);
 }
 
 bool SyncRun::settle(int status)

@@ -62,6 +62,7 @@ private:
         std::vector<SyncTask::Operation> operations, std::function<void()> done,
         std::function<bool(int)> failed = [](int) { return false; });
     void fail(int status);
+    void failInLibrary(::Status status);
     void finish();
     void progress(const char* caption, long done = 0, long total = 0);
 

@@ -9,6 +9,7 @@
 #include "services/IGroupsExtension.h"
 #include "services/IImageCollection.h"
 #include "services/ISyncService.h"
+#include "support/FileSizeLimit.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "support/sync/SharingOwner.h"
 #include "web/sync/SyncReaders.h"
@@ -21,6 +22,8 @@
 #include <QTimer>
 #include <sqlite3.h>
 #include <sys/stat.h>
+
+#include <optional>
 
 namespace {
 
@@ -318,6 +321,28 @@ TEST_F(SyncRunTest, AServerThatGoesAwayMidwayLosesNothingAndDoublesNothing)
     EXPECT_EQ(b->GetRecordCount(), 120);
     EXPECT_EQ(Sync(a).received, 0);
     EXPECT_EQ(a->GetRecordCount(), 120);
+}
+
+// What the library can't store, as on a full disk, is told as the library tells it, and comes with the next
+// sync: the run gave the user only the service's number for it.
+TEST_F(SyncRunTest, WhatTheLibraryCannotStoreIsToldAndComesNextTime)
+{
+    AddNumbered(a, 30);
+    ASSERT_EQ(Sync(a).status, 0);
+    auto storing = CreateInstance<Observer>();
+    std::optional<FileSizeLimit> full;
+    storing->onProgress = [&](const char* caption, long, long total) {
+        if (std::string_view(caption) == "IDS_SYNC_RETRIEVING_REFERENCES" && total > 0 && !full)
+            full.emplace(1);
+    };
+    const SyncOutcome refused = Sync(b, storing);
+    full.reset();
+    EXPECT_EQ(refused.status, 16);
+    EXPECT_THAT(refused.message, testing::Not(testing::IsEmpty()));
+    EXPECT_THAT(refused.message, testing::Not(testing::HasSubstr("(error")));
+
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_EQ(ByTitle(b).size(), 30u);
 }
 
 // The library's first sync, broken off by the server and taken up by the next run: the user was asked about

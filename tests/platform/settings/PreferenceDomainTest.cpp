@@ -1,15 +1,13 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "platform/settings/PropertyList.h"
+#include "support/FileSizeLimit.h"
 #include "support/TemporaryFolder.h"
 
 #include <QSignalSpy>
 #include <QTest>
 #include <gmock/gmock.h>
 
-#include <csignal>
 #include <thread>
-
-#include <sys/resource.h>
 
 // Two domains on one file share nothing else, just as two processes.
 class Preferences : public testing::Test {
@@ -85,26 +83,6 @@ TEST_F(Preferences, ADamagedFileIsSetAside)
     EXPECT_EQ(theirs.integer("b"), 1);
     EXPECT_EQ(ContentsOf(folder / "domain.plist.damaged"), "<plist><dict><key>a");
 }
-
-// As a disk that fills up: no file of this process grows beyond `bytes`.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) : m_signal(std::signal(SIGXFSZ, SIG_IGN))
-    {
-        ::getrlimit(RLIMIT_FSIZE, &m_previous);
-        const rlimit limit{bytes, m_previous.rlim_max};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &m_previous);
-        std::signal(SIGXFSZ, m_signal);
-    }
-
-private:
-    rlimit m_previous{};
-    void (*m_signal)(int);
-};
 
 // A write is refused whole: a file cut short would lose every setting in it.
 TEST_F(Preferences, AFileTheDiskCannotTakeWholeIsLeftAsItWas)
