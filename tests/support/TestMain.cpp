@@ -18,6 +18,10 @@ void dropPlatformRemarks(QtMsgType type, const QMessageLogContext& context, cons
 
 } // namespace
 
+#ifdef QUILLMARK_TSAN_OPTIONS
+extern "C" const char* __tsan_default_options(); // support/ThreadSanitizer.cpp
+#endif
+
 // Each test program runs in a home of its own and off screen, and so does whatever it starts.
 int main(int argc, char** argv)
 {
@@ -33,6 +37,9 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:"); // Keeps the user's keychain out of reach.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "C.UTF-8");
+#ifdef QUILLMARK_TSAN_OPTIONS
+    qputenv("TSAN_OPTIONS", __tsan_default_options() + (" " + qgetenv("TSAN_OPTIONS")));
+#endif
 
     standardHandler = qInstallMessageHandler(dropPlatformRemarks);
 
