@@ -353,14 +353,20 @@ void PDFContainerController::setCurrentDoc(int index)
 
 bool PDFContainerController::setDoc(int index)
 {
-    // Whatever was shown is given back: the cache decides how long a document lives.
+    // Whatever was shown is given back: the cache decides how long a document lives. The file shown again,
+    // as once it has been read again, keeps its place there, and its notes: given back, they could go with
+    // it, while they are still telling the panes what they read.
     saveIfChanged();
-    closeCurrentDoc();
     m_currentDocIdx = index;
     const QString path = m_fullPath.value(index);
+    if (path != m_shownPath)
+        closeCurrentDoc();
+    else
+        setWaiting(std::nullopt);
     PdfDocument::Problem problem = PdfDocument::Problem::None;
     std::shared_ptr<PdfDocument> document = m_cache.getPDFDoc(path, this, &problem);
     if (!document) {
+        closeCurrentDoc();
         displayView().setDocument(nullptr);
         setDisplayMessage(cannotOpenMessage(problem, path, m_shortName.value(index)));
         return false;
