@@ -660,16 +660,19 @@ std::optional<ChunkApplier::Download> ChunkApplier::nextDownload()
                         continue;
                     }
                     // When the server's bytes are those that the library synced, the server's change was of
-                    // their name or place, and bytes written here since are the newer. A file only renamed
-                    // here has the bytes that it synced: the server's other ones are newer, and are fetched
-                    // to go up under the name.
+                    // their name or place, and bytes written here since are the newer. A file that still has
+                    // the bytes that it synced, as one only renamed here, takes the server's other ones,
+                    // which are newer, and a new name goes up with them. Where the library can't tell, as of
+                    // bytes synced before it kept their checksum, or written by another program since, the
+                    // newer copy stays.
                     const bool written = local->actions & SyncAction::Content;
                     const bool serverHasSynced =
                         local->syncedChecksum && ChecksumIs(item.checksum, *local->syncedChecksum);
                     if (written && serverHasSynced &&
                         QFileInfo(QString::fromStdWString(file.wide())).isFile())
                         continue;
-                    if (!written && (local->actions & SyncAction::Name) && !serverHasSynced)
+                    if (!written && local->syncedChecksum && !serverHasSynced &&
+                        Orvane::CP::CalculateCRC32Sum(file) == local->syncedChecksum)
                         return Download{row->item.record, guid, item, figure};
                 }
                 const QFileInfo info(QString::fromStdWString(file.wide()));

@@ -1138,7 +1138,6 @@ TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereKeepsBothTheNameAndTheBytes)
         ASSERT_OK(FilesOf(*b)->RenameLink(0, "renamed.pdf", edit));
         b.change(other, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
         ASSERT_OK(FilesOf(*b)->UpdateFiles(before, edit.fieldText));
-        QTest::qWait(1100);
         if (each.written) {
             ASSERT_TRUE(CFileUtils::write(AttachmentOf(id), "%PDF-1.4 annotated"));
             ASSERT_OK(FilesOf(*a)->FileChanged(id.number, TextOf(id, Field::FileAttachments)));
@@ -1169,6 +1168,36 @@ TEST_F(SyncRunTest, AFileRenamedHereAndWrittenThereKeepsBothTheNameAndTheBytes)
         EXPECT_EQ(inodeOf(AttachmentOf(other)) == renamersFile, !each.written);
         EXPECT_EQ(Sync(b).received + Sync(a).received, 0);
     }
+}
+
+// Bytes that another program wrote into a library's file are no change that the library noted. Where it
+// synced them before it kept their checksum, as a converted library did, it can't tell them from the bytes
+// it synced: the newer copy stays, also of a file renamed here.
+TEST_F(SyncRunTest, AFileRenamedHereAndWrittenByAnotherProgramKeepsItsNewerBytes)
+{
+    const RecordId id = a.add({{Field::Title, L"Converted"}});
+    a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 plain"));
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    b.change(ByTitle(b).at("Converted"), {{Field::Rating, L"3"}});
+    ASSERT_EQ(Sync(b).status, 0);
+    {
+        Engine::Transaction transaction(Engine::Library::Of(*a));
+        transaction.sql().run("UPDATE sync_item SET synced_checksum = NULL");
+        transaction.commit();
+    }
+    const std::string before = TextOf(id, Field::FileAttachments);
+    IPdfCollection::Edit edit{before};
+    ASSERT_OK(FilesOf(*a)->RenameLink(0, "renamed.pdf", edit));
+    a.change(id, {{Field::FileAttachments, Common::UTF8ToWide(edit.fieldText)}});
+    ASSERT_OK(FilesOf(*a)->UpdateFiles(before, edit.fieldText));
+    ASSERT_TRUE(CFileUtils::write(AttachmentOf(id), "%PDF-1.4 annotated elsewhere"));
+
+    const SyncOutcome outcome = Sync(a);
+    ASSERT_EQ(outcome.status, 0) << outcome.message;
+    EXPECT_EQ(CFileUtils::read(AttachmentOf(id)), "%PDF-1.4 annotated elsewhere");
+    EXPECT_EQ(AttachmentOf(id).copy_unicode_item(CPath::item_name), L"renamed.pdf");
+    EXPECT_EQ(TextOf(id, Field::Rating), "3");
 }
 
 // A group or a set renamed in both libraries before the second syncs: the later name stays on both sides,
