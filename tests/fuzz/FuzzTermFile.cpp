@@ -14,7 +14,13 @@ void TermFile(std::string_view bytes)
 {
     static const CPath file = QDir::temp().filePath(QString("fuzz-%1-terms.txt").arg(getpid())).toStdString();
     Check(CFileUtils::write(file, std::string(bytes)), "the file can't be written");
-    std::vector<Quillmark::Term> terms = Engine::ReadTermFile(file);
+    std::vector<Quillmark::Term> terms;
+    try {
+        terms = Engine::ReadTermFile(file);
+    } catch (const StatusError& error) {
+        Check(error.status() == Status::ConversionError, "a file that is no text gave another error");
+        return;
+    }
     // A list takes only these. Spaces around a term's columns go once it is exported.
     std::erase_if(terms, [](const Quillmark::Term& term) { return !Engine::IsValidTermText(term.text); });
     for (int round = 0; round < 2; ++round) {

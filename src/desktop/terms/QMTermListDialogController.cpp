@@ -521,8 +521,16 @@ void QMTermListDialogController::onImportList()
     if (!chosen)
         return;
     int added = 0;
-    FailOnError(
-        m_pTermList->ImportTerms(chosen.path().utf8(), Quillmark::CreateProgressCallback().get(), added));
+    const Status status =
+        m_pTermList->ImportTerms(chosen.path().utf8(), Quillmark::CreateProgressCallback().get(), added);
+    if (status == Status::ConversionError) {
+        PresentAlert({.text = wLocalString(
+                          "“%@” is not a list of terms, as it is not a text file. Nothing was imported.",
+                          chosen.path().get_item(CPath::item_name).wide()),
+                      .parent = this});
+        return;
+    }
+    FailOnError(status);
     reportAdded(added, m_pTermList->GetName(), this);
 }
 

@@ -40,6 +40,8 @@ std::vector<Term> ReadTermFile(const CPath& file)
     const auto bytes = CFileUtils::read(file);
     Require(bytes.has_value(), file.exists() ? Status::FileAccessDenied : Status::NotFound);
     const std::string text = decoded(*bytes);
+    // No text holds a NUL: this is another kind of file, such as a library, whose lines would be garbage.
+    Require(text.find('\0') == std::string::npos, Status::ConversionError);
     std::vector<Term> terms;
     for (const std::string_view line : NonEmptyLines(text)) {
         const std::vector<std::string_view> columns = Split(withoutLeadingMarks(line), '\t');

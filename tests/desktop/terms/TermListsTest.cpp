@@ -12,6 +12,7 @@
 #include "desktop/terms/QMTermListDialogController.h"
 #include "desktop/terms/TermTableModel.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileUtils.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/ITermLists.h"
@@ -293,4 +294,14 @@ TEST_F(TermLists, AFileThatCantBeReadIsReported)
     filePanels.answer(folder / "missing.txt");
     EXPECT_THROW(window.onImportList(), StatusError);
     EXPECT_EQ(alerts.takeTexts().size(), 1u);
+
+    // A library given the name of a term list.
+    const auto bytes = CFileUtils::read(library->getDatabase()->GetPath());
+    ASSERT_TRUE(bytes);
+    filePanels.answer(folder.write("Library.txt", *bytes));
+    window.onImportList();
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"“Library.txt” is not a list of terms, as it is not a text file. "
+                            L"Nothing was imported."));
+    EXPECT_EQ(list("Keywords")->GetTermCount(), 0);
 }
