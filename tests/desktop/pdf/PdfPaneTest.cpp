@@ -520,7 +520,7 @@ TEST_F(PdfPaneTest, APdfThatAnotherProgramRewritesIsShownAsItIsNowOnceItIsWritte
     notes.addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
     const CPath beside = folder.write("beside.pdf", pdf({"Eins", "Zwei", "Drei"}));
     ASSERT_EQ(std::rename(beside.native().c_str(), path.c_str()), 0);
-    QTest::qWait(1000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notes.isFileReplaced(); }));
     EXPECT_TRUE(view().document()->text(0)->text.startsWith("Uno"));
     QString error;
     ASSERT_TRUE(notes.save(&error)) << error.toStdString();

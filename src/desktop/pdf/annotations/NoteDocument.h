@@ -30,6 +30,7 @@ public:
     // have unsaved changes. Saving then writes those changes into that version, which keeps its own notes,
     // and reads it again: the changes made here are the newer ones, and nothing of either side is lost.
     void fileReplaced() { m_replaced = true; }
+    bool isFileReplaced() const { return m_replaced; }
     int pageCount() const { return static_cast<int>(m_pages.size()); }
     const AnnotationFile::PageInfo& pageInfo(int page) const { return m_info.at(page); }
     const std::vector<NotePtr>& notes(int page) const { return m_pages.at(page); }
