@@ -18,6 +18,7 @@
 
 #include <gmock/gmock.h>
 
+#include <atomic>
 #include <stdexcept>
 #include <thread>
 
@@ -380,7 +381,7 @@ TEST_F(SyncCallTest, ACallOffTheMainThreadIsCancelledByAnotherAndOtherwiseKeepsI
         auto other = Bag(address);
         CSyncSoapServer sync;
         int failure = 0;
-        bool ended = false;
+        std::atomic<bool> ended = false;
         std::thread caller([&] {
             response reply;
             failure = FailureOf([&] { sync.Call(Operation::GetSyncState, other, reply); });
@@ -391,7 +392,7 @@ TEST_F(SyncCallTest, ACallOffTheMainThreadIsCancelledByAnotherAndOtherwiseKeepsI
             EXPECT_TRUE(QTest::qWaitFor([&] { return stalling.requests > 0; }, 20000));
             sync.Cancel();
         }
-        EXPECT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ended.load(); }, 20000));
         caller.join();
         EXPECT_EQ(failure, expected) << address;
     }
