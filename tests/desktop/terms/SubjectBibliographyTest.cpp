@@ -108,6 +108,19 @@ TEST_F(SubjectBibliography, TermsAreNormalisedAndMergedWhateverTheirCase)
     EXPECT_THAT(terms(), ElementsAre(std::pair{std::wstring(L"Li, B."), 4}));
 }
 
+TEST_F(SubjectBibliography, TheTermsToChooseCountTheirReferencesAsTheLibraryCountsThem)
+{
+    for (int i = 0; i < 1000; ++i)
+        StoreXML(*library->getDatabase(), {}, MakeRecord({{Field::Keywords, L"mice"}}), false);
+    CBasePtr<OVServices::IRecordList> all;
+    FailOnError(library->getDatabase()->GetAllRecords(all));
+    controller.setRecordSource(all);
+    controller.GatherTerms();
+    QMSelectTermsController choice(controller, nullptr);
+    EXPECT_EQ(choice.table().model()->index(0, 0).data().toString(), "mice");
+    EXPECT_EQ(choice.table().model()->index(0, 1).data().toString(), "1,002");
+}
+
 TEST_F(SubjectBibliography, EachTermHeadsItsReferencesNumberedOnFromTermToTerm)
 {
     controller.GatherTerms();

@@ -2,6 +2,7 @@
 
 #include "desktop/terms/subject/SubjectBibController.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
@@ -32,8 +33,8 @@ public:
         if (role != Qt::DisplayRole || index.row() >= rowCount())
             return {};
         const termCriteria& term = m_controller.terms()[index.row()];
-        return index.column() == 0 ? QString::fromStdWString(term.displayText)
-                                   : QString::number(term.recordCount());
+        return QString::fromStdWString(index.column() == 0 ? term.displayText
+                                                           : countText(term.recordCount()));
     }
 
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override
@@ -120,5 +121,5 @@ void QMSelectTermsController::enableButtons()
 {
     const auto selected = m_table->selectionModel()->selectedRows().size();
     m_ok->setEnabled(selected > 0);
-    m_count->setText(qLocalString("%1 terms chosen", selected));
+    m_count->setText(qLocalString("%1 terms chosen", ::countText(selected)));
 }
