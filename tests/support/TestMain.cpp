@@ -1,3 +1,5 @@
+#include "support/UnansweredDialogs.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -50,5 +52,6 @@ int main(int argc, char** argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     const QApplication application(argc, argv);
+    const UnansweredDialogs unanswered(std::chrono::seconds(10));
     return RUN_ALL_TESTS();
 }

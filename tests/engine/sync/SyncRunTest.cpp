@@ -9,6 +9,7 @@
 #include "services/IGroupsExtension.h"
 #include "services/IImageCollection.h"
 #include "services/ISyncService.h"
+#include "support/AlertScript.h"
 #include "support/FileSizeLimit.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "support/sync/SharingOwner.h"
@@ -598,8 +599,11 @@ TEST_F(SharedLibrarySyncTest, AMemberWhoMayOnlyReadTakesTheLibraryAndChangesItOn
     ASSERT_EQ(syncMember().status, 0);
     EXPECT_THAT(ByTitle(b), testing::SizeIs(2));
     EXPECT_TRUE(b->IsReadOnly());
+    AlertScript alerts;
     EXPECT_ANY_THROW(b.add({{Field::Title, L"Mine"}}));
     EXPECT_ANY_THROW(b.change(ByTitle(b).at("Owned"), {{Field::Title, L"Changed here"}}));
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(wLocalString("Service Error: Database Is Read-Only")));
     EXPECT_EQ(b->GetRecordCount(), 2);
     // What the owner changes still comes in.
     a.change(first, {{Field::Title, L"Owned, revised"}});
