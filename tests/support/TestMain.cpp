@@ -52,6 +52,10 @@ int main(int argc, char** argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     const QApplication application(argc, argv);
+#ifdef QUILLMARK_TSAN_OPTIONS
+    const UnansweredDialogs unanswered(std::chrono::seconds(60)); // Work is many times slower under it.
+#else
     const UnansweredDialogs unanswered(std::chrono::seconds(10));
+#endif
     return RUN_ALL_TESTS();
 }
