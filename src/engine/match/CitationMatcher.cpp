@@ -59,7 +59,8 @@ void appendFitting(std::vector<RecordId>& found, const WT::Citation& citation, c
 // style's text for none, as they were cited before they were unformatted.
 void leaveOutOnlyWhatItHas(WT::Citation& citation, const RecordId& id)
 {
-    const RecordView record(id.number, Library::Holding(id).records().bytesOf(id.number));
+    const std::string bytes = Library::Holding(id).records().bytesOf(id.number); // The view reads them.
+    const RecordView record(id.number, bytes);
     citation.ExcludeAuth = citation.ExcludeAuth && !Common::Trim(record.text(Field::Author)).empty();
     citation.ExcludeYear = citation.ExcludeYear && !Common::Trim(record.text(Field::Year)).empty();
 }
