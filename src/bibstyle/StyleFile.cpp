@@ -80,9 +80,10 @@ bool ReadStyleInfo(const CPath& path, BibStyleInfoRec& info)
     return readInto(info, path, LoadStyleInfo);
 }
 
-bool SaveStyle(const CPath& path, const BibStyleRec& style)
+OVServices::Status SaveStyle(const CPath& path, const BibStyleRec& style)
 {
-    return CFileUtils::write(path, StoreStyle(style));
+    OVServices::Status why = OVServices::Status::Ok;
+    return CFileUtils::write(path, StoreStyle(style), &why) ? OVServices::Status::Ok : why;
 }
 
 } // namespace Orvane::StyleUtils

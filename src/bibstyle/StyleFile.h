@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/files/CPath.h"
+#include "services/Status.h"
 
 #include <optional>
 
@@ -28,7 +29,8 @@ std::optional<CPath> ResolveStylePath(const std::wstring& name);
 [[nodiscard]] bool GetStyleWithPath(const CPath& path, BibStyleRec& style);
 [[nodiscard]] bool GetStyleWithName(const std::wstring& name, BibStyleRec& style);
 [[nodiscard]] bool ReadStyleInfo(const CPath& path, BibStyleInfoRec& info);
-// The old file stays whole when this fails.
-[[nodiscard]] bool SaveStyle(const CPath& path, const BibStyleRec& style);
+// The old file stays whole when this fails, and the status says why: a full disk, or a file that can't be
+// written.
+OVServices::Status SaveStyle(const CPath& path, const BibStyleRec& style);
 
 } // namespace Orvane::StyleUtils

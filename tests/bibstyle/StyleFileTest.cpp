@@ -110,7 +110,7 @@ TEST(StyleFile, DamageIsAFailureThatChangesNothing)
     EXPECT_FALSE(
         GetStyleWithPath(folder.write("search", std::string(whole).replace(8, 8, "QMRKQMSS")), style));
     EXPECT_TRUE(style == BibStyleRec());
-    EXPECT_FALSE(SaveStyle(folder / "missing/a.qms", style));
+    EXPECT_EQ(SaveStyle(folder / "missing/a.qms", style), OVServices::Status::WritePermission);
 
     for (std::size_t at = 0; at < whole.size(); at += 13) {
         std::string damaged = whole;
@@ -137,7 +137,8 @@ TEST(StyleCache, FollowsTheFilesOfBothFolders)
     ASSERT_TRUE(CDir::create(UserStylesFolder()));
     const CPath own = UserStylesFolder() / "Vancouver.qms", dotted = UserStylesFolder() / "J. Bioλ.qms";
     BibStyleRec style{.info = {.category = L"Καλό", .comments = L"Mine"}};
-    ASSERT_TRUE(SaveStyle(own, style) && SaveStyle(dotted, style) &&
+    ASSERT_TRUE(SaveStyle(own, style) == OVServices::Status::Ok &&
+                SaveStyle(dotted, style) == OVServices::Status::Ok &&
                 CFileUtils::write(UserStylesFolder() / "notes.txt", "x"));
     EXPECT_EQ(ResolveStylePath(L"Vancouver"), own);
     EXPECT_EQ(ResolveStylePath(AppendExtension(L"J. Bioλ")), dotted);

@@ -50,7 +50,7 @@ int main(int argc, char** argv)
         // Loading fills in what is derived, so the file is what the editor would save.
         const Orvane::BibStyleRec style = Orvane::LoadStyle(Orvane::StoreStyle(compiler.compile(argv[2])));
         if (!CDir::create(output.get_item(CPath::item_parent)) ||
-            !Orvane::StyleUtils::SaveStyle(output, style))
+            Orvane::StyleUtils::SaveStyle(output, style) != OVServices::Status::Ok)
             throw std::runtime_error("can't write " + output.utf8());
         return 0;
     } catch (const std::exception& exception) {

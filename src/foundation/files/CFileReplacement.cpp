@@ -185,6 +185,12 @@ std::string CFileReplacement::error() const
     return ok() ? "" : std::generic_category().message(m_error);
 }
 
+OVServices::Status CFileReplacement::status() const
+{
+    using OVServices::Status;
+    return ok() ? Status::Ok : m_error == ENOSPC ? Status::DiskFull : Status::WritePermission;
+}
+
 bool CFileReplacement::write(std::string_view bytes)
 {
     return m_file && ok() &&

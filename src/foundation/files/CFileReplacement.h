@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/files/CPath.h"
+#include "services/Status.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -33,6 +34,9 @@ public:
     bool ok() const { return m_error == 0; }
     // The system's reason for the failure.
     std::string error() const;
+    // The same as the engine tells it, from the moment of the failure: a full disk, or else a file that can't
+    // be written.
+    OVServices::Status status() const;
 
     bool write(std::string_view bytes);
     // The new file, at first empty, for a library that wants to write it by name instead.

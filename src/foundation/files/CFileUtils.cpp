@@ -98,11 +98,14 @@ bool CFileUtils::read_blocks(const CPath& path, const std::function<bool(std::st
     return count == 0;
 }
 
-bool CFileUtils::write(const CPath& path, std::string_view bytes)
+bool CFileUtils::write(const CPath& path, std::string_view bytes, OVServices::Status* why)
 {
     CFileReplacement file(path);
     file.write(bytes);
-    return file.commit();
+    const bool written = file.commit();
+    if (why)
+        *why = file.status();
+    return written;
 }
 
 std::optional<FileTime> GetFileTime(const CPath& path)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/files/CPath.h"
+#include "services/Status.h"
 
 #include <chrono>
 #include <cstdint>
@@ -27,8 +28,9 @@ public:
     static std::optional<std::string> read(const CPath& path);
     // Hands the file over piece by piece. False when reading fails or `take` answers false.
     static bool read_blocks(const CPath& path, const std::function<bool(std::string_view)>& take);
-    // Through a CFileReplacement.
-    [[nodiscard]] static bool write(const CPath& path, std::string_view bytes);
+    // Through a CFileReplacement, whose status tells `why` it failed.
+    [[nodiscard]] static bool write(const CPath& path, std::string_view bytes,
+                                    OVServices::Status* why = nullptr);
 };
 
 using FileTime = std::chrono::system_clock::time_point;

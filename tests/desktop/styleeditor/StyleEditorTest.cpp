@@ -448,7 +448,7 @@ TEST_F(StyleEditor, VisitingTemplatePagesKeepsWhatTheirTextCantShow)
     style.footnote.repeated.useShortForm = true;
     style.bibliography.templates[kBook].groups.push_back({.fieldId = 0x3FFF, .prefix = L" x"});
     const CPath file = folder / "Kept.qms";
-    ASSERT_TRUE(Orvane::StyleUtils::SaveStyle(file, style));
+    ASSERT_EQ(Orvane::StyleUtils::SaveStyle(file, style), OVServices::Status::Ok);
 
     editors().edit(ContentKind::Style, file.qstring());
     QMStyleEditorController& window = *editors().windows().back();

@@ -85,7 +85,7 @@ TEST_F(RecordListOutput, TakesAStyleFileAsItIsNow)
     Orvane::BibStyleRec style;
     for (const auto& [name, expected] : {std::pair{L"Vancouver", numbered}, {L"Annotated", annotated}}) {
         ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithName(name, style));
-        ASSERT_TRUE(Orvane::StyleUtils::SaveStyle(path, style));
+        ASSERT_EQ(Orvane::StyleUtils::SaveStyle(path, style), OVServices::Status::Ok);
         EXPECT_EQ(saved(OutputFormat::Utf8Text, path.wide().c_str()), expected);
     }
     // Written over in place, as another program may.
@@ -374,7 +374,7 @@ TEST(LongRecordList, IsWrittenInBatchesAsTheWholeListWouldBe)
     style.citation.ambiguityTitle = {Orvane::AmbiguityTitle::Short, true};
     style.bibliography.authors.subsequentWorksFormat = Orvane::SubsequentWorks::Replace;
     const CPath path = library.folder() / "Every Rule.qms";
-    ASSERT_TRUE(Orvane::StyleUtils::SaveStyle(path, style));
+    ASSERT_EQ(Orvane::StyleUtils::SaveStyle(path, style), OVServices::Status::Ok);
     styles.push_back(path.wide());
 
     for (const std::wstring& name : styles) {

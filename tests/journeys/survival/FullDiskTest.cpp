@@ -4,6 +4,7 @@
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
@@ -216,6 +217,24 @@ TEST_F(FullDiskTest, TheStyleEditorSaysWhyACopyCannotBeSaved)
     EXPECT_FALSE((styles / "Copy.qms").exists());
     editor->close();
     Common::Preferences::strStylesFolder.reset();
+}
+
+// The reason is the failed write's own, whatever fails after it: here the removal of its staged file, which
+// another program took away, leaves errno saying that the file is missing.
+TEST(FullDiskFiles, AFailedWriteKeepsItsReasonWhateverFailsAfterIt)
+{
+    FullDisk disk;
+    disk.fill();
+    Status why = Status::Ok;
+    {
+        CFileReplacement file(disk.path() / "Copy.qms");
+        EXPECT_FALSE(file.write(std::string(1 << 16, 's')));
+        ASSERT_TRUE(CFileUtils::remove(file.path()));
+        EXPECT_FALSE(file.commit());
+        why = file.status();
+    }
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(why, disk.isMounted() ? Status::DiskFull : Status::WritePermission);
 }
 
 TEST_F(FullDiskTest, TheHostSaysSoAndLeavesTheDocument)

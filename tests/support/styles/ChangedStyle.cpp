@@ -11,5 +11,5 @@ void SaveChangedStyle(const std::wstring& name, const std::function<void(Orvane:
     ASSERT_TRUE(GetStyleWithName(name, style));
     change(style);
     std::filesystem::create_directories(UserStylesFolder().native());
-    ASSERT_TRUE(SaveStyle(UserStylesFolder() / "Changed.qms", style));
+    ASSERT_EQ(SaveStyle(UserStylesFolder() / "Changed.qms", style), OVServices::Status::Ok);
 }

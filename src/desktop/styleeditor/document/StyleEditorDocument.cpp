@@ -8,8 +8,6 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 
-#include <cerrno>
-
 using namespace Orvane::StyleUtils;
 
 StyleEditorDocument::StyleEditorDocument(ContentFiles& files) : m_files(files)
@@ -106,8 +104,8 @@ StyleEditorDocument::SaveResult StyleEditorDocument::saveDocumentAs(QWidget* win
 bool StyleEditorDocument::write(const CPath& path, QWidget* window)
 {
     emit willWrite();
-    if (!SaveStyle(path, m_style)) {
-        ReportCannotSave(path, errno == ENOSPC ? Status::DiskFull : Status::WritePermission, window);
+    if (const Status saved = SaveStyle(path, m_style); saved != Status::Ok) {
+        ReportCannotSave(path, saved, window);
         return false;
     }
     setDocumentEdited(false);

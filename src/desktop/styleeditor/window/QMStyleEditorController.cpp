@@ -186,7 +186,8 @@ void QMStyleEditorController::refreshPreview()
     updateWindow();
     m_preview->clear();
     const CPath file = m_previewFolder / L"Preview.qms";
-    if (!file.empty() && Orvane::StyleUtils::SaveStyle(file, m_styleEditorDoc->style()))
+    if (!file.empty() &&
+        Orvane::StyleUtils::SaveStyle(file, m_styleEditorDoc->style()) == OVServices::Status::Ok)
         MakeStylePreview(file, *m_preview->document());
     m_preview->moveCursor(QTextCursor::Start);
 }

@@ -89,8 +89,7 @@ void IncrementalSubjectBibliography::SaveStyle()
 {
     // The references are formatted from a file, so the setup dialog's layout goes into one.
     const CPath path = TemporaryStylePath();
-    if (!Orvane::StyleUtils::SaveStyle(path, m_controller.outputStyle()))
-        FailOnError(Status::Failed);
+    FailOnError(Orvane::StyleUtils::SaveStyle(path, m_controller.outputStyle()));
     m_stylePath = path.wide();
 }
 

@@ -59,7 +59,8 @@ void FilterFile::save(const CPath& path)
 {
     Contents written = m_contents;
     moveSecretsToKeychain(written);
-    RequireWritten(CFileUtils::write(path, WriteFilterXml(written)));
+    if (Status why = Status::Ok; !CFileUtils::write(path, WriteFilterXml(written), &why))
+        Fail(why);
     m_path = path;
     m_name = Common::ToUTF8(path.stem());
 }
