@@ -295,6 +295,10 @@ void do_authorize(const CBasePtr<Transfer::ITransferDetails>& details, OVService
     std::string token;
     if (details->GetInfo(Transfer::akAuthToken, token) || token.empty() ||
         !details->Has(Transfer::kServiceURL) || !refresh_authentication(details, progress)) {
+        // A user name without a password is no account: the service would only refuse it.
+        std::string password;
+        if (details->GetInfo(Transfer::akPassword, password) || password.empty())
+            throw int(kInvalidCredentials);
         authenticate(details, progress);
         return;
     }

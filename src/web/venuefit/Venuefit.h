@@ -37,7 +37,8 @@ namespace VFHelper {
 bool init_settings(CBasePtr<Transfer::ITransferDetails>& details);
 // Signs in with the bag's user and password, and makes the address of the other calls.
 void authenticate(const CBasePtr<Transfer::ITransferDetails>& details, OVServices::IProgress* progress);
-// Renews the bag's token, or signs in when there is none or it can't be renewed.
+// Renews the bag's token, or signs in when there is none or it can't be renewed. Without a password it sends
+// nothing and fails as wrong credentials.
 void do_authorize(const CBasePtr<Transfer::ITransferDetails>& details, OVServices::IProgress* progress);
 bool refresh_authentication(const CBasePtr<Transfer::ITransferDetails>& details,
                             OVServices::IProgress* progress);

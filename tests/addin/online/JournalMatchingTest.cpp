@@ -75,6 +75,28 @@ TEST_F(JournalMatchingTest, AWrongPasswordAsksTheUserAndCancellingOpensNothing)
     EXPECT_THAT(service.takeRequests(), ElementsAre(StartsWith("UserStore.authenticate")));
 }
 
+TEST_F(JournalMatchingTest, WithoutAPasswordTheUserIsAskedBeforeTheFirstSignIn)
+{
+    keepAccount({});
+    CSitePrefs().setRemember(false);
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_EQ(dialog.field<QLineEdit>("E-mail address:").text().toStdString(),
+                  LoopbackJournalMatching::kUser);
+        EXPECT_THAT(dialog.field<QLineEdit>("Password:").text().toStdString(), IsEmpty());
+        dialog.type("Password:", LoopbackJournalMatching::kPassword);
+        dialog.press("Sign In");
+    });
+    run("QMVenuefit");
+    // One sign-in, with what the user entered; a token that an earlier run left may have been tried first.
+    std::vector<std::string> signIns;
+    std::ranges::copy_if(service.takeRequests(), std::back_inserter(signIns), [](const std::string& request) {
+        return request.starts_with("UserStore.authenticate");
+    });
+    EXPECT_THAT(signIns,
+                ElementsAre(HasSubstr(std::string(R"("p2":")") + LoopbackJournalMatching::kPassword + '"')));
+    EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("/recommendjournal?token=")));
+}
+
 TEST_F(JournalMatchingTest, ADocumentWithoutCitationsIsRefused)
 {
     write(L"Nothing cited.");
