@@ -19,6 +19,7 @@
 
 #include <csignal>
 #include <cstddef>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -119,54 +120,6 @@ TEST(Survival, AWriterKilledAtAnyMomentLosesNothingAcknowledgedAndLeavesNothingH
     }
 }
 
-// A program that a writer starts is a copy of it until it runs what it was started for. The writer killed in
-// between leaves that copy nothing of the library: the next writer opens it at once, and the log goes at its
-// close. Other programs are refused while the writer runs, and their own lock refuses it.
-TEST(Survival, AWriterKilledAsItStartsAProgramLeavesThatProgramNoLockOnTheLibrary)
-{
-    TestLibrary library;
-    library.close();
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        close(release[1]);
-        try {
-            const auto opened = Open(library.path());
-            const pid_t started = fork();
-            if (started == 0) {
-                char end = 0;
-                (void)!read(release[0], &end, 1); // Until the test lets it go, as if slow to run its program.
-                _exit(0);
-            }
-            if (write(ready[1], &started, sizeof started) == sizeof started)
-                pause();
-        } catch (...) {
-        }
-        _exit(1);
-    }
-    close(ready[1]);
-    close(release[0]);
-    pid_t started = 0;
-    ASSERT_EQ(read(ready[0], &started, sizeof started), sizeof started);
-    close(ready[0]);
-
-    EXPECT_EQ(StatusOfOpening(library.path()), Status::SharingViolation);
-    const int other = ::open(library.path().utf8().c_str(), O_RDONLY | O_CLOEXEC);
-    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), -1);
-    ASSERT_EQ(kill(writer, SIGKILL), 0);
-    waitpid(writer, nullptr, 0);
-    ASSERT_EQ(kill(started, 0), 0) << "the started one still waits";
-
-    EXPECT_EQ(StatusOfOpening(library.path()), Status::Ok);
-    EXPECT_FALSE(Engine::LibraryFile::LogOf(library.path()).exists());
-    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(StatusOfOpening(library.path()), Status::SharingViolation);
-    ::close(other);
-    close(release[1]);
-}
-
 // As a kernel before 5.9 answers: the thread that keeps the locks shares the process's table of descriptors.
 void refuseTablesOfTheirOwn()
 {
@@ -182,48 +135,95 @@ void refuseTablesOfTheirOwn()
         _exit(2);
 }
 
+// A writer, forked, that opens the library and starts a program, which stays a copy of the writer until the
+// test lets it go, as one slow to run what it was started for. The writer then waits to be killed, with the
+// library open, or closed when `closeFirst`. `prepare` runs in the writer before it opens.
+struct WriterStartingAProgram {
+    pid_t writer = 0;
+    pid_t started = 0;
+    int release = -1; // Closing it lets the started program go.
+
+    WriterStartingAProgram(const CPath& path, bool closeFirst, void (*prepare)() = nullptr)
+    {
+        int ready[2], let[2];
+        if (pipe(ready) != 0 || pipe(let) != 0)
+            throw std::runtime_error("No pipes.");
+        writer = fork();
+        if (writer == 0) {
+            close(let[1]);
+            if (prepare)
+                prepare();
+            try {
+                std::optional opened = Open(path);
+                const pid_t program = fork();
+                if (program == 0) {
+                    char end = 0;
+                    (void)!read(let[0], &end, 1);
+                    _exit(0);
+                }
+                if (closeFirst)
+                    opened.reset();
+                if (write(ready[1], &program, sizeof program) == sizeof program)
+                    pause();
+            } catch (...) {
+            }
+            _exit(1);
+        }
+        close(ready[1]);
+        close(let[0]);
+        release = let[1];
+        const bool told = read(ready[0], &started, sizeof started) == sizeof started;
+        close(ready[0]);
+        if (!told)
+            throw std::runtime_error("The writer didn't start its program.");
+    }
+    ~WriterStartingAProgram()
+    {
+        close(release);
+        if (writer > 0)
+            killWriter();
+    }
+    void killWriter()
+    {
+        kill(writer, SIGKILL);
+        waitpid(writer, nullptr, 0);
+        writer = 0;
+    }
+};
+
+// A program that a writer starts is a copy of it until it runs what it was started for. The writer killed in
+// between leaves that copy nothing of the library: the next writer opens it at once, and the log goes at its
+// close. Other programs are refused while the writer runs, and their own lock refuses it.
+TEST(Survival, AWriterKilledAsItStartsAProgramLeavesThatProgramNoLockOnTheLibrary)
+{
+    TestLibrary library;
+    library.close();
+    WriterStartingAProgram starting(library.path(), false);
+
+    EXPECT_EQ(StatusOfOpening(library.path()), Status::SharingViolation);
+    const int other = ::open(library.path().utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    EXPECT_EQ(::flock(other, LOCK_EX | LOCK_NB), -1);
+    starting.killWriter();
+    ASSERT_EQ(kill(starting.started, 0), 0) << "the started one still waits";
+
+    EXPECT_EQ(StatusOfOpening(library.path()), Status::Ok);
+    EXPECT_FALSE(Engine::LibraryFile::LogOf(library.path()).exists());
+    ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);
+    EXPECT_EQ(StatusOfOpening(library.path()), Status::SharingViolation);
+    ::close(other);
+}
+
 // There a program that a writer starts shares the descriptors of its locks until it runs what it was started
 // for; the writer's close still leaves it none of them.
 TEST(Survival, ALibraryClosedAsAProgramStartsLeavesThatProgramNoLockWhereTheLocksShareTheProcesssTable)
 {
     TestLibrary library;
     library.close();
-    int ready[2], release[2];
-    ASSERT_EQ(pipe(ready), 0);
-    ASSERT_EQ(pipe(release), 0);
-    const pid_t writer = fork();
-    if (writer == 0) {
-        close(release[1]);
-        refuseTablesOfTheirOwn();
-        try {
-            pid_t started = 0;
-            {
-                const auto opened = Open(library.path());
-                started = fork();
-                if (started == 0) {
-                    char end = 0;
-                    (void)!read(release[0], &end, 1);
-                    _exit(0);
-                }
-            }
-            if (write(ready[1], &started, sizeof started) == sizeof started)
-                pause();
-        } catch (...) {
-        }
-        _exit(1);
-    }
-    close(ready[1]);
-    close(release[0]);
-    pid_t started = 0;
-    ASSERT_EQ(read(ready[0], &started, sizeof started), sizeof started);
-    close(ready[0]);
-    ASSERT_EQ(kill(started, 0), 0) << "the started one still waits";
+    WriterStartingAProgram starting(library.path(), true, refuseTablesOfTheirOwn);
+    ASSERT_EQ(kill(starting.started, 0), 0) << "the started one still waits";
 
     EXPECT_EQ(StatusOfOpening(library.path()), Status::Ok);
     EXPECT_FALSE(Engine::LibraryFile::LogOf(library.path()).exists());
-    close(release[1]);
-    kill(writer, SIGKILL);
-    waitpid(writer, nullptr, 0);
 }
 
 TEST(Survival, AnotherProgramThatReadsTheLibraryLeavesItsLogAlone)
