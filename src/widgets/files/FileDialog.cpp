@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -109,8 +110,39 @@ private:
             return;
         m_accessory = m_panel.accessory;
         m_accessoryOwner = m_accessory->parentWidget();
-        grid->addWidget(m_accessory, grid->rowCount(), 0, 1, -1);
+        // Its rows line up with the file name's: labels under its label, controls under its field, which
+        // the buttons beside it end.
+        if (auto* form = qobject_cast<QFormLayout*>(m_accessory->layout())) {
+            grid->addWidget(m_accessory, grid->rowCount(), 0, 1, 2);
+            alignLabels(*grid, *form);
+        } else {
+            grid->addWidget(m_accessory, grid->rowCount(), 1);
+        }
         m_accessory->show();
+    }
+
+    static void alignLabels(const QGridLayout& grid, QFormLayout& form)
+    {
+        std::vector<QWidget*> labels;
+        for (int row = 0; row < grid.rowCount(); ++row) {
+            const QLayoutItem* item = grid.itemAtPosition(row, 0);
+            int column = 0, span = 0, rowSpan = 0, at = 0;
+            if (item && item->widget() && item->widget() != form.parentWidget()) {
+                grid.getItemPosition(grid.indexOf(item->widget()), &at, &column, &rowSpan, &span);
+                if (span == 1)
+                    labels.push_back(item->widget());
+            }
+        }
+        for (int row = 0; row < form.rowCount(); ++row) {
+            if (const QLayoutItem* item = form.itemAt(row, QFormLayout::LabelRole); item && item->widget())
+                labels.push_back(item->widget());
+        }
+        int width = 0;
+        for (const QWidget* label : labels)
+            width = std::max(width, label->sizeHint().width());
+        for (QWidget* label : labels)
+            label->setMinimumWidth(width);
+        form.setHorizontalSpacing(grid.horizontalSpacing());
     }
 
     bool isPackage(const QString& folder) const

@@ -4,6 +4,10 @@
 #include "support/TemporaryFolder.h"
 #include "widgets/files/FileDialog.h"
 
+#include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
+
 namespace {
 
 const FilePanel kSave{.kind = FilePanel::Kind::Save, .types = {{L"Library", {L"qmk"}}, {L"Text", {L"txt"}}}};
@@ -81,6 +85,37 @@ TEST(FilePanel, DialogChoosesAPackageLikeAFileAndGivesTheAccessoryBack)
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer.path().utf8(), (folder / "a.qmkp").utf8());
     EXPECT_FALSE(accessory.parent());
+}
+
+TEST(FilePanel, DialogLinesTheAccessorysControlsUpWithTheFileName)
+{
+    QWidget form;
+    auto* rows = new QFormLayout(&form);
+    rows->setContentsMargins({});
+    auto* choice = new QComboBox;
+    rows->addRow("Te&xt translation of a long label:", choice);
+    rows->addRow(QString(), new QCheckBox("Only the selected"));
+    QCheckBox box("Copy into the library's folder");
+    for (QWidget* accessory : {static_cast<QWidget*>(&form), static_cast<QWidget*>(&box)}) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
+            dialog->resize(800, 600);
+            QApplication::processEvents();
+            const QWidget& name = *dialog->findChild<QLineEdit*>("fileNameEdit");
+            const QWidget& label = *dialog->findChild<QLabel*>("fileNameLabel");
+            const QWidget& control = accessory == &box ? *accessory : *static_cast<QWidget*>(choice);
+            const auto left = [](const QWidget& widget) { return widget.mapToGlobal(QPoint()).x(); };
+            EXPECT_EQ(left(control), left(name));
+            EXPECT_EQ(left(control) + control.width(), left(name) + name.width());
+            if (accessory == &form) {
+                const QWidget& itsLabel = *rows->labelForField(choice);
+                EXPECT_EQ(left(itsLabel), left(label));
+                EXPECT_GE(itsLabel.width(), itsLabel.sizeHint().width());
+            }
+            dialog->reject();
+        });
+        RunFileDialog({.accessory = accessory});
+    }
 }
 
 } // namespace
