@@ -1,5 +1,6 @@
 // The engine's speed, at 100,000 references unless QM_BENCH_REFERENCES says otherwise. The library is in the
-// system's file cache, as after any use. Beside import and search, SQLite alone does the same work.
+// system's file cache, as after any use. Beside import and search, SQLite alone does the same work. Opening,
+// searching, saving and the changes of a tenth of the library are each the median of several runs.
 
 #include "engine/store/records/RecordImporter.h"
 #include "foundation/failure/StatusError.h"
@@ -58,13 +59,28 @@ CBasePtr<IRecordList> sorted(IDatabase& library, const std::string& xml)
     return records;
 }
 
-// As a selection in a sorted list is: all over the file.
+// Lists of `count` records each, as a selection in a sorted list is: all over the file. No record is in two.
+std::vector<CBasePtr<IRecordList>> scattered(IDatabase& library, int count, int lists)
+{
+    const auto all = allOf(library);
+    std::vector<RecordId> ids(all->GetRecordIDs().begin(), all->GetRecordIDs().end());
+    std::ranges::shuffle(ids, std::mt19937());
+    std::vector<CBasePtr<IRecordList>> result;
+    for (int list = 0; list < lists; ++list)
+        result.push_back(
+            GetDatabaseService()->CreateRecordList(std::span(ids).subspan(std::size_t(list) * count, count)));
+    return result;
+}
+
 CBasePtr<IRecordList> scattered(IDatabase& library, int count)
 {
-    std::vector<RecordId> ids;
-    std::ranges::sample(allOf(library)->GetRecordIDs(), std::back_inserter(ids), count, std::mt19937());
-    std::ranges::shuffle(ids, std::mt19937());
-    return GetDatabaseService()->CreateRecordList(ids);
+    return scattered(library, count, 1).front();
+}
+
+double median(std::vector<double> times)
+{
+    std::ranges::sort(times);
+    return times[times.size() / 2];
 }
 
 // Lets the engine's idle work end, and what it started on the pool, such as a checkpoint: the next figure
@@ -128,8 +144,7 @@ void measureOpening(Bench& bench, CBasePtr<IDatabase>& library)
             ThrowOnError(GetRecordListExtension()->GetRows(first->GetRecordIDs(), columns, rows));
         }));
     }
-    std::ranges::sort(times);
-    bench.report("open, count, first 50 rows in the library's order", kRecords, times[kRuns / 2], 100, "ms");
+    bench.report("open, count, first 50 rows in the library's order", kRecords, median(times), 100, "ms");
 }
 
 void measureSearching(Bench& bench, IDatabase& library)
@@ -170,22 +185,34 @@ void measureSaving(Bench& bench, IDatabase& library)
                [&] { sorted(library, sortXml(Field::Author)); });
 }
 
+// The median of several runs, each on records that no run before has changed: a run on records that the one
+// before had just read and written would find their pages in SQLite's cache and the log, which the first
+// doesn't. Each run moves its own records to the Trash and back, so that each finds none there.
 void measureBulkChanges(Bench& bench, IDatabase& library)
 {
-    const auto records = scattered(library, kBulk);
-    CBasePtr<IRecordList> trashed, restored;
-    const auto change = [&](const char* name, const std::function<Status()>& action) {
+    const auto sets = scattered(library, kBulk, kRuns);
+    const auto timed = [&](std::vector<double>& times, const std::function<Status()>& action) {
         idle();
-        bench.time(name, kBulk, 500, [&] { ThrowOnError(action()); });
+        times.push_back(MillisecondsOf([&] { ThrowOnError(action()); }));
     };
-    change("move to the Trash", [&] { return library.MoveToTrash(*records, nullptr, trashed); });
-    change("restore from the Trash", [&] { return library.RestoreFromTrash(*trashed, nullptr, restored); });
-    change("set a field, in neighbouring records", [&] {
-        return GetDatabaseExtension()->SetField(*allOf(library)->CopyRange(0, kBulk), Field::Label, "first",
-                                                nullptr);
-    });
-    change("set a field, in scattered records",
-           [&] { return GetDatabaseExtension()->SetField(*records, Field::Label, "chosen", nullptr); });
+    std::vector<double> trashing, restoring, neighbouring, scattering;
+    for (int run = 0; run < kRuns; ++run) {
+        CBasePtr<IRecordList> trashed, restored;
+        timed(trashing, [&] { return library.MoveToTrash(*sets[run], nullptr, trashed); });
+        timed(restoring, [&] { return library.RestoreFromTrash(*trashed, nullptr, restored); });
+    }
+    for (int run = 0; run < kRuns; ++run)
+        timed(neighbouring, [&] {
+            return GetDatabaseExtension()->SetField(*allOf(library)->CopyRange(run * kBulk, kBulk),
+                                                    Field::Label, "first", nullptr);
+        });
+    for (int run = 0; run < kRuns; ++run)
+        timed(scattering,
+              [&] { return GetDatabaseExtension()->SetField(*sets[run], Field::Label, "chosen", nullptr); });
+    bench.report("move to the Trash", kBulk, median(trashing), 500, "ms");
+    bench.report("restore from the Trash", kBulk, median(restoring), 500, "ms");
+    bench.report("set a field, in neighbouring records", kBulk, median(neighbouring), 500, "ms");
+    bench.report("set a field, in scattered records", kBulk, median(scattering), 500, "ms");
 }
 
 } // namespace
