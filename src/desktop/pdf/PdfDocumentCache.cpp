@@ -29,7 +29,8 @@ constexpr int kWrittenMs = 500;
 
 } // namespace
 
-PdfDocumentCache::PdfDocumentCache(QObject* parent) : QObject(parent)
+PdfDocumentCache::PdfDocumentCache(QObject* parent, const QString& dataFolder)
+    : QObject(parent), m_dataFolder(QFileInfo(dataFolder).canonicalFilePath())
 {
     m_written.setSingleShot(true);
     m_written.setInterval(kWrittenMs);
@@ -92,11 +93,19 @@ void PdfDocumentCache::readNotes(const QString& path)
                 found->second.readingNotes = false;
                 if (contents) {
                     found->second.notes = std::make_shared<NoteDocument>(path, std::move(*contents));
+                    found->second.notes->stageIn(cache->stagingFolderFor(path));
                     cache->followNotes(*found->second.notes);
                 }
                 emit cache->notesRead(path);
             });
         });
+}
+
+QString PdfDocumentCache::stagingFolderFor(const QString& path) const
+{
+    const bool inDataFolder =
+        !m_dataFolder.isEmpty() && QFileInfo(path).canonicalFilePath().startsWith(m_dataFolder + '/');
+    return inDataFolder ? m_dataFolder : QString();
 }
 
 std::shared_ptr<NoteDocument> PdfDocumentCache::notesFor(const QString& path) const
@@ -231,8 +240,10 @@ void PdfDocumentCache::followRename(const QString& read, const QString& path)
     auto entry = m_entries.extract(found);
     entry.key() = path;
     entry.mapped().document->moveTo(path);
-    if (entry.mapped().notes)
+    if (entry.mapped().notes) {
         entry.mapped().notes->moveTo(path);
+        entry.mapped().notes->stageIn(stagingFolderFor(path));
+    }
     m_entries.insert(std::move(entry));
     watch();
     emit renamed(read, path);

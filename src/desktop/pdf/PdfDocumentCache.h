@@ -19,8 +19,9 @@ class PdfDocumentCache : public QObject, public IPdfPanes {
 
 public:
     // Its files are watched: one that another program changes is read again once the program is done with
-    // it, as followReplacedFiles does.
-    explicit PdfDocumentCache(QObject* parent);
+    // it, as followReplacedFiles does. Notes saved into a file of the library's data folder are staged at the
+    // folder's top (NoteDocument::stageIn).
+    PdfDocumentCache(QObject* parent, const QString& dataFolder);
 
     std::unique_ptr<IPdfPane> makePane(PDFRecordDataSource& source) override;
 
@@ -79,12 +80,15 @@ private:
     };
 
     void readNotes(const QString& path);
+    // The top of the data folder for a file in it, else nothing.
+    QString stagingFolderFor(const QString& path) const;
     void followNotes(const NoteDocument& notes);
     // Read again for its owners; false, with nothing changed, when it can't be opened and `keep`.
     bool revert(const QString& path, bool keep);
     // The files of the entries and their folders, where a program may put a new version in a file's place.
     void watch();
 
+    QString m_dataFolder; // canonical
     std::map<QString, Entry> m_entries;
     QFileSystemWatcher m_watcher;
     QTimer m_written; // runs from each change of a watched file until its program has left it alone

@@ -68,7 +68,9 @@ void PdfFeature::initialize()
 
 void PdfFeature::attach(ILibraryWindow& library)
 {
-    auto* cache = new PdfDocumentCache(&library);
+    const CBasePtr<OVServices::IDatabase> database = library.getUserDatabase();
+    auto* cache = new PdfDocumentCache(&library, database ? QString::fromStdString(database->GetDataFolder())
+                                                          : QString());
     library.providers().provide<IPdfPanes>(cache);
     library.providers().provide<PdfDocumentCache>(cache);
     library.messages().Listen<LibraryFilesReplaced>(

@@ -49,6 +49,18 @@ bool isDueForClearing(const std::filesystem::path& folder)
     return true;
 }
 
+// The folder chosen for the new file, where a rename from it into the target's folder can't fail for
+// crossing file systems; else the target's own folder.
+std::filesystem::path stagingFolderFor(const std::filesystem::path& target,
+                                       const std::filesystem::path& chosen)
+{
+    struct stat staging{}, beside{};
+    if (chosen.empty() || ::stat(chosen.c_str(), &staging) != 0 || !S_ISDIR(staging.st_mode) ||
+        ::stat(target.parent_path().c_str(), &beside) != 0 || staging.st_dev != beside.st_dev)
+        return target.parent_path();
+    return chosen;
+}
+
 std::atomic<std::uint64_t> flushCount = 0;
 
 } // namespace
@@ -149,7 +161,8 @@ void RemoveAbandoned(const std::filesystem::path& folder, std::string_view prefi
     }
 }
 
-CFileReplacement::CFileReplacement(const CPath& target, Flush flush)
+CFileReplacement::CFileReplacement(const CPath& target, Flush flush,
+                                   const std::filesystem::path& stagingFolder)
     : m_target(target.canonical().native()), m_flush(flush)
 {
     struct stat existing{};
@@ -161,9 +174,14 @@ CFileReplacement::CFileReplacement(const CPath& target, Flush flush)
     if (!ok() || !check(!replaces || ::access(m_target.c_str(), W_OK) == 0))
         return;
 
+    // A folder chosen for staging is cleared each time, as the few items at a data folder's top are; the
+    // target's own folder, where earlier writers made their files, once in a while.
+    const std::filesystem::path folder = stagingFolderFor(m_target, stagingFolder);
+    if (folder != m_target.parent_path())
+        RemoveAbandoned(folder, kStagingPrefix);
     if (isDueForClearing(m_target.parent_path()))
         RemoveAbandoned(m_target.parent_path(), kStagingPrefix);
-    const std::filesystem::path temporary = StagingPathBeside(m_target);
+    const std::filesystem::path temporary = StagingPathIn(folder);
     m_file = std::fopen(temporary.c_str(), "wbxe");
     if (!check(m_file != nullptr))
         return;

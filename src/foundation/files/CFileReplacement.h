@@ -26,7 +26,12 @@ public:
     // starts on its way to the disk when it is committed.
     enum class Flush { OnCommit, Later };
 
-    explicit CFileReplacement(const CPath& target, Flush flush = Flush::OnCommit);
+    // With `stagingFolder`, the new file is made there rather than beside the target, where that folder is on
+    // the target's file system, so that the rename stays one step: a file of a library's data folder is made
+    // at the folder's top, where the next file that comes in, or opening the library, clears what a stopped
+    // program left, as `DataFolder::stage` does.
+    explicit CFileReplacement(const CPath& target, Flush flush = Flush::OnCommit,
+                              const std::filesystem::path& stagingFolder = {});
     ~CFileReplacement();
     CFileReplacement(const CFileReplacement&) = delete;
     CFileReplacement& operator=(const CFileReplacement&) = delete;

@@ -9,6 +9,7 @@
 #include "foundation/zip/CZipWriter.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
+#include "support/EndedProcess.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
@@ -18,7 +19,6 @@
 #include <QRegularExpression>
 #include <QStorageInfo>
 #include <minizip/zip.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -97,16 +97,6 @@ QStringList hiddenIn(const CPath& folder)
     return QDir(folder.qstring())
         .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
         .filter(QRegularExpression("^\\."));
-}
-
-// The id of a process of this machine that has ended, as one that was killed leaves in its staging folders.
-pid_t endedProcess()
-{
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    waitpid(ended, nullptr, 0);
-    return ended;
 }
 
 class LibraryFiles : public ApplicationTest {
@@ -274,7 +264,7 @@ TEST_F(LibraryFiles, AnExpansionStoppedOnItsWayLeavesTheLibraryWholeOrAsItWas)
     enum class Stopped { BeforeTheFirstMove, BetweenTheMoves, AfterBoth };
     source.close();
     launchWithLibrary();
-    const pid_t ended = endedProcess();
+    const pid_t ended = EndedProcess();
     int made = 0;
     for (const Stopped stopped :
          {Stopped::BeforeTheFirstMove, Stopped::BetweenTheMoves, Stopped::AfterBoth}) {

@@ -7,7 +7,10 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/WindowMessages.h"
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
+#include "support/EndedProcess.h"
 #include "support/Permissions.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -19,6 +22,8 @@
 #include <QTextEdit>
 
 #include <gmock/gmock.h>
+
+#include <unistd.h>
 
 using testing::ElementsAre;
 
@@ -153,6 +158,40 @@ TEST_F(PdfPaneNotesTest, ThePagesShowBeforeTheNotesAreReadWithoutTheFilesOwnDraw
     EXPECT_EQ(layer().notes()->notes(0)[0]->kind(), NoteKind::Square);
     EXPECT_FALSE(view().document()->rendersAnnotations());
     EXPECT_TRUE(stateOf("pdf.notes.squareTool", library->window()).enabled);
+}
+
+// Notes saved into a PDF of the data folder are made at the folder's top, as every file that comes into it:
+// there a kill leaves its copy where the next file, or opening the library, clears it, never in the PDF's own
+// folder. The next save clears the copy that a stopped save left at the top, and one that an earlier build
+// left beside the PDF; those of a program still at work stay.
+TEST_F(PdfPaneNotesTest, ASaveClearsWhatAStoppedSaveLeftAtTheTopOfTheDataFolderAndBesideThePdf)
+{
+    const pid_t ended = EndedProcess();
+    const auto staged = [](pid_t owner) { return ".qm-" + Orvane::CP::StagingOwner(owner) + "-42"; };
+    open();
+    select(1);
+    const CPath top = library->getUserDatabase()->GetDataFolder(), pdf = shown.at(1).toStdString();
+    const CPath beside = pdf.get_item(CPath::item_parent);
+    ASSERT_TRUE(pdf.utf8().starts_with(top.utf8() + '/'));
+    const auto hiddenIn = [](const CPath& folder) {
+        std::vector<std::string> names;
+        for (const CPath& item : CDir(folder))
+            if (const std::string name = item.get_item(CPath::item_name).utf8(); name.starts_with('.'))
+                names.push_back(name);
+        return names;
+    };
+    for (const CPath& in : {top, beside})
+        for (const pid_t owner : {ended, getpid()})
+            ASSERT_TRUE(
+                QFile(QString::fromStdString((in / staged(owner)).utf8())).open(QIODevice::WriteOnly));
+
+    layer().notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+    alerts.answer(L"Save");
+    select(0);
+    alerts.takeTexts();
+    ASSERT_EQ(notesInFile(1), 1u);
+    EXPECT_THAT(hiddenIn(top), ElementsAre(staged(getpid())));
+    EXPECT_THAT(hiddenIn(beside), ElementsAre(staged(getpid())));
 }
 
 TEST_F(PdfPaneNotesTest, DontSaveForgetsTheNotes)

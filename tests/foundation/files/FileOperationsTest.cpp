@@ -5,6 +5,7 @@
 #include "foundation/files/CSystemPath.h"
 #include "foundation/files/CTemporaryFolder.h"
 #include "platform/Folders.h"
+#include "support/EndedProcess.h"
 #include "support/TemporaryFolder.h"
 
 #include <gmock/gmock.h>
@@ -12,7 +13,7 @@
 
 #include <csignal>
 
-#include <sys/wait.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -43,6 +44,12 @@ private:
     rlimit m_before{};
 };
 
+// A staging name of the process.
+std::string staged(pid_t owner)
+{
+    return ".qm-" + Orvane::CP::StagingOwner(owner) + "-42";
+}
+
 } // namespace
 
 TEST(FileReplacement, ChangesTheTargetOnlyByCommitting)
@@ -66,11 +73,7 @@ TEST(FileReplacement, ChangesTheTargetOnlyByCommitting)
 TEST(FileReplacement, ClearsAwayWhatAProgramThatWasStoppedLeftHalfWritten)
 {
     const TemporaryFolder folder;
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    waitpid(ended, nullptr, 0);
-    const auto staged = [](pid_t owner) { return ".qm-" + Orvane::CP::StagingOwner(owner) + "-42"; };
+    const pid_t ended = EndedProcess();
     // The same process id on a machine that shares the folder, and a name that says no machine.
     const std::string elsewhere = ".qm-elsewhere.example@" + std::to_string(ended) + "-42";
     const std::string unplaced = ".qm-" + std::to_string(ended) + "-42";
@@ -84,6 +87,44 @@ TEST(FileReplacement, ClearsAwayWhatAProgramThatWasStoppedLeftHalfWritten)
         names.push_back(item.get_item(CPath::item_name).utf8());
     EXPECT_THAT(names, testing::UnorderedElementsAre(staged(getpid()), staged(1), elsewhere, unplaced,
                                                      ".qm-42", "paper.docx"));
+}
+
+// A file of a library's data folder is made at the folder's top, where the rename into the file's own folder
+// takes one step, and the write clears what stopped programs left in both folders: the copy that a kill left
+// at the top, and what an earlier writer left beside the file. What a running program makes stays. A folder
+// that isn't there, or is on another file system, leaves the file to be made beside its target.
+TEST(FileReplacement, IsMadeInTheFolderGivenOnTheTargetsFileSystemAndClearsBoth)
+{
+    const TemporaryFolder folder;
+    const pid_t ended = EndedProcess();
+    const CPath top = folder / "Library.Data", target = folder.write("Library.Data/PDF/7/paper.pdf", "old");
+    const CPath beside = top / "PDF/7";
+    for (const std::string in : {"Library.Data/", "Library.Data/PDF/7/"}) {
+        folder.write(in + staged(ended), "half");
+        folder.write(in + staged(getpid()), "in the making");
+    }
+    {
+        CFileReplacement replacement(target, CFileReplacement::Flush::OnCommit, top.native());
+        EXPECT_EQ(replacement.path().get_item(CPath::item_parent), top);
+        EXPECT_TRUE(replacement.write("new"));
+        ASSERT_TRUE(replacement.commit());
+    }
+    EXPECT_EQ(ContentsOf(target), "new");
+    EXPECT_THAT(listing(top), testing::UnorderedElementsAre(top / "PDF", top / staged(getpid())));
+    EXPECT_THAT(listing(beside), testing::UnorderedElementsAre(target, beside / staged(getpid())));
+
+    std::vector<fs::path> elsewhere = {(folder / "missing").native()};
+    struct stat ours{}, shared{};
+    if (::stat(top.utf8().c_str(), &ours) == 0 && ::stat("/dev/shm", &shared) == 0 &&
+        ours.st_dev != shared.st_dev)
+        elsewhere.push_back("/dev/shm");
+    for (const fs::path& staging : elsewhere) {
+        CFileReplacement replacement(target, CFileReplacement::Flush::OnCommit, staging);
+        EXPECT_EQ(replacement.path().get_item(CPath::item_parent), beside) << staging;
+        EXPECT_TRUE(replacement.write("newer"));
+        ASSERT_TRUE(replacement.commit());
+    }
+    EXPECT_EQ(ContentsOf(target), "newer");
 }
 
 TEST(FileOperations, LeaveTheOldFileWhenTheDiskIsFull)

@@ -642,15 +642,21 @@ TEST_F(Kills, ADocumentSavedInTheHostOpensOldOrNew)
     }
 }
 
+// A PDF of the data folder, saved with notes again and again: every other kill comes as the new version is
+// made, and once the library is opened nothing is left at the folder's top or beside the PDF.
 TEST_F(Kills, APdfSavedWithNotesIsTheOldOrTheNewOneAndWhole)
 {
     createLibrary(library, 0);
     ASSERT_TRUE(CDir::create(files));
-    const CPath paper = Work::notedPaper(files);
+    const CPath data = folder / "Library.Data", paper = Work::notedPaper(data);
+    ASSERT_TRUE(CDir::create(paper.get_item(CPath::item_parent)));
     ASSERT_TRUE(
         CFileUtils::write(paper, TestPdf{.pages = std::vector<std::string>(400, "A page of text")}.bytes()));
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
-        const std::vector<int> acknowledged = killWorker("notes", randomDelay(2500), step);
+        const std::vector<int> acknowledged =
+            kill % 2 == 0 ? killWorker("notes", randomDelay(2500), step)
+                          : killWorker("notes", milliseconds(60'000), step, library,
+                                       {data.utf8(), paper.get_item(CPath::item_parent).utf8()});
         // Read strictly, as a file cut short or mixed would not be.
         AnnotationFile::Contents contents;
         ASSERT_NO_THROW(contents = AnnotationFile::readBytes(ContentsOf(paper))) << "after kill " << kill;
@@ -668,7 +674,9 @@ TEST_F(Kills, APdfSavedWithNotesIsTheOldOrTheNewOneAndWhole)
         EXPECT_TRUE(stored == lastAcknowledged + 1 || stored == lastAcknowledged + 2) << stored;
         storedUnanswered += stored == lastAcknowledged + 2;
         step = stored;
-        checkFolder(files, {"paper.pdf"});
+        ThrowOnError(reopen()->Close());
+        checkFolder();
+        expectNothingHiddenInDataFolder();
     }
 }
 

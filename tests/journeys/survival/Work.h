@@ -53,10 +53,10 @@ inline CPath otherLibrary(const CPath& files)
     return files / "Other.qmk";
 }
 
-// The PDF that notes are saved into, and the text of each step's note.
-inline CPath notedPaper(const CPath& files)
+// The PDF that notes are saved into, a file of the library's data folder, and the text of each step's note.
+inline CPath notedPaper(const CPath& dataFolder)
 {
-    return files / "paper.pdf";
+    return dataFolder / "PDF/1/paper.pdf";
 }
 
 inline QString noteText(int step)

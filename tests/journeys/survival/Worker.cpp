@@ -1,4 +1,5 @@
 #include "desktop/files/CompressedLibrary.h"
+#include "desktop/pdf/PdfDocumentCache.h"
 #include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/shell/documents/FileMoves.h"
 #include "foundation/failure/StatusError.h"
@@ -19,6 +20,7 @@
 #include "support/sync/LoopbackSyncServer.h"
 
 #include <QComboBox>
+#include <QTest>
 
 #include <cstdio>
 
@@ -145,14 +147,22 @@ protected:
 
     // Through the Import command, as the user does it.
     // One note more in the PDF, which tells its step, saved as the pane saves it.
-    void annotate(int step) const
+    // Through the library's open PDFs, as its panes save them.
+    void annotate(int step)
     {
-        NoteDocument notes(Work::notedPaper(files).qstring());
+        auto& cache = *documents().frontDocument()->providers().find<PdfDocumentCache>();
+        const QString paper = Work::notedPaper(database->GetDataFolder()).qstring();
+        if (!cache.holds(paper)) {
+            ASSERT_TRUE(cache.getPDFDoc(paper, &pdfOwner));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !cache.readsNotes(paper); }, 60'000));
+        }
+        const std::shared_ptr<NoteDocument> notes = cache.notesFor(paper);
+        ASSERT_TRUE(notes);
         auto note = PdfNote::create(NoteKind::Square, QRectF(40 + step % 50 * 10, 40, 8, 8));
         note->setString(Work::noteText(step));
-        notes.addNote(note, step % notes.pageCount(), "Add Note");
+        notes->addNote(note, step % notes->pageCount(), "Add Note");
         QString error;
-        ASSERT_TRUE(notes.save(&error)) << error.toStdString();
+        ASSERT_TRUE(notes->save(&error)) << error.toStdString();
     }
 
     void importPdfs(int step)
@@ -192,6 +202,7 @@ protected:
     std::string kind;
     CBasePtr<IDatabase> database;
     CBasePtr<IDatabase> other;
+    const QObject pdfOwner;
     const CPath files{qgetenv("QM_KILL_FILES").toStdString()};
 };
 

@@ -280,7 +280,8 @@ bool NoteDocument::save(QString* error)
         AnnotationFile::write(m_path, version ? mergedInto(*version) : written());
     if (!result.ok)
         return failed(result.error);
-    CFileReplacement replacement(m_path.toStdString());
+    CFileReplacement replacement(m_path.toStdString(), CFileReplacement::Flush::OnCommit,
+                                 m_stagingFolder.toStdString());
     replacement.write(result.bytes);
     if (!replacement.commit())
         return failed(QString::fromStdString(replacement.error()));

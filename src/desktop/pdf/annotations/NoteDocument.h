@@ -26,6 +26,10 @@ public:
     const QString& path() const { return m_path; }
     // The file has another name now: save writes there.
     void moveTo(const QString& path) { m_path = path; }
+    // Where save makes the file's new version before it takes the file's place; beside the file when empty.
+    // For a file of a library's data folder that is the folder's top, where what a stopped save left is
+    // cleared by the next file that comes in or by opening the library, not left in the file's own folder.
+    void stageIn(const QString& folder) { m_stagingFolder = folder; }
     // Another version of the file has taken its name since it was read, as a sync's does, while the notes
     // have unsaved changes. Saving then writes those changes into that version, which keeps its own notes,
     // and reads it again: the changes made here are the newer ones, and nothing of either side is lost.
@@ -96,6 +100,7 @@ private:
     };
 
     QString m_path;
+    QString m_stagingFolder;
     std::vector<AnnotationFile::PageInfo> m_info;
     std::vector<std::vector<NotePtr>> m_pages;
     std::map<const PdfNote*, Original> m_originals;
