@@ -28,7 +28,7 @@ option(QUILLMARK_FUZZ "Build the fuzzing programs, with the sanitizers" OFF)
 if(QUILLMARK_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
-# Tests under it read tests/tsan.supp for what isn't ours (tests/support/TsanOptions.cpp).
+# Its programs and tests read tests/tsan.supp for what isn't ours (tests/support/tsan).
 option(QUILLMARK_TSAN "Build with the thread sanitizer" OFF)
 if(QUILLMARK_SANITIZE OR QUILLMARK_FUZZ)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)

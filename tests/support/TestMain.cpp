@@ -20,8 +20,8 @@ void dropPlatformRemarks(QtMsgType type, const QMessageLogContext& context, cons
 
 } // namespace
 
-#ifdef QUILLMARK_TSAN_OPTIONS
-extern "C" const char* __tsan_default_options(); // support/ThreadSanitizer.cpp
+#ifdef QUILLMARK_TSAN
+extern "C" const char* __tsan_default_options(); // support/tsan/ThreadSanitizer.cpp
 #endif
 
 // Each test program runs in a home of its own and off screen, and so does whatever it starts.
@@ -39,7 +39,7 @@ int main(int argc, char** argv)
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:"); // Keeps the user's keychain out of reach.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("LC_ALL", "C.UTF-8");
-#ifdef QUILLMARK_TSAN_OPTIONS
+#ifdef QUILLMARK_TSAN
     qputenv("TSAN_OPTIONS", __tsan_default_options() + (" " + qgetenv("TSAN_OPTIONS")));
 #endif
 
@@ -52,7 +52,7 @@ int main(int argc, char** argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     const QApplication application(argc, argv);
-#ifdef QUILLMARK_TSAN_OPTIONS
+#ifdef QUILLMARK_TSAN
     const UnansweredDialogs unanswered(std::chrono::seconds(60)); // Work is many times slower under it.
 #else
     const UnansweredDialogs unanswered(std::chrono::seconds(10));

@@ -1,4 +1,4 @@
-// What the tests need of the thread sanitizer's build (PRESET=tsan), which Debian's Qt isn't made with.
+// What programs and tests need under the thread sanitizer (PRESET=tsan), which Debian's Qt isn't built with.
 
 #ifdef QUILLMARK_TSAN_OPTIONS
 
@@ -51,7 +51,7 @@ private:
 
 } // namespace
 
-// What the tests read of the sanitizer's options, and pass on to the programs that they start.
+// The sanitizer's options before those of TSAN_OPTIONS, which the tests pass on to what they start.
 extern "C" const char* __tsan_default_options()
 {
     return QUILLMARK_TSAN_OPTIONS;
