@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QProxyStyle>
+
+// Fusion, with the few choices that make Qt's own dialogs match ours, and the marks that Fusion leaves out of
+// a dark palette.
+class QuillmarkStyle : public QProxyStyle {
+public:
+    QuillmarkStyle();
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* result) const override;
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override;
+
+    using QProxyStyle::polish;
+    void polish(QPalette& palette) override;
+};
