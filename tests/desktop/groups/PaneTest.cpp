@@ -12,6 +12,8 @@
 #include "widgets/commands/CommandTarget.h"
 
 #include <QAbstractButton>
+#include <QImage>
+#include <QPainter>
 #include <QStandardItemModel>
 
 using testing::ElementsAre;
@@ -254,6 +256,29 @@ TEST_F(GroupsTest, ARowAsksForTheSameWidthWhateverItsCount)
     const int uncounted = cell.sizeHint(option, model.index(0, 0)).width();
     for (int row = 1; row < model.rowCount(); ++row)
         EXPECT_EQ(cell.sizeHint(option, model.index(row, 0)).width(), uncounted) << row;
+}
+
+TEST_F(GroupsTest, ACountGivesWayToTheNameInANarrowPane)
+{
+    QStandardItemModel model;
+    for (const QVariant& count : {QVariant(20'060), QVariant()}) {
+        auto* item = new QStandardItem("All References");
+        item->setData(count, OGroupGrid::CountRole);
+        model.appendRow(item);
+    }
+    const OGroupCell cell;
+    const auto drawn = [&](int row, int width) {
+        QStyleOptionViewItem option;
+        option.initFrom(&view());
+        option.rect = QRect(QPoint(), QSize(width, cell.sizeHint(option, model.index(row, 0)).height()));
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        cell.paint(&painter, option, model.index(row, 0));
+        return image;
+    };
+    EXPECT_NE(drawn(0, 300), drawn(1, 300));
+    EXPECT_EQ(drawn(0, 80), drawn(1, 80));
 }
 
 TEST_F(GroupsTest, ThePaneKeepsRoomForTheNamesThatComeUpLater)

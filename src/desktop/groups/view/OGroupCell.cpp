@@ -71,6 +71,15 @@ int nameWidth(const QRect& label, const QRect& badge)
     return label.width() - (badge.isEmpty() ? 0 : badge.width() + kPadding);
 }
 
+// The count gives way to the name: it shows only while the name beside it keeps half the row, or the whole
+// of itself where that is less.
+QRect shownBadge(const QRect& label, const QFont& font, const QModelIndex& index)
+{
+    const QRect badge = badgeRect(label, font, countText(index));
+    const int name = QFontMetrics(labelFont(font, index)).horizontalAdvance(index.data().toString());
+    return nameWidth(label, badge) >= std::min(name, label.width() / 2) ? badge : QRect();
+}
+
 void fillRounded(QPainter& painter, const QRect& rect, double radius, const QColor& color)
 {
     painter.setPen(Qt::NoPen);
@@ -136,13 +145,12 @@ void OGroupCell::paint(QPainter* painter, const QStyleOptionViewItem& option, co
     else
         drawArrow(*painter, icon, option.state & QStyle::State_Open, quietText);
 
-    const QString count = countText(index);
-    const QRect badge = badgeRect(label, option.font, count);
+    const QRect badge = shownBadge(label, option.font, index);
     if (!badge.isEmpty()) {
         fillRounded(*painter, badge, badge.height() / 2.0, faded(text, 0.08));
         painter->setFont(smaller(option.font));
         painter->setPen(quietText);
-        painter->drawText(badge, Qt::AlignCenter, count);
+        painter->drawText(badge, Qt::AlignCenter, countText(index));
     }
 
     painter->setFont(labelFont(option.font, index));
@@ -177,7 +185,7 @@ bool OGroupCell::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QSt
     const QRect label = computeRects(option.rect, option.font, index).label;
     const QString name = index.data().toString();
     const bool isCut = QFontMetrics(labelFont(option.font, index)).horizontalAdvance(name) >
-                       nameWidth(label, badgeRect(label, option.font, countText(index)));
+                       nameWidth(label, shownBadge(label, option.font, index));
     QToolTip::showText(event->globalPos(), isCut ? Qt::convertFromPlainText(name, Qt::WhiteSpaceNormal) : "",
                        view);
     return isCut;
