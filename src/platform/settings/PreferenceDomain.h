@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QVariant>
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <mutex>
@@ -91,7 +92,8 @@ private:
     Values m_unsaved;
     QByteArray m_fileBytes;
     bool m_fileIsDamaged = false;
-    bool m_readFromStorage = false;
+    // Written under the lock, and read before it is taken.
+    std::atomic<bool> m_readFromStorage = false;
     std::chrono::steady_clock::time_point m_nextRefresh;
 };
 

@@ -60,6 +60,22 @@ TEST_F(Preferences, WritersKeepEachOthersChanges)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !ours.contains("ours0"); }));
 }
 
+// Each thread reads back its own changes to the one domain while the other writes.
+TEST_F(Preferences, ThreadsShareADomain)
+{
+    constexpr int kKeysEach = 25;
+    const auto write = [this](const std::string& prefix) {
+        for (int number = 0; number < kKeysEach; ++number) {
+            ours.setValue(prefix + std::to_string(number), number);
+            EXPECT_EQ(ours.integer(prefix + std::to_string(number)), number);
+        }
+    };
+    std::thread other(write, "other");
+    write("main");
+    other.join();
+    EXPECT_EQ(theirs.values().size(), 2 * kKeysEach);
+}
+
 TEST_F(Preferences, OnlyRealChangesAreAnnounced)
 {
     QSignalSpy changes(&ours, &PreferenceDomain::changed);
