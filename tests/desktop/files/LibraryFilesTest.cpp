@@ -135,6 +135,20 @@ protected:
         return documents().openDocumentWithContentsOfFile(path);
     }
 
+    // The staging folder in `in` of an expansion of the source into Refs.qmk, by a process that has ended, as
+    // it set out: the library and its data folder in it, named there for the target.
+    CPath stoppedExpansion(const CPath& in, pid_t ended) const
+    {
+        const CPath staging = in / (".quillmark-" + Orvane::CP::StagingOwner(ended) + "-x");
+        EXPECT_TRUE(CDir::create(staging));
+        std::filesystem::copy(source.path().native(), (staging / "expanded.qmk").native());
+        std::filesystem::copy((source.folder() / "Library.Data").native(),
+                              (staging / "expanded.Data").native(), std::filesystem::copy_options::recursive);
+        std::filesystem::create_hard_link((staging / "expanded.qmk").native(), (staging / "sent").native());
+        EXPECT_TRUE(CFileUtils::write(staging / "target", "Refs.qmk"));
+        return staging;
+    }
+
     TestLibrary source;
     std::vector<RecordId> ids;
 };
@@ -274,13 +288,7 @@ TEST_F(LibraryFiles, AnExpansionStoppedOnItsWayLeavesTheLibraryWholeOrAsItWas)
                                                 << replacing << ", writer first " << writerFirst);
                 const CPath in = folder / ("made-" + std::to_string(++made));
                 const CPath target = in / "Refs.qmk";
-                const CPath staging = in / (".quillmark-" + Orvane::CP::StagingOwner(ended) + "-x");
-                ASSERT_TRUE(CDir::create(staging));
-                std::filesystem::copy(source.path().native(), (staging / "expanded.qmk").native());
-                std::filesystem::copy((source.folder() / "Library.Data").native(),
-                                      (staging / "expanded.Data").native(),
-                                      std::filesystem::copy_options::recursive);
-                ASSERT_TRUE(CFileUtils::write(staging / "target", "Refs.qmk"));
+                const CPath staging = stoppedExpansion(in, ended);
                 if (replacing) {
                     ASSERT_TRUE(CDir::create(staging / "former"));
                     CBasePtr<OVServices::IDatabase> former;
@@ -319,6 +327,69 @@ TEST_F(LibraryFiles, AnExpansionStoppedOnItsWayLeavesTheLibraryWholeOrAsItWas)
                 }
                 EXPECT_THAT(hiddenIn(in), testing::IsEmpty());
             }
+        }
+    }
+}
+
+// An expansion stopped between its library's file and its data folder gives the data folder to the file that
+// it sent, not to a library without one that has come to the target since: a new library without
+// attachments, one whose data folder the user removed, or another program's, which the user may still open
+// as it is. The expansion's library then stays hidden beside it, whole. A staging folder of an earlier
+// version, which kept no second name of the file that it sent, counts the file at the target as its own. The
+// move of a program still at work is left to it.
+TEST_F(LibraryFiles, AStoppedExpansionGivesItsDataFolderOnlyToTheFileThatItSent)
+{
+    source.close();
+    launchWithLibrary();
+    const pid_t ended = EndedProcess();
+    struct Case {
+        bool sentNamed, replacedSince, writerFirst, running = false;
+    };
+    int made = 0;
+    for (const Case row : {Case{true, true, false}, Case{true, true, true}, Case{false, false, false},
+                           Case{false, false, true}, Case{true, false, true, true}}) {
+        SCOPED_TRACE(testing::Message()
+                     << "named " << row.sentNamed << ", replaced " << row.replacedSince << ", writer first "
+                     << row.writerFirst << ", running " << row.running);
+        const CPath in = folder / ("came-" + std::to_string(++made)), target = in / "Refs.qmk";
+        const CPath staging = stoppedExpansion(in, row.running ? getpid() : ended);
+        if (!row.sentNamed)
+            ASSERT_TRUE(CFileUtils::remove(staging / "sent"));
+        ASSERT_TRUE(CFileUtils::rename(staging / "expanded.qmk", target));
+        if (row.replacedSince) {
+            ASSERT_TRUE(CFileUtils::remove(target));
+            const CPath other = folder / ("other-" + std::to_string(made) + ".qmk");
+            CBasePtr<OVServices::IDatabase> created;
+            ASSERT_EQ(GetDatabaseService()->CreateDatabase(other.utf8(), created), Status::Ok);
+            ASSERT_EQ(created->Close(), Status::Ok);
+            ASSERT_TRUE(CFileUtils::copy(other, target));
+            alerts.answer(L"Open");
+        }
+
+        if (row.writerFirst) {
+            const StagingFolder next(in / "Next.qmk");
+        }
+        if (row.running) {
+            alerts.answer(L"Cancel");
+            EXPECT_FALSE(open(target));
+            EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is missing")));
+            EXPECT_FALSE((in / "Refs.Data").exists());
+            EXPECT_THAT(contentsIn(staging / "expanded.Data/PDF"), ElementsAre("%PDF"));
+            continue;
+        }
+        const ILibraryWindow* opened = open(target);
+        ASSERT_TRUE(opened);
+        if (row.replacedSince) {
+            EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is missing")));
+            EXPECT_THAT(titlesOf(opened), testing::IsEmpty());
+            EXPECT_THAT(contentsIn(in / "Refs.Data"), testing::IsEmpty());
+            EXPECT_THAT(contentsIn(staging / "expanded.Data/PDF"), ElementsAre("%PDF"));
+            EXPECT_TRUE((staging / "sent").exists());
+        } else {
+            EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+            EXPECT_EQ(titlesOf(opened).size(), 5u);
+            EXPECT_THAT(contentsIn(in / "Refs.Data/PDF"), ElementsAre("%PDF"));
+            EXPECT_THAT(hiddenIn(in), testing::IsEmpty());
         }
     }
 }

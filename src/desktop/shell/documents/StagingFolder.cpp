@@ -13,6 +13,9 @@
 
 #include <set>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr std::string_view kPrefix = ".quillmark-";
@@ -20,6 +23,10 @@ constexpr std::string_view kPrefix = ".quillmark-";
 constexpr const char* kFormer = "former";
 // The file of a staging folder that names the library's target beside it, written before anything moves.
 constexpr const char* kTarget = "target";
+// A second name of the library's file that the staging folder sends to the target, made before anything
+// moves. It tells that file at the target from any library that came there since, which a file number that
+// the file system gave again could not, since the file keeps its number while the name is there.
+constexpr const char* kSent = "sent";
 
 // A folder that can't be looked into may hold one.
 bool holdsFormerLibrary(const std::filesystem::path& folder)
@@ -54,6 +61,19 @@ CPath targetOf(const CPath& staging)
     return staging.get_item(CPath::item_parent) / name;
 }
 
+// Whether the library's file at the target is the one that the staging folder sent there, and not one that
+// has come there since without a data folder, such as a new library with no attachments or one whose data
+// folder the user removed. A staging folder without the second name, from a file system that has none or
+// from an earlier version, can't tell them apart and counts the file as its own.
+bool sentTo(const CPath& staging, const CPath& target)
+{
+    struct stat sent{}, there{};
+    if (::stat((staging / kSent).utf8().c_str(), &sent) != 0)
+        return errno == ENOENT;
+    return ::stat(target.utf8().c_str(), &there) == 0 && sent.st_dev == there.st_dev &&
+           sent.st_ino == there.st_ino;
+}
+
 // Completes a move that was stopped between the library's file, which is at the target, and its data folder,
 // which is still in the staging folder. False while that is left undone; true also when there is no such
 // move, as before the library set out or once both parts arrived.
@@ -63,9 +83,9 @@ bool joinDataFolder(const CPath& staging)
     const CPath staged = stagedLibrary(staging);
     if (target.empty() || staged.exists() || !DataFolderOf(staged).exists() || !target.exists())
         return true;
-    // Something else that has come to the target since is not ours to replace.
+    // Something else that has come to the target since is not ours to replace, nor to give a data folder.
     FileMoves moves;
-    if (DataFolderOf(target).exists() || !moves.moveLibrary(staged, target))
+    if (DataFolderOf(target).exists() || !sentTo(staging, target) || !moves.moveLibrary(staged, target))
         return false;
     moves.commit();
     return true;
@@ -98,6 +118,9 @@ bool StagingFolder::install(const CPath& staged)
     FileMoves moves;
     // Under its own name, so that whoever finds it after a crash knows where it belongs.
     const CPath former = CPath(m_folder.path()) / kFormer;
+    // A file system without second names sends the library all the same.
+    [[maybe_unused]] const bool named =
+        ::link(staged.utf8().c_str(), (CPath(m_folder.path()) / kSent).utf8().c_str()) == 0;
     // Deleting takes what the engine keeps beside the former library, which must not meet the new one.
     if (CFileUtils::write(CPath(m_folder.path()) / kTarget, m_target.get_item(CPath::item_name).utf8()) &&
         CDir::create(former) && moves.moveLibrary(m_target, former / m_target.get_item(CPath::item_name)) &&
@@ -149,7 +172,8 @@ void FinishStoppedReplacement(const CPath& target)
             continue; // Something else has come to the target since.
         } else if (DataFolderOf(staged).exists()) {
             // Stopped between the new library's file and its data folder, both whole.
-            if (DataFolderOf(target).exists() || !moves.moveLibrary(staged, target))
+            if (DataFolderOf(target).exists() || !sentTo(staging, target) ||
+                !moves.moveLibrary(staged, target))
                 continue;
             moves.commit();
         }

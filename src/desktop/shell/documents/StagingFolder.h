@@ -7,9 +7,10 @@
 #include <functional>
 
 // A hidden folder of a unique name, in which a library is made whole before it takes its place. It lies
-// beside that place, so that putting the library there is a matter of renaming, and names that place before
-// anything moves, so that a library whose file arrived without its data folder can be completed by whoever
-// comes next: the next staging folder made there, or opening a library there. It goes when this does.
+// beside that place, so that putting the library there is a matter of renaming, and names that place, and
+// keeps a second name of the library's file, before anything moves, so that a library whose file arrived
+// without its data folder can be completed by whoever comes next: the next staging folder made there, or
+// opening a library there, and only while the file there is the one sent. It goes when this does.
 class StagingFolder {
 public:
     explicit StagingFolder(const CPath& target);
