@@ -15,6 +15,8 @@ using Common::UTF8ToWide;
 #include <QThreadPool>
 #include <QTimer>
 
+#include <stdsoap2.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -147,10 +149,15 @@ void SoapCall::Cancel()
 
 void SoapCall::Invoke(int callId, const Work& work)
 {
+    InvokePrepared(callId, [&work](soap*) { return work; });
+}
+
+void SoapCall::InvokePrepared(int callId, const Preparation& prepare)
+{
     m_progress->SetStatusMessage(callId);
     for (;;) {
         try {
-            attempt(work);
+            attempt(prepare);
             return;
         } catch (const CSoapException& failure) {
             if (failure.GetErrorCode() != CSoapException::kProxyAuthentication || !recoverProxyCredentials())
@@ -159,18 +166,37 @@ void SoapCall::Invoke(int callId, const Work& work)
     }
 }
 
-void SoapCall::attempt(const Work& work)
+void SoapCall::waitForAbandoned()
 {
-    // The work of a call that was given up may still be ending; the context is its until then.
     if (m_running) {
         std::unique_lock hold(m_running->lock);
         m_running->changed.wait(hold, [&] { return m_running->done; });
     }
+}
+
+void SoapCall::FreeMemory()
+{
+    waitForAbandoned();
+    soap_destroy(m_connection->context());
+    soap_end(m_connection->context());
+}
+
+void SoapCall::attempt(const Preparation& prepare)
+{
+    waitForAbandoned();
     auto state = std::make_shared<CallState>();
     {
         std::lock_guard hold(m_runningLock);
         m_connection->beginCall();
         m_running = state;
+    }
+    // Made once the call has begun, so that a cancel meanwhile counts for it.
+    Work work;
+    try {
+        work = prepare(m_connection->context());
+    } catch (...) {
+        state->finish(nullptr);
+        throw;
     }
     std::shared_ptr<SoapConnection> connection = m_connection;
     const auto run = [state, connection, work] {

@@ -19,11 +19,16 @@ struct CallCarrier;
 // the pool while the wait serves the window, and the user's cancel (through the progress) ends it; calls in
 // quick succession keep one pool thread, and the wait first looks for the end for a moment before it sleeps.
 // Another thread makes its call itself, which Cancel ends at its next wait for the connection.
+// A cancelled call returns at once while its work still ends on the pool, so the work owns what it reads
+// and writes: copies of the arguments, and results that the caller takes only from a call that succeeded.
 class SoapCall {
 public:
     // The call's work: it uses the context and throws CSoapException when it fails. Whatever it throws, the
     // caller's Invoke throws.
     using Work = std::function<void(soap*)>;
+    // Makes the work of an attempt on the caller's thread, once the context is free of any call before: what
+    // the work needs of the caller's is read there, into what the work owns.
+    using Preparation = std::function<Work(soap*)>;
 
     SoapCall(const std::string& address, OVServices::IProgress* progress);
     ~SoapCall();
@@ -33,13 +38,19 @@ public:
     // Returns when the call succeeded; throws its failure, or code 10000 when it was cancelled. A proxy that
     // asks for credentials is asked again with those the user gives.
     void Invoke(int callId, const Work& work);
+    // The same, with the work of each attempt made by `prepare`; whatever that throws, Invoke throws.
+    void InvokePrepared(int callId, const Preparation& prepare);
     // From any thread: the waiting call ends at once and silently, and so does its work.
     void Cancel();
 
     SoapConnection& connection() const { return *m_connection; }
+    // Between calls: frees what the context holds, once the work of a call given up has ended.
+    void FreeMemory();
 
 private:
-    void attempt(const Work& work);
+    // The work of a call that was given up may still be ending; the context is its until then.
+    void waitForAbandoned();
+    void attempt(const Preparation& prepare);
     bool recoverProxyCredentials();
 
     std::shared_ptr<SoapConnection> m_connection;

@@ -14,11 +14,13 @@
 #include <QFile>
 #include <QNetworkProxyFactory>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -63,6 +65,75 @@ int FailureOf(const std::function<void()>& call)
     }
     return 0;
 }
+
+// Cancels at its first step while `cancelled` holds.
+struct CancellingProgress : ScriptedProgress {
+    const bool* cancelled;
+    explicit CancellingProgress(const bool* flag)
+        : ScriptedProgress([](int) { return true; }), cancelled(flag)
+    {
+    }
+    bool IncrementProgress() override { return !*cancelled; }
+};
+
+// A bag that counts what other threads than the one that made it read of it.
+class WatchedBag : public Transfer::ITransferDetailsImp {
+public:
+    int GetInfo(const char* key, std::string& utf8) const override
+    {
+        seen();
+        return ITransferDetailsImp::GetInfo(key, utf8);
+    }
+    int GetInfo(const wchar_t* key, std::wstring& value) const override
+    {
+        seen();
+        return ITransferDetailsImp::GetInfo(key, value);
+    }
+    int GetInfo(const wchar_t* key, long* value) const override
+    {
+        seen();
+        return ITransferDetailsImp::GetInfo(key, value);
+    }
+    int GetInfo(const wchar_t* key, void** address) const override
+    {
+        seen();
+        return ITransferDetailsImp::GetInfo(key, address);
+    }
+
+    mutable std::atomic<int> readElsewhere = 0;
+
+private:
+    void seen() const
+    {
+        if (std::this_thread::get_id() != m_maker)
+            ++readElsewhere;
+    }
+
+    const std::thread::id m_maker = std::this_thread::get_id();
+};
+
+// While it lives, work handed to the pool waits.
+class HeldPool {
+public:
+    HeldPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start(
+            [released = m_released.get_future().share()] { released.wait(); });
+    }
+    ~HeldPool()
+    {
+        m_released.set_value();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    HeldPool(const HeldPool&) = delete;
+    HeldPool& operator=(const HeldPool&) = delete;
+
+private:
+    const int m_threads;
+    std::promise<void> m_released;
+};
 
 QByteArray RandomBytes(qsizetype size)
 {
@@ -331,12 +402,7 @@ TEST_F(SyncCallTest, ACancelledStalledCallEndsSilentlyAndTheNextOneWorks)
     StallingServer stalling(StallingServer::Mode::Stall);
     bool cancelled = false;
     QTimer::singleShot(300, [&] { cancelled = true; });
-    struct Cancelling : ScriptedProgress {
-        bool* cancelled;
-        explicit Cancelling(bool* flag) : ScriptedProgress([](int) { return true; }), cancelled(flag) {}
-        bool IncrementProgress() override { return !*cancelled; }
-    };
-    auto cancelling = CreateInstance<Cancelling>(&cancelled);
+    auto cancelling = CreateInstance<CancellingProgress>(&cancelled);
     auto bag = signedIn();
     CSyncSoapServer sync(cancelling.get());
     bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, stalling.address().c_str());
@@ -349,6 +415,30 @@ TEST_F(SyncCallTest, ACancelledStalledCallEndsSilentlyAndTheNextOneWorks)
                  (server.clientAddress() + "&authToken=" + token).c_str());
     sync.Call(Operation::GetSyncState, bag, reply);
     EXPECT_EQ(Values(reply)["readOnly"], L"0");
+}
+
+TEST_F(SyncCallTest, ACancelledCallsWorkNeedsNothingOfItsCallerOnceItHasReturned)
+{
+    auto account = signedIn();
+    std::string address;
+    account->GetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, address);
+    auto bag = CreateInstance<WatchedBag>();
+    bag->SetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, address.c_str());
+    const bool cancelled = true;
+    auto cancelling = CreateInstance<CancellingProgress>(&cancelled);
+    {
+        // The work starts only once its caller has gone, with the records it was to send.
+        HeldPool held;
+        RecordMap records{{"1", CSyncChunk{.biblioContentUpdated = "1", .fields = {{3, L"Given up"}}}}};
+        bag->SetInfo(Transfer::kRecordMap, &records);
+        CSyncSoapServer sync(cancelling.get());
+        response reply;
+        EXPECT_EQ(FailureOf([&] { sync.Call(Operation::CreateReference, bag, reply); }),
+                  CSoapException::kCancelled);
+    }
+    EXPECT_EQ(bag->readElsewhere, 0);
+    // The service has nothing of it.
+    EXPECT_EQ(Call(Operation::GetSyncState, account)["updateCount"], L"0");
 }
 
 TEST_F(SyncCallTest, QuickCallsInARowStillServeTheWindow)

@@ -19,7 +19,7 @@ using Transfer::ITransferDetails;
 // What one request is made of, in the context's memory, so that it lives as long as the reply.
 struct Builder {
     soap* context;
-    ITransferDetails* details;
+    const ITransferDetails* details;
     list* params;
 
     std::wstring text(const wchar_t* key) const { return details->Require(key); }
@@ -586,16 +586,16 @@ void _add_reference_request(soap* context, fn& call, const RecordMap& records, c
     b.add(reference);
 }
 
-int Call(soap* context, Operation operation, Transfer::ITransferDetails* details, response& reply)
+Outgoing Prepare(soap* context, Operation operation, const Transfer::ITransferDetails& details)
 {
     const Row* row = Find(operation);
     if (!row)
         throw CSoapException(CSoapException::kNoDetails);
-    CallModes modes(context, row->kind == kUpload, row->kind == kDownload);
-    request message;
+    Outgoing outgoing{operation, {}, {}, {}};
+    request& message = outgoing.message;
     message.fn_ = soap_new_std__vectorTemplateOffn(context);
     if (row->kind == kReferences) {
-        if (const auto* records = details->Address<RecordMap>(Transfer::kRecordMap))
+        if (const auto* records = details.Address<RecordMap>(Transfer::kRecordMap))
             for (const auto& [key, record] : *records) {
                 fn call;
                 call.name = row->name;
@@ -605,29 +605,36 @@ int Call(soap* context, Operation operation, Transfer::ITransferDetails* details
     } else {
         fn call;
         call.name = row->name;
-        Builder b{context, details, soap_new_list(context)};
+        Builder b{context, &details, soap_new_list(context)};
         call.list_ = b.params;
         row->build ? row->build(b) : RequiredValues(b, *row);
         message.fn_->push_back(call);
     }
-    std::string endpoint;
-    if (const int status = details->GetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, endpoint))
+    if (const int status = details.GetInfo(Transfer::akFileAttachmentsXRPCServiceUrl, outgoing.endpoint))
         throw status;
+    if (row->kind == kDownload) {
+        outgoing.download = ToUTF8(details.Require(Transfer::kGUID));
+        if (!IsSafeDownloadName(outgoing.download))
+            throw CSoapException(kUnsafeDownloadName);
+    }
+    return outgoing;
+}
 
+int Send(soap* context, Outgoing& call, response& reply)
+{
+    const Row* row = Find(call.operation);
+    CallModes modes(context, row->kind == kUpload, row->kind == kDownload);
     int status = 0;
     if (row->kind == kDownload) {
-        const std::string name = ToUTF8(details->Require(Transfer::kGUID));
-        if (!IsSafeDownloadName(name))
-            return kUnsafeDownloadName;
-        DownloadTarget target(context, name);
-        status = target.finish(_send_request(context, endpoint, message, reply));
+        DownloadTarget target(context, call.download);
+        status = target.finish(_send_request(context, call.endpoint, call.message, reply));
         if (status == 0)
             FailXRPCError(reply);
         // An answer without the file's bytes is no download.
         return status == 0 && !target.received() ? SOAP_EOF : status;
     } else {
-        status = row->kind == kUpload ? _put_data(context, endpoint, message, reply)
-                                      : _send_request(context, endpoint, message, reply);
+        status = row->kind == kUpload ? _put_data(context, call.endpoint, call.message, reply)
+                                      : _send_request(context, call.endpoint, call.message, reply);
     }
     // Each reference has its own result, and one that the service refuses is no failure of the others.
     if (status == 0 && row->kind == kReferences && reply.error_) {

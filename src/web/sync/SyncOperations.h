@@ -48,11 +48,22 @@ enum class Operation {
 // "ReferenceStore.getSyncState" and so on; empty for no operation.
 const char* WireName(Operation operation);
 
-// Builds the operation's request from the bag, sends it to the address under
-// "keyFileAttachmentsXRPCServiceUrl" and reads the reply. 0, or the runtime's status; throws the bag's status
-// for a value it must have, and CSoapException for an error in the reply. The bag is read before anything is
-// sent.
-int Call(soap* context, Operation operation, Transfer::ITransferDetails* details, response& reply);
+// One call as it goes out: its request, built in the context, the address under
+// "keyFileAttachmentsXRPCServiceUrl" and the name of a download. It holds nothing of the bag's, so that
+// whoever sends it needs nothing of its caller's.
+struct Outgoing {
+    Operation operation;
+    request message;
+    std::string endpoint;
+    // The GUID that names the file of a download; empty for the other calls.
+    std::string download;
+};
+
+// Reads the bag and builds the request: throws the bag's status for a value the call must have, and
+// CSoapException for an upload whose file can't be read or a download whose name is no plain file's.
+Outgoing Prepare(soap* context, Operation operation, const Transfer::ITransferDetails& details);
+// Sends it and reads the reply: 0, or the runtime's status; throws CSoapException for an error in the reply.
+int Send(soap* context, Outgoing& call, response& reply);
 
 // The field of a member of "biblioContent": 0 for the reference type, -1 for the style runs, -2 for a name
 // that is none; `multiple` for a list of values.

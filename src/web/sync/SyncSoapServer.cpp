@@ -1,7 +1,6 @@
 #include "web/sync/SyncSoapServer.h"
 
 #include "web/SitePrefs.h"
-#include "web/SoapConnection.h"
 
 #include <memory>
 
@@ -13,11 +12,15 @@ CSyncSoapServer::CSyncSoapServer(OVServices::IProgress* progress)
 void CSyncSoapServer::Call(QMWebSync::Operation operation,
                            const CBasePtr<Transfer::ITransferDetails>& details, QMWebSync::response& reply)
 {
-    // The work writes only into its own reply, which a cancelled caller no longer reads.
+    // The bag and what it points at are read here, before the work goes to the pool; the work sends what it
+    // owns and writes only into its own reply, which a cancelled caller no longer reads.
     auto received = std::make_shared<QMWebSync::response>();
-    Transfer::ITransferDetails* bag = details.get();
-    m_call.Invoke(static_cast<int>(operation), [operation, bag, received](soap* context) {
-        FailSoapError(QMWebSync::Call(context, operation, bag, *received));
+    m_call.InvokePrepared(static_cast<int>(operation), [&](soap* context) -> Web::SoapCall::Work {
+        auto outgoing =
+            std::make_shared<QMWebSync::Outgoing>(QMWebSync::Prepare(context, operation, *details));
+        return [outgoing, received](soap* context) {
+            FailSoapError(QMWebSync::Send(context, *outgoing, *received));
+        };
     });
     reply.src = received->src;
     reply.error_ = received->error_;
@@ -26,7 +29,5 @@ void CSyncSoapServer::Call(QMWebSync::Operation operation,
 
 void CSyncSoapServer::FreeReplies()
 {
-    soap* context = m_call.connection().context();
-    soap_destroy(context);
-    soap_end(context);
+    m_call.FreeMemory();
 }

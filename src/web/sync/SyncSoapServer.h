@@ -14,7 +14,8 @@ class CSyncSoapServer {
 public:
     explicit CSyncSoapServer(OVServices::IProgress* progress = nullptr);
 
-    // The work runs on another thread while this one waits; the bag must stay as it is meanwhile.
+    // The bag, and what it points at, is read on this thread before the work runs on another; a call that
+    // the user cancels leaves them at once.
     void Call(QMWebSync::Operation operation, const CBasePtr<Transfer::ITransferDetails>& details,
               QMWebSync::response& reply);
     // From any thread: the call that waits ends at once with code 10000.
