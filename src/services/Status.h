@@ -61,6 +61,7 @@ enum class [[nodiscard]] Status : std::int16_t {
     LinkLimit = 23051,
     DiskFull = 23052,
     DataFolderMissing = 23055,
+    LibraryMoved = 23056, // Its file is no longer where it was opened.
 };
 
 } // namespace OVServices

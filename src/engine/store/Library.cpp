@@ -311,6 +311,13 @@ void Library::requireWritable(bool meanwhile) const
     Require(isOpen(), Status::DatabaseError);
     Require(!m_readOnly, Status::DatabaseReadOnly);
     Require(meanwhile || !m_busy, Status::DatabaseBusy);
+    if (!file().isInPlace()) {
+        // Nothing more goes into a log that whatever file now has the name would be read with. What it
+        // holds goes into the file, where the caller would have written.
+        if (!meanwhile)
+            (void)Guard([&] { file().emptyLog(); });
+        Fail(Status::LibraryMoved);
+    }
 }
 
 void Library::requireChangeable(bool meanwhile) const
@@ -369,6 +376,8 @@ void Library::checkpointIfDue()
 
 void Library::startCheckpoint()
 {
+    if (!file().isInPlace()) // A connection of its own would open whatever file now has the name.
+        return (void)Guard([&] { file().emptyLog(); });
     // On a thread of the pool, through a connection of its own, so that the window doesn't wait for the disk.
     // What fails is tried again after the next change.
     auto done = std::make_shared<std::promise<void>>();
@@ -441,6 +450,9 @@ void Library::close()
     Require(!m_busy, Status::DatabaseBusy);
     m_closing = true;
     waitForCheckpoint();
+    const bool moved = !m_readOnly && !file().isInPlace();
+    if (moved)
+        (void)Guard([&] { file().emptyLog(); }); // SQLite plays no log into a file that has moved.
     if (!m_readOnly) {
         (void)Guard([&] { saveComputedLists(); }); // On a full disk they are computed again next time.
         removeSnapshot();
@@ -448,6 +460,8 @@ void Library::close()
     std::erase(openLibraries(), this);
     m_parts->extensions.clear();
     m_parts.reset();
+    if (moved && !m_path.exists())
+        LibraryFile::RemoveCompanions(m_path); // SQLite's, under a name that no file has now.
     notify([](IDatabaseNotifyCallback& listener) { listener.OnDatabaseClosed(); });
     m_listeners.clear();
 }

@@ -42,7 +42,11 @@ QStringList markedTexts(const QTextEdit& edit)
 
 class FieldTable : public EditorTest {
 protected:
-    void TearDown() override { editors().discardEditsOf(*library->currentRecordList()); }
+    void TearDown() override
+    {
+        editors().discardEditsOf(*library->currentRecordList());
+        ApplicationTest::TearDown();
+    }
 
     static QStringList titles()
     {

@@ -357,6 +357,7 @@ TEST_F(PdfPaneNotesTest, OnlyTheReadOnlyOfTwoOpenLibrariesLeavesItsToolsOff)
         ASSERT_TRUE(each->window()->findChild<PdfPaneView*>()->pdfView().document());
         EXPECT_EQ(stateOf("pdf.notes.squareTool", each->window()).enabled, !locked) << locked;
     }
+    end(); // While the files of its libraries are there.
 }
 
 } // namespace

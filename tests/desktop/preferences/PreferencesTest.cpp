@@ -269,6 +269,7 @@ TEST_F(Preferences, StopWordsAreListedOnceAndTheListSortsWithoutThemOnceSaved)
     for (const QString& word : before + QStringList{"Zum", "zum"})
         expected.push_back(word.toStdString());
     EXPECT_EQ(GetWordListService()->GetWords(Quillmark::IWordListService::List::TitleStopWords), expected);
+    end(); // While the files of its libraries are there.
 }
 
 TEST_F(Preferences, ChangeCaseWordsStayInOrderWhateverTheirCase)
@@ -358,6 +359,7 @@ TEST_F(Preferences, RenamedFieldsReachTheEngineAndTheEditorsOnSaveAndSurviveExpo
     window.doSavePreferences();
     EXPECT_EQ(types->GetReferenceType(RefType::Map)->name, "Chart");
     EXPECT_EQ(types->GetReferenceType(RefType::Thesis)->label(Field::Custom1), "Shelf Mark");
+    end(); // While the files of its libraries are there.
 }
 
 TEST_F(Preferences, ACancelledEditorOrADamagedImportChangesNothing)

@@ -248,6 +248,7 @@ TEST_F(SyncCloseAskedAgainTest, AQuitThatAnotherLibraryRefusesLeavesTheSyncsNext
     const std::vector<std::wstring> texts = alerts.takeTexts();
     EXPECT_THAT(texts,
                 testing::ElementsAre(testing::HasSubstr(L"changes that are not in your online library")));
+    end(); // While the files of its libraries are there.
 }
 
 namespace {

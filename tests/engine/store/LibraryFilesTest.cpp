@@ -101,6 +101,43 @@ TEST(LibraryFiles, AReadOnlyLibraryRefusesEveryWriteAndIsLeftUntouched)
     EXPECT_EQ(std::ranges::distance(CDir(library.folder().path())), 2);
 }
 
+TEST(LibraryFiles, ALibraryMovedWhileOpenKeepsWhatItStoredAndLeavesTheFileNowAtItsNameAlone)
+{
+    // Nothing, or another library put in its place, as a backup restored by hand or a folder kept in step
+    // by another program does.
+    for (const bool replaced : {false, true}) {
+        TestLibrary library, other("Other");
+        other.add({{Field::Title, L"Another library's"}});
+        other.close();
+        const auto records = AddNumbered(library, 2);
+        library.change(records->GetRecordID(0), {{Field::Title, L"Stored before the move"}});
+        const CPath moved = library.folder() / "Moved.qmk";
+        std::filesystem::rename(library.path().native(), moved.native());
+        if (replaced)
+            std::filesystem::rename(other.path().native(), library.path().native());
+
+        EXPECT_EQ(GetDatabaseExtension()->SetField(*records, Field::Label, "lost", nullptr),
+                  Status::LibraryMoved);
+        EXPECT_THAT(TextsOf(*AllOf(*library), Field::Title),
+                    ElementsAre("Stored before the move", "Record 2"));
+        FinishEngineIdleWork();
+        library.close();
+
+        EXPECT_THAT(TextsOf(*AllOf(*Open(moved, {.rebuildDataFolder = true})), Field::Title),
+                    ElementsAre("Stored before the move", "Record 2"));
+        if (!replaced) {
+            for (const wchar_t* companion : {L"-wal", L"-shm"})
+                EXPECT_FALSE(CPath(library.path().wide() + companion).exists());
+            continue;
+        }
+        EXPECT_EQ(Engine::Connection(library.path(), Engine::Connection::Mode::ReadOnly)
+                      .text("PRAGMA integrity_check")
+                      .value_or(""),
+                  "ok");
+        EXPECT_THAT(TextsOf(*AllOf(*Open(library.path())), Field::Title), ElementsAre("Another library's"));
+    }
+}
+
 TEST(LibraryFiles, AProtectedFileOrFolderOpensReadOnly)
 {
     using std::filesystem::perm_options, std::filesystem::perms;

@@ -22,6 +22,9 @@ class ApplicationTest : public testing::Test {
 protected:
     ApplicationTest();
     ~ApplicationTest() override;
+    // The application ends while what the test made for it is still there, such as the files of its
+    // libraries.
+    void TearDown() override { end(); }
 
     // As the program starts. An application that is still running is ended first, without being asked.
     void launch(const std::vector<CPath>& files = {});

@@ -57,6 +57,7 @@ LibraryFile::LibraryFile(const CPath& path, bool readOnly)
 
 std::unique_ptr<Connection> LibraryFile::openReader() const
 {
+    Require(isInPlace(), Status::LibraryMoved); // It would read whatever file has the name now.
     auto reader = std::make_unique<Connection>(m_path, isReadOnly() ? m_mode : Connection::Mode::ReadOnly);
     reader->execute("PRAGMA cache_size = 16"); // It reads each page once, and the same few buffers stay warm.
     return reader;
@@ -79,6 +80,11 @@ void LibraryFile::prepareForWriting()
 void LibraryFile::checkpoint()
 {
     m_sql.run("PRAGMA wal_checkpoint(PASSIVE)");
+}
+
+void LibraryFile::emptyLog()
+{
+    m_sql.run("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 void LibraryFile::copyTo(const CPath& newFile)

@@ -48,6 +48,11 @@ public:
     void prepareForWriting();
     // Moves the log's contents into the file, which is then whole by itself.
     void checkpoint();
+    // Whether the file is still at its name. SQLite keeps the log under that name, for whatever file comes to
+    // have it.
+    bool isInPlace() const { return !m_sql.fileHasMoved(); }
+    // Puts the log into the file, wherever the file is now, and empties it.
+    void emptyLog();
     // A consistent, compacted copy.
     void copyTo(const CPath& newFile);
 
