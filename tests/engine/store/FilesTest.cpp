@@ -1,11 +1,14 @@
 #include "engine/store/StoreTest.h"
 
+#include "engine/store/files/DataFolder.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/prefs/Preferences.h"
 #include "services/IDatabaseScrap.h"
+#include "support/EndedProcess.h"
 
-#include <sys/wait.h>
+#include <fstream>
+
 #include <unistd.h>
 
 namespace {
@@ -161,10 +164,7 @@ TEST_F(Files, AnAbandonedEditLeavesWhatWasSaved)
 // that comes in; a copy that a running program is making stays.
 TEST_F(Files, WhatAStoppedCopyLeftGoesWhenTheLibraryOpensOrTheNextFileComesIn)
 {
-    const pid_t ended = fork();
-    if (ended == 0)
-        _exit(0);
-    waitpid(ended, nullptr, 0);
+    const pid_t ended = EndedProcess();
     const CPath data = library->GetDataFolder();
     const auto staged = [](pid_t owner, const char* rest) {
         return ".qm-" + Orvane::CP::StagingOwner(owner) + "-" + rest;
@@ -194,6 +194,52 @@ TEST_F(Files, WhatAStoppedCopyLeftGoesWhenTheLibraryOpensOrTheNextFileComesIn)
     library.attach(id, library.folder().write("second.pdf", "second"));
     EXPECT_THAT(hidden(), ElementsAre(running));
     EXPECT_THAT(storedFiles(*library), ElementsAre("paper.pdf", "plot.png", "second.pdf"));
+}
+
+// Beside an attached file, writers of earlier versions made their copies, as a save of notes did before it
+// was made at the data folder's top, and a kill left them there. Neither opening the library nor the next
+// file that comes in walks the folders of attachments for them, but a file that is replaced or removed clears
+// its own folder, so that the folder goes with its last file. What a running program makes stays, and so does
+// a staging name that tells no machine, whose program may be at work on another.
+TEST_F(Files, WhatAStoppedWriterLeftBesideAFileGoesWhenTheFileIsReplacedOrRemoved)
+{
+    const pid_t ended = EndedProcess();
+    const auto staged = [](pid_t owner) { return ".qm-" + Orvane::CP::StagingOwner(owner) + "-1"; };
+    const std::string noMachine = ".qm-" + std::to_string(ended) + "-1";
+    const RecordId other = library.add({{Field::Title, L"Other"}});
+    library.attach(other, library.folder().write("second.pdf", "second"));
+    const Engine::DataFolder data(library.path());
+    const auto fileOf = [&](const RecordId& record) {
+        return data.fileOf(
+            Engine::FileLink::AllIn(Field::FileAttachments, TextOf(record, Field::FileAttachments)).at(0));
+    };
+    const CPath paper = fileOf(id), second = fileOf(other);
+    const CPath besidePaper = paper.get_item(CPath::item_parent),
+                besideSecond = second.get_item(CPath::item_parent);
+    const auto hiddenIn = [](const CPath& folder) {
+        std::vector<std::string> names;
+        for (const CPath& item : CDir(folder))
+            if (const std::string name = item.get_item(CPath::item_name).utf8(); name.starts_with('.'))
+                names.push_back(name);
+        std::ranges::sort(names);
+        return names;
+    };
+    for (const std::string& name : {staged(ended), staged(getpid()), noMachine})
+        std::ofstream((besidePaper / name).native()) << "half";
+    std::ofstream((besideSecond / staged(ended)).native()) << "half";
+
+    library.reopen();
+    library.attach(id, library.folder().write("third.pdf", "third"));
+    EXPECT_EQ(hiddenIn(besidePaper).size(), 3u);
+    data.replace(Engine::FileLink::AllIn(Field::FileAttachments, TextOf(id, Field::FileAttachments)).at(0),
+                 library.folder().write("new.pdf", "new"));
+    EXPECT_EQ(ContentsOf(paper), "new");
+    EXPECT_THAT(hiddenIn(besidePaper), testing::UnorderedElementsAre(staged(getpid()), noMachine));
+
+    EXPECT_THAT(hiddenIn(besideSecond), ElementsAre(staged(ended)));
+    ASSERT_OK(library.trash()->DeleteRecords(*Trash(library, {other}), nullptr));
+    EXPECT_FALSE(second.exists());
+    EXPECT_FALSE(besideSecond.exists());
 }
 
 TEST_F(Files, AreConvertedAndRenamedInBulkWithCounts)

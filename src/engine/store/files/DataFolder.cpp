@@ -86,6 +86,7 @@ void DataFolder::replace(const FileLink& link, const CPath& source) const
     Require(!target.empty(), Status::FileAccessDenied);
     if (!target.exists())
         return addCopyAs(link, source);
+    removeAbandonedBeside(target);
     stage(target, [&](const CPath& staged) { return copyWritable(source, staged); });
     MakeDurable(target);
     MakeDurable(parentOf(target));
@@ -102,7 +103,15 @@ void DataFolder::remove(const FileLink& link) const
     if (file.empty())
         return;
     CDir::remove(file);
+    removeAbandonedBeside(file);
     ::rmdir(parentOf(file).utf8().c_str()); // Fails while another name is in it.
+}
+
+void DataFolder::removeAbandonedBeside(const CPath& file) const
+{
+    const CPath folder = parentOf(file);
+    if (folder != m_path && parentOf(folder) != m_path)
+        Orvane::CP::RemoveAbandoned(folder.native(), Orvane::CP::kStagingPrefix);
 }
 
 std::string DataFolder::FitName(std::string_view name)

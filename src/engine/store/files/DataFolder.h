@@ -40,6 +40,11 @@ public:
 
 private:
     FileLink freshLink(Field field, std::string_view name) const;
+    // What a stopped writer left in the folder of a stored file, where writers of earlier versions made their
+    // copies: cleared when the file is replaced or removed, since no one walks the folders of attachments for
+    // it, and it would keep the folder when its last file goes. Only a folder of its own, not the top or a
+    // part's folder of many.
+    void removeAbandonedBeside(const CPath& file) const;
     void place(const FileLink& link, const std::function<bool(const CPath&)>& write) const;
     // Every file comes into the folder this way: written at its top under a staging name, and renamed to
     // `target` in one step, so that a program stopped before that leaves it where the next writer, or
