@@ -36,6 +36,18 @@ int QuillmarkStyle::styleHint(StyleHint hint, const QStyleOption* option, const 
     }
 }
 
+// Fusion makes a button with a menu only as wide as its text and the arrow, which then touch.
+QSize QuillmarkStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                                       const QWidget* widget) const
+{
+    constexpr int kArrowGap = 8;
+    QSize shown = QProxyStyle::sizeFromContents(type, option, size, widget);
+    if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
+        type == CT_PushButton && button && (button->features & QStyleOptionButton::HasMenu))
+        shown.rwidth() += kArrowGap;
+    return shown;
+}
+
 // Fusion outlines a check box or a radio button in a shade of the window's colour, which a dark palette
 // makes the colour of the box itself: an empty one disappears, and in a list so does where to click.
 void QuillmarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,

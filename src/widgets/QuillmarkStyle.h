@@ -2,14 +2,16 @@
 
 #include <QProxyStyle>
 
-// Fusion, with the few choices that make Qt's own dialogs match ours, and the marks that Fusion leaves out of
-// a dark palette.
+// Fusion, with the few choices that make Qt's own dialogs match ours, the marks that Fusion leaves out of a
+// dark palette, and room between a button's text and the arrow of its menu.
 class QuillmarkStyle : public QProxyStyle {
 public:
     QuillmarkStyle();
 
     int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                   QStyleHintReturn* result) const override;
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override;
 

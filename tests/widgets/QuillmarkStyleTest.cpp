@@ -1,7 +1,9 @@
 #include "widgets/QuillmarkStyle.h"
 
 #include <QImage>
+#include <QMenu>
 #include <QPainter>
+#include <QPushButton>
 #include <QStyleOptionButton>
 
 namespace {
@@ -49,6 +51,44 @@ TEST(QuillmarkStyle, OutlinesAnEmptyCheckBoxOrRadioButtonVisiblyInEitherPalette)
             EXPECT_GE(contrastWithBase(style, element, colours), kVisible);
         }
     }
+}
+
+// The columns between the arrow of a button's menu and its text, at the button's own width.
+int gapBeforeArrow(QStyle& style, const QString& text)
+{
+    constexpr int kInk = 60;
+    QMenu menu;
+    QPushButton button(text);
+    button.setStyle(&style);
+    button.setMenu(&menu);
+    button.resize(button.sizeHint());
+    const QImage image = button.grab().toImage();
+    const int scale = image.width() / button.width();
+    const int top = image.height() / 4, bottom = image.height() * 3 / 4, plain = 3 * scale;
+    const auto inked = [&](int x) {
+        for (int y = top; y < bottom; ++y) {
+            if (std::abs(image.pixelColor(x, y).lightness() - image.pixelColor(plain, y).lightness()) > kInk)
+                return true;
+        }
+        return false;
+    };
+    int x = image.width() - plain;
+    while (x > 0 && !inked(x)) // the margin
+        --x;
+    while (x > 0 && inked(x)) // the arrow
+        --x;
+    int gap = 0;
+    for (; x > 0 && !inked(x); --x)
+        ++gap;
+    return gap / scale;
+}
+
+TEST(QuillmarkStyle, KeepsTheArrowOfAButtonsMenuApartFromItsText)
+{
+    constexpr int kApart = 4;
+    QuillmarkStyle style;
+    for (const char* text : {"&Edit Reference", "Tools", "Insert As"})
+        EXPECT_GE(gapBeforeArrow(style, text), kApart) << text;
 }
 
 } // namespace
