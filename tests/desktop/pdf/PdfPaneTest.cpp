@@ -351,6 +351,27 @@ TEST_F(PdfPaneTest, PagesZoomsAndFindsToTheEnd)
                 ElementsAre(L"Quillmark has finished searching the document. No matches were found."));
 }
 
+TEST_F(PdfPaneTest, TheFindWindowFindsTheNextMatchOnReturnAndStaysOpen)
+{
+    open({{{"paper.pdf", pdf({"Nothing", "A word on the second page"})}}});
+    select(0);
+    bool stayedOpen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_TRUE(dialog);
+        auto* field = dialog->findChild<QLineEdit*>();
+        field->setText("word");
+        QTest::keyClick(field, Qt::Key_Return);
+        stayedOpen = dialog->isVisible();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !view().selection().isEmpty(); }));
+        dialog->reject();
+    });
+    ASSERT_TRUE(run("pdf.find", library->window()));
+    EXPECT_TRUE(stayedOpen);
+    ASSERT_FALSE(view().selection().isEmpty());
+    EXPECT_EQ(view().selection().ranges.front().page, 1);
+}
+
 TEST(PdfToolbar, ZoomStepsGoToTheNextStepBeyondAHalfPercent)
 {
     const std::pair<double, double> next[] = {{100.5, 125}, {2000.5, 2000}, {10, 25}, {99.5, 100}};

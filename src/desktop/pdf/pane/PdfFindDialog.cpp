@@ -23,10 +23,11 @@ PdfFindDialog::PdfFindDialog(PDFDisplayController& display, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->addButton(m_prevButton, QDialogButtonBox::ActionRole);
     buttons->addButton(m_nextButton, QDialogButtonBox::ActionRole);
-    m_nextButton->setDefault(true);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
+    // Once it is in the dialog, which else makes the first button that can take the focus its default.
+    m_nextButton->setDefault(true);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_searchField, &QLineEdit::textChanged, this, &PdfFindDialog::textDidChange);
     connect(m_nextButton, &QPushButton::clicked, this, [this] {
