@@ -34,7 +34,6 @@ QMUpdateController::QMUpdateController(QWidget* parent)
         buttons->addButton(qLocalString("IDS_APPUPDATE_SKIP"), QDialogButtonBox::DestructiveRole);
     QPushButton* cancel = buttons->addButton(QDialogButtonBox::Cancel);
     buttons->addButton(m_installButton, QDialogButtonBox::AcceptRole);
-    m_installButton->setDefault(true);
     connect(m_installButton, &QPushButton::clicked, this, &QMUpdateController::onClickInstall);
     connect(skip, &QPushButton::clicked, this, [this] { done(2); });
     connect(cancel, &QPushButton::clicked, this, [this] { done(0); });
@@ -43,6 +42,8 @@ QMUpdateController::QMUpdateController(QWidget* parent)
     layout->addWidget(m_messageText);
     layout->addWidget(m_contentView, 1);
     layout->addWidget(buttons);
+    // Only a button already in the dialog becomes the one that Return presses.
+    m_installButton->setDefault(true);
 }
 
 void QMUpdateController::setAppUpdateInfo(const CAppUpdateInfo& entry)

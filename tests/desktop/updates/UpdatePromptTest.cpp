@@ -67,7 +67,7 @@ TEST_F(UpdatePrompt, ShowsThePageOrElseTheReadme)
                           prompt.findChild<QTextBrowser*>()->toPlainText().startsWith("Quillmark 7.5\nNew"));
                       QPushButton* install = button(prompt, "Install");
                       ASSERT_TRUE(install && install->isEnabled());
-                      install->click();
+                      QTest::keyClick(&prompt, Qt::Key_Return); // which presses it
                   }),
               1);
 
