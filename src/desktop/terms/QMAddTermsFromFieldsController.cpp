@@ -42,8 +42,9 @@ QMAddTermsFromFieldsController::QMAddTermsFromFieldsController(CBasePtr<Quillmar
     m_useSelected->setChecked(selectedCount > 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     buttons->addButton(m_update, QDialogButtonBox::AcceptRole);
-    m_update->setDefault(true);
     layout->addWidget(buttons);
+    // Only a button already in the dialog becomes the one that Return presses.
+    m_update->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_addField, &QComboBox::activated, this, [this] {

@@ -28,8 +28,10 @@ QMJournalListUpdateController::QMJournalListUpdateController(CBasePtr<Quillmark:
     m_useSelected->setEnabled(selectedCount > 0);
     m_useSelected->setChecked(selectedCount > 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
-    buttons->addButton(qLocalString("&Update List"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    QPushButton* update = buttons->addButton(qLocalString("&Update List"), QDialogButtonBox::AcceptRole);
     layout->addRow(buttons);
+    // Only a button already in the dialog becomes the one that Return presses.
+    update->setDefault(true);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

@@ -137,7 +137,7 @@ TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)
 
     inDialog<QMAddTermsFromFieldsController>([](QMAddTermsFromFieldsController& fields) {
         EXPECT_EQ(fields.fieldsIDs(), std::vector{Field::PlacePublished});
-        fields.updateButton().click();
+        QTest::keyClick(&fields, Qt::Key_Return); // which presses Update
     });
     window.onUpdateList();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"3 terms inserted into the \"Places\" term list."));
@@ -279,7 +279,7 @@ TEST_F(TermLists, AJournalColumnLeftOutKeepsTheOthersInPlace)
         SelectField(columns.popup(2), Field::AlternateTitle);
         EXPECT_EQ(columns.fieldsIDs(),
                   (std::vector{Field::SecondaryTitle, Field::None, Field::AlternateTitle, Field::None}));
-        columns.findChild<QDialogButtonBox*>()->buttons().front()->click();
+        QTest::keyClick(&columns, Qt::Key_Return); // which presses Update List
     });
     window.onUpdateList();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"1 terms inserted into the \"Journals\" term list."));
