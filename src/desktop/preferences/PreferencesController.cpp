@@ -55,7 +55,6 @@ PreferencesController::PreferencesController(QWidget* parent)
     m_revert = buttons->addButton(qLocalString("Revert Panel"), QDialogButtonBox::ResetRole);
     m_save = buttons->addButton(qLocalString("Save"), QDialogButtonBox::ApplyRole);
     buttons->addButton(QDialogButtonBox::Close);
-    m_save->setDefault(true);
     connect(defaults, &QPushButton::clicked, this, &PreferencesController::doSetDefault);
     connect(m_revert, &QPushButton::clicked, this, &PreferencesController::doRevertPanel);
     connect(m_save, &QPushButton::clicked, this, &PreferencesController::doSavePreferences);
@@ -67,6 +66,8 @@ PreferencesController::PreferencesController(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(panes, 1);
     layout->addWidget(buttons);
+    // Only a button already in the dialog becomes the one that Return presses.
+    m_save->setDefault(true);
     // Room for the widest panel, but never more than the screen has: at a large scale the buttons would
     // fall below its edge, while the panels scroll.
     resize(sizeHint().expandedTo({820, 560}).boundedTo(screen()->availableGeometry().size()));

@@ -198,7 +198,7 @@ TEST_F(Preferences, ClashingCitationSymbolsAreRefusedAndThePanelStaysEdited)
     marker.setText("#");
     page.symbolField(TemporaryCitationsPage::Open).setText("[");
     page.symbolField(TemporaryCitationsPage::Close).setText("]");
-    window.doSavePreferences();
+    QTest::keyClick(&page.symbolField(TemporaryCitationsPage::Close), Qt::Key_Return); // which presses Save
     EXPECT_FALSE(window.isEdited(PreferencePanel::TemporaryCitations));
     std::string text;
     ASSERT_EQ(GetRecordListExtension()->GetTemporaryCitations(*ListOf({id}), text), Status::Ok);
