@@ -4,12 +4,15 @@
 #include "desktop/preferences/PreferencePanels.h"
 #include "desktop/shell/messages/MessageBus.h"
 #include "desktop/shell/windows/AppWindow.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/prefs/TypedPreferences.h"
 #include "foundation/strings/LocalString.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/forms/ActionRerouter.h"
 
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
@@ -197,6 +200,18 @@ void PreferencesController::doSavePreferences()
         change.panels.push_back(entry.panel);
         if (!entry.page->save())
             entry.edited = true;
+    }
+    // What could not be written holds until the application quits: the panels stay to be saved again.
+    PreferenceDomain& preferences = PreferenceDomain::application();
+    if (!preferences.writeUnsaved()) {
+        const PreferenceDomain::Unsaved unsaved = preferences.unsaved();
+        for (Entry& entry : m_entries)
+            entry.edited |= std::ranges::count(change.panels, entry.panel) > 0;
+        const std::wstring folder = QFileInfo(preferences.file()).path().toStdWString();
+        PresentError(unsaved == PreferenceDomain::Unsaved::DiskFull
+                         ? wLocalString("IDS_PREFS_NOT_SAVED_DISK_FULL")
+                         : wLocalString("IDS_PREFS_NOT_SAVED", folder),
+                     this);
     }
     setEditedFlag();
     Controller::MessageBus::application().Send(change);

@@ -182,6 +182,12 @@ void PreferenceDomain::synchronize()
     reload();
 }
 
+PreferenceDomain::Unsaved PreferenceDomain::unsaved()
+{
+    const std::scoped_lock lock(m_mutex);
+    return m_unsaved.empty() ? Unsaved::None : m_unsavedBecause;
+}
+
 std::optional<QString> PreferenceDomain::storedElsewhere() const
 {
     const QFileInfo file(m_file);
@@ -205,6 +211,7 @@ bool PreferenceDomain::writeStored(const QString& domain, std::unique_lock<std::
     lock.unlock();
     const bool written = g_storage.load()->write(domain, toVariantMap(changes));
     lock.lock();
+    m_unsavedBecause = Unsaved::NotWritable;
     adopt(m_fileBytes);
     if (written) {
         std::erase_if(m_unsaved, [&](const auto& entry) {
@@ -266,11 +273,14 @@ bool PreferenceDomain::save()
     // Unbuffered, so that a disk too full for the bytes fails their write: the commit takes no notice of
     // a buffer that it couldn't write out, and would put a file cut short in place of the settings.
     QSaveFile file(m_file);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    if (opened)
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    if (!opened || file.write(bytes) != bytes.size() || !file.commit()) {
+        m_unsavedBecause =
+            file.error() == QFileDevice::ResourceError ? Unsaved::DiskFull : Unsaved::NotWritable;
         return false;
-    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        return false;
+    }
     m_fileBytes = bytes;
     m_fileIsDamaged = false;
     m_unsaved.clear();

@@ -70,6 +70,13 @@ public:
     // Takes up other processes' changes now.
     void synchronize();
 
+    enum class Unsaved { None, DiskFull, NotWritable };
+    // Why changes made here are not yet in the file, when one could not be written: they hold in this
+    // process, and go out with the next write.
+    Unsaved unsaved();
+    // Tries again to write what could not be written.
+    bool writeUnsaved() { return setValues({}); }
+
 signals:
     // For changes made through this object.
     void changed(const QString& key);
@@ -92,6 +99,7 @@ private:
     Values m_unsaved;
     QByteArray m_fileBytes;
     bool m_fileIsDamaged = false;
+    Unsaved m_unsavedBecause = Unsaved::None;
     // Written under the lock, and read before it is taken.
     std::atomic<bool> m_readFromStorage = false;
     std::chrono::steady_clock::time_point m_nextRefresh;

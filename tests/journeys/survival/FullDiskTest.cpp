@@ -1,6 +1,11 @@
 #include "journeys/survival/FullDisk.h"
 #include "desktop/content/files/IContentEditors.h"
 #include "desktop/files/CompressedLibrary.h"
+#include "desktop/preferences/PreferencePanels.h"
+#include "desktop/preferences/PreferencesController.h"
+#include "desktop/preferences/PreferencesFeature.h"
+#include "desktop/preferences/pages/SwitchesPage.h"
+#include "desktop/shell/features/Providers.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
@@ -12,6 +17,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "services/IPdfCollection.h"
@@ -27,6 +33,7 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <gmock/gmock.h>
@@ -217,6 +224,46 @@ TEST_F(FullDiskTest, TheStyleEditorSaysWhyACopyCannotBeSaved)
     EXPECT_FALSE((styles / "Copy.qms").exists());
     editor->close();
     Common::Preferences::strStylesFolder.reset();
+}
+
+TEST_F(FullDiskTest, PreferencesThatCanNotBeWrittenAreToldAndSavedAgainOnceThereIsRoom)
+{
+    using Common::Preferences::bBoldUnreadReferences;
+    launch();
+    // The folder of the settings moves to the disk that fills.
+    const QString settings = QFileInfo(PreferenceDomain::application().file()).path();
+    const CPath moved = disk.path() / "settings";
+    ASSERT_TRUE(CDir::copy(CPath(settings), moved));
+    ASSERT_TRUE(QDir().rename(settings, settings + ".away"));
+    ASSERT_TRUE(QFile::link(moved.qstring(), settings));
+    const auto restore = qScopeGuard([&] {
+        QFile::remove(settings);
+        QDir().rename(settings + ".away", settings);
+    });
+    disk.fill();
+
+    PreferencesController& window =
+        Providers::application().find<PreferencesFeature>()->showPreferences(PreferencePanel::ReadStatus);
+    const bool before = bBoldUnreadReferences;
+    dynamic_cast<SwitchesPage&>(*window.page(PreferencePanel::ReadStatus))
+        .checkBoxOf(bBoldUnreadReferences)
+        ->click();
+    window.doSavePreferences();
+    const std::vector<std::wstring> messages = alerts.takeTexts();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages.back(), testing::HasSubstr(L"Your preferences could not be saved"));
+    if (disk.isMounted())
+        EXPECT_THAT(messages.back(), testing::HasSubstr(L"the disk that holds them is full"));
+    EXPECT_TRUE(window.isEdited(PreferencePanel::ReadStatus));
+
+    disk.makeRoom();
+    window.doSavePreferences();
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_FALSE(window.isEdited(PreferencePanel::ReadStatus));
+    EXPECT_EQ(
+        PreferenceDomain(PreferenceDomain::application().file()).boolean(bBoldUnreadReferences.key(), before),
+        !before);
+    window.close();
 }
 
 // The reason is the failed write's own, whatever fails after it: here the removal of its staged file, which
