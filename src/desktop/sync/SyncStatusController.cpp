@@ -102,6 +102,8 @@ SyncStatusController::SyncStatusController(const SyncStatusInfo& info, QWidget* 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
     grid->addWidget(buttons, ++line, 0, 1, 2);
+    // The values take no focus, so Help would have it first and Return would open the help.
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
 }
 
 QString SyncStatusController::text() const

@@ -35,6 +35,7 @@
 #include <QCursor>
 #include <QDateTime>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -817,6 +818,21 @@ TEST(SyncStatusPageTest, CopiesTheRowsSectionBySection)
     EXPECT_EQ(lines[2], "Status: Unknown");
     EXPECT_EQ(lines.count(""), 4); // One before each later section, and the end of the last line.
     EXPECT_EQ(lines[lines.size() - 2], "   ");
+}
+
+TEST(SyncStatusPageTest, ReturnClosesItWithoutAskingForHelp)
+{
+    SyncStatusController dialog({{SyncStatusItem::LastSync, L"Today"}}, nullptr);
+    QTimer::singleShot(0, [&] {
+        // The values take no focus: what has it is what Return presses, unless it is a button.
+        QWidget* focused = dialog.focusWidget();
+        EXPECT_EQ(focused, dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok));
+        if (focused)
+            QTest::keyClick(focused, Qt::Key_Return);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
 }
 
 } // namespace
