@@ -152,12 +152,6 @@ std::int64_t Connection::lastInsertedRow() const
     return sqlite3_last_insert_rowid(m_handle);
 }
 
-bool Connection::fileHasMoved() const
-{
-    int moved = 0;
-    return sqlite3_file_control(m_handle, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved != 0;
-}
-
 bool Connection::inTransaction() const
 {
     return !sqlite3_get_autocommit(m_handle);

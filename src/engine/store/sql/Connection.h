@@ -119,9 +119,6 @@ public:
 
     std::int64_t lastInsertedRow() const;
     bool inTransaction() const;
-    // Whether the file is no longer at its name, moved, deleted or replaced by another, as SQLite tells it.
-    // It then plays no log into the file as it closes, and leaves the log under that name. Any thread.
-    bool fileHasMoved() const;
     // Copies a table's rows from a database of the same schema; those before a failure stay copied.
     void copyRows(Connection& source, std::string_view table);
 

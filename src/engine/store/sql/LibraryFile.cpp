@@ -53,6 +53,14 @@ LibraryFile::LibraryFile(const CPath& path, bool readOnly)
       m_mode(modeFor(path, m_mayWrite, m_lock)),
       m_sql(path, m_mode)
 {
+    ::stat(path.utf8().c_str(), &m_opened);
+}
+
+bool LibraryFile::isInPlace() const
+{
+    struct stat now{};
+    return ::stat(m_path.utf8().c_str(), &now) == 0 && now.st_dev == m_opened.st_dev &&
+           now.st_ino == m_opened.st_ino;
 }
 
 std::unique_ptr<Connection> LibraryFile::openReader() const

@@ -4,6 +4,8 @@
 #include "engine/store/sql/LockDescriptor.h"
 #include "engine/store/sql/LogGuard.h"
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -48,9 +50,10 @@ public:
     void prepareForWriting();
     // Moves the log's contents into the file, which is then whole by itself.
     void checkpoint();
-    // Whether the file is still at its name. SQLite keeps the log under that name, for whatever file comes to
-    // have it.
-    bool isInPlace() const { return !m_sql.fileHasMoved(); }
+    // Whether the file is still at its name, not moved, deleted or replaced by another. SQLite keeps the log
+    // under that name, for whatever file comes to have it, and plays it into a moved file only by a
+    // checkpoint, never as it closes. Any thread.
+    bool isInPlace() const;
     // Puts the log into the file, wherever the file is now, and empties it.
     void emptyLog();
     // A consistent, compacted copy.
@@ -68,6 +71,7 @@ private:
     FileLock m_lock;
     Connection::Mode m_mode;
     Connection m_sql;
+    struct stat m_opened{};
     std::optional<LogGuard> m_logGuard;
 };
 
