@@ -189,6 +189,30 @@ TEST_F(Import, KeepsEachFieldOfARealExport)
                      "</record></records></xml>\n"),
               Status::Ok);
     expectRecord(0, RefType::JournalArticle, {{Field::Author, "Smith, John\rDoe, Jane"}});
+
+    // As a spreadsheet writes a cell that holds a tab or a line break; and quotation marks that quote no
+    // cell.
+    ASSERT_EQ(
+        import("Author\tTitle\tYear\tNotes\nSmith, J.\t\"Ice\ton \"\"lakes\"\"\"\t2020\t\"Line one\n\nLine "
+               "three\"\nDoe, J.\t\"Two\nlines\"\t2021\tplain\nRoe, A.\tOpen\t2022\t\"Never closed\nLee, B.\t"
+               "Last\t2023\t\nNg, C.\t\"Quoted\" at first\t2024\t\"Not a cell\nOh, D.\t\"Fish\" and "
+               "chips\t2025\n",
+               ImportOption::TabDelimited),
+        Status::Ok);
+    EXPECT_EQ(result.imported->GetCount(), 6);
+    expectRecord(0, RefType::JournalArticle,
+                 {{Field::Author, "Smith, J."},
+                  {Field::Title, "Ice\ton \"lakes\""},
+                  {Field::Year, "2020"},
+                  {Field::Notes, "Line one\r\rLine three"}});
+    expectRecord(1, RefType::JournalArticle,
+                 {{Field::Author, "Doe, J."}, {Field::Title, "Two\rlines"}, {Field::Notes, "plain"}});
+    expectRecord(2, RefType::JournalArticle, {{Field::Title, "Open"}, {Field::Notes, "\"Never closed"}});
+    expectRecord(3, RefType::JournalArticle, {{Field::Author, "Lee, B."}, {Field::Year, "2023"}});
+    expectRecord(4, RefType::JournalArticle,
+                 {{Field::Title, "\"Quoted\" at first"}, {Field::Notes, "\"Not a cell"}});
+    expectRecord(5, RefType::JournalArticle,
+                 {{Field::Author, "Oh, D."}, {Field::Title, "\"Fish\" and chips"}});
 }
 
 TEST_F(Import, ReadsTheWholeRecordsOfAMarcFile)

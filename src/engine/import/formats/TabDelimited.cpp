@@ -7,6 +7,8 @@
 #include "foundation/text/TextPieces.h"
 #include "services/IRefTypeService.h"
 
+#include <functional>
+
 using Common::Trim;
 
 namespace Engine::TabDelimited {
@@ -48,24 +50,70 @@ Field fieldNamed(std::string_view name, RefType type)
     return Field::None;
 }
 
-// Spreadsheets quote a cell that holds a quotation mark or a comma.
-std::vector<std::string> cellsOf(std::string_view line)
+// A cell whose quotation can't be told apart from what it holds is taken as it stands. Spreadsheets quote a
+// cell that holds a quotation mark or a comma.
+std::string cellOf(std::string_view cell)
 {
-    std::vector<std::string> cells;
-    for (std::string_view cell : Common::Split(line, '\t')) {
-        cell = Trim(cell);
-        const std::string_view inner = cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : cell;
-        const bool quoted = cell.size() >= 2 && cell.starts_with('"') && cell.ends_with('"') &&
-                            Common::ReplaceAll(inner, "\"\"", "").find('"') == std::string::npos;
-        cells.push_back(quoted ? Common::ReplaceAll(inner, "\"\"", "\"") : std::string(cell));
+    cell = Trim(cell);
+    const std::string_view inner = cell.size() >= 2 ? cell.substr(1, cell.size() - 2) : cell;
+    const bool quoted = cell.size() >= 2 && cell.starts_with('"') && cell.ends_with('"') &&
+                        Common::ReplaceAll(inner, "\"\"", "").find('"') == std::string::npos;
+    return quoted ? Common::ReplaceAll(inner, "\"\"", "\"") : std::string(cell);
+}
+
+struct Cells {
+    std::vector<std::string> texts;
+    bool open = false;          // The text ends inside a quotation: the reference goes on in the next line.
+    bool brokenOutside = false; // A line of it ends outside a quotation.
+};
+
+// A quoted cell may hold tabs and line breaks too, as spreadsheets write them, with its quotation marks
+// doubled; a cell whose quotation is followed by more than spaces is taken as it stands.
+Cells cellsOf(std::string_view text)
+{
+    Cells cells;
+    for (std::size_t at = 0;;) {
+        if (const std::size_t start = text.find_first_not_of(' ', at);
+            start != std::string_view::npos && text[start] == '"') {
+            std::string inner;
+            std::size_t close = start + 1;
+            for (; close < text.size(); ++close) {
+                if (text[close] != '"')
+                    inner += text[close];
+                else if (close + 1 < text.size() && text[close + 1] == '"')
+                    inner += text[++close];
+                else
+                    break;
+            }
+            if (close >= text.size()) {
+                cells.open = true;
+                for (const std::string_view cell : Common::Split(text.substr(at), '\t'))
+                    cells.texts.push_back(cellOf(cell));
+                return cells;
+            }
+            if (const std::size_t after = text.find_first_not_of(' ', close + 1);
+                after == std::string_view::npos || text[after] == '\t') {
+                cells.texts.push_back(std::move(inner));
+                if (after == std::string_view::npos)
+                    return cells;
+                at = after + 1;
+                continue;
+            }
+        }
+        const std::size_t end = text.find('\t', at);
+        const std::string_view cell = text.substr(at, end == std::string_view::npos ? end : end - at);
+        cells.brokenOutside |= cell.find('\r') != std::string_view::npos;
+        cells.texts.push_back(cellOf(cell));
+        if (end == std::string_view::npos)
+            return cells;
+        at = end + 1;
     }
-    return cells;
 }
 
 std::vector<Field> columnsOf(std::string_view line, RefType type)
 {
     std::vector<Field> columns;
-    for (const std::string& name : cellsOf(line)) {
+    for (const std::string& name : cellsOf(line).texts) {
         columns.push_back(fieldNamed(name, type));
         if (columns.back() == Field::None && !name.empty()) {
             constexpr std::size_t kShownLength = 60;
@@ -85,11 +133,10 @@ std::string entriesOf(Field field, std::string text)
     return Common::Join(Common::NonEmptyLines(text), "\r");
 }
 
-RecordDraft recordOf(std::string_view line, std::span<const Field> columns, RefType type)
+RecordDraft recordOf(const std::vector<std::string>& cells, std::span<const Field> columns, RefType type)
 {
     RecordDraft record;
     record.type = type;
-    const std::vector<std::string> cells = cellsOf(line);
     for (std::size_t i = 0; i < std::min(cells.size(), columns.size()); ++i) {
         if (columns[i] == Field::ReferenceType)
             record.type = cells[i].empty() ? type : typeNamed(cells[i], RefType::Generic);
@@ -99,12 +146,40 @@ RecordDraft recordOf(std::string_view line, std::span<const Field> columns, RefT
     return record;
 }
 
+// A quotation that is still open after this many lines, or that ends before more than a cell's end, is taken
+// for none: each line is a reference.
+constexpr std::size_t kMostLinesOfACell = 1000;
+
+// The cells of the reference that begins with this line, and goes on in the lines that a quoted cell holds.
+void readReference(std::string_view first, LineReader& lines,
+                   const std::function<void(const std::vector<std::string>&)>& take)
+{
+    std::string text(first);
+    Cells cells = cellsOf(text);
+    std::vector<std::string> held{text};
+    while (cells.open && held.size() < kMostLinesOfACell) {
+        const auto next = lines.next();
+        if (!next)
+            break;
+        held.emplace_back(*next);
+        text += '\r';
+        text += *next;
+        cells = cellsOf(text);
+    }
+    if (!cells.open && !cells.brokenOutside)
+        return take(cells.texts);
+    for (const std::string& line : held) {
+        if (!Trim(line).empty())
+            take(cellsOf(line).texts);
+    }
+}
+
 } // namespace
 
 bool Recognizes(std::string_view firstLine, std::string_view secondLine)
 {
     const bool hasTypeLine = firstLine.starts_with(kTypeMark);
-    const std::vector<std::string> names = cellsOf(hasTypeLine ? secondLine : firstLine);
+    const std::vector<std::string> names = cellsOf(hasTypeLine ? secondLine : firstLine).texts;
     const auto known = std::ranges::count_if(
         names, [](const std::string& name) { return fieldNamed(name, gDefaultRefType) != Field::None; });
     return known >= 2;
@@ -128,8 +203,11 @@ void Read(ByteStream& bytes, std::string_view translation, const RecordReceiver&
             type = typeNamed(Trim(line->substr(1)), RefType::Generic);
         else if (columns.empty())
             columns = columnsOf(*line, type);
-        else if (RecordDraft record = recordOf(*line, columns, type); !record.fields().empty())
-            receiver(std::move(record), lines.bytesRead());
+        else
+            readReference(*line, lines, [&](const std::vector<std::string>& cells) {
+                if (RecordDraft record = recordOf(cells, columns, type); !record.fields().empty())
+                    receiver(std::move(record), lines.bytesRead());
+            });
     }
 }
 

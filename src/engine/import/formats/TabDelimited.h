@@ -6,9 +6,9 @@ namespace Engine {
 class ByteStream;
 }
 
-// A table with one reference to a line, under a line that names the field of each column. A "Reference Type"
-// column gives the types; so does a first line such as "*Book", for all. The entries of a list of names,
-// keywords or addresses are separated by ";" or "//".
+// A table with one reference to a line, but for the line breaks that a quoted cell holds, under a line that
+// names the field of each column. A "Reference Type" column gives the types; so does a first line such as
+// "*Book", for all. The entries of a list of names, keywords or addresses are separated by ";" or "//".
 namespace Engine::TabDelimited {
 
 bool Recognizes(std::string_view firstLine, std::string_view secondLine);
