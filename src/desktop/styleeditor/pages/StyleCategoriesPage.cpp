@@ -42,7 +42,7 @@ StyleCategoriesPage::StyleCategoriesPage()
     auto* tools = new QHBoxLayout;
     tools->addWidget(m_types);
     m_left->setText(qLocalString("Heading at the Left"));
-    m_centre->setText(qLocalString("Heading Centred"));
+    m_centre->setText(qLocalString("Heading Centered"));
     for (QPushButton* button : {m_left, m_centre}) {
         button->setCheckable(true);
         tools->addWidget(button);

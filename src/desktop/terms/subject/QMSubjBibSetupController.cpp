@@ -209,7 +209,7 @@ QWidget* QMSubjBibSetupController::pageTab()
     m_location = new QComboBox;
     m_location->addItems({qLocalString("Header"), qLocalString("Footer")});
     m_alignment = new QComboBox;
-    m_alignment->addItems({qLocalString("Left"), qLocalString("Centre"), qLocalString("Right")});
+    m_alignment->addItems({qLocalString("Left"), qLocalString("Center"), qLocalString("Right")});
     layout->addRow(qLocalString("Page number &in:"), m_location);
     layout->addRow(qLocalString("&Alignment:"), m_alignment);
     for (const char* title : {"&Left margin:", "&Right margin:", "&Top margin:", "&Bottom margin:"}) {
