@@ -3,12 +3,15 @@
 #include "addin/prefs/QMPrefs.h"
 #include "citation/IServer.h"
 #include "foundation/text/QtText.h"
+#include "platform/settings/PreferenceDomain.h"
+#include "support/Permissions.h"
 #include "support/addin/AddinTest.h"
 #include "wordapi/Keys.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
@@ -216,4 +219,28 @@ TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)
     EXPECT_EQ(macroOf('1' | kControlShift), L"QMInsertFigure");
     EXPECT_EQ(macroOf('0' | kControl), L"");
     EXPECT_FALSE(QMPrefs::bHideFieldCodes);
+}
+
+TEST_F(SettingsTest, PreferencesThatCanNotBeWrittenAreToldAndGoOutWithTheNextWrite)
+{
+    const QString file = QMPrefs::AddinDomain().file();
+    const QString folder = QFileInfo(file).path();
+    const bool before = QMPrefs::bHideFieldCodes;
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    ObeyPermissions(true);
+    dialogs.answer([](Dialog dialog) {
+        dialog.press("Hide field codes");
+        dialog.press("OK");
+    });
+    run("QMPreferences");
+    ObeyPermissions(false);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    // The key bindings, in a template of that folder, say so too.
+    EXPECT_THAT(alerts.takeTexts(), Contains(HasSubstr(L"Your Inkwell preferences could not be saved")));
+    EXPECT_EQ(PreferenceDomain(file).boolean(QMPrefs::bHideFieldCodes.key(), before), before);
+
+    dialogs.answer([](Dialog dialog) { dialog.press("OK"); });
+    run("QMPreferences");
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(PreferenceDomain(file).boolean(QMPrefs::bHideFieldCodes.key(), before), !before);
 }

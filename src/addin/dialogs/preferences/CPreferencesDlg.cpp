@@ -1,9 +1,12 @@
 #include "addin/dialogs/preferences/CPreferencesDlg.h"
 
 #include "addin/dialogs/preferences/ScanOptions.h"
+#include "addin/messages/InkMessageBox.h"
 #include "addin/prefs/QMPrefs.h"
 
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "web/SitePrefs.h"
 
 #include <QButtonGroup>
@@ -171,6 +174,11 @@ bool CPreferencesDlg::SaveDialogData()
     QMPrefs::nResetFigurePositions = m_figurePositions->checkedId();
     for (const KeyboardPrefItem& item : m_keyboardPage->items())
         item.preference->setValue(item.key);
+    // What can't be written holds until the word processor quits, and goes out with the next write.
+    if (PreferenceDomain& settings = QMPrefs::AddinDomain(); !settings.writeUnsaved())
+        InkMessageBox(wLocalString(settings.unsaved() == PreferenceDomain::Unsaved::DiskFull
+                                       ? "IDS_INKW_PREFS_NOT_SAVED_DISK_FULL"
+                                       : "IDS_INKW_PREFS_NOT_SAVED"));
     return true;
 }
 
