@@ -1,5 +1,6 @@
 // `qmscript import` of 100,000 RIS records (or QM_BENCH_REFERENCES) from standard input, into an empty
-// library of the real application, off screen. The memory is the most that each process held.
+// library of the real application, off screen; then its quit, just after the import and once the library is
+// opened again. The memory is the most that each process held.
 
 #include "foundation/failure/StatusError.h"
 #include "platform/Folders.h"
@@ -91,9 +92,18 @@ int main(int argc, char** argv)
                  PeakResidentMegabytes(application.processId()), 300, "MB");
     bench.report("qmscript import, peak memory of qmscript", kRecords, qmscriptPeak, Bench::kNoTarget, "MB");
 
-    script({"quit"});
-    application.waitForFinished(-1);
+    // From the request to the application's end, as its parent sees it. Just after the import, the quit
+    // waits for the import's log to be put into the library's file, which leaves the file whole.
+    const auto quit = [&] {
+        script({"quit"});
+        application.waitForFinished(-1);
+    };
+    bench.time("qmscript quit, just after the import", kRecords, Bench::kNoTarget, quit);
     if (!imported || idsIn(answer) != kRecords)
         throw std::runtime_error("The import did not answer with every record's id.");
+
+    application.start(Platform::Folders::programs() + "/quillmark", {library.qstring()});
+    waitForLibrary(bench.folder(), "Empty.qmk");
+    bench.time("qmscript quit, opened again, nothing pending", kRecords, 200, quit);
     return bench.exitCode();
 }
