@@ -438,7 +438,7 @@ void Library::flush()
     waitForCheckpoint();
     if (std::exchange(m_checkpointDue, false))
         file().checkpoint();
-    Require(CDir::create(m_dataFolder.path()), Status::CannotCreateDataFolder);
+    Require(m_dataFolder.path().is_directory(), Status::DataFolderMissing); // A copy would have no files.
     LibraryFile::Create(m_dataFolder.snapshot(), [&](const CPath& staged) { file().copyTo(staged); });
     m_hasSnapshot = true;
 }

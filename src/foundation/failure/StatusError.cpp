@@ -63,6 +63,9 @@ constexpr StatusText kStatusTexts[] = {
     {Status::SourcePdfMissing, "Service Error: Source PDF Is Missing"},
     {Status::SourceDatabaseMissing, "Service Error: Source Database Is Missing"},
     {Status::LinkLimit, "IDS_PDF_LINK_LIMIT"},
+    {Status::DataFolderMissing,
+     "The library's data folder is missing. It holds the library's attached files and "
+     "figures, and belongs beside the library: put it back, and try again."},
     {Status::LibraryMoved,
      "The library has been moved, renamed or deleted since it was opened, so nothing more "
      "can be stored in it here. Close it, and open it where it is now."},

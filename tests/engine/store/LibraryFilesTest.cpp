@@ -138,6 +138,21 @@ TEST(LibraryFiles, ALibraryMovedWhileOpenKeepsWhatItStoredAndLeavesTheFileNowAtI
     }
 }
 
+TEST(LibraryFiles, ADataFolderMovedWhileItsLibraryIsOpenIsNotMadeAgain)
+{
+    TestLibrary library;
+    const RecordId id = library.add({{Field::Title, L"Paper"}});
+    const CPath data = library->GetDataFolder();
+    std::filesystem::rename(data.native(), (library.folder() / "Elsewhere.Data").native());
+
+    IPdfCollection::Edit edit{TextOf(id, Field::FileAttachments)};
+    EXPECT_EQ(
+        FilesOf(*library)->AddLink({library.folder().write("paper.pdf", "text").utf8()}, true, {}, {}, edit),
+        Status::DataFolderMissing);
+    EXPECT_EQ(library->Flush(), Status::DataFolderMissing);
+    EXPECT_FALSE(data.exists());
+}
+
 TEST(LibraryFiles, AProtectedFileOrFolderOpensReadOnly)
 {
     using std::filesystem::perm_options, std::filesystem::perms;

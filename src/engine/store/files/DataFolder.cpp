@@ -147,6 +147,8 @@ FileLink DataFolder::freshLink(Field field, std::string_view name) const
 
 void DataFolder::place(const FileLink& link, const std::function<bool(const CPath&)>& write) const
 {
+    // Made again, it would take the file away from the other files of the library, wherever they have gone.
+    Require(m_path.is_directory(), Status::DataFolderMissing);
     const CPath target = link.storedName().empty() ? CPath() : fileOf(link);
     Require(!target.empty() && !target.exists(), Status::FileAccessDenied);
     const CPath folder = parentOf(target);
