@@ -6,7 +6,8 @@
 
 namespace Orvane::CP {
 
-// A new folder inside the private temporary folder. It goes, with all that it holds, when this does.
+// A new folder inside the private temporary folder. It goes, with all that it holds, when this does, and what
+// a program stopped on the way left there goes when the next one is made.
 class CTemporaryFolder {
 public:
     CTemporaryFolder();

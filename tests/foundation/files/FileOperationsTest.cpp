@@ -220,6 +220,24 @@ TEST(TemporaryFiles, LieInAPrivateFolder)
     }
     EXPECT_FALSE(scratch.exists());
 
+    // What a program that was stopped left there goes when the next folder is made, and only that.
+    const pid_t ended = EndedProcess();
+    for (const pid_t owner : {ended, getpid(), pid_t(1)}) {
+        ASSERT_TRUE(CDir::create(temporary / (staged(owner) + "/Copy.Data")));
+        ASSERT_TRUE(CFileUtils::write(temporary / (staged(owner) + "/Copy.Data/paper.pdf"), "copied"));
+    }
+    {
+        const CTemporaryFolder folder;
+        EXPECT_TRUE(folder.path()
+                        .get_item(CPath::item_name)
+                        .utf8()
+                        .starts_with(".qm-" + Orvane::CP::StagingOwner() + "-"));
+        EXPECT_FALSE((temporary / staged(ended)).exists());
+        EXPECT_TRUE((temporary / staged(getpid())).exists() && (temporary / staged(1)).exists());
+    }
+    for (const pid_t owner : {getpid(), pid_t(1)})
+        ASSERT_TRUE(CDir::remove(temporary / staged(owner)));
+
     // As if another user had made it.
     fs::permissions(temporary.native(), fs::perms::all);
     EXPECT_NE(CSystemPath(CSystemPath::user_temp), temporary);

@@ -2,6 +2,7 @@
 #include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/record/RecordIdText.h"
 #include "foundation/record/RecordXml.h"
@@ -162,10 +163,12 @@ protected:
         environment.insert("QM_KILL_FILES", files.qstring());
         environment.insert("QM_KILL_STEP", QString::number(firstStep));
         environment.insert("QM_KILL_SYNC_SERVER", QString::fromStdString(syncServer));
+        environment.insert("QM_KILL_TEMPORARY", temporary.path().qstring());
         worker.setProcessEnvironment(environment);
         worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         worker.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KillWorker.WorksUntilKilled"});
         EXPECT_TRUE(worker.waitForStarted());
+        lastWorker = static_cast<pid_t>(worker.processId());
         QByteArray output;
         if (!countsFromStart()) {
             while (!output.contains("\nready\n") && worker.waitForReadyRead(60'000))
@@ -263,6 +266,21 @@ protected:
                 .filter(QRegularExpression("^\\."));
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
     }
+    // Once the next program has written there, only the last one killed may have left something in the
+    // folder: hidden, or of any name in a temporary folder.
+    void expectNothingOfEarlierWorkersIn(const CPath& path, bool hiddenOnly = true) const
+    {
+        const QString lastOwner = QString::fromStdString(Orvane::CP::StagingOwner(lastWorker)) + '-';
+        QStringList earlier;
+        for (const QString& name :
+             QDir(path.qstring())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+            if ((name.startsWith('.') || !hiddenOnly) &&
+                !name.mid(name.indexOf('-') + 1).startsWith(lastOwner))
+                earlier << name;
+        }
+        EXPECT_TRUE(earlier.isEmpty()) << earlier.join(", ").toStdString();
+    }
     void checkFolder(const CPath& path, const QStringList& expected)
     {
         for (const QString& name :
@@ -281,6 +299,9 @@ protected:
     const CPath files = folder / "files";
     std::string lastError;
     std::string syncServer; // The address of the sync server that workers sync with, if any.
+    // The temporary folder that the workers share, as the user's programs do.
+    const TemporaryFolder temporary;
+    pid_t lastWorker = 0;
     int acknowledgedSteps = 0;
     int storedUnanswered = 0; // The kill came after the step was done and before it was acknowledged.
     int hiddenLeftovers = 0;
@@ -478,7 +499,14 @@ TEST_F(Kills, ACompressedLibraryIsWholeOrNotThere)
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
         reopen();
         checkFolder();
+        expectNothingHiddenInDataFolder();
         checkFolder(files, {"Library.qmkx"});
+        // Each archive that the worker saved cleared the folder of what the workers before had left half
+        // written, and each copy that it made the temporary folder of their copies.
+        if (!acknowledged.empty())
+            expectNothingOfEarlierWorkersIn(files);
+        if (std::ranges::any_of(acknowledged, Work::compressesACopy))
+            expectNothingOfEarlierWorkersIn(temporary / ("quillmark-" + std::to_string(::geteuid())), false);
         if (lastAcknowledged < 0)
             continue;
 

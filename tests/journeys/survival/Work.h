@@ -43,6 +43,13 @@ inline QByteArray paper(int step, int size = 256 * 1024)
     return "%PDF-1.4\n%" + QByteArray(size, 'x') + "\n%%EOF\n%paper " + QByteArray::number(step) + "\n";
 }
 
+// Every other compression leaves the attachments out, and so compresses a copy of the library, made in the
+// temporary folder.
+inline bool compressesACopy(int step)
+{
+    return step % 2 == 1;
+}
+
 // The files of one reference that sync replaces, each written anew in every step by another library of the
 // account. They are large, so that the kills often come while a copy is made to replace one.
 inline constexpr int kReplacedFiles = 4;

@@ -39,6 +39,8 @@ protected:
             GTEST_SKIP() << "The kill tests start this.";
         if (kind == "sync" || kind == "replace")
             LoopbackSyncServer::WriteSettings(qgetenv("QM_KILL_SYNC_SERVER").toStdString());
+        // The workers share one, as the user's programs do.
+        qputenv("TMPDIR", qgetenv("QM_KILL_TEMPORARY"));
         launch({CPath(qgetenv("QM_KILL_LIBRARY").toStdString())});
         ASSERT_TRUE(documents().frontDocument());
         database = documents().frontDocument()->getDatabase();
@@ -82,7 +84,8 @@ protected:
     {
         CBasePtr<IRecordList> added;
         ThrowOnError(database->ImportRecords(batchXml(step), nullptr, added));
-        ASSERT_TRUE(CreateCompressedLibrary(*database, {}, files / "Library.qmkx"));
+        ASSERT_TRUE(CreateCompressedLibrary(*database, {.excludeAttachments = Work::compressesACopy(step)},
+                                            files / "Library.qmkx"));
     }
 
     // Through the Save a Copy command, in place of the copy that the step before made, as the user agrees.
