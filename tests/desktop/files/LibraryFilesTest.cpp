@@ -272,10 +272,12 @@ TEST_F(LibraryFiles, ExpandingReplacesALibraryOnlyWhenToldToAndWhenItIsClosed)
 
 // What an expansion into Refs.qmk leaves when it is killed on the way, in place of a former library or not:
 // the expanded library is whole or the target is as it was, once the library is opened, and nothing hidden
-// is left. The next expansion or new library in the folder may come first.
+// is left. The next expansion or new library in the folder, or opening another library there, may come
+// first: it clears all but a former library that is still needed, as one is until the new library is there.
 TEST_F(LibraryFiles, AnExpansionStoppedOnItsWayLeavesTheLibraryWholeOrAsItWas)
 {
     enum class Stopped { BeforeTheFirstMove, BetweenTheMoves, AfterBoth };
+    enum class First { Nobody, Writer, OpeningAnother };
     source.close();
     launchWithLibrary();
     const pid_t ended = EndedProcess();
@@ -283,9 +285,9 @@ TEST_F(LibraryFiles, AnExpansionStoppedOnItsWayLeavesTheLibraryWholeOrAsItWas)
     for (const Stopped stopped :
          {Stopped::BeforeTheFirstMove, Stopped::BetweenTheMoves, Stopped::AfterBoth}) {
         for (const bool replacing : {false, true}) {
-            for (const bool writerFirst : {false, true}) {
+            for (const First first : {First::Nobody, First::Writer, First::OpeningAnother}) {
                 SCOPED_TRACE(testing::Message() << "stopped " << static_cast<int>(stopped) << ", replacing "
-                                                << replacing << ", writer first " << writerFirst);
+                                                << replacing << ", first " << static_cast<int>(first));
                 const CPath in = folder / ("made-" + std::to_string(++made));
                 const CPath target = in / "Refs.qmk";
                 const CPath staging = stoppedExpansion(in, ended);
@@ -305,10 +307,13 @@ TEST_F(LibraryFiles, AnExpansionStoppedOnItsWayLeavesTheLibraryWholeOrAsItWas)
                 if (stopped == Stopped::AfterBoth)
                     ASSERT_TRUE(CFileUtils::rename(staging / "expanded.Data", in / "Refs.Data"));
 
-                if (writerFirst) {
-                    const StagingFolder next(in / "Other.qmk");
+                if (first != First::Nobody) {
+                    if (first == First::Writer)
+                        const StagingFolder next(in / "Other.qmk");
+                    else
+                        FinishStoppedReplacement(in / "Other.qmk");
                     EXPECT_EQ((in / "Refs.Data").exists(), stopped != Stopped::BeforeTheFirstMove);
-                    EXPECT_EQ(staging.exists(), replacing);
+                    EXPECT_EQ(staging.exists(), replacing && stopped == Stopped::BeforeTheFirstMove);
                 }
                 const ILibraryWindow* opened = open(target);
                 const std::vector<std::wstring> told = alerts.takeTexts();

@@ -244,9 +244,10 @@ protected:
     }
     // Inside the data folder, where the user's attachments lie, once the library has been opened again:
     // whatever a stopped copy left there is gone, in every folder.
-    void expectNothingHiddenInDataFolder()
+    void expectNothingHiddenInDataFolder() { expectNothingHiddenInDataFolder(folder / "Library.Data"); }
+    void expectNothingHiddenInDataFolder(const CPath& path)
     {
-        const QDir data((folder / "Library.Data").qstring());
+        const QDir data(path.qstring());
         QStringList hidden;
         QDirIterator items(data.path(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                            QDirIterator::Subdirectories);
@@ -542,14 +543,22 @@ TEST_F(Kills, ACopySavedInPlaceOfAnotherLeavesOneOrTheOther)
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
         reopen();
         checkFolder();
+        expectNothingHiddenInDataFolder();
         checkFolder(files, {"Copy.qmk", "Copy.qmk-wal", "Copy.qmk-shm", "Copy.Data"});
+        // Each copy that the worker saved cleared the folder of what the workers before had left, but for a
+        // former copy that is still needed.
+        if (!acknowledged.empty())
+            expectNothingOfEarlierWorkersIn(files);
 
         // A kill between moving the former copy aside and the new one in leaves neither in place, until
-        // opening the copy puts the former back, and tells so.
+        // opening the copy puts the former back, and tells so. Every other round, while the copy is there,
+        // the next copy saved comes first instead.
         const bool missing = !copy.exists();
-        FinishStoppedReplacement(copy);
-        EXPECT_EQ(alerts.takeTexts().size(), missing && copy.exists() ? 1u : 0u);
-        expectNothingHiddenIn(files);
+        if (kill % 2 == 0 || missing || !(files / "Copy.Data").exists()) {
+            FinishStoppedReplacement(copy);
+            EXPECT_EQ(alerts.takeTexts().size(), missing && copy.exists() ? 1u : 0u);
+            expectNothingHiddenIn(files);
+        }
         if (lastAcknowledged < 0)
             continue;
         ASSERT_TRUE(copy.exists());
@@ -558,6 +567,7 @@ TEST_F(Kills, ACopySavedInPlaceOfAnotherLeavesOneOrTheOther)
         EXPECT_EQ(integrityOf(copy), "ok");
         EXPECT_EQ(Census(*opened).count(Work::batchTitle(lastAcknowledged, 0)), 1);
         ThrowOnError(opened->Close());
+        expectNothingHiddenInDataFolder(files / "Copy.Data");
     }
 }
 

@@ -91,6 +91,16 @@ bool joinDataFolder(const CPath& staging)
     return true;
 }
 
+// Whether the library that the staging folder sent is at its target, whole, by the second name that it kept:
+// the replacement is done, and the former library that it still holds, which the user gave up, can go.
+bool hasArrived(const CPath& staging)
+{
+    const CPath target = targetOf(staging);
+    const CPath staged = stagedLibrary(staging);
+    return !target.empty() && !staged.exists() && !DataFolderOf(staged).exists() &&
+           (staging / kSent).exists() && sentTo(staging, target);
+}
+
 } // namespace
 
 StagingFolder::StagingFolder(const CPath& target)
@@ -101,10 +111,12 @@ StagingFolder::StagingFolder(const CPath& target)
                    .arg(QString::fromStdString(Orvane::CP::StagingOwner())))
 {
     // A library half made by a program that was stopped goes, and one half moved is completed first; a former
-    // library stays, as it may be the only copy, until the library that it belongs to is opened.
+    // library stays, as it may be the only copy, until the library that it belongs to is opened or the one
+    // that replaced it is there.
     Orvane::CP::RemoveAbandoned(target.get_item(CPath::item_parent).native(), kPrefix,
                                 [](const std::filesystem::path& staging) {
-                                    return !joinDataFolder(staging.string()) || holdsFormerLibrary(staging);
+                                    return !joinDataFolder(staging.string()) ||
+                                           (holdsFormerLibrary(staging) && !hasArrived(staging.string()));
                                 });
 }
 
@@ -147,8 +159,9 @@ void FinishStoppedReplacement(const CPath& target)
             continue;
         if (!joinDataFolder(staging))
             continue;
-        // A library half made, such as an expansion that was stopped, is of no use to anyone.
-        if (!holdsFormerLibrary(item->path())) {
+        // A library half made, such as an expansion that was stopped, is of no use to anyone, nor the former
+        // library of a replacement that was done.
+        if (!holdsFormerLibrary(item->path()) || hasArrived(staging)) {
             CDir::remove(staging);
             continue;
         }

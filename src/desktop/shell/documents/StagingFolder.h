@@ -37,7 +37,8 @@ private:
 // the former library back where the new one never arrived, and otherwise clears away the former library that
 // the user gave up. Tells the user only when the library at the target is not the one that they asked for.
 // What stopped programs left for any library of the folder is taken up as well: a new library whose file
-// arrived without its data folder is completed, whether or not it replaced one, and one half made goes.
+// arrived without its data folder is completed, whether or not it replaced one, and one half made goes, as
+// does the former library of one that arrived.
 // Leaves alone what a program still running makes.
 void FinishStoppedReplacement(const CPath& target);
 
