@@ -273,17 +273,18 @@ TEST_F(LibraryFiles, ExpandingReplacesALibraryOnlyWhenToldToAndWhenItIsClosed)
 // What an expansion into Refs.qmk leaves when it is killed on the way, in place of a former library or not:
 // the expanded library is whole or the target is as it was, once the library is opened, and nothing hidden
 // is left. The next expansion or new library in the folder, or opening another library there, may come
-// first: it clears all but a former library that is still needed, as one is until the new library is there.
+// first: it clears all but a former library that is still needed, as one is until the new library is there,
+// also when the kill came as the former library went, which goes before the names that tell so.
 TEST_F(LibraryFiles, AnExpansionStoppedOnItsWayLeavesTheLibraryWholeOrAsItWas)
 {
-    enum class Stopped { BeforeTheFirstMove, BetweenTheMoves, AfterBoth };
+    enum class Stopped { BeforeTheFirstMove, BetweenTheMoves, AfterBoth, AsTheFormerGoes };
     enum class First { Nobody, Writer, OpeningAnother };
     source.close();
     launchWithLibrary();
     const pid_t ended = EndedProcess();
     int made = 0;
-    for (const Stopped stopped :
-         {Stopped::BeforeTheFirstMove, Stopped::BetweenTheMoves, Stopped::AfterBoth}) {
+    for (const Stopped stopped : {Stopped::BeforeTheFirstMove, Stopped::BetweenTheMoves, Stopped::AfterBoth,
+                                  Stopped::AsTheFormerGoes}) {
         for (const bool replacing : {false, true}) {
             for (const First first : {First::Nobody, First::Writer, First::OpeningAnother}) {
                 SCOPED_TRACE(testing::Message() << "stopped " << static_cast<int>(stopped) << ", replacing "
@@ -304,8 +305,10 @@ TEST_F(LibraryFiles, AnExpansionStoppedOnItsWayLeavesTheLibraryWholeOrAsItWas)
                 }
                 if (stopped != Stopped::BeforeTheFirstMove)
                     ASSERT_TRUE(CFileUtils::rename(staging / "expanded.qmk", target));
-                if (stopped == Stopped::AfterBoth)
+                if (stopped == Stopped::AfterBoth || stopped == Stopped::AsTheFormerGoes)
                     ASSERT_TRUE(CFileUtils::rename(staging / "expanded.Data", in / "Refs.Data"));
+                if (stopped == Stopped::AsTheFormerGoes && replacing)
+                    ASSERT_TRUE(CFileUtils::remove(staging / "former/Refs.qmk"));
 
                 if (first != First::Nobody) {
                     if (first == First::Writer)

@@ -139,6 +139,9 @@ bool StagingFolder::install(const CPath& staged)
         GetDatabaseExtension()->DeleteLibraryFiles(m_target.utf8()) == Status::Ok &&
         moves.moveLibrary(staged, m_target)) {
         moves.commit();
+        // Before the names that tell that the new library arrived, which the folder's removal may take
+        // first, so that a kill on the way leaves nothing that the next writer keeps as a former library.
+        CDir::remove(former);
         return true;
     }
     m_folder.setAutoRemove(moves.rollBack()); // It may hold the only copy.
