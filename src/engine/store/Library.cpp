@@ -38,6 +38,15 @@ constexpr qint64 kLogWithoutPause = 64 << 20;
 // Between changes, a checkpoint for every few megabytes: each waits for the disk three times.
 constexpr qint64 kLogBetweenChanges = 16 << 20;
 
+// What only lays out a window can be had again, and changes as the window closes: its commit waits for no
+// flush of the disk, and closing the library, which puts the log into the file, flushes it.
+constexpr DatabaseProperty kWindowLayout[] = {
+    DatabaseProperty::WindowFrame,    DatabaseProperty::ReferenceWindowFrame,
+    DatabaseProperty::GroupsPaneOpen, DatabaseProperty::GroupsPaneWidth,
+    DatabaseProperty::DisplayMode,    DatabaseProperty::LayoutConfiguration,
+    DatabaseProperty::LayoutSizes,    DatabaseProperty::SearchPanelOpen,
+};
+
 qint64 LogSize(const CPath& path)
 {
     return QFileInfo(QString::fromStdWString(LibraryFile::LogOf(path).wide())).size();
@@ -284,7 +293,9 @@ void Library::setProperty(DatabaseProperty property, std::string_view value)
     requireWritable();
     if (this->property(property) == value)
         return;
-    Transaction transaction(*this);
+    Transaction transaction(*this, std::ranges::count(kWindowLayout, property) > 0
+                                       ? Transaction::Durability::Deferred
+                                       : Transaction::Durability::Durable);
     sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", property, value);
     transaction.commit();
     if (property == DatabaseProperty::SharedLibraryReadOnly)

@@ -1,14 +1,18 @@
 #include "engine/store/StoreTest.h"
 
+#include "engine/store/Library.h"
 #include "engine/store/sql/Connection.h"
+#include "engine/store/sql/LibraryFile.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "support/Permissions.h"
 #include "support/engine/TestEngine.h"
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace {
@@ -33,6 +37,102 @@ CPath expand(const CPath& dataFolder, const TemporaryFolder& into)
     CDir::copy(dataFolder, into / "Expanded.Data");
     return into.write("Expanded.qmk", "");
 }
+
+// While it lasts, the files that SQLite opens count how often it waits for the disk to have them.
+class CountedSyncs {
+public:
+    CountedSyncs()
+    {
+        s_real = sqlite3_vfs_find(nullptr);
+        s_vfs = {
+            .iVersion = 2,
+            .szOsFile = static_cast<int>(sizeof(sqlite3_file)) + s_real->szOsFile,
+            .mxPathname = s_real->mxPathname,
+            .zName = "counted-syncs",
+            .xOpen = open,
+            .xDelete = [](sqlite3_vfs*, const char* name,
+                          int sync) { return s_real->xDelete(s_real, name, sync); },
+            .xAccess = [](sqlite3_vfs*, const char* name, int flags,
+                          int* result) { return s_real->xAccess(s_real, name, flags, result); },
+            .xFullPathname = [](sqlite3_vfs*, const char* name, int size,
+                                char* out) { return s_real->xFullPathname(s_real, name, size, out); },
+            .xRandomness = [](sqlite3_vfs*, int size,
+                              char* out) { return s_real->xRandomness(s_real, size, out); },
+            .xSleep = [](sqlite3_vfs*, int microseconds) { return s_real->xSleep(s_real, microseconds); },
+            .xCurrentTime = [](sqlite3_vfs*, double* now) { return s_real->xCurrentTime(s_real, now); },
+            .xGetLastError = [](sqlite3_vfs*, int size,
+                                char* out) { return s_real->xGetLastError(s_real, size, out); },
+            .xCurrentTimeInt64 = [](sqlite3_vfs*,
+                                    sqlite3_int64* now) { return s_real->xCurrentTimeInt64(s_real, now); }};
+        sqlite3_vfs_register(&s_vfs, 1);
+    }
+    ~CountedSyncs()
+    {
+        sqlite3_vfs_unregister(&s_vfs);
+        sqlite3_vfs_register(s_real, 1);
+    }
+    CountedSyncs(const CountedSyncs&) = delete;
+    CountedSyncs& operator=(const CountedSyncs&) = delete;
+
+    int count() const { return s_syncs; }
+
+private:
+    static sqlite3_file* inner(sqlite3_file* file) { return file + 1; }
+
+    static int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+    {
+        static const sqlite3_io_methods kMethods = {
+            .iVersion = 3,
+            .xClose = [](sqlite3_file* f) { return inner(f)->pMethods->xClose(inner(f)); },
+            .xRead = [](sqlite3_file* f, void* to, int size,
+                        sqlite3_int64 at) { return inner(f)->pMethods->xRead(inner(f), to, size, at); },
+            .xWrite = [](sqlite3_file* f, const void* from, int size,
+                         sqlite3_int64 at) { return inner(f)->pMethods->xWrite(inner(f), from, size, at); },
+            .xTruncate = [](sqlite3_file* f,
+                            sqlite3_int64 size) { return inner(f)->pMethods->xTruncate(inner(f), size); },
+            .xSync =
+                [](sqlite3_file* f, int flags) {
+                    ++s_syncs;
+                    return inner(f)->pMethods->xSync(inner(f), flags);
+                },
+            .xFileSize = [](sqlite3_file* f,
+                            sqlite3_int64* size) { return inner(f)->pMethods->xFileSize(inner(f), size); },
+            .xLock = [](sqlite3_file* f, int lock) { return inner(f)->pMethods->xLock(inner(f), lock); },
+            .xUnlock = [](sqlite3_file* f, int lock) { return inner(f)->pMethods->xUnlock(inner(f), lock); },
+            .xCheckReservedLock =
+                [](sqlite3_file* f, int* out) {
+                    return inner(f)->pMethods->xCheckReservedLock(inner(f), out);
+                },
+            .xFileControl =
+                [](sqlite3_file* f, int op, void* argument) {
+                    return inner(f)->pMethods->xFileControl(inner(f), op, argument);
+                },
+            .xSectorSize = [](sqlite3_file* f) { return inner(f)->pMethods->xSectorSize(inner(f)); },
+            .xDeviceCharacteristics =
+                [](sqlite3_file* f) { return inner(f)->pMethods->xDeviceCharacteristics(inner(f)); },
+            .xShmMap =
+                [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
+                    return inner(f)->pMethods->xShmMap(inner(f), region, size, extend, out);
+                },
+            .xShmLock = [](sqlite3_file* f, int offset, int n,
+                           int flags) { return inner(f)->pMethods->xShmLock(inner(f), offset, n, flags); },
+            .xShmBarrier = [](sqlite3_file* f) { inner(f)->pMethods->xShmBarrier(inner(f)); },
+            .xShmUnmap = [](sqlite3_file* f,
+                            int deleting) { return inner(f)->pMethods->xShmUnmap(inner(f), deleting); },
+            .xFetch = [](sqlite3_file* f, sqlite3_int64 at, int size,
+                         void** out) { return inner(f)->pMethods->xFetch(inner(f), at, size, out); },
+            .xUnfetch = [](sqlite3_file* f, sqlite3_int64 at,
+                           void* page) { return inner(f)->pMethods->xUnfetch(inner(f), at, page); },
+        };
+        const int code = s_real->xOpen(s_real, name, inner(file), flags, outFlags);
+        file->pMethods = inner(file)->pMethods ? &kMethods : nullptr;
+        return code;
+    }
+
+    static inline sqlite3_vfs* s_real = nullptr;
+    static inline sqlite3_vfs s_vfs{};
+    static inline std::atomic<int> s_syncs = 0;
+};
 
 } // namespace
 
@@ -74,6 +174,34 @@ TEST(LibraryFiles, TheFileAloneHasEverythingOnceTheEngineHasBeenIdle)
     EXPECT_EQ(GroupOf(*opened, group)->GetCount(), 2);
     EXPECT_EQ(opened->GetLibraryID(), library->GetLibraryID());
     EXPECT_NE(opened->GetKey(), library->GetKey());
+}
+
+TEST(LibraryFiles, AWindowsLayoutIsStoredWithoutWaitingForTheDiskAndIsInTheFileOnceTheLibraryCloses)
+{
+    const CountedSyncs syncs;
+    TestLibrary library;
+    Engine::Library& store = Engine::Library::Of(*library);
+    const struct {
+        DatabaseProperty property;
+        bool waitsForTheDisk;
+    } kCases[] = {
+        // The first write into a new log waits for the disk to have the log's header, whatever it is.
+        {DatabaseProperty::ReferenceUsn, true},     {DatabaseProperty::WindowFrame, false},
+        {DatabaseProperty::GroupsPaneWidth, false}, {DatabaseProperty::LayoutSizes, false},
+        {DatabaseProperty::DisplayMode, false},     {DatabaseProperty::SearchPanelOpen, false},
+        {DatabaseProperty::LibrarySort, true},      {DatabaseProperty::SharedLibraryId, true},
+    };
+    for (const auto& [property, waitsForTheDisk] : kCases) {
+        const int before = syncs.count();
+        store.setProperty(property, "changed");
+        EXPECT_EQ(syncs.count() > before, waitsForTheDisk) << static_cast<int>(property);
+    }
+
+    library.close();
+    ASSERT_FALSE(Engine::LibraryFile::LogOf(library.path()).exists());
+    Engine::Connection file(library.path(), Engine::Connection::Mode::Immutable);
+    for (const auto& row : kCases)
+        EXPECT_EQ(file.text("SELECT value FROM property WHERE id = ?", row.property), "changed");
 }
 
 TEST(LibraryFiles, AReadOnlyLibraryRefusesEveryWriteAndIsLeftUntouched)
