@@ -5,6 +5,8 @@
 inline constexpr Command kPdfOpenFullScreen{"pdf.openFullScreen", "Open PDF in Reference &Window"};
 inline constexpr Command kPdfPreviousPage{"pdf.previousPage", "&Previous Page", "", "go-up"};
 inline constexpr Command kPdfNextPage{"pdf.nextPage", "&Next Page", "", "go-down"};
+inline constexpr Command kPdfGoToPage{"pdf.goToPage", "&Go to Page...", "", "go-jump"};
+inline constexpr Command kPdfZoom{"pdf.zoom", "&Zoom...", "", "zoom"};
 inline constexpr Command kPdfZoomIn{"pdf.zoomIn", "Zoom &In", "", "zoom-in"};
 inline constexpr Command kPdfZoomOut{"pdf.zoomOut", "Zoom &Out", "", "zoom-out"};
 inline constexpr Command kPdfRotateCounterClockwise{"pdf.rotateCounterClockwise", "Rotate &Left", "",
@@ -19,7 +21,9 @@ inline constexpr Command kPdfEmail{"pdf.email", "&E-mail PDF...", "", "mail-send
 inline constexpr Command kPdfPrint{"pdf.print", "Print P&DF...", "", "document-print"};
 
 inline constexpr const Command* kPdfCommands[] = {
-    &kPdfOpenFullScreen, &kPdfPreviousPage,           &kPdfNextPage,        &kPdfZoomIn,
-    &kPdfZoomOut,        &kPdfRotateCounterClockwise, &kPdfRotateClockwise, &kPdfFind,
-    &kPdfFindNext,       &kPdfFindPrevious,           &kPdfEmail,           &kPdfPrint,
+    &kPdfOpenFullScreen,  &kPdfPreviousPage, &kPdfNextPage,
+    &kPdfZoomIn,          &kPdfZoomOut,      &kPdfRotateCounterClockwise,
+    &kPdfRotateClockwise, &kPdfFind,         &kPdfFindNext,
+    &kPdfFindPrevious,    &kPdfEmail,        &kPdfPrint,
+    &kPdfGoToPage,        &kPdfZoom,
 };

@@ -372,6 +372,49 @@ TEST_F(PdfPaneTest, TheFindWindowFindsTheNextMatchOnReturnAndStaysOpen)
     EXPECT_EQ(view().selection().ranges.front().page, 1);
 }
 
+TEST_F(PdfPaneTest, TheGoToAndZoomWindowsGoToAPageAndAZoomThatThereAre)
+{
+    open({{{"paper.pdf", pdf({"One", "Two", "Three", "Four"})}}});
+    select(0);
+    QWidget* window = library->window();
+    // Types into the window's one field as it shows, and presses Return.
+    const auto answer = [&](const char* command, const QString& typed, QString* shown = nullptr) {
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            auto* field = dialog->findChild<QLineEdit*>();
+            if (shown)
+                *shown = field->text();
+            field->setText(typed);
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_FALSE(dialog->isVisible());
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        EXPECT_TRUE(run(command, window)) << command;
+    };
+    QString shown;
+    answer("pdf.goToPage", "3", &shown);
+    EXPECT_EQ(shown, "1");
+    EXPECT_EQ(view().currentPage(), 2);
+    for (const char* missing : {"9", "0", ""})
+        answer("pdf.goToPage", missing);
+    EXPECT_EQ(view().currentPage(), 2) << "a page that isn't there is ignored";
+
+    view().setScaleFactor(0.75); // 75.5% as the zoom commands count it
+    answer("pdf.zoom", "6400%", &shown);
+    EXPECT_EQ(shown, "75%");
+    EXPECT_DOUBLE_EQ(view().scaleFactor(), 64);
+    answer("pdf.zoom", "150");
+    EXPECT_DOUBLE_EQ(view().scaleFactor(), 1.5);
+    for (const char* unusable : {"abc", "0%"}) {
+        answer("pdf.zoom", unusable);
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"Unacceptable Character")))
+            << unusable;
+    }
+    EXPECT_DOUBLE_EQ(view().scaleFactor(), 1.5);
+}
+
 TEST(PdfToolbar, ZoomStepsGoToTheNextStepBeyondAHalfPercent)
 {
     const std::pair<double, double> next[] = {{100.5, 125}, {2000.5, 2000}, {10, 25}, {99.5, 100}};

@@ -8,7 +8,9 @@
 #include "desktop/pdf/pane/PDFDisplayController.h"
 #include "desktop/pdf/pane/PDFToolbarController.h"
 #include "desktop/pdf/pane/PdfFindDialog.h"
+#include "desktop/pdf/pane/PdfGoToDialog.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
+#include "desktop/pdf/pane/PdfZoomDialog.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
@@ -190,6 +192,8 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
         [this] {
             return m_displayController->hasDocument() && !m_displayController->zoomSmallestIncrement();
         });
+    target.handle(kPdfGoToPage, [this] { PdfGoToDialog::run(*m_displayController, m_view); }, shown);
+    target.handle(kPdfZoom, [this] { PdfZoomDialog::run(*m_displayController, m_view); }, shown);
     target.handle(kPdfRotateClockwise, [this] { m_displayController->onViewRotatePagesClockwise(); }, shown);
     target.handle(
         kPdfRotateCounterClockwise, [this] { m_displayController->onViewRotatePagesCounterClockwise(); },

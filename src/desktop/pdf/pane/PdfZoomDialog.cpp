@@ -1,0 +1,70 @@
+#include "desktop/pdf/pane/PdfZoomDialog.h"
+
+#include "desktop/pdf/pane/PDFDisplayController.h"
+#include "foundation/strings/LocalString.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QPushButton>
+
+#include <cmath>
+
+namespace {
+
+// More than the toolbar's, as far as the view goes.
+constexpr int kSteps[] = {10, 25, 50, 75, 100, 125, 150, 200, 400, 800, 1600, 2400, 3200, 6400};
+
+QString percentText(int percent)
+{
+    return QString::number(percent) + '%';
+}
+
+} // namespace
+
+PdfZoomDialog::PdfZoomDialog(PDFDisplayController& display, QWidget* parent)
+    : QDialog(parent), m_displayController(display), m_zoom(new QComboBox)
+{
+    setWindowTitle(qLocalString("Zoom"));
+    m_zoom->setEditable(true);
+    m_zoom->setInsertPolicy(QComboBox::NoInsert);
+    for (const int step : kSteps)
+        m_zoom->addItem(percentText(step));
+    // The zoom as the toolbar shows it, cut to a whole percent.
+    constexpr double kRounding = 1e-3;
+    const QString shown = percentText(static_cast<int>(std::floor(display.actualZoom() * 100 + kRounding)));
+    m_zoom->setCurrentIndex(m_zoom->findText(shown));
+    m_zoom->setEditText(shown);
+    auto* form = new QFormLayout(this);
+    form->addRow(qLocalString("&Zoom:"), m_zoom);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    form->addRow(buttons);
+    // Only a button already in the dialog becomes the one that Return presses.
+    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    form->setSizeConstraint(QLayout::SetFixedSize);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void PdfZoomDialog::run(PDFDisplayController& display, QWidget* parent)
+{
+    PdfZoomDialog dialog(display, parent);
+    dialog.exec();
+}
+
+int PdfZoomDialog::leadingPercent(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    qsizetype digits = 0;
+    while (digits < trimmed.size() && trimmed[digits].isDigit())
+        ++digits;
+    bool ok = false;
+    const int percent = trimmed.left(digits).toInt(&ok);
+    return ok ? percent : 0;
+}
+
+void PdfZoomDialog::accept()
+{
+    QDialog::accept(); // The alert of a percentage that can't be used stands alone.
+    m_displayController.onPDFZoom(leadingPercent(m_zoom->currentText()));
+}
