@@ -235,7 +235,8 @@ protected:
     }
 
     // Only the library, with its companions while it is not closed, and the user's own files are in the
-    // library's folder. Hidden leftovers are counted, here and in the data folder.
+    // library's folder. Hidden leftovers are counted here, and elsewhere those that the next program to write
+    // there, or opening the library, has left.
     void checkFolder(const QStringList& written = {})
     {
         checkFolder(folder.path(), QStringList{"Library.qmk", "Library.qmk-wal", "Library.qmk-shm",
@@ -259,17 +260,18 @@ protected:
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
     }
     // Once what a stopped program left has been taken up, as opening a library does.
-    static void expectNothingHiddenIn(const CPath& path)
+    void expectNothingHiddenIn(const CPath& path)
     {
         const QStringList hidden =
             QDir(path.qstring())
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)
                 .filter(QRegularExpression("^\\."));
+        hiddenLeftovers += static_cast<int>(hidden.size());
         EXPECT_TRUE(hidden.isEmpty()) << hidden.join(", ").toStdString();
     }
     // Once the next program has written there, only the last one killed may have left something in the
     // folder: hidden, or of any name in a temporary folder.
-    void expectNothingOfEarlierWorkersIn(const CPath& path, bool hiddenOnly = true) const
+    void expectNothingOfEarlierWorkersIn(const CPath& path, bool hiddenOnly = true)
     {
         const QString lastOwner = QString::fromStdString(Orvane::CP::StagingOwner(lastWorker)) + '-';
         QStringList earlier;
@@ -280,6 +282,7 @@ protected:
                 !name.mid(name.indexOf('-') + 1).startsWith(lastOwner))
                 earlier << name;
         }
+        hiddenLeftovers += static_cast<int>(earlier.size());
         EXPECT_TRUE(earlier.isEmpty()) << earlier.join(", ").toStdString();
     }
     void checkFolder(const CPath& path, const QStringList& expected)
@@ -287,7 +290,7 @@ protected:
         for (const QString& name :
              QDir(path.qstring()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
             if (name.startsWith('.'))
-                ++hiddenLeftovers;
+                hiddenLeftovers += path == folder.path();
             else
                 EXPECT_TRUE(expected.contains(name)) << "Left lying about: " << name.toStdString();
         }
