@@ -3,6 +3,7 @@
 #include "addin/prefs/QMPrefs.h"
 #include "citation/IServer.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -56,7 +57,7 @@ DialogResult CModalDialog::DoModal()
     // A small dialog would cut its own title short.
     setMinimumWidth(
         std::max(minimumSizeHint().width(), fontMetrics().horizontalAdvance(windowTitle()) + kTitleBarExtra));
-    okButton()->setDefault(true);
+    MakeDefaultButton(*okButton());
     LoadDialogData();
     if (!m_result)
         exec();

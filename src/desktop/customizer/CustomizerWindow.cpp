@@ -6,6 +6,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandActions.h"
 #include "widgets/commands/EditCommands.h"
+#include "widgets/forms/DefaultButton.h"
 #include "widgets/tables/ManagerSelectAll.h"
 
 #include <QBoxLayout>
@@ -93,7 +94,7 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
-    m_next->setDefault(true);
+    MakeDefaultButton(*m_next);
     resize(760, 500);
 
     connect(m_back, &QPushButton::clicked, this, [this] { m_controller.back(); });

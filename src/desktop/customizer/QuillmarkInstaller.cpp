@@ -8,6 +8,7 @@
 #include "platform/Folders.h"
 #include "platform/Workspace.h"
 #include "platform/events/EventEndpoint.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -50,7 +51,7 @@ QuillmarkInstaller::QuillmarkInstaller(std::filesystem::path archive, QWidget* p
     layout->addStretch();
     layout->addLayout(buttons);
     setMinimumWidth(480);
-    m_button->setDefault(true);
+    MakeDefaultButton(*m_button);
     connect(m_button, &QPushButton::clicked, this,
             [this] { m_worker.joinable() ? onClickCancelButton() : onClickInstallButton(); });
 }

@@ -12,6 +12,7 @@
 #include "services/IDatabaseService.h"
 #include "services/IManuscriptScanService.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/DefaultButton.h"
 #include "widgets/numbers/NumberFieldValidator.h"
 #include "widgets/progress/ProgressCallback.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
@@ -106,7 +107,7 @@ QLayout* QMRTFDocScanController::createButtons()
     add("Scan &Next...", "scanNext", [this] { emit scanNextRequested(); });
     row->addStretch();
     add("Cancel", "cancel", [this] { close(); });
-    add("F&ormat...", "format", [this] { onBnClickedFormat(); })->setDefault(true);
+    MakeDefaultButton(*add("F&ormat...", "format", [this] { onBnClickedFormat(); }));
     return row;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -69,8 +70,7 @@ PreferencesController::PreferencesController(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(panes, 1);
     layout->addWidget(buttons);
-    // Only a button already in the dialog becomes the one that Return presses.
-    m_save->setDefault(true);
+    MakeDefaultButton(*m_save);
     // Room for the widest panel, but never more than the screen has: at a large scale the buttons would
     // fall below its edge, while the panels scroll.
     resize(sizeHint().expandedTo({820, 560}).boundedTo(screen()->availableGeometry().size()));

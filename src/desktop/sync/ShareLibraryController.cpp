@@ -5,6 +5,7 @@
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/Icons.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -130,7 +131,7 @@ ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages,
     for (QAbstractButton* button : buttons->buttons())
         if (auto* push = qobject_cast<QPushButton*>(button))
             push->setAutoDefault(false);
-    m_close->setDefault(true);
+    MakeDefaultButton(*m_close);
     connect(m_invite, &QPushButton::clicked, this, &ShareLibraryController::onInvite);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, [] { QMHelpContext::shared().onHelpbutton(); });

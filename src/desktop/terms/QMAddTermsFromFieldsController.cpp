@@ -4,6 +4,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "gateway/FieldNames.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,8 +44,7 @@ QMAddTermsFromFieldsController::QMAddTermsFromFieldsController(CBasePtr<Quillmar
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     buttons->addButton(m_update, QDialogButtonBox::AcceptRole);
     layout->addWidget(buttons);
-    // Only a button already in the dialog becomes the one that Return presses.
-    m_update->setDefault(true);
+    MakeDefaultButton(*m_update);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_addField, &QComboBox::activated, this, [this] {

@@ -2,6 +2,7 @@
 
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,8 +31,7 @@ QMJournalListUpdateController::QMJournalListUpdateController(CBasePtr<Quillmark:
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     QPushButton* update = buttons->addButton(qLocalString("&Update List"), QDialogButtonBox::AcceptRole);
     layout->addRow(buttons);
-    // Only a button already in the dialog becomes the one that Return presses.
-    update->setDefault(true);
+    MakeDefaultButton(*update);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

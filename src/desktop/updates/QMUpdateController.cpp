@@ -5,6 +5,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "widgets/forms/DefaultButton.h"
 #include "widgets/urls/QMURL.h"
 
 #include <QDialogButtonBox>
@@ -42,8 +43,7 @@ QMUpdateController::QMUpdateController(QWidget* parent)
     layout->addWidget(m_messageText);
     layout->addWidget(m_contentView, 1);
     layout->addWidget(buttons);
-    // Only a button already in the dialog becomes the one that Return presses.
-    m_installButton->setDefault(true);
+    MakeDefaultButton(*m_installButton);
 }
 
 void QMUpdateController::setAppUpdateInfo(const CAppUpdateInfo& entry)

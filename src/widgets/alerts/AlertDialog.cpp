@@ -2,6 +2,7 @@
 
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -134,7 +135,7 @@ private:
                 accept();
             });
             if (index == 0) {
-                button->setDefault(true);
+                MakeDefaultButton(*button);
                 button->setFocus();
             }
         }

@@ -3,6 +3,7 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/spelling/SpellChecker.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -73,7 +74,7 @@ void SpellingPanel::addButtons(QBoxLayout& column)
     m_learn = add("&Learn", &SpellingPanel::learn);
     column.addStretch();
     add("Close", &QDialog::reject);
-    m_change->setDefault(true);
+    MakeDefaultButton(*m_change);
 }
 
 void SpellingPanel::showFor(QTextEdit& edit)

@@ -1,13 +1,17 @@
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/DefaultButton.h"
 #include "widgets/highlighting/SearchTermHighlights.h"
 #include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/splitters/AutomaticSplitterDelegate.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -53,6 +57,31 @@ TEST(AutomaticSplitter, ReopensAtItsSizeWithinItsLimits)
     delegate.setAutomaticViewConstraints(300);
     delegate.openAutomaticView();
     EXPECT_EQ(delegate.automaticViewSize(), 300);
+}
+
+TEST(DefaultButton, IsWhatReturnPressesWhetherMadeBeforeOrAfterItIsInTheDialog)
+{
+    for (const bool beforeInDialog : {true, false}) {
+        QDialog dialog;
+        auto* field = new QLineEdit;
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
+        QPushButton* update = buttons->addButton("Update", QDialogButtonBox::AcceptRole);
+        if (beforeInDialog)
+            MakeDefaultButton(*update);
+        auto* layout = new QVBoxLayout(&dialog);
+        layout->addWidget(field);
+        layout->addWidget(buttons);
+        if (!beforeInDialog)
+            MakeDefaultButton(*update);
+        QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        QTimer::singleShot(0, [&] {
+            QTest::keyClick(field, Qt::Key_Return);
+            if (dialog.isVisible())
+                dialog.done(-1);
+        });
+        EXPECT_EQ(dialog.exec(), QDialog::Accepted) << (beforeInDialog ? "made before" : "made after");
+    }
 }
 
 TEST(AlertDialog, EscapeNeverDiscardsChanges)

@@ -2,6 +2,7 @@
 
 #include "desktop/content/manager/ContentManagerConntroller.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/DefaultButton.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
 #include <QBoxLayout>
@@ -20,7 +21,7 @@ ContentPicker::ContentPicker(ContentFiles& files, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);
     QPushButton* choose = buttons->addButton(qLocalString("Choose"), QDialogButtonBox::AcceptRole);
     m_controller->addButton(buttons);
-    choose->setDefault(true);
+    MakeDefaultButton(*choose);
 
     const auto enableChoose = [this, choose] { choose->setEnabled(!chosenName().isEmpty()); };
     enableChoose();

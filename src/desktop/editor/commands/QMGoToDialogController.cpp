@@ -6,6 +6,7 @@
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -61,7 +62,7 @@ QMGoToDialogController::QMGoToDialogController() : QDialog(nullptr, Qt::Tool), m
     form->setSizeConstraint(QLayout::SetFixedSize);
     form->addRow(qLocalString("&Find in this reference:"), m_text);
     form->addRow(buttons);
-    m_next->setDefault(true);
+    MakeDefaultButton(*m_next);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QMGoToDialogController::onNextButton);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -2,6 +2,7 @@
 
 #include "desktop/pdf/pane/PDFDisplayController.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -26,8 +27,7 @@ PdfFindDialog::PdfFindDialog(PDFDisplayController& display, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
-    // Once it is in the dialog, which else makes the first button that can take the focus its default.
-    m_nextButton->setDefault(true);
+    MakeDefaultButton(*m_nextButton);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_searchField, &QLineEdit::textChanged, this, &PdfFindDialog::textDidChange);
     connect(m_nextButton, &QPushButton::clicked, this, [this] {

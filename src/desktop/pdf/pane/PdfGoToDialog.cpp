@@ -3,6 +3,7 @@
 #include "desktop/pdf/pane/PDFDisplayController.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -30,8 +31,7 @@ PdfGoToDialog::PdfGoToDialog(PDFDisplayController& display, QWidget* parent)
     form->addRow(qLocalString("&Page (of %1):", countText(display.getPageCount())), m_page);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow(buttons);
-    // Only a button already in the dialog becomes the one that Return presses.
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    MakeDefaultButton(*buttons->button(QDialogButtonBox::Ok));
     form->setSizeConstraint(QLayout::SetFixedSize);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

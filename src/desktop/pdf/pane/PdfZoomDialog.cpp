@@ -2,6 +2,7 @@
 
 #include "desktop/pdf/pane/PDFDisplayController.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -39,8 +40,7 @@ PdfZoomDialog::PdfZoomDialog(PDFDisplayController& display, QWidget* parent)
     form->addRow(qLocalString("&Zoom:"), m_zoom);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     form->addRow(buttons);
-    // Only a button already in the dialog becomes the one that Return presses.
-    buttons->button(QDialogButtonBox::Ok)->setDefault(true);
+    MakeDefaultButton(*buttons->button(QDialogButtonBox::Ok));
     form->setSizeConstraint(QLayout::SetFixedSize);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -3,6 +3,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -42,7 +43,7 @@ void GroupEditorDialog::setContents(std::initializer_list<QWidget*> contents)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     m_layout->addWidget(buttons);
     m_ok = buttons->button(QDialogButtonBox::Ok);
-    m_ok->setDefault(true);
+    MakeDefaultButton(*m_ok);
 
     connect(m_name, &QLineEdit::textChanged, this, &GroupEditorDialog::updateButtons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

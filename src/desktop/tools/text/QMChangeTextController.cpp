@@ -6,6 +6,7 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/FieldNames.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -59,8 +60,7 @@ QMChangeTextController::QMChangeTextController(QWidget* parent)
     layout->addLayout(form);
     layout->addLayout(options);
     layout->addWidget(buttons);
-    // Only a button already in the dialog becomes the one that Return presses.
-    m_change->setDefault(true);
+    MakeDefaultButton(*m_change);
 
     connect(m_field, &QComboBox::activated, this, &QMChangeTextController::onChangeField);
     connect(m_find, &QLineEdit::textChanged, this, &QMChangeTextController::enableChange);
