@@ -56,8 +56,9 @@ Status ScannedPaper::FormatPaper(int index, std::string_view path, OVServices::I
         const ProgressScope steps(progress, 0, "Formatting the paper...");
         const FormattedPaper paper =
             FormatCitationGroups(m_batch.citations, index, m_styleName, m_startNumber);
-        Require(CFileUtils::write(std::string(path), m_batch.manuscripts[index]->write(paper)),
-                Status::ScanFileError);
+        if (Status why = Status::Ok;
+            !CFileUtils::write(std::string(path), m_batch.manuscripts[index]->write(paper), &why))
+            Fail(why == Status::CannotReplaceOpenDatabase ? why : Status::ScanFileError);
     });
 }
 

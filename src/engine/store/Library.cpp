@@ -189,6 +189,10 @@ void Library::open(OpenOptions options)
     if (!m_readOnly)
         m_dataFolder.removeAbandoned();
 
+    std::vector<std::filesystem::path> companions = {m_dataFolder.path().native()};
+    for (const CPath& companion : LibraryFile::CompanionsOf(m_path))
+        companions.push_back(companion.native());
+    m_openFiles.emplace(m_path.native(), companions);
     openLibraries().push_back(this);
     for (const auto& factory : extensionFactories())
         m_parts->extensions.push_back(factory(*this));
@@ -469,6 +473,7 @@ void Library::close()
         removeSnapshot();
     }
     std::erase(openLibraries(), this);
+    m_openFiles.reset();
     m_parts->extensions.clear();
     m_parts.reset();
     if (moved && !m_path.exists())

@@ -7,6 +7,7 @@
 
 #include "engine/store/LibraryExtension.h"
 #include "engine/store/files/DataFolder.h"
+#include "foundation/files/OpenLibraryFiles.h"
 #include "services/DatabaseProperty.h"
 #include "services/IDatabaseService.h"
 
@@ -155,6 +156,8 @@ private:
     std::shared_future<void> m_checkpoint;
     int m_checkpointsHeld = 0;
     bool m_hasSnapshot = false;
+    // So that nothing written in place of a file replaces the library's while it is open.
+    std::optional<OpenLibraryFiles> m_openFiles;
 };
 
 } // namespace Engine

@@ -59,7 +59,8 @@ void WriteTermFile(const CPath& file, std::span<const Term> terms)
     std::string text;
     for (const Term& term : terms)
         text.append(Trim(term.text + '\t' + Join(term.abbreviations, "\t"))).append("\n");
-    Require(CFileUtils::write(file, text), Status::WritePermission);
+    if (Status why = Status::Ok; !CFileUtils::write(file, text, &why))
+        Fail(why);
 }
 
 } // namespace Engine

@@ -143,9 +143,9 @@ Status RefTypeService::Store(std::string_view path)
                 writeType(xml, type);
         }
         xml.CloseElement();
-        Require(
-            CFileUtils::write(path.empty() ? userTable() : CPath(std::string(path)), xml.GetOutput() + '\n'),
-            Status::WritePermission);
+        if (Status why = Status::Ok; !CFileUtils::write(path.empty() ? userTable() : CPath(std::string(path)),
+                                                        xml.GetOutput() + '\n', &why))
+            Fail(why);
     });
 }
 

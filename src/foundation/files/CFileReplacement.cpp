@@ -1,5 +1,8 @@
 #include "foundation/files/CFileReplacement.h"
 
+#include "foundation/files/OpenLibraryFiles.h"
+#include "foundation/text/Utf8.h"
+
 #include <QRandomGenerator>
 
 #include <atomic>
@@ -169,6 +172,9 @@ CFileReplacement::CFileReplacement(const CPath& target, Flush flush,
     const bool replaces = ::stat(m_target.c_str(), &existing) == 0;
     if (target.empty())
         m_error = ENOENT;
+    else if (m_refusal = OpenLibraryFiles::Refusal(m_target, replaces ? &existing : nullptr);
+             !m_refusal.empty())
+        m_error = EPERM;
     else if (replaces && !S_ISREG(existing.st_mode))
         m_error = S_ISDIR(existing.st_mode) ? EISDIR : EINVAL;
     if (!ok() || !check(!replaces || ::access(m_target.c_str(), W_OK) == 0))
@@ -200,13 +206,18 @@ CFileReplacement::~CFileReplacement()
 
 std::string CFileReplacement::error() const
 {
-    return ok() ? "" : std::generic_category().message(m_error);
+    return ok()                 ? ""
+           : !m_refusal.empty() ? Common::ToUTF8(m_refusal)
+                                : std::generic_category().message(m_error);
 }
 
 OVServices::Status CFileReplacement::status() const
 {
     using OVServices::Status;
-    return ok() ? Status::Ok : m_error == ENOSPC ? Status::DiskFull : Status::WritePermission;
+    return ok()                 ? Status::Ok
+           : !m_refusal.empty() ? Status::CannotReplaceOpenDatabase
+           : m_error == ENOSPC  ? Status::DiskFull
+                                : Status::WritePermission;
 }
 
 bool CFileReplacement::write(std::string_view bytes)

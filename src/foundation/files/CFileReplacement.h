@@ -17,7 +17,8 @@ namespace Orvane::CP {
 
 // The one way to write a file: beside its target, and renamed over it by commit. Until then the target is
 // untouched, and without a commit nothing is left behind. An existing target keeps its permissions, a link
-// is written through, and a read-only file is not replaced.
+// is written through, and a read-only file is not replaced, nor a file of a library that is open here
+// (`OpenLibraryFiles`).
 //
 // Failures are remembered, so it is enough to check commit.
 class CFileReplacement {
@@ -42,6 +43,9 @@ public:
     // The same as the engine tells it, from the moment of the failure: a full disk, or else a file that can't
     // be written.
     OVServices::Status status() const;
+    // Why the target is one that nothing may replace, as the user is told: a library that is open, or a part
+    // of one. Empty for any other failure.
+    const std::wstring& refusal() const { return m_refusal; }
 
     bool write(std::string_view bytes);
     // The new file, at first empty, for a library that wants to write it by name instead.
@@ -55,6 +59,7 @@ private:
     std::filesystem::path m_temporary;
     std::FILE* m_file = nullptr;
     int m_error = 0;
+    std::wstring m_refusal;
     Flush m_flush;
 };
 

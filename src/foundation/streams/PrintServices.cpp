@@ -75,6 +75,8 @@ bool PrintToStream(IDataSource& source, OutputFormat format, const CPath& path)
 {
     return reportingExceptions([&] {
         CFileReplacement file(path);
+        if (!file.refusal().empty())
+            throw std::runtime_error(Common::ToUTF8(file.refusal()));
         if (!file.ok())
             throw failure("Failed to open file: \"%1\".", path.wide());
         std::ofstream out(file.path().native(), std::ios::binary);

@@ -167,6 +167,8 @@ void CZipWriter::addItem(const fs::path& item, std::string name, std::vector<fs:
 bool CZipWriter::Save(const CPath& archive)
 {
     CFileReplacement replacement(archive);
+    if (!replacement.refusal().empty())
+        throw ZipError(Common::ToUTF8(replacement.refusal()));
     QFile file(replacement.path().qstring());
     if (!replacement.ok() || !file.open(QIODevice::WriteOnly))
         throw ZipError::openingArchive(archive);

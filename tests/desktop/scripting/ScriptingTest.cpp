@@ -163,6 +163,42 @@ TEST_F(Scripts, ABibliographyIsWrittenInTheStyleAskedFor)
     EXPECT_EQ(script({"temporary-citations", ids[0]}), "{Smith, 2001 #1}");
 }
 
+TEST_F(Scripts, ABibliographyReplacesNoLibraryThatIsOpenNorItsLogsOrDataFolderButOneThatIsNot)
+{
+    std::filesystem::create_symlink("Thesis.qmk", (folder / "refs.rtf").native());
+    std::filesystem::create_directory((folder / "Sub").native());
+    const std::string isOpen =
+        "“Thesis.qmk” is a library that is open, so it can't be replaced. Choose another name.";
+    const struct {
+        QString file;
+        std::string told;
+    } cases[] = {
+        {"Thesis.qmk", isOpen},
+        {"Sub/../Thesis.qmk", isOpen},
+        {folder.path().qstring() + "/Thesis.qmk", isOpen},
+        {"refs.rtf", isOpen},
+        {"Thesis.qmk-wal", "“Thesis.qmk-wal” belongs to “Thesis.qmk”, a library that is open"},
+        {"Thesis.qmk-shm", "“Thesis.qmk-shm” belongs to “Thesis.qmk”"},
+        {"Thesis.Data", "“Thesis.Data” belongs to “Thesis.qmk”"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = attempt({"bibliography", ids[0], "--file", c.file});
+        EXPECT_EQ(outcome.exitCode, 1) << c.file.toStdString();
+        EXPECT_THAT(outcome.error, HasSubstr(c.told));
+    }
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+
+    // Replacing a library that isn't open is what the script asked for.
+    script({"new", "Old.qmk"});
+    script({"close", "--document", "Old.qmk"});
+    script({"bibliography", ids[0], "--file", "Old.qmk"});
+    EXPECT_THAT(ContentsOf(folder / "Old.qmk"), HasSubstr("Cell growth"));
+
+    script({"close", "--document", "Thesis.qmk"});
+    script({"open", "Thesis.qmk"});
+    EXPECT_EQ(script({"get", "all", "--document", "Thesis.qmk"}).toArray().size(), 3);
+}
+
 TEST_F(Scripts, AManuscriptAnswersEachCitationAndThenTheWhole)
 {
     const QJsonArray answer =

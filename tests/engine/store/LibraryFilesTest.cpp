@@ -4,6 +4,7 @@
 #include "engine/store/sql/Connection.h"
 #include "engine/store/sql/LibraryFile.h"
 #include "foundation/files/CDir.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
 #include "support/Permissions.h"
 #include "support/engine/TestEngine.h"
@@ -159,6 +160,47 @@ TEST(LibraryFiles, CreatingNeverOverwritesAndAnOpenLibraryIsNotOpenedOrDeleted)
     library.close();
     ASSERT_OK(GetDatabaseExtension()->DeleteLibraryFiles(library.path().utf8()));
     EXPECT_FALSE(library.path().exists() || dataFolder.exists());
+}
+
+TEST(LibraryFiles, NothingWrittenInPlaceOfAFileReplacesALibraryThatIsOpenOrItsLogsOrDataFolder)
+{
+    TestLibrary library("Thèse 論文"); // Named in no Latin script alone.
+    library.add({{Field::Title, L"Kept"}});
+    const TemporaryFolder& folder = library.folder();
+    namespace fs = std::filesystem;
+    fs::create_symlink(library.path().native(), (folder / "Link.rtf").native());
+    fs::create_hard_link(library.path().native(), (folder / "Second.rtf").native());
+    fs::create_directory_symlink(folder.path().native(), (folder / "Alias").native());
+    fs::create_directory((folder / "Sub").native());
+    const std::wstring isOpen = L"“Thèse 論文.qmk” is a library that is open, so it can't be replaced.";
+    const struct {
+        CPath target;
+        std::wstring told;
+    } cases[] = {
+        {library.path(), isOpen},
+        {folder / "Sub/../Thèse 論文.qmk", isOpen},
+        {folder / "Link.rtf", isOpen},
+        {folder / "Second.rtf", isOpen},
+        {folder / "Thèse 論文.qmk-wal",
+         L"“Thèse 論文.qmk-wal” belongs to “Thèse 論文.qmk”, a library that is open"},
+        {folder / "Alias/Thèse 論文.qmk-shm", L"“Thèse 論文.qmk-shm” belongs to “Thèse 論文.qmk”"},
+        {folder / "Alias/Thèse 論文.qmk-journal", L"“Thèse 論文.qmk-journal” belongs to “Thèse 論文.qmk”"},
+        {library->GetDataFolder(), L"“Thèse 論文.Data” belongs to “Thèse 論文.qmk”"},
+    };
+    for (const auto& c : cases) {
+        const CFileReplacement file(c.target);
+        EXPECT_EQ(file.status(), Status::CannotReplaceOpenDatabase) << c.target.utf8();
+        EXPECT_THAT(file.refusal(), testing::StartsWith(c.told)) << c.target.utf8();
+        EXPECT_FALSE(CFileUtils::write(c.target, "replaced"));
+    }
+    EXPECT_FALSE(CPath(folder / "Thèse 論文.qmk-journal").exists());
+    EXPECT_THAT(TextsOf(*AllOf(*library), Field::Title), ElementsAre("Kept"));
+
+    // What the user asks for, once the library is closed, and for a library of the same name elsewhere.
+    EXPECT_TRUE(CFileUtils::write(folder / "Sub/Thèse 論文.qmk", "replaced"));
+    library.close();
+    EXPECT_TRUE(CFileUtils::write(folder / "Link.rtf", "replaced"));
+    EXPECT_EQ(ContentsOf(library.path()), "replaced");
 }
 
 TEST(LibraryFiles, TheFileAloneHasEverythingOnceTheEngineHasBeenIdle)

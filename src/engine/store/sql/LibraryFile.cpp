@@ -121,10 +121,18 @@ CPath LibraryFile::LogOf(const CPath& path)
     return path.wide() + L"-wal";
 }
 
+std::vector<CPath> LibraryFile::CompanionsOf(const CPath& path)
+{
+    std::vector<CPath> companions;
+    for (const wchar_t* suffix : {L"-wal", L"-shm", L"-journal"})
+        companions.emplace_back(path.wide() + suffix);
+    return companions;
+}
+
 void LibraryFile::RemoveCompanions(const CPath& path)
 {
-    for (const wchar_t* suffix : {L"-wal", L"-shm", L"-journal"})
-        CFileUtils::remove(path.wide() + suffix);
+    for (const CPath& companion : CompanionsOf(path))
+        CFileUtils::remove(companion);
 }
 
 void MakeDurable(const CPath& path)

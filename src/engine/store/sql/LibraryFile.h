@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace Engine {
 
@@ -63,6 +64,7 @@ public:
     static void Create(const CPath& path, const std::function<void(const CPath&)>& write);
     static CPath LogOf(const CPath& path);
     // The files that SQLite keeps beside a database.
+    static std::vector<CPath> CompanionsOf(const CPath& path);
     static void RemoveCompanions(const CPath& path);
 
 private:

@@ -165,6 +165,39 @@ TEST_F(ReferenceActions, ExportUsesItsOwnStyleAndReportsAFailure)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"out.xml")));
 }
 
+TEST_F(ReferenceActions, AnExportReplacesNoLibraryThatIsOpenByAnyNameButOneThatIsNot)
+{
+    namespace fs = std::filesystem;
+    const CPath thesis = library.getDatabase()->GetPath();
+    fs::create_symlink(thesis.native(), (folder / "Thesis link.rtf").native());
+    fs::create_hard_link(thesis.native(), (folder / "Thesis copy.rtf").native());
+    fs::create_directory_symlink(folder.path().native(), (folder / "Alias").native());
+    for (const CPath& target :
+         {folder / "Thesis link.rtf", folder / "Thesis copy.rtf", folder / "Alias/Thesis link.rtf"}) {
+        filePanels.answer(target, 1);
+        alerts.answer(L"Replace");
+        run("file.export", library.window());
+        EXPECT_THAT(alerts.takeTexts(),
+                    ElementsAre(HasSubstr(L"already exists"),
+                                L"“Thesis.qmk” is a library that is open, so it can't be replaced. Choose "
+                                L"another name."))
+            << target.utf8();
+    }
+    // Replacing a library that isn't open is what the user asked for.
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    const CPath closed = other.getDatabase()->GetPath();
+    ASSERT_TRUE(documents().closeDocument(other));
+    fs::create_symlink(closed.native(), (folder / "Other link.rtf").native());
+    filePanels.answer(folder / "Other link.rtf", 1);
+    alerts.answer(L"Replace");
+    run("file.export", library.window());
+    EXPECT_THAT(ContentsOf(closed), StartsWith("{\\rtf1"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already exists")));
+
+    ASSERT_TRUE(documents().closeDocument(library));
+    EXPECT_EQ(documents().openLibrary(thesis)->getDatabase()->GetRecordCount(), 3);
+}
+
 TEST_F(ReferenceActions, MailCarriesTheFilesThatExistAndMissingOnesAreFound)
 {
     dropFile(1, folder.write("kept.pdf", "x"));
