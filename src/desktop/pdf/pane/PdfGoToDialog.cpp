@@ -3,13 +3,10 @@
 #include "desktop/pdf/pane/PDFDisplayController.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
-#include "widgets/forms/DefaultButton.h"
+#include "widgets/forms/FieldForm.h"
 
-#include <QDialogButtonBox>
-#include <QFormLayout>
 #include <QIntValidator>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include <limits>
 
@@ -27,14 +24,7 @@ PdfGoToDialog::PdfGoToDialog(PDFDisplayController& display, QWidget* parent)
     m_page->setMinimumWidth(m_page->fontMetrics().averageCharWidth() * kFieldCharacters);
     m_page->setText(QString::number(display.getCurrentPageNum()));
     m_page->selectAll();
-    auto* form = new QFormLayout(this);
-    form->addRow(qLocalString("&Page (of %1):", countText(display.getPageCount())), m_page);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    MakeDefaultButton(*buttons->button(QDialogButtonBox::Ok));
-    form->setSizeConstraint(QLayout::SetFixedSize);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    LayOutFieldForm(*this, qLocalString("&Page (of %1):", countText(display.getPageCount())), m_page);
 }
 
 void PdfGoToDialog::run(PDFDisplayController& display, QWidget* parent)

@@ -2,12 +2,9 @@
 
 #include "desktop/pdf/pane/PDFDisplayController.h"
 #include "foundation/strings/LocalString.h"
-#include "widgets/forms/DefaultButton.h"
+#include "widgets/forms/FieldForm.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
-#include <QFormLayout>
-#include <QPushButton>
 
 #include <cmath>
 
@@ -36,14 +33,7 @@ PdfZoomDialog::PdfZoomDialog(PDFDisplayController& display, QWidget* parent)
     const QString shown = percentText(static_cast<int>(std::floor(display.actualZoom() * 100 + kRounding)));
     m_zoom->setCurrentIndex(m_zoom->findText(shown));
     m_zoom->setEditText(shown);
-    auto* form = new QFormLayout(this);
-    form->addRow(qLocalString("&Zoom:"), m_zoom);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    form->addRow(buttons);
-    MakeDefaultButton(*buttons->button(QDialogButtonBox::Ok));
-    form->setSizeConstraint(QLayout::SetFixedSize);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    LayOutFieldForm(*this, qLocalString("&Zoom:"), m_zoom);
 }
 
 void PdfZoomDialog::run(PDFDisplayController& display, QWidget* parent)
