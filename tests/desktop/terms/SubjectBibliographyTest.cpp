@@ -1,3 +1,4 @@
+#include "desktop/content/StylePopup.h"
 #include "desktop/terms/subject/CProgressiveDS.h"
 #include "desktop/terms/subject/QMSelectTermsController.h"
 #include "desktop/terms/subject/QMSubjBibSetupController.h"
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTextDocument>
@@ -310,6 +312,7 @@ TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)
 {
     activate(library->window());
     QString shownTitle, shownText;
+    std::vector<FilePanel> shownPanels;
     QTimer::singleShot(0, [&] {
         auto* fields = qobject_cast<QMSubjectFieldsController*>(QApplication::activeModalWidget());
         ASSERT_NE(fields, nullptr);
@@ -328,6 +331,9 @@ TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)
                 ASSERT_NE(window, nullptr);
                 shownTitle = window->windowTitle();
                 shownText = window->textView().toPlainText();
+                // Return on the style popup saves, rather than opening Layout.
+                QTest::keyClick(window->findChild<StylePopup*>(), Qt::Key_Return);
+                shownPanels = filePanels.takePanels();
                 window->reject();
             });
             terms->okButton().click();
@@ -336,6 +342,8 @@ TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)
     });
     ASSERT_TRUE(run("tools.subjectBibliography"));
     EXPECT_EQ(shownTitle, "Subject Bibliography - Test.qmk");
+    ASSERT_EQ(shownPanels.size(), 1u);
+    EXPECT_EQ(shownPanels.front().title, L"Save As...");
     EXPECT_THAT(shownText.toStdString(), HasSubstr("zebra\t(1)"));
     EXPECT_TRUE(Common::CPrefBool("SBC_othersSeparate", false)) << "Settings are kept when the command ends";
 }

@@ -10,6 +10,7 @@
 #include "foundation/streams/PrintServices.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/DefaultButton.h"
 #include "widgets/printing/CustomPrintingView.h"
 #include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/styledtext/RecordedMimeData.h"
@@ -82,6 +83,8 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     auto* print = buttons->addButton(qLocalString("&Print..."), QDialogButtonBox::ActionRole);
     auto* save = buttons->addButton(qLocalString("Sa&ve As..."), QDialogButtonBox::ActionRole);
     layout->addWidget(buttons);
+    // Return saves what the window shows, rather than pressing the first button after the style popup.
+    MakeDefaultButton(*save);
     resize(820, 680);
 
     m_view->copyWhole = [this] {
