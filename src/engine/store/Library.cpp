@@ -52,10 +52,13 @@ qint64 LogSize(const CPath& path)
     return QFileInfo(QString::fromStdWString(LibraryFile::LogOf(path).wide())).size();
 }
 
-// Through a connection of its own, for a thread that the window doesn't wait for.
-void putLogIntoFile(const CPath& path)
+// Through a connection of its own, for a thread that the window doesn't wait for. Nothing, should the file
+// have moved since the library's thread looked: the log would go into whatever file has the name now.
+void putLogIntoFile(const CPath& path, const std::optional<LibraryFile::Identity>& opened)
 {
     Connection sql(path, Connection::Mode::ReadWrite);
+    if (LibraryFile::IdentityAt(path) != opened)
+        return;
     sql.execute("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(kLogSizeLimit));
     bool whole = false;
     for (Rows checkpoint = sql.query("PRAGMA wal_checkpoint(PASSIVE)"); checkpoint.next();)
@@ -397,8 +400,8 @@ void Library::startCheckpoint()
     // What fails is tried again after the next change.
     auto done = std::make_shared<std::promise<void>>();
     m_checkpoint = done->get_future();
-    QThreadPool::globalInstance()->start([path = m_path, done] {
-        (void)Guard([&] { putLogIntoFile(path); });
+    QThreadPool::globalInstance()->start([path = m_path, opened = file().identity(), done] {
+        (void)Guard([&] { putLogIntoFile(path, opened); });
         done->set_value();
         if (QCoreApplication* application = QCoreApplication::instance())
             QMetaObject::invokeMethod(

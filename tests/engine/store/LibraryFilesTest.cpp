@@ -6,8 +6,11 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
+#include "services/IIdleService.h"
 #include "support/Permissions.h"
 #include "support/engine/TestEngine.h"
+
+#include <QThreadPool>
 
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -15,6 +18,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <future>
 
 namespace {
 
@@ -321,6 +325,38 @@ TEST(LibraryFiles, ADataFolderMovedWhileItsLibraryIsOpenIsNotMadeAgain)
         Status::DataFolderMissing);
     EXPECT_EQ(library->Flush(), Status::DataFolderMissing);
     EXPECT_FALSE(data.exists());
+}
+
+TEST(LibraryFiles, ALibraryMovedAsItsLogGoesIntoTheFileLeavesTheFileNowAtItsNameAlone)
+{
+    TestLibrary library, other("Other");
+    other.add({{Field::Title, L"Another library's"}});
+    other.close();
+    library.change(AddNumbered(library, 2)->GetRecordID(0), {{Field::Title, L"Stored before the move"}});
+    // The pool is kept busy while the library sets out to put its log into the file, and the file moves, and
+    // another comes to its name, before the pool gets to it.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    std::promise<void> release;
+    const std::shared_future<void> released = release.get_future().share();
+    for (int thread = 0; thread < pool.maxThreadCount(); ++thread)
+        pool.start([released] { released.wait(); });
+    const auto idle = GetIdleService();
+    while (idle->OnIdle())
+        continue;
+    const CPath moved = library.folder() / "Moved.qmk";
+    std::filesystem::rename(library.path().native(), moved.native());
+    std::filesystem::rename(other.path().native(), library.path().native());
+    release.set_value();
+    FinishEngineIdleWork();
+    library.close();
+
+    EXPECT_EQ(Engine::Connection(library.path(), Engine::Connection::Mode::ReadOnly)
+                  .text("PRAGMA integrity_check")
+                  .value_or(""),
+              "ok");
+    EXPECT_THAT(TextsOf(*AllOf(*Open(library.path())), Field::Title), ElementsAre("Another library's"));
+    EXPECT_THAT(TextsOf(*AllOf(*Open(moved, {.rebuildDataFolder = true})), Field::Title),
+                ElementsAre("Stored before the move", "Record 2"));
 }
 
 TEST(LibraryFiles, AProtectedFileOrFolderOpensReadOnly)

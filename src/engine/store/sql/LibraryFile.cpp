@@ -51,16 +51,17 @@ LibraryFile::LibraryFile(const CPath& path, bool readOnly)
       m_mayWrite(!readOnly && isWritable(path) && isWritable(path.get_item(CPath::item_parent))),
       m_lock(path, m_mayWrite ? FileLock::Kind::Writing : FileLock::Kind::Reading),
       m_mode(modeFor(path, m_mayWrite, m_lock)),
-      m_sql(path, m_mode)
+      m_sql(path, m_mode),
+      m_opened(IdentityAt(path))
 {
-    ::stat(path.utf8().c_str(), &m_opened);
 }
 
-bool LibraryFile::isInPlace() const
+std::optional<LibraryFile::Identity> LibraryFile::IdentityAt(const CPath& path)
 {
     struct stat now{};
-    return ::stat(m_path.utf8().c_str(), &now) == 0 && now.st_dev == m_opened.st_dev &&
-           now.st_ino == m_opened.st_ino;
+    if (::stat(path.utf8().c_str(), &now) != 0)
+        return std::nullopt;
+    return Identity{now.st_dev, now.st_ino};
 }
 
 std::unique_ptr<Connection> LibraryFile::openReader() const

@@ -51,10 +51,20 @@ public:
     void prepareForWriting();
     // Moves the log's contents into the file, which is then whole by itself.
     void checkpoint();
+    // What tells a file from any other that comes to have its name: its device and number. None when there is
+    // no file at the name.
+    struct Identity {
+        dev_t device = 0;
+        ino_t number = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    static std::optional<Identity> IdentityAt(const CPath& path);
+    // The file's identity as it was opened.
+    const std::optional<Identity>& identity() const { return m_opened; }
     // Whether the file is still at its name, not moved, deleted or replaced by another. SQLite keeps the log
     // under that name, for whatever file comes to have it, and plays it into a moved file only by a
     // checkpoint, never as it closes. Any thread.
-    bool isInPlace() const;
+    bool isInPlace() const { return m_opened && IdentityAt(m_path) == m_opened; }
     // Puts the log into the file, wherever the file is now, and empties it.
     void emptyLog();
     // A consistent, compacted copy.
@@ -73,7 +83,7 @@ private:
     FileLock m_lock;
     Connection::Mode m_mode;
     Connection m_sql;
-    struct stat m_opened{};
+    std::optional<Identity> m_opened;
     std::optional<LogGuard> m_logGuard;
 };
 
