@@ -4,6 +4,7 @@
 #include "web/sync/SyncSoapServer.h"
 
 #include "foundation/text/Utf8.h"
+#include "support/HeldPool.h"
 #include "support/engine/ScriptedProgress.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "support/sync/TestCertificates.h"
@@ -20,7 +21,6 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
-#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -110,29 +110,6 @@ private:
     }
 
     const std::thread::id m_maker = std::this_thread::get_id();
-};
-
-// While it lives, work handed to the pool waits.
-class HeldPool {
-public:
-    HeldPool() : m_threads(QThreadPool::globalInstance()->maxThreadCount())
-    {
-        QThreadPool::globalInstance()->setMaxThreadCount(1);
-        QThreadPool::globalInstance()->start(
-            [released = m_released.get_future().share()] { released.wait(); });
-    }
-    ~HeldPool()
-    {
-        m_released.set_value();
-        QThreadPool::globalInstance()->waitForDone();
-        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
-    }
-    HeldPool(const HeldPool&) = delete;
-    HeldPool& operator=(const HeldPool&) = delete;
-
-private:
-    const int m_threads;
-    std::promise<void> m_released;
 };
 
 QByteArray RandomBytes(qsizetype size)
@@ -428,7 +405,7 @@ TEST_F(SyncCallTest, ACancelledCallsWorkNeedsNothingOfItsCallerOnceItHasReturned
     auto cancelling = CreateInstance<CancellingProgress>(&cancelled);
     {
         // The work starts only once its caller has gone, with the records it was to send.
-        HeldPool held;
+        HeldPool held(*QThreadPool::globalInstance());
         RecordMap records{{"1", CSyncChunk{.biblioContentUpdated = "1", .fields = {{3, L"Given up"}}}}};
         bag->SetInfo(Transfer::kRecordMap, &records);
         CSyncSoapServer sync(cancelling.get());

@@ -18,6 +18,7 @@
 #include "gateway/RecordExchange.h"
 #include "platform/Folders.h"
 #include "services/IDatabaseService.h"
+#include "support/HeldPool.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/fulltext/FullTextWeb.h"
@@ -27,7 +28,6 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThreadPool>
@@ -325,38 +325,11 @@ protected:
     }
 };
 
-// Keeps every thread of the blocking work's pool busy until it goes, so that the files handed to it wait to
-// be written.
-class HeldPool {
-public:
-    HeldPool() : m_count(CTaskThreadQueue::Pool().maxThreadCount())
-    {
-        for (int i = 0; i < m_count; ++i)
-            CTaskThreadQueue::Pool().start([this] {
-                m_held.release();
-                m_free.acquire();
-            });
-        m_held.acquire(m_count);
-    }
-    ~HeldPool() { release(); }
-
-    // What waited runs now, and is over on return; its outcomes are still to be served.
-    void release()
-    {
-        m_free.release(std::exchange(m_count, 0));
-        CTaskThreadQueue::Pool().waitForDone();
-    }
-
-private:
-    int m_count;
-    QSemaphore m_held, m_free;
-};
-
 TEST_F(FindFullTextRun, PdfsOnTheirWayWhenTheRunIsCancelledOrTheLibraryClosedLeaveNothing)
 {
     const std::vector<RecordId> ids = papers(6);
     {
-        HeldPool pool;
+        HeldPool pool(CTaskThreadQueue::Pool());
         library().messages().Send(StartFindFullText{.records = ListOf(ids)});
         ASSERT_TRUE(WaitFor([&] { return web.requests(FullTextWeb::kPdfs) >= 4; }));
         QTest::qWait(50); // The last of them arrives.
@@ -371,7 +344,7 @@ TEST_F(FindFullTextRun, PdfsOnTheirWayWhenTheRunIsCancelledOrTheLibraryClosedLea
     alerts.takeTexts();
 
     {
-        HeldPool pool;
+        HeldPool pool(CTaskThreadQueue::Pool());
         web.clear();
         library().messages().Send(StartFindFullText{.records = ListOf(ids)});
         ASSERT_TRUE(WaitFor([&] { return web.requests(FullTextWeb::kPdfs) >= 4; }));
@@ -390,7 +363,7 @@ TEST_F(FindFullTextRun, PdfsOnTheirWayWhenTheRunIsCancelledOrTheLibraryClosedLea
 TEST_F(FindFullTextRun, ALinkAddedWhileThePdfIsWrittenIsKept)
 {
     const std::vector<RecordId> ids = papers(1);
-    HeldPool pool;
+    HeldPool pool(CTaskThreadQueue::Pool());
     library().messages().Send(StartFindFullText{.records = ListOf(ids)});
     ASSERT_TRUE(WaitFor([&] { return web.requests(FullTextWeb::kPdfs) == 1; }));
     QTest::qWait(50);

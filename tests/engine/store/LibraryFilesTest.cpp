@@ -7,6 +7,7 @@
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
 #include "services/IIdleService.h"
+#include "support/HeldPool.h"
 #include "support/Permissions.h"
 #include "support/engine/TestEngine.h"
 
@@ -18,7 +19,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <future>
 
 namespace {
 
@@ -335,18 +335,14 @@ TEST(LibraryFiles, ALibraryMovedAsItsLogGoesIntoTheFileLeavesTheFileNowAtItsName
     library.change(AddNumbered(library, 2)->GetRecordID(0), {{Field::Title, L"Stored before the move"}});
     // The pool is kept busy while the library sets out to put its log into the file, and the file moves, and
     // another comes to its name, before the pool gets to it.
-    QThreadPool& pool = *QThreadPool::globalInstance();
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    for (int thread = 0; thread < pool.maxThreadCount(); ++thread)
-        pool.start([released] { released.wait(); });
+    HeldPool pool(*QThreadPool::globalInstance());
     const auto idle = GetIdleService();
     while (idle->OnIdle())
         continue;
     const CPath moved = library.folder() / "Moved.qmk";
     std::filesystem::rename(library.path().native(), moved.native());
     std::filesystem::rename(other.path().native(), library.path().native());
-    release.set_value();
+    pool.release();
     FinishEngineIdleWork();
     library.close();
 
