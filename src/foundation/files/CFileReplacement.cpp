@@ -226,6 +226,17 @@ bool CFileReplacement::write(std::string_view bytes)
            (bytes.empty() || check(std::fwrite(bytes.data(), 1, bytes.size(), m_file) == bytes.size()));
 }
 
+std::uint64_t CFileReplacement::position() const
+{
+    const off_t position = m_file ? ::ftello(m_file) : -1;
+    return position < 0 ? 0 : static_cast<std::uint64_t>(position);
+}
+
+bool CFileReplacement::seek(std::int64_t offset, int origin)
+{
+    return m_file && ok() && check(::fseeko(m_file, offset, origin) == 0);
+}
+
 bool CFileReplacement::commit()
 {
     // Flush before the rename, so that a power cut leaves the old file or the new one, whole. A file flushed

@@ -48,6 +48,10 @@ public:
     const std::wstring& refusal() const { return m_refusal; }
 
     bool write(std::string_view bytes);
+    // Where the next bytes go, and a move of it (`origin` as fseek's), for a writer that comes back to fill
+    // in what it left room for.
+    std::uint64_t position() const;
+    bool seek(std::int64_t offset, int origin = SEEK_SET);
     // The new file, at first empty, for a library that wants to write it by name instead.
     CPath path() const { return m_temporary.native(); }
     [[nodiscard]] bool commit();

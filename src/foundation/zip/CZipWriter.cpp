@@ -49,10 +49,9 @@ zip_fileinfo describe(const fs::path& file, bool isFolder)
 // One archive while it is being written.
 class CZipWriter::Packer {
 public:
-    Packer(QIODevice& device, const CPath& archive, ZipProgress& progress)
+    Packer(zlib_filefunc64_def& functions, const CPath& archive, ZipProgress& progress)
         : m_archive(archive), m_progress(progress)
     {
-        zlib_filefunc64_def functions = ZipFunctionsFor(device);
         m_zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
         if (!m_zip)
             throw ZipError::openingArchive(archive);
@@ -169,13 +168,19 @@ bool CZipWriter::Save(const CPath& archive)
     CFileReplacement replacement(archive);
     if (!replacement.refusal().empty())
         throw ZipError(Common::ToUTF8(replacement.refusal()));
-    QFile file(replacement.path().qstring());
-    if (!replacement.ok() || !file.open(QIODevice::WriteOnly))
+    if (!replacement.ok())
         throw ZipError::openingArchive(archive);
-    if (!pack(file, archive))
-        return false;
-    if (!file.flush() || !replacement.commit())
-        FailZipError_(ZIP_ERRNO, archive);
+    try {
+        if (!pack(ZipFunctionsFor(replacement), archive))
+            return false;
+    } catch (const ZipError&) {
+        // Minizip has one code for any failure of the file; the file knows why its write failed.
+        if (replacement.ok())
+            throw;
+        throw ZipError::writingArchive(archive, replacement.status());
+    }
+    if (!replacement.commit())
+        throw ZipError::writingArchive(archive, replacement.status());
     return true;
 }
 
@@ -183,14 +188,14 @@ std::string CZipWriter::SaveToBytes()
 {
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    return pack(buffer, {}) ? buffer.data().toStdString() : "";
+    return pack(ZipFunctionsFor(buffer), {}) ? buffer.data().toStdString() : "";
 }
 
-bool CZipWriter::pack(QIODevice& device, const CPath& archive)
+bool CZipWriter::pack(zlib_filefunc64_def functions, const CPath& archive)
 {
     ZipProgress progress(m_progress.get(), "IDS_BEGIN_PROGRESS_SAVING", archive,
                          static_cast<double>(m_totalSize));
-    Packer packer(device, archive, progress);
+    Packer packer(functions, archive, progress);
     if (!std::ranges::all_of(m_entries, [&](const Entry& entry) { return packer.add(entry); }))
         return false;
     packer.finish();

@@ -3,6 +3,8 @@
 #include "foundation/zip/ZipError.h"
 #include "services/IProgress.h"
 
+#include <minizip/ioapi.h>
+
 #include <vector>
 
 class QIODevice;
@@ -38,7 +40,7 @@ private:
 
     void addItem(const std::filesystem::path& item, std::string name,
                  std::vector<std::filesystem::path>& above);
-    bool pack(QIODevice& device, const CPath& archive);
+    bool pack(zlib_filefunc64_def functions, const CPath& archive);
 
     CBasePtr<OVServices::IProgress> m_progress;
     std::vector<Entry> m_entries;

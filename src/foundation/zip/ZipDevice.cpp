@@ -47,3 +47,27 @@ zlib_filefunc64_def ZipFunctionsFor(QIODevice& device)
         .opaque = &device,
     };
 }
+
+zlib_filefunc64_def ZipFunctionsFor(CFileReplacement& file)
+{
+    static constexpr auto fileOf = [](voidpf stream) -> CFileReplacement& {
+        return *static_cast<CFileReplacement*>(stream);
+    };
+    return {
+        .zopen64_file = [](voidpf opaque, const void*, int) { return opaque; },
+        .zread_file = [](voidpf, voidpf, void*, uLong) -> uLong { return 0; },
+        .zwrite_file = [](voidpf, voidpf stream, const void* buffer, uLong size) -> uLong {
+            return fileOf(stream).write({static_cast<const char*>(buffer), size}) ? size : 0;
+        },
+        .ztell64_file = [](voidpf, voidpf stream) -> ZPOS64_T { return fileOf(stream).position(); },
+        .zseek64_file = [](voidpf, voidpf stream, ZPOS64_T offset, int origin) -> long {
+            const int whence = origin == ZLIB_FILEFUNC_SEEK_CUR   ? SEEK_CUR
+                               : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
+                                                                  : SEEK_SET;
+            return fileOf(stream).seek(static_cast<std::int64_t>(offset), whence) ? 0 : -1;
+        },
+        .zclose_file = [](voidpf, voidpf) { return 0; },
+        .zerror_file = [](voidpf, voidpf stream) { return fileOf(stream).ok() ? 0 : 1; },
+        .opaque = &file,
+    };
+}

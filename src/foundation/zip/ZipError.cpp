@@ -23,6 +23,13 @@ ZipError ZipError::openingArchive(const CPath& archive)
     return ZipError(Common::LocalString("IDS_ZIP_MODE_CREATE_ERR") + archive.utf8() + ')');
 }
 
+ZipError ZipError::writingArchive(const CPath& archive, OVServices::Status why)
+{
+    return ZipError(
+        Common::LocalString(why == OVServices::Status::DiskFull ? "IDS_ZIP_DISK_FULL" : keyFor(ZIP_ERRNO)) +
+        "\r(" + archive.utf8() + ')');
+}
+
 ZipError ZipError::aboutFile(std::string_view key, const std::filesystem::path& file)
 {
     return ZipError(Common::LocalString(key) + " \"" + file.native() + "\".");

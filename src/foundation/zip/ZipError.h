@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/files/CPath.h"
+#include "services/Status.h"
 
 #include <stdexcept>
 
@@ -10,6 +11,8 @@ public:
     using std::runtime_error::runtime_error;
 
     static ZipError openingArchive(const CPath& archive);
+    // The archive's bytes could not be written, for the reason that the failed write gave.
+    static ZipError writingArchive(const CPath& archive, OVServices::Status why);
     // The text of the key, followed by the quoted path.
     static ZipError aboutFile(std::string_view key, const std::filesystem::path& file);
 };

@@ -33,6 +33,7 @@
 #include <QDirIterator>
 #include <QLineEdit>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QTest>
 
@@ -196,6 +197,26 @@ TEST_F(FullDiskTest, EveryKindOfWorkEndsInAMessageAndChangesNothing)
     disk.makeRoom();
     import(ris, "RIS");
     EXPECT_EQ(database->GetRecordCount(), 21);
+}
+
+// The disk fills while the archive is being written, so that minizip meets a write that fails part way.
+TEST_F(FullDiskTest, ACompressionThatFillsTheDiskSaysSo)
+{
+    if (!disk.isMounted())
+        GTEST_SKIP() << "A limit on the size of files is no full disk.";
+    launch();
+    database = documents().newDocument(library)->getDatabase();
+    const RecordId scanned = StoreXML(*database, {}, MakeRecord({{Field::Title, L"Scanned"}}), false);
+    // Random bytes don't compress: the archive needs as much room again as the library has taken.
+    QByteArray noise(14 << 20, '\0');
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    ASSERT_EQ(attach(scanned, folder.write("scan.pdf", noise.prepend("%PDF-1.4\n").toStdString())), L"");
+
+    EXPECT_FALSE(CreateCompressedLibrary(*database, {}, disk.path() / "Library.qmkx"));
+    const std::vector<std::wstring> messages = alerts.takeTexts();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_THAT(messages.back(), testing::HasSubstr(L"because the disk is full"));
+    EXPECT_FALSE((disk.path() / "Library.qmkx").exists());
 }
 
 TEST_F(FullDiskTest, TheStyleEditorSaysWhyACopyCannotBeSaved)
