@@ -145,6 +145,9 @@ void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const W
             const auto marks = title && m_style.fieldForms.dressedAnonymousTitles
                                    ? QuotationMarksAround(*title)
                                    : std::nullopt;
+            // In the title's own place, a title that isn't quoted ends as it would there: "Title (Place".
+            if (!marks && index + 1 < groups.size() && &groups[index + 1] == title)
+                standInGroup.suffix = title->suffix;
             printGroup(writer, marks ? QuotedGroup(std::move(standInGroup), *marks) : standInGroup, standIn);
         } else if (hasCaret(group)) {
             GroupRec counted = group;
@@ -161,7 +164,9 @@ void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const W
 std::optional<std::pair<wchar_t, wchar_t>> QuotationMarksAround(const GroupRec& group)
 {
     const std::wstring& before = group.prefix.text();
-    const std::wstring& after = group.suffix.text();
+    // “Title.” keeps inside its marks the punctuation that follows the title.
+    std::wstring_view after = group.suffix.text();
+    after.remove_prefix(std::min(after.find_first_not_of(L".,;:"), after.size()));
     if (before.empty() || after.empty() || !IsOpenQuote(before.back()) || !IsCloseQuote(after.front()))
         return std::nullopt;
     return std::pair{before.back(), after.front()};
