@@ -82,20 +82,6 @@ private:
     std::function<void(DocumentStream&)> m_written;
 };
 
-bool printToPrinterOrFile(const CustomPrintingView& view, QPrinter& printer)
-{
-    if (printer.outputFileName().isEmpty())
-        return view.print(printer);
-    if (printer.outputFormat() == QPrinter::PdfFormat)
-        return view.printToPdf(CPath(printer.outputFileName()), printer.pageLayout(), printer.docName(),
-                               printer.pageRanges());
-    CFileReplacement file{CPath(printer.outputFileName())};
-    if (!file.ok())
-        return false;
-    printer.setOutputFileName(file.path().qstring());
-    return view.print(printer) && file.commit();
-}
-
 } // namespace
 
 // The pages of one job, turned one by one, on a device or into a PDF file of our own. The device is opened at
@@ -234,10 +220,26 @@ bool CustomPrintingView::runPrintOperation(const QString& jobTitle, QWidget* par
     printer.setDocName(jobTitle);
     if (QPrintDialog(&printer, parent).exec() != QDialog::Accepted)
         return false;
-    const bool printed = printToPrinterOrFile(*this, printer);
-    if (!printed)
-        PresentError(wLocalString("“%1” could not be printed.", jobTitle), parent);
-    return printed;
+    return printAsSetUp(printer, parent);
+}
+
+bool CustomPrintingView::printAsSetUp(QPrinter& printer, QWidget* parent) const
+{
+    const auto failed = [&](const std::wstring& why) {
+        PresentError(why, parent);
+        return false;
+    };
+    const std::wstring couldNot = wLocalString("“%1” could not be printed.", printer.docName());
+    if (printer.outputFileName().isEmpty())
+        return print(printer) || failed(couldNot);
+    CFileReplacement file{CPath(printer.outputFileName())};
+    if (!file.ok())
+        return failed(file.refusal().empty() ? couldNot : file.refusal());
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return printToPdf(file, printer.pageLayout(), printer.docName(), printer.pageRanges()) ||
+               failed(couldNot);
+    printer.setOutputFileName(file.path().qstring());
+    return (print(printer) && file.commit()) || failed(couldNot);
 }
 
 bool CustomPrintingView::print(QPagedPaintDevice& device) const
@@ -255,6 +257,12 @@ bool CustomPrintingView::printToPdf(const CPath& file, const QPageLayout& layout
                                     const QPageRanges& ranges) const
 {
     CFileReplacement replacement(file);
+    return printToPdf(replacement, layout, title, ranges);
+}
+
+bool CustomPrintingView::printToPdf(CFileReplacement& replacement, const QPageLayout& layout,
+                                    const QString& title, const QPageRanges& ranges) const
+{
     if (!replacement.ok())
         return false;
     if (!writeText) {

@@ -11,7 +11,11 @@
 namespace PrintStream {
 class IStream;
 }
+namespace Orvane::CP {
+class CFileReplacement;
+}
 class QPagedPaintDevice;
+class QPrinter;
 class QTextDocument;
 class QWidget;
 
@@ -40,6 +44,10 @@ public:
     // Shows the print dialog and prints, on the paper chosen in RunPageSetup. False when it was cancelled, or
     // failed, which the user has then been told.
     bool runPrintOperation(const QString& jobTitle, QWidget* parent) const;
+    // Prints as the print dialog has set the printer up, on paper or into its file, named by the printer's
+    // document name. False when it failed, which the user has then been told: why the file may not be
+    // replaced, where it is one of a library that is open, else that it could not be printed.
+    bool printAsSetUp(QPrinter& printer, QWidget* parent) const;
     // Prints the device's page ranges, with its paper and margins.
     [[nodiscard]] bool print(QPagedPaintDevice& device) const;
     // Replaces the file, only when all went well. A text that is written while printing goes into the file a
@@ -49,6 +57,9 @@ public:
 
 private:
     class Pages;
+
+    [[nodiscard]] bool printToPdf(Orvane::CP::CFileReplacement& replacement, const QPageLayout& layout,
+                                  const QString& title, const QPageRanges& ranges) const;
 
     void printDocument(Pages& pages) const;
     void printWhileWriting(Pages& pages) const;

@@ -1,11 +1,14 @@
 #include "widgets/printing/CustomPrintingView.h"
 
+#include "foundation/files/OpenLibraryFiles.h"
 #include "foundation/streams/PrintStream.h"
+#include "support/AlertScript.h"
 #include "support/TemporaryFolder.h"
 
 #include <QDir>
 #include <QImage>
 #include <QPdfWriter>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -195,6 +198,41 @@ TEST(Printing, AFileOfOurOwnHasOnlyThePagesAskedForAndIsNotLeftHalfWritten)
     };
     EXPECT_THROW(std::ignore = view.printToPdf(folder / "given up.pdf", kPaper, "", {}), std::runtime_error);
     EXPECT_FALSE(std::filesystem::exists((folder / "given up.pdf").native()));
+}
+
+TEST(Printing, SavedAsPdfOverALibraryThatIsOpenItSaysWhyAndLeavesTheLibrary)
+{
+    const TemporaryFolder folder;
+    const CPath library = folder.write("Thesis.qmk", "library");
+    const OpenLibraryFiles open(library.native(), {"Thesis.Data"});
+    std::filesystem::create_symlink(library.native(), (folder / "Thesis link.pdf").native());
+    QTextDocument document("Words to print.");
+    const CustomPrintingView view(document);
+    AlertScript alerts;
+    // As the print dialog sets the printer up for Save as PDF.
+    const auto saveAsPdf = [&](const char* name) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setDocName("Thesis Library");
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName((folder / name).qstring());
+        return view.printAsSetUp(printer, nullptr);
+    };
+    const std::pair<const char*, const wchar_t*> cases[] = {
+        {"Thesis link.pdf",
+         L"“Thesis.qmk” is a library that is open, so it can't be replaced. Choose another name."},
+        {"Thesis.Data",
+         L"“Thesis.Data” belongs to “Thesis.qmk”, a library that is open, so it can't be replaced. "
+         L"Choose another name."},
+    };
+    for (const auto& [name, told] : cases) {
+        EXPECT_FALSE(saveAsPdf(name));
+        EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(told)) << name;
+    }
+    EXPECT_EQ(ContentsOf(library), "library");
+
+    EXPECT_TRUE(saveAsPdf("Thesis.pdf"));
+    EXPECT_EQ(wordsOf(folder / "Thesis.pdf"), "Words to print. |");
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
 } // namespace
