@@ -29,7 +29,9 @@ protected:
 
 TEST_F(Relayed, ADomainIsReadAndWrittenByTheRelayOnlyWhenItSynchronizes)
 {
-    PreferenceDomain& domain = PreferenceDomain::named("relayed.test");
+    // Domains live as long as the process, so each run has one of its own.
+    static int run = 0;
+    PreferenceDomain& domain = PreferenceDomain::named(QString("relayed.test%1").arg(++run));
     ASSERT_TRUE(domain.setValues({{"kept", "1"}, {"gone", 2}}));
     ASSERT_TRUE(domain.remove("gone"));
     EXPECT_EQ(onDisk(domain.file()), (QVariantMap{{"kept", "1"}}));
