@@ -14,15 +14,35 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace Customizer {
 
 namespace {
 
+constexpr int kLeastWidth = 480;
+
 QString product()
 {
     return QString::fromWCharArray(kProductName);
+}
+
+// The path for a wrapped text of lines of that width: a line breaks only after a slash or a space, so a part
+// of the path between them that is wider than a line is shortened in its middle, with room for the
+// punctuation after it.
+QString fitted(const QString& path, const QFontMetrics& metrics, int line)
+{
+    static const QRegularExpression breaks("[/ ]");
+    const int width = line - 2 * metrics.averageCharWidth();
+    QString shown;
+    for (qsizetype from = 0; from < path.size();) {
+        const qsizetype at = path.indexOf(breaks, from);
+        const qsizetype end = at < 0 ? path.size() : at + 1;
+        shown += metrics.elidedText(path.mid(from, end - from), Qt::ElideMiddle, width);
+        from = end;
+    }
+    return shown;
 }
 
 } // namespace
@@ -36,8 +56,7 @@ QuillmarkInstaller::QuillmarkInstaller(std::filesystem::path archive, QWidget* p
       m_button(new QPushButton(qLocalString("Install")))
 {
     setWindowTitle(qLocalString("Install %@", product()));
-    m_status->setText(qLocalString("Click Install to put %@ in %@.", product(),
-                                   QString::fromStdString(m_destFolder.parent_path().string())));
+    m_status->setTextFormat(Qt::PlainText);
     m_status->setWordWrap(true);
     m_progress->setRange(0, 0);
     m_progress->setTextVisible(false);
@@ -50,7 +69,14 @@ QuillmarkInstaller::QuillmarkInstaller(std::filesystem::path archive, QWidget* p
     layout->addWidget(m_progress);
     layout->addStretch();
     layout->addLayout(buttons);
-    setMinimumWidth(480);
+    setMinimumWidth(kLeastWidth);
+    const QString folder = QString::fromStdString(m_destFolder.parent_path().string());
+    const QMargins margins = layout->contentsMargins();
+    const QString shown =
+        fitted(folder, m_status->fontMetrics(), kLeastWidth - margins.left() - margins.right());
+    m_status->setText(qLocalString("Click Install to put %@ in %@.", product(), shown));
+    if (shown != folder)
+        m_status->setToolTip(folder);
     MakeDefaultButton(*m_button);
     connect(m_button, &QPushButton::clicked, this,
             [this] { m_worker.joinable() ? onClickCancelButton() : onClickInstallButton(); });

@@ -13,10 +13,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
 
@@ -237,6 +240,29 @@ TEST_F(InstallerTest, TheWindowWaitsForTheWordProcessorToQuit)
                     L"Quillmark and Microsoft Word cannot be open during Quillmark R7 installation.")));
     EXPECT_EQ(finished.size(), 1);
     EXPECT_FALSE(fs::exists(InstalledSuite()));
+}
+
+TEST_F(InstallerTest, TheWindowKeepsItsMarginsAtAnyLengthOfTheFolder)
+{
+    const std::string part(150, 'x');
+    for (const std::string& folder :
+         {std::string("Applications"), part, part + "/Applications", "Long " + part + " folder"}) {
+        strApplicationsFolder = (root / folder).qstring();
+        QuillmarkInstaller window(writeArchive(source, "7").native());
+        window.show();
+        auto* status = window.findChild<QLabel*>();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QRect inside = window.rect().marginsRemoved(window.layout()->contentsMargins());
+        EXPECT_GE(window.width(), 480) << folder;
+        EXPECT_LE(window.width(), 600) << folder;
+        EXPECT_TRUE(inside.contains(status->geometry())) << folder;
+        // The widest part that its lines can't break fits the label.
+        EXPECT_LE(status->minimumSizeHint().width(), status->width()) << folder;
+        EXPECT_EQ(status->toolTip().isEmpty(), folder.size() < 100) << folder;
+        for (QWidget* part : {static_cast<QWidget*>(window.findChild<QPushButton*>()),
+                              static_cast<QWidget*>(window.findChild<QProgressBar*>())})
+            EXPECT_TRUE(part->isHidden() || inside.contains(part->geometry())) << folder;
+    }
 }
 
 class CustomizerMenuTest : public ApplicationTest {};
