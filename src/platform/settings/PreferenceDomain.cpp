@@ -218,6 +218,9 @@ bool PreferenceDomain::writeStored(const QString& domain, std::unique_lock<std::
             const auto sent = changes.find(entry.first);
             return sent != changes.end() && isSame(sent->second, entry.second);
         });
+        // The file now holds what was read and what was sent: another program that sets a value back makes
+        // it again the bytes last read, which must still count as a change.
+        m_fileBytes = PropertyList::Write(toVariantMap(m_values));
     }
     return written;
 }

@@ -46,6 +46,22 @@ TEST_F(Relayed, ADomainIsReadAndWrittenByTheRelayOnlyWhenItSynchronizes)
     EXPECT_EQ(domain.string("kept"), "0");
 }
 
+TEST_F(Relayed, AValueThatAnotherProgramSetsBackAfterAWriteIsReadAtTheNextSynchronizing)
+{
+    static int run = 0;
+    PreferenceDomain& domain = PreferenceDomain::named(QString("relayed.back%1").arg(++run));
+    ASSERT_TRUE(domain.setValue("kept", "0"));
+    domain.synchronize();
+    ASSERT_TRUE(domain.setValue("kept", "1"));
+
+    PreferenceDomain other(domain.file());
+    PreferenceDomain::UseStorage(nullptr);
+    other.setValue("kept", "0");
+    PreferenceDomain::UseStorage(&relay);
+    domain.synchronize();
+    EXPECT_EQ(domain.string("kept"), "0");
+}
+
 TEST_F(Relayed, TheRelayServesNamesNotPathsAndOnlyOneRuns)
 {
     EXPECT_EQ(relay.read("../elsewhere"), std::nullopt);
