@@ -5,6 +5,9 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "support/Permissions.h"
 
+#include <QHeaderView>
+#include <QSplitter>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -112,6 +115,59 @@ TEST_F(LibraryFiles, InANarrowWindowTheSidePanesGiveWayToTheListAndTakeItBackAft
     window().resize(1500, 900);
     settle();
     EXPECT_EQ(panes.widget(0)->width(), groups);
+}
+
+// The search panel above the list needs more than the list alone: the panel beside them folds away for it,
+// and opens again with the width that it had once there is room.
+TEST_F(LibraryFiles, WithTheSearchPanelShownAWindowOf800By600KeepsEverySearchControlAndTheList)
+{
+    LibraryPanes& panes = window().panes();
+    window().resize(1500, 900);
+    settle();
+    auto& listAndPanel = *panes.findChild<QSplitter*>("list");
+    QWidget& search = *static_cast<QSplitter*>(listAndPanel.widget(0))->widget(0);
+    const int panel = listAndPanel.sizes()[1];
+    ASSERT_GT(panel, 0);
+
+    window().resize(800, 600);
+    settle();
+    ASSERT_TRUE(run("tools.search"));
+    settle();
+    EXPECT_LE(window().minimumWidth(), 800); // What a window manager is told.
+    ASSERT_EQ(window().width(), 800);
+    // What the user sees of a widget: its rectangle, less what each pane around it cuts off.
+    const auto shownOf = [&](const QWidget& widget) {
+        QRect shown(widget.mapTo(&window(), QPoint()), widget.size());
+        for (const QWidget* around = widget.parentWidget(); around; around = around->parentWidget())
+            shown &= QRect(around->mapTo(&window(), QPoint()), around->size());
+        return shown;
+    };
+    const auto expectAllShown = [&] {
+        int seen = 0;
+        for (const QWidget* control : search.findChildren<QWidget*>()) {
+            if (control->isVisible() && control->focusPolicy() != Qt::NoFocus && !control->isWindow()) {
+                SCOPED_TRACE(control->metaObject()->className());
+                EXPECT_EQ(shownOf(*control).size(), control->size());
+                ++seen;
+            }
+        }
+        EXPECT_GE(seen, 5); // A row's four choices and its buttons, and Search.
+        const QHeaderView& header = *table().horizontalHeader();
+        const int third = header.logicalIndex(2);
+        EXPECT_LE(header.sectionViewportPosition(third) + header.sectionSize(third),
+                  header.viewport()->width());
+        EXPECT_EQ(shownOf(*header.viewport()).size(), header.viewport()->size());
+    };
+    expectAllShown();
+    // Wider, the groups make room for the panel's least.
+    window().resize(1024, 768);
+    settle();
+    expectAllShown();
+    EXPECT_GT(listAndPanel.sizes()[1], 0);
+
+    window().resize(1500, 900);
+    settle();
+    EXPECT_EQ(listAndPanel.sizes()[1], panel);
 }
 
 TEST_F(LibraryFiles, AMissingDataFolderIsRebuiltOnlyOnRequest)

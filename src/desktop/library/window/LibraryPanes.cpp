@@ -73,21 +73,44 @@ std::vector<QWidget*> focusChainOf(QWidget& root)
     return chain;
 }
 
+// A splitter whose least leaves out what can fold away, so that a window can be narrower than all its panes.
+class FoldingSplitter : public QSplitter {
+public:
+    QSize minimumSizeHint() const override
+    {
+        const bool across = orientation() == Qt::Horizontal;
+        QSize least = QSplitter::minimumSizeHint();
+        for (int i = 0; i < count(); ++i) {
+            const QWidget& pane = *widget(i);
+            if (!isCollapsible(i) || pane.isHidden())
+                continue;
+            // As the splitter measures it: the least set on the pane, else what it asks.
+            const int set = across ? pane.minimumWidth() : pane.minimumHeight();
+            const int asked = across ? pane.minimumSizeHint().width() : pane.minimumSizeHint().height();
+            (across ? least.rwidth() : least.rheight()) -= std::max(0, set > 0 ? set : asked);
+        }
+        return least;
+    }
+};
+
 } // namespace
 
-LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview) : m_preview(preview), m_tabs(new QTabWidget)
+LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview)
+    : m_preview(preview),
+      m_listAndPanel(new FoldingSplitter),
+      m_searchAndList(new QSplitter(Qt::Vertical)),
+      m_tabs(new QTabWidget)
 {
     m_tabs->setDocumentMode(true);
     m_panel->setObjectName("panel");
     m_panel->addWidget(m_tabs);
 
-    auto* searchAndList = new QSplitter(Qt::Vertical);
-    searchAndList->addWidget(m_searchHost);
-    searchAndList->addWidget(list);
-    m_topBar = new AutomaticSplitterDelegate(*searchAndList, *m_searchHost);
+    m_searchAndList->addWidget(m_searchHost);
+    m_searchAndList->addWidget(list);
+    m_topBar = new AutomaticSplitterDelegate(*m_searchAndList, *m_searchHost);
 
     m_listAndPanel->setObjectName("list");
-    m_listAndPanel->addWidget(searchAndList);
+    m_listAndPanel->addWidget(m_searchAndList);
     m_listAndPanel->addWidget(m_panel);
     m_listAndPanel->setStretchFactor(0, 1);
 
@@ -103,7 +126,10 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview) : m_preview(preview)
         m_wantedSideBar = m_sideBar->automaticViewSize();
         m_panelGaveWay = 0;
     });
-    connect(m_listAndPanel, &QSplitter::splitterMoved, this, [this] { m_panelGaveWay = 0; });
+    connect(m_listAndPanel, &QSplitter::splitterMoved, this, [this] {
+        m_panelGaveWay = 0;
+        m_panelFolded = false;
+    });
 
     for (QSplitter* splitter : {m_listAndPanel, m_panel})
         splitter->setChildrenCollapsible(false);
@@ -112,7 +138,11 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview) : m_preview(preview)
         (new QVBoxLayout(host))->setContentsMargins({});
         barOf(pane).closeAutomaticView();
         connect(&barOf(pane), &AutomaticSplitterDelegate::automaticViewOpenChanged, this,
-                [this, pane](bool open) { emit barOpenChanged(pane, open); });
+                [this, pane](bool open) {
+                    if (pane == Pane::Search) // It needs more width than the list alone.
+                        giveWayToList();
+                    emit barOpenChanged(pane, open);
+                });
     }
     // The divider follows the search panel as it gains and loses rows.
     m_searchHost->layout()->setSizeConstraint(QLayout::SetMinAndMaxSize);
@@ -251,31 +281,46 @@ void LibraryPanes::giveWayToList()
     const int letter = fontMetrics().averageCharWidth();
     const bool panelBeside = !m_panel->isHidden() && m_listAndPanel->orientation() == Qt::Horizontal;
     const bool groupsOpen = barIsOpen(Pane::Groups);
-    int need = letter * kLeastList - inner[0]; // Less than 0 when the list could give back.
+    // The list's column holds the search panel too, whose rows keep every control.
+    int need = std::max(letter * kLeastList, m_searchAndList->minimumSizeHint().width()) -
+               inner[0]; // Less than 0 when the list could give back.
     const int leastPanel = std::max(letter * kLeastGivenWayPanel, m_panel->minimumSizeHint().width());
     const int leastSideBar =
         std::max(letter * kLeastGivenWaySideBar, m_groupsHost->minimumSizeHint().width());
     // What a pane gave way is what it lacks of the width that it wants.
-    const auto lend = [&need](int pane, int wanted, int least) {
+    const auto lend = [&need](int& pane, int wanted, int least) {
         const int lent = need > 0 ? std::clamp(pane - least, 0, need) : -std::clamp(wanted - pane, 0, -need);
         need -= lent;
-        return lent;
+        pane -= lent;
     };
-    int fromPanel = 0, fromGroups = 0;
-    // Given back in the order opposite to that in which they gave way.
-    if (need > 0 && panelBeside)
-        fromPanel = lend(inner[1], inner[1] + m_panelGaveWay, leastPanel);
-    if (groupsOpen)
-        fromGroups = lend(outer[0], m_wantedSideBar, leastSideBar);
-    if (need < 0 && panelBeside)
-        fromPanel = lend(inner[1], inner[1] + m_panelGaveWay, leastPanel);
-    m_panelGaveWay += fromPanel;
-    if (fromGroups != 0)
-        setSizes({outer[0] - fromGroups, outer[1] + fromGroups});
-    if (fromPanel != 0 || fromGroups != 0) {
-        const int panel = inner[1] - fromPanel;
-        m_listAndPanel->setSizes({lengthOf(*m_listAndPanel) - m_listAndPanel->handleWidth() - panel, panel});
+    const int wantedPanel = inner[1] + m_panelGaveWay;
+    int panel = inner[1], groups = outer[0];
+    // Given back in the order opposite to that in which they gave way: a folded panel opens again at its
+    // least once the groups, giving way, can make room for it.
+    const int spare = groupsOpen ? groups - leastSideBar : 0;
+    if (panelBeside && m_panelFolded && need + leastPanel <= spare) {
+        m_panelFolded = false;
+        panel = leastPanel;
+        need += leastPanel;
     }
+    if (need > 0 && panelBeside && !m_panelFolded)
+        lend(panel, wantedPanel, leastPanel);
+    if (groupsOpen)
+        lend(groups, m_wantedSideBar, leastSideBar);
+    if (need > 0 && panelBeside && !m_panelFolded) { // No room for the panel's least: it folds away,
+        need -= panel;                               // and the groups take back what it leaves over.
+        panel = 0;
+        m_panelFolded = true;
+        if (groupsOpen)
+            lend(groups, m_wantedSideBar, leastSideBar);
+    } else if (need < 0 && panelBeside && !m_panelFolded) {
+        lend(panel, wantedPanel, leastPanel);
+    }
+    m_panelGaveWay = wantedPanel - panel;
+    if (groups != outer[0])
+        setSizes({groups, outer[1] + outer[0] - groups});
+    if (panel != inner[1] || groups != outer[0])
+        m_listAndPanel->setSizes({lengthOf(*m_listAndPanel) - m_listAndPanel->handleWidth() - panel, panel});
 }
 
 // The groups ask for another width when their font changes.
@@ -299,6 +344,8 @@ void LibraryPanes::implement()
     }
     m_tabs->setHidden(m_tabs->count() == 0);
     m_panel->setHidden(m_layout == kListOnly);
+    // Beside the list, the panel folds away in a window too narrow for both; its divider brings it back.
+    m_listAndPanel->setCollapsible(1, m_listAndPanel->orientation() == Qt::Horizontal);
     if (isSplit()) { // The keyboard goes down the panel, whichever of its panes was put there last.
         std::vector<QWidget*> order = focusChainOf(*m_preview);
         order.push_back(m_tabs); // Its tab bar stands for it.
@@ -328,6 +375,7 @@ void LibraryPanes::restoreSizes()
     if (isSplit())
         restore(*m_panel, m_sizes, kPreviewInPanel);
     m_panelGaveWay = 0;
+    m_panelFolded = false;
     giveWayToList();
 }
 

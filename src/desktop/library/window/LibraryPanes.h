@@ -78,7 +78,8 @@ private:
     QWidget* m_preview;
     QWidget* m_groupsHost = new QWidget;
     QWidget* m_searchHost = new QWidget;
-    QSplitter* m_listAndPanel = new QSplitter;
+    QSplitter* m_listAndPanel;
+    QSplitter* m_searchAndList;
     QSplitter* m_panel = new QSplitter;
     QTabWidget* m_tabs;
     AutomaticSplitterDelegate* m_sideBar;
@@ -88,8 +89,9 @@ private:
     int m_layoutWithPanel = kDefaultLayout;
     int m_closedSideBarSize = 0;
     bool m_sideBarIsNatural = false;
-    int m_naturalSideBar = 0; // What the groups last asked for.
-    int m_wantedSideBar = 0;  // The groups' width when the list doesn't need some of it.
-    int m_panelGaveWay = 0;   // What the panel beside the list has lent it in a narrow window.
+    int m_naturalSideBar = 0;   // What the groups last asked for.
+    int m_wantedSideBar = 0;    // The groups' width when the list doesn't need some of it.
+    int m_panelGaveWay = 0;     // What the panel beside the list has lent it in a narrow window.
+    bool m_panelFolded = false; // The panel gave all, having no room for its least.
     QVariantMap m_sizes;
 };
