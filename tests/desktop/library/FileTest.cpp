@@ -159,6 +159,13 @@ TEST_F(LibraryFiles, WithTheSearchPanelShownAWindowOf800By600KeepsEverySearchCon
         EXPECT_EQ(shownOf(*header.viewport()).size(), header.viewport()->size());
     };
     expectAllShown();
+    // Without the search panel there is room for the panel again.
+    panes.setBarOpen(Pane::Search, false);
+    settle();
+    EXPECT_GT(listAndPanel.sizes()[1], 0);
+    ASSERT_TRUE(run("tools.search"));
+    settle();
+    expectAllShown();
     // Wider, the groups make room for the panel's least.
     window().resize(1024, 768);
     settle();
