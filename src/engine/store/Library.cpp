@@ -508,4 +508,18 @@ bool Library::isDamaged(int number) const
     return m_damaged.contains(number);
 }
 
+void Library::leaveOutDamaged(std::vector<int>& numbers) const
+{
+    const std::scoped_lock lock(m_damagedMutex);
+    if (!m_damaged.empty())
+        std::erase_if(numbers, [this](int number) { return m_damaged.contains(number); });
+}
+
+int Library::damagedCount(Place place) const
+{
+    const std::scoped_lock lock(m_damagedMutex);
+    return static_cast<int>(
+        std::ranges::count_if(m_damaged, [&](int number) { return records().placeOf(number) == place; }));
+}
+
 } // namespace Engine

@@ -95,6 +95,9 @@ public:
     // Any thread.
     void noteDamaged(int number);
     bool isDamaged(int number) const;
+    // The lists the library hands out leave damaged records out, as its counts do.
+    void leaveOutDamaged(std::vector<int>& numbers) const;
+    int damagedCount(Place place) const;
 
     // Throws unless the library may be changed now. With `meanwhile` a transaction may be under way, as
     // for a new file that nothing names yet; then another thread may ask too, while the library stays open.

@@ -7,6 +7,8 @@
 #include "desktop/groups/view/OGroupView.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/WindowMessages.h"
+#include "engine/store/Library.h"
+#include "engine/store/sql/Connection.h"
 #include "gateway/RecordExchange.h"
 #include "support/engine/ScriptedProgress.h"
 #include "widgets/commands/CommandTarget.h"
@@ -51,6 +53,24 @@ TEST_F(GroupsTest, AllReferencesIsRenamedOnlyWhileSomeAreHiddenAndNotByAnImportU
     library().messages().Send(DisplayList{.records = ListOf({r1, r2})});
     EXPECT_EQ(rows().front(), "Showing References 2");
     EXPECT_THAT(rowsWhileCopying(), ElementsAre(L"Showing References 2"));
+}
+
+TEST_F(GroupsTest, ADamagedRecordLeavesTheListAndItsCountAndIsNamedOnce)
+{
+    addGroup(L"A", {r1, r2});
+    click("All References");
+    ASSERT_EQ(shown(), (Ids{r1, r2, r3, r4}));
+    // Behind the engine's back, while the list shows it.
+    Engine::Library::Of(*library().getUserDatabase())
+        .sql()
+        .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?", r2.number);
+    click("A");
+    EXPECT_EQ(shown(), (Ids{r1}));
+    click("All References");
+    EXPECT_EQ(shown(), (Ids{r1, r3, r4}));
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 3 of 3 references.");
+    EXPECT_EQ(countOf("All References"), 3);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Record 2 of the library “Test.qmk” is damaged")));
 }
 
 TEST_F(GroupsTest, GroupsAndSetsAreNamedArrangedAndKept)

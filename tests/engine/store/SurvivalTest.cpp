@@ -445,14 +445,23 @@ TEST(Survival, ADamagedRecordIsLeftOutAndNamedOnceAndRecoveryKeepsTheOthers)
         byTitle.AppendField(Field::Title, true);
         CBasePtr<IRecordList> sorted;
         ASSERT_OK(GetDatabaseExtension()->SortLibrary(*opened, byTitle.GetXML(), nullptr, sorted));
-        EXPECT_THAT(NumbersOf(*sorted), testing::IsSupersetOf({1, 5, 6}));
+        EXPECT_THAT(NumbersOf(*sorted), testing::ElementsAre(1, 5, 6));
+        // The library's lists and count leave them out; what is stored keeps them.
+        EXPECT_THAT(NumbersOf(*AllOf(*opened)), testing::ElementsAre(1, 5, 6));
+        EXPECT_EQ(opened->GetRecordCount(), 3);
+        std::vector<RecordId> every(6);
+        for (int number = 1; number <= 6; ++number)
+            ASSERT_OK(opened->GetRecordID(number, every[number - 1]));
         std::vector<RecordRow> rows;
         const Field title = Field::Title;
-        ASSERT_OK(GetRecordListExtension()->GetRows(AllOf(*opened)->GetRecordIDs(), {&title, 1}, rows));
-        std::vector<std::string> shown;
+        ASSERT_OK(GetRecordListExtension()->GetRows(every, {&title, 1}, rows));
+        std::vector<std::pair<std::string, bool>> shown;
         for (const RecordRow& row : rows)
-            shown.push_back(row.texts.at(0));
-        EXPECT_THAT(shown, testing::ElementsAre("Record 1", "", "", "", "Record 5", "Record 6"));
+            shown.emplace_back(row.texts.at(0), row.isDamaged);
+        EXPECT_THAT(shown,
+                    testing::ElementsAre(testing::Pair("Record 1", false), testing::Pair("", true),
+                                         testing::Pair("", true), testing::Pair("", true),
+                                         testing::Pair("Record 5", false), testing::Pair("Record 6", false)));
         FailureReporter::shared().handleReport();
         const std::vector<std::wstring> told = alerts.takeTexts();
         EXPECT_EQ(told.size(), time == 0 ? 3u : 0u);

@@ -37,6 +37,13 @@ ReferenceList::ReferenceList(CLibraryController& controller, QMLibraryView& view
     followDatabase();
     sortAndDisplayRecordList(nullptr, RecordSelection::FirstRow);
 
+    // As a record moved to the Trash leaves the list, with what it shows and counts.
+    connect(&view.rows(), &ReferenceListModel::recordsFoundDamaged, this, [this] {
+        const RecordList damaged = listOf(m_view.rows().takeDamaged());
+        if (std::ranges::any_of(damaged->GetRecordIDs(),
+                                [&](const RecordId& id) { return shown()->Contains(id); }))
+            show(shown()->Difference(*damaged), RecordSelection::SameRow, {}, Scrolling::Stay);
+    });
     connect(&view, &QMLibraryView::selectionDidChange, this, [this] {
         if (!m_isShowing)
             emit selectionChanged();

@@ -52,13 +52,16 @@ bool Database::IsBusy() const
 
 int Database::GetRecordCount() const
 {
-    return m_library.isOpen() ? m_library.records().count(m_place) : 0;
+    return m_library.isOpen() ? m_library.records().count(m_place) - m_library.damagedCount(m_place) : 0;
 }
 
 Status Database::GetAllRecords(CBasePtr<IRecordList>& records)
 {
-    return Guard(
-        [&] { records = CreateInstance<RecordList>(IdsOf(GetKey(), m_library.records().numbers(m_place))); });
+    return Guard([&] {
+        std::vector<int> numbers = m_library.records().numbers(m_place);
+        m_library.leaveOutDamaged(numbers);
+        records = CreateInstance<RecordList>(IdsOf(GetKey(), numbers));
+    });
 }
 
 Status Database::GetRecordID(int number, RecordId& id)

@@ -62,7 +62,9 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
     const std::string basis = order.fingerprint();
     if (basis == m_order.basis && !m_library.isBusy()) {
         placeChangedRecords(order);
-        return IdsOf(key, m_order.numbers);
+        std::vector<int> numbers = m_order.numbers;
+        m_library.leaveOutDamaged(numbers);
+        return IdsOf(key, numbers);
     }
 
     // The progress window lets other code run, which may change the library or close it.

@@ -165,14 +165,25 @@ std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder
     ProgressScope steps(progress, unsorted.size(), "IDS_ENGINE_SORTING");
     // The start of a key decides nearly every comparison, and costs a fraction of a long text's whole key.
     std::vector<KeyStart> starts(unsorted.size());
+    std::vector<char> read(unsorted.size());
     ScanRecords(unsorted, steps, [&] {
         return [&](std::size_t position, const RecordView& record) {
             KeyStart& start = starts[position];
             const std::string bytes = order.keyStartOf(record, kKeyStart, start.whole);
             start.size = static_cast<std::uint8_t>(bytes.copy(start.bytes.data(), kKeyStart));
             start.position = static_cast<std::uint32_t>(position);
+            read[position] = true;
         };
     });
+    // A record that could not be read, being damaged or gone, is left out, as searches leave it out.
+    if (std::ranges::find(read, false) != read.end()) {
+        std::size_t kept = 0;
+        for (std::size_t position = 0; position < starts.size(); ++position) {
+            if (read[position])
+                starts[kept++] = starts[position];
+        }
+        starts.resize(kept);
+    }
     sortStarts(starts);
     orderTies(unsorted, starts, order);
 
