@@ -171,6 +171,16 @@ TEST_F(Import, KeepsEachFieldOfARealExport)
                   {Field::Pages, "S21-1-S21-8"},
                   {Field::Doi, "10.1016/j.watres.2019.115321"}});
 
+    // Names in full whose given names have no Latin letter, after their initials.
+    ASSERT_EQ(
+        import(
+            "FN Clarivate Analytics Web of Science\nVR 1.0\nPT J\nAU Иванов, ИП\n   Иванов, ЛА\n"
+            "   Ελευθερίου, Γ\nAF Иванов, Иван Петрович\n   Иванов, Лев Андреевич\n   Ελευθερίου, Γιώργος\n"
+            "TI Ice on lakes\nPY 2020\nER\n\nEF\n"),
+        Status::Ok);
+    expectRecord(0, RefType::JournalArticle,
+                 {{Field::Author, "Иванов, Иван Петрович\rИванов, Лев Андреевич\rΕλευθερίου, Γιώργος"}});
+
     ASSERT_EQ(import("TY  - JOUR\r\nAU  - Smith, John\r\nTI  - Ice on lakes\r\nT2  - Geophys. Res. Lett.\r\n"
                      "PY  - 2019\r\nSP  - 41103-1\r\nEP  - 41103-9\r\nAD  - University of Alba\r\n"
                      "AD  - Lake Institute\r\nDO  - 10.1029/2019GL083\r\nDO  - 10.1029/2019GL084\r\n"

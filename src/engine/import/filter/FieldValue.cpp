@@ -1,19 +1,24 @@
 #include "engine/import/filter/FieldValue.h"
 
 #include "engine/import/filter/FilterRules.h"
+#include "foundation/text/TextCase.h"
+#include "foundation/text/Utf8.h"
 
 namespace Engine {
 
 namespace {
 
-// Whether "Smith, J. A." or the like stands for the other name.
+// Whether "Smith, J. A." or the like stands for the other name: the same surname and first initial, and no
+// small letter, in whatever script, among the given names.
 bool abbreviates(std::string_view name, std::string_view full)
 {
-    const std::size_t comma = name.find(", ");
-    if (comma == name.npos || !full.starts_with(name.substr(0, comma + 3)))
+    const std::wstring initials = Common::UTF8ToWide(name);
+    const std::size_t comma = initials.find(L", ");
+    if (comma == initials.npos || !Common::UTF8ToWide(full).starts_with(initials.substr(0, comma + 3)))
         return false;
-    const std::string_view given = name.substr(comma + 2, name.find(',', comma + 1) - comma - 2);
-    return std::ranges::none_of(given, [](char c) { return c >= 'a' && c <= 'z'; });
+    const std::wstring_view given =
+        std::wstring_view(initials).substr(comma + 2, initials.find(L',', comma + 1) - comma - 2);
+    return std::ranges::none_of(given, Orvane::IsLower);
 }
 
 // Whether the first page is not already the range. Pages that are numbered within an article ("S21-1",
