@@ -35,10 +35,23 @@ std::wstring chicagoEnd(std::wstring_view first, std::wstring end)
     return digits == 4 && kept.size() >= 3 ? end : kept;
 }
 
+// Where the run of dashes between the first page and the last begins. Pages numbered within an article,
+// such as "S21-1-S21-8", hold a dash of their own, and the middle one of three is between them.
+std::size_t rangeDash(std::wstring_view range)
+{
+    std::vector<std::size_t> runs;
+    for (std::size_t dash = range.find_first_of(kDashes); dash != range.npos;
+         dash = range.find_first_of(kDashes, range.find_first_not_of(kDashes, dash)))
+        runs.push_back(dash);
+    if (runs.empty())
+        return range.npos;
+    return runs.size() == 3 ? runs[1] : runs[0];
+}
+
 // The run of dashes between two pages becomes one en dash.
 std::wstring withEnDash(std::wstring range)
 {
-    const std::size_t dash = range.find_first_of(kDashes);
+    const std::size_t dash = rangeDash(range);
     const std::size_t afterDash = range.find_first_not_of(kDashes, dash);
     if (dash == 0 || afterDash == range.npos)
         return range;
@@ -47,7 +60,7 @@ std::wstring withEnDash(std::wstring range)
 
 std::wstring formatRange(std::wstring_view range, PageNumberFormat format, bool chicago)
 {
-    const std::size_t dash = range.find_first_of(kDashes);
+    const std::size_t dash = rangeDash(range);
     const std::size_t afterDash = range.find_first_not_of(kDashes, dash);
     if (afterDash == range.npos || dash == 0)
         return std::wstring(range);

@@ -477,11 +477,20 @@ TEST(PageRange, IsWrittenAsTheStyleAsks)
         PageNumberFormat format;
         const wchar_t *typed, *shown;
     } cases[] = {
-        {AsTyped, L"123 - 5", L"123 - 5"},    {FirstPage, L"123-125, 9", L"123"},
-        {Minimal, L"123–125", L"123–5"},      {Minimal, L"98-102, S12--S19", L"98-102, S12-9"},
-        {TwoDigits, L"123-5", L"123-25"},     {TwoDigits, L"1496-1504; 3-7", L"1496-504; 3-7"},
-        {Full, L"123-5", L"123-125"},         {Full, L"S12-9", L"S12-S19"},
-        {Full, L"iv-xii, 9-", L"iv-xii, 9-"}, {Minimal, L"129-123", L"129-123"},
+        {AsTyped, L"123 - 5", L"123 - 5"},
+        {FirstPage, L"123-125, 9", L"123"},
+        {Minimal, L"123–125", L"123–5"},
+        {Minimal, L"98-102, S12--S19", L"98-102, S12-9"},
+        {TwoDigits, L"123-5", L"123-25"},
+        {TwoDigits, L"1496-1504; 3-7", L"1496-504; 3-7"},
+        {Full, L"123-5", L"123-125"},
+        {Full, L"S12-9", L"S12-S19"},
+        {Full, L"iv-xii, 9-", L"iv-xii, 9-"},
+        {Minimal, L"129-123", L"129-123"},
+        // Pages numbered within an article hold a dash of their own.
+        {FirstPage, L"S21-1-S21-8", L"S21-1"},
+        {Full, L"S21-1-S21-8", L"S21-1-S21-8"},
+        {Minimal, L"41103-1-41103-9", L"41103-1-9"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatPages(c.typed, c.format), c.shown);
@@ -493,18 +502,34 @@ TEST(PageRange, FollowsTheChicagoManualAndItsDashes)
     const struct {
         const wchar_t *typed, *shown;
     } cases[] = {
-        {L"101-108", L"101–8"},          {L"808-833", L"808–33"},      {L"1103-1104", L"1103–4"},
-        {L"321-328", L"321–28"},         {L"498-532", L"498–532"},     {L"1087-1089", L"1087–89"},
-        {L"1496-1504", L"1496–1504"},    {L"2787-2816", L"2787–2816"}, {L"11564-11615", L"11564–615"},
-        {L"12991-13001", L"12991–3001"}, {L"100-104", L"100–104"},     {L"700-709", L"700–709"},
-        {L"300-310", L"300–310"},        {L"1100-1113", L"1100–1113"}, {L"71-72", L"71–72"},
-        {L"96-117", L"96–117"},          {L"3--10", L"3–10"},          {L"S12-S19", L"S12–S19"},
-        {L"iv-xii, 9-", L"iv–xii, 9-"},  {L"123-5", L"123–25"},
+        {L"101-108", L"101–8"},
+        {L"808-833", L"808–33"},
+        {L"1103-1104", L"1103–4"},
+        {L"321-328", L"321–28"},
+        {L"498-532", L"498–532"},
+        {L"1087-1089", L"1087–89"},
+        {L"1496-1504", L"1496–1504"},
+        {L"2787-2816", L"2787–2816"},
+        {L"11564-11615", L"11564–615"},
+        {L"12991-13001", L"12991–3001"},
+        {L"100-104", L"100–104"},
+        {L"700-709", L"700–709"},
+        {L"300-310", L"300–310"},
+        {L"1100-1113", L"1100–1113"},
+        {L"71-72", L"71–72"},
+        {L"96-117", L"96–117"},
+        {L"3--10", L"3–10"},
+        {L"S12-S19", L"S12–S19"},
+        {L"iv-xii, 9-", L"iv–xii, 9-"},
+        {L"123-5", L"123–25"},
+        {L"S21-1-S21-8", L"S21-1–S21-8"},
+        {L"41103-1-41103-9", L"41103-1–41103-9"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FormatPages(c.typed, PageNumberFormat::TwoDigits, chicago), c.shown) << c.typed;
     EXPECT_EQ(FormatPages(L"123-125", PageNumberFormat::FirstPage, chicago), L"123");
     EXPECT_EQ(FormatPages(L"123-125", PageNumberFormat::AsTyped, {.enDashRanges = true}), L"123–125");
+    EXPECT_EQ(FormatPages(L"S21-1-S21-8", PageNumberFormat::AsTyped, {.enDashRanges = true}), L"S21-1–S21-8");
     EXPECT_EQ(FormatPages(L"1496-1504", PageNumberFormat::Minimal, {.enDashRanges = true}), L"1496–504");
 }
 
