@@ -508,18 +508,43 @@ bool Library::isDamaged(int number) const
     return m_damaged.contains(number);
 }
 
-void Library::leaveOutDamaged(std::vector<int>& numbers) const
+template <class Item>
+void Library::leaveOutDamaged(std::vector<Item>& items) const
 {
+    const auto numberOf = [](const Item& item) {
+        if constexpr (std::is_same_v<Item, RecordId>)
+            return item.number;
+        else
+            return item;
+    };
     const std::scoped_lock lock(m_damagedMutex);
     if (!m_damaged.empty())
-        std::erase_if(numbers, [this](int number) { return m_damaged.contains(number); });
+        std::erase_if(items, [&](const Item& item) { return m_damaged.contains(numberOf(item)); });
 }
+
+template void Library::leaveOutDamaged(std::vector<int>&) const;
+template void Library::leaveOutDamaged(std::vector<RecordId>&) const;
 
 int Library::damagedCount(Place place) const
 {
+    return countDamaged([&](int number) { return records().placeOf(number) == place; });
+}
+
+int Library::damagedCount(const IRecordList& list) const
+{
+    return countDamaged([&](int number) { return list.Contains(idOf(number, records().placeOf(number))); });
+}
+
+int Library::countDamaged(const std::function<bool(int number)>& counted) const
+{
     const std::scoped_lock lock(m_damagedMutex);
-    return static_cast<int>(
-        std::ranges::count_if(m_damaged, [&](int number) { return records().placeOf(number) == place; }));
+    return static_cast<int>(std::ranges::count_if(m_damaged, counted));
+}
+
+std::size_t Library::damagedFound() const
+{
+    const std::scoped_lock lock(m_damagedMutex);
+    return m_damaged.size();
 }
 
 } // namespace Engine

@@ -95,9 +95,14 @@ public:
     // Any thread.
     void noteDamaged(int number);
     bool isDamaged(int number) const;
-    // The lists the library hands out leave damaged records out, as its counts do.
-    void leaveOutDamaged(std::vector<int>& numbers) const;
+    // The lists the library hands out leave damaged records out, as its counts do: its own and its groups'.
+    // Of numbers or of ids.
+    template <class Item>
+    void leaveOutDamaged(std::vector<Item>& items) const;
     int damagedCount(Place place) const;
+    int damagedCount(const OVServices::IRecordList& list) const;
+    // Only grows while the library is open.
+    std::size_t damagedFound() const;
 
     // Throws unless the library may be changed now. With `meanwhile` a transaction may be under way, as
     // for a new file that nothing names yet; then another thread may ask too, while the library stays open.
@@ -134,6 +139,7 @@ private:
     void saveComputedLists();
     void onCommitted(bool recordsChanged, bool deferred);
     void removeSnapshot();
+    int countDamaged(const std::function<bool(int number)>& counted) const;
     void startCheckpoint();
     void waitForCheckpoint();
     Parts& parts() const;

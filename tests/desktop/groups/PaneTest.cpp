@@ -8,6 +8,7 @@
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "engine/store/Library.h"
+#include "engine/store/groups/GroupStore.h"
 #include "engine/store/sql/Connection.h"
 #include "gateway/RecordExchange.h"
 #include "support/engine/ScriptedProgress.h"
@@ -71,6 +72,37 @@ TEST_F(GroupsTest, ADamagedRecordLeavesTheListAndItsCountAndIsNamedOnce)
     EXPECT_EQ(groups().GetStatusMessage(), L"Showing 3 of 3 references.");
     EXPECT_EQ(countOf("All References"), 3);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Record 2 of the library “Test.qmk” is damaged")));
+}
+
+TEST_F(GroupsTest, ADamagedMemberLeavesTheCountsAndListsOfItsGroupsAndStaysStored)
+{
+    const std::string a = addGroup(L"A", {r1, r2});
+    const SearchSpec smith{
+        .terms = {{SearchOp::And, Field::Author, L"Author", SearchOp::Contains, L"Smith"}}};
+    const std::string s = groups().postSmartGroup(L"S", smith, {});
+    groups().postCombinedGroup(L"Both", combine(a, SearchOp::And, s), {});
+    ASSERT_EQ(userRows(), (Rows{"[My Groups]", "  A 2", "  Both 2", "  S 2"}));
+    Engine::Library& engine = Engine::Library::Of(*library().getUserDatabase());
+    engine.sql().run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?", r2.number);
+
+    click("A");
+    EXPECT_EQ(shown(), (Ids{r1}));
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  A 1", "  Both 1", "  S 1"}));
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 references in Group. (All References: 3)");
+    for (const QString name : {"S", "Both"}) {
+        click(name);
+        EXPECT_EQ(shown(), (Ids{r1})) << name.toStdString();
+        EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 references in Group. (All References: 3)");
+    }
+    EXPECT_EQ(countOf("Unfiled"), 2);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Record 2 of the library “Test.qmk” is damaged")));
+
+    // What is stored keeps it, for Recover Library.
+    EXPECT_TRUE(engine.groups().find(a)->members->Contains(r2));
+    CBasePtr<OVServices::IGroup> group;
+    ASSERT_EQ(groups().userGroups()->GetGroup(a, group), Status::Ok);
+    EXPECT_FALSE(group->Contains(r2));
+    EXPECT_EQ(group->Copy()->GetCount(), 1);
 }
 
 TEST_F(GroupsTest, GroupsAndSetsAreNamedArrangedAndKept)

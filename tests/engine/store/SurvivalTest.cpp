@@ -420,6 +420,41 @@ TEST(Survival, RecoveryGetsPastGarbageAnywhereInTheFile)
     }
 }
 
+TEST(Survival, AGroupHandsOutItsMembersLessTheDamagedOnesAndKeepsThemStored)
+{
+    TestLibrary library;
+    const std::string id =
+        NewGroup(*library, "Some", GroupType::Plain, IdsOf(*AddNumbered(library, 3)))->GetID();
+    library.close();
+    Engine::Connection(library.path(), Engine::Connection::Mode::ReadWrite)
+        .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = 2");
+    AlertScript alerts;
+    auto opened = Open(library.path());
+    const auto group = GroupOf(*opened, id);
+    // Counting reads no record.
+    EXPECT_EQ(group->GetCount(), 3);
+    SearchSpec search;
+    search.terms.emplace_back().value = L"record";
+    CBasePtr<IRecordList> found;
+    ASSERT_OK(opened->Search(search.make_xml_query(), group.get(), nullptr, found));
+    EXPECT_THAT(NumbersOf(*found), testing::ElementsAre(1, 3));
+
+    EXPECT_EQ(group->GetCount(), 2);
+    EXPECT_THAT(NumbersOf(*group), testing::ElementsAre(1, 3));
+    EXPECT_THAT(NumbersOf(*group->Copy()), testing::ElementsAre(1, 3));
+    EXPECT_FALSE(group->Contains({opened->GetKey(), 2}));
+    EXPECT_EQ(group->IndexOf({opened->GetKey(), 3}), 1);
+    // Emptied, it still holds the damaged one, for Recover Library.
+    ASSERT_OK(group->RemoveAll());
+    EXPECT_EQ(group->GetCount(), 0);
+    ThrowOnError(opened->Close());
+    FailureReporter::shared().handleReport();
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::HasSubstr(L"Record 2 of")));
+    Engine::Connection sql(library.path(), Engine::Connection::Mode::ReadWrite);
+    EXPECT_EQ(sql.integer("SELECT count(*) FROM group_member"), 1);
+    EXPECT_EQ(sql.integer("SELECT record FROM group_member"), 2);
+}
+
 TEST(Survival, ADamagedRecordIsLeftOutAndNamedOnceAndRecoveryKeepsTheOthers)
 {
     TestLibrary library;

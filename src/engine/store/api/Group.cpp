@@ -12,6 +12,25 @@ GroupStore& Group::store() const
     return m_library->groups();
 }
 
+const RecordList& Group::members() const
+{
+    const CBasePtr<RecordList>& stored = m_entry->members;
+    const std::size_t damaged = m_library->damagedFound();
+    if (damaged == 0 || !m_library->isOpen())
+        return *stored;
+    if (m_whole.of != stored || m_whole.changeCount != stored->changeCount() ||
+        m_whole.damagedFound != damaged) {
+        m_whole = {nullptr, stored, stored->changeCount(), damaged};
+        // Counting reads no record: the damaged are few, and each is looked up among the members.
+        if (m_library->damagedCount(*stored) > 0) {
+            std::vector<RecordId> ids(stored->GetRecordIDs().begin(), stored->GetRecordIDs().end());
+            m_library->leaveOutDamaged(ids);
+            m_whole.members = CreateInstance<RecordList>(std::move(ids));
+        }
+    }
+    return m_whole.members ? *m_whole.members : *stored;
+}
+
 Status Group::setCurrent(bool current)
 {
     return Guard([&] { store().setCurrent(*m_entry, current); });

@@ -42,13 +42,22 @@ public:
     CBasePtr<OVServices::IRecordList> Difference(const OVServices::IRecordList& other) const override;
 
 private:
-    const RecordList& members() const { return *m_entry->members; }
+    // Those it hands out, which leave out the members known to be damaged; what is stored keeps them.
+    const RecordList& members() const;
     // Throws when the group has been deleted or its library closed.
     GroupStore& store() const;
     Status changeMembers(const IRecordList& leaving, const IRecordList& joining);
 
     CBasePtr<Library> m_library;
     std::shared_ptr<GroupEntry> m_entry;
+    // While some members are damaged, the others, made from these stored ones at these counts.
+    struct Whole {
+        CBasePtr<RecordList> members;
+        CBasePtr<RecordList> of;
+        std::uint64_t changeCount = 0;
+        std::size_t damagedFound = 0;
+    };
+    mutable Whole m_whole;
 };
 
 } // namespace Engine

@@ -47,6 +47,7 @@ void RecordList::add(std::span<const RecordId> ids)
         if (int& slot = slotOf(id); slot == kFree && id) {
             m_ids.push_back(id);
             slot = GetCount() - 1;
+            ++m_changeCount;
         }
     }
 }
@@ -68,6 +69,7 @@ void RecordList::assign(std::vector<RecordId> ids)
 {
     m_ids = std::move(ids);
     m_slots.clear();
+    ++m_changeCount;
 }
 
 RecordId RecordList::GetRecordID(int index) const

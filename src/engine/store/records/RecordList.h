@@ -15,6 +15,8 @@ public:
 
     void add(std::span<const RecordId> ids);
     void removeIf(const std::function<bool(const RecordId&)>& unwanted);
+    // Grows with each change, so that what is made from the list knows when to be made again.
+    std::uint64_t changeCount() const { return m_changeCount; }
 
     int GetCount() const override { return static_cast<int>(m_ids.size()); }
     RecordId GetRecordID(int index) const override;
@@ -46,6 +48,7 @@ private:
 
     std::vector<RecordId> m_ids;
     mutable std::vector<int> m_slots; // Open addressing; empty while there is no table.
+    std::uint64_t m_changeCount = 0;
 };
 
 std::vector<RecordId> IdsOf(OVServices::DatabaseKey database, std::span<const int> numbers);
