@@ -1,7 +1,9 @@
 // Imports a RIS file of sample references, with duplicates checked and term lists updated. SQLite alone then
-// stores the same records' bodies.
+// stores the same records' bodies. Then a table of as many rows, and the same table with a title in every
+// 500 that begins with a quotation mark that never ends, which the reader follows for a thousand lines.
 
 #include "foundation/failure/StatusError.h"
+#include "foundation/files/CFileUtils.h"
 #include "gateway/Accessors.h"
 #include "services/IImportService.h"
 #include "support/BareSqlite.h"
@@ -48,11 +50,42 @@ void measureImport(Bench& bench, int count)
     bench.report("peak memory", count, peak, 500, "MB");
 }
 
+// Milliseconds to import a table of `count` rows.
+double importTable(Bench& bench, int count, bool strayQuotes)
+{
+    const CPath file = bench.folder() / "Table.txt";
+    std::string table = "Author\tTitle\tYear\tNotes\n";
+    for (int row = 1; row <= count; ++row) {
+        const std::string n = std::to_string(row);
+        table += "Author " + n + ", A.\t" + (strayQuotes && row % 500 == 0 ? "\"" : "") + "Ice on lakes " +
+                 n + "\t2020\tNotes of the reference " + n + "\n";
+    }
+    ThrowOnError(CFileUtils::write(file, table) ? Status::Ok : Status::WritePermission);
+    const auto library = CreateSampleLibrary(bench.folder() / (strayQuotes ? "Stray.qmk" : "Table.qmk"), 0);
+    IImportExtension::Result result;
+    const double milliseconds = MillisecondsOf([&] {
+        ThrowOnError(GetImportExtension()->ImportFile({ImportOption::TabDelimited, file.utf8()}, *library,
+                                                      DuplicateHandling::ImportAll, nullptr, result));
+    });
+    ThrowOnError(result.imported->GetCount() == count ? Status::Ok : Status::Failed);
+    return milliseconds;
+}
+
+void measureTable(Bench& bench, int count)
+{
+    const double plain = importTable(bench, count, false);
+    bench.report("import a table", count, plain, Bench::kNoTarget, "ms");
+    // The lines that a quotation went through are read once more, not once for each line.
+    bench.report("a table with unended quotations, times without", count,
+                 importTable(bench, count, true) / plain, 1.5, "x");
+}
+
 } // namespace
 
 int main()
 {
     Bench bench;
     measureImport(bench, Bench::references());
+    measureTable(bench, Bench::references());
     return bench.exitCode();
 }

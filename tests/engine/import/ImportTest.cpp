@@ -225,6 +225,56 @@ TEST_F(Import, KeepsEachFieldOfARealExport)
                  {{Field::Author, "Oh, D."}, {Field::Title, "\"Fish\" and chips"}});
 }
 
+// As a spreadsheet exports a table: records end in CR LF, the line breaks in a cell in LF, and a cell that
+// holds a tab, a line break or a quotation mark is quoted, its marks doubled. Among them, titles typed with
+// quotation marks that quote no cell, one of which never ends, and a last cell whose quotation never ends.
+TEST_F(Import, ReadsEachRecordOfASpreadsheetsTableWhateverQuotationMarksItsCellsBeginWith)
+{
+    constexpr int kRows = 5000;
+    const auto cellsOf = [&](int row) {
+        const std::string n = std::to_string(row);
+        struct {
+            std::string written, title, notes;
+        } cells;
+        switch (row % 10) {
+        case 0: cells = {"\"Ice\ton \"\"lakes\"\" " + n + "\"", "Ice\ton \"lakes\" " + n}; break;
+        case 3: cells = {"\"Open\" data in lakes " + n, "\"Open\" data in lakes " + n}; break;
+        case 5: cells = {"\"Smith's\" review " + n, "\"Smith's\" review " + n}; break;
+        case 7: cells = {"\"Open data in lakes " + n, "\"Open data in lakes " + n}; break;
+        default: cells = {"Title " + n, "Title " + n};
+        }
+        if (row == kRows)
+            return std::pair{cells.written + "\t" + n + "\t\"Never closed " + n, cells.title};
+        const bool lines = row % 3 == 0;
+        cells.written += "\t" + n + "\t" + (lines ? "\"Line one\n\n" + n + "\"" : "Note " + n);
+        return std::pair{cells.written, cells.title};
+    };
+    std::string table = "Author\tTitle\tYear\tNotes\r\n";
+    for (int row = 1; row <= kRows; ++row)
+        table += "Author " + std::to_string(row) + ", A.\t" + cellsOf(row).first + "\r\n";
+    table.resize(table.size() - 2);
+
+    ASSERT_EQ(import(table, ImportOption::TabDelimited), Status::Ok);
+    ASSERT_EQ(result.imported->GetCount(), kRows);
+    int wrong = 0;
+    for (int row = 1; row <= kRows; ++row) {
+        const std::string n = std::to_string(row);
+        const RecordId id = result.imported->GetRecordID(row - 1);
+        const std::string notes = row == kRows   ? "\"Never closed " + n
+                                  : row % 3 == 0 ? "Line one\r\r" + n
+                                                 : "Note " + n;
+        const std::map<Field, std::string> expected{{Field::Author, "Author " + n + ", A."},
+                                                    {Field::Title, cellsOf(row).second},
+                                                    {Field::Year, n},
+                                                    {Field::Notes, notes}};
+        for (const auto& [field, text] : expected) {
+            if (const std::string read = TextOf(id, field); read != text && ++wrong < 5)
+                ADD_FAILURE() << "row " << row << " field " << int(field) << ": " << read << " for " << text;
+        }
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(Import, ReadsTheWholeRecordsOfAMarcFile)
 {
     const std::string book =

@@ -7,7 +7,7 @@
 #include "foundation/text/TextPieces.h"
 #include "services/IRefTypeService.h"
 
-#include <functional>
+#include <deque>
 
 using Common::Trim;
 
@@ -61,59 +61,113 @@ std::string cellOf(std::string_view cell)
     return quoted ? Common::ReplaceAll(inner, "\"\"", "\"") : std::string(cell);
 }
 
-struct Cells {
-    std::vector<std::string> texts;
-    bool open = false;          // The text ends inside a quotation: the reference goes on in the next line.
-    bool brokenOutside = false; // A line of it ends outside a quotation.
+// The lines of a table, and those read ahead for a quotation that turned out to be none, which are read
+// again.
+class TableLines {
+public:
+    explicit TableLines(LineReader* lines) : m_lines(lines) {}
+
+    std::optional<std::string> next()
+    {
+        if (!m_again.empty()) {
+            std::string line = std::move(m_again.front());
+            m_again.pop_front();
+            return line;
+        }
+        if (const auto line = m_lines ? m_lines->next() : std::nullopt)
+            return std::string(*line);
+        return std::nullopt;
+    }
+
+    // The lines after the first line break of `text`, which are read next.
+    void readAgain(std::string_view text)
+    {
+        const std::vector<std::string_view> lines = Common::Split(text, '\r');
+        m_again.insert(m_again.begin(), lines.begin(), lines.end());
+    }
+
+private:
+    LineReader* m_lines;
+    std::deque<std::string> m_again;
 };
 
-// A quoted cell may hold tabs and line breaks too, as spreadsheets write them, with its quotation marks
-// doubled; a cell whose quotation is followed by more than spaces is taken as it stands.
-Cells cellsOf(std::string_view text)
+// A quotation that is still open after this many lines is taken for none.
+constexpr std::size_t kMostLinesOfACell = 1000;
+
+// The cells of the reference that begins with `text`, and goes on in the lines that its quoted cells hold. A
+// quoted cell may hold tabs and line breaks, as spreadsheets write them, with its quotation marks doubled; it
+// ends in a quotation mark followed by no more than spaces before a tab or the line's end. A cell whose
+// quotation doesn't end so is taken as it stands, to its line's end at most, and the lines read ahead for it
+// are read again, as the next references. So each line is read at most twice: what such a quotation went
+// through holds no quotation mark that isn't doubled.
+std::vector<std::string> cellsOf(std::string text, TableLines& more)
 {
-    Cells cells;
-    for (std::size_t at = 0;;) {
-        if (const std::size_t start = text.find_first_not_of(' ', at);
-            start != std::string_view::npos && text[start] == '"') {
-            std::string inner;
-            std::size_t close = start + 1;
-            for (; close < text.size(); ++close) {
-                if (text[close] != '"')
-                    inner += text[close];
-                else if (close + 1 < text.size() && text[close + 1] == '"')
-                    inner += text[++close];
-                else
-                    break;
-            }
-            if (close >= text.size()) {
-                cells.open = true;
-                for (const std::string_view cell : Common::Split(text.substr(at), '\t'))
-                    cells.texts.push_back(cellOf(cell));
-                return cells;
-            }
-            if (const std::size_t after = text.find_first_not_of(' ', close + 1);
-                after == std::string_view::npos || text[after] == '\t') {
-                cells.texts.push_back(std::move(inner));
-                if (after == std::string_view::npos)
-                    return cells;
-                at = after + 1;
-                continue;
-            }
+    std::vector<std::string> cells;
+    std::size_t lineCount = 1;
+    // The cell that begins at `at` as it stands; answers where the next one begins, or npos at the line's
+    // end.
+    const auto takePlain = [&](std::size_t at) {
+        const std::size_t end = std::min(text.find_first_of("\t\r", at), text.size());
+        cells.push_back(cellOf(std::string_view(text).substr(at, end - at)));
+        if (end < text.size() && text[end] == '\t')
+            return end + 1;
+        if (end < text.size())
+            more.readAgain(std::string_view(text).substr(end + 1));
+        return std::string::npos;
+    };
+    for (std::size_t at = 0; at != std::string::npos;) {
+        const std::size_t start = text.find_first_not_of(' ', at);
+        if (start == std::string::npos || text[start] != '"') {
+            at = takePlain(at);
+            continue;
         }
-        const std::size_t end = text.find('\t', at);
-        const std::string_view cell = text.substr(at, end == std::string_view::npos ? end : end - at);
-        cells.brokenOutside |= cell.find('\r') != std::string_view::npos;
-        cells.texts.push_back(cellOf(cell));
-        if (end == std::string_view::npos)
-            return cells;
-        at = end + 1;
+        std::string inner;
+        std::size_t close = start + 1;
+        for (;; ++close) {
+            if (close == text.size()) {
+                std::optional<std::string> next;
+                if (lineCount == kMostLinesOfACell || !(next = more.next()))
+                    break;
+                ++lineCount;
+                text += '\r';
+                text += *next;
+            }
+            if (text[close] != '"')
+                inner += text[close];
+            else if (close + 1 < text.size() && text[close + 1] == '"')
+                inner += text[++close];
+            else
+                break;
+        }
+        const std::size_t after = close < text.size() ? text.find_first_not_of(' ', close + 1) : close;
+        if (close == text.size() ||
+            (after != std::string::npos && text[after] != '\t' && text[after] != '\r')) {
+            at = takePlain(at);
+            continue;
+        }
+        cells.push_back(std::move(inner));
+        if (after == std::string::npos)
+            break;
+        if (text[after] == '\r') {
+            more.readAgain(std::string_view(text).substr(after + 1));
+            break;
+        }
+        at = after + 1;
     }
+    return cells;
+}
+
+// The cells of one line.
+std::vector<std::string> cellsOf(std::string_view line)
+{
+    TableLines none(nullptr);
+    return cellsOf(std::string(line), none);
 }
 
 std::vector<Field> columnsOf(std::string_view line, RefType type)
 {
     std::vector<Field> columns;
-    for (const std::string& name : cellsOf(line).texts) {
+    for (const std::string& name : cellsOf(line)) {
         columns.push_back(fieldNamed(name, type));
         if (columns.back() == Field::None && !name.empty()) {
             constexpr std::size_t kShownLength = 60;
@@ -146,40 +200,12 @@ RecordDraft recordOf(const std::vector<std::string>& cells, std::span<const Fiel
     return record;
 }
 
-// A quotation that is still open after this many lines, or that ends before more than a cell's end, is taken
-// for none: each line is a reference.
-constexpr std::size_t kMostLinesOfACell = 1000;
-
-// The cells of the reference that begins with this line, and goes on in the lines that a quoted cell holds.
-void readReference(std::string_view first, LineReader& lines,
-                   const std::function<void(const std::vector<std::string>&)>& take)
-{
-    std::string text(first);
-    Cells cells = cellsOf(text);
-    std::vector<std::string> held{text};
-    while (cells.open && held.size() < kMostLinesOfACell) {
-        const auto next = lines.next();
-        if (!next)
-            break;
-        held.emplace_back(*next);
-        text += '\r';
-        text += *next;
-        cells = cellsOf(text);
-    }
-    if (!cells.open && !cells.brokenOutside)
-        return take(cells.texts);
-    for (const std::string& line : held) {
-        if (!Trim(line).empty())
-            take(cellsOf(line).texts);
-    }
-}
-
 } // namespace
 
 bool Recognizes(std::string_view firstLine, std::string_view secondLine)
 {
     const bool hasTypeLine = firstLine.starts_with(kTypeMark);
-    const std::vector<std::string> names = cellsOf(hasTypeLine ? secondLine : firstLine).texts;
+    const std::vector<std::string> names = cellsOf(hasTypeLine ? secondLine : firstLine);
     const auto known = std::ranges::count_if(
         names, [](const std::string& name) { return fieldNamed(name, gDefaultRefType) != Field::None; });
     return known >= 2;
@@ -195,19 +221,18 @@ void Read(ByteStream& bytes, std::string_view translation, const RecordReceiver&
 {
     RefType type = gDefaultRefType;
     std::vector<Field> columns;
-    LineReader lines(bytes, translation);
-    while (const auto line = lines.next()) {
+    LineReader reader(bytes, translation);
+    TableLines lines(&reader);
+    while (auto line = lines.next()) {
         if (Trim(*line).empty())
             continue;
         if (columns.empty() && line->starts_with(kTypeMark))
             type = typeNamed(Trim(line->substr(1)), RefType::Generic);
         else if (columns.empty())
             columns = columnsOf(*line, type);
-        else
-            readReference(*line, lines, [&](const std::vector<std::string>& cells) {
-                if (RecordDraft record = recordOf(cells, columns, type); !record.fields().empty())
-                    receiver(std::move(record), lines.bytesRead());
-            });
+        else if (RecordDraft record = recordOf(cellsOf(std::move(*line), lines), columns, type);
+                 !record.fields().empty())
+            receiver(std::move(record), reader.bytesRead());
     }
 }
 
