@@ -312,6 +312,39 @@ TEST(LibraryFiles, ALibraryMovedWhileOpenKeepsWhatItStoredAndLeavesTheFileNowAtI
     }
 }
 
+// It is read from the file that it opened, which nobody can write while it is open, wherever that file is
+// now; the file now at its name is left alone.
+TEST(LibraryFiles, AReadOnlyLibraryMovedWhileOpenIsStillReadFromItsOwnFile)
+{
+    for (const bool replaced : {false, true}) {
+        TestLibrary library, other("Other");
+        other.add({{Field::Title, L"Another library's"}});
+        other.close();
+        AddNumbered(library, 20'000); // Enough to share among threads, which can't open it by its name now.
+        library.reopen(true);
+        const CPath moved = library.folder() / "Moved.qmk";
+        std::filesystem::rename(library.path().native(), moved.native());
+        if (replaced)
+            std::filesystem::rename(other.path().native(), library.path().native());
+
+        EXPECT_EQ(library.all()->GetCount(), 20'000);
+        CBasePtr<IRecordList> found;
+        ASSERT_OK(library->Search("<QMQuery><MatchCase>0</MatchCase><MatchWholeWords>0</MatchWholeWords>"
+                                  "<FlatQuery>('Title' FIELD ENDS WITH [777])</FlatQuery></QMQuery>",
+                                  nullptr, nullptr, found));
+        EXPECT_EQ(found->GetCount(), 20);
+        const CPath copy = library.folder() / "Copy.qmk";
+        ASSERT_OK(GetDatabaseExtension()->CopyLibrary(*library, copy.utf8(), {}, nullptr));
+        EXPECT_EQ(GetDatabaseExtension()->SetField(*found, Field::Label, "lost", nullptr),
+                  Status::DatabaseReadOnly);
+        library.close();
+        EXPECT_EQ(Open(copy)->GetRecordCount(), 20'000);
+        if (replaced)
+            EXPECT_THAT(TextsOf(*AllOf(*Open(library.path())), Field::Title),
+                        ElementsAre("Another library's"));
+    }
+}
+
 TEST(LibraryFiles, ADataFolderMovedWhileItsLibraryIsOpenIsNotMadeAgain)
 {
     TestLibrary library;
