@@ -5,6 +5,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
+#include "support/Permissions.h"
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,6 +200,16 @@ TEST_F(Documents, FilesGoToTheOpenerOfTheirKindAndFailuresAreTold)
     }
     EXPECT_FALSE(documents().newDocument(folder / "Text.qmk"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be created")));
+
+    // A folder that can't be written is told as such, not as access denied.
+    const CPath locked = folder / "Locked";
+    ASSERT_TRUE(CDir::create(locked));
+    std::filesystem::permissions(locked.native(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    ObeyPermissions(true);
+    EXPECT_FALSE(documents().newDocument(locked / "New.qmk"));
+    ObeyPermissions(false);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"not full, write-protected, or damaged")));
     EXPECT_THAT(RecentLibraries::paths(), ElementsAre((folder / "Test.qmk").canonical()));
 }
 

@@ -4,6 +4,7 @@
 #include "foundation/record/RecordXml.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
+#include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
@@ -250,6 +251,15 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
         EXPECT_EQ(outcome.exitCode, c.exitCode) << c.message;
         EXPECT_THAT(outcome.error, HasSubstr(c.message));
     }
+    const CPath locked = folder / "Locked";
+    ASSERT_TRUE(std::filesystem::create_directory(locked.native()));
+    std::filesystem::permissions(locked.native(), std::filesystem::perms::owner_write,
+                                 std::filesystem::perm_options::remove);
+    ObeyPermissions(true);
+    const Outcome outcome = attempt({"new", "Locked/Thesis.qmk"});
+    ObeyPermissions(false);
+    EXPECT_EQ(outcome.exitCode, 1);
+    EXPECT_THAT(outcome.error, HasSubstr("not full, write-protected, or damaged"));
     EXPECT_EQ(library->getDatabase()->GetRecordCount(), 3);
     EXPECT_EQ(ContentsOf(folder / "refs.rtf"), "former");
 

@@ -128,7 +128,10 @@ ILibraryWindow* QMDocumentController::newDocument(const CPath& path, Replacing r
         Status status = GetDatabaseService()->CreateDatabase(library.utf8(), database);
         if (status == Status::Ok)
             status = database->Close();
-        if (status != Status::Ok)
+        // A folder that can't be written is told as where the library's staging folder can't be made.
+        if (status == Status::FileAccessDenied || status == Status::WritePermission)
+            ReportCreateFailure(path);
+        else if (status != Status::Ok)
             PresentError(wLocalString("IDS_LIBRARY_CREATION_FAILED", path.wide()) + L"\n\n" +
                          OVServices::StatusMessage(status));
         return status == Status::Ok;
