@@ -94,6 +94,10 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addLayout(buttons);
+    // Return goes on, as Next does, on every page: the focus falls to another button as pages change and
+    // buttons are disabled, and a button that has it would take Return. The others answer a click or Space.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setAutoDefault(button == m_next);
     MakeDefaultButton(*m_next);
     resize(760, 500);
 

@@ -13,7 +13,10 @@
 #include "support/TemporaryFolder.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QApplication>
+#include <QPushButton>
 #include <QTableView>
+#include <QTest>
 
 #include <QDir>
 #include <QFile>
@@ -245,6 +248,28 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     EXPECT_THAT(logText(), HasSubstr("Uninstalling: Output styles Result: Succeeded"));
     EXPECT_TRUE(QDir(styles).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
+}
+
+TEST_F(CustomizerTest, ReturnPressesNextOnEveryPageWhateverTookTheFocus)
+{
+    writeHost(root, "Write 16", 16);
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QPushButton* next = nullptr;
+    for (QPushButton* button : window.findChildren<QPushButton*>())
+        next = button->text() == "Next" ? button : next;
+    ASSERT_TRUE(next);
+    // The change disables the buttons while it runs, which sends the focus elsewhere.
+    for (const int page : {kWordsFoundPage, kFinishPage}) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_EQ(window.shownPage(), page);
+    }
+    EXPECT_EQ(next->text(), "Done");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(CustomizerTest, UninstallRemovesEveryExternalComponentOnlyWhenAgreed)
