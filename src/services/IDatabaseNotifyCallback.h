@@ -13,10 +13,13 @@ struct RecordChanges {
     std::vector<RecordId> created;
     std::vector<RecordId> changed;
     std::vector<RecordId> deleted;
+    // Found unreadable, which lists leave out as they do deleted ones; what is stored keeps them.
+    std::vector<RecordId> damaged;
 };
 
 // Hears of a library's changes, those in its Trash too, after they are stored and before the changing
-// call returns. One transaction is one notification, however many records it touched.
+// call returns. One transaction is one notification, however many records it touched. A record found damaged
+// is told of once, on the main thread, after the reading that found it.
 class IDatabaseNotifyCallback : public Orvane::IBase {
 public:
     virtual void OnRecordsChanged(const RecordChanges& changes) = 0;

@@ -21,7 +21,6 @@ struct RecordRow {
     std::int64_t added = 0; // Seconds since 1970.
     std::int64_t updated = 0;
     std::vector<std::string> texts; // As IParsedRecord::GetField, one for each field asked for.
-    bool isDamaged = false;         // Its body can't be read; the user has been told which record it is.
 };
 
 // What may stand for the record number in a temporary citation; the preference is an index into this.

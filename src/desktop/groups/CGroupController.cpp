@@ -81,7 +81,8 @@ void CGroupController::onClosing()
 void CGroupController::OnRecordsChanged(const RecordChanges& changes)
 {
     m_selection.noteDeleted(changes.deleted);
-    if (!changes.created.empty() || !changes.deleted.empty())
+    m_selection.noteDeleted(changes.damaged);
+    if (!changes.created.empty() || !changes.deleted.empty() || !changes.damaged.empty())
         updateSoon(false);
 }
 

@@ -500,6 +500,19 @@ void Library::noteDamaged(int number)
         QMetaObject::invokeMethod(QCoreApplication::instance(), tell, Qt::QueuedConnection);
     else
         tell();
+    // Not while the reading goes on: a list may be drawing its rows. By then the library may have closed.
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [key = m_key, number] {
+                Library* library = Find(key);
+                if (!library || !library->isOpen() || !library->isDamaged(number))
+                    return;
+                const RecordId id = library->idOf(number, library->records().placeOf(number));
+                library->notify(
+                    [&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged({.damaged = {id}}); });
+            },
+            Qt::QueuedConnection);
 }
 
 bool Library::isDamaged(int number) const

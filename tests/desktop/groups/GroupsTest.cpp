@@ -230,3 +230,10 @@ void GroupsTest::renameColumn(const std::string& table, const std::string& from,
     const std::string statement = "ALTER TABLE " + table + " RENAME COLUMN " + from + " TO " + to;
     Engine::Library::Of(*library().getUserDatabase()).sql().execute(statement);
 }
+
+void GroupsTest::damage(const RecordId& id)
+{
+    Engine::Library::Of(*library().getUserDatabase())
+        .sql()
+        .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?", id.number);
+}

@@ -55,6 +55,8 @@ protected:
     static CSetSearchQuery combine(const std::string& left, SearchOp joint, const std::string& right);
     // Behind the engine's back, to make it fail.
     void renameColumn(const std::string& table, const std::string& from, const std::string& to);
+    // Zeroes its body, as the engine will find when it next reads it.
+    void damage(const RecordId& id);
 
     RecordId r1, r2, r3, r4;
 

@@ -9,7 +9,6 @@
 #include "desktop/shell/library/WindowMessages.h"
 #include "engine/store/Library.h"
 #include "engine/store/groups/GroupStore.h"
-#include "engine/store/sql/Connection.h"
 #include "gateway/RecordExchange.h"
 #include "support/engine/ScriptedProgress.h"
 #include "widgets/commands/CommandTarget.h"
@@ -61,16 +60,17 @@ TEST_F(GroupsTest, ADamagedRecordLeavesTheListAndItsCountAndIsNamedOnce)
     addGroup(L"A", {r1, r2});
     click("All References");
     ASSERT_EQ(shown(), (Ids{r1, r2, r3, r4}));
-    // Behind the engine's back, while the list shows it.
-    Engine::Library::Of(*library().getUserDatabase())
-        .sql()
-        .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?", r2.number);
-    click("A");
-    EXPECT_EQ(shown(), (Ids{r1}));
-    click("All References");
+    damage(r2);
+    // A search meets it first, while the list shows it.
+    CBasePtr<OVServices::IRecordList> found;
+    ASSERT_EQ(library().getUserDatabase()->Search(yearIs(L"2010").make_xml_query(), nullptr, nullptr, found),
+              Status::Ok);
+    EXPECT_EQ(IdsOf(*found), Ids{r3});
     EXPECT_EQ(shown(), (Ids{r1, r3, r4}));
     EXPECT_EQ(groups().GetStatusMessage(), L"Showing 3 of 3 references.");
-    EXPECT_EQ(countOf("All References"), 3);
+    EXPECT_EQ(rows().front(), "All References 3");
+    click("A");
+    EXPECT_EQ(shown(), (Ids{r1}));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Record 2 of the library “Test.qmk” is damaged")));
 }
 
@@ -82,8 +82,7 @@ TEST_F(GroupsTest, ADamagedMemberLeavesTheCountsAndListsOfItsGroupsAndStaysStore
     const std::string s = groups().postSmartGroup(L"S", smith, {});
     groups().postCombinedGroup(L"Both", combine(a, SearchOp::And, s), {});
     ASSERT_EQ(userRows(), (Rows{"[My Groups]", "  A 2", "  Both 2", "  S 2"}));
-    Engine::Library& engine = Engine::Library::Of(*library().getUserDatabase());
-    engine.sql().run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?", r2.number);
+    damage(r2);
 
     click("A");
     EXPECT_EQ(shown(), (Ids{r1}));
@@ -98,7 +97,7 @@ TEST_F(GroupsTest, ADamagedMemberLeavesTheCountsAndListsOfItsGroupsAndStaysStore
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Record 2 of the library “Test.qmk” is damaged")));
 
     // What is stored keeps it, for Recover Library.
-    EXPECT_TRUE(engine.groups().find(a)->members->Contains(r2));
+    EXPECT_TRUE(Engine::Library::Of(*library().getUserDatabase()).groups().find(a)->members->Contains(r2));
     CBasePtr<OVServices::IGroup> group;
     ASSERT_EQ(groups().userGroups()->GetGroup(a, group), Status::Ok);
     EXPECT_FALSE(group->Contains(r2));

@@ -490,13 +490,10 @@ TEST(Survival, ADamagedRecordIsLeftOutAndNamedOnceAndRecoveryKeepsTheOthers)
         std::vector<RecordRow> rows;
         const Field title = Field::Title;
         ASSERT_OK(GetRecordListExtension()->GetRows(every, {&title, 1}, rows));
-        std::vector<std::pair<std::string, bool>> shown;
+        std::vector<std::string> shown;
         for (const RecordRow& row : rows)
-            shown.emplace_back(row.texts.at(0), row.isDamaged);
-        EXPECT_THAT(shown,
-                    testing::ElementsAre(testing::Pair("Record 1", false), testing::Pair("", true),
-                                         testing::Pair("", true), testing::Pair("", true),
-                                         testing::Pair("Record 5", false), testing::Pair("Record 6", false)));
+            shown.push_back(row.texts.at(0));
+        EXPECT_THAT(shown, testing::ElementsAre("Record 1", "", "", "", "Record 5", "Record 6"));
         FailureReporter::shared().handleReport();
         const std::vector<std::wstring> told = alerts.takeTexts();
         EXPECT_EQ(told.size(), time == 0 ? 3u : 0u);

@@ -37,13 +37,6 @@ ReferenceList::ReferenceList(CLibraryController& controller, QMLibraryView& view
     followDatabase();
     sortAndDisplayRecordList(nullptr, RecordSelection::FirstRow);
 
-    // As a record moved to the Trash leaves the list, with what it shows and counts.
-    connect(&view.rows(), &ReferenceListModel::recordsFoundDamaged, this, [this] {
-        const RecordList damaged = listOf(m_view.rows().takeDamaged());
-        if (std::ranges::any_of(damaged->GetRecordIDs(),
-                                [&](const RecordId& id) { return shown()->Contains(id); }))
-            show(shown()->Difference(*damaged), RecordSelection::SameRow, {}, Scrolling::Stay);
-    });
     connect(&view, &QMLibraryView::selectionDidChange, this, [this] {
         if (!m_isShowing)
             emit selectionChanged();
@@ -151,6 +144,9 @@ void ReferenceList::OnRecordsChanged(const OVServices::RecordChanges& changes)
         show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
     else if (std::ranges::any_of(changes.deleted, isShown))
         show(shown()->Difference(*listOf(changes.deleted)), RecordSelection::SameRow, {}, Scrolling::Stay);
+    // As a record moved to the Trash leaves the list, with what it shows and counts.
+    if (std::ranges::any_of(changes.damaged, isShown))
+        show(shown()->Difference(*listOf(changes.damaged)), RecordSelection::SameRow, {}, Scrolling::Stay);
     if (changes.changed.size() == 1 && isShown(changes.changed.front()))
         m_view.rows().reloadRow(*shown()->IndexOf(changes.changed.front()));
     else if (std::ranges::any_of(changes.changed, isShown))

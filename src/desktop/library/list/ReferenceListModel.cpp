@@ -40,15 +40,6 @@ const ReferenceRow& ReferenceListModel::row(int index) const
         const int first = page * kRowsPerPage;
         const auto ids = m_records->GetRecordIDs().subspan(first, std::min(kRowsPerPage, rowCount() - first));
         m_pages[page] = ReferenceRow::load(ids, fields);
-        const bool wasTold = !m_damaged.empty();
-        for (std::size_t i = 0; i < ids.size(); ++i) {
-            if (m_pages[page][i].isDamaged)
-                m_damaged.push_back(ids[i]);
-        }
-        // Not while the view reads its rows.
-        if (!wasTold && !m_damaged.empty())
-            QMetaObject::invokeMethod(const_cast<ReferenceListModel*>(this),
-                                      &ReferenceListModel::recordsFoundDamaged, Qt::QueuedConnection);
     }
     return m_pages[page][index % kRowsPerPage];
 }

@@ -12,8 +12,6 @@
 // a large library costs no more than a small one. Each slot of the column layout is a column, the empty ones
 // too.
 class ReferenceListModel : public QAbstractTableModel {
-    Q_OBJECT
-
 public:
     using RecordList = CBasePtr<OVServices::IRecordList>;
 
@@ -32,8 +30,6 @@ public:
     // Has the rows read again as they are needed.
     void reloadData();
     void reloadRow(int row);
-    // The records whose rows were found damaged since the last call.
-    std::vector<RecordId> takeDamaged() { return std::exchange(m_damaged, {}); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -44,13 +40,8 @@ public:
         return QAbstractTableModel::flags(index) | Qt::ItemIsDragEnabled;
     }
 
-signals:
-    // Queued, once rows have been read that are damaged.
-    void recordsFoundDamaged();
-
 private:
     RecordList m_records;
     ColumnLayout m_layout;
     mutable std::map<int, std::vector<ReferenceRow>> m_pages;
-    mutable std::vector<RecordId> m_damaged;
 };

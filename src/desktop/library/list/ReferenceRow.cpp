@@ -68,7 +68,7 @@ QString cellText(const RecordRow& record, Field field, const std::string& text)
 // The record's texts are those of the columns, then its read status and its rating.
 ReferenceRow rowOf(const RecordRow& record, std::span<const Field> columns)
 {
-    ReferenceRow row{.isReadable = record.exists, .isDamaged = record.isDamaged};
+    ReferenceRow row{.isReadable = record.exists};
     if (!record.exists) {
         for (const Field field : columns)
             row.texts << (IsTextColumn(field) ? qLocalString("Error") : QString());

@@ -14,7 +14,6 @@ struct ReferenceRow {
     static std::vector<ReferenceRow> load(std::span<const RecordId> ids, std::span<const Field> columns);
 
     bool isReadable = false;
-    bool isDamaged = false; // Unreadable for good; lists leave it out.
     bool isRead = false;
     std::wstring rating; // The field's text.
     // By column. That of an icon column says in words what the icon does, and is empty when there is none.

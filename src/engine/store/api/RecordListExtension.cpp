@@ -26,16 +26,16 @@ namespace {
 RecordRow rowOf(const RecordId& id, std::span<const Field> fields)
 {
     const Library* library = Library::Find(id.database);
-    RecordRow none{.texts = std::vector<std::string>(fields.size())};
+    const RecordRow none{.texts = std::vector<std::string>(fields.size())};
     if (!library || library->placeOf(id) == Place::Nowhere)
         return none;
     std::string bytes;
     try {
         bytes = library->records().bytesOf(id.number);
     } catch (const StatusError& error) {
+        // Shown empty; the user has been told which record it is.
         if (error.status() != Status::DatabaseDamaged)
             throw;
-        none.isDamaged = true;
         return none;
     }
     const RecordView record(id.number, bytes);
