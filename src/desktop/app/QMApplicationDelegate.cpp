@@ -182,6 +182,8 @@ void QMApplicationDelegate::applicationWillTerminate()
     if (phase == Phase::NotLaunched || phase == Phase::Terminated)
         return;
     m_splash->CloseSplash();
+    if (m_unattendedAlerts)
+        m_documents->storeUnsavedWork();
     m_documents->closeAllDocuments();
     for (auto feature = m_features.rbegin(); feature != m_features.rend(); ++feature)
         RunReportingFailures([&] { (*feature)->willQuit(); });
@@ -195,11 +197,13 @@ void QMApplicationDelegate::applicationWillTerminate()
 
 void QMApplicationDelegate::terminateUnasked()
 {
-    m_unattendedAlerts = std::make_unique<ScopedAlertPresenter>(
-        [](const Alert& alert) { return AlertAnswer{.button = DecliningButton(alert), .unattended = true}; });
+    if (m_unattendedAlerts)
+        return;
+    m_unattendedAlerts = std::make_unique<ScopedAlertPresenter>(LogAndDecline);
     m_unattendedPanels =
         std::make_unique<ScopedFilePanelPresenter>([](const FilePanel&) { return FilePanelAnswer{}; });
-    // The program closes its libraries, without asking, once it has returned from its loop.
+    // The program stores what is typed and closes its libraries, without asking, once it has returned from
+    // its loop.
     QCoreApplication::exit(EXIT_SUCCESS);
 }
 

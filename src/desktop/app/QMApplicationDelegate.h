@@ -42,8 +42,9 @@ private:
     void applicationDidFinishLaunching(const std::vector<CPath>& files);
     bool applicationShouldTerminate();
     void applicationWillTerminate();
-    // Asked to end from outside: nobody is asked or told anything any more, and the program's loops are left,
-    // the loops of the questions that are up too, which return their declining answers.
+    // Asked to end from outside: nobody is asked or told anything any more (what would be goes to the log),
+    // and the program's loops are left, the loops of the questions that are up too, which return unanswered.
+    // Then what the user has typed is stored, as Save would store it, and the libraries close.
     void terminateUnasked();
     void openLater(const std::vector<CPath>& files);
     void openHeldBackFiles();

@@ -71,6 +71,16 @@ ReferenceEditor::SaveResult ReferenceEditor::save(SavePrompt prompt)
     return RunReportingFailures([this] { m_record.store(); }) ? SaveResult::Stored : SaveResult::Stopped;
 }
 
+void ReferenceEditor::storeUnasked()
+{
+    if (isOnline() || save(SavePrompt::None) != SaveResult::Stopped)
+        return;
+    // Which work is lost, where its failure says only why.
+    PresentError(
+        wLocalString("IDS_EDITS_LOST_AT_END", m_record.field(Field::Title).text(), m_library.displayName()),
+        m_table->window());
+}
+
 bool ReferenceEditor::renameStoredLinks(const std::function<bool(CStyledString&)>& rename)
 {
     // After Don't Save, what the user has chosen among the edited links means nothing among the stored ones.

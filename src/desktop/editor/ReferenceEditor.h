@@ -30,6 +30,9 @@ public:
     bool isBusy() const;
 
     SaveResult save(SavePrompt prompt);
+    // What the Save command does, where it could, without asking first: when nobody is there to ask. Tells
+    // what is lost when it fails.
+    void storeUnasked();
     // Offers to save, then stores what `rename` makes of the attachments, unless it answers false. False when
     // the user didn't save.
     bool renameStoredLinks(const std::function<bool(CStyledString& links)>& rename);

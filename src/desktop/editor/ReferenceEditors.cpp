@@ -3,6 +3,7 @@
 #include "desktop/editor/table/QMRefItemTable.h"
 #include "desktop/editor/window/QMReferenceWindow.h"
 #include "desktop/editor/window/ReferenceWindowController.h"
+#include "desktop/shell/editing/PDFRecordDataSource.h"
 #include "desktop/shell/editing/ReferenceCommands.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/LibraryMessages.h"
@@ -30,6 +31,7 @@ ReferenceEditors::ReferenceEditors(ILibraryWindow& library)
     library.messages().Listen<LibraryMayClose>(this, [this](LibraryMayClose& question) {
         question.refused = question.refused || !canCloseModifiedReferences();
     });
+    library.messages().Listen<StoreUnsavedWork>(this, [this](StoreUnsavedWork&) { storeUnsavedWork(); });
     library.messages().Listen<LibraryClosing>(this, [this](LibraryClosing&) { closeAll(); });
     library.messages().Listen<LibraryReadOnlyChanged>(this, [this](LibraryReadOnlyChanged&) {
         m_quickEdit.edited().noteReadOnlyChanged();
@@ -184,6 +186,17 @@ bool ReferenceEditors::canCloseModifiedReferences()
             return false;
     }
     return m_quickEdit.saveIfChanged(SavePrompt::SaveDiscardOrCancel);
+}
+
+void ReferenceEditors::storeUnsavedWork()
+{
+    // Quick Edit first, which a window's save could otherwise ask to follow the selection.
+    m_quickEdit.storeUnasked();
+    for (ReferenceWindowController* window : m_windows) {
+        window->storeUnasked();
+        if (IPdfPane* pane = window->pdfController())
+            pane->saveIfChanged(); // Unasked, which saves.
+    }
 }
 
 void ReferenceEditors::closeAll()

@@ -41,6 +41,7 @@ private:
     Windows windowsOf(const OVServices::IRecordList& records) const;
     void lockQuickEdit();
     bool canCloseModifiedReferences();
+    void storeUnsavedWork();
     void closeAll();
 
     ILibraryWindow& m_library;

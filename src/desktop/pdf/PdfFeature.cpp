@@ -35,6 +35,9 @@ public:
         library.messages().Listen<LibraryMayClose>(this, [this](LibraryMayClose& question) {
             question.refused = question.refused || !static_cast<PDFContainerController&>(*m_pane).mayClose();
         });
+        // Nobody is there to ask, which saves.
+        library.messages().Listen<StoreUnsavedWork>(this,
+                                                    [this](StoreUnsavedWork&) { m_pane->saveIfChanged(); });
     }
 
 private:

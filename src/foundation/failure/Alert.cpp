@@ -21,6 +21,11 @@ AlertAnswer PresentAlert(const Alert& alert)
 {
     if (!presenters().empty())
         return (*presenters().back())(alert);
+    return LogAndDecline(alert);
+}
+
+AlertAnswer LogAndDecline(const Alert& alert)
+{
     std::string text = Common::ToUTF8(alert.text);
     std::ranges::replace(text, '\r', '\n');
     std::cerr << text << std::endl;

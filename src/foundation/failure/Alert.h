@@ -33,6 +33,10 @@ struct AlertAnswer {
 AlertAnswer PresentAlert(const Alert& alert);
 void PresentError(std::wstring text, QWidget* parent = nullptr);
 
+// What becomes of an alert where nobody is there to ask: it goes to standard error, for the log, and is
+// declined.
+AlertAnswer LogAndDecline(const Alert& alert);
+
 // The index of the button that declines the alert, as Escape does.
 int DecliningButton(const Alert& alert);
 

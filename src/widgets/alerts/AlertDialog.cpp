@@ -71,9 +71,19 @@ public:
         addButtons(*layout, alert.buttons.empty() ? std::vector{wLocalString("OK")} : alert.buttons);
     }
 
-    AlertAnswer answer() const { return m_answer; }
+    // A loop left before the alert was answered, as at the program's end, leaves it unattended.
+    AlertAnswer answer() const
+    {
+        return m_answered ? m_answer : AlertAnswer{.button = m_answer.button, .unattended = true};
+    }
 
 private:
+    void done(int result) override
+    {
+        m_answered = true;
+        QDialog::done(result);
+    }
+
     // Escape and the close box never throw work away.
     void reject() override
     {
@@ -159,6 +169,7 @@ private:
     int textWidth() const { return fontMetrics().averageCharWidth() * kTextWidthInCharacters; }
 
     AlertAnswer m_answer;
+    bool m_answered = false;
     bool m_decliningDiscards = false;
 };
 

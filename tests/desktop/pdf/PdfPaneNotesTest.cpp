@@ -20,8 +20,11 @@
 #include <QFile>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <gmock/gmock.h>
+
+#include <csignal>
 
 #include <unistd.h>
 
@@ -246,6 +249,29 @@ TEST_F(PdfPaneNotesTest, AStickyNoteAndTypedTextBoxAreInTheFileOnceTheLibraryClo
     EXPECT_EQ(saved.notes(0)[0]->string(), "New note");
     EXPECT_EQ(saved.notes(0)[1]->kind(), NoteKind::FreeText);
     EXPECT_EQ(saved.notes(0)[1]->string(), "Typed in the box");
+}
+
+// SIGTERM, as the end of the session sends it, asks nothing: the text box still being typed is saved.
+TEST_F(PdfPaneNotesTest, ATextBoxBeingTypedIsInTheFileOnceSigtermHasEndedTheProgram)
+{
+    open();
+    select(0);
+    ASSERT_TRUE(run("pdf.notes.freeTextTool", library->window()));
+    const QPoint from = view().pageToViewport(0).map(QPointF(100, 300)).toPoint();
+    const QPoint to = view().pageToViewport(0).map(QPointF(300, 240)).toPoint();
+    QTest::mousePress(view().viewport(), Qt::LeftButton, {}, from);
+    QTest::mouseMove(view().viewport(), to);
+    QTest::mouseRelease(view().viewport(), Qt::LeftButton, {}, to);
+    ASSERT_TRUE(layer().isEditing());
+    layer().editor()->selectAll();
+    QTest::keyClicks(layer().editor(), "Typed as the session ended");
+
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QApplication::exec();
+    end();
+    const NoteDocument saved(shown.at(0));
+    ASSERT_EQ(saved.notes(0).size(), 1u);
+    EXPECT_EQ(saved.notes(0)[0]->string(), "Typed as the session ended");
 }
 
 TEST_F(PdfPaneNotesTest, NotesSavedIntoAPdfThatAnotherProgramWroteMeanwhileKeepThatProgramsNotes)

@@ -179,6 +179,12 @@ void QMDocumentController::closeAllDocuments()
         close(*m_documents.back().library);
 }
 
+void QMDocumentController::storeUnsavedWork()
+{
+    for (ILibraryWindow* library : libraryDocuments())
+        RunReportingFailures([&] { library->messages().Send(StoreUnsavedWork{}); });
+}
+
 std::vector<ILibraryWindow*> QMDocumentController::libraryDocuments() const
 {
     std::vector<ILibraryWindow*> libraries;

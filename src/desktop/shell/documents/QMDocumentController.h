@@ -50,6 +50,8 @@ public:
     bool canCloseLibraryDocuments(const std::function<void()>& askAgain = {});
     // Without asking.
     void closeAllDocuments();
+    // Stores what the editors of every library hold unsaved, without asking (StoreUnsavedWork).
+    void storeUnsavedWork();
 
     // Front to back.
     std::vector<ILibraryWindow*> libraryDocuments() const;

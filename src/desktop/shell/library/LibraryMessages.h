@@ -23,6 +23,12 @@ struct LibraryMayClose : Controller::Message<33776> {
 // asked or not, since a library that refused before it stops the asking.
 struct LibraryCloseAsked : Controller::Message<33781> {};
 
+// The program ends without anyone to ask, as at the end of the session: what the user has typed and not saved
+// is stored now, as each editor's Save stores it, whatever would have been asked. What can't be stored is
+// told, which then goes to the log, and given up. Sent before LibraryClosing, which no LibraryMayClose
+// precedes then.
+struct StoreUnsavedWork : Controller::Message<33782> {};
+
 // Nobody has refused: stop work and let go. The database is still open.
 struct LibraryClosing : Controller::Message<33771> {};
 

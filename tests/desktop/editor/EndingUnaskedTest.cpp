@@ -1,0 +1,99 @@
+#include "desktop/editor/EditorTest.h"
+#include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
+#include "widgets/alerts/AlertDialog.h"
+
+#include <QTimer>
+
+#include <csignal>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+using testing::AllOf;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+namespace {
+
+struct Case {
+    const char* name;
+    bool askedToSave; // Quick Edit's question is up when the request comes.
+    bool diskFull;
+};
+
+class EndingUnasked : public EditorTest, public testing::WithParamInterface<Case> {};
+
+void PrintTo(const Case& given, std::ostream* out)
+{
+    *out << given.name;
+}
+
+std::vector<std::string> StoredTitles(const CPath& path)
+{
+    CBasePtr<OVServices::IDatabase> database;
+    ThrowOnError(GetDatabaseService()->OpenDatabase(path.utf8(), {.readOnly = true}, nullptr, database));
+    CBasePtr<OVServices::IRecordList> records;
+    ThrowOnError(database->GetAllRecords(records));
+    std::vector<std::string> titles = TextsOf(*records, Field::Title);
+    std::ranges::sort(titles);
+    ThrowOnError(database->Close());
+    return titles;
+}
+
+} // namespace
+
+// SIGTERM, as the end of the session sends it: what is typed and not saved is stored as Save stores it, the
+// question that is up returning unanswered; where it can't be stored, the program ends all the same, and the
+// log tells what was lost.
+TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
+{
+    const Case& given = GetParam();
+    const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
+    const RecordId c = add({{Field::Title, L"Gamma"}});
+    open(b);
+    type(Field::Title, " in its window");
+    quickEdit(a);
+    type(Field::Title, " in Quick Edit");
+
+    const ScopedAlertPresenter dialogs(RunAlertDialog);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (given.askedToSave && !QApplication::activeModalWidget())
+            return;
+        watch.stop();
+        std::raise(SIGTERM);
+    });
+    watch.start(10);
+    if (given.askedToSave)
+        QTimer::singleShot(0, [&] { library->selectRecords(*ListOf({c})); });
+    QApplication::exec();
+    // What would have been told goes to the log, in memory here, since the disk takes nothing.
+    std::ostringstream log;
+    std::streambuf* const logged = std::cerr.rdbuf(log.rdbuf());
+    {
+        std::optional<FullDisk> full;
+        if (given.diskFull)
+            full.emplace();
+        end();
+    }
+    std::cerr.rdbuf(logged);
+
+    if (given.diskFull) {
+        EXPECT_THAT(StoredTitles(folder / "Test.qmk"), ElementsAre("Alpha", "Beta", "Gamma"));
+        EXPECT_THAT(log.str(),
+                    AllOf(HasSubstr("“Alpha in Quick Edit” in the library “Test.qmk” could not be saved"),
+                          HasSubstr("“Beta in its window” in the library “Test.qmk” could not be saved")));
+    } else {
+        EXPECT_THAT(StoredTitles(folder / "Test.qmk"),
+                    ElementsAre("Alpha in Quick Edit", "Beta in its window", "Gamma"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, EndingUnasked,
+                         testing::Values(Case{"Typed", false, false}, Case{"WhileAskedToSave", true, false},
+                                         Case{"OnAFullDisk", false, true}),
+                         [](const testing::TestParamInfo<Case>& info) {
+                             return std::string(info.param.name);
+                         });
