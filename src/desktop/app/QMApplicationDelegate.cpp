@@ -22,6 +22,8 @@
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/urls/QMURL.h"
 
+#include <QThread>
+
 namespace {
 
 constexpr Command kQuit{"file.quit", "&Quit", "Ctrl+Q", "application-exit"};
@@ -204,7 +206,17 @@ void QMApplicationDelegate::terminateUnasked()
         std::make_unique<ScopedFilePanelPresenter>([](const FilePanel&) { return FilePanelAnswer{}; });
     // The program stores what is typed and closes its libraries, without asking, once it has returned from
     // its loop.
+    leaveLoops();
+}
+
+void QMApplicationDelegate::leaveLoops()
+{
     QCoreApplication::exit(EXIT_SUCCESS);
+    // Heard while the program starts, the request finds no loop of the program's yet, or one that the
+    // program's loop, starting anew, would forget: it is made again until that loop runs.
+    if (m_phase == Phase::Launching ||
+        (m_phase == Phase::Running && QThread::currentThread()->loopLevel() == 0))
+        QTimer::singleShot(0, this, &QMApplicationDelegate::leaveLoops);
 }
 
 void QMApplicationDelegate::openLater(const std::vector<CPath>& files)

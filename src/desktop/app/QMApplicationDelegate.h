@@ -46,6 +46,8 @@ private:
     // and the program's loops are left, the loops of the questions that are up too, which return unanswered.
     // Then what the user has typed is stored, as Save would store it, and the libraries close.
     void terminateUnasked();
+    // Leaves the loops that run, and the program's own once it runs.
+    void leaveLoops();
     void openLater(const std::vector<CPath>& files);
     void openHeldBackFiles();
     void showStartWindowIfNeeded();

@@ -13,7 +13,10 @@
 #include "widgets/commands/CommandRouter.h"
 
 #include <QProcess>
+#include <QTimer>
 #include <QWindow>
+
+#include <csignal>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -134,6 +137,44 @@ TEST_F(Launch, ASecondOneHandsItsFilesOverAndTheyWaitWhileWeAreBusy)
         EXPECT_THAT(openNames(), IsEmpty());
     }
     EXPECT_TRUE(QTest::qWaitFor([] { return openNames() == QStringList{"Handed.qmk"}; }));
+}
+
+namespace {
+
+// Asked to end while it starts, as when the session ends meanwhile: heard before the program's loop runs.
+class EndingWhileLaunching : public ShellTest {
+protected:
+    FeatureList createFeatures() override
+    {
+        struct Asking : Feature {
+            void start() override
+            {
+                std::raise(SIGTERM);
+                QApplication::processEvents();
+            }
+        };
+        FeatureList features = ShellTest::createFeatures();
+        features.push_back(std::make_unique<Asking>());
+        return features;
+    }
+};
+
+} // namespace
+
+TEST_F(EndingWhileLaunching, EndsOnceTheProgramsLoopRunsAskingNobody)
+{
+    launchWithLibrary();
+    QTimer stillRunning;
+    stillRunning.setSingleShot(true);
+    QObject::connect(&stillRunning, &QTimer::timeout, [] {
+        ADD_FAILURE() << "The request to end was lost.";
+        QApplication::exit();
+    });
+    stillRunning.start(3000); // before the grace after which the request ends the program at once
+    takeSteps();
+    QApplication::exec();
+    end();
+    EXPECT_THAT(takeSteps(), ElementsAre("close Test.qmk", "willQuit"));
 }
 
 TEST_F(Quit, StopsAtTheFirstLibraryThatRefusesAndClosesNone)
