@@ -175,6 +175,8 @@ void EntryWriter::putStopOrComma(wchar_t code, const TextStyle& style)
     const std::size_t inside = beforeClosingQuotes(m_tail.size());
     if (code == L'.' && isOneOf(characterBefore(inside), kSentenceEnds))
         return;
+    if (code == L',' && inside < m_tail.size() && !keepsCommaAfter(inside))
+        return;
     const std::size_t at = m_language == PunctuationLanguage::InsideQuotes ? inside : m_tail.size();
     m_tail.insert(m_tail.begin() + static_cast<std::ptrdiff_t>(at), {code, style});
 }
@@ -184,6 +186,12 @@ void EntryWriter::putQuotationMark(wchar_t code, const TextStyle& style)
     const bool straight = code == L'"' || code == L'\'';
     const bool apostrophe = Orvane::IsContractor(code) && !m_tail.empty() && Orvane::IsLetter(last());
     const bool closes = !apostrophe && (!straight || std::exchange(m_inStraightQuotes, !m_inStraightQuotes));
+    if (closes && !m_tail.empty() && last() == L',') {
+        const Character comma = m_tail.back();
+        m_tail.pop_back();
+        if (keepsCommaAfter(m_tail.size()))
+            m_tail.push_back(comma);
+    }
     const bool movesOut = closes && m_language == PunctuationLanguage::OutsideQuotes && !m_tail.empty() &&
                           isOneOf(last(), L".,");
     m_tail.insert(m_tail.end() - movesOut, {code, style, closes});
@@ -219,9 +227,12 @@ CStyledString EntryWriter::finish()
     return std::exchange(m_text, {});
 }
 
-wchar_t EntryWriter::characterBefore(std::size_t tailIndex) const
+wchar_t EntryWriter::characterBefore(std::size_t tailIndex, std::size_t distance) const
 {
-    return tailIndex > 0 ? m_tail[tailIndex - 1].code : m_text.empty() ? 0 : m_text.text().back();
+    if (distance <= tailIndex)
+        return m_tail[tailIndex - distance].code;
+    const std::wstring_view text = m_text.text();
+    return distance - tailIndex <= text.size() ? text[text.size() - (distance - tailIndex)] : 0;
 }
 
 std::size_t EntryWriter::beforeClosingQuotes(std::size_t tailIndex) const
@@ -229,6 +240,34 @@ std::size_t EntryWriter::beforeClosingQuotes(std::size_t tailIndex) const
     while (tailIndex > 0 && m_tail[tailIndex - 1].closesQuotation)
         --tailIndex;
     return tailIndex;
+}
+
+bool EntryWriter::keepsCommaAfter(std::size_t tailIndex)
+{
+    const wchar_t before = characterBefore(tailIndex);
+    if (m_language == PunctuationLanguage::InsideQuotes && isOneOf(before, L"?!"))
+        return false;
+    if (before == L'.' && endsSentence(tailIndex))
+        eraseBefore(tailIndex);
+    return true;
+}
+
+bool EntryWriter::endsSentence(std::size_t tailIndex) const
+{
+    // "lakes." but neither "U.S." nor "et al."
+    constexpr std::size_t kShortestWord = 3;
+    std::size_t distance = 2;
+    while (Orvane::IsLetter(characterBefore(tailIndex, distance)))
+        ++distance;
+    return distance - 2 >= kShortestWord && characterBefore(tailIndex, distance) != L'.';
+}
+
+void EntryWriter::eraseBefore(std::size_t tailIndex)
+{
+    if (tailIndex > 0)
+        m_tail.erase(m_tail.begin() + static_cast<std::ptrdiff_t>(tailIndex) - 1);
+    else if (!m_text.empty())
+        m_text.Delete(m_text.length() - 1, 1);
 }
 
 bool EntryWriter::endsAbbreviation(std::size_t tailIndex) const

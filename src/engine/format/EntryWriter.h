@@ -40,11 +40,18 @@ private:
     void putStopOrComma(wchar_t code, const TextStyle& style);
     void putQuotationMark(wchar_t code, const TextStyle& style);
 
-    // 0 at the very start.
-    wchar_t characterBefore(std::size_t tailIndex) const;
+    // The character so far before the tail's index, in the tail or the text written; 0 before the start.
+    wchar_t characterBefore(std::size_t tailIndex, std::size_t distance = 1) const;
     wchar_t last() const { return characterBefore(m_tail.size()); }
     std::size_t beforeClosingQuotes(std::size_t tailIndex) const;
+    // Of a comma at the index beside the closing marks of a quoted title: a question takes none after it
+    // where the comma goes inside the marks, and a full stop that ends the title gives way to it, as in
+    // “Lakes?” “Ice on Lakes,” and ‘Ice on Lakes’, which a title typed "Ice on lakes." gives.
+    bool keepsCommaAfter(std::size_t tailIndex);
     bool endsAbbreviation(std::size_t tailIndex) const;
+    // Whether the full stop before the index ends a word of its own, not an abbreviation.
+    bool endsSentence(std::size_t tailIndex) const;
+    void eraseBefore(std::size_t tailIndex);
     bool endsInWeakSeparator() const;
     bool atStart() const;
     void trimTail(std::wstring_view characters);
