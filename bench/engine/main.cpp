@@ -2,7 +2,9 @@
 // system's file cache, as after any use. Beside import and search, SQLite alone does the same work. Opening,
 // searching, saving and the changes of a tenth of the library are each the median of several runs.
 
+#include "engine/store/Library.h"
 #include "engine/store/records/RecordImporter.h"
+#include "engine/store/sql/Connection.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/search/SearchSpec.h"
@@ -215,6 +217,28 @@ void measureBulkChanges(Bench& bench, IDatabase& library)
     bench.report("set a field, in scattered records", kBulk, median(scattering), 500, "ms");
 }
 
+// A group of every record, one of which a search has found damaged: it is left out of what the group hands
+// out, and a count looks up the damaged among the members.
+void measureDamagedGroup(Bench& bench, IDatabase& library)
+{
+    const auto all = allOf(library);
+    CBasePtr<IGroups> groups;
+    CBasePtr<IGroup> group;
+    ThrowOnError(library.GetGroups(groups));
+    ThrowOnError(groups->CreateGroup("Every one", GroupType::Plain, all.get(), group));
+    Engine::Library::Of(library).sql().run(
+        "UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?",
+        all->GetRecordID(all->GetCount() / 2).number);
+    CBasePtr<IRecordList> found;
+    ThrowOnError(library.Search(anyField({SampleWord(3)}, false), nullptr, nullptr, found));
+    int count = 0;
+    bench.time("count a group of all, one of them damaged, the first time", kRecords, 100,
+               [&] { count = group->GetCount(); });
+    bench.timeMedian("count it again", kRecords, 1, kRuns, [&] { count = group->GetCount(); });
+    if (count != all->GetCount() - 1)
+        throw std::runtime_error("The damaged member was counted.");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -229,6 +253,7 @@ int main(int argc, char** argv)
     measureSaving(bench, *library);
     measureBulkChanges(bench, *library);
     bench.report("memory at the end", kRecords, ResidentMegabytes(), Bench::kNoTarget, "MB");
+    measureDamagedGroup(bench, *library);
     ThrowOnError(library->Close());
     return bench.exitCode();
 }

@@ -46,22 +46,37 @@ EventReply runUnattended(Scripting::Request request)
     const std::string answerFile = request.answerFile;
     const auto command = allCommands().at(request.command);
     const bool finished = RunReportingFailures([&] { answer = command(ScriptCall(std::move(request))); });
+    // What a reading on another thread met is reported from this one, once its call comes through.
+    QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
+    std::string notices;
+    for (const std::wstring& notice : FailureReporter::shared().takeNotices())
+        notices += (notices.empty() ? "" : "\n") + Common::ToUTF8(notice);
     FailureReporter::shared().handleReport();
     CommandRouter::shared().invalidate();
 
     if (finished && failure.empty()) {
+        EventReply reply;
         // The answer may list a million records: it is held as its JSON text alone, and sent from there.
-        if (answer.isInAnswerFile())
-            return replyWith(Scripting::kAnswerInFile, true);
-        std::string json = std::move(answer).json();
-        if (json.size() > kLongAnswer &&
-            WriteAnswerFile(answerFile,
-                            [&](const std::function<void(std::string_view)>& write) { write(json); }))
-            return replyWith(Scripting::kAnswerInFile, true);
-        return replyWith(Scripting::kAnswer, std::move(json));
+        if (answer.isInAnswerFile()) {
+            reply = replyWith(Scripting::kAnswerInFile, true);
+        } else if (std::string json = std::move(answer).json();
+                   json.size() > kLongAnswer &&
+                   WriteAnswerFile(answerFile, [&](const std::function<void(std::string_view)>& write) {
+                       write(json);
+                   })) {
+            reply = replyWith(Scripting::kAnswerInFile, true);
+        } else {
+            reply = replyWith(Scripting::kAnswer, std::move(json));
+        }
+        if (!notices.empty())
+            reply.value.set(Scripting::kNotices, std::move(notices));
+        return reply;
     }
-    std::ranges::replace(failure, '\r', '\n');
-    return EventReply::failure(failure.empty() ? Common::LocalString("The command was cancelled.") : failure);
+    std::string message = failure.empty() ? Common::LocalString("The command was cancelled.") : failure;
+    if (!notices.empty())
+        message += "\n" + notices;
+    std::ranges::replace(message, '\r', '\n');
+    return EventReply::failure(std::move(message));
 }
 
 bool launched = false;

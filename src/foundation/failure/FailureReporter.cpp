@@ -36,6 +36,17 @@ void FailureReporter::clearError(int code)
         m_reports.erase(found);
 }
 
+std::vector<std::wstring> FailureReporter::takeNotices()
+{
+    std::vector<std::wstring> notices;
+    for (const Report& report : m_reports) {
+        if (report.code == 0 && std::ranges::find(notices, report.message) == notices.end())
+            notices.push_back(report.message);
+    }
+    std::erase_if(m_reports, [](const Report& report) { return report.code == 0; });
+    return notices;
+}
+
 void FailureReporter::handleReport()
 {
     // An alert runs the event loop; what is reported meanwhile waits its turn in this loop.

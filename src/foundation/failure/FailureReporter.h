@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <string>
+#include <vector>
 
 // Shows failures once the code that met them has unwound and the event loop runs again. Until then a
 // caller that deals with a failure itself can withdraw the report. Main thread only.
@@ -15,6 +16,9 @@ public:
     // Withdraws the oldest report with that code.
     void clearError(int code);
     void clearAllErrors() { m_reports.clear(); }
+    // Withdraws what was reported under no status's code, which fails no call: it tells the user of
+    // something found on the way, as a damaged record. Their texts, in order.
+    std::vector<std::wstring> takeNotices();
     // Shows what is queued without waiting for the event loop.
     void handleReport();
 

@@ -31,6 +31,8 @@ inline constexpr Platform::FourCC kAnswer = 'JSON';   // A list of one value, as
 inline constexpr Platform::FourCC kTryLater = 'Busy'; // A long operation is under way.
 // True: the answer, as kAnswer's text, is in the request's answer file instead.
 inline constexpr Platform::FourCC kAnswerInFile = 'AnsF';
+// Beside an answer, what the user would have been told of on the way, as a damaged record: lines of text.
+inline constexpr Platform::FourCC kNotices = 'Note';
 
 // One call of a command. The texts are as the caller gave them: an import's need not be UTF-8.
 struct Request {

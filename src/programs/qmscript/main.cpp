@@ -41,7 +41,8 @@ void printHelp()
 
 Sends one command to the running Quillmark and, when the work is done and stored, prints the answer as
 one JSON value (null for none). A failure is told on standard error and exits 1, as does finding no
-Quillmark running; wrong usage exits 2. No dialog holds up a script.
+Quillmark running; wrong usage exits 2. No dialog holds up a script. What it would have told you on the
+way, such as that a record is damaged and left out, is told on standard error beside the answer.
 
 A document or window is named by its library's file name, such as "Thesis.qmk". A direct parameter
 "-" is read from standard input: the whole text, or one record id to a line. So is the value "-" of
@@ -171,6 +172,11 @@ int send(const Request& request, const QString& answerFile)
             return answerOnceEnded(application->peerProcess());
         if (!reply.ok())
             return fail(Failure, reply.message);
+        if (const auto* notices = reply.value[kNotices].get<std::string>()) {
+            std::istringstream lines(*notices);
+            for (std::string line; std::getline(lines, line);)
+                std::cerr << "qmscript: " << line << '\n';
+        }
         if (const auto* list = reply.value[kAnswer].get<std::string>(); list && list->size() > 2)
             return printAnswer(std::string_view(*list).substr(1, list->size() - 2));
         if (reply.value[kAnswerInFile].valueOr(false))

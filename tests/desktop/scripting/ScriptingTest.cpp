@@ -1,6 +1,8 @@
 #include "desktop/scripting/ScriptCall.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "engine/store/Library.h"
+#include "engine/store/sql/Connection.h"
 #include "foundation/record/RecordXml.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
@@ -90,6 +92,30 @@ TEST_F(Scripts, AListOfIdsIsWrittenAsQtWritesIt)
             texts.append(ids[i]);
         EXPECT_EQ(IdsAnswer(std::span(records).first(count)).json(), ScriptAnswer(texts).json());
     }
+}
+
+TEST_F(Scripts, ADamagedRecordIsNamedOnceBesideTheAnswerAndLeftOutOfItsGroups)
+{
+    ASSERT_TRUE(
+        script({"post", ids[0], ids[1], "--window", "Thesis.qmk", "--type", "custom", "--group", "Pair"})
+            .isNull());
+    Engine::Library::Of(*library->getUserDatabase())
+        .sql()
+        .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?",
+             FindRecord(ids[1].toStdString())->number);
+    // A search meets it first, answers and says which it is, once.
+    const Outcome found = attempt({"find", "smith", "--field", "Author"});
+    EXPECT_EQ(found.exitCode, 0);
+    EXPECT_EQ(found.answer, QJsonArray{ids[0]});
+    EXPECT_EQ(found.error,
+              "qmscript: Record 2 of the library “Thesis.qmk” is damaged, and is left out of searches, "
+              "sorting, exports and the list. Recover Library makes a copy that keeps every record "
+              "that is whole.\n");
+    EXPECT_EQ(attempt({"find", "smith", "--field", "Author"}).error, "");
+    EXPECT_EQ(script({"group", "Pair", "--window", "Thesis.qmk"}), QJsonArray{ids[0]});
+    EXPECT_EQ(script({"groups", "--window", "Thesis.qmk", "--recID", ids[1]}), QJsonArray{});
+    EXPECT_EQ(script({"groups", "--window", "Thesis.qmk", "--recID", ids[0]}),
+              (QJsonArray{"Recently Added", "Pair"}));
 }
 
 TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
