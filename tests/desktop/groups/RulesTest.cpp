@@ -9,8 +9,10 @@
 #include "gateway/Accessors.h"
 #include "services/IGroupStamps.h"
 
+using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -100,6 +102,34 @@ TEST_F(GroupsTest, ChangesDuringASlicedRecalculationAreNotLost)
     EXPECT_EQ(countOf("S"), kImported - 2 + 1);
     EXPECT_EQ(IdsOf(*groups().recordsOf(rowOf("Unfiled").id)).size(), 3);
     EXPECT_TRUE(isStampedCurrent(groups(), smart));
+}
+
+// It tests only what was created meanwhile, until a group that files references changes.
+TEST_F(GroupsTest, UnfiledTakesInNewReferencesAsTheyAreWhenItLooks)
+{
+    const std::string a = addGroup(L"A", {r1});
+    EXPECT_EQ(countOf("Unfiled"), 3);
+    std::string xml(RecordXml::kExportOpening);
+    for (const wchar_t* title : {L"Kept", L"Filed", L"Trashed"})
+        AppendRecordXml(xml, MakeRecord({{Field::Title, title}}));
+    CBasePtr<OVServices::IRecordList> imported, trashed;
+    ASSERT_EQ(library().getDatabase()->ImportRecords(xml += RecordXml::kExportClosing, nullptr, imported),
+              Status::Ok);
+    ASSERT_EQ(library().getDatabase()->MoveToTrash(*imported->CopyRange(2, 1), nullptr, trashed), Status::Ok);
+    const auto unfiled = [&] { return TextsOf(*groups().recordsOf(rowOf("Unfiled").id), Field::Title); };
+    EXPECT_EQ(countOf("Unfiled"), 5);
+    EXPECT_THAT(unfiled(), Contains("Kept"));
+    EXPECT_THAT(unfiled(), Not(Contains("Trashed")));
+
+    CBasePtr<OVServices::IGroups> all;
+    CBasePtr<OVServices::IGroup> group;
+    ASSERT_EQ(library().getDatabase()->GetGroups(all), Status::Ok);
+    ASSERT_EQ(all->GetGroup(a, group), Status::Ok);
+    ASSERT_EQ(group->AddRecords(*imported->CopyRange(1, 1)), Status::Ok);
+    EXPECT_EQ(countOf("Unfiled"), 4);
+    EXPECT_THAT(unfiled(), Not(Contains("Filed")));
+    ASSERT_EQ(all->DeleteGroup(a), Status::Ok);
+    EXPECT_EQ(countOf("Unfiled"), 6);
 }
 
 TEST_F(GroupsTest, ASearchThatFailsIsNotStampedCurrent)

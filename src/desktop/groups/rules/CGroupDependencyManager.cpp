@@ -73,14 +73,21 @@ bool CGroupDependencyManager::hasDependents(std::string_view groupId) const
 // The engine takes deleted records out of every group itself.
 void CGroupDependencyManager::OnRecordsChanged(const RecordChanges& changes)
 {
-    if (!m_hint)
-        m_hint = {GetDatabaseService()->CreateRecordList()};
+    // An import's changes hold a million records: they are copied once.
     std::vector<RecordId> touched;
+    touched.reserve(changes.created.size() + changes.changed.size());
     const auto outsideTrash = [key = m_database->GetKey()](const RecordId& id) { return id.database == key; };
     std::ranges::copy_if(changes.created, std::back_inserter(touched), outsideTrash);
-    m_hint->anyCreated |= !touched.empty();
+    const bool anyCreated = !touched.empty();
     std::ranges::copy_if(changes.changed, std::back_inserter(touched), outsideTrash);
-    ThrowOnError(m_hint->records->AddRecords(*GetDatabaseService()->CreateRecordList(touched)));
+    auto records = GetDatabaseService()->CreateRecordList(touched);
+    touched = {};
+    if (m_hint) {
+        ThrowOnError(m_hint->records->AddRecords(*records));
+        m_hint->anyCreated |= anyCreated;
+    } else {
+        m_hint = {std::move(records), anyCreated};
+    }
     StartIdling();
 }
 
@@ -143,7 +150,7 @@ void CGroupDependencyManager::triggerDependents(std::string_view groupId, GroupT
 {
     for (const auto& task : m_tasks) {
         if (task->uses(groupId, type))
-            task->trigger();
+            task->HintForGroupChanged();
     }
     StartIdling();
 }

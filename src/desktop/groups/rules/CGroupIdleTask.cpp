@@ -1,6 +1,8 @@
 #include "desktop/groups/rules/CGroupIdleTask.h"
 
 #include "foundation/failure/StatusError.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
 
 using namespace OVServices;
 
@@ -35,13 +37,24 @@ std::string CGroupIdleTask::rule(std::string_view name) const
     return m_group->GetRule(name, value) == Status::Ok ? value : std::string();
 }
 
+// A list is made only of what leaves or joins, and the found ones join as they are when none is a member yet:
+// after an import, or at a group's first run, they may be a million.
 bool MergeGroupMembership(IGroup& group, const IRecordList& tested, const IRecordList& found)
 {
-    const auto leaving = tested.Intersection(group)->Difference(found);
-    const auto joining = found.Difference(group);
-    if (joining->GetCount() > 0)
-        ThrowOnError(group.AddRecords(*joining));
-    if (leaving->GetCount() > 0)
-        ThrowOnError(group.RemoveRecords(*leaving));
-    return joining->GetCount() + leaving->GetCount() > 0;
+    std::vector<RecordId> leaving;
+    for (const RecordId& id : tested.GetRecordIDs()) {
+        if (group.Contains(id) && !found.Contains(id))
+            leaving.push_back(id);
+    }
+    CBasePtr<IRecordList> others;
+    if (group.GetCount() > 0 &&
+        std::ranges::any_of(found.GetRecordIDs(), [&](const RecordId& id) { return group.Contains(id); }))
+        others = found.Difference(group);
+    const IRecordList& joining = others ? *others : found;
+    const int changes = joining.GetCount() + static_cast<int>(leaving.size());
+    if (joining.GetCount() > 0)
+        ThrowOnError(group.AddRecords(joining));
+    if (!leaving.empty())
+        ThrowOnError(group.RemoveRecords(*GetDatabaseService()->CreateRecordList(leaving)));
+    return changes > 0;
 }

@@ -23,6 +23,8 @@ public:
     virtual void HintForExecute(const Hint& hint) = 0;
     // What is stored with the group, or the setting behind its rule, may be different now.
     virtual void HintForRuleChanged() {}
+    // A group that it uses has changed, or come or gone.
+    virtual void HintForGroupChanged() { trigger(); }
     // The groups that the rule names.
     virtual std::span<const std::string> GetDependencies() const { return {}; }
     // Whether the result depends on that group's members.

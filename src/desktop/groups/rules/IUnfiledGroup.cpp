@@ -15,8 +15,18 @@ IUnfiledGroup::IUnfiledGroup(CBasePtr<IDatabase> database, CBasePtr<IGroup> grou
 
 void IUnfiledGroup::HintForExecute(const Hint& hint)
 {
-    if (hint.anyCreated)
-        trigger();
+    if (!hint.anyCreated)
+        return;
+    if (!m_testsAll)
+        m_untested.push_back(hint.records);
+    trigger();
+}
+
+void IUnfiledGroup::testAll()
+{
+    m_testsAll = true;
+    m_untested.clear();
+    trigger();
 }
 
 bool IUnfiledGroup::files(GroupType type) const
@@ -45,14 +55,31 @@ std::vector<bool> IUnfiledGroup::filedNumbers() const
     return filed;
 }
 
+// Only the new records are tested while the groups that file them stay as they were, so that an import's
+// million is not copied over and again with every other record of the library.
 bool IUnfiledGroup::executeTask()
 {
     const std::vector<bool> filed = filedNumbers();
-    RecordList all;
-    ThrowOnError(database().GetAllRecords(all));
-    std::vector<RecordId> unfiled;
-    std::ranges::copy_if(all->GetRecordIDs(), std::back_inserter(unfiled), [&](const RecordId& record) {
-        return record.number >= std::ssize(filed) || !filed[record.number];
-    });
-    return MergeGroupMembership(group(), group(), *GetDatabaseService()->CreateRecordList(unfiled));
+    const auto unfiledOf = [&](const RecordList& records) {
+        const auto isUnfiled = [&](const RecordId& record) {
+            return record.number >= std::ssize(filed) || !filed[record.number];
+        };
+        if (std::ranges::all_of(records->GetRecordIDs(), isUnfiled))
+            return records;
+        std::vector<RecordId> unfiled;
+        std::ranges::copy_if(records->GetRecordIDs(), std::back_inserter(unfiled), isUnfiled);
+        return GetDatabaseService()->CreateRecordList(unfiled);
+    };
+    if (m_testsAll) {
+        RecordList all;
+        ThrowOnError(database().GetAllRecords(all));
+        const bool changed = MergeGroupMembership(group(), group(), *unfiledOf(all));
+        m_testsAll = false;
+        m_untested.clear();
+        return changed;
+    }
+    bool changed = false;
+    for (; !m_untested.empty(); m_untested.pop_front())
+        changed |= MergeGroupMembership(group(), *m_untested.front(), *unfiledOf(m_untested.front()));
+    return changed;
 }

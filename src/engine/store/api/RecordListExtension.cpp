@@ -81,8 +81,9 @@ Status RecordListExtension::Sort(const IRecordList& records, std::string_view so
                                  CBasePtr<IRecordList>& sorted)
 {
     return Guard([&] {
+        const auto ids = records.GetRecordIDs();
         sorted =
-            CreateInstance<RecordList>(SortRecords(records.GetRecordIDs(), SortOrder(sortXml), progress));
+            CreateInstance<RecordList>(SortRecords({ids.begin(), ids.end()}, SortOrder(sortXml), progress));
     });
 }
 

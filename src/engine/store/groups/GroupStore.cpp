@@ -196,35 +196,46 @@ void GroupStore::changeDefinition(GroupEntry& group, const std::function<void(Co
 
 // What a user puts into a group must be there. A computed list may be a moment old, so what has gone is left
 // out.
+bool GroupStore::admits(const GroupEntry& group, const RecordId& id) const
+{
+    Require(Library::Find(id.database) == &m_library, Status::NotFound);
+    const Place place = m_library.placeOf(id);
+    const bool admitted =
+        place == Place::Library || (place == Place::Trash && group.type == GroupType::Automatic);
+    Require(admitted || group.type != GroupType::Plain, Status::NotFound);
+    return admitted;
+}
+
 std::vector<RecordId> GroupStore::admitted(const GroupEntry& group, std::span<const RecordId> ids) const
 {
     std::vector<RecordId> kept;
     kept.reserve(ids.size());
     for (const RecordId& id : ids) {
-        Require(Library::Find(id.database) == &m_library, Status::NotFound);
-        const Place place = m_library.placeOf(id);
-        if (place == Place::Library || (place == Place::Trash && group.type == GroupType::Automatic))
+        if (admits(group, id))
             kept.push_back(id);
-        else
-            Require(group.type != GroupType::Plain, Status::NotFound);
     }
     return kept;
 }
 
 void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, const IRecordList& joining)
 {
-    const RecordList joiners(admitted(group, joining.GetRecordIDs()));
+    // Copied only when some are not admitted: an import may bring a computed group a million at once.
+    const std::span<const RecordId> ids = joining.GetRecordIDs();
+    const bool allAdmitted = std::ranges::all_of(ids, [&](const RecordId& id) { return admits(group, id); });
+    const std::vector<RecordId> some = allAdmitted ? std::vector<RecordId>() : admitted(group, ids);
+    const std::span<const RecordId> joiners = allAdmitted ? ids : some;
     if (group.type != GroupType::Plain) {
         if (leaving.GetCount() > 0)
             group.members->removeIf([&](const RecordId& id) { return leaving.Contains(id); });
-        group.members->add(joiners.GetRecordIDs());
+        group.members->add(joiners);
         group.membersUnsaved = true;
         return;
     }
 
     m_library.requireWritable();
-    const auto removed = group.members->Intersection(leaving)->Difference(joiners);
-    const auto added = joiners.Difference(*group.members);
+    const RecordList given(std::vector(joiners.begin(), joiners.end()));
+    const auto removed = group.members->Intersection(leaving)->Difference(given);
+    const auto added = given.Difference(*group.members);
     if (removed->GetCount() == 0 && added->GetCount() == 0)
         return;
     Transaction transaction(m_library);

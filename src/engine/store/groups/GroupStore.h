@@ -57,6 +57,8 @@ public:
 private:
     void loadMembers(GroupEntry& group);
     void store(Transaction& transaction, const std::shared_ptr<GroupEntry>& group);
+    // Throws NotFound for one that a plain group can't take.
+    bool admits(const GroupEntry& group, const RecordId& id) const;
     std::vector<RecordId> admitted(const GroupEntry& group, std::span<const RecordId> ids) const;
     void changeDefinition(GroupEntry& group, const std::function<void(Connection&)>& write,
                           const std::function<void()>& apply);

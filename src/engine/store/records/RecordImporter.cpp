@@ -85,9 +85,9 @@ RecordId RecordImporter::add(RecordDraft&& record, const FileSource& fileSource,
 
 CBasePtr<OVServices::IRecordList> RecordImporter::commit()
 {
-    auto added = CreateInstance<RecordList>(m_transaction.changes().created);
+    // Taken once the library's listeners have been told, so that a million ids aren't held twice meanwhile.
     m_transaction.commit();
-    return added;
+    return CreateInstance<RecordList>(std::move(m_transaction.changes().created));
 }
 
 void RecordImporter::copyFiles(RecordDraft& record, Field field, const FileSource& fileSource)

@@ -158,10 +158,9 @@ std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& 
     return found;
 }
 
-std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder& order, IProgress* progress)
+std::vector<RecordId> SortRecords(std::vector<RecordId> ids, const SortOrder& order, IProgress* progress)
 {
-    // The caller's list may change while the progress window lets other code run.
-    const std::vector<RecordId> unsorted(ids.begin(), ids.end());
+    const std::vector<RecordId> unsorted = std::move(ids);
     ProgressScope steps(progress, unsorted.size(), "IDS_ENGINE_SORTING");
     // The start of a key decides nearly every comparison, and costs a fraction of a long text's whole key.
     std::vector<KeyStart> starts(unsorted.size());
