@@ -487,32 +487,50 @@ void Library::close()
 
 void Library::noteDamaged(int number)
 {
+    const bool application = QCoreApplication::instance() != nullptr;
+    bool noticeQueued = true;
     {
         const std::scoped_lock lock(m_damagedMutex);
         if (!m_damaged.insert(number).second)
             return;
+        if (application) {
+            noticeQueued = !m_damagedUntold.empty();
+            m_damagedUntold.push_back(number);
+        }
     }
     const std::wstring text = wLocalString("IDS_ENGINE_RECORD_DAMAGED", std::to_wstring(number),
                                            m_path.copy_unicode_item(CPath::item_name));
     // Under no status's code, which those who deal with a failure of their own withdraw.
     const auto tell = [text] { FailureReporter::shared().reportFailure(int(Status::Ok), text); };
-    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+    if (application && QThread::currentThread() != QCoreApplication::instance()->thread())
         QMetaObject::invokeMethod(QCoreApplication::instance(), tell, Qt::QueuedConnection);
     else
         tell();
-    // Not while the reading goes on: a list may be drawing its rows. By then the library may have closed.
-    if (QCoreApplication::instance())
+    // Not while the reading goes on: a list may be drawing its rows. What a scan finds meanwhile goes in the
+    // same notice, so that the lists are shown again once, however many it finds. By then the library may
+    // have closed.
+    if (!noticeQueued)
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [key = m_key, number] {
-                Library* library = Find(key);
-                if (!library || !library->isOpen() || !library->isDamaged(number))
-                    return;
-                const RecordId id = library->idOf(number, library->records().placeOf(number));
-                library->notify(
-                    [&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged({.damaged = {id}}); });
+            [key = m_key] {
+                if (Library* library = Find(key))
+                    library->tellDamaged();
             },
             Qt::QueuedConnection);
+}
+
+void Library::tellDamaged()
+{
+    std::vector<int> numbers;
+    {
+        const std::scoped_lock lock(m_damagedMutex);
+        numbers.swap(m_damagedUntold);
+    }
+    RecordChanges changes;
+    for (const int number : numbers)
+        changes.damaged.push_back(idOf(number, records().placeOf(number)));
+    if (!changes.damaged.empty())
+        notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(changes); });
 }
 
 bool Library::isDamaged(int number) const

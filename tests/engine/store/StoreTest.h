@@ -109,11 +109,13 @@ public:
 
     void OnRecordsChanged(const RecordChanges& changes) override
     {
-        m_heard.push_back(QString("+%1 ~%2 -%3")
-                              .arg(changes.created.size())
-                              .arg(changes.changed.size())
-                              .arg(changes.deleted.size())
-                              .toStdString());
+        QString heard = QString("+%1 ~%2 -%3")
+                            .arg(changes.created.size())
+                            .arg(changes.changed.size())
+                            .arg(changes.deleted.size());
+        if (!changes.damaged.empty())
+            heard += QString(" damaged %1").arg(changes.damaged.size());
+        m_heard.push_back(heard.toStdString());
     }
     void OnGroupChanged(std::string_view) override { m_heard.push_back("group changed"); }
     void OnGroupDeleted(std::string_view) override { m_heard.push_back("group deleted"); }

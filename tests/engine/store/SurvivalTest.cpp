@@ -469,12 +469,18 @@ TEST(Survival, ADamagedRecordIsLeftOutAndNamedOnceAndRecoveryKeepsTheOthers)
     }
     AlertScript alerts;
     auto opened = Open(library.path());
+    const auto listener = CreateInstance<Listener>();
+    opened->AddNotifyCallback(listener);
     SearchSpec search;
     search.terms.emplace_back().value = L"record";
     for (int time = 0; time < 2; ++time) {
         CBasePtr<IRecordList> found;
         ASSERT_OK(opened->Search(search.make_xml_query(), nullptr, nullptr, found));
         EXPECT_THAT(NumbersOf(*found), testing::ElementsAre(1, 5, 6));
+        // The listeners hear of all that the search found in one notice, so that a list is shown again once.
+        QCoreApplication::sendPostedEvents();
+        EXPECT_THAT(listener->take(),
+                    time == 0 ? std::vector<std::string>{"+0 ~0 -0 damaged 3"} : std::vector<std::string>{});
         SortSpec byTitle;
         byTitle.setLocale(L"en_US");
         byTitle.AppendField(Field::Title, true);
