@@ -38,6 +38,8 @@ struct AuthListAbb {
     bool italic = false;
     std::wstring abbreviationText;
     std::wstring ellipsis = L", . . . ";
+    // After two names or more a comma comes before the text, as in "Berg, Kim, et al." but "Berg et al.".
+    bool commaAfterSeveralNames = false;
 
     bool operator==(const AuthListAbb&) const = default;
 };

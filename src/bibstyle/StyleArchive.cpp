@@ -199,12 +199,15 @@ template <>
 struct TPersist<AuthListAbb> : TPersistRecord<AuthListAbb> {
     static void members(auto& member, auto& r)
     {
+        UnlessDefault<std::remove_reference_t<decltype((r.commaAfterSeveralNames))>> comma{
+            &r.commaAfterSeveralNames};
         member(4221, r.abbreviate);
         member(4222, r.minAuthors);
         member(4223, r.listFirst);
         member(4225, r.abbreviationText);
         member(4224, r.italic);
         member(4226, r.ellipsis);
+        member(4439, comma);
     }
 };
 

@@ -41,6 +41,7 @@ TEST(StyleFile, KeepsWhatOnceWasLost)
     ASSERT_TRUE(GetStyleWithName(L"APA 6th", style));
     style.bibliography.sort.fields.text = L"sv";
     style.bibliography.authors.abbreviation.ellipsis = L"";
+    style.citation.subsequentAbbreviation.commaAfterSeveralNames = true;
     style.bibliography.substitutions.pmcidGroups = {};
     style.bibliography.categories.groups = {{{0, 7}, L"😀", ReferenceHeadingAlignment::Centered}};
     style.footnote.repeated.repeatedSourceText = {L"Ebd.", {.face = Face::Italic}};

@@ -15,6 +15,7 @@ void VisitAbbreviation(auto& set, std::string_view section, Orvane::AuthListAbb&
     set(section, "from", rule.minAuthors);
     set(section, "keep", rule.listFirst);
     set(section, "text", rule.abbreviationText);
+    set(section, "comma after several names", rule.commaAfterSeveralNames);
 }
 
 void VisitNames(auto& set, std::string_view section, Orvane::AuthFmt& names)

@@ -146,10 +146,12 @@ Separators separatorsFor(const NameListFormat& list, int total)
     return {sets[index].betweenAuthors, other && !other->empty() ? *other : sets[index].beforeLast};
 }
 
-void appendAbbreviation(CStyledString& list, const AuthListAbb& abbreviation)
+void appendAbbreviation(CStyledString& list, const AuthListAbb& abbreviation, int names)
 {
     const std::wstring_view text = abbreviation.abbreviationText;
     const std::size_t word = std::min(text.find_first_not_of(L", "), text.size());
+    if (abbreviation.commaAfterSeveralNames && names > 1 && !text.starts_with(L','))
+        list.AddStyledText(L",", {});
     list.AddStyledText(text.substr(0, word), {});
     list.AddStyledText(text.substr(word), {.face = abbreviation.italic ? Face::Italic : Face::Plain});
 }
@@ -209,7 +211,7 @@ CStyledString NameListFormat::print(const CStyledString& field, std::span<const 
         list.AddStyledText(abbreviation->ellipsis, {});
         append(total - 1);
     } else if (leading < total) {
-        appendAbbreviation(list, *abbreviation);
+        appendAbbreviation(list, *abbreviation, leading);
     }
     return list;
 }

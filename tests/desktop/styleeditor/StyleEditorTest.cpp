@@ -433,6 +433,19 @@ TEST_F(StyleEditor, TheNewSettingsOfFieldFormsAreStored)
     closeAndForget(window);
 }
 
+TEST_F(StyleEditor, TheCommaBeforeAnAbbreviationAfterSeveralNamesIsStored)
+{
+    launch();
+    QMStyleEditorController& window = edit("Numbered");
+    window.showPanel(8);
+    click(window, "Abbreviate long lists");
+    click(window, "After two names or more, a comma before it (Berg, Kim, et al.)");
+    nameInSaveAs("Commas");
+    EXPECT_TRUE(run("file.saveAs", &window));
+    EXPECT_TRUE(stored("Commas").citation.authors.abbreviation.commaAfterSeveralNames);
+    closeAndForget(window);
+}
+
 TEST_F(StyleEditor, VisitingTemplatePagesKeepsWhatTheirTextCantShow)
 {
     launch();

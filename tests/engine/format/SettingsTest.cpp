@@ -313,6 +313,9 @@ TEST(Formatter, TellsAmbiguousCitationsApart)
         {"(Smith et al., 2001a) / (Smith et al., 2001b)", [](Case& c) { c.etAl(); c.citation.ambiguityLetter = {AmbiguityLetter::RepeatYear, true}; c.cite({Trio}); c.cite({OtherTrio}); }},
         {"(Smith, 2001a, b; Smith, 1999)", [](Case& c) { c.citation.ambiguityLetter = {AmbiguityLetter::LetterAlone, true}; c.cite({Jane2001, Jane2001Too, Jane1999}); }},
         {"(Smith, Li et al., 2001; Smith, Kim et al., 2001)", [](Case& c) { everything(c); c.cite({Trio, OtherTrio}); }},
+        // As APA's guide prints them: a comma before "et al." that follows two names, and none after one.
+        {"(Smith, Li, et al., 2001; Smith, Kim, et al., 2001)", [](Case& c) { everything(c); c.citation.authors.abbreviation.commaAfterSeveralNames = true; c.cite({Trio, OtherTrio}); }},
+        {"(Smith et al., 2001)", [](Case& c) { everything(c); c.citation.authors.abbreviation.commaAfterSeveralNames = true; c.cite({Trio}); }},
         {"(John Smith, 2001; Jane Smith, 2001a; Jane Smith, 2001b)", [](Case& c) { everything(c); c.cite({JohnSmith, Jane2001, Jane2001Too}); }},
         {"(Smith, 2001a; Smith, 2001b)", [](Case& c) { everything(c); c.cite({Jane2001, Jane2001Too}); }},
         {"(Smith, Lead, 2001; Smith, Neon, 2001)", [](Case& c) { everything(c); c.citation.ambiguityTitle = {AmbiguityTitle::Short, true}; c.set(Jane2001, Field::ShortTitle, L"Lead"); c.cite({Jane2001, Jane2001Too}); }},

@@ -141,6 +141,11 @@ void addAbbreviationRule(std::vector<StyleControl>& controls, ListOf list, bool 
                         .value = value(&Orvane::AuthListAbb::italic),
                         .enabledBy = choice,
                         .enabledAt = whenAbbreviated});
+    controls.push_back({.kind = K::Check,
+                        .label = "After two names or more, a comma before it (Berg, Kim, et al.)",
+                        .value = value(&Orvane::AuthListAbb::commaAfterSeveralNames),
+                        .enabledBy = choice,
+                        .enabledAt = whenAbbreviated});
     if (offersEllipsis)
         controls.push_back({.kind = K::Text,
                             .label = "Ellipsis:",
