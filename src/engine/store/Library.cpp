@@ -16,6 +16,7 @@
 
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -466,6 +467,7 @@ void Library::close()
     if (!isOpen() || m_closing)
         return;
     Require(!m_busy, Status::DatabaseBusy);
+    tellDamaged(); // What was found last, before the notice comes.
     m_closing = true;
     waitForCheckpoint();
     const bool moved = !m_readOnly && !file().isInPlace();
@@ -487,29 +489,18 @@ void Library::close()
 
 void Library::noteDamaged(int number)
 {
-    const bool application = QCoreApplication::instance() != nullptr;
-    bool noticeQueued = true;
     {
         const std::scoped_lock lock(m_damagedMutex);
         if (!m_damaged.insert(number).second)
             return;
-        if (application) {
-            noticeQueued = !m_damagedUntold.empty();
-            m_damagedUntold.push_back(number);
-        }
+        m_damagedUntold.push_back(number);
+        if (m_damagedUntold.size() > 1)
+            return; // The notice is on its way.
     }
-    const std::wstring text = wLocalString("IDS_ENGINE_RECORD_DAMAGED", std::to_wstring(number),
-                                           m_path.copy_unicode_item(CPath::item_name));
-    // Under no status's code, which those who deal with a failure of their own withdraw.
-    const auto tell = [text] { FailureReporter::shared().reportFailure(int(Status::Ok), text); };
-    if (application && QThread::currentThread() != QCoreApplication::instance()->thread())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), tell, Qt::QueuedConnection);
-    else
-        tell();
-    // Not while the reading goes on: a list may be drawing its rows. What a scan finds meanwhile goes in the
-    // same notice, so that the lists are shown again once, however many it finds. By then the library may
-    // have closed.
-    if (!noticeQueued)
+    // Not while the reading goes on: a list may be drawing its rows. What the reading finds meanwhile goes in
+    // the same notice, so that the user is told once and the lists are shown again once, however many it
+    // finds. A library that closes first tells as it closes.
+    if (QCoreApplication::instance())
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
             [key = m_key] {
@@ -517,6 +508,8 @@ void Library::noteDamaged(int number)
                     library->tellDamaged();
             },
             Qt::QueuedConnection);
+    else
+        tellDamaged();
 }
 
 void Library::tellDamaged()
@@ -526,11 +519,28 @@ void Library::tellDamaged()
         const std::scoped_lock lock(m_damagedMutex);
         numbers.swap(m_damagedUntold);
     }
+    if (numbers.empty())
+        return;
+    std::ranges::sort(numbers);
+    const std::wstring name = m_path.copy_unicode_item(CPath::item_name);
+    std::wstring text;
+    if (numbers.size() == 1) {
+        text = wLocalString("IDS_ENGINE_RECORD_DAMAGED", std::to_wstring(numbers.front()), name);
+    } else {
+        constexpr std::size_t kMostNamed = 10; // A disk that failed may have taken thousands.
+        std::wstring named;
+        for (std::size_t i = 0; i < std::min(numbers.size(), kMostNamed); ++i)
+            named += (i == 0 ? L"" : L", ") + std::to_wstring(numbers[i]);
+        if (numbers.size() > kMostNamed)
+            named += L", …";
+        text = wLocalString("IDS_ENGINE_RECORDS_DAMAGED", countText(std::ssize(numbers)), name, named);
+    }
+    // Under no status's code, which those who deal with a failure of their own withdraw.
+    FailureReporter::shared().reportFailure(int(Status::Ok), text);
     RecordChanges changes;
     for (const int number : numbers)
         changes.damaged.push_back(idOf(number, records().placeOf(number)));
-    if (!changes.damaged.empty())
-        notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(changes); });
+    notify([&](IDatabaseNotifyCallback& listener) { listener.OnRecordsChanged(changes); });
 }
 
 bool Library::isDamaged(int number) const

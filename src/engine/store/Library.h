@@ -140,7 +140,7 @@ private:
     void onCommitted(bool recordsChanged, bool deferred);
     void removeSnapshot();
     int countDamaged(const std::function<bool(int number)>& counted) const;
-    // Tells the listeners of the records found damaged since they were last told, in one notice.
+    // Tells the user and the listeners of the records found damaged since they were last told, in one notice.
     void tellDamaged();
     void startCheckpoint();
     void waitForCheckpoint();
@@ -155,7 +155,8 @@ private:
     std::string m_id;
     mutable std::mutex m_damagedMutex;
     std::set<int> m_damaged;
-    std::vector<int> m_damagedUntold; // Found since the listeners were last told; one notice is on its way.
+    std::vector<int>
+        m_damagedUntold; // Found since the user and the listeners were told; a notice is on its way.
     std::int64_t m_changeCount = 0;
     bool m_readOnly = true;
     std::atomic<bool> m_memberReadOnly = false;

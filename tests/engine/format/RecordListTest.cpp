@@ -8,7 +8,6 @@
 #include "engine/format/RecordsToFormat.h"
 #include "engine/format/UserFormatContext.h"
 #include "engine/store/sql/Connection.h"
-#include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/record/RecordXmlReader.h"
@@ -26,6 +25,8 @@
 #include "support/LibreOffice.h"
 #include "support/TemporaryFolder.h"
 #include "support/engine/TestLibrary.h"
+
+#include <QCoreApplication>
 
 #include <gmock/gmock.h>
 
@@ -131,7 +132,7 @@ TEST_F(RecordListOutput, LeavesOutADamagedRecordAndNamesIt)
     const std::string xml = saved(OutputFormat::RecordXml);
     EXPECT_THAT(xml, testing::AllOf(HasSubstr("Salt"), testing::Not(HasSubstr("Cells"))));
     EXPECT_EQ(RecordXmlReader([](QMRecord&&) { return true; }).read(xml), RecordXmlReader::Result::Ok);
-    FailureReporter::shared().handleReport();
+    QCoreApplication::sendPostedEvents(); // The user is told once the reading is over.
     EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(HasSubstr(L"Record 1 of the library")));
 }
 

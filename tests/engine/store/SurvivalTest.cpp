@@ -501,10 +501,13 @@ TEST(Survival, ADamagedRecordIsLeftOutAndNamedOnceAndRecoveryKeepsTheOthers)
             shown.push_back(row.texts.at(0));
         EXPECT_THAT(shown, testing::ElementsAre("Record 1", "", "", "", "Record 5", "Record 6"));
         FailureReporter::shared().handleReport();
-        const std::vector<std::wstring> told = alerts.takeTexts();
-        EXPECT_EQ(told.size(), time == 0 ? 3u : 0u);
-        for (const std::wstring& text : told)
-            EXPECT_THAT(text, testing::HasSubstr(L"is damaged"));
+        if (time == 0)
+            EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::HasSubstr(
+                                                L"3 records of the library “Library.qmk” are damaged, "
+                                                L"and are left out of searches, sorting, exports "
+                                                L"and the list: records 2, 3, 4.")));
+        else
+            EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
     }
     ThrowOnError(opened->Close());
 
