@@ -73,9 +73,10 @@ ReferenceEditor::SaveResult ReferenceEditor::save(SavePrompt prompt)
 
 void ReferenceEditor::storeUnasked()
 {
-    if (isOnline() || save(SavePrompt::None) != SaveResult::Stopped)
+    if (const SaveResult result = isOnline() ? SaveResult::Stored : save(SavePrompt::None);
+        result == SaveResult::Stored || result == SaveResult::Discarded)
         return;
-    // Which work is lost, where its failure says only why.
+    // Which work is lost, where its failure, or why it can't be stored, says only why.
     PresentError(
         wLocalString("IDS_EDITS_LOST_AT_END", m_record.field(Field::Title).text(), m_library.displayName()),
         m_table->window());

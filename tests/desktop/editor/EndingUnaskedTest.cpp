@@ -21,6 +21,7 @@ struct Case {
     const char* name;
     bool askedToSave; // Quick Edit's question is up when the request comes.
     bool diskFull;
+    bool trashed = false; // The reference of the window, after it was typed in.
 };
 
 class EndingUnasked : public EditorTest, public testing::WithParamInterface<Case> {};
@@ -56,6 +57,10 @@ TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
     type(Field::Title, " in its window");
     quickEdit(a);
     type(Field::Title, " in Quick Edit");
+    if (given.trashed) {
+        CBasePtr<OVServices::IRecordList> trashed;
+        ThrowOnError(library->getUserDatabase()->MoveToTrash(*ListOf({b}), nullptr, trashed));
+    }
 
     const ScopedAlertPresenter dialogs(RunAlertDialog);
     QTimer watch;
@@ -80,7 +85,11 @@ TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
     }
     std::cerr.rdbuf(logged);
 
-    if (given.diskFull) {
+    if (given.trashed) {
+        EXPECT_THAT(StoredTitles(folder / "Test.qmk"), ElementsAre("Alpha in Quick Edit", "Gamma"));
+        EXPECT_THAT(log.str(),
+                    HasSubstr("“Beta in its window” in the library “Test.qmk” could not be saved"));
+    } else if (given.diskFull) {
         EXPECT_THAT(StoredTitles(folder / "Test.qmk"), ElementsAre("Alpha", "Beta", "Gamma"));
         EXPECT_THAT(log.str(),
                     AllOf(HasSubstr("“Alpha in Quick Edit” in the library “Test.qmk” could not be saved"),
@@ -93,7 +102,8 @@ TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
 
 INSTANTIATE_TEST_SUITE_P(, EndingUnasked,
                          testing::Values(Case{"Typed", false, false}, Case{"WhileAskedToSave", true, false},
-                                         Case{"OnAFullDisk", false, true}),
+                                         Case{"OnAFullDisk", false, true},
+                                         Case{"InTheTrash", false, false, true}),
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
