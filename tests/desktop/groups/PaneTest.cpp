@@ -72,6 +72,18 @@ TEST_F(GroupsTest, ADamagedRecordLeavesTheListAndItsCountAndIsNamedOnce)
     click("A");
     EXPECT_EQ(shown(), (Ids{r1}));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Record 2 of the library “Test.qmk” is damaged")));
+
+    // Found while the group's name is being typed, it leaves the count and the name is kept.
+    damage(r1);
+    view().setFocus();
+    ASSERT_TRUE(run("groups.rename"));
+    ASSERT_EQ(library().getUserDatabase()->Search(yearIs(L"2010").make_xml_query(), nullptr, nullptr, found),
+              Status::Ok);
+    settle();
+    typeName("Z");
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  Z"}));
+    EXPECT_THAT(shown(), IsEmpty());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Record 1 of the library “Test.qmk” is damaged")));
 }
 
 TEST_F(GroupsTest, ADamagedMemberLeavesTheCountsAndListsOfItsGroupsAndStaysStored)
