@@ -243,6 +243,11 @@ TEST(RecordLists, KeepOrderHoldEachOnceAndSpanLibraries)
                                                 std::array{Field::Year, Field::RecordNumber}, rows));
     EXPECT_THAT(rows[0].texts, ElementsAre("2001", "1"));
     EXPECT_FALSE(rows[1].exists);
+    // Ascending ids, as a change of the library gives its new records, go in before the table that finds one.
+    const auto ascending = ListOf({b, c});
+    ASSERT_OK(ascending->AddRecords(*ListOf({c, a, b})));
+    EXPECT_THAT(IdsOf(*ascending), ElementsAre(b, c, a));
+    EXPECT_EQ(ascending->IndexOf(a), 2);
     const int held = list->GetCount();
     ASSERT_OK(list->AddRecords(*list));
     EXPECT_EQ(list->GetCount(), held) << "added to itself";

@@ -38,6 +38,14 @@ void RecordList::add(std::span<const RecordId> ids)
     const std::less<const RecordId*> before;
     if (!ids.empty() && !before(ids.data(), m_ids.data()) && before(ids.data(), m_ids.data() + m_ids.size()))
         return;
+    // Ids in ascending order, as a change of the library gives its new records, all differ: an empty list
+    // takes them without the table, which for a million is 8 MB, until one is looked for.
+    if (!ids.empty() && m_ids.empty() &&
+        std::ranges::adjacent_find(ids, std::greater_equal<>()) == ids.end() &&
+        std::ranges::all_of(ids, [](const RecordId& id) { return bool(id); })) {
+        assign({ids.begin(), ids.end()});
+        return;
+    }
     index(m_ids.size() + ids.size());
     // Room for all at once: growing a step at a time would end with the old list and one twice its size held
     // together. Small additions still grow it by half or more, so that many of them take linear time.

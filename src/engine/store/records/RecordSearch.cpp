@@ -186,10 +186,14 @@ std::vector<RecordId> SortRecords(std::vector<RecordId> ids, const SortOrder& or
     sortStarts(starts);
     orderTies(unsorted, starts, order);
 
+    // The keys go before the sorted list is made: for a million records they are 48 MB.
+    std::vector<std::uint32_t> positions(starts.size());
+    std::ranges::transform(starts, positions.begin(), &KeyStart::position);
+    starts = std::vector<KeyStart>();
     std::vector<RecordId> sorted;
-    sorted.reserve(unsorted.size());
-    for (const KeyStart& start : starts)
-        sorted.push_back(unsorted[start.position]);
+    sorted.reserve(positions.size());
+    for (const std::uint32_t position : positions)
+        sorted.push_back(unsorted[position]);
     return sorted;
 }
 
