@@ -467,8 +467,8 @@ void Library::close()
     if (!isOpen() || m_closing)
         return;
     Require(!m_busy, Status::DatabaseBusy);
-    tellDamaged(); // What was found last, before the notice comes.
     m_closing = true;
+    tellDamaged(); // The user, of what was found last: the notice would find the library gone.
     waitForCheckpoint();
     const bool moved = !m_readOnly && !file().isInPlace();
     if (moved)
@@ -499,7 +499,7 @@ void Library::noteDamaged(int number)
     }
     // Not while the reading goes on: a list may be drawing its rows. What the reading finds meanwhile goes in
     // the same notice, so that the user is told once and the lists are shown again once, however many it
-    // finds. A library that closes first tells as it closes.
+    // finds. A library that closes first tells the user as it closes.
     if (QCoreApplication::instance())
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
@@ -536,7 +536,14 @@ void Library::tellDamaged()
         text = wLocalString("IDS_ENGINE_RECORDS_DAMAGED", countText(std::ssize(numbers)), name, named);
     }
     // Under no status's code, which those who deal with a failure of their own withdraw.
-    FailureReporter::shared().reportFailure(int(Status::Ok), text);
+    const auto tell = [text] { FailureReporter::shared().reportFailure(int(Status::Ok), text); };
+    if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
+        QMetaObject::invokeMethod(QCoreApplication::instance(), tell,
+                                  Qt::QueuedConnection); // Closed elsewhere.
+    else
+        tell();
+    if (m_closing)
+        return; // The listeners hear that it closes.
     RecordChanges changes;
     for (const int number : numbers)
         changes.damaged.push_back(idOf(number, records().placeOf(number)));
