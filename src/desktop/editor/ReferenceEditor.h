@@ -39,6 +39,7 @@ public:
 
     RecordId refID() const override { return m_record.id(); }
     QMRecord record() const override { return m_record.record(); }
+    QMRecord untypedRecord() const override { return m_record.untypedRecord(); }
     bool isReadOnly() const override { return m_record.isReadOnly(); }
     QWidget* recordView() const override;
     bool saveIfChanged(SavePrompt prompt) override { return save(prompt) != SaveResult::Stopped; }

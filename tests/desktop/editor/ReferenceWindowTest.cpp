@@ -227,6 +227,28 @@ TEST_F(ReferenceWindow, PrintsItsRowsUnderTheirTitles)
               "Reference Type\nJournal Article\n\nAuthor\nLi, Bo\nWu, An\n\nTitle\nTides");
 }
 
+// As a user types, the states of the commands follow each key: that takes in no typing, which Undo would then
+// take back a key at a time.
+TEST_F(ReferenceWindow, UndoTakesBackWhatWasTypedInOneStep)
+{
+    const RecordId id = add({{Field::Title, L"Tides"}}), other = add({{Field::Title, L"Waves"}});
+    for (const bool inWindow : {true, false}) {
+        const RecordId record = inWindow ? id : other;
+        if (inWindow)
+            open(record);
+        else
+            quickEdit(record);
+        type(Field::Title, " ");
+        for (const QString key : {"o", "f", "f"}) {
+            settle();
+            type(key);
+        }
+        settle();
+        ASSERT_TRUE(run("edit.undo"));
+        EXPECT_EQ(shown(Field::Title), inWindow ? "Tides" : "Waves");
+    }
+}
+
 class QuickEdit : public EditorTest {};
 
 TEST_F(QuickEdit, OffersToSaveWhenTheSelectionMoves)

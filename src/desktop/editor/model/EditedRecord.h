@@ -45,6 +45,7 @@ public:
     const CStyledString& field(Field field) { return record().GetField(field); }
     // For a field that isn't typed in. It costs nothing, so the states of commands use it.
     const CStyledString& untypedField(Field field) const { return m_record.GetField(field); }
+    const QMRecord& untypedRecord() const { return m_record; }
     CPdfFieldHelper& pdfFieldHelper() const { return m_files->attachments; }
     CImageFieldHelper& imageFieldHelper() const { return m_files->figure; }
 

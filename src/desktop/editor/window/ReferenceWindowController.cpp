@@ -172,7 +172,7 @@ void ReferenceWindowController::handleMarkCommands()
                 kRate[stars], [this, stars] { QMRatingItemView::rate(edited(), stars); },
                 [this, stars](CommandState& state) {
                     state.enabled = !isReadOnly();
-                    state.checked = Stars::FromText(edited().field(Field::Rating).text()) == stars;
+                    state.checked = Stars::FromText(edited().untypedField(Field::Rating).text()) == stars;
                 });
     }
 }

@@ -58,10 +58,10 @@ void SelectedAttachments::handleOpenCommands()
         },
         has(Field::Figure));
     target.handle(
-        kOpenLink, [this] { QMURL::LaunchURL(std::wstring(selectedRecord().GetField(Field::Url).text())); },
+        kOpenLink, [this] { QMURL::LaunchURL(std::wstring(recordAsEdited().GetField(Field::Url).text())); },
         has(Field::Url));
     target.handle(
-        kOpenUrlLink, [this] { QMURL::DoOpenLink(selectedRecord()); },
+        kOpenUrlLink, [this] { QMURL::DoOpenLink(recordAsEdited()); },
         [this](CommandState& state) {
             state.visible = QMURL::HasResolver();
             state.enabled = state.visible && m_library.viewedRecord();
@@ -82,10 +82,17 @@ const QMRecord& SelectedAttachments::selectedRecord() const
     m_selected = {};
     CBasePtr<Quillmark::IParsedRecord> stored;
     if (const IReferenceEditor* editor = id ? openEditor(id) : nullptr)
-        m_selected = editor->record();
+        m_selected = editor->untypedRecord();
     else if (id && GetRecordParser()->GetRecord(id, stored) == Status::Ok)
         LoadParsedRecord(*stored, m_selected);
     return m_selected;
+}
+
+QMRecord SelectedAttachments::recordAsEdited() const
+{
+    const RecordId id = m_library.viewedRecord();
+    const IReferenceEditor* editor = id ? openEditor(id) : nullptr;
+    return editor ? editor->record() : selectedRecord();
 }
 
 CPdfFieldHelper SelectedAttachments::linkHelper() const

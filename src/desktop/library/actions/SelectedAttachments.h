@@ -25,8 +25,10 @@ private:
 
     void handleAttachCommands();
     void handleOpenCommands();
-    // Read once for all the commands' states; empty when nothing is selected.
+    // Read once for all the commands' states, without what is being typed; empty when nothing is selected.
     const QMRecord& selectedRecord() const;
+    // With every pending edit, for a command that runs on a field that is typed in.
+    QMRecord recordAsEdited() const;
     const CStyledString& selectedLinks() const { return selectedRecord().GetField(Field::FileAttachments); }
     CPdfFieldHelper linkHelper() const;
     IReferenceEditor* openEditor(const RecordId& id) const;

@@ -20,6 +20,9 @@ public:
     virtual RecordId refID() const = 0;
     // With the pending edits.
     virtual QMRecord record() const = 0;
+    // The same but for the text being typed, which it leaves to be taken in later: for the states of
+    // commands, which are read at each key, and whose taking it in would make Undo take back a key at a time.
+    virtual QMRecord untypedRecord() const = 0;
     virtual bool isReadOnly() const = 0;
     // The field table, which handles the commands for attachments, figures and links (ReferenceCommands.h):
     // CommandRouter::run(kAttachFile.id, editor->recordView()).
