@@ -90,6 +90,11 @@ bool QMApplicationDelegate::requestQuit()
 
 bool QMApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
 {
+    // The session manager's end of the session, which it sends once it has had our data: as SIGTERM.
+    if (watched == qApp && event->type() == QEvent::Quit && m_phase == Phase::Running) {
+        terminateUnasked();
+        return true;
+    }
     if ((event->type() != QEvent::Close && event->type() != QEvent::Hide) || m_phase != Phase::Running)
         return false;
     auto* window = qobject_cast<AppWindow*>(watched);
@@ -132,6 +137,12 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
         });
     m_terminationSignal =
         std::make_unique<Platform::TerminationSignal>([this] { terminateUnasked(); }, kTerminationGrace);
+    // A desktop with a session manager asks for the data before the session ends, and lets the user wait
+    // meanwhile: what is typed is stored then, without a question, as SIGTERM would store it.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        if (m_phase == Phase::Running)
+            m_documents->storeUnsavedWork();
+    });
     m_splash = std::make_unique<QMSplashWindow>();
     CommandTarget::of(qApp).handle(kQuit, [this] { requestQuit(); });
     CommandTarget::of(qApp).handle(kAbout, [this] { m_splash->ShowSplash(); });

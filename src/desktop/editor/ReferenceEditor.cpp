@@ -73,7 +73,10 @@ ReferenceEditor::SaveResult ReferenceEditor::save(SavePrompt prompt)
 
 void ReferenceEditor::storeUnasked()
 {
-    if (const SaveResult result = isOnline() ? SaveResult::Stored : save(SavePrompt::None);
+    // A save under way, its question up, goes on.
+    if (isOnline() || m_isSaving)
+        return;
+    if (const SaveResult result = save(SavePrompt::None);
         result == SaveResult::Stored || result == SaveResult::Discarded)
         return;
     // Which work is lost, where its failure, or why it can't be stored, says only why.

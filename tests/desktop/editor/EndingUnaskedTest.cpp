@@ -17,12 +17,26 @@ using testing::HasSubstr;
 
 namespace {
 
+enum class Request { Sigterm, SessionEnd };
+
 struct Case {
     const char* name;
     bool askedToSave; // Quick Edit's question is up when the request comes.
     bool diskFull;
     bool trashed = false; // The reference of the window, after it was typed in.
+    Request request = Request::Sigterm;
 };
+
+void Send(Request request)
+{
+    if (request == Request::Sigterm) {
+        std::raise(SIGTERM);
+        return;
+    }
+    // As the session manager's end of the session reaches the program.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(qApp, &quit);
+}
 
 class EndingUnasked : public EditorTest, public testing::WithParamInterface<Case> {};
 
@@ -45,9 +59,9 @@ std::vector<std::string> StoredTitles(const CPath& path)
 
 } // namespace
 
-// SIGTERM, as the end of the session sends it: what is typed and not saved is stored as Save stores it, the
-// question that is up returning unanswered; where it can't be stored, the program ends all the same, and the
-// log tells what was lost.
+// SIGTERM, or the session manager's end of the session: what is typed and not saved is stored as Save stores
+// it, the question that is up returning unanswered; where it can't be stored, the program ends all the same,
+// and the log tells what was lost.
 TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
 {
     const Case& given = GetParam();
@@ -68,7 +82,7 @@ TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
         if (given.askedToSave && !QApplication::activeModalWidget())
             return;
         watch.stop();
-        std::raise(SIGTERM);
+        Send(given.request);
     });
     watch.start(10);
     if (given.askedToSave)
@@ -103,7 +117,8 @@ TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
 INSTANTIATE_TEST_SUITE_P(, EndingUnasked,
                          testing::Values(Case{"Typed", false, false}, Case{"WhileAskedToSave", true, false},
                                          Case{"OnAFullDisk", false, true},
-                                         Case{"InTheTrash", false, false, true}),
+                                         Case{"InTheTrash", false, false, true},
+                                         Case{"AtTheSessionsEnd", true, false, false, Request::SessionEnd}),
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
