@@ -30,14 +30,18 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
 #include <array>
 #include <ranges>
+
+#include <unistd.h>
 
 using namespace OVServices;
 using namespace std::chrono;
@@ -153,8 +157,9 @@ protected:
         return killWorker(kind, delay, firstStep, library);
     }
     // With folders to watch, the kill comes when something other than the text of PDFs is made in them.
+    // `tracer`, the arguments of a strace that may kill the worker first, attaches once it is ready.
     std::vector<int> killWorker(const char* kind, milliseconds delay, int firstStep, const CPath& library,
-                                const std::vector<std::string>& watched = {})
+                                const std::vector<std::string>& watched = {}, const QStringList& tracer = {})
     {
         QProcess worker;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -164,26 +169,40 @@ protected:
         environment.insert("QM_KILL_STEP", QString::number(firstStep));
         environment.insert("QM_KILL_SYNC_SERVER", QString::fromStdString(syncServer));
         environment.insert("QM_KILL_TEMPORARY", temporary.path().qstring());
+        if (!tracer.isEmpty())
+            environment.insert("QM_KILL_WAIT", "1");
         worker.setProcessEnvironment(environment);
         worker.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         worker.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KillWorker.WorksUntilKilled"});
         EXPECT_TRUE(worker.waitForStarted());
         lastWorker = static_cast<pid_t>(worker.processId());
         QByteArray output;
-        if (!countsFromStart()) {
+        if (!countsFromStart() || !tracer.isEmpty()) {
             while (!output.contains("\nready\n") && worker.waitForReadyRead(60'000))
                 output += worker.readAllStandardOutput();
         }
-        if (watched.empty()) {
+        QProcess strace;
+        if (!tracer.isEmpty()) {
+            strace.start("strace", tracer + QStringList{"-p", QString::number(worker.processId())});
+            EXPECT_TRUE(QTest::qWaitFor([&] { return isTracedWhole(worker.processId()); }, 60'000));
+            worker.write("go\n");
+            worker.waitForBytesWritten();
+        }
+        if (!tracer.isEmpty()) {
+            if (!worker.waitForFinished(static_cast<int>(delay.count())))
+                worker.kill();
+        } else if (watched.empty()) {
             const Killer killer(worker.processId(), delay);
         } else {
             const Killer killer(worker.processId(), delay, watched,
                                 [](std::string_view name) { return !name.starts_with("pdf-text.cache"); });
         }
         worker.waitForFinished();
+        strace.waitForFinished();
         output += worker.readAllStandardOutput();
         EXPECT_EQ(worker.exitStatus(), QProcess::CrashExit) << output.toStdString();
 
+        lastOutput = output;
         std::vector<int> acknowledged;
         for (const QByteArray& line : output.split('\n')) {
             if (line.startsWith("ack "))
@@ -191,6 +210,18 @@ protected:
         }
         acknowledgedSteps += static_cast<int>(acknowledged.size());
         return acknowledged;
+    }
+
+    // Every thread of the process has a tracer.
+    static bool isTracedWhole(qint64 pid)
+    {
+        const QDir tasks(QString("/proc/%1/task").arg(pid));
+        const QStringList threads = tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        return !threads.isEmpty() && std::ranges::all_of(threads, [&](const QString& thread) {
+            QFile status(tasks.filePath(thread + "/status"));
+            return status.open(QIODevice::ReadOnly) &&
+                   !QString::fromLatin1(status.readAll()).contains(QRegularExpression("TracerPid:\\s+0\\n"));
+        });
     }
 
     bool isServing() { return qmscript({"documents"}).contains("Library.qmk"); }
@@ -306,6 +337,7 @@ protected:
     // The temporary folder that the workers share, as the user's programs do.
     const TemporaryFolder temporary;
     pid_t lastWorker = 0;
+    QByteArray lastOutput; // What the last worker printed.
     int acknowledgedSteps = 0;
     int storedUnanswered = 0; // The kill came after the step was done and before it was acknowledged.
     int hiddenLeftovers = 0;
@@ -572,6 +604,46 @@ TEST_F(Kills, ACopySavedInPlaceOfAnotherLeavesOneOrTheOther)
         ThrowOnError(opened->Close());
         expectNothingHiddenInDataFolder(files / "Copy.Data");
     }
+}
+
+// A kill between moving the former copy aside and the new one in, and then other copies saved under the same
+// name: the former copy stays where the kill left it, as it may be the only one, and the user is told once
+// where it is, a library that opens.
+TEST_F(Kills, AFormerCopyWhoseNameAnotherCopyTookIsKeptAndTold)
+{
+    QFile scope("/proc/sys/kernel/yama/ptrace_scope");
+    if (::geteuid() != 0 && scope.open(QIODevice::ReadOnly) && scope.readAll().trimmed() != "0")
+        GTEST_SKIP() << "strace may not attach to the worker, which isn't its child.";
+    createLibrary(library, 0);
+    ASSERT_TRUE(CDir::create(files));
+    const CPath copy = files / "Copy.qmk";
+    createLibrary(copy, 0);
+    // Between the moves the engine's files beside the former copy are deleted: the kill comes there, at the
+    // deletion's first step in one of the copies that the worker saves, found and done by strace.
+    const auto killedInCopy = [&](int copies) {
+        return QStringList{"-f", "-qq",
+                           "-o", "/dev/null",
+                           "-P", (copy.qstring() + "-wal"),
+                           "-e", "trace=unlink,unlinkat",
+                           "-e", "inject=unlink,unlinkat:signal=SIGKILL:when=" + QString::number(copies)};
+    };
+    std::vector<int> acknowledged = killWorker("copy", milliseconds(60'000), 0, library, {}, killedInCopy(1));
+    ASSERT_TRUE(acknowledged.empty());
+    ASSERT_FALSE(copy.exists());
+    const QStringList hidden = QDir(files.qstring()).entryList({".quillmark-*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(hidden.size(), 1);
+    const CPath former = files / hidden[0].toStdString() / "former";
+    ASSERT_TRUE((former / "Copy.qmk").exists() && (former / "Copy.Data").exists());
+
+    // Two more copies under that name, the kill coming in the second.
+    acknowledged = killWorker("copy", milliseconds(60'000), 1, library, {}, killedInCopy(2));
+    EXPECT_EQ(acknowledged, std::vector{1});
+    const QString output = QString::fromUtf8(lastOutput);
+    EXPECT_EQ(output.count("told "), 1) << lastOutput.toStdString();
+    const QString told = output.section("told ", 1).section('\n', 0, 0);
+    EXPECT_TRUE(told.contains("The library \"Copy.qmk\" could not be put back")) << told.toStdString();
+    EXPECT_TRUE(told.contains(former.qstring())) << told.toStdString();
+    EXPECT_EQ(integrityOf(former / "Copy.qmk"), "ok");
 }
 
 TEST_F(Kills, AnExpansionThatWasStoppedLeavesNothingHiddenOnceTheLibraryIsOpened)

@@ -46,6 +46,10 @@ protected:
         database = documents().frontDocument()->getDatabase();
         std::printf("ready\n");
         std::fflush(stdout);
+        // Until the test has what it watches the work with in place.
+        if (qEnvironmentVariableIsSet("QM_KILL_WAIT"))
+            while (std::getchar() != '\n') {
+            }
     }
 
     void attach(int step) const
@@ -99,7 +103,17 @@ protected:
             alerts.answer(copy.exists() ? L"Replace" : L"Yes");
         filePanels.answer(copy);
         ASSERT_TRUE(run("file.saveACopy", documents().frontDocument()->window()));
-        ASSERT_EQ(alerts.takeTexts().size(), asks ? 1u : 0u);
+        std::vector<std::wstring> texts = alerts.takeTexts();
+        // Where a former copy is that an earlier worker was stopped with, once its name is another's.
+        std::erase_if(texts, [](const std::wstring& text) {
+            if (text.find(L"could not be put back") == text.npos)
+                return false;
+            std::string line = Common::ToUTF8(text);
+            std::ranges::replace(line, '\n', ' ');
+            std::printf("told %s\n", line.c_str());
+            return true;
+        });
+        ASSERT_EQ(texts.size(), asks ? 1u : 0u);
     }
 
     // A batch more, and a sync of the library with the account, to its end.

@@ -101,6 +101,20 @@ bool hasArrived(const CPath& staging)
            (staging / kSent).exists() && sentTo(staging, target);
 }
 
+// Tells the user, once, where the former library is that a staging folder keeps, which no one will put back.
+void tellFormerKept(const CPath& staging)
+{
+    static std::set<CPath> told;
+    const CPath former = staging / kFormer;
+    std::wstring name;
+    for (const CPath& item : CDir(former)) {
+        if (name.empty() || item.copy_unicode_item(CPath::item_extension) == L"qmk")
+            name = item.copy_unicode_item(CPath::item_name);
+    }
+    if (!name.empty() && told.insert(staging).second)
+        PresentError(wLocalString("IDS_FORMER_LIBRARY_KEPT", name, former.wide()));
+}
+
 } // namespace
 
 StagingFolder::StagingFolder(const CPath& target)
@@ -113,11 +127,19 @@ StagingFolder::StagingFolder(const CPath& target)
     // A library half made by a program that was stopped goes, and one half moved is completed first; a former
     // library stays, as it may be the only copy, until the library that it belongs to is opened or the one
     // that replaced it is there.
-    Orvane::CP::RemoveAbandoned(target.get_item(CPath::item_parent).native(), kPrefix,
-                                [](const std::filesystem::path& staging) {
-                                    return !joinDataFolder(staging.string()) ||
-                                           (holdsFormerLibrary(staging) && !hasArrived(staging.string()));
-                                });
+    // Once another library has its place, or is about to take it, no one will put it back: the user is told
+    // where it is.
+    Orvane::CP::RemoveAbandoned(
+        target.get_item(CPath::item_parent).native(), kPrefix, [&target](const std::filesystem::path& found) {
+            const CPath staging = found.string();
+            if (!joinDataFolder(staging))
+                return true;
+            if (!holdsFormerLibrary(found) || hasArrived(staging))
+                return false;
+            if (const CPath place = targetOf(staging); !place.empty() && (place == target || place.exists()))
+                tellFormerKept(staging);
+            return true;
+        });
 }
 
 CPath StagingFolder::library(const wchar_t* name) const
