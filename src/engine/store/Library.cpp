@@ -487,6 +487,28 @@ void Library::close()
     m_listeners.clear();
 }
 
+namespace {
+
+// The damaged records named, ten at most: a disk that failed may have taken thousands.
+std::wstring damagedText(std::vector<int> numbers, const std::wstring& library)
+{
+    if (numbers.size() == 1)
+        return wLocalString("IDS_ENGINE_RECORD_DAMAGED", std::to_wstring(numbers.front()), library);
+    std::ranges::sort(numbers);
+    constexpr std::ptrdiff_t kMostNamed = 10;
+    const std::ptrdiff_t named = std::min(std::ssize(numbers), kMostNamed);
+    std::wstring list;
+    for (std::ptrdiff_t i = 0; i < named; ++i)
+        list += (i == 0 ? L"" : L", ") + std::to_wstring(numbers[i]);
+    const std::wstring count = countText(std::ssize(numbers));
+    if (named == std::ssize(numbers))
+        return wLocalString("IDS_ENGINE_RECORDS_DAMAGED", count, library, list);
+    return wLocalString("IDS_ENGINE_MORE_RECORDS_DAMAGED", count, library, list,
+                        countText(std::ssize(numbers) - named));
+}
+
+} // namespace
+
 void Library::noteDamaged(int number)
 {
     {
@@ -521,25 +543,12 @@ void Library::tellDamaged()
     }
     if (numbers.empty())
         return;
-    std::ranges::sort(numbers);
-    const std::wstring name = m_path.copy_unicode_item(CPath::item_name);
-    std::wstring text;
-    if (numbers.size() == 1) {
-        text = wLocalString("IDS_ENGINE_RECORD_DAMAGED", std::to_wstring(numbers.front()), name);
-    } else {
-        constexpr std::size_t kMostNamed = 10; // A disk that failed may have taken thousands.
-        std::wstring named;
-        for (std::size_t i = 0; i < std::min(numbers.size(), kMostNamed); ++i)
-            named += (i == 0 ? L"" : L", ") + std::to_wstring(numbers[i]);
-        if (numbers.size() > kMostNamed)
-            named += L", …";
-        text = wLocalString("IDS_ENGINE_RECORDS_DAMAGED", countText(std::ssize(numbers)), name, named);
-    }
+    const std::wstring text = damagedText(numbers, m_path.copy_unicode_item(CPath::item_name));
     // Under no status's code, which those who deal with a failure of their own withdraw.
     const auto tell = [text] { FailureReporter::shared().reportFailure(int(Status::Ok), text); };
+    // Closed on another thread, the library tells the user from the main one.
     if (QCoreApplication::instance() && QThread::currentThread() != QCoreApplication::instance()->thread())
-        QMetaObject::invokeMethod(QCoreApplication::instance(), tell,
-                                  Qt::QueuedConnection); // Closed elsewhere.
+        QMetaObject::invokeMethod(QCoreApplication::instance(), tell, Qt::QueuedConnection);
     else
         tell();
     if (m_closing)

@@ -455,6 +455,29 @@ TEST(Survival, AGroupHandsOutItsMembersLessTheDamagedOnesAndKeepsThemStored)
     EXPECT_EQ(sql.integer("SELECT record FROM group_member"), 2);
 }
 
+// A disk that failed may have taken thousands: one message names ten.
+TEST(Survival, ManyDamagedRecordsAreNamedInOneMessage)
+{
+    TestLibrary library;
+    AddNumbered(library, 14);
+    library.close();
+    Engine::Connection(library.path(), Engine::Connection::Mode::ReadWrite)
+        .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number > 1");
+    AlertScript alerts;
+    auto opened = Open(library.path());
+    SearchSpec search;
+    search.terms.emplace_back().value = L"record";
+    CBasePtr<IRecordList> found;
+    ASSERT_OK(opened->Search(search.make_xml_query(), nullptr, nullptr, found));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(testing::HasSubstr(
+                    L"13 records of the library “Library.qmk” are damaged, and are left out "
+                    L"of searches, sorting, exports and the list: records 2, 3, 4, 5, 6, 7, "
+                    L"8, 9, 10, 11 and 3 more.")));
+    ThrowOnError(opened->Close());
+}
+
 TEST(Survival, ADamagedRecordIsLeftOutAndNamedOnceAndRecoveryKeepsTheOthers)
 {
     TestLibrary library;
