@@ -128,6 +128,12 @@ void measureWindows(Bench& bench, const CPath& path)
         bar.triggerAction(QScrollBar::SliderPageStepAdd);
         paint();
     });
+    QMCustomNSTableView& terms = window->termsView();
+    bench.timeMedian("delete a term in it", keywords, 100, kRuns, [&] {
+        terms.selectRow(0);
+        QTest::keyClick(&terms, Qt::Key_Delete);
+        paint();
+    });
     window.reset();
 
     SubjectBibController controller;

@@ -4,6 +4,7 @@
 #include "engine/core/RecordView.h"
 #include "engine/query/SortOrder.h"
 #include "engine/store/Transaction.h"
+#include "foundation/text/Collator.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 
@@ -18,6 +19,9 @@ namespace {
 constexpr std::size_t kMaxGathered = 250'000;
 // Of the merged runs, entered in one statement.
 constexpr std::size_t kMergedSlice = 20'000;
+// Of one transaction, kept in a list's alphabetical order as they are made. Each moves the terms after it, so
+// more are fewer than what reading the order again costs (half a second for 350,000 terms).
+constexpr int kMaxEditsInOrder = 100;
 
 // "J. Biol. Chem.", "J.Biol.Chem." and "J Biol Chem" are one name.
 std::string journalKey(std::string_view name)
@@ -31,6 +35,13 @@ Term termIn(const Rows& row)
 {
     return {std::string(row.text(0)),
             {std::string(row.text(1)), std::string(row.text(2)), std::string(row.text(3))}};
+}
+
+// The first term that doesn't come before the text.
+std::vector<Term>::iterator alphabeticalPlace(std::vector<Term>& terms, std::string_view text)
+{
+    return std::ranges::partition_point(
+        terms, [&](const Term& term) { return Collator::Default().compare(term.text, text) < 0; });
 }
 
 } // namespace
@@ -173,8 +184,14 @@ bool TermStore::add(Transaction& transaction, const ListDefinition& list, const 
         if (IsValidTermText(term.abbreviations[i]))
             columns[i + 1] = Trim(term.abbreviations[i]);
     }
-    m_alphabetical.erase(list.row);
-    return insert(transaction, list, TermKey(columns[0]), columns);
+    if (!insert(transaction, list, TermKey(columns[0]), columns))
+        return false;
+    if (std::vector<Term>* terms = alphabeticalToChange(list.row)) {
+        terms->insert(alphabeticalPlace(*terms, columns[0]),
+                      {std::string(columns[0]),
+                       {std::string(columns[1]), std::string(columns[2]), std::string(columns[3])}});
+    }
+    return true;
 }
 
 bool TermStore::insert(Transaction& transaction, const ListDefinition& list, std::string_view key,
@@ -194,10 +211,35 @@ bool TermStore::insert(Transaction& transaction, const ListDefinition& list, std
 bool TermStore::remove(Transaction& transaction, const ListDefinition& list, std::string_view text)
 {
     join(transaction);
-    const std::string key = TermKey(Trim(text));
-    m_alphabetical.erase(list.row);
+    const std::string_view trimmed = Trim(text);
+    const std::string key = TermKey(trimmed);
     transaction.sql().run("DELETE FROM journal_name WHERE list = ? AND key = ?", list.row, key);
-    return transaction.sql().run("DELETE FROM term WHERE list = ? AND key = ?", list.row, key) > 0;
+    if (transaction.sql().run("DELETE FROM term WHERE list = ? AND key = ?", list.row, key) == 0)
+        return false;
+    if (std::vector<Term>* terms = alphabeticalToChange(list.row)) {
+        // The text may differ from the term's in letter case, which puts it elsewhere.
+        auto found = alphabeticalPlace(*terms, trimmed);
+        while (found != terms->end() && TermKey(found->text) != key &&
+               Collator::Default().compare(found->text, trimmed) == 0)
+            ++found;
+        if (found != terms->end() && TermKey(found->text) == key)
+            terms->erase(found);
+        else
+            m_alphabetical.erase(list.row);
+    }
+    return true;
+}
+
+std::vector<Term>* TermStore::alphabeticalToChange(std::int64_t row)
+{
+    const auto known = m_alphabetical.find(row);
+    if (known == m_alphabetical.end())
+        return nullptr;
+    if (++m_batch->editsInOrder > kMaxEditsInOrder) {
+        m_alphabetical.erase(known);
+        return nullptr;
+    }
+    return &known->second;
 }
 
 void TermStore::gather(Transaction& transaction, const ListDefinition& list, const RecordView& record,

@@ -69,6 +69,7 @@ private:
         std::size_t inMemory = 0;                    // Of all the lists' terms.
         std::unordered_set<std::string> journalsMet; // Their keys.
         int added = 0;
+        int editsInOrder = 0; // Of the alphabetical orders known.
     };
 
     // Call it before writing: what is remembered must not outlast a rollback.
@@ -76,6 +77,9 @@ private:
     // Of a valid term, trimmed, with its key. False when the list has it already.
     bool insert(Transaction& transaction, const ListDefinition& list, std::string_view key,
                 const std::array<std::string_view, 4>& columns);
+    // The list's alphabetical order, if it is known and few terms were added or removed yet, to be changed as
+    // a term is; otherwise it is read again when next asked for. Call it after the change is written.
+    std::vector<Term>* alphabeticalToChange(std::int64_t row);
     // Terms of the list in the order of their keys, one of each key, in one statement.
     void enter(Transaction& transaction, std::int64_t row, TermRuns::Pairs terms);
 

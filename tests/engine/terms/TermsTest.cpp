@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <numeric>
+
 using namespace Quillmark;
 using testing::ElementsAre, testing::IsEmpty;
 
@@ -163,6 +165,47 @@ TEST_F(Terms, AreEdited)
     EXPECT_NE(keywords->DeleteTerms(std::vector{0, 3}), Status::Ok);
     EXPECT_EQ(keywords->DeleteTerms(std::vector{1, 2}), Status::Ok);
     EXPECT_THAT(texts("Keywords"), ElementsAre("Alpha"));
+}
+
+// Each change made while the list is shown leaves the order that reading the list anew gives, whether the
+// change succeeds or is undone, and whatever the letter case or script of its terms.
+TEST_F(Terms, KeepTheirAlphabeticalOrderThroughEachChange)
+{
+    std::vector<Term> many;
+    for (int i = 0; i < 150; ++i)
+        many.push_back({"Term " + std::to_string(i)});
+    add("Keywords", many);
+    add("Keywords", {{"beta"}, {"Ähnlich"}, {"zeta"}, {"βήτα"}, {"alpha"}});
+    std::vector<int> first120(120);
+    std::iota(first120.begin(), first120.end(), 0);
+    const auto added = [this](std::vector<Term> terms) {
+        int count = 0;
+        return list("Keywords")->AddTerms(terms, count);
+    };
+    const struct {
+        const char* change;
+        std::function<Status()> make;
+        Status status;
+    } cases[] = {
+        {"add one", [&] { return added({{"alphabet"}}); }, Status::Ok},
+        {"add some", [&] { return added({{"aardvark"}, {"Zulu"}, {"Ärger"}, {"ALPHA"}}); }, Status::Ok},
+        {"change the case", [&] { return list("Keywords")->ReplaceTerm("beta", {"Beta"}); }, Status::Ok},
+        {"rename", [&] { return list("Keywords")->ReplaceTerm("zeta", {"Eta"}); }, Status::Ok},
+        {"rename, named in another case",
+         [&] { return list("Keywords")->ReplaceTerm("ALPHABET", {"Alphabetical"}); }, Status::Ok},
+        {"rename to a term there", [&] { return list("Keywords")->ReplaceTerm("Eta", {"term 7"}); },
+         Status::TermAlreadyExists},
+        {"delete some", [&] { return list("Keywords")->DeleteTerms(std::vector{0, 2, 5}); }, Status::Ok},
+        {"delete many", [&] { return list("Keywords")->DeleteTerms(first120); }, Status::Ok},
+    };
+    for (const auto& [change, make, status] : cases) {
+        (void)texts("Keywords"); // As the term list window shows them.
+        EXPECT_EQ(make(), status) << change;
+        const std::vector<std::string> shown = texts("Keywords");
+        library.reopen();
+        EXPECT_EQ(shown, texts("Keywords")) << change;
+    }
+    EXPECT_EQ(texts("Keywords").size(), 155 + 4 - 3 - 120);
 }
 
 TEST_F(Terms, ListsAreMadeLinkedFilledAndDeleted)
