@@ -1,5 +1,6 @@
 #include "engine/format/EntryWriter.h"
 
+#include "foundation/text/TextCase.h"
 #include "foundation/text/Words.h"
 
 using Orvane::PunctuationLanguage;
@@ -254,12 +255,17 @@ bool EntryWriter::keepsCommaAfter(std::size_t tailIndex)
 
 bool EntryWriter::endsSentence(std::size_t tailIndex) const
 {
-    // "lakes." but neither "U.S." nor "et al."
+    // "lakes." but neither "U.S." nor "et al.", nor the abbreviations of three letters or more that end
+    // titles.
     constexpr std::size_t kShortestWord = 3;
+    constexpr std::wstring_view kAbbreviations[] = {L"etc", L"inc",  L"ltd", L"corp", L"bros", L"dept",
+                                                    L"vol", L"vols", L"eds", L"univ", L"assn"};
+    std::wstring word;
     std::size_t distance = 2;
-    while (Orvane::IsLetter(characterBefore(tailIndex, distance)))
-        ++distance;
-    return distance - 2 >= kShortestWord && characterBefore(tailIndex, distance) != L'.';
+    for (wchar_t letter; Orvane::IsLetter(letter = characterBefore(tailIndex, distance)); ++distance)
+        word.insert(word.begin(), Orvane::ToLower(letter));
+    return word.size() >= kShortestWord && characterBefore(tailIndex, distance) != L'.' &&
+           std::ranges::find(kAbbreviations, word) == std::end(kAbbreviations);
 }
 
 void EntryWriter::eraseBefore(std::size_t tailIndex)

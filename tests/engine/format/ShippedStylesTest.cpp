@@ -96,8 +96,10 @@ std::vector<QMRecord> guideCases()
               {Field::Url, L"https://l.example/"},
               {Field::AccessDate, L"2024/03/15"}}),
     };
-    // A title that ends in a question, and one with a full stop of its own, as PubMed gives every title.
-    for (const wchar_t* title : {L"Do lakes freeze earlier?", L"Ice on lakes.", L"Lakes of the U.S."}) {
+    // A title that ends in a question, and one with a full stop of its own, as PubMed gives every title; and
+    // two that end in abbreviations.
+    for (const wchar_t* title :
+         {L"Do lakes freeze earlier?", L"Ice on lakes.", L"Lakes of the U.S.", L"Lakes, rivers, etc."}) {
         records.push_back(make(RefType::JournalArticle, title,
                                {year, {Field::SecondaryTitle, L"Lake Science"}, {Field::Pages, L"10-19"}}));
     }
