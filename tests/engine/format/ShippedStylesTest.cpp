@@ -168,8 +168,9 @@ void expectTexts(const std::string& texts, const std::string& file)
 {
     if (texts == CFileUtils::read(EXPECTED_TEXTS "/" + file))
         return;
+    // Named by the whole path: "earlier/GuideCases.txt" and "GuideCases.txt" may differ at once.
     const std::string actual =
-        std::filesystem::current_path() / (std::filesystem::path(file).filename().string() + ".actual");
+        std::filesystem::current_path() / (Common::ReplaceAll(file, "/", "-") + ".actual");
     ADD_FAILURE() << file << " differs from what is printed, which is in " << actual;
     EXPECT_TRUE(CFileUtils::write(actual, texts));
 }
