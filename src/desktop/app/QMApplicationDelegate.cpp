@@ -195,8 +195,10 @@ void QMApplicationDelegate::applicationWillTerminate()
     if (phase == Phase::NotLaunched || phase == Phase::Terminated)
         return;
     m_splash->CloseSplash();
-    if (m_unattendedAlerts)
+    if (m_unattendedAlerts) {
         m_documents->storeUnsavedWork();
+        forEachFeature(&Feature::storeUnsavedWork);
+    }
     m_documents->closeAllDocuments();
     for (auto feature = m_features.rbegin(); feature != m_features.rend(); ++feature)
         RunReportingFailures([&] { (*feature)->willQuit(); });

@@ -30,6 +30,12 @@ void FilterEditorFeature::initialize()
     }
 }
 
+void FilterEditorFeature::storeUnsavedWork()
+{
+    for (auto* window : windows())
+        window->storeUnasked();
+}
+
 bool FilterEditorFeature::canQuit()
 {
     return std::ranges::all_of(windows(), &QMFilterEditorController::askToSaveChanges);

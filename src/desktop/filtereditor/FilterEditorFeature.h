@@ -17,6 +17,7 @@ public:
     ~FilterEditorFeature() override;
 
     void initialize() override;
+    void storeUnsavedWork() override;
     bool canQuit() override;
     void willQuit() override;
 

@@ -35,6 +35,12 @@ void StyleEditorFeature::initialize()
     });
 }
 
+void StyleEditorFeature::storeUnsavedWork()
+{
+    for (auto* window : windows())
+        window->storeUnasked();
+}
+
 bool StyleEditorFeature::canQuit()
 {
     return std::ranges::all_of(windows(), &QMStyleEditorController::askToSaveChanges);

@@ -16,6 +16,7 @@ public:
     ~StyleEditorFeature() override;
 
     void initialize() override;
+    void storeUnsavedWork() override;
     bool canQuit() override;
     void willQuit() override;
 

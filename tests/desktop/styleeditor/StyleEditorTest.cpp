@@ -27,6 +27,10 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <csignal>
+#include <iostream>
+#include <sstream>
+
 using testing::HasSubstr;
 using testing::Not;
 
@@ -204,6 +208,32 @@ TEST_F(StyleEditor, ValuesAndTheEditedMarkFollowPagesSavesAndReverts)
     EXPECT_FALSE(window.isWindowModified());
     EXPECT_EQ(stored("Mine").bibliography.titleCapitalization, Orvane::TitleCapitalization::Sentence);
     closeAndForget(window);
+}
+
+// SIGTERM, as the end of the session sends it, saves a style's changes as Save does, and gives up those of a
+// new style, which a name would have to be asked for, telling the log so.
+TEST_F(StyleEditor, SigtermSavesTheChangesOfAStyleThatHasAFile)
+{
+    launch();
+    QMStyleEditorController& first = edit("APA 6th");
+    nameInSaveAs("Mine");
+    EXPECT_TRUE(run("file.saveAs", &first));
+    closeAndForget(first);
+    type(control<QLineEdit>(edit("Mine"), "Category:"), "Ecology");
+    editors().newDocument(ContentKind::Style);
+    type(control<QLineEdit>(*editors().windows().back(), "Category:"), "Unnamed");
+
+    const CPath mine = styles().pathOf("Mine");
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QApplication::exec();
+    std::ostringstream log;
+    std::streambuf* const logged = std::cerr.rdbuf(log.rdbuf());
+    end();
+    std::cerr.rdbuf(logged);
+    Orvane::BibStyleRec saved;
+    ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(mine, saved));
+    EXPECT_EQ(saved.info.category, L"Ecology");
+    EXPECT_THAT(log.str(), HasSubstr("could not be saved as Quillmark ended, and are lost"));
 }
 
 // A page's setting reaches the formatter: each row changes one control, saves, and formats the samples.

@@ -4,6 +4,7 @@
 #include "desktop/filtereditor/window/EditorPages.h"
 #include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/documents/SaveChangesAlert.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "sharedkit/QMHelpContext.h"
@@ -142,6 +143,16 @@ void QMFilterEditorController::updateTitle()
 {
     setWindowTitle(m_filterEditorDoc->displayName().replace("[*]", "[*][*]") + "[*]");
     setWindowModified(m_filterEditorDoc->isDocumentEdited());
+}
+
+void QMFilterEditorController::storeUnasked()
+{
+    if (!m_filterEditorDoc->isDocumentEdited())
+        return;
+    // One that Save would ask a name for can't be saved.
+    const bool named = !m_filterEditorDoc->path().empty() && !m_filterEditorDoc->IsBuiltInFilter();
+    if (!named || m_filterEditorDoc->saveDocument(this) != FilterEditorDocument::SaveResult::Saved)
+        PresentError(wLocalString("IDS_CHANGES_LOST_AT_END", m_filterEditorDoc->displayName()), this);
 }
 
 bool QMFilterEditorController::askToSaveChanges()

@@ -31,6 +31,9 @@ public:
     // library's children), handle commands on CommandTarget::of(&library), and hand over panes.
     virtual void attach(ILibraryWindow&) {}
 
+    // The program ends without anyone to ask, as at the end of the session: store what the feature's windows
+    // hold unsaved as their Save would, where that asks for nothing, such as a new file's name.
+    virtual void storeUnsavedWork() {}
     // May ask the user; false cancels the quit. Change nothing, since a later feature can still refuse.
     virtual bool canQuit() { return true; }
     // The libraries have closed; the engine is still there.

@@ -6,6 +6,7 @@
 #include "desktop/shell/documents/SaveChangesAlert.h"
 #include "desktop/styleeditor/pages/StylePage.h"
 #include "desktop/styleeditor/window/StyleEditorTree.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "sharedkit/QMHelpContext.h"
@@ -224,6 +225,16 @@ void QMStyleEditorController::updateTitle()
 {
     setWindowTitle(m_styleEditorDoc->displayName().replace("[*]", "[*][*]") + "[*]");
     setWindowModified(m_styleEditorDoc->isDocumentEdited());
+}
+
+void QMStyleEditorController::storeUnasked()
+{
+    if (!m_styleEditorDoc->isDocumentEdited())
+        return;
+    // One that Save would ask a name for can't be saved.
+    const bool named = !m_styleEditorDoc->path().empty() && !m_styleEditorDoc->IsBuiltInStyle();
+    if (!named || m_styleEditorDoc->saveDocument(this) != StyleEditorDocument::SaveResult::Saved)
+        PresentError(wLocalString("IDS_CHANGES_LOST_AT_END", m_styleEditorDoc->displayName()), this);
 }
 
 bool QMStyleEditorController::askToSaveChanges()

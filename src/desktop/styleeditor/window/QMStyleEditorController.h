@@ -32,6 +32,8 @@ public:
     // The context-help key of the page shown.
     QString secretIdentity() const;
     // False when the user cancels, or saving fails.
+    // Saves the changes as Save does, where that asks for nothing; tells what is lost otherwise.
+    void storeUnasked();
     bool askToSaveChanges();
     // Formats the samples at once, as the window does shortly after an edit.
     void refreshPreview();
