@@ -30,6 +30,32 @@ void SyncTracker::changed(Transaction& transaction, const SyncItem& item, unsign
         timeIf(SyncAction::ReadStatus), timeIf(SyncAction::Rating), timeIf(SyncAction::Trash));
 }
 
+void SyncTracker::referencesChanged(Transaction& transaction,
+                                    std::span<const std::array<std::int64_t, 2>> changes) const
+{
+    if (changes.empty())
+        return;
+    requireMember(transaction);
+    if (m_batchMode) {
+        for (const auto& [number, actions] : changes)
+            changed(transaction, {SyncItemType::Reference, int(number)}, unsigned(actions));
+        return;
+    }
+    // One statement for all of them: a row at a time, as changed writes each.
+    transaction.sql().run(
+        "INSERT INTO sync_item (record, kind, name, actions, changed_at, groups_at, read_status_at, "
+        "rating_at, trash_at)"
+        " SELECT first, ?1, '', second, iif(second != 0, ?2, 0), iif(second & ?3, ?2, 0),"
+        " iif(second & ?4, ?2, 0), iif(second & ?5, ?2, 0), iif(second & ?6, ?2, 0) FROM number_pairs(?7)"
+        " WHERE true ON CONFLICT DO UPDATE SET actions = actions | excluded.actions,"
+        " revision = revision + (excluded.actions != 0), changed_at = max(changed_at, excluded.changed_at),"
+        " groups_at = max(groups_at, excluded.groups_at),"
+        " read_status_at = max(read_status_at, excluded.read_status_at),"
+        " rating_at = max(rating_at, excluded.rating_at), trash_at = max(trash_at, excluded.trash_at)",
+        SyncItemType::Reference, transaction.nowMilliseconds(), SyncAction::Groups, SyncAction::ReadStatus,
+        SyncAction::Rating, SyncAction::Trash, NumberPairs{changes});
+}
+
 void SyncTracker::deleted(Transaction& transaction, const SyncItem& item) const
 {
     requireMember(transaction);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include <array>
 #include <atomic>
+#include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace Engine {
 
@@ -28,6 +32,9 @@ struct SyncItem {
     std::string name; // A group's or a set's id; a file's FileLink::identity.
 };
 
+// References, each with the actions that changed it, as SyncTracker::referencesChanged notes them.
+using ReferenceChanges = std::vector<std::array<std::int64_t, 2>>;
+
 // Notes, in the transaction that makes a change, what sync will have to send. An item's GUID and update
 // number come from the server; deleting an item that has them leaves a tombstone.
 class SyncTracker {
@@ -38,6 +45,9 @@ public:
 
     // Of a new item too.
     void changed(Transaction& transaction, const SyncItem& item, unsigned actions) const;
+    // Of many references at once, as many calls of changed would: each a record's number and its actions.
+    void referencesChanged(Transaction& transaction,
+                           std::span<const std::array<std::int64_t, 2>> changes) const;
     void deleted(Transaction& transaction, const SyncItem& item) const;
     // With its figure and files, which the server deletes with it.
     void referenceDeleted(Transaction& transaction, int number) const;

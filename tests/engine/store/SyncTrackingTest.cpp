@@ -97,3 +97,47 @@ TEST_F(SyncTracking, AFileWrittenAnewIsSentAgain)
     ASSERT_OK(FilesOf(*library)->FileChanged(other.number, link));
     EXPECT_THAT(takeChanges(), IsEmpty());
 }
+
+// Records that the server knows, one not yet sent, one without a row, one noted twice, and a time beyond now.
+TEST_F(SyncTracking, ManyReferencesAreNotedInOneStatementAsOneAtATime)
+{
+    library.add({{Field::Title, L"Not sent"}});
+    library.add({{Field::Title, L"Without a row"}});
+    write("DELETE FROM sync_item WHERE kind = 1 AND record = 3");
+    write("UPDATE sync_item SET rating_at = 9000000000000000, revision = 4 WHERE kind = 1 AND record = 1");
+    const ReferenceChanges changes = {{1, SyncAction::Trash},
+                                      {2, SyncAction::Groups | SyncAction::ReadStatus},
+                                      {3, SyncAction::Rating},
+                                      {1, SyncAction::Content | SyncAction::Rating},
+                                      {3, 0}};
+    const auto noted = [&](bool batch, bool together) {
+        Library& file = Library::Of(*library);
+        file.sync().setBatchMode(batch);
+        Transaction transaction(file);
+        if (together) {
+            file.sync().referencesChanged(transaction, changes);
+        } else {
+            for (const auto& [number, actions] : changes)
+                file.sync().changed(transaction, {SyncItemType::Reference, int(number)}, unsigned(actions));
+        }
+        file.sync().setBatchMode(false);
+        std::vector<std::string> rows;
+        for (Rows row = transaction.sql().query("SELECT record || ' ' || ifnull(guid, '-') || ' ' || usn || "
+                                                "' ' || actions || ' ' || revision"
+                                                " || ' ' || iif(changed_at = ?1, 'now', changed_at) || ' ' "
+                                                "|| iif(groups_at = ?1, 'now', groups_at)"
+                                                " || ' ' || iif(read_status_at = ?1, 'now', read_status_at)"
+                                                " || ' ' || iif(rating_at = ?1, 'now', rating_at) || ' ' || "
+                                                "iif(trash_at = ?1, 'now', trash_at)"
+                                                " FROM sync_item WHERE kind = 1 ORDER BY record",
+                                                transaction.nowMilliseconds());
+             row.next();)
+            rows.emplace_back(row.text(0));
+        return rows; // And nothing of it is kept.
+    };
+    const auto oneAtATime = noted(false, false);
+    EXPECT_THAT(oneAtATime, ElementsAre("1 guid1 7 97 6 now 0 0 9000000000000000 now",
+                                        "2 - 0 19 1 now now now 0 0", "3 - 0 32 0 now 0 0 now 0"));
+    EXPECT_EQ(noted(false, true), oneAtATime);
+    EXPECT_EQ(noted(true, true), noted(true, false));
+}

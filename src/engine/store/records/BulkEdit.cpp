@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
+#include "engine/store/SyncTracker.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/files/FileUse.h"
 #include "engine/store/files/LinkEditor.h"
@@ -53,12 +54,21 @@ void EditRecords(const IRecordList& records, IProgress* progress,
     std::ranges::sort(ids); // Neighbours share pages.
     Library& library = Library::Holding(ids.front());
     Transaction transaction(library);
+    ReferenceChanges changes;
+    const auto noteForSync = [&] {
+        library.sync().referencesChanged(transaction, changes);
+        changes.clear();
+    };
     for (ProgressScope steps(progress, ids.size(), "IDS_ENGINE_CHANGING"); const RecordId& id : ids) {
         steps.step();
         Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
-        library.records().edit(transaction, id.number, terms,
-                               [&](RecordDraft& record) { change(transaction, id.number, record); });
+        library.records().edit(
+            transaction, id.number, terms,
+            [&](RecordDraft& record) { change(transaction, id.number, record); }, &changes);
+        if (changes.size() == RecordStore::kRecordsPerStatement)
+            noteForSync();
     }
+    noteForSync();
     transaction.commit();
 }
 

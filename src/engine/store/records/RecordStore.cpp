@@ -187,7 +187,7 @@ void RecordStore::insertAsItIs(Transaction& transaction, const RecordView& recor
 }
 
 bool RecordStore::edit(Transaction& transaction, int number, TermUpdate terms,
-                       const std::function<void(RecordDraft&)>& change)
+                       const std::function<void(RecordDraft&)>& change, ReferenceChanges* gathered)
 {
     const std::string oldBytes = bytesOf(number);
     const RecordView before(number, oldBytes);
@@ -205,7 +205,10 @@ bool RecordStore::edit(Transaction& transaction, int number, TermUpdate terms,
 
     const std::string bytes = record.pack();
     transaction.sql().run("UPDATE record_body SET body = ? WHERE number = ?", Blob{bytes}, number);
-    m_library.sync().changed(transaction, {SyncItemType::Reference, number}, actions);
+    if (gathered)
+        gathered->push_back({number, actions});
+    else
+        m_library.sync().changed(transaction, {SyncItemType::Reference, number}, actions);
     transaction.changes().changed.push_back(m_library.idOf(number, placeOf(number)));
     onSaved(transaction, before, RecordView(number, bytes), terms);
     return true;
@@ -225,12 +228,18 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
 {
     ProgressScope steps(progress, numbers.size(),
                         to == Place::Trash ? "IDS_ENGINE_TRASHING" : "IDS_ENGINE_RESTORING");
-    std::vector<int> inOrder(numbers.begin(), numbers.end());
-    std::ranges::sort(inOrder); // Neighbours share pages.
-    for (const int number : inOrder) {
-        steps.step();
-        transaction.sql().run("UPDATE record SET trashed = ? WHERE number = ?", to == Place::Trash, number);
-        m_library.sync().changed(transaction, {SyncItemType::Reference, number}, SyncAction::Trash);
+    ReferenceChanges changes;
+    for (const int number : numbers)
+        changes.push_back({number, SyncAction::Trash});
+    std::ranges::sort(changes); // Neighbours share pages.
+    for (std::size_t start = 0; start < changes.size(); start += kRecordsPerStatement) {
+        const auto slice =
+            std::span(changes).subspan(start, std::min(kRecordsPerStatement, changes.size() - start));
+        steps.step(slice.size());
+        transaction.sql().run(
+            "UPDATE record SET trashed = ? WHERE number IN (SELECT first FROM number_pairs(?))",
+            to == Place::Trash, NumberPairs{slice});
+        m_library.sync().referencesChanged(transaction, slice);
     }
     std::vector<RecordId> left;
     for (const int number : numbers) {

@@ -2,6 +2,7 @@
 
 #include "engine/core/RecordDraft.h"
 #include "engine/store/Library.h"
+#include "engine/store/SyncTracker.h"
 
 namespace Engine {
 
@@ -33,9 +34,13 @@ public:
     // For recovery: the record keeps its number and its dates.
     void insertAsItIs(Transaction& transaction, const RecordView& record, Place place, TermUpdate terms);
     // Lets `change` work on the record; false, with nothing written, when it changed nothing. The dates are
-    // not the caller's to change, and marking a record read or rating it is no update.
+    // not the caller's to change, and marking a record read or rating it is no update. With `gathered`, what
+    // sync is to note goes there, for the caller to note with others (SyncTracker::referencesChanged).
     bool edit(Transaction& transaction, int number, TermUpdate terms,
-              const std::function<void(RecordDraft&)>& change);
+              const std::function<void(RecordDraft&)>& change, ReferenceChanges* gathered = nullptr);
+    // How many records a change of many writes in one statement, between steps of its progress.
+    static constexpr std::size_t kRecordsPerStatement = 1 << 12;
+
     // Both take the records out of all groups.
     void move(Transaction& transaction, std::span<const int> numbers, Place to,
               OVServices::IProgress* progress);

@@ -108,6 +108,12 @@ void Rows::bind(int index, const TextPairs& pairs)
     check(BindTextPairs(m_statement, index, pairs));
 }
 
+void Rows::bind(int index, const NumberPairs& pairs)
+{
+    Require(m_bindsInPlace, Status::Failed);
+    check(BindNumberPairs(m_statement, index, pairs));
+}
+
 Connection::Connection(const CPath& file, Mode mode)
 {
     // Counting its memory makes SQLite take one lock for the whole process at each allocation.
@@ -123,7 +129,7 @@ Connection::Connection(const CPath& file, Mode mode)
         sqlite3_open_v2(address.c_str(), &m_handle,
                         access | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE, nullptr);
     if (code == SQLITE_OK)
-        code = AddTextPairsTable(m_handle);
+        code = AddPairsTables(m_handle);
     if (code != SQLITE_OK) {
         sqlite3_close(m_handle);
         check(code);

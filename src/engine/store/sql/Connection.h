@@ -48,6 +48,7 @@ private:
     void bind(int index, Blob blob);
     // Only for a run.
     void bind(int index, const TextPairs& pairs);
+    void bind(int index, const NumberPairs& pairs);
     template <class Enum>
         requires std::is_enum_v<Enum>
     void bind(int index, Enum value)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <span>
 #include <string_view>
 
@@ -16,9 +17,15 @@ struct TextPairs {
     std::span<const std::array<std::string_view, 2>> rows;
 };
 
-// Makes text_pairs known to the connection. Answers SQLite's result.
-int AddTextPairsTable(sqlite3* connection);
-// Answers SQLite's result. The pairs must stay until the statement has been reset.
+// The same for pairs of numbers, as `number_pairs(?)`, such as records and what changed in each.
+struct NumberPairs {
+    std::span<const std::array<std::int64_t, 2>> rows;
+};
+
+// Makes text_pairs and number_pairs known to the connection. Answers SQLite's result.
+int AddPairsTables(sqlite3* connection);
+// Answer SQLite's result. The pairs must stay until the statement has been reset.
 int BindTextPairs(sqlite3_stmt* statement, int index, const TextPairs& pairs);
+int BindNumberPairs(sqlite3_stmt* statement, int index, const NumberPairs& pairs);
 
 } // namespace Engine
