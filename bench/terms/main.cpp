@@ -113,16 +113,18 @@ void measureWindows(Bench& bench, const CPath& path)
         ThrowOnError(authors->AddTermsFromRecords(*all, authors->GetLinkedFields(), nullptr, added));
     });
 
-    const int keywords = lists->GetListForField(Field::Keywords)->GetTermCount();
     std::unique_ptr<QMTermListDialogController> window;
     paint();
-    bench.time("open the term list window with its keywords", keywords, 300, [&] {
+    // As the first time in a session, the window reads the list in alphabetical order.
+    const double opening = MillisecondsOf([&] {
         window = std::make_unique<QMTermListDialogController>();
         window->loadPopups();
         window->initDialog(2, nullptr, QMTermListDialogController::TermsTab, &library);
         window->show();
         paint();
     });
+    const int keywords = lists->GetListForField(Field::Keywords)->GetTermCount();
+    bench.report("open the term list window with its keywords", keywords, opening, 300, "ms");
     QScrollBar& bar = *window->termsView().verticalScrollBar();
     bench.timeMedian("scroll its terms a page", keywords, 16, kRuns, [&] {
         bar.triggerAction(QScrollBar::SliderPageStepAdd);

@@ -8,6 +8,9 @@
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 
+#include <future>
+#include <thread>
+
 using Common::Trim;
 using Quillmark::Term;
 
@@ -35,6 +38,30 @@ Term termIn(const Rows& row)
 {
     return {std::string(row.text(0)),
             {std::string(row.text(1)), std::string(row.text(2)), std::string(row.text(3))}};
+}
+
+// Their keys take most of the time that reading a list in alphabetical order takes (a second for 350,000
+// terms on one thread), so a long list has them made on several.
+std::vector<std::string> sortKeysOf(std::span<const Term> terms)
+{
+    constexpr std::size_t kTermsWorthAThread = 32'768;
+    constexpr std::size_t kMostThreads = 8; // As many as a scan takes.
+    std::vector<std::string> keys(terms.size());
+    const auto make = [&](std::size_t begin, std::size_t end) {
+        for (std::size_t i = begin; i < end; ++i)
+            keys[i] = Collator::Default().sortKey(Common::UTF8ToWide(terms[i].text));
+    };
+    const std::size_t threads = std::clamp<std::size_t>(
+        std::min<std::size_t>(terms.size() / kTermsWorthAThread, std::thread::hardware_concurrency()), 1,
+        kMostThreads);
+    const std::size_t slice = (terms.size() + threads - 1) / threads;
+    std::vector<std::future<void>> helpers;
+    for (std::size_t begin = slice; begin < terms.size(); begin += slice)
+        helpers.push_back(std::async(std::launch::async, make, begin, std::min(begin + slice, terms.size())));
+    make(0, std::min(slice, terms.size()));
+    for (std::future<void>& helper : helpers)
+        helper.get();
+    return keys;
 }
 
 // The first term that doesn't come before the text.
@@ -160,13 +187,11 @@ const std::vector<Term>& TermStore::alphabetical(const ListDefinition& list)
     if (const auto known = m_alphabetical.find(list.row); known != m_alphabetical.end())
         return known->second;
     std::vector<Term> terms;
-    std::vector<std::string> keys;
     for (Rows rows = m_library.sql().query(
              "SELECT text, abbreviation1, abbreviation2, abbreviation3 FROM term WHERE list = ?", list.row);
-         rows.next();) {
+         rows.next();)
         terms.push_back(termIn(rows));
-        keys.push_back(Collator::Default().sortKey(Common::UTF8ToWide(terms.back().text)));
-    }
+    const std::vector<std::string> keys = sortKeysOf(terms);
     std::vector<Term> sorted;
     sorted.reserve(terms.size());
     for (const std::uint32_t position : OrderOf(keys))

@@ -1,3 +1,4 @@
+#include "foundation/text/Collator.h"
 #include "foundation/text/ServiceText.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
@@ -206,6 +207,24 @@ TEST_F(Terms, KeepTheirAlphabeticalOrderThroughEachChange)
         EXPECT_EQ(shown, texts("Keywords")) << change;
     }
     EXPECT_EQ(texts("Keywords").size(), 155 + 4 - 3 - 120);
+}
+
+// A list long enough to have its order's keys made on several threads.
+TEST_F(Terms, OfALongListAreInAlphabeticalOrder)
+{
+    constexpr int kCount = 70'000;
+    std::vector<Term> terms;
+    for (int i = 0; i < kCount; ++i)
+        terms.push_back({std::string(i % 3 == 0   ? "É"
+                                     : i % 3 == 1 ? "e"
+                                                  : "f") +
+                         std::to_string(i * 7919 % kCount)});
+    EXPECT_EQ(add("Keywords", terms), kCount);
+    const std::vector<std::string> shown = texts("Keywords");
+    ASSERT_EQ(shown.size(), std::size_t{kCount});
+    EXPECT_TRUE(std::ranges::is_sorted(shown, [](const std::string& a, const std::string& b) {
+        return Collator::Default().compare(a, b) < 0;
+    }));
 }
 
 TEST_F(Terms, ListsAreMadeLinkedFilledAndDeleted)
