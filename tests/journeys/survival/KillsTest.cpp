@@ -115,9 +115,18 @@ protected:
 
     milliseconds randomDelay(int longest) { return milliseconds(random() % longest); }
 
-    // Every other kill counts its delay from the start, so that some come while the program starts, and the
-    // others from when it is ready for work, so that some work is done however slow the machine.
-    bool countsFromStart() { return ++rounds % 2 == 1; }
+    // What a kill's delay counts from. Every other kill counts from the start, so that some come while the
+    // program starts, and the others from when it is ready for work. However slow the machine, some work is
+    // done: once the kills that the plan asks for have come without a step acknowledged, the next counts from
+    // the program's first acknowledged step.
+    enum class CountsFrom { Start, Ready, FirstStep };
+    CountsFrom countsFrom()
+    {
+        ++rounds;
+        if (rounds >= plan.kills && acknowledgedSteps == 0)
+            return CountsFrom::FirstStep;
+        return rounds % 2 == 1 ? CountsFrom::Start : CountsFrom::Ready;
+    }
 
     // The real desktop application with the library, given a step to run through scripting until the
     // application is killed. The step answers whether the application acknowledged it; the acknowledged
@@ -131,18 +140,22 @@ protected:
         application.start();
         ASSERT_TRUE(application.waitForStarted());
         {
+            const CountsFrom from = countsFrom();
             std::optional<Killer> killer;
-            if (countsFromStart())
-                killer.emplace(application.processId(), delay);
+            const auto start = [&] { killer.emplace(application.processId(), delay); };
+            if (from == CountsFrom::Start)
+                start();
             while (!(killer && killer->hasKilled()) && !isServing())
                 std::this_thread::sleep_for(10ms);
-            if (!killer)
-                killer.emplace(application.processId(), delay);
-            while (!killer->hasKilled()) {
+            if (from == CountsFrom::Ready)
+                start();
+            while (!(killer && killer->hasKilled())) {
                 if (work(step)) {
                     ++step, ++acknowledgedSteps;
+                    if (!killer)
+                        start();
                 } else {
-                    ASSERT_TRUE(killer->hasKilled()) << "Step " << step << " failed: " << lastError;
+                    ASSERT_TRUE(killer && killer->hasKilled()) << "Step " << step << " failed: " << lastError;
                 }
             }
         }
@@ -176,11 +189,17 @@ protected:
         worker.start(QCoreApplication::applicationFilePath(), {"--gtest_filter=KillWorker.WorksUntilKilled"});
         EXPECT_TRUE(worker.waitForStarted());
         lastWorker = static_cast<pid_t>(worker.processId());
+        // A traced worker waits for its tracer, which kills it; it is counted from when it is ready.
+        const CountsFrom from = tracer.isEmpty() ? countsFrom() : CountsFrom::Ready;
         QByteArray output;
-        if (!countsFromStart() || !tracer.isEmpty()) {
-            while (!output.contains("\nready\n") && worker.waitForReadyRead(60'000))
+        const auto readUntil = [&](const char* line) {
+            while (!output.contains(line) && worker.waitForReadyRead(60'000))
                 output += worker.readAllStandardOutput();
-        }
+        };
+        if (from == CountsFrom::Ready)
+            readUntil("\nready\n");
+        else if (from == CountsFrom::FirstStep)
+            readUntil("\nack ");
         QProcess strace;
         if (!tracer.isEmpty()) {
             strace.start("strace", tracer + QStringList{"-p", QString::number(worker.processId())});
@@ -670,10 +689,7 @@ TEST_F(Kills, AnExpansionThatWasStoppedLeavesNothingHiddenOnceTheLibraryIsOpened
     }
     const AlertScript alerts;
     for (int kill = 0, step = 0; kill < plan.kills; ++kill) {
-        // However slow the machine, the last kill comes after some work has been done.
-        const milliseconds delay =
-            kill + 1 == plan.kills && acknowledgedSteps == 0 ? milliseconds(60'000) : randomDelay(5000);
-        const std::vector<int> acknowledged = killWorker("expand", delay, step);
+        const std::vector<int> acknowledged = killWorker("expand", randomDelay(5000), step);
         step = (acknowledged.empty() ? step : acknowledged.back() + 1) + 1;
         reopen();
         checkFolder();
