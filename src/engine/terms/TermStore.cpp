@@ -22,9 +22,10 @@ namespace {
 constexpr std::size_t kMaxGathered = 250'000;
 // Of the merged runs, entered in one statement.
 constexpr std::size_t kMergedSlice = 20'000;
-// Of one transaction, kept in a list's alphabetical order as they are made. Each moves the terms after it, so
-// more are fewer than what reading the order again costs (half a second for 350,000 terms).
-constexpr int kMaxEditsInOrder = 100;
+// Of one transaction, the changes of terms that are put into a list's alphabetical order as they are made.
+// Each moves the terms after it (a millisecond or two of 350,000), so that a longer change, as an import of
+// terms into a list whose window is open, has the order read again once it is asked for.
+constexpr int kMaxEditsInOrder = 16;
 
 // "J. Biol. Chem.", "J.Biol.Chem." and "J Biol Chem" are one name.
 std::string journalKey(std::string_view name)
