@@ -21,9 +21,9 @@ public:
     FilterEditorDocument& document() const { return *m_filterEditorDoc; }
     EditorPage* currentPanel() const { return m_currentPanel; }
     QTreeWidget& pageTree() const { return *m_filterEditOutlineView; }
-    // False when the user cancels, or saving fails.
     // Saves the changes as Save does, where that asks for nothing; tells what is lost otherwise.
     void storeUnasked();
+    // False when the user cancels, or saving fails.
     bool askToSaveChanges();
 
 protected:

@@ -31,9 +31,9 @@ public:
     void showPanel(int number);
     // The context-help key of the page shown.
     QString secretIdentity() const;
-    // False when the user cancels, or saving fails.
     // Saves the changes as Save does, where that asks for nothing; tells what is lost otherwise.
     void storeUnasked();
+    // False when the user cancels, or saving fails.
     bool askToSaveChanges();
     // Formats the samples at once, as the window does shortly after an edit.
     void refreshPreview();
