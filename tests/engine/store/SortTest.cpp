@@ -117,6 +117,31 @@ TEST(Sort, ALongListOfRecordsWithEqualKeysKeepsTheirOrder)
     EXPECT_EQ(IdsOf(*sorted(*ListOf(list), sortXml({{Field::Title}}))), expected);
 }
 
+TEST(Sort, ManyRecordsAlikeBeyondTheStartOfTheirKeysAreOrderedByTheWholeKeys)
+{
+    // More than are ordered at a time, in five runs of titles alike at their start, each title twice.
+    TestLibrary library;
+    std::vector<QMRecord> records;
+    for (int i = 0; i < 40'000; ++i) {
+        const std::wstring title = std::wstring(1, wchar_t(L'k' + i % 5)) + L" " +
+                                   Common::UTF8ToWide(kLongTitle) + L" " +
+                                   std::to_wstring(100'000 + i * 7'919 % 20'000);
+        records.push_back(MakeRecord({{Field::Title, title}}));
+    }
+    std::vector<RecordId> list = IdsOf(*library.addAll(records));
+    std::ranges::shuffle(list, std::mt19937(7));
+    const auto titles = TextsOf(*ListOf(list), Field::Title);
+    // By title, and in the list's order within one title.
+    std::vector<std::pair<std::string, std::size_t>> order;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        order.emplace_back(titles[i], i);
+    std::ranges::sort(order);
+    std::vector<RecordId> expected;
+    for (const auto& [title, i] : order)
+        expected.push_back(list[i]);
+    EXPECT_EQ(IdsOf(*sorted(*ListOf(list), sortXml({{Field::Title}}))), expected);
+}
+
 TEST(Sort, TheLibrarysOrderFollowsChangesReopeningAndStopWords)
 {
     TestLibrary library;

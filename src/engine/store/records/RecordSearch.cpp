@@ -96,32 +96,22 @@ void sortStarts(std::span<KeyStart> starts)
     sortStarts(starts, depth);
 }
 
-// Puts the records whose keys start alike, where one of them is cut short, in the order of their whole keys;
-// equal ones keep their order.
-void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, const SortOrder& order)
+// Runs of `starts` whose keys start alike, and the records of them, whose whole keys are read together.
+struct Ties {
+    std::vector<std::pair<std::size_t, std::size_t>> runs;
+    std::vector<RecordId> records;
+};
+
+// Puts the tied records of each run in the order of their whole keys; equal ones keep their order.
+void orderRuns(const Ties& ties, std::span<KeyStart> starts, const SortOrder& order)
 {
-    std::vector<std::pair<std::size_t, std::size_t>> ties; // Runs of `starts`.
-    std::vector<RecordId> tied;
-    for (std::size_t first = 0, end = 0; first < starts.size(); first = end) {
-        end = first + 1;
-        bool isCut = !starts[first].whole;
-        while (end < starts.size() && starts[end].view() == starts[first].view())
-            isCut |= !starts[end++].whole;
-        if (end - first < 2 || !isCut)
-            continue;
-        ties.emplace_back(first, end);
-        for (std::size_t i = first; i < end; ++i)
-            tied.push_back(records[starts[i].position]);
-    }
-    if (tied.empty())
-        return;
-    std::vector<std::string> keys(tied.size());
-    ProgressScope steps(nullptr, tied.size(), {});
-    ScanRecords(tied, steps, [&] {
+    std::vector<std::string> keys(ties.records.size());
+    ProgressScope steps(nullptr, ties.records.size(), {});
+    ScanRecords(ties.records, steps, [&] {
         return [&](std::size_t index, const RecordView& record) { keys[index] = order.keyOf(record); };
     });
     std::size_t offset = 0;
-    for (const auto& [first, end] : ties) {
+    for (const auto& [first, end] : ties.runs) {
         std::vector<std::pair<std::string_view, std::uint32_t>> run;
         for (std::size_t i = first; i < end; ++i)
             run.emplace_back(keys[offset++], starts[i].position);
@@ -130,6 +120,32 @@ void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, co
         for (std::size_t i = first; i < end; ++i)
             starts[i].position = run[i - first].second;
     }
+}
+
+// Puts the records whose keys start alike, where one of them is cut short, in the order of their whole keys.
+// The whole keys are read for so many records at a time: where most records share their authors and year,
+// those of a million took 150 MB at once.
+void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, const SortOrder& order)
+{
+    constexpr std::size_t kTiedAtOnce = 16'384;
+    Ties ties;
+    for (std::size_t first = 0, end = 0; first < starts.size(); first = end) {
+        end = first + 1;
+        bool isCut = !starts[first].whole;
+        while (end < starts.size() && starts[end].view() == starts[first].view())
+            isCut |= !starts[end++].whole;
+        if (end - first < 2 || !isCut)
+            continue;
+        ties.runs.emplace_back(first, end);
+        for (std::size_t i = first; i < end; ++i)
+            ties.records.push_back(records[starts[i].position]);
+        if (ties.records.size() >= kTiedAtOnce) {
+            orderRuns(ties, starts, order);
+            ties = Ties();
+        }
+    }
+    if (!ties.records.empty())
+        orderRuns(ties, starts, order);
 }
 
 } // namespace
