@@ -75,6 +75,17 @@ CStyledString tidied(const Work& work, Field field)
     return result;
 }
 
+// A work has one DOI, the first that the record was given: two behind one "https://doi.org/" lead nowhere.
+CStyledString firstLine(const Work& work, Field field)
+{
+    const CStyledString& text = work.field(field);
+    const auto lines = Common::NonEmptyLines(text.text());
+    if (lines.empty())
+        return {};
+    const std::wstring_view line = lines.front();
+    return text.Mid(static_cast<int>(line.data() - text.text().data()), static_cast<int>(line.size()));
+}
+
 bool isGreek(wchar_t character)
 {
     return character >= L'Α' && character <= L'ω';
@@ -130,6 +141,7 @@ CStyledString FieldTexts::of(const Work& work, int fieldId, const TemplateSettin
     case Field::Edition: return edition(work);
     case Field::Date:
     case Field::AccessDate: return date(work, field);
+    case Field::Doi: return firstLine(work, field);
     default: break;
     }
     if (!IsAuthorField(field))

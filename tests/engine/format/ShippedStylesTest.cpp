@@ -56,7 +56,7 @@ std::vector<QMRecord> commonTypes()
 }
 
 // Works that the guides treat apart: no date, no author, newspapers and magazines, long page ranges, numbered
-// editions and access dates, in the forms that imports leave in their fields.
+// editions, access dates and DOIs, in the forms that imports leave in their fields.
 std::vector<QMRecord> guideCases()
 {
     const auto make = [](RefType type, const wchar_t* title, FieldTexts fields) {
@@ -117,6 +117,12 @@ std::vector<QMRecord> guideCases()
         records.push_back(make(RefType::JournalArticle, L"Lakes",
                                {year, {Field::SecondaryTitle, L"Lake Science"}, {Field::Pages, pages}}));
     }
+    // Two DO lines of an import: the work has one DOI, the first.
+    records.push_back(make(RefType::JournalArticle, L"Lakes",
+                           {year,
+                            {Field::SecondaryTitle, L"Lake Science"},
+                            {Field::Pages, L"10-19"},
+                            {Field::Doi, L"10.1029/2019GL083\r10.1029/2019GL084"}}));
     return records;
 }
 
