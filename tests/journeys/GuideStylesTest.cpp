@@ -4,6 +4,7 @@
 #include "support/addin/AddinTest.h"
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -45,10 +46,19 @@ protected:
                      {Field::Url, L"https://l.example/"},
                      {Field::AccessDate, L"2024/03/15"}},
                     RefType::WebPage);
+        // Two DOIs, as an import of two DO lines keeps them: the work has one, the first.
+        library.add({{Field::Author, L"Ng, Ty"},
+                     year,
+                     {Field::Title, L"Ice"},
+                     {Field::SecondaryTitle, L"Lake Science"},
+                     {Field::Pages, L"10-19"},
+                     {Field::Doi, L"10.1029/2019GL083\r10.1029/2019GL084"}},
+                    RefType::JournalArticle);
         library.close();
         desktop.emplace(library.path());
-        word.save(word.add(L"Mice {Li, #1}, lakes {, 2018 #2}, news {Kim, 2020 #3}, editions {Wu, 2020 #4} "
-                           L"and a site {Poe, 2020 #5}. In notes[^{Li, #1}] and[^{Kim, 2020 #3}]."),
+        word.save(word.add(L"Mice {Li, #1}, lakes {, 2018 #2}, news {Kim, 2020 #3}, editions {Wu, 2020 #4}, "
+                           L"a site {Poe, 2020 #5} and ice {Ng, 2020 #6}. "
+                           L"In notes[^{Li, #1}] and[^{Kim, 2020 #3}]."),
                   paper);
     }
 
@@ -85,12 +95,14 @@ TEST_F(GuideStylesJourney, APaperReadsAsEachGuidePrintsIt)
         {"APA 6th",
          {"Mice (Li, n.d.), lakes (“Open Data in Lakes,” 2018), news (Kim, 2020)",
           "Li, B. (n.d.). *Mice*. Oslo: Fjord.", "Open data in lakes. (2018). *Lake Science, 3*, 1496–1504.",
-          "Kim, S. (2020, May 14). Lakes run dry. *The Times*, p. 12.", "Wu, A. (2020). *Mice* (2nd ed.)."}},
+          "Kim, S. (2020, May 14). Lakes run dry. *The Times*, p. 12.", "Wu, A. (2020). *Mice* (2nd ed.).",
+          "Ng, T. (2020). Ice. *Lake Science*, 10–19. doi:10.1029/2019GL083\r"}},
         {"Chicago 17th Footnote",
          {"Bo Li, *Mice* (Oslo: Fjord, n.d.).", "Su Kim, “Lakes Run Dry,” *The Times*, May 14, 2020.",
           "Li, Bo. *Mice*. Oslo: Fjord, n.d.", "“Open Data in Lakes.” *Lake Science* 3 (2018): 1496–1504.",
           "Kim, Su. “Lakes Run Dry.” *The Times*, May 14, 2020.",
-          "Wu, Al. *Mice*. 2nd ed. Oslo: Fjord, 2020.", "Accessed March 15, 2024."}},
+          "Wu, Al. *Mice*. 2nd ed. Oslo: Fjord, 2020.", "Accessed March 15, 2024.",
+          "Ng, Ty. “Ice.” *Lake Science* (2020): 10–19. https://doi.org/10.1029/2019GL083.\r"}},
         {"MHRA (Author-Date)",
          {"lakes (‘Open Data in Lakes’ 2018)", "Li, Bo. [n.d.]. *Mice* (Oslo: Fjord)",
           "‘Open Data in Lakes’. 2018. *Lake Science*, 3: 1496–504", "*The Times*, 14 May, p. 12",
@@ -103,5 +115,6 @@ TEST_F(GuideStylesJourney, APaperReadsAsEachGuidePrintsIt)
         const std::string read = formattedIn(style);
         for (const std::string& text : texts)
             EXPECT_THAT(read, HasSubstr(text)) << style;
+        EXPECT_THAT(read, Not(HasSubstr("2019GL084"))) << style;
     }
 }
