@@ -134,6 +134,11 @@ void LibraryDocument::displayRecordList(RecordList records, RecordList selected)
     m_list->displayRecordList(records, RecordSelection::Given, selected);
 }
 
+void LibraryDocument::displayCreatedRecords(const std::function<RecordList()>& creating)
+{
+    m_list->displayCreatedRecords(creating);
+}
+
 void LibraryDocument::selectRecords(const OVServices::IRecordList& records)
 {
     m_list->selectRecords(records);

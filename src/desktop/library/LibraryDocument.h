@@ -39,6 +39,7 @@ public:
     bool showingAllReferences() const override;
     bool IsTableViewReadOnly() const override;
     void displayRecordList(RecordList records, RecordList selected) override;
+    void displayCreatedRecords(const std::function<RecordList()>& creating) override;
     void selectRecords(const OVServices::IRecordList& records) override;
     void editReferences(RecordList records) override;
 

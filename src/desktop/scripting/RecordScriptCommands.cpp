@@ -178,18 +178,22 @@ ScriptAnswer importText(const ScriptCall& call, const std::string& text)
     }
 
     Quillmark::IImportExtension::Result result;
-    const Status status = GetImportExtension()->ImportFile({.path = file.utf8()}, *library.getDatabase(),
-                                                           Quillmark::DuplicateHandling::ImportAll,
-                                                           Quillmark::CreateProgressCallback().get(), result);
-    if (!result.message.empty())
-        throw ScriptError("%1", result.message);
-    if (status == Status::NotFound)
-        throw ScriptError("The text is in no format that Quillmark can import.");
-    ThrowOnError(status);
-    // What the import's threads freed goes back to the system before the answer, which may list a million
-    // ids, is written: the memory that they left free in their own pools would not be used for it.
-    malloc_trim(0);
-    library.displayRecordList(result.imported, nullptr);
+    // The imported records are shown in place of the list, which needn't sort the whole library for them
+    // first.
+    library.displayCreatedRecords([&] {
+        const Status status = GetImportExtension()->ImportFile(
+            {.path = file.utf8()}, *library.getDatabase(), Quillmark::DuplicateHandling::ImportAll,
+            Quillmark::CreateProgressCallback().get(), result);
+        if (!result.message.empty())
+            throw ScriptError("%1", result.message);
+        if (status == Status::NotFound)
+            throw ScriptError("The text is in no format that Quillmark can import.");
+        ThrowOnError(status);
+        // What the import's threads freed goes back to the system before the answer, which may list a million
+        // ids, is written: the memory that they left free in their own pools would not be used for it.
+        malloc_trim(0);
+        return result.imported;
+    });
     return IdsAnswer(result.imported->GetRecordIDs(), call.answerFile());
 }
 

@@ -162,6 +162,29 @@ TEST_F(List, FollowsTheLibraryButAddsOnlyToAllReferences)
     EXPECT_EQ(preview(), "No reference is selected.");
 }
 
+TEST_F(List, RecordsCreatedToBeShownInPlaceOfAllReferencesJoinItWhenTheyAreNot)
+{
+    addThree();
+    clickHeader(Field::Year);
+    library->displayCreatedRecords([&] {
+        return ListOf({add({{Field::Author, L"Zed"}, {Field::Year, L"1999"}}),
+                       add({{Field::Author, L"Abel"}, {Field::Year, L"2000"}})});
+    });
+    EXPECT_FALSE(library->showingAllReferences());
+    EXPECT_THAT(shown(), ElementsAre("Zed", "Abel"));
+    ASSERT_TRUE(run("references.showAll"));
+    EXPECT_THAT(shown(), ElementsAre("Zed", "Abel", "Smith", "Young", "Adams"));
+
+    // What was created before a failure is in the list that stays.
+    EXPECT_THROW(library->displayCreatedRecords([&]() -> ILibraryWindow::RecordList {
+        add({{Field::Author, L"Cole"}, {Field::Year, L"2000"}});
+        throw std::runtime_error("The import failed.");
+    }),
+                 std::runtime_error);
+    EXPECT_TRUE(library->showingAllReferences());
+    EXPECT_THAT(shown(), ElementsAre("Zed", "Abel", "Cole", "Smith", "Young", "Adams"));
+}
+
 TEST_F(List, SelectAllIsOfferedOnlyWhenThereIsSomethingToSelect)
 {
     EXPECT_FALSE(stateOf("edit.selectAll").enabled);

@@ -10,6 +10,7 @@
 #include "services/IRecordListExtension.h"
 #include "widgets/progress/ProgressCallback.h"
 
+#include <QScopeGuard>
 #include <QScopedValueRollback>
 #include <QScrollBar>
 
@@ -76,6 +77,17 @@ void ReferenceList::displayRecordList(const RecordList& records, RecordSelection
     show(records ? records->Copy() : listOf(), selection, toSelect, Scrolling::ToSelection);
 }
 
+void ReferenceList::displayCreatedRecords(const std::function<RecordList()>& creating)
+{
+    const QScopedValueRollback inCreating(m_creating, true);
+    m_missedCreated = false;
+    const auto takeInMissed = qScopeGuard([this] {
+        if (std::exchange(m_missedCreated, false) && m_showingAll)
+            show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
+    });
+    displayRecordList(creating(), RecordSelection::Given);
+}
+
 void ReferenceList::sortAndDisplayRecordList(const RecordList& records, RecordSelection selection,
                                              const RecordList& toSelect)
 {
@@ -140,9 +152,12 @@ void ReferenceList::OnRecordsChanged(const OVServices::RecordChanges& changes)
         return id.database == key;
     };
 
-    if (m_showingAll && std::ranges::any_of(changes.created, isInLibrary))
-        show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
-    else if (std::ranges::any_of(changes.deleted, isShown))
+    if (m_showingAll && std::ranges::any_of(changes.created, isInLibrary)) {
+        if (m_creating)
+            m_missedCreated = true;
+        else
+            show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
+    } else if (std::ranges::any_of(changes.deleted, isShown))
         show(shown()->Difference(*listOf(changes.deleted)), RecordSelection::SameRow, {}, Scrolling::Stay);
     // As a record moved to the Trash leaves the list, with what it shows and counts.
     if (std::ranges::any_of(changes.damaged, isShown))

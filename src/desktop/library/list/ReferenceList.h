@@ -29,6 +29,10 @@ public:
     // In the order given. With RecordSelection::Given, null selects none.
     void displayRecordList(const RecordList& records, RecordSelection selection,
                            const RecordList& toSelect = {});
+    // Shows the records that `creating` answers in the order given. The records that it adds to the library
+    // meanwhile aren't first sorted into the whole library's list that these replace; should it throw, the
+    // whole library's list takes them in then.
+    void displayCreatedRecords(const std::function<RecordList()>& creating);
     // Null stands for all references.
     void sortAndDisplayRecordList(const RecordList& records, RecordSelection selection,
                                   const RecordList& toSelect = {});
@@ -69,4 +73,6 @@ private:
     QMTableSelectionBehavior m_typing;
     bool m_showingAll = false;
     bool m_isShowing = false; // The table is between two lists.
+    bool m_creating = false;  // Within displayCreatedRecords.
+    bool m_missedCreated = false;
 };
