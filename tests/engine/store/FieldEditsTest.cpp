@@ -4,6 +4,9 @@
 #include "foundation/text/ServiceText.h"
 #include "foundation/text/TextCase.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+
 using Replacement = IDatabaseExtension::Replacement;
 using FieldChange = IDatabaseExtension::FieldChange;
 using FieldMove = IDatabaseExtension::FieldMove;
@@ -190,4 +193,45 @@ TEST(FieldEdits, AFailedChangeLeavesEveryRecord)
     EXPECT_EQ(TextOf(records->GetRecordID(4), Field::Title), "Record 5");
     EXPECT_EQ(GetDatabaseExtension()->MoveField(*records, {Field::Title, Field::Title}, nullptr, changed),
               Status::NotFound);
+}
+
+TEST(FieldEdits, ALongChangeLetsTheWindowAnswerAndACancelWhileStoringLeavesEveryRecord)
+{
+    TestLibrary library;
+    const auto records = AddNumbered(library, 3000);
+    // As the window's progress does, each report serves the events that wait.
+    int reports = 0;
+    int cancelAt = 0;
+    const auto serving = CreateInstance<ScriptedProgress>([&](int) {
+        QCoreApplication::processEvents();
+        return ++reports != cancelAt;
+    });
+    bool changing = true;
+    bool heardWhileChanging = false;
+    const auto postTimer = [&] { QTimer::singleShot(0, [&] { heardWhileChanging = changing; }); };
+    std::int64_t replaced = 0;
+    const auto replace = [&] {
+        changing = true;
+        heardWhileChanging = false;
+        reports = 0;
+        postTimer();
+        const Status status = GetDatabaseExtension()->ReplaceFieldText(
+            *records, Field::Title, Replacing("Record", L"Entry"), serving.get(), replaced);
+        changing = false;
+        return status;
+    };
+
+    // The search reports a few times for its chunks of records; storing them reports hundreds of times.
+    cancelAt = 100;
+    EXPECT_EQ(replace(), Status::Cancelled);
+    EXPECT_TRUE(heardWhileChanging);
+    EXPECT_EQ(reports, cancelAt);
+    for (const RecordId& id : records->GetRecordIDs())
+        ASSERT_THAT(TextOf(id, Field::Title), testing::StartsWith("Record ")) << id.number;
+
+    cancelAt = 0;
+    ASSERT_OK(replace());
+    EXPECT_TRUE(heardWhileChanging);
+    EXPECT_EQ(replaced, 3000);
+    EXPECT_EQ(TextOf(records->GetRecordID(2999), Field::Title), "Entry 3000");
 }

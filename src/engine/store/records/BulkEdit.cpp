@@ -8,12 +8,16 @@
 #include "engine/store/files/LinkEditor.h"
 #include "engine/store/records/RecordStore.h"
 
+#include <future>
+
 using namespace OVServices;
 using namespace Quillmark;
 
 namespace Engine {
 
 namespace {
+
+constexpr auto kDiskPollInterval = std::chrono::milliseconds(10);
 
 using LinkChange =
     std::function<void(LinkEditor&, RecordDraft&, const LinkEditor::FieldTexts&, const DataFolder&)>;
@@ -43,33 +47,52 @@ void editLinks(const IRecordList& records, IProgress* progress, const LinkChange
     });
 }
 
+// A change of many records leaves much of the log for the disk to take. What is committed stays so, and so
+// a cancel is no longer heard.
+void waitForTheDisk(const Library& library, IProgress* progress)
+{
+    auto durable = std::async(std::launch::async, [&library] { library.syncCommitted(); });
+    while (durable.wait_for(kDiskPollInterval) != std::future_status::ready) {
+        if (progress)
+            (void)progress->CheckProgress();
+    }
+    durable.get();
+}
+
 } // namespace
 
 void EditRecords(const IRecordList& records, IProgress* progress,
-                 const std::function<void(Transaction&, int, RecordDraft&)>& change, TermUpdate terms)
+                 const std::function<void(Transaction&, int, RecordDraft&)>& change, TermUpdate terms,
+                 DiskWait wait)
 {
     std::vector ids(records.GetRecordIDs().begin(), records.GetRecordIDs().end());
     if (ids.empty())
         return;
     std::ranges::sort(ids); // Neighbours share pages.
     Library& library = Library::Holding(ids.front());
-    Transaction transaction(library);
-    ReferenceChanges changes;
-    const auto noteForSync = [&] {
-        library.sync().referencesChanged(transaction, changes);
-        changes.clear();
-    };
-    for (ProgressScope steps(progress, ids.size(), "IDS_ENGINE_CHANGING"); const RecordId& id : ids) {
-        steps.step();
-        Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
-        library.records().edit(
-            transaction, id.number, terms,
-            [&](RecordDraft& record) { change(transaction, id.number, record); }, &changes);
-        if (changes.size() == RecordStore::kRecordsPerStatement)
-            noteForSync();
+    ProgressScope steps(progress, ids.size(), "IDS_ENGINE_CHANGING");
+    {
+        Transaction transaction(library, wait == DiskWait::Aside ? Transaction::Durability::Deferred
+                                                                 : Transaction::Durability::Durable);
+        ReferenceChanges changes;
+        const auto noteForSync = [&] {
+            library.sync().referencesChanged(transaction, changes);
+            changes.clear();
+        };
+        for (const RecordId& id : ids) {
+            steps.step();
+            Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
+            library.records().edit(
+                transaction, id.number, terms,
+                [&](RecordDraft& record) { change(transaction, id.number, record); }, &changes);
+            if (changes.size() == RecordStore::kRecordsPerStatement)
+                noteForSync();
+        }
+        noteForSync();
+        transaction.commit();
     }
-    noteForSync();
-    transaction.commit();
+    if (wait == DiskWait::Aside)
+        waitForTheDisk(library, progress);
 }
 
 void ConvertLinks(const IRecordList& records, IProgress* progress, LinkCounts& counts)

@@ -11,9 +11,14 @@ namespace Engine {
 
 class Transaction;
 
+// Where a change waits for the disk: in its commit, or after it on a thread of its own while the progress
+// serves the window. Only a change that deletes no file once committed may wait aside, as the file would go
+// before the disk has the change.
+enum class DiskWait { InCommit, Aside };
+
 void EditRecords(const OVServices::IRecordList& records, OVServices::IProgress* progress,
                  const std::function<void(Transaction&, int number, RecordDraft&)>& change,
-                 TermUpdate terms = TermUpdate::No);
+                 TermUpdate terms = TermUpdate::No, DiskWait wait = DiskWait::InCommit);
 
 void ConvertLinks(const OVServices::IRecordList& records, OVServices::IProgress* progress,
                   Quillmark::LinkCounts& counts);

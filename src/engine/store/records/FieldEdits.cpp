@@ -111,7 +111,7 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
             if (change.type)
                 record.type = *change.type;
         },
-        TermUpdate::Changed);
+        TermUpdate::Changed, DiskWait::Aside);
     return count;
 }
 
