@@ -31,6 +31,32 @@ const CommandTarget::Handler* handlerOf(const QObject* object, std::string_view 
     return target ? target->handlerFor(id) : nullptr;
 }
 
+bool isWithin(const QWidget* widget, const QWidget* window)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == window)
+            return true;
+    }
+    return false;
+}
+
+// Qt keeps the keyboard and mouse from the windows that a modal dialog blocks, but their shortcuts still
+// match while one of them is the active window, as it stays when the dialog doesn't take the focus. A
+// dialog's own child windows, such as its help, are not blocked; a window-modal one blocks its parents.
+bool isBlockedByModalDialog(const QWidget* origin)
+{
+    const QWidget* window = origin ? origin->window() : nullptr;
+    if (!window || !QApplication::activeModalWidget())
+        return false;
+    for (const QWidget* dialog : QApplication::topLevelWidgets()) {
+        if (!dialog->isVisible() || !dialog->isModal() || isWithin(window, dialog))
+            continue;
+        if (dialog->windowModality() == Qt::ApplicationModal || isWithin(dialog, window))
+            return true;
+    }
+    return false;
+}
+
 const CommandTarget::Handler* findHandler(std::string_view id, QWidget* origin)
 {
     if (QWidget* focused = origin && origin->isWindow() ? CommandRouter::shared().focusOf(*origin) : nullptr)
@@ -66,7 +92,9 @@ CommandRouter::CommandRouter()
 CommandState CommandRouter::state(std::string_view id, QWidget* origin) const
 {
     const auto* handler = findHandler(id, origin);
-    CommandState state{.enabled = handler && !isHeldBack()};
+    // The application's own commands, such as Quit, which declines the questions that are up, still run.
+    const bool blocked = handler != handlerOf(qApp, id) && isBlockedByModalDialog(origin);
+    CommandState state{.enabled = handler && !isHeldBack() && !blocked};
     if (state.enabled && handler->describe && !RunReportingFailures([&] { handler->describe(state); }))
         state.enabled = false;
     return state;
@@ -125,6 +153,9 @@ bool CommandRouter::eventFilter(QObject*, QEvent* event)
     // Qt sends this just before it looks for an enabled action with the key's shortcut.
     if (m_stale && event->type() == QEvent::ShortcutOverride)
         refresh();
+    // A modal dialog opening or closing changes which windows' commands may run.
+    if (event->type() == QEvent::WindowBlocked || event->type() == QEvent::WindowUnblocked)
+        invalidate();
     return false;
 }
 

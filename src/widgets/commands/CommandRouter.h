@@ -15,7 +15,8 @@ public:
     static CommandRouter& shared();
 
     // `origin` is a window, whose focused widget is asked first, or the widget at which to begin; null
-    // asks the application alone. A command that nobody handles is disabled.
+    // asks the application alone. A command that nobody handles is disabled, and so is every command but the
+    // application's in a window that a modal dialog blocks.
     CommandState state(std::string_view id, QWidget* origin) const;
     std::vector<MenuEntry> entries(std::string_view id, QWidget* origin) const;
     // Runs the command if it is enabled, reporting what it throws. False when it is not.

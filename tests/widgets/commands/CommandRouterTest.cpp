@@ -2,6 +2,7 @@
 #include "support/AlertScript.h"
 #include "widgets/commands/CommandActions.h"
 
+#include <QDialog>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -117,6 +118,58 @@ TEST_F(Commands, AFailureIsShownAndGoesNoFurther)
     CommandTarget::of(&window).handle(kFrob, [] { throw std::runtime_error("The disk is full."); });
     router.run(kFrob.id, &window);
     EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"The disk is full."));
+}
+
+// A key that Qt hands to the shortcuts of a window behind the dialog, as it does while that window is still
+// the active one, closed the library window under the customizer, and then the start window, which quits.
+TEST_F(Commands, AWindowThatAModalDialogBlocksRunsNoneOfItsCommands)
+{
+    struct Case {
+        Qt::WindowModality modality;
+        bool dialogOfThisWindow;
+        bool windowRuns;
+    };
+    for (const auto [modality, dialogOfThisWindow, windowRuns] : {
+             Case{Qt::ApplicationModal, true, false},
+             Case{Qt::ApplicationModal, false, false},
+             Case{Qt::WindowModal, true, false},
+             Case{Qt::WindowModal, false, true},
+         }) {
+        SCOPED_TRACE(testing::Message() << modality << " " << dialogOfThisWindow);
+        int runs = 0;
+        CommandTarget::of(&window).handle(kFrob, [&runs] { ++runs; });
+        CommandActions::of(&window).fill(*window.menuBar(), {{"Tools", {kFrob}}});
+        window.show();
+        QWidget other;
+        other.show();
+        QDialog dialog(dialogOfThisWindow ? &window : &other);
+        dialog.setWindowModality(modality);
+        int dialogRuns = 0;
+        CommandTarget::of(&dialog).handle(kFrob, [&dialogRuns] { ++dialogRuns; });
+        auto* help = new QWidget(&dialog, Qt::Window);
+        CommandTarget::of(help).handle(kTwiddle, [&dialogRuns] { ++dialogRuns; });
+        dialog.show();
+        help->show();
+
+        QAction& action = *CommandActions::of(&window).action(kFrob.id);
+        action.trigger();
+        EXPECT_EQ(router.run(kFrob.id, &window), windowRuns);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(action.isEnabled(), windowRuns);
+        EXPECT_EQ(runs, windowRuns ? 2 : 0);
+        CommandTarget::of(qApp).handle(kTwiddle, [] {});
+        EXPECT_TRUE(router.run(kTwiddle.id, &window));
+        CommandTarget::of(qApp).remove(kTwiddle);
+        EXPECT_TRUE(router.run(kFrob.id, &dialog));
+        EXPECT_TRUE(router.run(kTwiddle.id, help));
+        EXPECT_EQ(dialogRuns, 2);
+
+        dialog.hide();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(action.isEnabled());
+        EXPECT_TRUE(router.run(kFrob.id, &window));
+        CommandTarget::of(&window).remove(kFrob);
+    }
 }
 
 } // namespace
