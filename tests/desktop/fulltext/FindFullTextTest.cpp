@@ -447,6 +447,25 @@ TEST_F(FindFullTextRun, PausedRecordsWaitAndCancelledOnesAttachNothingMore)
     EXPECT_THAT(downloads, HasSubstr("\nDownloaded Content: \n%PDF")) << "a PDF that was attached";
 }
 
+// Paused before its first record, while the rules load, a run keeps one session until its last record ends.
+TEST_F(FindFullTextRun, ARunPausedAtItsStartKeepsItsSessionToTheEnd)
+{
+    web.setReplyDelay(20);
+    const std::vector<RecordId> ids = papers(8);
+    library().messages().Send(StartFindFullText{.records = ListOf(ids)});
+    ASSERT_TRUE(run("groups.pauseFindFullText"));
+    ASSERT_TRUE(
+        WaitFor([&] { return web.requests(FullTextWeb::kLinks) > 0 && !fullText->tasks().IsFetching(); }));
+    settle();
+    EXPECT_EQ(attached(ids), 0);
+
+    ASSERT_TRUE(run("groups.resumeFindFullText"));
+    ASSERT_TRUE(WaitFor([&] { return attached(ids) >= 1; }, 20'000));
+    ASSERT_TRUE(run("references.cancelFindFullText"));
+    alerts.takeTexts();
+    EXPECT_THAT(fullText->tasks().lastSessionStats(), HasSubstr(R"(result="Cancelled")"));
+}
+
 TEST_F(FindFullTextRun, APausedLibraryLeavesTheWayToAnother)
 {
     web.setReplyDelay(10);

@@ -308,7 +308,9 @@ void CFindFullTextTasks::CheckPendingTasks()
             m_linksEndpoint, std::wstring(), m_settings.GetEnableLogs()));
     }
     if (m_running.empty()) {
-        RecordStatsClose();
+        // Records that wait for a paused library belong to this session still: it ends once none wait.
+        if (m_pending.empty())
+            RecordStatsClose();
         StopIdling();
         m_idling = false;
     }
