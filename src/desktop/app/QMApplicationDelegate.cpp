@@ -139,10 +139,7 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
         std::make_unique<Platform::TerminationSignal>([this] { terminateUnasked(); }, kTerminationGrace);
     // A desktop with a session manager asks for the data before the session ends, and lets the user wait
     // meanwhile: what is typed is stored then, without a question, as SIGTERM would store it.
-    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
-        if (m_phase == Phase::Running)
-            m_documents->storeUnsavedWork();
-    });
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &QMApplicationDelegate::commitData);
     m_splash = std::make_unique<QMSplashWindow>();
     CommandTarget::of(qApp).handle(kQuit, [this] { requestQuit(); });
     CommandTarget::of(qApp).handle(kAbout, [this] { m_splash->ShowSplash(); });
@@ -195,10 +192,8 @@ void QMApplicationDelegate::applicationWillTerminate()
     if (phase == Phase::NotLaunched || phase == Phase::Terminated)
         return;
     m_splash->CloseSplash();
-    if (m_unattendedAlerts) {
-        m_documents->storeUnsavedWork();
-        forEachFeature(&Feature::storeUnsavedWork);
-    }
+    if (m_unattendedAlerts)
+        storeUnsavedWork(true);
     m_documents->closeAllDocuments();
     for (auto feature = m_features.rbegin(); feature != m_features.rend(); ++feature)
         RunReportingFailures([&] { (*feature)->willQuit(); });
@@ -208,6 +203,23 @@ void QMApplicationDelegate::applicationWillTerminate()
     Platform::EventEndpoint::shared().removeHandler(Platform::kCoreEventClass, Platform::kQuit);
     Platform::EventEndpoint::shared().close();
     m_terminationSignal.reset();
+}
+
+void QMApplicationDelegate::commitData()
+{
+    if (m_phase != Phase::Running || m_unattendedAlerts)
+        return;
+    // The session manager waits, and the user may still cancel the logout: what can't be stored is told to
+    // the log only, and stays unsaved in its window.
+    const ScopedAlertPresenter toTheLog(LogAndDecline);
+    const ScopedFilePanelPresenter noPanels([](const FilePanel&) { return FilePanelAnswer{}; });
+    storeUnsavedWork(false);
+}
+
+void QMApplicationDelegate::storeUnsavedWork(bool ending)
+{
+    m_documents->storeUnsavedWork(ending);
+    forEachFeature([&](Feature& feature) { feature.storeUnsavedWork(ending); });
 }
 
 void QMApplicationDelegate::terminateUnasked()

@@ -29,6 +29,10 @@ public:
     bool launch(const std::vector<CPath>& files);
     // Terminates unless a library, a feature or a window refuses.
     bool requestQuit();
+    // A desktop's session manager asks for the data before the session ends: what the user has typed is
+    // stored as SIGTERM stores it, asking nobody, and the program runs on, since the user may cancel the
+    // logout.
+    void commitData();
 
 signals:
     void terminated();
@@ -46,6 +50,8 @@ private:
     // and the program's loops are left, the loops of the questions that are up too, which return unanswered.
     // Then what the user has typed is stored, as Save would store it, and the libraries close.
     void terminateUnasked();
+    // Each library's editors and each feature's windows store what they hold unsaved, without asking.
+    void storeUnsavedWork(bool ending);
     // Leaves the loops that run, and the program's own once it runs.
     void leaveLoops();
     void openLater(const std::vector<CPath>& files);

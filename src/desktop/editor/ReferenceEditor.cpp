@@ -71,7 +71,7 @@ ReferenceEditor::SaveResult ReferenceEditor::save(SavePrompt prompt)
     return RunReportingFailures([this] { m_record.store(); }) ? SaveResult::Stored : SaveResult::Stopped;
 }
 
-void ReferenceEditor::storeUnasked()
+void ReferenceEditor::storeUnasked(bool ending)
 {
     // A save under way, its question up, goes on.
     if (isOnline() || m_isSaving)
@@ -80,9 +80,9 @@ void ReferenceEditor::storeUnasked()
         result == SaveResult::Stored || result == SaveResult::Discarded)
         return;
     // Which work is lost, where its failure, or why it can't be stored, says only why.
-    PresentError(
-        wLocalString("IDS_EDITS_LOST_AT_END", m_record.field(Field::Title).text(), m_library.displayName()),
-        m_table->window());
+    PresentError(wLocalString(ending ? "IDS_EDITS_LOST_AT_END" : "IDS_EDITS_NOT_SAVED_UNASKED",
+                              m_record.field(Field::Title).text(), m_library.displayName()),
+                 m_table->window());
 }
 
 bool ReferenceEditor::renameStoredLinks(const std::function<bool(CStyledString&)>& rename)

@@ -31,8 +31,8 @@ public:
 
     SaveResult save(SavePrompt prompt);
     // What the Save command does, where it could, without asking first: when nobody is there to ask. Tells
-    // what is lost when it fails.
-    void storeUnasked();
+    // what is lost when it fails, or, not `ending`, what is left unsaved.
+    void storeUnasked(bool ending);
     // Offers to save, then stores what `rename` makes of the attachments, unless it answers false. False when
     // the user didn't save.
     bool renameStoredLinks(const std::function<bool(CStyledString& links)>& rename);

@@ -31,7 +31,8 @@ ReferenceEditors::ReferenceEditors(ILibraryWindow& library)
     library.messages().Listen<LibraryMayClose>(this, [this](LibraryMayClose& question) {
         question.refused = question.refused || !canCloseModifiedReferences();
     });
-    library.messages().Listen<StoreUnsavedWork>(this, [this](StoreUnsavedWork&) { storeUnsavedWork(); });
+    library.messages().Listen<StoreUnsavedWork>(
+        this, [this](StoreUnsavedWork& request) { storeUnsavedWork(request.ending); });
     library.messages().Listen<LibraryClosing>(this, [this](LibraryClosing&) { closeAll(); });
     library.messages().Listen<LibraryReadOnlyChanged>(this, [this](LibraryReadOnlyChanged&) {
         m_quickEdit.edited().noteReadOnlyChanged();
@@ -188,12 +189,12 @@ bool ReferenceEditors::canCloseModifiedReferences()
     return m_quickEdit.saveIfChanged(SavePrompt::SaveDiscardOrCancel);
 }
 
-void ReferenceEditors::storeUnsavedWork()
+void ReferenceEditors::storeUnsavedWork(bool ending)
 {
     // Quick Edit first, which a window's save could otherwise ask to follow the selection.
-    m_quickEdit.storeUnasked();
+    m_quickEdit.storeUnasked(ending);
     for (ReferenceWindowController* window : m_windows) {
-        window->storeUnasked();
+        window->storeUnasked(ending);
         if (IPdfPane* pane = window->pdfController())
             pane->saveIfChanged(); // Unasked, which saves.
     }

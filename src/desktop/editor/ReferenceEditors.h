@@ -41,7 +41,7 @@ private:
     Windows windowsOf(const OVServices::IRecordList& records) const;
     void lockQuickEdit();
     bool canCloseModifiedReferences();
-    void storeUnsavedWork();
+    void storeUnsavedWork(bool ending);
     void closeAll();
 
     ILibraryWindow& m_library;

@@ -30,10 +30,10 @@ void FilterEditorFeature::initialize()
     }
 }
 
-void FilterEditorFeature::storeUnsavedWork()
+void FilterEditorFeature::storeUnsavedWork(bool ending)
 {
     for (auto* window : windows())
-        window->storeUnasked();
+        window->storeUnasked(ending);
 }
 
 bool FilterEditorFeature::canQuit()

@@ -17,7 +17,7 @@ public:
     ~FilterEditorFeature() override;
 
     void initialize() override;
-    void storeUnsavedWork() override;
+    void storeUnsavedWork(bool ending) override;
     bool canQuit() override;
     void willQuit() override;
 

@@ -35,10 +35,10 @@ void StyleEditorFeature::initialize()
     });
 }
 
-void StyleEditorFeature::storeUnsavedWork()
+void StyleEditorFeature::storeUnsavedWork(bool ending)
 {
     for (auto* window : windows())
-        window->storeUnasked();
+        window->storeUnasked(ending);
 }
 
 bool StyleEditorFeature::canQuit()

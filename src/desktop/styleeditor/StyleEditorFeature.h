@@ -16,7 +16,7 @@ public:
     ~StyleEditorFeature() override;
 
     void initialize() override;
-    void storeUnsavedWork() override;
+    void storeUnsavedWork(bool ending) override;
     bool canQuit() override;
     void willQuit() override;
 

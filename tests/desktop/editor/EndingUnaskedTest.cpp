@@ -14,6 +14,7 @@
 using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -122,3 +123,31 @@ INSTANTIATE_TEST_SUITE_P(, EndingUnasked,
                          [](const testing::TestParamInfo<Case>& info) {
                              return std::string(info.param.name);
                          });
+
+// A session manager's request for the data, after which the user may still cancel the logout, stores what it
+// can as SIGTERM would; what it can't stays in its window, the log saying that it could not be saved, not
+// that it is lost.
+TEST_F(EditorTest, TheSessionManagersRequestForTheDataKeepsWhatItCantStore)
+{
+    const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
+    ReferenceEditor& window = open(b);
+    type(Field::Title, " in its window");
+    quickEdit(a);
+    type(Field::Title, " in Quick Edit");
+    CBasePtr<OVServices::IRecordList> trashed;
+    ThrowOnError(library->getUserDatabase()->MoveToTrash(*ListOf({b}), nullptr, trashed));
+
+    std::ostringstream log;
+    std::streambuf* const logged = std::cerr.rdbuf(log.rdbuf());
+    application().commitData();
+    std::cerr.rdbuf(logged);
+    EXPECT_THAT(log.str(),
+                AllOf(HasSubstr("“Beta in its window” in the library “Test.qmk” could not be saved, "
+                                "and are kept unsaved"),
+                      Not(HasSubstr("lost"))));
+    EXPECT_TRUE(window.edited().recordChanged());
+    EXPECT_EQ(window.edited().field(Field::Title).text(), L"Beta in its window");
+    EXPECT_TRUE(window.table().window()->isVisible());
+    end();
+    EXPECT_THAT(StoredTitles(folder / "Test.qmk"), ElementsAre("Alpha in Quick Edit"));
+}

@@ -31,6 +31,7 @@
 #include <iostream>
 #include <sstream>
 
+using testing::AllOf;
 using testing::HasSubstr;
 using testing::Not;
 
@@ -233,6 +234,44 @@ TEST_F(StyleEditor, SigtermSavesTheChangesOfAStyleThatHasAFile)
     Orvane::BibStyleRec saved;
     ASSERT_TRUE(Orvane::StyleUtils::GetStyleWithPath(mine, saved));
     EXPECT_EQ(saved.info.category, L"Ecology");
+    EXPECT_THAT(log.str(), HasSubstr("could not be saved as Quillmark ended, and are lost"));
+}
+
+// A session manager's request for the data, after which the user may still cancel the logout, saves a style's
+// changes as SIGTERM does. Those of a new style, which would need a name, stay in its window, the log saying
+// that they could not be saved but not that they are lost, until the session does end.
+TEST_F(StyleEditor, TheSessionManagersRequestForTheDataSavesAndTheProgramRunsOn)
+{
+    launch();
+    QMStyleEditorController& first = edit("APA 6th");
+    nameInSaveAs("Mine");
+    EXPECT_TRUE(run("file.saveAs", &first));
+    closeAndForget(first);
+    QMStyleEditorController& mine = edit("Mine");
+    type(control<QLineEdit>(mine, "Category:"), "Ecology");
+    editors().newDocument(ContentKind::Style);
+    QMStyleEditorController& unnamed = *editors().windows().back();
+    type(control<QLineEdit>(unnamed, "Category:"), "Unnamed");
+
+    std::ostringstream log;
+    std::streambuf* const logged = std::cerr.rdbuf(log.rdbuf());
+    application().commitData();
+    std::cerr.rdbuf(logged);
+    EXPECT_EQ(stored("Mine").info.category, L"Ecology");
+    EXPECT_FALSE(mine.document().isDocumentEdited());
+    EXPECT_THAT(log.str(),
+                AllOf(HasSubstr("could not be saved, and are kept unsaved"), Not(HasSubstr("lost"))));
+    ASSERT_EQ(editors().windows().size(), 2U);
+    EXPECT_TRUE(unnamed.isVisible());
+    EXPECT_TRUE(unnamed.document().isDocumentEdited());
+    EXPECT_EQ(control<QLineEdit>(unnamed, "Category:").text(), "Unnamed");
+
+    log.str("");
+    QTimer::singleShot(0, [] { std::raise(SIGTERM); });
+    QApplication::exec();
+    std::cerr.rdbuf(log.rdbuf());
+    end();
+    std::cerr.rdbuf(logged);
     EXPECT_THAT(log.str(), HasSubstr("could not be saved as Quillmark ended, and are lost"));
 }
 

@@ -145,14 +145,16 @@ void QMFilterEditorController::updateTitle()
     setWindowModified(m_filterEditorDoc->isDocumentEdited());
 }
 
-void QMFilterEditorController::storeUnasked()
+void QMFilterEditorController::storeUnasked(bool ending)
 {
     if (!m_filterEditorDoc->isDocumentEdited())
         return;
     // One that Save would ask a name for can't be saved.
     const bool named = !m_filterEditorDoc->path().empty() && !m_filterEditorDoc->IsBuiltInFilter();
     if (!named || m_filterEditorDoc->saveDocument(this) != FilterEditorDocument::SaveResult::Saved)
-        PresentError(wLocalString("IDS_CHANGES_LOST_AT_END", m_filterEditorDoc->displayName()), this);
+        PresentError(wLocalString(ending ? "IDS_CHANGES_LOST_AT_END" : "IDS_CHANGES_NOT_SAVED_UNASKED",
+                                  m_filterEditorDoc->displayName()),
+                     this);
 }
 
 bool QMFilterEditorController::askToSaveChanges()

@@ -21,8 +21,9 @@ public:
     FilterEditorDocument& document() const { return *m_filterEditorDoc; }
     EditorPage* currentPanel() const { return m_currentPanel; }
     QTreeWidget& pageTree() const { return *m_filterEditOutlineView; }
-    // Saves the changes as Save does, where that asks for nothing; tells what is lost otherwise.
-    void storeUnasked();
+    // Saves the changes as Save does, where that asks for nothing; tells what is lost otherwise, or, not
+    // `ending`, what is left unsaved.
+    void storeUnasked(bool ending);
     // False when the user cancels, or saving fails.
     bool askToSaveChanges();
 

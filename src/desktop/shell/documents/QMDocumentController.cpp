@@ -179,10 +179,10 @@ void QMDocumentController::closeAllDocuments()
         close(*m_documents.back().library);
 }
 
-void QMDocumentController::storeUnsavedWork()
+void QMDocumentController::storeUnsavedWork(bool ending)
 {
     for (ILibraryWindow* library : libraryDocuments())
-        RunReportingFailures([&] { library->messages().Send(StoreUnsavedWork{}); });
+        RunReportingFailures([&] { library->messages().Send(StoreUnsavedWork{.ending = ending}); });
 }
 
 std::vector<ILibraryWindow*> QMDocumentController::libraryDocuments() const

@@ -50,8 +50,9 @@ public:
     bool canCloseLibraryDocuments(const std::function<void()>& askAgain = {});
     // Without asking.
     void closeAllDocuments();
-    // Stores what the editors of every library hold unsaved, without asking (StoreUnsavedWork).
-    void storeUnsavedWork();
+    // Stores what the editors of every library hold unsaved, without asking (StoreUnsavedWork), the program
+    // `ending` or not.
+    void storeUnsavedWork(bool ending);
 
     // Front to back.
     std::vector<ILibraryWindow*> libraryDocuments() const;

@@ -32,8 +32,9 @@ public:
     virtual void attach(ILibraryWindow&) {}
 
     // The program ends without anyone to ask, as at the end of the session: store what the feature's windows
-    // hold unsaved as their Save would, where that asks for nothing, such as a new file's name.
-    virtual void storeUnsavedWork() {}
+    // hold unsaved as their Save would, where that asks for nothing, such as a new file's name. Not `ending`
+    // at a session manager's request for the data, after which the user may go on.
+    virtual void storeUnsavedWork(bool /*ending*/) {}
     // May ask the user; false cancels the quit. Change nothing, since a later feature can still refuse.
     virtual bool canQuit() { return true; }
     // The libraries have closed; the engine is still there.

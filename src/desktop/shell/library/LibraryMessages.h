@@ -26,8 +26,11 @@ struct LibraryCloseAsked : Controller::Message<33781> {};
 // The program ends without anyone to ask, as at the end of the session: what the user has typed and not saved
 // is stored now, as each editor's Save stores it, whatever would have been asked. What can't be stored is
 // told, which then goes to the log, and given up. Sent before LibraryClosing, which no LibraryMayClose
-// precedes then.
-struct StoreUnsavedWork : Controller::Message<33782> {};
+// precedes then. A session manager's request for the data sends it too, the program running on: what can't
+// be stored stays in its window, and is told as not stored rather than lost.
+struct StoreUnsavedWork : Controller::Message<33782> {
+    bool ending = true;
+};
 
 // Nobody has refused: stop work and let go. The database is still open.
 struct LibraryClosing : Controller::Message<33771> {};

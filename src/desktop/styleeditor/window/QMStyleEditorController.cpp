@@ -227,14 +227,16 @@ void QMStyleEditorController::updateTitle()
     setWindowModified(m_styleEditorDoc->isDocumentEdited());
 }
 
-void QMStyleEditorController::storeUnasked()
+void QMStyleEditorController::storeUnasked(bool ending)
 {
     if (!m_styleEditorDoc->isDocumentEdited())
         return;
     // One that Save would ask a name for can't be saved.
     const bool named = !m_styleEditorDoc->path().empty() && !m_styleEditorDoc->IsBuiltInStyle();
     if (!named || m_styleEditorDoc->saveDocument(this) != StyleEditorDocument::SaveResult::Saved)
-        PresentError(wLocalString("IDS_CHANGES_LOST_AT_END", m_styleEditorDoc->displayName()), this);
+        PresentError(wLocalString(ending ? "IDS_CHANGES_LOST_AT_END" : "IDS_CHANGES_NOT_SAVED_UNASKED",
+                                  m_styleEditorDoc->displayName()),
+                     this);
 }
 
 bool QMStyleEditorController::askToSaveChanges()

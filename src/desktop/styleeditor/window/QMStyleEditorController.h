@@ -31,8 +31,9 @@ public:
     void showPanel(int number);
     // The context-help key of the page shown.
     QString secretIdentity() const;
-    // Saves the changes as Save does, where that asks for nothing; tells what is lost otherwise.
-    void storeUnasked();
+    // Saves the changes as Save does, where that asks for nothing; tells what is lost otherwise, or, not
+    // `ending`, what is left unsaved.
+    void storeUnasked(bool ending);
     // False when the user cancels, or saving fails.
     bool askToSaveChanges();
     // Formats the samples at once, as the window does shortly after an edit.
