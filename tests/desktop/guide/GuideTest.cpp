@@ -7,6 +7,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "support/application/ApplicationTest.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -93,6 +94,27 @@ TEST_F(Guide, OpensBySlidingBackToTheFirstPage)
     EXPECT_FALSE(arrow("Go to the previous page")->isVisible());
     EXPECT_TRUE(arrow("Go to the next page")->isVisible());
     EXPECT_EQ(clock.armedFor, 60s);
+}
+
+// The pages are files of their own, which the program finds among its resources.
+TEST_F(Guide, ShowsTheTextOfItsFirstPage)
+{
+    auto* page = guide.findChild<GuidePageArea*>();
+    ASSERT_TRUE(page);
+    EXPECT_TRUE(page->pageText().startsWith("# Your references, in one library"))
+        << page->pageText().toStdString();
+    auto* text = page->findChild<QLabel*>();
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), page->pageText());
+    EXPECT_EQ(text->size(), page->size());
+    EXPECT_FALSE(page->size().isEmpty());
+
+    // Turned over, it shows the back.
+    guide.requestPageFlip();
+    clock.settle();
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_TRUE(text->text().startsWith("# Groups")) << text->text().toStdString();
 }
 
 TEST_F(Guide, StepsThatComeQuicklyAddUpAndRunOneAfterTheOther)
