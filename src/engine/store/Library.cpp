@@ -587,11 +587,6 @@ int Library::damagedCount(Place place) const
     return countDamaged([&](int number) { return records().placeOf(number) == place; });
 }
 
-int Library::damagedCount(const IRecordList& list) const
-{
-    return countDamaged([&](int number) { return list.Contains(idOf(number, records().placeOf(number))); });
-}
-
 int Library::countDamaged(const std::function<bool(int number)>& counted) const
 {
     const std::scoped_lock lock(m_damagedMutex);

@@ -100,7 +100,6 @@ public:
     template <class Item>
     void leaveOutDamaged(std::vector<Item>& items) const;
     int damagedCount(Place place) const;
-    int damagedCount(const OVServices::IRecordList& list) const;
     // Only grows while the library is open.
     std::size_t damagedFound() const;
 

@@ -21,12 +21,13 @@ const RecordList& Group::members() const
     if (m_whole.of != stored || m_whole.changeCount != stored->changeCount() ||
         m_whole.damagedFound != damaged) {
         m_whole = {nullptr, stored, stored->changeCount(), damaged};
-        // Counting reads no record: the damaged are few, and each is looked up among the members.
-        if (m_library->damagedCount(*stored) > 0) {
-            std::vector<RecordId> ids(stored->GetRecordIDs().begin(), stored->GetRecordIDs().end());
-            m_library->leaveOutDamaged(ids);
+        // Reads no record, and goes through the members in their order: looking each damaged record up among
+        // them would make the members' table, whose making outgrows the list once it no longer fits the
+        // cache.
+        std::vector<RecordId> ids(stored->GetRecordIDs().begin(), stored->GetRecordIDs().end());
+        m_library->leaveOutDamaged(ids);
+        if (ids.size() != stored->GetRecordIDs().size())
             m_whole.members = CreateInstance<RecordList>(std::move(ids));
-        }
     }
     return m_whole.members ? *m_whole.members : *stored;
 }
