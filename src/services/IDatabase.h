@@ -28,8 +28,12 @@ public:
     // wait.
     virtual bool IsBusy() const = 0;
 
+    // Neither holds the records that a reading found damaged.
     virtual int GetRecordCount() const = 0;
     virtual Status GetAllRecords(CBasePtr<IRecordList>& records) = 0;
+    // Those records, which stay stored until DeleteRecords deletes them, the one thing that can be done
+    // with them.
+    virtual Status GetDamagedRecords(CBasePtr<IRecordList>& records) = 0;
     // NotFound when there is no record of that number.
     virtual Status GetRecordID(int number, RecordId& id) = 0;
     // Runs a query document (SearchSpec::make_xml_query) over `scope`, or over everything when it is null.

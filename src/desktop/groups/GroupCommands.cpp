@@ -62,9 +62,7 @@ void GroupCommands::handleReferenceCommands()
             if (m_groups.isTrashActive())
                 state.title = qLocalString("IDS_MENU_DELETE_REFERENCES_FROM_TRASH");
         });
-    target.handle(
-        kEmptyTrash, [this] { messages().Send(EmptyTrash{}); },
-        [this] { return !m_library.IsReadOnly() && m_groups.autoSet().GetCount(kTrashId) > 0; });
+    target.handle(kEmptyTrash, [this] { messages().Send(EmptyTrash{}); }, [this] { return canEmptyTrash(); });
     target.handle(
         kRemoveFromGroup, [this] { m_groups.removeReferencesFromGroup(); },
         [this] {
@@ -72,6 +70,19 @@ void GroupCommands::handleReferenceCommands()
                    m_groups.describe(m_groups.currentGroup()).releasesRecords;
         });
     target.handleSubmenu(kAddReferencesTo, [this] { return addReferencesEntries(); });
+}
+
+bool GroupCommands::canEmptyTrash() const
+{
+    if (m_library.IsReadOnly())
+        return false;
+    if (m_groups.autoSet().GetCount(kTrashId) > 0)
+        return true;
+    // Damaged records, which the Trash doesn't show, go with it too.
+    CBasePtr<OVServices::IDatabase> trash;
+    CBasePtr<OVServices::IRecordList> damaged;
+    return m_library.getDatabase()->GetSecondaryDatabase(trash) == Status::Ok &&
+           trash->GetDamagedRecords(damaged) == Status::Ok && damaged->GetCount() > 0;
 }
 
 void GroupCommands::handleGroupCommands()

@@ -27,6 +27,7 @@ private:
     // Empty unless the row is in a user set.
     std::string focusUserSet() const;
     bool isOnline() const;
+    bool canEmptyTrash() const;
     bool canCreateGroup() const;
     bool canChangeRows() const;
     bool canChangeSelectedReferences() const;

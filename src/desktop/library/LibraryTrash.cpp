@@ -28,6 +28,15 @@ CBasePtr<IRecordList> recordsInTrash(const ILibraryWindow& library)
     return records;
 }
 
+// With the damaged ones, which its list leaves out: deleting them is all that can be done with them, and
+// only emptying the Trash can reach them.
+CBasePtr<IRecordList> everyRecordInTrash(const ILibraryWindow& library)
+{
+    CBasePtr<IRecordList> damaged;
+    FailOnError(trashOf(library)->GetDamagedRecords(damaged));
+    return recordsInTrash(library)->Union(*damaged);
+}
+
 } // namespace
 
 LibraryTrash::LibraryTrash(ILibraryWindow& library) : CGeneralController(library), m_library(library)
@@ -69,9 +78,9 @@ bool LibraryTrash::restoreFromTrash(RestoreFromTrash& request)
 
 bool LibraryTrash::emptyTrash(EmptyTrash& request)
 {
-    CBasePtr<IRecordList> records = recordsInTrash(m_library);
-    if (!request.all)
-        records = records->Intersection(*m_library.GetSelectedRecordList());
+    const CBasePtr<IRecordList> records =
+        request.all ? everyRecordInTrash(m_library)
+                    : recordsInTrash(m_library)->Intersection(*m_library.GetSelectedRecordList());
     if (records->GetCount() == 0)
         return false;
 

@@ -587,6 +587,15 @@ int Library::damagedCount(Place place) const
     return countDamaged([&](int number) { return records().placeOf(number) == place; });
 }
 
+std::vector<int> Library::damagedIn(Place place) const
+{
+    const std::scoped_lock lock(m_damagedMutex);
+    std::vector<int> numbers;
+    std::ranges::copy_if(m_damaged, std::back_inserter(numbers),
+                         [&](int number) { return records().placeOf(number) == place; });
+    return numbers;
+}
+
 int Library::countDamaged(const std::function<bool(int number)>& counted) const
 {
     const std::scoped_lock lock(m_damagedMutex);

@@ -100,6 +100,8 @@ public:
     template <class Item>
     void leaveOutDamaged(std::vector<Item>& items) const;
     int damagedCount(Place place) const;
+    // In the order of their numbers.
+    std::vector<int> damagedIn(Place place) const;
     // Only grows while the library is open.
     std::size_t damagedFound() const;
 

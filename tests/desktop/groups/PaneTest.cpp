@@ -9,7 +9,11 @@
 #include "desktop/shell/library/WindowMessages.h"
 #include "engine/store/Library.h"
 #include "engine/store/groups/GroupStore.h"
+#include "engine/store/sql/Connection.h"
+#include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
+#include "services/IDatabaseExtension.h"
+#include "support/TemporaryFolder.h"
 #include "support/engine/ScriptedProgress.h"
 #include "widgets/commands/CommandTarget.h"
 
@@ -114,6 +118,42 @@ TEST_F(GroupsTest, ADamagedMemberLeavesTheCountsAndListsOfItsGroupsAndStaysStore
     ASSERT_EQ(groups().userGroups()->GetGroup(a, group), Status::Ok);
     EXPECT_FALSE(group->Contains(r2));
     EXPECT_EQ(group->Copy()->GetCount(), 1);
+}
+
+TEST_F(GroupsTest, EmptyingTheTrashDeletesTheDamagedRecordsThatItsListLeavesOut)
+{
+    auto& sql = Engine::Library::Of(*library().getUserDatabase()).sql();
+    // With a record that it shows, and with none but the damaged one.
+    for (const Ids& trashed : {Ids{r2, r3}, Ids{r4}}) {
+        click("All References");
+        ASSERT_TRUE(dropRecords(trashed, "Trash"));
+        damage(trashed.back());
+        click("Trash");
+        EXPECT_EQ(shown().size(), trashed.size() - 1);
+        EXPECT_THAT(alerts.takeTexts(),
+                    ElementsAre(HasSubstr(L"Record " + std::to_wstring(trashed.back().number) +
+                                          L" of the library “Test.qmk” is damaged")));
+        if (trashed.size() > 1) {
+            // Until then Recover Library keeps every record that is whole, in the Trash too.
+            const TemporaryFolder elsewhere;
+            int recovered = 0;
+            ASSERT_EQ(GetDatabaseExtension()->RecoverLibrary(library().getUserDatabase()->GetPath(),
+                                                             (elsewhere / "Recovered.qmk").utf8(), nullptr,
+                                                             recovered),
+                      Status::Ok);
+            EXPECT_EQ(recovered, 3);
+        }
+
+        ASSERT_TRUE(stateOf("references.emptyTrash").enabled);
+        alerts.answer(L"Yes");
+        ASSERT_TRUE(run("references.emptyTrash"));
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"empty the Trash")));
+        EXPECT_THAT(shown(), IsEmpty());
+        EXPECT_EQ(sql.integer("SELECT count(*) FROM record WHERE trashed"), 0);
+        EXPECT_EQ(sql.integer("SELECT count(*) FROM record_body WHERE number = ?", trashed.back().number), 0);
+        EXPECT_FALSE(stateOf("references.emptyTrash").enabled);
+    }
+    EXPECT_EQ(sql.integer("SELECT count(*) FROM record"), 1);
 }
 
 TEST_F(GroupsTest, GroupsAndSetsAreNamedArrangedAndKept)

@@ -64,6 +64,12 @@ Status Database::GetAllRecords(CBasePtr<IRecordList>& records)
     });
 }
 
+Status Database::GetDamagedRecords(CBasePtr<IRecordList>& records)
+{
+    return Guard(
+        [&] { records = CreateInstance<RecordList>(IdsOf(GetKey(), m_library.damagedIn(m_place))); });
+}
+
 Status Database::GetRecordID(int number, RecordId& id)
 {
     return Guard([&] {

@@ -24,6 +24,7 @@ public:
     bool IsBusy() const override;
     int GetRecordCount() const override;
     Status GetAllRecords(CBasePtr<OVServices::IRecordList>& records) override;
+    Status GetDamagedRecords(CBasePtr<OVServices::IRecordList>& records) override;
     Status GetRecordID(int number, RecordId& id) override;
     Status Search(std::string_view queryXml, const OVServices::IRecordList* scope,
                   OVServices::IProgress* progress, CBasePtr<OVServices::IRecordList>& found) override;
