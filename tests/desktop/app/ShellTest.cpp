@@ -34,6 +34,10 @@ public:
     bool showingAllReferences() const override { return false; }
     bool IsTableViewReadOnly() const override { return false; }
     void displayRecordList(RecordList records, RecordList) override { m_records = records; }
+    void displayCreatedRecords(const std::function<RecordList()>& creating) override
+    {
+        m_records = creating();
+    }
     void selectRecords(const OVServices::IRecordList&) override {}
     void editReferences(RecordList) override {}
     void show() override { m_window->show(); }

@@ -162,13 +162,13 @@ TEST_F(List, FollowsTheLibraryButAddsOnlyToAllReferences)
     EXPECT_EQ(preview(), "No reference is selected.");
 }
 
-TEST_F(List, RecordsCreatedToBeShownInPlaceOfAllReferencesJoinItWhenTheyAreNot)
+TEST_F(List, RecordsCreatedToBeShownInPlaceOfAllReferencesAreSortedAndJoinItWhenTheyAreNot)
 {
     addThree();
     clickHeader(Field::Year);
     library->displayCreatedRecords([&] {
-        return ListOf({add({{Field::Author, L"Zed"}, {Field::Year, L"1999"}}),
-                       add({{Field::Author, L"Abel"}, {Field::Year, L"2000"}})});
+        return ListOf({add({{Field::Author, L"Abel"}, {Field::Year, L"2000"}}),
+                       add({{Field::Author, L"Zed"}, {Field::Year, L"1999"}})});
     });
     EXPECT_FALSE(library->showingAllReferences());
     EXPECT_THAT(shown(), ElementsAre("Zed", "Abel"));

@@ -163,6 +163,19 @@ TEST_F(Scripts, ExportAndImportKeepEveryCharacter)
     EXPECT_EQ(script({"documents"}), QJsonArray{"Thesis.qmk"});
 }
 
+TEST_F(Scripts, AnImportIsAnsweredInItsOrderAndListedInTheListsOrder)
+{
+    const QByteArray ris = "TY  - JOUR\nAU  - Young, Al\nER  - \n"
+                           "TY  - JOUR\nAU  - Adams, Bo\nER  - \n"
+                           "TY  - JOUR\nAU  - Li, Cy\nER  - \n";
+    const QJsonArray imported = script({"import", "-", "--document", "Thesis.qmk"}, ris).toArray();
+    ASSERT_EQ(imported.size(), 3);
+    EXPECT_EQ(script({"read-field", "Author", "--recordId", imported[0].toString()}), "Young, Al");
+    // By author, as the list's heading says it is.
+    EXPECT_THAT(TextsOf(*library->currentRecordList(), Field::Author),
+                testing::ElementsAre("Adams, Bo", "Li, Cy", "Young, Al"));
+}
+
 TEST_F(Scripts, ALongAnswerIsPrintedAsAShortOneIs)
 {
     constexpr int kCount = 2'000; // Their ids are past what a reply carries itself.

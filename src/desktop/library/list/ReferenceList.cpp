@@ -85,7 +85,9 @@ void ReferenceList::displayCreatedRecords(const std::function<RecordList()>& cre
         if (std::exchange(m_missedCreated, false) && m_showingAll)
             show(inOrder(nullptr), RecordSelection::SameRow, {}, Scrolling::Stay);
     });
-    displayRecordList(creating(), RecordSelection::Given);
+    // In the list's order, as the window's own import shows what it brings.
+    const RecordList created = creating();
+    sortAndDisplayRecordList(created ? created : listOf(), RecordSelection::Given);
 }
 
 void ReferenceList::sortAndDisplayRecordList(const RecordList& records, RecordSelection selection,

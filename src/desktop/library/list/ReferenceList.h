@@ -29,7 +29,7 @@ public:
     // In the order given. With RecordSelection::Given, null selects none.
     void displayRecordList(const RecordList& records, RecordSelection selection,
                            const RecordList& toSelect = {});
-    // Shows the records that `creating` answers in the order given. The records that it adds to the library
+    // Shows the records that `creating` answers in the list's order. The records that it adds to the library
     // meanwhile aren't first sorted into the whole library's list that these replace; should it throw, the
     // whole library's list takes them in then.
     void displayCreatedRecords(const std::function<RecordList()>& creating);

@@ -61,12 +61,9 @@ public:
 
     // Shows the records in the order given; `selected` may be null. WindowMessages.h has further ways.
     virtual void displayRecordList(RecordList records, RecordList selected) = 0;
-    // Shows the records that `creating` answers, as displayRecordList does, without first taking the records
-    // that it adds to the library into the list that these replace.
-    virtual void displayCreatedRecords(const std::function<RecordList()>& creating)
-    {
-        displayRecordList(creating(), nullptr);
-    }
+    // Shows the records that `creating` answers in the order of the list's sort, without first taking the
+    // records that it adds to the library into the list that these replace.
+    virtual void displayCreatedRecords(const std::function<RecordList()>& creating) = 0;
     // Selects those of the records that are shown, and scrolls to the first.
     virtual void selectRecords(const OVServices::IRecordList& records) = 0;
     // Opens a reference window for each record, or brings it forward.
