@@ -507,6 +507,16 @@ std::wstring damagedText(std::vector<int> numbers, const std::wstring& library)
                         countText(std::ssize(numbers) - named));
 }
 
+// The Trash's list doesn't show them either: emptying it is the one way to be rid of them there.
+std::wstring trashText(std::size_t damaged, std::size_t inTrash)
+{
+    if (inTrash == 0)
+        return {};
+    return L" " + wLocalString(damaged == 1         ? "IDS_ENGINE_DAMAGED_IN_TRASH"
+                               : inTrash == damaged ? "IDS_ENGINE_ALL_DAMAGED_IN_TRASH"
+                                                    : "IDS_ENGINE_SOME_DAMAGED_IN_TRASH");
+}
+
 } // namespace
 
 void Library::noteDamaged(int number)
@@ -543,7 +553,10 @@ void Library::tellDamaged()
     }
     if (numbers.empty())
         return;
-    const std::wstring text = damagedText(numbers, m_path.copy_unicode_item(CPath::item_name));
+    const auto inTrash = static_cast<std::size_t>(std::ranges::count_if(
+        numbers, [&](int number) { return records().placeOf(number) == Place::Trash; }));
+    const std::wstring text =
+        damagedText(numbers, m_path.copy_unicode_item(CPath::item_name)) + trashText(numbers.size(), inTrash);
     // Under no status's code, which those who deal with a failure of their own withdraw.
     const auto tell = [text] { FailureReporter::shared().reportFailure(int(Status::Ok), text); };
     // Closed on another thread, the library tells the user from the main one.

@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QStandardItemModel>
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -131,8 +132,9 @@ TEST_F(GroupsTest, EmptyingTheTrashDeletesTheDamagedRecordsThatItsListLeavesOut)
         click("Trash");
         EXPECT_EQ(shown().size(), trashed.size() - 1);
         EXPECT_THAT(alerts.takeTexts(),
-                    ElementsAre(HasSubstr(L"Record " + std::to_wstring(trashed.back().number) +
-                                          L" of the library “Test.qmk” is damaged")));
+                    ElementsAre(AllOf(HasSubstr(L"Record " + std::to_wstring(trashed.back().number) +
+                                                L" of the library “Test.qmk” is damaged"),
+                                      HasSubstr(L"whole. It is in the Trash, and Empty Trash deletes it."))));
         if (trashed.size() > 1) {
             // Until then Recover Library keeps every record that is whole, in the Trash too.
             const TemporaryFolder elsewhere;

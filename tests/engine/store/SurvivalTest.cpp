@@ -478,6 +478,45 @@ TEST(Survival, ManyDamagedRecordsAreNamedInOneMessage)
     ThrowOnError(opened->Close());
 }
 
+// The Trash's list leaves them out too, and emptying it deletes them.
+TEST(Survival, DamagedRecordsInTheTrashAreSaidToGoWithIt)
+{
+    const struct {
+        std::vector<int> trashed;
+        const wchar_t* told;
+    } cases[] = {
+        {{}, L"records 2, 3. Recover Library makes a copy that keeps every record that is whole."},
+        {{2}, L"whole. Empty Trash deletes those that are in the Trash."},
+        {{2, 3}, L"whole. They are in the Trash, and Empty Trash deletes them."},
+    };
+    for (const auto& [trashed, told] : cases) {
+        TestLibrary library;
+        const auto records = AddNumbered(library, 4);
+        CBasePtr<IRecordList> moved;
+        if (!trashed.empty())
+            ASSERT_OK(library->MoveToTrash(*records->CopyRange(1, std::ssize(trashed)), nullptr, moved));
+        library.close();
+        Engine::Connection(library.path(), Engine::Connection::Mode::ReadWrite)
+            .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number IN (2, 3)");
+        AlertScript alerts;
+        auto opened = Open(library.path());
+        CBasePtr<IDatabase> trash;
+        ASSERT_OK(opened->GetSecondaryDatabase(trash));
+        SearchSpec search;
+        search.terms.emplace_back().value = L"record";
+        for (IDatabase* database : {opened.get(), trash.get()}) {
+            CBasePtr<IRecordList> found;
+            ASSERT_OK(database->Search(search.make_xml_query(), nullptr, nullptr, found));
+        }
+        QCoreApplication::sendPostedEvents();
+        EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::EndsWith(told))) << trashed.size();
+        CBasePtr<IRecordList> damaged;
+        ASSERT_OK(trash->GetDamagedRecords(damaged));
+        EXPECT_EQ(damaged->GetCount(), std::ssize(trashed));
+        ThrowOnError(opened->Close());
+    }
+}
+
 TEST(Survival, ADamagedRecordIsLeftOutAndNamedOnceAndRecoveryKeepsTheOthers)
 {
     TestLibrary library;
