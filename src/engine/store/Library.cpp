@@ -578,22 +578,33 @@ bool Library::isDamaged(int number) const
     return m_damaged.contains(number);
 }
 
-template <class Item>
-void Library::leaveOutDamaged(std::vector<Item>& items) const
+void Library::leaveOutDamaged(std::vector<int>& numbers) const
 {
-    const auto numberOf = [](const Item& item) {
-        if constexpr (std::is_same_v<Item, RecordId>)
-            return item.number;
-        else
-            return item;
-    };
     const std::scoped_lock lock(m_damagedMutex);
     if (!m_damaged.empty())
-        std::erase_if(items, [&](const Item& item) { return m_damaged.contains(numberOf(item)); });
+        std::erase_if(numbers, [&](int number) { return m_damaged.contains(number); });
 }
 
-template void Library::leaveOutDamaged(std::vector<int>&) const;
-template void Library::leaveOutDamaged(std::vector<RecordId>&) const;
+std::vector<std::size_t> Library::damagedAmong(std::span<const RecordId> ids) const
+{
+    std::vector<int> damaged;
+    {
+        const std::scoped_lock lock(m_damagedMutex);
+        damaged.assign(m_damaged.begin(), m_damaged.end());
+    }
+    std::vector<std::size_t> positions;
+    if (damaged.empty())
+        return positions;
+    // The few damaged records lie between these: two comparisons pass over nearly every other.
+    const int lowest = damaged.front();
+    const int highest = damaged.back();
+    for (std::size_t position = 0; position < ids.size(); ++position) {
+        const int number = ids[position].number;
+        if (number >= lowest && number <= highest && std::ranges::binary_search(damaged, number))
+            positions.push_back(position);
+    }
+    return positions;
+}
 
 int Library::damagedCount(Place place) const
 {

@@ -95,10 +95,10 @@ public:
     // Any thread.
     void noteDamaged(int number);
     bool isDamaged(int number) const;
-    // The lists the library hands out leave damaged records out, as its counts do: its own and its groups'.
-    // Of numbers or of ids.
-    template <class Item>
-    void leaveOutDamaged(std::vector<Item>& items) const;
+    // The lists the library hands out leave damaged records out, as its counts do: its own and its groups',
+    // which ask where the damaged records are among their members, in their order.
+    void leaveOutDamaged(std::vector<int>& numbers) const;
+    std::vector<std::size_t> damagedAmong(std::span<const OVServices::RecordId> ids) const;
     int damagedCount(Place place) const;
     // In the order of their numbers.
     std::vector<int> damagedIn(Place place) const;

@@ -423,8 +423,15 @@ TEST(Survival, RecoveryGetsPastGarbageAnywhereInTheFile)
 TEST(Survival, AGroupHandsOutItsMembersLessTheDamagedOnesAndKeepsThemStored)
 {
     TestLibrary library;
+    const auto records = AddNumbered(library, 4);
     const std::string id =
-        NewGroup(*library, "Some", GroupType::Plain, IdsOf(*AddNumbered(library, 3)))->GetID();
+        NewGroup(*library, "Some", GroupType::Plain, IdsOf(*records->CopyRange(0, 3)))->GetID();
+    // Not in the order of their numbers, the damaged one among them.
+    const std::vector<RecordId> others{records->GetRecordID(3), records->GetRecordID(1),
+                                       records->GetRecordID(0)};
+    const std::string othersId = NewGroup(*library, "Others", GroupType::Plain, others)->GetID();
+    const std::string undamagedId =
+        NewGroup(*library, "Undamaged", GroupType::Plain, IdsOf(*records->CopyRange(2, 2)))->GetID();
     library.close();
     Engine::Connection(library.path(), Engine::Connection::Mode::ReadWrite)
         .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = 2");
@@ -439,8 +446,16 @@ TEST(Survival, AGroupHandsOutItsMembersLessTheDamagedOnesAndKeepsThemStored)
     ASSERT_OK(opened->Search(search.make_xml_query(), group.get(), nullptr, found));
     EXPECT_THAT(NumbersOf(*found), testing::ElementsAre(1, 3));
 
+    // A count is the first to know.
     EXPECT_EQ(group->GetCount(), 2);
     EXPECT_THAT(NumbersOf(*group), testing::ElementsAre(1, 3));
+    const auto othersGroup = GroupOf(*opened, othersId);
+    EXPECT_EQ(othersGroup->GetCount(), 2);
+    EXPECT_THAT(NumbersOf(*othersGroup), testing::ElementsAre(4, 1));
+    EXPECT_EQ(othersGroup->IndexOf({opened->GetKey(), 1}), 1);
+    const auto undamaged = GroupOf(*opened, undamagedId);
+    EXPECT_EQ(undamaged->GetCount(), 2);
+    EXPECT_THAT(NumbersOf(*undamaged), testing::ElementsAre(3, 4));
     EXPECT_THAT(NumbersOf(*group->Copy()), testing::ElementsAre(1, 3));
     EXPECT_FALSE(group->Contains({opened->GetKey(), 2}));
     EXPECT_EQ(group->IndexOf({opened->GetKey(), 3}), 1);
@@ -451,8 +466,8 @@ TEST(Survival, AGroupHandsOutItsMembersLessTheDamagedOnesAndKeepsThemStored)
     FailureReporter::shared().handleReport();
     EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::HasSubstr(L"Record 2 of")));
     Engine::Connection sql(library.path(), Engine::Connection::Mode::ReadWrite);
-    EXPECT_EQ(sql.integer("SELECT count(*) FROM group_member"), 1);
-    EXPECT_EQ(sql.integer("SELECT record FROM group_member"), 2);
+    EXPECT_EQ(sql.integer("SELECT count(*) FROM group_member WHERE record = 2"), 2);
+    EXPECT_EQ(sql.integer("SELECT count(*) FROM group_member"), 1 + 3 + 2);
 }
 
 // A disk that failed may have taken thousands: one message names ten.

@@ -12,24 +12,47 @@ GroupStore& Group::store() const
     return m_library->groups();
 }
 
-const RecordList& Group::members() const
+bool Group::leavesOutNone() const
+{
+    return m_library->damagedFound() == 0 || !m_library->isOpen();
+}
+
+Group::Whole& Group::whole() const
 {
     const CBasePtr<RecordList>& stored = m_entry->members;
     const std::size_t damaged = m_library->damagedFound();
-    if (damaged == 0 || !m_library->isOpen())
-        return *stored;
     if (m_whole.of != stored || m_whole.changeCount != stored->changeCount() ||
         m_whole.damagedFound != damaged) {
-        m_whole = {nullptr, stored, stored->changeCount(), damaged};
-        // Reads no record, and goes through the members in their order: looking each damaged record up among
-        // them would make the members' table, whose making outgrows the list once it no longer fits the
-        // cache.
-        std::vector<RecordId> ids(stored->GetRecordIDs().begin(), stored->GetRecordIDs().end());
-        m_library->leaveOutDamaged(ids);
-        if (ids.size() != stored->GetRecordIDs().size())
-            m_whole.members = CreateInstance<RecordList>(std::move(ids));
+        // Reads no record, and goes through the members once, in their order, writing nothing: looking each
+        // damaged record up among them would make the members' table, and a copy of them all would be new
+        // memory as large as the list, whose making outgrows the list once it no longer fits the cache.
+        m_whole = {nullptr, stored, stored->changeCount(), damaged,
+                   m_library->damagedAmong(stored->GetRecordIDs())};
     }
-    return m_whole.members ? *m_whole.members : *stored;
+    return m_whole;
+}
+
+const RecordList& Group::members() const
+{
+    const RecordList& stored = *m_entry->members;
+    if (leavesOutNone())
+        return stored;
+    Whole& whole = this->whole();
+    if (whole.damaged.empty())
+        return stored;
+    if (!whole.members) {
+        const std::span<const RecordId> all = stored.GetRecordIDs();
+        std::vector<RecordId> ids;
+        ids.reserve(all.size() - whole.damaged.size());
+        std::size_t from = 0;
+        for (const std::size_t damaged : whole.damaged) {
+            ids.insert(ids.end(), all.begin() + from, all.begin() + damaged);
+            from = damaged + 1;
+        }
+        ids.insert(ids.end(), all.begin() + from, all.end());
+        whole.members = CreateInstance<RecordList>(std::move(ids));
+    }
+    return *whole.members;
 }
 
 Status Group::setCurrent(bool current)
@@ -71,9 +94,11 @@ Status Group::SetRule(std::string_view name, std::string_view value)
     return Guard([&] { store().setRule(*m_entry, name, value); });
 }
 
+// The groups pane counts every group: a count makes no list of the members that aren't damaged.
 int Group::GetCount() const
 {
-    return members().GetCount();
+    const int stored = m_entry->members->GetCount();
+    return leavesOutNone() ? stored : stored - static_cast<int>(whole().damaged.size());
 }
 
 RecordId Group::GetRecordID(int index) const

@@ -44,19 +44,24 @@ public:
 private:
     // Those it hands out, which leave out the members known to be damaged; what is stored keeps them.
     const RecordList& members() const;
+    // While no record of its library is known to be damaged, or the library is closed, the stored members.
+    bool leavesOutNone() const;
     // Throws when the group has been deleted or its library closed.
     GroupStore& store() const;
     Status changeMembers(const IRecordList& leaving, const IRecordList& joining);
 
     CBasePtr<Library> m_library;
     std::shared_ptr<GroupEntry> m_entry;
-    // While some members are damaged, the others, made from these stored ones at these counts.
+    // While some records of the library are damaged: where they are among these stored members at these
+    // counts, and the others, made once they are asked for.
     struct Whole {
         CBasePtr<RecordList> members;
         CBasePtr<RecordList> of;
         std::uint64_t changeCount = 0;
         std::size_t damagedFound = 0;
+        std::vector<std::size_t> damaged;
     };
+    Whole& whole() const;
     mutable Whole m_whole;
 };
 
