@@ -1,5 +1,7 @@
 // The record tools over 100,000 references (or QM_BENCH_REFERENCES), of which one in twenty duplicates
-// another: finding the duplicates, changing text and fields, and the summaries.
+// another: finding the duplicates, changing text and fields, and the summaries. Each change is also timed for
+// the longest that the window waited during it; with QM_BENCH_GAPS set, each wait past 40 ms is printed with
+// when it ended.
 
 #include "desktop/tools/summaries/Summaries.h"
 #include "foundation/failure/StatusError.h"
@@ -14,8 +16,15 @@
 #include "services/IRecordListExtension.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
+#include "widgets/progress/ProgressCallback.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <sqlite3.h>
+
+#include <cstdio>
 
 #include <random>
 
@@ -108,38 +117,78 @@ void measureDuplicates(Bench& bench, IDatabase& library)
     bench.report("duplicates found", kRecords, duplicates->GetCount(), Bench::kNoTarget, "references");
 }
 
+// Runs a change with the progress window that the application gives it, which serves the window's events as
+// the change reports: the longest that a timer of a millisecond waited meanwhile.
+double longestWaitOfTheWindow(const std::function<void(OVServices::IProgress*)>& change)
+{
+    const auto progress = Quillmark::CreateProgressCallback();
+    QElapsedTimer clock, gap;
+    double longest = 0;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const double late = double(gap.nsecsElapsed()) / 1e6;
+        if (late > 40 && qEnvironmentVariableIsSet("QM_BENCH_GAPS"))
+            std::fprintf(stderr, "    wait of %.0f ms ending at %.0f ms\n", late,
+                         double(clock.nsecsElapsed()) / 1e6);
+        longest = std::max(longest, late);
+        gap.restart();
+    });
+    clock.start();
+    gap.start();
+    tick.start();
+    change(progress.get());
+    QCoreApplication::processEvents();
+    longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+    return longest;
+}
+
 void measureChanges(Bench& bench, IDatabase& library)
 {
     const auto all = allOf(library);
     const auto extension = GetDatabaseExtension();
+    // Each is timed, and then the longest that the window waited during it.
+    const auto measure = [&](std::string_view name,
+                             const std::function<void(OVServices::IProgress*)>& change) {
+        double wait = 0;
+        bench.time(name, kRecords, 3000, [&] { wait = longestWaitOfTheWindow(change); });
+        bench.report("  the longest wait of the window", kRecords, wait, 50, "ms");
+    };
     std::int64_t replaced = 0;
     const IDatabaseExtension::Replacement how{false, true, true, Common::ToUTF8(SampleWord(3)),
                                               ToServiceText(L"replaced")};
-    bench.time("change text in the titles", kRecords, 3000, [&] {
-        ThrowOnError(extension->ReplaceFieldText(*all, Field::Title, how, nullptr, replaced));
+    measure("change text in the titles", [&](OVServices::IProgress* progress) {
+        ThrowOnError(extension->ReplaceFieldText(*all, Field::Title, how, progress, replaced));
+    });
+    bench.report("changes of text", kRecords, static_cast<double>(replaced), Bench::kNoTarget, "");
+    // Keywords are a term list's: each new one goes into it.
+    const IDatabaseExtension::Replacement keywords{false, true, false, Common::ToUTF8(SampleWord(2)),
+                                                   ToServiceText(L"altered")};
+    measure("change text in the keywords", [&](OVServices::IProgress* progress) {
+        ThrowOnError(extension->ReplaceFieldText(*all, Field::Keywords, keywords, progress, replaced));
     });
     bench.report("changes of text", kRecords, static_cast<double>(replaced), Bench::kNoTarget, "");
     const Field links[] = {Field::FileAttachments, Field::Figure};
-    bench.time("change text in any field", kRecords, 3000, [&] {
+    measure("change text in any field", [&](OVServices::IProgress* progress) {
         ThrowOnError(extension->ReplaceAnyFieldText(
-            *all, links, {false, false, false, "replaced", ToServiceText(L"again")}, nullptr, replaced));
+            *all, links, {false, false, false, "replaced", ToServiceText(L"again")}, progress, replaced));
     });
     int changed = 0;
-    bench.time("insert text after a field", kRecords, 3000, [&] {
+    measure("insert text after a field", [&](OVServices::IProgress* progress) {
         ThrowOnError(extension->ChangeField(*all,
                                             {Field::Label, IDatabaseExtension::FieldChange::Edit::InsertAfter,
                                              0, true, false, ToServiceText(L"x")},
-                                            nullptr, changed));
+                                            progress, changed));
     });
-    bench.time("move a field to another", kRecords, 3000, [&] {
+    measure("move a field to another", [&](OVServices::IProgress* progress) {
         ThrowOnError(extension->MoveField(
-            *all, {Field::Label, Field::Custom5, IDatabaseExtension::FieldMove::Place::After}, nullptr,
+            *all, {Field::Label, Field::Custom5, IDatabaseExtension::FieldMove::Place::After}, progress,
             changed));
     });
-    bench.time("copy a field to another", kRecords, 3000, [&] {
+    measure("copy a field to another", [&](OVServices::IProgress* progress) {
         ThrowOnError(extension->MoveField(
             *all, {Field::Custom5, Field::Custom6, IDatabaseExtension::FieldMove::Place::Replace, true},
-            nullptr, changed));
+            progress, changed));
     });
 }
 
@@ -152,9 +201,10 @@ void measureSummaries(Bench& bench, IDatabase& library)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     Bench bench;
+    const QApplication application(argc, argv);
     const auto library = createLibrary(bench.folder() / "tools.qmk");
     measureDuplicates(bench, *library);
     measureSummaries(bench, *library);

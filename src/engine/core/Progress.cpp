@@ -4,7 +4,12 @@
 #include "engine/core/UserInterface.h"
 #include "foundation/strings/LocalString.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
+#include <chrono>
+#include <exception>
+#include <future>
 #include <limits>
 
 using OVServices::IProgress;
@@ -14,6 +19,9 @@ namespace Engine {
 namespace {
 
 constexpr std::size_t kReportsPerOperation = 500;
+// How often a caller that waits for the pool asks the progress to serve the window, which serves it at its
+// own pace.
+constexpr auto kServeInterval = std::chrono::milliseconds(10);
 
 class SilentProgress final : public CBaseObject<IProgress> {
 public:
@@ -61,6 +69,35 @@ void ProgressScope::step(std::size_t count)
     // Steps past the total, as an indeterminate bar takes, must not wrap round.
     const std::size_t value = std::min<std::size_t>(m_done / m_unit, std::numeric_limits<int>::max());
     Require(m_progress->UpdateProgress(static_cast<int>(value)), Status::Cancelled);
+}
+
+void ServeWindow(IProgress* progress)
+{
+    if (progress)
+        Require(progress->CheckProgress(), Status::Cancelled);
+}
+
+bool ServeWhile(IProgress* progress, const std::function<void()>& work)
+{
+    if (!progress) {
+        work();
+        return true;
+    }
+    auto ended = std::make_shared<std::promise<void>>();
+    std::future<void> end = ended->get_future();
+    QThreadPool::globalInstance()->start([&work, ended] {
+        try {
+            work();
+            ended->set_value();
+        } catch (...) {
+            ended->set_exception(std::current_exception());
+        }
+    });
+    bool answered = true;
+    while (end.wait_for(kServeInterval) != std::future_status::ready)
+        answered = progress->CheckProgress() && answered;
+    end.get();
+    return answered;
 }
 
 } // namespace Engine

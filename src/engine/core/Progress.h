@@ -3,6 +3,7 @@
 #include "services/IProgress.h"
 
 #include <cstddef>
+#include <functional>
 
 namespace Engine {
 
@@ -29,5 +30,14 @@ private:
     std::size_t m_done = 0;
     std::size_t m_nextReport = 0;
 };
+
+// Lets the window answer between pieces of work that don't advance the bar. Throws Status::Cancelled when the
+// user has cancelled. The progress may be null.
+void ServeWindow(OVServices::IProgress* progress);
+
+// Runs `work` on a thread of the pool while the caller serves the window through the progress, as its reports
+// would; without one, runs it here. Ends with the work, passing on what it threw: false when the user
+// cancelled meanwhile. The work must touch nothing that the window's events may touch meanwhile.
+[[nodiscard]] bool ServeWhile(OVServices::IProgress* progress, const std::function<void()>& work);
 
 } // namespace Engine

@@ -48,10 +48,10 @@ Connection& Transaction::sql() const
     return sql;
 }
 
-void Transaction::commit()
+void Transaction::commit(OVServices::IProgress* progress)
 {
     for (const auto& step : std::exchange(m_beforeCommit, {}))
-        step();
+        step(progress);
     const bool recordsChanged =
         !m_changes.created.empty() || !m_changes.changed.empty() || !m_changes.deleted.empty();
     if (recordsChanged) {

@@ -2,6 +2,7 @@
 
 #include "engine/store/Library.h"
 #include "engine/store/sql/Connection.h"
+#include "services/IProgress.h"
 
 namespace Engine {
 
@@ -33,13 +34,15 @@ public:
     void groupChanged(const std::string& id) { m_changedGroups.push_back(id); }
     void groupDeleted(const std::string& id) { m_deletedGroups.push_back(id); }
 
-    // For writes that are cheaper all at once. If the step throws, the change fails.
-    void beforeCommit(std::function<void()> step) { m_beforeCommit.push_back(std::move(step)); }
+    // For writes that are cheaper all at once. A step may serve the window through the progress that the
+    // commit is given, which may be null. If the step throws, the change fails.
+    using Step = std::function<void(OVServices::IProgress* progress)>;
+    void beforeCommit(Step step) { m_beforeCommit.push_back(std::move(step)); }
     // Run in order, before the listeners hear. A failure in them is not the change's.
     void afterCommit(std::function<void()> step) { m_afterCommit.push_back(std::move(step)); }
     void afterRollback(std::function<void()> step) { m_afterRollback.push_back(std::move(step)); }
 
-    void commit();
+    void commit(OVServices::IProgress* progress = nullptr);
 
 private:
     void notifyListeners(bool recordsChanged);
@@ -50,7 +53,7 @@ private:
     OVServices::RecordChanges m_changes;
     std::vector<std::string> m_changedGroups;
     std::vector<std::string> m_deletedGroups;
-    std::vector<std::function<void()>> m_beforeCommit;
+    std::vector<Step> m_beforeCommit;
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::function<void()>> m_afterRollback;
     bool m_committed = false;

@@ -1,6 +1,7 @@
 #include "engine/terms/TermStore.h"
 
 #include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
 #include "engine/core/RecordView.h"
 #include "engine/query/SortOrder.h"
 #include "engine/store/Transaction.h"
@@ -20,7 +21,7 @@ namespace {
 
 // Of all lists, in memory; beyond it, what the list with most has gathered waits in its runs.
 constexpr std::size_t kMaxGathered = 250'000;
-// Of the merged runs, entered in one statement.
+// Of the terms entered in one statement, between which the window is served.
 constexpr std::size_t kMergedSlice = 20'000;
 // Of one transaction, the changes of terms that are put into a list's alphabetical order as they are made.
 // Each moves the terms after it (a millisecond or two of 350,000), so that a longer change, as an import of
@@ -314,7 +315,7 @@ TermStore::Splitter TermStore::splitter()
 // All that a list gathered, merged with what waits in its runs, in the order of the keys, which visits each
 // page of the table once. The first spelling of a term wins. None is of a list of journals, which gather
 // enters at once.
-int TermStore::addGathered(Transaction& transaction)
+int TermStore::addGathered(Transaction& transaction, OVServices::IProgress* progress)
 {
     if (!m_batch)
         return 0;
@@ -323,13 +324,23 @@ int TermStore::addGathered(Transaction& transaction)
     for (auto& [row, gathered] : std::exchange(m_batch->terms, {})) {
         list(row); // Throws for one that has gone meanwhile.
         m_alphabetical.erase(row);
+        std::vector<std::array<std::string_view, 2>> sorted;
+        Require(ServeWhile(progress, [&] { sorted = gathered.firstOfEachKey(); }), Status::Cancelled);
+        const auto enterSlice = [&](TermRuns::Pairs some) {
+            ServeWindow(progress);
+            enter(transaction, row, some);
+        };
         const auto waiting = runs.find(row);
         if (waiting == runs.end()) {
-            enter(transaction, row, gathered.firstOfEachKey());
+            for (std::size_t start = 0; start < sorted.size(); start += kMergedSlice)
+                enterSlice(
+                    TermRuns::Pairs(sorted).subspan(start, std::min(kMergedSlice, sorted.size() - start)));
             continue;
         }
-        waiting->second.add(std::exchange(gathered, {}).firstOfEachKey());
-        waiting->second.merge(kMergedSlice, [&](TermRuns::Pairs some) { enter(transaction, row, some); });
+        waiting->second.add(sorted);
+        sorted = {};
+        gathered = {};
+        waiting->second.merge(kMergedSlice, enterSlice);
     }
     return m_batch->added;
 }
@@ -382,7 +393,8 @@ void TermStore::join(Transaction& transaction)
     if (m_batch)
         return;
     m_batch = Batch{};
-    transaction.beforeCommit([this, &transaction] { addGathered(transaction); });
+    transaction.beforeCommit(
+        [this, &transaction](OVServices::IProgress* progress) { addGathered(transaction, progress); });
     transaction.afterCommit([this] { m_batch.reset(); });
     transaction.afterRollback([this] {
         m_batch.reset();

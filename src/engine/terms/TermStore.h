@@ -55,8 +55,9 @@ public:
     // saves them (with TermUpdate::No) and gathers what it made.
     using Splitter = std::function<RecordTerms(const RecordDraft&)>;
     Splitter splitter();
-    // Answers how many of all that the transaction has gathered were new.
-    int addGathered(Transaction& transaction);
+    // Answers how many of all that the transaction has gathered were new. With a progress it serves the
+    // window meanwhile, and throws Cancelled when the user cancels.
+    int addGathered(Transaction& transaction, OVServices::IProgress* progress = nullptr);
 
     void onRecordSaved(Transaction& transaction, const RecordView& before, const RecordView& record,
                        TermUpdate update) override;

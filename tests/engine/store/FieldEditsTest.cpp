@@ -1,11 +1,15 @@
 #include "StoreTest.h"
 
+#include "engine/store/Transaction.h"
 #include "engine/store/records/FieldEdits.h"
+#include "engine/store/records/RecordStore.h"
 #include "foundation/text/ServiceText.h"
 #include "foundation/text/TextCase.h"
 
 #include <QCoreApplication>
 #include <QTimer>
+
+#include <set>
 
 using Replacement = IDatabaseExtension::Replacement;
 using FieldChange = IDatabaseExtension::FieldChange;
@@ -234,4 +238,88 @@ TEST(FieldEdits, ALongChangeLetsTheWindowAnswerAndACancelWhileStoringLeavesEvery
     EXPECT_TRUE(heardWhileChanging);
     EXPECT_EQ(replaced, 3000);
     EXPECT_EQ(TextOf(records->GetRecordID(2999), Field::Title), "Entry 3000");
+}
+
+// More references than one statement notes for sync, bringing more new terms than one statement enters: the
+// change stores what changing each alone would, and a cancel while it notes them or enters the terms, the
+// window being served between the pieces, leaves everything as it was.
+TEST(FieldEdits, AChangeOfManyReferencesStoresWhatChangingEachAloneStores)
+{
+    constexpr int kCount = 5000;
+    const auto keywordsOf = [](const wchar_t* word, int i) {
+        std::wstring keywords;
+        for (const wchar_t letter : std::wstring_view(L"abcde"))
+            keywords += std::wstring(word) + L' ' + std::to_wstring(i) + letter + L'\r';
+        keywords.pop_back();
+        return keywords;
+    };
+    const auto fill = [&](TestLibrary& library) {
+        std::vector<QMRecord> records;
+        for (int i = 1; i <= kCount; ++i)
+            records.push_back(
+                MakeRecord({{Field::Title, L"Record"}, {Field::Keywords, keywordsOf(L"old", i)}}));
+        return library.addAll(records);
+    };
+    const auto column = [](TestLibrary& library, Engine::Sql sql) {
+        std::set<std::string> texts;
+        for (Engine::Rows rows = Engine::Library::Of(*library).sql().query(sql); rows.next();)
+            texts.emplace(rows.text(0));
+        return texts;
+    };
+    const auto terms = [&](TestLibrary& library) { return column(library, "SELECT text FROM term"); };
+    const auto notes = [&](TestLibrary& library) {
+        return column(library, "SELECT record || ' ' || kind || ' ' || actions || ' ' || revision || ' ' || "
+                               "(changed_at > 0) FROM sync_item");
+    };
+
+    TestLibrary alone;
+    const auto aloneRecords = fill(alone);
+    {
+        Engine::Library& store = Engine::Library::Of(*alone);
+        Engine::Transaction transaction(store);
+        for (const RecordId& id : aloneRecords->GetRecordIDs()) {
+            store.records().edit(
+                transaction, id.number, Engine::TermUpdate::Changed, [&](Engine::RecordDraft& record) {
+                    record.setText(Field::Keywords, Common::ToUTF8(keywordsOf(L"new", id.number)));
+                });
+        }
+        transaction.commit();
+    }
+
+    TestLibrary library;
+    const auto records = fill(library);
+    const std::set<std::string> termsBefore = terms(library);
+    const std::set<std::string> notesBefore = notes(library);
+    int checks = 0;
+    int cancelAt = 0;
+    const auto serving = CreateInstance<ScriptedProgress>([](int) { return true; },
+                                                          [&] {
+                                                              QCoreApplication::processEvents();
+                                                              return ++checks != cancelAt;
+                                                          });
+    const auto replace = [&] {
+        checks = 0;
+        std::int64_t replaced = 0;
+        const Status status = GetDatabaseExtension()->ReplaceFieldText(
+            *records, Field::Keywords, Replacing("old", L"new"), serving.get(), replaced);
+        return std::pair(status, replaced);
+    };
+    // The window is served twice as the notes are written, then at least twice as the terms are entered.
+    for (const int cancelled : {1, 4}) {
+        cancelAt = cancelled;
+        EXPECT_EQ(replace().first, Status::Cancelled) << cancelled;
+        EXPECT_EQ(TextOf(records->GetRecordID(kCount - 1), Field::Keywords),
+                  Common::ToUTF8(keywordsOf(L"old", kCount)));
+        EXPECT_EQ(terms(library), termsBefore);
+        EXPECT_EQ(notes(library), notesBefore);
+    }
+
+    cancelAt = 0;
+    EXPECT_EQ(replace(), std::pair(Status::Ok, std::int64_t{5 * kCount}));
+    EXPECT_GE(checks, 4);
+    for (const RecordId& id : records->GetRecordIDs())
+        ASSERT_EQ(TextOf(id, Field::Keywords), Common::ToUTF8(keywordsOf(L"new", id.number))) << id.number;
+    EXPECT_EQ(terms(library).size(), 10u * kCount);
+    EXPECT_EQ(terms(library), terms(alone));
+    EXPECT_EQ(notes(library), notes(alone));
 }

@@ -8,16 +8,12 @@
 #include "engine/store/files/LinkEditor.h"
 #include "engine/store/records/RecordStore.h"
 
-#include <future>
-
 using namespace OVServices;
 using namespace Quillmark;
 
 namespace Engine {
 
 namespace {
-
-constexpr auto kDiskPollInterval = std::chrono::milliseconds(10);
 
 using LinkChange =
     std::function<void(LinkEditor&, RecordDraft&, const LinkEditor::FieldTexts&, const DataFolder&)>;
@@ -51,12 +47,7 @@ void editLinks(const IRecordList& records, IProgress* progress, const LinkChange
 // a cancel is no longer heard.
 void waitForTheDisk(const Library& library, IProgress* progress)
 {
-    auto durable = std::async(std::launch::async, [&library] { library.syncCommitted(); });
-    while (durable.wait_for(kDiskPollInterval) != std::future_status::ready) {
-        if (progress)
-            (void)progress->CheckProgress();
-    }
-    durable.get();
+    (void)ServeWhile(progress, [&library] { library.syncCommitted(); });
 }
 
 } // namespace
@@ -75,21 +66,22 @@ void EditRecords(const IRecordList& records, IProgress* progress,
         Transaction transaction(library, wait == DiskWait::Aside ? Transaction::Durability::Deferred
                                                                  : Transaction::Durability::Durable);
         ReferenceChanges changes;
-        const auto noteForSync = [&] {
-            library.sync().referencesChanged(transaction, changes);
-            changes.clear();
-        };
         for (const RecordId& id : ids) {
             steps.step();
             Require(library.placeOf(id) != Place::Nowhere, Status::NotFound);
             library.records().edit(
                 transaction, id.number, terms,
                 [&](RecordDraft& record) { change(transaction, id.number, record); }, &changes);
-            if (changes.size() == RecordStore::kRecordsPerStatement)
-                noteForSync();
         }
-        noteForSync();
-        transaction.commit();
+        // Noted once all are stored, so that no page of the notes goes to the log before the commit and is
+        // written there again: SQLite would read all of the log after it once more to commit.
+        for (std::size_t start = 0; start < changes.size(); start += RecordStore::kRecordsPerStatement) {
+            ServeWindow(progress);
+            library.sync().referencesChanged(
+                transaction, std::span(changes).subspan(
+                                 start, std::min(RecordStore::kRecordsPerStatement, changes.size() - start)));
+        }
+        transaction.commit(progress);
     }
     if (wait == DiskWait::Aside)
         waitForTheDisk(library, progress);
