@@ -10,6 +10,10 @@ namespace Engine {
 // The application's progress window, or a silent stand-in when there is no application.
 CBasePtr<OVServices::IProgress> CreateProgress();
 
+// Lets the window answer between pieces of work that don't advance the bar. Throws Status::Cancelled when the
+// user has cancelled. The progress may be null.
+void ServeWindow(OVServices::IProgress* progress);
+
 // Shows an operation's progress for as long as it lives. The caller's object may be null.
 class ProgressScope {
 public:
@@ -21,6 +25,8 @@ public:
 
     // Cheap enough to call for each record. Throws Status::Cancelled when the user has cancelled.
     void step(std::size_t count = 1);
+    // As ServeWindow, for a wait that doesn't advance the bar.
+    void serve() const { ServeWindow(m_progress); }
 
 private:
     OVServices::IProgress* m_progress;
@@ -30,10 +36,6 @@ private:
     std::size_t m_done = 0;
     std::size_t m_nextReport = 0;
 };
-
-// Lets the window answer between pieces of work that don't advance the bar. Throws Status::Cancelled when the
-// user has cancelled. The progress may be null.
-void ServeWindow(OVServices::IProgress* progress);
 
 // Runs `work` on a thread of the pool while the caller serves the window through the progress, as its reports
 // would; without one, runs it here. Ends with the work, passing on what it threw: false when the user

@@ -15,6 +15,10 @@ namespace Engine {
 
 namespace {
 
+// Of the notes for sync that a change writes in one statement, between which the window is served: 4,096 took
+// 45 ms on a busy machine.
+constexpr std::size_t kNotesPerStatement = 1024;
+
 using LinkChange =
     std::function<void(LinkEditor&, RecordDraft&, const LinkEditor::FieldTexts&, const DataFolder&)>;
 
@@ -75,11 +79,11 @@ void EditRecords(const IRecordList& records, IProgress* progress,
         }
         // Noted once all are stored, so that no page of the notes goes to the log before the commit and is
         // written there again: SQLite would read all of the log after it once more to commit.
-        for (std::size_t start = 0; start < changes.size(); start += RecordStore::kRecordsPerStatement) {
+        for (std::size_t start = 0; start < changes.size(); start += kNotesPerStatement) {
             ServeWindow(progress);
             library.sync().referencesChanged(
-                transaction, std::span(changes).subspan(
-                                 start, std::min(RecordStore::kRecordsPerStatement, changes.size() - start)));
+                transaction,
+                std::span(changes).subspan(start, std::min(kNotesPerStatement, changes.size() - start)));
         }
         transaction.commit(progress);
     }

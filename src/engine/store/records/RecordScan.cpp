@@ -16,6 +16,11 @@ namespace Engine {
 namespace {
 
 constexpr std::size_t kChunkSize = 1024;
+// The caller's thread reports between its chunks, so that the window answers: a chunk of 1,024 records whose
+// every field is searched took it 60 to 110 ms on a busy machine.
+constexpr std::size_t kCallersChunkSize = kChunkSize / 8;
+// How often it serves the window while it waits for the helpers' last chunks.
+constexpr auto kServeInterval = std::chrono::milliseconds(10);
 constexpr std::size_t kChunksWorthAThread = 4;
 constexpr std::size_t kMaxThreads = 8;
 // Reading this many rows in a row costs about what looking one up does.
@@ -47,7 +52,7 @@ public:
             if (auto sql = GuardOr(std::shared_ptr<Connection>(),
                                    [&] { return std::shared_ptr(m_library->file().openReader()); })) {
                 helpers.push_back(std::async(std::launch::async, [this, sql, visit = makeVisitor()] {
-                    while (readNextChunk(*sql, visit)) {
+                    while (readNextChunk(*sql, visit, kChunkSize)) {
                     }
                 }));
             }
@@ -62,10 +67,14 @@ public:
             Require(m_library->isOpen(), Status::DatabaseError);
         };
         const RecordVisitor visit = makeVisitor();
-        while (readNextChunk(m_library->sql(), visit))
+        while (readNextChunk(m_library->sql(), visit, kCallersChunkSize))
             report();
-        for (auto& helper : helpers)
+        // The window is served while the helpers read their last chunks.
+        for (auto& helper : helpers) {
+            while (helper.wait_for(kServeInterval) != std::future_status::ready)
+                progress.serve();
             helper.get();
+        }
         report();
         // A record whose body has gone is damaged, unless another program has deleted it.
         if (m_read + m_damaged < m_wanted.size() && expectsAll && m_library->changeCount() == changeCount)
@@ -83,12 +92,12 @@ private:
         return std::max<std::size_t>(threads, 1) - 1;
     }
 
-    bool readNextChunk(Connection& sql, const RecordVisitor& visit)
+    bool readNextChunk(Connection& sql, const RecordVisitor& visit, std::size_t size)
     {
-        const std::size_t first = m_next.fetch_add(kChunkSize);
+        const std::size_t first = m_next.fetch_add(size);
         if (first >= m_wanted.size())
             return false;
-        const auto chunk = std::span(m_wanted).subspan(first, std::min(kChunkSize, m_wanted.size() - first));
+        const auto chunk = std::span(m_wanted).subspan(first, std::min(size, m_wanted.size() - first));
         const ReadLock lock(sql);
         RecordView record;
         if (static_cast<std::size_t>(chunk.back().number - chunk.front().number) <
