@@ -305,6 +305,41 @@ TEST(Survival, ALargeLogGoesIntoTheFileAndStartsAgainWithoutIdleTime)
     EXPECT_EQ(integrityOf(library.path()), "ok");
 }
 
+// The first commit into a log that starts again would cut it down, as long as the kernel takes to let go of
+// it, and a change that starts as a checkpoint ends would wait for that: the checkpoint's connection does it.
+TEST(Survival, ALogStartedAgainIsCutDownByTheCheckpointNotByTheCommit)
+{
+    TestLibrary library;
+    Engine::Library& store = Engine::Library::Of(*library);
+    const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
+    const std::string filler(1 << 20, 'x');
+    const auto change = [&](int first, int count) {
+        Engine::Transaction transaction(store);
+        for (int key = first; key < first + count; ++key)
+            transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", key,
+                                  filler + std::to_string(key));
+        transaction.commit();
+    };
+    store.holdCheckpoints(true);
+    change(1000, 30);
+    store.file().checkpoint(); // All of it is in the file, and nobody has started it again yet.
+    const qint64 whole = QFileInfo(log).size();
+    ASSERT_GT(whole, 30 << 20);
+
+    change(2000, 1);
+    EXPECT_EQ(QFileInfo(log).size(), whole);
+    const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
+    ASSERT_TRUE(checkpoint.valid());
+    checkpoint.wait();
+    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
+    store.holdCheckpoints(false);
+    for (const int key : {1000, 1029, 2000})
+        EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key),
+                  filler + std::to_string(key));
+    library.close();
+    EXPECT_EQ(integrityOf(library.path()), "ok");
+}
+
 TEST(Survival, WhileCheckpointsAreHeldALargeLogWaitsUntilOneIsAskedFor)
 {
     TestLibrary library;

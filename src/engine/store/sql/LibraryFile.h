@@ -30,7 +30,8 @@ private:
     LockDescriptor m_descriptor;
 };
 
-// What a log that has been put into the file is cut back to when it starts again.
+// What a log that has been put into the file is cut back to when it starts again, by the checkpoint's
+// connection (the library's own cuts nothing).
 inline constexpr int kLogSizeLimit = 4000000;
 
 // A library's SQLite file, locked and open. It is read-only when asked to be, or when it or its folder is.
