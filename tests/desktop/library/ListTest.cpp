@@ -88,6 +88,8 @@ TEST_F(List, TheSortDialogSkipsEmptyAndRepeatedLevels)
     SelectField(*box("Sort field 3"), Field::Year);
     EXPECT_THAT(dialog->sortSpec().keys(), ElementsAre(SortSpec::SortItem{Field::Year, false}));
     EXPECT_EQ(dialog->sortSpec().locale(), L"");
+    // As the sort's progress does once it has taken a while.
+    QObject::connect(dialog, &QDialog::accepted, [] { settle(); });
     dialog->accept();
     EXPECT_THAT(shown(), ElementsAre("Adams", "Young", "Smith"));
 }

@@ -96,7 +96,9 @@ void ReferenceListCommands::onDeleteKey()
 void ReferenceListCommands::sortReferences()
 {
     auto* dialog = new QMSortOptionsDialogController(m_list.sortSpec(), true, m_library.window());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Not deleted on close: the sort that OK starts serves events, which would delete the dialog while it
+    // is still announcing its end.
+    connect(dialog, &QDialog::finished, dialog, &QObject::deleteLater);
     connect(dialog, &QDialog::accepted, this, [this, dialog] { m_list.sortRecordList(dialog->sortSpec()); });
     dialog->open();
 }
