@@ -339,7 +339,8 @@ TEST_F(GroupsTest, ThePaneAsksForTheWidthThatItsNamesNeed)
     ASSERT_TRUE(run("groups.create"));
     typeName(name);
     QWidget& pane = *view().parentWidget();
-    pane.resize(pane.sizeHint());
+    // Fixed, since the next layout of the window, which the new name may still have due, undoes a resize.
+    pane.setFixedWidth(pane.sizeHint().width());
     settle();
     const QModelIndex index = indexOf(name);
     const QRect label = OGroupCell::computeRects(view().visualRect(index), view().font(), index).label;
