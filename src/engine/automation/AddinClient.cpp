@@ -7,7 +7,10 @@
 #include "engine/core/UserInterface.h"
 #include "platform/events/EventConnection.h"
 
+#include <QCoreApplication>
+#include <QPointer>
 #include <QScopeGuard>
+#include <QThreadPool>
 #include <QTimer>
 
 using namespace Automation;
@@ -88,18 +91,84 @@ Reply AddinClient::resolveUnformatted(std::wstring_view text, WT::Citation citat
 
 void AddinClient::formatBibliography(WT::FormatSpec spec)
 {
-    QTimer::singleShot(0, this, [this, spec = std::move(spec)] {
-        WT::FormatResult result;
-        std::wstring failure;
+    m_formatRequests.push_back(std::move(spec));
+    if (!std::exchange(m_isFormatting, true))
+        QTimer::singleShot(0, this, &AddinClient::formatNext);
+}
+
+// One request at a time, so that the results go out in the order of the requests.
+void AddinClient::formatNext()
+{
+    if (m_formatRequests.empty()) {
+        m_isFormatting = false;
+        return;
+    }
+    WT::FormatSpec spec = std::move(m_formatRequests.front());
+    m_formatRequests.pop_front();
+    const FormatIds ids{spec.DocID, spec.RequestID};
+    try {
+        const int document = spec.DocID;
+        formatAside(ids, std::make_shared<DocumentFormatter>(std::move(spec), m_matcher,
+                                                             formattedDocument(document)));
+    } catch (...) {
+        answerFormatFailure(ids);
+    }
+}
+
+// On a thread of the pool, so that the window, and the add-in's other calls, are answered meanwhile. The
+// formatter holds what it needs, and is released on the main thread; the result goes out from there.
+void AddinClient::formatAside(FormatIds ids, std::shared_ptr<DocumentFormatter> formatter)
+{
+    QThreadPool::globalInstance()->start([client = QPointer(this), ids,
+                                          formatter = std::move(formatter)]() mutable {
+        std::optional<Platform::Event> answer;
+        std::exception_ptr failure;
         try {
-            result = FormatDocument(spec, m_matcher, formattedDocument(spec.DocID));
-        } catch (const std::runtime_error& error) {
-            failure = Common::UTF8ToWide(error.what());
+            if (const std::optional<WT::FormatResult> result = formatter->formatAside())
+                answer = MakeEvent(kFormatResult, *result, ids.document, ids.request, std::wstring());
         } catch (...) {
-            failure = OVServices::StatusMessage(StatusOfCurrentException());
+            failure = std::current_exception();
         }
-        m_link.post(MakeEvent(kFormatResult, result, spec.DocID, spec.RequestID, failure));
+        QCoreApplication* application = QCoreApplication::instance();
+        if (!application)
+            return;
+        QMetaObject::invokeMethod(
+            application,
+            [client, ids, formatter = std::move(formatter), answer = std::move(answer), failure]() mutable {
+                if (!client)
+                    return;
+                try {
+                    if (failure)
+                        std::rethrow_exception(failure);
+                    if (answer)
+                        return client->answerFormat(std::move(*answer));
+                    formatter->answerAsked();
+                    client->formatAside(ids, std::move(formatter));
+                } catch (...) {
+                    client->answerFormatFailure(ids);
+                }
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void AddinClient::answerFormat(Platform::Event result)
+{
+    m_link.post(std::move(result));
+    formatNext();
+}
+
+void AddinClient::answerFormatFailure(FormatIds ids)
+{
+    std::wstring failure;
+    try {
+        throw;
+    } catch (const std::runtime_error& error) {
+        failure = Common::UTF8ToWide(error.what());
+    } catch (...) {
+        failure = OVServices::StatusMessage(StatusOfCurrentException());
+    }
+    answerFormat(MakeEvent(kFormatResult, WT::FormatResult(), ids.document, ids.request, failure));
 }
 
 CitedRecordCache& AddinClient::formattedDocument(int id)

@@ -6,11 +6,15 @@
 
 #include <QObject>
 
+#include <deque>
+
 namespace Platform {
 class EventConnection;
 }
 
 namespace Engine {
+
+class DocumentFormatter;
 
 // One add-in that has called, and what is kept for it. It goes with its link, and so do the record sets that
 // it never released.
@@ -27,7 +31,7 @@ public:
     Automation::Reply searchLibrary(const WT::SearchSpec& spec, std::int64_t sink);
     Automation::Reply resolveUnformatted(std::wstring_view text, WT::Citation citation, std::int64_t sink,
                                          bool first);
-    // Returns at once; the result follows as an event.
+    // Returns at once; the results follow as events, in the order of the requests.
     void formatBibliography(WT::FormatSpec spec);
 
     Automation::Reply callRecordSet(const Automation::Request& request);
@@ -38,6 +42,16 @@ public:
 
 private:
     explicit AddinClient(Platform::EventConnection& link);
+
+    struct FormatIds {
+        int document = 0;
+        int request = 0;
+    };
+    void formatNext();
+    void formatAside(FormatIds ids, std::shared_ptr<DocumentFormatter> formatter);
+    void answerFormat(Platform::Event result);
+    // In a handler: the failure that it caught.
+    void answerFormatFailure(FormatIds ids);
 
     std::optional<CitedRecord> findEmbedded(const WT::Citation& citation, std::int64_t sink);
     std::vector<CitedRecord> readEmbeddedRecords(std::int64_t sink);
@@ -50,6 +64,8 @@ private:
     std::int64_t m_lastToken = 0;
     std::optional<std::vector<CitedRecord>> m_scannedDocument; // Its embedded records, read once for a scan.
     std::map<int, CitedRecordCache> m_formattedDocuments;      // By the add-in's document id.
+    std::deque<WT::FormatSpec> m_formatRequests;               // Waiting for the one being formatted.
+    bool m_isFormatting = false;
 };
 
 // Shows the add-in's shortcuts in the application's menus.

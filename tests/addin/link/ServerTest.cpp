@@ -1,9 +1,14 @@
 #include "addin/link/LinkTest.h"
 
+#include "addin/link/DesktopApplication.h"
 #include "bibstyle/BibStyleRec.h"
 #include "bibstyle/StyleFile.h"
 #include "citation/UnformattedSpec.h"
+#include "citation/automation/CArchive.h"
+#include "citation/automation/Serialize.h"
 #include "citation/xml/CitationXml.h"
+#include "engine/automation/CitedRecord.h"
+#include "engine/automation/DocumentFormatter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/text/Utf8.h"
 #include "foundation/xml/CXMLTree.h"
@@ -11,12 +16,15 @@
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IImageCollection.h"
+#include "services/ITermLists.h"
 #include "services/LocalNumbering.h"
+#include "support/HeldPool.h"
 #include "support/styles/ChangedStyle.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gmock/gmock.h>
 
@@ -172,6 +180,72 @@ TEST_F(Server, FormatsTheCurrentRecordOrElseTheEmbeddedOne)
     const auto embedded = format(specOf({{old}}, L"Author-Date"));
     EXPECT_THAT(textsOf(embedded), testing::ElementsAre(HasSubstr(L"1999")));
     EXPECT_EQ(embedded.citations[0].RecordXML, old.RecordXML);
+}
+
+// What the add-in receives is byte for byte what formatting on the main thread makes, in styles that ask the
+// library's journal list and the names of reference types as they format.
+TEST_F(Server, FormatsAsTheMainThreadDoes)
+{
+    const Quillmark::Term terms[] = {{"Journal of Song", {"J. Song"}}, {"Book of Mice", {"B. Mice"}}};
+    int added = 0;
+    ASSERT_EQ(
+        GetTermLists(&*library.getDatabase())->GetListForField(Field::SecondaryTitle)->AddTerms(terms, added),
+        Status::Ok);
+    std::vector<Citations> groups;
+    for (int index = 0; index < 120; ++index) {
+        const RecordId id =
+            add(library,
+                {{Field::Author, L"Author" + std::to_wstring(index % 40) + L", Ann\rLi, Bo"},
+                 {Field::Year, std::to_wstring(1990 + index % 7)},
+                 {Field::Title, L"Title of song " + std::to_wstring(index)},
+                 {Field::SecondaryTitle, index % 2 ? L"Journal of Song" : L"Book of mice\rand men"}},
+                index % 3 ? RefType::JournalArticle : RefType::BookSection);
+        groups.push_back({cite(L"#" + std::to_wstring(id.number))});
+    }
+    groups.push_back({cite(L"NOTE:aside"), groups[1][0], cite(L"Jönes, 1999")});
+    WT::FormatSpec spec = specOf(groups, L"");
+    spec.SectionCount = spec.Citations.back().SectionID = 2;
+    spec.Citations[3].Footnote = WT::FootnoteInfo::AtStartOfNote;
+    spec.Citations[3].NoteID = 1;
+
+    for (const wchar_t* style : {L"Vancouver", L"Show All Fields", L"Chicago 17th Footnote", L"APA 6th"}) {
+        spec.Style = style;
+        Engine::CitationMatcher matcher;
+        Engine::CitedRecordCache cache;
+        const std::string onMainThread = CArchive::Store(Engine::FormatDocument(spec, matcher, cache));
+        const WT::FormatResult received = format(spec);
+        EXPECT_TRUE(CArchive::Store(received) == onMainThread) << style;
+        const std::wstring shown = received.referenceList.at(1).Text.text();
+        if (style == std::wstring_view(L"Vancouver"))
+            EXPECT_THAT(shown, HasSubstr(L" J Song. ")) << shown;
+        if (style == std::wstring_view(L"Show All Fields"))
+            EXPECT_THAT(shown, HasSubstr(L"Journal Article")) << shown;
+    }
+}
+
+// A document is formatted on a thread of the pool, the application answering the add-in's other calls
+// meanwhile, and one whose link ends before it is done is dropped.
+TEST_F(Server, AnswersWhileItFormats)
+{
+    const WT::FormatSpec spec = specOf({{cite(L"Smith, 2000 #1")}, {cite(L"Jönes, 1999")}}, L"Author-Date");
+    std::optional<HeldPool> held(*QThreadPool::globalInstance());
+    server->FormatBibliography(spec);
+    EXPECT_TRUE(server->ValidateStyle(L"Vancouver"));
+    EXPECT_THAT(server->GetFullStyleList().names, testing::Contains(L"Author-Date"));
+    EXPECT_TRUE(server->CanService());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(results.empty());
+    held.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !results.empty(); }));
+    EXPECT_THAT(textsOf(results.at(0)), testing::ElementsAre(HasSubstr(L"Smith"), HasSubstr(L"Jönes")));
+
+    held.emplace(*QThreadPool::globalInstance());
+    server->FormatBibliography(spec);
+    RunningServer()->close();
+    held.reset();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QTest::qWaitFor([] { return !InkwAEHandler::sharedInstance().isAwaitingFormatResult(); }));
+    EXPECT_TRUE(results.at(1).citations.empty());
 }
 
 TEST_F(Server, DividesTheListBySectionsAndCategories)
