@@ -58,37 +58,41 @@ std::wstring withEnDash(std::wstring range)
     return range.replace(dash, afterDash - dash, L"–");
 }
 
-std::wstring formatRange(std::wstring_view range, PageNumberFormat format, bool chicago)
+// The dash between the pages becomes an en dash where asked: here, since an abbreviated range, such as
+// "S21-1-8", no longer shows which of its dashes that is.
+std::wstring formatRange(std::wstring_view range, PageNumberFormat format, bool chicago, bool enDash)
 {
+    const std::wstring asTyped = enDash ? withEnDash(std::wstring(range)) : std::wstring(range);
     const std::size_t dash = rangeDash(range);
     const std::size_t afterDash = range.find_first_not_of(kDashes, dash);
     if (afterDash == range.npos || dash == 0)
-        return std::wstring(range);
+        return asTyped;
     const std::wstring firstText(Trim(range.substr(0, dash)));
     if (format == PageNumberFormat::FirstPage)
         return firstText;
 
     const Page first(firstText), last(Trim(range.substr(afterDash)));
     if (first.number.empty() || last.number.empty() || (!last.label.empty() && last.label != first.label))
-        return std::wstring(range);
+        return asTyped;
     const std::size_t digits = first.number.size();
     std::wstring end(first.number.substr(0, digits - std::min(digits, last.number.size())));
     end += last.number;
     if (end.size() == digits && end < first.number)
-        return std::wstring(range);
+        return asTyped;
     if (end == first.number)
         return firstText;
+    const std::wstring between = enDash ? L"–" : std::wstring(1, range[dash]);
     if (chicago && last.label.empty())
-        return firstText + range[dash] + chicagoEnd(first.number, std::move(end));
+        return firstText + between + chicagoEnd(first.number, std::move(end));
 
     if (format != PageNumberFormat::Minimal && format != PageNumberFormat::TwoDigits)
-        return firstText + range[dash] + std::wstring(first.label) + end;
+        return firstText + between + std::wstring(first.label) + end;
     if (end.size() == digits) {
         const std::size_t shared = std::ranges::mismatch(end, first.number).in1 - end.begin();
         const std::size_t fewest = format == PageNumberFormat::TwoDigits ? 2 : 1;
         end.erase(0, std::min(shared, digits - std::min(digits, fewest)));
     }
-    return firstText + range[dash] + end;
+    return firstText + between + end;
 }
 
 } // namespace
@@ -102,9 +106,8 @@ std::wstring FormatPages(std::wstring_view pages, PageNumberFormat format, const
     while (!pages.empty()) {
         const std::size_t end = std::min(pages.find_first_of(L",;"), pages.size());
         const std::size_t next = std::min(pages.find_first_not_of(L",; ", end), pages.size());
-        std::wstring range =
-            formatRange(pages.substr(0, end), chicago ? PageNumberFormat::Full : format, chicago);
-        result += forms.enDashRanges ? withEnDash(std::move(range)) : range;
+        result += formatRange(pages.substr(0, end), chicago ? PageNumberFormat::Full : format, chicago,
+                              forms.enDashRanges);
         if (format == PageNumberFormat::FirstPage)
             break;
         result += pages.substr(end, next - end);

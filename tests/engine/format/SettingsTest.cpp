@@ -534,6 +534,10 @@ TEST(PageRange, FollowsTheChicagoManualAndItsDashes)
     EXPECT_EQ(FormatPages(L"123-125", PageNumberFormat::AsTyped, {.enDashRanges = true}), L"123–125");
     EXPECT_EQ(FormatPages(L"S21-1-S21-8", PageNumberFormat::AsTyped, {.enDashRanges = true}), L"S21-1–S21-8");
     EXPECT_EQ(FormatPages(L"1496-1504", PageNumberFormat::Minimal, {.enDashRanges = true}), L"1496–504");
+    // The en dash goes between the first page and the last, also of pages numbered within an article.
+    EXPECT_EQ(FormatPages(L"S21-1-S21-8", PageNumberFormat::Minimal, {.enDashRanges = true}), L"S21-1–8");
+    EXPECT_EQ(FormatPages(L"41103-1-41103-9, S3-S9", PageNumberFormat::TwoDigits, {.enDashRanges = true}),
+              L"41103-1–9, S3–9");
 }
 
 } // namespace

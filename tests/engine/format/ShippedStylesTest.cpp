@@ -112,8 +112,9 @@ std::vector<QMRecord> guideCases()
             make(RefType::NewspaperArticle, L"Lakes run dry",
                  {year, {Field::Date, date}, {Field::SecondaryTitle, L"The Times"}, {Field::Pages, L"12"}}));
     }
+    // The last two are numbered within an article, as the pages of supplements and of online journals.
     for (const wchar_t* pages : {L"101-108", L"321-328", L"498-532", L"1087-1089", L"11564-11615", L"100-104",
-                                 L"700-709", L"300-310", L"71-72"}) {
+                                 L"700-709", L"300-310", L"71-72", L"S21-1-S21-8", L"41103-1-41103-9"}) {
         records.push_back(make(RefType::JournalArticle, L"Lakes",
                                {year, {Field::SecondaryTitle, L"Lake Science"}, {Field::Pages, pages}}));
     }
