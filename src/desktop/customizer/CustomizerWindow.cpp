@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -477,15 +478,23 @@ void CustomizerWindow::reject()
 int ShowCustomizer(int modeCharacter, QWidget* parent)
 {
     qcController controller;
-    CustomizerWindow window(controller, parent);
-    QMHelpContext::setSecretIdentity(&window, controller.secretIdentity());
-    const InstallLog::ScopedProcessingLine processing(
-        [&window](const QString& text) { window.setProcessing(text); });
-    window.show();
+    // The parent may close while the wizard is up, as at Quit, and take the wizard with it.
+    const QPointer<CustomizerWindow> window = new CustomizerWindow(controller, parent);
+    // Modal from the start: a window that is shown already doesn't become modal by exec(), and the other
+    // windows would go on taking clicks and keys meanwhile.
+    window->setWindowModality(Qt::ApplicationModal);
+    QMHelpContext::setSecretIdentity(window, controller.secretIdentity());
+    const InstallLog::ScopedProcessingLine processing([window](const QString& text) {
+        if (window)
+            window->setProcessing(text);
+    });
+    window->show();
     controller.start(modeCharacter);
-    QMHelpContext::setSecretIdentity(&window, controller.secretIdentity());
-    if (window.isVisible())
-        window.exec();
+    if (window)
+        QMHelpContext::setSecretIdentity(window, controller.secretIdentity());
+    if (window && window->isVisible())
+        window->exec();
+    delete window;
     return controller.resultCode();
 }
 

@@ -12,8 +12,10 @@
 #include "support/application/ApplicationTest.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
+#include <QMenu>
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
@@ -267,22 +269,89 @@ TEST_F(InstallerTest, TheWindowKeepsItsMarginsAtAnyLengthOfTheFolder)
 
 class CustomizerMenuTest : public ApplicationTest {};
 
+// Works the customizer's window from its own loop, once it has shown.
+class WhenTheWizardShows : public QObject {
+public:
+    explicit WhenTheWizardShows(std::function<void(QDialog&)> work) : m_work(std::move(work))
+    {
+        qApp->installEventFilter(this);
+    }
+    bool shown() const { return m_shown; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* const wizard = qobject_cast<QDialog*>(watched);
+        if (event->type() == QEvent::Show && wizard && wizard->windowTitle().contains("Customizer") &&
+            !std::exchange(m_shown, true))
+            QTimer::singleShot(0, wizard, [this, wizard] { m_work(*wizard); });
+        return false;
+    }
+
+private:
+    std::function<void(QDialog&)> m_work;
+    bool m_shown = false;
+};
+
+// The menu of the window that has Help > Customizer, and that item.
+std::pair<QMenu*, QAction*> customizerItem(QWidget& window)
+{
+    for (QMenu* menu : window.findChildren<QMenu*>())
+        for (QAction* action : menu->actions())
+            if (action->objectName() == "help.customizer")
+                return {menu, action};
+    return {};
+}
+
 TEST_F(CustomizerMenuTest, HelpCustomizerOpensTheWizardOnTheComponents)
 {
     launch();
     QString title;
-    QTimer::singleShot(0, [&title] {
-        for (QWidget* window : QApplication::topLevelWidgets())
-            if (auto* wizard = qobject_cast<QDialog*>(window);
-                wizard && wizard->isVisible() && window->windowTitle().contains("Customizer")) {
-                title = window->windowTitle();
-                for (QPushButton* button : window->findChildren<QPushButton*>())
-                    if (button->text() == "Cancel")
-                        button->click();
-            }
+    WhenTheWizardShows script([&title](QDialog& wizard) {
+        title = wizard.windowTitle();
+        for (QPushButton* button : wizard.findChildren<QPushButton*>())
+            if (button->text() == "Cancel")
+                button->click();
     });
     EXPECT_TRUE(run("help.customizer"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return script.shown() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(title, "Quillmark R7 Customizer");
+}
+
+// A held Ctrl+W reached the library window behind the wizard, which wasn't modal, and closed it; the wizard's
+// loop ran inside the click on its menu item, and once Quit had taken the library window away, the menu wrote
+// into what had been freed, and the window freed the wizard, which lived on the stack: the program aborted as
+// it ended.
+TEST_F(CustomizerMenuTest, TheWizardFromTheMenuBlocksItsWindowWhichQuitTakesAwayWithIt)
+{
+    QWidget* const window = launchWithLibrary().window();
+    const auto [help, item] = customizerItem(*window);
+    ASSERT_TRUE(item);
+    bool inTheClick = false, goneInTheClick = false;
+    QObject::connect(help, &QObject::destroyed, [&] { goneInTheClick = inTheClick; });
+    const QPointer<QMenu> menu = help;
+    QPointer<QDialog> shownWizard;
+    WhenTheWizardShows script([&](QDialog& wizard) {
+        shownWizard = &wizard;
+        EXPECT_EQ(QApplication::activeModalWidget(), &wizard);
+        QTest::keyClick(window, Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(stateOf("file.close", window).enabled);
+        EXPECT_EQ(documents().libraryDocuments().size(), 1u);
+        EXPECT_TRUE(run("file.quit", window));
+    });
+
+    help->popup(window->mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(help));
+    inTheClick = true;
+    QTest::mouseClick(help, Qt::LeftButton, {}, help->actionGeometry(item).center());
+    inTheClick = false;
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return script.shown() && !menu;
+    }));
+    EXPECT_FALSE(goneInTheClick);
+    EXPECT_FALSE(shownWizard);
+    EXPECT_TRUE(documents().libraryDocuments().empty());
 }
 
 } // namespace
