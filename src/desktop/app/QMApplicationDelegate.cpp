@@ -131,7 +131,7 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
     ReceiveFilesOfLaterInstances(std::bind_front(&QMApplicationDelegate::openLater, this));
     Platform::EventEndpoint::shared().setHandler(
         Platform::kCoreEventClass, Platform::kQuit, [this](auto&&...) {
-            if (!IsApplicationBusy())
+            if (MayQuitNow())
                 QTimer::singleShot(0, this, &QMApplicationDelegate::requestQuit);
             return Platform::EventReply();
         });

@@ -7,6 +7,7 @@
 #include "foundation/files/FilePanel.h"
 #include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>
 #include <QScopedValueRollback>
@@ -88,9 +89,13 @@ EventReply answer(const Event& event, EventConnection&)
         return EventReply::failure(std::move(fault));
 
     static bool running = false; // A command that waits lets the next script's event through.
-    if (running || !launched || CommandRouter::shared().isHeldBack())
+    // A script waits for work that goes on under its progress window, such as a sync, but for a quit, which
+    // stops it.
+    const bool workInFront = QMProgressWindowController::IsWorkOfTheEventLoopInFront();
+    if (running || !launched || CommandRouter::shared().isHeldBack() ||
+        (workInFront && request.command != "quit"))
         return replyWith(Scripting::kTryLater, true);
-    if (QApplication::activeModalWidget())
+    if (QApplication::activeModalWidget() && !workInFront)
         return EventReply::failure(
             Common::LocalString("Quillmark is waiting for an answer in one of its windows."));
     const QScopedValueRollback whileRunning(running, true);

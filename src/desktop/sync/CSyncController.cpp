@@ -264,6 +264,8 @@ void CSyncController::showProgress()
 {
     m_progress = std::make_shared<QMProgressWindowController>(qLocalString("IDS_SYNC_AUTHORIZING"));
     m_progress->setCancelsAtOnce(qLocalString("IDS_SYNC_CANCELLING"));
+    // The run goes on from the event loop between its reports, where a quit stops it at its next step.
+    m_progress->holdCommandsOnlyInReports();
     m_progress->beginProgress();
     m_total = -1;
     m_cancelPoll.start();

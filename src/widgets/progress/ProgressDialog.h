@@ -16,6 +16,9 @@ public:
     void setPrompt(const QString& prompt);
     void setProgress(int minimum, int maximum, int value);
     void setCancellable(bool cancellable);
+    // The work goes on between reports, from the event loop, where Quit can stop it.
+    void setWorkOfTheEventLoop(bool eventLoop) { m_workOfTheEventLoop = eventLoop; }
+    bool isWorkOfTheEventLoop() const { return m_workOfTheEventLoop; }
 
 private:
     void reject() override { m_onCancel(); }
@@ -24,4 +27,5 @@ private:
     QLabel* m_prompt;
     QProgressBar* m_bar;
     QPushButton* m_cancel;
+    bool m_workOfTheEventLoop = false;
 };

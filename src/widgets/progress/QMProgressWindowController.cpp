@@ -48,10 +48,22 @@ void QMProgressWindowController::setRange(int minimum, int maximum)
     refreshWindow();
 }
 
+void QMProgressWindowController::holdCommandsOnlyInReports()
+{
+    m_holdsOnlyInReports = true;
+    m_holdBack.reset();
+}
+
+bool QMProgressWindowController::IsWorkOfTheEventLoopInFront()
+{
+    const auto* window = dynamic_cast<const ProgressDialog*>(QApplication::activeModalWidget());
+    return window && window->isWorkOfTheEventLoop();
+}
+
 void QMProgressWindowController::beginProgress()
 {
     m_lastRedraw = m_clock();
-    if (!m_holdBack)
+    if (!m_holdBack && !m_holdsOnlyInReports)
         m_holdBack.emplace();
 }
 
@@ -111,12 +123,17 @@ void QMProgressWindowController::autoShowWindow(TimePoint now)
     if (m_window || !isDue(now))
         return;
     m_window = new ProgressDialog([this] { cancelHit(); });
+    m_window->setWorkOfTheEventLoop(m_holdsOnlyInReports);
     refreshWindow();
     m_window->show();
 }
 
 void QMProgressWindowController::processEvents()
 {
+    // A command run from here would run inside the slice of work that reports, which it could wait for.
+    std::optional<CommandRouter::HoldBack> reporting;
+    if (m_holdsOnlyInReports)
+        reporting.emplace();
     // With no modal window up, a click or a key could close the library that is being worked on.
     QCoreApplication::processEvents(m_window ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
 }

@@ -29,6 +29,12 @@ public:
     void endProgress();
     // For work that can be undone: Cancel asks no question, and the window shows this prompt from then on.
     void setCancelsAtOnce(const QString& prompt) { m_cancellingPrompt = prompt; }
+    // For work that the event loop runs a slice at a time, reporting from its slices, such as a sync:
+    // commands are held back only while a report serves events. Between reports Quit can run, and stops the
+    // work.
+    void holdCommandsOnlyInReports();
+    // Whether the modal window in front shows the progress of such work.
+    static bool IsWorkOfTheEventLoopInFront();
 
     // These are cheap enough to call for each record. False once the user has cancelled.
     bool updateProgress(int value);
@@ -55,6 +61,7 @@ private:
     bool m_cancellable = true;
     bool m_cancelled = false;
     bool m_ended = false;
+    bool m_holdsOnlyInReports = false;
     std::optional<CommandRouter::HoldBack> m_holdBack;
     QPointer<ProgressDialog> m_window;
 };

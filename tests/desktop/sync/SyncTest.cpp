@@ -21,7 +21,11 @@
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "services/IDatabaseSync.h"
 #include "services/IGroupsExtension.h"
+#include "services/ISyncService.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -38,6 +42,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -47,6 +52,7 @@
 #include <gmock/gmock.h>
 
 using namespace Common::Preferences;
+using Quillmark::IDatabaseSync;
 using Quillmark::SyncHelper::StoredAccount;
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -354,6 +360,78 @@ TEST_F(SyncTest, ClosingDuringASyncCanWaitOrStopIt)
     EXPECT_FALSE(controllerOf(library).isSyncing());
     alerts.takeTexts();
 }
+
+enum class QuitFrom { Menu, Script };
+
+class SyncQuitTest : public SyncTest, public testing::WithParamInterface<QuitFrom> {};
+
+// The first sync of many references, sent a few at a time, from the Sync command, whose progress holds the
+// window meanwhile: a quit stops it at its next step, from the menu (which asks) or from a script (which
+// doesn't). What went stays, and the next sync sends the rest, each reference once.
+TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
+{
+    constexpr int kReferences = 1000;
+    LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>10</max-entries>");
+    signInDirectly();
+    ILibraryWindow& library = launchWith(kReferences);
+    alerts.answer(L"No"); // No backup.
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return controllerOf(library).countLocalChanges() < kReferences; }, 60000));
+    ASSERT_TRUE(controllerOf(library).isSyncing());
+    alerts.takeTexts();
+
+    if (GetParam() == QuitFrom::Menu) {
+        alerts.answer(L"Close Now");
+        EXPECT_TRUE(run("file.quit", library.window()));
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"being synced")));
+    } else {
+        Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
+        // It waits for this process to end, once the application has quit.
+        QProcess script;
+        script.start(Platform::Folders::programs() + "/qmscript", {"quit"});
+        EXPECT_TRUE(QTest::qWaitFor([] { return documents().libraryDocuments().empty(); }, 60000));
+        script.kill();
+        script.waitForFinished();
+    }
+    EXPECT_TRUE(documents().libraryDocuments().empty());
+    end();
+
+    TestLibrary& thesis = *libraries.back();
+    thesis.reopen();
+    EXPECT_EQ(thesis->GetRecordCount(), kReferences);
+    CBasePtr<IDatabaseSync> items;
+    ASSERT_EQ(GetSyncService()->GetDatabaseSync(*thesis, items), Status::Ok);
+    const auto count = [&](IDatabaseSync::SyncItemsStatus state) {
+        CBasePtr<IDatabaseSync::ISyncItemCursor> cursor;
+        EXPECT_EQ(items->GetItems(state, IDatabaseSync::kReference, cursor), Status::Ok);
+        return cursor ? cursor->GetCount() : -1;
+    };
+    const long sent = count(IDatabaseSync::kSynced);
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, kReferences) << "The sync ran to its end.";
+    EXPECT_EQ(sent + count(IDatabaseSync::kNew), kReferences);
+    items = nullptr;
+    thesis.close();
+
+    // The sync that opening the account's library starts takes up the first.
+    launch({thesis.path()});
+    ILibraryWindow& again = *documents().frontDocument();
+    if (!controllerOf(again).isSyncing())
+        ASSERT_TRUE(run("tools.sync", again.window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(again).isSyncing(); }, 120000));
+    EXPECT_EQ(controllerOf(again).countLocalChanges(), 0);
+    EXPECT_TRUE(strSyncLastError.value().empty());
+    end();
+    TestLibrary elsewhere("Elsewhere");
+    SyncElsewhere(elsewhere);
+    EXPECT_EQ(elsewhere->GetRecordCount(), kReferences);
+}
+
+INSTANTIATE_TEST_SUITE_P(, SyncQuitTest, testing::Values(QuitFrom::Menu, QuitFrom::Script),
+                         [](const testing::TestParamInfo<QuitFrom>& info) {
+                             return info.param == QuitFrom::Menu ? "Menu" : "Script";
+                         });
 
 TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
 {

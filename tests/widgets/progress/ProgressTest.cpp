@@ -2,6 +2,8 @@
 #include "widgets/progress/ProgressCallback.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
+#include <QTimer>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -72,6 +74,31 @@ TEST_F(Progress, HoldsCommandsBackAndSurvivesAnEndDuringAReport)
     QTimer::singleShot(0, [&] { progress->EndProgress(); });
     while (CommandRouter::shared().isHeldBack())
         ASSERT_TRUE(progress->CheckProgress());
+}
+
+// Work that the event loop runs a slice at a time holds the commands back only while a report serves events,
+// and its window says so; other work holds them back from its beginning to its end.
+TEST_F(Progress, WorkOfTheEventLoopHoldsCommandsBackOnlyWhileItReports)
+{
+    for (const bool eventLoop : {false, true}) {
+        SCOPED_TRACE(eventLoop);
+        QMProgressWindowController progress("Working", 0, 0, clock);
+        if (eventLoop)
+            progress.holdCommandsOnlyInReports();
+        progress.beginProgress();
+        EXPECT_EQ(CommandRouter::shared().isHeldBack(), !eventLoop);
+        bool heldInReport = false;
+        QTimer::singleShot(0, [&] { heldInReport = CommandRouter::shared().isHeldBack(); });
+        now += 3s;
+        EXPECT_TRUE(progress.checkProgress());
+        EXPECT_TRUE(heldInReport);
+        EXPECT_EQ(CommandRouter::shared().isHeldBack(), !eventLoop);
+        ASSERT_TRUE(QApplication::activeModalWidget());
+        EXPECT_EQ(QMProgressWindowController::IsWorkOfTheEventLoopInFront(), eventLoop);
+        progress.endProgress();
+        EXPECT_FALSE(CommandRouter::shared().isHeldBack());
+    }
+    EXPECT_FALSE(QMProgressWindowController::IsWorkOfTheEventLoopInFront());
 }
 
 } // namespace

@@ -3,10 +3,17 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
 bool IsApplicationBusy()
 {
     return CommandRouter::shared().isHeldBack() || QApplication::activeModalWidget();
+}
+
+bool MayQuitNow()
+{
+    return !CommandRouter::shared().isHeldBack() &&
+           (!QApplication::activeModalWidget() || QMProgressWindowController::IsWorkOfTheEventLoopInFront());
 }
 
 void ActivateApplication()
