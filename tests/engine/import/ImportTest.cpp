@@ -225,6 +225,46 @@ TEST_F(Import, KeepsEachFieldOfARealExport)
                  {{Field::Author, "Oh, D."}, {Field::Title, "\"Fish\" and chips"}});
 }
 
+// As a database exports a table that it quotes nothing in, with CR LF: titles and notes that begin with a
+// quotation mark, which a later cell that ends in one, in a row below, doesn't close.
+TEST_F(Import, AQuotationMarkThatBeginsACellOfAnExportThatQuotesNothingIsText)
+{
+    ASSERT_EQ(import("Reference Type\tAuthor\tYear\tTitle\tSecondary Title\tPages\tNotes\r\n"
+                     "Journal Article\tFord, J.\t1999\t\"Tis Pity: a reading\tRenaissance Drama\t1-20\t\r\n"
+                     "Book\tJoyce, J.\t1922\tUlysses\t\t732\tFirst edition\r\n"
+                     "Book\tSpeed, J.\t1611\tThe Theatre\t\t\tSheet, 15 x 20\"\r\n"
+                     "Journal Article\tLi, B.\t2001\t\"Quoted\" at first\tGut\t4-9\t\r\n"
+                     "Journal Article\tNg, C.\t2002\tLakes\tGut\t10-19\t\"Draft, do not cite\r\n"
+                     "Journal Article\tOh, D.\t2003\tVinyl and the 12\"\tSound\t5\tplain\r\n",
+                     ImportOption::TabDelimited),
+              Status::Ok);
+    ASSERT_EQ(result.imported->GetCount(), 6);
+    expectRecord(0, RefType::JournalArticle,
+                 {{Field::Author, "Ford, J."},
+                  {Field::Title, "\"Tis Pity: a reading"},
+                  {Field::SecondaryTitle, "Renaissance Drama"},
+                  {Field::Pages, "1-20"},
+                  {Field::Notes, ""}});
+    expectRecord(1, RefType::Book, {{Field::Author, "Joyce, J."}, {Field::Title, "Ulysses"}});
+    expectRecord(2, RefType::Book, {{Field::Title, "The Theatre"}, {Field::Notes, "Sheet, 15 x 20\""}});
+    expectRecord(3, RefType::JournalArticle, {{Field::Title, "\"Quoted\" at first"}, {Field::Pages, "4-9"}});
+    expectRecord(4, RefType::JournalArticle,
+                 {{Field::Title, "Lakes"}, {Field::Notes, "\"Draft, do not cite"}});
+    expectRecord(5, RefType::JournalArticle,
+                 {{Field::Author, "Oh, D."},
+                  {Field::Title, "Vinyl and the 12\""},
+                  {Field::SecondaryTitle, "Sound"},
+                  {Field::Notes, "plain"}});
+
+    // Quoted so, a cell that takes in the start of the next line is one cell still.
+    ASSERT_EQ(import("Author\tTitle\tYear\tNotes\r\n\"Smith, J.\nDoe, K.\"\tIce\t2020\tplain\r\n",
+                     ImportOption::TabDelimited),
+              Status::Ok);
+    ASSERT_EQ(result.imported->GetCount(), 1);
+    expectRecord(0, RefType::JournalArticle,
+                 {{Field::Author, "Smith, J.\rDoe, K."}, {Field::Title, "Ice"}, {Field::Notes, "plain"}});
+}
+
 // As a spreadsheet exports a table: records end in CR LF, the line breaks in a cell in LF, and a cell that
 // holds a tab, a line break or a quotation mark is quoted, its marks doubled. Among them, titles typed with
 // quotation marks that quote no cell, one of which never ends, and a last cell whose quotation never ends.

@@ -94,16 +94,38 @@ private:
 // A quotation that is still open after this many lines is taken for none.
 constexpr std::size_t kMostLinesOfACell = 1000;
 
-// The cells of the reference that begins with `text`, and goes on in the lines that its quoted cells hold. A
-// quoted cell may hold tabs and line breaks, as spreadsheets write them, with its quotation marks doubled; it
-// ends in a quotation mark followed by no more than spaces before a tab or the line's end. A cell whose
-// quotation doesn't end so is taken as it stands, to its line's end at most, and the lines read ahead for it
-// are read again, as the next references. So each line is read at most twice: what such a quotation went
-// through holds no quotation mark that isn't doubled.
-std::vector<std::string> cellsOf(std::string text, TableLines& more)
+// Whether each line of `text` that holds anything, read as it stands, is a whole row of a table of `columns`
+// columns, as every line of an export that quotes nothing is.
+bool holdsWholeRows(std::string_view text, std::size_t columns)
+{
+    return std::ranges::all_of(Common::Split(text, '\r'), [&](std::string_view line) {
+        return Trim(line).empty() || static_cast<std::size_t>(std::ranges::count(line, '\t')) + 1 == columns;
+    });
+}
+
+// The cells of a line as it stands, its quotation marks text but those that quote a cell of their own.
+std::vector<std::string> plainCellsOf(std::string_view line)
+{
+    std::vector<std::string> cells;
+    for (const std::string_view cell : Common::Split(line, '\t'))
+        cells.push_back(cellOf(cell));
+    return cells;
+}
+
+// The cells of the reference that begins with `text`, and goes on in the lines that its quoted cells hold, in
+// a table of `columns` columns (0 when they aren't known yet). A quoted cell may hold tabs and line breaks,
+// as spreadsheets write them, with its quotation marks doubled; it ends in a quotation mark followed by no
+// more than spaces before a tab or the line's end. A cell whose quotation doesn't end so is taken as it
+// stands, to its line's end at most, and the lines read ahead for it are read again, as the next references.
+// So is a quotation that holds a tab or a line break where each line it takes in is a whole row by itself, as
+// in an export that quotes nothing: its quotation mark is text, which a mark at the end of a later cell
+// doesn't close.
+std::vector<std::string> cellsOf(std::string text, TableLines& more, std::size_t columns)
 {
     std::vector<std::string> cells;
     std::size_t lineCount = 1;
+    bool spansCells = false;
+    std::size_t rowEnd = std::string::npos; // The line break after the row, if the text goes on.
     // The cell that begins at `at` as it stands; answers where the next one begins, or npos at the line's
     // end.
     const auto takePlain = [&](std::size_t at) {
@@ -112,7 +134,7 @@ std::vector<std::string> cellsOf(std::string text, TableLines& more)
         if (end < text.size() && text[end] == '\t')
             return end + 1;
         if (end < text.size())
-            more.readAgain(std::string_view(text).substr(end + 1));
+            rowEnd = end;
         return std::string::npos;
     };
     for (std::size_t at = 0; at != std::string::npos;) {
@@ -145,15 +167,23 @@ std::vector<std::string> cellsOf(std::string text, TableLines& more)
             at = takePlain(at);
             continue;
         }
+        spansCells = spansCells || inner.find_first_of("\t\r") != std::string::npos;
         cells.push_back(std::move(inner));
         if (after == std::string::npos)
             break;
         if (text[after] == '\r') {
-            more.readAgain(std::string_view(text).substr(after + 1));
+            rowEnd = after;
             break;
         }
         at = after + 1;
     }
+    if (spansCells && columns > 1 && holdsWholeRows(std::string_view(text).substr(0, rowEnd), columns)) {
+        const std::size_t lineEnd = text.find('\r');
+        cells = plainCellsOf(std::string_view(text).substr(0, lineEnd));
+        rowEnd = lineEnd;
+    }
+    if (rowEnd != std::string::npos)
+        more.readAgain(std::string_view(text).substr(rowEnd + 1));
     return cells;
 }
 
@@ -161,7 +191,7 @@ std::vector<std::string> cellsOf(std::string text, TableLines& more)
 std::vector<std::string> cellsOf(std::string_view line)
 {
     TableLines none(nullptr);
-    return cellsOf(std::string(line), none);
+    return cellsOf(std::string(line), none, 0);
 }
 
 std::vector<Field> columnsOf(std::string_view line, RefType type)
@@ -230,7 +260,8 @@ void Read(ByteStream& bytes, std::string_view translation, const RecordReceiver&
             type = typeNamed(Trim(line->substr(1)), RefType::Generic);
         else if (columns.empty())
             columns = columnsOf(*line, type);
-        else if (RecordDraft record = recordOf(cellsOf(std::move(*line), lines), columns, type);
+        else if (RecordDraft record =
+                     recordOf(cellsOf(std::move(*line), lines, columns.size()), columns, type);
                  !record.fields().empty())
             receiver(std::move(record), reader.bytesRead());
     }
