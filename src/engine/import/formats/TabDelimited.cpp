@@ -119,7 +119,9 @@ std::vector<std::string> plainCellsOf(std::string_view line)
 // stands, to its line's end at most, and the lines read ahead for it are read again, as the next references.
 // So is a quotation that holds a tab or a line break where each line it takes in is a whole row by itself, as
 // in an export that quotes nothing: its quotation mark is text, which a mark at the end of a later cell
-// doesn't close.
+// doesn't close. Either way what such a quotation went through holds no quotation mark that isn't doubled,
+// but in its last line, so that read again it begins no quotation before that line, and no line is read more
+// than three times.
 std::vector<std::string> cellsOf(std::string text, TableLines& more, std::size_t columns)
 {
     std::vector<std::string> cells;
