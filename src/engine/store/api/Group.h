@@ -44,7 +44,8 @@ public:
 private:
     // Those it hands out, which leave out the members known to be damaged; what is stored keeps them.
     const RecordList& members() const;
-    // While no record of its library is known to be damaged, or the library is closed, the stored members.
+    // Whether it hands out the stored members as they are: while no record of its library is known to be
+    // damaged, or the library is closed.
     bool leavesOutNone() const;
     // Throws when the group has been deleted or its library closed.
     GroupStore& store() const;
