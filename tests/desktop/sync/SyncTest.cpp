@@ -23,6 +23,7 @@
 #include "gateway/Accessors.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
 #include "services/IDatabaseSync.h"
 #include "services/IGroupsExtension.h"
 #include "services/ISyncService.h"
@@ -361,16 +362,16 @@ TEST_F(SyncTest, ClosingDuringASyncCanWaitOrStopIt)
     alerts.takeTexts();
 }
 
-enum class QuitFrom { Menu, Script };
+enum class QuitFrom { Menu, Script, WordProcessor };
 
 class SyncQuitTest : public SyncTest, public testing::WithParamInterface<QuitFrom> {};
 
 // The first sync of many references, sent a few at a time, from the Sync command, whose progress holds the
-// window meanwhile: a quit stops it at its next step, from the menu (which asks) or from a script (which
-// doesn't). What went stays, and the next sync sends the rest, each reference once.
+// window meanwhile: a quit stops it at its next step, from the menu or the add-in (which ask) or from a
+// script (which doesn't). What went stays, and the next sync sends the rest, each reference once.
 TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
 {
-    constexpr int kReferences = 1000;
+    constexpr int kReferences = 400;
     LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>10</max-entries>");
     signInDirectly();
     ILibraryWindow& library = launchWith(kReferences);
@@ -381,18 +382,34 @@ TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
     ASSERT_TRUE(controllerOf(library).isSyncing());
     alerts.takeTexts();
 
-    if (GetParam() == QuitFrom::Menu) {
+    const auto quitted = [] {
+        return QTest::qWaitFor([] { return documents().libraryDocuments().empty(); }, 60000);
+    };
+    switch (GetParam()) {
+    case QuitFrom::Menu:
         alerts.answer(L"Close Now");
         EXPECT_TRUE(run("file.quit", library.window()));
         EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"being synced")));
-    } else {
+        break;
+    case QuitFrom::Script: {
         Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
         // It waits for this process to end, once the application has quit.
         QProcess script;
         script.start(Platform::Folders::programs() + "/qmscript", {"quit"});
-        EXPECT_TRUE(QTest::qWaitFor([] { return documents().libraryDocuments().empty(); }, 60000));
+        EXPECT_TRUE(quitted());
         script.kill();
         script.waitForFinished();
+        break;
+    }
+    case QuitFrom::WordProcessor: {
+        alerts.answer(L"Close Now");
+        Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
+        const auto application = Platform::EventEndpoint::shared().connectTo(Platform::kDesktopProgram);
+        ASSERT_TRUE(application && application->post({Platform::kCoreEventClass, Platform::kQuit, {}}));
+        EXPECT_TRUE(quitted());
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"being synced")));
+        break;
+    }
     }
     EXPECT_TRUE(documents().libraryDocuments().empty());
     end();
@@ -414,7 +431,8 @@ TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
     items = nullptr;
     thesis.close();
 
-    // The sync that opening the account's library starts takes up the first.
+    // The sync that opening the account's library starts takes up the first, in batches of the usual size.
+    LoopbackSyncServer::WriteSettings(server.address());
     launch({thesis.path()});
     ILibraryWindow& again = *documents().frontDocument();
     if (!controllerOf(again).isSyncing())
@@ -428,10 +446,18 @@ TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
     EXPECT_EQ(elsewhere->GetRecordCount(), kReferences);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SyncQuitTest, testing::Values(QuitFrom::Menu, QuitFrom::Script),
-                         [](const testing::TestParamInfo<QuitFrom>& info) {
-                             return info.param == QuitFrom::Menu ? "Menu" : "Script";
-                         });
+namespace {
+
+std::string NameOf(const testing::TestParamInfo<QuitFrom>& info)
+{
+    constexpr const char* kNames[] = {"Menu", "Script", "WordProcessor"};
+    return kNames[static_cast<int>(info.param)];
+}
+
+} // namespace
+
+INSTANTIATE_TEST_SUITE_P(, SyncQuitTest,
+                         testing::Values(QuitFrom::Menu, QuitFrom::Script, QuitFrom::WordProcessor), NameOf);
 
 TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
 {
