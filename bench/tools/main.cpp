@@ -3,7 +3,12 @@
 // the longest that the window waited during it; with QM_BENCH_GAPS set, each wait past 40 ms is printed with
 // when it ended.
 
+#include "desktop/app/Features.h"
+#include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/tools/fields/StyledTextEntry.h"
 #include "desktop/tools/summaries/Summaries.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/search/SortSpec.h"
@@ -16,10 +21,19 @@
 #include "services/IRecordListExtension.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
+#include "widgets/Look.h"
+#include "widgets/commands/CommandRouter.h"
 #include "widgets/progress/ProgressCallback.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTextEdit>
 #include <QTimer>
 
 #include <sqlite3.h>
@@ -117,11 +131,9 @@ void measureDuplicates(Bench& bench, IDatabase& library)
     bench.report("duplicates found", kRecords, duplicates->GetCount(), Bench::kNoTarget, "references");
 }
 
-// Runs a change with the progress window that the application gives it, which serves the window's events as
-// the change reports: the longest that a timer of a millisecond waited meanwhile.
-double longestWaitOfTheWindow(const std::function<void(OVServices::IProgress*)>& change)
+// The longest that a timer of a millisecond waited while the action ran.
+double longestWaitOfTheWindow(const std::function<void()>& action)
 {
-    const auto progress = Quillmark::CreateProgressCallback();
     QElapsedTimer clock, gap;
     double longest = 0;
     QTimer tick;
@@ -129,18 +141,24 @@ double longestWaitOfTheWindow(const std::function<void(OVServices::IProgress*)>&
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const double late = double(gap.nsecsElapsed()) / 1e6;
         if (late > 40 && qEnvironmentVariableIsSet("QM_BENCH_GAPS"))
-            std::fprintf(stderr, "    wait of %.0f ms ending at %.0f ms\n", late,
-                         double(clock.nsecsElapsed()) / 1e6);
+            std::printf("    wait of %.0f ms ending at %.0f ms\n", late, double(clock.nsecsElapsed()) / 1e6);
         longest = std::max(longest, late);
         gap.restart();
     });
     clock.start();
     gap.start();
     tick.start();
-    change(progress.get());
+    action();
     QCoreApplication::processEvents();
-    longest = std::max(longest, double(gap.nsecsElapsed()) / 1e6);
-    return longest;
+    return std::max(longest, double(gap.nsecsElapsed()) / 1e6);
+}
+
+// A change run with the progress window that the application gives it, which serves the window's events as
+// the change reports.
+double longestWaitOfTheWindow(const std::function<void(OVServices::IProgress*)>& change)
+{
+    const auto progress = Quillmark::CreateProgressCallback();
+    return longestWaitOfTheWindow([&] { change(progress.get()); });
 }
 
 void measureChanges(Bench& bench, IDatabase& library)
@@ -192,6 +210,54 @@ void measureChanges(Bench& bench, IDatabase& library)
     });
 }
 
+// Answers the dialog that the command opens, once it is up.
+void onNextDialog(const std::function<void(QDialog&)>& answer)
+{
+    QTimer::singleShot(10, [answer] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            return answer(*dialog);
+        onNextDialog(answer);
+    });
+}
+
+void choose(QComboBox& popup, const QString& title)
+{
+    popup.setCurrentIndex(popup.findText(title));
+    emit popup.activated(popup.currentIndex());
+}
+
+// The commands as the user gives them in the library window, from the menu to the list shown again, its
+// alerts answered OK at once: the longest that the window waited meanwhile.
+void measureCommands(Bench& bench, const CPath& path)
+{
+    const ScopedAlertPresenter alerts([](const Alert&) { return AlertAnswer{}; });
+    QMApplicationDelegate delegate(CreateFeatures());
+    if (!delegate.launch({path}))
+        throw std::runtime_error("The library did not open in its window.");
+    QWidget* window = QMDocumentController::shared().frontDocument()->window();
+    ServeEvents();
+    const auto measure = [&](std::string_view name, std::string_view command,
+                             const std::function<void(QDialog&)>& answer) {
+        onNextDialog(answer);
+        double wait = 0;
+        bench.time(name, kRecords, 5000, [&] {
+            wait = longestWaitOfTheWindow([&] { CommandRouter::shared().run(command, window); });
+        });
+        bench.report("  the longest wait of the window", kRecords, wait, 50, "ms");
+    };
+    measure("Change Text in the window, keywords", "edit.changeText", [](QDialog& dialog) {
+        choose(*dialog.findChild<QComboBox*>("field"), "Keywords");
+        dialog.findChild<QLineEdit*>("find")->setText(QString::fromStdWString(SampleWord(4)));
+        dialog.findChild<StyledTextEntry*>()->textView().setPlainText("changed");
+        dialog.findChild<QPushButton*>("change")->click();
+    });
+    measure("Change Fields in the window, insert after", "tools.changeAndMoveFields", [](QDialog& dialog) {
+        choose(*dialog.findChild<QComboBox*>("changeField"), "Label");
+        dialog.findChild<StyledTextEntry*>()->textView().setPlainText("y");
+        dialog.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+}
+
 void measureSummaries(Bench& bench, IDatabase& library)
 {
     const RecordId first = allOf(library)->GetRecordID(0);
@@ -209,5 +275,8 @@ int main(int argc, char** argv)
     measureDuplicates(bench, *library);
     measureSummaries(bench, *library);
     measureChanges(bench, *library);
+    ThrowOnError(library->Close());
+    SetUpLook();
+    measureCommands(bench, bench.folder() / "tools.qmk");
     return bench.exitCode();
 }

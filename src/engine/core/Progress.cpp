@@ -54,9 +54,14 @@ ProgressScope::ProgressScope(IProgress* progress, std::size_t total, std::string
         m_progress->BeginProgress(0, static_cast<int>(total / m_unit), Common::LocalString(promptKey));
 }
 
+ProgressScope::ProgressScope(const ProgressScope& whole, std::size_t total)
+    : m_progress(whole.m_progress), m_unit(1), m_stride(total / kReportsPerOperation + 1), m_isPiece(true)
+{
+}
+
 ProgressScope::~ProgressScope()
 {
-    if (m_progress)
+    if (m_progress && !m_isPiece)
         m_progress->EndProgress();
 }
 
@@ -66,6 +71,8 @@ void ProgressScope::step(std::size_t count)
     if (!m_progress || m_done < m_nextReport)
         return;
     m_nextReport = m_done + m_stride;
+    if (m_isPiece)
+        return serve();
     // Steps past the total, as an indeterminate bar takes, must not wrap round.
     const std::size_t value = std::min<std::size_t>(m_done / m_unit, std::numeric_limits<int>::max());
     Require(m_progress->UpdateProgress(static_cast<int>(value)), Status::Cancelled);

@@ -19,6 +19,9 @@ class ProgressScope {
 public:
     // A total of 0 asks for an indeterminate bar. `promptKey` is a key of the string table.
     ProgressScope(OVServices::IProgress* progress, std::size_t total, std::string_view promptKey);
+    // For a piece of the operation that `whole` shows: its steps serve the window and hear of a cancel, and
+    // leave the bar alone.
+    ProgressScope(const ProgressScope& whole, std::size_t total);
     ~ProgressScope();
     ProgressScope(const ProgressScope&) = delete;
     ProgressScope& operator=(const ProgressScope&) = delete;
@@ -35,6 +38,7 @@ private:
     std::size_t m_stride;
     std::size_t m_done = 0;
     std::size_t m_nextReport = 0;
+    bool m_isPiece = false;
 };
 
 // Runs `work` on a thread of the pool while the caller serves the window through the progress, as its reports

@@ -142,6 +142,38 @@ TEST(Sort, ManyRecordsAlikeBeyondTheStartOfTheirKeysAreOrderedByTheWholeKeys)
     EXPECT_EQ(IdsOf(*sorted(*ListOf(list), sortXml({{Field::Title}}))), expected);
 }
 
+TEST(Sort, OrderingRecordsAlikeBeyondTheStartOfTheirKeysServesTheWindowAndHearsACancel)
+{
+    TestLibrary library;
+    std::vector<QMRecord> records;
+    for (int i = 0; i < 3000; ++i)
+        records.push_back(
+            MakeRecord({{Field::Title, Common::UTF8ToWide(kLongTitle) + L" " + std::to_wstring(3000 - i)}}));
+    const auto list = library.addAll(records);
+    int checks = 0;
+    bool cancelling = false;
+    const auto progress = CreateInstance<ScriptedProgress>([](int) { return true; },
+                                                           [&] {
+                                                               ++checks;
+                                                               return !cancelling;
+                                                           });
+    const auto sort = [&] {
+        CBasePtr<IRecordList> result;
+        const Status status =
+            GetRecordListExtension()->Sort(*list, sortXml({{Field::Title}}), progress.get(), result);
+        return std::pair(status, result);
+    };
+
+    cancelling = true;
+    EXPECT_EQ(sort().first, Status::Cancelled);
+    EXPECT_GT(checks, 0);
+    cancelling = false;
+    const auto [status, result] = sort();
+    ASSERT_OK(status);
+    EXPECT_EQ(result->GetRecordID(0), list->GetRecordID(2999));
+    EXPECT_EQ(result->GetRecordID(2999), list->GetRecordID(0)) << "3000 comes after 2999, both cut short";
+}
+
 TEST(Sort, TheLibrarysOrderFollowsChangesReopeningAndStopWords)
 {
     TestLibrary library;

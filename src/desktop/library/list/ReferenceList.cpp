@@ -91,9 +91,9 @@ void ReferenceList::displayCreatedRecords(const std::function<RecordList()>& cre
 }
 
 void ReferenceList::sortAndDisplayRecordList(const RecordList& records, RecordSelection selection,
-                                             const RecordList& toSelect)
+                                             const RecordList& toSelect, OVServices::IProgress* progress)
 {
-    RecordList sorted = inOrder(records);
+    RecordList sorted = inOrder(records, progress);
     m_showingAll = !records;
     show(std::move(sorted), selection, toSelect, Scrolling::ToSelection);
 }
@@ -235,10 +235,11 @@ Status ReferenceList::sort(const RecordList& records, const SortSpec& spec, OVSe
 }
 
 // Records that can't be sorted are shown all the same.
-ReferenceList::RecordList ReferenceList::inOrder(const RecordList& records) const
+ReferenceList::RecordList ReferenceList::inOrder(const RecordList& records,
+                                                 OVServices::IProgress* progress) const
 {
     RecordList sorted;
-    if (sort(records, m_sortSpec, nullptr, sorted) == Status::Ok)
+    if (sort(records, m_sortSpec, progress, sorted) == Status::Ok)
         return sorted;
     if (records)
         return records->Copy();

@@ -33,9 +33,9 @@ public:
     // meanwhile aren't first sorted into the whole library's list that these replace; should it throw, the
     // whole library's list takes them in then.
     void displayCreatedRecords(const std::function<RecordList()>& creating);
-    // Null stands for all references.
+    // Null stands for all references. With a progress, the window is served while they are sorted.
     void sortAndDisplayRecordList(const RecordList& records, RecordSelection selection,
-                                  const RecordList& toSelect = {});
+                                  const RecordList& toSelect = {}, OVServices::IProgress* progress = nullptr);
     void displayGroup(const DisplayGroup& request);
     void append(const OVServices::IRecordList& records);
     void selectRecords(const OVServices::IRecordList& records);
@@ -64,7 +64,7 @@ private:
     std::vector<int> rowsOf(const OVServices::IRecordList& records) const;
     Status sort(const RecordList& records, const SortSpec& spec, OVServices::IProgress* progress,
                 RecordList& sorted) const;
-    RecordList inOrder(const RecordList& records) const;
+    RecordList inOrder(const RecordList& records, OVServices::IProgress* progress = nullptr) const;
     void selectSortedRow(const QKeyEvent& event);
 
     CLibraryController& m_controller;

@@ -14,6 +14,7 @@
 #include "services/IDatabaseService.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/EditCommands.h"
+#include "widgets/progress/ProgressCallback.h"
 
 namespace {
 
@@ -66,8 +67,10 @@ ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceL
 void ReferenceListCommands::listenToMessages()
 {
     messages().Listen<DisplayList>(this, [this](const DisplayList& request) {
+        // After a change of many records, as Change Text's, the whole library may be sorted again.
         if (request.sort && request.records)
-            m_list.sortAndDisplayRecordList(request.records, RecordSelection::Given, request.selected);
+            m_list.sortAndDisplayRecordList(request.records, RecordSelection::Given, request.selected,
+                                            Quillmark::CreateProgressCallback().get());
         else
             m_list.displayRecordList(request.records, RecordSelection::Given, request.selected);
     });

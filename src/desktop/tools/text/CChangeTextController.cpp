@@ -71,7 +71,8 @@ CBasePtr<IRecordList> CChangeTextController::find(const ChangeTextRequest& reque
     // Whole words mean nothing to a text of spaces alone.
     search.matchWholeWords = request.wholeWords && request.find.find_first_not_of(L' ') != std::wstring::npos;
     CBasePtr<IRecordList> found;
-    if (!ReportOnError(m_library.getDatabase()->Search(search.make_xml_query(), &shown, nullptr, found)))
+    if (!ReportOnError(m_library.getDatabase()->Search(search.make_xml_query(), &shown,
+                                                       Quillmark::CreateProgressCallback().get(), found)))
         return nullptr;
     return found;
 }

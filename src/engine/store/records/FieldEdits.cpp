@@ -10,6 +10,8 @@
 #include "foundation/text/Utf8.h"
 #include "foundation/text/Words.h"
 
+#include <QThreadPool>
+
 #include <algorithm>
 #include <optional>
 #include <unordered_map>
@@ -112,6 +114,8 @@ std::int64_t storeChanges(const IRecordList& records, IProgress* progress, const
                 record.type = *change.type;
         },
         TermUpdate::Changed, DiskWait::Aside);
+    // Freed on a thread of the pool: for 100,000 records that took the window 40 to 70 ms.
+    QThreadPool::globalInstance()->start([plan = std::move(changes)] {});
     return count;
 }
 

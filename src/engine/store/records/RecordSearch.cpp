@@ -103,10 +103,11 @@ struct Ties {
 };
 
 // Puts the tied records of each run in the order of their whole keys; equal ones keep their order.
-void orderRuns(const Ties& ties, std::span<KeyStart> starts, const SortOrder& order)
+void orderRuns(const Ties& ties, std::span<KeyStart> starts, const SortOrder& order,
+               const ProgressScope& whole)
 {
     std::vector<std::string> keys(ties.records.size());
-    ProgressScope steps(nullptr, ties.records.size(), {});
+    ProgressScope steps(whole, ties.records.size());
     ScanRecords(ties.records, steps, [&] {
         return [&](std::size_t index, const RecordView& record) { keys[index] = order.keyOf(record); };
     });
@@ -125,7 +126,8 @@ void orderRuns(const Ties& ties, std::span<KeyStart> starts, const SortOrder& or
 // Puts the records whose keys start alike, where one of them is cut short, in the order of their whole keys.
 // The whole keys are read for so many records at a time: where most records share their authors and year,
 // those of a million took 150 MB at once.
-void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, const SortOrder& order)
+void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, const SortOrder& order,
+               const ProgressScope& steps)
 {
     constexpr std::size_t kTiedAtOnce = 16'384;
     Ties ties;
@@ -140,12 +142,12 @@ void orderTies(std::span<const RecordId> records, std::span<KeyStart> starts, co
         for (std::size_t i = first; i < end; ++i)
             ties.records.push_back(records[starts[i].position]);
         if (ties.records.size() >= kTiedAtOnce) {
-            orderRuns(ties, starts, order);
+            orderRuns(ties, starts, order, steps);
             ties = Ties();
         }
     }
     if (!ties.records.empty())
-        orderRuns(ties, starts, order);
+        orderRuns(ties, starts, order, steps);
 }
 
 } // namespace
@@ -200,7 +202,7 @@ std::vector<RecordId> SortRecords(std::vector<RecordId> ids, const SortOrder& or
         starts.resize(kept);
     }
     sortStarts(starts);
-    orderTies(unsorted, starts, order);
+    orderTies(unsorted, starts, order, steps);
 
     // The keys go before the sorted list is made: for a million records they are 48 MB.
     std::vector<std::uint32_t> positions(starts.size());
