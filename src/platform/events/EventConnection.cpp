@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 #include <QLocalSocket>
+#include <QScopedValueRollback>
 #include <QTimer>
 
 #include <sys/socket.h>
@@ -14,6 +15,8 @@ namespace Platform {
 namespace {
 
 constexpr int kLastWriteMilliseconds = 2000;
+// What is given to the socket at a time, once it holds no more than that.
+constexpr qint64 kBlock = 1 << 20;
 
 EventReply errorReply(EventError error)
 {
@@ -26,6 +29,15 @@ EventReply errorReply(EventError error)
 
 } // namespace
 
+struct EventConnection::Outgoing {
+    explicit Outgoing(EventFrame sent) : frame(std::move(sent)) {}
+
+    EventFrame frame;
+    std::vector<EventFrame::Piece> pieces; // Of the frame, which holds the large texts among them.
+    std::size_t piece = 0;
+    std::size_t written = 0; // Of that piece.
+};
+
 EventConnection::EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint,
                                  std::size_t largestFrame)
     : m_socket(std::move(socket)), m_endpoint(endpoint), m_largestFrame(largestFrame)
@@ -37,6 +49,7 @@ EventConnection::EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndp
         0)
         m_peerProcess = peer.pid;
     connect(m_socket.get(), &QLocalSocket::readyRead, this, &EventConnection::readFrames);
+    connect(m_socket.get(), &QLocalSocket::bytesWritten, this, &EventConnection::writeAhead);
     connect(m_socket.get(), &QLocalSocket::disconnected, this, &EventConnection::onDisconnected);
 }
 
@@ -77,44 +90,49 @@ bool EventConnection::post(Event event)
 void EventConnection::close()
 {
     const QDeadlineTimer deadline(kLastWriteMilliseconds);
-    while (m_open && m_socket->bytesToWrite() > 0 &&
-           m_socket->waitForBytesWritten(deadline.remainingTime())) {
-    }
+    writeAhead();
+    while (m_open && m_socket->bytesToWrite() > 0 && m_socket->waitForBytesWritten(deadline.remainingTime()))
+        writeAhead();
     m_socket->abort();
     onDisconnected();
 }
 
-// A large text goes a block at a time, each once the peer has taken most of the one before, so that it is
-// not held twice, by the frame and by the socket. A peer that takes nothing for a while is given the rest
-// at once.
-bool EventConnection::write(std::string_view bytes)
-{
-    constexpr std::size_t kBlock = 1u << 20;
-    constexpr int kPatienceMilliseconds = 10'000;
-    bool patient = bytes.size() >= EventFrame::kLargeText;
-    while (m_open && !bytes.empty()) {
-        const std::string_view block = patient ? bytes.substr(0, kBlock) : bytes;
-        if (m_socket->write(block.data(), std::ssize(block)) < 0)
-            return false;
-        bytes.remove_prefix(block.size());
-        m_socket->flush();
-        while (patient && m_open && m_socket->bytesToWrite() > qint64(kBlock))
-            patient = m_socket->waitForBytesWritten(kPatienceMilliseconds);
-    }
-    return m_open;
-}
-
 EventError EventConnection::send(EventFrame frame)
 {
-    const auto pieces = frame.encodeInPieces();
+    auto outgoing = std::make_unique<Outgoing>(std::move(frame));
+    auto pieces = outgoing->frame.encodeInPieces();
     if (!pieces)
         return EventError::TooLarge;
-    for (const EventFrame::Piece& piece : *pieces) {
-        if (!std::visit([&](std::string_view bytes) { return write(bytes); }, piece))
-            return EventError::Disconnected;
-    }
-    m_socket->flush();
+    outgoing->pieces = std::move(*pieces);
+    m_outgoing.push_back(std::move(outgoing));
+    writeAhead();
     return m_open ? EventError::None : EventError::Disconnected;
+}
+
+// A large frame goes a block at a time, each once the peer has taken most of the one before, so that it is
+// not held twice, by the frame and by the socket; nor does the sender wait for a peer that is busy.
+void EventConnection::writeAhead()
+{
+    if (m_isWriting) // The socket tells of bytes written as it writes them.
+        return;
+    const QScopedValueRollback writing(m_isWriting, true);
+    while (m_open && !m_outgoing.empty() && m_socket->bytesToWrite() <= kBlock) {
+        Outgoing& next = *m_outgoing.front();
+        const std::string_view bytes =
+            std::visit([](std::string_view piece) { return piece; }, next.pieces[next.piece]);
+        const std::string_view block = bytes.substr(next.written, kBlock);
+        if (m_socket->write(block.data(), std::ssize(block)) < 0) {
+            m_outgoing.clear();
+            return;
+        }
+        next.written += block.size();
+        if (next.written == bytes.size()) {
+            next.written = 0;
+            if (++next.piece == next.pieces.size())
+                m_outgoing.pop_front();
+        }
+        m_socket->flush();
+    }
 }
 
 // Only queues: Qt doesn't signal readyRead again while its slot runs, so a handler that called the

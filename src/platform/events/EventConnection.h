@@ -32,7 +32,8 @@ public:
 
     // Waits for the reply. Meanwhile incoming events and timers are served, but no user input.
     EventReply call(Event event, std::chrono::milliseconds timeout = kDefaultTimeout);
-    // Sends without asking for a reply; false when the peer is gone.
+    // Sends without asking for a reply; false when the peer is gone. What the peer hasn't taken yet follows
+    // as it takes it, the caller going on meanwhile.
     bool post(Event event);
 
     bool isOpen() const { return m_open; }
@@ -46,8 +47,10 @@ signals:
     void closed();
 
 private:
+    struct Outgoing;
+
     EventError send(EventFrame frame);
-    bool write(std::string_view bytes);
+    void writeAhead();
     void readFrames();
     void scheduleDispatch();
     void dispatchNext();
@@ -60,6 +63,8 @@ private:
     bool m_open = true;
     std::string m_input;
     std::deque<std::pair<std::uint32_t, Event>> m_incoming;
+    std::deque<std::unique_ptr<Outgoing>> m_outgoing; // Frames not yet wholly given to the socket, in order.
+    bool m_isWriting = false;
     std::map<std::uint32_t, std::optional<EventReply>> m_replies; // By serial, for the calls that wait.
     std::uint32_t m_lastSerial = 0;
 };

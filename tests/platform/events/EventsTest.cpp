@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using namespace Platform;
 using namespace std::chrono_literals;
 
@@ -92,6 +94,16 @@ TEST_F(Events, APeerThatDiesEndsTheCallAndFreesItsName)
 TEST_F(Events, APeerThatHangsTimesTheCallOut)
 {
     EXPECT_EQ(link->call({'TEST', 'HANG'}, 50ms).error, EventError::TimedOut);
+}
+
+// A large event goes out as the peer takes it, and what is sent meanwhile follows it whole.
+TEST_F(Events, ALargeEventWaitsForThePeerToTakeItNotTheSender)
+{
+    EXPECT_EQ(link->call({'TEST', 'HANG'}, 50ms).error, EventError::TimedOut);
+    EXPECT_TRUE(link->post({'TEST', 'ECHO', std::string(20'000'000, 'x')}));
+    EXPECT_TRUE(link->post({'TEST', 'ECHO', EventValue::Bytes{std::string(3'000'000, '\0')}}));
+    ::kill(static_cast<pid_t>(peer.processId()), SIGCONT);
+    EXPECT_EQ(link->call({'TEST', 'ECHO', sampleTree()}).value, sampleTree());
 }
 
 TEST_F(Events, JunkEndsOnlyTheLinkThatSentIt)
