@@ -8,6 +8,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QAbstractEventDispatcher>
 #include <QNetworkProxy>
 
 namespace {
@@ -104,8 +105,14 @@ void ApplicationTest::activate(QWidget* window)
 
 void ApplicationTest::settle()
 {
+    // What a pass of events posts waits for the next, as a layout that climbs a window a parent at a time:
+    // the passes go on until one serves nothing.
+    constexpr int kMostPasses = 100;
     do {
-        QCoreApplication::processEvents();
+        for (int pass = 0;
+             pass < kMostPasses && QAbstractEventDispatcher::instance()->processEvents(QEventLoop::AllEvents);
+             ++pass) {
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     } while (CIdleTaskManager::shared().hasDueTasks());
 }

@@ -46,7 +46,7 @@ protected:
     // Chooses the entry with that title in a submenu that is made when it opens.
     static bool choose(std::string_view submenuId, const QString& title, QWidget* window = nullptr);
     static void activate(QWidget* window);
-    // Serves events until no idle task is due.
+    // Serves events until a pass serves none and no idle task is due.
     static void settle();
 
     AlertScript alerts;
