@@ -29,17 +29,15 @@ namespace {
 constexpr Command kQuit{"file.quit", "&Quit", "Ctrl+Q", "application-exit"};
 constexpr Command kAbout{"help.about", "&About Quillmark", "", "help-about"};
 
-// How long a request to end the program waits for the work under way, such as a call to a server that
-// doesn't answer, before the program ends at once.
-constexpr std::chrono::seconds kTerminationGrace{5};
-
 // How often a busy application looks whether it can open the files that it was handed.
 constexpr std::chrono::milliseconds kBusyRetry{250};
 
 } // namespace
 
-QMApplicationDelegate::QMApplicationDelegate(FeatureList features)
-    : m_features(std::move(features)), m_documents(std::make_unique<QMDocumentController>())
+QMApplicationDelegate::QMApplicationDelegate(FeatureList features, std::chrono::milliseconds terminationGrace)
+    : m_terminationGrace(terminationGrace),
+      m_features(std::move(features)),
+      m_documents(std::make_unique<QMDocumentController>())
 {
     QApplication::setQuitOnLastWindowClosed(false);
     connect(m_documents.get(), &QMDocumentController::libraryCreated, this, [this](ILibraryWindow& library) {
@@ -136,7 +134,7 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
             return Platform::EventReply();
         });
     m_terminationSignal =
-        std::make_unique<Platform::TerminationSignal>([this] { terminateUnasked(); }, kTerminationGrace);
+        std::make_unique<Platform::TerminationSignal>([this] { terminateUnasked(); }, m_terminationGrace);
     // A desktop with a session manager asks for the data before the session ends, and lets the user wait
     // meanwhile: what is typed is stored then, without a question, as SIGTERM would store it.
     connect(qApp, &QGuiApplication::commitDataRequest, this, &QMApplicationDelegate::commitData);

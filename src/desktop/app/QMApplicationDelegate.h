@@ -3,6 +3,8 @@
 #include "desktop/app/Features.h"
 #include "foundation/files/CPath.h"
 
+#include <chrono>
+
 class EngineLink;
 class IdleHandler;
 class ScopedAlertPresenter;
@@ -20,7 +22,12 @@ class QMApplicationDelegate : public QObject {
     Q_OBJECT
 
 public:
-    explicit QMApplicationDelegate(FeatureList features);
+    // How long a request to end the program waits for the work under way, such as a call to a server that
+    // doesn't answer, before the program ends at once.
+    static constexpr std::chrono::seconds kTerminationGrace{5};
+
+    explicit QMApplicationDelegate(FeatureList features,
+                                   std::chrono::milliseconds terminationGrace = kTerminationGrace);
     // Terminates, without asking, if that hasn't happened.
     ~QMApplicationDelegate() override;
 
@@ -59,6 +66,7 @@ private:
     void showStartWindowIfNeeded();
 
     Phase m_phase = Phase::NotLaunched;
+    std::chrono::milliseconds m_terminationGrace;
     std::unique_ptr<EngineLink> m_engine;
     FeatureList m_features;
     std::unique_ptr<QMDocumentController> m_documents;

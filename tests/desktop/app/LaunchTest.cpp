@@ -170,7 +170,7 @@ TEST_F(EndingWhileLaunching, EndsOnceTheProgramsLoopRunsAskingNobody)
         ADD_FAILURE() << "The request to end was lost.";
         QApplication::exit();
     });
-    stillRunning.start(3000); // before the grace after which the request ends the program at once
+    stillRunning.start(60'000);
     takeSteps();
     QApplication::exec();
     end();

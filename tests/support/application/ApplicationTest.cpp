@@ -16,6 +16,10 @@ namespace {
 // iLastSelectedLibraryAction's value for opening nothing.
 constexpr int kOpenNothing = 3;
 
+// A loaded machine may take longer than a user's grace to end the program, which then ends at once, test and
+// all. One that hangs is stopped by the test's time limit.
+constexpr std::chrono::minutes kGraceUnderLoad{2};
+
 QWidget* orActive(QWidget* window)
 {
     return window ? window : QApplication::activeWindow();
@@ -42,7 +46,7 @@ ApplicationTest::~ApplicationTest()
 void ApplicationTest::launch(const std::vector<CPath>& files)
 {
     m_application.reset();
-    m_application = std::make_unique<QMApplicationDelegate>(createFeatures());
+    m_application = std::make_unique<QMApplicationDelegate>(createFeatures(), kGraceUnderLoad);
     if (!m_application->launch(files))
         throw std::runtime_error("The application did not start.");
     if (const ILibraryWindow* library = documents().frontDocument())
