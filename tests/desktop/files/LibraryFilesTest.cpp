@@ -226,10 +226,9 @@ TEST_F(LibraryFiles, AnArchiveThatClaimsMoreThanTheDiskHoldsWritesNothingAndSays
 {
     openSource();
     const CPath bomb = folder / "Bomb.qmkx";
-    // With room to spare, since other programs free space on the same disk while it runs.
+    // More than the whole disk, which no space that other programs free while it runs can make room for.
     constexpr std::uint64_t kMargin = 1 << 30;
-    writeBomb(bomb,
-              static_cast<std::uint64_t>(QStorageInfo(folder.path().qstring()).bytesAvailable()) + kMargin);
+    writeBomb(bomb, static_cast<std::uint64_t>(QStorageInfo(folder.path().qstring()).bytesTotal()) + kMargin);
     CZipReader reader;
     ASSERT_TRUE(reader.Open(bomb));
     EXPECT_GT(reader.ExpandedSize(), 1000 * CFileUtils::size(bomb).value_or(0));
