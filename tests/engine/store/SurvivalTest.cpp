@@ -43,6 +43,23 @@ std::string integrityOf(const CPath& path)
         .value_or("");
 }
 
+// A property of a megabyte, which grows the log fast.
+std::string largePropertyOf(int key)
+{
+    return std::string(1 << 20, 'x') + std::to_string(key);
+}
+
+// Properties first to first + count - 1, in one change.
+void storeLargeProperties(
+    Engine::Library& store, int first, int count,
+    Engine::Transaction::Durability durability = Engine::Transaction::Durability::Durable)
+{
+    Engine::Transaction transaction(store, durability);
+    for (int key = first; key < first + count; ++key)
+        transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", key, largePropertyOf(key));
+    transaction.commit();
+}
+
 // Goes on from `step`, and sends the number of each step once it has been reported as saved. Even steps copy
 // the first batch of records and odd ones label that batch with their number.
 [[noreturn]] void writeUntilKilled(const CPath& path, int step, int pipe)
@@ -283,24 +300,15 @@ TEST(Survival, ALargeLogGoesIntoTheFileAndStartsAgainWithoutIdleTime)
     TestLibrary library;
     Engine::Library& store = Engine::Library::Of(*library);
     const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
-    const std::string filler(1 << 20, 'x');
-    const auto change = [&](int first, int count) {
-        Engine::Transaction transaction(store);
-        for (int key = first; key < first + count; ++key)
-            transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", key,
-                                  filler + std::to_string(key));
-        transaction.commit();
-    };
-    change(1000, 70);
+    storeLargeProperties(store, 1000, 70);
     ASSERT_GT(QFileInfo(log).size(), 64 << 20);
     QThreadPool::globalInstance()->waitForDone(); // No idle time: the commit itself had it put into the file.
     EXPECT_GT(*CFileUtils::size(library.path()), 64 << 20);
     EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit); // So that the next change doesn't cut it down.
 
-    change(2000, 1);
+    storeLargeProperties(store, 2000, 1);
     for (const int key : {1000, 1069, 2000})
-        EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key),
-                  filler + std::to_string(key));
+        EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key), largePropertyOf(key));
     library.close();
     EXPECT_EQ(integrityOf(library.path()), "ok");
 }
@@ -312,21 +320,13 @@ TEST(Survival, ALogStartedAgainIsCutDownByTheCheckpointNotByTheCommit)
     TestLibrary library;
     Engine::Library& store = Engine::Library::Of(*library);
     const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
-    const std::string filler(1 << 20, 'x');
-    const auto change = [&](int first, int count) {
-        Engine::Transaction transaction(store);
-        for (int key = first; key < first + count; ++key)
-            transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", key,
-                                  filler + std::to_string(key));
-        transaction.commit();
-    };
     store.holdCheckpoints(true);
-    change(1000, 30);
+    storeLargeProperties(store, 1000, 30);
     store.file().checkpoint(); // All of it is in the file, and nobody has started it again yet.
     const qint64 whole = QFileInfo(log).size();
     ASSERT_GT(whole, 30 << 20);
 
-    change(2000, 1);
+    storeLargeProperties(store, 2000, 1);
     EXPECT_EQ(QFileInfo(log).size(), whole);
     const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
     ASSERT_TRUE(checkpoint.valid());
@@ -334,8 +334,7 @@ TEST(Survival, ALogStartedAgainIsCutDownByTheCheckpointNotByTheCommit)
     EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
     store.holdCheckpoints(false);
     for (const int key : {1000, 1029, 2000})
-        EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key),
-                  filler + std::to_string(key));
+        EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key), largePropertyOf(key));
     library.close();
     EXPECT_EQ(integrityOf(library.path()), "ok");
 }
@@ -345,14 +344,8 @@ TEST(Survival, WhileCheckpointsAreHeldALargeLogWaitsUntilOneIsAskedFor)
     TestLibrary library;
     Engine::Library& store = Engine::Library::Of(*library);
     const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
-    const std::string filler(1 << 20, 'x');
     store.holdCheckpoints(true);
-    {
-        Engine::Transaction transaction(store, Engine::Transaction::Durability::Deferred);
-        for (int key = 1000; key < 1070; ++key)
-            transaction.sql().run("INSERT OR REPLACE INTO property VALUES (?, ?)", key, filler);
-        transaction.commit();
-    }
+    storeLargeProperties(store, 1000, 70, Engine::Transaction::Durability::Deferred);
     store.checkpointIfDue(); // As idle time would.
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_GT(QFileInfo(log).size(), 64 << 20); // None started under the holder's commits.
