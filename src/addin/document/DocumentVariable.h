@@ -45,6 +45,13 @@ public:
         SetValue(StoreXML(value));
         m_value = std::move(value);
     }
+    // Then read as the empty value.
+    void Remove()
+    {
+        if (Exists())
+            Delete();
+        m_value.reset();
+    }
 
 private:
     std::optional<Value> m_value;

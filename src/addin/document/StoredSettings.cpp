@@ -129,6 +129,20 @@ bool StoredSettings::LiveFormattingEnabled()
     return liveFormat.Enabled && !liveFormat.Suspended;
 }
 
+void StoredSettings::RemoveAll()
+{
+    libraryKeyMap.Remove();
+    defaultReferenceGroups.Remove();
+    defaultCategoryHeadingStyles.Remove();
+    customReferenceGroups.Remove();
+    for (DocumentVariable* const variable : {&m_layoutVariable, &m_liveFormatVariable}) {
+        if (variable->Exists())
+            variable->Delete();
+    }
+    m_layout.reset();
+    m_liveFormat.reset();
+}
+
 void StoredSettings::setSuspended(bool suspended)
 {
     LiveFormatSpec liveFormat = GetLiveFormatSpec();

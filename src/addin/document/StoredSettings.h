@@ -29,6 +29,8 @@ public:
     bool ScanChangesEnabled() { return LiveFormattingEnabled() && GetLiveFormatSpec().ScanChanges; }
     void SuspendBackgroundScanning() { setSuspended(true); }
     void ResumeBackgroundScanning() { setSuspended(false); }
+    // Leaves the document as one that the add-in never looked after, for a copy that goes to others.
+    void RemoveAll();
 
     StoredSetting<LibraryKeysSpec> libraryKeyMap;
     // The categories and heading styles that the output style brought along.

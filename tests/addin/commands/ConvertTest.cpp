@@ -9,6 +9,18 @@ using testing::SizeIs;
 
 using ConvertTest = AddinTest;
 
+namespace {
+
+std::vector<std::wstring> variableNames(const Word::DocumentPtr& document)
+{
+    std::vector<std::wstring> names;
+    for (const Word::VariablePtr& variable : document->Variables()->Items())
+        names.push_back(variable->Name());
+    return names;
+}
+
+} // namespace
+
 TEST_F(ConvertTest, UnformattingBringsBackWhatWasTyped)
 {
     const std::wstring typed = L"As {see \\Smith, 2000 #1@45} and {Jones, 1999 #2;Brown, 2010 #3} say.";
@@ -41,6 +53,9 @@ TEST_F(ConvertTest, PlainTextIsACopyOfWhatIsThereNow)
     EXPECT_EQ(copy->Fields()->Count(), 0);
     EXPECT_EQ(copy->Content()->Text(), text());
     EXPECT_THAT(citations(), SizeIs(1));
+    // The libraries and record numbers that it cited stay with the document, not with the copy for others.
+    EXPECT_THAT(variableNames(document), testing::Contains(L"QM.Libraries"));
+    EXPECT_THAT(variableNames(copy), testing::IsEmpty());
 }
 
 TEST_F(ConvertTest, AnUnsavedDocumentIsConvertedInPlaceOnlyOnRequest)

@@ -130,7 +130,12 @@ void DoRemoveFieldCodes()
     if (document->GetCitations().empty() && document->referenceLists().FindAllReferenceLists().empty() &&
         !HasFigureFields(*document))
         RefuseCommand(LoadString(Text::NothingToConvert));
-    if (askWhetherToCopy(document->GetWordDocument()))
-        document = WT::IDocument::GetDocument(gWordApp->Documents()->AddCopy(document->GetWordDocument()));
-    convertToPlainText(*document);
+    if (!askWhetherToCopy(document->GetWordDocument()))
+        return convertToPlainText(*document);
+    // The copy goes to others, such as a journal: the libraries and records that the document cites, its
+    // layout and categories are none of theirs. A document converted in place keeps them, for its undo.
+    const WT::DocumentPtr copy =
+        WT::IDocument::GetDocument(gWordApp->Documents()->AddCopy(document->GetWordDocument()));
+    convertToPlainText(*copy);
+    copy->settings().RemoveAll();
 }
