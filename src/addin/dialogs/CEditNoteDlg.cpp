@@ -14,8 +14,7 @@ constexpr int kFieldWidth = 440;
 
 CEditNoteDlg::CEditNoteDlg() : CModalDialog("InsertNoteWindowTitle", kHelpId), m_noteField(new QLineEdit)
 {
-    content()->addWidget(
-        new QLabel(qLocalString("Text of the note, as it is to appear in the bibliography:")));
+    content()->addWidget(new QLabel(qLocalString("Text of the note, as it is to appear in the text:")));
     content()->addWidget(m_noteField);
     content()->addStretch();
     m_noteField->setMinimumWidth(kFieldWidth);

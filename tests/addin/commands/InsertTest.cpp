@@ -79,6 +79,24 @@ TEST_F(InsertTest, ACitationJoinsTheOneThatTheCaretIsInButNoNote)
     EXPECT_EQ(model()->GetCitations().back()->GetData().back().Note, L"Unpublished.");
 }
 
+// What the dialog says of a note is what becomes of it, in a numbered style too.
+TEST_F(InsertTest, ANoteStandsInTheTextAsTypedAndNotInTheBibliography)
+{
+    write(L"Birds {Smith, 2000 #1} sing");
+    formatWith(L"Numbered");
+    const int end = RangeOf(document, L" sing")->End();
+    document->ActiveWindow()->Selection()->SetRange(end, end);
+    dialogs.answer([](Dialog dialog) {
+        EXPECT_THAT(dialog.labels(), HasSubstr("as it is to appear in the text"));
+        dialog.find<QLineEdit>().setText("Personal communication, 2024");
+        dialog.press("OK");
+    });
+    run("QMInsertNote");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"Personal communication, 2024"));
+    const std::wstring all = text();
+    EXPECT_EQ(all.find(L"Personal communication"), all.rfind(L"Personal communication")) << all;
+}
+
 TEST_F(InsertTest, TheLibrarysSelectionReplacesSelectedText)
 {
     write(L"As someone says.");
