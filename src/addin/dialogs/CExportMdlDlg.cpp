@@ -26,6 +26,21 @@ QString libraryName(const QString& path)
     return isCut ? name.chopped(extension.size()) : name;
 }
 
+// "My Quillmark Library", or "My Quillmark Library 2" when a library or package of that name is in the
+// folder.
+std::wstring freeLibraryName(const CPath& folder, const std::wstring& name)
+{
+    const auto isTaken = [&](const std::wstring& candidate) {
+        return std::ranges::any_of(
+            std::initializer_list<const wchar_t*>{L".qmk", L".qmkp", L".Data"},
+            [&](const wchar_t* extension) { return (folder / (candidate + extension)).exists(); });
+    };
+    std::wstring candidate = name;
+    for (int number = 2; isTaken(candidate); ++number)
+        candidate = name + L" " + std::to_wstring(number);
+    return candidate;
+}
+
 } // namespace
 
 CExportMdlDlg::CExportMdlDlg(ImportType type)
@@ -92,12 +107,12 @@ bool CExportMdlDlg::SaveDialogData()
 
 bool CExportMdlDlg::ChooseNewLib()
 {
-    const FilePanelAnswer chosen =
-        PresentFilePanel({.kind = FilePanel::Kind::Save,
-                          .title = LoadString(Text::NewLibrary),
-                          .name = wLocalString("NEW_LIB_NAME"),
-                          .types = {{wLocalString("Libraries"), {L"qmk", L"qmkp"}}},
-                          .parent = this});
+    FilePanel panel{.kind = FilePanel::Kind::Save,
+                    .title = LoadString(Text::NewLibrary),
+                    .types = {{wLocalString("Libraries"), {L"qmk", L"qmkp"}}},
+                    .parent = this};
+    panel.name = freeLibraryName(OpeningFolder(panel), wLocalString("NEW_LIB_NAME"));
+    const FilePanelAnswer chosen = PresentFilePanel(std::move(panel));
     if (!chosen)
         return false;
     if (chosen.path().exists()) {

@@ -46,7 +46,9 @@ CPath rememberedFolder(const std::string& purpose)
     return folder.is_directory() ? folder : CPath();
 }
 
-CPath openingFolder(const FilePanel& panel)
+} // namespace
+
+CPath OpeningFolder(const FilePanel& panel)
 {
     if (!panel.purpose.empty() || panel.folder.empty()) {
         if (CPath folder = rememberedFolder(panel.purpose); !folder.empty())
@@ -55,11 +57,9 @@ CPath openingFolder(const FilePanel& panel)
     return panel.folder.empty() ? CPath(Platform::Folders::documents()) : panel.folder;
 }
 
-} // namespace
-
 FilePanelAnswer PresentFilePanel(FilePanel panel)
 {
-    panel.folder = openingFolder(panel);
+    panel.folder = OpeningFolder(panel);
 
     while (currentPresenter()) {
         FilePanelAnswer answer = currentPresenter()(panel);

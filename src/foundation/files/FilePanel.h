@@ -54,6 +54,9 @@ struct FilePanelAnswer {
 // replace it. Main thread only.
 FilePanelAnswer PresentFilePanel(FilePanel panel);
 
+// Where the panel opens, as for a proposed name that is free there.
+CPath OpeningFolder(const FilePanel& panel);
+
 // Presents all file panels while it lives. With no presenter they are cancelled.
 class ScopedFilePanelPresenter {
 public:

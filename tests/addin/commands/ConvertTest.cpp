@@ -1,3 +1,5 @@
+#include "foundation/files/CDir.h"
+#include "foundation/files/CFileUtils.h"
 #include "support/FilePanelScript.h"
 #include "support/addin/AddinTest.h"
 
@@ -96,4 +98,23 @@ TEST_F(ConvertTest, ExportedCitationsCiteTheNewLibrary)
     EXPECT_THAT(libraries.begin()->second.recordIds, SizeIs(2));
     for (const WT::CitationPtr& field : model()->GetCitations())
         EXPECT_EQ(WT::RecordKeysOf(field->GetData().at(0).RecordXML).back().dbId, libraries.begin()->first);
+}
+
+TEST_F(ConvertTest, ANewLibraryIsOfferedANameThatIsFree)
+{
+    write(L"{Smith, 2000 #1}");
+    run("QMFormatBibliography");
+    FilePanelScript panels;
+    dialogs.answer([&](Dialog dialog) {
+        dialog.press("A new library");
+        dialog.press("OK");
+        const FilePanel first = panels.takePanels().at(0);
+        EXPECT_EQ(first.name, L"My Quillmark Library");
+        ASSERT_TRUE(CFileUtils::write(first.folder / L"My Quillmark Library.qmk", ""));
+        ASSERT_TRUE(CDir::create(first.folder / L"My Quillmark Library 2.qmkp", false));
+        dialog.press("OK");
+        EXPECT_EQ(panels.takePanels().at(0).name, L"My Quillmark Library 3");
+        dialog.press("Cancel");
+    });
+    run("QMExportEmbeddedLibrary");
 }
