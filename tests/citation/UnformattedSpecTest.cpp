@@ -36,6 +36,7 @@ TEST(TemporaryCitation, IsReadBackAsItWasWritten)
          smith([](Citation& c) { c.Pages = L"4", c.Hidden = c.SharedGroups = true; })},
         {L"Smith, 2000 #12`, and so on", smith([](Citation& c) { c.Suffix = L"`, and so on"; })},
         {L", 2000 #12", smith([](Citation& c) { c.Author = L"", c.ExcludeAuth = true; })},
+        {L",  #1402", {.RecNum = L"1402", .ExcludeAuth = true, .ExcludeYear = true}},
         {L"Smith`, J.```;, 2000,,a", {.Author = L"Smith, J.`;", .Year = L"2000", .Suffix = L"a"}},
         {L"Smith, 2000, C`# today,x",
          {.Author = L"Smith", .Year = L"2000", .IDText = L"C# today", .Suffix = L"x"}},
@@ -76,6 +77,8 @@ TEST(TemporaryCitation, IsReadHoweverItWasTyped)
          smith([](Citation& c) { c.Suffix = L" see also", c.Pages = L"45"; })},
         {L"Smith, 2000 #4294967308", smith([](Citation& c) { c.RecNum = L"2147483647"; })},
         {L"Smith`", {.Author = L"Smith", .ExcludeYear = true}},
+        // As ",  #1402" is, which is how a work with neither author nor year is written.
+        {L"#1402", {.RecNum = L"1402", .ExcludeAuth = true, .ExcludeYear = true}},
         {longAuthor + L", 2000 #12", smith([&](Citation& c) { c.Author = longAuthor; })},
     };
     for (const auto& [text, citation] : cases)

@@ -1,5 +1,7 @@
 #include "engine/store/StoreTest.h"
 
+#include "citation/UnformattedSpec.h"
+
 #include "engine/core/Progress.h"
 #include "engine/store/records/RecordImporter.h"
 #include "engine/store/sql/Connection.h"
@@ -233,7 +235,12 @@ TEST(RecordLists, KeepOrderHoldEachOnceAndSpanLibraries)
     EXPECT_THAT(IdsOf(*list->CopyRange(2, 9)), ElementsAre(b));
     std::string citations;
     ASSERT_OK(GetRecordListExtension()->GetTemporaryCitations(*list, citations));
-    EXPECT_EQ(citations, "{#2; van Berg, 2001 #1; , 1999 #1}");
+    // As the add-in unformats them: a work with neither author nor year as ",  #2".
+    EXPECT_EQ(citations, "{,  #2;van Berg, 2001 #1;, 1999 #1}");
+    EXPECT_EQ(citations, Common::ToUTF8(WT::MakeUnformatted(std::vector<WT::Citation>{
+                             {.RecNum = L"2"},
+                             {.Author = L"van Berg", .Year = L"2001", .RecNum = L"1"},
+                             {.Year = L"1999", .RecNum = L"1"}})));
 
     ASSERT_OK(list->RemoveRecord(c));
     EXPECT_EQ(list->IndexOf(b), 1);

@@ -45,15 +45,17 @@ RecordRow rowOf(const RecordId& id, std::span<const Field> fields)
     return row;
 }
 
-// "Smith, 2001 #1", less the parts that the record lacks.
-std::string temporaryCitation(const WT::UnformattedSpec& syntax, std::string_view authors,
-                              std::string_view year, const std::string& key)
+// As the add-in unformats a citation: "Smith, 2001 #1", ", 2001 #1" without an author, "Smith,  #1" without a
+// year, and so ",  #1" with neither, which is read back as "#1" is.
+std::wstring temporaryCitation(const WT::UnformattedSpec& syntax, std::string_view authors,
+                               std::string_view year, std::string_view key)
 {
-    const std::wstring author = FirstParagraph(UTF8ToWide(Common::Trim(authors)));
-    std::string text = ToUTF8(syntax.EscapeReserved(PersonName::Parse(author).surname));
-    if (!year.empty())
-        text.append(", ").append(ToUTF8(syntax.EscapeReserved(UTF8ToWide(year))));
-    return key.empty() ? text : text + (text.empty() ? "" : " ") + key;
+    WT::Citation citation;
+    citation.Author = PersonName::Parse(FirstParagraph(UTF8ToWide(Common::Trim(authors)))).surname;
+    citation.Year = UTF8ToWide(year);
+    const std::wstring text = syntax.MakeUnformatted(citation);
+    // The key may be a label, where a citation has only a record number.
+    return key.empty() ? text : text + L" " + syntax.m_strRecNumMarker + UTF8ToWide(key);
 }
 
 } // namespace
@@ -185,20 +187,16 @@ Status RecordListExtension::GetFieldUse(const IRecordList& records, std::span<co
 Status RecordListExtension::GetTemporaryCitations(const IRecordList& records, std::string& text)
 {
     return Guard([&] {
-        using namespace Common::Preferences;
         const Field fields[] = {Field::Author, Field::Year, CitationKeyField()};
-        const std::string marker = strRecNumMarker.utf8();
         const WT::UnformattedSpec syntax;
-        std::vector<std::string> citations;
+        std::vector<std::wstring> citations;
         for (const RecordId& id : records.GetRecordIDs()) {
             const RecordRow row = rowOf(id, fields);
             Require(row.exists, Status::NotFound);
-            const std::string& key = row.texts[2];
-            citations.push_back(temporaryCitation(syntax, row.texts[0], Common::Trim(row.texts[1]),
-                                                  key.empty() ? key : marker + key));
+            citations.push_back(
+                temporaryCitation(syntax, row.texts[0], Common::Trim(row.texts[1]), row.texts[2]));
         }
-        text =
-            citations.empty() ? "" : strOpenExpr.utf8() + Common::Join(citations, "; ") + strCloseExpr.utf8();
+        text = citations.empty() ? "" : ToUTF8(syntax.MakeDelimited(Common::Join(citations, L";")));
     });
 }
 
