@@ -8,6 +8,7 @@
 #include "desktop/shell/addin/AddinEvents.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/idle/IdleHandler.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/shell/windows/ApplicationState.h"
 #include "desktop/shell/windows/BackgroundLaunch.h"
 #include "foundation/failure/Alert.h"
@@ -31,6 +32,9 @@ constexpr Command kAbout{"help.about", "&About Quillmark", "", "help-about"};
 
 // How often a busy application looks whether it can open the files that it was handed.
 constexpr std::chrono::milliseconds kBusyRetry{250};
+
+// How often a quit that waits for the loops above the program's looks whether they have returned.
+constexpr std::chrono::milliseconds kLoopsRetry{10};
 
 } // namespace
 
@@ -71,8 +75,12 @@ bool QMApplicationDelegate::launch(const std::vector<CPath>& files)
 
 bool QMApplicationDelegate::requestQuit()
 {
-    if (m_phase != Phase::Running || CommandRouter::shared().isHeldBack())
+    if (m_phase != Phase::Running || CommandRouter::shared().isHeldBack() || m_quitAwaitsLoops)
         return false;
+    if (LoopsAboveTheProgram() > 0) {
+        quitOnceLoopsReturn();
+        return false;
+    }
     m_phase = Phase::Quitting;
     bool agreed = false;
     RunReportingFailures([&] { agreed = applicationShouldTerminate(); });
@@ -84,6 +92,29 @@ bool QMApplicationDelegate::requestQuit()
     applicationWillTerminate();
     emit terminated();
     return true;
+}
+
+void QMApplicationDelegate::quitOnceLoopsReturn()
+{
+    if (!std::exchange(m_quitAwaitsLoops, true)) {
+        QuitAwaitsLoops awaits;
+        Controller::MessageBus::application().Send(awaits);
+    }
+    // A long operation's progress is waited for, not cancelled.
+    if (!CommandRouter::shared().isHeldBack())
+        DeclineModalDialogs();
+    QTimer::singleShot(kLoopsRetry, this, [this] {
+        if (m_phase != Phase::Running) {
+            m_quitAwaitsLoops = false;
+            return;
+        }
+        if (LoopsAboveTheProgram() > 0 || CommandRouter::shared().isHeldBack()) {
+            quitOnceLoopsReturn(); // Also a dialog that what was declined shows in its place.
+            return;
+        }
+        m_quitAwaitsLoops = false;
+        requestQuit();
+    });
 }
 
 bool QMApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
@@ -129,7 +160,7 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
     ReceiveFilesOfLaterInstances(std::bind_front(&QMApplicationDelegate::openLater, this));
     Platform::EventEndpoint::shared().setHandler(
         Platform::kCoreEventClass, Platform::kQuit, [this](auto&&...) {
-            if (MayQuitNow())
+            if (!CommandRouter::shared().isHeldBack())
                 QTimer::singleShot(0, this, &QMApplicationDelegate::requestQuit);
             return Platform::EventReply();
         });

@@ -34,7 +34,9 @@ public:
     // `files` open in place of what the preferences ask for. False when there is no engine to work with; the
     // user has been told.
     bool launch(const std::vector<CPath>& files);
-    // Terminates unless a library, a feature or a window refuses.
+    // Terminates unless a library, a feature or a window refuses. Asked while a loop runs above the
+    // program's, as a dialog's, it declines the dialogs that are up and answers false: the quit goes on from
+    // the event loop once their loops have returned, and a further request meanwhile is refused.
     bool requestQuit();
     // A desktop's session manager asks for the data before the session ends: what the user has typed is
     // stored as SIGTERM stores it, asking nobody, and the program runs on, since the user may cancel the
@@ -53,6 +55,8 @@ private:
     void applicationDidFinishLaunching(const std::vector<CPath>& files);
     bool applicationShouldTerminate();
     void applicationWillTerminate();
+    // Declines the dialogs that are up, and quits once every loop above the program's has returned.
+    void quitOnceLoopsReturn();
     // Asked to end from outside: nobody is asked or told anything any more (what would be goes to the log),
     // and the program's loops are left, the loops of the questions that are up too, which return unanswered.
     // Then what the user has typed is stored, as Save would store it, and the libraries close.
@@ -67,6 +71,7 @@ private:
 
     Phase m_phase = Phase::NotLaunched;
     std::chrono::milliseconds m_terminationGrace;
+    bool m_quitAwaitsLoops = false;
     std::unique_ptr<EngineLink> m_engine;
     FeatureList m_features;
     std::unique_ptr<QMDocumentController> m_documents;

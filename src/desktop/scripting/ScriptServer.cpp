@@ -1,6 +1,7 @@
 #include "desktop/scripting/ScriptServer.h"
 
 #include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/windows/ApplicationState.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
@@ -95,6 +96,13 @@ EventReply answer(const Event& event, EventConnection&)
     if (running || !launched || CommandRouter::shared().isHeldBack() ||
         (workInFront && request.command != "quit"))
         return replyWith(Scripting::kTryLater, true);
+    // A quit declines the dialogs that are up, and is made once their loops have returned, as the script asks
+    // again.
+    if (request.command == "quit" &&
+        (LoopsAboveTheProgram() > 0 || (QApplication::activeModalWidget() && !workInFront)))
+        return DeclineModalDialogs() ? replyWith(Scripting::kTryLater, true)
+                                     : EventReply::failure(Common::LocalString(
+                                           "Quillmark is waiting for an answer in one of its windows."));
     if (QApplication::activeModalWidget() && !workInFront)
         return EventReply::failure(
             Common::LocalString("Quillmark is waiting for an answer in one of its windows."));

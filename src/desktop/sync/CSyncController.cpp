@@ -5,6 +5,7 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
+#include "desktop/shell/windows/ApplicationState.h"
 #include "desktop/sync/SharingMessages.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/failure/Alert.h"
@@ -21,7 +22,6 @@
 #include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>
-#include <QDialog>
 #include <QUuid>
 
 using namespace Common::Preferences;
@@ -116,7 +116,14 @@ CSyncController::CSyncController(ILibraryWindow& library) : QObject(&library), m
     });
     messages.Listen<LibraryMayClose>(this, [this](LibraryMayClose& message) { libraryMayClose(message); });
     // The close asked again may have ended before this library, where another refused.
-    messages.Listen<LibraryCloseAsked>(this, [this](LibraryCloseAsked&) { m_closeAsked = false; });
+    messages.Listen<LibraryCloseAsked>(this, [this](LibraryCloseAsked&) {
+        m_closeAsked = false;
+        // A quit that declined a question here has asked, and another library may have refused it.
+        if (m_quitDeclined && m_questions == 0) {
+            m_quitDeclined = false;
+            m_closing = false;
+        }
+    });
     messages.Listen<LibraryClosing>(this, [this](LibraryClosing&) {
         m_timer.stop();
         m_closing = true;
@@ -129,6 +136,17 @@ CSyncController::CSyncController(ILibraryWindow& library) : QObject(&library), m
     messages.Listen<ConfigureSync>(this, [this](ConfigureSync&) {
         if (configureSyncLibrary())
             start(true);
+    });
+    // The quit declines the question, and closes the library after it without asking more, as a close does
+    // that comes while a question is up (libraryMayClose).
+    Controller::MessageBus::application().Listen<QuitAwaitsLoops>(this, [this](QuitAwaitsLoops&) {
+        if (m_questions == 0 || m_closing)
+            return;
+        m_closing = true;
+        m_quitDeclined = true;
+        m_closeAsked = true;
+        if (m_run)
+            m_run->Cancel();
     });
     Controller::MessageBus::application().Listen<PreferencesChanged>(
         this, [this](PreferencesChanged& message) {
@@ -527,22 +545,12 @@ void CSyncController::libraryMayClose(LibraryMayClose& question)
 
 void CSyncController::declineQuestions()
 {
-    const auto inLibraryWindow = [this](const QWidget* widget) {
-        for (const QWidget* parent = widget->parentWidget(); parent; parent = parent->parentWidget())
+    DeclineModalDialogs([this](const QWidget& modal) {
+        for (const QWidget* parent = modal.parentWidget(); parent; parent = parent->parentWidget())
             if (parent->window() == m_library.window())
                 return true;
         return false;
-    };
-    while (QWidget* modal = QApplication::activeModalWidget()) {
-        if (!inLibraryWindow(modal))
-            return;
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->reject();
-        else
-            modal->close();
-        if (modal->isVisible())
-            return;
-    }
+    });
 }
 
 void CSyncController::closeWhenStopped()

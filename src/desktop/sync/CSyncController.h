@@ -112,6 +112,8 @@ private:
     int m_questions = 0; // Questions up, each in a loop below the present one.
     std::function<void()> m_closeAgain;
     bool m_closeAsked = false; // The user has asked to close: the close asked again asks nothing of the sync.
+    bool m_quitDeclined =
+        false; // A quit that waits for the loops declined a question: closing until it asks.
     // As the library was when the run began, or when the run last told of it.
     bool m_readOnly = false;
 };

@@ -1,6 +1,7 @@
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/LibraryMessages.h"
+#include "desktop/shell/windows/ApplicationState.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/prefs/Preferences.h"
@@ -146,7 +147,7 @@ TEST_P(SyncClosingTest, DeclinesTheQuestionThatIsUpAndClosesOnceTheRunHasStopped
     ASSERT_TRUE(run("tools.sync", library.window()));
     {
         const HangGuard guard([&] { server.stop(); });
-        QApplication::exec();
+        RunProgramLoop();
     }
     const char* asked = given.question == Question::Backup ? "This library has not been synced before"
                         : given.question == Question::ForgetAccount
@@ -213,16 +214,17 @@ TEST_F(SyncCloseAskedAgainTest, AQuitThatAnotherLibraryRefusesLeavesTheSyncsNext
     ILibraryWindow& library = *documents().documentForFileName(thesis.path());
     ILibraryWindow& refusing = *documents().documentForFileName(other.path());
     ASSERT_EQ(documents().libraryDocuments().front(), &refusing) << "Asked first.";
-    // The other library has work of its own that the user keeps when the quit asks again.
+    // The other library has work of its own that the user keeps when the quit asks, once the question's
+    // loop has returned.
     int asked = 0;
     refusing.messages().Listen<LibraryMayClose>(&refusing, [&](LibraryMayClose& question) {
-        if (++asked == 2 && !question.refused) {
+        if (++asked == 1 && !question.refused) {
             question.refused = true;
             QTimer::singleShot(0, qApp, [] { QApplication::exit(); });
         }
     });
     {
-        // Quit while the sync's backup question is up: the question is declined, and the quit asks again.
+        // Quit while the sync's backup question is up: the question is declined, and then the quit asks.
         const ScopedAlertPresenter dialogs(RunAlertDialog);
         QTimer watch;
         bool quit = false;
@@ -236,9 +238,9 @@ TEST_F(SyncCloseAskedAgainTest, AQuitThatAnotherLibraryRefusesLeavesTheSyncsNext
         watch.start(10);
         ASSERT_TRUE(run("tools.sync", library.window()));
         const HangGuard guard([&] { server.stop(); });
-        QApplication::exec();
+        RunProgramLoop();
     }
-    ASSERT_EQ(asked, 2);
+    ASSERT_EQ(asked, 1);
     ASSERT_EQ(documents().libraryDocuments().size(), 2u);
     alerts.takeTexts();
 
@@ -309,7 +311,7 @@ TEST_P(SyncSheetClosingTest, QuittingFromAnotherWindowDeclinesTheSheetFirst)
     });
     {
         const HangGuard guard([&] { server.stop(); });
-        QApplication::exec();
+        RunProgramLoop();
     }
     watch.stop();
     EXPECT_TRUE(sheet.isNull() || !sheet->isVisible()) << "The sheet is still up.";

@@ -1,5 +1,6 @@
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
+#include "desktop/shell/windows/ApplicationState.h"
 #include "desktop/shell/windows/BackgroundLaunch.h"
 #include "foundation/process/SingleInstance.h"
 #include "foundation/strings/LocalString.h"
@@ -61,5 +62,5 @@ int main(int argc, char** argv)
     QObject::connect(
         &delegate, &QMApplicationDelegate::terminated, qApp, [] { QApplication::exit(); },
         Qt::QueuedConnection);
-    return launch(delegate, commandLine) ? QApplication::exec() : EXIT_FAILURE;
+    return launch(delegate, commandLine) ? RunProgramLoop() : EXIT_FAILURE;
 }

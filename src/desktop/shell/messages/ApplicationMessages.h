@@ -33,6 +33,11 @@ struct PreferencesChanged : ApplicationBroadcast {
     bool has(PreferencePanel panel) const { return std::ranges::find(panels, panel) != panels.end(); }
 };
 
+// A quit came while loops run above the program's, such as a question's: the dialogs that are up are
+// declined now, and the quit asks the libraries once those loops have returned, as any quit does. Work whose
+// question is declined so stops, and has had its say about the quit.
+struct QuitAwaitsLoops : ApplicationBroadcast {};
+
 // Each library shows those of the records that are its own; that of the first comes to the front.
 struct DisplayRecordsInLibraries : ApplicationBroadcast {
     CBasePtr<OVServices::IRecordList> records;

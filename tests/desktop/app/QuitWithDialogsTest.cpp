@@ -1,0 +1,135 @@
+#include "desktop/preferences/PreferencesController.h"
+#include "desktop/shell/windows/ApplicationState.h"
+#include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
+#include "services/IDatabase.h"
+#include "support/application/ApplicationTest.h"
+#include "support/engine/TestLibrary.h"
+#include "widgets/alerts/AlertDialog.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QPointer>
+#include <QProcess>
+#include <QTimer>
+
+#include <csignal>
+
+namespace {
+
+enum class Shown { CreateSmartGroup, EmptyTrash, Preferences };
+enum class QuitFrom { Menu, Script, Terminate };
+
+struct Case {
+    const char* name;
+    Shown shown;
+    QuitFrom from;
+};
+
+void PrintTo(const Case& given, std::ostream* out)
+{
+    *out << given.name;
+}
+
+class QuitWithDialogs : public ApplicationTest, public testing::WithParamInterface<Case> {};
+
+// The window that the case shows, once it is up.
+QDialog* ShownWindow(Shown shown)
+{
+    if (shown != Shown::Preferences)
+        return qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (auto* preferences = qobject_cast<PreferencesController*>(window);
+            preferences && window->isVisible())
+            return preferences;
+    return nullptr;
+}
+
+} // namespace
+
+// A quit that comes while a dialog's loop runs, which the library window owns or which runs for the window's
+// own command: the dialog is declined, and the quit runs once its loop has returned, so that neither the
+// window nor the dialog goes from under the command that waits for it. Nothing that the dialog would have
+// done is done, and the library is whole.
+TEST_P(QuitWithDialogs, DeclinesTheDialogAndQuitsOnceItsLoopHasReturned)
+{
+    const Case& given = GetParam();
+    TestLibrary thesis("Thesis");
+    thesis.add({{Field::Title, L"Kept"}});
+    const RecordId trashed = thesis.add({{Field::Title, L"In the Trash"}});
+    CBasePtr<OVServices::IRecordList> moved;
+    ASSERT_EQ(thesis->MoveToTrash(*ListOf({trashed}), nullptr, moved), Status::Ok);
+    thesis.close();
+    launch({thesis.path()});
+    ILibraryWindow& library = *documents().frontDocument();
+    if (given.from == QuitFrom::Script)
+        Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
+
+    // Real dialogs, each in its own loop, and the loop of the program, which ends as the program's does.
+    const ScopedAlertPresenter dialogs(RunAlertDialog);
+    QObject::connect(
+        &application(), &QMApplicationDelegate::terminated, qApp, [] { QApplication::exit(); },
+        Qt::QueuedConnection);
+    QPointer<QDialog> shown;
+    bool seen = false;
+    QProcess script;
+    bool inItsLoop = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (seen || !(shown = ShownWindow(given.shown)))
+            return;
+        seen = true;
+        inItsLoop = LoopsAboveTheProgram() > 0;
+        switch (given.from) {
+        case QuitFrom::Menu: EXPECT_TRUE(run("file.quit", library.window())); break;
+        case QuitFrom::Script: script.start(Platform::Folders::programs() + "/qmscript", {"quit"}); break;
+        case QuitFrom::Terminate: std::raise(SIGTERM); break;
+        }
+    });
+    watch.start(10);
+    QTimer::singleShot(0, [&] {
+        const char* command = given.shown == Shown::CreateSmartGroup ? "groups.createSmart"
+                              : given.shown == Shown::EmptyTrash     ? "references.emptyTrash"
+                                                                     : "edit.preferences";
+        EXPECT_TRUE(run(command, library.window()));
+    });
+    QTimer tooLong;
+    QObject::connect(&tooLong, &QTimer::timeout, [] {
+        ADD_FAILURE() << "The quit waits for ever.";
+        QApplication::exit();
+    });
+    tooLong.start(30'000);
+    RunProgramLoop();
+    watch.stop();
+
+    ASSERT_TRUE(seen) << "The window didn't show.";
+    EXPECT_EQ(inItsLoop, given.shown != Shown::Preferences);
+    if (given.from == QuitFrom::Script) {
+        // It waits for this process to end, having had no refusal.
+        EXPECT_EQ(script.state(), QProcess::Running);
+        EXPECT_EQ(script.readAllStandardError().toStdString(), "");
+        script.kill();
+        script.waitForFinished();
+    }
+    EXPECT_EQ(documents().libraryDocuments().size(), given.from == QuitFrom::Terminate ? 1u : 0u);
+    end();
+    EXPECT_TRUE(!shown || !shown->isVisible());
+    EXPECT_TRUE(alerts.takeTexts().empty()) << "Nothing more is asked or told.";
+
+    thesis.reopen();
+    EXPECT_EQ(thesis->GetRecordCount(), 1);
+    EXPECT_EQ(thesis.trash()->GetRecordCount(), 1) << "The Trash was emptied.";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , QuitWithDialogs,
+    testing::Values(Case{"CreateSmartGroupThenQuit", Shown::CreateSmartGroup, QuitFrom::Menu},
+                    Case{"CreateSmartGroupThenScript", Shown::CreateSmartGroup, QuitFrom::Script},
+                    Case{"CreateSmartGroupThenTerminate", Shown::CreateSmartGroup, QuitFrom::Terminate},
+                    Case{"EmptyTrashThenQuit", Shown::EmptyTrash, QuitFrom::Menu},
+                    Case{"EmptyTrashThenScript", Shown::EmptyTrash, QuitFrom::Script},
+                    Case{"EmptyTrashThenTerminate", Shown::EmptyTrash, QuitFrom::Terminate},
+                    Case{"PreferencesThenQuit", Shown::Preferences, QuitFrom::Menu},
+                    Case{"PreferencesThenScript", Shown::Preferences, QuitFrom::Script},
+                    Case{"PreferencesThenTerminate", Shown::Preferences, QuitFrom::Terminate}),
+    [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
