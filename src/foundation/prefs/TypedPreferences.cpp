@@ -88,6 +88,12 @@ CPrefString& CPrefString::operator=(std::wstring_view value)
     return *this = ToQString(value);
 }
 
+void CPrefString::setAside(std::wstring_view value)
+{
+    if (const QString text = ToQString(value); text != qstring())
+        store().setValuesAside({{key(), text}});
+}
+
 std::vector<std::wstring> CPrefStringList::value() const
 {
     std::vector<std::wstring> texts;

@@ -94,6 +94,8 @@ public:
     operator std::wstring() const { return value(); }
     CPrefString& operator=(const QString& value);
     CPrefString& operator=(std::wstring_view value);
+    // As assigning, but the caller doesn't wait for the disk (PreferenceDomain::setValuesAside).
+    void setAside(std::wstring_view value);
 
 private:
     const wchar_t* m_default = nullptr;

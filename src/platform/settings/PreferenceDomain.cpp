@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QThread>
+#include <QThreadPool>
 
 #include <sys/file.h>
 
@@ -128,12 +129,15 @@ bool PreferenceDomain::setValue(std::string_view key, const QVariant& value)
     return setValues({{QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), value}});
 }
 
-bool PreferenceDomain::setValues(const QVariantMap& values)
+PreferenceDomain::~PreferenceDomain()
 {
-    readStoredOnce();
-    QStringList changedKeys;
     std::unique_lock lock(m_mutex);
-    reload();
+    m_writtenAside.wait(lock, [this] { return m_writesAside == 0; });
+}
+
+QStringList PreferenceDomain::take(const QVariantMap& values)
+{
+    QStringList changedKeys;
     for (const auto& [name, given] : values.asKeyValueRange()) {
         const std::string key = name.toStdString();
         const QVariant value = PropertyList::Normalised(given);
@@ -143,13 +147,50 @@ bool PreferenceDomain::setValues(const QVariantMap& values)
             changedKeys.append(name);
         }
     }
+    return changedKeys;
+}
+
+bool PreferenceDomain::setValues(const QVariantMap& values)
+{
+    readStoredOnce();
+    std::unique_lock lock(m_mutex);
+    reload();
+    const QStringList changedKeys = take(values);
     const std::optional<QString> domain = storedElsewhere();
-    const bool saved = m_unsaved.empty() || (domain ? writeStored(*domain, lock) : save());
+    const bool saved = m_unsaved.empty() || (domain ? writeStored(*domain, lock) : save(lock));
     lock.unlock();
 
     for (const QString& key : changedKeys)
         emit changed(key);
     return saved;
+}
+
+void PreferenceDomain::setValuesAside(const QVariantMap& values)
+{
+    if (storedElsewhere()) {
+        setValues(values);
+        return;
+    }
+    std::unique_lock lock(m_mutex);
+    reload();
+    const QStringList changedKeys = take(values);
+    adopt(m_fileBytes);
+    if (!changedKeys.isEmpty())
+        ++m_writesAside;
+    lock.unlock();
+
+    for (const QString& key : changedKeys)
+        emit changed(key);
+    if (changedKeys.isEmpty())
+        return;
+    QThreadPool::globalInstance()->start([this] {
+        std::unique_lock lock(m_mutex);
+        reload();
+        if (!m_unsaved.empty())
+            save(lock);
+        --m_writesAside;
+        m_writtenAside.notify_all();
+    });
 }
 
 bool PreferenceDomain::addMissing(const QVariantMap& values)
@@ -259,34 +300,47 @@ void PreferenceDomain::adopt(const QByteArray& bytes)
     }
 }
 
-bool PreferenceDomain::save()
+bool PreferenceDomain::save(std::unique_lock<std::mutex>& lock)
 {
-    // Under the lock, read again: another process may have changed other keys. Closing releases it.
+    // Under the file's lock, read again: another process may have changed other keys. Closing releases it.
+    // Other threads of this one wait for it too, and read meanwhile what this one holds.
     const QFileInfo place(m_file);
+    lock.unlock();
     QDir().mkpath(place.path());
     QFile lockFile(place.path() + "/." + place.fileName() + ".lock");
     if (lockFile.open(QIODevice::WriteOnly))
         ::flock(lockFile.handle(), LOCK_EX);
+    lock.lock();
     reload();
+    if (m_unsaved.empty())
+        return true; // Another thread wrote them meanwhile.
     if (m_fileIsDamaged)
         QFile::copy(m_file,
                     m_file + ".damaged"); // A slip in editing it by hand should not cost every setting.
 
     const QByteArray bytes = PropertyList::Write(toVariantMap(m_values));
+    const Values written = m_unsaved;
+    lock.unlock();
     // Unbuffered, so that a disk too full for the bytes fails their write: the commit takes no notice of
     // a buffer that it couldn't write out, and would put a file cut short in place of the settings.
     QSaveFile file(m_file);
     const bool opened = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     if (opened)
         file.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    if (!opened || file.write(bytes) != bytes.size() || !file.commit()) {
+    const bool saved = opened && file.write(bytes) == bytes.size() && file.commit();
+    lock.lock();
+    if (!saved) {
         m_unsavedBecause =
             file.error() == QFileDevice::ResourceError ? Unsaved::DiskFull : Unsaved::NotWritable;
         return false;
     }
     m_fileBytes = bytes;
     m_fileIsDamaged = false;
-    m_unsaved.clear();
+    // What was changed again meanwhile goes out with the next write.
+    std::erase_if(m_unsaved, [&](const auto& entry) {
+        const auto sent = written.find(entry.first);
+        return sent != written.end() && isSame(sent->second, entry.second);
+    });
     return true;
 }
 

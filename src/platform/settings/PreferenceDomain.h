@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -33,6 +34,8 @@ public:
     static PreferenceDomain& application();
     static PreferenceDomain& named(const QString& name);
     explicit PreferenceDomain(QString file) : m_file(std::move(file)) {}
+    // Waits for the writes that it set aside.
+    ~PreferenceDomain() override;
 
     // From now on the domains of the configuration folder are read only when they are synchronized, and
     // read and written through `storage`, which is called on the main thread and outside any lock. Null
@@ -63,6 +66,11 @@ public:
     bool remove(std::string_view key) { return setValue(key, {}); }
     // Many changes in one write.
     bool setValues(const QVariantMap& values);
+    // The same, but the file is written on a thread of the pool, so that the caller doesn't wait for the
+    // disk: the change holds here at once. One that can't be written holds as one that setValues couldn't
+    // write. A domain kept elsewhere is written through its storage at once, as the storage must be called
+    // here.
+    void setValuesAside(const QVariantMap& values);
     // The same, but only for keys that are absent.
     bool addMissing(const QVariantMap& values);
     bool clear();
@@ -86,7 +94,10 @@ private:
 
     void refreshIfDue();
     void reload();
-    bool save();
+    // Writes the file, letting go of the lock while the disk takes it.
+    bool save(std::unique_lock<std::mutex>& lock);
+    // Takes the values into memory; answers with the keys that changed.
+    QStringList take(const QVariantMap& values);
     void adopt(const QByteArray& bytes);
     // The domain's name, when it is kept elsewhere.
     std::optional<QString> storedElsewhere() const;
@@ -103,6 +114,8 @@ private:
     // Written under the lock, and read before it is taken.
     std::atomic<bool> m_readFromStorage = false;
     std::chrono::steady_clock::time_point m_nextRefresh;
+    int m_writesAside = 0;
+    std::condition_variable m_writtenAside;
 };
 
 } // namespace Platform

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 #include <gmock/gmock.h>
 
 #include <thread>
@@ -74,6 +75,28 @@ TEST_F(Preferences, ThreadsShareADomain)
     write("main");
     other.join();
     EXPECT_EQ(theirs.values().size(), 2 * kKeysEach);
+}
+
+// The disk takes it on a thread of the pool; a domain that goes meanwhile waits for it.
+TEST_F(Preferences, AChangeSetAsideHoldsAtOnceAndReachesTheFile)
+{
+    QSignalSpy changes(&ours, &PreferenceDomain::changed);
+    theirs.setValue("theirs", 1);
+    ours.setValuesAside({{"a", 1}, {"b", "two"}});
+    ours.setValuesAside({{"a", 1}});
+    EXPECT_EQ(ours.integer("a"), 1);
+    EXPECT_EQ(ours.string("b"), "two");
+    EXPECT_EQ(changes.size(), 2);
+    {
+        PreferenceDomain brief(ours.file());
+        brief.setValuesAside({{"c", 3}});
+    }
+    theirs.synchronize();
+    EXPECT_EQ(theirs.integer("c"), 3);
+    QThreadPool::globalInstance()->waitForDone();
+    const QVariantMap stored = PreferenceDomain(ours.file()).values();
+    EXPECT_EQ(stored.keys(), QStringList({"a", "b", "c", "theirs"}));
+    EXPECT_EQ(stored.value("b"), "two");
 }
 
 TEST_F(Preferences, OnlyRealChangesAreAnnounced)

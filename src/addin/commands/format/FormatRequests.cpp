@@ -76,7 +76,8 @@ void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
     server->FormatBibliography(makeRequest(*document, pending));
     giveUp.dismiss();
 
-    QMPrefs::strDefaultOutputStyle = layout.Style;
+    // The disk may keep a settings file for a second under the builds of others.
+    QMPrefs::strDefaultOutputStyle.setAside(layout.Style);
     if (!document->settings().HasLayoutSpec())
         document->settings().UpdateLayoutSpec(layout);
 }
