@@ -31,9 +31,11 @@
 Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::AddinDomain())
 {
     gWordApp = std::move(application);
+    // Before any setting is read: where the relay keeps them, its calls serve the desktop application's
+    // events meanwhile, and one that found no handler would have it take this for a host without the add-in.
+    registerHandlers();
     theApp.SetAppName(GetActiveServerName());
     WT::IServer::CreateInstance = GetActiveServer();
-    registerHandlers();
     CLoginDlg::InstallAsSignInPrompt();
     CProxyServerLoginDlg::InstallAsProxyPrompt();
     if (gWordApp->IsUserPresent()) {

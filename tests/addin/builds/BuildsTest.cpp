@@ -6,6 +6,7 @@
 #include "foundation/files/CPath.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "platform/settings/PropertyList.h"
 #include "support/TemporaryFolder.h"
@@ -16,6 +17,7 @@
 
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 
 #include <csignal>
 
@@ -183,6 +185,28 @@ TEST_F(InWord2008, SettingsAreKeptByTheRelayWhichStartsAgainWhenItHasGoneAndEnds
 
     host.stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(second), 0) != 0; }));
+}
+
+// The relay's calls serve events while the build starts, and the desktop application asks whether the add-in
+// is there as soon as the word processor's socket comes: the answer is kept for as long as the link lasts.
+TEST(AddinBuilds, TheWord2008BuildAnswersTheDesktopApplicationWhileItStarts)
+{
+    WordFixture word;
+    word.processor().setMajorVersion(12);
+    ASSERT_TRUE(EventEndpoint::shared().listen(kWordProcessorProgram));
+    Writer::AddInHost host(word.processor());
+    std::optional<EventReply> reply;
+    QTimer::singleShot(0, [&] {
+        EventEndpoint desktop;
+        if (const auto link = desktop.connectTo(kWordProcessorProgram); link && !host.isRunning())
+            reply = link->call({kAddinEventClass, FourCC(AddinEvent::Ping), {}}, std::chrono::seconds(10));
+    });
+    host.start(buildFile("QuillmarkInkw2008.bundle"));
+    ASSERT_TRUE(reply) << "The build served no events as it started.";
+    EXPECT_EQ(reply->error, EventError::None) << reply->message;
+    EXPECT_FALSE(reply->value[kResult].isNull());
+    host.stop();
+    EventEndpoint::shared().close();
 }
 
 namespace {
