@@ -28,6 +28,27 @@ QStringList entryFolders()
     return folders;
 }
 
+// A value's text: \s, \n, \t, \r and \\ stand for a blank, a line end, a tab, a return and a backslash.
+QString unescaped(const QString& value)
+{
+    QString text;
+    for (qsizetype at = 0; at < value.size(); ++at) {
+        if (value[at] != '\\' || at + 1 == value.size()) {
+            text += value[at];
+            continue;
+        }
+        switch (const QChar next = value[++at]; next.unicode()) {
+        case 's': text += ' '; break;
+        case 'n': text += '\n'; break;
+        case 't': text += '\t'; break;
+        case 'r': text += '\r'; break;
+        case '\\': text += '\\'; break;
+        default: text += '\\', text += next;
+        }
+    }
+    return text;
+}
+
 // The keys of the [Desktop Entry] group.
 std::map<QString, QString> readEntry(const QString& file)
 {
@@ -41,16 +62,27 @@ std::map<QString, QString> readEntry(const QString& file)
         if (line.startsWith('['))
             inGroup = line == QStringLiteral("[Desktop Entry]");
         else if (const auto equals = line.indexOf('='); inGroup && equals > 0)
-            keys.emplace(line.left(equals).trimmed(), line.mid(equals + 1).trimmed());
+            keys.emplace(line.left(equals).trimmed(), unescaped(line.mid(equals + 1).trimmed()));
     }
     return keys;
+}
+
+// The first argument of a command: up to a blank, or quoted, as a path with a blank must be, its quotes'
+// reserved characters escaped.
+QString firstArgument(const QString& command)
+{
+    if (!command.startsWith('"'))
+        return command.section(' ', 0, 0);
+    QString argument;
+    for (qsizetype at = 1; at < command.size() && command[at] != '"'; ++at)
+        argument += command[at] == '\\' && at + 1 < command.size() ? command[++at] : command[at];
+    return argument;
 }
 
 // The program that Exec names, found as the desktop would, or beside the entry's installed tree.
 QString programOf(const QString& exec, const QString& entryFolder)
 {
-    QString program = exec.section(' ', 0, 0);
-    program.remove('"');
+    const QString program = firstArgument(exec);
     if (program.isEmpty() || QFileInfo(program).isAbsolute())
         return program;
     const QString beside = QDir(entryFolder).filePath(QStringLiteral("../../bin/") + program);

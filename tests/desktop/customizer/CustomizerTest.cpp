@@ -163,18 +163,31 @@ TEST_F(CustomizerTest, FindsHostsByTheirDesktopEntriesWithTheirStartupFolders)
     const QString word2008 = writeHost(root, "Write 2008", 12);
     const QString word16 = writeHost(root, "Write 16", 16);
     const QString word13 = writeHost(root, "Write 13", 13);
+    // One that the user's own entry names by its whole path, quoted for its blank and escaped for its "$".
+    const QString word2011 = writeHost(root, "../Elsewhere/Write $2011", 14);
+    QFile::remove(word2011.chopped(12) + "/share/applications/qmwrite.desktop");
+    QDir().mkpath(data("applications"));
+    QFile entry(data("applications/write2011.desktop"));
+    ASSERT_TRUE(entry.open(QIODevice::WriteOnly));
+    entry.write(QStringLiteral("[Desktop Entry]\nType=Application\nExec=\"%1\" --host-version 14 %F\n")
+                    .arg(QString(word2011).replace("$", "\\\\$"))
+                    .toUtf8());
+    entry.close();
     qcController controller;
     HostDiscovery& hosts = controller.hosts();
     EXPECT_EQ(hosts.getMajorVersion(word2008), 12);
+    EXPECT_EQ(hosts.getMajorVersion(word2011), 14);
     EXPECT_EQ(hosts.getMajorVersion(root.path().qstring() + "/nowhere/qmwrite"),
               HostDiscovery::kUnknownVersion);
-    EXPECT_THAT(hosts.wordPaths(), testing::UnorderedElementsAre(word2008, word16, word13));
+    EXPECT_THAT(hosts.wordPaths(), testing::UnorderedElementsAre(word2008, word16, word13, word2011));
     hosts.constructWordAndStartupPaths();
-    EXPECT_THAT(hosts.wordAndStartupPaths(),
-                testing::UnorderedElementsAre(
-                    word2008 + "|||" + word2008.chopped(12) + "/share/qmwrite/Startup/Word|||12",
-                    word16 + "|||" + data("qmwrite/Startup/Word") + "|||16",
-                    word13 + "|||" + word13.chopped(12) + "/share/qmwrite/Startup/Word|||13"));
+    EXPECT_THAT(
+        hosts.wordAndStartupPaths(),
+        testing::UnorderedElementsAre(
+            word2008 + "|||" + word2008.chopped(12) + "/share/qmwrite/Startup/Word|||12",
+            word16 + "|||" + data("qmwrite/Startup/Word") + "|||16",
+            word13 + "|||" + word13.chopped(12) + "/share/qmwrite/Startup/Word|||13",
+            word2011 + "|||" + QDir::cleanPath(word2011 + "/../..") + "/share/qmwrite/Startup/Word|||14"));
     EXPECT_TRUE(Components::bundleForVersion(13).isEmpty()); // It is listed, but gets no build.
 }
 
