@@ -2,6 +2,7 @@
 #include "desktop/shell/windows/ApplicationState.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
 #include "services/IDatabase.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -18,7 +19,7 @@
 namespace {
 
 enum class Shown { CreateSmartGroup, EmptyTrash, Preferences };
-enum class QuitFrom { Menu, Script, Terminate };
+enum class QuitFrom { Menu, Script, WordProcessor, Terminate };
 
 struct Case {
     const char* name;
@@ -62,17 +63,20 @@ TEST_P(QuitWithDialogs, DeclinesTheDialogAndQuitsOnceItsLoopHasReturned)
     thesis.close();
     launch({thesis.path()});
     ILibraryWindow& library = *documents().frontDocument();
-    if (given.from == QuitFrom::Script)
+    if (given.from == QuitFrom::Script || given.from == QuitFrom::WordProcessor)
         Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
 
     // Real dialogs, each in its own loop, and the loop of the program, which ends as the program's does.
     const ScopedAlertPresenter dialogs(RunAlertDialog);
+    int terminated = 0;
+    QObject::connect(&application(), &QMApplicationDelegate::terminated, [&] { ++terminated; });
     QObject::connect(
         &application(), &QMApplicationDelegate::terminated, qApp, [] { QApplication::exit(); },
         Qt::QueuedConnection);
     QPointer<QDialog> shown;
     bool seen = false;
     QProcess script;
+    decltype(Platform::EventEndpoint::shared().connectTo(Platform::kDesktopProgram)) addin;
     bool inItsLoop = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -81,8 +85,17 @@ TEST_P(QuitWithDialogs, DeclinesTheDialogAndQuitsOnceItsLoopHasReturned)
         seen = true;
         inItsLoop = LoopsAboveTheProgram() > 0;
         switch (given.from) {
-        case QuitFrom::Menu: EXPECT_TRUE(run("file.quit", library.window())); break;
+        case QuitFrom::Menu:
+            // The second, while the first waits, starts no quit of its own.
+            EXPECT_TRUE(run("file.quit", library.window()));
+            EXPECT_TRUE(run("file.quit", library.window()));
+            break;
         case QuitFrom::Script: script.start(Platform::Folders::programs() + "/qmscript", {"quit"}); break;
+        case QuitFrom::WordProcessor:
+            // As the add-in asks when the word processor wants the application to end.
+            addin = Platform::EventEndpoint::shared().connectTo(Platform::kDesktopProgram);
+            ASSERT_TRUE(addin && addin->post({Platform::kCoreEventClass, Platform::kQuit, {}}));
+            break;
         case QuitFrom::Terminate: std::raise(SIGTERM); break;
         }
     });
@@ -112,6 +125,7 @@ TEST_P(QuitWithDialogs, DeclinesTheDialogAndQuitsOnceItsLoopHasReturned)
         script.waitForFinished();
     }
     EXPECT_EQ(documents().libraryDocuments().size(), given.from == QuitFrom::Terminate ? 1u : 0u);
+    EXPECT_EQ(terminated, given.from == QuitFrom::Terminate ? 0 : 1);
     end();
     EXPECT_TRUE(!shown || !shown->isVisible());
     EXPECT_TRUE(alerts.takeTexts().empty()) << "Nothing more is asked or told.";
@@ -125,9 +139,12 @@ INSTANTIATE_TEST_SUITE_P(
     , QuitWithDialogs,
     testing::Values(Case{"CreateSmartGroupThenQuit", Shown::CreateSmartGroup, QuitFrom::Menu},
                     Case{"CreateSmartGroupThenScript", Shown::CreateSmartGroup, QuitFrom::Script},
+                    Case{"CreateSmartGroupThenWordProcessor", Shown::CreateSmartGroup,
+                         QuitFrom::WordProcessor},
                     Case{"CreateSmartGroupThenTerminate", Shown::CreateSmartGroup, QuitFrom::Terminate},
                     Case{"EmptyTrashThenQuit", Shown::EmptyTrash, QuitFrom::Menu},
                     Case{"EmptyTrashThenScript", Shown::EmptyTrash, QuitFrom::Script},
+                    Case{"EmptyTrashThenWordProcessor", Shown::EmptyTrash, QuitFrom::WordProcessor},
                     Case{"EmptyTrashThenTerminate", Shown::EmptyTrash, QuitFrom::Terminate},
                     Case{"PreferencesThenQuit", Shown::Preferences, QuitFrom::Menu},
                     Case{"PreferencesThenScript", Shown::Preferences, QuitFrom::Script},
