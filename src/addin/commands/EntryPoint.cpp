@@ -49,3 +49,10 @@ bool IsCommandRunning()
 {
     return g_commandRunning;
 }
+
+HoldCommands::HoldCommands() : m_wasRunning(std::exchange(g_commandRunning, true)) {}
+
+HoldCommands::~HoldCommands()
+{
+    g_commandRunning = m_wasRunning;
+}

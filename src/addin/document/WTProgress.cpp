@@ -87,6 +87,12 @@ void WTProgress::Begin(const std::wstring& message, std::size_t steps, int low, 
     showPhase();
 }
 
+void WTProgress::Serve()
+{
+    if (g_window)
+        g_window->updateProgress(g_phase.percent());
+}
+
 void WTProgress::Step()
 {
     ++g_phase.done;

@@ -30,4 +30,6 @@ public:
     static void Begin(const std::wstring& message, std::size_t steps = 0, int low = 0, int high = 100);
     // Lets events through. Throws CUserException once the user has cancelled.
     static void Step();
+    // Lets events through inside a step, which a cancel doesn't cut short: the next Step throws.
+    static void Serve();
 };

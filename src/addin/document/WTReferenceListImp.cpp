@@ -3,6 +3,7 @@
 #include "addin/document/BibliographyStyles.h"
 #include "addin/document/Fields.h"
 #include "addin/document/StyledText.h"
+#include "addin/document/WTProgress.h"
 #include "addin/document/WebAddresses.h"
 #include "addin/document/WordApp.h"
 #include "addin/prefs/AddinBuild.h"
@@ -34,8 +35,10 @@ void indent(const Word::RangePtr& text, Items items, const WT::LayoutSpec& layou
             const bool hangs = std::ranges::count(item.Indents, offset) > 0;
             if (hangs == runHangs)
                 continue;
-            if (itemStart + offset > runStart)
+            if (itemStart + offset > runStart) {
                 setIndents(RangeAt(text, runStart, itemStart + offset), runHangs, layout);
+                WTProgress::Serve();
+            }
             runStart = itemStart + offset;
             runHangs = hangs;
         }
@@ -57,6 +60,7 @@ void spaceApart(const Word::RangePtr& text, Items items, const WT::LayoutSpec& l
         mark->SetRange(end - 1, end);
         if (!item.Text.empty() && format->SpaceAfter() != points)
             format->SetSpaceAfter(points);
+        WTProgress::Serve();
     }
 }
 
@@ -91,6 +95,7 @@ void WTReferenceListImp::Update(Items items, std::span<const WT::GroupedRefListI
     if (groups.empty() && updateChangedEntries(items, style, layout, linksAddresses))
         return remember(revision, items, layout, linksAddresses);
     m_field->Result()->SetText({});
+    WTProgress::Serve();
     if (items.empty())
         return remember(revision, {}, layout, linksAddresses);
 
@@ -107,6 +112,7 @@ void WTReferenceListImp::Update(Items items, std::span<const WT::GroupedRefListI
     }
     if (linksAddresses)
         ActivateLinks(m_field->Result());
+    WTProgress::Serve();
     m_field->Result()->SetNoProofing(true);
     remember(revision, groups.empty() ? items : Items(), layout, linksAddresses);
 }
@@ -256,8 +262,10 @@ void WTReferenceListImp::InsertReferenceListText(const Entries& entries, const W
         joined += Word::kParagraphMark;
 
     const Word::RangePtr text = append(joined, style);
+    WTProgress::Serve();
     if (layout.HangingIndent != 0)
         indent(text, entries.items, layout);
+    WTProgress::Serve();
     spaceApart(text, entries.items.first(entries.items.size() - (entries.endsList ? 1 : 0)), layout);
     if (layout.HyperlinksEnabled)
         addBookmarks(text, entries);
@@ -275,6 +283,7 @@ void WTReferenceListImp::addBookmarks(const Word::RangePtr& text, const Entries&
         bookmarks->Add(MakeReflistBookmarkName(section, number),
                        RangeAt(text, start, std::max(start, end - 1)));
         start = end;
+        WTProgress::Serve();
     }
 }
 
@@ -291,6 +300,7 @@ void WTReferenceListImp::ActivateLinks(const Word::RangePtr& result)
             range->Fields()->Add(range, Word::FieldType::Hyperlink, L"\"" + range->Text() + L"\"");
         else
             m_document->Hyperlinks()->Add(range, *address);
+        WTProgress::Serve();
     }
 }
 

@@ -1,5 +1,6 @@
 #include "addin/commands/format/FormatResultQueue.h"
 
+#include "addin/commands/EntryPoint.h"
 #include "addin/commands/format/FormatRequests.h"
 #include "addin/document/WTProgress.h"
 #include "addin/document/results/ResultTask.h"
@@ -47,7 +48,12 @@ void FormatResultQueue::applyNext()
 
     const WT::FormatResult result = std::move(m_results.front());
     m_results.pop_front();
-    RunGuarded([&] { apply(result); });
+    {
+        // Its checkpoints serve the window, but let no command change the document meanwhile.
+        const HoldCommands held;
+        const WTProgress::Meter meter;
+        RunGuarded([&] { apply(result); });
+    }
     emit resultHandled();
     if (!m_results.empty())
         m_timer.start(0);
