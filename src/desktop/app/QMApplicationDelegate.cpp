@@ -33,7 +33,8 @@ constexpr Command kAbout{"help.about", "&About Quillmark", "", "help-about"};
 // How often a busy application looks whether it can open the files that it was handed.
 constexpr std::chrono::milliseconds kBusyRetry{250};
 
-// How often a quit that waits for the loops above the program's looks whether they have returned.
+// How often a quit that waits for the loops above the program's, or for the commands to be let go of, looks
+// again.
 constexpr std::chrono::milliseconds kLoopsRetry{10};
 
 } // namespace
@@ -117,6 +118,20 @@ void QMApplicationDelegate::quitOnceLoopsReturn()
     });
 }
 
+// Another program's quit may come, or have its turn, while the window's events are served under a progress
+// that holds the commands back, as a sync's reports serve them between its steps: it waits until the commands
+// are let go of, since nobody asks for it again.
+void QMApplicationDelegate::quitOnceCommandsAreFree()
+{
+    if (m_phase != Phase::Running)
+        return;
+    if (CommandRouter::shared().isHeldBack()) {
+        QTimer::singleShot(kLoopsRetry, this, &QMApplicationDelegate::quitOnceCommandsAreFree);
+        return;
+    }
+    requestQuit();
+}
+
 bool QMApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     // The session manager's end of the session, which it sends once it has had our data: as SIGTERM.
@@ -160,8 +175,7 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
     ReceiveFilesOfLaterInstances(std::bind_front(&QMApplicationDelegate::openLater, this));
     Platform::EventEndpoint::shared().setHandler(
         Platform::kCoreEventClass, Platform::kQuit, [this](auto&&...) {
-            if (!CommandRouter::shared().isHeldBack())
-                QTimer::singleShot(0, this, &QMApplicationDelegate::requestQuit);
+            QTimer::singleShot(0, this, &QMApplicationDelegate::quitOnceCommandsAreFree);
             return Platform::EventReply();
         });
     m_terminationSignal =

@@ -9,6 +9,7 @@
 #include "gateway/Accessors.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/commands/CommandRouter.h"
 
@@ -17,6 +18,7 @@
 #include <QWindow>
 
 #include <csignal>
+#include <optional>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -199,6 +201,25 @@ TEST_F(Quit, NothingClosesDuringALongOperation)
     EXPECT_FALSE(library.window()->close());
     EXPECT_FALSE(application().requestQuit());
     EXPECT_THAT(openNames(), ElementsAre("Test.qmk"));
+}
+
+// As while a sync's report serves the window's events: another program's quit that comes then quits once the
+// commands are let go of.
+TEST_F(Quit, AnotherProgramsQuitWaitsForTheCommandsHeldBack)
+{
+    launchWithLibrary();
+    Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
+    const auto application = Platform::EventEndpoint::shared().connectTo(Platform::kDesktopProgram);
+    ASSERT_TRUE(application);
+    std::optional<CommandRouter::HoldBack> report(std::in_place);
+    takeSteps();
+    EXPECT_EQ(application->call({Platform::kCoreEventClass, Platform::kQuit, {}}).error,
+              Platform::EventError::None);
+    settle();
+    EXPECT_THAT(openNames(), ElementsAre("Test.qmk"));
+    report.reset();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return steps->contains("willQuit"); }));
+    EXPECT_THAT(openNames(), IsEmpty());
 }
 
 TEST_F(Quit, TheCloseCommandLeavesTheStartWindowAndTheLastCloseButtonQuits)
