@@ -164,11 +164,23 @@ void FormatFigures(WT::IDocument& document, const WT::FigureLayoutSpec& layout,
         table->Update();
 }
 
+// One pass over the fields, each read only as far as the longest tag.
 bool HasFigureFields(WT::IDocument& document)
 {
-    return std::ranges::any_of(kFigureTypes, [&](FigureTypes type) {
-        return FindFigureListField(document, type) || !GetFigureFields(document, type).empty();
-    });
+    std::vector<std::wstring_view> tags;
+    for (const FigureTypes type : kFigureTypes)
+        tags.insert(tags.end(), {GetFigureTag(type), GetFigureListTag(type)});
+    const auto longest = static_cast<int>(std::ranges::max(tags, {}, &std::wstring_view::size).size());
+    for (const Word::RangePtr& story : document.GetStoryRanges()) {
+        for (const Word::FieldPtr& field : story->Fields()->Items()) {
+            const Word::RangePtr code = field->Code();
+            code->SetEnd(std::min(code->End(), code->Start() + longest));
+            const std::wstring start = code->Text();
+            if (std::ranges::any_of(tags, [&](std::wstring_view tag) { return start.starts_with(tag); }))
+                return true;
+        }
+    }
+    return false;
 }
 
 void UnlinkFigures(WT::IDocument& document)
