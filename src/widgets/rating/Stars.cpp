@@ -1,7 +1,9 @@
 #include "widgets/rating/Stars.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <numbers>
@@ -10,17 +12,19 @@ namespace Stars {
 namespace {
 
 constexpr int kPointsPerStar = 20;
+constexpr int kLeastSide = 16;
 constexpr double kUnlitOpacity = 0.35;
 
-QPolygonF outline()
+QPolygonF outline(int side)
 {
     constexpr int kCorners = 10;
-    constexpr double kOuterRadius = 6.8, kInnerRadius = 2.9;
+    // Of the side of the square.
+    constexpr double kOuterRadius = 0.425, kInnerRadius = 0.18125;
     QPolygonF star;
     for (int corner = 0; corner < kCorners; ++corner) {
         const double angle = 2 * std::numbers::pi * corner / kCorners;
-        const double radius = corner % 2 == 0 ? kOuterRadius : kInnerRadius;
-        star << QPointF(kSide / 2.0 + radius * std::sin(angle), kSide / 2.0 - radius * std::cos(angle));
+        const double radius = side * (corner % 2 == 0 ? kOuterRadius : kInnerRadius);
+        star << QPointF(side / 2.0 + radius * std::sin(angle), side / 2.0 - radius * std::cos(angle));
     }
     return star;
 }
@@ -40,17 +44,22 @@ std::wstring ToText(int stars)
     return std::to_wstring(stars * kPointsPerStar);
 }
 
-int AfterClick(int x, int shown)
+int Side(const QFontMetrics& metrics)
+{
+    return std::max(kLeastSide, metrics.height());
+}
+
+int AfterClick(int x, int shown, int side)
 {
     if (x <= 0)
         return shown;
-    const int clicked = x / kSide + 1;
+    const int clicked = x / side + 1;
     return clicked > kMax ? kMax : clicked == shown ? clicked - 1 : clicked;
 }
 
-void Paint(QPainter& painter, QPoint topLeft, int stars, bool editable, const QColor& color)
+void Paint(QPainter& painter, QPoint topLeft, int side, int stars, bool editable, const QColor& color)
 {
-    static const QPolygonF star = outline();
+    const QPolygonF star = outline(side);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(color);
@@ -60,7 +69,7 @@ void Paint(QPainter& painter, QPoint topLeft, int stars, bool editable, const QC
             painter.setBrush(Qt::NoBrush);
             painter.setOpacity(kUnlitOpacity);
         }
-        painter.drawPolygon(star.translated(topLeft.x() + index * kSide, topLeft.y()));
+        painter.drawPolygon(star.translated(topLeft.x() + index * side, topLeft.y()));
     }
     painter.restore();
 }

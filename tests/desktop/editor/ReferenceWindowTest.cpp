@@ -173,16 +173,41 @@ TEST_F(ReferenceWindow, StoresReadStatusAndRatingAtOnceAndNothingElse)
     EXPECT_EQ(TextOf(id, Field::ReadStatus), "1");
     EXPECT_TRUE(run("references.markAsUnread"));
     QWidget& stars = table().rowOf(Field::Rating)->view().widget();
-    QTest::mouseClick(&stars, Qt::LeftButton, {}, {40, 8});
+    const QPoint third(stars.height() * 5 / 2, stars.height() / 2);
+    QTest::mouseClick(&stars, Qt::LeftButton, {}, third);
     EXPECT_EQ(TextOf(id, Field::ReadStatus), "0");
     EXPECT_EQ(TextOf(id, Field::Rating), "60");
     EXPECT_FALSE(stateOf("file.save").enabled);
 
     type(Field::Title, "?");
-    QTest::mouseClick(&stars, Qt::LeftButton, {}, {40, 8});
+    QTest::mouseClick(&stars, Qt::LeftButton, {}, third);
     EXPECT_EQ(TextOf(id, Field::Title), "Stars");
     EXPECT_TRUE(run("file.save"));
     EXPECT_EQ(TextOf(id, Field::Rating), "40");
+}
+
+TEST_F(ReferenceWindow, DrawsTheStarsAsTallAsTheLinesOfTheFields)
+{
+    auto& settings = PreferenceDomain::application();
+    const RecordId id = add({{Field::Title, L"Stars"}});
+    const struct {
+        const char* size;
+        int star;
+        const char* rating;
+    } cases[] = {{"", 4, "80"}, {"27", 2, "40"}};
+    for (const auto& [size, star, rating] : cases) {
+        settings.setValues({{"prefFontsDisplayFont", size[0] ? QApplication::font().family() : QString()},
+                            {"prefFontsDisplayFontSize", size}});
+        open(id);
+        QWidget& stars = table().rowOf(Field::Rating)->view().widget();
+        const int line = table().textOf(Field::Title)->fontMetrics().height();
+        EXPECT_EQ(stars.height(), std::max(line, 16)) << size;
+        QTest::mouseClick(&stars, Qt::LeftButton, {},
+                          {stars.height() * (2 * star - 1) / 2, stars.height() / 2});
+        EXPECT_EQ(TextOf(id, Field::Rating), rating) << size;
+        ASSERT_TRUE(QApplication::activeWindow()->close());
+    }
+    settings.setValues({{"prefFontsDisplayFont", QString()}, {"prefFontsDisplayFontSize", QString()}});
 }
 
 TEST_F(ReferenceWindow, OpensTenAtMostAndEachOnlyOnce)

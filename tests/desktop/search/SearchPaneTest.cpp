@@ -147,8 +147,9 @@ TEST_F(SearchPane, SearchesForTheDateAndStarsThatItShows)
     Enter(pane(), {{"Rating"}});
     EXPECT_EQ(RowTexts(pane()), QStringList{"Rating|Is|100"});
     EXPECT_EQ(PopupOf(*RowsOf(pane())[0], "Comparison").count(), 5);
-    QTest::mouseClick(RowsOf(pane())[0]->findChild<RatingSearchControlCell*>(), Qt::LeftButton, {},
-                      {5 * Stars::kSide / 2, Stars::kSide / 2});
+    auto* stars = RowsOf(pane())[0]->findChild<RatingSearchControlCell*>();
+    const int side = Stars::Side(stars->fontMetrics());
+    QTest::mouseClick(stars, Qt::LeftButton, {}, {5 * side / 2, side / 2});
     EXPECT_EQ(RowTexts(pane()), QStringList{"Rating|Is|60"});
     StoreXML(*library().getDatabase(), ids.back(), MakeRecord({{Field::Rating, L"60"}}), false);
     EXPECT_EQ(search({{}}), Numbers{4});

@@ -10,7 +10,7 @@
 
 QMRatingItemView::QMRatingItemView(EditedRecord& record) : FieldView(record, Field::Rating)
 {
-    setFixedHeight(Stars::kSide);
+    setFixedHeight(Stars::Side(fontMetrics()));
 }
 
 void QMRatingItemView::reload(bool)
@@ -19,15 +19,22 @@ void QMRatingItemView::reload(bool)
     update();
 }
 
+void QMRatingItemView::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange)
+        setFixedHeight(Stars::Side(fontMetrics()));
+    QWidget::changeEvent(event);
+}
+
 void QMRatingItemView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    Stars::Paint(painter, {}, m_stars, !m_record.isReadOnly(), palette().color(QPalette::Text));
+    Stars::Paint(painter, {}, height(), m_stars, !m_record.isReadOnly(), palette().color(QPalette::Text));
 }
 
 void QMRatingItemView::mousePressEvent(QMouseEvent* event)
 {
-    const int stars = Stars::AfterClick(event->position().toPoint().x(), m_stars);
+    const int stars = Stars::AfterClick(event->position().toPoint().x(), m_stars, height());
     if (event->button() != Qt::LeftButton || m_record.isReadOnly() || stars == m_stars)
         return;
     RunReportingFailures([&] { rate(m_record, stars); });

@@ -19,6 +19,7 @@ public:
     void showReadOnly(bool) override { update(); }
 
 protected:
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     // The second click of two is none.

@@ -333,8 +333,7 @@ void QMRefItemTable::applyFonts()
     const QFont titleFont = fieldHeaderFont(), textFont = generalDisplayFont();
     for (QMRefItemCell* cell : m_cells) {
         cell->setTitleFont(titleFont);
-        if (auto* text = textIn(cell))
-            text->setFont(textFont);
+        cell->view().widget().setFont(textFont);
     }
 }
 

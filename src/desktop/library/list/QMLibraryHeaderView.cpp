@@ -18,7 +18,6 @@
 namespace {
 
 constexpr int kMinimumWidth = 10, kMaximumWidth = 2000;
-constexpr int kRatingWidth = Stars::kMax * Stars::kSide;
 constexpr int kIconSide = 16, kIconColumnWidth = 24;
 constexpr int kRoomBesideHeading = 24; // For the margins and the sort indicator.
 // Letters of the list's font: a column that the user hasn't sized shows at least so many, and grows to show
@@ -247,8 +246,10 @@ void QMLibraryHeaderView::fitColumns(int pinned)
 QMLibraryHeaderView::Span QMLibraryHeaderView::spanOf(int section, bool asChosen) const
 {
     const ColumnLayout::Slot& slot = m_model.columns().columns[section];
+    QFont font = parentWidget() ? parentWidget()->font() : this->font();
+    const int ratingWidth = Stars::kMax * Stars::Side(QFontMetrics(font));
     if (asChosen && slot.width > 0) {
-        const int chosen = std::max(slot.width, slot.field == Field::Rating ? kRatingWidth : 0);
+        const int chosen = std::max(slot.width, slot.field == Field::Rating ? ratingWidth : 0);
         return {chosen, chosen, chosen};
     }
     if (!ColumnLayout::hasHeading(slot.field))
@@ -256,11 +257,10 @@ QMLibraryHeaderView::Span QMLibraryHeaderView::spanOf(int section, bool asChosen
 
     const int forHeading = fontMetrics().horizontalAdvance(slot.heading) + kRoomBesideHeading;
     if (slot.field == Field::Rating) {
-        const int stars = std::max(forHeading, kRatingWidth);
+        const int stars = std::max(forHeading, ratingWidth);
         return {stars, stars, stars};
     }
     // Unread references are shown in bold, which is the wider.
-    QFont font = parentWidget() ? parentWidget()->font() : this->font();
     font.setBold(true);
     const int letter = QFontMetrics(font).averageCharWidth();
     const bool isTitle = slot.field == Field::Title;

@@ -78,7 +78,8 @@ bool ReadAndRatingEdits::handleMouseEventInGrid(int row, Field field, int x)
     // A rating between two stars is not put out by a click, but made whole.
     const int stars = Stars::FromText(shown.rating);
     if (x > 0)
-        store(ratingText(Stars::AfterClick(x, shown.rating == Stars::ToText(stars) ? stars : 0)));
+        store(ratingText(Stars::AfterClick(x, shown.rating == Stars::ToText(stars) ? stars : 0,
+                                           Stars::Side(m_view.fontMetrics()))));
     return true;
 }
 

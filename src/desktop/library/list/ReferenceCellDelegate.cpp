@@ -67,16 +67,17 @@ void ReferenceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         return;
 
     const Field field = m_model.fieldOf(index.column());
-    const int iconTop = option.rect.top() + (option.rect.height() - kIconSide) / 2;
     if (IsTextColumn(field)) {
         painter->setFont(fontOf(row, option.font));
         paintText(*painter, option, text, field);
     } else if (field == Field::Rating) {
-        Stars::Paint(*painter, {option.rect.left(), iconTop}, Stars::FromText(row.rating),
+        const int side = Stars::Side(QFontMetrics(option.font));
+        Stars::Paint(*painter, {option.rect.left(), option.rect.top() + (option.rect.height() - side) / 2},
+                     side, Stars::FromText(row.rating),
                      m_editable && isSelected(option) && option.widget->hasFocus(), textColor(option));
     } else {
-        const QRect square(option.rect.left() + (option.rect.width() - kIconSide) / 2, iconTop, kIconSide,
-                           kIconSide);
+        const QRect square(option.rect.left() + (option.rect.width() - kIconSide) / 2,
+                           option.rect.top() + (option.rect.height() - kIconSide) / 2, kIconSide, kIconSide);
         iconOf(row, field)
             .paint(painter, square, Qt::AlignCenter, isSelected(option) ? QIcon::Selected : QIcon::Normal);
     }

@@ -34,13 +34,15 @@ void RatingSearchControlCell::setValue(const std::wstring& value)
 
 QSize RatingSearchControlCell::sizeHint() const
 {
-    return {Stars::kMax * Stars::kSide + 2 * kMargin, Stars::kSide + 2 * kMargin};
+    const int side = Stars::Side(fontMetrics());
+    return {Stars::kMax * side + 2 * kMargin, side + 2 * kMargin};
 }
 
 void RatingSearchControlCell::paintEvent(QPaintEvent*)
 {
     QStylePainter painter(this);
-    Stars::Paint(painter, {kMargin, kMargin}, m_stars, true, palette().windowText().color());
+    Stars::Paint(painter, {kMargin, kMargin}, Stars::Side(fontMetrics()), m_stars, true,
+                 palette().windowText().color());
     if (hasFocus()) {
         QStyleOptionFocusRect focus;
         focus.initFrom(this);
@@ -52,7 +54,7 @@ void RatingSearchControlCell::paintEvent(QPaintEvent*)
 void RatingSearchControlCell::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton)
-        choose(Stars::AfterClick(event->pos().x() - kMargin, m_stars));
+        choose(Stars::AfterClick(event->pos().x() - kMargin, m_stars, Stars::Side(fontMetrics())));
 }
 
 void RatingSearchControlCell::keyPressEvent(QKeyEvent* event)
