@@ -1,3 +1,5 @@
+#include "addin/commands/EntryPoint.h"
+#include "addin/messages/Failures.h"
 #include "addin/prefs/QMPrefs.h"
 #include "support/addin/AddinTest.h"
 
@@ -47,4 +49,16 @@ TEST_F(LiveFormattingTest, FollowsTheUserAfterAPause)
     RangeOf(document, L"sing")->SetText(L"{Brown, 2010 #3}");
     type(L"Some ");
     EXPECT_TRUE(becomes({L"[1]", L"[2]"}));
+}
+
+// The background steps run as commands do, and one that failed holds back none after it.
+TEST_F(LiveFormattingTest, GoesOnAfterAStepThatFailed)
+{
+    write(L"");
+    QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Numbered");
+    control("QM.ToggleLiveFormatting").press();
+    CallEntryPoint([] { throw CUserException(); });
+    EXPECT_FALSE(IsCommandRunning());
+    type(L"Birds {Smith, 2000 #1}");
+    EXPECT_TRUE(becomes({L"[1]"}));
 }
