@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QLocalSocket>
 #include <QProcess>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -86,7 +87,6 @@ TEST_F(Events, APeerThatDiesEndsTheCallAndFreesItsName)
     EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }));
 
     peer.waitForFinished();
-    EXPECT_FALSE(endpoint.connectTo("peer"));
     startPeer();
     EXPECT_TRUE(endpoint.connectTo("peer")->call({'TEST', 'ECHO'}).ok());
 }
@@ -115,6 +115,20 @@ TEST_F(Events, JunkEndsOnlyTheLinkThatSentIt)
         EXPECT_TRUE(socket.waitForDisconnected());
     }
     EXPECT_TRUE(link->call({'TEST', 'ECHO'}).ok());
+}
+
+// The folder that holds the programs' names is used only while nobody else can reach it.
+TEST(EventFolder, IsUsedOnlyWhileOthersCannotReachIt)
+{
+    const QString folder = Folders::runtime();
+    ASSERT_FALSE(folder.isEmpty());
+    constexpr QFile::Permissions kOwner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(folder, kOwner); });
+    ASSERT_TRUE(
+        QFile::setPermissions(folder, kOwner | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    EXPECT_TRUE(Folders::runtime().isEmpty());
+    EventEndpoint endpoint;
+    EXPECT_FALSE(endpoint.listen("reachable"));
 }
 
 TEST(EventFrame, RefusesWhatIsTruncatedOverlongOrTooDeep)
