@@ -225,7 +225,10 @@ Status ReferenceList::sort(const RecordList& records, const SortSpec& spec, OVSe
     if (!records)
         return GetDatabaseExtension()->SortLibrary(database, keys.GetXML(), progress, sorted);
 
-    if (records->GetCount() >= kManyRecords && records->GetRecordID(0).database == database.GetKey() &&
+    // Records being created aren't in the library's kept order yet: picking them out of it would sort the
+    // whole library afresh, more records than these, and then hold a second list of them.
+    if (!m_creating && records->GetCount() >= kManyRecords &&
+        records->GetRecordID(0).database == database.GetKey() &&
         sort(nullptr, spec, progress, sorted) == Status::Ok) {
         sorted = sorted->Intersection(*records);
         if (sorted->GetCount() == records->GetCount())

@@ -83,9 +83,15 @@ Status RecordListExtension::Sort(const IRecordList& records, std::string_view so
                                  CBasePtr<IRecordList>& sorted)
 {
     return Guard([&] {
-        const auto ids = records.GetRecordIDs();
-        sorted =
-            CreateInstance<RecordList>(SortRecords({ids.begin(), ids.end()}, SortOrder(sortXml), progress));
+        // Only a progress window lets other code run, which may change the list meanwhile. A copy of a
+        // million ids is 8 MB.
+        std::span<const RecordId> ids = records.GetRecordIDs();
+        std::vector<RecordId> copy;
+        if (progress) {
+            copy.assign(ids.begin(), ids.end());
+            ids = copy;
+        }
+        sorted = CreateInstance<RecordList>(SortRecords(ids, SortOrder(sortXml), progress));
     });
 }
 

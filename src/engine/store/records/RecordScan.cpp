@@ -160,6 +160,8 @@ void ScanRecords(std::span<const RecordId> ids, ProgressScope& progress,
 {
     for (const auto& library : Library::All()) {
         std::vector<Wanted> wanted;
+        // Grown bit by bit, those of a million would at once fill 8 MB and move into 16 MB.
+        wanted.reserve(ids.size());
         for (std::uint32_t position = 0; position < ids.size(); ++position) {
             if (library->placeOf(ids[position]) != Place::Nowhere)
                 wanted.push_back({ids[position].number, position});

@@ -59,6 +59,7 @@ struct KeyStart {
     std::array<char, kKeyStart> bytes;
     std::uint8_t size = 0;
     bool whole = false;
+    bool read = false;          // Else the record was damaged or gone.
     std::uint32_t position = 0; // In the list that is sorted.
 
     std::string_view view() const { return {bytes.data(), size}; }
@@ -176,31 +177,23 @@ std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& 
     return found;
 }
 
-std::vector<RecordId> SortRecords(std::vector<RecordId> ids, const SortOrder& order, IProgress* progress)
+std::vector<RecordId> SortRecords(std::span<const RecordId> unsorted, const SortOrder& order,
+                                  IProgress* progress)
 {
-    const std::vector<RecordId> unsorted = std::move(ids);
     ProgressScope steps(progress, unsorted.size(), "IDS_ENGINE_SORTING");
     // The start of a key decides nearly every comparison, and costs a fraction of a long text's whole key.
     std::vector<KeyStart> starts(unsorted.size());
-    std::vector<char> read(unsorted.size());
     ScanRecords(unsorted, steps, [&] {
         return [&](std::size_t position, const RecordView& record) {
             KeyStart& start = starts[position];
             const std::string bytes = order.keyStartOf(record, kKeyStart, start.whole);
             start.size = static_cast<std::uint8_t>(bytes.copy(start.bytes.data(), kKeyStart));
             start.position = static_cast<std::uint32_t>(position);
-            read[position] = true;
+            start.read = true;
         };
     });
     // A record that could not be read, being damaged or gone, is left out, as searches leave it out.
-    if (std::ranges::find(read, false) != read.end()) {
-        std::size_t kept = 0;
-        for (std::size_t position = 0; position < starts.size(); ++position) {
-            if (read[position])
-                starts[kept++] = starts[position];
-        }
-        starts.resize(kept);
-    }
+    std::erase_if(starts, [](const KeyStart& start) { return !start.read; });
     sortStarts(starts);
     orderTies(unsorted, starts, order, steps);
 

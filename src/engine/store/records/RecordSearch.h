@@ -3,6 +3,7 @@
 #include "engine/store/Library.h"
 
 #include <functional>
+#include <span>
 #include <string_view>
 
 // Searching, sorting and comparing lists of records.
@@ -16,9 +17,9 @@ struct Query;
 std::vector<RecordId> SearchRecords(Library& library, Place place, const Query& query,
                                     const OVServices::IRecordList* scope, OVServices::IProgress* progress);
 
-// Records that compare equal keep their order. The ids are the function's own, since the caller's list may
-// change while the progress window lets other code run.
-std::vector<RecordId> SortRecords(std::vector<RecordId> ids, const SortOrder& order,
+// Records that compare equal keep their order. The ids must stay as they are until it returns: a list that
+// the progress window lets other code change is passed as a copy.
+std::vector<RecordId> SortRecords(std::span<const RecordId> ids, const SortOrder& order,
                                   OVServices::IProgress* progress);
 
 // One for each id; empty for a record that has gone.
