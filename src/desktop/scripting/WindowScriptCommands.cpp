@@ -1,6 +1,7 @@
 #include "desktop/scripting/ScriptCall.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/text/QtText.h"
 
@@ -39,9 +40,10 @@ std::vector<CBasePtr<IGroup>> groupsAskedFor(const ScriptCall& call)
     return groups;
 }
 
+// Exactly those, in the order that the list's heading says it is in.
 ScriptAnswer show(ILibraryWindow& library, const ScriptCall::RecordList& records)
 {
-    library.displayRecordList(records, nullptr);
+    library.messages().Send(DisplayList{.records = records});
     return {};
 }
 

@@ -176,6 +176,15 @@ TEST_F(Scripts, AnImportIsAnsweredInItsOrderAndListedInTheListsOrder)
                 testing::ElementsAre("Adams, Bo", "Li, Cy", "Young, Al"));
 }
 
+TEST_F(Scripts, ShownRecordsAreListedInTheListsOrder)
+{
+    ASSERT_TRUE(script({"show", ids[0], ids[2], "--window", "Thesis.qmk"}).isNull());
+    // By author, as the list's heading says it is, and not in the order given.
+    EXPECT_THAT(TextsOf(*library->currentRecordList(), Field::Author),
+                testing::ElementsAre("Müller, Ute", "Smith, Jane"));
+    EXPECT_FALSE(library->showingAllReferences());
+}
+
 TEST_F(Scripts, ALongAnswerIsPrintedAsAShortOneIs)
 {
     constexpr int kCount = 2'000; // Their ids are past what a reply carries itself.
