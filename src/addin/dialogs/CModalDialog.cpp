@@ -4,6 +4,7 @@
 #include "citation/IServer.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -93,7 +94,7 @@ QPushButton* CModalDialog::makeButton(std::string_view title, std::function<void
 
 void CModalDialog::autosaveFrame(const std::string& name, QSize firstSize)
 {
-    if (!restoreGeometry(QMPrefs::AddinDomain().bytes(name)))
+    if (!RestoreWindowFrame(*this, QMPrefs::AddinDomain().bytes(name)))
         resize(firstSize);
     connect(this, &QDialog::finished, this,
             [=, this] { QMPrefs::AddinDomain().setValue(name, saveGeometry()); });

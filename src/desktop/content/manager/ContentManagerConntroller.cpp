@@ -7,6 +7,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/frames/WindowFrame.h"
 #include "widgets/printing/CustomPrintingView.h"
 #include "widgets/tables/ManagerSelectAll.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
@@ -162,7 +163,7 @@ void ContentManagerConntroller::addButton(QWidget* button)
 
 void ContentManagerConntroller::setWindowFrame()
 {
-    if (!window()->restoreGeometry(PreferenceDomain::application().bytes(m_files.traits().frameName)))
+    if (!RestoreWindowFrame(*window(), PreferenceDomain::application().bytes(m_files.traits().frameName)))
         window()->resize(kFirstWindowSize);
     setFocus();
 }

@@ -25,6 +25,7 @@
 #include "services/IRecordListExtension.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/CommandTarget.h"
+#include "widgets/frames/WindowFrame.h"
 #include "widgets/printing/CustomPrintingView.h"
 #include "widgets/rating/Stars.h"
 
@@ -203,7 +204,7 @@ void ReferenceWindowController::restoreWindowFrame()
     std::string frame;
     if (GetDatabaseExtension()->GetDatabaseProperty(*library().getUserDatabase(), kWindowFrame, frame) ==
         Status::Ok)
-        m_window->restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(frame)));
+        RestoreWindowFrame(*m_window, QByteArray::fromBase64(QByteArray::fromStdString(frame)));
 }
 
 void ReferenceWindowController::onCloseRequested(QCloseEvent& event)

@@ -10,6 +10,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QHeaderView>
@@ -60,7 +61,7 @@ QMFilterEditorController::QMFilterEditorController(std::unique_ptr<FilterEditorD
             [this](QTreeWidgetItem* item) { outlineViewSelectionDidChange(item); });
     updateTitle();
 
-    if (!restoreGeometry(PreferenceDomain::application().bytes(frameName())))
+    if (!RestoreWindowFrame(*this, PreferenceDomain::application().bytes(frameName())))
         resize(kFirstSize);
     m_filterEditOutlineView->setCurrentItem(m_filterEditOutlineView->topLevelItem(0));
 }

@@ -5,6 +5,7 @@
 #include "desktop/library/window/QMLibraryWindow.h"
 #include "foundation/text/TextPieces.h"
 #include "platform/settings/PropertyList.h"
+#include "widgets/frames/WindowFrame.h"
 
 using OVServices::DatabaseProperty;
 
@@ -20,7 +21,7 @@ void restore(QMLibraryWindow& window, const CLibraryController& library)
         return text ? static_cast<int>(Common::ParseInteger(*text).value_or(0)) : fallback;
     };
 
-    if (window.restoreGeometry(QByteArray::fromBase64(bytes(DatabaseProperty::WindowFrame))))
+    if (RestoreWindowFrame(window, QByteArray::fromBase64(bytes(DatabaseProperty::WindowFrame))))
         window.setAttribute(Qt::WA_Moved);
 
     LibraryPanes& panes = window.panes();

@@ -12,6 +12,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QLabel>
@@ -89,7 +90,7 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
             [this](QTreeWidgetItem* item) { outlineViewSelectionDidChange(item); });
     updateTitle();
 
-    if (!restoreGeometry(PreferenceDomain::application().bytes(kFrameName)))
+    if (!RestoreWindowFrame(*this, PreferenceDomain::application().bytes(kFrameName)))
         resize(kFirstSize.boundedTo(screen()->availableGeometry().size())); // The pages scroll.
     m_styleEditOutlineView->setCurrentItem(m_styleEditOutlineView->topLevelItem(0));
 }

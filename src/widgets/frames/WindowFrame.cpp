@@ -1,0 +1,28 @@
+#include "widgets/frames/WindowFrame.h"
+
+#include <QScreen>
+#include <QStyle>
+#include <QWidget>
+
+#include <algorithm>
+
+bool RestoreWindowFrame(QWidget& window, const QByteArray& frame)
+{
+    if (!window.restoreGeometry(frame))
+        return false;
+    const QRect screen = window.screen()->availableGeometry();
+    if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen) ||
+        screen.contains(window.geometry()))
+        return true;
+    // Before the window shows, its title bar is none of its geometry.
+    const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    const QRect room = screen.adjusted(0, titleBar, 0, 0);
+    QRect kept = window.geometry();
+    kept.setSize(kept.size().boundedTo(room.size()).expandedTo(window.minimumSize()));
+    kept.moveLeft(
+        std::clamp(kept.left(), room.left(), std::max(room.left(), room.right() - kept.width() + 1)));
+    kept.moveTop(std::clamp(kept.top(), room.top(), std::max(room.top(), room.bottom() - kept.height() + 1)));
+    if (kept != window.geometry())
+        window.setGeometry(kept);
+    return true;
+}
