@@ -15,9 +15,20 @@ struct Server {
     int (*descriptionOf)(int command); // A string's number.
 };
 
+// The online library's command in place of the desktop application's, where it has one: so that a key runs
+// the command of the library that is cited from.
+constexpr std::pair<int, int> kOnlineCommands[] = {{1, 16}, {2, 18}, {3, 17},  {5, 19},  {6, 20},  {7, 21},
+                                                   {8, 22}, {9, 23}, {10, 24}, {13, 26}, {14, 27}, {32, 33}};
+
+int onlineDescriptionOf(int command)
+{
+    const auto found = std::ranges::find(kOnlineCommands, command, &std::pair<int, int>::first);
+    return found == std::end(kOnlineCommands) ? command : found->second;
+}
+
 constexpr Server kServers[] = {
     {ServerID::Desktop, CreateServer_QM, L"Quillmark R7", L"QM.", [](int command) { return command; }},
-    {ServerID::Online, CreateServer_QMWeb, L"Quillmark online", L"QMW.", [](int command) { return command; }},
+    {ServerID::Online, CreateServer_QMWeb, L"Quillmark online", L"QMW.", onlineDescriptionOf},
 };
 
 const Server& activeServer()

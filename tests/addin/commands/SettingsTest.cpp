@@ -1,3 +1,4 @@
+#include "addin/commands/ActiveServer.h"
 #include "addin/commands/preferences/PreferencesCommand.h"
 #include "addin/document/Fields.h"
 #include "addin/prefs/QMPrefs.h"
@@ -219,6 +220,19 @@ TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)
     EXPECT_EQ(macroOf('1' | kControlShift), L"QMInsertFigure");
     EXPECT_EQ(macroOf('0' | kControl), L"");
     EXPECT_FALSE(QMPrefs::bHideFieldCodes);
+}
+
+TEST_F(SettingsTest, ShortcutsRunTheCommandsOfTheLibraryThatIsCitedFrom)
+{
+    constexpr int kControl = Word::kKeyControl;
+    QMPrefs::nActiveServer = static_cast<int>(ServerID::Online);
+    BindCommandKeys();
+    EXPECT_EQ(macroOf('7' | kControl), L"QMWFindCitations");
+    EXPECT_EQ(macroOf('1' | kControl), L"QMWGoToQuillmark");
+    EXPECT_EQ(macroOf('2' | kControl), L"QMInsertSelectedCitations"); // The online library has none.
+    QMPrefs::nActiveServer = static_cast<int>(ServerID::Desktop);
+    BindCommandKeys();
+    EXPECT_EQ(macroOf('7' | kControl), L"QMFindCitations");
 }
 
 TEST_F(SettingsTest, PreferencesThatCanNotBeWrittenAreToldAndGoOutWithTheNextWrite)
