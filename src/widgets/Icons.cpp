@@ -4,10 +4,13 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,4 +82,10 @@ QIcon LoadIcon(std::string_view name)
     }
     const QString& file = filesByName[iconName];
     return file.isEmpty() ? QIcon::fromTheme(iconName) : QIcon(new PaletteIconEngine(file));
+}
+
+int IconSideBeside(const QFontMetrics& metrics)
+{
+    constexpr int kLeastSide = 16;
+    return std::max(kLeastSide, metrics.height());
 }

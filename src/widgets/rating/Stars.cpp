@@ -1,9 +1,10 @@
 #include "widgets/rating/Stars.h"
 
+#include "widgets/Icons.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 
-#include <algorithm>
 #include <cmath>
 #include <cwchar>
 #include <numbers>
@@ -12,7 +13,6 @@ namespace Stars {
 namespace {
 
 constexpr int kPointsPerStar = 20;
-constexpr int kLeastSide = 16;
 constexpr double kUnlitOpacity = 0.35;
 
 QPolygonF outline(int side)
@@ -46,7 +46,7 @@ std::wstring ToText(int stars)
 
 int Side(const QFontMetrics& metrics)
 {
-    return std::max(kLeastSide, metrics.height());
+    return IconSideBeside(metrics);
 }
 
 int AfterClick(int x, int shown, int side)

@@ -13,8 +13,7 @@ namespace Stars {
 
 inline constexpr int kMax = 5;
 
-// The side of the square that each star is drawn in, beside text of those metrics: as tall as its line, so
-// that the stars grow with a large font, and 16 at the least.
+// The side of the square that each star is drawn in, beside text of those metrics: that of an icon there.
 int Side(const QFontMetrics& metrics);
 
 // Rounded up. Text that is no rating has none.

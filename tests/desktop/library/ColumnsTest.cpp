@@ -217,4 +217,19 @@ TEST_F(Columns, DatesFitInTheListFontOfAnySizeWhateverTheHeading)
     QLocale::setDefault(before);
 }
 
+TEST_F(Columns, IconsAndStarsAreAsTallAsTheLinesOfTheListFont)
+{
+    window().resize(1500, 800);
+    for (const double size : {9.0, 27.0}) {
+        PreferenceDomain::application().setValues(
+            {{"prefFontsLibraryFont", QApplication::font().family()}, {"prefFontsLibraryFontSize", size}});
+        Controller::MessageBus::application().Send(
+            PreferencesChanged{.panels = {PreferencePanel::DisplayFonts}});
+        const int line = table().fontMetrics().height();
+        for (const Field field : {Field::ReadStatus, Field::FileAttachments})
+            EXPECT_GT(table().columnWidth(columnOf(field)), line) << size;
+        EXPECT_GE(table().columnWidth(columnOf(Field::Rating)), 5 * line) << size;
+    }
+}
+
 } // namespace

@@ -18,7 +18,7 @@
 namespace {
 
 constexpr int kMinimumWidth = 10, kMaximumWidth = 2000;
-constexpr int kIconSide = 16, kIconColumnWidth = 24;
+constexpr int kRoomBesideIcon = 8;
 constexpr int kRoomBesideHeading = 24; // For the margins and the sort indicator.
 // Letters of the list's font: a column that the user hasn't sized shows at least so many, and grows to show
 // the usual number, or its default width when that is the narrower, before any grows further. The title
@@ -97,10 +97,11 @@ void QMLibraryHeaderView::paintSection(QPainter* painter, const QRect& rect, int
     painter->save();
     QHeaderView::paintSection(painter, rect, section);
     painter->restore();
-    if (const Field field = m_model.fieldOf(section); !ColumnLayout::hasHeading(field))
+    if (const Field field = m_model.fieldOf(section); !ColumnLayout::hasHeading(field)) {
+        const int side = IconSideBeside(fontMetrics());
         LoadIcon(headerIconOf(field))
-            .paint(painter,
-                   QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, {kIconSide, kIconSide}, rect));
+            .paint(painter, QStyle::alignedRect(layoutDirection(), Qt::AlignCenter, {side, side}, rect));
+    }
 }
 
 void QMLibraryHeaderView::resizeEvent(QResizeEvent* event)
@@ -248,12 +249,13 @@ QMLibraryHeaderView::Span QMLibraryHeaderView::spanOf(int section, bool asChosen
     const ColumnLayout::Slot& slot = m_model.columns().columns[section];
     QFont font = parentWidget() ? parentWidget()->font() : this->font();
     const int ratingWidth = Stars::kMax * Stars::Side(QFontMetrics(font));
+    const int iconWidth = IconSideBeside(QFontMetrics(font)) + kRoomBesideIcon;
     if (asChosen && slot.width > 0) {
         const int chosen = std::max(slot.width, slot.field == Field::Rating ? ratingWidth : 0);
         return {chosen, chosen, chosen};
     }
     if (!ColumnLayout::hasHeading(slot.field))
-        return {kIconColumnWidth, kIconColumnWidth, kIconColumnWidth};
+        return {iconWidth, iconWidth, iconWidth};
 
     const int forHeading = fontMetrics().horizontalAdvance(slot.heading) + kRoomBesideHeading;
     if (slot.field == Field::Rating) {

@@ -15,7 +15,6 @@
 namespace {
 
 constexpr int kTextMargin = 5;
-constexpr int kIconSide = 16;
 
 bool isSelected(const QStyleOptionViewItem& option)
 {
@@ -76,8 +75,9 @@ void ReferenceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                      side, Stars::FromText(row.rating),
                      m_editable && isSelected(option) && option.widget->hasFocus(), textColor(option));
     } else {
-        const QRect square(option.rect.left() + (option.rect.width() - kIconSide) / 2,
-                           option.rect.top() + (option.rect.height() - kIconSide) / 2, kIconSide, kIconSide);
+        const int side = IconSideBeside(QFontMetrics(option.font));
+        const QRect square(option.rect.left() + (option.rect.width() - side) / 2,
+                           option.rect.top() + (option.rect.height() - side) / 2, side, side);
         iconOf(row, field)
             .paint(painter, square, Qt::AlignCenter, isSelected(option) ? QIcon::Selected : QIcon::Normal);
     }
