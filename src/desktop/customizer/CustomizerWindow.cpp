@@ -429,7 +429,13 @@ void CustomizerWindow::reloadComponents()
 
 void CustomizerWindow::reloadLocations()
 {
+    // The row the user worked on stays selected: the same record, or the same Word with the startup
+    // folder that was just changed, removed or reset.
+    const int selected = selectedLocation();
+    const QString word = selected >= 0 ? m_locationRows->item(selected, 1)->text() : QString();
+    const QString startup = selected >= 0 ? m_locationRows->item(selected, 2)->text() : QString();
     m_locationRows->removeRows(0, m_locationRows->rowCount());
+    int reselect = -1;
     for (const QString& record : m_controller.locations()) {
         const QStringList fields = record.split(QStringLiteral("|||"));
         QList<QStandardItem*> row;
@@ -438,7 +444,11 @@ void CustomizerWindow::reloadLocations()
         for (QStandardItem* item : row)
             item->setToolTip(item->text());
         m_locationRows->appendRow(row);
+        if (!word.isEmpty() && fields.value(0) == word && (reselect < 0 || fields.value(1) == startup))
+            reselect = m_locationRows->rowCount() - 1;
     }
+    if (reselect >= 0)
+        m_locations->selectRow(reselect);
     updateLocationButtons();
 }
 

@@ -6,6 +6,7 @@
 #include "desktop/customizer/WordLocation.h"
 #include "desktop/customizer/qcController.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
 #include "platform/Folders.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/AlertScript.h"
@@ -322,15 +323,30 @@ TEST_F(CustomizerTest, AChangedStartupFolderIsRememberedUntilReset)
         CommandRouter::shared().run("edit.selectAll", table);
         EXPECT_EQ(table->selectionModel()->selectedRows().size(), selected); // Select All, then Unselect All.
     }
+    const auto button = [&window](const char* title) {
+        for (auto* found : window.findChildren<QPushButton*>())
+            if (found->text() == qLocalString(title))
+                return found;
+        return static_cast<QPushButton*>(nullptr);
+    };
+    QPushButton* remove = button("Remove…");
+    QPushButton* reset = button("Reset");
+    ASSERT_TRUE(remove && reset);
+    table->selectRow(0);
     filePanels.answer(chosen);
-    controller.doACchange(0);
+    button("Change…")->click();
     EXPECT_EQ(controller.locations(), QStringList{word + "|||" + chosen.qstring() + "|||16"});
     EXPECT_TRUE(controller.isUserLocation(0));
     EXPECT_EQ(qcController().hosts().wordPaths(), QStringList{word}); // Remembered for the next run.
+    // The changed row stays selected, so that it can be reset or removed at once.
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_TRUE(remove->isEnabled() && reset->isEnabled());
 
-    controller.doACReset(0);
+    reset->click();
     EXPECT_EQ(WordLocation::parse(controller.locations().value(0)).startup, data("qmwrite/Startup/Word"));
     EXPECT_FALSE(controller.isUserLocation(0));
+    EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
+    EXPECT_FALSE(remove->isEnabled() || reset->isEnabled());
 }
 
 TEST_F(CustomizerTest, AHostLocatedByHandJoinsTheListWithItsOwnStartupFolder)
