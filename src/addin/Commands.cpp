@@ -62,7 +62,6 @@ DESKTOP_COMMAND(QMRemoveFieldCodes, DoRemoveFieldCodes)
 DESKTOP_COMMAND(QMGoToQuillmark, DoGotoQuillmark)
 DESKTOP_COMMAND(QMHelp, DoHelp)
 DESKTOP_COMMAND(QMVenuefit, DoVenuefit)
-DESKTOP_COMMAND(QMChangeOutputStyle, DoChangeOutputStyle)
 extern "C" void QMPromo() { CallEntryPoint(DoPromo); }
 
 ONLINE_COMMAND(QMWFindCitations, DoFindCitations)
@@ -77,16 +76,28 @@ ONLINE_COMMAND(QMWRemoveFieldCodes, DoRemoveFieldCodes)
 ONLINE_COMMAND(QMWExportEmbeddedLibrary, DoExportEmbeddedLibrary)
 ONLINE_COMMAND(QMWPreferences, DoPreferences)
 ONLINE_COMMAND(QMWHelp, DoHelp)
+
+// What the toolbars and menus of the builds without a ribbon run; a ribbon has its own controls for them.
+#ifdef QUILLMARK_ADDIN_TOOLBARS
+DESKTOP_COMMAND(QMChangeOutputStyle, DoChangeOutputStyle)
 ONLINE_COMMAND(QMWChangeOutputStyle, DoChangeOutputStyle)
 ONLINE_COMMAND(QMWExcludeAuthor, [] { DoToggleFormatting(CitationPart::Author); })
 ONLINE_COMMAND(QMWExcludeYear, [] { DoToggleFormatting(CitationPart::Year); })
+#endif
 
 STATE(QMGetToggleCategorizeReferences, DoQMGetToggleCategorizeReferences())
 STATE(QMGetLiveFormatting, DoQMGetLiveFormatting())
 
 // The context menu of a citation: for each format a command, whether it can be chosen, and its check mark.
+// The ribbon's check box finds the command by its tag alone, which runs as no macro; the menus of the
+// builds without a ribbon run it as one.
+#ifdef QUILLMARK_ADDIN_TOOLBARS
+#define FORMAT_COMMAND(name) QM##name
+#else
+#define FORMAT_COMMAND(name) name
+#endif
 #define CITATION_FORMAT(name, format) \
-    DESKTOP_COMMAND(QM##name, [] { DoSetFormatting(CitationFormat::format); }) \
+    DESKTOP_COMMAND(FORMAT_COMMAND(name), [] { DoSetFormatting(CitationFormat::format); }) \
     STATE(Get##name##Enabled, GetSelectedFormat().has_value()) \
     STATE(Get##name, GetSelectedFormat() == CitationFormat::format)
 

@@ -65,6 +65,12 @@ TEST(AddinBuilds, AHostLoadsItsOwnBuildWithItsMacrosOrItsRibbon)
         {15, "QuillmarkInkw2016.bundle"},
         {16, "QuillmarkInkw.bundle"},
     };
+    // What only the toolbars and menus of the builds without a ribbon run.
+    const char* const toolbarMacros[] = {
+        "QMChangeOutputStyle", "QMDefaultFormat",     "QMAuthorYearFormat",       "QMExcludeAuthor",
+        "QMExcludeYear",       "QMExcludeAuthorYear", "QMShowOnlyInBibliography", "QMWChangeOutputStyle",
+        "QMWExcludeAuthor",    "QMWExcludeYear",
+    };
     for (const auto& [version, file] : cases) {
         WordFixture word;
         word.processor().setMajorVersion(version);
@@ -86,6 +92,8 @@ TEST(AddinBuilds, AHostLoadsItsOwnBuildWithItsMacrosOrItsRibbon)
             EXPECT_TRUE(host.hasMacro("QMFormatFigures"));
         }
         EXPECT_TRUE(host.hasMacro("QMFindCitations"));
+        for (const char* macro : toolbarMacros)
+            EXPECT_EQ(host.hasMacro(macro), version <= 14) << version << ' ' << macro;
         host.stop();
     }
 }
