@@ -2,6 +2,9 @@
 
 namespace Customizer {
 
+const char* const kBundledVersion = QUILLMARK_VERSION;
+const int kBuildNumber = QUILLMARK_BUILD_NUMBER;
+
 std::filesystem::path ApplicationsFolder()
 {
     return strApplicationsFolder.utf8();

@@ -9,8 +9,9 @@
 namespace Customizer {
 
 inline constexpr const wchar_t* kProductName = L"Quillmark R7";
-inline constexpr const char* kBundledVersion = "7.1.2.7120";
-inline constexpr int kBuildNumber = 7120;
+// The suite's version, which its Version.txt holds too.
+extern const char* const kBundledVersion;
+extern const int kBuildNumber;
 
 inline constinit Common::CPrefString strApplicationsFolder{"installApplicationsFolder", L"/opt"};
 inline constinit Common::CPrefString strSystemRoot{"installSystemRoot", L"/"};

@@ -25,7 +25,7 @@ public:
         CPath publicKey;
     };
 
-    // The version this build installs as, "7.0.0.0", which the feed's entries name.
+    // The version this build installs as, such as "7.1.2.7120", which the feed's entries name.
     static std::wstring InstalledVersion();
     // Where packages are unpacked.
     static CPath UpdatesFolder();

@@ -26,7 +26,7 @@ const Namespace xrpcNamespaces[] = {
 
 namespace {
 
-// The product names the major release; the version goes on from there ("Quillmark R7.0.0").
+// The product names the major release; the version goes on from there ("Quillmark R7.1.2").
 constexpr const char* kProduct = "Quillmark R7";
 constexpr const char* kVersionSuffix = QUILLMARK_VERSION_SUFFIX;
 constexpr const char* kBuild = "1";

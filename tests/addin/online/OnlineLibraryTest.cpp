@@ -215,9 +215,13 @@ TEST_F(OnlineLibraryTest, ThePreferencesChooseTheOnlineLibraryAndItsAccountAndTh
     EXPECT_TRUE(control("QMW.Tab").isVisible());
     EXPECT_FALSE(control("QM.Tab").isVisible());
 
-    // The online library's preferences leave out what concerns only the desktop application.
-    dialogs.answer([](Dialog dialog) {
-        EXPECT_THAT(dialog.labels(), HasSubstr("citing from Quillmark online"));
+    // The online library's preferences leave out what concerns only the desktop application. The version is
+    // the one that the installed suite reports.
+    QFile suiteVersion(Platform::Folders::resources() + "/Customizer/Version.txt");
+    ASSERT_TRUE(suiteVersion.open(QIODevice::ReadOnly));
+    const std::string version = suiteVersion.readAll().trimmed().toStdString();
+    dialogs.answer([&version](Dialog dialog) {
+        EXPECT_THAT(dialog.labels(), HasSubstr("Version " + version + ", citing from Quillmark online"));
         dialog.press("Quillmark R7, on this computer");
         dialog.press("OK");
     });

@@ -162,7 +162,7 @@ protected:
 
 TEST_F(UpdateCheck, OffersTheEntriesThatApplyInTheirOrder)
 {
-    const std::string installed = "7.0.0.0";
+    const std::string installed = Common::ToUTF8(CAppUpdate::InstalledVersion());
     feed = feedOf({
         {.version = installed, .updateTo = "7.1"},
         {.version = "6.9.9.6990", .updateTo = "7.2"},
