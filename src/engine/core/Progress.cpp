@@ -84,6 +84,18 @@ void ServeWindow(IProgress* progress)
         Require(progress->CheckProgress(), Status::Cancelled);
 }
 
+bool ServeUntil(IProgress* progress, const std::future<void>& end, OnCancel onCancel)
+{
+    bool answered = true;
+    while (end.wait_for(kServeInterval) != std::future_status::ready) {
+        if (onCancel == OnCancel::Throw)
+            ServeWindow(progress);
+        else if (progress)
+            answered = progress->CheckProgress() && answered;
+    }
+    return answered;
+}
+
 bool ServeWhile(IProgress* progress, const std::function<void()>& work)
 {
     if (!progress) {
@@ -100,9 +112,7 @@ bool ServeWhile(IProgress* progress, const std::function<void()>& work)
             ended->set_exception(std::current_exception());
         }
     });
-    bool answered = true;
-    while (end.wait_for(kServeInterval) != std::future_status::ready)
-        answered = progress->CheckProgress() && answered;
+    const bool answered = ServeUntil(progress, end, OnCancel::WaitOn);
     end.get();
     return answered;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <future>
 
 namespace Engine {
 
@@ -13,6 +14,16 @@ CBasePtr<OVServices::IProgress> CreateProgress();
 // Lets the window answer between pieces of work that don't advance the bar. Throws Status::Cancelled when the
 // user has cancelled. The progress may be null.
 void ServeWindow(OVServices::IProgress* progress);
+
+// What a caller that serves the window while it waits does when the user cancels.
+enum class OnCancel {
+    Throw,  // Throws Status::Cancelled at once, leaving the work to end without it.
+    WaitOn, // Waits for the end all the same.
+};
+
+// Waits for `end` while the caller serves the window through the progress, as its reports would: false when
+// the user cancelled meanwhile. The progress may be null.
+bool ServeUntil(OVServices::IProgress* progress, const std::future<void>& end, OnCancel onCancel);
 
 // Shows an operation's progress for as long as it lives. The caller's object may be null.
 class ProgressScope {
@@ -30,6 +41,11 @@ public:
     void step(std::size_t count = 1);
     // As ServeWindow, for a wait that doesn't advance the bar.
     void serve() const { ServeWindow(m_progress); }
+    // As ServeUntil, throwing Status::Cancelled at once when the user cancels.
+    void serveUntil(const std::future<void>& end) const
+    {
+        (void)ServeUntil(m_progress, end, OnCancel::Throw);
+    }
 
 private:
     OVServices::IProgress* m_progress;

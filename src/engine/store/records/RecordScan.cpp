@@ -19,8 +19,6 @@ constexpr std::size_t kChunkSize = 1024;
 // The caller's thread reports between its chunks, so that the window answers: a chunk of 1,024 records whose
 // every field is searched took it 60 to 110 ms on a busy machine.
 constexpr std::size_t kCallersChunkSize = kChunkSize / 8;
-// How often it serves the window while it waits for the helpers' last chunks.
-constexpr auto kServeInterval = std::chrono::milliseconds(10);
 constexpr std::size_t kChunksWorthAThread = 4;
 constexpr std::size_t kMaxThreads = 8;
 // Reading this many rows in a row costs about what looking one up does.
@@ -71,8 +69,7 @@ public:
             report();
         // The window is served while the helpers read their last chunks.
         for (auto& helper : helpers) {
-            while (helper.wait_for(kServeInterval) != std::future_status::ready)
-                progress.serve();
+            progress.serveUntil(helper);
             helper.get();
         }
         report();
