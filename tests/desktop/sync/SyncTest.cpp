@@ -43,6 +43,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -371,7 +372,10 @@ class SyncQuitTest : public SyncTest, public testing::WithParamInterface<QuitFro
 // script (which doesn't). What went stays, and the next sync sends the rest, each reference once.
 TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
 {
-    constexpr int kReferences = 400;
+    constexpr int kReferences = 200;
+    // The server takes the first batch of 100 and holds what comes after it until the quit has reached the
+    // sync, then drops it unanswered: the quit comes in the middle of the sync however fast the two are.
+    server.restart({"--hold-after-writes", "1"});
     LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>10</max-entries>");
     signInDirectly();
     ILibraryWindow& library = launchWith(kReferences);
@@ -381,6 +385,16 @@ TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
         QTest::qWaitFor([&] { return controllerOf(library).countLocalChanges() < kReferences; }, 60000));
     ASSERT_TRUE(controllerOf(library).isSyncing());
     alerts.takeTexts();
+    // Should the quit wait for the call in flight, it would end unanswered.
+    QTimer gate;
+    QObject::connect(&gate, &QTimer::timeout,
+                     [&, controller = QPointer<CSyncController>(&controllerOf(library))] {
+                         if (controller && !controller->isClosing())
+                             return;
+                         server.openGate();
+                         gate.stop();
+                     });
+    gate.start(5);
 
     const auto quitted = [] {
         return QTest::qWaitFor([] { return documents().libraryDocuments().empty(); }, 60000);
@@ -413,6 +427,8 @@ TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
     }
     EXPECT_TRUE(documents().libraryDocuments().empty());
     end();
+    gate.stop();
+    server.openGate();
 
     TestLibrary& thesis = *libraries.back();
     thesis.reopen();
@@ -426,7 +442,7 @@ TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
     };
     const long sent = count(IDatabaseSync::kSynced);
     EXPECT_GT(sent, 0);
-    EXPECT_LT(sent, kReferences) << "The sync ran to its end.";
+    EXPECT_LT(sent, kReferences);
     EXPECT_EQ(sent + count(IDatabaseSync::kNew), kReferences);
     items = nullptr;
     thesis.close();

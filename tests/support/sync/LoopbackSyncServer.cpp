@@ -36,6 +36,11 @@ void LoopbackSyncServer::restart(const QStringList& arguments)
     restart();
 }
 
+void LoopbackSyncServer::openGate() const
+{
+    m_server.folder().write("gate-open", "");
+}
+
 void LoopbackSyncServer::launch(int port)
 {
     QStringList arguments;

@@ -31,6 +31,8 @@ public:
     void restart();
     // With other arguments of the server's.
     void restart(const QStringList& arguments);
+    // For a server started with "--hold-after-writes": drops what it holds, unanswered, and answers again.
+    void openGate() const;
 
     int port() const { return m_server.port(); }
     qint64 processId() const { return m_server.processId(); }

@@ -15,7 +15,9 @@
 
 #include <stdsoap2.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -70,6 +72,44 @@ void ReadClose(soap*, void* handle)
     std::fclose(static_cast<FILE*>(handle));
 }
 
+// Once references have been written that many times, holds every request, neither carried out nor answered,
+// until the file "gate-open" is in the data folder; what it held is then dropped unanswered, as by a server
+// that went away, so that a client that gave it up meanwhile has sent nothing of it. Later requests are
+// answered.
+class Gate {
+public:
+    Gate(int writesBeforeHold, const QString& data)
+        : m_writesBeforeHold(writesBeforeHold), m_open(data + "/gate-open")
+    {
+    }
+
+    // False for a request that was held, which is to go unanswered.
+    bool pass(const QMWebSync::request& message)
+    {
+        if (m_writesBeforeHold < 0 || m_opened)
+            return true;
+        if (m_writes >= m_writesBeforeHold) {
+            const bool held = !QFile::exists(m_open);
+            while (!QFile::exists(m_open))
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            m_opened = true;
+            return !held;
+        }
+        if (message.fn_ && std::ranges::any_of(*message.fn_, [](const QMWebSync::fn& each) {
+                return each.name == "ReferenceStore.createReference" ||
+                       each.name == "ReferenceStore.updateReference";
+            }))
+            ++m_writes;
+        return true;
+    }
+
+private:
+    const int m_writesBeforeHold;
+    const QString m_open;
+    std::atomic<int> m_writes = 0;
+    std::atomic<bool> m_opened = false;
+};
+
 std::map<std::string, std::string> Query(const char* path)
 {
     std::map<std::string, std::string> arguments;
@@ -113,7 +153,7 @@ int Send(soap* context, QMWebSync::response& reply, const QString& download)
     return SOAP_OK;
 }
 
-void Serve(soap* context, SyncService& service, const QString& incoming)
+void Serve(soap* context, SyncService& service, Gate& gate, const QString& incoming)
 {
     Upload upload;
     context->user = &upload;
@@ -135,6 +175,11 @@ void Serve(soap* context, SyncService& service, const QString& incoming)
         if (!message.soap_get(context, "request", nullptr) || soap_end_recv(context)) {
             soap_print_fault(context, stderr);
             soap_send_fault(context);
+            break;
+        }
+        if (!gate.pass(message)) {
+            if (upload.received)
+                QFile::remove(upload.file);
             break;
         }
         QMWebSync::response reply;
@@ -177,6 +222,10 @@ int main(int argc, char** argv)
          "0"});
     options.addOption(
         {"sign-in-lag", "Answers sign-ins with a time this far (ms) behind.", "milliseconds", "0"});
+    options.addOption({"hold-after-writes",
+                       "Holds every request once references have been written that many times, until the "
+                       "file gate-open is in the data folder, and then drops those it held unanswered.",
+                       "count", "-1"});
     options.addOption({"whole-chunks",
                        "Answers that many chunk requests, and the next ones without their items.", "count",
                        "-1"});
@@ -198,6 +247,8 @@ int main(int argc, char** argv)
                 &gConnections, options.value("full-sync-before").toLongLong(),
                 options.value("whole-chunks").toInt(), options.value("refuse-title"),
                 options.value("registration-errors").toInt(), options.value("sign-in-lag").toLongLong()});
+
+    Gate gate(options.value("hold-after-writes").toInt(), data);
 
     soap* listener = soap_new1(SOAP_C_UTFSTRING | SOAP_IO_KEEPALIVE);
     soap_set_namespaces(listener, QMWebSync::xrpcNamespaces);
@@ -234,9 +285,9 @@ int main(int argc, char** argv)
             continue;
         soap* connection = soap_copy(listener);
         ++gConnections;
-        std::thread([connection, &service, secure, incoming = data + "/incoming"] {
+        std::thread([connection, &service, &gate, secure, incoming = data + "/incoming"] {
             if (!secure || soap_ssl_accept(connection) == SOAP_OK)
-                Serve(connection, service, incoming);
+                Serve(connection, service, gate, incoming);
             else {
                 soap_destroy(connection);
                 soap_end(connection);
