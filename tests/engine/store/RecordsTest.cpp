@@ -4,6 +4,7 @@
 
 #include "engine/core/Progress.h"
 #include "engine/store/records/RecordImporter.h"
+#include "engine/store/records/RecordList.h"
 #include "engine/store/sql/Connection.h"
 #include "services/IRecordParser.h"
 
@@ -260,4 +261,53 @@ TEST(RecordLists, KeepOrderHoldEachOnceAndSpanLibraries)
     EXPECT_EQ(list->GetCount(), held) << "added to itself";
     ASSERT_OK(list->RemoveRecords(*list));
     EXPECT_EQ(list->GetCount(), 0);
+}
+
+// Whether the ids ascend, as the groups mostly hold them and find one by halving, or not, when a table finds
+// it: each step's list finds each of its ids at its place and nothing else, before and after many lookups.
+TEST(RecordLists, FindEachIdAtItsPlaceWhetherTheyAscendOrNot)
+{
+    const auto id = [](int number) { return RecordId{DatabaseKey{7}, number}; };
+    const auto range = [&](int first, int last, int step = 1) {
+        std::vector<RecordId> ids;
+        for (int number = first; number <= last; number += step)
+            ids.push_back(id(number));
+        return ids;
+    };
+    using testing::ElementsAreArray;
+    Engine::RecordList list(range(2, 40, 2));
+    std::vector<RecordId> expected = range(2, 40, 2);
+    const auto check = [&](std::string_view step) {
+        SCOPED_TRACE(step);
+        ASSERT_THAT(list.GetRecordIDs(), ElementsAreArray(expected));
+        // Up, down and up again: past the point where the list makes its table rather than halving again.
+        for (int round = 0; round < 3; ++round) {
+            for (int k = 0; k <= 130; ++k) {
+                const int number = round == 1 ? 130 - k : k;
+                const auto at = std::ranges::find(expected, id(number));
+                const std::optional<int> want =
+                    at == expected.end() ? std::nullopt : std::optional(int(at - expected.begin()));
+                ASSERT_EQ(list.IndexOf(id(number)), want) << number;
+                ASSERT_EQ(list.Contains(RecordId{DatabaseKey{8}, number}), false);
+            }
+        }
+    };
+    check("made ascending");
+    const auto add = [&](std::vector<RecordId> ids, std::vector<RecordId> joining) {
+        list.add(ids);
+        expected.insert(expected.end(), joining.begin(), joining.end());
+    };
+    add(range(41, 60), range(41, 60));
+    check("ascending beyond the last");
+    add({id(61), id(0), id(62)}, {id(61), id(62)});
+    check("with an empty id");
+    add(range(1, 9, 2), range(1, 9, 2));
+    check("below the last: no longer ascending");
+    add(range(63, 70), range(63, 70));
+    check("beyond the last of a list that doesn't ascend");
+    list.removeIf([](const RecordId& held) { return held.number < 10; });
+    std::erase_if(expected, [](const RecordId& held) { return held.number < 10; });
+    check("ascending again once those below are gone");
+    add({id(80), id(75), id(12)}, {id(80), id(75)});
+    check("not ascending among themselves, one already there");
 }

@@ -11,7 +11,14 @@ namespace Engine {
 
 namespace {
 constexpr int kFree = -1;
+
+bool Ascending(std::span<const RecordId> ids)
+{
+    return std::ranges::adjacent_find(ids, std::greater_equal<>()) == ids.end();
 }
+} // namespace
+
+RecordList::RecordList(std::vector<RecordId> ids) : m_ids(std::move(ids)), m_ascending(Ascending(m_ids)) {}
 
 void RecordList::index(std::size_t capacity) const
 {
@@ -38,12 +45,17 @@ void RecordList::add(std::span<const RecordId> ids)
     const std::less<const RecordId*> before;
     if (!ids.empty() && !before(ids.data(), m_ids.data()) && before(ids.data(), m_ids.data() + m_ids.size()))
         return;
-    // Ids in ascending order, as a change of the library gives its new records, all differ: an empty list
-    // takes them without the table, which for a million is 8 MB, until one is looked for.
-    if (!ids.empty() && m_ids.empty() &&
-        std::ranges::adjacent_find(ids, std::greater_equal<>()) == ids.end() &&
+    // Ids in ascending order beyond the last of an ascending list, as a change of the library gives its new
+    // records to the groups, all differ and keep it ascending: it takes them without the table, 8 to 16 MB
+    // for a million, and lets go of the one it had.
+    if (!ids.empty() && m_ascending && (m_ids.empty() || m_ids.back() < ids.front()) && Ascending(ids) &&
         std::ranges::all_of(ids, [](const RecordId& id) { return bool(id); })) {
-        assign({ids.begin(), ids.end()});
+        if (const std::size_t needed = m_ids.size() + ids.size(); needed > m_ids.capacity())
+            m_ids.reserve(std::max(needed, m_ids.capacity() + m_ids.capacity() / 2));
+        m_ids.insert(m_ids.end(), ids.begin(), ids.end());
+        m_slots = {};
+        m_steps = 0;
+        ++m_changeCount;
         return;
     }
     index(m_ids.size() + ids.size());
@@ -53,6 +65,7 @@ void RecordList::add(std::span<const RecordId> ids)
         m_ids.reserve(std::max(needed, m_ids.capacity() + m_ids.capacity() / 2));
     for (const RecordId& id : ids) {
         if (int& slot = slotOf(id); slot == kFree && id) {
+            m_ascending = m_ascending && (m_ids.empty() || m_ids.back() < id);
             m_ids.push_back(id);
             slot = GetCount() - 1;
             ++m_changeCount;
@@ -76,7 +89,9 @@ std::vector<RecordId> RecordList::select(const std::function<bool(const RecordId
 void RecordList::assign(std::vector<RecordId> ids)
 {
     m_ids = std::move(ids);
-    m_slots.clear();
+    m_ascending = Ascending(m_ids);
+    m_slots = {};
+    m_steps = 0;
     ++m_changeCount;
 }
 
@@ -87,9 +102,32 @@ RecordId RecordList::GetRecordID(int index) const
 
 std::optional<int> RecordList::IndexOf(const RecordId& id) const
 {
+    if (m_ascending && m_slots.empty() && m_steps < 8 * m_ids.size())
+        return halve(id);
     index(m_ids.size());
     const int position = slotOf(id);
     return position == kFree ? std::nullopt : std::optional(position);
+}
+
+std::optional<int> RecordList::halve(const RecordId& id) const
+{
+    // From where the last one was, in steps that double, and then by halving the last step: ids looked for
+    // in their order cost a step or two each.
+    const std::size_t count = m_ids.size();
+    std::size_t low = std::min(m_finger, count - 1), high = low;
+    if (m_ids[low] < id) {
+        for (std::size_t step = 1; high < count && m_ids[high] < id; step *= 2)
+            low = high, high = std::min(count, high + step);
+    } else {
+        for (std::size_t step = 1; low > 0 && id < m_ids[low]; step *= 2)
+            high = low, low = low > step ? low - step : 0;
+        if (id < m_ids[low])
+            high = low;
+    }
+    m_steps += std::bit_width(high - low) + 1;
+    const auto found = std::lower_bound(m_ids.begin() + low, m_ids.begin() + high, id);
+    m_finger = static_cast<std::size_t>(found - m_ids.begin());
+    return found != m_ids.end() && *found == id ? std::optional(static_cast<int>(m_finger)) : std::nullopt;
 }
 
 Status RecordList::GetDatabase(const RecordId& id, CBasePtr<IDatabase>& database) const

@@ -7,11 +7,13 @@
 
 namespace Engine {
 
-// A list in memory. The table that finds an id is made when it is first needed.
+// A list in memory. While its ids ascend, as the library and its groups mostly hold them, one is found by
+// halving, without a table; otherwise the table that finds an id is made when it is first needed, or once
+// the halving has taken more steps than making the table would.
 class RecordList final : public CBaseObject<OVServices::IRecordList> {
 public:
     // The ids must all differ.
-    explicit RecordList(std::vector<RecordId> ids = {}) : m_ids(std::move(ids)) {}
+    explicit RecordList(std::vector<RecordId> ids = {});
 
     void add(std::span<const RecordId> ids);
     void removeIf(const std::function<bool(const RecordId&)>& unwanted);
@@ -41,12 +43,17 @@ public:
 private:
     std::vector<RecordId> select(const std::function<bool(const RecordId&)>& wanted) const;
     void assign(std::vector<RecordId> ids);
+    // Of an ascending list with no table.
+    std::optional<int> halve(const RecordId& id) const;
     // Makes the table, with room for so many ids.
     void index(std::size_t capacity) const;
     // The slot that holds the id's position, or the free one where it would go.
     int& slotOf(const RecordId& id) const;
 
     std::vector<RecordId> m_ids;
+    bool m_ascending = true;
+    mutable std::size_t m_finger = 0; // Where halving found the last one.
+    mutable std::size_t m_steps = 0;  // Those that halving took since the list last changed.
     mutable std::vector<int> m_slots; // Open addressing; empty while there is no table.
     std::uint64_t m_changeCount = 0;
 };
