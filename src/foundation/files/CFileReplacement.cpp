@@ -91,8 +91,11 @@ bool FlushToDisk(const std::filesystem::path& item)
 
 bool FlushAllToDisk(const std::vector<std::filesystem::path>& items)
 {
-    // The disk takes flushes that come at once together, and those that come one after another each in turn.
-    constexpr std::size_t kFlushers = 8;
+    // The disk takes flushes that come at once together, and those that come one after another each in turn:
+    // each round of them waits for one commit of the file system's journal, which a disk that other programs
+    // keep busy makes long, so that the rounds, not the bytes, are what thousands of small files cost. The
+    // more come at once, the fewer rounds; a flusher waits, and costs the processor nothing meanwhile.
+    constexpr std::size_t kFlushers = 64;
     std::atomic<std::size_t> next = 0;
     std::atomic<bool> flushed = true;
     const auto flush = [&] {
