@@ -310,6 +310,31 @@ TEST_F(GroupsTest, AutomaticGroupsArePostedOnceAndInTheirPlaces)
                             "Unfiled 4", "Trash", "[My Groups]"}));
 }
 
+TEST_F(GroupsTest, TheKeyboardPassesOverARowThatDoesSomethingAndReturnRunsIt)
+{
+    int configureClicks = 0;
+    QObject listener;
+    library().messages().Listen<ConfigureSync>(&listener, [&](auto&) { ++configureClicks; });
+    groups().updateSyncStatus(ILibraryGroups::SyncState::NotConfigured);
+    click("Recently Added");
+    view().setFocus();
+
+    QTest::keyClick(&view(), Qt::Key_Up);
+    EXPECT_EQ(configureClicks, 0);
+    EXPECT_EQ(view().currentIndex(), indexOf("Configure Sync..."));
+    EXPECT_EQ(groups().currentGroup().name, L"Recently Added");
+
+    QTest::keyClick(&view(), Qt::Key_Return);
+    EXPECT_EQ(configureClicks, 1);
+    QTest::keyClick(&view(), Qt::Key_Up);
+    QTest::keyClick(&view(), Qt::Key_Space);
+    EXPECT_EQ(configureClicks, 2);
+    QTest::keyClick(&view(), Qt::Key_Up);
+    QTest::keyClick(&view(), Qt::Key_Up);
+    EXPECT_EQ(groups().currentGroup().name, L"All References");
+    EXPECT_EQ(configureClicks, 2);
+}
+
 TEST_F(GroupsTest, AnotherFeaturesSetKeepsItsPlaceAndBringsTheOnlineMode)
 {
     ContentManagerFactory::shared().files(ContentKind::Connection).setFavorites({});

@@ -124,7 +124,9 @@ void OGroupView::selectionChanged(const QItemSelection& selected, const QItemSel
     QTreeView::selectionChanged(selected, deselected);
     if (m_followsController)
         return;
-    if (!selected.isEmpty())
+    // The selection reports a row that does something, as Configure Sync..., too: the keyboard passes over
+    // it, and Return or Space runs it.
+    if (!selected.isEmpty() && m_grid.rowAt(selected.first().topLeft()).kind != GroupKind::Action)
         return click(selected.first().topLeft());
     // The keyboard is on a row that can't be selected.
     const QScopedValueRollback following(m_followsController, true);
