@@ -3,7 +3,8 @@
 #include <QTableView>
 
 // A list of rows with our keyboard behaviour: Tab moves the focus on, Home and End scroll without changing
-// the selection, and typing does nothing unless whoever hears didHandleKeyDown makes it.
+// the selection, an arrow key selects a row when none is, and typing does nothing unless whoever hears
+// didHandleKeyDown makes it.
 class QMKeyFriendlyTable : public QTableView {
     Q_OBJECT
 
@@ -20,5 +21,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    bool selectsCurrentRow(const QKeyEvent& event) const;
+    void selectCurrentRow();
     void fitRowsToFont();
 };

@@ -60,6 +60,33 @@ TEST_F(WithGroups, QuickSearchFindsPdfTextTooAndHighlights)
     EXPECT_EQ(highlightCount(), 0);
 }
 
+// Tab into the list gives the keyboard to its first row, without selecting it.
+TEST_F(WithGroups, AnArrowKeySelectsTheFirstOfTheReferencesFound)
+{
+    const auto ids = addThree();
+    const auto tabInto = [this] {
+        QFocusEvent tab(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(&table(), &tab);
+        ASSERT_EQ(table().currentIndex().row(), 0);
+    };
+    select({ids[2]});
+    search("walls");
+    EXPECT_THAT(shown(), ElementsAre("Adams"));
+    EXPECT_THAT(selected(), IsEmpty());
+    tabInto();
+    QTest::keyClick(&table(), Qt::Key_Down);
+    EXPECT_THAT(selected(), ElementsAre("Adams"));
+
+    search("therapy");
+    EXPECT_THAT(shown(), ElementsAre("Smith", "Young"));
+    EXPECT_THAT(selected(), IsEmpty());
+    tabInto();
+    QTest::keyClick(&table(), Qt::Key_Down);
+    EXPECT_THAT(selected(), ElementsAre("Smith"));
+    QTest::keyClick(&table(), Qt::Key_Down);
+    EXPECT_THAT(selected(), ElementsAre("Young"));
+}
+
 TEST_F(WithGroups, QuickSearchCoversTheGroupAndOutlastsEdits)
 {
     const auto ids = addThree();
