@@ -73,8 +73,8 @@ QStringList journalColumns(const QString& line)
 void reportAdded(int count, const std::string& listName, QWidget* parent)
 {
     PresentAlert({.kind = Alert::Kind::Information,
-                  .text = count > 0 ? wLocalString("%@ terms inserted into the \"%@\" term list.",
-                                                   countText(count), listName)
+                  .text = count > 0 ? wLocalString("%@ term%@ inserted into the \"%@\" term list.",
+                                                   ::countText(count), getPluralStr(count), listName)
                                     : wLocalString("No terms inserted into the \"%@\" term list.", listName),
                   .parent = parent});
 }
@@ -354,8 +354,9 @@ void QMTermListDialogController::updateTermListItemCount()
     const int count = m_terms->rowCount();
     m_displayCountOfTerms->setText(
         m_pTermList->IsJournalList()
-            ? qLocalString(" %@ Journals in the Journals List.", ::countText(count))
-            : qLocalString(" %@ Terms in the %@ List.", ::countText(count), m_pTermList->GetName()));
+            ? qLocalString(" %@ Journal%@ in the Journals List.", ::countText(count), getPluralStr(count))
+            : qLocalString(" %@ Term%@ in the %@ List.", ::countText(count), getPluralStr(count),
+                           m_pTermList->GetName()));
 }
 
 // Each abbreviation is as wide as what it holds, and the full name takes the rest of the table, or what its
@@ -464,9 +465,10 @@ void QMTermListDialogController::onDeleteList()
         return;
     const std::string name = m_pTermList->GetName();
     if (const int count = m_pTermList->GetTermCount(); count > 0) {
-        const Alert question{.text = wLocalString("deleteTermlistWarning", name, count),
-                             .buttons = {wLocalString("OK"), wLocalString("Cancel")},
-                             .parent = this};
+        const Alert question{
+            .text = wLocalString("deleteTermlistWarning", name, ::countText(count), getPluralStr(count)),
+            .buttons = {wLocalString("OK"), wLocalString("Cancel")},
+            .parent = this};
         if (PresentAlert(question).button != 0)
             return;
     }

@@ -323,6 +323,8 @@ TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)
             auto* terms = qobject_cast<QMSelectTermsController*>(QApplication::activeModalWidget());
             ASSERT_NE(terms, nullptr);
             EXPECT_EQ(terms->table().model()->rowCount(), 3);
+            terms->table().selectRow(0);
+            EXPECT_EQ(terms->countText().text(), "1 term chosen");
             terms->table().selectAll();
             EXPECT_EQ(terms->countText().text(), "3 terms chosen");
             QTimer::singleShot(0, [&] {

@@ -163,6 +163,39 @@ TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Length of Term has exceeded Maximum characters allowed."));
 }
 
+TEST_F(TermLists, OneTermIsCountedInTheSingular)
+{
+    const struct {
+        const char* list;
+        const char* file;
+        const wchar_t* inserted;
+        const char* count;
+        const wchar_t* question;
+    } cases[] = {
+        {"Keywords", "mice\n", L"1 term inserted into the \"Keywords\" term list.",
+         " 1 Term in the Keywords List.",
+         L"The term list “Keywords” holds 1 term.\r\rDo you want to delete it with its terms?"},
+        {"Journals", "Nature\n", L"1 term inserted into the \"Journals\" term list.",
+         " 1 Journal in the Journals List.",
+         L"The term list “Journals” holds 1 term.\r\rDo you want to delete it with its terms?"},
+        {"Authors", "Li, Bo\nOkafor, N.\n", L"2 terms inserted into the \"Authors\" term list.",
+         " 2 Terms in the Authors List.",
+         L"The term list “Authors” holds 2 terms.\r\rDo you want to delete it with its terms?"},
+    };
+    for (const auto& row : cases) {
+        open(row.list, QMTermListDialogController::ListsTab);
+        filePanels.answer(folder.write("terms.txt", row.file));
+        window.onImportList();
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(row.inserted));
+        window.tabs().setCurrentIndex(QMTermListDialogController::TermsTab);
+        EXPECT_EQ(window.countText().text(), row.count);
+        window.tabs().setCurrentIndex(QMTermListDialogController::ListsTab);
+        alerts.answer(L"Cancel");
+        window.onDeleteList();
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(row.question));
+    }
+}
+
 TEST_F(TermLists, JournalsComeAndGoThroughFilesAndTheClipboard)
 {
     const CPath in = folder.write("in.txt", "Journal of Cell: Biology\tJ. Cell Biol.\r\nNature\r\n");
@@ -282,7 +315,7 @@ TEST_F(TermLists, AJournalColumnLeftOutKeepsTheOthersInPlace)
         QTest::keyClick(&columns, Qt::Key_Return); // which presses Update List
     });
     window.onUpdateList();
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"1 terms inserted into the \"Journals\" term list."));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"1 term inserted into the \"Journals\" term list."));
     const Quillmark::Term journal = list("Journals")->GetTerm(0);
     EXPECT_EQ(journal.text, "Journal of Cells");
     EXPECT_EQ(journal.abbreviations, (std::array<std::string, 3>{"", "J Cells", ""}));

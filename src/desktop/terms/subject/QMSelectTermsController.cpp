@@ -121,5 +121,5 @@ void QMSelectTermsController::enableButtons()
 {
     const auto selected = m_table->selectionModel()->selectedRows().size();
     m_ok->setEnabled(selected > 0);
-    m_count->setText(qLocalString("%1 terms chosen", ::countText(selected)));
+    m_count->setText(qLocalString("%1 term%2 chosen", ::countText(selected), getPluralStr(selected)));
 }
