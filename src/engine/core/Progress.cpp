@@ -47,11 +47,12 @@ CBasePtr<IProgress> CreateProgress()
 
 ProgressScope::ProgressScope(IProgress* progress, std::size_t total, std::string_view promptKey)
     : m_progress(progress),
+      m_prompt(Common::LocalString(promptKey)),
       m_unit(total / std::numeric_limits<int>::max() + 1),
       m_stride(total / kReportsPerOperation + 1)
 {
     if (m_progress)
-        m_progress->BeginProgress(0, static_cast<int>(total / m_unit), Common::LocalString(promptKey));
+        m_progress->BeginProgress(0, static_cast<int>(total / m_unit), m_prompt);
 }
 
 ProgressScope::ProgressScope(const ProgressScope& whole, std::size_t total)
@@ -76,6 +77,12 @@ void ProgressScope::step(std::size_t count)
     // Steps past the total, as an indeterminate bar takes, must not wrap round.
     const std::size_t value = std::min<std::size_t>(m_done / m_unit, std::numeric_limits<int>::max());
     Require(m_progress->UpdateProgress(static_cast<int>(value)), Status::Cancelled);
+}
+
+void ProgressScope::pastUndoing() const
+{
+    if (m_progress && !m_isPiece)
+        m_progress->BeginProgressNoCancel(0, 0, m_prompt);
 }
 
 void ServeWindow(IProgress* progress)

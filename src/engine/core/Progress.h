@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <future>
+#include <string>
 
 namespace Engine {
 
@@ -41,6 +42,9 @@ public:
     void step(std::size_t count = 1);
     // As ServeWindow, for a wait that doesn't advance the bar.
     void serve() const { ServeWindow(m_progress); }
+    // From here on the operation can't be undone, nor so cancelled: the window offers no Cancel, and its bar
+    // only shows that the work goes on. For a piece, the whole's owner says so.
+    void pastUndoing() const;
     // As ServeUntil, throwing Status::Cancelled at once when the user cancels.
     void serveUntil(const std::future<void>& end) const
     {
@@ -49,6 +53,7 @@ public:
 
 private:
     OVServices::IProgress* m_progress;
+    std::string m_prompt;
     // How many steps make one of the bar's, which counts in int.
     std::size_t m_unit;
     std::size_t m_stride;

@@ -2,13 +2,17 @@
 
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/tools/fields/StyledTextEntry.h"
+#include "foundation/record/RecordXml.h"
 #include "foundation/search/SearchSpec.h"
+#include "gateway/DatabaseNotifications.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+
+#include <thread>
 
 namespace {
 
@@ -146,4 +150,92 @@ TEST_F(ChangeText, TellsWhatItCannotDo)
     ASSERT_TRUE(run("edit.changeText", window()));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"“Novel” is not the name of a reference type."));
     EXPECT_EQ(RecordOf(ids[1]).GetReferenceType(), RefType::Book);
+}
+
+// A cancel undoes all of the change until it is stored; from then on the window offers none.
+TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
+{
+    using namespace std::chrono_literals;
+    // Enough that the change reports several times while it runs.
+    constexpr int kReferences = 60'000;
+    ILibraryWindow& library = launchWithLibrary();
+    std::string xml(RecordXml::kExportOpening);
+    for (int index = 0; index < kReferences; ++index)
+        AppendRecordXml(xml, MakeRecord({{Field::Title, L"Cell " + std::to_wstring(index)}}));
+    CBasePtr<OVServices::IRecordList> imported;
+    ASSERT_EQ(library.getDatabase()->ImportRecords(xml += RecordXml::kExportClosing, nullptr, imported),
+              Status::Ok);
+    const RecordId first = imported->GetRecordIDs().front();
+    library.displayRecordList(imported, nullptr);
+
+    // The user clicks Cancel, or Escape, as the change shows its progress, or once the list hears of it.
+    struct Run {
+        bool cancelDuringChange = false, cancelOnceStored = false;
+        bool confirmed = false, cancelled = false, cancelOffered = false;
+        int waits = 0;
+    };
+    struct User : CDatabaseNotificationClient {
+        void OnRecordsChanged(const OVServices::RecordChanges&) override
+        {
+            if (std::exchange(run.cancelOnceStored, false))
+                cancel();
+        }
+        static QDialog* progressWindow()
+        {
+            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            return window && window->objectName() == "progressWindow" ? window : nullptr;
+        }
+        void cancel()
+        {
+            QDialog* window = progressWindow();
+            ASSERT_NE(window, nullptr);
+            run.cancelOffered = window->findChild<QPushButton*>()->isVisible();
+            window->reject();
+            run.cancelled = true;
+        }
+        Run run;
+    } user;
+    CDatabaseNotificationHelper::RegisterClient(library.getDatabase().get(), &user);
+    std::vector<std::wstring> texts;
+    const ScopedAlertPresenter presenter([&](const Alert& alert) {
+        texts.push_back(alert.text);
+        user.run.confirmed = true;
+        return AlertAnswer{0}; // OK, Yes
+    });
+    // The window shows only for work that takes a while: the first reports of each step, which serve this
+    // timer, take long enough for it.
+    QTimer reader;
+    QObject::connect(&reader, &QTimer::timeout, [&] {
+        Run& run = user.run;
+        if (!run.confirmed || run.cancelled)
+            return;
+        QDialog* window = User::progressWindow();
+        if (!window && run.waits++ < 2)
+            std::this_thread::sleep_for(1100ms);
+        else if (window && run.cancelDuringChange && window->windowTitle() == "Changing References...")
+            user.cancel();
+    });
+    reader.start(0);
+
+    const struct {
+        bool duringChange;
+        std::string title;
+        std::vector<std::wstring> texts;
+    } cases[] = {
+        {true, "Cell 0", {L"Are you sure you want to cancel this operation?"}},
+        {false, "Tissue 0", {L"60,000 changes made in 60,000 references."}},
+    };
+    for (const auto& [duringChange, title, told] : cases) {
+        user.run = {.cancelDuringChange = duringChange, .cancelOnceStored = !duringChange};
+        texts.clear();
+        answer("Title", "Cell", "Tissue");
+        ASSERT_TRUE(run("edit.changeText", window()));
+        EXPECT_TRUE(user.run.cancelled);
+        EXPECT_EQ(user.run.cancelOffered, duringChange);
+        ASSERT_EQ(texts.size(), 1 + told.size());
+        for (std::size_t i = 0; i < told.size(); ++i)
+            EXPECT_THAT(texts[1 + i], HasSubstr(told[i]));
+        EXPECT_EQ(TextOf(first, Field::Title), title);
+    }
+    CDatabaseNotificationHelper::UnregisterClient(&user);
 }

@@ -47,8 +47,7 @@ void editLinks(const IRecordList& records, IProgress* progress, const LinkChange
     });
 }
 
-// A change of many records leaves much of the log for the disk to take. What is committed stays so, and so
-// a cancel is no longer heard.
+// A change of many records leaves much of the log for the disk to take.
 void waitForTheDisk(const Library& library, IProgress* progress)
 {
     (void)ServeWhile(progress, [&library] { library.syncCommitted(); });
@@ -69,6 +68,9 @@ void EditRecords(const IRecordList& records, IProgress* progress,
     {
         Transaction transaction(library, wait == DiskWait::Aside ? Transaction::Durability::Deferred
                                                                  : Transaction::Durability::Durable);
+        // What is committed stays so: from then on a cancel would go unheard, while the disk takes the log
+        // and the listeners hear of the change.
+        transaction.afterCommit([&steps] { steps.pastUndoing(); });
         ReferenceChanges changes;
         for (const RecordId& id : ids) {
             steps.step();
