@@ -32,6 +32,9 @@ using testing::ElementsAre;
 
 namespace {
 
+constexpr const wchar_t* kSavePrompt =
+    L"Save changes to the PDF?\r\rIf you don't save, your changes will be lost.";
+
 // The notes of the PDF pane in the library window.
 class PdfPaneNotesTest : public ApplicationTest {
 protected:
@@ -129,7 +132,7 @@ TEST_F(PdfPaneNotesTest, AHighlightIsOfferedForSavingWhenAnotherReferenceIsSelec
 
     alerts.answer(L"Save");
     select(1);
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
     ASSERT_EQ(notesInFile(0), 1u);
     const NoteData saved = NoteDocument(shown.at(0)).notes(0)[0]->data();
     EXPECT_EQ(saved.kind, NoteKind::Highlight);
@@ -204,7 +207,7 @@ TEST_F(PdfPaneNotesTest, DontSaveForgetsTheNotes)
     highlightThreeLines();
     alerts.answer(L"Don't Save");
     select(1);
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
     EXPECT_EQ(notesInFile(0), 0u);
     select(0);
     EXPECT_TRUE(layer().notes()->notes(0).empty());
@@ -220,7 +223,7 @@ TEST_F(PdfPaneNotesTest, ClosingTheLibraryAsksFirstAndCancelKeepsItOpen)
     EXPECT_TRUE(layer().notes()->isDirty());
     alerts.answer(L"Save");
     EXPECT_TRUE(library->canCloseLibraryDocument());
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?", L"Save changes to the PDF?"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt, kSavePrompt));
     EXPECT_EQ(notesInFile(0), 1u);
 }
 
@@ -242,7 +245,7 @@ TEST_F(PdfPaneNotesTest, AStickyNoteAndTypedTextBoxAreInTheFileOnceTheLibraryClo
 
     alerts.answer(L"Save");
     EXPECT_TRUE(library->canCloseLibraryDocument());
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
     const NoteDocument saved(shown.at(0));
     ASSERT_EQ(saved.notes(0).size(), 2u);
     EXPECT_EQ(saved.notes(0)[0]->kind(), NoteKind::Text);
@@ -286,7 +289,7 @@ TEST_F(PdfPaneNotesTest, NotesSavedIntoAPdfThatAnotherProgramWroteMeanwhileKeepT
 
     alerts.answer(L"Save");
     select(1);
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
     EXPECT_THAT(textsInFile(0), ElementsAre("Elsewhere", "Read here", "square"));
     select(0);
     EXPECT_EQ(layer().notes()->notes(0).size(), 3u);
@@ -310,7 +313,7 @@ TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
     alerts.answer(L"Save");
     other->window()->close();
     settle();
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Save changes to the PDF?"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
     EXPECT_EQ(notesInFile(0), 1u);
 }
 

@@ -195,7 +195,9 @@ TEST_F(SyncPdfPaneTest, UnsavedNotesOnAPdfThatTheSyncRenamesAreSavedUnderItsNewN
 
     alerts.answer(L"Save");
     sync();
-    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"Save changes to the PDF?"));
+    EXPECT_THAT(
+        alerts.takeTexts(),
+        testing::ElementsAre(L"Save changes to the PDF?\r\rIf you don't save, your changes will be lost."));
     ASSERT_NE(view().document(), nullptr);
     const QString after = view().document()->path();
     EXPECT_EQ(CPath(after).copy_unicode_item(CPath::item_name), L"Wings, revised.pdf");
@@ -236,7 +238,9 @@ TEST_F(SyncPdfPaneTest, UnsavedNotesOnAPdfThatTheSyncReplacesGoIntoTheNewVersion
 
     alerts.answer(L"Save");
     showRecord(false);
-    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"Save changes to the PDF?"));
+    EXPECT_THAT(
+        alerts.takeTexts(),
+        testing::ElementsAre(L"Save changes to the PDF?\r\rIf you don't save, your changes will be lost."));
     const auto merged = testing::ElementsAre(testing::ElementsAre("Elsewhere"), testing::IsEmpty(),
                                              testing::ElementsAre("square"), testing::IsEmpty(),
                                              testing::IsEmpty(), testing::IsEmpty());

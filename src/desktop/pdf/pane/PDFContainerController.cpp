@@ -440,7 +440,8 @@ bool PDFContainerController::askToSave(bool closing)
         return true;
     }
     Alert question;
-    question.text = wLocalString("Save changes to the PDF?");
+    question.text = wLocalString("Save changes to the PDF?") + L"\r\r" +
+                    wLocalString("If you don't save, your changes will be lost.");
     question.buttons = {wLocalString("Save"), wLocalString("Don't Save")};
     if (closing)
         question.buttons.push_back(wLocalString("Cancel"));
