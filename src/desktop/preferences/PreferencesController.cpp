@@ -45,6 +45,9 @@ PreferencesController::PreferencesController(QWidget* parent)
         scroller->setWidget(page);
         scroller->setWidgetResizable(true);
         scroller->setFrameShape(QFrame::NoFrame);
+        // Tab goes from the list to the panel's first control; the panel scrolls to whichever has the
+        // keyboard.
+        scroller->setFocusPolicy(Qt::NoFocus);
         m_stack->addWidget(scroller);
         connect(page, &PreferencePage::edited, this, [this, panel = row.panel] { markEdited(panel); });
     }

@@ -522,6 +522,22 @@ TEST_F(Preferences, EveryPanelHasAHelpTopicThatF1Opens)
     }
 }
 
+TEST_F(Preferences, TabGoesFromTheListOfPanelsToTheShownPanelsFirstControl)
+{
+    launch();
+    PreferencesController& window = open();
+    auto& panels = *window.findChild<QListWidget*>();
+    for (const PanelRow& row : kPreferencePanels) {
+        window.showPreferences(static_cast<int>(row.panel));
+        panels.setFocus();
+        QTest::keyClick(&panels, Qt::Key_Tab);
+        const QWidget* focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr) << row.helpTopic;
+        EXPECT_TRUE(window.page(row.panel)->isAncestorOf(focused))
+            << row.helpTopic << ": " << focused->metaObject()->className();
+    }
+}
+
 TEST_F(Preferences, TheWindowFitsOnASmallScreen)
 {
     // The test screen is narrower than the window would like to be, as a laptop's is at double scale.
