@@ -17,6 +17,7 @@ inline constexpr Command kPdfFind{"pdf.find", "&Find in PDF...", "", "edit-find"
 inline constexpr Command kPdfFindNext{"pdf.findNext", "Find Ne&xt in PDF", "F3", "go-down-search"};
 inline constexpr Command kPdfFindPrevious{"pdf.findPrevious", "Find Pre&vious in PDF", "Shift+F3",
                                           "go-up-search"};
+inline constexpr Command kPdfSave{"pdf.save", "&Save PDF", "", "document-save"};
 inline constexpr Command kPdfEmail{"pdf.email", "&E-mail PDF...", "", "mail-send"};
 inline constexpr Command kPdfPrint{"pdf.print", "Print P&DF...", "", "document-print"};
 
@@ -25,5 +26,5 @@ inline constexpr const Command* kPdfCommands[] = {
     &kPdfZoomIn,          &kPdfZoomOut,      &kPdfRotateCounterClockwise,
     &kPdfRotateClockwise, &kPdfFind,         &kPdfFindNext,
     &kPdfFindPrevious,    &kPdfEmail,        &kPdfPrint,
-    &kPdfGoToPage,        &kPdfZoom,
+    &kPdfGoToPage,        &kPdfZoom,         &kPdfSave,
 };

@@ -143,6 +143,25 @@ TEST_F(PdfPaneNotesTest, AHighlightIsOfferedForSavingWhenAnotherReferenceIsSelec
     EXPECT_EQ(layer().notes()->notes(0).size(), 1u) << "shown again from the file";
 }
 
+TEST_F(PdfPaneNotesTest, SavePdfWritesTheNotesWhileThePdfStaysShown)
+{
+    open();
+    select(0);
+    EXPECT_FALSE(stateOf("pdf.save", library->window()).enabled);
+    highlightThreeLines();
+    EXPECT_TRUE(stateOf("pdf.save", library->window()).enabled);
+
+    alerts.answer(L"Save");
+    ASSERT_TRUE(run("pdf.save", library->window()));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
+    EXPECT_EQ(notesInFile(0), 1u);
+    EXPECT_EQ(view().document()->path(), shown.at(0));
+    EXPECT_FALSE(layer().notes()->isDirty());
+    EXPECT_FALSE(stateOf("pdf.save", library->window()).enabled);
+    select(1);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre());
+}
+
 TEST_F(PdfPaneNotesTest, ThePagesShowBeforeTheNotesAreReadWithoutTheFilesOwnDrawingOfThem)
 {
     open();

@@ -207,6 +207,8 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
         [this] { return m_displayController->hasMatches(); });
     target.handle(kPdfPrint, [this] { whenNotesRead([this] { m_displayController->onPDFPrint(); }); }, shown);
     target.handle(kPdfEmail, [this] { onPDFEmail(); }, shown);
+    target.handle(
+        kPdfSave, [this] { saveIfChanged(); }, [this] { return isChanged() && !libraryIsReadOnly(); });
     m_noteLayer->handleCommandsOn(*owner);
     if (owner == m_view)
         target.handle(
@@ -424,6 +426,12 @@ void PDFContainerController::saveIfChanged()
 bool PDFContainerController::mayClose()
 {
     return askToSave(true);
+}
+
+bool PDFContainerController::isChanged() const
+{
+    const std::shared_ptr<NoteDocument> notes = m_cache.notesFor(m_shownPath);
+    return !m_shownPath.isEmpty() && notes && notes->isDirty();
 }
 
 bool PDFContainerController::askToSave(bool closing)

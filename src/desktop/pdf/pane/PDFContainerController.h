@@ -40,6 +40,8 @@ public:
     void saveIfChanged() override;
     // As the window closes: Save, Don't Save, or Cancel, which keeps it open (false).
     bool mayClose();
+    // The notes of the PDF shown have changes that aren't in its file.
+    bool isChanged() const;
     void selectPDFItem(int index) override;
     int currentDocIdx() const override { return m_currentDocIdx; }
     void handleCommandsOn(QObject* owner) override;

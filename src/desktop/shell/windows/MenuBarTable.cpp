@@ -77,7 +77,7 @@ const MenuTable kReferencesMenu = {
                            "references.convertPdfLinks"}},
     {"PDF &Viewer", {"pdf.openFullScreen", "-", "pdf.previousPage", "pdf.nextPage", "pdf.goToPage", "-",
                      "pdf.zoomIn", "pdf.zoomOut", "pdf.zoom", "-", "pdf.rotateCounterClockwise", "pdf.rotateClockwise", "-", "pdf.find",
-                     "pdf.findNext", "pdf.findPrevious", "-", "pdf.email", "pdf.print"}},
+                     "pdf.findNext", "pdf.findPrevious", "-", "pdf.save", "pdf.email", "pdf.print"}},
     {"Find &Full Text", {"references.findFullText", "references.cancelFindFullText", "-", "references.authenticate"}},
     "references.findUpdates",
     {"&URL", {"references.openLink", "references.openUrlLink"}},
