@@ -194,6 +194,8 @@ Reply FullTextWeb::answerLinks(const LoopbackHttpServer::Request& request) const
 void FullTextWeb::install() const
 {
     std::string rules = CFileUtils::read(ScrapingRules::ShippedRulesFile()).value_or(std::string());
+    if (rules.empty())
+        throw std::runtime_error("The shipped rules could not be read.");
     Replace(rules, "prefix=\"https://doi.org/\"", "prefix=\"" + origin(kDoi) + "/\"");
     Replace(rules, "https://eutils.ncbi.nlm.nih.gov/entrez/eutils/", origin(kPubMed) + "/eutils/");
     Replace(rules, "text=\"example.invalid\"", "text=\"127.0.0." + std::to_string(kExcluded + 2) + "\"");

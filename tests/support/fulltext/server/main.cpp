@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <exception>
 
 namespace {
 
@@ -35,7 +36,12 @@ int main(int argc, char** argv)
         else if (arguments[i] == "--links")
             web.startLinksService();
     }
-    web.install();
+    try {
+        web.install();
+    } catch (const std::exception& failure) {
+        std::fprintf(stderr, "%s\n", failure.what());
+        return 1;
+    }
     std::printf("Publisher %s, PDFs %s, DOI %s, PubMed %s, excluded %s, links %s, resolver %s\n",
                 web.origin(FullTextWeb::kPublisher).c_str(), web.origin(FullTextWeb::kPdfs).c_str(),
                 web.origin(FullTextWeb::kDoi).c_str(), web.origin(FullTextWeb::kPubMed).c_str(),
