@@ -3,6 +3,7 @@
 #include "desktop/sync/SharingMessages.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/Icons.h"
 #include "widgets/forms/DefaultButton.h"
@@ -176,7 +177,8 @@ QString ShareLibraryController::statusText() const
 {
     return isSharedGroup()
                ? QString()
-               : qLocalString("IDS_SHARE_STATUS_LINE", static_cast<long>(m_userList.size()), m_maxSeats);
+               : qLocalString("IDS_SHARE_STATUS_LINE",
+                              countText(static_cast<std::int64_t>(m_userList.size())), countText(m_maxSeats));
 }
 
 bool ShareLibraryController::Matches(const std::wstring& text, const std::wstring& filter)

@@ -142,11 +142,11 @@ TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndR
     OnShareDialog([](ShareLibraryController& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Share Library");
         EXPECT_TRUE(RowsOf(dialog).empty());
-        EXPECT_EQ(dialog.findChild<QLabel*>("status")->text(), "0 of the library's 25 seats are taken.");
+        EXPECT_EQ(dialog.findChild<QLabel*>("status")->text(), "Seats taken: 0 of the library's 25.");
         Invite(dialog, kFriend);
         EXPECT_THAT(RowsOf(dialog),
                     ElementsAre(ElementsAre(QString::fromStdWString(kFriend), "Pending", "Read Only")));
-        EXPECT_EQ(dialog.findChild<QLabel*>("status")->text(), "1 of the library's 25 seats are taken.");
+        EXPECT_EQ(dialog.findChild<QLabel*>("status")->text(), "Seats taken: 1 of the library's 25.");
         EXPECT_TRUE(dialog.findChild<QLineEdit*>("addresses")->text().isEmpty());
     });
     ASSERT_TRUE(run("file.shareLibrary", window.window()));
