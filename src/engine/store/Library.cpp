@@ -7,6 +7,7 @@
 #include "engine/store/api/Database.h"
 #include "engine/store/groups/GroupStore.h"
 #include "engine/store/records/LibrarySort.h"
+#include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordStore.h"
 #include "engine/store/sql/LibraryFile.h"
 #include "engine/store/sql/Schema.h"
@@ -26,6 +27,8 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QtEndian>
+
+#include <bit>
 
 using namespace OVServices;
 
@@ -585,7 +588,7 @@ void Library::leaveOutDamaged(std::vector<int>& numbers) const
         std::erase_if(numbers, [&](int number) { return m_damaged.contains(number); });
 }
 
-std::vector<std::size_t> Library::damagedAmong(std::span<const RecordId> ids) const
+std::vector<std::size_t> Library::damagedAmong(const RecordList& members) const
 {
     std::vector<int> damaged;
     {
@@ -595,6 +598,19 @@ std::vector<std::size_t> Library::damagedAmong(std::span<const RecordId> ids) co
     std::vector<std::size_t> positions;
     if (damaged.empty())
         return positions;
+    const std::span<const RecordId> ids = members.GetRecordIDs();
+    // Members that ascend, as most do, or that have their table find each damaged record in a few steps,
+    // where a pass goes through them all. An automatic group may hold a record in the Trash.
+    if (members.findsWithoutAPass() && damaged.size() * std::bit_width(ids.size()) < ids.size()) {
+        for (const int number : damaged) {
+            for (const Place place : {Place::Library, Place::Trash}) {
+                if (const auto position = members.IndexOf({keyOf(place), number}))
+                    positions.push_back(static_cast<std::size_t>(*position));
+            }
+        }
+        std::ranges::sort(positions);
+        return positions;
+    }
     // The few damaged records lie between these: two comparisons pass over nearly every other.
     const int lowest = damaged.front();
     const int highest = damaged.back();

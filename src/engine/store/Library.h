@@ -19,6 +19,7 @@ class Connection;
 class GroupStore;
 class LibraryFile;
 class LibrarySort;
+class RecordList;
 class RecordStore;
 class SyncTracker;
 
@@ -96,9 +97,9 @@ public:
     void noteDamaged(int number);
     bool isDamaged(int number) const;
     // The lists the library hands out leave damaged records out, as its counts do: its own and its groups',
-    // which ask where the damaged records are among their members, in their order.
+    // which ask where the damaged records are among their members, in ascending order.
     void leaveOutDamaged(std::vector<int>& numbers) const;
-    std::vector<std::size_t> damagedAmong(std::span<const OVServices::RecordId> ids) const;
+    std::vector<std::size_t> damagedAmong(const RecordList& members) const;
     int damagedCount(Place place) const;
     // In the order of their numbers.
     std::vector<int> damagedIn(Place place) const;

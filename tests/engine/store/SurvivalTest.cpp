@@ -458,6 +458,7 @@ TEST(Survival, AGroupHandsOutItsMembersLessTheDamagedOnesAndKeepsThemStored)
     const std::vector<RecordId> others{records->GetRecordID(3), records->GetRecordID(1),
                                        records->GetRecordID(0)};
     const std::string othersId = NewGroup(*library, "Others", GroupType::Plain, others)->GetID();
+    const std::string askedId = NewGroup(*library, "Asked", GroupType::Plain, others)->GetID();
     const std::string undamagedId =
         NewGroup(*library, "Undamaged", GroupType::Plain, IdsOf(*records->CopyRange(2, 2)))->GetID();
     library.close();
@@ -468,6 +469,9 @@ TEST(Survival, AGroupHandsOutItsMembersLessTheDamagedOnesAndKeepsThemStored)
     const auto group = GroupOf(*opened, id);
     // Counting reads no record.
     EXPECT_EQ(group->GetCount(), 3);
+    // It has made the table that finds its members before the damage is found.
+    const auto asked = GroupOf(*opened, askedId);
+    EXPECT_EQ(asked->IndexOf({opened->GetKey(), 2}), 1);
     SearchSpec search;
     search.terms.emplace_back().value = L"record";
     CBasePtr<IRecordList> found;
@@ -481,6 +485,8 @@ TEST(Survival, AGroupHandsOutItsMembersLessTheDamagedOnesAndKeepsThemStored)
     EXPECT_EQ(othersGroup->GetCount(), 2);
     EXPECT_THAT(NumbersOf(*othersGroup), testing::ElementsAre(4, 1));
     EXPECT_EQ(othersGroup->IndexOf({opened->GetKey(), 1}), 1);
+    EXPECT_EQ(asked->GetCount(), 2);
+    EXPECT_THAT(NumbersOf(*asked), testing::ElementsAre(4, 1));
     const auto undamaged = GroupOf(*opened, undamagedId);
     EXPECT_EQ(undamaged->GetCount(), 2);
     EXPECT_THAT(NumbersOf(*undamaged), testing::ElementsAre(3, 4));
@@ -494,8 +500,8 @@ TEST(Survival, AGroupHandsOutItsMembersLessTheDamagedOnesAndKeepsThemStored)
     FailureReporter::shared().handleReport();
     EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::HasSubstr(L"Record 2 of")));
     Engine::Connection sql(library.path(), Engine::Connection::Mode::ReadWrite);
-    EXPECT_EQ(sql.integer("SELECT count(*) FROM group_member WHERE record = 2"), 2);
-    EXPECT_EQ(sql.integer("SELECT count(*) FROM group_member"), 1 + 3 + 2);
+    EXPECT_EQ(sql.integer("SELECT count(*) FROM group_member WHERE record = 2"), 3);
+    EXPECT_EQ(sql.integer("SELECT count(*) FROM group_member"), 1 + 3 + 3 + 2);
 }
 
 // A disk that failed may have taken thousands: one message names ten.

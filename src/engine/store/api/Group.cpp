@@ -23,11 +23,9 @@ Group::Whole& Group::whole() const
     const std::size_t damaged = m_library->damagedFound();
     if (m_whole.of != stored || m_whole.changeCount != stored->changeCount() ||
         m_whole.damagedFound != damaged) {
-        // Reads no record, and goes through the members once, in their order, writing nothing: looking each
-        // damaged record up among them would make the members' table, and a copy of them all would be new
+        // Reads no record, and makes neither the members' table nor a copy of them all, which would be new
         // memory as large as the list, whose making outgrows the list once it no longer fits the cache.
-        m_whole = {nullptr, stored, stored->changeCount(), damaged,
-                   m_library->damagedAmong(stored->GetRecordIDs())};
+        m_whole = {nullptr, stored, stored->changeCount(), damaged, m_library->damagedAmong(*stored)};
     }
     return m_whole;
 }

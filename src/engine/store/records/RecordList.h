@@ -25,6 +25,8 @@ public:
     std::span<const RecordId> GetRecordIDs() const override { return m_ids; }
     std::optional<int> IndexOf(const RecordId& id) const override;
     bool Contains(const RecordId& id) const override { return IndexOf(id).has_value(); }
+    // Whether IndexOf finds an id without going through the list: it ascends, or has its table.
+    bool findsWithoutAPass() const { return m_ascending || !m_slots.empty(); }
     Status GetDatabase(const RecordId& id, CBasePtr<OVServices::IDatabase>& database) const override;
 
     Status AddRecord(const RecordId& id) override;
