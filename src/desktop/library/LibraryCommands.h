@@ -4,8 +4,6 @@
 
 // The commands of the library window alone. Those that it shares are in desktop/shell.
 
-inline constexpr Command kSaveACopy{"file.saveACopy", "Save a Cop&y...", "", "document-save-as"};
-
 inline constexpr Command kEditReferences{"references.edit", "&Edit References", "Ctrl+E", "document-edit"};
 inline constexpr Command kRestoreFromTrash{"references.restore", "IDS_MENU_RESTORE_TRASH", "", "edit-undo"};
 inline constexpr Command kSortLibrary{"tools.sortLibrary", "Sort Li&brary...", "", "view-sort"};

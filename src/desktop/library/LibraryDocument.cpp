@@ -17,6 +17,7 @@
 #include "desktop/library/window/StatusLine.h"
 #include "desktop/library/window/WindowCommands.h"
 #include "desktop/library/window/WindowState.h"
+#include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/documents/FileKind.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/groups/GroupMessages.h"

@@ -4,6 +4,7 @@
 #include "desktop/library/LibraryDocument.h"
 #include "desktop/library/actions/ActionCommands.h"
 #include "desktop/library/file/LibraryFile.h"
+#include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/commands/ListCommands.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/editing/ReferenceCommands.h"

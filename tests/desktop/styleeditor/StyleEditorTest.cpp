@@ -153,6 +153,33 @@ TEST_F(StyleEditor, AShippedStyleIsSavedAsAFavouriteCopyAndStaysAsItWas)
     closeAndForget(window);
 }
 
+TEST_F(StyleEditor, SaveACopyWritesAnotherFileAndTheStyleGoesOnBeingEdited)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(4);
+    click(window, "Abbreviation 1");
+    const CPath copy = Orvane::StyleUtils::UserStylesFolder() / L"For Review.qms";
+    filePanels.answer(copy);
+    ASSERT_TRUE(stateOf("file.saveACopy", &window).enabled);
+    EXPECT_TRUE(run("file.saveACopy", &window));
+    const std::vector<FilePanel> asked = filePanels.takePanels();
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, FilePanel::Kind::Save);
+    EXPECT_EQ(asked[0].folder, Orvane::StyleUtils::UserStylesFolder());
+    EXPECT_EQ(asked[0].name, L"APA 6th Copy");
+    ASSERT_EQ(asked[0].types.size(), 1u);
+    EXPECT_EQ(asked[0].types[0].extensions, std::vector<std::wstring>{L"qms"});
+
+    EXPECT_EQ(stored("For Review").journalNames.format, Orvane::JournalFormat::Abbreviation1);
+    EXPECT_EQ(window.windowTitle(), "APA 6th[*]");
+    EXPECT_TRUE(window.isWindowModified());
+    EXPECT_FALSE(styles().getFavorites().contains("For Review"));
+    alerts.answer(L"Don't Save");
+    closeAndForget(window);
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(HasSubstr(L"the changes you made to \"APA 6th\"")));
+}
+
 TEST_F(StyleEditor, VisitingEveryPageChangesNothing)
 {
     launch();

@@ -4,7 +4,9 @@
 #include "desktop/content/files/ContentFileAlerts.h"
 #include "desktop/content/files/ContentFiles.h"
 #include "desktop/tools/saveas/SaveAsController.h"
+#include "foundation/files/CDir.h"
 #include "foundation/files/CSystemPath.h"
+#include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 
@@ -101,13 +103,39 @@ StyleEditorDocument::SaveResult StyleEditorDocument::saveDocumentAs(QWidget* win
     return SaveResult::Saved;
 }
 
+StyleEditorDocument::SaveResult StyleEditorDocument::saveDocumentTo(QWidget* window)
+{
+    const CPath folder = UserStylesFolder();
+    CDir::create(folder);
+    const FilePanelAnswer chosen = PresentFilePanel(
+        {.kind = FilePanel::Kind::Save,
+         .title = wLocalString("Save a Copy"),
+         .folder = folder,
+         .name = m_path.empty() ? displayName().toStdWString() : wLocalString("%@ Copy", displayName()),
+         .types = {{wLocalString("Output Styles"), {m_files.traits().extension}}},
+         .parent = window});
+    if (!chosen)
+        return SaveResult::Cancelled;
+    if (!writeCopy(chosen.path(), window))
+        return SaveResult::Failed;
+    m_files.filesDidChange();
+    return SaveResult::Saved;
+}
+
 bool StyleEditorDocument::write(const CPath& path, QWidget* window)
+{
+    if (!writeCopy(path, window))
+        return false;
+    setDocumentEdited(false);
+    return true;
+}
+
+bool StyleEditorDocument::writeCopy(const CPath& path, QWidget* window)
 {
     emit willWrite();
     if (const Status saved = SaveStyle(path, m_style); saved != Status::Ok) {
         ReportCannotSave(path, saved, window);
         return false;
     }
-    setDocumentEdited(false);
     return true;
 }

@@ -45,6 +45,8 @@ public:
     SaveResult saveDocument(QWidget* window);
     // Asks for a name in the user's folder.
     SaveResult saveDocumentAs(QWidget* window);
+    // Writes the style into another file, which the user chooses, and goes on editing this one as it was.
+    SaveResult saveDocumentTo(QWidget* window);
 
 signals:
     void editedChanged(bool edited);
@@ -58,6 +60,7 @@ signals:
 
 private:
     bool write(const CPath& path, QWidget* window);
+    bool writeCopy(const CPath& path, QWidget* window);
 
     ContentFiles& m_files;
     Orvane::BibStyleRec m_style;

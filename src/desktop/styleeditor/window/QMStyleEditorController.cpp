@@ -134,6 +134,7 @@ void QMStyleEditorController::handleCommands()
         kSave, [this] { m_styleEditorDoc->saveDocument(this); },
         [this] { return m_styleEditorDoc->canSave(); });
     target.handle(kSaveAs, [this] { m_styleEditorDoc->saveDocumentAs(this); });
+    target.handle(kSaveACopy, [this] { m_styleEditorDoc->saveDocumentTo(this); });
     target.handle(
         kRevert, [this] { m_styleEditorDoc->revert(this); },
         [this] { return m_styleEditorDoc->isDocumentEdited(); });
