@@ -45,7 +45,7 @@ namespace {
 constexpr int kMaxFieldLength = 65536; // As a field of the reference editor holds.
 
 constexpr std::pair<int, const char*> kDelimiters[] = {
-    {TermDelimiters::Comma, "&Comma ,"},         {TermDelimiters::Semicolon, "Se&micolon ;"},
+    {TermDelimiters::Comma, "Comm&a ,"},         {TermDelimiters::Semicolon, "S&emicolon ;"},
     {TermDelimiters::Slash, "&Forward Slash /"}, {TermDelimiters::Backslash, "&Back Slash \\"},
     {TermDelimiters::Hyphen, "&Hyphen -"},       {TermDelimiters::Period, "&Period ."},
 };
@@ -89,7 +89,7 @@ QMTermListDialogController::QMTermListDialogController(QWidget* parent)
       m_termsTableView(new QMCustomNSTableView),
       m_terms(new TermTableModel(this)),
       m_displayCountOfTerms(new QLabel),
-      m_CustomCheck(new QCheckBox(qLocalString("C&ustom:"))),
+      m_CustomCheck(new QCheckBox(qLocalString("Cu&stom:"))),
       m_sCustomDelimField(new QLineEdit)
 {
     setWindowTitle(qLocalString("Term Lists"));
@@ -173,7 +173,7 @@ void QMTermListDialogController::buildListsTab(QWidget& tab)
                                       {"Update List", "&Update List..."},
                                       {"Import List", "I&mport List..."},
                                       {"Export List", "E&xport List..."},
-                                      {"Link List", "&Link Lists..."}}) {
+                                      {"Link List", "Lin&k Lists..."}}) {
         auto* button = new QPushButton(qLocalString(title));
         m_buttons[name] = button;
         layout->addWidget(button, row++, 1);

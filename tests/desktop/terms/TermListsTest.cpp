@@ -16,6 +16,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/ITermLists.h"
+#include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
@@ -35,6 +36,7 @@
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 namespace {
 
@@ -161,6 +163,16 @@ TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)
         EXPECT_EQ(names.okButton().isEnabled(), fit) << name.size();
     }
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Length of Term has exceeded Maximum characters allowed."));
+}
+
+TEST_F(TermLists, EachTabGivesEveryKeyToOneControl)
+{
+    for (const char* list : {"Authors", "Keywords"}) {
+        for (const auto tab : {QMTermListDialogController::TermsTab, QMTermListDialogController::ListsTab}) {
+            open(list, tab);
+            EXPECT_THAT(SharedMnemonics(window), IsEmpty()) << list << " " << tab;
+        }
+    }
 }
 
 TEST_F(TermLists, OneTermIsCountedInTheSingular)
