@@ -199,6 +199,12 @@ void SyncItems::setState(Transaction& transaction, const SyncItem& item, unsigne
                           item.record, item.kind, item.name);
 }
 
+void SyncItems::asOnTheServer(Transaction& transaction, const SyncItem& item)
+{
+    transaction.sql().run("UPDATE sync_item SET actions = 0 WHERE record = ? AND kind = ? AND name = ?",
+                          item.record, item.kind, item.name);
+}
+
 void SyncItems::markChanged(Transaction& transaction, const SyncItem& item, unsigned actions)
 {
     transaction.sql().run("UPDATE sync_item SET actions = actions | ?, revision = revision + 1,"

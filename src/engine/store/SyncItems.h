@@ -78,6 +78,8 @@ public:
     // The file or figure has the bytes of that checksum, as the server has them.
     static void setSyncedChecksum(Transaction& transaction, const SyncItem& item, std::uint32_t checksum);
     static void setState(Transaction& transaction, const SyncItem& item, unsigned state);
+    // The item is as the server has it, with nothing of it left to be sent.
+    static void asOnTheServer(Transaction& transaction, const SyncItem& item);
     // Marks every action, for an item to be sent whole.
     static void markChanged(Transaction& transaction, const SyncItem& item, unsigned actions);
     // Sync forgets the item, which stays in the library; sent again, it is a new one.

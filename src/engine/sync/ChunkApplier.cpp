@@ -498,8 +498,10 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
     if (!row && deletedHere(chunk))
         return;
     Transaction transaction(library);
+    bool adopted = false;
     if (!row) {
-        // A set of the same name that the server doesn't know yet becomes the server's.
+        // A set of the same name that the server doesn't know yet becomes the server's: a set is its name, so
+        // nothing of it is left to send, such as the creation of the set that every new library has.
         for (Rows rows = transaction.sql().query(
                  "SELECT id FROM group_set WHERE name = ? AND NOT EXISTS (SELECT 1 FROM sync_item"
                  " WHERE record = 0 AND kind = 16 AND name = group_set.id AND guid IS NOT NULL) ORDER BY "
@@ -507,6 +509,7 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
                  chunk.name);
              rows.next();) {
             row = SyncRow{{SyncItemType::GroupSet, 0, std::string(rows.text(0))}};
+            adopted = true;
             break;
         }
     }
@@ -527,6 +530,8 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
         return;
     }
     SyncItems::identify(transaction, row->item, chunk.guid, chunk.usn);
+    if (adopted)
+        SyncItems::asOnTheServer(transaction, row->item);
     transaction.commit();
     ++m_context.outcome.received;
 }

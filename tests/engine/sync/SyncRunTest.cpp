@@ -764,6 +764,31 @@ TEST_F(SyncRunTest, GroupsAndSetsWhoseCreationWasNotAnsweredAreNotDoubled)
     }
 }
 
+// As the set that every new library of the desktop has: the account's of that name is the same set.
+TEST_F(SyncRunTest, ASetOfTheSameNameInANewLibraryBecomesTheAccountsWithoutGoingBack)
+{
+    const auto added = a.add({{Field::Title, L"One"}});
+    const auto reading = NewGroup(*a, "Reading", GroupType::Plain, {added});
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*a), {"set-a", "My Groups", {reading->GetID()}}));
+    ThrowOnError(GetGroupsExtension()->WriteSet(*GroupsOf(*b), {"set-b", "My Groups", {}}));
+    ASSERT_EQ(Sync(a).status, 0);
+
+    const SyncOutcome received = Sync(b);
+    ASSERT_EQ(received.status, 0) << received.message;
+    EXPECT_EQ(received.sent, 0);
+    EXPECT_EQ(Count(b, IDatabaseSync::kNew) + Count(b, IDatabaseSync::kChanged), 0);
+    std::vector<StoredGroupSet> sets;
+    ThrowOnError(GetGroupsExtension()->GetGroupSets(*GroupsOf(*b), sets));
+    ASSERT_EQ(sets.size(), 1u);
+    EXPECT_EQ(sets[0].id, "set-b");
+    EXPECT_THAT(sets[0].memberIds, ElementsAre(GroupIdOf(*b, "Reading")));
+    ASSERT_EQ(Sync(a).status, 0);
+    std::vector<SyncActivity> feed;
+    ASSERT_OK(GetSyncService()->GetActivities(*a, feed));
+    EXPECT_FALSE(std::ranges::any_of(
+        feed, [](const SyncActivity& each) { return each.type == 16 && each.action == 2; }));
+}
+
 TEST_F(SyncRunTest, AGroupThatTheServerRefusesStaysToBeSentWithoutAnotherGroupsGuid)
 {
     server.restart({"--refuse-title", "Refused"});
