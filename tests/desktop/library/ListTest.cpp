@@ -9,6 +9,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "gateway/RecordExchange.h"
 
+#include <QClipboard>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -313,6 +314,19 @@ TEST_F(List, TabGoesFromTheListDownThePanel)
     }
     // The style, the preview, then Quick Edit's tab, reference type and empty-field button.
     EXPECT_THAT(order, ElementsAre("QComboBox", "QMPreviewView", "QTabBar", "QComboBox", "QToolButton"));
+}
+
+TEST_F(List, ThePreviewShowsWhereTheKeyboardIsAndCopiesWhatItSelects)
+{
+    select({addThree()[0]});
+    activate(&window());
+    QMPreviewView& preview = window().previewView();
+    preview.setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(stateOf("edit.copy").enabled);
+    QTest::keyClick(&preview, Qt::Key_End, Qt::ShiftModifier);
+    ASSERT_TRUE(preview.textCursor().hasSelection());
+    ASSERT_TRUE(run("edit.copy"));
+    EXPECT_THAT(QApplication::clipboard()->text().toStdString(), HasSubstr("Adams"));
 }
 
 } // namespace

@@ -32,6 +32,8 @@ QMPreviewView::QMPreviewView()
     QMHelpContext::setSecretIdentity(this, "Preview");
     setFrameShape(NoFrame);
     setOpenLinks(false);
+    // A caret shows where the keyboard is, and Shift with the arrows selects what Copy copies.
+    setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     document()->setDocumentMargin(kMargin);
     // It offers the menus nothing but Copy.
     CommandTarget::of(this).handle(kEditSelectAll, {}, [] { return false; });
