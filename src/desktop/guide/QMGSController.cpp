@@ -44,6 +44,11 @@ int pageCount()
     return static_cast<int>(GuidePages().size());
 }
 
+// A flat button draws no frame, and so none for the keyboard either: the link gets one of its own.
+constexpr char kLinkStyle[] =
+    "QPushButton { border: 1px solid transparent; border-radius: 2px; padding: 2px 6px; }"
+    "QPushButton:focus { border-color: palette(highlight); }";
+
 // The dot of the page shown is red and can't be clicked.
 constexpr char kDotStyle[] = "QPushButton { border: none; border-radius: 5px; background: #b4b4b4; }"
                              "QPushButton:disabled { background: rgb(172, 32, 32); }";
@@ -121,6 +126,7 @@ void QMGSController::build()
     QFont underlined = m_pageTextButton->font();
     underlined.setUnderline(true);
     m_pageTextButton->setFont(underlined);
+    m_pageTextButton->setStyleSheet(kLinkStyle);
     connect(m_pageTextButton, &QPushButton::clicked, this, &QMGSController::openTextLink);
     m_pageFlipButton = new QToolButton;
     m_pageFlipButton->setText(qLocalString("Turn Over"));

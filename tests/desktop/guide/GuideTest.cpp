@@ -117,6 +117,22 @@ TEST_F(Guide, ShowsTheTextOfItsFirstPage)
     EXPECT_TRUE(text->text().startsWith("# Groups")) << text->text().toStdString();
 }
 
+TEST_F(Guide, ItsLinkShowsWhenItHasTheKeyboard)
+{
+    QPushButton* link = nullptr;
+    for (auto* button : guide.findChildren<QPushButton*>())
+        link = button->isVisible() && button->focusPolicy() != Qt::NoFocus ? button : link;
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->text(), "Create a library");
+    guide.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&guide));
+    arrow("Go to the next page")->setFocus(Qt::TabFocusReason);
+    const QImage without = link->grab().toImage();
+    link->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(link->hasFocus());
+    EXPECT_NE(link->grab().toImage(), without);
+}
+
 TEST_F(Guide, StepsThatComeQuicklyAddUpAndRunOneAfterTheOther)
 {
     guide.goToNextPage();
