@@ -4,6 +4,8 @@
 #include <QStyleFactory>
 #include <QStyleOption>
 
+#include <algorithm>
+
 namespace {
 
 bool isDark(const QPalette& palette)
@@ -16,6 +18,17 @@ QColor mixed(const QColor& from, const QColor& to, float share)
     return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * share,
                             from.greenF() + (to.greenF() - from.greenF()) * share,
                             from.blueF() + (to.blueF() - from.blueF()) * share);
+}
+
+// The room that a list's row gives its check box: the box and the space that the style puts between two
+// check boxes, one above the other.
+int checkRowHeight(const QStyle& style, const QStyleOption* option, const QWidget* widget)
+{
+    int spacing =
+        style.layoutSpacing(QSizePolicy::CheckBox, QSizePolicy::CheckBox, Qt::Vertical, option, widget);
+    if (spacing < 0)
+        spacing = style.pixelMetric(QStyle::PM_LayoutVerticalSpacing, option, widget);
+    return style.pixelMetric(QStyle::PM_IndicatorHeight, option, widget) + std::max(spacing, 0);
 }
 
 } // namespace
@@ -36,7 +49,9 @@ int QuillmarkStyle::styleHint(StyleHint hint, const QStyleOption* option, const 
     }
 }
 
-// Fusion makes a button with a menu only as wide as its text and the arrow, which then touch.
+// Fusion makes a button with a menu only as wide as its text and the arrow, which then touch, and the row of
+// a list no taller than its text, so that the check boxes of two rows touch where the text is no taller than
+// a box.
 QSize QuillmarkStyle::sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                                        const QWidget* widget) const
 {
@@ -45,7 +60,24 @@ QSize QuillmarkStyle::sizeFromContents(ContentsType type, const QStyleOption* op
     if (const auto* button = qstyleoption_cast<const QStyleOptionButton*>(option);
         type == CT_PushButton && button && (button->features & QStyleOptionButton::HasMenu))
         shown.rwidth() += kArrowGap;
+    if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option);
+        type == CT_ItemViewItem && item && (item->features & QStyleOptionViewItem::HasCheckIndicator))
+        shown.setHeight(std::max(shown.height(), checkRowHeight(*this, option, widget)));
     return shown;
+}
+
+// A list whose rows the older delegate lays out, as a combo box's does, makes a row as tall as the room that
+// its check box asks for: the box asks for a row's room, and is drawn in the middle of it at its own size.
+QRect QuillmarkStyle::subElementRect(SubElement element, const QStyleOption* option,
+                                     const QWidget* widget) const
+{
+    QRect room = QProxyStyle::subElementRect(element, option, widget);
+    if (element == SE_ItemViewItemCheckIndicator && !qstyleoption_cast<const QStyleOptionViewItem*>(option)) {
+        const int height = checkRowHeight(*this, option, widget);
+        room.adjust(0, -(height - room.height()) / 2, 0, 0);
+        room.setHeight(height);
+    }
+    return room;
 }
 
 // Fusion outlines a check box or a radio button in a shade of the window's colour, which a dark palette
@@ -55,6 +87,17 @@ void QuillmarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
 {
     constexpr float kOutlineShare = 0.45F;
     constexpr int kFusionDarkening = 140;
+    if (const int box = pixelMetric(PM_IndicatorHeight, option, widget);
+        element == PE_IndicatorItemViewItemCheck && option->rect.height() > box) {
+        QStyleOptionViewItem inRoom;
+        if (const auto* item = qstyleoption_cast<const QStyleOptionViewItem*>(option))
+            inRoom = *item;
+        else
+            inRoom.QStyleOption::operator=(*option);
+        inRoom.rect = QRect(option->rect.left(), option->rect.top() + (option->rect.height() - box) / 2,
+                            option->rect.width(), box);
+        return drawPrimitive(element, &inRoom, painter, widget);
+    }
     if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) || !isDark(option->palette)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;

@@ -3,7 +3,8 @@
 #include <QProxyStyle>
 
 // Fusion, with the few choices that make Qt's own dialogs match ours, the marks that Fusion leaves out of a
-// dark palette, and room between a button's text and the arrow of its menu.
+// dark palette, room between a button's text and the arrow of its menu, and between the check boxes of a
+// list's neighbouring rows.
 class QuillmarkStyle : public QProxyStyle {
 public:
     QuillmarkStyle();
@@ -12,6 +13,8 @@ public:
                   QStyleHintReturn* result) const override;
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
+    QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override;
 

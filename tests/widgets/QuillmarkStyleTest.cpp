@@ -1,10 +1,14 @@
 #include "widgets/QuillmarkStyle.h"
 
+#include <QComboBox>
 #include <QImage>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QStyleOptionButton>
+#include <QTreeView>
 
 namespace {
 
@@ -89,6 +93,79 @@ TEST(QuillmarkStyle, KeepsTheArrowOfAButtonsMenuApartFromItsText)
     QuillmarkStyle style;
     for (const char* text : {"&Edit Reference", "Tools", "Insert As"})
         EXPECT_GE(gapBeforeArrow(style, text), kApart) << text;
+}
+
+// The rows that the ink of a drawing covers.
+std::pair<int, int> inkedRows(const QImage& image, QColor background)
+{
+    constexpr int kInk = 40;
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (std::abs(image.pixelColor(x, y).lightness() - background.lightness()) > kInk) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+    }
+    return {first, last};
+}
+
+// However a list's delegate lays out its rows, and at whatever size of text, the check boxes of two
+// neighbouring rows stand as far apart as two check boxes one above the other: Fusion made the rows only as
+// tall as their text, which at the usual size is no taller than a box.
+TEST(QuillmarkStyle, KeepsTheCheckBoxesOfNeighbouringRowsApart)
+{
+    QuillmarkStyle style;
+    const int box = style.pixelMetric(QStyle::PM_IndicatorHeight);
+    const int apart = style.pixelMetric(QStyle::PM_LayoutVerticalSpacing);
+    ASSERT_GT(apart, 0);
+    QListWidget list;
+    QStandardItemModel model;
+    QTreeView tree;
+    tree.setModel(&model);
+    QComboBox combo;
+    combo.setStyle(&style); // whose popup then lays out its rows with the older delegate
+    for (const char* name : {"Author", "Year", "Title"}) {
+        auto* item = new QListWidgetItem(name, &list);
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+        auto* row = new QStandardItem(name);
+        row->setCheckable(true);
+        row->setCheckState(Qt::Checked);
+        model.appendRow(row);
+        combo.addItem(name);
+        combo.setItemData(combo.count() - 1, Qt::Checked, Qt::CheckStateRole);
+    }
+    for (const int points : {0, 16}) {
+        for (QAbstractItemView* view :
+             std::initializer_list<QAbstractItemView*>{&list, &tree, combo.view()}) {
+            view->setStyle(&style);
+            if (points > 0) {
+                QFont font = view->font();
+                font.setPointSize(points);
+                view->setFont(font);
+            }
+            SCOPED_TRACE(view->metaObject()->className());
+            SCOPED_TRACE(points);
+            EXPECT_GE(view->sizeHintForRow(1), box + apart);
+            EXPECT_EQ(view->sizeHintForRow(0), view->sizeHintForRow(1));
+        }
+    }
+
+    // The box is drawn at its own size in the middle of its room.
+    QStyleOptionViewItem option;
+    option.palette = palette(QColor(239, 239, 239), Qt::white, Qt::black);
+    option.rect = QRect(0, 0, box, 3 * box);
+    option.state = QStyle::State_Enabled | QStyle::State_On;
+    QImage image(option.rect.size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    style.drawPrimitive(QStyle::PE_IndicatorItemViewItemCheck, &option, &painter, nullptr);
+    painter.end();
+    const auto [top, bottom] = inkedRows(image, Qt::white);
+    EXPECT_LE(bottom - top + 1, box);
+    EXPECT_NEAR(top, box, 1);
 }
 
 } // namespace
