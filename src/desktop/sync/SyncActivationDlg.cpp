@@ -85,6 +85,11 @@ SyncActivationDlg::SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, 
     form->addRow(qLocalString("&Password:"), m_password);
     form->addRow(QString(), forgotten);
     form->addRow(buttons);
+    // An account that signed in before is asked for its password, which typing replaces.
+    if (!m_email->text().isEmpty()) {
+        m_password->setFocus();
+        m_password->selectAll();
+    }
 }
 
 bool SyncActivationDlg::doModal()

@@ -15,6 +15,7 @@
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/ResolveSyncConflictsDlg.h"
 #include "desktop/sync/SyncAccount.h"
+#include "desktop/sync/SyncActivationDlg.h"
 #include "desktop/sync/SyncStatusController.h"
 #include "desktop/sync/SyncStatusPage.h"
 #include "foundation/prefs/Preferences.h"
@@ -248,6 +249,48 @@ TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
         EXPECT_EQ(title.toStdString(), row.title);
         EXPECT_THAT(prompt.toStdString(), HasSubstr(row.prompt));
     }
+}
+
+TEST_F(SyncTest, TheSignInAsksForThePasswordOfTheAccountThatSignedInBefore)
+{
+    ILibraryWindow& library = launchWith(1);
+    struct Seen {
+        QWidget* focused = nullptr;
+        QList<QLineEdit*> fields; // The e-mail address and the password.
+        QString selected;
+    };
+    const auto look = [](SyncActivationDlg& dialog, Seen& seen) {
+        seen = {dialog.focusWidget(), dialog.findChildren<QLineEdit*>(), {}};
+        seen.selected = seen.fields.value(1)->selectedText();
+    };
+    for (const bool signedInBefore : {false, true}) {
+        ASSERT_TRUE(Quillmark::SyncHelper::StoreAccount(signedInBefore ? kUser : L"", L""));
+        Seen seen;
+        OnNextDialog<SyncActivationDlg>([&](SyncActivationDlg& dialog) {
+            look(dialog, seen);
+            dialog.reject();
+        });
+        EXPECT_TRUE(run("tools.sync", library.window()));
+        ASSERT_EQ(seen.fields.size(), 2);
+        EXPECT_EQ(seen.focused, seen.fields[signedInBefore ? 1 : 0]);
+    }
+
+    // Asked again once the server refused it, the password is selected for typing over.
+    Seen again;
+    alerts.answer(L"OK");
+    OnNextDialog<SyncActivationDlg>([&](SyncActivationDlg& dialog) {
+        dialog.findChildren<QLineEdit*>()[1]->setText("forgotten");
+        dialog.accept();
+        OnNextDialog<SyncActivationDlg>([&](SyncActivationDlg& asked) {
+            look(asked, again);
+            asked.reject();
+        });
+    });
+    EXPECT_TRUE(run("tools.sync", library.window()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return again.focused != nullptr; }, 5000));
+    EXPECT_EQ(again.focused, again.fields[1]);
+    EXPECT_EQ(again.selected, "forgotten");
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
 }
 
 TEST_F(SyncTest, TheActivityHangsFromItsToolbarButtonWhereverThePointerIs)
