@@ -622,6 +622,13 @@ TEST_F(SharedLibrarySyncTest, AMemberWhoMayOnlyReadTakesTheLibraryAndChangesItOn
     ASSERT_EQ(syncMember().status, 0);
     ASSERT_EQ(Sync(a).status, 0);
     EXPECT_TRUE(ByTitle(a).contains("Changed by the member"));
+    // The owner's activity says who changed what.
+    std::vector<SyncActivity> feed;
+    ASSERT_OK(GetSyncService()->GetActivities(*a, feed));
+    for (const char* who : {LoopbackSyncServer::kUser, kMember})
+        EXPECT_TRUE(std::ranges::any_of(feed, [&](const SyncActivity& each) {
+            return each.type == 1 && each.action == 2 && each.userName == who;
+        })) << who;
 }
 
 TEST_F(SharedLibrarySyncTest, ChangesThatTheServerRefusesAreDroppedOnlyWhenTheMemberAgrees)

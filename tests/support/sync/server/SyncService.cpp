@@ -448,7 +448,8 @@ void SyncService::putReference(Call& call)
     stored->updated = Now();
     stored->expunged = false;
     m_store.put(id, *stored);
-    m_store.addActivity(id, stored->usn, "REFERENCE", created ? "CREATE" : "UPDATE", guid, "", Now());
+    m_store.addActivity(id, stored->usn, "REFERENCE", created ? "CREATE" : "UPDATE", guid, "", Now(),
+                        call.user().email);
     map& result = call.result();
     call.build.value(result, "guid", guid);
     call.build.value(result, "updateSequenceNum", stored->usn);
@@ -474,7 +475,8 @@ void SyncService::createGroup(Call& call)
     item.usn = m_store.nextUsn(id);
     item.created = item.updated = Now();
     m_store.put(id, item);
-    m_store.addActivity(id, item.usn, ActivityType(item), "CREATE", item.guid, item.name, Now());
+    m_store.addActivity(id, item.usn, ActivityType(item), "CREATE", item.guid, item.name, Now(),
+                        call.user().email);
     map& result = call.result();
     call.build.value(result, "guid", item.guid);
     call.build.value(result, "parentGuid", item.parent);
@@ -505,7 +507,8 @@ void SyncService::updateGroup(Call& call)
     item->usn = m_store.nextUsn(id);
     item->updated = Now();
     m_store.put(id, *item);
-    m_store.addActivity(id, item->usn, ActivityType(*item), "UPDATE", item->guid, item->name, Now());
+    m_store.addActivity(id, item->usn, ActivityType(*item), "UPDATE", item->guid, item->name, Now(),
+                        call.user().email);
     call.resultValue(item->usn);
 }
 
@@ -518,7 +521,7 @@ void SyncService::expungeReferences(Call& call)
             item->expunged = true;
             item->usn = usn = m_store.nextUsn(id);
             m_store.put(id, *item);
-            m_store.addActivity(id, usn, "REFERENCE", "EXPUNGE", guid, "", Now());
+            m_store.addActivity(id, usn, "REFERENCE", "EXPUNGE", guid, "", Now(), call.user().email);
         }
     call.resultValue(usn);
 }
@@ -537,7 +540,7 @@ void SyncService::expunge(Call& call)
     const char* type = item->kind == "file"     ? "FILE_RESOURCE"
                        : item->kind == "figure" ? "FIGURE_RESOURCE"
                                                 : ActivityType(*item);
-    m_store.addActivity(id, item->usn, type, "EXPUNGE", item->guid, item->name, Now());
+    m_store.addActivity(id, item->usn, type, "EXPUNGE", item->guid, item->name, Now(), call.user().email);
     call.resultValue(item->usn);
 }
 
@@ -585,7 +588,7 @@ void SyncService::putResource(Call& call)
     item->updated = Now();
     m_store.put(id, *item);
     m_store.addActivity(id, item->usn, file ? "FILE_RESOURCE" : "FIGURE_RESOURCE",
-                        update ? "UPDATE" : "CREATE", item->guid, item->name, Now());
+                        update ? "UPDATE" : "CREATE", item->guid, item->name, Now(), call.user().email);
     if (update)
         return call.resultValue(item->usn);
     map& result = call.result();
@@ -776,7 +779,7 @@ void SyncService::invite(Call& call)
     for (const std::string& email : invited)
         m_store.invite(library, {email, NewGuid(), readOnly, false});
     m_store.addActivity(call.user().id, m_store.nextUsn(call.user().id), "MEMBER", "CREATE", library, "",
-                        Now());
+                        Now(), call.user().email);
     MailTo(invited);
 }
 
@@ -888,7 +891,7 @@ void SyncService::activityFeed(Call& call)
         map* entry = call.build.addMap(*feed);
         call.build.value(*entry, "uid", owner->uid);
         call.build.value(*entry, "object_guid", activity.guid);
-        call.build.value(*entry, "user_full_name", owner->email);
+        call.build.value(*entry, "user_full_name", activity.by.empty() ? owner->email : activity.by);
         call.build.value(*entry, "name", activity.name);
         call.build.value(*entry, "date", activity.date);
         call.build.value(*entry, "usn", activity.usn);

@@ -55,7 +55,7 @@ CREATE TABLE IF NOT EXISTS items(account INTEGER, guid TEXT, kind TEXT, usn INTE
 CREATE INDEX IF NOT EXISTS items_by_usn ON items(account, usn);
 CREATE INDEX IF NOT EXISTS items_by_owner ON items(account, owner, usn);
 CREATE TABLE IF NOT EXISTS activities(account INTEGER, usn INTEGER, type TEXT, action TEXT, guid TEXT,
-    name TEXT, date INTEGER);
+    name TEXT, date INTEGER, actor TEXT);
 CREATE INDEX IF NOT EXISTS activities_by_usn ON activities(account, usn);
 CREATE TABLE IF NOT EXISTS members(library TEXT, email TEXT, token TEXT, read_only INTEGER, joined INTEGER);
 CREATE TABLE IF NOT EXISTS shared_groups(guid TEXT, name TEXT, sharer TEXT, email TEXT, read_only INTEGER);
@@ -100,6 +100,9 @@ SyncStore::SyncStore(const std::string& file)
     run("PRAGMA journal_mode=WAL");
     run("PRAGMA synchronous=NORMAL");
     run(kSchema);
+    // A data folder of a server that didn't note who made a change names none.
+    if (sqlite3_exec(m_db, "SELECT actor FROM activities LIMIT 0", nullptr, nullptr, nullptr) != SQLITE_OK)
+        run("ALTER TABLE activities ADD COLUMN actor TEXT");
 }
 
 SyncStore::~SyncStore()
@@ -295,9 +298,9 @@ std::int64_t SyncStore::resourceBytes(std::int64_t account)
 
 void SyncStore::addActivity(std::int64_t account, std::int64_t usn, const std::string& type,
                             const std::string& action, const std::string& guid, const std::string& name,
-                            std::int64_t date)
+                            std::int64_t date, const std::string& by)
 {
-    Statement(m_statements, "INSERT INTO activities VALUES(?, ?, ?, ?, ?, ?, ?)")
+    Statement(m_statements, "INSERT INTO activities VALUES(?, ?, ?, ?, ?, ?, ?, ?)")
         .bind(account)
         .bind(usn)
         .bind(type)
@@ -305,18 +308,20 @@ void SyncStore::addActivity(std::int64_t account, std::int64_t usn, const std::s
         .bind(guid)
         .bind(name)
         .bind(date)
+        .bind(by)
         .step();
 }
 
 std::vector<SyncStore::Activity> SyncStore::activities(std::int64_t account, std::int64_t after,
                                                        std::int64_t before)
 {
-    Statement row(m_statements, "SELECT usn, date, type, action, guid, name FROM activities "
+    Statement row(m_statements, "SELECT usn, date, type, action, guid, name, actor FROM activities "
                                 "WHERE account = ? AND usn > ? AND usn <= ? ORDER BY usn");
     row.bind(account).bind(after).bind(before);
     std::vector<Activity> found;
     while (row.step())
-        found.push_back({row.number(0), row.number(1), row.text(2), row.text(3), row.text(4), row.text(5)});
+        found.push_back(
+            {row.number(0), row.number(1), row.text(2), row.text(3), row.text(4), row.text(5), row.text(6)});
     return found;
 }
 

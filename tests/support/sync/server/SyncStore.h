@@ -53,12 +53,13 @@ public:
     // The bytes of the files and figures that the account holds.
     std::int64_t resourceBytes(std::int64_t account);
 
+    // Of the account's library, by the person of that e-mail address: its owner or one who shares it.
     void addActivity(std::int64_t account, std::int64_t usn, const std::string& type,
                      const std::string& action, const std::string& guid, const std::string& name,
-                     std::int64_t date);
+                     std::int64_t date, const std::string& by);
     struct Activity {
         std::int64_t usn, date;
-        std::string type, action, guid, name;
+        std::string type, action, guid, name, by;
     };
     std::vector<Activity> activities(std::int64_t account, std::int64_t after, std::int64_t before);
 
