@@ -415,6 +415,44 @@ TEST_F(PdfPaneTest, TheGoToAndZoomWindowsGoToAPageAndAZoomThatThereAre)
     EXPECT_DOUBLE_EQ(view().scaleFactor(), 1.5);
 }
 
+TEST_F(PdfPaneTest, ThePageAndZoomFieldsShowThePageAndZoomShownOnceTypedIn)
+{
+    open({{{"paper.pdf", pdf({"One", "Two", "Three"})}}});
+    select(0);
+    activate(library->window());
+    QLineEdit* page = pane().toolbar().findChildren<QLineEdit*>()[0];
+    const std::pair<const char*, int> typed[] = {{"2", 1}, {"9", 1}, {"0", 1}, {"two", 1}, {"3", 2}};
+    for (const auto& [text, shown] : typed) {
+        page->setFocus();
+        page->selectAll();
+        QTest::keyClicks(page, text);
+        QTest::keyClick(page, Qt::Key_Return);
+        EXPECT_EQ(view().currentPage(), shown) << text;
+        EXPECT_EQ(page->text(), QString::number(shown + 1)) << text;
+    }
+    page->setFocus();
+    page->selectAll();
+    QTest::keyClicks(page, "1");
+    view().setFocus();
+    EXPECT_EQ(view().currentPage(), 2) << "only Return goes to the page";
+    EXPECT_EQ(page->text(), "3");
+
+    auto* zoom = pane().toolbar().findChild<QComboBox*>();
+    const auto typeZoom = [&](const char* text) {
+        zoom->lineEdit()->setFocus();
+        zoom->lineEdit()->selectAll();
+        QTest::keyClicks(zoom->lineEdit(), text);
+        QTest::keyClick(zoom->lineEdit(), Qt::Key_Return);
+    };
+    typeZoom("300");
+    EXPECT_DOUBLE_EQ(view().scaleFactor(), 3) << "a zoom that isn't a step of the list";
+    EXPECT_EQ(zoom->currentText(), "300%");
+    typeZoom("abc");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"Unacceptable Character")));
+    EXPECT_DOUBLE_EQ(view().scaleFactor(), 3);
+    EXPECT_EQ(zoom->currentText(), "300%");
+}
+
 TEST(PdfToolbar, ZoomStepsGoToTheNextStepBeyondAHalfPercent)
 {
     const std::pair<double, double> next[] = {{100.5, 125}, {2000.5, 2000}, {10, 25}, {99.5, 100}};

@@ -95,13 +95,23 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
         m_displayController->onPDFJumpPage(m_toolbarController->jumpPage().text().toInt());
         updatePDFPage();
     });
-    connect(&m_toolbarController->zoomMenu(), &QComboBox::textActivated, this, [this](const QString& text) {
+    // What was typed and not gone to, as a page that isn't there, gives way to the page and zoom shown.
+    connect(&m_toolbarController->jumpPage(), &QLineEdit::editingFinished, this,
+            [this] { m_toolbarController->setCurrentPage(m_displayController->getCurrentPageNum()); });
+    connect(m_toolbarController->zoomMenu().lineEdit(), &QLineEdit::editingFinished, this,
+            [this] { m_toolbarController->setZoom(m_displayController->actualZoom() * 100); });
+    const auto zoomTo = [this](const QString& text) {
         // The leading number, as "150%" has it.
         int digits = 0;
         while (digits < text.size() && text[digits].isDigit())
             ++digits;
         m_displayController->onPDFZoom(text.left(digits).toInt());
-    });
+        m_toolbarController->setZoom(m_displayController->actualZoom() * 100);
+    };
+    // A step chosen from the list, and any zoom typed, which the list needn't hold.
+    connect(&m_toolbarController->zoomMenu(), &QComboBox::textActivated, this, zoomTo);
+    connect(m_toolbarController->zoomMenu().lineEdit(), &QLineEdit::returnPressed, this,
+            [this, zoomTo] { zoomTo(m_toolbarController->zoomMenu().lineEdit()->text()); });
     connect(&m_toolbarController->findField(), &QLineEdit::returnPressed, this,
             [this] { m_displayController->onPDFFind(m_toolbarController->findTerm()); });
     connect(&m_cache, &PdfDocumentCache::reverted, this, [this](const QString& path) {
