@@ -3,13 +3,23 @@
 #include "foundation/text/QtText.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
+#include <optional>
+
 namespace Quillmark {
 namespace {
 
 class IProgressCallbackImp : public CBaseObject<OVServices::IProgress> {
 public:
+    IProgressCallbackImp() = default;
+    explicit IProgressCallbackImp(std::string promptWithoutCancel)
+        : m_promptWithoutCancel(std::move(promptWithoutCancel))
+    {
+    }
+
     void BeginProgress(int minimum, int maximum, std::string_view prompt) override
     {
+        if (m_promptWithoutCancel)
+            return BeginProgressNoCancel(minimum, maximum, prompt);
         prepare(minimum, maximum, prompt).beginProgress();
     }
 
@@ -37,6 +47,8 @@ private:
     {
         if (!m_window)
             m_window = std::make_shared<QMProgressWindowController>(QString());
+        if (m_promptWithoutCancel)
+            prompt = *m_promptWithoutCancel;
         if (!prompt.empty())
             m_window->setPrompt(ToQString(prompt));
         m_window->setRange(minimum, maximum);
@@ -44,6 +56,7 @@ private:
     }
 
     std::shared_ptr<QMProgressWindowController> m_window;
+    std::optional<std::string> m_promptWithoutCancel;
 };
 
 class StepProgress : public CBaseObject<OVServices::IProgress> {
@@ -67,6 +80,11 @@ private:
 CBasePtr<OVServices::IProgress> CreateProgressCallback()
 {
     return CreateInstance<IProgressCallbackImp>();
+}
+
+CBasePtr<OVServices::IProgress> CreateProgressWithoutCancel(std::string prompt)
+{
+    return CreateInstance<IProgressCallbackImp>(std::move(prompt));
 }
 
 CBasePtr<OVServices::IProgress> CreateStepProgress(QMProgressWindowController& whole)

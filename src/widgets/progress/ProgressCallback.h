@@ -2,6 +2,8 @@
 
 #include "services/IProgress.h"
 
+#include <string>
+
 class QMProgressWindowController;
 
 namespace Quillmark {
@@ -9,6 +11,10 @@ namespace Quillmark {
 // Reports to a progress window, which it makes at the first begin and closes at the end or when it is
 // released. A further begin reuses the window; an empty prompt then keeps the one before.
 CBasePtr<OVServices::IProgress> CreateProgressCallback();
+
+// The same for work that the user can't stop: its window offers no Cancel, and shows `prompt` whatever the
+// work says of its steps.
+CBasePtr<OVServices::IProgress> CreateProgressWithoutCancel(std::string prompt);
 
 // For one step of the operation that `whole` shows, which must outlive it. The step leaves the prompt and the
 // bar alone, but brings the window up when it takes long, and hears of a cancel.

@@ -6,6 +6,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -13,6 +14,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include <set>
 
 namespace {
 
@@ -143,4 +146,53 @@ TEST_F(ChangeFields, DecliningOrCancellingChangesNothing)
     OnNextDialog([](QDialog& dialog) { dialog.reject(); });
     ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
+// The user, told that a change can't be undone, can't stop it either: its window offers no Cancel, under the
+// title of the change.
+TEST_F(ChangeFields, ShowTheirProgressWithoutCancel)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    const RecordId first = ImportCells(library, 60'000)->GetRecordIDs().front();
+    bool confirmed = false, cancelOffered = false;
+    std::set<std::string> titles;
+    const ScopedAlertPresenter presenter([&](const Alert& alert) {
+        confirmed = alert.text.find(L"changes made") == std::wstring::npos;
+        return AlertAnswer{0};
+    });
+    ProgressReader reader([&] { return confirmed; },
+                          [&](QDialog& window) {
+                              titles.insert(window.windowTitle().toStdString());
+                              cancelOffered = cancelOffered || window.findChild<QPushButton*>()->isVisible();
+                              window.reject();
+                          });
+
+    const struct {
+        int tab;
+        std::string title, text, copied;
+    } cases[] = {{0, "Changing Fields...", "Cell 0 in vivo", ""},
+                 {1, "Copying Fields...", "Cell 0 in vivo", "Cell 0 in vivo"}};
+    for (const auto& [tab, title, text, copied] : cases) {
+        confirmed = cancelOffered = false;
+        titles.clear();
+        reader.restart();
+        OnNextDialog([this, tab](QDialog& dialog) {
+            dialog.findChild<QTabWidget*>()->setCurrentIndex(tab);
+            if (tab == 0) {
+                ChooseItem(*dialog.findChild<QComboBox*>("changeField"), "Title");
+                dialog.findChild<QCheckBox*>("spaceBefore")->setChecked(true);
+                dialog.findChild<StyledTextEntry*>()->textView().insertPlainText("in vivo");
+            } else {
+                dialog.findChild<QRadioButton*>("moveOrCopy1")->click();
+                ChooseItem(*dialog.findChild<QComboBox*>("from"), "Title");
+                ChooseItem(*dialog.findChild<QComboBox*>("to"), "Notes");
+            }
+            okOf(dialog)->click();
+        });
+        ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+        EXPECT_THAT(titles, ElementsAre(title));
+        EXPECT_FALSE(cancelOffered);
+        EXPECT_EQ(TextOf(first, Field::Title), text);
+        EXPECT_EQ(TextOf(first, Field::Notes), copied);
+    }
 }

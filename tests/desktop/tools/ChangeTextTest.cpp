@@ -2,7 +2,6 @@
 
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/tools/fields/StyledTextEntry.h"
-#include "foundation/record/RecordXml.h"
 #include "foundation/search/SearchSpec.h"
 #include "gateway/DatabaseNotifications.h"
 
@@ -11,8 +10,6 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
-
-#include <thread>
 
 namespace {
 
@@ -155,24 +152,13 @@ TEST_F(ChangeText, TellsWhatItCannotDo)
 // A cancel undoes all of the change until it is stored; from then on the window offers none.
 TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
 {
-    using namespace std::chrono_literals;
-    // Enough that the change reports several times while it runs.
-    constexpr int kReferences = 60'000;
     ILibraryWindow& library = launchWithLibrary();
-    std::string xml(RecordXml::kExportOpening);
-    for (int index = 0; index < kReferences; ++index)
-        AppendRecordXml(xml, MakeRecord({{Field::Title, L"Cell " + std::to_wstring(index)}}));
-    CBasePtr<OVServices::IRecordList> imported;
-    ASSERT_EQ(library.getDatabase()->ImportRecords(xml += RecordXml::kExportClosing, nullptr, imported),
-              Status::Ok);
-    const RecordId first = imported->GetRecordIDs().front();
-    library.displayRecordList(imported, nullptr);
+    const RecordId first = ImportCells(library, 60'000)->GetRecordIDs().front();
 
     // The user clicks Cancel, or Escape, as the change shows its progress, or once the list hears of it.
     struct Run {
         bool cancelDuringChange = false, cancelOnceStored = false;
         bool confirmed = false, cancelled = false, cancelOffered = false;
-        int waits = 0;
     };
     struct User : CDatabaseNotificationClient {
         void OnRecordsChanged(const OVServices::RecordChanges&) override
@@ -180,14 +166,9 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
             if (std::exchange(run.cancelOnceStored, false))
                 cancel();
         }
-        static QDialog* progressWindow()
-        {
-            auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            return window && window->objectName() == "progressWindow" ? window : nullptr;
-        }
         void cancel()
         {
-            QDialog* window = progressWindow();
+            QDialog* window = ProgressWindow();
             ASSERT_NE(window, nullptr);
             run.cancelOffered = window->findChild<QPushButton*>()->isVisible();
             window->reject();
@@ -202,20 +183,12 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
         user.run.confirmed = true;
         return AlertAnswer{0}; // OK, Yes
     });
-    // The window shows only for work that takes a while: the first reports of each step, which serve this
-    // timer, take long enough for it.
-    QTimer reader;
-    QObject::connect(&reader, &QTimer::timeout, [&] {
-        Run& run = user.run;
-        if (!run.confirmed || run.cancelled)
-            return;
-        QDialog* window = User::progressWindow();
-        if (!window && run.waits++ < 2)
-            std::this_thread::sleep_for(1100ms);
-        else if (window && run.cancelDuringChange && window->windowTitle() == "Changing References...")
-            user.cancel();
-    });
-    reader.start(0);
+    ProgressReader reader([&] { return user.run.confirmed && !user.run.cancelled; },
+                          [&](QDialog& window) {
+                              if (user.run.cancelDuringChange &&
+                                  window.windowTitle() == "Changing References...")
+                                  user.cancel();
+                          });
 
     const struct {
         bool duringChange;
@@ -227,6 +200,7 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
     };
     for (const auto& [duringChange, title, told] : cases) {
         user.run = {.cancelDuringChange = duringChange, .cancelOnceStored = !duringChange};
+        reader.restart();
         texts.clear();
         answer("Title", "Cell", "Tissue");
         ASSERT_TRUE(run("edit.changeText", window()));

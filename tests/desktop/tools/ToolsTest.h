@@ -2,6 +2,7 @@
 
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/record/RecordXml.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
@@ -14,6 +15,8 @@
 #include <QTimer>
 
 #include <gmock/gmock.h>
+
+#include <thread>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -44,3 +47,49 @@ inline CBasePtr<OVServices::IRecordList> ListOfIds(const std::vector<RecordId>& 
 {
     return GetDatabaseService()->CreateRecordList(ids);
 }
+
+// References titled "Cell 0", "Cell 1" and so on, enough that a change of them all reports several times.
+inline CBasePtr<OVServices::IRecordList> ImportCells(ILibraryWindow& library, int count)
+{
+    std::string xml(RecordXml::kExportOpening);
+    for (int index = 0; index < count; ++index)
+        AppendRecordXml(xml, MakeRecord({{Field::Title, L"Cell " + std::to_wstring(index)}}));
+    CBasePtr<OVServices::IRecordList> imported;
+    ThrowOnError(library.getDatabase()->ImportRecords(xml += RecordXml::kExportClosing, nullptr, imported));
+    library.displayRecordList(imported, nullptr);
+    return imported;
+}
+
+// The progress window in front, if one is.
+inline QDialog* ProgressWindow()
+{
+    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    return window && window->objectName() == "progressWindow" ? window : nullptr;
+}
+
+// The user, reading the progress of work under way, as its reports serve events: the window shows only for
+// work that takes a while, and so the first reports of each of its steps wait until it is due. `read` is
+// given the window at each report that shows it.
+class ProgressReader {
+public:
+    ProgressReader(std::function<bool()> underWay, std::function<void(QDialog&)> read)
+    {
+        using namespace std::chrono_literals;
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this, underWay = std::move(underWay), read = std::move(read)] {
+                             if (!underWay())
+                                 return;
+                             if (QDialog* window = ProgressWindow())
+                                 read(*window);
+                             else if (m_waits++ < 2)
+                                 std::this_thread::sleep_for(1100ms);
+                         });
+        m_timer.start(0);
+    }
+    // For the next run of the work.
+    void restart() { m_waits = 0; }
+
+private:
+    QTimer m_timer;
+    int m_waits = 0;
+};

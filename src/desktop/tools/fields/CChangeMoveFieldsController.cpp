@@ -109,8 +109,8 @@ bool CChangeMoveFieldsController::changeFields(const FieldChange& change) const
     if (!confirm(ChangeFieldsQuestion(change, shown->GetCount(), m_library.displayName().toStdWString())))
         return false;
     int changed = 0;
-    if (!ReportOnError(GetDatabaseExtension()->ChangeField(
-            *shown, change, Quillmark::CreateProgressCallback().get(), changed)))
+    const auto progress = Quillmark::CreateProgressWithoutCancel(Common::LocalString("IDS_SET_MSG_CHGFLDS"));
+    if (!ReportOnError(GetDatabaseExtension()->ChangeField(*shown, change, progress.get(), changed)))
         return false;
     showSummary(changed, shown->GetCount());
     redisplay();
@@ -123,8 +123,9 @@ bool CChangeMoveFieldsController::moveFields(const FieldMove& move) const
     if (!confirm(MoveFieldsQuestion(move, shown->GetCount(), m_library.displayName().toStdWString())))
         return false;
     int changed = 0;
-    if (!ReportOnError(GetDatabaseExtension()->MoveField(*shown, move,
-                                                         Quillmark::CreateProgressCallback().get(), changed)))
+    const auto progress = Quillmark::CreateProgressWithoutCancel(
+        Common::LocalString(move.copy ? "IDS_SET_MSG_CPYFLDS" : "IDS_SET_MSG_MVGFLDS"));
+    if (!ReportOnError(GetDatabaseExtension()->MoveField(*shown, move, progress.get(), changed)))
         return false;
     showSummary(changed, shown->GetCount());
     redisplay();
