@@ -63,8 +63,23 @@ CGroupController::~CGroupController() = default;
 
 void CGroupController::RegisterSet(std::unique_ptr<CGroupSetController> set)
 {
+    const std::string id = set->GetSetId();
     m_sets.RegisterSet(std::move(set));
-    refreshAll();
+    // Features register theirs as a window opens, where listing all the sets again for each would cost as
+    // much as the list itself.
+    if (CGroupSetController* added = m_sets.find(id))
+        relistSet(*added);
+}
+
+void CGroupController::relistSet(CGroupSetController& set)
+{
+    if (m_closing)
+        return;
+    set.RefreshSet();
+    emit rowsChanged();
+    m_selection.follow();
+    m_selection.redisplayIfChanged();
+    announceStatus();
 }
 
 void CGroupController::onClosing()
@@ -309,7 +324,9 @@ bool CGroupController::postAutoGroup(GroupKind kind, const IRecordList& records)
     const std::string id = m_autoSet->postAutoGroup(kind, NameOfKind(kind), records);
     if (kind != GroupKind::Conflicts)
         return showPosted(id);
-    refreshAll();
+    // An automatic group is a row of that set alone. A library that isn't synced posts an empty one as
+    // it opens.
+    relistSet(*m_autoSet);
     return !id.empty();
 }
 
@@ -345,7 +362,7 @@ bool CGroupController::deleteAutoGroup(const std::wstring& name)
 void CGroupController::updateSyncStatus(SyncState state)
 {
     m_autoSet->updateSyncStatus(state);
-    refreshAll();
+    relistSet(*m_autoSet);
 }
 
 // The user's groups and sets

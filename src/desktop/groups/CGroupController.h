@@ -135,6 +135,8 @@ private:
     void onClosing();
     void updateSoon(bool relist);
     void update();
+    // Lists the rows of one set afresh, where the others' are as they were.
+    void relistSet(CGroupSetController& set);
     void announceStatus();
     bool showPosted(const std::string& id);
 

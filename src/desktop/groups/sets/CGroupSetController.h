@@ -35,10 +35,7 @@ public:
     virtual bool OnMembersChanged() = 0;
     // The rows below the heading, in their order.
     virtual const std::vector<std::string>& items() const = 0;
-    bool contains(std::string_view id) const
-    {
-        return id == m_setId ? hasHeading() : std::ranges::find(items(), id) != items().end();
-    }
+    bool contains(std::string_view id) const { return id == m_setId ? hasHeading() : hasItem(id); }
 
     virtual GroupRow describe(std::string_view id) const = 0;
     // The number for the row's badge. It is asked for at every paint.
@@ -58,6 +55,11 @@ public:
 
 protected:
     CGroupController& controller() const { return m_controller; }
+    // Every row asks it, at every paint and for the pane's width: a set of many rows answers quicker.
+    virtual bool hasItem(std::string_view id) const
+    {
+        return std::ranges::find(items(), id) != items().end();
+    }
 
 private:
     CGroupController& m_controller;

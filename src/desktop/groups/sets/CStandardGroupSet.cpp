@@ -40,11 +40,13 @@ void CStandardGroupSet::sortByName(const IGroups& groups, std::vector<std::strin
 void CStandardGroupSet::RefreshSet()
 {
     m_items.clear();
+    m_itemSet.clear();
     m_groups.clear();
     m_setRecords = nullptr;
     if (const auto source = database(); !source || source->GetGroups(m_store) != Status::Ok)
         return;
     m_items = getSetMembership(*m_store);
+    m_itemSet.insert(m_items.begin(), m_items.end());
     for (const std::string& id : m_items) {
         if (CBasePtr<IGroup> group; m_store->GetGroup(id, group) == Status::Ok)
             m_groups.emplace(id, std::move(group));

@@ -3,6 +3,7 @@
 #include "desktop/groups/sets/CGroupSetController.h"
 
 #include <map>
+#include <set>
 
 // A set whose rows are groups of the engine. A subclass names its heading and says which they are; an id that
 // is no group's is a row too, which the subclass must describe itself. The heading stands for all the groups.
@@ -30,6 +31,7 @@ public:
     CBasePtr<OVServices::IGroup> getGroup(std::string_view id) const;
 
 protected:
+    bool hasItem(std::string_view id) const override { return m_itemSet.contains(id); }
     virtual std::wstring getHeadingLabel() const = 0;
     // The rows in their order; see sortByName.
     virtual std::vector<std::string> getSetMembership(OVServices::IGroups& groups) = 0;
@@ -46,6 +48,7 @@ private:
 
     CBasePtr<OVServices::IGroups> m_store;
     std::vector<std::string> m_items;
+    std::set<std::string, std::less<>> m_itemSet; // The same ids, to find one.
     std::map<std::string, CBasePtr<OVServices::IGroup>, std::less<>> m_groups;
     mutable RecordList m_setRecords; // Made when it is first needed.
 };

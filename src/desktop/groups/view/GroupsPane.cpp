@@ -69,16 +69,27 @@ GroupsPane::GroupsPane(CGroupController& controller)
     QMHelpContext::setSecretIdentity(this, "Groups");
 
     // New rows, such as the groups that a sync brings, may want the pane wider.
-    const auto fit = [this] { updateGeometry(); };
+    const auto fit = [this] {
+        m_width.reset();
+        updateGeometry();
+    };
     connect(view->model(), &QAbstractItemModel::modelReset, this, fit);
     connect(view->model(), &QAbstractItemModel::layoutChanged, this, fit);
     connect(view->model(), &QAbstractItemModel::rowsInserted, this, fit);
+    connect(view->model(), &QAbstractItemModel::rowsRemoved, this, fit);
     connect(view->model(), &QAbstractItemModel::dataChanged, this, fit);
+    // Names and counts change without the rows, and are measured again at the next layout.
+    connect(&controller, &CGroupController::appearanceChanged, this, [this] { m_width.reset(); });
+    // Only the rows shown are measured.
+    connect(view, &QTreeView::expanded, this, fit);
+    connect(view, &QTreeView::collapsed, this, fit);
     connect(banner, &QAbstractButton::clicked, &controller,
             [&controller] { RunReportingFailures([&] { controller.reverseOrder(); }); });
-    const auto takeFont = [view] {
-        if (const QFont font = libraryListFont(); font != view->font())
+    const auto takeFont = [this, view] {
+        if (const QFont font = libraryListFont(); font != view->font()) {
             view->setFont(font);
+            m_width.reset();
+        }
     };
     takeFont();
     connect(&Platform::PreferenceDomain::application(), &Platform::PreferenceDomain::changed, view, takeFont);
@@ -89,9 +100,22 @@ QSize GroupsPane::sizeHint() const
 {
     // Through its base, where it is public.
     const QAbstractItemView* view = findChild<OGroupView*>();
-    const int names = view->sizeHintForColumn(0);
-    const int width = names <= 0 ? kDefaultWidth
-                                 : names + 2 * view->frameWidth() +
-                                       view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
-    return {width, QWidget::sizeHint().height()};
+    if (!m_width) {
+        const int names = view->sizeHintForColumn(0);
+        const int width = names <= 0
+                              ? kDefaultWidth
+                              : names + 2 * view->frameWidth() +
+                                    view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
+        if (!view->testAttribute(Qt::WA_WState_Polished)) // Its style may yet change its font.
+            return {width, QWidget::sizeHint().height()};
+        m_width = width;
+    }
+    return {*m_width, QWidget::sizeHint().height()};
+}
+
+void GroupsPane::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+        m_width.reset();
+    QWidget::changeEvent(event);
 }

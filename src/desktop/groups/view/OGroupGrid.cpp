@@ -148,6 +148,8 @@ bool OGroupGrid::setData(const QModelIndex& index, const QVariant& value, int ro
     if (role == Qt::EditRole)
         RunReportingFailures(
             [&] { renamed = m_controller.renameGroup(rowAt(index), value.toString().toStdWString()); });
+    if (renamed)
+        emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return renamed;
 }
 

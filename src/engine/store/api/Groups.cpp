@@ -3,6 +3,7 @@
 #include "engine/core/Guard.h"
 #include "engine/store/api/Group.h"
 #include "foundation/text/Collator.h"
+#include "foundation/text/Utf8.h"
 
 using namespace OVServices;
 
@@ -63,15 +64,26 @@ void Groups::SortGroupIDs(std::vector<std::string>& ids, bool ascending) const
     static const Collator collator({}, Collator::Case::Ignore, Collator::Digits::AsNumbers);
     static const GroupEntry unknown{};
     const auto& entries = entriesOf(*m_library);
-    const auto entryOf = [&](const std::string& id) -> const GroupEntry& {
+    // Each name is collated once, into its key: comparing the names collated both at each of the some
+    // 10,000 comparisons that 1,000 groups take.
+    struct Keyed {
+        std::string key;
+        const GroupEntry* entry;
+        std::string id;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(ids.size());
+    for (std::string& id : ids) {
         const auto found = entries.find(id);
-        return found == entries.end() ? unknown : *found->second;
-    };
-    const auto precedes = [&](const GroupEntry& a, const GroupEntry& b) {
-        const int order = collator.compare(a.name, b.name);
-        return order == 0 ? std::tie(a.row, a.id) < std::tie(b.row, b.id) : (order < 0) == ascending;
-    };
-    std::ranges::sort(ids, precedes, entryOf);
+        const GroupEntry& entry = found == entries.end() ? unknown : *found->second;
+        keyed.push_back({collator.sortKey(Common::UTF8ToWide(entry.name)), &entry, std::move(id)});
+    }
+    std::ranges::sort(keyed, [&](const Keyed& a, const Keyed& b) {
+        const int order = a.key.compare(b.key);
+        return order == 0 ? std::tie(a.entry->row, a.entry->id) < std::tie(b.entry->row, b.entry->id)
+                          : (order < 0) == ascending;
+    });
+    std::ranges::transform(keyed, ids.begin(), [](Keyed& one) { return std::move(one.id); });
 }
 
 } // namespace Engine
