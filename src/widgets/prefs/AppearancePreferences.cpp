@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QHash>
 #include <QRegularExpression>
 
 #include <cstring>
@@ -52,11 +53,9 @@ QString familyOfPostScriptName(const QString& name)
     return family.replace(wordStart, " ");
 }
 
-} // namespace
-
-QString InstalledFontFamily(const QString& name)
+QString installedFamilyOf(const QString& name)
 {
-    if (name.isEmpty() || QFontDatabase::hasFamily(name))
+    if (QFontDatabase::hasFamily(name))
         return name;
     const QString family = familyOfPostScriptName(name);
     if (QFontDatabase::hasFamily(family))
@@ -64,6 +63,21 @@ QString InstalledFontFamily(const QString& name)
     static const QString fallback = matchedFamily("Quillmark No Such Family");
     const QString matched = matchedFamily(family);
     return matched == fallback ? QString() : matched;
+}
+
+} // namespace
+
+QString InstalledFontFamily(const QString& name)
+{
+    if (name.isEmpty())
+        return name;
+    // Each font of the preferences asks it whenever it is read, and each question, of a name that isn't
+    // installed above all, goes to fontconfig; the fonts installed don't change while the program runs.
+    static QHash<QString, QString> familyOf;
+    auto found = familyOf.find(name);
+    if (found == familyOf.end())
+        found = familyOf.insert(name, installedFamilyOf(name));
+    return *found;
 }
 
 QFont generalDisplayFont()
