@@ -29,7 +29,7 @@ void GuideFeature::didFinishLaunching()
     const QString version = QCoreApplication::applicationVersion();
     if (BackgroundLaunch::isUnderWay() || defaults.string(kShownForVersion) == version)
         return;
-    defaults.setValue(kShownForVersion, version);
+    defaults.setValueAside(kShownForVersion, version);
     guide().gsWindowStartup();
 }
 

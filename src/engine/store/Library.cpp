@@ -49,6 +49,7 @@ constexpr DatabaseProperty kWindowLayout[] = {
     DatabaseProperty::GroupsPaneOpen, DatabaseProperty::GroupsPaneWidth,
     DatabaseProperty::DisplayMode,    DatabaseProperty::LayoutConfiguration,
     DatabaseProperty::LayoutSizes,    DatabaseProperty::SearchPanelOpen,
+    DatabaseProperty::LibrarySort, // The list's order, which the window stores as it sorts and closes.
 };
 
 qint64 LogSize(const CPath& path)

@@ -165,6 +165,11 @@ bool PreferenceDomain::setValues(const QVariantMap& values)
     return saved;
 }
 
+void PreferenceDomain::setValueAside(std::string_view key, const QVariant& value)
+{
+    setValuesAside({{QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size())), value}});
+}
+
 void PreferenceDomain::setValuesAside(const QVariantMap& values)
 {
     if (storedElsewhere()) {
@@ -193,12 +198,12 @@ void PreferenceDomain::setValuesAside(const QVariantMap& values)
     });
 }
 
-bool PreferenceDomain::addMissing(const QVariantMap& values)
+void PreferenceDomain::addMissing(const QVariantMap& values)
 {
     synchronize();
     QVariantMap missing = values;
     missing.removeIf([this](QVariantMap::iterator entry) { return contains(entry.key().toStdString()); });
-    return setValues(missing);
+    setValuesAside(missing);
 }
 
 bool PreferenceDomain::clear()

@@ -71,8 +71,9 @@ public:
     // write. A domain kept elsewhere is written through its storage at once, as the storage must be called
     // here.
     void setValuesAside(const QVariantMap& values);
+    void setValueAside(std::string_view key, const QVariant& value);
     // The same, but only for keys that are absent.
-    bool addMissing(const QVariantMap& values);
+    void addMissing(const QVariantMap& values);
     bool clear();
 
     // Takes up other processes' changes now.

@@ -105,12 +105,17 @@ QColor colorForKey(std::string_view key)
                             : QColor::fromRgbF(part(0), part(1), part(2), part(3));
 }
 
-void setColor(const QColor& color, std::string_view key)
+QVariant colorValue(const QColor& color)
 {
     QVariantList parts;
     for (const double part : {color.redF(), color.greenF(), color.blueF(), color.alphaF()})
         parts << part;
-    defaults().setValue(key, color.isValid() ? parts : QVariant());
+    return color.isValid() ? parts : QVariant();
+}
+
+void setColor(const QColor& color, std::string_view key)
+{
+    defaults().setValue(key, colorValue(color));
 }
 
 std::optional<QFont> fontForKey(std::string_view key)
@@ -123,9 +128,31 @@ std::optional<QFont> fontForKey(std::string_view key)
     return font;
 }
 
+namespace {
+
+QVariantMap noteFontEntry(const QFont& font)
+{
+    return {{kNoteFontName, font.family()}, {kNoteFontSize, font.pointSizeF()}};
+}
+
+} // namespace
+
 void setFont(const QFont& font, std::string_view key)
 {
     QVariantMap fonts = defaults().dictionary(kNoteFontsKey);
-    fonts[ToQString(key)] = QVariantMap{{kNoteFontName, font.family()}, {kNoteFontSize, font.pointSizeF()}};
+    fonts[ToQString(key)] = noteFontEntry(font);
     defaults().setValue(kNoteFontsKey, fonts);
+}
+
+QVariantMap missingNoteFonts(std::span<const std::pair<std::string_view, QFont>> fonts)
+{
+    QVariantMap stored = defaults().dictionary(kNoteFontsKey);
+    bool added = false;
+    for (const auto& [key, font] : fonts) {
+        if (!fontForKey(key)) {
+            stored[ToQString(key)] = noteFontEntry(font);
+            added = true;
+        }
+    }
+    return added ? QVariantMap{{kNoteFontsKey, stored}} : QVariantMap();
 }

@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QFont>
+#include <QVariant>
 
 #include <optional>
+#include <span>
 #include <string_view>
 
 // Fonts and colours in the application's preferences.
@@ -16,10 +18,15 @@ QFont libraryListFont();
 // Invalid when the key holds no colour; storing an invalid one removes the key.
 QColor colorForKey(std::string_view key);
 void setColor(const QColor& color, std::string_view key);
+// As setColor stores it, for storing several settings at once.
+QVariant colorValue(const QColor& color);
 
 // The fonts of PDF notes, which share one setting.
 std::optional<QFont> fontForKey(std::string_view key);
 void setFont(const QFont& font, std::string_view key);
+// For storing with other settings at once: the setting that holds the notes' fonts, given these where their
+// keys have none; empty when each has one.
+QVariantMap missingNoteFonts(std::span<const std::pair<std::string_view, QFont>> fonts);
 
 // The installed family that a stored font name stands for: itself, or the family of a PostScript name such
 // as "ArialMT" or "TimesNewRomanPS-BoldMT" as fontconfig matches it. Empty when nothing installed answers

@@ -6,6 +6,7 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
+#include "services/IGroupsExtension.h"
 #include "services/IIdleService.h"
 #include "support/HeldPool.h"
 #include "support/Permissions.h"
@@ -235,19 +236,25 @@ TEST(LibraryFiles, AWindowsLayoutIsStoredWithoutWaitingForTheDiskAndIsInTheFileO
         {DatabaseProperty::ReferenceUsn, true},     {DatabaseProperty::WindowFrame, false},
         {DatabaseProperty::GroupsPaneWidth, false}, {DatabaseProperty::LayoutSizes, false},
         {DatabaseProperty::DisplayMode, false},     {DatabaseProperty::SearchPanelOpen, false},
-        {DatabaseProperty::LibrarySort, true},      {DatabaseProperty::SharedLibraryId, true},
+        {DatabaseProperty::LibrarySort, false},     {DatabaseProperty::SharedLibraryId, true},
     };
     for (const auto& [property, waitsForTheDisk] : kCases) {
         const int before = syncs.count();
         store.setProperty(property, "changed");
         EXPECT_EQ(syncs.count() > before, waitsForTheDisk) << static_cast<int>(property);
     }
+    // The order of the groups pane's sets, as a library opens for the first time lays it out.
+    const int before = syncs.count();
+    ASSERT_OK(GetGroupsExtension()->WriteSetList(*GroupsOf(*library),
+                                                 std::vector<Quillmark::GroupSetListEntry>{{"set", true}}));
+    EXPECT_EQ(syncs.count(), before);
 
     library.close();
     ASSERT_FALSE(Engine::LibraryFile::LogOf(library.path()).exists());
     Engine::Connection file(library.path(), Engine::Connection::Mode::Immutable);
     for (const auto& row : kCases)
         EXPECT_EQ(file.text("SELECT value FROM property WHERE id = ?", row.property), "changed");
+    EXPECT_EQ(file.text("SELECT id FROM group_set_list WHERE collapsed = 1"), "set");
 }
 
 TEST(LibraryFiles, AReadOnlyLibraryRefusesEveryWriteAndIsLeftUntouched)

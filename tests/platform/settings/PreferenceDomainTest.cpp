@@ -1,6 +1,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "platform/settings/PropertyList.h"
 #include "support/FileSizeLimit.h"
+#include "support/HeldPool.h"
 #include "support/TemporaryFolder.h"
 
 #include <QSignalSpy>
@@ -97,6 +98,21 @@ TEST_F(Preferences, AChangeSetAsideHoldsAtOnceAndReachesTheFile)
     const QVariantMap stored = PreferenceDomain(ours.file()).values();
     EXPECT_EQ(stored.keys(), QStringList({"a", "b", "c", "theirs"}));
     EXPECT_EQ(stored.value("b"), "two");
+}
+
+// As the defaults that each launch adds: the caller doesn't wait for the disk.
+TEST_F(Preferences, MissingValuesHoldAtOnceAndReachTheFileFromThePool)
+{
+    ours.setValue("a", 1);
+    {
+        const HeldPool held(*QThreadPool::globalInstance());
+        ours.addMissing({{"a", 2}, {"b", 3}});
+        EXPECT_EQ(ours.integer("a"), 1);
+        EXPECT_EQ(ours.integer("b"), 3);
+        EXPECT_FALSE(PreferenceDomain(ours.file()).contains("b"));
+    }
+    const QVariantMap stored = PreferenceDomain(ours.file()).values();
+    EXPECT_EQ(stored, QVariantMap({{"a", 1}, {"b", 3}}));
 }
 
 TEST_F(Preferences, OnlyRealChangesAreAnnounced)

@@ -100,7 +100,8 @@ QString StyleMgrFactory::currentItem() const
 void StyleMgrFactory::setCurrentItem(const QString& name)
 {
     addToFavorites(name);
-    PreferenceDomain::application().setValue(kCurrentStyleKey, fileNameOf(name));
+    // Also as the application launches, which doesn't wait for the disk.
+    PreferenceDomain::application().setValueAside(kCurrentStyleKey, fileNameOf(name));
     CGlobalStyleSettings::GetInstance().SetOutputStyle(nameOf(name).toStdWString());
     GetNotifyChangedStylesService()->StylesDidChange();
     emit currentItemChanged();
@@ -154,6 +155,6 @@ QStringList StyleMgrFactory::loadFavorites() const
 
 void StyleMgrFactory::doSaveFavorites(const QStringList& fileNames)
 {
-    PreferenceDomain::application().setValue(kFavoritesKey, fileNames);
+    PreferenceDomain::application().setValueAside(kFavoritesKey, fileNames);
     GetNotifyChangedStylesService()->StylesDidChange();
 }

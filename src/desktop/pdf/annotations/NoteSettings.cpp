@@ -125,9 +125,11 @@ void registerDefaults()
                                {kFreeTextColor, "clear", When::Always},
                                {kFreeTextFontColor, "red", When::Absent},
                                {"InkNoteColor", "red", When::Absent}};
+    // Stored at once: each store writes the file and tells every window's listeners.
+    QVariantMap changes;
     for (const ColorRow& row : colors)
         if (row.when == When::Always || !defaults().contains(row.key))
-            setColor(row.key, named(row.color));
+            changes.insert(QString::fromStdString(row.key), colorValue(named(row.color)));
 
     const Row values[] = {{"SquareNoteLineStyle", 0, When::Absent},
                           {"SquareNoteLineWidth", 2, When::Absent},
@@ -150,19 +152,18 @@ void registerDefaults()
                           {"InkNoteLineWidth", 2, When::Absent},
                           {kDisableUpdateContents, false, When::NotOn},
                           {kDisableModificationDate, false, When::NotOn}};
-    QVariantMap changes;
     for (const Row& row : values) {
         if (row.when == When::Always || (row.when == When::Absent && !defaults().contains(row.key)))
             changes.insert(QString::fromStdString(row.key), row.value);
         else if (row.when == When::NotOn && !defaults().boolean(row.key))
             changes.insert(QString::fromStdString(row.key), false);
     }
-    defaults().setValues(changes);
-
-    if (!font(kStickyNoteFont))
-        setFont(kStickyNoteFont, QFont(QStringLiteral("Helvetica"), 12));
-    if (!font(kFreeTextFont))
-        setFont(kFreeTextFont, QFont(QStringLiteral("Lucida Grande"), 44));
+    const std::pair<std::string_view, QFont> fonts[] = {
+        {kStickyNoteFont, QFont(QStringLiteral("Helvetica"), 12)},
+        {kFreeTextFont, QFont(QStringLiteral("Lucida Grande"), 44)}};
+    changes.insert(missingNoteFonts(fonts));
+    // Each PDF pane registers them as its window opens, which doesn't wait for the disk.
+    defaults().setValuesAside(changes);
 }
 
 QString userName()

@@ -32,7 +32,9 @@ void note(const CPath& path)
     QStringList paths = PreferenceDomain::application().strings(kKey);
     paths.removeAll(path.qstring());
     paths.prepend(path.qstring());
-    PreferenceDomain::application().setValue(kKey, paths.mid(0, kLimit));
+    // Each library that opens notes it, the first as the application launches: the window doesn't wait for
+    // the disk.
+    PreferenceDomain::application().setValueAside(kKey, paths.mid(0, kLimit));
 }
 
 void clear()

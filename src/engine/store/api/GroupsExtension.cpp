@@ -25,10 +25,11 @@ StoredGroupSet setIn(const Rows& row, const Library& library)
     return set;
 }
 
-Status change(IGroups& groups, const std::function<void(Transaction&, const SyncTracker&)>& write)
+Status change(IGroups& groups, const std::function<void(Transaction&, const SyncTracker&)>& write,
+              Transaction::Durability durability = Transaction::Durability::Durable)
 {
     return Guard([&] {
-        Transaction transaction(Groups::LibraryOf(groups));
+        Transaction transaction(Groups::LibraryOf(groups), durability);
         write(transaction, transaction.library().sync());
         transaction.commit();
     });
@@ -50,11 +51,16 @@ Status GroupsExtension::ReadSetList(IGroups& groups, std::vector<GroupSetListEnt
 
 Status GroupsExtension::WriteSetList(IGroups& groups, std::span<const GroupSetListEntry> sets)
 {
-    return change(groups, [&](Transaction& transaction, const SyncTracker&) {
-        transaction.sql().run("DELETE FROM group_set_list");
-        for (const auto& [id, collapsed] : sets)
-            transaction.sql().run("INSERT INTO group_set_list (id, collapsed) VALUES (?, ?)", id, collapsed);
-    });
+    // Only the pane's layout, as a window's, which the library's first opening lays out.
+    return change(
+        groups,
+        [&](Transaction& transaction, const SyncTracker&) {
+            transaction.sql().run("DELETE FROM group_set_list");
+            for (const auto& [id, collapsed] : sets)
+                transaction.sql().run("INSERT INTO group_set_list (id, collapsed) VALUES (?, ?)", id,
+                                      collapsed);
+        },
+        Transaction::Durability::Deferred);
 }
 
 Status GroupsExtension::ReadSet(IGroups& groups, std::string_view setId, StoredGroupSet& set)
