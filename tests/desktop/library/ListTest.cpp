@@ -1,4 +1,5 @@
 #include "desktop/library/LibraryWindowTest.h"
+#include "desktop/library/search/QuickSearchField.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/features/IStyleProvider.h"
 #include "desktop/shell/library/StatusProgress.h"
@@ -314,6 +315,16 @@ TEST_F(List, TabGoesFromTheListDownThePanel)
     }
     // The style, the preview, then Quick Edit's tab, reference type and empty-field button.
     EXPECT_THAT(order, ElementsAre("QComboBox", "QMPreviewView", "QTabBar", "QComboBox", "QToolButton"));
+}
+
+TEST_F(List, TabGoesFromTheSearchFieldToTheListWhateverQuickEditHasShown)
+{
+    select({addThree()[0]});
+    activate(&window());
+    window().searchField().setFocus(Qt::TabFocusReason);
+    QTest::keyClick(&window().searchField(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), &table())
+        << QApplication::focusWidget()->metaObject()->className();
 }
 
 TEST_F(List, ThePreviewShowsWhereTheKeyboardIsAndCopiesWhatItSelects)

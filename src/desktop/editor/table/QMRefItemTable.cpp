@@ -242,6 +242,20 @@ void QMRefItemTable::createCells()
     for (const auto& [field, label] : typeOf(RefType::Generic).fields)
         addRow(createView(field));
     layout->addStretch();
+    // Made after the window around it, the rows would come last in its focus chain, after its toolbar: they
+    // take the table's place there, so that Tab from the controls before the table reaches them, and from
+    // those before them what follows.
+    std::vector<QWidget*> rows;
+    for (QWidget* next = window()->nextInFocusChain(); next != window(); next = next->nextInFocusChain()) {
+        if (column->isAncestorOf(next) && next->focusPolicy() != Qt::NoFocus)
+            rows.push_back(next);
+    }
+    // Qt orders only widgets that take the keyboard, which the table itself doesn't.
+    QWidget* previous = previousInFocusChain();
+    while (previous != window() && previous->focusPolicy() == Qt::NoFocus)
+        previous = previous->previousInFocusChain();
+    for (QWidget* row : rows)
+        QWidget::setTabOrder(std::exchange(previous, row), row);
     applyFonts();
     applySearchHighlight();
 }
