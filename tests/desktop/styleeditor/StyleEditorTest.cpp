@@ -502,6 +502,21 @@ TEST_F(StyleEditor, RevertDropsTheKeysOfAnOwnSortOrder)
     EXPECT_TRUE(window.document().style().bibliography.sort.fields.sortBy.size() != 1);
 }
 
+TEST_F(StyleEditor, ACitationOrderAsInTheBibliographyIsShownAndKeptAsIs)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    ASSERT_EQ(window.document().style().citation.sort.sortOrder, Orvane::SortOrder::AsBibliography);
+    window.showPanel(11);
+    const auto orders = window.currentPanel()->findChildren<QRadioButton*>();
+    ASSERT_EQ(orders.size(), 6);
+    EXPECT_EQ(orders.at(4)->text(), "As in the bibliography");
+    EXPECT_TRUE(orders.at(4)->isChecked());
+    EXPECT_FALSE(orders.at(0)->isChecked());
+    window.showPanel(0);
+    EXPECT_EQ(window.document().style().citation.sort.sortOrder, Orvane::SortOrder::AsBibliography);
+}
+
 TEST_F(StyleEditor, TheNewSettingsOfFieldFormsAreStored)
 {
     launch();

@@ -136,11 +136,11 @@ int StyleSortPage::rowOf(const Orvane::StyleSortRec& sort)
     m_SortSpec.clear();
     m_locale.clear();
     int row = kCustomRow;
-    if (sort.sortOrder == Orvane::SortOrder::ByAppearance ||
-        (sort.sortOrder != Orvane::SortOrder::ByKeys && keys.empty()))
-        row = 0;
-    else if (m_part == Part::Citation && sort.sortOrder == Orvane::SortOrder::AsBibliography)
+    if (m_part == Part::Citation && sort.sortOrder == Orvane::SortOrder::AsBibliography)
         row = 4;
+    else if (sort.sortOrder == Orvane::SortOrder::ByAppearance ||
+             (sort.sortOrder != Orvane::SortOrder::ByKeys && keys.empty()))
+        row = 0;
     else if (sort.sortOrder == Orvane::SortOrder::ByKeys && keys.empty())
         row = 0;
     else if (sort.sortOrder == Orvane::SortOrder::ByKeys) {
