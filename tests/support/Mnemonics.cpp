@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenuBar>
 #include <QStringList>
 #include <QTabBar>
 
@@ -41,6 +42,9 @@ std::vector<std::string> SharedMnemonics(const QWidget& window)
         else if (const auto* tabs = qobject_cast<const QTabBar*>(widget)) {
             for (int tab = 0; tab < tabs->count(); ++tab)
                 note(tabs->tabText(tab));
+        } else if (const auto* bar = qobject_cast<const QMenuBar*>(widget)) {
+            for (const QAction* menu : bar->actions())
+                note(menu->text());
         }
     }
     std::vector<std::string> shared;

@@ -3,6 +3,7 @@
 #include "desktop/content/manager/ContentManagerConntroller.h"
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "foundation/files/CFileUtils.h"
+#include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/EditCommands.h"
@@ -52,6 +53,13 @@ protected:
         QTest::keyClicks(manager.findChild<QLineEdit*>(), text);
     }
 };
+
+TEST_F(ContentManager, EveryKeyOfTheWindowGoesToOneControlOrMenu)
+{
+    launch();
+    for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter, ContentKind::Connection})
+        EXPECT_THAT(SharedMnemonics(*openManager(kind).window()), testing::IsEmpty());
+}
 
 TEST_F(ContentManager, BeginsWithTheShippedStylesAsFavoritesAndRemembersTheCurrentOne)
 {
