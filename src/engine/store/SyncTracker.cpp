@@ -3,6 +3,8 @@
 #include "engine/core/Guard.h"
 #include "engine/store/Transaction.h"
 
+#include <algorithm>
+
 namespace Engine {
 
 // What is tracked is what a member who may only read a shared library can't do; the sync stores the
@@ -36,22 +38,47 @@ void SyncTracker::referencesChanged(Transaction& transaction,
     if (changes.empty())
         return;
     requireMember(transaction);
-    if (m_batchMode) {
+    // The statements below would note only once a record that comes twice; the callers give each once, in
+    // order.
+    const bool ascending = std::ranges::adjacent_find(changes, [](const auto& one, const auto& next) {
+                               return one[0] >= next[0];
+                           }) == changes.end();
+    if (m_batchMode || !ascending) {
         for (const auto& [number, actions] : changes)
             changed(transaction, {SyncItemType::Reference, int(number)}, unsigned(actions));
         return;
     }
-    // One statement for all of them: a row at a time, as changed writes each.
+    // A statement for the items there, one for each set of actions, and another for those that aren't, rather
+    // than a row at a time as changed writes each. None can stop half-way by itself (OR FAIL, OR IGNORE, no
+    // upsert and no function such as max), so that SQLite keeps no journal of the pages that it changes, as
+    // it does for a statement that it would have to undo alone: a failure undoes the whole transaction.
+    std::vector<unsigned> actionSets;
+    for (const auto& change : changes)
+        if (std::ranges::find(actionSets, unsigned(change[1])) == actionSets.end())
+            actionSets.push_back(unsigned(change[1]));
+    std::size_t there = 0;
+    for (const unsigned actions : actionSets) {
+        const auto timeIf = [&](unsigned bits) { return actions & bits ? transaction.nowMilliseconds() : 0; };
+        there += transaction.sql().run(
+            "UPDATE OR FAIL sync_item SET actions = actions | ?2, revision = revision + (?2 != 0),"
+            " changed_at = iif(?3 > changed_at, ?3, changed_at), groups_at = iif(?4 > groups_at, ?4, "
+            "groups_at),"
+            " read_status_at = iif(?5 > read_status_at, ?5, read_status_at),"
+            " rating_at = iif(?6 > rating_at, ?6, rating_at), trash_at = iif(?7 > trash_at, ?7, trash_at)"
+            " WHERE kind = ?1 AND name = '' AND record IN (SELECT first FROM number_pairs(?8) WHERE second = "
+            "?2)",
+            SyncItemType::Reference, actions, timeIf(~0u), timeIf(SyncAction::Groups),
+            timeIf(SyncAction::ReadStatus), timeIf(SyncAction::Rating), timeIf(SyncAction::Trash),
+            NumberPairs{changes});
+    }
+    if (there == changes.size())
+        return;
     transaction.sql().run(
-        "INSERT INTO sync_item (record, kind, name, actions, changed_at, groups_at, read_status_at, "
+        "INSERT OR IGNORE INTO sync_item (record, kind, name, actions, changed_at, groups_at, "
+        "read_status_at, "
         "rating_at, trash_at)"
         " SELECT first, ?1, '', second, iif(second != 0, ?2, 0), iif(second & ?3, ?2, 0),"
-        " iif(second & ?4, ?2, 0), iif(second & ?5, ?2, 0), iif(second & ?6, ?2, 0) FROM number_pairs(?7)"
-        " WHERE true ON CONFLICT DO UPDATE SET actions = actions | excluded.actions,"
-        " revision = revision + (excluded.actions != 0), changed_at = max(changed_at, excluded.changed_at),"
-        " groups_at = max(groups_at, excluded.groups_at),"
-        " read_status_at = max(read_status_at, excluded.read_status_at),"
-        " rating_at = max(rating_at, excluded.rating_at), trash_at = max(trash_at, excluded.trash_at)",
+        " iif(second & ?4, ?2, 0), iif(second & ?5, ?2, 0), iif(second & ?6, ?2, 0) FROM number_pairs(?7)",
         SyncItemType::Reference, transaction.nowMilliseconds(), SyncAction::Groups, SyncAction::ReadStatus,
         SyncAction::Rating, SyncAction::Trash, NumberPairs{changes});
 }

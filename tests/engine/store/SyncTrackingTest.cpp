@@ -98,19 +98,15 @@ TEST_F(SyncTracking, AFileWrittenAnewIsSentAgain)
     EXPECT_THAT(takeChanges(), IsEmpty());
 }
 
-// Records that the server knows, one not yet sent, one without a row, one noted twice, and a time beyond now.
+// Records that the server knows, one not yet sent, one without a row, and a time beyond now; noted in order,
+// and also with one noted twice and out of order.
 TEST_F(SyncTracking, ManyReferencesAreNotedInOneStatementAsOneAtATime)
 {
     library.add({{Field::Title, L"Not sent"}});
     library.add({{Field::Title, L"Without a row"}});
     write("DELETE FROM sync_item WHERE kind = 1 AND record = 3");
     write("UPDATE sync_item SET rating_at = 9000000000000000, revision = 4 WHERE kind = 1 AND record = 1");
-    const ReferenceChanges changes = {{1, SyncAction::Trash},
-                                      {2, SyncAction::Groups | SyncAction::ReadStatus},
-                                      {3, SyncAction::Rating},
-                                      {1, SyncAction::Content | SyncAction::Rating},
-                                      {3, 0}};
-    const auto noted = [&](bool batch, bool together) {
+    const auto noted = [&](const ReferenceChanges& changes, bool batch, bool together) {
         Library& file = Library::Of(*library);
         file.sync().setBatchMode(batch);
         Transaction transaction(file);
@@ -135,9 +131,23 @@ TEST_F(SyncTracking, ManyReferencesAreNotedInOneStatementAsOneAtATime)
             rows.emplace_back(row.text(0));
         return rows; // And nothing of it is kept.
     };
-    const auto oneAtATime = noted(false, false);
-    EXPECT_THAT(oneAtATime, ElementsAre("1 guid1 7 97 6 now 0 0 9000000000000000 now",
+    const ReferenceChanges inOrder = {{1, SyncAction::Trash | SyncAction::Content},
+                                      {2, SyncAction::Groups | SyncAction::ReadStatus},
+                                      {3, SyncAction::Rating}};
+    const auto oneAtATime = noted(inOrder, false, false);
+    EXPECT_THAT(oneAtATime, ElementsAre("1 guid1 7 65 5 now 0 0 9000000000000000 now",
                                         "2 - 0 19 1 now now now 0 0", "3 - 0 32 0 now 0 0 now 0"));
-    EXPECT_EQ(noted(false, true), oneAtATime);
-    EXPECT_EQ(noted(true, true), noted(true, false));
+    EXPECT_EQ(noted(inOrder, false, true), oneAtATime);
+    EXPECT_EQ(noted(inOrder, true, true), noted(inOrder, true, false));
+
+    const ReferenceChanges repeated = {{1, SyncAction::Trash},
+                                       {2, SyncAction::Groups | SyncAction::ReadStatus},
+                                       {3, SyncAction::Rating},
+                                       {1, SyncAction::Content | SyncAction::Rating},
+                                       {3, 0}};
+    const auto repeatedOneAtATime = noted(repeated, false, false);
+    EXPECT_THAT(repeatedOneAtATime, ElementsAre("1 guid1 7 97 6 now 0 0 9000000000000000 now",
+                                                "2 - 0 19 1 now now now 0 0", "3 - 0 32 0 now 0 0 now 0"));
+    EXPECT_EQ(noted(repeated, false, true), repeatedOneAtATime);
+    EXPECT_EQ(noted(repeated, true, true), noted(repeated, true, false));
 }

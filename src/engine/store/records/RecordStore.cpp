@@ -236,8 +236,9 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
         const auto slice =
             std::span(changes).subspan(start, std::min(kRecordsPerStatement, changes.size() - start));
         steps.step(slice.size());
+        // OR FAIL: SQLite needn't undo the statement alone, and so journals none of its pages.
         transaction.sql().run(
-            "UPDATE record SET trashed = ? WHERE number IN (SELECT first FROM number_pairs(?))",
+            "UPDATE OR FAIL record SET trashed = ? WHERE number IN (SELECT first FROM number_pairs(?))",
             to == Place::Trash, NumberPairs{slice});
         m_library.sync().referencesChanged(transaction, slice);
     }
