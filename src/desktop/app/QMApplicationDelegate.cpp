@@ -21,6 +21,7 @@
 #include "platform/TerminationSignal.h"
 #include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/ProgramLoop.h"
 #include "widgets/urls/QMURL.h"
 
 #include <QThread>
@@ -33,8 +34,7 @@ constexpr Command kAbout{"help.about", "&About Quillmark", "", "help-about"};
 // How often a busy application looks whether it can open the files that it was handed.
 constexpr std::chrono::milliseconds kBusyRetry{250};
 
-// How often a quit that waits for the loops above the program's, or for the commands to be let go of, looks
-// again.
+// How often a quit that waits for the loops above the program's, or for a progress to end, looks again.
 constexpr std::chrono::milliseconds kLoopsRetry{10};
 
 } // namespace
@@ -118,20 +118,6 @@ void QMApplicationDelegate::quitOnceLoopsReturn()
     });
 }
 
-// Another program's quit may come, or have its turn, while the window's events are served under a progress
-// that holds the commands back, as a sync's reports serve them between its steps: it waits until the commands
-// are let go of, since nobody asks for it again.
-void QMApplicationDelegate::quitOnceCommandsAreFree()
-{
-    if (m_phase != Phase::Running)
-        return;
-    if (CommandRouter::shared().isHeldBack()) {
-        QTimer::singleShot(kLoopsRetry, this, &QMApplicationDelegate::quitOnceCommandsAreFree);
-        return;
-    }
-    requestQuit();
-}
-
 bool QMApplicationDelegate::eventFilter(QObject* watched, QEvent* event)
 {
     // The session manager's end of the session, which it sends once it has had our data: as SIGTERM.
@@ -173,11 +159,13 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
 
     m_phase = Phase::Launching;
     ReceiveFilesOfLaterInstances(std::bind_front(&QMApplicationDelegate::openLater, this));
-    Platform::EventEndpoint::shared().setHandler(
-        Platform::kCoreEventClass, Platform::kQuit, [this](auto&&...) {
-            QTimer::singleShot(0, this, &QMApplicationDelegate::quitOnceCommandsAreFree);
-            return Platform::EventReply();
-        });
+    // Another program's quit may come, or have its turn, while the window's events are served under a
+    // progress that holds the commands back, as a sync's reports serve them between its steps: it waits
+    // until the commands are let go of, since nobody asks for it again.
+    Platform::EventEndpoint::shared().setHandler(Platform::kCoreEventClass, Platform::kQuit, [](auto&&...) {
+        CommandRouter::shared().runOnceFree(kQuit.id);
+        return Platform::EventReply();
+    });
     m_terminationSignal =
         std::make_unique<Platform::TerminationSignal>([this] { terminateUnasked(); }, m_terminationGrace);
     // A desktop with a session manager asks for the data before the session ends, and lets the user wait
@@ -185,6 +173,7 @@ bool QMApplicationDelegate::applicationWillFinishLaunching()
     connect(qApp, &QGuiApplication::commitDataRequest, this, &QMApplicationDelegate::commitData);
     m_splash = std::make_unique<QMSplashWindow>();
     CommandTarget::of(qApp).handle(kQuit, [this] { requestQuit(); });
+    CommandRouter::shared().setQuitCommand(&kQuit);
     CommandTarget::of(qApp).handle(kAbout, [this] { m_splash->ShowSplash(); });
     forEachFeature(&Feature::initialize);
     return true;

@@ -57,8 +57,6 @@ private:
     void applicationWillTerminate();
     // Declines the dialogs that are up, and quits once every loop above the program's has returned.
     void quitOnceLoopsReturn();
-    // Another program's quit: once nothing holds the commands back.
-    void quitOnceCommandsAreFree();
     // Asked to end from outside: nobody is asked or told anything any more (what would be goes to the log),
     // and the program's loops are left, the loops of the questions that are up too, which return unanswered.
     // Then what the user has typed is stored, as Save would store it, and the libraries close.

@@ -1,13 +1,13 @@
 #include "desktop/scripting/ScriptServer.h"
 
 #include "desktop/scripting/ScriptCall.h"
-#include "desktop/shell/windows/ApplicationState.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/FilePanel.h"
 #include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/ProgramLoop.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>

@@ -5,7 +5,6 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
-#include "desktop/shell/windows/ApplicationState.h"
 #include "desktop/sync/SharingMessages.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/failure/Alert.h"
@@ -19,6 +18,7 @@
 #include "services/IDatabaseService.h"
 #include "web/sync/SyncFailures.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/ProgramLoop.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>

@@ -16,6 +16,9 @@ namespace {
 // A property of each window.
 constexpr const char* kFocusBeforeMenuBar = "focusBeforeMenuBar";
 
+// How often a command that waits for the commands to be let go of looks again.
+constexpr std::chrono::milliseconds kFreeRetry{10};
+
 QObject* nextInChain(QObject* object)
 {
     if (const CommandTarget* target = CommandTarget::existing(object); target && target->next())
@@ -118,6 +121,24 @@ bool CommandRouter::run(std::string_view id, QWidget* origin)
         RunReportingFailures(run);
     invalidate();
     return true;
+}
+
+void CommandRouter::runOnceFree(std::string_view id)
+{
+    // Not at once: the key's handling may be inside a report of the work, whose window the command could
+    // take away under it.
+    if (m_awaitingFree.insert(id).second)
+        QTimer::singleShot(0, this, [this, id] { runWhenFree(id); });
+}
+
+void CommandRouter::runWhenFree(std::string_view id)
+{
+    if (isHeldBack()) {
+        QTimer::singleShot(kFreeRetry, this, [this, id] { runWhenFree(id); });
+        return;
+    }
+    m_awaitingFree.erase(id);
+    run(id, nullptr);
 }
 
 QWidget* CommandRouter::focusOf(const QWidget& window) const

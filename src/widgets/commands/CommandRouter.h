@@ -3,6 +3,7 @@
 #include "widgets/commands/CommandTarget.h"
 
 #include <cstdint>
+#include <set>
 
 class QWidget;
 
@@ -21,6 +22,14 @@ public:
     std::vector<MenuEntry> entries(std::string_view id, QWidget* origin) const;
     // Runs the command if it is enabled, reporting what it throws. False when it is not.
     bool run(std::string_view id, QWidget* origin);
+    // Runs the application's command from the event loop once nothing holds the commands back: what the
+    // user asked for while long work held them. Asked for again meanwhile, it still runs once.
+    void runOnceFree(std::string_view id);
+
+    // The application's command that quits. A progress window, which takes the keyboard from the windows
+    // beneath it, answers its key too.
+    void setQuitCommand(const Command* quit) { m_quit = quit; }
+    const Command* quitCommand() const { return m_quit; }
 
     // The window's focused widget; while the keyboard is in its menu bar, the one that had the focus before.
     QWidget* focusOf(const QWidget& window) const;
@@ -49,8 +58,11 @@ signals:
 private:
     CommandRouter();
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void runWhenFree(std::string_view id);
 
     std::uint64_t m_generation = 0;
     bool m_stale = false;
     int m_holds = 0;
+    const Command* m_quit = nullptr;
+    std::set<std::string_view> m_awaitingFree;
 };

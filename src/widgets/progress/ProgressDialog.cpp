@@ -1,7 +1,10 @@
 #include "widgets/progress/ProgressDialog.h"
 
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
+#include "widgets/commands/CommandRouter.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QGridLayout>
 #include <QLabel>
@@ -14,9 +17,10 @@ constexpr int kWidthInCharacters = 68;
 
 } // namespace
 
-ProgressDialog::ProgressDialog(std::function<void()> onCancel)
+ProgressDialog::ProgressDialog(std::function<void()> onCancel, std::function<void()> onQuit)
     : QDialog(QApplication::activeWindow()),
       m_onCancel(std::move(onCancel)),
+      m_onQuit(std::move(onQuit)),
       m_prompt(new QLabel),
       m_bar(new QProgressBar),
       m_cancel(new QPushButton(qLocalString("Cancel")))
@@ -31,6 +35,12 @@ ProgressDialog::ProgressDialog(std::function<void()> onCancel)
     m_cancel->setAutoDefault(false);
     m_cancel->setFocusPolicy(Qt::NoFocus);
     connect(m_cancel, &QPushButton::clicked, this, &ProgressDialog::reject);
+    if (const Command* quit = CommandRouter::shared().quitCommand()) {
+        auto* action = new QAction(this);
+        action->setShortcuts(QKeySequence::listFromString(ToQString(quit->shortcut)));
+        connect(action, &QAction::triggered, this, [this] { m_onQuit(); });
+        addAction(action);
+    }
 
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(18, 16, 18, 16);

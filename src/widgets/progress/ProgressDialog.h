@@ -8,10 +8,11 @@ class QLabel;
 class QProgressBar;
 
 // The window of QMProgressWindowController. The user can't close it: Cancel, Escape and the close box all
-// call `onCancel`.
+// call `onCancel`. The key of the application's Quit, which the windows beneath don't get meanwhile, calls
+// `onQuit`.
 class ProgressDialog : public QDialog {
 public:
-    explicit ProgressDialog(std::function<void()> onCancel);
+    ProgressDialog(std::function<void()> onCancel, std::function<void()> onQuit);
 
     void setPrompt(const QString& prompt);
     void setProgress(int minimum, int maximum, int value);
@@ -24,6 +25,7 @@ private:
     void reject() override { m_onCancel(); }
 
     std::function<void()> m_onCancel;
+    std::function<void()> m_onQuit;
     QLabel* m_prompt;
     QProgressBar* m_bar;
     QPushButton* m_cancel;

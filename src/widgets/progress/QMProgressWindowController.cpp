@@ -122,7 +122,7 @@ void QMProgressWindowController::autoShowWindow(TimePoint now)
 {
     if (m_window || !isDue(now))
         return;
-    m_window = new ProgressDialog([this] { cancelHit(); });
+    m_window = new ProgressDialog([this] { cancelHit(); }, [this] { quitHit(); });
     m_window->setWorkOfTheEventLoop(m_holdsOnlyInReports);
     refreshWindow();
     m_window->show();
@@ -161,4 +161,12 @@ void QMProgressWindowController::cancelHit()
                       .buttons = {wLocalString("Yes"), wLocalString("No")},
                       .parent = m_window})
             .button == 0;
+}
+
+void QMProgressWindowController::quitHit()
+{
+    CommandRouter& router = CommandRouter::shared();
+    router.runOnceFree(router.quitCommand()->id);
+    if (!m_holdsOnlyInReports)
+        cancelHit();
 }

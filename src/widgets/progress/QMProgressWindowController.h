@@ -8,7 +8,9 @@ class ProgressDialog;
 
 // The progress of one long operation on the main thread. Its window appears only once the operation has
 // taken 2 s or looks as if it will. Reports let events through, but no user input until that window is up to
-// take it, and no command runs between begin and end.
+// take it, and no command runs between begin and end. The application's Quit pressed in the window cancels
+// the work as Cancel would and quits once the work has ended; the work of the event loop isn't cancelled:
+// the quit, which then runs between its reports, stops it as it would without the window.
 class QMProgressWindowController {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;
@@ -47,6 +49,7 @@ private:
     void processEvents();
     void refreshWindow();
     void cancelHit();
+    void quitHit();
 
     Clock m_clock;
     QString m_prompt;

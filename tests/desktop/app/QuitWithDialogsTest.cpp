@@ -1,5 +1,4 @@
 #include "desktop/preferences/PreferencesController.h"
-#include "desktop/shell/windows/ApplicationState.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
@@ -7,6 +6,7 @@
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/alerts/AlertDialog.h"
+#include "widgets/commands/ProgramLoop.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -1,7 +1,6 @@
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/LibraryMessages.h"
-#include "desktop/shell/windows/ApplicationState.h"
 #include "desktop/sync/CSyncController.h"
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/prefs/Preferences.h"
@@ -13,6 +12,7 @@
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "widgets/alerts/AlertDialog.h"
+#include "widgets/commands/ProgramLoop.h"
 
 #include <QApplication>
 #include <QDialog>

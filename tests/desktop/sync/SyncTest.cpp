@@ -406,13 +406,14 @@ TEST_F(SyncTest, ClosingDuringASyncCanWaitOrStopIt)
     alerts.takeTexts();
 }
 
-enum class QuitFrom { Menu, Script, WordProcessor };
+enum class QuitFrom { Menu, Keys, Script, WordProcessor };
 
 class SyncQuitTest : public SyncTest, public testing::WithParamInterface<QuitFrom> {};
 
 // The first sync of many references, sent a few at a time, from the Sync command, whose progress holds the
-// window meanwhile: a quit stops it at its next step, from the menu or the add-in (which ask) or from a
-// script (which doesn't). What went stays, and the next sync sends the rest, each reference once.
+// window meanwhile: a quit stops it at its next step, from the menu, the keys pressed in the progress window
+// or the add-in (which ask) or from a script (which doesn't). What went stays, and the next sync sends the
+// rest, each reference once.
 TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
 {
     constexpr int kReferences = 200;
@@ -448,6 +449,20 @@ TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
         EXPECT_TRUE(run("file.quit", library.window()));
         EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"being synced")));
         break;
+    case QuitFrom::Keys: {
+        QWidget* progress = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                progress = QApplication::activeWindow();
+                return progress && progress->objectName() == "progressWindow";
+            },
+            10000));
+        alerts.answer(L"Close Now");
+        QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_TRUE(quitted());
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"being synced")));
+        break;
+    }
     case QuitFrom::Script: {
         Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
         // It waits for this process to end, once the application has quit.
@@ -509,14 +524,16 @@ namespace {
 
 std::string NameOf(const testing::TestParamInfo<QuitFrom>& info)
 {
-    constexpr const char* kNames[] = {"Menu", "Script", "WordProcessor"};
+    constexpr const char* kNames[] = {"Menu", "Keys", "Script", "WordProcessor"};
     return kNames[static_cast<int>(info.param)];
 }
 
 } // namespace
 
 INSTANTIATE_TEST_SUITE_P(, SyncQuitTest,
-                         testing::Values(QuitFrom::Menu, QuitFrom::Script, QuitFrom::WordProcessor), NameOf);
+                         testing::Values(QuitFrom::Menu, QuitFrom::Keys, QuitFrom::Script,
+                                         QuitFrom::WordProcessor),
+                         NameOf);
 
 TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
 {

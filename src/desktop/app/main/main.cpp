@@ -1,11 +1,11 @@
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
-#include "desktop/shell/windows/ApplicationState.h"
 #include "desktop/shell/windows/BackgroundLaunch.h"
 #include "foundation/process/SingleInstance.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/events/EventEndpoint.h"
 #include "widgets/Look.h"
+#include "widgets/commands/ProgramLoop.h"
 
 #include <QCommandLineParser>
 

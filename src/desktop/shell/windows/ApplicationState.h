@@ -1,22 +1,7 @@
 #pragma once
 
-#include <functional>
-
-class QWidget;
-
 // True during a long operation, and while a modal window is up: no time for requests from other programs.
 bool IsApplicationBusy();
-
-// Runs the program's event loop until the application leaves it.
-int RunProgramLoop();
-// The event loops that run above the program's, such as a dialog's or a call's that waits: what they run
-// for is on the stack below them, and a quit that closed its windows would pull them from under it. Before
-// the program's loop runs, as in a test that drives the application, every loop is above it.
-int LoopsAboveTheProgram();
-// Ends the dialogs that wait for an answer, the innermost first, as their Cancel would, so that what asked
-// for them returns as from Cancel once their loops have returned; those that `declines` refuses stay, and
-// so do those above them. False when one is still up.
-bool DeclineModalDialogs(const std::function<bool(const QWidget&)>& declines = {});
 
 // Brings the front library, or else the newest window, before the windows of other programs.
 void ActivateApplication();
