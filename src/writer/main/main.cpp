@@ -3,6 +3,7 @@
 #include "foundation/strings/LocalString.h"
 #include "platform/events/EventEndpoint.h"
 #include "widgets/Look.h"
+#include "widgets/commands/ProgramLoop.h"
 #include "writer/host/HeadlessRun.h"
 #include "writer/window/Desk.h"
 
@@ -68,7 +69,7 @@ int runWithWindows(AddInHost& host, const Request& request)
     Desk desk(host);
     RunReportingFailures([&] { host.start(host.installedAddIn()); });
     desk.start(request);
-    const int exitCode = QApplication::exec();
+    const int exitCode = RunProgramLoop();
     host.stop();
     return exitCode;
 }

@@ -8,6 +8,7 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/ProgramLoop.h"
 #include "writer/window/DocumentWindow.h"
 #include "writer/window/StoryView.h"
 #include "writer/window/WriterCommands.h"
@@ -22,6 +23,8 @@ namespace {
 
 constexpr std::chrono::milliseconds kWaitForAddIn{50};
 constexpr QPoint kCascade(28, 28);
+// How often a quit that waits for the loops above the program's, or for a progress to end, looks again.
+constexpr std::chrono::milliseconds kLoopsRetry{10};
 
 } // namespace
 
@@ -43,6 +46,7 @@ Desk::~Desk()
     m_processor.setScreen(nullptr);
     for (const Command* command : {&kNewDocument, &kOpenDocument, &kQuitWriter})
         CommandTarget::of(qApp).remove(*command);
+    CommandRouter::shared().setQuitCommand(nullptr);
     EventEndpoint::shared().removeHandler(kWordProcessorEventClass, kNewDocumentFromTemplate);
     ReceiveFilesOfLaterInstances(nullptr);
 }
@@ -52,9 +56,34 @@ void Desk::handleCommands()
     CommandTarget& target = CommandTarget::of(qApp);
     target.handle(kNewDocument, [this] { m_processor.Documents()->Add(); });
     target.handle(kOpenDocument, [this] { askAndOpen(); });
-    target.handle(kQuitWriter, [this] {
-        while (m_processor.active() && windowOf(*m_processor.active())->close()) {
-        }
+    target.handle(kQuitWriter, [this] { quit(); });
+    CommandRouter::shared().setQuitCommand(&kQuitWriter);
+}
+
+// As the desktop application's: a quit that comes while a loop runs above the program's, such as a dialog's,
+// closes nothing under it. It declines the dialogs that are up, as their Cancel would, and closes the
+// windows from the event loop once their loops have returned; a further quit meanwhile starts none.
+void Desk::quit()
+{
+    if (m_quitAwaitsLoops)
+        return;
+    if (LoopsAboveTheProgram() > 0)
+        return quitOnceLoopsReturn();
+    while (m_processor.active() && windowOf(*m_processor.active())->close()) {
+    }
+}
+
+void Desk::quitOnceLoopsReturn()
+{
+    m_quitAwaitsLoops = true;
+    // A long operation's progress is waited for, not cancelled.
+    if (!CommandRouter::shared().isHeldBack())
+        DeclineModalDialogs();
+    QTimer::singleShot(kLoopsRetry, this, [this] {
+        if (LoopsAboveTheProgram() > 0 || CommandRouter::shared().isHeldBack())
+            return quitOnceLoopsReturn();
+        m_quitAwaitsLoops = false;
+        quit();
     });
 }
 

@@ -29,6 +29,8 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     bool runBoundKey(QKeyEvent& key);
     void handleCommands();
+    void quit();
+    void quitOnceLoopsReturn();
     void handleEvents();
     void addWindow(OpenDocument* document);
     void askAndOpen();
@@ -41,6 +43,7 @@ private:
     WordProcessor& m_processor;
     std::vector<QPointer<DocumentWindow>> m_windows;
     bool m_showsWaitCursor = false;
+    bool m_quitAwaitsLoops = false;
 };
 
 } // namespace Writer

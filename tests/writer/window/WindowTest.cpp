@@ -313,6 +313,17 @@ TEST_F(Windows, ClosingAsksAboutChangesAndStaysOpenUnlessTheyAreSafe)
     EXPECT_EQ(text(), L"x\r");
 }
 
+// As in the desktop application, a quit that comes while a dialog's loop runs closes nothing under it: the
+// dialog returns as from Cancel, and the quit closes the windows once its loop has.
+TEST_F(Windows, AQuitWhileADialogIsUpDeclinesItAndQuitsOnceItsLoopHasReturned)
+{
+    show(word.add(L"text"));
+    QTimer::singleShot(0, [&] { run(kQuitWriter); });
+    word.application()->ShowDialog(Word::Dialog::FormatStyle);
+    EXPECT_TRUE(word.application()->IsObjectValid(document));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return word.processor().documents().empty(); }, 5000));
+}
+
 TEST_F(Windows, TheStyleDialogChangesAndAppliesAStyleInOneStep)
 {
     show(word.add(L"text"));
