@@ -612,6 +612,25 @@ TEST_F(Preferences, CancellingTheCustomSchemeWithoutOneReturnsToTheRowBefore)
     EXPECT_EQ(page.scheme(), 0) << "an unknown scheme shows as the first";
 }
 
+TEST_F(Preferences, CancellingTheCustomSchemeReachedByTheArrowsGivesTheKeyboardBackToTheRowBefore)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::PdfHandling);
+    auto& page = pageOf<PdfHandlingPage>(window, PreferencePanel::PdfHandling);
+    const QList<QRadioButton*> rows = page.findChildren<QRadioButton*>();
+    ASSERT_EQ(rows.size(), PdfHandlingPage::kCustomScheme + 1);
+    rows[PdfHandlingPage::kCustomScheme - 1]->click();
+    rows[PdfHandlingPage::kCustomScheme - 1]->setFocus(Qt::TabFocusReason);
+    QTimer::singleShot(0, [] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            dialog->reject();
+    });
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    settle();
+    EXPECT_EQ(page.scheme(), PdfHandlingPage::kCustomScheme - 1);
+    EXPECT_EQ(window.focusWidget(), rows[PdfHandlingPage::kCustomScheme - 1]);
+}
+
 TEST_F(Preferences, AChosenContentFolderIsUsedAtOnce)
 {
     launch();

@@ -7,6 +7,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 
+#include <QAbstractButton>
 #include <QBoxLayout>
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -137,7 +138,15 @@ void PdfHandlingPage::askForCustomFields()
         m_customSpec = dialog.getFieldSpec();
         emit edited();
     } else if (m_customSpec.empty()) {
-        m_schemes->button(m_lastOtherScheme)->setChecked(true);
+        // The keyboard goes back with the choice, after the arrow key that reached this row has moved it
+        // here.
+        QAbstractButton* before = m_schemes->button(m_lastOtherScheme);
+        const bool hadKeyboard =
+            m_schemes->buttons().contains(qobject_cast<QAbstractButton*>(window()->focusWidget()));
+        before->setChecked(true);
+        if (hadKeyboard)
+            QMetaObject::invokeMethod(
+                before, [before] { before->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
     }
 }
 
