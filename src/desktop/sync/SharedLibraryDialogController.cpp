@@ -68,9 +68,16 @@ SharedLibraryDialogController::SharedLibraryDialogController(std::vector<QMWebSy
 
 void SharedLibraryDialogController::fill()
 {
+    const QTreeWidgetItem* current = m_table->currentItem();
+    const QString chosen = current && current->isSelected() ? current->text(0) : QString();
     m_table->clear();
     for (const QMWebSync::SharedItem& library : m_libraryList)
         m_table->addTopLevelItem(new QTreeWidgetItem({QString::fromStdWString(library.owner)}));
+    // The library chosen stays chosen through a sort, and the first is chosen at first, for Return to open.
+    const QList<QTreeWidgetItem*> same =
+        m_table->findItems(chosen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (QTreeWidgetItem* choose = same.isEmpty() ? m_table->topLevelItem(0) : same.front())
+        m_table->setCurrentItem(choose);
 }
 
 std::optional<QMWebSync::SharedItem> SharedLibraryDialogController::showDialog()

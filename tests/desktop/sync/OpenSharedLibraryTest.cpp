@@ -80,11 +80,8 @@ protected:
     {
         OnChooser([](SharedLibraryDialogController& chooser) {
             EXPECT_THAT(RowsOf(chooser), ElementsAre(QString(LoopbackSyncServer::kUser)));
-            auto* ok = chooser.findChild<QPushButton*>(); // OK comes first.
-            EXPECT_FALSE(ok->isEnabled());
-            auto* table = chooser.findChild<QTreeWidget*>();
-            table->setCurrentItem(table->topLevelItem(0));
-            EXPECT_TRUE(ok->isEnabled());
+            // The one library is chosen already.
+            EXPECT_TRUE(chooser.findChild<QPushButton*>()->isEnabled()); // OK comes first.
             chooser.accept();
         });
         EXPECT_TRUE(run("file.openSharedLibrary"));
@@ -308,6 +305,26 @@ TEST_F(OpenSharedLibraryTest, ALibraryIdIsOneNameInTheUsersDataFolder)
     EXPECT_NE(CAppController::LibraryPath(L"a/b"), CAppController::LibraryPath(L"a_b"));
     EXPECT_TRUE(CAppController::LibraryPath(L"").empty());
     EXPECT_TRUE(CAppController::LibraryPath(std::wstring(300, L'x')).empty());
+}
+
+TEST_F(OpenSharedLibraryTest, TheChooserOffersTheFirstLibraryAndKeepsTheOneChosenThroughASort)
+{
+    launch();
+    SharedLibraryDialogController chooser({{.owner = L"b@x"}, {.owner = L"B@x"}, {.owner = L"a@x"}});
+    auto* list = chooser.findChild<QTreeWidget*>();
+    const auto chosen = [&] {
+        const auto selected = list->selectedItems();
+        return selected.size() == 1 ? selected.front()->text(0).toStdString() : std::string("none");
+    };
+    EXPECT_EQ(chosen(), "b@x");
+    list->setCurrentItem(list->topLevelItem(2));
+    emit list->header()->sectionClicked(0);
+    EXPECT_THAT(RowsOf(chooser), ElementsAre("B@x", "a@x", "b@x"));
+    EXPECT_EQ(chosen(), "a@x");
+    QTimer::singleShot(0, &chooser, [&] { QTest::keyClick(list, Qt::Key_Return); });
+    const auto opened = chooser.showDialog();
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->owner, L"a@x");
 }
 
 TEST_F(OpenSharedLibraryTest, TheChooserSortsByCodePointsAndCancelOpensNothing)
