@@ -476,12 +476,19 @@ void PdfView::paintPage(QPainter& painter, int page, const QRect& exposed)
     if (const CacheEntry* entry = bestImage(page, wanted)) {
         painter.setRenderHint(QPainter::SmoothPixmapTransform,
                               entry->key.pixelsPerPoint != wanted.pixelsPerPoint);
+        const double ratio = devicePixelRatioF();
         QRectF target = rect;
         if (!entry->key.region.isNull()) {
-            const double ratio = devicePixelRatioF();
             const QRect region = entry->key.region;
             target =
                 QRectF(rect.topLeft() + QPointF(region.topLeft()) / ratio, QSizeF(region.size()) / ratio);
+        }
+        if (entry->key.pixelsPerPoint == wanted.pixelsPerPoint) {
+            // Pixel for pixel, from a whole pixel: stretched over the page's rectangle, a fraction of a pixel
+            // wider, it would double a column here and there and split the letters that it runs through.
+            const QPointF origin(std::round(target.left() * ratio) / ratio,
+                                 std::round(target.top() * ratio) / ratio);
+            target = QRectF(origin, QSizeF(entry->image.size()) / ratio);
         }
         painter.drawImage(target, entry->image);
     }

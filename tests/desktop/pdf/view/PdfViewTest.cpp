@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <poppler-qt6.h>
+
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
@@ -245,6 +247,37 @@ TEST_F(PdfViewTest, FittingTheWidthCountsTheScrollBarThatThePagesBring)
         EXPECT_EQ(view.verticalScrollBar()->isVisible(), pages > 1);
         EXPECT_DOUBLE_EQ(view.scaleFactor(), first) << "rendered at the width that it keeps";
         EXPECT_NEAR(view.pageRectInViewport(0).width(), view.viewport()->width() - 16, 1);
+    }
+}
+
+TEST_F(PdfViewTest, APageShowsPixelForPixelAsItWasRenderedAtAnyZoom)
+{
+    const auto document = open({.pages = {"Journal of Limnology: catchment, glacier and plankton"}});
+    const auto view = show(document);
+    // As the view's renderer renders it.
+    const std::unique_ptr<Poppler::Document> poppler = Poppler::Document::loadFromData(document->bytes());
+    poppler->setRenderHint(Poppler::Document::Antialiasing);
+    poppler->setRenderHint(Poppler::Document::TextAntialiasing);
+    for (const double scale : {0.55, 0.61, 0.7}) {
+        view->setScaleFactor(scale);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return view->isRendered(); }));
+        const QImage shown = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const double dpi = scale * PdfView::kPixelsPerPoint * 72;
+        const QImage rendered =
+            poppler->page(0)->renderToImage(dpi, dpi).convertToFormat(QImage::Format_RGB32);
+        const QRectF page = view->pageRectInViewport(0);
+        ASSERT_GE(page.left(), 0) << scale;
+        ASSERT_NE(page.width(), std::round(page.width()))
+            << "a page a fraction of a pixel wider than its image";
+        const QPoint origin(qRound(page.left()), qRound(page.top()));
+        const int width = std::min(rendered.width(), shown.width() - origin.x()) - 1;
+        const int height = std::min(rendered.height(), shown.height() - origin.y()) - 1;
+        int differing = 0;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x)
+                differing += shown.pixel(origin.x() + x, origin.y() + y) != rendered.pixel(x, y);
+        }
+        EXPECT_EQ(differing, 0) << scale;
     }
 }
 
