@@ -27,6 +27,7 @@ using namespace std::chrono_literals;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::StartsWith;
 using testing::UnorderedElementsAre;
 
 namespace {
@@ -141,6 +142,38 @@ TEST_F(ImportTest, DiscardsOrDivertsDuplicatesAndRemembersTheChoice)
     EXPECT_THAT(shown(*other), UnorderedElementsAre("A", "B"));
     EXPECT_EQ(other->getUserDatabase()->GetRecordCount(), 4);
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 5);
+}
+
+// Quit's key, pressed in the progress window of an import, asks what the window's Cancel asks. Once the
+// import has stopped the application quits, and the library holds what it held before.
+TEST_F(ImportTest, QuitFromTheProgressOfAnImportCancelsItFirst)
+{
+    launchWithLibrary();
+    std::string many;
+    for (int number = 0; number < 300'000; ++number)
+        many.append("TY  - JOUR\nAU  - Li, Bo\nTI  - Paper ")
+            .append(std::to_string(number))
+            .append("\nER  - \n");
+    const CPath file = folder.write("many.ris", many);
+    bool pressed = false;
+    QTimer keys;
+    QObject::connect(&keys, &QTimer::timeout, [&] {
+        QWidget* progress = QApplication::activeWindow();
+        if (pressed || !progress || progress->objectName() != "progressWindow")
+            return;
+        pressed = true;
+        alerts.answer(L"Yes");
+        QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+    });
+    keys.start(20);
+    import(file);
+    EXPECT_TRUE(pressed);
+    EXPECT_TRUE(QTest::qWaitFor([] { return documents().libraryDocuments().empty(); }, 10'000));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(L"Are you sure you want to cancel")));
+    end();
+
+    launch({folder / "Test.qmk"});
+    EXPECT_EQ(documents().frontDocument()->getUserDatabase()->GetRecordCount(), 0);
 }
 
 TEST_F(ImportTest, LinkedFilesAreCopiedIntoTheLibraryThatGetsTheReference)
