@@ -83,7 +83,8 @@ void Transaction::notifyListeners(bool recordsChanged)
 
 void Transaction::endDeferral()
 {
-    if (std::exchange(m_deferred, false))
+    // A library whose caller defers its commits goes on deferring them.
+    if (std::exchange(m_deferred, false) && !m_library->m_syncDeferred)
         (void)Guard([&] { m_library->sql().run("PRAGMA synchronous = FULL"); });
 }
 

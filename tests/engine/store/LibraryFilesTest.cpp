@@ -257,6 +257,23 @@ TEST(LibraryFiles, AWindowsLayoutIsStoredWithoutWaitingForTheDiskAndIsInTheFileO
     EXPECT_EQ(file.text("SELECT id FROM group_set_list WHERE collapsed = 1"), "set");
 }
 
+// As the groups' first set, which a library's first opening stores with the order of the sets.
+TEST(LibraryFiles, ACallerThatDefersItsCommitsHasThemAllDeferred)
+{
+    const CountedSyncs syncs;
+    TestLibrary library;
+    Engine::Library& store = Engine::Library::Of(*library);
+    store.setProperty(DatabaseProperty::ReferenceUsn, "first"); // The log's header waits for the disk.
+    const int before = syncs.count();
+    ASSERT_OK(library->SetSyncDeferred(true));
+    store.setProperty(DatabaseProperty::WindowFrame, "deferred by its kind");
+    store.setProperty(DatabaseProperty::SharedLibraryId, "deferred by the caller");
+    EXPECT_EQ(syncs.count(), before);
+    ASSERT_OK(library->SetSyncDeferred(false));
+    store.setProperty(DatabaseProperty::SharedLibraryId, "durable");
+    EXPECT_GT(syncs.count(), before);
+}
+
 TEST(LibraryFiles, AReadOnlyLibraryRefusesEveryWriteAndIsLeftUntouched)
 {
     TestLibrary library;

@@ -7,6 +7,8 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 
+#include <QScopeGuard>
+
 using namespace OVServices;
 using Quillmark::GroupSetListEntry;
 
@@ -65,6 +67,14 @@ void CGroupSetWrangler::addStoredSet(CGroupController& controller, const std::st
 
 void CGroupSetWrangler::buildDefaultList(CGroupController& controller)
 {
+    // As a library opens for the first time: the window doesn't wait for the disk to have the list, which the
+    // next opening makes again if it is lost.
+    const CBasePtr<IDatabase> library = controller.library().getUserDatabase();
+    const bool deferred = m_writable && library->SetSyncDeferred(true) == Status::Ok;
+    const auto durable = qScopeGuard([&] {
+        if (deferred)
+            std::ignore = library->SetSyncDeferred(false);
+    });
     const auto add = [&](std::string_view nameKey, GroupType type) {
         CSetStorageHelper storage(m_groups, Common::LocalString(nameKey), m_groups->GetGroupIDs(type));
         if (m_writable)
