@@ -19,6 +19,8 @@ constexpr int kIndent = 14;
 constexpr double kCornerRadius = 6;
 constexpr double kSmallText = 0.88;
 constexpr int kRoomyCount = 999'999;
+// Texts measured are kept up to so many of each kind.
+constexpr qsizetype kMeasuredTexts = 10'000;
 
 bool isHeading(const QModelIndex& index)
 {
@@ -42,11 +44,15 @@ QFont smaller(QFont font)
     return font;
 }
 
-QFont labelFont(QFont font, const QModelIndex& index)
+QFont bolder(QFont font)
 {
-    if (isHeading(index))
-        font.setWeight(QFont::DemiBold);
-    return isHeading(index) ? smaller(font) : font;
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QFont labelFont(const QFont& font, const QModelIndex& index)
+{
+    return isHeading(index) ? smaller(bolder(font)) : font;
 }
 
 QString countText(const QModelIndex& index)
@@ -168,14 +174,31 @@ QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
     // The count may grow long after the pane has taken its width, as it does when a new library imports
     // its first references: room is kept for one of six figures.
     const QRect label = computeRects({0, 0, 0, height}, option.font, index).label;
-    const int badge = std::max(badgeRect(label, option.font, countText(index)).width(),
-                               badgeRect(label, option.font, QLocale().toString(kRoomyCount)).width());
-    const QFontMetrics metrics(labelFont(option.font, index));
-    int name = metrics.horizontalAdvance(index.data().toString());
+    const auto badgeWidth = [&](const QString& count) {
+        return count.isEmpty() ? 0 : widthOf(option.font, Text::Count, count) + 2 * kPadding;
+    };
+    const int badge = std::max(badgeWidth(countText(index)), badgeWidth(QLocale().toString(kRoomyCount)));
+    const Text kind = isHeading(index) ? Text::Heading : Text::Name;
+    int name = widthOf(option.font, kind, index.data().toString());
     for (const QString& other : index.data(OGroupGrid::OtherNamesRole).toStringList())
-        name = std::max(name, metrics.horizontalAdvance(other));
+        name = std::max(name, widthOf(option.font, kind, other));
     const int width = label.left() + name + badge + kPadding + kPadding + kMargin;
     return {width, height + (isHeading(index) ? kHeadingGap : 0)};
+}
+
+int OGroupCell::widthOf(const QFont& font, Text kind, const QString& text) const
+{
+    if (font != m_measured.font)
+        m_measured = {font, {}};
+    QHash<QString, int>& widths = m_measured.widths[static_cast<int>(kind)];
+    if (const auto found = widths.constFind(text); found != widths.cend())
+        return *found;
+    if (widths.size() >= kMeasuredTexts)
+        widths.clear();
+    const QFont shown = kind == Text::Count     ? smaller(font)
+                        : kind == Text::Heading ? smaller(bolder(font))
+                                                : font;
+    return *widths.insert(text, QFontMetrics(shown).horizontalAdvance(text));
 }
 
 // A name that has been cut short is shown whole.

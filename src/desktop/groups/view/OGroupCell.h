@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QHash>
 #include <QStyledItemDelegate>
+
+#include <array>
 
 // Draws a row of the groups pane: an icon or a heading's disclosure arrow, the name, and the count at the
 // right.
@@ -28,4 +31,16 @@ public:
                           const QModelIndex& index) const override;
     void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
                               const QModelIndex& index) const override;
+
+private:
+    enum class Text { Name, Heading, Count };
+    // The pane's width measures every row's texts, and measuring shapes them, a thousand groups at each
+    // change of their rows: each text is measured once for the view's font.
+    int widthOf(const QFont& font, Text kind, const QString& text) const;
+
+    struct Measured {
+        QFont font;
+        std::array<QHash<QString, int>, 3> widths;
+    };
+    mutable Measured m_measured;
 };
