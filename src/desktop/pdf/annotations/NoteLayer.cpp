@@ -1262,8 +1262,10 @@ void NoteLayer::registerCommands(CommandTarget& target)
                 entries.push_back({local(named.title), [this, color = named.color] { applyColor(color); },
                                    true, current.isValid() && current.rgb() == named.color.rgb(),
                                    named.icon});
-            entries.push_back({local("Other Colour…"), [this] {
-                                   const QColor chosen = QColorDialog::getColor(Qt::red, m_view.window());
+            // The panel starts from the colour in use, as the menu's tick shows it.
+            entries.push_back({local("Other Colour…"), [this, current] {
+                                   const QColor chosen = QColorDialog::getColor(
+                                       current.isValid() ? current : QColor(Qt::red), m_view.window());
                                    if (chosen.isValid())
                                        applyColor(chosen);
                                }});
@@ -1274,15 +1276,21 @@ void NoteLayer::registerCommands(CommandTarget& target)
         kPdfNoteFill,
         [this, shownKind] {
             bool fills = false;
-            if (const std::shared_ptr<PdfNote> active = m_active.lock())
-                fills = active->data().interiorColor.isValid() && active->data().interiorColor.alpha() > 0;
-            else if (const std::optional<NoteKind> kind = shownKind(); kind && hasShape(*kind))
+            QColor interior;
+            if (const std::shared_ptr<PdfNote> active = m_active.lock()) {
+                interior = active->data().interiorColor;
+                fills = interior.isValid() && interior.alpha() > 0;
+            } else if (const std::optional<NoteKind> kind = shownKind(); kind && hasShape(*kind)) {
                 fills = NoteSettings::boolean(NoteSettings::key(*kind, "Fill"));
+                interior = NoteSettings::color(NoteSettings::key(*kind, "InteriorColor"));
+            }
+            if (!interior.isValid() || interior.alpha() == 0)
+                interior = Qt::green;
             return std::vector<MenuEntry>{{local("No Fill"), [this] { applyFill({}); }, true, !fills},
                                           {local("Fill Colour…"),
-                                           [this] {
+                                           [this, interior] {
                                                const QColor chosen =
-                                                   QColorDialog::getColor(Qt::green, m_view.window());
+                                                   QColorDialog::getColor(interior, m_view.window());
                                                if (chosen.isValid())
                                                    applyFill(chosen);
                                            },

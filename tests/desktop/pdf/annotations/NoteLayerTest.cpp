@@ -11,12 +11,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColorDialog>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 
 namespace {
 
@@ -224,6 +226,30 @@ TEST_F(NoteLayerTest, AppearanceCommandsChangeTheActiveNoteOrElseTheToolsSetting
     EXPECT_EQ(NoteSettings::real("LineNoteStartLineStyle"), 5);
     EXPECT_EQ(NoteSettings::real("LineNoteEndLineStyle"), 5);
     layer.applyLineEnds(0, 0);
+}
+
+TEST_F(NoteLayerTest, TheColourPanelStartsFromTheColourInUse)
+{
+    auto square = PdfNote::create(NoteKind::Square, {100, 100, 80, 80});
+    notes->addNote(square, 0, "Add Note");
+    layer.setActiveNote(square);
+    layer.applyColor(QColor::fromRgbF(0.2F, 0.4F, 0.6F));
+    layer.applyFill(QColor::fromRgbF(0.6F, 0.4F, 0.2F));
+    const auto offered = [&](const Command& command) {
+        QColor shown;
+        QTimer::singleShot(0, [&] {
+            auto* panel = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(panel, nullptr);
+            shown = panel->currentColor();
+            panel->reject();
+        });
+        CommandTarget::of(&view).handlerFor(command.id)->listEntries().back().run();
+        return shown;
+    };
+    EXPECT_EQ(offered(kPdfNoteColor).rgb(), QColor::fromRgbF(0.2F, 0.4F, 0.6F).rgb());
+    EXPECT_EQ(offered(kPdfNoteFill).rgb(), QColor::fromRgbF(0.6F, 0.4F, 0.2F).rgb());
+    EXPECT_EQ(square->data().color.rgb(), QColor::fromRgbF(0.2F, 0.4F, 0.6F).rgb())
+        << "a cancel changes nothing";
 }
 
 TEST_F(NoteLayerTest, ACopyWithOptionKeepsTheLineItsDirection)
