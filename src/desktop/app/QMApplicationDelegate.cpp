@@ -197,6 +197,7 @@ void QMApplicationDelegate::applicationDidFinishLaunching(const std::vector<CPat
     qApp->installEventFilter(this);
     showStartWindowIfNeeded();
     forEachFeature(&Feature::didFinishLaunching);
+    m_splash->launchHasFinished();
 }
 
 bool QMApplicationDelegate::applicationShouldTerminate()

@@ -1,6 +1,7 @@
 #include "desktop/app/windows/QMSplashWindow.h"
 
 #include "desktop/app/commands/WebPages.h"
+#include "desktop/shell/windows/AppWindow.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/Icons.h"
@@ -60,33 +61,79 @@ QMSplashWindow::QMSplashWindow()
 
     m_timer.setSingleShot(true);
     m_timer.callOnTimeout(this, &QMSplashWindow::CloseSplash);
-    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](const QWindow* window) {
-        if (window == windowHandle())
-            m_activeBefore.clear();
-        else if (window && window != m_activeBefore)
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* window) {
+        if (!window || isHidden())
+            return;
+        if (window == windowHandle()) {
+            if (!m_overTheLaunch)
+                m_beneath.clear();
+        } else if (isBeneath(window)) {
+            m_keyboardBefore = window;
+        } else {
             CloseSplash();
+        }
     });
 }
 
 void QMSplashWindow::ShowSplash()
 {
-    m_activeBefore = QApplication::activeWindow() ? QApplication::activeWindow()->windowHandle() : nullptr;
-    move(screen()->availableGeometry().center() - rect().center());
-    show();
-    raise();
+    m_keyboardBefore = QApplication::activeWindow() ? QApplication::activeWindow()->windowHandle() : nullptr;
+    m_beneath.clear();
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible())
+            m_beneath << window->windowHandle();
+    }
+    setAttribute(Qt::WA_ShowWithoutActivating, false);
+    present();
     activateWindow();
 }
 
 void QMSplashWindow::showAndBlow()
 {
-    ShowSplash();
+    m_beneath.clear();
+    m_overTheLaunch = true;
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    present();
     m_timer.start(kShowTime);
+}
+
+void QMSplashWindow::launchHasFinished()
+{
+    if (!std::exchange(m_overTheLaunch, false) || isHidden())
+        return;
+    for (const AppWindow* window : AppWindow::openWindows())
+        m_beneath << window->windowHandle();
+    raise(); // Without a window manager, the windows shown since would cover it.
 }
 
 void QMSplashWindow::CloseSplash()
 {
     m_timer.stop();
+    m_overTheLaunch = false;
+    m_beneath.clear();
+    const bool hadKeyboard = isActiveWindow();
     hide();
+    // A window manager would give it to the window beneath.
+    if (hadKeyboard && m_keyboardBefore && m_keyboardBefore->isVisible())
+        m_keyboardBefore->requestActivate();
+}
+
+void QMSplashWindow::present()
+{
+    move(screen()->availableGeometry().center() - rect().center());
+    show();
+    raise();
+}
+
+bool QMSplashWindow::isBeneath(const QWindow* window) const
+{
+    if (std::ranges::any_of(m_beneath,
+                            [window](const QPointer<QWindow>& beneath) { return beneath == window; }))
+        return true;
+    return m_overTheLaunch &&
+           std::ranges::any_of(AppWindow::openWindows(), [window](const AppWindow* opened) {
+               return opened->windowHandle() == window;
+           });
 }
 
 void QMSplashWindow::paintEvent(QPaintEvent*)

@@ -10,9 +10,12 @@ class QMSplashWindow : public QWidget {
 public:
     QMSplashWindow();
 
+    // With the keyboard, as the About box.
     void ShowSplash();
-    // Shows it for five seconds at most.
+    // At launch, for five seconds at most, above the windows that the launch opens, which keep the keyboard.
     void showAndBlow();
+    // The windows open now are the launch's; only a window that becomes active later closes it.
+    void launchHasFinished();
     void CloseSplash();
 
 private:
@@ -20,7 +23,13 @@ private:
     void mousePressEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void showAcknowledgments();
+    void present();
+    bool isBeneath(const QWindow* window) const;
 
     QTimer m_timer;
-    QPointer<QWindow> m_activeBefore; // It gets the keyboard back for a moment when its menu closes.
+    // Windows that may become active without closing it: those beneath it until it has the keyboard, as the
+    // one whose menu asked for it, which gets the keyboard back for a moment when the menu closes.
+    QList<QPointer<QWindow>> m_beneath;
+    QPointer<QWindow> m_keyboardBefore; // gets it back
+    bool m_overTheLaunch = false;
 };
