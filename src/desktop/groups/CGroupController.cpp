@@ -127,6 +127,8 @@ void CGroupController::update()
     StopIdling();
     if (m_closing)
         return;
+    if (std::exchange(m_mustReread, false))
+        m_sets.rereadStoredSets(*this);
     for (CGroupSetController* set : m_sets.all())
         m_mustRelist |= set->OnMembersChanged();
     if (std::exchange(m_mustRelist, false)) {

@@ -126,7 +126,12 @@ signals:
 
 private:
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
-    void OnGroupChanged(std::string_view) override { updateSoon(true); }
+    // Another may have filed the group, as a sync files those it brings without a word of their sets.
+    void OnGroupChanged(std::string_view) override
+    {
+        m_mustReread = true;
+        updateSoon(true);
+    }
     void OnGroupDeleted(std::string_view) override { updateSoon(true); }
     bool OnIdleTask() override;
     bool IsPriority() const override { return true; }
@@ -155,5 +160,6 @@ private:
     bool m_descending = false;
     bool m_paneOpen = true;
     bool m_mustRelist = false;
+    bool m_mustReread = false; // The stored sets.
     bool m_closing = false;
 };

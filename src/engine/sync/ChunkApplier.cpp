@@ -434,6 +434,8 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
     groups.setRule(*group, "ICON_LARGE", chunk.isShared ? "1090" : "");
     Transaction transaction(library);
     putGroupInSet(transaction, group->id, chunk.parentGuid);
+    // Its set is told of no other way.
+    transaction.groupChanged(group->id);
     SyncItems::setUsn(transaction, {SyncItemType::Group, 0, group->id}, chunk.usn);
     transaction.commit();
     ++m_context.outcome.received;

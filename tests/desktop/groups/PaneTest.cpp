@@ -13,6 +13,8 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseExtension.h"
+#include "services/IGroups.h"
+#include "services/IGroupsExtension.h"
 #include "support/TemporaryFolder.h"
 #include "support/engine/ScriptedProgress.h"
 #include "widgets/commands/CommandTarget.h"
@@ -237,6 +239,24 @@ TEST_F(GroupsTest, DeletingAGroupAsksAndSelectsANeighbour)
     EXPECT_EQ(groups().currentGroup().name, L"My Groups");
     EXPECT_THAT(shown(), IsEmpty());
     EXPECT_EQ(countOf("Unfiled"), 4);
+}
+
+// As a sync files the groups that it brings, straight into the library, while the pane shows them.
+TEST_F(GroupsTest, AGroupThatAnotherFiledInAnotherSetShowsThereOnceItChanges)
+{
+    const std::string first = groups().createGroupSet(L"First", -1);
+    const std::string second = groups().createGroupSet(L"Second", -1);
+    const std::string later = addGroup(L"Later", {r1}, first);
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "[First]", "  Later 1", "[Second]"}));
+
+    CBasePtr<OVServices::IGroups> stored;
+    ASSERT_EQ(library().getUserDatabase()->GetGroups(stored), Status::Ok);
+    ASSERT_EQ(GetGroupsExtension()->WriteSet(*stored, {first, "First", {}}), Status::Ok);
+    ASSERT_EQ(GetGroupsExtension()->WriteSet(*stored, {second, "Second", {later}}), Status::Ok);
+    CBasePtr<OVServices::IGroup> group;
+    ASSERT_EQ(stored->GetGroup(later, group), Status::Ok);
+    ASSERT_EQ(group->SetName("Later, read"), Status::Ok);
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "[First]", "[Second]", "  Later, read 1"}));
 }
 
 TEST_F(GroupsTest, ASetGoesWithItsGroupsOrLeavesThemUnfiled)
