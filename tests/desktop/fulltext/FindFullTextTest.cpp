@@ -22,6 +22,7 @@
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/fulltext/FullTextWeb.h"
+#include "web/SitePrefs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -113,6 +114,29 @@ protected:
     FullTextWeb web;
     FullTextFeature* fullText = nullptr;
 };
+
+// Tried by hand in a profile that syncs as well: the web of these tests keeps its other settings.
+TEST(FullTextWebTest, ItsSettingsJoinThoseThatTheProfileHas)
+{
+    const CPath file = CPath(Platform::Folders::applicationData() + "/Quillmark") / L"Settings.xml";
+    const std::string sync = "<sync><server>http://127.0.0.1:9/qmwservices/xrpc</server></sync>";
+    ASSERT_TRUE(QDir().mkpath(file.get_item(CPath::item_parent).qstring()));
+    ASSERT_TRUE(CFileUtils::write(file, "<settings>" + sync +
+                                            "<web><sslserver>http://127.0.0.1:8</sslserver>"
+                                            "</web></settings>"));
+    const FullTextWeb web;
+    web.install();
+    const std::string settings = CFileUtils::read(file).value_or("");
+    EXPECT_THAT(settings, HasSubstr(sync));
+    EXPECT_THAT(settings, Not(HasSubstr("127.0.0.1:8")));
+    std::wstring server;
+    EXPECT_TRUE(CSitePrefs::GetSetting(CSitePrefs::kWebSSLServer, server));
+    EXPECT_EQ(Common::ToUTF8(server), web.origin(FullTextWeb::kLinks));
+    EXPECT_TRUE(CSitePrefs::GetSetting(CSitePrefs::kSyncServer, server));
+    EXPECT_EQ(server, L"http://127.0.0.1:9/qmwservices/xrpc");
+    ASSERT_TRUE(QFile::remove(file.qstring()));
+    CSitePrefs::ReadSettings();
+}
 
 TEST_F(FindFullText, ADoiLeadsThroughTheLandingPageToThePdf)
 {

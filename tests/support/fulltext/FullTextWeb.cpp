@@ -208,10 +208,21 @@ void FullTextWeb::install() const
     QDir().mkpath(folder);
     if (!CFileUtils::write(ScrapingRules::LocalRulesFile(), rules))
         throw std::runtime_error("The rules could not be written.");
-    // The links service isn't there: its address answers nothing that it knows.
-    const std::string settings = "<settings><web><sslserver>" + origin(kLinks) +
-                                 "</sslserver></web><fft><enable-logs>on</enable-logs></fft></settings>";
-    if (!CFileUtils::write(CPath(folder) / L"Settings.xml", settings))
+    // The links service isn't there: its address answers nothing that it knows. The profile's other settings
+    // stay, such as the sync server that it names.
+    const CPath file = CPath(folder) / L"Settings.xml";
+    QString settings = QString::fromStdString(CFileUtils::read(file).value_or(std::string()));
+    static const QRegularExpression ours("<(web|fft)>.*</\\1>",
+                                         QRegularExpression::DotMatchesEverythingOption |
+                                             QRegularExpression::InvertedGreedinessOption);
+    settings.remove(ours);
+    if (!settings.contains("</settings>"))
+        settings = "<settings></settings>";
+    settings.replace("</settings>",
+                     QString::fromStdString("<web><sslserver>" + origin(kLinks) +
+                                            "</sslserver></web><fft><enable-logs>on</enable-logs>"
+                                            "</fft></settings>"));
+    if (!CFileUtils::write(file, settings.toStdString()))
         throw std::runtime_error("The settings could not be written.");
     CSitePrefs::ReadSettings();
 }
