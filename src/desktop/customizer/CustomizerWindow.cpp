@@ -7,6 +7,7 @@
 #include "widgets/commands/CommandActions.h"
 #include "widgets/commands/EditCommands.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 #include "widgets/tables/ManagerSelectAll.h"
 
 #include <QBoxLayout>
@@ -100,7 +101,7 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     for (QPushButton* button : findChildren<QPushButton*>())
         button->setAutoDefault(button == m_next);
     MakeDefaultButton(*m_next);
-    resize(760, 500);
+    ResizeWithinScreen(*this, {760, 500});
 
     connect(m_back, &QPushButton::clicked, this, [this] { m_controller.back(); });
     connect(m_next, &QPushButton::clicked, this, [this] { m_controller.next(); });

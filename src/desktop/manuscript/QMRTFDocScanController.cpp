@@ -13,6 +13,7 @@
 #include "services/IManuscriptScanService.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 #include "widgets/numbers/NumberFieldValidator.h"
 #include "widgets/progress/ProgressCallback.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
@@ -56,7 +57,7 @@ QMRTFDocScanController::QMRTFDocScanController()
     layout->addWidget(m_table, 1);
     layout->addLayout(createOptions());
     layout->addLayout(createButtons());
-    resize(680, 480);
+    ResizeWithinScreen(*this, {680, 480});
     move(screen()->availableGeometry().center() - rect().center());
 
     connect(m_table, &QAbstractItemView::doubleClicked, m_lookupButton, &QPushButton::click);

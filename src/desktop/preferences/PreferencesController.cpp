@@ -11,6 +11,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QDialogButtonBox>
 #include <QFileInfo>
@@ -76,7 +77,7 @@ PreferencesController::PreferencesController(QWidget* parent)
     MakeDefaultButton(*m_save);
     // Room for the widest panel, but never more than the screen has: at a large scale the buttons would
     // fall below its edge, while the panels scroll.
-    resize(sizeHint().expandedTo({820, 560}).boundedTo(screen()->availableGeometry().size()));
+    ResizeWithinScreen(*this, sizeHint().expandedTo({820, 560}));
 
     // Settings that other windows store, such as the columns that the list's header changes, show here too,
     // unless the panel holds edits of its own.

@@ -7,6 +7,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/Icons.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -143,7 +144,7 @@ ShareLibraryController::ShareLibraryController(Controller::MessageBus& messages,
     layout->addWidget(m_table, 1);
     layout->addWidget(invite);
     layout->addWidget(buttons);
-    resize(kPreferredSize);
+    ResizeWithinScreen(*this, kPreferredSize);
 }
 
 void ShareLibraryController::doModal()

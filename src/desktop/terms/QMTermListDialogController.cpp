@@ -17,6 +17,7 @@
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/frames/WindowFrame.h"
 #include "widgets/progress/ProgressCallback.h"
 
 #include <QApplication>
@@ -117,7 +118,7 @@ QMTermListDialogController::QMTermListDialogController(QWidget* parent)
     connect(m_terms, &QAbstractItemModel::modelReset, this, &QMTermListDialogController::updateHeaderView);
     m_termsTableView->viewport()->installEventFilter(this);
     connect(m_dbNames, &QComboBox::currentIndexChanged, this, &QMTermListDialogController::selectLibrary);
-    resize(940, 520);
+    ResizeWithinScreen(*this, {940, 520});
 }
 
 QMTermListDialogController::~QMTermListDialogController() = default;

@@ -1,6 +1,7 @@
 #include "programs/qmservice/ResultsWindow.h"
 
 #include "foundation/strings/LocalString.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
@@ -63,7 +64,8 @@ ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describ
     layout->addWidget(buttons);
     m_library->setTextInteractionFlags(Qt::TextSelectableByMouse);
     showChosen();
-    resize(fontMetrics().horizontalAdvance(QString(100, 'x')), fontMetrics().height() * 40);
+    ResizeWithinScreen(*this,
+                       {fontMetrics().horizontalAdvance(QString(100, 'x')), fontMetrics().height() * 40});
 }
 
 std::optional<int> ResultsWindow::chosenRow() const

@@ -6,6 +6,16 @@
 
 #include <algorithm>
 
+QRect RoomOnScreen(const QWidget& window)
+{
+    const QRect screen = window.screen()->availableGeometry();
+    // Once it has shown, the window manager's frame is the difference.
+    const int titleBar = window.isVisible()
+                             ? window.geometry().top() - window.frameGeometry().top()
+                             : window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    return screen.adjusted(0, titleBar, 0, 0);
+}
+
 bool RestoreWindowFrame(QWidget& window, const QByteArray& frame)
 {
     if (!window.restoreGeometry(frame))
@@ -14,9 +24,7 @@ bool RestoreWindowFrame(QWidget& window, const QByteArray& frame)
     if (window.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen) ||
         screen.contains(window.geometry()))
         return true;
-    // Before the window shows, its title bar is none of its geometry.
-    const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
-    const QRect room = screen.adjusted(0, titleBar, 0, 0);
+    const QRect room = RoomOnScreen(window);
     QRect kept = window.geometry();
     kept.setSize(kept.size().boundedTo(room.size()).expandedTo(window.minimumSize()));
     kept.moveLeft(
@@ -25,4 +33,9 @@ bool RestoreWindowFrame(QWidget& window, const QByteArray& frame)
     if (kept != window.geometry())
         window.setGeometry(kept);
     return true;
+}
+
+void ResizeWithinScreen(QWidget& window, const QSize& size)
+{
+    window.resize(size.boundedTo(RoomOnScreen(window).size()));
 }

@@ -1,9 +1,18 @@
 #pragma once
 
 class QByteArray;
+class QRect;
+class QSize;
 class QWidget;
 
 // Puts the window where saveGeometry() left it, as restoreGeometry() does, and within the room of its screen:
 // a frame kept from a larger screen, or a smaller scale or font, would leave it beyond the screen's edges,
 // where Qt shrinks it on macOS alone. False, and the window untouched, when `frame` is no saved frame.
 bool RestoreWindowFrame(QWidget& window, const QByteArray& frame);
+
+// Gives a window its first size, or as much of it as the room of its screen holds: a size that suits the
+// usual font and scale leaves a large one's window beyond the screen's bottom edge.
+void ResizeWithinScreen(QWidget& window, const QSize& size);
+
+// The screen's available area, less the title bar that a window that hasn't shown yet doesn't count.
+QRect RoomOnScreen(const QWidget& window);

@@ -243,7 +243,8 @@ TEST_F(TermLists, AJournalsFullNameIsShownWholeAndEachAbbreviationAsWideAsWhatIt
     open("Journals", QMTermListDialogController::TermsTab);
     const QHeaderView& header = *window.termsView().horizontalHeader();
     const int nameWidth = window.termsView().fontMetrics().horizontalAdvance(QString::fromStdString(name));
-    for (const QSize size : {window.size(), QSize(480, 360), QSize(1300, 600)}) {
+    // The first size, where the screen holds it, and narrower and wider ones.
+    for (const QSize size : {QSize(940, 520), QSize(480, 360), QSize(1300, 600)}) {
         window.resize(size);
         QApplication::processEvents();
         SCOPED_TRACE(size.width());

@@ -9,6 +9,8 @@
 #include <QDirIterator>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
 namespace {
 
@@ -131,6 +133,15 @@ TEST_F(FindDuplicates, TheDialogMarksDifferencesAndKeepsEditsOfTheKeptSide)
     EXPECT_EQ(dialog.choice(), DuplicateChoice::KeepRight);
     EXPECT_EQ(TextOf(ids[1], Field::Year), "2002");
     EXPECT_EQ(TextOf(ids[0], Field::Year), "2001");
+}
+
+TEST_F(FindDuplicates, TheDialogLeavesRoomOnTheScreenForItsTitleBar)
+{
+    ILibraryWindow& library = open();
+    const FindDuplicatesDialogController dialog({ids[0], ids[1], L"", {Field::Title}}, library.window());
+    const QSize room = dialog.screen()->availableSize();
+    EXPECT_LE(dialog.width(), room.width());
+    EXPECT_LE(dialog.height() + dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight), room.height());
 }
 
 TEST_F(FindDuplicates, DifferencesAreThoseOfTheFieldsButLinks)

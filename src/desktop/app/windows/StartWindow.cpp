@@ -6,6 +6,7 @@
 #include "foundation/strings/LocalString.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QListWidget>
 
@@ -44,7 +45,7 @@ StartWindow::StartWindow()
     layout->addWidget(createWelcome(), 2);
     layout->addWidget(createRecentList(), 3);
     setCentralWidget(content);
-    resize(kSize);
+    ResizeWithinScreen(*this, kSize);
     connect(&CommandRouter::shared(), &CommandRouter::statesChanged, this, [this] {
         if (isVisible() && std::cmp_not_equal(RecentLibraries::paths().size(), m_recent->count()))
             listRecentLibraries();

@@ -164,7 +164,7 @@ void ContentManagerConntroller::addButton(QWidget* button)
 void ContentManagerConntroller::setWindowFrame()
 {
     if (!RestoreWindowFrame(*window(), PreferenceDomain::application().bytes(m_files.traits().frameName)))
-        window()->resize(kFirstWindowSize);
+        ResizeWithinScreen(*window(), kFirstWindowSize);
     setFocus();
 }
 

@@ -9,6 +9,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandActions.h"
 #include "widgets/commands/CommandTarget.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QDateTime>
@@ -43,7 +44,7 @@ QMReferenceWindow::QMReferenceWindow(EditedRecord& record, QMRefItemTable& table
 {
     setCloseTitle("Close Reference");
     QMHelpContext::setSecretIdentity(this, "Quillmark Reference Window");
-    resize(kDefaultSize);
+    ResizeWithinScreen(*this, kDefaultSize);
 
     auto* typeBar = new ReferenceTypeBar(record);
     setCentralWidget(new QWidget);

@@ -62,7 +62,7 @@ QMFilterEditorController::QMFilterEditorController(std::unique_ptr<FilterEditorD
     updateTitle();
 
     if (!RestoreWindowFrame(*this, PreferenceDomain::application().bytes(frameName())))
-        resize(kFirstSize);
+        ResizeWithinScreen(*this, kFirstSize);
     m_filterEditOutlineView->setCurrentItem(m_filterEditOutlineView->topLevelItem(0));
 }
 

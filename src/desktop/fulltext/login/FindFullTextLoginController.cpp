@@ -4,6 +4,7 @@
 #include "foundation/net/SharedCookies.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QDialogButtonBox>
 #include <QProgressBar>
@@ -71,7 +72,7 @@ FindFullTextLoginController::FindFullTextLoginController(const QUrl& address, bo
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_view, 1);
     layout->addLayout(bottom);
-    resize(kPageSize);
+    ResizeWithinScreen(*this, kPageSize);
 
     connect(m_view, &QWebEngineView::loadStarted, m_spinner, &QWidget::show);
     connect(m_view, &QWebEngineView::loadFinished, this, &FindFullTextLoginController::loadFinished);

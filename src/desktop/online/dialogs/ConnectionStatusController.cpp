@@ -4,6 +4,7 @@
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -26,7 +27,7 @@ ConnectionStatusController::ConnectionStatusController(const COnlineSearchMgr& m
     setWindowTitle(qLocalString("Remote Status"));
     setCloseTitle("Close Status");
     QMHelpContext::setSecretIdentity(this, "Remote Status");
-    resize(kSize);
+    ResizeWithinScreen(*this, kSize);
     move(screen()->availableGeometry().center() - rect().center());
     m_statusType->setAccessibleName(qLocalString("Show"));
     m_statusType->addItem(qLocalString("Record Data"), static_cast<int>(StatusType::Records));

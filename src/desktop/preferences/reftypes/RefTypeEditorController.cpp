@@ -4,6 +4,7 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -98,7 +99,7 @@ RefTypeEditorController::RefTypeEditorController(const RefTypesMap& map, std::ve
     layout->addLayout(type);
     layout->addWidget(m_table, 1);
     layout->addWidget(buttons);
-    resize(QSize(640, 620).boundedTo(screen()->availableGeometry().size())); // The table scrolls.
+    ResizeWithinScreen(*this, {640, 620}); // The table scrolls.
 
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         m_table->setCurrentCell(-1, -1); // Ends an edit that is under way.

@@ -91,7 +91,7 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
     updateTitle();
 
     if (!RestoreWindowFrame(*this, PreferenceDomain::application().bytes(kFrameName)))
-        resize(kFirstSize.boundedTo(screen()->availableGeometry().size())); // The pages scroll.
+        ResizeWithinScreen(*this, kFirstSize); // The pages scroll.
     m_styleEditOutlineView->setCurrentItem(m_styleEditOutlineView->topLevelItem(0));
 }
 

@@ -11,6 +11,7 @@
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 #include "widgets/printing/CustomPrintingView.h"
 #include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/styledtext/RecordedMimeData.h"
@@ -85,7 +86,7 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     layout->addWidget(buttons);
     // Return saves what the window shows, rather than pressing the first button after the style popup.
     MakeDefaultButton(*save);
-    resize(820, 680);
+    ResizeWithinScreen(*this, {820, 680});
 
     m_view->copyWhole = [this] {
         std::unique_ptr<QMimeData> whole;

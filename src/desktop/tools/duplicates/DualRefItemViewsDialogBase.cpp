@@ -9,6 +9,7 @@
 #include "gateway/FieldNames.h"
 #include "services/IDatabaseService.h"
 #include "services/IRecordListExtension.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QBoxLayout>
 #include <QDateTime>
@@ -38,7 +39,7 @@ DualRefItemViewsDialogBase::DualRefItemViewsDialogBase(const RecordId& left, con
     QScrollBar* bars[] = {m_tables[Left]->verticalScrollBar(), m_tables[Right]->verticalScrollBar()};
     connect(bars[0], &QScrollBar::valueChanged, bars[1], &QScrollBar::setValue);
     connect(bars[1], &QScrollBar::valueChanged, bars[0], &QScrollBar::setValue);
-    resize(1000, 640);
+    ResizeWithinScreen(*this, {1000, 640});
 }
 
 void DualRefItemViewsDialogBase::markDifferences()
