@@ -9,6 +9,8 @@
 #include "widgets/commands/EditCommands.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
+#include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTextBrowser>
 
@@ -130,6 +132,23 @@ TEST_F(ContentManager, ShowsTheCommentsAndPreviewOfAStyleKnownOnlyFromTheCache)
     EXPECT_TRUE(manager.findChild<QTextBrowser*>("stylePreviewText")
                     ->toPlainText()
                     .contains("Alvarez, M. T., & Chen, W. (2019)."));
+}
+
+TEST_F(ContentManager, MoreInfoKeepsTheWindowWithinTheScreenAtALargeFont)
+{
+    QFont large = QApplication::font();
+    large.setPixelSize(64);
+    const QFont usual = QApplication::font();
+    QApplication::setFont(large);
+    launch();
+    ContentManagerConntroller& manager = openManager();
+    manager.OnToggleInfo();
+    settle();
+    QApplication::setFont(usual);
+    const QWidget& window = *manager.window();
+    EXPECT_TRUE(manager.findChild<QTextBrowser*>("comments")->isVisible());
+    EXPECT_LE(window.height() + window.style()->pixelMetric(QStyle::PM_TitleBarHeight),
+              window.screen()->availableSize().height());
 }
 
 TEST_F(ContentManager, DeletingAsksFirstAndMovesOnToTheNextStyle)

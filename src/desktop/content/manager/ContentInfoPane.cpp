@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTextBrowser>
 
 namespace {
@@ -31,7 +32,14 @@ QString dateText(const QDateTime& time)
 ContentInfoPane::ContentInfoPane(ContentFiles& files) : m_files(files)
 {
     setTabBarAutoHide(true);
-    addTab(createInfoView(), qLocalString("Style Info"));
+    // At a large font the fields are taller than a screen's room leaves the pane under the list.
+    auto* scrolled = new QScrollArea;
+    scrolled->setWidget(createInfoView());
+    scrolled->setWidgetResizable(true);
+    scrolled->setFrameShape(QFrame::NoFrame);
+    scrolled->viewport()->setAutoFillBackground(false); // on the tab's own
+    scrolled->widget()->setAutoFillBackground(false);
+    addTab(scrolled, qLocalString("Style Info"));
     if (files.traits().kind == ContentKind::Style) {
         m_preview = new QTextBrowser;
         m_preview->setObjectName("stylePreviewText");
