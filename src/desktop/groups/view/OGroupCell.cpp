@@ -50,9 +50,14 @@ QFont bolder(QFont font)
     return font;
 }
 
+QFont headingFont(const QFont& font)
+{
+    return smaller(bolder(font));
+}
+
 QFont labelFont(const QFont& font, const QModelIndex& index)
 {
-    return isHeading(index) ? smaller(bolder(font)) : font;
+    return isHeading(index) ? headingFont(font) : font;
 }
 
 QString countText(const QModelIndex& index)
@@ -61,12 +66,17 @@ QString countText(const QModelIndex& index)
     return count.isValid() ? QLocale().toString(count.toInt()) : QString();
 }
 
+// Of the badge around a count whose text is so wide; none for a row without a count.
+int badgeWidth(const QString& count, int textWidth)
+{
+    return count.isEmpty() ? 0 : textWidth + 2 * kPadding;
+}
+
 // Empty for a row without a count.
 QRect badgeRect(const QRect& label, const QFont& font, const QString& count)
 {
     const QFontMetrics metrics(smaller(font));
-    const int width = count.isEmpty() ? 0 : metrics.horizontalAdvance(count) + 2 * kPadding;
-    QRect badge(0, 0, width, metrics.height() + 2);
+    QRect badge(0, 0, badgeWidth(count, metrics.horizontalAdvance(count)), metrics.height() + 2);
     badge.moveCenter(label.center());
     badge.moveRight(label.right());
     return badge;
@@ -174,10 +184,10 @@ QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
     // The count may grow long after the pane has taken its width, as it does when a new library imports
     // its first references: room is kept for one of six figures.
     const QRect label = computeRects({0, 0, 0, height}, option.font, index).label;
-    const auto badgeWidth = [&](const QString& count) {
-        return count.isEmpty() ? 0 : widthOf(option.font, Text::Count, count) + 2 * kPadding;
+    const auto badgeFor = [&](const QString& count) {
+        return badgeWidth(count, widthOf(option.font, Text::Count, count));
     };
-    const int badge = std::max(badgeWidth(countText(index)), badgeWidth(QLocale().toString(kRoomyCount)));
+    const int badge = std::max(badgeFor(countText(index)), badgeFor(QLocale().toString(kRoomyCount)));
     const Text kind = isHeading(index) ? Text::Heading : Text::Name;
     int name = widthOf(option.font, kind, index.data().toString());
     for (const QString& other : index.data(OGroupGrid::OtherNamesRole).toStringList())
@@ -196,7 +206,7 @@ int OGroupCell::widthOf(const QFont& font, Text kind, const QString& text) const
     if (widths.size() >= kMeasuredTexts)
         widths.clear();
     const QFont shown = kind == Text::Count     ? smaller(font)
-                        : kind == Text::Heading ? smaller(bolder(font))
+                        : kind == Text::Heading ? headingFont(font)
                                                 : font;
     return *widths.insert(text, QFontMetrics(shown).horizontalAdvance(text));
 }
