@@ -361,6 +361,8 @@ TEST_F(PdfPaneNotesTest, NotesOfATrashedReferenceCantBeSaved)
     waitForNotes();
     const QString shownFile = view().document()->path();
     layer().notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+    // Save PDF would only give them up.
+    EXPECT_FALSE(stateOf("pdf.save", library->window()).enabled);
     library->selectRecords(*ListOf({}));
     settle();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"This Record is in the Trash and cannot be saved."));

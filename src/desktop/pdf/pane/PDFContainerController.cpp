@@ -217,8 +217,10 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
         [this] { return m_displayController->hasMatches(); });
     target.handle(kPdfPrint, [this] { whenNotesRead([this] { m_displayController->onPDFPrint(); }); }, shown);
     target.handle(kPdfEmail, [this] { onPDFEmail(); }, shown);
+    // Not for a reference in the Trash, whose notes can't be saved: the question would give them up.
     target.handle(
-        kPdfSave, [this] { saveIfChanged(); }, [this] { return isChanged() && !libraryIsReadOnly(); });
+        kPdfSave, [this] { saveIfChanged(); },
+        [this] { return isChanged() && !m_shownInTrash && !libraryIsReadOnly(); });
     m_noteLayer->handleCommandsOn(*owner);
     if (owner == m_view)
         target.handle(
