@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QString>
 
 #include <functional>
@@ -25,6 +26,7 @@ struct CommandState {
     bool visible = true;
     QString title;                   // Empty for the declared one.
     std::optional<QString> shortcut; // For a command whose shortcut changes.
+    std::optional<QIcon> icon;       // For a command whose icon changes, as a colour's swatch.
 };
 
 // An item of a submenu whose content is known only when it opens: the groups, the styles, recent files.

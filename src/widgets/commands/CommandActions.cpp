@@ -51,6 +51,14 @@ void showState(QAction& action, const Command& command, QWidget* origin)
     action.setChecked(state.checked);
     if (state.shortcut)
         action.setShortcuts(QKeySequence::listFromString(*state.shortcut));
+    // The declared icon comes back once the command no longer gives one of its own. An icon that the
+    // command keeps is set again only when it is another.
+    constexpr const char* kOwnIcon = "qm-own-icon";
+    if (state.icon && state.icon->cacheKey() != action.icon().cacheKey())
+        action.setIcon(*state.icon);
+    else if (action.property(kOwnIcon).toBool())
+        action.setIcon(command.icon.empty() ? QIcon() : LoadIcon(command.icon));
+    action.setProperty(kOwnIcon, state.icon.has_value());
 }
 
 // A submenu of a table is off when all its items are, and hidden when they are.

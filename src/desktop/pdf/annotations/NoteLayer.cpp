@@ -24,6 +24,7 @@
 #include <QTextEdit>
 
 #include <cmath>
+#include <map>
 
 namespace {
 
@@ -65,6 +66,25 @@ const NamedColor kColors[] = {{"Red", QColor::fromRgbF(1, 0, 0), "note-color-red
                               {"Black", QColor::fromRgbF(0, 0, 0), "note-color-black"}};
 
 constexpr double kMinimumSize = 8;
+
+// A colour's swatch with a black border, 24 by 12, kept so that a colour shown again is the same icon.
+QIcon swatch(const QColor& color)
+{
+    static std::map<QRgb, QIcon> made;
+    QIcon& icon = made[color.rgba()];
+    if (icon.isNull()) {
+        const qreal ratio = qApp->devicePixelRatio();
+        QPixmap pixmap(QSize(24, 12) * ratio);
+        pixmap.setDevicePixelRatio(ratio);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setPen(QPen(Qt::black, 1));
+        painter.setBrush(color);
+        painter.drawRect(QRectF(0.5, 0.5, 23, 11));
+        icon = QIcon(pixmap);
+    }
+    return icon;
+}
 
 bool hasShape(NoteKind kind)
 {
@@ -1247,17 +1267,30 @@ void NoteLayer::registerCommands(CommandTarget& target)
             return active->kind();
         return currentTool();
     };
+    // The colour that the menu ticks and the button's swatch shows: the chosen note's, else the tool's.
+    const auto shownColor = [this, shownKind] {
+        if (const std::shared_ptr<PdfNote> active = m_active.lock())
+            return active->kind() == NoteKind::FreeText ? active->data().fontColor : active->data().color;
+        const std::optional<NoteKind> kind = shownKind();
+        return kind ? NoteSettings::color(NoteSettings::colorKey(*kind)) : QColor();
+    };
+    // The fill: whether there is one, and its colour (invalid for a note that can't have one).
+    const auto shownFill = [this, shownKind]() -> std::pair<bool, QColor> {
+        if (const std::shared_ptr<PdfNote> active = m_active.lock()) {
+            const QColor interior = active->data().interiorColor;
+            return {interior.isValid() && interior.alpha() > 0,
+                    hasShape(active->kind()) ? interior : QColor()};
+        }
+        if (const std::optional<NoteKind> kind = shownKind(); kind && hasShape(*kind))
+            return {NoteSettings::boolean(NoteSettings::key(*kind, "Fill")),
+                    NoteSettings::color(NoteSettings::key(*kind, "InteriorColor"))};
+        return {false, QColor()};
+    };
     target.handleSubmenu(
         kPdfNoteColor,
-        [this, shownKind] {
+        [this, shownColor] {
             std::vector<MenuEntry> entries;
-            const std::optional<NoteKind> kind = shownKind();
-            QColor current;
-            if (const std::shared_ptr<PdfNote> active = m_active.lock())
-                current =
-                    active->kind() == NoteKind::FreeText ? active->data().fontColor : active->data().color;
-            else if (kind)
-                current = NoteSettings::color(NoteSettings::colorKey(*kind));
+            const QColor current = shownColor();
             for (const NamedColor& named : kColors)
                 entries.push_back({local(named.title), [this, color = named.color] { applyColor(color); },
                                    true, current.isValid() && current.rgb() == named.color.rgb(),
@@ -1271,19 +1304,15 @@ void NoteLayer::registerCommands(CommandTarget& target)
                                }});
             return entries;
         },
-        [hasTarget](CommandState& state) { state.enabled = hasTarget([](NoteKind) { return true; }); });
+        [hasTarget, shownColor](CommandState& state) {
+            state.enabled = hasTarget([](NoteKind) { return true; });
+            if (const QColor color = shownColor(); state.enabled && color.isValid())
+                state.icon = swatch(color);
+        });
     target.handleSubmenu(
         kPdfNoteFill,
-        [this, shownKind] {
-            bool fills = false;
-            QColor interior;
-            if (const std::shared_ptr<PdfNote> active = m_active.lock()) {
-                interior = active->data().interiorColor;
-                fills = interior.isValid() && interior.alpha() > 0;
-            } else if (const std::optional<NoteKind> kind = shownKind(); kind && hasShape(*kind)) {
-                fills = NoteSettings::boolean(NoteSettings::key(*kind, "Fill"));
-                interior = NoteSettings::color(NoteSettings::key(*kind, "InteriorColor"));
-            }
+        [this, shownFill] {
+            auto [fills, interior] = shownFill();
             if (!interior.isValid() || interior.alpha() == 0)
                 interior = Qt::green;
             return std::vector<MenuEntry>{{local("No Fill"), [this] { applyFill({}); }, true, !fills},
@@ -1296,7 +1325,12 @@ void NoteLayer::registerCommands(CommandTarget& target)
                                            },
                                            true, fills}};
         },
-        [hasTarget](CommandState& state) { state.enabled = hasTarget(hasShape); });
+        [hasTarget, shownFill](CommandState& state) {
+            state.enabled = hasTarget(hasShape);
+            if (const QColor interior = shownFill().second;
+                state.enabled && interior.isValid() && interior.alpha() > 0)
+                state.icon = swatch(interior);
+        });
     target.handleSubmenu(
         kPdfNoteLineWidth,
         [this, shownKind] {

@@ -6,6 +6,7 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
+#include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/commands/EditCommands.h"
 
@@ -19,6 +20,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 namespace {
 
@@ -250,6 +253,42 @@ TEST_F(NoteLayerTest, TheColourPanelStartsFromTheColourInUse)
     EXPECT_EQ(offered(kPdfNoteFill).rgb(), QColor::fromRgbF(0.6F, 0.4F, 0.2F).rgb());
     EXPECT_EQ(square->data().color.rgb(), QColor::fromRgbF(0.2F, 0.4F, 0.6F).rgb())
         << "a cancel changes nothing";
+}
+
+TEST_F(NoteLayerTest, TheColourAndFillButtonsShowSwatchesOfTheColoursInUse)
+{
+    auto* bar = new QToolBar(&view);
+    CommandActions::of(&view).fill(*bar, kNoteToolbarRows);
+    const auto button = [&](const Command& command) {
+        CommandRouter::shared().refresh();
+        return qobject_cast<QToolButton*>(bar->widgetForAction(CommandActions::of(&view).action(command.id)));
+    };
+    // The middle of what the button shows.
+    const auto shown = [&](const Command& command) {
+        const QImage image = button(command)->icon().pixmap(24, 12).toImage();
+        return image.pixelColor(image.width() / 2, image.height() / 2).rgb();
+    };
+    const QImage declared = button(kPdfNoteColor)->icon().pixmap(24, 12).toImage();
+
+    layer.chooseTool(NoteKind::Highlight);
+    EXPECT_EQ(shown(kPdfNoteColor), QColor(Qt::yellow).rgb());
+    layer.applyColor(QColor::fromRgbF(0, 0, 1));
+    EXPECT_EQ(shown(kPdfNoteColor), QColor(Qt::blue).rgb()) << "the tool's colour as it changes";
+
+    layer.chooseTool(NoteKind::Square);
+    layer.applyFill(QColor::fromRgbF(0.6F, 0.4F, 0.2F));
+    EXPECT_EQ(shown(kPdfNoteFill), QColor::fromRgbF(0.6F, 0.4F, 0.2F).rgb());
+
+    layer.chooseTool(std::nullopt);
+    auto circle = PdfNote::create(NoteKind::Circle, {100, 100, 80, 80});
+    notes->addNote(circle, 0, "Add Note");
+    layer.setActiveNote(circle);
+    layer.applyColor(QColor::fromRgbF(0.5F, 0, 0.5F));
+    EXPECT_EQ(shown(kPdfNoteColor), QColor::fromRgbF(0.5F, 0, 0.5F).rgb()) << "the chosen note's colour";
+
+    layer.setActiveNote(nullptr);
+    EXPECT_EQ(button(kPdfNoteColor)->icon().pixmap(24, 12).toImage(), declared)
+        << "with the text tool and no note chosen, the declared icon";
 }
 
 TEST_F(NoteLayerTest, ACopyWithOptionKeepsTheLineItsDirection)
