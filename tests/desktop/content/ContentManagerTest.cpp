@@ -9,6 +9,8 @@
 #include "widgets/commands/EditCommands.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
+#include <QFormLayout>
+#include <QLabel>
 #include <QScreen>
 #include <QStyle>
 #include <QTabWidget>
@@ -149,6 +151,33 @@ TEST_F(ContentManager, MoreInfoKeepsTheWindowWithinTheScreenAtALargeFont)
     EXPECT_TRUE(manager.findChild<QTextBrowser*>("comments")->isVisible());
     EXPECT_LE(window.height() + window.style()->pixelMetric(QStyle::PM_TitleBarHeight),
               window.screen()->availableSize().height());
+}
+
+TEST_F(ContentManager, TheInfoPaneShowsWhenAStyleWasModifiedInTheLocalesLongForm)
+{
+    launch();
+    const CPath copy = copyStyle("APA 6th", "Dated");
+    const QDateTime modified(QDate(2026, 12, 29), QTime(22, 49, 18));
+    QFile file(copy.qstring());
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite) &&
+                file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    files().gather();
+    ContentManagerConntroller& manager = openManager();
+    manager.OnToggleInfo();
+    manager.selectItems({"Dated"});
+    const auto value = [&](const QString& title) {
+        for (auto* form : manager.findChildren<QFormLayout*>()) {
+            for (int row = 0; row < form->rowCount(); ++row) {
+                auto* label = qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::LabelRole)->widget());
+                if (label && label->text() == title)
+                    return qobject_cast<QLabel*>(form->itemAt(row, QFormLayout::FieldRole)->widget())->text();
+            }
+        }
+        return QString("no row");
+    };
+    EXPECT_EQ(value("Modified:").toStdString(),
+              QLocale().toString(modified, QLocale::LongFormat).toStdString());
 }
 
 TEST_F(ContentManager, DeletingAsksFirstAndMovesOnToTheNextStyle)

@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QScrollArea>
 #include <QTextBrowser>
 
@@ -24,7 +25,7 @@ QLabel* addRow(QFormLayout& form, const char* title)
 
 QString dateText(const QDateTime& time)
 {
-    return time.isValid() ? time.toUTC().toString("yyyy-MM-dd HH:mm:ss '+0000'") : QString();
+    return time.isValid() ? QLocale().toString(time, QLocale::LongFormat) : QString();
 }
 
 } // namespace
