@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
@@ -146,6 +147,28 @@ TEST_F(ChangeFields, DecliningOrCancellingChangesNothing)
     OnNextDialog([](QDialog& dialog) { dialog.reject(); });
     ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
+// A laptop's screen of 800 pixels at a large font: the case pop-up stands on its button's row.
+TEST_F(ChangeFields, FitsASmallScreenAtALargeFont)
+{
+    constexpr int kScreenHeight = 800;
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPixelSize(24); // 10 points at 170 dots to the inch
+    QApplication::setFont(large);
+    open();
+    OnNextDialog([&](QDialog& dialog) {
+        dialog.show();
+        const QWidget& changeCase = *dialog.findChild<QRadioButton*>("changeWhere4");
+        const QWidget& textCase = *dialog.findChild<QComboBox*>("case");
+        EXPECT_EQ(changeCase.mapTo(&dialog, changeCase.rect().center()).y(),
+                  textCase.mapTo(&dialog, textCase.rect().center()).y());
+        EXPECT_LE(dialog.height() + dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight), kScreenHeight);
+        dialog.reject();
+    });
+    ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
+    QApplication::setFont(usual);
 }
 
 // The user, told that a change can't be undone, can't stop it either: its window offers no Cancel, under the

@@ -124,8 +124,12 @@ QWidget* QMChangeMoveFieldsController::createChangeTab()
                   {"Insert a&fter the field's text", "Insert bef&ore the field's text",
                    "&Replace the whole field", "C&lear the field", "Change the ca&se of the field's text:"},
                   "changeWhere");
+    // The case to change to stands on its button's row, which keeps the dialog within a small screen at a
+    // large font.
     auto* caseRow = new QHBoxLayout;
-    caseRow->addSpacing(24);
+    QAbstractButton* changeCase = m_changeWhere->button(4);
+    where->removeWidget(changeCase);
+    caseRow->addWidget(changeCase);
     caseRow->addWidget(m_case);
     caseRow->addStretch();
     where->addLayout(caseRow);
