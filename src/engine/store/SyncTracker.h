@@ -53,10 +53,11 @@ public:
     void referenceDeleted(Transaction& transaction, int number) const;
     // As if the library had never been synced.
     static void Purge(Transaction& transaction);
-
-private:
+    // Throws DatabaseReadOnly when the user may only read the library, as each of those that note a change
+    // does.
     void requireMember(const Transaction& transaction) const;
 
+private:
     std::atomic<bool> m_batchMode = false; // Read by threads that add files.
 };
 

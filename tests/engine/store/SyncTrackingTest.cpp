@@ -2,6 +2,8 @@
 
 #include "engine/store/SyncTracker.h"
 #include "engine/store/Transaction.h"
+#include "engine/store/records/RecordImporter.h"
+#include "engine/store/records/RecordStore.h"
 #include "services/IGroupsExtension.h"
 
 using namespace Engine;
@@ -150,4 +152,44 @@ TEST_F(SyncTracking, ManyReferencesAreNotedInOneStatementAsOneAtATime)
                                                 "2 - 0 19 1 now now now 0 0", "3 - 0 32 0 now 0 0 now 0"));
     EXPECT_EQ(noted(repeated, false, true), repeatedOneAtATime);
     EXPECT_EQ(noted(repeated, true, true), noted(repeated, true, false));
+}
+
+// An import notes its records at its commit, many at a time, as saving each on its own would: also where the
+// change notes more of a record before then, and past a statement's worth.
+TEST_F(SyncTracking, AnImportNotesItsRecordsAsSavingEachWould)
+{
+    const int count = int(RecordStore::kRecordsPerStatement) + 2;
+    const auto imported = [&](bool oneAtATime) {
+        write("DELETE FROM sync_item WHERE kind = 1 AND record > 1");
+        Library& file = Library::Of(*library);
+        RecordImporter importer(*library);
+        Transaction& transaction = importer.transaction();
+        const int first = file.records().lastNumber() + 1;
+        for (int i = 0; i < count; ++i) {
+            RecordDraft record;
+            record.setText(Field::Title, "Imported " + std::to_string(i));
+            if (oneAtATime)
+                file.records().insert(transaction, std::move(record), TermUpdate::No);
+            else
+                importer.add(std::move(record));
+        }
+        file.sync().changed(transaction, {SyncItemType::Reference, first + 1}, SyncAction::Groups);
+        importer.commit();
+        std::vector<std::string> rows;
+        for (Rows row =
+                 file.sql().query("SELECT (record - ?1) || ' ' || ifnull(guid, '-') || ' ' || actions || ' ' "
+                                  "|| revision || ' ' || (changed_at > 0) || (groups_at > 0) || "
+                                  "(read_status_at > 0) || (rating_at > 0) || (trash_at > 0) FROM "
+                                  "sync_item WHERE kind = 1 AND record >= ?1 ORDER BY record",
+                                  first);
+             row.next();)
+            rows.emplace_back(row.text(0));
+        return rows;
+    };
+    const auto oneAtATime = imported(true);
+    ASSERT_EQ(oneAtATime.size(), std::size_t(count));
+    EXPECT_THAT(std::vector(oneAtATime.begin(), oneAtATime.begin() + 3),
+                ElementsAre("0 - 1 0 10000", "1 - 3 1 11000", "2 - 1 0 10000"));
+    EXPECT_EQ(oneAtATime.back(), std::to_string(count - 1) + " - 1 0 10000");
+    EXPECT_EQ(imported(false), oneAtATime);
 }

@@ -1,7 +1,9 @@
 #include "engine/store/records/RecordImporter.h"
 
 #include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
 #include "engine/core/UserInterface.h"
+#include "engine/store/SyncTracker.h"
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordSearch.h"
 #include "engine/store/records/RecordStore.h"
@@ -39,6 +41,7 @@ RecordImporter::RecordImporter(OVServices::IDatabase& into)
     : m_transaction(Library::Of(into)), m_terms(termsPreference())
 {
     Require(!into.IsTrash(), Status::NotImplemented);
+    m_transaction.beforeCommit([this](OVServices::IProgress* progress) { noteAdded(progress); });
 }
 
 bool RecordImporter::isDuplicate(const RecordDraft& record)
@@ -79,8 +82,36 @@ RecordId RecordImporter::add(RecordDraft&& record, const FileSource& fileSource,
     if (key)
         m_knownKeys.insert(*key);
     Library& library = m_transaction.library();
-    return library.idOf(
-        library.records().insert(m_transaction, std::move(record), termsGathered ? TermUpdate::No : m_terms));
+    if (m_added.empty())
+        library.sync().requireMember(m_transaction);
+    const int number = library.records().insert(m_transaction, std::move(record),
+                                                termsGathered ? TermUpdate::No : m_terms, true);
+    if (!m_added.empty() && m_added.back()[1] + 1 == number)
+        m_added.back()[1] = number;
+    else
+        m_added.push_back({number, number});
+    return library.idOf(number);
+}
+
+// In the order of their numbers, many to a statement, which add to the end of the table: a statement for each
+// record would look for its place from the top of the table's tree, and of its index's.
+void RecordImporter::noteAdded(OVServices::IProgress* progress)
+{
+    const SyncTracker& sync = m_transaction.library().sync();
+    ReferenceChanges some;
+    const auto note = [&] {
+        ServeWindow(progress);
+        sync.referencesChanged(m_transaction, some);
+        some.clear();
+    };
+    for (const auto& [first, last] : std::exchange(m_added, {})) {
+        for (int number = first; number <= last; ++number) {
+            some.push_back({number, SyncAction::Content});
+            if (some.size() == RecordStore::kRecordsPerStatement)
+                note();
+        }
+    }
+    note();
 }
 
 CBasePtr<OVServices::IRecordList> RecordImporter::commit()

@@ -50,12 +50,15 @@ private:
 
     void copyFiles(RecordDraft& record, Field field, const FileSource& fileSource);
     void readDuplicateKeys();
+    // Sync's notes of the records added, at the commit.
+    void noteAdded(OVServices::IProgress* progress);
 
     Transaction m_transaction;
     TermUpdate m_terms;
     std::optional<DuplicateKey> m_duplicateKey; // Nothing until the first question.
     std::unordered_set<KeyHash, HashOfKeyHash> m_knownKeys;
     std::optional<KeyHash> m_askedKey;
+    std::vector<std::array<int, 2>> m_added; // Runs of consecutive numbers: the first and the last of each.
 };
 
 // For records of another library: the files that its data folder has.

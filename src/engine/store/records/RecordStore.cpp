@@ -164,24 +164,26 @@ std::string RecordStore::bytesOf(int number) const
     return std::move(*bytes);
 }
 
-int RecordStore::insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms)
+int RecordStore::insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms,
+                        bool syncNotedByCaller)
 {
     Require(lastNumber() < kHighestNumber, Status::ReferenceLimit);
     const int number = lastNumber() + 1;
     record.added = record.updated = transaction.now();
-    insertAsItIs(transaction, RecordView(number, record.pack()), Place::Library, terms);
+    insertAsItIs(transaction, RecordView(number, record.pack()), Place::Library, terms, syncNotedByCaller);
     return number;
 }
 
 void RecordStore::insertAsItIs(Transaction& transaction, const RecordView& record, Place place,
-                               TermUpdate terms)
+                               TermUpdate terms, bool syncNotedByCaller)
 {
     const int number = record.number();
     setPlace(number, place);
     transaction.sql().run("INSERT INTO record VALUES (?, ?, ?)", number, place == Place::Trash,
                           record.added());
     transaction.sql().run("INSERT INTO record_body VALUES (?, ?)", number, Blob{record.bytes()});
-    m_library.sync().changed(transaction, {SyncItemType::Reference, number}, SyncAction::Content);
+    if (!syncNotedByCaller)
+        m_library.sync().changed(transaction, {SyncItemType::Reference, number}, SyncAction::Content);
     transaction.changes().created.push_back(m_library.idOf(number, place));
     onSaved(transaction, {}, record, terms);
 }

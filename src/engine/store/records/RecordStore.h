@@ -29,10 +29,14 @@ public:
     std::string bytesOf(int number) const;
     RecordDraft load(int number) const { return RecordDraft(RecordView(number, bytesOf(number))); }
 
-    // Gives the record the next number and the transaction's time. The draft stays the caller's to free.
-    int insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms);
+    // Gives the record the next number and the transaction's time. The draft stays the caller's to free. With
+    // `syncNotedByCaller`, sync's note of the new record is the caller's, to make with those of others
+    // (SyncTracker::referencesChanged).
+    int insert(Transaction& transaction, RecordDraft&& record, TermUpdate terms,
+               bool syncNotedByCaller = false);
     // For recovery: the record keeps its number and its dates.
-    void insertAsItIs(Transaction& transaction, const RecordView& record, Place place, TermUpdate terms);
+    void insertAsItIs(Transaction& transaction, const RecordView& record, Place place, TermUpdate terms,
+                      bool syncNotedByCaller = false);
     // Lets `change` work on the record; false, with nothing written, when it changed nothing. The dates are
     // not the caller's to change, and marking a record read or rating it is no update. With `gathered`, what
     // sync is to note goes there, for the caller to note with others (SyncTracker::referencesChanged).
