@@ -1,5 +1,6 @@
 #include "addin/document/Fields.h"
 #include "addin/document/IDocument.h"
+#include "addin/document/WTProgress.h"
 #include "addin/prefs/QMPrefs.h"
 #include "foundation/text/Utf8.h"
 #include "platform/settings/PreferenceDomain.h"
@@ -14,11 +15,11 @@
 
 #include <QApplication>
 #include <QTest>
-#include <QThread>
 #include <gmock/gmock.h>
 
 #include <ranges>
 #include <regex>
+#include <thread>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -27,6 +28,8 @@ using testing::SizeIs;
 namespace {
 
 constexpr std::ptrdiff_t kCited = 1'000;
+// Longer than a progress window waits before it shows.
+constexpr auto kProgressDue = std::chrono::milliseconds(2'100);
 constexpr std::wstring_view kAuthorDateEntry = L"Writer1000, A. 2000. Finch song 1000.";
 constexpr std::wstring_view kNumberedEntry = L"1000.\tWriter1000, A. Finch song 1000. 2000.";
 
@@ -119,10 +122,15 @@ protected:
 // citation and the text around them, and formats as before.
 TEST_P(QuitTest, QuitsFromTheProgressOfAResultAndTheDocumentIsSavedWhole)
 {
-    // A slower word processor than this one, so that the progress window shows.
-    QObject::connect(word.processor().active().get(), &Writer::OpenDocument::changed,
-                     [] { QThread::usleep(1'000); });
-    // The window shows while the work runs, and so does this.
+    // A slower word processor than this one: each change takes a while, so that each phase serves events
+    // for a while, and the first that the work makes takes as long as the progress window waits before it
+    // shows, so that it shows at the next report, in the first phase, whatever the machine's speed.
+    bool waited = false;
+    QObject::connect(word.processor().active().get(), &Writer::OpenDocument::changed, [&] {
+        const bool first = WTProgress::IsEnabled() && !std::exchange(waited, true);
+        std::this_thread::sleep_for(first ? kProgressDue : std::chrono::milliseconds(1));
+    });
+    // At each report that serves events, the user looks at the window.
     bool pressed = false;
     QTimer keys;
     QObject::connect(&keys, &QTimer::timeout, [&] {
@@ -134,7 +142,7 @@ TEST_P(QuitTest, QuitsFromTheProgressOfAResultAndTheDocumentIsSavedWhole)
         alerts.answer(L"Save");
         QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
     });
-    keys.start(20);
+    keys.start(0);
     startFormatting(L"Numbered");
     ASSERT_TRUE(QTest::qWaitFor([&] { return word.processor().documents().empty(); }, 60'000));
     EXPECT_TRUE(pressed);
