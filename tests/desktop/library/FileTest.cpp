@@ -117,6 +117,32 @@ TEST_F(LibraryFiles, InANarrowWindowTheSidePanesGiveWayToTheListAndTakeItBackAft
     EXPECT_EQ(panes.widget(0)->width(), groups);
 }
 
+// Below the list, the panel is cut off in a window too short for it, the search panel and the list's least.
+TEST_F(LibraryFiles, InAShortWindowThePanelBelowGivesWayToTheSearchPanelAndTheList)
+{
+    LibraryPanes& panes = window().panes();
+    panes.setConfigurationAtIndex(10);
+    ASSERT_TRUE(run("tools.search"));
+    auto& searchAndList = *static_cast<QSplitter*>(panes.findChild<QSplitter*>("list")->widget(0));
+    const QWidget& search = *searchAndList.widget(0);
+    const QWidget& header = *table().horizontalHeader();
+    const auto top = [this](const QWidget& widget) { return widget.mapTo(&window(), QPoint()).y(); };
+    for (const int height : {900, 500, 420}) {
+        SCOPED_TRACE(height);
+        window().resize(1280, height);
+        settle();
+        for (const QWidget* control : search.findChildren<QWidget*>()) {
+            if (control->isVisible() && control->focusPolicy() != Qt::NoFocus)
+                EXPECT_LE(top(*control) + control->height(), top(header));
+        }
+        EXPECT_GE(searchAndList.height(), searchAndList.minimumSizeHint().height());
+    }
+    window().resize(1280, 900);
+    settle();
+    EXPECT_GE(panes.findChild<QSplitter*>("panel")->height(),
+              panes.findChild<QSplitter*>("panel")->minimumSizeHint().height());
+}
+
 // The search panel above the list needs more than the list alone: the panel beside them folds away for it,
 // and opens again with the width that it had once there is room.
 TEST_F(LibraryFiles, WithTheSearchPanelShownAWindowOf800By600KeepsEverySearchControlAndTheList)

@@ -275,6 +275,15 @@ void LibraryPanes::resizeEvent(QResizeEvent* event)
 // can.
 void LibraryPanes::giveWayToList()
 {
+    // Below the list, the panel gives way in a short window, so that the search panel keeps every row and the
+    // list its least: it is cut off at the bottom in place of their being drawn over each other.
+    if (m_listAndPanel->orientation() == Qt::Vertical && !m_panel->isHidden()) {
+        const int room = lengthOf(*m_listAndPanel) - m_listAndPanel->handleWidth() -
+                         m_searchAndList->minimumSizeHint().height();
+        m_panel->setMinimumHeight(room < m_panel->minimumSizeHint().height() ? std::max(1, room) : 0);
+    } else {
+        m_panel->setMinimumHeight(0);
+    }
     QList<int> outer = sizes(), inner = m_listAndPanel->sizes();
     if (!isVisible() || outer.size() != 2 || inner.size() != 2)
         return;
