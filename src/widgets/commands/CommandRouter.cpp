@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFocusEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -71,6 +72,21 @@ const CommandTarget::Handler* findHandler(std::string_view id, QWidget* origin)
             return handler;
     }
     return handlerOf(qApp, id);
+}
+
+// Where the keyboard goes back to in a window whose menu bar has it outside the bar's keyboard mode.
+QWidget* focusBeforeMenuBar(QMenuBar& bar)
+{
+    QWidget* window = bar.window();
+    if (QWidget* before = window->property(kFocusBeforeMenuBar).value<QPointer<QWidget>>();
+        before && window->isAncestorOf(before) && before->isVisibleTo(window) && before->isEnabled())
+        return before;
+    for (QWidget* next = bar.nextInFocusChain(); next != &bar; next = next->nextInFocusChain()) {
+        if (next->window() == window && (next->focusPolicy() & Qt::TabFocus) && next->isVisibleTo(window) &&
+            next->isEnabled())
+            return next;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -169,8 +185,20 @@ void CommandRouter::refresh()
         emit statesChanged();
 }
 
-bool CommandRouter::eventFilter(QObject*, QEvent* event)
+bool CommandRouter::eventFilter(QObject* watched, QEvent* event)
 {
+    // The bar takes the keyboard for its keyboard mode alone. Left in it as another window took the
+    // keyboard, which ended that mode, it would get it back as its window is activated again: with nothing
+    // lit, Escape and Tab doing nothing, and Alt keeping the bar itself as where to come back to.
+    if (event->type() == QEvent::FocusIn &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::MenuBarFocusReason) {
+        if (auto* bar = qobject_cast<QMenuBar*>(watched)) {
+            if (QWidget* before = focusBeforeMenuBar(*bar)) {
+                before->setFocus(static_cast<QFocusEvent*>(event)->reason());
+                return true;
+            }
+        }
+    }
     // Qt sends this just before it looks for an enabled action with the key's shortcut.
     if (m_stale && event->type() == QEvent::ShortcutOverride)
         refresh();

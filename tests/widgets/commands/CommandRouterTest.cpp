@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gmock/gmock.h>
 
 namespace {
@@ -74,6 +75,37 @@ TEST_F(Commands, StayWithTheFieldWhileTheMenuBarHasTheKeyboard)
     ASSERT_TRUE(QTest::qWaitForWindowActive(&elsewhere));
     window.menuBar()->setFocus();
     EXPECT_EQ(router.focusOf(window), field);
+}
+
+TEST_F(Commands, TheKeyboardComesBackFromTheMenuBarWhenAnotherWindowTookItMeanwhile)
+{
+    CommandTarget::of(&document).handle(kFrob, [] {});
+    CommandActions::of(&window).fill(*window.menuBar(), {{"&Tools", {kFrob}}});
+    auto* after = new QLineEdit;
+    auto* column = new QWidget;
+    auto* layout = new QVBoxLayout(column);
+    layout->addWidget(field);
+    layout->addWidget(after);
+    window.setCentralWidget(column);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    // The menu opens, as by Alt+T; Escape closes it and leaves the keyboard in the bar, with its title lit.
+    window.menuBar()->setActiveAction(window.menuBar()->actions().front());
+    ASSERT_TRUE(QTest::qWaitFor([] { return QApplication::activePopupWidget(); }));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([] { return !QApplication::activePopupWidget(); }));
+    ASSERT_EQ(QApplication::focusWidget(), window.menuBar());
+
+    QLineEdit preferences;
+    preferences.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&preferences));
+    preferences.close();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
 }
 
 TEST_F(Commands, MenusLeaveOutWhatDoesNotExist)
