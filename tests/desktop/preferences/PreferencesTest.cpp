@@ -631,6 +631,39 @@ TEST_F(Preferences, CancellingTheCustomSchemeReachedByTheArrowsGivesTheKeyboardB
     EXPECT_EQ(window.focusWidget(), rows[PdfHandlingPage::kCustomScheme - 1]);
 }
 
+TEST_F(Preferences, TabLandsOnTheChosenSchemeAndTheArrowsChooseFromAnyRow)
+{
+    launch();
+    nPdfAutoRenameOption = 2;
+    PreferencesController& window = open(PreferencePanel::PdfHandling);
+    auto& page = pageOf<PdfHandlingPage>(window, PreferencePanel::PdfHandling);
+    const QList<QRadioButton*> rows = page.findChildren<QRadioButton*>();
+    ASSERT_EQ(rows.size(), PdfHandlingPage::kCustomScheme + 1);
+    // Where the keyboard was when the window last closed.
+    rows[PdfHandlingPage::kCustomScheme]->setFocus(Qt::TabFocusReason);
+    window.close();
+    window.showPreferences(static_cast<int>(PreferencePanel::PdfHandling));
+    settle();
+
+    QWidget* before = rows[0]->previousInFocusChain();
+    while (!(before->focusPolicy() & Qt::TabFocus) || !before->isVisible())
+        before = before->previousInFocusChain();
+    before->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(before, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rows[2]);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(page.scheme(), 3);
+    EXPECT_EQ(QApplication::focusWidget(), rows[3]);
+
+    rows[0]->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(rows[0], Qt::Key_Down);
+    EXPECT_EQ(page.scheme(), 1) << "from a row that isn't chosen";
+    EXPECT_EQ(QApplication::focusWidget(), rows[1]);
+    QTest::keyClick(rows[1], Qt::Key_Up);
+    EXPECT_EQ(page.scheme(), 0);
+    EXPECT_TRUE(window.isEdited(PreferencePanel::PdfHandling));
+}
+
 TEST_F(Preferences, AChosenContentFolderIsUsedAtOnce)
 {
     launch();

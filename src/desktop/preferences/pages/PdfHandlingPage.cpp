@@ -6,6 +6,7 @@
 #include "foundation/files/FilePanel.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/RadioColumn.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -49,6 +50,7 @@ PdfHandlingPage::PdfHandlingPage()
     m_customText->setIndent(24);
     m_customText->setTextFormat(Qt::PlainText);
     rows->addWidget(m_customText);
+    LetTheKeyboardChoose(*m_schemes);
     connect(m_schemes, &QButtonGroup::idClicked, this, &PdfHandlingPage::schemeChosen);
 
     auto* importing = new QGroupBox(qLocalString("IDS_PREFS_AUTO_IMPORT_GROUP"));
