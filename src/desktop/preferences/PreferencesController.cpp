@@ -59,10 +59,10 @@ PreferencesController::PreferencesController(QWidget* parent)
     connect(m_rerouter, &ActionRerouter::controlChanged, this, [this] { markEdited(current().panel); });
 
     auto* buttons = new QDialogButtonBox;
-    auto* defaults = buttons->addButton(qLocalString("Set Defaults"), QDialogButtonBox::ResetRole);
-    m_revert = buttons->addButton(qLocalString("Revert Panel"), QDialogButtonBox::ResetRole);
-    m_save = buttons->addButton(qLocalString("Save"), QDialogButtonBox::ApplyRole);
-    buttons->addButton(QDialogButtonBox::Close);
+    auto* defaults = buttons->addButton(qLocalString("Set &Defaults"), QDialogButtonBox::ResetRole);
+    m_revert = buttons->addButton(qLocalString("&Revert Panel"), QDialogButtonBox::ResetRole);
+    m_save = buttons->addButton(qLocalString("&Save"), QDialogButtonBox::ApplyRole);
+    buttons->addButton(QDialogButtonBox::Close)->setText(qLocalString("&Close"));
     connect(defaults, &QPushButton::clicked, this, &PreferencesController::doSetDefault);
     connect(m_revert, &QPushButton::clicked, this, &PreferencesController::doRevertPanel);
     connect(m_save, &QPushButton::clicked, this, &PreferencesController::doSavePreferences);

@@ -2,7 +2,7 @@
 
 #include "widgets/commands/Command.h"
 
-inline constexpr Command kChangeText{"edit.changeText", "Change Te&xt...", "Ctrl+Alt+R"};
+inline constexpr Command kChangeText{"edit.changeText", "Chan&ge Text...", "Ctrl+Alt+R"};
 inline constexpr Command kChangeAndMoveFields{"tools.changeAndMoveFields", "C&hange/Move/Copy Fields..."};
 inline constexpr Command kFindDuplicates{"references.findDuplicates", "Find &Duplicates"};
 inline constexpr Command kFindUpdates{"references.findUpdates", "Find Reference Updates...", "",

@@ -54,6 +54,7 @@ TEST_F(AllCommands, MenusShowWordsAndGiveEachItemItsOwnAccessKey)
              EXPECT_FALSE(text.isEmpty() || rawKey.match(text).hasMatch())
                  << path.toStdString() << " > " << text.toStdString();
              const qsizetype amp = QString(text).replace("&&", "").indexOf('&');
+             EXPECT_TRUE(amp >= 0 || path != " > &Edit") << path.toStdString() << " > " << text.toStdString();
              if (amp < 0)
                  return;
              const QChar key = QString(text).replace("&&", "").at(amp + 1).toLower();

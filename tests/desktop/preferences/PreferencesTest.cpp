@@ -33,6 +33,7 @@
 #include "services/IRefTypeService.h"
 #include "sharedkit/HelpBook.h"
 #include "sharedkit/HelpWindow.h"
+#include "support/Mnemonics.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -87,7 +88,7 @@ protected:
     static bool saveEnabled(PreferencesController& window)
     {
         for (QPushButton* button : window.findChildren<QPushButton*>()) {
-            if (button->text() == "Save")
+            if (button->text() == "&Save")
                 return button->isEnabled();
         }
         return false;
@@ -662,6 +663,27 @@ TEST_F(Preferences, TabLandsOnTheChosenSchemeAndTheArrowsChooseFromAnyRow)
     QTest::keyClick(rows[1], Qt::Key_Up);
     EXPECT_EQ(page.scheme(), 0);
     EXPECT_TRUE(window.isEdited(PreferencePanel::PdfHandling));
+}
+
+TEST_F(Preferences, EveryButtonAndColumnHasAKeyThatNoOtherControlOfItsPanelShares)
+{
+    launch();
+    for (const PanelRow& row : kPreferencePanels) {
+        PreferencesController& window = open(row.panel);
+        EXPECT_THAT(SharedMnemonics(window), IsEmpty()) << row.title;
+    }
+    PreferencesController& window = open(PreferencePanel::DisplayFields);
+    std::vector<std::string> keyless;
+    for (const QPushButton* button : window.findChildren<QPushButton*>())
+        if (button->isVisible() && !button->text().contains('&'))
+            keyless.push_back(button->text().toStdString());
+    EXPECT_THAT(keyless, IsEmpty());
+
+    auto& page = pageOf<DisplayFieldsPage>(window, PreferencePanel::DisplayFields);
+    QTest::keyClick(&window, Qt::Key_3, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &page.fieldPopup(2));
+    QTest::keyClick(&window, Qt::Key_0, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget(), &page.fieldPopup(ColumnLayout::kSlots - 1));
 }
 
 TEST_F(Preferences, AChosenContentFolderIsUsedAtOnce)

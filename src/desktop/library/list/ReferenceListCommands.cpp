@@ -53,7 +53,7 @@ ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceL
     CommandTarget::of(&view).handle(
         kEditDelete, [this] { onDeleteKey(); },
         [this](CommandState& state) {
-            state.title = qLocalString("Clear");
+            state.title = qLocalString("C&lear");
             state.enabled = canChangeSelection();
         });
 

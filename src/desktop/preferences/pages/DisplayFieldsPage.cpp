@@ -39,7 +39,12 @@ DisplayFieldsPage::DisplayFieldsPage()
     grid->addWidget(new QLabel(qLocalString("IDS_PREFS_COLUMN_HEADING")), 0, 2);
     for (int column = 0; column < ColumnLayout::kSlots; ++column) {
         m_columns[column] = {new QComboBox, new QLineEdit};
-        grid->addWidget(new QLabel(qLocalString("IDS_PREFS_COLUMN_NUMBER", column + 1)), column + 1, 0);
+        // Alt with the number's last figure, 0 for the tenth.
+        QString number = QString::number(column + 1);
+        number.insert(number.size() - 1, '&');
+        auto* label = new QLabel(qLocalString("IDS_PREFS_COLUMN_NUMBER", number));
+        label->setBuddy(m_columns[column].field);
+        grid->addWidget(label, column + 1, 0);
         grid->addWidget(m_columns[column].field, column + 1, 1);
         grid->addWidget(m_columns[column].heading, column + 1, 2);
         // Keeps its room when hidden, so that the rows don't shift.

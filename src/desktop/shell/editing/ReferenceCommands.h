@@ -38,5 +38,5 @@ inline constexpr Command kSpellCheck{"tools.spellCheck", "Spell &Check", "F7", "
 // The editors alone handle this one, on behalf of the library.
 inline constexpr Command kNewReference{"references.new", "&New Reference", "Ctrl+N", "document-new"};
 
-inline constexpr Command kEditPasteAsPlainText{"edit.pasteAsPlainText", "Paste as P&lain Text",
+inline constexpr Command kEditPasteAsPlainText{"edit.pasteAsPlainText", "Paste as Plain Te&xt",
                                                "Ctrl+Shift+V", "edit-paste"};
