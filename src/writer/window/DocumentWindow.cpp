@@ -32,7 +32,7 @@ const MenuTable kMenus = {
     {"&File",
      {kNewDocument, kOpenDocument, "-", kSaveDocument, kSaveDocumentAs, "-", kCloseDocument, kQuitWriter}},
     {"&Edit", {kEditUndo, kEditRedo, "-", kEditCut, kEditCopy, kEditPaste, kEditDelete, "-", kEditSelectAll}},
-    {"&View", MenuTable{kShowFieldCodes, kShowNotes}},
+    {"&View", MenuTable{kShowFieldCodes, kShowNotes, "-", kRibbonKeys}},
     {"&Insert", MenuTable{kInsertFootnote, kInsertSectionBreak}},
     {"F&ormat", MenuTable{kParagraphStyle}},
 };
@@ -84,7 +84,9 @@ DocumentWindow::DocumentWindow(WordProcessor& processor, Ribbon& ribbon, OpenDoc
     auto* layout = new QVBoxLayout(centralWidget());
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(new RibbonBar(this, kHomeTab, ribbon, processor, *m_document));
+    m_ribbonBar = new RibbonBar(this, kHomeTab, ribbon, processor, *m_document);
+    m_ribbonBar->setText([this]() -> QWidget* { return &mainView(); });
+    layout->addWidget(m_ribbonBar);
     layout->addWidget(rule);
     layout->addWidget(text, 1);
     text->setFocus();
@@ -141,6 +143,9 @@ void DocumentWindow::handleCommands()
     target.handle(kSaveDocumentAs, [this] { m_document->askAndSaveAs(); });
     target.handle(kCloseDocument, [this] { close(); });
     target.handle(kParagraphStyle, [this] { showStyleDialog(); }, isEditable);
+    // The text takes Tab, so F6 goes to the ribbon, and back.
+    target.handle(kRibbonKeys,
+                  [this] { m_ribbonBar->hasKeyboard() ? m_ribbonBar->leave() : m_ribbonBar->enter(); });
     target.handle(
         kInsertFootnote, [this] { m_editor.insertFootnote(); },
         [=, this] { return isEditable() && mainView().hasSelection(); });

@@ -9,6 +9,7 @@ class QLabel;
 
 namespace Writer {
 
+class RibbonBar;
 class StoryView;
 
 // The window of one document: ribbon, text, notes pane and status bar. Closing it closes the document.
@@ -41,6 +42,7 @@ private:
     OpenDocumentPtr m_document;
     Editor m_editor;
     std::vector<StoryView*> m_views;
+    RibbonBar* m_ribbonBar = nullptr;
     QDockWidget* m_notes = nullptr;
     QLabel* m_place = nullptr;
     QLabel* m_tracking = nullptr;

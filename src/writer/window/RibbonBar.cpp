@@ -3,13 +3,16 @@
 #include "foundation/strings/LocalString.h"
 #include "widgets/Icons.h"
 
+#include <QApplication>
 #include <QBoxLayout>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
+#include <QTabBar>
 #include <QToolButton>
 
 namespace Writer {
@@ -26,6 +29,23 @@ constexpr int kListCharacters = 20;
 constexpr int kLongestLargeLine = 10;
 
 QString onTwoLines(QString label);
+
+// A property of the button that shows a folded group's controls.
+constexpr const char* kShowsFoldedGroup = "showsFoldedGroup";
+
+bool takesKeyboard(const QWidget& widget)
+{
+    return (widget.focusPolicy() & Qt::TabFocus) && widget.isVisible() && widget.isEnabled();
+}
+
+bool isWithin(const QWidget* widget, const QWidget& outer)
+{
+    for (; widget; widget = widget->parentWidget()) {
+        if (widget == &outer)
+            return true;
+    }
+    return false;
+}
 
 // Controls side by side, small ones in columns, with a title below and a line at the right. A group that
 // doesn't fit folds into one button, which shows the controls below it.
@@ -58,10 +78,12 @@ public:
         m_folded->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
         m_folded->setIconSize({kLargeIcon, kLargeIcon});
         m_folded->setArrowType(Qt::NoArrow);
+        m_folded->setProperty(kShowsFoldedGroup, true);
         m_folded->hide();
         m_popup->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
         (new QVBoxLayout(m_popup))->setContentsMargins(4, 4, 4, 2);
         connect(m_folded, &QToolButton::clicked, this, [this] {
+            const bool byKeys = m_folded->hasFocus();
             m_popup->adjustSize();
             // Below the button, and on its screen.
             QPoint at = m_folded->mapToGlobal(QPoint(0, m_folded->height()));
@@ -70,8 +92,24 @@ public:
                          m_folded->screen()->availableGeometry().left()));
             m_popup->move(at);
             m_popup->show();
+            if (!byKeys)
+                return;
+            for (QWidget* control : m_body->findChildren<QWidget*>()) {
+                if (takesKeyboard(*control)) {
+                    control->setFocus(Qt::ShortcutFocusReason);
+                    break;
+                }
+            }
         });
     }
+
+    // Back to the button that showed the controls.
+    void closeFolded()
+    {
+        m_popup->hide();
+        m_folded->setFocus(Qt::ShortcutFocusReason);
+    }
+    void closePopup() { m_popup->hide(); }
 
     void setTitle(const QString& title)
     {
@@ -245,6 +283,8 @@ RibbonBar::RibbonBar(QWidget* window, const MenuTable& home, Ribbon& ribbon, Wor
         }
     }
     addTab(tab, qLocalString("Home"));
+    watchKeys(*tabBar());
+    watchKeys(*tab);
 
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, &RibbonBar::refresh);
@@ -276,6 +316,7 @@ void RibbonBar::rebuild()
             }
         }
         setTabVisible(addTab(tab, {}), false);
+        watchKeys(*tab);
     }
     m_showsAddInNext = true;
     invalidate({});
@@ -410,6 +451,129 @@ void RibbonBar::showState(const Shown& shown)
         list->addItems(items);
         list->setCurrentIndex(selected);
     }
+}
+
+void RibbonBar::enter()
+{
+    if (QWidget* focused = QApplication::focusWidget(); focused && !isWithin(focused, *this))
+        m_before = focused;
+    // As a key moves it, so that it shows.
+    tabBar()->setFocus(Qt::ShortcutFocusReason);
+}
+
+void RibbonBar::leave()
+{
+    for (QWidget* widget : findChildren<QWidget*>()) {
+        if (auto* group = dynamic_cast<RibbonGroup*>(widget))
+            group->closePopup();
+    }
+    QWidget* back = m_before && m_before->isVisible() && m_before->isEnabled() ? m_before.data()
+                    : m_text                                                   ? m_text()
+                                                                               : nullptr;
+    m_before = nullptr;
+    if (back)
+        back->setFocus(Qt::OtherFocusReason);
+}
+
+bool RibbonBar::hasKeyboard() const
+{
+    return isWithin(QApplication::focusWidget(), *this);
+}
+
+void RibbonBar::watchKeys(QWidget& tab)
+{
+    tab.installEventFilter(this);
+    for (QWidget* widget : tab.findChildren<QWidget*>()) {
+        if (widget->focusPolicy() != Qt::NoFocus)
+            widget->installEventFilter(this);
+    }
+}
+
+bool RibbonBar::eventFilter(QObject* watched, QEvent* event)
+{
+    auto* widget = qobject_cast<QWidget*>(watched);
+    if (!widget || event->type() != QEvent::KeyPress)
+        return false;
+    const auto& key = *static_cast<QKeyEvent*>(event);
+    return !(key.modifiers() & ~Qt::KeypadModifier) && takeKey(*widget, key);
+}
+
+bool RibbonBar::takeKey(QWidget& widget, const QKeyEvent& key)
+{
+    auto* list = qobject_cast<QComboBox*>(&widget);
+    auto* button = qobject_cast<QAbstractButton*>(&widget);
+    const bool isInFoldedGroup = widget.window() != window();
+    switch (key.key()) {
+    case Qt::Key_Escape:
+        if (auto* group =
+                isInFoldedGroup ? dynamic_cast<RibbonGroup*>(widget.window()->parentWidget()) : nullptr)
+            group->closeFolded();
+        else
+            leave();
+        return true;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (&widget == tabBar()) {
+            if (QWidget* first = beside(widget, true))
+                first->setFocus(Qt::ShortcutFocusReason);
+        } else if (list) {
+            list->showPopup();
+        } else if (auto* tool = qobject_cast<QToolButton*>(button); tool && tool->menu()) {
+            tool->showMenu();
+        } else if (button && button->property(kShowsFoldedGroup).toBool()) {
+            button->click();
+        } else if (button) {
+            const QPointer<QAbstractButton> pressed = button;
+            leave();
+            if (pressed)
+                pressed->click();
+        } else {
+            return false;
+        }
+        return true;
+    case Qt::Key_Left:
+    case Qt::Key_Up:
+    case Qt::Key_Right:
+    case Qt::Key_Down: {
+        const bool after = key.key() == Qt::Key_Right || key.key() == Qt::Key_Down;
+        // A list's Up and Down choose an item; its Left and Right move on, as elsewhere in the ribbon, so
+        // that passing it changes nothing.
+        const bool isVertical = key.key() == Qt::Key_Up || key.key() == Qt::Key_Down;
+        if ((list && isVertical) || (&widget == tabBar() && key.key() == Qt::Key_Up))
+            return false;
+        // The tabs' choose a tab, passing over those hidden, which Qt's own arrows don't.
+        if (&widget == tabBar() && key.key() != Qt::Key_Down) {
+            const int step = after == (layoutDirection() == Qt::LeftToRight) ? 1 : -1;
+            for (int tab = currentIndex() + step; tab >= 0 && tab < count(); tab += step) {
+                if (isTabVisible(tab) && isTabEnabled(tab)) {
+                    setCurrentIndex(tab);
+                    break;
+                }
+            }
+            return true;
+        }
+        if (QWidget* next = beside(widget, after))
+            next->setFocus(Qt::ShortcutFocusReason);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+QWidget* RibbonBar::beside(QWidget& control, bool after) const
+{
+    const QWidget* scope = control.window() != window() ? control.window() : currentWidget();
+    if (!scope)
+        return nullptr;
+    QWidget* found = nullptr;
+    for (QWidget* next = control.nextInFocusChain(); next != &control; next = next->nextInFocusChain()) {
+        if (next == scope || !isWithin(next, *scope) || !takesKeyboard(*next))
+            continue;
+        if (after)
+            return next;
+        found = next;
+    }
+    return found;
 }
 
 std::vector<MenuEntry> MenuEntriesOf(const std::vector<RibbonControl>& controls)

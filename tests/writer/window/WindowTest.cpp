@@ -405,6 +405,80 @@ TEST_F(Windows, TheRibbonFoldsItsGroupsFromTheRightInANarrowWindow)
     EXPECT_FALSE(folded("Bibliography") || folded("Citations"));
 }
 
+TEST_F(Windows, F6TakesTheKeyboardToTheRibbonWhereTheArrowsMoveReturnRunsAndEscapeGoesBack)
+{
+    show(word.add());
+    startAddIn();
+    auto& tabs = *window().findChild<QTabWidget*>();
+    const auto focused = [] { return QApplication::focusWidget(); };
+    const auto control = [&](const char* id) { return window().findChild<QWidget*>(id); };
+    // A folded group's controls are in a window of their own.
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+    view().setFocus();
+    press(Qt::Key_F6);
+    EXPECT_EQ(focused(), tabs.tabBar());
+    EXPECT_TRUE(focused()->window()->testAttribute(Qt::WA_KeyboardFocusChange)) << "so that it shows";
+    press(Qt::Key_Down);
+    EXPECT_EQ(focused(), control("QM.Cite"));
+    press(Qt::Key_Left);
+    EXPECT_NE(focused(), control("QM.Cite"));
+    EXPECT_TRUE(tabs.currentWidget()->isAncestorOf(focused())) << "round the tab's controls";
+    press(Qt::Key_Right);
+    EXPECT_EQ(focused(), control("QM.Cite"));
+    auto& styles = *control("QM.StyleList")->findChild<QComboBox*>();
+    const int style = styles.currentIndex();
+    for (int step = 0; step < 10 && focused() != &styles; ++step)
+        press(Qt::Key_Right);
+    ASSERT_EQ(focused(), &styles);
+    press(Qt::Key_Right);
+    EXPECT_NE(focused(), &styles);
+    press(Qt::Key_Left);
+    EXPECT_EQ(focused(), &styles);
+    EXPECT_EQ(styles.currentIndex(), style) << "passed over, not chosen from";
+    for (int step = 0; step < 10 && focused() != control("QM.Cite"); ++step)
+        press(Qt::Key_Left);
+    ASSERT_EQ(focused(), control("QM.Cite"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(focused(), &view());
+    EXPECT_EQ(text(), L"cited \r");
+
+    press(Qt::Key_F6);
+    const int addIn = tabs.currentIndex();
+    press(Qt::Key_Left);
+    EXPECT_EQ(tabs.currentIndex(), 0) << "past the add-in's hidden tab";
+    press(Qt::Key_Down);
+    EXPECT_TRUE(tabs.widget(0)->isAncestorOf(focused()));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focused(), &view());
+    EXPECT_EQ(text(), L"cited \r");
+
+    // A folded group shows its controls to the keyboard too.
+    window().resize(200, 600);
+    QCoreApplication::processEvents();
+    press(Qt::Key_F6);
+    press(Qt::Key_Right);
+    ASSERT_EQ(tabs.currentIndex(), addIn);
+    press(Qt::Key_Down);
+    QWidget* folded = focused();
+    ASSERT_TRUE(folded->property("showsFoldedGroup").toBool());
+    while (!control("QM.Current")->isVisible() && focused()->property("showsFoldedGroup").toBool()) {
+        folded = focused();
+        press(Qt::Key_Return);
+        if (control("QM.Current")->isVisible())
+            break;
+        press(Qt::Key_Escape);
+        EXPECT_EQ(focused(), folded);
+        press(Qt::Key_Right);
+    }
+    ASSERT_TRUE(control("QM.Current")->isVisible());
+    EXPECT_EQ(focused()->window(), control("QM.Current")->window());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focused(), folded);
+    EXPECT_FALSE(control("QM.Current")->isVisible());
+    press(Qt::Key_Escape);
+    EXPECT_EQ(focused(), &view());
+}
+
 TEST_F(Windows, TheAddInIsReachedFromTheContextMenuAndByKeys)
 {
     startAddIn();
