@@ -35,7 +35,7 @@ public:
         const auto role = mode == QIcon::Selected ? QPalette::HighlightedText : QPalette::WindowText;
         const QString color = QApplication::palette().color(QPalette::Active, role).name();
         const int side = std::min(size.width(), size.height());
-        const QString key = m_file + color + QString::number(side) + (mode == QIcon::Disabled ? "d" : "");
+        const QString key = m_file + color + QString::number(side) + QString::number(mode);
         QPixmap image;
         if (side <= 0 || QPixmapCache::find(key, &image))
             return image;
@@ -45,7 +45,12 @@ public:
         if (QFile file(m_file); file.open(QIODevice::ReadOnly)) {
             QPainter painter(&image);
             painter.setOpacity(mode == QIcon::Disabled ? kDisabledOpacity : 1.0);
-            QSvgRenderer(file.readAll().replace("currentColor", color.toLatin1())).render(&painter);
+            QByteArray svg = file.readAll().replace("currentColor", color.toLatin1());
+            // A highlight leaves its text little contrast, as a bright one of a dark theme: what the icon
+            // draws faintly elsewhere, as the mark of a reference that has been read, is drawn whole on it.
+            if (mode == QIcon::Selected)
+                svg.replace("-opacity=", "-opacity-elsewhere=");
+            QSvgRenderer(svg).render(&painter);
         }
         QPixmapCache::insert(key, image);
         return image;

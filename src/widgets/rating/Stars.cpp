@@ -57,7 +57,8 @@ int AfterClick(int x, int shown, int side)
     return clicked > kMax ? kMax : clicked == shown ? clicked - 1 : clicked;
 }
 
-void Paint(QPainter& painter, QPoint topLeft, int side, int stars, bool editable, const QColor& color)
+void Paint(QPainter& painter, QPoint topLeft, int side, int stars, bool editable, const QColor& color,
+           bool onHighlight)
 {
     const QPolygonF star = outline(side);
     painter.save();
@@ -67,7 +68,7 @@ void Paint(QPainter& painter, QPoint topLeft, int side, int stars, bool editable
     for (int index = 0; index < (editable ? kMax : stars); ++index) {
         if (index == stars) {
             painter.setBrush(Qt::NoBrush);
-            painter.setOpacity(kUnlitOpacity);
+            painter.setOpacity(onHighlight ? 1.0 : kUnlitOpacity);
         }
         painter.drawPolygon(star.translated(topLeft.x() + index * side, topLeft.y()));
     }

@@ -24,7 +24,9 @@ std::wstring ToText(int stars);
 // Clicking the last lit star puts it out.
 int AfterClick(int x, int shown, int side);
 
-// With `editable`, the stars that aren't lit are outlined.
-void Paint(QPainter& painter, QPoint topLeft, int side, int stars, bool editable, const QColor& color);
+// With `editable`, the stars that aren't lit are outlined: faintly, but whole `onHighlight`, whose colour
+// leaves its text little contrast.
+void Paint(QPainter& painter, QPoint topLeft, int side, int stars, bool editable, const QColor& color,
+           bool onHighlight = false);
 
 } // namespace Stars

@@ -234,6 +234,41 @@ TEST_F(List, AnOpenReferenceFollowsIntoTheTrashAndClosesWhenThatIsEmptied)
     EXPECT_EQ(AppWindow::openWindows().size(), 1);
 }
 
+// A dark theme's highlight is bright, leaving its text little contrast: the marks that are faint elsewhere,
+// a read reference's and the stars not lit, are drawn whole on it.
+TEST_F(List, TheFaintMarksOfASelectedRowShowOnABrightHighlight)
+{
+    const QPalette usual = QApplication::palette();
+    QPalette dark = usual;
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::HighlightedText})
+        dark.setColor(role, QColor(252, 252, 252));
+    dark.setColor(QPalette::Window, QColor(42, 46, 50));
+    dark.setColor(QPalette::Base, QColor(27, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
+    dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    QApplication::setPalette(dark);
+    add({{Field::Author, L"Li"}, {Field::ReadStatus, L"1"}, {Field::Rating, L"0"}});
+    click(0, Field::Author);
+    table().setFocus();
+    const int highlight = dark.color(QPalette::Highlight).lightness();
+    for (const Field field : {Field::ReadStatus, Field::Rating}) {
+        SCOPED_TRACE(static_cast<int>(field));
+        const QModelIndex index = table().rows().index(0, columnOf(field));
+        table().scrollTo(index);
+        settle();
+        const QImage shown = table().viewport()->grab().toImage();
+        const QRect cell = table().visualRect(index) & shown.rect();
+        EXPECT_FALSE(cell.isEmpty());
+        int most = 0;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                most = std::max(most, std::abs(shown.pixelColor(x, y).lightness() - highlight));
+        }
+        EXPECT_GE(most, 70);
+    }
+    QApplication::setPalette(usual);
+}
+
 TEST_F(List, ClicksSetRatingAndReadStatus)
 {
     const RecordId id = add({{Field::Author, L"Li"}, {Field::Rating, L"35"}});

@@ -73,7 +73,8 @@ void ReferenceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const int side = Stars::Side(QFontMetrics(option.font));
         Stars::Paint(*painter, {option.rect.left(), option.rect.top() + (option.rect.height() - side) / 2},
                      side, Stars::FromText(row.rating),
-                     m_editable && isSelected(option) && option.widget->hasFocus(), textColor(option));
+                     m_editable && isSelected(option) && option.widget->hasFocus(), textColor(option),
+                     isSelected(option));
     } else {
         const int side = IconSideBeside(QFontMetrics(option.font));
         const QRect square(option.rect.left() + (option.rect.width() - side) / 2,
