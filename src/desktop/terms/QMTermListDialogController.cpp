@@ -182,14 +182,16 @@ void QMTermListDialogController::buildListsTab(QWidget& tab)
     layout->setRowStretch(row, 1);
     auto* delimiters = new QGroupBox(qLocalString("Term Delimiters"));
     auto* boxes = new QGridLayout(delimiters);
+    // Two rows of four, the custom one last, keep the tab within a small screen at a large font.
+    constexpr int kAcross = 4;
     for (int i = 0; const auto& [bit, title] : kDelimiters) {
         auto* box = new QCheckBox(qLocalString(title));
         m_delimiterBoxes[bit] = box;
-        boxes->addWidget(box, i / 3, i % 3);
+        boxes->addWidget(box, i / kAcross, i % kAcross);
         ++i;
     }
-    boxes->addWidget(m_CustomCheck, 2, 0);
-    boxes->addWidget(m_sCustomDelimField, 2, 1, 1, 2);
+    boxes->addWidget(m_CustomCheck, 1, 2);
+    boxes->addWidget(m_sCustomDelimField, 1, 3);
     layout->addWidget(delimiters, 8, 0, 1, 2);
     connect(m_CustomCheck, &QCheckBox::toggled, m_sCustomDelimField, &QWidget::setEnabled);
     connect(m_buttons["Create List"], &QPushButton::clicked, this, &QMTermListDialogController::onCreateList);

@@ -25,15 +25,20 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyle>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <gmock/gmock.h>
+
+#include <set>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -115,6 +120,29 @@ protected:
 };
 
 } // namespace
+
+// A laptop's screen of 800 pixels at a large font: the delimiters stand in two rows.
+TEST_F(TermLists, FitASmallScreenAtALargeFont)
+{
+    constexpr int kScreenHeight = 800;
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPixelSize(24); // 10 points at 170 dots to the inch
+    QApplication::setFont(large);
+    {
+        QMTermListDialogController dialog;
+        dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
+        dialog.show();
+        QApplication::processEvents();
+        std::set<int> rows;
+        for (const QCheckBox* box : dialog.findChild<QGroupBox*>()->findChildren<QCheckBox*>())
+            rows.insert(box->mapTo(&dialog, QPoint()).y());
+        EXPECT_EQ(rows.size(), 2u);
+        EXPECT_LE(dialog.minimumSizeHint().height() + dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight),
+                  kScreenHeight);
+    }
+    QApplication::setFont(usual);
+}
 
 TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)
 {
