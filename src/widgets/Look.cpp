@@ -12,7 +12,8 @@ namespace {
 // Breeze supplies what the desktop's theme lacks, in the variant that shows against the palette.
 class IconThemeKeeper : public QObject {
 public:
-    IconThemeKeeper() : QObject(qApp), m_desktopHasTheme(QIcon::hasThemeIcon("document-open"))
+    IconThemeKeeper()
+        : QObject(qApp), m_desktopTheme(QIcon::hasThemeIcon("document-open") ? QIcon::themeName() : QString())
     {
         apply();
         qApp->installEventFilter(this);
@@ -29,19 +30,24 @@ private:
     void apply() const
     {
         const QPalette palette = QApplication::palette();
-        const bool dark = palette.window().color().lightness() < palette.windowText().color().lightness();
-        const QString breeze = dark ? "breeze-dark" : "breeze";
         if (const QString folder = "/usr/share/icons"; !QIcon::themeSearchPaths().contains(folder))
             QIcon::setThemeSearchPaths(QIcon::themeSearchPaths() << folder);
-        QIcon::setFallbackThemeName(breeze);
-        if (!m_desktopHasTheme)
-            QIcon::setThemeName(breeze);
+        QIcon::setFallbackThemeName(IconThemeFor(palette, {}));
+        QIcon::setThemeName(IconThemeFor(palette, m_desktopTheme));
     }
 
-    bool m_desktopHasTheme;
+    QString m_desktopTheme;
 };
 
 } // namespace
+
+QString IconThemeFor(const QPalette& palette, const QString& desktopTheme)
+{
+    const bool dark = palette.window().color().lightness() < palette.windowText().color().lightness();
+    if (!desktopTheme.isEmpty() && !desktopTheme.startsWith("breeze"))
+        return desktopTheme;
+    return dark ? "breeze-dark" : "breeze";
+}
 
 void SetUpLook()
 {

@@ -1,5 +1,12 @@
 #pragma once
 
+#include <QPalette>
+#include <QString>
+
 // Gives a program with windows what they all share: the style, an icon theme that suits the palette, and
 // dialogs for alerts and file panels. Call once, after the QApplication has been made.
 void SetUpLook();
+
+// The icon theme to draw with against `palette`: the desktop's, unless it has none or it is Breeze, whose two
+// variants are the dark icons for a light palette and the light ones for a dark palette.
+QString IconThemeFor(const QPalette& palette, const QString& desktopTheme);
