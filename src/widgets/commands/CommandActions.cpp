@@ -54,9 +54,10 @@ void showState(QAction& action, const Command& command, QWidget* origin)
     // The declared icon comes back once the command no longer gives one of its own. An icon that the
     // command keeps is set again only when it is another.
     constexpr const char* kOwnIcon = "qm-own-icon";
-    if (state.icon && state.icon->cacheKey() != action.icon().cacheKey())
-        action.setIcon(*state.icon);
-    else if (action.property(kOwnIcon).toBool())
+    if (state.icon) {
+        if (state.icon->cacheKey() != action.icon().cacheKey())
+            action.setIcon(*state.icon);
+    } else if (action.property(kOwnIcon).toBool())
         action.setIcon(command.icon.empty() ? QIcon() : LoadIcon(command.icon));
     action.setProperty(kOwnIcon, state.icon.has_value());
 }

@@ -128,6 +128,31 @@ TEST_F(Commands, ToolbarsSeparateGroupsWithALineNotAButton)
     EXPECT_EQ(qobject_cast<QToolButton*>(bar.widgetForAction(bar.actions()[1])), nullptr);
 }
 
+TEST_F(Commands, AnIconThatTheStateGivesStaysUntilItGivesNone)
+{
+    CommandRegistry::add({&kFrob});
+    QPixmap red(8, 8);
+    red.fill(Qt::red);
+    const QIcon own(red);
+    bool givesOwn = true;
+    CommandTarget::of(&document).handle(
+        kFrob, [] {},
+        [&](CommandState& state) {
+            if (givesOwn)
+                state.icon = own;
+        });
+    QToolBar bar;
+    CommandActions::of(&window).fill(bar, {kFrob});
+    QAction& action = *CommandActions::of(&window).action(kFrob.id);
+    for (const int refresh : {1, 2, 3}) {
+        router.refresh();
+        EXPECT_EQ(action.icon().cacheKey(), own.cacheKey()) << "refresh " << refresh;
+    }
+    givesOwn = false;
+    router.refresh();
+    EXPECT_TRUE(action.icon().isNull()) << "the declared icon, none, comes back";
+}
+
 TEST_F(Commands, ASubmenuIsOffWhileAllItsItemsAre)
 {
     CommandRegistry::add({&kFrob, &kTwiddle});
