@@ -3,6 +3,7 @@
 #include "foundation/files/FileExtensions.h"
 #include "foundation/text/QtText.h"
 #include "platform/Folders.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -73,6 +74,20 @@ public:
                 answer.paths.emplace_back(file);
         }
         return answer;
+    }
+
+protected:
+    // Qt's own panel grows with the font's dots to the inch as it shows, beyond a small screen at a large
+    // font.
+    void showEvent(QShowEvent* event) override
+    {
+        QFileDialog::showEvent(event);
+        const QRect room = RoomOnScreen(*this);
+        if (!room.contains(geometry())) {
+            ResizeWithinScreen(*this, size());
+            move(std::clamp(x(), room.left(), std::max(room.left(), room.right() - width() + 1)),
+                 std::clamp(y(), room.top(), std::max(room.top(), room.bottom() - height() + 1)));
+        }
     }
 
 private:

@@ -3,6 +3,7 @@
 #include "support/FilePanelScript.h"
 #include "support/TemporaryFolder.h"
 #include "widgets/files/FileDialog.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -116,6 +117,26 @@ TEST(FilePanel, DialogLinesTheAccessorysControlsUpWithTheFileName)
         });
         RunFileDialog({.accessory = accessory});
     }
+}
+
+// Qt's panel grows with the font's dots to the inch as it shows: whatever its size then, it shows within the
+// screen.
+TEST(FilePanel, DialogShowsWithinTheScreen)
+{
+    QTimer::singleShot(0, [] {
+        auto* dialog = static_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->hide();
+        dialog->resize(RoomOnScreen(*dialog).size() + QSize(400, 300));
+        dialog->show();
+        QApplication::processEvents();
+        const QRect room = RoomOnScreen(*dialog);
+        EXPECT_LE(dialog->width(), room.width());
+        EXPECT_LE(dialog->height(), room.height());
+        EXPECT_TRUE(room.contains(dialog->pos()));
+        dialog->reject();
+    });
+    RunFileDialog(kSave);
 }
 
 } // namespace
