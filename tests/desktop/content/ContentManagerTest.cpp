@@ -3,6 +3,7 @@
 #include "desktop/content/manager/ContentManagerConntroller.h"
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "foundation/files/CFileUtils.h"
+#include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 #include "widgets/commands/CommandRouter.h"
@@ -138,15 +139,11 @@ TEST_F(ContentManager, ShowsTheCommentsAndPreviewOfAStyleKnownOnlyFromTheCache)
 
 TEST_F(ContentManager, MoreInfoKeepsTheWindowWithinTheScreenAtALargeFont)
 {
-    QFont large = QApplication::font();
-    large.setPixelSize(64);
-    const QFont usual = QApplication::font();
-    QApplication::setFont(large);
+    const ApplicationFont large(64);
     launch();
     ContentManagerConntroller& manager = openManager();
     manager.OnToggleInfo();
     settle();
-    QApplication::setFont(usual);
     const QWidget& window = *manager.window();
     EXPECT_TRUE(manager.findChild<QTextBrowser*>("comments")->isVisible());
     EXPECT_LE(window.height() + window.style()->pixelMetric(QStyle::PM_TitleBarHeight),

@@ -16,6 +16,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/ITermLists.h"
+#include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -125,23 +126,17 @@ protected:
 TEST_F(TermLists, FitASmallScreenAtALargeFont)
 {
     constexpr int kScreenHeight = 800;
-    const QFont usual = QApplication::font();
-    QFont large = usual;
-    large.setPixelSize(24); // 10 points at 170 dots to the inch
-    QApplication::setFont(large);
-    {
-        QMTermListDialogController dialog;
-        dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
-        dialog.show();
-        QApplication::processEvents();
-        std::set<int> rows;
-        for (const QCheckBox* box : dialog.findChild<QGroupBox*>()->findChildren<QCheckBox*>())
-            rows.insert(box->mapTo(&dialog, QPoint()).y());
-        EXPECT_EQ(rows.size(), 2u);
-        EXPECT_LE(dialog.minimumSizeHint().height() + dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight),
-                  kScreenHeight);
-    }
-    QApplication::setFont(usual);
+    const ApplicationFont large(24); // 10 points at 170 dots to the inch
+    QMTermListDialogController dialog;
+    dialog.findChild<QTabWidget*>()->setCurrentIndex(1);
+    dialog.show();
+    QApplication::processEvents();
+    std::set<int> rows;
+    for (const QCheckBox* box : dialog.findChild<QGroupBox*>()->findChildren<QCheckBox*>())
+        rows.insert(box->mapTo(&dialog, QPoint()).y());
+    EXPECT_EQ(rows.size(), 2u);
+    EXPECT_LE(dialog.minimumSizeHint().height() + dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight),
+              kScreenHeight);
 }
 
 TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)

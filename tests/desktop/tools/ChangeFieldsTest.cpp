@@ -3,6 +3,7 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/tools/fields/StyledTextEntry.h"
 #include "foundation/search/SearchSpec.h"
+#include "support/ApplicationFont.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -153,10 +154,7 @@ TEST_F(ChangeFields, DecliningOrCancellingChangesNothing)
 TEST_F(ChangeFields, FitsASmallScreenAtALargeFont)
 {
     constexpr int kScreenHeight = 800;
-    const QFont usual = QApplication::font();
-    QFont large = usual;
-    large.setPixelSize(24); // 10 points at 170 dots to the inch
-    QApplication::setFont(large);
+    const ApplicationFont large(24); // 10 points at 170 dots to the inch
     open();
     OnNextDialog([&](QDialog& dialog) {
         dialog.show();
@@ -168,7 +166,6 @@ TEST_F(ChangeFields, FitsASmallScreenAtALargeFont)
         dialog.reject();
     });
     ASSERT_TRUE(run("tools.changeAndMoveFields", window()));
-    QApplication::setFont(usual);
 }
 
 // The user, told that a change can't be undone, can't stop it either: its window offers no Cancel, under the
