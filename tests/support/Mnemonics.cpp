@@ -3,10 +3,13 @@
 #include <QAbstractButton>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTabBar>
 
+#include <functional>
 #include <map>
 
 namespace {
@@ -19,6 +22,20 @@ QChar keyOf(const QString& text)
             return text[at + 1].toLower();
     }
     return {};
+}
+
+// Each shown item of `menu` and of its submenus, under the names of the menus that lead to it.
+void walk(const QWidget& menu, const QString& path,
+          const std::function<void(const QAction&, const QString&)>& visit)
+{
+    for (const QAction* action : menu.actions()) {
+        if (action->isSeparator() || !action->isVisible())
+            continue;
+        visit(*action, path);
+        if (action->menu())
+            walk(*action->menu(), (path.isEmpty() ? "" : path + " > ") + QString(action->text()).remove('&'),
+                 visit);
+    }
 }
 
 } // namespace
@@ -53,4 +70,22 @@ std::vector<std::string> SharedMnemonics(const QWidget& window)
             shared.push_back((QString(key) + ": " + texts.join(", ")).toStdString());
     }
     return shared;
+}
+
+std::vector<std::string> MenuItemsWithoutTheirOwnKey(const QMenuBar& bar)
+{
+    const QRegularExpression rawKey("^(IDS?_|[a-z]+\\.[a-z])");
+    std::vector<std::string> faults;
+    std::map<QString, std::map<QChar, QString>> keysByMenu;
+    walk(bar, "", [&](const QAction& action, const QString& path) {
+        const QString text = action.text();
+        const QString where = path.isEmpty() ? text : path + " > " + text;
+        if (text.isEmpty() || rawKey.match(text).hasMatch())
+            faults.push_back(where.toStdString());
+        else if (const QChar key = keyOf(text); key.isNull())
+            faults.push_back(where.toStdString());
+        else if (const auto [earlier, isNew] = keysByMenu[path].emplace(key, text); !isNew)
+            faults.push_back((path + ": " + earlier->second + ", " + text).toStdString());
+    });
+    return faults;
 }

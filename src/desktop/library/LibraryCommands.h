@@ -8,9 +8,9 @@ inline constexpr Command kEditReferences{"references.edit", "&Edit References", 
 inline constexpr Command kRestoreFromTrash{"references.restore", "IDS_MENU_RESTORE_TRASH", "", "edit-undo"};
 inline constexpr Command kSortLibrary{"tools.sortLibrary", "Sort Li&brary...", "", "view-sort"};
 
-inline constexpr Command kShowHideGroups{"groups.showHide", "Hide Groups", "F9"};
-inline constexpr Command kShowHideSearch{"window.showHideSearch", "Show Search"};
-inline constexpr Command kShowHidePreview{"window.showHidePreview", "Hide Reference Panel", "F11"};
+inline constexpr Command kShowHideGroups{"groups.showHide", "Hide Gr&oups", "F9"};
+inline constexpr Command kShowHideSearch{"window.showHideSearch", "Show &Search"};
+inline constexpr Command kShowHidePreview{"window.showHidePreview", "Hide &Reference Panel", "F11"};
 inline constexpr Command kShowPreview{"window.showPreview", "Show &Preview", "Ctrl+Shift+P"};
 inline constexpr Command kLayout{"window.layout", "&Layout", "", "library-layout", Command::Kind::Submenu};
 

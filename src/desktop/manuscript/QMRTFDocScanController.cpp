@@ -44,7 +44,7 @@ QMRTFDocScanController::QMRTFDocScanController()
       m_table(new QMKeyFriendlyTable),
       m_startWith(new QLineEdit("1"))
 {
-    setCloseTitle("Close Matches");
+    setCloseTitle("&Close Matches");
     QMHelpContext::setSecretIdentity(this, "RTF Document Scan");
     m_table->setModel(&m_results);
     m_table->horizontalHeader()->setStretchLastSection(false);

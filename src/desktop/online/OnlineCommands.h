@@ -5,4 +5,4 @@
 inline constexpr Command kOnlineSearch{"tools.onlineSearch", "&Online Search...", "", "globe"};
 inline constexpr Command kCopyToLocalLibrary{"references.copyToLocalLibrary", "Copy to &Local Library", "",
                                              "edit-copy"};
-inline constexpr Command kConnectionStatus{"window.connectionStatus", "Show Connection Status"};
+inline constexpr Command kConnectionStatus{"window.connectionStatus", "Show &Connection Status"};

@@ -25,7 +25,7 @@ void OnlineFeature::initialize()
         kConnectionStatus, [this] { OnShowConnectionStatus(); },
         [this](CommandState& state) {
             if (isStatusShowing())
-                state.title = qLocalString("Hide Connection Status");
+                state.title = qLocalString("Hide &Connection Status");
         });
 }
 

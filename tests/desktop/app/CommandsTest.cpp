@@ -1,13 +1,17 @@
 #include "desktop/app/ShellTest.h"
+#include "desktop/shell/windows/AppWindow.h"
 #include "foundation/text/QtText.h"
+#include "support/Mnemonics.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
 
 #include <QMainWindow>
 #include <QMenuBar>
-#include <QRegularExpression>
+#include <gmock/gmock.h>
 
 namespace {
+
+using testing::IsEmpty;
 
 using AllCommands = ApplicationTest;
 using TextCommands = ShellTest;
@@ -29,39 +33,33 @@ TEST_F(AllCommands, HaveTheirIconsAndShareNoShortcut)
     }
 }
 
-// Each shown item of `menu` and of its submenus, under the names of the menus that lead to it.
-void walk(const QWidget& menu, const QString& path,
-          const std::function<void(QAction&, const QString&)>& visit)
+// Those of the active window, with the texts that its commands give now. The References menu has more items
+// than the letters of their texts hold (none has a j, q or z): there, a letter that two share goes from one
+// to the other, so only an item without one is counted.
+std::vector<std::string> menuItemsWithoutTheirOwnKey()
 {
-    for (QAction* action : menu.actions()) {
-        if (action->isSeparator() || !action->isVisible())
-            continue;
-        visit(*action, path);
-        if (action->menu())
-            walk(*action->menu(), path + " > " + action->text(), visit);
-    }
+    CommandRouter::shared().refresh();
+    std::vector<std::string> faults =
+        MenuItemsWithoutTheirOwnKey(*static_cast<QMainWindow*>(QApplication::activeWindow())->menuBar());
+    std::erase_if(faults, [](const std::string& fault) { return fault.starts_with("References: "); });
+    return faults;
 }
 
 TEST_F(AllCommands, MenusShowWordsAndGiveEachItemItsOwnAccessKey)
 {
     ILibraryWindow& library = launchWithLibrary();
-    CommandRouter::shared().refresh();
-    const QRegularExpression rawKey("^(IDS?_|[a-z]+\\.[a-z])");
-    std::map<QString, std::map<QChar, QString>> keysByMenu;
-    walk(*static_cast<QMainWindow*>(library.window())->menuBar(), "",
-         [&](QAction& action, const QString& path) {
-             const QString text = action.text();
-             EXPECT_FALSE(text.isEmpty() || rawKey.match(text).hasMatch())
-                 << path.toStdString() << " > " << text.toStdString();
-             const qsizetype amp = QString(text).replace("&&", "").indexOf('&');
-             EXPECT_TRUE(amp >= 0 || path != " > &Edit") << path.toStdString() << " > " << text.toStdString();
-             if (amp < 0)
-                 return;
-             const QChar key = QString(text).replace("&&", "").at(amp + 1).toLower();
-             const auto [earlier, isNew] = keysByMenu[path].emplace(key, text);
-             EXPECT_TRUE(isNew) << path.toStdString() << ": " << text.toStdString() << " and "
-                                << earlier->second.toStdString();
-         });
+    EXPECT_THAT(menuItemsWithoutTheirOwnKey(), IsEmpty());
+    // Each with its other text.
+    for (const char* toggle :
+         {"groups.showHide", "window.showHideSearch", "window.showHidePreview", "window.connectionStatus"})
+        ASSERT_TRUE(run(toggle, library.window())) << toggle;
+    activate(library.window());
+    EXPECT_THAT(menuItemsWithoutTheirOwnKey(), IsEmpty());
+
+    ASSERT_TRUE(run("references.new", library.window()));
+    activate(AppWindow::openWindows().back());
+    ASSERT_NE(QApplication::activeWindow(), library.window());
+    EXPECT_THAT(menuItemsWithoutTheirOwnKey(), IsEmpty());
 }
 
 TEST_F(AllCommands, LeaveOutWebPagesThatHaveNoRealAddress)

@@ -48,7 +48,7 @@ TEST_F(LibraryFiles, RememberTheirWindowAndSort)
     EXPECT_THAT(selected(), ElementsAre("Smith"));
     EXPECT_EQ(panes().activeConfiguration(), 10);
     EXPECT_NEAR(table().height(), height, 2);
-    EXPECT_EQ(stateOf("groups.showHide").title, "Show Groups");
+    EXPECT_EQ(stateOf("groups.showHide").title, "Show Gr&oups");
     ASSERT_TRUE(run("groups.showHide"));
     EXPECT_EQ(panes().sideBarSize(), 310);
 }

@@ -274,7 +274,7 @@ TEST_F(OnlineSearch, TheStatusWindowShowsWhatHappenedWhileItWasClosed)
         start(books, count, {});
         ASSERT_TRUE(run("window.connectionStatus", library().window()));
         EXPECT_TRUE(text().endsWith(QString("Found %1 references.\n").arg(QString::fromWCharArray(count))));
-        EXPECT_EQ(stateOf("window.connectionStatus", library().window()).title, "Hide Connection Status");
+        EXPECT_EQ(stateOf("window.connectionStatus", library().window()).title, "Hide &Connection Status");
         ASSERT_TRUE(run("window.connectionStatus", library().window()));
     }
 }

@@ -2,6 +2,7 @@
 #include "platform/events/ProgramEvents.h"
 #include "support/AlertScript.h"
 #include "support/FilePanelScript.h"
+#include "support/Mnemonics.h"
 #include "support/TemporaryFolder.h"
 #include "support/writer/WordFixture.h"
 #include "widgets/commands/CommandRouter.h"
@@ -18,6 +19,7 @@
 #include <QDockWidget>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -495,6 +497,14 @@ TEST_F(Windows, TheAddInIsReachedFromTheContextMenuAndByKeys)
     word.application()->KeyBindings()->Add(L"QMWriteNow", key);
     press(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(text(), L"context now \r");
+}
+
+TEST_F(Windows, EachMenuItemHasAnAccessKeyOfItsOwn)
+{
+    startAddIn();
+    show(word.add());
+    CommandRouter::shared().refresh();
+    EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*window().menuBar()), testing::IsEmpty());
 }
 
 TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)

@@ -42,7 +42,7 @@ QString dateOf(std::int64_t seconds)
 QMReferenceWindow::QMReferenceWindow(EditedRecord& record, QMRefItemTable& table)
     : m_timestamps(new QLabel), m_toolbar(addToolBar(qLocalString("Reference"))), m_table(table)
 {
-    setCloseTitle("Close Reference");
+    setCloseTitle("&Close Reference");
     QMHelpContext::setSecretIdentity(this, "Quillmark Reference Window");
     ResizeWithinScreen(*this, kDefaultSize);
 

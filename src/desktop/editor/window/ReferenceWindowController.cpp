@@ -141,7 +141,7 @@ void ReferenceWindowController::handleCommands()
         kRevert, [this] { doQMRevert(); },
         [this](CommandState& state) {
             state.enabled = edited().recordChanged() && !isOnline();
-            state.title = qLocalString("Revert Reference");
+            state.title = qLocalString("Re&vert Reference");
         });
     commands.handle(kPageSetup, [this] { RunPageSetup(m_window.get()); }, isLocal);
     commands.handle(kPrint, [this] { print(); }, isLocal);

@@ -34,7 +34,7 @@ QMFilterEditorController::QMFilterEditorController(std::unique_ptr<FilterEditorD
 {
     setAttribute(Qt::WA_DeleteOnClose);
     const bool connection = m_filterEditorDoc->traits().kind == ContentKind::Connection;
-    setCloseTitle(connection ? "Close Connection" : "Close Filter");
+    setCloseTitle(connection ? "&Close Connection" : "&Close Filter");
 
     m_filterEditOutlineView->setHeaderHidden(true);
     m_filterEditOutlineView->setRootIsDecorated(true);

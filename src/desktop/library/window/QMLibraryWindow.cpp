@@ -55,7 +55,7 @@ QMLibraryWindow::QMLibraryWindow()
       m_counts(new QLabel),
       m_selection(new QLabel)
 {
-    setCloseTitle("Close Library");
+    setCloseTitle("&Close Library");
     QMHelpContext::setSecretIdentity(this, "Library");
     setCentralWidget(m_panes);
     m_searchField->setParent(this);

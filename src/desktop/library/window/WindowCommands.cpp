@@ -16,8 +16,8 @@ constexpr struct {
     const Command& command;
     const char *show, *hide;
 } kBars[] = {
-    {Pane::Groups, kShowHideGroups, "Show Groups", "Hide Groups"},
-    {Pane::Search, kShowHideSearch, "Show Search", "Hide Search"},
+    {Pane::Groups, kShowHideGroups, "Show Gr&oups", "Hide Gr&oups"},
+    {Pane::Search, kShowHideSearch, "Show &Search", "Hide &Search"},
 };
 
 constexpr std::pair<DisplayMode, const Command&> kModes[] = {
@@ -43,7 +43,7 @@ WindowCommands::WindowCommands(ILibraryWindow& library, QMLibraryWindow& window)
         kShowHidePreview, [this] { m_panes.togglePanel(); },
         [this](CommandState& state) {
             if (m_panes.activeConfiguration() == LibraryPanes::kListOnly)
-                state.title = qLocalString("Show Reference Panel");
+                state.title = qLocalString("Show &Reference Panel");
         });
     connect(&m_panes, &LibraryPanes::configurationChanged, this, [&window] {
         window.tableView().setFocus();

@@ -25,7 +25,7 @@ ConnectionStatusController::ConnectionStatusController(const COnlineSearchMgr& m
     : m_manager(manager), m_statusType(new QComboBox), m_statusText(new QPlainTextEdit)
 {
     setWindowTitle(qLocalString("Remote Status"));
-    setCloseTitle("Close Status");
+    setCloseTitle("&Close Status");
     QMHelpContext::setSecretIdentity(this, "Remote Status");
     ResizeWithinScreen(*this, kSize);
     move(screen()->availableGeometry().center() - rect().center());

@@ -22,8 +22,8 @@ inline constexpr Command kConvertFigures{"references.convertFigures",
 inline constexpr Command kOpenLink{"references.openLink", "Open &URL", "Ctrl+G", "link"};
 inline constexpr Command kOpenUrlLink{"references.openUrlLink", "&OpenURL Link"};
 
-inline constexpr Command kMarkAsRead{"references.markAsRead", "Mark as Read", "", "mail-mark-read"};
-inline constexpr Command kMarkAsUnread{"references.markAsUnread", "Mark as Unread", "", "mail-mark-unread"};
+inline constexpr Command kMarkAsRead{"references.markAsRead", "Mark as &Read", "", "mail-mark-read"};
+inline constexpr Command kMarkAsUnread{"references.markAsUnread", "Mark as &Unread", "", "mail-mark-unread"};
 // By the number of stars.
 inline constexpr Command kRate[] = {
     {"references.rate0", "&None", "", "", Command::Kind::Toggle},

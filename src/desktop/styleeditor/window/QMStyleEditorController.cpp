@@ -46,7 +46,7 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
       m_stackOfPanel(kStylePanelCount, -1)
 {
     setAttribute(Qt::WA_DeleteOnClose);
-    setCloseTitle("Close Style");
+    setCloseTitle("&Close Style");
 
     m_styleEditOutlineView->setHeaderHidden(true);
     m_styleEditOutlineView->setRootIsDecorated(true);
