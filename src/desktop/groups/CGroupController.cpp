@@ -11,6 +11,8 @@
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/TextPieces.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
@@ -50,7 +52,7 @@ CGroupController::CGroupController(ILibraryWindow& library)
     update();
 
     CDatabaseNotificationHelper::RegisterClient(m_activeDatabase.get(), this);
-    connect(&library, &ILibraryWindow::shownRecordsChanged, this, &CGroupController::announceStatus);
+    connect(&library, &ILibraryWindow::shownRecordsChanged, this, &CGroupController::followShownList);
     Listen(&CGroupController::onRecordsAdded);
     messages().Listen<LibraryOpened>(
         this, [this](auto&) { messages().Send(ActiveGroupChanged{.group = currentGroup()}); });
@@ -141,6 +143,15 @@ void CGroupController::update()
     announceStatus();
 }
 
+void CGroupController::followShownList()
+{
+    if (!m_library.showingGroup())
+        m_selection.forgetDisplayed(); // A change of the group is no reason to replace what is shown.
+    if (std::exchange(m_currentShown, m_library.showingGroup()) != m_currentShown)
+        emit currentChanged();
+    announceStatus();
+}
+
 void CGroupController::announceStatus()
 {
     m_autoSet->synchronizeAllReferences();
@@ -204,6 +215,9 @@ bool CGroupController::isReadOnlyActive() const
 
 std::wstring CGroupController::GetStatusMessage() const
 {
+    if (!m_currentShown)
+        return wLocalString("ID_DATABASE_STATUS", countText(m_library.shownCount()),
+                            countText(m_activeDatabase->GetRecordCount()));
     const CGroupSetController* set = setOf(currentGroup());
     return set ? set->GetStatusMessage(currentGroup().id) : std::wstring();
 }
@@ -313,7 +327,7 @@ void CGroupController::deleteKeyPressed()
 {
     if (m_library.IsReadOnly() || m_library.selectedCount() == 0)
         return;
-    if (describe(currentGroup()).releasesRecords)
+    if (m_currentShown && describe(currentGroup()).releasesRecords)
         removeReferencesFromGroup();
     else
         deleteReferences();

@@ -75,6 +75,9 @@ public:
     void setContextRow(std::optional<GroupInfo> row) { m_contextRow = std::move(row); }
 
     GroupInfo currentGroup() const override { return m_selection.current(); }
+    // False while the window shows records of another's choice, as Show Selected References': the pane then
+    // selects no row.
+    bool isCurrentShown() const { return m_currentShown; }
     bool isReadOnlyActive() const override;
     std::wstring GetStatusMessage() const override;
     GroupInfo focusGroup() const override { return m_contextRow.value_or(currentGroup()); }
@@ -142,6 +145,7 @@ private:
     void update();
     // Lists the rows of one set afresh, where the others' are as they were.
     void relistSet(CGroupSetController& set);
+    void followShownList();
     void announceStatus();
     bool showPosted(const std::string& id);
 
@@ -162,4 +166,5 @@ private:
     bool m_mustRelist = false;
     bool m_mustReread = false; // The stored sets.
     bool m_closing = false;
+    bool m_currentShown = true;
 };

@@ -120,6 +120,11 @@ bool LibraryDocument::showingAllReferences() const
     return m_list->showingAllReferences();
 }
 
+bool LibraryDocument::showingGroup() const
+{
+    return m_list->showingGroup();
+}
+
 // Told by the records, not by the selected group: any list can be shown over any group. In one that mixes
 // the library and its Trash, as Missing Links does, the viewed record decides.
 bool LibraryDocument::IsTableViewReadOnly() const
@@ -132,7 +137,7 @@ bool LibraryDocument::IsTableViewReadOnly() const
 
 void LibraryDocument::displayRecordList(RecordList records, RecordList selected)
 {
-    m_list->displayRecordList(records, RecordSelection::Given, selected);
+    m_list->displayRecordList(records, ShownList::Other, RecordSelection::Given, selected);
 }
 
 void LibraryDocument::displayCreatedRecords(const std::function<RecordList()>& creating)

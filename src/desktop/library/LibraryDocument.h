@@ -37,6 +37,7 @@ public:
     int shownCount() const override;
     RecordId viewedRecord() const override;
     bool showingAllReferences() const override;
+    bool showingGroup() const override;
     bool IsTableViewReadOnly() const override;
     void displayRecordList(RecordList records, RecordList selected) override;
     void displayCreatedRecords(const std::function<RecordList()>& creating) override;

@@ -71,7 +71,7 @@ void LibrarySearch::Search(const SearchSpec& spec)
     // No group can hold what is in the Trash.
     const bool inTrash = !whole && groups().isTrashActive();
     if (inTrash || !groups().postAutoGroup(GroupKind::SearchResults, *result))
-        showDirectly(result);
+        showDirectly(result, ShownList::Same);
 }
 
 bool LibrarySearch::QuickSearch(const SearchSpec& spec)
@@ -81,7 +81,7 @@ bool LibrarySearch::QuickSearch(const SearchSpec& spec)
     const RecordList found =
         DoSearch(spec, *showingDatabase(), everything ? nullptr : groups().recordsOf(group.id));
     if (found)
-        showDirectly(found);
+        showDirectly(found, ShownList::Group);
     return bool(found);
 }
 
@@ -144,10 +144,10 @@ LibrarySearch::RecordList LibrarySearch::DoSearch(const SearchSpec& spec, IDatab
     return nullptr;
 }
 
-void LibrarySearch::showDirectly(RecordList records) const
+void LibrarySearch::showDirectly(RecordList records, ShownList shows) const
 {
-    m_library.messages().Send(
-        DisplayList{.records = std::move(records), .selected = m_library.GetSelectedRecordList()});
+    m_library.messages().Send(DisplayList{
+        .records = std::move(records), .selected = m_library.GetSelectedRecordList(), .shows = shows});
 }
 
 void LibrarySearch::tell(std::string_view messageKey) const

@@ -3,6 +3,7 @@
 #include "desktop/search/ISearchSource.h"
 #include "desktop/shell/groups/GroupInfo.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "desktop/shell/library/WindowMessages.h"
 
 class ILibraryGroups;
 
@@ -37,7 +38,7 @@ private:
     // Null, after telling the user, when it fails or finds nothing. Without `within` it searches everything.
     RecordList DoSearch(const SearchSpec& spec, OVServices::IDatabase& database,
                         const RecordList& within) const;
-    void showDirectly(RecordList records) const;
+    void showDirectly(RecordList records, ShownList shows) const;
     void tell(std::string_view messageKey) const;
 
     ILibraryWindow& m_library;

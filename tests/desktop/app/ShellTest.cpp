@@ -32,6 +32,7 @@ public:
     int shownCount() const override { return m_records->GetCount(); }
     RecordId viewedRecord() const override { return {}; }
     bool showingAllReferences() const override { return false; }
+    bool showingGroup() const override { return false; }
     bool IsTableViewReadOnly() const override { return false; }
     void displayRecordList(RecordList records, RecordList) override { m_records = records; }
     void displayCreatedRecords(const std::function<RecordList()>& creating) override

@@ -1,5 +1,7 @@
+#include "desktop/groups/view/OGroupView.h"
 #include "desktop/scripting/ScriptCall.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "engine/store/Library.h"
 #include "engine/store/sql/Connection.h"
@@ -9,10 +11,13 @@
 #include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/commands/CommandRouter.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
 #include <QProcess>
+#include <QStatusBar>
 
 using testing::HasSubstr;
 
@@ -183,6 +188,57 @@ TEST_F(Scripts, ShownRecordsAreListedInTheListsOrder)
     EXPECT_THAT(TextsOf(*library->currentRecordList(), Field::Author),
                 testing::ElementsAre("Müller, Ute", "Smith, Jane"));
     EXPECT_FALSE(library->showingAllReferences());
+}
+
+// What the window says it shows, and the group that the pane selects: none for a list of another's choice.
+TEST_F(Scripts, TheStatusLineAndTheGroupsPaneNameTheListThatIsShown)
+{
+    ASSERT_TRUE(
+        script({"post", ids[0], ids[1], "--window", "Thesis.qmk", "--type", "custom", "--group", "Pair"})
+            .isNull());
+    auto* groups = library->providers().find<ILibraryGroups>();
+    const std::string pair = groups->currentGroup().id;
+    const QList<OGroupView*> views = library->window()->findChildren<OGroupView*>();
+    const auto* pane = *std::ranges::find_if(views, &QWidget::isVisible); // Not another list of groups.
+    const auto* counts = library->window()->findChild<QStatusBar*>()->findChildren<QLabel*>().front();
+    const auto selectedRows = [pane] {
+        QStringList names;
+        for (const QModelIndex& index : pane->selectionModel()->selectedIndexes())
+            names << index.data(Qt::DisplayRole).toString();
+        return names;
+    };
+    const QString inPair = "Showing %1 of 2 references in Group. (All References: %2)";
+    const struct {
+        const char* command;
+        std::function<void()> run;
+        QString status;
+        QStringList selected;
+    } cases[] = {
+        {"post", [] {}, inPair.arg(2).arg(3), {"Pair"}},
+        {"show",
+         [&] { script({"show", ids[2], "--window", "Thesis.qmk"}); },
+         "Showing 1 of 3 references.",
+         {}},
+        {"a click on the group", [&] { groups->selectGroup(pair); }, inPair.arg(2).arg(3), {"Pair"}},
+        {"Show Selected References",
+         [&] {
+             script({"highlight", ids[1], "--window", "Thesis.qmk"});
+             CommandRouter::shared().run("references.showSelected", library->window());
+         },
+         "Showing 1 of 3 references.",
+         {}},
+        {"import",
+         [&] { script({"import", "-", "--document", "Thesis.qmk"}, "TY  - JOUR\nAU  - Li, Bo\nER  - \n"); },
+         "Showing 1 of 4 references.",
+         {}},
+        {"the group again", [&] { groups->selectGroup(pair); }, inPair.arg(2).arg(4), {"Pair"}},
+    };
+    for (const auto& step : cases) {
+        step.run();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return counts->text() == step.status; }, 5'000))
+            << step.command << ": " << counts->text().toStdString();
+        EXPECT_EQ(selectedRows(), step.selected) << step.command;
+    }
 }
 
 TEST_F(Scripts, ALongAnswerIsPrintedAsAShortOneIs)

@@ -84,7 +84,9 @@ void OGroupView::showCurrent()
 {
     const QScopedValueRollback following(m_followsController, true);
     const QModelIndex index = m_grid.indexOf(m_controller.currentGroup());
-    selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect);
+    selectionModel()->setCurrentIndex(index, m_controller.isCurrentShown()
+                                                 ? QItemSelectionModel::ClearAndSelect
+                                                 : QItemSelectionModel::Clear);
 }
 
 void OGroupView::editName(const GroupInfo& row)
@@ -130,8 +132,11 @@ void OGroupView::selectionChanged(const QItemSelection& selected, const QItemSel
         return click(selected.first().topLeft());
     // The keyboard is on a row that can't be selected.
     const QScopedValueRollback following(m_followsController, true);
-    selectionModel()->select(m_grid.indexOf(m_controller.currentGroup()),
-                             QItemSelectionModel::ClearAndSelect);
+    if (m_controller.isCurrentShown())
+        selectionModel()->select(m_grid.indexOf(m_controller.currentGroup()),
+                                 QItemSelectionModel::ClearAndSelect);
+    else
+        selectionModel()->clearSelection();
 }
 
 bool OGroupView::toggleDisclosure(const QPoint& point)

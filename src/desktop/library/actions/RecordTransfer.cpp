@@ -135,8 +135,10 @@ void RecordTransfer::showInserted(Status status, const ILibraryWindow::RecordLis
     if (m_library.showingAllReferences())
         m_library.messages().Send(DisplayGroup{.selection = RecordSelection::Given, .selected = inserted});
     else
-        m_library.messages().Send(DisplayList{
-            .records = m_library.currentRecordList()->Union(*inserted), .selected = inserted, .sort = false});
+        m_library.messages().Send(DisplayList{.records = m_library.currentRecordList()->Union(*inserted),
+                                              .selected = inserted,
+                                              .sort = false,
+                                              .shows = ShownList::Same});
 }
 
 std::vector<MenuEntry> RecordTransfer::copyTargets()

@@ -36,7 +36,7 @@ ReferenceList::ReferenceList(CLibraryController& controller, QMLibraryView& view
         m_sortSpec.ResetPrimaryField(Field::Author);
     view.header().applySortIndicator(m_sortSpec.GetFieldSpec(0));
     followDatabase();
-    sortAndDisplayRecordList(nullptr, RecordSelection::FirstRow);
+    sortAndDisplayRecordList(nullptr, ShownList::Group, RecordSelection::FirstRow);
 
     connect(&view, &QMLibraryView::selectionDidChange, this, [this] {
         if (!m_isShowing)
@@ -70,10 +70,11 @@ RecordId ReferenceList::viewedRecord() const
     return row < 0 ? RecordId() : shown()->GetRecordID(row);
 }
 
-void ReferenceList::displayRecordList(const RecordList& records, RecordSelection selection,
+void ReferenceList::displayRecordList(const RecordList& records, ShownList shows, RecordSelection selection,
                                       const RecordList& toSelect)
 {
     m_showingAll = false;
+    noteShowing(shows);
     show(records ? records->Copy() : listOf(), selection, toSelect, Scrolling::ToSelection);
 }
 
@@ -87,26 +88,35 @@ void ReferenceList::displayCreatedRecords(const std::function<RecordList()>& cre
     });
     // In the list's order, as the window's own import shows what it brings.
     const RecordList created = creating();
-    sortAndDisplayRecordList(created ? created : listOf(), RecordSelection::Given);
+    sortAndDisplayRecordList(created ? created : listOf(), ShownList::Other, RecordSelection::Given);
 }
 
-void ReferenceList::sortAndDisplayRecordList(const RecordList& records, RecordSelection selection,
-                                             const RecordList& toSelect, OVServices::IProgress* progress)
+void ReferenceList::sortAndDisplayRecordList(const RecordList& records, ShownList shows,
+                                             RecordSelection selection, const RecordList& toSelect,
+                                             OVServices::IProgress* progress)
 {
     RecordList sorted = inOrder(records, progress);
     m_showingAll = !records;
+    noteShowing(shows);
     show(std::move(sorted), selection, toSelect, Scrolling::ToSelection);
 }
 
 void ReferenceList::displayGroup(const DisplayGroup& request)
 {
     if (request.selection != RecordSelection::SameRow) {
-        sortAndDisplayRecordList(request.records, request.selection,
+        sortAndDisplayRecordList(request.records, ShownList::Group, request.selection,
                                  request.selected ? request.selected : selected());
     } else if (request.records) { // What has left the library has left the list already.
         m_showingAll = false;
+        noteShowing(ShownList::Group);
         show(shown()->Intersection(*request.records), RecordSelection::SameRow, {}, Scrolling::Stay);
     }
+}
+
+void ReferenceList::noteShowing(ShownList shows)
+{
+    if (shows != ShownList::Same)
+        m_showingGroup = shows == ShownList::Group;
 }
 
 void ReferenceList::append(const IRecordList& records)

@@ -23,18 +23,19 @@ public:
     // Not to be changed.
     const RecordList& shown() const;
     bool showingAllReferences() const { return m_showingAll; }
+    bool showingGroup() const { return m_showingGroup; }
     RecordList selected() const;
     RecordId viewedRecord() const;
 
     // In the order given. With RecordSelection::Given, null selects none.
-    void displayRecordList(const RecordList& records, RecordSelection selection,
+    void displayRecordList(const RecordList& records, ShownList shows, RecordSelection selection,
                            const RecordList& toSelect = {});
     // Shows the records that `creating` answers in the list's order. The records that it adds to the library
     // meanwhile aren't first sorted into the whole library's list that these replace; should it throw, the
     // whole library's list takes them in then.
     void displayCreatedRecords(const std::function<RecordList()>& creating);
     // Null stands for all references. With a progress, the window is served while they are sorted.
-    void sortAndDisplayRecordList(const RecordList& records, RecordSelection selection,
+    void sortAndDisplayRecordList(const RecordList& records, ShownList shows, RecordSelection selection,
                                   const RecordList& toSelect = {}, OVServices::IProgress* progress = nullptr);
     void displayGroup(const DisplayGroup& request);
     void append(const OVServices::IRecordList& records);
@@ -66,12 +67,14 @@ private:
                 RecordList& sorted) const;
     RecordList inOrder(const RecordList& records, OVServices::IProgress* progress = nullptr) const;
     void selectSortedRow(const QKeyEvent& event);
+    void noteShowing(ShownList shows);
 
     CLibraryController& m_controller;
     QMLibraryView& m_view;
     SortSpec m_sortSpec;
     QMTableSelectionBehavior m_typing;
     bool m_showingAll = false;
+    bool m_showingGroup = true;
     bool m_isShowing = false; // The table is between two lists.
     bool m_creating = false;  // Within displayCreatedRecords.
     bool m_missedCreated = false;

@@ -69,10 +69,11 @@ void ReferenceListCommands::listenToMessages()
     messages().Listen<DisplayList>(this, [this](const DisplayList& request) {
         // After a change of many records, as Change Text's, the whole library may be sorted again.
         if (request.sort && request.records)
-            m_list.sortAndDisplayRecordList(request.records, RecordSelection::Given, request.selected,
-                                            Quillmark::CreateProgressCallback().get());
+            m_list.sortAndDisplayRecordList(request.records, request.shows, RecordSelection::Given,
+                                            request.selected, Quillmark::CreateProgressCallback().get());
         else
-            m_list.displayRecordList(request.records, RecordSelection::Given, request.selected);
+            m_list.displayRecordList(request.records, request.shows, RecordSelection::Given,
+                                     request.selected);
     });
     messages().Listen<AppendRecords>(
         this, [this](const AppendRecords& request) { m_list.append(*request.records); });

@@ -56,10 +56,13 @@ public:
     virtual RecordId viewedRecord() const = 0;
     // Whether the list is the whole library, as opposed to a group, a search result or the Trash.
     virtual bool showingAllReferences() const = 0;
+    // Whether the list is the selected group's, or a search in it, rather than records of another's choice.
+    virtual bool showingGroup() const = 0;
     // In a read-only library and in the Trash, the shown records can't be changed.
     virtual bool IsTableViewReadOnly() const = 0;
 
-    // Shows the records in the order given; `selected` may be null. WindowMessages.h has further ways.
+    // Shows the records in the order given, as a list that is no group's; `selected` may be null.
+    // WindowMessages.h has further ways.
     virtual void displayRecordList(RecordList records, RecordList selected) = 0;
     // Shows the records that `creating` answers in the order of the list's sort, without first taking the
     // records that it adds to the library into the list that these replace.

@@ -17,6 +17,14 @@ enum class RecordSelection {
     None = 3,
 };
 
+// What a list is to the groups pane, which names and counts its selected group only while the list is that
+// group's.
+enum class ShownList {
+    Other, // Records of the caller's choice, as Show Selected References' or a script's: no group is shown.
+    Group, // The selected group's records, or a search in them.
+    Same,  // The shown list again, changed: it stays what it was.
+};
+
 // Shows a group's records in the window's order, and ends a quick search. SameRow is for a group that has
 // lost records: of those showing, the ones that are still in it stay, and so does the search.
 struct DisplayGroup : Controller::Message<1531> {
@@ -30,6 +38,7 @@ struct DisplayList : Controller::Message<1628> {
     CBasePtr<OVServices::IRecordList> records;
     CBasePtr<OVServices::IRecordList> selected; // Null for none.
     bool sort = true;
+    ShownList shows = ShownList::Other;
 };
 
 // Adds rows at the end, and keeps the last in view if it was: for results that arrive bit by bit.

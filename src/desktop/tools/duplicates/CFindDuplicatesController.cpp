@@ -92,7 +92,10 @@ void CFindDuplicatesController::findDuplicates()
         if (groups)
             groups->postAutoGroup(GroupKind::Duplicates, *sets);
         // In the order of the sets, each reference followed by its duplicates.
-        m_library.messages().Send(DisplayList{.records = sets, .selected = selected, .sort = false});
+        m_library.messages().Send(DisplayList{.records = sets,
+                                              .selected = selected,
+                                              .sort = false,
+                                              .shows = groups ? ShownList::Group : ShownList::Other});
     };
     showSets(found->sets, nullptr);
 

@@ -100,7 +100,8 @@ void CChangeMoveFieldsController::redisplay() const
     // As the list is now: a smart group that it shows may have let some go meanwhile.
     m_library.messages().Send(DisplayList{.records = m_library.currentRecordList(),
                                           .selected = m_library.GetSelectedRecordList(),
-                                          .sort = false});
+                                          .sort = false,
+                                          .shows = ShownList::Same});
 }
 
 bool CChangeMoveFieldsController::changeFields(const FieldChange& change) const
