@@ -102,6 +102,16 @@ void measure(Bench& bench, ILibraryWindow& library)
     time("save a reference, smart groups as filed", 100, kRuns, save);
     groups.autoSet().toggleUnfiledGroup();
 
+    // Each time others, which join the group or leave the library.
+    int batches = 0;
+    const auto thousand = [&] { return library.currentRecordList()->CopyRange(++batches * 1000, 1000); };
+    const GroupInfo target = sets.front().groups.front();
+    time("drop 1,000 references into a group", 100, kRuns, [&] { groups.addToGroup(target, *thousand()); });
+    time("delete 1,000 references", 200, kRuns, [&] {
+        CBasePtr<IRecordList> trashed;
+        ThrowOnError(library.getDatabase()->MoveToTrash(*thousand(), nullptr, trashed));
+    });
+
     int created = 0;
     time("create a smart group, a year", 200, kRuns,
          [&] { groups.postSmartGroup({}, yearIs(2000 + ++created), {}); });

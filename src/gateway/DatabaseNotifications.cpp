@@ -71,6 +71,11 @@ void CDatabaseNotificationHelper::OnGroupDeleted(std::string_view groupId)
     tellClients([&](CDatabaseNotificationClient& client) { client.OnGroupDeleted(groupId); });
 }
 
+void CDatabaseNotificationHelper::OnGroupSetsChanged()
+{
+    tellClients([](CDatabaseNotificationClient& client) { client.OnGroupSetsChanged(); });
+}
+
 void CDatabaseNotificationHelper::OnDatabaseClosed()
 {
     // Opened again, the library has the same key but needs a helper of its own.

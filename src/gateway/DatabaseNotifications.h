@@ -24,6 +24,7 @@ public:
     virtual void OnRecordsChanged(const OVServices::RecordChanges&) {}
     virtual void OnGroupChanged(std::string_view /*groupId*/) {}
     virtual void OnGroupDeleted(std::string_view /*groupId*/) {}
+    virtual void OnGroupSetsChanged() {}
     virtual void OnDatabaseClosed() {}
 };
 
@@ -41,6 +42,7 @@ public:
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
     void OnGroupChanged(std::string_view groupId) override;
     void OnGroupDeleted(std::string_view groupId) override;
+    void OnGroupSetsChanged() override;
     void OnDatabaseClosed() override;
 
 private:

@@ -25,6 +25,8 @@ public:
     virtual void OnRecordsChanged(const RecordChanges& changes) = 0;
     virtual void OnGroupChanged(std::string_view groupId) = 0;
     virtual void OnGroupDeleted(std::string_view groupId) = 0;
+    // The stored sets have changed: which groups a set holds, its name, or the sets there are.
+    virtual void OnGroupSetsChanged() = 0;
     virtual void OnDatabaseClosed() = 0;
 };
 

@@ -129,13 +129,14 @@ signals:
 
 private:
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
-    // Another may have filed the group, as a sync files those it brings without a word of their sets.
-    void OnGroupChanged(std::string_view) override
+    void OnGroupChanged(std::string_view) override { updateSoon(true); }
+    void OnGroupDeleted(std::string_view) override { updateSoon(true); }
+    // Another may have filed groups, as a sync files those it brings.
+    void OnGroupSetsChanged() override
     {
         m_mustReread = true;
         updateSoon(true);
     }
-    void OnGroupDeleted(std::string_view) override { updateSoon(true); }
     bool OnIdleTask() override;
     bool IsPriority() const override { return true; }
 

@@ -44,6 +44,7 @@ class ChangeListener final : public CBaseObject<OVServices::IDatabaseNotifyCallb
     void OnRecordsChanged(const OVServices::RecordChanges&) override { announceLibraryChange(); }
     void OnGroupChanged(std::string_view) override {}
     void OnGroupDeleted(std::string_view) override {}
+    void OnGroupSetsChanged() override {}
     void OnDatabaseClosed() override { announceLibraryChange(); }
 };
 

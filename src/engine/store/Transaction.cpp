@@ -79,6 +79,8 @@ void Transaction::notifyListeners(bool recordsChanged)
         m_library->notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupChanged(id); });
     for (const std::string& id : m_deletedGroups)
         m_library->notify([&](IDatabaseNotifyCallback& listener) { listener.OnGroupDeleted(id); });
+    if (m_groupSetsChanged)
+        m_library->notify([](IDatabaseNotifyCallback& listener) { listener.OnGroupSetsChanged(); });
 }
 
 void Transaction::endDeferral()

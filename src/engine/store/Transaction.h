@@ -33,6 +33,8 @@ public:
     OVServices::RecordChanges& changes() { return m_changes; }
     void groupChanged(const std::string& id) { m_changedGroups.push_back(id); }
     void groupDeleted(const std::string& id) { m_deletedGroups.push_back(id); }
+    // A set's groups, its name, or the sets there are.
+    void groupSetsChanged() { m_groupSetsChanged = true; }
 
     // For writes that are cheaper all at once. A step may serve the window through the progress that the
     // commit is given, which may be null. If the step throws, the change fails.
@@ -56,6 +58,7 @@ private:
     std::vector<Step> m_beforeCommit;
     std::vector<std::function<void()>> m_afterCommit;
     std::vector<std::function<void()>> m_afterRollback;
+    bool m_groupSetsChanged = false;
     bool m_committed = false;
     bool m_deferred = false;
 };

@@ -434,8 +434,6 @@ void ChunkApplier::applyGroup(const CSyncChunk& chunk)
     groups.setRule(*group, "ICON_LARGE", chunk.isShared ? "1090" : "");
     Transaction transaction(library);
     putGroupInSet(transaction, group->id, chunk.parentGuid);
-    // Its set is told of no other way.
-    transaction.groupChanged(group->id);
     SyncItems::setUsn(transaction, {SyncItemType::Group, 0, group->id}, chunk.usn);
     transaction.commit();
     ++m_context.outcome.received;
@@ -490,6 +488,7 @@ void ChunkApplier::putGroupInSet(Transaction& transaction, const std::string& gr
         for (const std::string& member : members)
             text += (text.empty() ? "" : "\n") + member;
         transaction.sql().run("UPDATE group_set SET members = ? WHERE id = ?", text, id);
+        transaction.groupSetsChanged();
     }
 }
 
@@ -531,6 +530,7 @@ void ChunkApplier::applyGroupSet(const CSyncChunk& chunk)
     } else {
         return;
     }
+    transaction.groupSetsChanged();
     SyncItems::identify(transaction, row->item, chunk.guid, chunk.usn);
     if (adopted)
         SyncItems::asOnTheServer(transaction, row->item);
@@ -554,6 +554,7 @@ void ChunkApplier::deleteGroupSet(const SyncRow& row)
     transaction.sql().run("DELETE FROM group_set WHERE id = ?", row.item.name);
     transaction.sql().run("DELETE FROM group_set_list WHERE id = ?", row.item.name);
     transaction.sql().run("DELETE FROM sync_item WHERE record = 0 AND kind = 16 AND name = ?", row.item.name);
+    transaction.groupSetsChanged();
     transaction.commit();
 }
 

@@ -10,11 +10,13 @@
 #include "engine/store/Library.h"
 #include "engine/store/groups/GroupStore.h"
 #include "engine/store/sql/Connection.h"
+#include "foundation/failure/StatusError.h"
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IGroups.h"
 #include "services/IGroupsExtension.h"
+#include "services/IRegisterService.h"
 #include "support/TemporaryFolder.h"
 #include "support/engine/ScriptedProgress.h"
 #include "widgets/commands/CommandTarget.h"
@@ -22,6 +24,7 @@
 #include <QAbstractButton>
 #include <QImage>
 #include <QPainter>
+#include <QScopeGuard>
 #include <QStandardItemModel>
 
 using testing::AllOf;
@@ -257,6 +260,79 @@ TEST_F(GroupsTest, AGroupThatAnotherFiledInAnotherSetShowsThereOnceItChanges)
     ASSERT_EQ(stored->GetGroup(later, group), Status::Ok);
     ASSERT_EQ(group->SetName("Later, read"), Status::Ok);
     EXPECT_EQ(userRows(), (Rows{"[My Groups]", "[First]", "[Second]", "  Later, read 1"}));
+}
+
+// Counts the readings of every stored set, which the pane makes when it hears that the sets have changed.
+class CountedSetReads final : public CBaseObject<Quillmark::IGroupsExtension> {
+public:
+    CountedSetReads()
+    {
+        ThrowOnError(GetRegisterService()->Register(OVServices::ServiceID::GroupsExtension, this));
+    }
+    ~CountedSetReads() override = default;
+    void stop()
+    {
+        std::ignore = GetRegisterService()->Register(OVServices::ServiceID::GroupsExtension, m_engine);
+    }
+
+    int reads = 0;
+
+    Status ReadSetList(OVServices::IGroups& groups, std::vector<Quillmark::GroupSetListEntry>& sets) override
+    {
+        return m_engine->ReadSetList(groups, sets);
+    }
+    Status WriteSetList(OVServices::IGroups& groups,
+                        std::span<const Quillmark::GroupSetListEntry> sets) override
+    {
+        return m_engine->WriteSetList(groups, sets);
+    }
+    Status ReadSet(OVServices::IGroups& groups, std::string_view setId,
+                   Quillmark::StoredGroupSet& set) override
+    {
+        return m_engine->ReadSet(groups, setId, set);
+    }
+    Status WriteSet(OVServices::IGroups& groups, const Quillmark::StoredGroupSet& set) override
+    {
+        return m_engine->WriteSet(groups, set);
+    }
+    Status DeleteSet(OVServices::IGroups& groups, std::string_view setId) override
+    {
+        return m_engine->DeleteSet(groups, setId);
+    }
+    Status GetGroupSets(OVServices::IGroups& groups, std::vector<Quillmark::StoredGroupSet>& sets) override
+    {
+        ++reads;
+        return m_engine->GetGroupSets(groups, sets);
+    }
+    Status TrackMembership(OVServices::IGroups& groups, std::string_view groupId) override
+    {
+        return m_engine->TrackMembership(groups, groupId);
+    }
+
+private:
+    const CBasePtr<Quillmark::IGroupsExtension> m_engine = GetGroupsExtension();
+};
+
+// Dropping references into a group, or deleting them, read every set of a library of a thousand groups again.
+TEST_F(GroupsTest, TheSetsAreReadAgainWhenTheyChangeAndNotWhenAGroupsReferencesDo)
+{
+    const std::string set = groups().createGroupSet(L"Set", -1);
+    addGroup(L"Filed", {r1}, set);
+    const CBasePtr<CountedSetReads> counted = CreateInstance<CountedSetReads>();
+    const auto stopCounting = qScopeGuard([&] { counted->stop(); });
+
+    click("All References");
+    EXPECT_TRUE(dropRecords({r2, r3}, "Filed"));
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "[Set]", "  Filed 3"}));
+    EXPECT_TRUE(dropRecords({r2}, "Trash"));
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "[Set]", "  Filed 2"}));
+    EXPECT_EQ(counted->reads, 0);
+
+    CBasePtr<OVServices::IGroups> stored;
+    ASSERT_EQ(library().getUserDatabase()->GetGroups(stored), Status::Ok);
+    ASSERT_EQ(GetGroupsExtension()->WriteSet(*stored, {set, "Set", {}}), Status::Ok);
+    EXPECT_EQ(userRows(), (Rows{"[Unfiled Groups]", "  Filed 2", "[My Groups]", "[Set]"}));
+    EXPECT_EQ(counted->reads, 1);
 }
 
 TEST_F(GroupsTest, ASetGoesWithItsGroupsOrLeavesThemUnfiled)

@@ -119,6 +119,7 @@ public:
     }
     void OnGroupChanged(std::string_view) override { m_heard.push_back("group changed"); }
     void OnGroupDeleted(std::string_view) override { m_heard.push_back("group deleted"); }
+    void OnGroupSetsChanged() override { m_heard.push_back("group sets changed"); }
     void OnDatabaseClosed() override { m_heard.push_back("closed"); }
 
 private:

@@ -78,6 +78,7 @@ Status GroupsExtension::WriteSet(IGroups& groups, const StoredGroupSet& set)
 {
     return change(groups, [&](Transaction& transaction, const SyncTracker& sync) {
         const std::string members = Common::Join(set.memberIds, "\n");
+        transaction.groupSetsChanged();
         if (transaction.sql().run("UPDATE group_set SET members = ? WHERE id = ? AND name = ?", members,
                                   set.id, set.name) > 0)
             return;
@@ -90,6 +91,7 @@ Status GroupsExtension::WriteSet(IGroups& groups, const StoredGroupSet& set)
 Status GroupsExtension::DeleteSet(IGroups& groups, std::string_view setId)
 {
     return change(groups, [&](Transaction& transaction, const SyncTracker& sync) {
+        transaction.groupSetsChanged();
         transaction.sql().run("DELETE FROM group_set WHERE id = ?", setId);
         transaction.sql().run("DELETE FROM group_set_list WHERE id = ?", setId);
         sync.deleted(transaction, {SyncItemType::GroupSet, 0, std::string(setId)});
