@@ -143,11 +143,11 @@ void CommandRouter::runOnceFree(std::string_view id)
 {
     // Not at once: the key's handling may be inside a report of the work, whose window the command could
     // take away under it.
-    if (m_awaitingFree.insert(id).second)
-        QTimer::singleShot(0, this, [this, id] { runWhenFree(id); });
+    if (const auto [kept, added] = m_awaitingFree.emplace(id); added)
+        QTimer::singleShot(0, this, [this, id = *kept] { runWhenFree(id); });
 }
 
-void CommandRouter::runWhenFree(std::string_view id)
+void CommandRouter::runWhenFree(const std::string& id)
 {
     if (isHeldBack()) {
         QTimer::singleShot(kFreeRetry, this, [this, id] { runWhenFree(id); });

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <set>
+#include <string>
 
 class QWidget;
 
@@ -58,11 +59,11 @@ signals:
 private:
     CommandRouter();
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void runWhenFree(std::string_view id);
+    void runWhenFree(const std::string& id);
 
     std::uint64_t m_generation = 0;
     bool m_stale = false;
     int m_holds = 0;
     const Command* m_quit = nullptr;
-    std::set<std::string_view> m_awaitingFree;
+    std::set<std::string, std::less<>> m_awaitingFree;
 };

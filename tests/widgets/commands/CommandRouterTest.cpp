@@ -177,6 +177,30 @@ TEST_F(Commands, AFailureIsShownAndGoesNoFurther)
     EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"The disk is full."));
 }
 
+// The id is the caller's only until the call returns: one that a script's request spelled out was gone, or
+// named another command, by the time the commands were let go of.
+TEST_F(Commands, ACommandAskedForWhileHeldBackRunsOnceWhenLetGo)
+{
+    int frobs = 0, twiddles = 0;
+    CommandTarget::of(qApp).handle(kFrob, [&frobs] { ++frobs; });
+    CommandTarget::of(qApp).handle(kTwiddle, [&twiddles] { ++twiddles; });
+    {
+        const CommandRouter::HoldBack busy;
+        std::string asked(kFrob.id);
+        router.runOnceFree(asked);
+        router.runOnceFree(asked);
+        asked = kTwiddle.id; // In the same buffer.
+        QTest::qWait(50);
+        EXPECT_EQ(frobs, 0);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&frobs] { return frobs > 0; }, 2000));
+    QTest::qWait(50);
+    EXPECT_EQ(frobs, 1);
+    EXPECT_EQ(twiddles, 0);
+    CommandTarget::of(qApp).remove(kFrob);
+    CommandTarget::of(qApp).remove(kTwiddle);
+}
+
 // A key that Qt hands to the shortcuts of a window behind the dialog, as it does while that window is still
 // the active one, closed the library window under the customizer, and then the start window, which quits.
 TEST_F(Commands, AWindowThatAModalDialogBlocksRunsNoneOfItsCommands)
