@@ -1,5 +1,8 @@
 #include "foundation/text/QtText.h"
 
+#include <QDateTime>
+#include <QLocale>
+
 #include <algorithm>
 
 int ToUtf16Offset(std::wstring_view text, int codePoints)
@@ -13,4 +16,9 @@ int ToCodePointOffset(QStringView text, int utf16Units)
 {
     const auto before = text.left(utf16Units);
     return static_cast<int>(std::ranges::count_if(before, [](QChar c) { return !c.isLowSurrogate(); }));
+}
+
+QString LongDateText(const QDateTime& time)
+{
+    return time.isValid() ? QLocale().toString(time, QLocale::LongFormat) : QString();
 }

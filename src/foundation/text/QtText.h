@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QDateTime;
+
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -28,3 +30,6 @@ inline QString ToQString(std::string_view utf8)
 // Qt counts UTF-16 units where we count code points; they differ after a character above U+FFFF.
 int ToUtf16Offset(std::wstring_view text, int codePoints);
 int ToCodePointOffset(QStringView text, int utf16Units);
+
+// As the user's locale writes a date and time in full; empty for none, as a file's unknown creation.
+QString LongDateText(const QDateTime& time);

@@ -2,13 +2,14 @@
 
 #include "desktop/content/manager/StylePreview.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
 #include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
+#include <QDateTime>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QScrollArea>
 #include <QTextBrowser>
 
@@ -21,11 +22,6 @@ QLabel* addRow(QFormLayout& form, const char* title)
     value->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form.addRow(qLocalString(title), value);
     return value;
-}
-
-QString dateText(const QDateTime& time)
-{
-    return time.isValid() ? QLocale().toString(time, QLocale::LongFormat) : QString();
 }
 
 } // namespace
@@ -59,7 +55,8 @@ QWidget* ContentInfoPane::createInfoView()
     m_category = addRow(*form, "Category:");
     m_createdDate = addRow(*form, "Created:");
     m_modifiedDate = addRow(*form, "Modified:");
-    m_modifiedDate->setMinimumWidth(fontMetrics().horizontalAdvance(dateText(QDateTime::currentDateTime())));
+    m_modifiedDate->setMinimumWidth(
+        fontMetrics().horizontalAdvance(LongDateText(QDateTime::currentDateTime())));
 
     m_comments = new QTextBrowser;
     m_comments->setObjectName("comments");
@@ -89,8 +86,8 @@ void ContentInfoPane::showFile()
     m_fileName->setText(file.name);
     m_basedOn->setText(file.basedOn);
     m_category->setText(file.category);
-    m_createdDate->setText(dateText(onDisk.birthTime()));
-    m_modifiedDate->setText(dateText(onDisk.lastModified()));
+    m_createdDate->setText(LongDateText(onDisk.birthTime()));
+    m_modifiedDate->setText(LongDateText(onDisk.lastModified()));
     SetStyledText(*m_comments->document(), file.comments.text());
     if (!m_preview)
         return;

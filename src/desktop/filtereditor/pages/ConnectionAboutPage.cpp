@@ -1,6 +1,7 @@
 #include "desktop/filtereditor/pages/ConnectionAboutPage.h"
 
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/QtText.h"
 
 #include <QDateTime>
 #include <QFileInfo>
@@ -8,15 +9,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-
-namespace {
-
-QString dateText(const QDateTime& date)
-{
-    return date.isValid() ? QLocale().toString(date, QLocale::LongFormat) : QString();
-}
-
-} // namespace
 
 ConnectionAboutPage::ConnectionAboutPage()
     : m_strName(new QLabel),
@@ -53,8 +45,8 @@ void ConnectionAboutPage::LoadData(FilterEditorDocument& document)
     m_strCategory->setText(document.GetParam(Parameter::Category));
     const QFileInfo file(document.path().qstring());
     const bool exists = !document.path().empty() && file.exists();
-    m_strCreated->setText(exists ? dateText(file.birthTime()) : QString());
-    m_strModified->setText(exists ? dateText(file.lastModified()) : QString());
+    m_strCreated->setText(exists ? LongDateText(file.birthTime()) : QString());
+    m_strModified->setText(exists ? LongDateText(file.lastModified()) : QString());
     m_strComments->setPlainText(document.GetParam(Parameter::Comments));
 }
 

@@ -5,7 +5,6 @@
 
 #include <QDateTime>
 #include <QFileInfo>
-#include <QLocale>
 
 namespace StyleFormTables {
 
@@ -314,8 +313,7 @@ QString fileDate(StyleEditorDocument& document, QFileDevice::FileTime which)
 {
     if (document.path().empty())
         return {};
-    const QDateTime time = QFileInfo(document.path().qstring()).fileTime(which);
-    return time.isValid() ? QLocale().toString(time, QLocale::LongFormat) : QString();
+    return LongDateText(QFileInfo(document.path().qstring()).fileTime(which));
 }
 
 StyleFormTable figures(bool tables)
