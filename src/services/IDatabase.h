@@ -69,7 +69,7 @@ public:
     // For a caller that mustn't wait for the disk, such as the window storing what it found meanwhile:
     // while deferred, a change is committed, and heard of, before it is on the disk, where SyncCommitted
     // puts all that has been committed. SyncCommitted may run on another thread while the library stays
-    // open.
+    // open. Deferrals nest: each true needs its false, and commits wait for the disk again after the last.
     virtual Status SetSyncDeferred(bool deferred) = 0;
     virtual Status SyncCommitted() = 0;
     virtual Status Close() = 0;

@@ -28,6 +28,7 @@
 #include <QTimer>
 #include <QtEndian>
 
+#include <algorithm>
 #include <bit>
 
 using namespace OVServices;
@@ -352,8 +353,9 @@ void Library::requireChangeable(bool meanwhile) const
 void Library::setSyncDeferred(bool deferred)
 {
     requireWritable();
-    sql().execute(deferred ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
-    m_syncDeferred = deferred;
+    if (deferred ? m_syncDeferrals == 0 : m_syncDeferrals <= 1)
+        sql().execute(deferred ? "PRAGMA synchronous = NORMAL" : "PRAGMA synchronous = FULL");
+    m_syncDeferrals = deferred ? m_syncDeferrals + 1 : std::max(m_syncDeferrals - 1, 0);
 }
 
 void Library::syncCommitted() const
@@ -366,7 +368,7 @@ void Library::onCommitted(bool recordsChanged, bool deferred)
 {
     m_changeCount += recordsChanged;
     removeSnapshot();
-    if (deferred || m_syncDeferred)
+    if (deferred || m_syncDeferrals > 0)
         m_lastDeferredCommit = std::chrono::steady_clock::now();
     if (!std::exchange(m_checkpointDue, true))
         IdleService::instance().wake();

@@ -114,7 +114,7 @@ public:
     void requireChangeable(bool meanwhile = false) const;
     // While deferred, a commit doesn't wait for the disk: the log stays whole, but its last transactions
     // are durable only once syncCommitted has returned, which any thread may call while the library stays
-    // open.
+    // open. Deferrals nest, each ended by its false.
     void setSyncDeferred(bool deferred);
     void syncCommitted() const;
     // For idle time: the log's pages go into the file on a thread of the pool.
@@ -165,7 +165,7 @@ private:
     bool m_busy = false;
     bool m_closing = false;
     bool m_checkpointDue = false;
-    bool m_syncDeferred = false;
+    int m_syncDeferrals = 0;
     std::chrono::steady_clock::time_point m_lastDeferredCommit;
     bool m_checkpointWaits = false;
     std::shared_future<void> m_checkpoint;

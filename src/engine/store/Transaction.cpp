@@ -86,7 +86,7 @@ void Transaction::notifyListeners(bool recordsChanged)
 void Transaction::endDeferral()
 {
     // A library whose caller defers its commits goes on deferring them.
-    if (std::exchange(m_deferred, false) && !m_library->m_syncDeferred)
+    if (std::exchange(m_deferred, false) && m_library->m_syncDeferrals == 0)
         (void)Guard([&] { m_library->sql().run("PRAGMA synchronous = FULL"); });
 }
 

@@ -268,6 +268,12 @@ TEST(LibraryFiles, ACallerThatDefersItsCommitsHasThemAllDeferred)
     ASSERT_OK(library->SetSyncDeferred(true));
     store.setProperty(DatabaseProperty::WindowFrame, "deferred by its kind");
     store.setProperty(DatabaseProperty::SharedLibraryId, "deferred by the caller");
+    // Another caller's deferral, begun meanwhile and ended first, as finding full text may be, leaves the
+    // first one's.
+    ASSERT_OK(library->SetSyncDeferred(true));
+    store.setProperty(DatabaseProperty::SharedLibraryId, "deferred by both");
+    ASSERT_OK(library->SetSyncDeferred(false));
+    store.setProperty(DatabaseProperty::SharedLibraryId, "still deferred by the first");
     EXPECT_EQ(syncs.count(), before);
     ASSERT_OK(library->SetSyncDeferred(false));
     store.setProperty(DatabaseProperty::SharedLibraryId, "durable");
