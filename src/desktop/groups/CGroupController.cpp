@@ -222,6 +222,14 @@ std::wstring CGroupController::GetStatusMessage() const
     return set ? set->GetStatusMessage(currentGroup().id) : std::wstring();
 }
 
+GroupInfo CGroupController::focusGroup() const
+{
+    if (m_contextRow)
+        return *m_contextRow;
+    // The row that was chosen last isn't lit while the window shows a list that is no group's.
+    return m_currentShown ? currentGroup() : GroupInfo{.kind = GroupKind::Action, .id = {}};
+}
+
 bool CGroupController::selectGroup(std::string_view id)
 {
     const auto row = findRow(id);
@@ -317,6 +325,8 @@ void CGroupController::deleteReferences()
 
 void CGroupController::removeReferencesFromGroup()
 {
+    if (!m_currentShown)
+        return;
     const GroupInfo row = currentGroup();
     const RecordList selected = m_library.GetSelectedRecordList();
     if (ConfirmRemoveReferences(m_library, row, selected->GetCount()))

@@ -80,7 +80,7 @@ public:
     bool isCurrentShown() const { return m_currentShown; }
     bool isReadOnlyActive() const override;
     std::wstring GetStatusMessage() const override;
-    GroupInfo focusGroup() const override { return m_contextRow.value_or(currentGroup()); }
+    GroupInfo focusGroup() const override;
     bool paneHasFocus() const override { return m_contextRow || (m_hasFocus && m_hasFocus()); }
     bool selectGroup(std::string_view id) override;
     void displayCurrentGroup() override { m_selection.sendDisplayCurrentGroup(); }

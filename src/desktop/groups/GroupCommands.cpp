@@ -52,7 +52,7 @@ void GroupCommands::handleReferenceCommands()
     target.handle(
         kShowAll, [this] { m_groups.selectGroup(kAllReferencesId); },
         [this] {
-            return m_groups.currentGroup().kind != GroupKind::AllReferences ||
+            return !m_groups.isCurrentShown() || m_groups.currentGroup().kind != GroupKind::AllReferences ||
                    m_library.shownCount() != m_groups.activeDatabase()->GetRecordCount();
         });
     target.handle(
@@ -66,7 +66,7 @@ void GroupCommands::handleReferenceCommands()
     target.handle(
         kRemoveFromGroup, [this] { m_groups.removeReferencesFromGroup(); },
         [this] {
-            return canChangeSelectedReferences() && !m_groups.paneHasFocus() &&
+            return canChangeSelectedReferences() && !m_groups.paneHasFocus() && m_groups.isCurrentShown() &&
                    m_groups.describe(m_groups.currentGroup()).releasesRecords;
         });
     target.handleSubmenu(kAddReferencesTo, [this] { return addReferencesEntries(); });

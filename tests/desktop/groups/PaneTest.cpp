@@ -368,6 +368,36 @@ TEST_F(GroupsTest, AContextMenuActsOnItsRowAndNotOnTheSelectedOne)
     EXPECT_EQ(groups().focusGroup().name, L"Selected");
 }
 
+// After Show Selected References the pane lights no row, and the commands on a row have none to act on, where
+// they acted on the group chosen before and named it in their questions; a row's context menu acts on its
+// row.
+TEST_F(GroupsTest, GroupCommandsAreOffWhileTheListIsNoGroups)
+{
+    const auto enabled = [](const char* command) { return stateOf(command).enabled; };
+    addGroup(L"A", {r1, r2});
+    click("A");
+    EXPECT_TRUE(enabled("groups.delete"));
+    select({r1});
+    EXPECT_TRUE(enabled("groups.removeReferences"));
+    ASSERT_TRUE(run("references.showSelected"));
+    EXPECT_EQ(shown(), Ids{r1});
+    EXPECT_FALSE(enabled("groups.removeReferences"));
+    view().setFocus();
+    for (const char* command :
+         {"groups.create", "groups.rename", "groups.delete", "groups.renameSet", "groups.deleteSet"})
+        EXPECT_FALSE(enabled(command)) << command;
+    EXPECT_THAT(view().selectionModel()->selectedIndexes(), IsEmpty());
+    EXPECT_TRUE(enabled("references.showAll"));
+
+    alerts.answer(L"Delete");
+    EXPECT_TRUE(runOnRow("A", "groups.delete"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"A\"")));
+    EXPECT_EQ(userRows(), Rows{"[My Groups]"});
+
+    click("Unfiled");
+    EXPECT_TRUE(enabled("groups.create"));
+}
+
 TEST_F(GroupsTest, AListenerCanHoldTheSelection)
 {
     QObject listener;

@@ -32,7 +32,9 @@ public:
     virtual bool isReadOnlyActive() const = 0;
     // "Showing 3 of 3 references in Group. (All References: 20)". Ask again after GroupStatusChanged.
     virtual std::wstring GetStatusMessage() const = 0;
-    // The row that a command applies to: the one whose context menu is open, else the selected one.
+    // The row that a command applies to: the one whose context menu is open, else the selected one. While the
+    // window shows a list that is no group's, as Show Selected References', the pane selects none, and this
+    // is an Action row without an id, which no command applies to.
     virtual GroupInfo focusGroup() const = 0;
     virtual bool paneHasFocus() const = 0;
 
