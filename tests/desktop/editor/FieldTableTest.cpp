@@ -68,22 +68,29 @@ TEST_F(FieldTable, ShowsTheFieldsOfTheTypeAndAnyOtherThatHasText)
     EXPECT_EQ(table().selectedField(), Field::Title);
 }
 
-TEST_F(FieldTable, KeysGoRoundTheRows)
+// Past the last row and before the first, Tab and Shift+Tab leave the fields for the window's other controls.
+TEST_F(FieldTable, KeysGoDownTheRowsAndOutPastTheirEnds)
 {
     Common::Preferences::bShowEmptyFields = false;
     open(add({{Field::Author, L"Li"}, {Field::Year, L"2001"}, {Field::Notes, L"Last"}}));
+    const auto focused = [] {
+        QWidget* focus = QApplication::focusWidget();
+        return table().isAncestorOf(focus) ? selectedText() : QString(focus->metaObject()->className());
+    };
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
-        const char* selected;
+        const char* focus;
     } steps[] = {{Qt::Key_Tab, {}, "2001"},
                  {Qt::Key_End, Qt::ControlModifier, "Last"},
-                 {Qt::Key_Tab, {}, "Li"},
+                 {Qt::Key_Tab, {}, "QTabBar"},
                  {Qt::Key_Backtab, {}, "Last"},
-                 {Qt::Key_Home, Qt::ControlModifier, "Li"}};
-    for (const auto& [key, modifiers, selected] : steps) {
+                 {Qt::Key_Home, Qt::ControlModifier, "Li"},
+                 {Qt::Key_Backtab, {}, "QToolButton"},
+                 {Qt::Key_Tab, {}, "Li"}};
+    for (const auto& [key, modifiers, focus] : steps) {
         press(key, modifiers);
-        EXPECT_EQ(selectedText(), selected);
+        EXPECT_EQ(focused(), focus);
     }
     EXPECT_FALSE(stateOf("file.save").enabled);
 }

@@ -403,6 +403,31 @@ TEST_F(QuickEdit, ShowsNoReferenceTypeWithoutAReference)
     EXPECT_EQ(types->currentText(), "");
 }
 
+// Tab goes down the fields and on, past the last, to the groups, the search field and the list, so that the
+// keyboard goes round the whole window; Shift+Tab from the first field goes back to the reference type.
+TEST_F(QuickEdit, TabLeavesTheFieldsForTheRestOfTheWindow)
+{
+    Common::Preferences::bShowEmptyFields = false;
+    const ReferenceEditor& pane =
+        quickEdit(add({{Field::Author, L"Li"}, {Field::Year, L"2001"}, {Field::Notes, L"Last"}}));
+    QWidget& list = *library->window()->findChild<QTableView*>();
+    list.setFocus(Qt::TabFocusReason);
+    QStringList round;
+    do {
+        press(Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        round << (pane.table().isAncestorOf(focus) ? selectedText() : focus->metaObject()->className());
+    } while (QApplication::focusWidget() != &list && round.size() < 30);
+    EXPECT_THAT(round.mid(round.size() - 6),
+                ElementsAre("Li", "2001", "Last", "QTreeView", "QuickSearchField", "QMLibraryView"))
+        << round.join(", ").toStdString();
+
+    pane.table().selectRow(Field::Author);
+    press(Qt::Key_Backtab);
+    press(Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), pane.table().parentWidget()->findChild<QComboBox*>());
+}
+
 TEST_F(QuickEdit, FollowsTheSelectionThroughASpellCheckOfTheList)
 {
     const RecordId a = add({{Field::Title, L"A mistaek"}}), b = add({{Field::Title, L"Another mistaek"}});

@@ -204,25 +204,37 @@ bool QMRefItemTable::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn:
     case QEvent::FocusOut:
         for (QMRefItemCell* row : m_rows) {
-            if (&row->view().widget() == watched)
-                event->type() == QEvent::FocusIn ? setSelectedRow(row) : row->update();
+            if (&row->view().widget() != watched)
+                continue;
+            if (event->type() == QEvent::FocusOut) {
+                row->update();
+                continue;
+            }
+            setSelectedRow(row);
+            // Tab from outside the table comes into a row as it goes from row to row.
+            if (const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+                reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason) {
+                row->view().selectContents(true);
+                scrollToCaret();
+            }
         }
         return false;
     default: return QScrollArea::eventFilter(watched, event);
     }
 }
 
-// Tab goes round the rows.
+// Tab goes down the rows, and past the last one out of the table to what follows it in the window, as
+// Shift+Tab goes up and out past the first, so that the keyboard can leave the fields for the rest of the
+// window.
 bool QMRefItemTable::focusNextPrevChild(bool next)
 {
     std::vector<QMRefItemCell*> stops;
     std::ranges::copy_if(m_rows, std::back_inserter(stops), takesFocus);
     const auto current = std::ranges::find(stops, m_selected);
     // Qt also asks when the row that has the keyboard is being hidden.
-    if (current == stops.end() || !isVisible())
+    if (current == stops.end() || !isVisible() || current == (next ? stops.end() - 1 : stops.begin()))
         return QWidget::focusNextPrevChild(next);
-    const auto count = std::ssize(stops);
-    return selectRow(stops[(current - stops.begin() + (next ? 1 : count - 1)) % count]->fieldID(), true);
+    return selectRow((*(next ? current + 1 : current - 1))->fieldID(), true);
 }
 
 void QMRefItemTable::contextMenuEvent(QContextMenuEvent* event)
@@ -250,10 +262,21 @@ void QMRefItemTable::createCells()
         if (column->isAncestorOf(next) && next->focusPolicy() != Qt::NoFocus)
             rows.push_back(next);
     }
-    // Qt orders only widgets that take the keyboard, which the table itself doesn't.
-    QWidget* previous = previousInFocusChain();
-    while (previous != window() && previous->focusPolicy() == Qt::NoFocus)
-        previous = previous->previousInFocusChain();
+    // Qt orders only widgets that take the keyboard, which the table itself doesn't. Before the table, what
+    // stands beside it comes first, as Quick Edit's type: panes put in the window later, as the groups, may
+    // have come between them in the chain.
+    QWidget* previous = window();
+    for (QWidget* before = previousInFocusChain(); before != window();
+         before = before->previousInFocusChain()) {
+        if (before->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (previous == window())
+            previous = before;
+        if (parentWidget()->isAncestorOf(before)) {
+            previous = before;
+            break;
+        }
+    }
     for (QWidget* row : rows)
         QWidget::setTabOrder(std::exchange(previous, row), row);
     applyFonts();
