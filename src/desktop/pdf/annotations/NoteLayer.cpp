@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QColorDialog>
 #include <QFontDialog>
+#include <QIconEngine>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -24,7 +25,7 @@
 #include <QTextEdit>
 
 #include <cmath>
-#include <map>
+#include <list>
 
 namespace {
 
@@ -67,23 +68,56 @@ const NamedColor kColors[] = {{"Red", QColor::fromRgbF(1, 0, 0), "note-color-red
 
 constexpr double kMinimumSize = 8;
 
-// A colour's swatch with a black border, 24 by 12, kept so that a colour shown again is the same icon.
-QIcon swatch(const QColor& color)
-{
-    static std::map<QRgb, QIcon> made;
-    QIcon& icon = made[color.rgba()];
-    if (icon.isNull()) {
-        const qreal ratio = qApp->devicePixelRatio();
-        QPixmap pixmap(QSize(24, 12) * ratio);
-        pixmap.setDevicePixelRatio(ratio);
+// A colour's swatch with a black border, 24 by 12, drawn at the pixel ratio of the screen that shows it, as
+// a button asks for it.
+class SwatchEngine : public QIconEngine {
+public:
+    explicit SwatchEngine(const QColor& color) : m_color(color) {}
+
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        return kSize.scaled(size, Qt::KeepAspectRatio);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        QPixmap pixmap(actualSize(size, mode, state));
         pixmap.fill(Qt::transparent);
         QPainter painter(&pixmap);
-        painter.setPen(QPen(Qt::black, 1));
-        painter.setBrush(color);
-        painter.drawRect(QRectF(0.5, 0.5, 23, 11));
-        icon = QIcon(pixmap);
+        paint(&painter, pixmap.rect(), mode, state);
+        return pixmap;
     }
-    return icon;
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    {
+        const QSize size = kSize.scaled(rect.size(), Qt::KeepAspectRatio);
+        painter->save();
+        painter->translate(rect.topLeft() +
+                           QPoint(rect.width() - size.width(), rect.height() - size.height()) / 2);
+        painter->scale(qreal(size.width()) / kSize.width(), qreal(size.height()) / kSize.height());
+        painter->setPen(QPen(Qt::black, 1));
+        painter->setBrush(m_color);
+        painter->drawRect(QRectF(0.5, 0.5, kSize.width() - 1, kSize.height() - 1));
+        painter->restore();
+    }
+    QIconEngine* clone() const override { return new SwatchEngine(m_color); }
+
+private:
+    static constexpr QSize kSize{24, 12};
+    QColor m_color;
+};
+
+// A colour shown again is the same icon, as long as it is among those shown last.
+QIcon swatch(const QColor& color)
+{
+    constexpr std::size_t kKept = 16;
+    static std::list<std::pair<QRgb, QIcon>> made; // The one shown last at the front.
+    const auto found = std::ranges::find(made, color.rgba(), &std::pair<QRgb, QIcon>::first);
+    if (found != made.end())
+        made.splice(made.begin(), made, found);
+    else
+        made.emplace_front(color.rgba(), QIcon(new SwatchEngine(color)));
+    if (made.size() > kKept)
+        made.pop_back();
+    return made.front().second;
 }
 
 bool hasShape(NoteKind kind)

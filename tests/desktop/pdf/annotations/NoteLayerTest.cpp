@@ -4,6 +4,7 @@
 #include "desktop/pdf/annotations/NoteWindow.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/pdf/view/PdfView.h"
+#include "platform/settings/PreferenceDomain.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
 #include "widgets/commands/CommandRouter.h"
@@ -42,6 +43,8 @@ protected:
         layer.setNotes(notes);
         ASSERT_TRUE(QTest::qWaitFor([&] { return view.isRendered(); }));
     }
+    // The settings that a test's commands changed, as the highlighter's colour, don't reach the next.
+    void TearDown() override { Platform::PreferenceDomain::application().clear(); }
 
     QPoint at(int page, QPointF point) const { return view.pageToViewport(page).map(point).toPoint(); }
 
@@ -285,6 +288,13 @@ TEST_F(NoteLayerTest, TheColourAndFillButtonsShowSwatchesOfTheColoursInUse)
     layer.setActiveNote(circle);
     layer.applyColor(QColor::fromRgbF(0.5F, 0, 0.5F));
     EXPECT_EQ(shown(kPdfNoteColor), QColor::fromRgbF(0.5F, 0, 0.5F).rgb()) << "the chosen note's colour";
+    // On a screen of twice the pixels, drawn at its pixels, with a sharp border.
+    const QPixmap sharp = button(kPdfNoteColor)->icon().pixmap(QSize(24, 12), 2);
+    EXPECT_EQ(sharp.size(), QSize(48, 24));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2);
+    const QImage pixels = sharp.toImage();
+    EXPECT_EQ(pixels.pixelColor(1, 12).rgb(), QColor(Qt::black).rgb());
+    EXPECT_EQ(pixels.pixelColor(2, 12).rgb(), QColor::fromRgbF(0.5F, 0, 0.5F).rgb());
 
     layer.setActiveNote(nullptr);
     EXPECT_EQ(button(kPdfNoteColor)->icon().pixmap(24, 12).toImage(), declared)
