@@ -32,8 +32,7 @@ public:
 
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
     {
-        const auto role = mode == QIcon::Selected ? QPalette::HighlightedText : QPalette::WindowText;
-        const QString color = QApplication::palette().color(QPalette::Active, role).name();
+        const QString color = IconInk(mode).name();
         const int side = std::min(size.width(), size.height());
         const QString key = m_file + color + QString::number(side) + QString::number(mode);
         QPixmap image;
@@ -87,6 +86,12 @@ QIcon LoadIcon(std::string_view name)
     }
     const QString& file = filesByName[iconName];
     return file.isEmpty() ? QIcon::fromTheme(iconName) : QIcon(new PaletteIconEngine(file));
+}
+
+QColor IconInk(QIcon::Mode mode)
+{
+    const auto role = mode == QIcon::Selected ? QPalette::HighlightedText : QPalette::WindowText;
+    return QApplication::palette().color(QPalette::Active, role);
 }
 
 int IconSideBeside(const QFontMetrics& metrics)

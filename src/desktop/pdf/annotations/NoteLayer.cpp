@@ -8,6 +8,7 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/TidyText.h"
+#include "widgets/Icons.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/commands/EditCommands.h"
 
@@ -68,8 +69,8 @@ const NamedColor kColors[] = {{"Red", QColor::fromRgbF(1, 0, 0), "note-color-red
 
 constexpr double kMinimumSize = 8;
 
-// A colour's swatch with a black border, 24 by 12, drawn at the pixel ratio of the screen that shows it, as
-// a button asks for it.
+// A colour's swatch, 24 by 12, drawn at the pixel ratio of the screen that shows it, as a button asks for it,
+// with an edge in the icons' colour, so that a dark swatch shows on a dark palette's toolbar.
 class SwatchEngine : public QIconEngine {
 public:
     explicit SwatchEngine(const QColor& color) : m_color(color) {}
@@ -86,14 +87,14 @@ public:
         paint(&painter, pixmap.rect(), mode, state);
         return pixmap;
     }
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         const QSize size = kSize.scaled(rect.size(), Qt::KeepAspectRatio);
         painter->save();
         painter->translate(rect.topLeft() +
                            QPoint(rect.width() - size.width(), rect.height() - size.height()) / 2);
         painter->scale(qreal(size.width()) / kSize.width(), qreal(size.height()) / kSize.height());
-        painter->setPen(QPen(Qt::black, 1));
+        painter->setPen(QPen(IconInk(mode), 1));
         painter->setBrush(m_color);
         painter->drawRect(QRectF(0.5, 0.5, kSize.width() - 1, kSize.height() - 1));
         painter->restore();

@@ -295,6 +295,14 @@ TEST_F(NoteLayerTest, TheColourAndFillButtonsShowSwatchesOfTheColoursInUse)
     const QImage pixels = sharp.toImage();
     EXPECT_EQ(pixels.pixelColor(1, 12).rgb(), QColor(Qt::black).rgb());
     EXPECT_EQ(pixels.pixelColor(2, 12).rgb(), QColor::fromRgbF(0.5F, 0, 0.5F).rgb());
+    // In a dark palette the edge is as light as the icons, so that a dark swatch shows on the dark toolbar.
+    const QPalette usual = QApplication::palette();
+    QApplication::setPalette(QPalette(QColor(252, 252, 252), QColor(42, 46, 50)));
+    const QColor text = QApplication::palette().windowText().color();
+    const QImage dark = button(kPdfNoteColor)->icon().pixmap(QSize(24, 12), 2).toImage();
+    QApplication::setPalette(usual);
+    EXPECT_GT(text.lightness(), 200);
+    EXPECT_EQ(dark.pixelColor(1, 12).rgb(), text.rgb());
 
     layer.setActiveNote(nullptr);
     EXPECT_EQ(button(kPdfNoteColor)->icon().pixmap(24, 12).toImage(), declared)
