@@ -10,11 +10,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto kShowThreshold = 2s;
+std::chrono::milliseconds g_showDelay = 2s;
 constexpr auto kRedrawInterval = 420ms;
 constexpr auto kEventInterval = 30ms;
 
 } // namespace
+
+QMProgressWindowController::ShowDelay::ShowDelay(std::chrono::milliseconds delay)
+    : m_before(std::exchange(g_showDelay, delay))
+{
+}
+
+QMProgressWindowController::ShowDelay::~ShowDelay()
+{
+    g_showDelay = m_before;
+}
 
 QMProgressWindowController::QMProgressWindowController(QString prompt, int minimum, int maximum, Clock clock)
     : m_clock(std::move(clock)),
@@ -23,6 +33,7 @@ QMProgressWindowController::QMProgressWindowController(QString prompt, int minim
       m_maximum(maximum),
       m_value(minimum),
       m_shownValue(minimum),
+      m_showDelay(g_showDelay),
       m_start(m_clock()),
       m_lastRedraw(m_start),
       m_lastEvents(m_start)
@@ -110,12 +121,12 @@ bool QMProgressWindowController::checkProgress()
 bool QMProgressWindowController::isDue(TimePoint now) const
 {
     const auto elapsed = now - m_start;
-    if (elapsed > kShowThreshold)
+    if (elapsed > m_showDelay)
         return true;
     if (isIndeterminate() || m_shownValue <= m_minimum)
         return false;
     const double fraction = m_shownValue / (static_cast<double>(m_maximum) - m_minimum);
-    return fraction > 0 && elapsed / fraction > kShowThreshold;
+    return fraction > 0 && elapsed / fraction > m_showDelay;
 }
 
 void QMProgressWindowController::autoShowWindow(TimePoint now)

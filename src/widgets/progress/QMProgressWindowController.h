@@ -16,6 +16,19 @@ public:
     using TimePoint = std::chrono::steady_clock::time_point;
     using Clock = std::function<TimePoint()>;
 
+    // While one lives, the windows of work that begins show once it has taken `delay` or looks as if it will,
+    // rather than 2 s: for a test that reads them, whatever the machine's speed.
+    class ShowDelay {
+    public:
+        explicit ShowDelay(std::chrono::milliseconds delay);
+        ~ShowDelay();
+        ShowDelay(const ShowDelay&) = delete;
+        ShowDelay& operator=(const ShowDelay&) = delete;
+
+    private:
+        std::chrono::milliseconds m_before;
+    };
+
     // Equal bounds give an indeterminate bar.
     explicit QMProgressWindowController(QString prompt, int minimum = 0, int maximum = 0,
                                         Clock clock = std::chrono::steady_clock::now);
@@ -58,6 +71,7 @@ private:
     int m_maximum;
     int m_value;
     int m_shownValue;
+    std::chrono::milliseconds m_showDelay;
     TimePoint m_start;
     TimePoint m_lastRedraw;
     TimePoint m_lastEvents;

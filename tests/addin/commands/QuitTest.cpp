@@ -9,6 +9,7 @@
 #include "support/addin/RunningDesktop.h"
 #include "support/engine/TestLibrary.h"
 #include "support/writer/WordFixture.h"
+#include "widgets/progress/QMProgressWindowController.h"
 #include "writer/host/AddInHost.h"
 #include "writer/objects/WordProcessor.h"
 #include "writer/window/Desk.h"
@@ -28,8 +29,6 @@ using testing::SizeIs;
 namespace {
 
 constexpr std::ptrdiff_t kCited = 1'000;
-// Longer than a progress window waits before it shows.
-constexpr auto kProgressDue = std::chrono::milliseconds(2'100);
 constexpr std::wstring_view kAuthorDateEntry = L"Writer1000, A. 2000. Finch song 1000.";
 constexpr std::wstring_view kNumberedEntry = L"1000.\tWriter1000, A. Finch song 1000. 2000.";
 
@@ -123,13 +122,11 @@ protected:
 TEST_P(QuitTest, QuitsFromTheProgressOfAResultAndTheDocumentIsSavedWhole)
 {
     // A slower word processor than this one: each change takes a while, so that each phase serves events
-    // for a while, and the first that the work makes takes as long as the progress window waits before it
-    // shows, so that it shows at the next report, in the first phase, whatever the machine's speed.
-    bool waited = false;
-    QObject::connect(word.processor().active().get(), &Writer::OpenDocument::changed, [&] {
-        const bool first = WTProgress::IsEnabled() && !std::exchange(waited, true);
-        std::this_thread::sleep_for(first ? kProgressDue : std::chrono::milliseconds(1));
-    });
+    // for a while; and the progress window shows at the first report, in the first phase, whatever the
+    // machine's speed.
+    QObject::connect(word.processor().active().get(), &Writer::OpenDocument::changed,
+                     [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
     // At each report that serves events, the user looks at the window.
     bool pressed = false;
     QTimer keys;

@@ -195,7 +195,6 @@ TEST_F(ChangeFields, ShowTheirProgressWithoutCancel)
     for (const auto& [tab, title, text, copied] : cases) {
         confirmed = cancelOffered = false;
         titles.clear();
-        reader.restart();
         OnNextDialog([this, tab](QDialog& dialog) {
             dialog.findChild<QTabWidget*>()->setCurrentIndex(tab);
             if (tab == 0) {

@@ -200,7 +200,6 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
     };
     for (const auto& [duringChange, title, told] : cases) {
         user.run = {.cancelDuringChange = duringChange, .cancelOnceStored = !duringChange};
-        reader.restart();
         texts.clear();
         answer("Title", "Cell", "Tissue");
         ASSERT_TRUE(run("edit.changeText", window()));

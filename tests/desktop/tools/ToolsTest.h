@@ -8,6 +8,7 @@
 #include "services/IDatabaseService.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,8 +16,6 @@
 #include <QTimer>
 
 #include <gmock/gmock.h>
-
-#include <thread>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -67,29 +66,22 @@ inline QDialog* ProgressWindow()
     return window && window->objectName() == "progressWindow" ? window : nullptr;
 }
 
-// The user, reading the progress of work under way, as its reports serve events: the window shows only for
-// work that takes a while, and so the first reports of each of its steps wait until it is due. `read` is
-// given the window at each report that shows it.
+// The user, reading the progress of work under way, as its reports serve events: the window shows at the
+// first report of each of its steps, whatever the machine's speed. `read` is given the window at each report
+// that shows it.
 class ProgressReader {
 public:
     ProgressReader(std::function<bool()> underWay, std::function<void(QDialog&)> read)
     {
-        using namespace std::chrono_literals;
         QObject::connect(&m_timer, &QTimer::timeout,
-                         [this, underWay = std::move(underWay), read = std::move(read)] {
-                             if (!underWay())
-                                 return;
-                             if (QDialog* window = ProgressWindow())
+                         [underWay = std::move(underWay), read = std::move(read)] {
+                             if (QDialog* window = ProgressWindow(); window && underWay())
                                  read(*window);
-                             else if (m_waits++ < 2)
-                                 std::this_thread::sleep_for(1100ms);
                          });
         m_timer.start(0);
     }
-    // For the next run of the work.
-    void restart() { m_waits = 0; }
 
 private:
+    const QMProgressWindowController::ShowDelay m_atOnce{std::chrono::milliseconds(0)};
     QTimer m_timer;
-    int m_waits = 0;
 };
