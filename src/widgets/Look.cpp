@@ -49,6 +49,12 @@ QString IconThemeFor(const QPalette& palette, const QString& desktopTheme)
     return dark ? "breeze-dark" : "breeze";
 }
 
+QColor TextColorOn(const QColor& background)
+{
+    constexpr int kDarkest = 110;
+    return background.lightness() < kDarkest ? Qt::white : Qt::black;
+}
+
 void SetUpLook()
 {
     QApplication::setStyle(new QuillmarkStyle);

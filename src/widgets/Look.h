@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPalette>
 #include <QString>
 
@@ -10,3 +11,6 @@ void SetUpLook();
 // The icon theme to draw with against `palette`: the desktop's, unless it has none or it is Breeze, whose two
 // variants are the dark icons for a light palette and the light ones for a dark palette.
 QString IconThemeFor(const QPalette& palette, const QString& desktopTheme);
+
+// Black or white, whichever reads on `background`, for text on a colour that the user chose, as a note's.
+QColor TextColorOn(const QColor& background);

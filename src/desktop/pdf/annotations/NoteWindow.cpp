@@ -1,6 +1,7 @@
 #include "desktop/pdf/annotations/NoteWindow.h"
 
 #include "foundation/strings/LocalString.h"
+#include "widgets/Look.h"
 
 #include <QLocale>
 #include <QPlainTextEdit>
@@ -19,8 +20,9 @@ NoteWindow::NoteWindow(NoteDocument& document, std::shared_ptr<PdfNote> note, bo
     m_text->setReadOnly(readOnly);
     QPalette colours = m_text->palette();
     if (const QColor color = m_note->data().color; color.isValid() && color.alpha() > 0) {
-        colours.setColor(QPalette::Base, color.lighter(160));
-        colours.setColor(QPalette::Text, Qt::black);
+        const QColor paper = color.lighter(160); // a tint of the note's colour, though black stays black
+        colours.setColor(QPalette::Base, paper);
+        colours.setColor(QPalette::Text, TextColorOn(paper));
     }
     m_text->setPalette(colours);
     resize(260, 180);

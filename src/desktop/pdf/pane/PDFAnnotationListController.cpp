@@ -5,6 +5,7 @@
 #include "desktop/pdf/annotations/PdfNote.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/Look.h"
 
 #include <QApplication>
 #include <QListView>
@@ -205,8 +206,7 @@ void PDFAnnotationCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawPath(outline);
 
     // The card is the note's colour, light or dark as the user chose it: its text follows that.
-    const QColor ink = index.data(kColorRole).value<QColor>().lightness() < 110 ? Qt::white : Qt::black;
-    painter->setPen(ink);
+    painter->setPen(TextColorOn(index.data(kColorRole).value<QColor>()));
     painter->setFont(headerFont(option.font));
     const QFontMetrics small(painter->font());
     const QRect header(card.x() + kInset + 2, card.y() + 2, card.width() - 2 * kInset - 4, small.height());

@@ -391,6 +391,22 @@ TEST_F(NoteLayerTest, OnlyTypingInANoteWindowChangesTheNote)
     EXPECT_EQ(sticky->string(), "New note") << "the typing is one step";
 }
 
+// The window is a tint of the note's colour, which for black is black: its text reads on it either way.
+TEST_F(NoteLayerTest, ANoteWindowsTextReadsOnTheNotesColour)
+{
+    for (const QColor& color : {QColor(Qt::yellow), QColor(Qt::black), QColor::fromRgbF(0.5F, 0, 0.5F)}) {
+        SCOPED_TRACE(color.name().toStdString());
+        auto sticky = PdfNote::create(NoteKind::Text, {300, 300, 24, 24});
+        NoteData data = sticky->data();
+        data.color = color;
+        sticky->setData(data);
+        notes->addNote(sticky, 0, "Add Note");
+        const NoteWindow window(*notes, sticky, false, nullptr);
+        const QPalette shown = window.textEdit()->palette();
+        EXPECT_GE(std::abs(shown.text().color().lightness() - shown.base().color().lightness()), 100);
+    }
+}
+
 TEST_F(NoteLayerTest, ANoteWindowOpensWhollyOnTheScreen)
 {
     auto sticky = PdfNote::create(NoteKind::Text, {300, 300, 24, 24});
