@@ -3,6 +3,7 @@
 #include "addin/document/CitationList.h"
 #include "citation/DocumentSettings.h"
 
+#include <deque>
 #include <set>
 
 namespace WT {
@@ -12,7 +13,8 @@ struct PendingFormat {
     int requestId = 0;
     CitationList citations;
     LayoutSpec layout;
-    std::uint64_t revision = 0; // The document's, when the request went out.
+    std::uint64_t revision = 0;      // The document's, when the request went out.
+    std::vector<std::wstring> shown; // What the citations showed then.
 };
 
 // What the add-in remembers of a document between commands and scans, without storing it there.
@@ -25,26 +27,50 @@ public:
     const PendingFormat& SetPendingFormat(CitationList citations, LayoutSpec layout);
     // Also accepts the citations as they are now.
     void ResetPendingFormat();
+    // Once the pending request's result is in the document.
+    void ResultApplied();
 
     // Whether citations were added, removed, moved or typed into since they were last accepted. The first
-    // call accepts them.
+    // call accepts them. Citations that show what they showed just before or after the last result was
+    // applied, as an undo or a redo of it leaves them, are accepted as they are: what the user undid stays
+    // undone until the citations are edited.
     bool NeedsReformat();
     void UpdateReformatInfo();
 
     // The temporary citations that the user chose to leave as they are.
     void AddIgnoredString(std::wstring text) { m_ignoredStrings.insert(std::move(text)); }
     bool IsIgnoredString(const std::wstring& text) const { return m_ignoredStrings.contains(text); }
-    void ResetIgnoredStrings() { m_ignoredStrings.clear(); }
+    // Also forgets the temporary citations that were turned into fields.
+    void ResetIgnoredStrings();
+
+    // Before a temporary citation becomes a field.
+    void NoteConverted(const Word::RangePtr& typed);
+    // Whether a temporary citation stands where one with its text became a field, as undoing that leaves it.
+    // Answers so once.
+    bool TakeTurnedBack(const Word::RangePtr& found);
 
 private:
+    struct Converted {
+        Word::StoryType story;
+        int start;
+        std::wstring text;
+        bool operator==(const Converted&) const = default;
+    };
+    struct AppliedResult {
+        std::vector<std::wstring> before, after;
+    };
+
     std::vector<std::wstring> shownCitations() const;
+    static Converted convertedAt(const Word::RangePtr& range);
 
     IDocument& m_document;
     std::optional<PendingFormat> m_pendingFormat;
     int m_lastRequestId = 0;
     std::optional<std::vector<std::wstring>> m_acceptedCitations;
     std::uint64_t m_acceptedRevision = 0;
+    std::optional<AppliedResult> m_lastResult;
     std::set<std::wstring> m_ignoredStrings;
+    std::deque<Converted> m_converted;
 };
 
 } // namespace WT

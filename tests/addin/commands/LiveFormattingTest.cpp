@@ -51,6 +51,28 @@ TEST_F(LiveFormattingTest, FollowsTheUserAfterAPause)
     EXPECT_TRUE(becomes({L"[1]", L"[2]"}));
 }
 
+// What the user undoes stays undone: the formatting, then the field, until the citation is typed into.
+TEST_F(LiveFormattingTest, LeavesWhatTheUserUndidUntilItIsEdited)
+{
+    write(L"");
+    QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Numbered");
+    control("QM.ToggleLiveFormatting").press();
+    type(L"Birds {Smith, 2000 #1}");
+    ASSERT_TRUE(becomes({L"[1]"}));
+
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    EXPECT_EQ(citations(), std::vector<std::wstring>{L"{Smith, 2000 #1}"});
+    EXPECT_FALSE(model()->GetDocState().NeedsReformat());
+    EXPECT_EQ(word.undo(document), L"Insert Citation");
+    type(L" and {Jones, 1999 #2}");
+    ASSERT_TRUE(becomes({L"[1]"}));
+    EXPECT_THAT(text(), testing::StartsWith(L"Birds {Smith, 2000 #1} and [1]\r"));
+
+    RangeOf(document, L"#1}")->SetText(L"#1@12}");
+    type(L".");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return citations().size() == 2; }, 20'000));
+}
+
 // The background steps run as commands do, and one that failed holds back none after it.
 TEST_F(LiveFormattingTest, GoesOnAfterAStepThatFailed)
 {

@@ -53,6 +53,9 @@ std::vector<WT::Citation> CitationResolver::ProcessMatch(const Word::RangePtr& r
     const std::vector<std::wstring> texts =
         m_syntax.ExtractCitations(m_syntax.StripDelimiters(range->Text()));
     WT::DocumentState& state = m_document->GetDocState();
+    // The user took the field back to what was typed; it stays so until it is edited.
+    if (state.TakeTurnedBack(range))
+        std::ranges::for_each(texts, [&](const std::wstring& text) { state.AddIgnoredString(text); });
     if (texts.size() > WT::kMaxCitationsInGroup ||
         std::ranges::any_of(texts, [&](const std::wstring& text) { return state.IsIgnoredString(text); }))
         return {};

@@ -52,6 +52,7 @@ bool ConvertTemporaryCitations(const WT::DocumentPtr& document, const std::vecto
     for (auto pair = found.rbegin(); pair != found.rend(); ++pair) {
         WTProgress::Step();
         const std::wstring text = syntax.MakeUnformatted(pair->citations);
+        document->GetDocState().NoteConverted(pair->range);
         document->InsertFormatted(pair->range, text, std::move(pair->citations));
     }
     return true;

@@ -183,5 +183,7 @@ FormatOutcome ApplyFormatResult(WT::IDocument& document, const WT::FormatResult&
         return FormatOutcome::Outdated;
     }
     ResultTask(document, request, result).DoResult();
+    reset.dismiss();
+    state.ResultApplied();
     return FormatOutcome::Applied;
 }
