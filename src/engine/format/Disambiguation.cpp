@@ -1,5 +1,6 @@
 #include "engine/format/Disambiguation.h"
 
+#include "foundation/text/Composition.h"
 #include "foundation/text/TextCase.h"
 
 using namespace Orvane;
@@ -156,7 +157,7 @@ private:
 
 std::wstring FirstCitationText(const CitationPrinter& printer, const Work& work)
 {
-    return printer.print(work, shortestForm(printer, work)).text();
+    return Common::Composed(printer.print(work, shortestForm(printer, work)).text());
 }
 
 bool TellsCitationsApart(const CitFmtRec& format)
@@ -174,8 +175,8 @@ void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works)
     if (format.primaryAuthorsInitials.on) {
         const InitialsFormat initials = format.primaryAuthorsInitials.code;
         markNamesakes(
-            works, initials, [](const Work& w) { return FoldCase(FirstAuthorOf(w).surname); },
-            [&](const Work& w) { return FoldCase(GivenNames(FirstAuthorOf(w), initials)); });
+            works, initials, [](const Work& w) { return NameKey(FirstAuthorOf(w).surname); },
+            [&](const Work& w) { return NameKey(GivenNames(FirstAuthorOf(w), initials)); });
     }
     if (TellsCitationsApart(format))
         Disambiguator(printer).run(unnumbered(printer, works));

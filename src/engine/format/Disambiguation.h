@@ -14,7 +14,8 @@ void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works);
 void Disambiguate(const CitationPrinter& printer, std::span<Work* const> works, const WorkKeys& keys,
                   const LoadRecords& load);
 
-// The citation that Disambiguate compares first: the shorter of the work's first and later ones.
+// The citation that Disambiguate compares first: the shorter of the work's first and later ones, composed,
+// so that a name typed with combining accents reads as the same name typed without.
 std::wstring FirstCitationText(const CitationPrinter& printer, const Work& work);
 // Whether the style adds anything to citations that read alike.
 bool TellsCitationsApart(const Orvane::CitFmtRec& format);

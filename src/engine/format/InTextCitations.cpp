@@ -3,6 +3,7 @@
 #include "bibstyle/GroupEditing.h"
 #include "engine/format/Bibliography.h"
 #include "engine/format/WorkOrder.h"
+#include "foundation/text/Composition.h"
 
 using namespace Orvane;
 
@@ -132,8 +133,12 @@ void InTextCitations::abbreviate(Item& item, const Item& previous, FieldOverride
     const Citation& before = *previous.cited.citation;
     const Work& work = *item.cited.work;
     const Work& workBefore = *previous.cited.work;
-    if (item.authors.empty() || item.authors != previous.authors || citation.authorYear ||
-        before.authorYear || citation.excludeYear || !citation.prefix.empty() || YearOf(work).empty())
+    const std::wstring& authors = item.authors.text();
+    const bool sameAuthors = item.authors == previous.authors ||
+                             (authors != previous.authors.text() &&
+                              Common::Composed(authors) == Common::Composed(previous.authors.text()));
+    if (item.authors.empty() || !sameAuthors || citation.authorYear || before.authorYear ||
+        citation.excludeYear || !citation.prefix.empty() || YearOf(work).empty())
         return;
 
     const bool suffixed = hasTextAfter(citation) || hasTextAfter(before);

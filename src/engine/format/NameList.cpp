@@ -1,5 +1,6 @@
 #include "engine/format/NameList.h"
 
+#include "foundation/text/Composition.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/TextPieces.h"
 
@@ -178,6 +179,11 @@ std::wstring GivenNames(const PersonName& name, InitialsFormat format)
     case InitialsFormat::SurnameOnly: return {};
     default: return std::wstring(name.given);
     }
+}
+
+std::wstring NameKey(std::wstring_view name)
+{
+    return FoldCase(Common::Composed(name));
 }
 
 int NameListFormat::leadingNames(int total) const

@@ -29,5 +29,8 @@ struct NameListFormat {
 
 // The given names as a format prints them.
 std::wstring GivenNames(const PersonName& name, Orvane::InitialsFormat format);
+// What two names have alike when they are the same name, whatever their case, or whether their accents were
+// typed as letters of their own or as combining marks.
+std::wstring NameKey(std::wstring_view name);
 
 } // namespace Engine

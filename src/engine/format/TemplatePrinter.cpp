@@ -1,6 +1,7 @@
 #include "engine/format/TemplatePrinter.h"
 
 #include "bibstyle/GroupEditing.h"
+#include "engine/format/NameList.h"
 #include "engine/format/PageRange.h"
 #include "engine/format/Substitutions.h"
 #include "foundation/text/TextCase.h"
@@ -185,7 +186,7 @@ void AbbreviateRepeatedAuthors(FieldOverrides& overrides, const AuthFmt& format,
     if (format.subsequentWorksFormat == SubsequentWorks::Print || !previous || work.authors.empty())
         return;
     const auto samePerson = [](const PersonName& a, const PersonName& b) {
-        return EqualsIgnoringCase(a.inverted(), b.inverted());
+        return NameKey(a.inverted()) == NameKey(b.inverted());
     };
     if (std::ranges::equal(work.authors, previous->authors, samePerson)) {
         overrides[LocalField::Author] = format.subsequentWorksFormat == SubsequentWorks::Replace

@@ -2,7 +2,6 @@
 
 #include "engine/format/Disambiguation.h"
 #include "engine/format/WorkOrder.h"
-#include "foundation/text/TextCase.h"
 
 using namespace Orvane;
 
@@ -31,8 +30,8 @@ WorkKeys::WorkKeys(const CitationPrinter& printer, std::span<Work* const> works,
                     m_sortKeys[work->appearance] = sortKeys->keyOf(*work);
                 if (namesakes.on) {
                     const PersonName first = FirstAuthorOf(*work);
-                    keys.surname = FoldCase(first.surname);
-                    keys.givenNames = FoldCase(GivenNames(first, namesakes.code));
+                    keys.surname = NameKey(first.surname);
+                    keys.givenNames = NameKey(GivenNames(first, namesakes.code));
                 }
                 if (!comparesCitations)
                     continue;
