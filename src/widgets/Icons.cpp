@@ -44,12 +44,7 @@ public:
         if (QFile file(m_file); file.open(QIODevice::ReadOnly)) {
             QPainter painter(&image);
             painter.setOpacity(mode == QIcon::Disabled ? kDisabledOpacity : 1.0);
-            QByteArray svg = file.readAll().replace("currentColor", color.toLatin1());
-            // A highlight leaves its text little contrast, as a bright one of a dark theme: what the icon
-            // draws faintly elsewhere, as the mark of a reference that has been read, is drawn whole on it.
-            if (mode == QIcon::Selected)
-                svg.replace("-opacity=", "-opacity-elsewhere=");
-            QSvgRenderer(svg).render(&painter);
+            QSvgRenderer(file.readAll().replace("currentColor", color.toLatin1())).render(&painter);
         }
         QPixmapCache::insert(key, image);
         return image;

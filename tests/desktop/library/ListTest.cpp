@@ -248,12 +248,12 @@ TEST_F(List, TheFaintMarksOfASelectedRowShowOnABrightHighlight)
     dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
     QApplication::setPalette(dark);
     add({{Field::Author, L"Li"}, {Field::ReadStatus, L"1"}, {Field::Rating, L"0"}});
+    add({{Field::Author, L"Ng"}, {Field::ReadStatus, L"1"}});
     click(0, Field::Author);
     table().setFocus();
-    const int highlight = dark.color(QPalette::Highlight).lightness();
-    for (const Field field : {Field::ReadStatus, Field::Rating}) {
-        SCOPED_TRACE(static_cast<int>(field));
-        const QModelIndex index = table().rows().index(0, columnOf(field));
+    // How far the cell's pixels stray from its background at most.
+    const auto contrast = [&](int row, Field field, const QColor& background) {
+        const QModelIndex index = table().rows().index(row, columnOf(field));
         table().scrollTo(index);
         settle();
         const QImage shown = table().viewport()->grab().toImage();
@@ -262,10 +262,17 @@ TEST_F(List, TheFaintMarksOfASelectedRowShowOnABrightHighlight)
         int most = 0;
         for (int y = cell.top(); y <= cell.bottom(); ++y) {
             for (int x = cell.left(); x <= cell.right(); ++x)
-                most = std::max(most, std::abs(shown.pixelColor(x, y).lightness() - highlight));
+                most = std::max(most, std::abs(shown.pixelColor(x, y).lightness() - background.lightness()));
         }
-        EXPECT_GE(most, 70);
-    }
+        return most;
+    };
+    const QColor highlight = dark.color(QPalette::Highlight);
+    EXPECT_GE(contrast(0, Field::ReadStatus, highlight), 70);
+    EXPECT_GE(contrast(0, Field::Rating, highlight), 70);
+    const int faint = contrast(1, Field::ReadStatus, dark.color(QPalette::AlternateBase));
+    const int whole = contrast(1, Field::Author, dark.color(QPalette::AlternateBase));
+    EXPECT_GT(faint, 20) << "a read reference is marked";
+    EXPECT_LT(faint, whole * 2 / 3) << "faintly";
     QApplication::setPalette(usual);
 }
 

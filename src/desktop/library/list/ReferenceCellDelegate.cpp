@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int kTextMargin = 5;
+constexpr double kFaintOpacity = 0.45;
 
 bool isSelected(const QStyleOptionViewItem& option)
 {
@@ -79,8 +80,14 @@ void ReferenceCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
         const int side = IconSideBeside(QFontMetrics(option.font));
         const QRect square(option.rect.left() + (option.rect.width() - side) / 2,
                            option.rect.top() + (option.rect.height() - side) / 2, side, side);
+        // A highlight leaves its text little contrast, as a bright one of a dark theme: the mark of a
+        // reference that has been read, faint elsewhere, is drawn whole on it.
+        painter->save();
+        if (field == Field::ReadStatus && row.isRead && !isSelected(option))
+            painter->setOpacity(kFaintOpacity);
         iconOf(row, field)
             .paint(painter, square, Qt::AlignCenter, isSelected(option) ? QIcon::Selected : QIcon::Normal);
+        painter->restore();
     }
 }
 
