@@ -4,6 +4,7 @@
 #include "engine/core/RecordDraft.h"
 #include "engine/core/RecordView.h"
 #include "engine/core/Registry.h"
+#include "foundation/text/Composition.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 
@@ -57,6 +58,8 @@ std::string DuplicateKey::keyOf(const std::function<std::string(Field)>& plainTe
         std::string text(Common::Trim(plainText(field)));
         if (m_spec.ignoreSpacingAndPunctuation)
             text = lettersAndDigitsOf(m_folder.fold(text));
+        else
+            text = std::string(Common::Composed(text, m_composed));
         hasText |= field != Field::ReferenceType && !text.empty();
         key.append(text).push_back('\0');
     }

@@ -25,6 +25,7 @@ private:
 
     Quillmark::FindDuplicatesSpec m_spec;
     TextFolder m_folder;
+    std::string m_composed;
 };
 
 // What the user has chosen to compare, or the default where there is no application to ask.

@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "foundation/text/Collator.h"
+#include "foundation/text/Composition.h"
 #include "foundation/text/TextPieces.h"
 
 #include <unicode/ubrk.h>
@@ -58,7 +59,7 @@ TextMatcher::TextMatcher(const QueryTerm& term) : m_term(term)
 {
     const bool isWholeText = term.comparison == Comparison::Is || asksForOrder(term.comparison);
     const std::string_view value = isWholeText ? Trim(term.value) : term.value;
-    m_wanted = term.matchCase ? value : m_folder.fold(value);
+    m_wanted = term.matchCase ? Common::Composed(value, m_composed) : m_folder.fold(value);
     if (asksForOrder(term.comparison)) {
         m_wantedNumber = numberIn(m_wanted);
         m_collator =
@@ -69,8 +70,7 @@ TextMatcher::TextMatcher(const QueryTerm& term) : m_term(term)
 
 bool TextMatcher::matches(std::string_view text)
 {
-    if (!m_term.matchCase)
-        text = m_folder.fold(text);
+    text = m_term.matchCase ? Common::Composed(text, m_composed) : m_folder.fold(text);
     const bool whole = m_term.wholeWords;
     switch (m_term.comparison) {
     case Comparison::Contains: return contains(text, whole, whole);

@@ -25,7 +25,8 @@ private:
 
     QueryTerm m_term;
     TextFolder m_folder;
-    std::string m_wanted; // The value, folded when case doesn't count.
+    std::string m_composed;
+    std::string m_wanted; // The value, folded when case doesn't count, else composed as the texts are.
     std::optional<double> m_wantedNumber;
     std::shared_ptr<Collator> m_collator;
     std::shared_ptr<UBreakIterator> m_words;

@@ -74,6 +74,9 @@ TEST_F(Search, FindsWhatEachJointComparisonAndOptionAsksFor)
         {"('DOI' CONTAINS [10.1000/xyz.123])", {1}, WholeWords},
         {"('Author' CONTAINS [MULLER])", {1}},
         {"('Author' CONTAINS [Muller])", {}, MatchCase},
+        // With a combining diaeresis, as macOS writes it: the same spelling.
+        {"('Author' CONTAINS [Mu\xCC\x88ller])", {1}, MatchCase},
+        {"('Author' CONTAINS [mu\xCC\x88ller])", {1}},
         {"('Any Field' CONTAINS [strasse of a café])", {2}},
         {"('Any Field + PDF with Notes' CONTAINS [nature])", {3}},
         {"('Any Field' CONTAINS [reprint])", {3}},

@@ -199,3 +199,17 @@ TEST(Sort, TheLibrarysOrderFollowsChangesReopeningAndStopWords)
     EXPECT_THAT(sortedLibrary(library, byTitle), ElementsAre(3, 1, 4));
     ASSERT_OK(GetWordListService()->SetWords(list, GetWordListService()->GetDefaultWords(list)));
 }
+
+TEST(Sort, ANameWithCombiningAccentsDuplicatesTheSameNameTypedWithAccentedLetters)
+{
+    TestLibrary library;
+    const RecordId typed = library.add({{Field::Author, L"Müller, Jürgen"}, {Field::Title, L"Städte"}});
+    const RecordId decomposed =
+        library.add({{Field::Author, L"Mu\u0308ller, Ju\u0308rgen"}, {Field::Title, L"Sta\u0308dte"}});
+    library.add({{Field::Author, L"Muller, Jurgen"}, {Field::Title, L"Stadte"}});
+    const std::string byTitle = sortXml({{Field::Title, true}});
+    CBasePtr<IRecordList> sets, duplicates;
+    ASSERT_OK(
+        GetRecordListExtension()->FindDuplicates(*library.all(), byTitle, false, nullptr, sets, duplicates));
+    EXPECT_THAT(IdsOf(*sets), ElementsAre(typed, decomposed));
+}
