@@ -460,6 +460,7 @@ TEST_F(Import, SaysWhyAFileCannotBeImported)
 {
     std::string junk(20'000, 0);
     std::ranges::generate(junk, std::mt19937());
+    const std::string longName(59, 'x'), cutName = longName + "\xC3\xA4\xE2\x80\x9D";
     const struct {
         ImportOption option;
         std::string bytes;
@@ -473,6 +474,8 @@ TEST_F(Import, SaysWhyAFileCannotBeImported)
         {ImportOption::Xml, "<xml><records><record><titles><title>A</title></titles></record><record><tit",
          "incomplete"},
         {ImportOption::TabDelimited, "Title\tColour\nA\tred", "Colour"},
+        // A long name is cut, and not inside a character.
+        {ImportOption::TabDelimited, "Title\t" + longName + "\xC3\xA4rger\nA\tb", cutName.c_str()},
         {ImportOption::Filter, risOf({"A"}), "import filter"},
     };
     for (const auto& [option, bytes, message] : cases) {

@@ -5,6 +5,7 @@
 #include "engine/import/filter/LineReader.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/TextPieces.h"
+#include "foundation/text/Utf8.h"
 #include "services/IRefTypeService.h"
 
 #include <deque>
@@ -202,8 +203,9 @@ std::vector<Field> columnsOf(std::string_view line, RefType type)
     for (const std::string& name : cellsOf(line)) {
         columns.push_back(fieldNamed(name, type));
         if (columns.back() == Field::None && !name.empty()) {
-            constexpr std::size_t kShownLength = 60;
-            throw TranslationError(wLocalString("IDS_IMPORT_UNKNOWN_COLUMN", name.substr(0, kShownLength)));
+            constexpr std::size_t kShownLength = 60; // Characters, so that none is cut in two.
+            throw TranslationError(
+                wLocalString("IDS_IMPORT_UNKNOWN_COLUMN", Common::UTF8ToWide(name).substr(0, kShownLength)));
         }
     }
     return columns;
