@@ -91,13 +91,24 @@ TEST_F(ConvertTest, ExportedCitationsCiteTheNewLibrary)
         dialog.press("OK");
     });
     run("QMExportEmbeddedLibrary");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"exported")));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"2 references of the document were exported to the library “Exported”."));
     EXPECT_TRUE((exported / "Exported.qmk").exists());
     const auto& libraries = model()->settings().libraryKeyMap.Get();
     ASSERT_THAT(libraries, SizeIs(1));
     EXPECT_THAT(libraries.begin()->second.recordIds, SizeIs(2));
     for (const WT::CitationPtr& field : model()->GetCitations())
         EXPECT_EQ(WT::RecordKeysOf(field->GetData().at(0).RecordXML).back().dbId, libraries.begin()->first);
+}
+
+TEST_F(ConvertTest, TheDocumentsReferencesImportedIntoAnOpenLibraryAreCountedAndItIsNamed)
+{
+    write(L"{Smith, 2000 #1} {Smith, 2000 #1}");
+    run("QMFormatBibliography");
+    dialogs.answer([](Dialog dialog) { dialog.press("OK"); });
+    run("QMImportEmbeddedLibrary");
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"1 reference of the document was imported into the library “Library”."));
 }
 
 TEST_F(ConvertTest, ANewLibraryIsOfferedANameThatIsFree)

@@ -266,7 +266,8 @@ TEST_F(OnlineLibraryTest, TheDocumentsRecordsGoToTheOnlineLibraryAndARefusalIsTo
     online.takeRequests();
     run("QMWExportEmbeddedLibrary");
     EXPECT_THAT(online.takeRequests(), Contains("ExportEmbeddedLibrary"));
-    EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"1 reference of the document was exported to your Quillmark online library."));
 
     online.failNext("ExportEmbeddedLibrary");
     run("QMWExportEmbeddedLibrary");

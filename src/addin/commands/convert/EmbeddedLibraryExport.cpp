@@ -8,6 +8,10 @@
 #include "addin/messages/InkMessageBox.h"
 #include "addin/online/QMWebServer.h"
 #include "foundation/failure/Alert.h"
+#include "foundation/files/CPath.h"
+#include "foundation/strings/WordForms.h"
+
+#include <set>
 
 namespace {
 
@@ -38,6 +42,30 @@ void rewriteCitations(WT::IDocument& document, const std::vector<WT::Citation>& 
     document.settings().libraryKeyMap.Update(result.libraryKeyMap);
 }
 
+// The references that went, each once however often it is cited: those that the library took, or those sent
+// to the online library, which answers no records.
+std::int64_t countOf(const std::vector<WT::Citation>& sent, const WT::ImportResult& result)
+{
+    std::set<std::wstring_view> records;
+    if (result.recordXML.size() == sent.size())
+        std::ranges::copy_if(result.recordXML, std::inserter(records, records.end()),
+                             [](const std::wstring& record) { return !record.empty(); });
+    else
+        std::ranges::transform(sent, std::inserter(records, records.end()), &WT::Citation::RecordXML);
+    return std::ssize(records);
+}
+
+// "2 references of the document were exported to the library “Thesis”."
+std::wstring doneText(ImportType type, bool online, std::int64_t count, const std::wstring& libraryPath)
+{
+    const bool imported = type == ImportType::Import;
+    if (online)
+        return wLocalString(imported ? "IDS_EMBEDDED_IMPORTED_ONLINE" : "IDS_EMBEDDED_EXPORTED_ONLINE",
+                            countText(count), getPluralStr(count, false), getWasWereStr(count));
+    return LoadString(imported ? Text::Imported : Text::Exported, countText(count),
+                      getPluralStr(count, false), getWasWereStr(count), CPath(libraryPath).stem());
+}
+
 void DoExportCitations(ImportType type)
 {
     const WT::DocumentPtr document = ValidateActiveDocument();
@@ -60,7 +88,7 @@ void DoExportCitations(ImportType type)
     if (result->recordXML.size() == citations.size())
         rewriteCitations(*document, citations, *result);
     PresentAlert({.kind = Alert::Kind::Information,
-                  .text = LoadString(type == ImportType::Import ? Text::Imported : Text::Exported),
+                  .text = doneText(type, online, countOf(citations, *result), dialog.libraryPath()),
                   .title = theApp.GetAppName()});
 }
 
