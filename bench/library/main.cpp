@@ -31,8 +31,9 @@ namespace {
 
 constexpr int kGroups = 1000, kGroupSize = 100;
 constexpr int kRuns = 21;
-// The last argument of the process that copies.
+// The last argument of the process that copies, and of the one that opens the library again.
 constexpr const char* kOnX11 = "--x11";
+constexpr const char* kReopening = "--reopening";
 
 const int kRecords = Bench::references();
 
@@ -174,8 +175,14 @@ int main(int argc, char** argv)
         const CPath path = bench.folder() / "Large.qmk";
         bench.time("make the library", kRecords, Bench::kNoTarget, [&] { createLibrary(path); });
         const QString self = QCoreApplication::applicationFilePath();
-        const int status =
-            QProcess::execute(self, {path.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())});
+        const auto launch = [&](const QStringList& more) {
+            return QProcess::execute(
+                self,
+                QStringList{path.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())} + more);
+        };
+        // Then as a library opens that has been shown before: in the order that it kept as the first closed.
+        int status = launch({});
+        status |= launch({kReopening});
         // And in a third on an X display of its own, far above the numbers that people give theirs. Its key
         // is in the benchmark's folder: xvfb-run leaves its server running when it can't remove a folder of
         // its own.
@@ -188,6 +195,7 @@ int main(int argc, char** argv)
     }
 
     const bool onX11 = argv[argc - 1] == std::string_view(kOnX11);
+    const bool reopening = argv[argc - 1] == std::string_view(kReopening);
     if (onX11)
         qputenv("QT_QPA_PLATFORM", "xcb");
     const QApplication application(argc, argv);
@@ -206,8 +214,12 @@ int main(int argc, char** argv)
         measureCopy(bench, window.tableView());
         return bench.exitCode();
     }
-    bench.report("from launch to painted rows, not yet sorted", kRecords,
-                 static_cast<double>(QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2])), 1000, "ms");
+    const auto launchToRows = static_cast<double>(QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2]));
+    if (reopening) {
+        bench.report("from launch to painted rows, in the order kept", kRecords, launchToRows, 1000, "ms");
+        return bench.exitCode();
+    }
+    bench.report("from launch to painted rows, not yet sorted", kRecords, launchToRows, 1000, "ms");
     bench.report("memory", kRecords, ResidentMegabytes(), 250, "MB");
     measure(bench, window, argv[1]);
     return bench.exitCode();
