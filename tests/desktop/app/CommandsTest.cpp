@@ -6,11 +6,13 @@
 #include "widgets/commands/CommandRouter.h"
 
 #include <QMainWindow>
+#include <QMenu>
 #include <QMenuBar>
 #include <gmock/gmock.h>
 
 namespace {
 
+using testing::ElementsAre;
 using testing::IsEmpty;
 
 using AllCommands = ApplicationTest;
@@ -60,6 +62,29 @@ TEST_F(AllCommands, MenusShowWordsAndGiveEachItemItsOwnAccessKey)
     activate(AppWindow::openWindows().back());
     ASSERT_NE(QApplication::activeWindow(), library.window());
     EXPECT_THAT(menuItemsWithoutTheirOwnKey(), IsEmpty());
+}
+
+// The Window menu's list of windows numbers them, the number their key, beside the menu's own items' letters.
+TEST_F(AllCommands, TheWindowMenuListsTheWindowsUnderNumberKeys)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    ASSERT_TRUE(run("references.new", library.window()));
+    AppWindow& reference = *AppWindow::openWindows().back();
+    activate(&reference);
+    QTest::keyClick(&reference, Qt::Key_W, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    std::vector<std::string> listed;
+    for (const QAction* action : menu->actions()) {
+        if (action->isCheckable() && action->actionGroup())
+            listed.push_back(action->text().toStdString());
+    }
+    EXPECT_THAT(listed, ElementsAre("&1 " + library.window()->windowTitle().remove("[*]").toStdString(),
+                                    "&2 " + reference.windowTitle().remove("[*]").toStdString()));
+    EXPECT_THAT(menuItemsWithoutTheirOwnKey(), IsEmpty());
+
+    QTest::keyClick(menu, Qt::Key_1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library.window(); }));
 }
 
 TEST_F(AllCommands, LeaveOutWebPagesThatHaveNoRealAddress)

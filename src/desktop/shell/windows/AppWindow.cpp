@@ -13,6 +13,7 @@ namespace {
 
 constexpr Command kMinimize{"window.minimize", "Mi&nimize", "Ctrl+M", "window-minimize"};
 constexpr Command kZoom{"window.zoom", "&Zoom", "", "window-maximize"};
+constexpr int kNumberedWindows = 9;
 
 std::vector<QPointer<AppWindow>>& allWindows()
 {
@@ -92,8 +93,12 @@ void AppWindow::listWindows(QMenu& menu)
     delete m_windowList;
     auto* list = new QActionGroup(this);
     m_windowList = list;
+    int number = 0;
     for (AppWindow* window : openWindows()) {
-        QAction* action = list->addAction(window->windowTitle().remove("[*]").replace('&', "&&"));
+        // The first nine are numbered, the number their access key.
+        const QString title = window->windowTitle().remove("[*]").replace('&', "&&");
+        QAction* action = list->addAction(
+            ++number <= kNumberedWindows ? QString("&%1 %2").arg(QString::number(number), title) : title);
         action->setCheckable(true);
         action->setChecked(window == this);
         connect(action, &QAction::triggered, window, [window] { BringToFront(window); });
