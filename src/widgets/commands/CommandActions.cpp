@@ -6,6 +6,7 @@
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QToolBar>
@@ -15,12 +16,53 @@ namespace {
 
 using ActionForId = std::function<QAction*(std::string_view id)>;
 
+// A letter in a menu goes to its items that are on: the one that alone has it runs, and among several the
+// letter goes from one to the next, for Return to run. Qt counts those that are off too, which it can't
+// light: a key shared with one of them lit nothing, or only at every other press, and ran nothing at once.
+class KeysOfItemsThatAreOn : public QObject {
+public:
+    static void install(QMenu& menu)
+    {
+        static KeysOfItemsThatAreOn filter;
+        menu.installEventFilter(&filter);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        if (event->type() != QEvent::KeyPress || key->text().size() != 1 ||
+            !key->text()[0].isLetterOrNumber() ||
+            (key->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier)))
+            return false;
+        auto& menu = static_cast<QMenu&>(*watched);
+        const auto pressed = Qt::Key(key->text()[0].toUpper().unicode());
+        std::vector<QAction*> items;
+        for (QAction* action : menu.actions()) {
+            if (action->isVisible() && action->isEnabled() && !action->isSeparator() &&
+                QKeySequence::mnemonic(action->text())[0].key() == pressed)
+                items.push_back(action);
+        }
+        if (items.empty())
+            return false;
+        const auto current = std::ranges::find(items, menu.activeAction());
+        menu.setActiveAction(current == items.end() || current + 1 == items.end() ? items.front()
+                                                                                  : *(current + 1));
+        if (items.size() == 1) {
+            QKeyEvent run(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+            QCoreApplication::sendEvent(&menu, &run);
+        }
+        return true;
+    }
+};
+
 // An action that offers its command to `origin`, owned by `owner`.
 QAction* createAction(const Command& command, QWidget* origin, QWidget* owner)
 {
     QAction* action = nullptr;
     if (command.kind == Command::Kind::Submenu) {
         auto* menu = new QMenu(owner);
+        KeysOfItemsThatAreOn::install(*menu);
         QObject::connect(menu, &QMenu::aboutToShow, origin, [=, id = command.id] {
             qDeleteAll(menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly));
             menu->clear();
@@ -97,6 +139,7 @@ void addRows(QWidget& container, const MenuTable& rows, const ActionForId& actio
             action = actionForId(row.idOrTitle);
         } else {
             auto submenu = std::make_unique<QMenu>(qLocalString(row.idOrTitle), &container);
+            KeysOfItemsThatAreOn::install(*submenu);
             addRows(*submenu, row.rows, actionForId);
             if (!submenu->isEmpty()) {
                 if (!qobject_cast<QMenuBar*>(&container)) // The menu bar's own menus always open.
@@ -118,6 +161,7 @@ void addRows(QWidget& container, const MenuTable& rows, const ActionForId& actio
 
 void refreshOnOpening(QMenu& menu)
 {
+    KeysOfItemsThatAreOn::install(menu);
     QObject::connect(&menu, &QMenu::aboutToShow, &CommandRouter::shared(), &CommandRouter::refresh,
                      Qt::UniqueConnection);
 }
@@ -185,6 +229,7 @@ void ShowContextMenu(QWidget* origin, const MenuTable& rows, const QPoint& globa
     CommandRouter::shared().invalidate();
     // On the heap, since a command may destroy `origin` and the menu with it.
     const QPointer menu = new QMenu(origin);
+    KeysOfItemsThatAreOn::install(*menu);
     addRows(*menu, rows, [&](std::string_view id) -> QAction* {
         const Command* command = CommandRegistry::find(id);
         if (!command)
@@ -203,8 +248,10 @@ void AddMenuEntries(QMenu& menu, const std::vector<MenuEntry>& entries)
     for (const MenuEntry& entry : entries) {
         const QString title = QString(entry.title).replace('&', "&&");
         QAction* action = entry.children.empty() ? menu.addAction(title) : menu.addMenu(title)->menuAction();
-        if (!entry.children.empty())
+        if (!entry.children.empty()) {
+            KeysOfItemsThatAreOn::install(*action->menu());
             AddMenuEntries(*action->menu(), entry.children);
+        }
         action->setSeparator(title.isEmpty());
         action->setEnabled(entry.enabled);
         action->setCheckable(entry.checked);

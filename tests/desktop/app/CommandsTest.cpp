@@ -1,7 +1,9 @@
 #include "desktop/app/ShellTest.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/text/QtText.h"
+#include "gateway/RecordExchange.h"
 #include "support/Mnemonics.h"
+#include "support/engine/TestLibrary.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
 
@@ -85,6 +87,62 @@ TEST_F(AllCommands, TheWindowMenuListsTheWindowsUnderNumberKeys)
 
     QTest::keyClick(menu, Qt::Key_1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library.window(); }));
+}
+
+// The References menu has more items than the letters of their texts: the most used have a key of their own,
+// which runs them at once, as a key does that an item shares with one that is off; pressing a key that two
+// items share, which are on, goes from one to the other.
+TEST_F(AllCommands, TheReferencesMenuKeysReachEachItem)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    const RecordId id =
+        StoreXML(*library.getDatabase(), {},
+                 MakeRecord({{Field::Title, L"Tides"}, {Field::Url, L"https://example.org"}}), false);
+    library.selectRecords(*ListOf({id}));
+    activate(library.window());
+    QTest::keyClick(library.window(), Qt::Key_R, Qt::AltModifier);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    std::map<QChar, std::vector<QAction*>> byKey;
+    for (QAction* action : menu->actions()) {
+        if (const QString text = action->text(); action->isVisible() && text.contains('&'))
+            byKey[text[text.indexOf('&') + 1].toLower()].push_back(action);
+    }
+    std::vector<std::string> shared;
+    for (const auto& [key, actions] : byKey) {
+        if (actions.size() > 1)
+            shared.push_back(
+                QString(actions[0]->text() + " / " + actions[1]->text()).remove('&').toStdString());
+    }
+    EXPECT_THAT(shared, ElementsAre("Find Reference Updates... / Figure", "Copy to Local Library / URL",
+                                    "Citation Index Links / Record Summary...",
+                                    "Resolve Sync Conflicts... / Empty Trash"));
+    for (const char* single : {"Mark as Read", "Mark as Unread", "Rating", "Previous Reference"}) {
+        EXPECT_TRUE(std::ranges::any_of(byKey, [single](const auto& entry) {
+            return entry.second.size() == 1 && entry.second[0]->text().remove('&') == single;
+        })) << single;
+    }
+
+    for (const auto& [key, actions] : byKey) {
+        std::vector<QAction*> on;
+        std::ranges::copy_if(actions, std::back_inserter(on), &QAction::isEnabled);
+        if (on.size() < 2)
+            continue;
+        for (std::size_t press = 0; press < 3; ++press) {
+            QTest::keyClick(menu, key.toLatin1());
+            EXPECT_EQ(menu->activeAction(), on[press % on.size()]) << key.toLatin1() << press;
+        }
+    }
+    // Copy to Local Library, which shares the key, is off in a library's own view.
+    QAction& url = *byKey['l'].back();
+    ASSERT_FALSE(byKey['l'].front()->isEnabled());
+    QTest::keyClick(menu, Qt::Key_L);
+    EXPECT_TRUE(url.menu()->isVisible());
+    QTest::keyClick(url.menu(), Qt::Key_Escape);
+
+    QTest::keyClick(menu, Qt::Key_K);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(RecordOf(id).GetField(Field::ReadStatus).text(), L"1");
 }
 
 TEST_F(AllCommands, LeaveOutWebPagesThatHaveNoRealAddress)

@@ -35,7 +35,7 @@ const MenuTable kContextMenu = {
                  "references.rate4", "references.rate5"}},
     "-",
     {"File &Attachments", {"references.attachFile", "references.openAttachment", "references.saveAttachmentAs"}},
-    {"&URL", {"references.openLink", "references.openUrlLink"}},
+    {"UR&L", {"references.openLink", "references.openUrlLink"}},
     "references.findFullText",
     "references.findUpdates",
     "-",

@@ -22,7 +22,7 @@ inline constexpr Command kConvertFigures{"references.convertFigures",
 inline constexpr Command kOpenLink{"references.openLink", "Open &URL", "Ctrl+G", "link"};
 inline constexpr Command kOpenUrlLink{"references.openUrlLink", "&OpenURL Link"};
 
-inline constexpr Command kMarkAsRead{"references.markAsRead", "Mark as &Read", "", "mail-mark-read"};
+inline constexpr Command kMarkAsRead{"references.markAsRead", "Mar&k as Read", "", "mail-mark-read"};
 inline constexpr Command kMarkAsUnread{"references.markAsUnread", "Mark as &Unread", "", "mail-mark-unread"};
 // By the number of stars.
 inline constexpr Command kRate[] = {
