@@ -49,7 +49,7 @@ bool isTitleField(Field field)
 
 std::wstring significantPart(std::string_view text)
 {
-    return UTF8ToWide(Common::Trim(text).substr(0, kSignificantBytes));
+    return UTF8ToWide(Common::StartOfUTF8(Common::Trim(text), kSignificantBytes));
 }
 
 std::wstring namesForSorting(std::wstring_view names, Orvane::WordList stopWords, bool firstOnly)

@@ -65,6 +65,15 @@ std::wstring UTF8ToWide(std::string_view text)
     return result;
 }
 
+std::string_view StartOfUTF8(std::string_view text, std::size_t size)
+{
+    if (size >= text.size())
+        return text;
+    while (size > 0 && U8_IS_TRAIL(text[size]))
+        --size;
+    return text.substr(0, size);
+}
+
 bool IsValidUTF8(std::string_view text)
 {
     for (std::size_t position = 0; position < text.size();) {

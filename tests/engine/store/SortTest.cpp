@@ -54,6 +54,8 @@ TEST(Sort, OrdersEachKindOfFieldAsAReaderExpects)
           kLongTitle + " \xC3\xA4"
                        "fter",
           kLongTitle + " b"}},
+        // Alike beyond what is compared, which ends inside a character of the first.
+        {Field::Title, {std::string(255, 'a') + "\xC3\xA9t\xC3\xA9", std::string(255, 'a') + "f"}},
     };
     for (const auto& [field, ascending, locale] : cases) {
         TestLibrary library;

@@ -18,3 +18,11 @@ TEST(Utf8, FindsAnInvalidSequenceWhereverItSits)
         }
     }
 }
+
+TEST(Utf8, StartsEndBetweenCharacters)
+{
+    const std::string_view text = "a\xC3\xA9\xF0\x9F\x98\x80z"; // a, é, 😀, z
+    const std::size_t ends[] = {0, 1, 1, 3, 3, 3, 3, 7, 8, 8};
+    for (std::size_t size = 0; size < std::size(ends); ++size)
+        EXPECT_EQ(Common::StartOfUTF8(text, size), text.substr(0, ends[size])) << size;
+}
