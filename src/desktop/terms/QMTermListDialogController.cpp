@@ -509,7 +509,7 @@ void QMTermListDialogController::onUpdateList()
     const auto records = selectedOnly ? window->GetSelectedRecordList() : window->currentRecordList();
     int added = 0;
     FailOnError(
-        m_pTermList->AddTermsFromRecords(*records, fields, Quillmark::CreateProgressCallback().get(), added));
+        m_pTermList->AddTermsFromRecords(*records, fields, Quillmark::CreateUndoableProgress().get(), added));
     reportAdded(added, m_pTermList->GetName(), this);
 }
 
@@ -527,7 +527,7 @@ void QMTermListDialogController::onImportList()
         return;
     int added = 0;
     const Status status =
-        m_pTermList->ImportTerms(chosen.path().utf8(), Quillmark::CreateProgressCallback().get(), added);
+        m_pTermList->ImportTerms(chosen.path().utf8(), Quillmark::CreateUndoableProgress().get(), added);
     if (status == Status::ConversionError) {
         PresentAlert({.text = wLocalString(
                           "“%@” is not a list of terms, as it is not a text file. Nothing was imported.",

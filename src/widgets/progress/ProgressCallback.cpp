@@ -1,5 +1,6 @@
 #include "widgets/progress/ProgressCallback.h"
 
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
@@ -10,7 +11,9 @@ namespace {
 
 class IProgressCallbackImp : public CBaseObject<OVServices::IProgress> {
 public:
-    IProgressCallbackImp() = default;
+    enum class Cancel { AsksFirst, AtOnce };
+
+    explicit IProgressCallbackImp(Cancel cancel = Cancel::AsksFirst) : m_cancel(cancel) {}
     explicit IProgressCallbackImp(std::string promptWithoutCancel)
         : m_promptWithoutCancel(std::move(promptWithoutCancel))
     {
@@ -45,8 +48,11 @@ private:
 
     QMProgressWindowController& prepare(int minimum, int maximum, std::string_view prompt)
     {
-        if (!m_window)
+        if (!m_window) {
             m_window = std::make_shared<QMProgressWindowController>(QString());
+            if (m_cancel == Cancel::AtOnce)
+                m_window->setCancelsAtOnce(qLocalString("Cancelling…"));
+        }
         if (m_promptWithoutCancel)
             prompt = *m_promptWithoutCancel;
         if (!prompt.empty())
@@ -56,6 +62,7 @@ private:
     }
 
     std::shared_ptr<QMProgressWindowController> m_window;
+    Cancel m_cancel = Cancel::AsksFirst;
     std::optional<std::string> m_promptWithoutCancel;
 };
 
@@ -80,6 +87,11 @@ private:
 CBasePtr<OVServices::IProgress> CreateProgressCallback()
 {
     return CreateInstance<IProgressCallbackImp>();
+}
+
+CBasePtr<OVServices::IProgress> CreateUndoableProgress()
+{
+    return CreateInstance<IProgressCallbackImp>(IProgressCallbackImp::Cancel::AtOnce);
 }
 
 CBasePtr<OVServices::IProgress> CreateProgressWithoutCancel(std::string prompt)

@@ -195,7 +195,8 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
         std::string title;
         std::vector<std::wstring> texts;
     } cases[] = {
-        {true, "Cell 0", {L"Are you sure you want to cancel this operation?"}},
+        // Nothing is lost, so nothing is asked: the question says that what was done can't be undone.
+        {true, "Cell 0", {}},
         {false, "Tissue 0", {L"60,000 changes made in 60,000 references."}},
     };
     for (const auto& [duringChange, title, told] : cases) {

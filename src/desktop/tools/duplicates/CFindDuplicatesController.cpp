@@ -62,7 +62,7 @@ CFindDuplicatesController::search(const IRecordList& shown) const
     }
     for (const Field field : preference.fields)
         order.AppendField(field);
-    const auto progress = shown.GetCount() >= kProgressFrom ? Quillmark::CreateProgressCallback()
+    const auto progress = shown.GetCount() >= kProgressFrom ? Quillmark::CreateUndoableProgress()
                                                             : CBasePtr<OVServices::IProgress>();
     Found found;
     if (!ReportOnError(GetRecordListExtension()->FindDuplicates(

@@ -72,7 +72,7 @@ CBasePtr<IRecordList> CChangeTextController::find(const ChangeTextRequest& reque
     search.matchWholeWords = request.wholeWords && request.find.find_first_not_of(L' ') != std::wstring::npos;
     CBasePtr<IRecordList> found;
     if (!ReportOnError(m_library.getDatabase()->Search(search.make_xml_query(), &shown,
-                                                       Quillmark::CreateProgressCallback().get(), found)))
+                                                       Quillmark::CreateUndoableProgress().get(), found)))
         return nullptr;
     return found;
 }
@@ -108,7 +108,7 @@ bool CChangeTextController::changeText(const ChangeTextRequest& request) const
         return false;
 
     const auto engine = GetDatabaseExtension();
-    const auto progress = Quillmark::CreateProgressCallback();
+    const auto progress = Quillmark::CreateUndoableProgress();
     const Quillmark::IDatabaseExtension::Replacement how{request.matchCase, request.wholeWords,
                                                          request.retainCapitalisation, ToUTF8(request.find),
                                                          ToServiceText(request.replacement)};
