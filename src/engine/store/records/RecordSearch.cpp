@@ -8,6 +8,8 @@
 #include "engine/store/records/RecordScan.h"
 #include "engine/store/records/RecordStore.h"
 
+#include <QtEndian>
+
 #include <future>
 #include <thread>
 
@@ -63,12 +65,21 @@ struct KeyStart {
     std::uint32_t position = 0; // In the list that is sorted.
 
     std::string_view view() const { return {bytes.data(), size}; }
+    // As the views compare, eight bytes at a time: those after a start's size are zero, so that one that
+    // begins another is told from it by its size. Comparing the views took 15 of the 90 ms that a first sort
+    // of 100,000 records took.
     static bool before(const KeyStart& a, const KeyStart& b)
     {
-        const int order = a.view().compare(b.view());
-        return order != 0 ? order < 0 : a.position < b.position;
+        for (std::size_t offset = 0; offset < kKeyStart; offset += sizeof(quint64)) {
+            const auto x = qFromBigEndian<quint64>(a.bytes.data() + offset);
+            const auto y = qFromBigEndian<quint64>(b.bytes.data() + offset);
+            if (x != y)
+                return x < y;
+        }
+        return a.size != b.size ? a.size < b.size : a.position < b.position;
     }
 };
+static_assert(kKeyStart % sizeof(quint64) == 0);
 
 // On one thread, sorting a million key starts took over a third of a first sort. The larger half of a part
 // goes after its middle one, found in place, and both halves are sorted on threads of their own, down to a
