@@ -5,7 +5,8 @@
 class QPalette;
 class QTextEdit;
 
-// Marks each occurrence of the terms, in any case, in the colours of selected text.
+// Marks each occurrence of the terms, in any case and with or without accents, as searches find them, in the
+// colours of selected text.
 
 // For a cell that is drawn with a QTextLayout.
 QList<QTextLayout::FormatRange> searchTermHighlights(const QString& text, const QStringList& terms,
