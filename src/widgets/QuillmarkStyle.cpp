@@ -1,6 +1,7 @@
 #include "widgets/QuillmarkStyle.h"
 
 #include <QDialogButtonBox>
+#include <QPainter>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -18,6 +19,14 @@ QColor mixed(const QColor& from, const QColor& to, float share)
     return QColor::fromRgbF(from.redF() + (to.redF() - from.redF()) * share,
                             from.greenF() + (to.greenF() - from.greenF()) * share,
                             from.blueF() + (to.blueF() - from.blueF()) * share);
+}
+
+// What Fusion edges in a shade of the window's colour, which a dark palette makes the colour of the thing
+// edged and of what lies around it, is edged in this in such a palette: between the base and the text.
+QColor darkPaletteEdge(const QPalette& palette)
+{
+    constexpr float kEdgeShare = 0.45F;
+    return mixed(palette.base().color(), palette.text().color(), kEdgeShare);
 }
 
 // The room that a list's row gives its check box: the box and the space that the style puts between two
@@ -81,11 +90,11 @@ QRect QuillmarkStyle::subElementRect(SubElement element, const QStyleOption* opt
 }
 
 // Fusion outlines a check box or a radio button in a shade of the window's colour, which a dark palette
-// makes the colour of the box itself: an empty one disappears, and in a list so does where to click.
+// makes the colour of the box itself: an empty one disappears, and in a list so does where to click. It edges
+// a menu, and a combo box's list, so too: in a dark palette they ran into the list or the page they covered.
 void QuillmarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                                    const QWidget* widget) const
 {
-    constexpr float kOutlineShare = 0.45F;
     constexpr int kFusionDarkening = 140;
     if (const int box = pixelMetric(PM_IndicatorHeight, option, widget);
         element == PE_IndicatorItemViewItemCheck && option->rect.height() > box) {
@@ -98,6 +107,16 @@ void QuillmarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
                             option->rect.width(), box);
         return drawPrimitive(element, &inRoom, painter, widget);
     }
+    if (element == PE_PanelMenu && isDark(option->palette)) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, false);
+        painter->setPen(darkPaletteEdge(option->palette));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
     if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) || !isDark(option->palette)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
@@ -107,9 +126,7 @@ void QuillmarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
         shown = *button;
     else
         shown.QStyleOption::operator=(*option);
-    const QColor outline =
-        mixed(option->palette.base().color(), option->palette.text().color(), kOutlineShare);
-    shown.palette.setColor(QPalette::Window, outline.lighter(kFusionDarkening));
+    shown.palette.setColor(QPalette::Window, darkPaletteEdge(option->palette).lighter(kFusionDarkening));
     QProxyStyle::drawPrimitive(element, &shown, painter, widget);
 }
 

@@ -57,6 +57,30 @@ TEST(QuillmarkStyle, OutlinesAnEmptyCheckBoxOrRadioButtonVisiblyInEitherPalette)
     }
 }
 
+// A menu, or a combo box's list, shows where it ends over a list or a page of the colour of its own.
+TEST(QuillmarkStyle, EdgesAMenuVisiblyInEitherPalette)
+{
+    constexpr int kVisible = 40;
+    const QuillmarkStyle style;
+    const std::pair<const char*, QPalette> palettes[] = {
+        {"light", palette(QColor(239, 239, 239), Qt::white, Qt::black)},
+        {"dark", palette(QColor(42, 46, 50), QColor(27, 30, 32), QColor(252, 252, 252))}};
+    for (const auto& [name, colours] : palettes) {
+        SCOPED_TRACE(name);
+        QStyleOption option;
+        option.palette = colours;
+        option.rect = QRect(0, 0, 40, 20);
+        QImage image(option.rect.size(), QImage::Format_ARGB32);
+        const QColor base = colours.base().color();
+        image.fill(base);
+        QPainter painter(&image);
+        style.drawPrimitive(QStyle::PE_PanelMenu, &option, &painter, nullptr);
+        painter.end();
+        for (const QPoint edge : {QPoint(20, 0), QPoint(0, 10), QPoint(39, 10), QPoint(20, 19)})
+            EXPECT_GE(std::abs(image.pixelColor(edge).lightness() - base.lightness()), kVisible);
+    }
+}
+
 // The columns between the arrow of a button's menu and its text, at the button's own width.
 int gapBeforeArrow(QStyle& style, const QString& text)
 {
