@@ -8,7 +8,11 @@
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "desktop/shell/sorting/QMSortOptionsDialogController.h"
 #include "foundation/prefs/Preferences.h"
+#include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
+#include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
+#include "support/engine/ScriptedProgress.h"
 
 #include <QClipboard>
 #include <QProgressBar>
@@ -201,6 +205,37 @@ TEST_F(List, SelectAllIsOfferedOnlyWhenThereIsSomethingToSelect)
     EXPECT_EQ(stateOf("edit.selectAll").title, "Unselect All");
     ASSERT_TRUE(run("edit.selectAll"));
     EXPECT_THAT(selected(), IsEmpty());
+}
+
+// Past some hundreds of changes the library lets go of the order that it keeps, and would sort itself afresh
+// as it opened.
+TEST_F(List, ALibraryClosedAfterManyChangesOpensInTheOrderThatItKept)
+{
+    std::string xml = "<xml><records>";
+    for (int i = 0; i < 400; ++i)
+        xml += "<record><contributors><authors><author>Author " + std::to_string(i % 50) +
+               "</author></authors></contributors></record>";
+    CBasePtr<OVServices::IRecordList> added;
+    ASSERT_EQ(library->getDatabase()->ImportRecords(xml + "</records></xml>", nullptr, added), Status::Ok);
+    ASSERT_EQ(GetDatabaseExtension()->SetField(*added, Field::Notes, "Read again", nullptr), Status::Ok);
+    settle();
+    const Texts before = TextsOf(*library->currentRecordList(), Field::Author);
+    close();
+
+    CBasePtr<OVServices::IDatabase> database;
+    ASSERT_EQ(GetDatabaseService()->OpenDatabase((folder / "Test.qmk").utf8(), {}, nullptr, database),
+              Status::Ok);
+    std::string sortXml;
+    ASSERT_EQ(GetDatabaseExtension()->GetDatabaseProperty(*database,
+                                                          OVServices::DatabaseProperty::LibrarySort, sortXml),
+              Status::Ok);
+    int reports = 0;
+    const auto progress = CreateInstance<ScriptedProgress>([&](int) { return ++reports, true; });
+    CBasePtr<OVServices::IRecordList> sorted;
+    ASSERT_EQ(GetDatabaseExtension()->SortLibrary(*database, sortXml, progress.get(), sorted), Status::Ok);
+    EXPECT_EQ(reports, 0) << "sorted afresh";
+    EXPECT_EQ(TextsOf(*sorted, Field::Author), before);
+    ASSERT_EQ(database->Close(), Status::Ok);
 }
 
 TEST_F(List, TypingSelectsByTheSortedField)

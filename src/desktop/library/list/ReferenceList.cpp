@@ -148,6 +148,11 @@ void ReferenceList::sortRecordList(const SortSpec& spec)
 
 void ReferenceList::storeSort()
 {
+    // The library keeps the order of its last sort for the next open, but lets go of it after many changes,
+    // and would then sort itself afresh as it opened. While it has it, asking costs only what has changed.
+    RecordList sorted;
+    if (m_controller.isOwnView())
+        (void)sort(nullptr, m_sortSpec, nullptr, sorted); // Else the next open sorts, as it would have.
     m_controller.setProperty(DatabaseProperty::LibrarySort, m_sortSpec.GetXML());
 }
 
