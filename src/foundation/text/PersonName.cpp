@@ -100,7 +100,8 @@ bool isEastAsian(wchar_t character)
 {
     UErrorCode error = U_ZERO_ERROR;
     const UScriptCode script = uscript_getScript(character, &error);
-    return script == USCRIPT_HAN || script == USCRIPT_HANGUL || script == USCRIPT_HIRAGANA;
+    return script == USCRIPT_HAN || script == USCRIPT_HANGUL || script == USCRIPT_HIRAGANA ||
+           script == USCRIPT_KATAKANA;
 }
 
 std::size_t surnameStart(const Words& words, bool hasCapitals)
@@ -160,6 +161,9 @@ void appendInitials(std::wstring& out, std::wstring_view word, bool allInitials,
         } else if ((starts || allInitials) && u_isalpha(word[i])) {
             if (!std::exchange(first, false))
                 out += hyphenated && (periods || spaces) ? L"-" : spaces ? L" " : L"";
+            // The ʿayn or hamza of a transliteration stands before the letter that the name begins with.
+            while (i + 1 < word.size() && u_charType(word[i]) == U_MODIFIER_LETTER && u_isalpha(word[i + 1]))
+                out += word[i++];
             out += static_cast<wchar_t>(u_toupper(word[i]));
             while (i + 1 < word.size() && isMark(word[i + 1]))
                 out += word[++i];

@@ -30,6 +30,7 @@ TEST(PersonName, IsTakenApartHoweverItWasTyped)
         {L"Henry Ford III", "Ford|Henry|III"},
         {L"Лев Толстой", "Толстой|Лев|"},
         {L"山田 太郎", "山田|太郎|"},
+        {L"ヤマダ タロウ", "ヤマダ|タロウ|"},
         {L"Centers for Disease Control, Atlanta, ", "Centers for Disease Control, Atlanta||corporate"},
     };
     for (const auto& [line, parts] : cases) {
@@ -57,6 +58,7 @@ TEST(PersonName, GivesInitials)
         {L"Zola, E\u0301mile", "E\u0301.", "E\u0301"},
         {L"smith, jane", "J.", "J"},
         {L"山田, 太郎", "太郎", "太郎"},
+        {L"Abū Zayd, \u02BFAbd al-Raḥmān", "\u02BFA. al-Raḥmān", "\u02BFA al-Raḥmān"},
     };
     for (const auto& [line, spelled, tight] : cases) {
         EXPECT_EQ(ToUTF8(PersonName::Parse(line).initials(true, true)), spelled);
