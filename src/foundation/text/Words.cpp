@@ -48,6 +48,11 @@ bool IsLetter(wchar_t c)
     return (U_GET_GC_MASK(c) & (U_GC_L_MASK | U_GC_N_MASK | U_GC_M_MASK)) != 0 || c == kNoBreakSpace;
 }
 
+bool IsMark(wchar_t c)
+{
+    return (U_GET_GC_MASK(c) & U_GC_M_MASK) != 0;
+}
+
 bool IsWhite(wchar_t c)
 {
     return u_charType(c) == U_SPACE_SEPARATOR;

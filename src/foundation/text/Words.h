@@ -16,6 +16,8 @@ bool IsCloseQuote(wchar_t c);
 bool IsContractor(wchar_t c);
 // What words are made of: letters, numbers, combining marks and the no-break space.
 bool IsLetter(wchar_t c);
+// A combining mark, as an accent that follows its letter.
+bool IsMark(wchar_t c);
 // A space of any width; tabs and line breaks are not.
 bool IsWhite(wchar_t c);
 // With contractions, an apostrophe between two letters belongs to the word.

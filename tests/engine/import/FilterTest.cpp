@@ -225,6 +225,12 @@ TEST(Filter, WritesNamesLastNameFirst)
         {{}, "Smith, J.A., Jones, B., & Dupont, J-P", "Smith, J. A.\rJones, B.\rDupont, J.-P."},
         {{}, "John Smith, Mary Ann Jones, and Bo Li", "Smith, John\rJones, Mary Ann\rLi, Bo"},
         {{}, "García Márquez, Gabriel José", "García Márquez, Gabriel José"},
+        // Decomposed, as in a file saved on macOS.
+        {{},
+         "O\xCC\x88ztu\xCC\x88rk S\xCC\xA7, C\xCC\xA7"
+         "elik U\xCC\x88M",
+         "O\xCC\x88ztu\xCC\x88rk, S\xCC\xA7.\rC\xCC\xA7"
+         "elik, U\xCC\x88. M."},
         {{}, "King, Martin Luther, Jr.; SMITH, IAN", "King, Martin Luther, Jr.\rSMITH, IAN"},
         {{},
          "Food and Drug Administration; Acme,; Council, John",

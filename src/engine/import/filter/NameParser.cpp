@@ -4,6 +4,7 @@
 #include "foundation/text/TextCase.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
+#include "foundation/text/Words.h"
 
 using namespace Quillmark::FilterChoice;
 using Common::ToUTF8;
@@ -68,12 +69,18 @@ bool isSuffix(std::wstring_view word)
     return PersonName::Parse(name).suffix == word;
 }
 
-// "J", "JA", "J.A." or "J-P".
+// Without the accents that are marks of their own, as macOS writes them.
+std::size_t lettersIn(std::wstring_view word)
+{
+    return word.size() - static_cast<std::size_t>(std::ranges::count_if(word, Orvane::IsMark));
+}
+
+// "J", "JA", "J.A." or "J-P", and "Ş" with a combining cedilla.
 bool isInitials(std::wstring_view word)
 {
     const auto capitals = static_cast<std::size_t>(std::ranges::count_if(word, Orvane::IsUpper));
     const auto marks = static_cast<std::size_t>(
-        std::ranges::count_if(word, [](wchar_t c) { return c == L'.' || c == L'-'; }));
+        std::ranges::count_if(word, [](wchar_t c) { return c == L'.' || c == L'-' || Orvane::IsMark(c); }));
     return capitals > 0 && capitals <= kMaxJoinedInitials && capitals + marks == word.size();
 }
 
@@ -94,7 +101,8 @@ std::optional<PersonName> withTrailingInitials(std::wstring_view text)
     name.surname = {words.front().begin(), words[first - 1].end()};
     name.given = {words[first].begin(), words.back().end()};
     const bool hasCase = std::ranges::any_of(name.surname, Orvane::IsLower);
-    return hasCase || words.back().size() <= 2 || has(name.given, L".") ? std::optional(name) : std::nullopt;
+    return hasCase || lettersIn(words.back()) <= 2 || has(name.given, L".") ? std::optional(name)
+                                                                            : std::nullopt;
 }
 
 // Whether it can only be all of a name, and not just its last or first part.
@@ -112,6 +120,8 @@ std::wstring spelledAsInitials(std::wstring_view word)
     for (const wchar_t c : word) {
         if (c == L'-')
             initials += c;
+        else if (Orvane::IsMark(c) && initials.ends_with(L'.'))
+            initials.insert(initials.size() - 1, 1, c);
         else if (Orvane::IsLetter(c))
             initials.append(initials.ends_with(L'.') ? L" " : L"").append({Orvane::ToUpper(c), L'.'});
     }
@@ -278,7 +288,8 @@ std::wstring NameParser::assemble(std::wstring_view surname, std::wstring_view g
     const auto standsForInitials = [&](std::wstring_view word) {
         if (m_firstNames == FirstNames::Whole || !isInitials(word))
             return false;
-        return m_firstNames == FirstNames::Initials || has(word, L".") || word.size() <= (hasCase ? 3 : 2);
+        return m_firstNames == FirstNames::Initials || has(word, L".") ||
+               lettersIn(word) <= (hasCase ? 3 : 2);
     };
     std::wstring spelled;
     for (const std::wstring_view word : splitAt(given, L" ")) {
