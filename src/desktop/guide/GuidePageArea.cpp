@@ -26,9 +26,7 @@ GuidePageArea::GuidePageArea(QWidget* parent) : QWidget(parent), m_page(new QLab
     m_page->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_page->setMargin(kPageMargin);
     m_page->setAutoFillBackground(true);
-    QPalette paper = m_page->palette();
-    paper.setColor(QPalette::Window, paper.color(QPalette::Base));
-    m_page->setPalette(paper);
+    m_page->setBackgroundRole(QPalette::Base); // and so its text the Text, as the desktop's theme changes
     m_page->setFrameShape(QFrame::StyledPanel);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -117,6 +117,21 @@ TEST_F(Guide, ShowsTheTextOfItsFirstPage)
     EXPECT_TRUE(text->text().startsWith("# Groups")) << text->text().toStdString();
 }
 
+// A page is drawn in the colours of text on a list, whatever theme the desktop turns to while it is open.
+TEST_F(Guide, APageTakesTheColoursOfAThemeThatTheDesktopTurnsTo)
+{
+    auto* text = guide.findChild<GuidePageArea*>()->findChild<QLabel*>();
+    ASSERT_TRUE(text);
+    const QColor base(27, 30, 32);
+    QPalette dark(QColor(252, 252, 252), QColor(42, 46, 50));
+    dark.setColor(QPalette::Base, base);
+    dark.setColor(QPalette::Text, QColor(252, 252, 252));
+    guide.setPalette(dark); // as a change of the application's reaches its windows
+    const QImage shown = text->grab().toImage();
+    EXPECT_EQ(shown.pixelColor(shown.width() / 2, 8).rgb(), base.rgb());
+    EXPECT_EQ(text->foregroundRole(), QPalette::Text);
+}
+
 TEST_F(Guide, ItsLinkShowsWhenItHasTheKeyboard)
 {
     QPushButton* link = nullptr;
