@@ -120,7 +120,8 @@ TEST_F(FindDuplicates, TheDialogMarksDifferencesAndKeepsEditsOfTheKeptSide)
     ILibraryWindow& library = open();
     const std::vector<Field> differences =
         FindRecordFieldDifferences(RecordOf(ids[0]), RecordOf(ids[1]), false);
-    EXPECT_THAT(differences, ElementsAre(Field::Title));
+    // The first has a file, the second none: keeping the second would leave it in the Trash unseen.
+    EXPECT_THAT(differences, ElementsAre(Field::Title, Field::FileAttachments));
     FindDuplicatesDialogController dialog({ids[0], ids[1], L"", differences}, library.window());
     EXPECT_THAT(dialog.findChild<QLabel*>("leftCitation")->text().toStdString(), HasSubstr("Li, 2001"));
     for (const auto side : {DualRefItemViewsDialogBase::Left, DualRefItemViewsDialogBase::Right}) {
@@ -144,12 +145,18 @@ TEST_F(FindDuplicates, TheDialogLeavesRoomOnTheScreenForItsTitleBar)
     EXPECT_LE(dialog.height() + dialog.style()->pixelMetric(QStyle::PM_TitleBarHeight), room.height());
 }
 
-TEST_F(FindDuplicates, DifferencesAreThoseOfTheFieldsButLinks)
+TEST_F(FindDuplicates, DifferencesAreThoseOfTheTextsAndOfWhetherThereAreFiles)
 {
     launch();
-    const QMRecord a =
-        MakeRecord({{Field::Title, L"A"}, {Field::Year, L"2001"}, {Field::FileAttachments, L"x"}});
-    const QMRecord b = MakeRecord({{Field::Title, L"A"}, {Field::Notes, L"n"}, {Field::Figure, L"y"}});
-    EXPECT_THAT(FindRecordFieldDifferences(a, b, false), ElementsAre(Field::Year, Field::Notes));
+    const QMRecord a = MakeRecord({{Field::Title, L"A"},
+                                   {Field::Year, L"2001"},
+                                   {Field::FileAttachments, L"x"},
+                                   {Field::Figure, L"f"}});
+    const QMRecord b =
+        MakeRecord({{Field::Title, L"A"}, {Field::Notes, L"n"}, {Field::FileAttachments, L"y"}});
+    // The links of two references never agree; they differ where only one of them has files.
+    EXPECT_THAT(FindRecordFieldDifferences(a, b, false),
+                testing::UnorderedElementsAre(Field::Year, Field::Notes, Field::Figure));
+    // An update takes no files.
     EXPECT_THAT(FindRecordFieldDifferences(a, b, true), ElementsAre(Field::Year));
 }

@@ -7,11 +7,14 @@ std::vector<Field> FindRecordFieldDifferences(const QMRecord& first, const QMRec
 {
     std::vector<Field> differences;
     for (const auto& [field, label] : GetFieldList("Generic")) {
-        if (field == Field::FileAttachments || field == Field::Figure)
-            continue;
         const std::wstring& a = first.GetField(field).text();
-        if (a != second.GetField(field).text() && !(onlyWhereFirstHasText && a.empty()))
+        const std::wstring& b = second.GetField(field).text();
+        if (field == Field::FileAttachments || field == Field::Figure) {
+            if (!onlyWhereFirstHasText && a.empty() != b.empty())
+                differences.push_back(field);
+        } else if (a != b && !(onlyWhereFirstHasText && a.empty())) {
             differences.push_back(field);
+        }
     }
     return differences;
 }
