@@ -86,6 +86,32 @@ TEST_F(FindDuplicates, KeepLeftThenRightTrashesTheOthersWithTheirFiles)
     EXPECT_NE(groups->currentGroup().kind, GroupKind::Duplicates);
 }
 
+TEST_F(FindDuplicates, TheKeptReferenceTakesTheGroupsOfThoseTrashed)
+{
+    ILibraryWindow& library = open();
+    CBasePtr<OVServices::IGroups> groups;
+    ASSERT_EQ(library.getDatabase()->GetGroups(groups), Status::Ok);
+    std::map<std::string, std::vector<RecordId>> members = {{"Chapter 1", {ids[0]}},
+                                                            {"Reading", {ids[1], ids[2]}}};
+    std::map<std::string, CBasePtr<OVServices::IGroup>> made;
+    for (const auto& [name, records] : members)
+        ASSERT_EQ(
+            groups->CreateGroup(name, OVServices::GroupType::Plain, ListOfIds(records).get(), made[name]),
+            Status::Ok);
+    // The first keeps the second's groups, then the third keeps the first's, which are now both.
+    answer({"keepLeft", "keepRight"});
+    ASSERT_TRUE(run("references.findDuplicates", window()));
+
+    std::vector<RecordId> kept;
+    std::ranges::copy_if(IdsOf(*AllOf(library)), std::back_inserter(kept),
+                         [&](const RecordId& id) { return id != ids[2] && id != ids[4]; });
+    ASSERT_EQ(kept.size(), 1u);
+    auto* pane = library.providers().find<ILibraryGroups>();
+    EXPECT_THAT(IdsOf(*pane->recordsOf(made["Chapter 1"]->GetID())), ElementsAre(kept[0]));
+    EXPECT_THAT(IdsOf(*pane->recordsOf(made["Reading"]->GetID())),
+                testing::UnorderedElementsAre(ids[2], kept[0]));
+}
+
 TEST_F(FindDuplicates, SkipPassesOverTheSetAndCancelKeepsTheGroup)
 {
     ILibraryWindow& library = open();

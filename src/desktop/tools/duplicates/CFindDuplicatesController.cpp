@@ -14,6 +14,7 @@
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
+#include "services/IGroups.h"
 #include "services/IPrefsService.h"
 #include "services/IRecordListExtension.h"
 #include "widgets/progress/ProgressCallback.h"
@@ -30,6 +31,23 @@ QMRecord recordOf(const RecordId& id)
     QMRecord record;
     LoadXML(id, record);
     return record;
+}
+
+// The Trash takes a reference out of its groups: the one kept in its place joins them instead, so that no
+// group loses the work.
+void keepGroupsOf(const RecordId& trashed, const RecordId& kept)
+{
+    CBasePtr<OVServices::IDatabase> library, keptLibrary;
+    CBasePtr<OVServices::IGroups> groups;
+    if (!ReportOnError(GetDatabaseService()->GetDatabase(trashed, library)) ||
+        GetDatabaseService()->GetDatabase(kept, keptLibrary) != Status::Ok ||
+        keptLibrary.get() != library.get() || !ReportOnError(library->GetGroups(groups)))
+        return;
+    for (const std::string& id : groups->GetGroupIDs(OVServices::GroupType::Plain)) {
+        CBasePtr<OVServices::IGroup> group;
+        if (groups->GetGroup(id, group) == Status::Ok && group->Contains(trashed) && !group->Contains(kept))
+            std::ignore = ReportOnError(group->AddRecord(kept));
+    }
 }
 
 } // namespace
@@ -141,6 +159,7 @@ CBasePtr<IRecordList> CFindDuplicatesController::resolve(const IRecordList& sets
                                  FindRecordFieldDifferences(recordOf(left), recordOf(r), false)};
         switch (m_ask(pair)) {
         case DuplicateChoice::KeepLeft:
+            keepGroupsOf(r, left);
             std::ignore = trash->AddRecord(r);
             std::ignore = remaining.RemoveRecord(r);
             if (setCount == 2)
@@ -151,6 +170,7 @@ CBasePtr<IRecordList> CFindDuplicatesController::resolve(const IRecordList& sets
             ++rightNumber;
             break;
         case DuplicateChoice::KeepRight:
+            keepGroupsOf(left, r);
             std::ignore = trash->AddRecord(left);
             std::ignore = remaining.RemoveRecord(left);
             if (setCount == 2)
