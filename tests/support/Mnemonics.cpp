@@ -1,16 +1,21 @@
 #include "support/Mnemonics.h"
 
 #include <QAbstractButton>
+#include <QApplication>
+#include <QButtonGroup>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTabBar>
+#include <QTest>
 
 #include <functional>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -87,5 +92,84 @@ std::vector<std::string> MenuItemsWithoutTheirOwnKey(const QMenuBar& bar)
         else if (const auto [earlier, isNew] = keysByMenu[path].emplace(key, text); !isNew)
             faults.push_back((path + ": " + earlier->second + ", " + text).toStdString());
     });
+    return faults;
+}
+
+namespace {
+
+std::string nameOf(const QWidget& widget)
+{
+    QString name = widget.metaObject()->className();
+    if (!widget.objectName().isEmpty())
+        name += " " + widget.objectName();
+    else if (const auto* button = qobject_cast<const QAbstractButton*>(&widget);
+             button && !button->text().isEmpty())
+        name += " " + QString(button->text()).remove('&');
+    return name.toStdString();
+}
+
+// Radio buttons that go together: those of one exclusive group, or the automatically exclusive ones of one
+// parent.
+const QObject* radioGroupOf(const QWidget& widget)
+{
+    const auto* radio = qobject_cast<const QRadioButton*>(&widget);
+    if (!radio)
+        return nullptr;
+    if (radio->group() && radio->group()->exclusive())
+        return radio->group();
+    return radio->autoExclusive() ? radio->parent() : nullptr;
+}
+
+} // namespace
+
+std::vector<std::string> KeyboardFaults(QWidget& window)
+{
+    // A window that the window before it gives the keyboard back to, as it closes, after this one showed,
+    // takes it back.
+    for (int tries = 0; tries < 3 && !window.isActiveWindow(); ++tries) {
+        window.activateWindow();
+        if (QTest::qWaitForWindowActive(&window, 1000))
+            QTest::qWait(100);
+    }
+    if (!window.isActiveWindow())
+        return {"The window doesn't take the keyboard"};
+    std::vector<std::string> faults;
+    std::set<QWidget*> reached;
+    QWidget* first = nullptr;
+    QWidget* last = nullptr;
+    int samePresses = 0;
+    for (int press = 0; press < 400; ++press) {
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && window.isAncestorOf(focus) ? focus : &window, Qt::Key_Tab);
+        focus = QApplication::focusWidget();
+        if (!focus || !window.isAncestorOf(focus))
+            break;
+        if (focus == first && reached.size() > 1)
+            break;
+        if (!first)
+            first = focus;
+        reached.insert(focus);
+        samePresses = focus == last ? samePresses + 1 : 0;
+        last = focus;
+        if (samePresses == 100) {
+            faults.push_back("Tab stays in " + nameOf(*focus));
+            break;
+        }
+    }
+    std::set<const QObject*> radioGroupsReached;
+    for (QWidget* widget : reached) {
+        if (const QObject* group = radioGroupOf(*widget))
+            radioGroupsReached.insert(group);
+    }
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        if (!widget->isVisible() || !widget->isEnabled() || !(widget->focusPolicy() & Qt::TabFocus) ||
+            widget->focusProxy() || widget->window() != &window || reached.contains(widget))
+            continue;
+        if (const QObject* group = radioGroupOf(*widget); group && radioGroupsReached.contains(group))
+            continue;
+        faults.push_back("Tab misses " + nameOf(*widget));
+    }
+    for (std::string& shared : SharedMnemonics(window))
+        faults.push_back("Shared key " + shared);
     return faults;
 }

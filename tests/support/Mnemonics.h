@@ -14,3 +14,9 @@ std::vector<std::string> SharedMnemonics(const QWidget& window);
 // item with no text or a string key for one ("File > IDS_OPEN"), one with no access key ("File > Close"), two
 // of one menu with the same ("File: &Open..., &Open Recent").
 std::vector<std::string> MenuItemsWithoutTheirOwnKey(const QMenuBar& bar);
+
+// What keeps the controls of `window` from the keyboard: one that takes Tab but that Tab, pressed from where
+// the keyboard is until it comes round again, never reaches ("Tab misses QLineEdit title"), one that Tab
+// doesn't leave ("Tab stays in QTextEdit notes"), and the keys that two controls share (as SharedMnemonics).
+// Of a group of radio buttons Tab need reach only one, the arrows the others.
+std::vector<std::string> KeyboardFaults(QWidget& window);

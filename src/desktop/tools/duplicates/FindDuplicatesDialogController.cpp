@@ -3,6 +3,7 @@
 #include "desktop/editor/table/QMRefItemTable.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/ButtonBoxFocus.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -62,6 +63,7 @@ FindDuplicatesDialogController::FindDuplicatesDialogController(const DuplicatePa
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
+    LetTabReachEveryButton(*buttons);
     layout->addWidget(buttons);
     markDifferences();
 }

@@ -171,7 +171,7 @@ QWidget* QMChangeMoveFieldsController::createMoveTab()
     fields->addRow(qLocalString("&To:"), m_to);
     auto* where = new QVBoxLayout;
     m_moveWhere = addRadios(this, *where,
-                            {"Insert a&fter the destination's text", "Insert bef&ore the destination's text",
+                            {"Insert &after the destination's text", "Insert bef&ore the destination's text",
                              "&Replace the destination's text"},
                             "moveWhere");
     where->addWidget(m_dontMoveEmpty);

@@ -68,8 +68,10 @@ StyledTextEntry::StyledTextEntry(QWidget* parent)
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addLayout(buttons);
+    // The text is put in first, which makes it first for Tab, as the focus proxy, and Insert Special above it
+    // next: Tab from it went past Insert Special.
     layout->addWidget(m_text);
+    layout->insertLayout(0, buttons);
     setFocusProxy(m_text);
 
     connect(m_text, &QTextEdit::textChanged, this, &StyledTextEntry::textChanged);

@@ -3,6 +3,8 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/ButtonBoxFocus.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -54,6 +56,9 @@ RecordUpdateDialogController::RecordUpdateDialogController(const OfferedUpdate& 
         else
             finish(UpdateChoice::Skip);
     });
+    LetTabReachEveryButton(*buttons);
+    // Return in the online reference's fields, which can't be edited, pressed Cancel, the first button.
+    MakeDefaultButton(*m_save);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
     connect(&record(Right), &EditedRecord::stateChanged, this,

@@ -1,0 +1,89 @@
+#include "ToolsTest.h"
+
+#include "support/Mnemonics.h"
+#include "support/online/TestServices.h"
+
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTest>
+
+namespace {
+
+using testing::IsEmpty;
+
+// A library with two duplicates, and a reference whose update the test web services offer.
+class Keyboard : public ApplicationTest {
+protected:
+    ILibraryWindow& open()
+    {
+        ILibraryWindow& library = launchWithLibrary();
+        web.install();
+        for (const wchar_t* title : {L"Cell death", L"Cell death."})
+            ids.push_back(StoreXML(
+                *library.getDatabase(), {},
+                MakeRecord({{Field::Author, L"Li, Bo"}, {Field::Year, L"2001"}, {Field::Title, title}}),
+                false));
+        ids.push_back(StoreXML(*library.getDatabase(), {},
+                               MakeRecord({{Field::Title, L"Updated article 1"},
+                                           {Field::Doi, L"https://doi.org/10.1000/update.1"}},
+                                          RefType::JournalArticle),
+                               false));
+        CBasePtr<OVServices::IRecordList> all;
+        ThrowOnError(library.getDatabase()->GetAllRecords(all));
+        library.displayRecordList(all, nullptr);
+        activate(library.window());
+        return library;
+    }
+
+    TestWebServices web;
+    std::vector<RecordId> ids;
+};
+
+} // namespace
+
+// Tab reaches every control of each page, no two share a key, and Escape cancels.
+TEST_F(Keyboard, TheToolsDialogsAreWorkedByTheKeyboardAlone)
+{
+    ILibraryWindow& library = open();
+    for (const char* command : {"references.findDuplicates", "tools.changeAndMoveFields", "edit.changeText",
+                                "references.findUpdates"}) {
+        if (std::string_view(command) == "references.findUpdates")
+            library.displayRecordList(ListOfIds({ids[2]}), ListOfIds({ids[2]}));
+        bool cancelled = false;
+        OnNextDialog([&](QDialog& dialog) {
+            auto* tabs = dialog.findChild<QTabWidget*>();
+            for (int page = 0; page < (tabs ? tabs->count() : 1); ++page) {
+                if (tabs)
+                    tabs->setCurrentIndex(page);
+                EXPECT_THAT(KeyboardFaults(dialog), IsEmpty()) << command << " " << page;
+            }
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            cancelled = !dialog.isVisible();
+            if (!cancelled)
+                dialog.reject();
+        });
+        ASSERT_TRUE(run(command, library.window()));
+        EXPECT_TRUE(cancelled) << command;
+    }
+}
+
+// Return in a field of the online reference, which can't be edited, saves nothing and cancels nothing: Save
+// Updates is the default, and presses only once there is something to save.
+TEST_F(Keyboard, ReturnInTheReviewOfAnUpdateIsSaveUpdates)
+{
+    ILibraryWindow& library = open();
+    library.displayRecordList(ListOfIds({ids[2]}), ListOfIds({ids[2]}));
+    OnNextDialog([&](QDialog& dialog) {
+        auto* save = dialog.findChild<QPushButton*>("save");
+        EXPECT_TRUE(save->isDefault());
+        auto* online = dialog.findChild<QWidget*>("leftTable")->findChild<QTextEdit*>();
+        online->setFocus();
+        QTest::keyClick(online, Qt::Key_Return);
+        EXPECT_TRUE(dialog.isVisible());
+        dialog.findChild<QPushButton*>("mergeEmpty")->click();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_FALSE(dialog.isVisible());
+    });
+    ASSERT_TRUE(run("references.findUpdates", library.window()));
+    EXPECT_EQ(TextOf(ids[2], Field::Volume), "1");
+}
