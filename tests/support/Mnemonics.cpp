@@ -1,6 +1,7 @@
 #include "support/Mnemonics.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace {
@@ -135,19 +137,25 @@ std::vector<std::string> KeyboardFaults(QWidget& window)
         return {"The window doesn't take the keyboard"};
     std::vector<std::string> faults;
     std::set<QWidget*> reached;
-    QWidget* first = nullptr;
+    // A list that Tab goes through a cell at a time has the keyboard again at each of its cells.
+    const auto where = [](QWidget* focus) {
+        const auto* list = qobject_cast<QAbstractItemView*>(focus);
+        return std::tuple(focus, list ? list->currentIndex().row() : -1,
+                          list ? list->currentIndex().column() : -1);
+    };
+    std::optional<decltype(where(nullptr))> first;
     QWidget* last = nullptr;
     int samePresses = 0;
-    for (int press = 0; press < 400; ++press) {
+    for (int press = 0; press < 1000; ++press) {
         QWidget* focus = QApplication::focusWidget();
         QTest::keyClick(focus && window.isAncestorOf(focus) ? focus : &window, Qt::Key_Tab);
         focus = QApplication::focusWidget();
         if (!focus || !window.isAncestorOf(focus))
             break;
-        if (focus == first && reached.size() > 1)
+        if (first == where(focus))
             break;
         if (!first)
-            first = focus;
+            first = where(focus);
         reached.insert(focus);
         samePresses = focus == last ? samePresses + 1 : 0;
         last = focus;

@@ -48,6 +48,9 @@ QMLinkFieldsWithTermListsController::QMLinkFieldsWithTermListsController(ILibrar
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    // Tab goes from list to list and on to the buttons, where it went round the table's cells for good.
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setTabKeyNavigation(false);
     m_table->setMinimumSize(460, 380);
     layout->addWidget(m_table);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
@@ -111,6 +114,7 @@ void QMLinkFieldsWithTermListsController::showLibrary(int index)
         connect(popup, &QComboBox::currentIndexChanged, this,
                 [this, index, row](int choice) { m_dbFields[index].at(row) = choice; });
         m_table->setCellWidget(row, 1, popup);
+        QWidget::setTabOrder(row > 0 ? m_table->cellWidget(row - 1, 1) : m_dbNames, popup);
     }
 }
 

@@ -188,13 +188,37 @@ TEST_F(TermLists, NamesAreCheckedAsTheyAreTyped)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Length of Term has exceeded Maximum characters allowed."));
 }
 
-TEST_F(TermLists, EachTabGivesEveryKeyToOneControl)
+// Tab reaches every control of each tab and of the dialogs that the buttons open, and goes on from the last
+// field of Link Term Lists to its buttons; no two controls share a key, and Escape closes each dialog.
+TEST_F(TermLists, EachTabAndEachOfItsDialogsIsWorkedByTheKeyboardAlone)
 {
-    for (const char* list : {"Authors", "Keywords"}) {
+    window.show();
+    for (const char* list : {"Authors", "Journals", "Keywords"}) {
         for (const auto tab : {QMTermListDialogController::TermsTab, QMTermListDialogController::ListsTab}) {
             open(list, tab);
-            EXPECT_THAT(SharedMnemonics(window), IsEmpty()) << list << " " << tab;
+            EXPECT_THAT(KeyboardFaults(window), IsEmpty()) << list << " " << tab;
         }
+    }
+    const struct {
+        const char* list;
+        void (QMTermListDialogController::*open)();
+    } dialogs[] = {
+        {"Keywords", &QMTermListDialogController::onCreateList},
+        {"Keywords", &QMTermListDialogController::onLinkLists},
+        {"Keywords", &QMTermListDialogController::onUpdateList},
+        {"Journals", &QMTermListDialogController::onUpdateList},
+        {"Journals", &QMTermListDialogController::onNewTerm},
+    };
+    for (const auto& [list, start] : dialogs) {
+        open(list, QMTermListDialogController::ListsTab);
+        bool closed = false;
+        inDialog<QDialog>([&](QDialog& dialog) {
+            EXPECT_THAT(KeyboardFaults(dialog), IsEmpty()) << dialog.windowTitle().toStdString();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            closed = !dialog.isVisible();
+        });
+        (window.*start)();
+        EXPECT_TRUE(closed) << list;
     }
 }
 
