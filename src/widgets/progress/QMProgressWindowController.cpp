@@ -176,8 +176,12 @@ void QMProgressWindowController::cancelHit()
 
 void QMProgressWindowController::quitHit()
 {
+    // Whoever answers the Cancel's question by going on keeps the program too.
+    if (!m_holdsOnlyInReports && m_cancellable) {
+        cancelHit();
+        if (!m_cancelled)
+            return;
+    }
     CommandRouter& router = CommandRouter::shared();
     router.runOnceFree(router.quitCommand()->id);
-    if (!m_holdsOnlyInReports)
-        cancelHit();
 }

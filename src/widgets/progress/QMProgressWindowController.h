@@ -9,8 +9,9 @@ class ProgressDialog;
 // The progress of one long operation on the main thread. Its window appears only once the operation has
 // taken 2 s or looks as if it will. Reports let events through, but no user input until that window is up to
 // take it, and no command runs between begin and end. The application's Quit pressed in the window cancels
-// the work as Cancel would and quits once the work has ended; the work of the event loop isn't cancelled:
-// the quit, which then runs between its reports, stops it as it would without the window.
+// the work as Cancel would and quits once the work has ended, unless the user answers Cancel's question by
+// going on, which keeps the program running too; the work of the event loop isn't cancelled: the quit,
+// which then runs between its reports, stops it as it would without the window.
 class QMProgressWindowController {
 public:
     using TimePoint = std::chrono::steady_clock::time_point;

@@ -1,7 +1,10 @@
 #include "support/AlertScript.h"
+#include "widgets/commands/CommandTarget.h"
 #include "widgets/progress/ProgressCallback.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 using namespace std::chrono_literals;
@@ -99,6 +102,35 @@ TEST_F(Progress, WorkOfTheEventLoopHoldsCommandsBackOnlyWhileItReports)
         EXPECT_FALSE(CommandRouter::shared().isHeldBack());
     }
     EXPECT_FALSE(QMProgressWindowController::IsWorkOfTheEventLoopInFront());
+}
+
+// The application's Quit, pressed in the window, asks what Cancel asks: Yes stops the work and quits once it
+// has ended; No lets the work go on, and the program with it.
+TEST_F(Progress, QuitInTheWindowQuitsOnlyOnceTheWorkIsCancelled)
+{
+    static constexpr Command kQuit{"test.quit", "Quit", "Ctrl+Q", ""};
+    CommandRouter& router = CommandRouter::shared();
+    router.setQuitCommand(&kQuit);
+    int quits = 0;
+    CommandTarget::of(qApp).handle(kQuit, [&] { ++quits; });
+    for (const auto& [answer, cancelled] : {std::pair{L"No", false}, std::pair{L"Yes", true}}) {
+        SCOPED_TRACE(answer);
+        AlertScript alerts;
+        quits = 0;
+        QMProgressWindowController progress("Working", 0, 0, clock);
+        progress.beginProgress();
+        now += 3s;
+        progress.checkProgress();
+        alerts.answer(answer);
+        QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Q, Qt::ControlModifier);
+        EXPECT_EQ(progress.checkProgress(), !cancelled);
+        progress.endProgress();
+        QTest::qWait(50);
+        EXPECT_EQ(quits, cancelled ? 1 : 0);
+        EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::StartsWith(L"Are you sure")));
+    }
+    CommandTarget::of(qApp).remove(kQuit);
+    router.setQuitCommand(nullptr);
 }
 
 } // namespace
