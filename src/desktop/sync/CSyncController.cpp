@@ -523,8 +523,11 @@ void CSyncController::libraryMayClose(LibraryMayClose& question)
                                                  .text = wLocalString("IDS_SYNC_CONTINUE"),
                                                  .buttons = {wLocalString("IDS_SYNC_BUTTON_FINISH_SYNC"),
                                                              wLocalString("IDS_SYNC_BUTTON_CLOSE_NOW")},
-                                                 .parent = m_library.window()});
-        if (answer.button != 1) {
+                                                 .parent = m_library.window(),
+                                                 .declining = 0});
+        // Escape keeps the library open, and so cancels a quit; where nobody could answer, as at a script's
+        // quit, the close goes on, which loses nothing: the next sync goes on from where this one stopped.
+        if (answer.button != 1 && !answer.unattended) {
             refused = true;
             return;
         }

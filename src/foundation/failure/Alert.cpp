@@ -39,6 +39,8 @@ void PresentError(std::wstring text, QWidget* parent)
 
 int DecliningButton(const Alert& alert)
 {
+    if (alert.declining >= 0 && alert.declining < std::ssize(alert.buttons))
+        return alert.declining;
     for (const char* title : {"Cancel", "No"}) {
         if (const auto found = std::ranges::find(alert.buttons, wLocalString(title));
             found != alert.buttons.end())

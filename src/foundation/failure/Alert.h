@@ -21,6 +21,8 @@ struct Alert {
     std::wstring title;
     // The window to which it is modal; null for the active one, with the whole application waiting.
     QWidget* parent = nullptr;
+    // The button that Escape chooses, where the buttons' titles don't say; -1 as above.
+    int declining = -1;
 };
 
 struct AlertAnswer {

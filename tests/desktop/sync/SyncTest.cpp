@@ -34,6 +34,7 @@
 #include "support/sync/SyncElsewhere.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandActions.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -404,6 +405,41 @@ TEST_F(SyncTest, ClosingDuringASyncCanWaitOrStopIt)
     EXPECT_FALSE(closing.refused);
     EXPECT_FALSE(controllerOf(library).isSyncing());
     alerts.takeTexts();
+}
+
+// Quit's key in the progress of the Sync command asks whether to finish the sync or close now. Escape, as an
+// alert that no script answers is declined, is the question's cancel: the library stays open and the sync
+// goes on, and the quit is over, with none to follow the sync.
+TEST_F(SyncTest, DecliningTheQuestionOfAQuitDuringASyncCancelsTheQuit)
+{
+    // The server holds what comes after the reference until the question has been answered.
+    server.restart({"--hold-after-writes", "1"});
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    signInDirectly();
+    ILibraryWindow& library = launchWith(0);
+    sync(library);
+    addReference(library);
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    ASSERT_TRUE(controllerOf(library).isSyncing());
+
+    QWidget* progress = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            progress = QApplication::activeWindow();
+            return progress && progress->objectName() == "progressWindow";
+        },
+        10000));
+    QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
+    std::vector<std::wstring> texts;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !(texts = alerts.takeTexts()).empty(); }, 10000));
+    EXPECT_THAT(texts, ElementsAre(HasSubstr(L"being synced")));
+    EXPECT_TRUE(controllerOf(library).isSyncing());
+    server.openGate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
+    QTest::qWait(200);
+    EXPECT_EQ(documents().libraryDocuments().size(), 1u);
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
+    EXPECT_TRUE(alerts.takeTexts().empty());
 }
 
 enum class QuitFrom { Menu, Keys, Script, WordProcessor };
