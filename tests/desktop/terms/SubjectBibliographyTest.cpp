@@ -11,6 +11,7 @@
 #include "foundation/prefs/TypedPreferences.h"
 #include "gateway/RecordExchange.h"
 #include "support/LibreOffice.h"
+#include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/styledtext/DocumentStream.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QTabWidget>
 #include <QTableView>
 #include <QTest>
 #include <QTextBlock>
@@ -348,4 +350,58 @@ TEST_F(SubjectBibliography, TheCommandChoosesFieldsThenTermsThenShowsThem)
     EXPECT_EQ(shownPanels.front().title, L"Save As...");
     EXPECT_THAT(shownText.toStdString(), HasSubstr("zebra\t(1)"));
     EXPECT_TRUE(Common::CPrefBool("SBC_othersSeparate", false)) << "Settings are kept when the command ends";
+}
+
+// Each of the command's windows is worked by the keyboard alone: Tab reaches every control, of each tab of
+// Layout too, no two share a key, Return takes OK, and Escape closes it.
+TEST_F(SubjectBibliography, ItsWindowsAreWorkedByTheKeyboardAlone)
+{
+    activate(library->window());
+    const auto keyboardOnly = [](QDialog& dialog) {
+        auto* tabs = dialog.findChild<QTabWidget*>();
+        for (int page = 0; page < (tabs ? tabs->count() : 1); ++page) {
+            if (tabs)
+                tabs->setCurrentIndex(page);
+            EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty()) << dialog.windowTitle().toStdString();
+        }
+    };
+    bool layoutClosed = false, windowClosed = false;
+    QTimer::singleShot(0, [&] {
+        auto& fields = *qobject_cast<QMSubjectFieldsController*>(QApplication::activeModalWidget());
+        EXPECT_TRUE(fields.okButton().isDefault());
+        keyboardOnly(fields);
+        fields.table().findItems("Keywords", Qt::MatchExactly).front()->setSelected(true);
+        QTimer::singleShot(0, [&] {
+            auto* shown = qobject_cast<QMSelectTermsController*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(shown) << "Return in the fields goes on to the terms";
+            auto& terms = *shown;
+            EXPECT_TRUE(terms.okButton().isDefault());
+            keyboardOnly(terms);
+            terms.table().selectAll();
+            QTimer::singleShot(0, [&] {
+                auto* shownWindow =
+                    qobject_cast<QMSubjectBibliographyController*>(QApplication::activeModalWidget());
+                ASSERT_TRUE(shownWindow) << "Return in the terms goes on to the bibliography";
+                auto& window = *shownWindow;
+                keyboardOnly(window);
+                QTimer::singleShot(0, [&] {
+                    auto& layout =
+                        *qobject_cast<QMSubjBibSetupController*>(QApplication::activeModalWidget());
+                    keyboardOnly(layout);
+                    QTest::keyClick(&layout, Qt::Key_Escape);
+                    layoutClosed = !layout.isVisible();
+                });
+                window.onLayoutButton();
+                QTest::keyClick(&window, Qt::Key_Escape);
+                windowClosed = !window.isVisible();
+            });
+            terms.table().setFocus();
+            QTest::keyClick(&terms.table(), Qt::Key_Return);
+        });
+        fields.table().setFocus();
+        QTest::keyClick(&fields.table(), Qt::Key_Return);
+    });
+    ASSERT_TRUE(run("tools.subjectBibliography"));
+    EXPECT_TRUE(layoutClosed);
+    EXPECT_TRUE(windowClosed);
 }

@@ -79,6 +79,8 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
         restoreSelections();
     });
     m_table->setMinimumSize(420, 360);
+    // Tab leaves the terms for the buttons, where it went round the terms' cells for good.
+    m_table->setTabKeyNavigation(false);
     layout->addWidget(m_table, 1);
     auto* row = new QHBoxLayout;
     auto* selectAll = new QPushButton(qLocalString("Select A&ll"));

@@ -2,6 +2,7 @@
 
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/ButtonBoxFocus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -86,6 +87,7 @@ QMSubjBibSetupController::QMSubjBibSetupController(SubjectBibController& control
     layout->addWidget(m_tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
                                          QDialogButtonBox::RestoreDefaults | QDialogButtonBox::Help);
+    LetTabReachEveryButton(*buttons);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         save();
@@ -205,7 +207,7 @@ QWidget* QMSubjBibSetupController::pageTab()
     QCheckBox* numbers = addCheck("SBC_NumberPages", "Number the &pages from:");
     layout->addRow(numbers, m_firstPageNumber);
     connect(numbers, &QCheckBox::toggled, m_firstPageNumber, &QWidget::setEnabled);
-    layout->addRow(QString(), addCheck("SBC_FirstPageSpecial", "No number on the first &page"));
+    layout->addRow(QString(), addCheck("SBC_FirstPageSpecial", "&No number on the first page"));
     m_location = new QComboBox;
     m_location->addItems({qLocalString("Header"), qLocalString("Footer")});
     m_alignment = new QComboBox;

@@ -10,6 +10,7 @@
 #include "foundation/streams/PrintServices.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/DefaultButton.h"
 #include "widgets/frames/WindowFrame.h"
 #include "widgets/printing/CustomPrintingView.h"
@@ -82,7 +83,8 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help);
     auto* preview = buttons->addButton(qLocalString("Print Pre&view..."), QDialogButtonBox::ActionRole);
     auto* print = buttons->addButton(qLocalString("&Print..."), QDialogButtonBox::ActionRole);
-    auto* save = buttons->addButton(qLocalString("Sa&ve As..."), QDialogButtonBox::ActionRole);
+    auto* save = buttons->addButton(qLocalString("Save &As..."), QDialogButtonBox::ActionRole);
+    LetTabReachEveryButton(*buttons);
     layout->addWidget(buttons);
     // Return saves what the window shows, rather than pressing the first button after the style popup.
     MakeDefaultButton(*save);
