@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QFileInfo>
 #include <QScopeGuard>
 #include <QThread>
 #include <QThreadPool>
@@ -53,11 +52,6 @@ constexpr DatabaseProperty kWindowLayout[] = {
     DatabaseProperty::LibrarySort, // The list's order, which the window stores as it sorts and closes.
 };
 
-qint64 LogSize(const CPath& path)
-{
-    return QFileInfo(QString::fromStdWString(LibraryFile::LogOf(path).wide())).size();
-}
-
 // Through a connection of its own, for a thread that the window doesn't wait for. Nothing, should the file
 // have moved since the library's thread looked: the log would go into whatever file has the name now.
 void putLogIntoFile(const CPath& path, const std::optional<LibraryFile::Identity>& opened)
@@ -65,7 +59,7 @@ void putLogIntoFile(const CPath& path, const std::optional<LibraryFile::Identity
     Connection sql(path, Connection::Mode::ReadWrite);
     if (LibraryFile::IdentityAt(path) != opened)
         return;
-    sql.execute("PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = " + std::to_string(kLogSizeLimit));
+    sql.execute("PRAGMA synchronous = NORMAL");
     bool whole = false;
     for (Rows checkpoint = sql.query("PRAGMA wal_checkpoint(PASSIVE)"); checkpoint.next();)
         whole = checkpoint.integer(0) == 0 && checkpoint.integer(1) == checkpoint.integer(2);
@@ -74,6 +68,8 @@ void putLogIntoFile(const CPath& path, const std::optional<LibraryFile::Identity
     // Whoever writes first into a log that is all in the file starts it again, cuts it down to its limit and
     // waits for the disk to have its new header, which takes long for a large log: a write that changes
     // nothing does it here.
+    sql.execute("PRAGMA journal_size_limit = " +
+                std::to_string(LogSizeLimit(CFileUtils::size(path).value_or(0))));
     const std::int64_t version = sql.integer("PRAGMA user_version").value_or(0);
     sql.execute("BEGIN IMMEDIATE; PRAGMA user_version = " + std::to_string(version) + "; COMMIT");
 }
@@ -373,7 +369,7 @@ void Library::onCommitted(bool recordsChanged, bool deferred)
     if (!std::exchange(m_checkpointDue, true))
         IdleService::instance().wake();
     // Changes that come one after another, leaving no idle time, mustn't grow the log without end.
-    if (LogSize(m_path) >= kLogWithoutPause)
+    if (file().logSize() >= kLogWithoutPause)
         checkpointIfDue();
 }
 
@@ -384,7 +380,7 @@ void Library::checkpointIfDue()
     // A log emptied by a checkpoint starts again at the next commit, which then waits for the disk: while
     // changes that mustn't wait for it come one after another, the checkpoint waits for a pause.
     const auto quiet = m_lastDeferredCommit + kCheckpointPause - std::chrono::steady_clock::now();
-    if (quiet > std::chrono::steady_clock::duration::zero() && LogSize(m_path) < kLogWithoutPause) {
+    if (quiet > std::chrono::steady_clock::duration::zero() && file().logSize() < kLogWithoutPause) {
         if (QCoreApplication::instance() && !std::exchange(m_checkpointWaits, true))
             QTimer::singleShot(std::chrono::ceil<std::chrono::milliseconds>(quiet),
                                QCoreApplication::instance(), [key = m_key] {
@@ -401,6 +397,7 @@ void Library::checkpointIfDue()
 
 void Library::startCheckpoint()
 {
+    file().forgetLog();
     if (!file().isInPlace()) // A connection of its own would open whatever file now has the name.
         return (void)Guard([&] { file().emptyLog(); });
     // On a thread of the pool, through a connection of its own, so that the window doesn't wait for the disk.
@@ -418,7 +415,7 @@ void Library::startCheckpoint()
 
 std::shared_future<void> Library::checkpointWhileUnchanged()
 {
-    if (!m_busy && !isCheckpointing() && LogSize(m_path) >= kLogBetweenChanges)
+    if (!m_busy && !isCheckpointing() && file().logSize() >= kLogBetweenChanges)
         startCheckpoint();
     return isCheckpointing() ? m_checkpoint : std::shared_future<void>();
 }

@@ -49,6 +49,12 @@ std::string largePropertyOf(int key)
     return std::string(1 << 20, 'x') + std::to_string(key);
 }
 
+// What a log that starts again is cut down to, for the library as it is now.
+std::int64_t logLimitOf(const TestLibrary& library)
+{
+    return Engine::LogSizeLimit(*CFileUtils::size(library.path()));
+}
+
 // Properties first to first + count - 1, in one change.
 void storeLargeProperties(
     Engine::Library& store, int first, int count,
@@ -285,7 +291,7 @@ TEST(Survival, ALogThatChangesWithoutWaitingForTheDiskFillStartsAgainBetweenThem
     const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
     ASSERT_TRUE(checkpoint.valid());
     checkpoint.wait();
-    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
+    EXPECT_LE(QFileInfo(log).size(), logLimitOf(library));
 
     change();
     for (int last = changes; last > changes - 3; --last)
@@ -304,7 +310,7 @@ TEST(Survival, ALargeLogGoesIntoTheFileAndStartsAgainWithoutIdleTime)
     ASSERT_GT(QFileInfo(log).size(), 64 << 20);
     QThreadPool::globalInstance()->waitForDone(); // No idle time: the commit itself had it put into the file.
     EXPECT_GT(*CFileUtils::size(library.path()), 64 << 20);
-    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit); // So that the next change doesn't cut it down.
+    EXPECT_LE(QFileInfo(log).size(), logLimitOf(library)); // So that the next change doesn't cut it down.
 
     storeLargeProperties(store, 2000, 1);
     for (const int key : {1000, 1069, 2000})
@@ -328,12 +334,40 @@ TEST(Survival, ALogStartedAgainIsCutDownByTheCheckpointNotByTheCommit)
 
     storeLargeProperties(store, 2000, 1);
     EXPECT_EQ(QFileInfo(log).size(), whole);
-    const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
+    store.holdCheckpoints(false);
+    store.checkpointIfDue(); // As idle time would.
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_LE(QFileInfo(log).size(), logLimitOf(library));
+    for (const int key : {1000, 1029, 2000})
+        EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key), largePropertyOf(key));
+    library.close();
+    EXPECT_EQ(integrityOf(library.path()), "ok");
+}
+
+// The next large change writes over the pages of the log that its file keeps. What is due is told by what the
+// log holds, not by the size of its file.
+TEST(Survival, ALogStartedAgainKeepsRoomForTheNextLargeChangeAndCheckpointsFollowWhatItHolds)
+{
+    TestLibrary library;
+    Engine::Library& store = Engine::Library::Of(*library);
+    const QString log = Engine::LibraryFile::LogOf(library.path()).qstring();
+    storeLargeProperties(store, 1000, 40);
+    std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
     ASSERT_TRUE(checkpoint.valid());
     checkpoint.wait();
-    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
-    store.holdCheckpoints(false);
-    for (const int key : {1000, 1029, 2000})
+    const qint64 kept = QFileInfo(log).size();
+    EXPECT_GT(kept, 16 << 20); // Half of a library of 40 MB.
+    EXPECT_LE(kept, logLimitOf(library));
+
+    storeLargeProperties(store, 2000, 2);
+    EXPECT_EQ(QFileInfo(log).size(), kept);
+    EXPECT_FALSE(store.checkpointWhileUnchanged().valid()); // It holds 2 MB.
+    storeLargeProperties(store, 3000, 16);
+    checkpoint = store.checkpointWhileUnchanged();
+    ASSERT_TRUE(checkpoint.valid());
+    checkpoint.wait();
+    EXPECT_LE(QFileInfo(log).size(), logLimitOf(library));
+    for (const int key : {1000, 1039, 2001, 3015})
         EXPECT_EQ(store.sql().text("SELECT value FROM property WHERE id = ?", key), largePropertyOf(key));
     library.close();
     EXPECT_EQ(integrityOf(library.path()), "ok");
@@ -353,7 +387,7 @@ TEST(Survival, WhileCheckpointsAreHeldALargeLogWaitsUntilOneIsAskedFor)
     const std::shared_future<void> checkpoint = store.checkpointWhileUnchanged();
     ASSERT_TRUE(checkpoint.valid());
     checkpoint.wait();
-    EXPECT_LE(QFileInfo(log).size(), Engine::kLogSizeLimit);
+    EXPECT_LE(QFileInfo(log).size(), logLimitOf(library));
     EXPECT_FALSE(store.checkpointWhileUnchanged().valid()); // Nothing more is due.
     store.holdCheckpoints(false);
     library.close();

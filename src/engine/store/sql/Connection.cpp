@@ -163,6 +163,18 @@ bool Connection::inTransaction() const
     return !sqlite3_get_autocommit(m_handle);
 }
 
+// It replaces SQLite's own checkpoints, which are off.
+void Connection::countLogPages()
+{
+    sqlite3_wal_hook(
+        m_handle,
+        [](void* connection, sqlite3*, const char*, int pages) {
+            static_cast<Connection*>(connection)->m_logPages = pages;
+            return SQLITE_OK;
+        },
+        this);
+}
+
 void Connection::copyRows(Connection& source, std::string_view table)
 {
     const std::string name = '"' + Common::ReplaceAll(table, "\"", "\"\"") + '"';

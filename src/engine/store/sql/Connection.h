@@ -120,6 +120,11 @@ public:
 
     std::int64_t lastInsertedRow() const;
     bool inTransaction() const;
+    // From now on, counts the pages of the log as each of this connection's commits leaves it.
+    void countLogPages();
+    // As the last commit left it, or as forgotten since.
+    int logPages() const { return m_logPages; }
+    void forgetLogPages() { m_logPages = 0; }
     // Copies a table's rows from a database of the same schema; those before a failure stay copied.
     void copyRows(Connection& source, std::string_view table);
 
@@ -131,6 +136,7 @@ private:
     int changedRows() const;
 
     sqlite3* m_handle = nullptr;
+    int m_logPages = 0;
     std::unordered_map<const char*, sqlite3_stmt*> m_idleStatements;
 };
 

@@ -1,10 +1,13 @@
 #include "engine/store/sql/LibraryFile.h"
 
 #include "engine/core/Guard.h"
+#include "engine/store/sql/Schema.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
 
 #include <QScopeGuard>
+
+#include <algorithm>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -31,6 +34,11 @@ Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
 }
 
 } // namespace
+
+std::int64_t LogSizeLimit(std::int64_t librarySize)
+{
+    return std::clamp<std::int64_t>(librarySize / 2, 4 << 20, 256 << 20);
+}
 
 FileLock::FileLock(const CPath& file, Kind kind)
     : m_descriptor(
@@ -82,7 +90,15 @@ void LibraryFile::prepareForWriting()
     m_sql.execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
                   "PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = -1; PRAGMA cache_size = -8000");
     m_sql.execute("PRAGMA user_version"); // The first read opens the log.
+    m_sql.countLogPages();
     m_logGuard.emplace(m_path);
+}
+
+std::int64_t LibraryFile::logSize() const
+{
+    constexpr std::int64_t kHeader = 32;
+    constexpr std::int64_t kPageHeader = 24;
+    return m_sql.logPages() == 0 ? 0 : kHeader + m_sql.logPages() * (kPageSize + kPageHeader);
 }
 
 void LibraryFile::checkpoint()

@@ -31,8 +31,10 @@ private:
 };
 
 // What a log that has been put into the file is cut back to when it starts again, by the checkpoint's
-// connection (the library's own cuts nothing).
-inline constexpr int kLogSizeLimit = 4000000;
+// connection (the library's own cuts nothing): half of the library, from 4 MB to 256 MB. The next change
+// writes over the pages that its file keeps, where the kernel's work on a new one outweighs SQLite's, and a
+// tenth of a library's records, scattered, puts a third of its pages into the log.
+std::int64_t LogSizeLimit(std::int64_t librarySize);
 
 // A library's SQLite file, locked and open. It is read-only when asked to be, or when it or its folder is.
 
@@ -52,6 +54,10 @@ public:
     void prepareForWriting();
     // Moves the log's contents into the file, which is then whole by itself.
     void checkpoint();
+    // What the log holds as this connection's last commit left it, none once `forgetLog` has been told that
+    // another connection puts it into the file. Its file may be longer: what a log that started again keeps.
+    std::int64_t logSize() const;
+    void forgetLog() { m_sql.forgetLogPages(); }
     // What tells a file from any other that comes to have its name: its device and number. None when there is
     // no file at the name.
     struct Identity {
