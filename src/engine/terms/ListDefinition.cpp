@@ -1,5 +1,6 @@
 #include "engine/terms/ListDefinition.h"
 
+#include "foundation/text/Composition.h"
 #include "foundation/text/TextCase.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
@@ -70,10 +71,16 @@ std::string TermKey(std::string_view text)
     return key;
 }
 
+std::string UncomposedTermKey(std::string_view text)
+{
+    return Common::ToUTF8(Orvane::FoldCase(Common::UTF8ToWide(text)));
+}
+
 void AppendTermKey(std::string& key, std::string_view text)
 {
     if (std::ranges::any_of(text, [](unsigned char byte) { return byte >= 0x80; })) {
-        key += Common::ToUTF8(Orvane::FoldCase(Common::UTF8ToWide(text)));
+        std::string composed;
+        key += UncomposedTermKey(Common::Composed(text, composed));
         return;
     }
     const std::size_t start = key.size();

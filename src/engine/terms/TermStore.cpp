@@ -239,17 +239,29 @@ bool TermStore::remove(Transaction& transaction, const ListDefinition& list, std
 {
     join(transaction);
     const std::string_view trimmed = Trim(text);
+    const auto removeKey = [&](const std::string& stored) {
+        transaction.sql().run("DELETE FROM journal_name WHERE list = ? AND key = ?", list.row, stored);
+        return transaction.sql().run("DELETE FROM term WHERE list = ? AND key = ?", list.row, stored) > 0;
+    };
     const std::string key = TermKey(trimmed);
-    transaction.sql().run("DELETE FROM journal_name WHERE list = ? AND key = ?", list.row, key);
-    if (transaction.sql().run("DELETE FROM term WHERE list = ? AND key = ?", list.row, key) == 0)
+    // A term with combining accents that an earlier version stored, which a term without may stand beside.
+    if (const std::string earlier = UncomposedTermKey(trimmed); earlier != key && removeKey(earlier)) {
+        m_alphabetical.erase(list.row);
+        return true;
+    }
+    if (!removeKey(key))
         return false;
     if (std::vector<Term>* terms = alphabeticalToChange(list.row)) {
-        // The text may differ from the term's in letter case, which puts it elsewhere.
+        // The text may differ from the term's in letter case, which puts it elsewhere. One with combining
+        // accents may stand beside it under an earlier key.
+        const auto isRemoved = [&](const Term& term) {
+            return TermKey(term.text) == key && UncomposedTermKey(term.text) == key;
+        };
         auto found = alphabeticalPlace(*terms, trimmed);
-        while (found != terms->end() && TermKey(found->text) != key &&
+        while (found != terms->end() && !isRemoved(*found) &&
                Collator::Default().compare(found->text, trimmed) == 0)
             ++found;
-        if (found != terms->end() && TermKey(found->text) == key)
+        if (found != terms->end() && isRemoved(*found))
             terms->erase(found);
         else
             m_alphabetical.erase(list.row);

@@ -1,3 +1,4 @@
+#include "engine/store/Transaction.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/ServiceText.h"
 #include "gateway/Accessors.h"
@@ -149,6 +150,35 @@ TEST_F(Terms, JournalsAreKnownByEveryName)
         EXPECT_EQ(list("Journals")->FindJournal(name), expected) << name;
     EXPECT_EQ(list("Journals")->DeleteTerms(std::vector{0}), Status::Ok);
     EXPECT_FALSE(list("Journals")->FindJournal("JBC"));
+}
+
+// As macOS exports them, with combining accents, and as they are typed.
+TEST_F(Terms, AreOneTermHoweverTheirAccentsWereTyped)
+{
+    enter({{Field::Author, L"Müller, Jürgen"}, {Field::SecondaryTitle, L"Zeitschrift für Geschichte"}});
+    enter({{Field::Author, L"Mu\u0308ller, Ju\u0308rgen"},
+           {Field::SecondaryTitle, L"Zeitschrift fu\u0308r Geschichte"}});
+    EXPECT_THAT(texts("Authors"), ElementsAre("Müller, Jürgen"));
+    EXPECT_THAT(texts("Journals"), ElementsAre("Zeitschrift für Geschichte"));
+    EXPECT_TRUE(list("Journals")->FindJournal("Zeitschrift fu\xCC\x88r Geschichte"));
+    for (const auto& [typed, caret] : {std::pair("Zeitschrift fü", 14), {"zeitschrift fu\xCC\x88", 15}}) {
+        IAutoCompleteParser::ParseResult result;
+        ASSERT_EQ(parserFor(Field::SecondaryTitle)->Parse(typed, caret, result), Status::Ok);
+        EXPECT_EQ(result.completion, "Zeitschrift für Geschichte") << typed;
+    }
+
+    // A library keeps the keys that earlier versions made of combining accents, beside the new ones.
+    {
+        Engine::Transaction transaction(Engine::Library::Of(*library));
+        transaction.sql().run("INSERT INTO term VALUES (1, ?, ?, '', '', '')",
+                              "mu\xCC\x88ller, ju\xCC\x88rgen", "Mu\xCC\x88ller, Ju\xCC\x88rgen");
+        transaction.commit();
+    }
+    library.reopen();
+    EXPECT_THAT(texts("Authors"), ElementsAre("Mu\xCC\x88ller, Ju\xCC\x88rgen", "Müller, Jürgen"));
+    EXPECT_EQ(list("Authors")->DeleteTerms(std::vector{1}), Status::Ok);
+    EXPECT_EQ(list("Authors")->DeleteTerms(std::vector{0}), Status::Ok);
+    EXPECT_EQ(list("Authors")->GetTermCount(), 0);
 }
 
 TEST_F(Terms, AreEdited)
