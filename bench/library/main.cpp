@@ -27,10 +27,13 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <fstream>
+
 namespace {
 
 constexpr int kGroups = 1000, kGroupSize = 100;
 constexpr int kRuns = 21;
+constexpr int kReopenings = 7;
 // The last argument of the process that copies, and of the one that opens the library again.
 constexpr const char* kOnX11 = "--x11";
 constexpr const char* kReopening = "--reopening";
@@ -164,6 +167,19 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     measureOutput(bench, *QMDocumentController::shared().frontDocument());
 }
 
+void reportReopenings(Bench& bench, const CPath& times)
+{
+    std::vector<double> milliseconds;
+    std::ifstream file(times.native());
+    for (double value = 0; file >> value;)
+        milliseconds.push_back(value);
+    if (milliseconds.empty())
+        return;
+    const auto middle = milliseconds.begin() + std::ssize(milliseconds) / 2;
+    std::ranges::nth_element(milliseconds, middle);
+    bench.report("from launch to painted rows, in the order kept", kRecords, *middle, 1000, "ms");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -180,9 +196,13 @@ int main(int argc, char** argv)
                 self,
                 QStringList{path.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())} + more);
         };
-        // Then as a library opens that has been shown before: in the order that it kept as the first closed.
         int status = launch({});
-        status |= launch({kReopening});
+        // Then as a library opens that has been shown before: in the order that it kept as the first closed.
+        // Each launch adds its time to a file, whose median is the figure.
+        const CPath times = bench.folder() / "Reopenings.txt";
+        for (int run = 0; run < kReopenings; ++run)
+            status |= launch({times.qstring(), kReopening});
+        reportReopenings(bench, times);
         // And in a third on an X display of its own, far above the numbers that people give theirs. Its key
         // is in the benchmark's folder: xvfb-run leaves its server running when it can't remove a folder of
         // its own.
@@ -216,8 +236,8 @@ int main(int argc, char** argv)
     }
     const auto launchToRows = static_cast<double>(QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2]));
     if (reopening) {
-        bench.report("from launch to painted rows, in the order kept", kRecords, launchToRows, 1000, "ms");
-        return bench.exitCode();
+        std::ofstream(argv[3], std::ios::app) << launchToRows << '\n';
+        return EXIT_SUCCESS;
     }
     bench.report("from launch to painted rows, not yet sorted", kRecords, launchToRows, 1000, "ms");
     bench.report("memory", kRecords, ResidentMegabytes(), 250, "MB");
