@@ -174,12 +174,16 @@ TEST_F(FindDuplicates, TheDialogLeavesRoomOnTheScreenForItsTitleBar)
 TEST_F(FindDuplicates, DifferencesAreThoseOfTheTextsAndOfWhetherThereAreFiles)
 {
     launch();
+    // The same name, with its accent typed as a letter and, as macOS exports it, as a combining mark.
     const QMRecord a = MakeRecord({{Field::Title, L"A"},
+                                   {Field::Author, L"Müller, Jürgen"},
                                    {Field::Year, L"2001"},
                                    {Field::FileAttachments, L"x"},
                                    {Field::Figure, L"f"}});
-    const QMRecord b =
-        MakeRecord({{Field::Title, L"A"}, {Field::Notes, L"n"}, {Field::FileAttachments, L"y"}});
+    const QMRecord b = MakeRecord({{Field::Title, L"A"},
+                                   {Field::Author, L"Mu\u0308ller, Ju\u0308rgen"},
+                                   {Field::Notes, L"n"},
+                                   {Field::FileAttachments, L"y"}});
     // The links of two references never agree; they differ where only one of them has files.
     EXPECT_THAT(FindRecordFieldDifferences(a, b, false),
                 testing::UnorderedElementsAre(Field::Year, Field::Notes, Field::Figure));

@@ -1,5 +1,6 @@
 #include "desktop/tools/duplicates/RecordDifferences.h"
 
+#include "foundation/text/Composition.h"
 #include "gateway/FieldNames.h"
 
 std::vector<Field> FindRecordFieldDifferences(const QMRecord& first, const QMRecord& second,
@@ -12,7 +13,8 @@ std::vector<Field> FindRecordFieldDifferences(const QMRecord& first, const QMRec
         if (field == Field::FileAttachments || field == Field::Figure) {
             if (!onlyWhereFirstHasText && a.empty() != b.empty())
                 differences.push_back(field);
-        } else if (a != b && !(onlyWhereFirstHasText && a.empty())) {
+        } else if (a != b && Common::Composed(a) != Common::Composed(b) &&
+                   !(onlyWhereFirstHasText && a.empty())) {
             differences.push_back(field);
         }
     }
