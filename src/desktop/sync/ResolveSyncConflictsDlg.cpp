@@ -9,6 +9,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/progress/ProgressCallback.h"
 
 #include <QBoxLayout>
@@ -95,6 +96,7 @@ ResolveSyncConflictsDlg::ResolveSyncConflictsDlg(const RecordId& id, const Quill
     QPushButton* skip = buttons->addButton(qLocalString("&Skip"), QDialogButtonBox::ActionRole);
     skip->setObjectName("skip");
     connect(skip, &QPushButton::clicked, this, [this] { choose(Choice::Skip); });
+    LetTabReachEveryButton(*buttons);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
     layout->addWidget(buttons);

@@ -28,6 +28,7 @@
 #include "services/IDatabaseSync.h"
 #include "services/IGroupsExtension.h"
 #include "services/ISyncService.h"
+#include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -769,6 +770,8 @@ TEST_F(SyncTest, KeepAllStopsAtAConflictItCouldNotSettleAndShowsItAgain)
     QStringList titles;
     OnNextDialog<ResolveSyncConflictsDlg>([&](ResolveSyncConflictsDlg& dialog) {
         titles << dialog.windowTitle();
+        // Tab reaches every control, Keep All too.
+        EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty());
         // Meanwhile the second is settled elsewhere, so keeping it fails.
         ASSERT_EQ(GetSyncService()->KeepVersion(*library.getUserDatabase(), conflicts[1].record, nullptr),
                   Status::Ok);
