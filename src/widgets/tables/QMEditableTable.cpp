@@ -15,6 +15,9 @@ QMEditableTable::QMEditableTable(const QString& kind, QWidget* parent)
 {
     setSelectionBehavior(SelectRows);
     setEditTriggers(EditKeyPressed | AnyKeyPressed);
+    // Tab leaves the grid, whose cells the arrows reach, where it went round them for good; in a cell that is
+    // being edited it still goes on to the next.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setStretchLastSection(true);

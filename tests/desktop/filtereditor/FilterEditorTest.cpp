@@ -13,6 +13,7 @@
 #include "foundation/files/CFileUtils.h"
 #include "gateway/RecordExchange.h"
 #include "platform/settings/Keychain.h"
+#include "support/Mnemonics.h"
 #include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -29,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 using Quillmark::FilterParameter;
 using Quillmark::TemplateRow;
@@ -511,4 +513,22 @@ TEST_F(FilterEditor, AFileThatCantBeReadOrWrittenSaysSoAndKeepsTheEdits)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"\"Mine.qmf\" could not be saved")));
     EXPECT_TRUE(window.isWindowModified());
     window.document().setDocumentEdited(false);
+}
+
+// On every page of a filter and of a connection Tab reaches every control, the page tree too, and goes on
+// from the comments and the grids of rows, which took it for good.
+TEST_F(FilterEditor, EveryPageIsWorkedByTheKeyboardAlone)
+{
+    launchWithLibrary();
+    for (const auto& [kind, name] :
+         {std::pair{ContentKind::Filter, "RIS"}, std::pair{ContentKind::Connection, "Library of Congress"}}) {
+        QMFilterEditorController& window = edit(kind, name);
+        activate(&window);
+        for (QTreeWidgetItemIterator page(&window.pageTree()); *page; ++page) {
+            window.pageTree().setCurrentItem(*page);
+            EXPECT_THAT(KeyboardFaults(window), testing::IsEmpty())
+                << name << " " << (*page)->text(0).toStdString();
+        }
+        closeAndForget(window);
+    }
 }

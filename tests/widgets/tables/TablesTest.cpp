@@ -6,9 +6,11 @@
 #include "widgets/tables/QMTableSelectionBehavior.h"
 
 #include <QClipboard>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QStandardItemModel>
 #include <QStringListModel>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -116,6 +118,32 @@ TEST_F(EditableTable, AClickEditsAndReturnWalksDownAndWraps)
     EXPECT_EQ(rows(), "aA bB cx");
     EXPECT_EQ(table.currentIndex(), model.index(0, 0));
     EXPECT_TRUE(editor());
+}
+
+// Tab goes on from the cell being edited to the next one, and from the grid to what follows it, which the
+// arrows leave the cells to.
+TEST_F(EditableTable, TabGoesFromCellToCellWhileEditingAndElseOutOfTheGrid)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    table.setParent(&window);
+    layout->addWidget(&table);
+    auto* after = new QLineEdit;
+    layout->addWidget(after);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    table.editCell(0, 0);
+    QTest::keyClick(editor(), Qt::Key_Tab);
+    EXPECT_EQ(table.currentIndex(), model.index(0, 1));
+    ASSERT_TRUE(editor());
+    QTest::keyClick(editor(), Qt::Key_Escape);
+    QTest::keyClick(&table, Qt::Key_Down);
+    EXPECT_EQ(table.currentIndex(), model.index(1, 1));
+    QTest::keyClick(&table, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), after);
+    table.setParent(nullptr); // The fixture's.
 }
 
 } // namespace
