@@ -36,10 +36,10 @@ int numberOf(std::string_view text)
 }
 
 // Copies of a library share its id, and may have given one number to different records since.
-bool isOriginal(const WT::RecordKey& key, const Library& library, int number)
+bool isOriginal(const WT::RecordKey& key, const Library& library, int number, Place place)
 {
     if (key.app != RecordXml::kOwnApplication || key.dbId != library.id() ||
-        library.records().placeOf(number) != Place::Library)
+        library.records().placeOf(number) != place)
         return false;
     return key.timestamp.empty() ||
            key.timestamp == std::to_string(RecordView(number, library.records().bytesOf(number)).added());
@@ -166,14 +166,14 @@ void CitedRecordCache::dropUnused()
         entry.used = false;
 }
 
-RecordId FindOriginal(const WT::RecordKeys& keys, const Libraries& libraries)
+RecordId FindOriginal(const WT::RecordKeys& keys, const Libraries& libraries, Place place)
 {
     // The last key is the newest.
     for (auto key = keys.rbegin(); key != keys.rend(); ++key) {
         const int number = numberOf(key->id);
         for (const auto& library : libraries) {
-            if (isOriginal(*key, *library, number))
-                return library->idOf(number);
+            if (isOriginal(*key, *library, number, place))
+                return library->idOf(number, place);
         }
     }
     return {};

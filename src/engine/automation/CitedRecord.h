@@ -4,6 +4,7 @@
 #include "citation/Figure.h"
 #include "citation/RecordKey.h"
 #include "engine/match/CitationMatcher.h"
+#include "engine/store/Library.h"
 #include "foundation/record/QMRecord.h"
 
 namespace Engine {
@@ -65,8 +66,9 @@ private:
     std::map<RecordId, Entry> m_entries;
 };
 
-// The record of an open library that an embedded one is a copy of; null when there is none.
-RecordId FindOriginal(const WT::RecordKeys& keys, const Libraries& libraries);
+// The record of an open library that an embedded one is a copy of; null when there is none. With
+// Place::Trash, the one that the library has moved to its Trash.
+RecordId FindOriginal(const WT::RecordKeys& keys, const Libraries& libraries, Place place = Place::Library);
 
 // Tells the records of a document apart: the same for all copies of one, however old.
 std::wstring IdentityOf(const WT::RecordKeys& keys, const std::wstring& xml);

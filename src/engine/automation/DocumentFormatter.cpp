@@ -70,6 +70,10 @@ DocumentFormatter::DocumentFormatter(WT::FormatSpec spec, CitationMatcher& match
         throw std::runtime_error(
             ToUTF8(wLocalString("The output style “%@” could not be read.", m_spec.Style)));
     DocumentRecords records(LibrariesInUse(), matcher, &cache);
+    std::vector<const WT::Citation*> citations;
+    for (const WT::FormattedCitation& citation : m_spec.Citations)
+        citations.push_back(&citation);
+    records.takeDuplicatesOutOfTheTrash(citations);
     addCitations(records);
     m_records = records.all();
     addRecords();

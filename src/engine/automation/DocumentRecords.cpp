@@ -1,5 +1,7 @@
 #include "engine/automation/DocumentRecords.h"
 
+#include "engine/query/DuplicateKey.h"
+#include "engine/store/records/RecordStore.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/Utf8.h"
 
@@ -23,7 +25,40 @@ std::wstring recordXmlOf(const WT::Citation& citation)
     return Common::UTF8ToWide(xml);
 }
 
+std::string duplicateKeyOf(DuplicateKey& key, const RecordId& id)
+{
+    const Library& library = Library::Holding(id);
+    return key.of(RecordView(id.number, library.records().bytesOf(id.number)));
+}
+
 } // namespace
+
+void DocumentRecords::takeDuplicatesOutOfTheTrash(std::span<const WT::Citation* const> citations)
+{
+    std::vector<RecordId> cited, trashed;
+    for (const WT::Citation* citation : citations) {
+        if (citation->RecordXML.empty())
+            continue;
+        const WT::RecordKeys keys = WT::RecordKeysOf(citation->RecordXML);
+        if (const RecordId id = FindOriginal(keys, m_libraries))
+            cited.push_back(id);
+        else if (const RecordId inTrash = FindOriginal(keys, m_libraries, Place::Trash))
+            trashed.push_back(inTrash);
+    }
+    if (trashed.empty())
+        return;
+    DuplicateKey key(DuplicatesPreference());
+    std::map<std::pair<const Library*, std::string>, RecordId> citedByKey;
+    for (const RecordId& id : cited) {
+        if (std::string text = duplicateKeyOf(key, id); !text.empty())
+            citedByKey.try_emplace({&Library::Holding(id), std::move(text)}, id);
+    }
+    for (const RecordId& id : trashed) {
+        const auto kept = citedByKey.find({&Library::Holding(id), duplicateKeyOf(key, id)});
+        if (kept != citedByKey.end())
+            m_keptFor.try_emplace(id, kept->second);
+    }
+}
 
 int DocumentRecords::add(const WT::Citation& citation)
 {
@@ -59,8 +94,12 @@ int DocumentRecords::indexOf(const WT::RecordKeys& keys) const
 
 RecordId DocumentRecords::originalOf(const WT::Citation& citation, const WT::RecordKeys& keys)
 {
-    if (!citation.RecordXML.empty())
-        return FindOriginal(keys, m_libraries);
+    if (!citation.RecordXML.empty()) {
+        if (const RecordId original = FindOriginal(keys, m_libraries))
+            return original;
+        const auto kept = m_keptFor.find(FindOriginal(keys, m_libraries, Place::Trash));
+        return kept != m_keptFor.end() ? kept->second : RecordId();
+    }
     const std::vector<RecordId> matches = m_matcher.find(citation, m_libraries);
     return matches.size() == 1 ? matches.front() : RecordId();
 }

@@ -16,6 +16,10 @@ public:
     {
     }
 
+    // A record that its library has moved to the Trash, where another that the document cites from that
+    // library duplicates it, as Find Duplicates leaves the one it discarded, is cited as that other one: the
+    // work is listed once. Before the citations are added.
+    void takeDuplicatesOutOfTheTrash(std::span<const WT::Citation* const> citations);
     // The index of a citation's record. A citation that carries none and matches none stands for itself.
     int add(const WT::Citation& citation);
     // -1 when no citation that was added has one of those keys.
@@ -29,6 +33,7 @@ private:
     Libraries m_libraries;
     CitationMatcher& m_matcher;
     CitedRecordCache* m_cache;
+    std::map<RecordId, RecordId> m_keptFor; // By the record in the Trash.
     std::vector<CitedRecord> m_records;
     std::map<RecordId, int> m_indexByOriginal;
     std::unordered_map<std::wstring, int> m_indexByIdentity;

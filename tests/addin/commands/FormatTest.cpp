@@ -3,6 +3,8 @@
 #include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
 #include "addin/document/figures/Figures.h"
 #include "foundation/text/Utf8.h"
+#include "gateway/Accessors.h"
+#include "services/IDatabaseService.h"
 #include "support/addin/AddinTest.h"
 #include "support/styles/ChangedStyle.h"
 
@@ -244,6 +246,38 @@ TEST_F(FormatTest, EmbeddedRecordsSurviveSavingAndFormatWithoutTheirLibrary)
     EXPECT_THAT(citations(), ElementsAre(L"(Brown, 2010)", HasSubstr(L"DAMAGED CITATION")));
     EXPECT_THAT(model()->GetCitations().at(0)->GetData().at(0).RecordXML,
                 HasSubstr(std::wstring(40'000, L'é') + L"😀"));
+}
+
+// Find Duplicates keeps one of two records that a document cites, and sends the other to the Trash: the
+// work is then listed once, and the citation of the one discarded names the one kept.
+TEST_F(FormatTest, ACitedDuplicateInTheTrashIsCitedAsTheOneKept)
+{
+    desktop.reset();
+    library.reopen();
+    library.add({{Field::Author, L"Smith, Ann"},
+                 {Field::Year, L"2000"},
+                 {Field::Title, L"Zebra finch song"},
+                 {Field::Volume, L"12"}});
+    library.close();
+    desktop.emplace(library.path());
+    write(L"Birds {Smith, 2000 #1} and finches {Smith, 2000 #4}.");
+    formatWith(L"Numbered");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[2]"));
+
+    desktop.reset();
+    library.reopen();
+    RecordId first;
+    ASSERT_EQ(library->GetRecordID(1, first), Status::Ok);
+    CBasePtr<OVServices::IRecordList> trashed;
+    ASSERT_EQ(
+        library->MoveToTrash(*GetDatabaseService()->CreateRecordList(std::vector{first}), nullptr, trashed),
+        Status::Ok);
+    library.close();
+    desktop.emplace(library.path());
+    run("QMFormatBibliography");
+    EXPECT_THAT(citations(), ElementsAre(L"[1]", L"[1]"));
+    EXPECT_EQ(model()->GetCitations().at(0)->GetData().at(0).RecNum, L"4");
+    EXPECT_EQ(fieldsTagged(kRefListTag).at(0)->Result()->Paragraphs()->Count(), 1);
 }
 
 TEST_F(FormatTest, CategoriesGetHeadingsAndSurviveReopening)
