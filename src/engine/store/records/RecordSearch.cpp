@@ -58,7 +58,7 @@ constexpr std::size_t kKeyStart = 40;
 // A record's key start, held in place: a million of them would otherwise be as many allocations. Equal ones
 // keep the order of their records.
 struct KeyStart {
-    std::array<char, kKeyStart> bytes;
+    std::array<char, kKeyStart> bytes{};
     std::uint8_t size = 0;
     bool whole = false;
     bool read = false;          // Else the record was damaged or gone.
