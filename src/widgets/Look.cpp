@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <cmath>
+
 namespace {
 
 // Breeze supplies what the desktop's theme lacks, in the variant that shows against the palette.
@@ -51,8 +53,14 @@ QString IconThemeFor(const QPalette& palette, const QString& desktopTheme)
 
 QColor TextColorOn(const QColor& background)
 {
-    constexpr int kDarkest = 110;
-    return background.lightness() < kDarkest ? Qt::white : Qt::black;
+    // By luminance, as contrast is measured: white and black stand out equally from a colour of this one.
+    constexpr float kEvenLuminance = 0.179F;
+    const auto linear = [](float channel) {
+        return channel <= 0.04045F ? channel / 12.92F : std::pow((channel + 0.055F) / 1.055F, 2.4F);
+    };
+    const float luminance = 0.2126F * linear(background.redF()) + 0.7152F * linear(background.greenF()) +
+                            0.0722F * linear(background.blueF());
+    return luminance < kEvenLuminance ? Qt::white : Qt::black;
 }
 
 void SetUpLook()

@@ -12,5 +12,6 @@ void SetUpLook();
 // variants are the dark icons for a light palette and the light ones for a dark palette.
 QString IconThemeFor(const QPalette& palette, const QString& desktopTheme);
 
-// Black or white, whichever reads on `background`, for text on a colour that the user chose, as a note's.
+// Black or white, whichever stands out more from `background`, for text or lines on a colour that the user
+// chose, as a note's: white on blue or purple, black on yellow or grey.
 QColor TextColorOn(const QColor& background);

@@ -465,7 +465,8 @@ QByteArray appearanceStream(const PdfNote& note)
     }
     case NoteKind::Text: {
         const QRectF icon = b.adjusted(1, 1, -1, -1);
-        s += "1 w 0.3 G " + rgb(d.color.isValid() ? d.color : QColor(Qt::yellow), "rg");
+        const QColor fill = d.color.isValid() ? d.color : QColor(Qt::yellow);
+        s += "1 w " + rgb(PdfNote::iconLines(fill), "RG") + rgb(fill, "rg");
         s += p(icon.topLeft()) + ' ' + n(icon.width()) + ' ' + n(icon.height()) + " re B\n";
         for (int i = 1; i <= 3; ++i) {
             const double y = icon.bottom() - icon.height() * i / 4.5;

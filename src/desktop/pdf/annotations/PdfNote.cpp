@@ -3,6 +3,7 @@
 #include "desktop/pdf/annotations/NoteGeometry.h"
 #include "desktop/pdf/annotations/NoteSettings.h"
 #include "foundation/text/TidyText.h"
+#include "widgets/Look.h"
 
 #include <QPaintDevice>
 #include <QPainter>
@@ -524,6 +525,14 @@ void PdfNote::registerUserName()
         m_data.modificationDate = QDateTime::currentDateTime();
 }
 
+QColor PdfNote::iconLines(const QColor& fill)
+{
+    constexpr float kDark = 0.3F;
+    constexpr float kLight = 0.85F;
+    const float grey = TextColorOn(fill) == QColor(Qt::white) ? kLight : kDark;
+    return QColor::fromRgbF(grey, grey, grey);
+}
+
 void PdfNote::paint(QPainter& painter) const
 {
     if (!m_data.shouldDisplay)
@@ -596,8 +605,9 @@ void PdfNote::paint(QPainter& painter) const
     }
     case NoteKind::Text: {
         const QRectF icon = b.adjusted(1, 1, -1, -1);
-        painter.setPen(QPen(QColor(0, 0, 0, 160), 1));
-        painter.setBrush(d.color.isValid() ? d.color : QColor(Qt::yellow));
+        const QColor fill = d.color.isValid() ? d.color : QColor(Qt::yellow);
+        painter.setPen(QPen(iconLines(fill), 1));
+        painter.setBrush(fill);
         painter.drawRoundedRect(icon, 2, 2);
         for (int i = 1; i <= 3; ++i) {
             const double y = icon.bottom() - icon.height() * i / 4.5;

@@ -122,6 +122,9 @@ public:
 
     // In page space: the painter maps page space to the device.
     void paint(QPainter& painter) const;
+    // The lines of a sticky note's icon on its colour: dark, or light on a dark colour, so that a black, blue
+    // or purple note shows them too. The file's appearance of the note draws them so as well.
+    static QColor iconLines(const QColor& fill);
     void paintSelectionHighlight(QPainter& painter, double scale, bool active) const;
 
 private:

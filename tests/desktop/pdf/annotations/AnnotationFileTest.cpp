@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPainter>
 #include <QProcess>
 
 namespace {
@@ -184,6 +185,46 @@ TEST_F(AnnotationFileTest, RemovedNotesLeaveTheFileAndUndoBringsThemBack)
     EXPECT_EQ(document.notes(0).front(), first);
     ASSERT_TRUE(document.save(&error));
     EXPECT_EQ(annotationsReadByPypdf(file).size(), 2);
+}
+
+// The lines of a sticky note's icon show on a dark note as on a light one, as Quillmark draws it and as
+// another reader draws the file's appearance of it.
+TEST_F(AnnotationFileTest, TheLinesOfAStickyNoteShowOnItsColourLightOrDark)
+{
+    constexpr int kVisible = 60;
+    // The most that a drawing strays from the note's colour within its icon, 300 to 324 in page space.
+    const auto lines = [](const QImage& image, QPoint topLeft, const QColor& fill) {
+        int most = 0;
+        for (int y = topLeft.y() + 4; y < topLeft.y() + 20; ++y) {
+            for (int x = topLeft.x() + 6; x < topLeft.x() + 18; ++x)
+                most = std::max(most, std::abs(qGray(image.pixel(x, y)) - qGray(fill.rgb())));
+        }
+        return most;
+    };
+    for (const QColor& fill : {QColor(Qt::yellow), QColor(Qt::black), QColor::fromRgbF(0, 0, 1)}) {
+        SCOPED_TRACE(fill.name().toStdString());
+        const QString file = write(TestPdf{.pages = {"Text"}});
+        auto sticky = PdfNote::create(NoteKind::Text, {300, 300, 24, 24});
+        NoteData data = sticky->data();
+        data.color = fill;
+        sticky->setData(data);
+
+        QImage shown(40, 40, QImage::Format_ARGB32);
+        shown.fill(Qt::white);
+        QPainter painter(&shown);
+        painter.setTransform(QTransform(1, 0, 0, -1, -290, 334)); // page space, 290 to 330 by 294 to 334
+        sticky->paint(painter);
+        painter.end();
+        EXPECT_GE(lines(shown, {10, 10}, fill), kVisible) << "as Quillmark draws it";
+
+        NoteDocument document(file);
+        document.addNote(sticky, 0, "Add Note");
+        QString error;
+        ASSERT_TRUE(document.save(&error)) << error.toStdString();
+        const QImage page = drawnByMutool(file, folder);
+        ASSERT_FALSE(page.isNull());
+        EXPECT_GE(lines(page, {300, 792 - 324}, fill), kVisible) << "as another reader draws it";
+    }
 }
 
 TEST_F(AnnotationFileTest, AFailedSaveLeavesTheFileAndStaysChanged)
