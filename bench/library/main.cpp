@@ -27,16 +27,17 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <filesystem>
 #include <fstream>
 
 namespace {
 
 constexpr int kGroups = 1000, kGroupSize = 100;
 constexpr int kRuns = 21;
-constexpr int kReopenings = 7;
-// The last argument of the process that copies, and of the one that opens the library again.
+constexpr int kLaunches = 7;
+// The last argument of the process that copies, and of those that only time the launch.
 constexpr const char* kOnX11 = "--x11";
-constexpr const char* kReopening = "--reopening";
+constexpr const char* kTimingLaunch = "--time-launch";
 
 const int kRecords = Bench::references();
 
@@ -167,7 +168,8 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     measureOutput(bench, *QMDocumentController::shared().frontDocument());
 }
 
-void reportReopenings(Bench& bench, const CPath& times)
+// Launches that only time the painted rows add them to a file: its median is the figure.
+void reportLaunches(Bench& bench, std::string_view name, const CPath& times)
 {
     std::vector<double> milliseconds;
     std::ifstream file(times.native());
@@ -177,7 +179,18 @@ void reportReopenings(Bench& bench, const CPath& times)
         return;
     const auto middle = milliseconds.begin() + std::ssize(milliseconds) / 2;
     std::ranges::nth_element(milliseconds, middle);
-    bench.report("from launch to painted rows, in the order kept", kRecords, *middle, 1000, "ms");
+    bench.report(name, kRecords, *middle, 1000, "ms");
+}
+
+// A library with its data folder, as a launch that is the first to open it finds it.
+void copyLibrary(const CPath& from, const CPath& to)
+{
+    const auto dataFolder = [](const CPath& library) {
+        return std::filesystem::path(library.native()).replace_extension(".Data");
+    };
+    std::filesystem::remove_all(dataFolder(to));
+    std::filesystem::copy_file(from.native(), to.native(), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy(dataFolder(from), dataFolder(to), std::filesystem::copy_options::recursive);
 }
 
 } // namespace
@@ -191,18 +204,25 @@ int main(int argc, char** argv)
         const CPath path = bench.folder() / "Large.qmk";
         bench.time("make the library", kRecords, Bench::kNoTarget, [&] { createLibrary(path); });
         const QString self = QCoreApplication::applicationFilePath();
-        const auto launch = [&](const QStringList& more) {
+        const auto launch = [&](const CPath& library, const QStringList& more) {
             return QProcess::execute(
                 self,
-                QStringList{path.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())} + more);
+                QStringList{library.qstring(), QString::number(QDateTime::currentMSecsSinceEpoch())} + more);
         };
-        int status = launch({});
-        // Then as a library opens that has been shown before: in the order that it kept as the first closed.
-        // Each launch adds its time to a file, whose median is the figure.
-        const CPath times = bench.folder() / "Reopenings.txt";
-        for (int run = 0; run < kReopenings; ++run)
-            status |= launch({times.qstring(), kReopening});
-        reportReopenings(bench, times);
+        // Each as the first to open its library, which it sorts, and then as a library opens that has been
+        // shown before: in the order that it kept as the process that measures closed it.
+        int status = 0;
+        const CPath unsorted = bench.folder() / "Unsorted.qmk", firstTimes = bench.folder() / "First.txt",
+                    keptTimes = bench.folder() / "Kept.txt";
+        for (int run = 0; run < kLaunches; ++run) {
+            copyLibrary(path, unsorted);
+            status |= launch(unsorted, {firstTimes.qstring(), kTimingLaunch});
+        }
+        reportLaunches(bench, "from launch to painted rows, not yet sorted", firstTimes);
+        status |= launch(path, {});
+        for (int run = 0; run < kLaunches; ++run)
+            status |= launch(path, {keptTimes.qstring(), kTimingLaunch});
+        reportLaunches(bench, "from launch to painted rows, in the order kept", keptTimes);
         // And in a third on an X display of its own, far above the numbers that people give theirs. Its key
         // is in the benchmark's folder: xvfb-run leaves its server running when it can't remove a folder of
         // its own.
@@ -215,7 +235,7 @@ int main(int argc, char** argv)
     }
 
     const bool onX11 = argv[argc - 1] == std::string_view(kOnX11);
-    const bool reopening = argv[argc - 1] == std::string_view(kReopening);
+    const bool timingLaunch = argv[argc - 1] == std::string_view(kTimingLaunch);
     if (onX11)
         qputenv("QT_QPA_PLATFORM", "xcb");
     const QApplication application(argc, argv);
@@ -234,12 +254,11 @@ int main(int argc, char** argv)
         measureCopy(bench, window.tableView());
         return bench.exitCode();
     }
-    const auto launchToRows = static_cast<double>(QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2]));
-    if (reopening) {
-        std::ofstream(argv[3], std::ios::app) << launchToRows << '\n';
+    if (timingLaunch) {
+        std::ofstream(argv[3], std::ios::app)
+            << QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2]) << '\n';
         return EXIT_SUCCESS;
     }
-    bench.report("from launch to painted rows, not yet sorted", kRecords, launchToRows, 1000, "ms");
     bench.report("memory", kRecords, ResidentMegabytes(), 250, "MB");
     measure(bench, window, argv[1]);
     return bench.exitCode();
