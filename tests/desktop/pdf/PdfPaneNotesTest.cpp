@@ -11,6 +11,7 @@
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
 #include "support/EndedProcess.h"
+#include "support/Mnemonics.h"
 #include "support/Permissions.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -18,9 +19,12 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QListView>
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <gmock/gmock.h>
 
@@ -411,3 +415,30 @@ TEST_F(PdfPaneNotesTest, OnlyTheReadOnlyOfTwoOpenLibrariesLeavesItsToolsOff)
 }
 
 } // namespace
+
+// Tab goes along the toolbar and on along the notes' tools, which are in no menu, then to the notes beside
+// the pages and to the pages.
+TEST_F(PdfPaneNotesTest, TabReachesTheNotesToolsAndTheNotes)
+{
+    open();
+    select(0);
+    highlightThreeLines();
+    auto& pane = *library->window()->findChild<PdfPaneView*>();
+    pane.setNavigation(PdfPaneView::Navigation::Notes);
+    activate(library->window());
+    EXPECT_THAT(KeyboardFaults(*library->window()), testing::IsEmpty());
+
+    pane.toolbar().setFocus(Qt::TabFocusReason);
+    std::vector<std::string> stops;
+    for (int press = 0; press < 40 && QApplication::focusWidget() != &pane.pdfView(); ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const QWidget* focus = QApplication::focusWidget();
+        if (const auto* button = qobject_cast<const QToolButton*>(focus); button && !button->text().isEmpty())
+            stops.push_back(button->text().toStdString());
+        else if (focus == &pane.notesList())
+            stops.push_back("notes");
+    }
+    EXPECT_THAT(stops, testing::IsSupersetOf({"Highlight", "Line", "notes"}));
+    EXPECT_EQ(stops.back(), "notes");
+    EXPECT_EQ(QApplication::focusWidget(), &pane.pdfView());
+}

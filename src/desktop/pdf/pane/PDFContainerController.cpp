@@ -34,6 +34,8 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <sstream>
 
@@ -159,11 +161,37 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
 
     handleCommandsOn(m_view);
     CommandActions::of(m_view).fill(m_view->notesToolbar(), kNoteToolbarRows);
+    orderForTab();
     new PDFAnnotationListController(m_view->notesList(), m_view->pdfView(), *m_noteLayer);
     connect(m_noteLayer, &NoteLayer::toolChanged, this, [] { CommandRouter::shared().invalidate(); });
     connect(m_noteLayer, &NoteLayer::activeNoteChanged, this, [] { CommandRouter::shared().invalidate(); });
     m_view->installEventFilter(this);
     hideDisplayView(true);
+}
+
+// Tab goes along the toolbar, then along the notes' tools and styles, which are in no menu, then to the
+// column beside the pages and to the pages: the tools took no Tab, and the column and the pages came before
+// the toolbar's own controls.
+void PDFContainerController::orderForTab()
+{
+    std::vector<QWidget*> order;
+    QToolBar& toolbar = m_view->toolbar();
+    for (QWidget* control = toolbar.nextInFocusChain(); control != &toolbar;
+         control = control->nextInFocusChain()) {
+        if (toolbar.isAncestorOf(control) && (control->focusPolicy() & Qt::TabFocus))
+            order.push_back(control);
+    }
+    for (QToolButton* button : m_view->notesToolbar().findChildren<QToolButton*>()) {
+        button->setFocusPolicy(Qt::TabFocus);
+        order.push_back(button);
+    }
+    for (QWidget* column :
+         {static_cast<QWidget*>(&m_view->thumbnails()), static_cast<QWidget*>(&m_view->outline()),
+          static_cast<QWidget*>(&m_view->notesList())})
+        order.push_back(column);
+    order.push_back(&m_view->pdfView());
+    for (std::size_t next = 1; next < order.size(); ++next)
+        QWidget::setTabOrder(order[next - 1], order[next]);
 }
 
 PDFContainerController::~PDFContainerController()

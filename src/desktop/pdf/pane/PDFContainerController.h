@@ -83,6 +83,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void orderForTab();
     bool askToSave(bool closing);
     void trackChangedPDF();
     void hideDisplayView(bool hide, bool keepMessage = false);
