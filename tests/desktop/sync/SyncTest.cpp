@@ -437,7 +437,7 @@ TEST_F(SyncTest, DecliningTheQuestionOfAQuitDuringASyncCancelsTheQuit)
     EXPECT_TRUE(controllerOf(library).isSyncing());
     server.openGate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
-    QTest::qWait(200);
+    QTest::qWait(200); // A quit that waited for the sync would run within some 10 ms of its end.
     EXPECT_EQ(documents().libraryDocuments().size(), 1u);
     EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
     EXPECT_TRUE(alerts.takeTexts().empty());

@@ -125,7 +125,10 @@ TEST_F(Progress, QuitInTheWindowQuitsOnlyOnceTheWorkIsCancelled)
         QTest::keyClick(QApplication::activeModalWidget(), Qt::Key_Q, Qt::ControlModifier);
         EXPECT_EQ(progress.checkProgress(), !cancelled);
         progress.endProgress();
-        QTest::qWait(50);
+        if (cancelled)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return quits == 1; }));
+        else
+            QTest::qWait(50); // A quit that waited for the work runs 10 ms after it.
         EXPECT_EQ(quits, cancelled ? 1 : 0);
         EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::StartsWith(L"Are you sure")));
     }
