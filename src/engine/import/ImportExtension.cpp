@@ -26,6 +26,10 @@ using Result = Quillmark::IImportExtension::Result;
 
 constexpr std::string_view kPrompt = "IDS_ENGINE_IMPORTING";
 
+// Stores what was read while the reading's progress still shows, so that a long commit is shown too and can
+// be cancelled up to its end.
+using Store = std::function<void(const ProgressScope& steps)>;
+
 // Shows how far a text has been read.
 class ReadingProgress {
 public:
@@ -37,6 +41,7 @@ public:
     {
         m_steps.step(bytesRead / kUnit - std::exchange(m_reached, bytesRead / kUnit));
     }
+    const ProgressScope& steps() const { return m_steps; }
 
 private:
     static constexpr std::size_t kUnit = 64; // A progress bar counts in an int.
@@ -46,7 +51,7 @@ private:
 };
 
 void importXml(IProgress* progress, std::size_t byteCount, ImportRun& run,
-               const std::function<RecordXmlReader::Result(RecordXmlReader&)>& read)
+               const std::function<RecordXmlReader::Result(RecordXmlReader&)>& read, const Store& store)
 {
     ReadingProgress reading(progress, byteCount);
     RecordXmlReader reader([&](QMRecord&& record) {
@@ -56,9 +61,10 @@ void importXml(IProgress* progress, std::size_t byteCount, ImportRun& run,
     });
     if (read(reader) != RecordXmlReader::Result::Ok)
         throw TranslationError(wLocalString("IDS_IMPORT_BAD_XML", reader.error()));
+    store(reading.steps());
 }
 
-void importLibrary(const Source& source, ImportRun& run, IProgress* progress)
+void importLibrary(const Source& source, ImportRun& run, IProgress* progress, const Store& store)
 {
     CBasePtr<Library> library = Library::Find(source.path);
     if (!library)
@@ -73,28 +79,32 @@ void importLibrary(const Source& source, ImportRun& run, IProgress* progress)
         }
     }
     const auto files = FilesIn(library->dataFolder());
-    for (ProgressScope steps(progress, numbers.size(), kPrompt); const int number : numbers) {
+    ProgressScope steps(progress, numbers.size(), kPrompt);
+    for (const int number : numbers) {
         steps.step();
         run.add(library->records().load(number), files);
     }
+    store(steps);
 }
 
 // Holds a record at a time, however large the file.
-void importText(const Source& source, const ImportFormat& format, ImportRun& run, IProgress* progress)
+void importText(const Source& source, const ImportFormat& format, ImportRun& run, IProgress* progress,
+                const Store& store)
 {
     ByteStream bytes(CPath(source.path));
     if (format.option == ImportOption::Xml) {
-        return importXml(progress, bytes.size(), run,
-                         [&](RecordXmlReader& reader) { return reader.readFile(source.path); });
+        return importXml(
+            progress, bytes.size(), run,
+            [&](RecordXmlReader& reader) { return reader.readFile(source.path); }, store);
     }
 
     ReadingProgress reading(progress, bytes.size());
     if (format.option == ImportOption::TabDelimited) {
-        return TabDelimited::Read(bytes, source.translation,
-                                  [&](RecordDraft&& record, std::size_t bytesRead) {
-                                      run.add(std::move(record));
-                                      reading.reach(bytesRead);
-                                  });
+        TabDelimited::Read(bytes, source.translation, [&](RecordDraft&& record, std::size_t bytesRead) {
+            run.add(std::move(record));
+            reading.reach(bytesRead);
+        });
+        return store(reading.steps());
     }
     FilterInterpreter filter(*format.filter, source.translation);
     ReadAhead([&](const RecordReceiver& receive) { filter.read(bytes, receive); }, run.keyMaker(),
@@ -103,6 +113,7 @@ void importText(const Source& source, const ImportFormat& format, ImportRun& run
                   run.add(read);
                   reading.reach(read.bytesRead);
               });
+    store(reading.steps());
 }
 
 Status guardWithMessage(Result& result, const std::function<void()>& import)
@@ -130,13 +141,15 @@ Status ImportExtension::ImportFile(const Source& source, OVServices::IDatabase& 
         if (!format)
             throw TranslationError(wLocalString("IDS_IMPORT_UNKNOWN_FORMAT"), Status::NotFound);
         ImportRun run(into, duplicates);
+        const Store store = [&](const ProgressScope& steps) {
+            if (run.recordsSeen() == 0)
+                throw TranslationError(wLocalString("IDS_IMPORT_NO_RECORDS"));
+            run.commit(result, progress, steps);
+        };
         if (format->option == ImportOption::Library)
-            importLibrary(source, run, progress);
+            importLibrary(source, run, progress, store);
         else
-            importText(source, *format, run, progress);
-        if (run.recordsSeen() == 0)
-            throw TranslationError(wLocalString("IDS_IMPORT_NO_RECORDS"));
-        run.commit(result);
+            importText(source, *format, run, progress, store);
         result.format = format->option;
     });
 }
@@ -146,9 +159,10 @@ Status ImportExtension::ImportXml(std::string_view recordsXml, OVServices::IData
 {
     return guardWithMessage(result, [&] {
         ImportRun run(into, duplicates);
-        importXml(progress, recordsXml.size(), run,
-                  [&](RecordXmlReader& reader) { return reader.read(recordsXml); });
-        run.commit(result);
+        importXml(
+            progress, recordsXml.size(), run,
+            [&](RecordXmlReader& reader) { return reader.read(recordsXml); },
+            [&](const ProgressScope& steps) { run.commit(result, progress, steps); });
     });
 }
 

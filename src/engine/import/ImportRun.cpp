@@ -80,11 +80,13 @@ void ImportRun::store(RecordDraft&& record, const RecordImporter::FileSource& fi
     }
 }
 
-void ImportRun::commit(Quillmark::IImportExtension::Result& result)
+void ImportRun::commit(Quillmark::IImportExtension::Result& result, OVServices::IProgress* progress,
+                       const ProgressScope& steps)
 {
     // The user's library last, so that it is unchanged whichever of the two fails.
-    const auto duplicates = m_duplicatesImporter ? m_duplicatesImporter->commit() : nullptr;
-    result.imported = m_importer.commit();
+    const auto duplicates = m_duplicatesImporter ? m_duplicatesImporter->commit(progress) : nullptr;
+    m_importer.transaction().afterCommit([&steps] { steps.pastUndoing(); });
+    result.imported = m_importer.commit(progress);
     m_duplicatesLibraryIsTentative = false;
     result.duplicateCount = m_duplicateCount;
     result.duplicates = duplicates;

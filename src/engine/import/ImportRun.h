@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Progress.h"
 #include "engine/import/ReadAhead.h"
 #include "services/IImportService.h"
 
@@ -20,7 +21,11 @@ public:
     TermStore::Splitter termSplitter();
     // Duplicates included.
     int recordsSeen() const { return m_recordsSeen; }
-    void commit(Quillmark::IImportExtension::Result& result);
+    // Within the import's progress, which goes on through the commit: up to the user's library's, its window
+    // is served and its Cancel undoes the whole import; from then on it offers no Cancel, while the library's
+    // listeners hear of the records.
+    void commit(Quillmark::IImportExtension::Result& result, OVServices::IProgress* progress,
+                const ProgressScope& steps);
 
 private:
     // `terms`: those that the splitter made, when it was asked.

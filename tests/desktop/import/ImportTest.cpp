@@ -13,6 +13,7 @@
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -148,6 +149,7 @@ TEST_F(ImportTest, DiscardsOrDivertsDuplicatesAndRemembersTheChoice)
 // import has stopped the application quits, and the library holds what it held before.
 TEST_F(ImportTest, QuitFromTheProgressOfAnImportCancelsItFirst)
 {
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
     launchWithLibrary();
     std::string many;
     for (int number = 0; number < 300'000; ++number)

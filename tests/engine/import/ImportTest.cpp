@@ -65,17 +65,24 @@ std::string marcRecord(const Texts& fields)
            directory + '\x1E' + data + '\x1D';
 }
 
+// Cancels three quarters into the reading, or while what was read is stored, where the window is served
+// without advancing the bar.
 class CancellingProgress final : public CBaseObject<OVServices::IProgress> {
 public:
+    enum class When { Reading, Storing };
+
+    explicit CancellingProgress(When when) : m_when(when) {}
+
     void BeginProgress(int, int maximum, std::string_view) override { m_maximum = maximum; }
     void BeginProgressNoCancel(int, int, std::string_view) override {}
     void EndProgress() override {}
     bool IncrementProgress() override { return true; }
-    bool UpdateProgress(int value) override { return value < m_maximum * 3 / 4; }
-    bool CheckProgress() override { return true; }
+    bool UpdateProgress(int value) override { return m_when != When::Reading || value < m_maximum * 3 / 4; }
+    bool CheckProgress() override { return m_when != When::Storing; }
     bool IsIndeterminate() const override { return false; }
 
 private:
+    When m_when;
     int m_maximum = 0;
 };
 
@@ -418,12 +425,14 @@ TEST_F(Import, CancelLeavesNothingBehind)
     std::string longFile;
     for (int index = 0; index < 3'000; ++index)
         longFile += risOf({index % 7 == 0 ? "A" : "B"});
-    for (const std::string& text : {risOf({"A", "A", "B", "C", "D"}), longFile}) {
-        EXPECT_EQ(import(text, ImportOption::Ris, DuplicateHandling::Divert,
-                         CreateInstance<CancellingProgress>().get()),
-                  Status::Cancelled);
-        EXPECT_EQ(library->GetRecordCount(), 0);
-        EXPECT_FALSE((library.folder().path() / "Library-Duplicates.qmk").exists());
+    for (const auto when : {CancellingProgress::When::Reading, CancellingProgress::When::Storing}) {
+        for (const std::string& text : {risOf({"A", "A", "B", "C", "D"}), longFile}) {
+            EXPECT_EQ(import(text, ImportOption::Ris, DuplicateHandling::Divert,
+                             CreateInstance<CancellingProgress>(when).get()),
+                      Status::Cancelled);
+            EXPECT_EQ(library->GetRecordCount(), 0);
+            EXPECT_FALSE((library.folder().path() / "Library-Duplicates.qmk").exists());
+        }
     }
 }
 

@@ -114,10 +114,10 @@ void RecordImporter::noteAdded(OVServices::IProgress* progress)
     note();
 }
 
-CBasePtr<OVServices::IRecordList> RecordImporter::commit()
+CBasePtr<OVServices::IRecordList> RecordImporter::commit(OVServices::IProgress* progress)
 {
     // Taken once the library's listeners have been told, so that a million ids aren't held twice meanwhile.
-    m_transaction.commit();
+    m_transaction.commit(progress);
     return CreateInstance<RecordList>(std::move(m_transaction.changes().created));
 }
 

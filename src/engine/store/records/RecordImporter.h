@@ -40,8 +40,9 @@ public:
     bool updatesTerms() const { return m_terms == TermUpdate::Yes; }
     // For what belongs to the same change.
     Transaction& transaction() { return m_transaction; }
-    // The records that were added, in order.
-    CBasePtr<OVServices::IRecordList> commit();
+    // The records that were added, in order. The commit's steps serve the window through the progress and
+    // hear its Cancel; it may be null.
+    CBasePtr<OVServices::IRecordList> commit(OVServices::IProgress* progress = nullptr);
 
 private:
     struct HashOfKeyHash {
