@@ -162,6 +162,46 @@ TEST_F(FindDuplicates, TheDialogMarksDifferencesAndKeepsEditsOfTheKeptSide)
     EXPECT_EQ(TextOf(ids[0], Field::Year), "2001");
 }
 
+TEST_F(FindDuplicates, TheTablesShowEachFieldBesideTheSameField)
+{
+    ILibraryWindow& library = open();
+    const RecordId four = StoreXML(*library.getDatabase(), {},
+                                   MakeRecord({{Field::Author, L"Li, Bo\rNg, Al\rOh, Cy\rUe, Di"},
+                                               {Field::Title, L"Cell death"},
+                                               {Field::Volume, L"1"}}),
+                                   false);
+    const RecordId one = StoreXML(
+        *library.getDatabase(), {},
+        MakeRecord({{Field::Author, L"Li, Bo"}, {Field::Title, L"Cell death"}, {Field::Volume, L"1"}}),
+        false);
+    FindDuplicatesDialogController dialog({four, one, L"", {Field::Author}}, library.window());
+    dialog.show();
+    QApplication::processEvents();
+    const auto top = [&](DualRefItemViewsDialogBase::Side side, Field field) {
+        const QMRefItemCell* row = dialog.table(side).rowOf(field);
+        return row ? row->mapTo(&dialog, QPoint()).y() : -1;
+    };
+    const auto titleTop = [&](DualRefItemViewsDialogBase::Side side, Field field) {
+        const QLabel* title = dialog.table(side).rowOf(field)->findChild<QLabel*>();
+        return title->mapTo(&dialog, QPoint()).y();
+    };
+    // The other side's room for more authors is below its one.
+    EXPECT_EQ(titleTop(DualRefItemViewsDialogBase::Left, Field::Author),
+              titleTop(DualRefItemViewsDialogBase::Right, Field::Author));
+    for (const Field field : {Field::Title, Field::Volume, Field::Notes}) {
+        EXPECT_GT(top(DualRefItemViewsDialogBase::Left, field), 0);
+        EXPECT_EQ(top(DualRefItemViewsDialogBase::Left, field), top(DualRefItemViewsDialogBase::Right, field))
+            << static_cast<int>(field);
+    }
+    // Fewer authors on the left bring the rows back to their own height.
+    dialog.record(DualRefItemViewsDialogBase::Left).setField(Field::Author, L"Li, Bo");
+    QApplication::processEvents();
+    EXPECT_EQ(top(DualRefItemViewsDialogBase::Left, Field::Title),
+              top(DualRefItemViewsDialogBase::Right, Field::Title));
+    EXPECT_EQ(dialog.table(DualRefItemViewsDialogBase::Left).rowOf(Field::Author)->height(),
+              dialog.table(DualRefItemViewsDialogBase::Left).rowOf(Field::Year)->height());
+}
+
 TEST_F(FindDuplicates, TheDialogLeavesRoomOnTheScreenForItsTitleBar)
 {
     ILibraryWindow& library = open();

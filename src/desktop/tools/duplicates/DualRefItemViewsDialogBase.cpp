@@ -35,11 +35,42 @@ DualRefItemViewsDialogBase::DualRefItemViewsDialogBase(const RecordId& left, con
         layout->addLayout(column, 1);
     }
     m_layout = layout;
+    for (const Side side : {Left, Right})
+        m_tables[side]->widget()->installEventFilter(this);
     // Each follows the other; setting the value that a bar has already sends nothing, so they don't loop.
     QScrollBar* bars[] = {m_tables[Left]->verticalScrollBar(), m_tables[Right]->verticalScrollBar()};
     connect(bars[0], &QScrollBar::valueChanged, bars[1], &QScrollBar::setValue);
     connect(bars[1], &QScrollBar::valueChanged, bars[0], &QScrollBar::setValue);
     ResizeWithinScreen(*this, {1000, 640});
+}
+
+bool DualRefItemViewsDialogBase::eventFilter(QObject* watched, QEvent* event)
+{
+    // Their texts change the rows' heights, and so does a width that wraps them otherwise.
+    if ((event->type() == QEvent::LayoutRequest || event->type() == QEvent::Resize) &&
+        (watched == m_tables[Left]->widget() || watched == m_tables[Right]->widget()))
+        alignRows();
+    return QDialog::eventFilter(watched, event);
+}
+
+// The tables scroll together, so a field's rows are as tall on both sides, whichever needs more: else a row
+// of four authors beside one of one would put the fields below it beside others.
+void DualRefItemViewsDialogBase::alignRows()
+{
+    const auto natural = [](const QMRefItemCell& cell) {
+        return cell.hasHeightForWidth() && cell.width() > 0 ? cell.heightForWidth(cell.width())
+                                                            : cell.sizeHint().height();
+    };
+    for (const Side side : {Left, Right}) {
+        for (QMRefItemCell* row : m_tables[side]->rows()) {
+            const QMRefItemCell* beside = m_tables[1 - side]->rowOf(row->fieldID());
+            const int height = beside ? std::max(natural(*row), natural(*beside)) : 0;
+            // The room that the other side's row needs stays below the field, not around its title.
+            row->layout()->setAlignment(Qt::AlignTop);
+            if (row->minimumHeight() != height)
+                row->setMinimumHeight(height);
+        }
+    }
 }
 
 void DualRefItemViewsDialogBase::markDifferences()

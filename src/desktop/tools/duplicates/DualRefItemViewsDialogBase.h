@@ -30,12 +30,15 @@ public:
     static QString timestamps(const QMRecord& record);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // A column of labels above each table, which the dialog fills.
     QBoxLayout& header(Side side) { return *m_headers[side]; }
     QLayout& tablesLayout() { return *m_layout; }
     void markDifferences();
 
 private:
+    void alignRows();
+
     std::unique_ptr<EditedRecord> m_records[2];
     QMRefItemTable* m_tables[2];
     QBoxLayout* m_headers[2];
