@@ -432,7 +432,6 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
     const bool fromUser = m_progress != nullptr;
     hideProgress();
     CommandRouter::shared().invalidate();
-    std::function<void()> closeAfterSync = std::exchange(m_closeAfterSync, {});
     if (m_closing) {
         closeWhenStopped();
         return;
@@ -461,10 +460,6 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
         PresentAlert({.kind = Alert::Kind::Warning,
                       .text = wLocalString("IDS_SYNC_FAILED_ITEMS", outcome.failedItems),
                       .parent = m_library.window()});
-    if (closeAfterSync && outcome.status == QMWebSync::kNoFailure && outcome.failedItems == 0) {
-        m_closeAgain = std::move(closeAfterSync);
-        closeWhenStopped();
-    }
 }
 
 bool CSyncController::displayError(const SyncOutcome& outcome)
@@ -546,11 +541,8 @@ void CSyncController::libraryMayClose(LibraryMayClose& question)
                                              .buttons = {wLocalString("Yes"), wLocalString("No")},
                                              .parent = m_library.window()});
     if (answer.button == 0 && !answer.unattended) {
-        // The library closes once the sync has ended well; otherwise it stays open, having said why.
         refused = true;
         start(true);
-        if (m_run)
-            m_closeAfterSync = question.askAgain;
     }
 }
 

@@ -111,7 +111,6 @@ private:
     bool m_closing = false;
     int m_questions = 0; // Questions up, each in a loop below the present one.
     std::function<void()> m_closeAgain;
-    std::function<void()> m_closeAfterSync; // The close that the user let this sync go first.
     bool m_closeAsked = false; // The user has asked to close: the close asked again asks nothing of the sync.
     bool m_quitDeclined =
         false; // A quit that waits for the loops declined a question: closing until it asks.

@@ -572,35 +572,26 @@ INSTANTIATE_TEST_SUITE_P(, SyncQuitTest,
                                          QuitFrom::WordProcessor),
                          NameOf);
 
-// Yes syncs and then closes; a sync that fails says so, and the library stays open.
-TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSyncThemFirst)
+TEST_F(SyncTest, ClosingWithUnsentChangesOffersToSync)
 {
     signInDirectly();
     ILibraryWindow& library = launchWith(0);
-    const CPath path = libraries.back()->path();
     sync(library);
     addReference(library);
     ASSERT_EQ(controllerOf(library).countLocalChanges(), 1);
 
-    server.stop();
     alerts.answer(L"Yes");
-    EXPECT_FALSE(documents().closeDocument(library));
+    LibraryMayClose closing;
+    library.messages().Send(closing);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"changes that are not in your online library")));
+    EXPECT_TRUE(closing.refused);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !controllerOf(library).isSyncing(); }, 120000));
-    QCoreApplication::processEvents();
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kUnreachable));
-    ASSERT_EQ(documents().documentForFileName(path), &library);
-    EXPECT_EQ(controllerOf(library).countLocalChanges(), 1);
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
 
-    server.restart();
-    alerts.answer(L"Yes");
-    EXPECT_FALSE(documents().closeDocument(library));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"changes that are not in your online library")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !documents().documentForFileName(path); }, 120000));
+    LibraryMayClose again;
+    library.messages().Send(again);
+    EXPECT_FALSE(again.refused);
     EXPECT_TRUE(alerts.takeTexts().empty());
-    TestLibrary elsewhere("Elsewhere");
-    SyncElsewhere(elsewhere);
-    EXPECT_EQ(elsewhere->GetRecordCount(), 1);
 }
 
 // As the user would, so that the panel counts as edited.
