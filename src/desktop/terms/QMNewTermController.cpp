@@ -36,9 +36,13 @@ QMNewTermController::QMNewTermController(CBasePtr<Quillmark::ITermList> list, co
     m_save = buttons->addButton(qLocalString("&Save"), QDialogButtonBox::ApplyRole);
     m_save->setVisible(!m_editing);
     layout->addRow(buttons);
+    // The next term is typed over this one: Save, which now has nothing to add, would leave the keyboard to
+    // Cancel, which Return would then press.
     connect(m_save, &QPushButton::clicked, this, [this] {
-        if (saveTerm())
-            m_fields.front()->selectAll();
+        if (!saveTerm())
+            return;
+        m_fields.front()->setFocus();
+        m_fields.front()->selectAll();
     });
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         if (saveTerm())

@@ -302,6 +302,25 @@ TEST_F(TermLists, AJournalsFullNameIsShownWholeAndEachAbbreviationAsWideAsWhatIt
     }
 }
 
+TEST_F(TermLists, NewTermsAreTypedOneAfterAnother)
+{
+    open("Keywords", QMTermListDialogController::TermsTab);
+    inDialog<QMNewTermController>([](QMNewTermController& terms) {
+        activate(&terms);
+        // As the buttons stand on a desktop that puts Save first, Cancel follows it.
+        QWidget::setTabOrder(&terms.saveButton(),
+                             terms.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel));
+        for (const char* term : {"mice", "rats"}) {
+            QTest::keyClicks(QApplication::focusWidget(), term);
+            QTest::mouseClick(&terms.saveButton(), Qt::LeftButton);
+        }
+        QTest::keyClicks(QApplication::focusWidget(), "voles");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    window.onNewTerm();
+    EXPECT_THAT(shownTerms(), ElementsAre("mice", "rats", "voles"));
+}
+
 TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
 {
     int added = 0;
