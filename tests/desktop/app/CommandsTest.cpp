@@ -123,16 +123,19 @@ TEST_F(AllCommands, TheReferencesMenuKeysReachEachItem)
         })) << single;
     }
 
+    int pairsOn = 0;
     for (const auto& [key, actions] : byKey) {
         std::vector<QAction*> on;
         std::ranges::copy_if(actions, std::back_inserter(on), &QAction::isEnabled);
         if (on.size() < 2)
             continue;
+        ++pairsOn;
         for (std::size_t press = 0; press < 3; ++press) {
             QTest::keyClick(menu, key.toLatin1());
             EXPECT_EQ(menu->activeAction(), on[press % on.size()]) << key.toLatin1() << press;
         }
     }
+    EXPECT_GE(pairsOn, 1) << "Find Reference Updates... and Figure are both on";
     // Copy to Local Library, which shares the key, is off in a library's own view.
     QAction& url = *byKey['l'].back();
     ASSERT_FALSE(byKey['l'].front()->isEnabled());
