@@ -92,7 +92,7 @@ TEST_F(ChangeText, AnyFieldAndReferenceTypes)
     answer("Reference Type", "book", "Thesis");
     alerts.answer(L"OK");
     ASSERT_TRUE(run("edit.changeText", window()));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"2 references of the type “book” were found"),
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"the type “book” was found in 2 references"),
                                                 L"2 changes made in 2 references."));
     EXPECT_EQ(RecordOf(ids[1]).GetReferenceType(), RefType::Thesis);
     EXPECT_EQ(RecordOf(ids[0]).GetReferenceType(), gDefaultRefType);
