@@ -208,6 +208,12 @@ void CGroupController::setCollapsed(std::string_view setId, bool collapsed)
     emit rowsChanged();
 }
 
+bool CGroupController::isTrashActive() const
+{
+    // The group chosen last isn't what is shown while the list is no group's.
+    return m_currentShown ? currentGroup().kind == GroupKind::Trash : m_library.showingTrashRecords();
+}
+
 bool CGroupController::isReadOnlyActive() const
 {
     return currentGroup().setId == kOnlineSearchSetId || currentGroup().kind == GroupKind::Conflicts;
@@ -281,7 +287,8 @@ ILibraryGroups::RecordList CGroupController::recordsOf(std::string_view id) cons
 
 void CGroupController::onRecordsAdded(const RecordsAdded& message)
 {
-    if (message.records && !isTrashActive() && !isReadOnlyActive())
+    // Not into the group chosen last while the list is no group's: its row isn't lit.
+    if (message.records && m_currentShown && !isTrashActive() && !isReadOnlyActive())
         addToGroup(currentGroup(), *message.records);
 }
 

@@ -75,6 +75,7 @@ public:
     void setContextRow(std::optional<GroupInfo> row) { m_contextRow = std::move(row); }
 
     GroupInfo currentGroup() const override { return m_selection.current(); }
+    bool isTrashActive() const override;
     // False while the window shows records of another's choice, as Show Selected References': the pane then
     // selects no row.
     bool isCurrentShown() const { return m_currentShown; }

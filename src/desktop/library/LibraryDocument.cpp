@@ -125,14 +125,18 @@ bool LibraryDocument::showingGroup() const
     return m_list->showingGroup();
 }
 
-// Told by the records, not by the selected group: any list can be shown over any group. In one that mixes
-// the library and its Trash, as Missing Links does, the viewed record decides.
-bool LibraryDocument::IsTableViewReadOnly() const
+// Told by the records, not by the selected group: any list can be shown over any group.
+bool LibraryDocument::showingTrashRecords() const
 {
     CBasePtr<OVServices::IDatabase> holder;
     const RecordList& shown = m_list->shown();
     const RecordId id = viewedRecord() || shown->GetCount() == 0 ? viewedRecord() : shown->GetRecordID(0);
-    return IsReadOnly() || (id && shown->GetDatabase(id, holder) == Status::Ok && holder->IsTrash());
+    return id && shown->GetDatabase(id, holder) == Status::Ok && holder->IsTrash();
+}
+
+bool LibraryDocument::IsTableViewReadOnly() const
+{
+    return IsReadOnly() || showingTrashRecords();
 }
 
 void LibraryDocument::displayRecordList(RecordList records, RecordList selected)

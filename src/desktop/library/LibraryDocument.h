@@ -38,6 +38,7 @@ public:
     RecordId viewedRecord() const override;
     bool showingAllReferences() const override;
     bool showingGroup() const override;
+    bool showingTrashRecords() const override;
     bool IsTableViewReadOnly() const override;
     void displayRecordList(RecordList records, RecordList selected) override;
     void displayCreatedRecords(const std::function<RecordList()>& creating) override;

@@ -33,6 +33,7 @@ public:
     RecordId viewedRecord() const override { return {}; }
     bool showingAllReferences() const override { return false; }
     bool showingGroup() const override { return false; }
+    bool showingTrashRecords() const override { return false; }
     bool IsTableViewReadOnly() const override { return false; }
     void displayRecordList(RecordList records, RecordList) override { m_records = records; }
     void displayCreatedRecords(const std::function<RecordList()>& creating) override

@@ -1,5 +1,8 @@
 #include "desktop/groups/GroupsTest.h"
+#include "desktop/groups/view/OGroupView.h"
 #include "desktop/shell/groups/GroupMessages.h"
+#include "desktop/shell/library/WindowMessages.h"
+#include "foundation/strings/LocalString.h"
 #include "support/Permissions.h"
 
 #include <QFile>
@@ -83,6 +86,48 @@ TEST_F(GroupsTest, TheDeleteKeyUnfilesInAPlainGroupAndTrashesElsewhere)
     select({r4});
     EXPECT_TRUE(choose("groups.addReferencesTo", "   A"));
     EXPECT_EQ(shown(), Ids{r1});
+}
+
+// The Trash is what the list shows, not the group chosen last: library references that a script shows after
+// the Trash go to the Trash by Delete, as its title says, can't be restored, can be dropped on a group and
+// bring no new reference into the Trash, where Delete was titled "from Trash" and did nothing, and a drop
+// tried to restore them; what Hide Selected leaves of the Trash is still the Trash's.
+TEST_F(GroupsTest, TheTrashIsWhatTheListShowsAndNotTheGroupChosenLast)
+{
+    const auto deleteTitle = [] {
+        const QString title = stateOf("references.delete").title;
+        return title.isEmpty() ? qLocalString("IDS_MENU_DELETE_REFERENCES") : title;
+    };
+    const auto restorable = [] { return stateOf("references.restore").enabled; };
+    ASSERT_TRUE(dropRecords({r1, r2}, "Trash"));
+    addGroup(L"A", {});
+    click("Trash");
+    EXPECT_EQ(deleteTitle(), "Delete References from &Trash");
+
+    library().messages().Send(DisplayList{.records = ListOf({r3, r4})});
+    EXPECT_EQ(shown(), (Ids{r3, r4}));
+    EXPECT_THAT(view().selectionModel()->selectedIndexes(), IsEmpty());
+    select({r3});
+    EXPECT_EQ(deleteTitle(), "Move References to &Trash");
+    EXPECT_FALSE(restorable());
+    ASSERT_TRUE(run("references.delete"));
+    EXPECT_EQ(countOf("Trash"), 3);
+    EXPECT_TRUE(dropRecords({r4}, "A"));
+    library().messages().Send(RecordsAdded{.records = ListOf({r4})});
+    EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  A 1"}));
+    EXPECT_EQ(countOf("Trash"), 3);
+
+    click("Trash");
+    const Ids trashed = shown();
+    ASSERT_EQ(trashed.size(), 3u);
+    select({trashed[0]});
+    ASSERT_TRUE(run("references.hideSelected"));
+    EXPECT_EQ(shown(), (Ids{trashed[1], trashed[2]}));
+    select({trashed[1]});
+    EXPECT_EQ(deleteTitle(), "Delete References from &Trash");
+    EXPECT_TRUE(restorable());
+    ASSERT_TRUE(run("references.restore"));
+    EXPECT_EQ(countOf("Trash"), 2);
 }
 
 TEST_F(GroupsTest, NewReferencesJoinTheSelectedGroupUnlessARuleDecides)

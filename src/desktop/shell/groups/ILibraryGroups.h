@@ -27,7 +27,10 @@ public:
     // The selected row.
 
     virtual GroupInfo currentGroup() const = 0;
-    bool isTrashActive() const { return currentGroup().kind == GroupKind::Trash; }
+    // Whether the list shows the Trash, and the commands on references act there: as the selected group, or
+    // in a list of another's choice, as Show Selected References' or a script's, whose records are the
+    // Trash's. A list of library references shown after the Trash was chosen is no Trash.
+    virtual bool isTrashActive() const = 0;
     // Whether nothing may be pasted or dropped into the list: online results and sync conflicts.
     virtual bool isReadOnlyActive() const = 0;
     // "Showing 3 of 3 references in Group. (All References: 20)". Ask again after GroupStatusChanged.

@@ -58,6 +58,9 @@ public:
     virtual bool showingAllReferences() const = 0;
     // Whether the list is the selected group's, or a search in it, rather than records of another's choice.
     virtual bool showingGroup() const = 0;
+    // Whether the shown records are the Trash's, whatever group was chosen: in a list that mixes the library
+    // and its Trash, as Missing Links does, the viewed record decides.
+    virtual bool showingTrashRecords() const = 0;
     // In a read-only library and in the Trash, the shown records can't be changed.
     virtual bool IsTableViewReadOnly() const = 0;
 
