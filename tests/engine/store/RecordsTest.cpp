@@ -104,6 +104,34 @@ TEST(Records, TrashAndRestoreAnswerNewIdsInOrderAndEndTheOldOnes)
     EXPECT_THAT(NumbersOf(*GroupOf(*library, group->GetID())), ElementsAre(2));
 }
 
+// A few records of a library are put in order by a sort, more by a bit for each of its numbers.
+TEST(Records, TrashAndRestoreMoveFewOrManyOfALargeLibraryAlike)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 640));
+    Numbers many;
+    for (int number = 640; number > 0; number -= 13)
+        many.push_back(number);
+    for (const Numbers& numbers : {Numbers{400, 7, 129}, many}) {
+        std::vector<RecordId> picked;
+        for (const int number : numbers)
+            picked.push_back(ids[number - 1]);
+        const auto trashed = Trash(library, picked);
+        Numbers ascending = numbers;
+        std::ranges::sort(ascending);
+        EXPECT_EQ(NumbersOf(*trashed), numbers);
+        library.reopen(); // What is stored.
+        CBasePtr<IRecordList> inTrash;
+        ASSERT_OK(library.trash()->GetAllRecords(inTrash));
+        EXPECT_EQ(NumbersOf(*inTrash), ascending);
+        EXPECT_EQ(library->GetRecordCount(), 640 - std::ssize(numbers));
+        CBasePtr<IRecordList> restored;
+        ASSERT_OK(library->RestoreFromTrash(*trashed, nullptr, restored));
+        library.reopen();
+        EXPECT_EQ(library->GetRecordCount(), 640);
+    }
+}
+
 TEST(Records, ABulkChangeIsOneNotificationAndNoChangeIsNone)
 {
     TestLibrary library;

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 
 #include <atomic>
+#include <bit>
 #include <future>
 #include <thread>
 
@@ -32,6 +33,28 @@ unsigned syncActionOf(Field field)
     case Field::FileAttachments: return SyncAction::Files;
     default: return SyncAction::Content;
     }
+}
+
+// Numbers of the library, each once. A few are sorted; more are marked, a bit for each number up to the last,
+// and read in order, in time that grows as they and the library do, where a sort's grows faster.
+std::vector<int> ascending(std::span<const int> numbers, int last)
+{
+    std::vector<int> ascending;
+    ascending.reserve(numbers.size());
+    const std::size_t words = static_cast<std::size_t>(last) / 64 + 1;
+    if (numbers.size() < words) {
+        ascending.assign(numbers.begin(), numbers.end());
+        std::ranges::sort(ascending);
+        return ascending;
+    }
+    std::vector<std::uint64_t> marked(words);
+    for (const int number : numbers)
+        marked[static_cast<std::size_t>(number) / 64] |= std::uint64_t{1} << (number % 64);
+    for (std::size_t word = 0; word < words; ++word) {
+        for (std::uint64_t bits = marked[word]; bits != 0; bits &= bits - 1)
+            ascending.push_back(static_cast<int>(word * 64 + std::countr_zero(bits)));
+    }
+    return ascending;
 }
 
 } // namespace
@@ -231,9 +254,9 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
     ProgressScope steps(progress, numbers.size(),
                         to == Place::Trash ? "IDS_ENGINE_TRASHING" : "IDS_ENGINE_RESTORING");
     ReferenceChanges changes;
-    for (const int number : numbers)
+    changes.reserve(numbers.size());
+    for (const int number : ascending(numbers, lastNumber())) // Neighbours share pages.
         changes.push_back({number, SyncAction::Trash});
-    std::ranges::sort(changes); // Neighbours share pages.
     for (std::size_t start = 0; start < changes.size(); start += kRecordsPerStatement) {
         const auto slice =
             std::span(changes).subspan(start, std::min(kRecordsPerStatement, changes.size() - start));
