@@ -159,6 +159,29 @@ TEST_F(Files, AnAbandonedEditLeavesWhatWasSaved)
     EXPECT_EQ(std::ssize(files->GetLinks(edit.fieldText)), files->GetLinkLimit());
 }
 
+// A title that a file name can't hold, and the one that a PDF's file gives the reference made for it.
+TEST_F(Files, AreNamedAfterFieldsThatAFileNameCouldNotHold)
+{
+    const std::pair<const wchar_t*, const char*> cases[] = {
+        {L"<p0001.pdf>", "p0001.pdf"},
+        {L"<name: with colon.PDF>", "name with colon.pdf"},
+        {L"Cells: a/b? \"x\" <y> | z*", "Cells a b x y z.pdf"},
+        {L"Two\tlines\rof it", "Two lines.pdf"},
+    };
+    for (const auto& [title, name] : cases) {
+        IPdfCollection::Edit edit;
+        for (int time = 0; time < 2; ++time)
+            ASSERT_OK(FilesOf(*library)->AddLink(
+                {.name = "download.pdf", .bytes = "new"}, true, {RenameOptions::Scheme::Title},
+                [&](Field field) { return field == Field::Title ? Common::ToUTF8(title) : ""; }, edit));
+        std::vector<std::string> names;
+        for (const auto& link : FilesOf(*library)->GetLinks(edit.fieldText))
+            names.push_back(CPath(link.path).get_item(CPath::item_name).utf8());
+        const std::string stem(name, std::string_view(name).size() - 4);
+        EXPECT_THAT(names, ElementsAre(name, stem + "-2.pdf")) << Common::ToUTF8(title);
+    }
+}
+
 // A program killed while it copied a file into the data folder leaves the copy, or the folder made for it, at
 // the folder's top under its staging name. Opening the library clears that away, and so does the next file
 // that comes in; a copy that a running program is making stays.

@@ -16,6 +16,8 @@ namespace Engine {
 namespace {
 
 constexpr std::size_t kMaxPartLength = 60;
+constexpr std::wstring_view kExtension = L".pdf";
+constexpr std::wstring_view kRefused = LR"(\/:*?"<>|)";
 
 RenameOptions preferredOptions()
 {
@@ -49,9 +51,18 @@ std::wstring partFor(Field field, std::string text)
     std::wstring part = FirstParagraph(Common::UTF8ToWide(Common::Trim(text)));
     if (IsAuthorField(field))
         part = std::wstring(PersonName::Parse(part).surname);
+    // What a file name can't hold parts words, so that the name's separators stay the only ones.
+    std::ranges::replace_if(
+        part, [](wchar_t c) { return c < L' ' || kRefused.find(c) != kRefused.npos; }, L' ');
+    part = Common::CollapseSpaces(part);
+    // The title that an imported PDF gets from its file, "<paper.pdf>", names it "paper.pdf" again.
+    if (part.size() > kExtension.size() &&
+        Orvane::EqualsIgnoringCase(std::wstring_view(part).substr(part.size() - kExtension.size()),
+                                   kExtension))
+        part.resize(part.size() - kExtension.size());
     if (part.size() > kMaxPartLength)
         part.resize(std::min(part.rfind(L' ', kMaxPartLength), kMaxPartLength));
-    return part.substr(0, part.find_last_not_of(L" .,;:") + 1);
+    return part.substr(0, part.find_last_not_of(L" .,;:-") + 1);
 }
 
 } // namespace
