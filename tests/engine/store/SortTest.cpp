@@ -1,5 +1,9 @@
 #include "engine/store/StoreTest.h"
 
+#include "engine/core/RecordView.h"
+#include "engine/query/SortOrder.h"
+#include "engine/store/Library.h"
+#include "engine/store/records/RecordStore.h"
 #include "foundation/search/SortSpec.h"
 #include "services/IWordListService.h"
 
@@ -142,6 +146,55 @@ TEST(Sort, ManyRecordsAlikeBeyondTheStartOfTheirKeysAreOrderedByTheWholeKeys)
     for (const auto& [title, i] : order)
         expected.push_back(list[i]);
     EXPECT_EQ(IdsOf(*sorted(*ListOf(list), sortXml({{Field::Title}}))), expected);
+}
+
+// As the library's records compare by their whole keys, equal ones by number, for the keys that people sort
+// by, where many share their authors or one of them, their year, their journal or the start of their title.
+TEST(Sort, ALibrarysOrderIsThatOfItsRecordsWholeKeys)
+{
+    TestLibrary library;
+    std::mt19937 random(11);
+    const auto pick = [&](std::initializer_list<const wchar_t*> texts) {
+        return std::wstring(texts.begin()[random() % texts.size()]);
+    };
+    std::vector<QMRecord> records;
+    for (int i = 0; i < 3000; ++i) {
+        std::wstring authors;
+        for (std::size_t count = random() % 4; count-- > 0;) {
+            authors += pick({L"Li", L"Li Wei", L"Lindqvist", L"Ångström", L"Müller", L"Muller",
+                             L"van der Berg", L"Østergaard", L"The Group,"}) +
+                       L", " + pick({L"A.", L"Anna", L"Bo", L"Émile", L""}) + L"\r";
+        }
+        const std::wstring start = pick({L"", L"The ", L"Ä ", L"a "}) + Common::UTF8ToWide(kLongTitle);
+        records.push_back(MakeRecord(
+            {{Field::Author, authors},
+             {Field::Year, pick({L"", L"987", L"1999", L"2000", L"2000a", L"in press"})},
+             {Field::Title, random() % 3 ? start + L" " + pick({L"a", L"b", L"ä", L"2", L"10"}) : L"Ice"},
+             {Field::SecondaryTitle,
+              pick({L"Journal of Ice", L"journal of ice", L"Journal of Íce", L"Ice", L""})}}));
+    }
+    library.addAll(records);
+    Engine::Library& stored = Engine::Library::Of(*library);
+    const std::initializer_list<SortSpec::SortItem> specs[] = {
+        {{Field::Author, true}},
+        {{Field::Author, false}},
+        {{Field::Year, true}, {Field::Author, true}},
+        {{Field::Title, true}},
+        {{Field::SecondaryTitle, true}, {Field::Year, false}, {Field::Title, true}},
+    };
+    for (const auto& keys : specs) {
+        const std::string xml = sortXml(keys);
+        const Engine::SortOrder order(xml);
+        std::vector<std::pair<std::string, int>> whole;
+        for (const int number : NumbersOf(*library.all()))
+            whole.emplace_back(order.keyOf(Engine::RecordView(number, stored.records().bytesOf(number))),
+                               number);
+        std::ranges::sort(whole);
+        Numbers expected;
+        std::ranges::transform(whole, std::back_inserter(expected),
+                               [](const auto& key) { return key.second; });
+        EXPECT_EQ(sortedLibrary(library, xml), expected) << xml;
+    }
 }
 
 TEST(Sort, OrderingRecordsAlikeBeyondTheStartOfTheirKeysServesTheWindowAndHearsACancel)
