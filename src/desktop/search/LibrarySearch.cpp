@@ -76,10 +76,11 @@ void LibrarySearch::Search(const SearchSpec& spec)
 
 bool LibrarySearch::QuickSearch(const SearchSpec& spec)
 {
+    // In the group chosen last, which it shows again, also after a list that was no group's.
     const GroupInfo group = groups().currentGroup();
     const bool everything = group.kind == GroupKind::AllReferences || group.kind == GroupKind::Trash;
-    const RecordList found =
-        DoSearch(spec, *showingDatabase(), everything ? nullptr : groups().recordsOf(group.id));
+    const RecordList found = DoSearch(spec, *databaseOf(group.kind == GroupKind::Trash),
+                                      everything ? nullptr : groups().recordsOf(group.id));
     if (found)
         showDirectly(found, ShownList::Group);
     return bool(found);
@@ -101,8 +102,8 @@ LibrarySearch::RecordList LibrarySearch::searchWithShowing(const SearchSpec& spe
 {
     const SearchScope scope = ScopeOf(spec);
     const RecordList showing = m_library.currentRecordList();
-    const RecordList found =
-        DoSearch(spec, *showingDatabase(), scope == SearchScope::Showing ? showing : nullptr);
+    const RecordList found = DoSearch(spec, *databaseOf(groups().isTrashActive()),
+                                      scope == SearchScope::Showing ? showing : nullptr);
     if (!found || scope == SearchScope::Showing)
         return found;
     if (scope == SearchScope::AddToShowing)
@@ -115,10 +116,10 @@ LibrarySearch::RecordList LibrarySearch::searchWithShowing(const SearchSpec& spe
     return nullptr;
 }
 
-CBasePtr<IDatabase> LibrarySearch::showingDatabase() const
+CBasePtr<IDatabase> LibrarySearch::databaseOf(bool ofTrash) const
 {
     const CBasePtr<IDatabase> database = m_library.getDatabase();
-    if (!groups().isTrashActive())
+    if (!ofTrash)
         return database;
     CBasePtr<IDatabase> trash;
     FailOnError(database->GetSecondaryDatabase(trash));

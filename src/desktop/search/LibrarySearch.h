@@ -33,8 +33,8 @@ private:
     ILibraryGroups& groups() const;
     RecordList searchWholeScope(const SearchSpec& spec) const;
     RecordList searchWithShowing(const SearchSpec& spec) const;
-    // The database of the showing records: the Trash is one of its own.
-    CBasePtr<OVServices::IDatabase> showingDatabase() const;
+    // The library's, or its Trash's, which is a database of its own.
+    CBasePtr<OVServices::IDatabase> databaseOf(bool ofTrash) const;
     // Null, after telling the user, when it fails or finds nothing. Without `within` it searches everything.
     RecordList DoSearch(const SearchSpec& spec, OVServices::IDatabase& database,
                         const RecordList& within) const;

@@ -127,6 +127,16 @@ TEST_F(SearchPane, NarrowsTheTrashInPlace)
     EXPECT_EQ(search({{"Year", "2010"}}, "Search showing references"), Numbers{3});
     EXPECT_TRUE(groups().isTrashActive());
     EXPECT_EQ(search({{"Year", "2010"}}, "Search Whole Library"), Numbers{2});
+
+    // Library references that a script shows after the Trash are searched in the library; a quick search
+    // looks in the Trash again, which it shows.
+    groups().selectGroup(kTrashId);
+    library().messages().Send(DisplayList{.records = records({2, 4})});
+    EXPECT_EQ(search({{"Year", "2010"}}, "Search showing references"), Numbers{2});
+    groups().selectGroup(kTrashId);
+    library().messages().Send(DisplayList{.records = records({2, 4})});
+    EXPECT_EQ(quickSearch(L"Smith"), Numbers{1});
+    EXPECT_TRUE(groups().isTrashActive());
 }
 
 TEST_F(SearchPane, TellsAFailureFromFindingNothing)
