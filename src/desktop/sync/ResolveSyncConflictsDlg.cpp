@@ -10,6 +10,7 @@
 #include "gateway/Accessors.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/forms/ButtonBoxFocus.h"
+#include "widgets/forms/DefaultButton.h"
 #include "widgets/progress/ProgressCallback.h"
 
 #include <QBoxLayout>
@@ -97,6 +98,8 @@ ResolveSyncConflictsDlg::ResolveSyncConflictsDlg(const RecordId& id, const Quill
     skip->setObjectName("skip");
     connect(skip, &QPushButton::clicked, this, [this] { choose(Choice::Skip); });
     LetTabReachEveryButton(*buttons);
+    // Return where a field doesn't take it, as on the figure, kept one side and dropped the other.
+    MakeDefaultButton(*skip);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
     layout->addWidget(buttons);

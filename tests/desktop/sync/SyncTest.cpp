@@ -671,6 +671,8 @@ TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
         shownThere = QString::fromStdWString(
             dialog.record(DualRefItemViewsDialogBase::Right).field(Field::Title).text());
         EXPECT_FALSE(dialog.findChild<QPushButton*>("keepAll")->isEnabled());
+        // Return where a field doesn't take it settles nothing.
+        EXPECT_TRUE(dialog.findChild<QPushButton*>("skip")->isDefault());
         dialog.findChild<QPushButton*>("keepWeb")->click();
     });
     EXPECT_TRUE(run("references.resolveSyncConflicts", library.window()));

@@ -1,5 +1,6 @@
 #include "ToolsTest.h"
 
+#include "desktop/editor/table/QMImageItemView.h"
 #include "support/Mnemonics.h"
 #include "support/online/TestServices.h"
 
@@ -86,4 +87,20 @@ TEST_F(Keyboard, ReturnInTheReviewOfAnUpdateIsSaveUpdates)
     });
     ASSERT_TRUE(run("references.findUpdates", library.window()));
     EXPECT_EQ(TextOf(ids[2], Field::Volume), "1");
+}
+
+// Return on a field that doesn't take it, as the figure, passes over the pair, where it kept the left
+// reference and trashed the other.
+TEST_F(Keyboard, ReturnInFindDuplicatesTrashesNothing)
+{
+    ILibraryWindow& library = open();
+    OnNextDialog([&](QDialog& dialog) {
+        auto& figure = *dialog.findChild<QWidget*>("leftTable")->findChild<QMImageItemView*>();
+        figure.setFocus();
+        QTest::keyClick(&figure, Qt::Key_Return);
+        if (dialog.isVisible())
+            dialog.reject();
+    });
+    ASSERT_TRUE(run("references.findDuplicates", library.window()));
+    EXPECT_EQ(library.getDatabase()->GetRecordCount(), 3);
 }

@@ -4,6 +4,7 @@
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/forms/ButtonBoxFocus.h"
+#include "widgets/forms/DefaultButton.h"
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
@@ -64,6 +65,8 @@ FindDuplicatesDialogController::FindDuplicatesDialogController(const DuplicatePa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
     LetTabReachEveryButton(*buttons);
+    // Return where a field doesn't take it, as on the figure, kept the left reference and trashed the other.
+    MakeDefaultButton(*skip);
     layout->addWidget(buttons);
     markDifferences();
 }
