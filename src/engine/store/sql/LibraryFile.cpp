@@ -37,7 +37,7 @@ Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
 
 std::int64_t LogSizeLimit(std::int64_t librarySize)
 {
-    return std::clamp<std::int64_t>(librarySize / 2, 4 << 20, 256 << 20);
+    return std::max<std::int64_t>(librarySize / 2, 4 << 20);
 }
 
 FileLock::FileLock(const CPath& file, Kind kind)

@@ -31,9 +31,9 @@ private:
 };
 
 // What a log that has been put into the file is cut back to when it starts again, by the checkpoint's
-// connection (the library's own cuts nothing): half of the library, from 4 MB to 256 MB. The next change
-// writes over the pages that its file keeps, where the kernel's work on a new one outweighs SQLite's, and a
-// tenth of a library's records, scattered, puts a third of its pages into the log.
+// connection (the library's own cuts nothing): half of the library, at least 4 MB, where SQLite alone would
+// keep all. The next change writes over the pages that its file keeps, where the kernel's work on a new one
+// outweighs SQLite's, and a tenth of a library's records, scattered, puts a third of its pages into the log.
 std::int64_t LogSizeLimit(std::int64_t librarySize);
 
 // A library's SQLite file, locked and open. It is read-only when asked to be, or when it or its folder is.
