@@ -4,6 +4,7 @@
 #include "support/Mnemonics.h"
 #include "support/online/TestServices.h"
 
+#include <QDialogButtonBox>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -36,13 +37,45 @@ protected:
         return library;
     }
 
+    // The texts of the buttons of the dialog's row that are on, from the left, and as Tab goes from the
+    // first.
+    static std::vector<std::string> leftToRight(const QDialog& dialog)
+    {
+        std::vector<QAbstractButton*> buttons;
+        for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons()) {
+            if (button->isVisible() && button->isEnabled())
+                buttons.push_back(button);
+        }
+        std::ranges::sort(buttons, {}, &QWidget::x);
+        std::vector<std::string> texts;
+        for (const QAbstractButton* button : buttons)
+            texts.push_back(button->text().toStdString());
+        return texts;
+    }
+    static std::vector<std::string> tabOrderOfButtons(const QDialog& dialog)
+    {
+        const std::vector<std::string> expected = leftToRight(dialog);
+        std::vector<std::string> texts;
+        for (QAbstractButton* button : dialog.findChild<QDialogButtonBox*>()->buttons()) {
+            if (button->text().toStdString() == expected.front())
+                button->setFocus(Qt::TabFocusReason);
+        }
+        for (std::size_t press = 0; press < expected.size(); ++press) {
+            const auto* focus = qobject_cast<const QAbstractButton*>(QApplication::focusWidget());
+            texts.push_back(focus ? focus->text().toStdString() : "");
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        return texts;
+    }
+
     TestWebServices web;
     std::vector<RecordId> ids;
 };
 
 } // namespace
 
-// Tab reaches every control of each page, no two share a key, and Escape cancels.
+// Tab reaches every control of each page, and goes along the row of buttons from the left; no two controls
+// share a key, and Escape cancels.
 TEST_F(Keyboard, TheToolsDialogsAreWorkedByTheKeyboardAlone)
 {
     ILibraryWindow& library = open();
@@ -58,6 +91,7 @@ TEST_F(Keyboard, TheToolsDialogsAreWorkedByTheKeyboardAlone)
                     tabs->setCurrentIndex(page);
                 EXPECT_THAT(KeyboardFaults(dialog), IsEmpty()) << command << " " << page;
             }
+            EXPECT_EQ(tabOrderOfButtons(dialog), leftToRight(dialog)) << command;
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
             cancelled = !dialog.isVisible();
             if (!cancelled)
