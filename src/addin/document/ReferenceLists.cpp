@@ -21,10 +21,19 @@ bool isFigureList(const Word::FieldPtr& field)
                                [&](FigureTypes type) { return HasTag(field, GetFigureListTag(type)); });
 }
 
-Word::RangePtr afterBlankLine(const Word::RangePtr& place)
+// The blank line and the list's paragraph are text, as Return would make them after a closing heading such as
+// "References", which they would otherwise carry on: the line as an empty heading, the list in its alignment.
+Word::RangePtr afterBlankLine(const Word::DocumentPtr& document, const Word::RangePtr& place)
 {
     place->SetText(L"\r\r");
-    return EndOf(place);
+    const Word::RangePtr list = EndOf(place);
+    const Word::StylePtr text = document->Styles()->Item(Word::BuiltinStyle::Normal);
+    const Word::ParagraphPtr listParagraph = list->Paragraphs()->First();
+    for (const Word::ParagraphPtr& paragraph : {listParagraph->Previous(), listParagraph}) {
+        paragraph->SetStyle(text);
+        paragraph->Format()->Reset();
+    }
+    return list;
 }
 
 // The end of a section's text, in front of an empty paragraph that carries the section break.
@@ -79,7 +88,7 @@ Word::RangePtr ReferenceLists::makeRoomForList()
     const std::vector<Word::FieldPtr> fields = m_document->Fields()->Items();
     const auto figures = std::ranges::find_if(fields, isFigureList);
     if (figures == fields.end())
-        return afterBlankLine(EndOf(m_document->Content()));
+        return afterBlankLine(m_document, EndOf(m_document->Content()));
     const Word::RangePtr place = StartOf(MakeFieldRange(*figures));
     place->SetText(L"\r");
     return StartOf(place);
@@ -114,7 +123,8 @@ WTReferenceListImp ReferenceLists::GetSectionReferenceList(const Word::SectionPt
 {
     if (std::optional<WTReferenceListImp> list = FindSectionReferenceList(section))
         return *list;
-    return {m_document, AddAddinField(afterBlankLine(makeRoomInSection(section)), kSectionRefListTag), true,
+    return {m_document,
+            AddAddinField(afterBlankLine(m_document, makeRoomInSection(section)), kSectionRefListTag), true,
             &m_written};
 }
 

@@ -79,17 +79,18 @@ void StoredSettings::completeLayout(LayoutSpec& layout)
     if (LayoutDefaultsSpec defaults; LoadXML(gLayoutDefaults.utf8(), defaults))
         layout.ReflistTitle = defaults.ReflistTitle;
 
-    Word::RangePtr place = EndOf(m_document->Content());
+    // A list made at the end of the text is set as text, whatever closes it, such as a heading.
+    Word::StylePtr style = m_document->Styles()->Item(Word::BuiltinStyle::Normal);
     if (const std::optional<WTReferenceListImp> list = m_lists.FindReferenceList()) {
-        place = StartOf(list->GetField()->Code());
+        style = StartOf(list->GetField()->Code())->Style();
     } else if (const Word::RangePtr placeholder = m_lists.GetReferenceListPlaceholderRange()) {
-        place = placeholder;
+        style = placeholder->Style();
         if (const std::wstring name = styleNameOfTemplate(m_document->AttachedTemplateName());
             IServer::CreateInstance()->ValidateStyle(name))
             layout.Style = name;
-        followPlaceholder(layout, place->ParagraphFormat());
+        followPlaceholder(layout, placeholder->ParagraphFormat());
     }
-    const Word::FontPtr font = place->Style()->Font();
+    const Word::FontPtr font = style->Font();
     layout.FontName = font->Name();
     layout.FontSize = static_cast<int>(font->Size());
 }

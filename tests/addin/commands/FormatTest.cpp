@@ -42,6 +42,29 @@ TEST_F(FormatTest, TemporaryCitationsBecomeFieldsAndABibliography)
     EXPECT_EQ(fieldsTagged(kCitationTag).at(0)->Revision(), revision);
 }
 
+TEST_F(FormatTest, AListAfterAClosingHeadingIsSetAsTextAndLeavesNoEmptyHeading)
+{
+    write(L"Birds {Smith, 2000 #1} sing.\rReferences");
+    const Word::StylePtr heading = document->Styles()->Add(L"Chapter Heading");
+    heading->Font()->SetSize(16);
+    heading->ParagraphFormat()->SetAlignment(Word::Alignment::Center);
+    const Word::ParagraphPtr title = RangeOf(document, L"References")->Paragraphs()->First();
+    title->SetStyle(heading);
+    title->Format()->SetAlignment(Word::Alignment::Center);
+    run("QMFormatBibliography");
+
+    const Word::StylePtr text = document->Styles()->Item(Word::BuiltinStyle::Normal);
+    ASSERT_NE(text->Font()->Size(), 16);
+    EXPECT_EQ(model()->settings().GetLayoutSpec().FontSize, static_cast<int>(text->Font()->Size()));
+    const Word::ParagraphPtr entry = fieldsTagged(kRefListTag).at(0)->Result()->Paragraphs()->First();
+    EXPECT_EQ(entry->Range()->Font()->Size(), text->Font()->Size());
+    EXPECT_EQ(entry->Format()->Alignment(), Word::Alignment::Left);
+    const Word::ParagraphPtr blank = entry->Previous();
+    EXPECT_EQ(blank->Range()->Text(), L"\r");
+    EXPECT_EQ(blank->Style()->NameLocal(), text->NameLocal());
+    EXPECT_EQ(blank->Previous()->Style()->NameLocal(), L"Chapter Heading");
+}
+
 TEST_F(FormatTest, NumbersFollowTheReadingOrderThroughNotes)
 {
     write(L"One {Smith, 2000 #1}[^See {Jones, 1999 #2}] three {Brown, 2010 #3}.");
