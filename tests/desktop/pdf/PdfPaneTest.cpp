@@ -14,6 +14,7 @@
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
+#include "support/Mnemonics.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -361,6 +362,8 @@ TEST_F(PdfPaneTest, TheFindWindowFindsTheNextMatchOnReturnAndStaysOpen)
         ASSERT_TRUE(dialog);
         auto* field = dialog->findChild<QLineEdit*>();
         field->setText("word");
+        EXPECT_THAT(KeyboardFaults(*dialog), testing::IsEmpty());
+        field->setFocus();
         QTest::keyClick(field, Qt::Key_Return);
         stayedOpen = dialog->isVisible();
         EXPECT_TRUE(QTest::qWaitFor([&] { return !view().selection().isEmpty(); }));
