@@ -18,6 +18,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
+#include <QTreeView>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -205,6 +206,33 @@ TEST_F(List, SelectAllIsOfferedOnlyWhenThereIsSomethingToSelect)
     EXPECT_EQ(stateOf("edit.selectAll").title, "Unselect All");
     ASSERT_TRUE(run("edit.selectAll"));
     EXPECT_THAT(selected(), IsEmpty());
+}
+
+TEST_F(List, SelectAllChoosesTheReferencesFromEveryPaneButATextField)
+{
+    addThree();
+    activate(&window());
+    auto* groups = window().findChild<QTreeView*>();
+    ASSERT_TRUE(groups);
+    const std::pair<const char*, QWidget*> panes[] = {
+        {"groups", groups}, {"preview", &window().previewView()}, {"window", &window()}};
+    for (const auto& [name, pane] : panes) {
+        SCOPED_TRACE(name);
+        table().clearSelection();
+        EXPECT_TRUE(stateOf("edit.selectAll", pane).enabled);
+        ASSERT_TRUE(run("edit.selectAll", pane));
+        EXPECT_EQ(library->selectedCount(), 3);
+        EXPECT_EQ(stateOf("edit.selectAll", pane).title, "Unselect All");
+    }
+
+    // A text field selects its own text.
+    table().clearSelection();
+    QuickSearchField& field = window().searchField();
+    field.setText("Adams");
+    field.setFocus();
+    ASSERT_TRUE(run("edit.selectAll", &field));
+    EXPECT_EQ(field.selectedText(), "Adams");
+    EXPECT_EQ(library->selectedCount(), 0);
 }
 
 // Past some hundreds of changes the library lets go of the order that it keeps, and would sort itself afresh

@@ -50,6 +50,11 @@ ReferenceListCommands::ReferenceListCommands(ILibraryWindow& library, ReferenceL
         [this] { m_library.displayRecordList(m_list.shown()->Difference(*m_list.selected()), nullptr); },
         whenSelected);
     commands.handle(kSortLibrary, [this] { sortReferences(); });
+    // The list's, wherever in the window the keyboard is but in a text field: the groups, Quick Edit, or
+    // nowhere yet.
+    commands.handle(
+        kEditSelectAll, [&view] { CommandRouter::shared().run(kEditSelectAll.id, &view); },
+        [&view](CommandState& state) { state = CommandRouter::shared().state(kEditSelectAll.id, &view); });
     CommandTarget::of(&view).handle(
         kEditDelete, [this] { onDeleteKey(); },
         [this](CommandState& state) {

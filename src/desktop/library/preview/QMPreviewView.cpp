@@ -10,6 +10,7 @@
 #include "services/IDatabaseService.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandActions.h"
+#include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/commands/EditCommands.h"
 #include "widgets/highlighting/SearchTermHighlights.h"
@@ -35,8 +36,13 @@ QMPreviewView::QMPreviewView()
     // A caret shows where the keyboard is, and Shift with the arrows selects what Copy copies.
     setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     document()->setDocumentMargin(kMargin);
-    // It offers the menus nothing but Copy.
-    CommandTarget::of(this).handle(kEditSelectAll, {}, [] { return false; });
+    // Of the Edit menu it offers only Copy: Select All chooses the references, as it does from the other
+    // panes that are no text field.
+    CommandTarget::of(this).handle(
+        kEditSelectAll, [this] { CommandRouter::shared().run(kEditSelectAll.id, parentWidget()); },
+        [this](CommandState& state) {
+            state = CommandRouter::shared().state(kEditSelectAll.id, parentWidget());
+        });
     connect(this, &QTextBrowser::anchorClicked, this, [](const QUrl& address) {
         QMURL::LaunchURL(address.toString(QUrl::FullyEncoded).toStdWString());
     });
