@@ -20,6 +20,9 @@
 #include <QStatusBar>
 #include <QTreeView>
 
+#include <cmath>
+#include <map>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -336,6 +339,64 @@ TEST_F(List, TheFaintMarksOfASelectedRowShowOnABrightHighlight)
     const int whole = contrast(1, Field::Author, dark.color(QPalette::AlternateBase));
     EXPECT_GT(faint, 20) << "a read reference is marked";
     EXPECT_LT(faint, whole * 2 / 3) << "faintly";
+    QApplication::setPalette(usual);
+}
+
+// The term that a search found stands out on a selected row too, in the dark palette and the light one, where
+// it was drawn in the light blue of the highlight on white.
+TEST_F(List, ASearchTermOnASelectedRowIsReadable)
+{
+    const auto luminance = [](const QColor& color) {
+        const auto linear = [](double c) {
+            return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+               0.0722 * linear(color.blueF());
+    };
+    const auto ratio = [&](const QColor& a, const QColor& b) {
+        const auto [dim, bright] = std::minmax(luminance(a), luminance(b));
+        return (bright + 0.05) / (dim + 0.05);
+    };
+    const QPalette usual = QApplication::palette();
+    QPalette dark = usual;
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::HighlightedText})
+        dark.setColor(role, QColor(252, 252, 252));
+    dark.setColor(QPalette::Base, QColor(27, 30, 32));
+    dark.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
+    dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    QPalette light = usual;
+    light.setColor(QPalette::Text, QColor(35, 38, 39));
+    light.setColor(QPalette::Base, Qt::white);
+    light.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    light.setColor(QPalette::HighlightedText, Qt::white);
+
+    add({{Field::Author, L"Adams"}});
+    click(0, Field::Author);
+    table().cells().enableSearchHighlight({"Adams"}, Field::AnyField);
+    for (const auto& [name, palette] : {std::pair{"dark", dark}, std::pair{"light", light}}) {
+        SCOPED_TRACE(name);
+        QApplication::setPalette(palette);
+        table().viewport()->update();
+        settle();
+        const QImage shown = table().viewport()->grab().toImage();
+        const QRect cell =
+            table().visualRect(table().rows().index(0, columnOf(Field::Author))) & shown.rect();
+        // The mark is the colour that covers most of the cell but the row's own; its text, what stands out
+        // from it most.
+        std::map<QRgb, int> counts;
+        for (int y = cell.top(); y <= cell.bottom(); ++y) {
+            for (int x = cell.left(); x <= cell.right(); ++x)
+                ++counts[shown.pixel(x, y)];
+        }
+        counts.erase(palette.color(QPalette::Highlight).rgb());
+        ASSERT_FALSE(counts.empty());
+        const QColor mark(
+            std::ranges::max_element(counts, {}, [](const auto& count) { return count.second; })->first);
+        double most = 0;
+        for (const auto& [pixel, count] : counts)
+            most = std::max(most, ratio(mark, QColor(pixel)));
+        EXPECT_GE(most, 4.5) << mark.name().toStdString();
+    }
     QApplication::setPalette(usual);
 }
 

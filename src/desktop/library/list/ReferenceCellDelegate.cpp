@@ -4,6 +4,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/Icons.h"
+#include "widgets/Look.h"
 #include "widgets/highlighting/SearchTermHighlights.h"
 #include "widgets/rating/Stars.h"
 
@@ -99,9 +100,13 @@ void ReferenceCellDelegate::paintText(QPainter& painter, const QStyleOptionViewI
     QTextLayout layout(shown, painter.font(), painter.device());
     if (m_highlightedField == field || m_highlightedField == Field::AnyField) {
         QPalette colors = option.palette;
-        if (isSelected(option)) { // The usual colours are the whole row's.
-            colors.setBrush(QPalette::Highlight, option.palette.highlightedText());
-            colors.setBrush(QPalette::HighlightedText, option.palette.highlight());
+        if (isSelected(option)) {
+            // The usual colours are the whole row's: the term stands on the row's text colour instead, in
+            // black or white, where the highlight's own colour, a light blue of a dark theme, is hard to
+            // read.
+            const QColor mark = option.palette.color(QPalette::Active, QPalette::HighlightedText);
+            colors.setColor(QPalette::Active, QPalette::Highlight, mark);
+            colors.setColor(QPalette::Active, QPalette::HighlightedText, TextColorOn(mark));
         }
         layout.setFormats(searchTermHighlights(shown, m_searchTerms, colors));
     }
