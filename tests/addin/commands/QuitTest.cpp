@@ -5,6 +5,7 @@
 #include "foundation/text/Utf8.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/AlertScript.h"
+#include "support/ProgressWindow.h"
 #include "support/TemporaryFolder.h"
 #include "support/addin/RunningDesktop.h"
 #include "support/engine/TestLibrary.h"
@@ -131,8 +132,8 @@ TEST_P(QuitTest, QuitsFromTheProgressOfAResultAndTheDocumentIsSavedWhole)
     bool pressed = false;
     QTimer keys;
     QObject::connect(&keys, &QTimer::timeout, [&] {
-        QWidget* progress = QApplication::activeWindow();
-        if (pressed || !progress || progress->objectName() != "progressWindow" ||
+        QWidget* progress = ProgressWindow();
+        if (pressed || !progress || !progress->isActiveWindow() ||
             progress->windowTitle() != QString(GetParam().phase))
             return;
         pressed = true;

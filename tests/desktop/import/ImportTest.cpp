@@ -10,6 +10,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "gateway/RecordExchange.h"
+#include "support/ProgressWindow.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -160,8 +161,8 @@ TEST_F(ImportTest, QuitFromTheProgressOfAnImportCancelsItFirst)
     bool pressed = false;
     QTimer keys;
     QObject::connect(&keys, &QTimer::timeout, [&] {
-        QWidget* progress = QApplication::activeWindow();
-        if (pressed || !progress || progress->objectName() != "progressWindow")
+        QWidget* progress = ProgressWindow();
+        if (pressed || !progress || !progress->isActiveWindow())
             return;
         pressed = true;
         alerts.answer(L"Yes");

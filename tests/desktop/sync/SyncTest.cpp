@@ -29,6 +29,7 @@
 #include "services/IGroupsExtension.h"
 #include "services/ISyncService.h"
 #include "support/Mnemonics.h"
+#include "support/ProgressWindow.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -423,13 +424,8 @@ TEST_F(SyncTest, DecliningTheQuestionOfAQuitDuringASyncCancelsTheQuit)
     ASSERT_TRUE(run("tools.sync", library.window()));
     ASSERT_TRUE(controllerOf(library).isSyncing());
 
-    QWidget* progress = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            progress = QApplication::activeWindow();
-            return progress && progress->objectName() == "progressWindow";
-        },
-        10000));
+    QWidget* progress = WaitForProgressWindow();
+    ASSERT_TRUE(progress);
     QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
     std::vector<std::wstring> texts;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !(texts = alerts.takeTexts()).empty(); }, 10000));
@@ -487,13 +483,8 @@ TEST_P(SyncQuitTest, AQuitDuringAFirstSyncStopsItAndTheNextSyncSendsTheRestOnce)
         EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"being synced")));
         break;
     case QuitFrom::Keys: {
-        QWidget* progress = nullptr;
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                progress = QApplication::activeWindow();
-                return progress && progress->objectName() == "progressWindow";
-            },
-            10000));
+        QWidget* progress = WaitForProgressWindow();
+        ASSERT_TRUE(progress);
         alerts.answer(L"Close Now");
         QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
         EXPECT_TRUE(quitted());

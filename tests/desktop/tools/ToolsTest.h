@@ -6,6 +6,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
+#include "support/ProgressWindow.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/progress/QMProgressWindowController.h"
@@ -57,13 +58,6 @@ inline CBasePtr<OVServices::IRecordList> ImportCells(ILibraryWindow& library, in
     ThrowOnError(library.getDatabase()->ImportRecords(xml += RecordXml::kExportClosing, nullptr, imported));
     library.displayRecordList(imported, nullptr);
     return imported;
-}
-
-// The progress window in front, if one is.
-inline QDialog* ProgressWindow()
-{
-    auto* window = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-    return window && window->objectName() == "progressWindow" ? window : nullptr;
 }
 
 // The user, reading the progress of work under way, as its reports serve events: the window shows at the
