@@ -1,5 +1,7 @@
 #include "foundation/text/PersonName.h"
 
+#include "foundation/text/Words.h"
+
 #include <unicode/uchar.h>
 #include <unicode/uscript.h>
 
@@ -29,10 +31,6 @@ bool isOneOf(std::wstring_view word, std::span<const std::wstring_view> list)
 bool isUpper(wchar_t character)
 {
     return u_isupper(character);
-}
-bool isMark(wchar_t character)
-{
-    return U_GET_GC_MASK(character) & U_GC_M_MASK;
 }
 
 std::wstring_view trimmed(std::wstring_view text)
@@ -165,7 +163,7 @@ void appendInitials(std::wstring& out, std::wstring_view word, bool allInitials,
             while (i + 1 < word.size() && u_charType(word[i]) == U_MODIFIER_LETTER && u_isalpha(word[i + 1]))
                 out += word[i++];
             out += static_cast<wchar_t>(u_toupper(word[i]));
-            while (i + 1 < word.size() && isMark(word[i + 1]))
+            while (i + 1 < word.size() && Orvane::IsMark(word[i + 1]))
                 out += word[++i];
             if (periods)
                 out += L'.';
