@@ -98,7 +98,8 @@ ResolveSyncConflictsDlg::ResolveSyncConflictsDlg(const RecordId& id, const Quill
     skip->setObjectName("skip");
     connect(skip, &QPushButton::clicked, this, [this] { choose(Choice::Skip); });
     LetTabReachEveryButton(*buttons);
-    // Return where a field doesn't take it, as on the figure, kept one side and dropped the other.
+    // Return where a field doesn't take it, as on the figure, settles nothing: the first Keep button, which
+    // Qt presses where no button is the default, keeps one side and drops the other.
     MakeDefaultButton(*skip);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });

@@ -48,7 +48,8 @@ QMLinkFieldsWithTermListsController::QMLinkFieldsWithTermListsController(ILibrar
     m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setStretchLastSection(true);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
-    // Tab goes from list to list and on to the buttons, where it went round the table's cells for good.
+    // Tab goes from list to list and on to the buttons: the table only holds them, and Tab in its cells would
+    // go round them without end.
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setTabKeyNavigation(false);
     m_table->setMinimumSize(460, 380);

@@ -15,8 +15,8 @@ QMEditableTable::QMEditableTable(const QString& kind, QWidget* parent)
 {
     setSelectionBehavior(SelectRows);
     setEditTriggers(EditKeyPressed | AnyKeyPressed);
-    // Tab leaves the grid, whose cells the arrows reach, where it went round them for good; in a cell that is
-    // being edited it still goes on to the next.
+    // Tab leaves the grid, whose cells the arrows reach, since going round them it would never leave; in a
+    // cell that is being edited it still goes on to the next.
     setTabKeyNavigation(false);
     verticalHeader()->hide();
     horizontalHeader()->setHighlightSections(false);

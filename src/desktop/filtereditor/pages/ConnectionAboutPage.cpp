@@ -30,7 +30,8 @@ ConnectionAboutPage::ConnectionAboutPage()
     form->addRow(qLocalString("Created:"), m_strCreated);
     form->addRow(qLocalString("Modified:"), m_strModified);
     form->addRow(qLocalString("Comments:"), m_strComments);
-    // Tab goes on to the window's other controls, where it was typed into the comments and went nowhere.
+    // Tab goes on to the window's other controls: a tab in the comments, which are plain text, would keep the
+    // keyboard there.
     m_strComments->setTabChangesFocus(true);
     for (QLabel* label : {m_strName, m_strCreated, m_strModified})
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);

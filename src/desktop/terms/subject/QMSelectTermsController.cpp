@@ -79,7 +79,8 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
         restoreSelections();
     });
     m_table->setMinimumSize(420, 360);
-    // Tab leaves the terms for the buttons, where it went round the terms' cells for good.
+    // Tab leaves the terms for the buttons, which it would never reach going round the cells; the arrows move
+    // among the terms.
     m_table->setTabKeyNavigation(false);
     layout->addWidget(m_table, 1);
     auto* row = new QHBoxLayout;

@@ -65,7 +65,8 @@ FindDuplicatesDialogController::FindDuplicatesDialogController(const DuplicatePa
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
     LetTabReachEveryButton(*buttons);
-    // Return where a field doesn't take it, as on the figure, kept the left reference and trashed the other.
+    // Return where a field doesn't take it, as on the figure, passes over the pair: the first Keep button,
+    // which Qt presses where no button is the default, sends the other reference to the Trash.
     MakeDefaultButton(*skip);
     layout->addWidget(buttons);
     markDifferences();

@@ -69,7 +69,7 @@ StyledTextEntry::StyledTextEntry(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // The text is put in first, which makes it first for Tab, as the focus proxy, and Insert Special above it
-    // next: Tab from it went past Insert Special.
+    // next, so that Tab from the text reaches it.
     layout->addWidget(m_text);
     layout->insertLayout(0, buttons);
     setFocusProxy(m_text);

@@ -57,7 +57,8 @@ RecordUpdateDialogController::RecordUpdateDialogController(const OfferedUpdate& 
             finish(UpdateChoice::Skip);
     });
     LetTabReachEveryButton(*buttons);
-    // Return in the online reference's fields, which can't be edited, pressed Cancel, the first button.
+    // Return in the online reference's fields, which can't be edited, is Save Updates, not Cancel, the first
+    // button, which Qt presses where no button is the default.
     MakeDefaultButton(*m_save);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
