@@ -3,6 +3,7 @@
 #include "widgets/QuillmarkStyle.h"
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/files/FileDialog.h"
+#include "widgets/forms/ButtonBoxFocus.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -67,6 +68,7 @@ void SetUpLook()
 {
     QApplication::setStyle(new QuillmarkStyle);
     new IconThemeKeeper;
+    LetTabReachEveryButton();
     static const ScopedAlertPresenter alerts(RunAlertDialog);
     static const ScopedFilePanelPresenter filePanels(RunFileDialog);
 }

@@ -4,8 +4,9 @@
 #include <QPalette>
 #include <QString>
 
-// Gives a program with windows what they all share: the style, an icon theme that suits the palette, and
-// dialogs for alerts and file panels. Call once, after the QApplication has been made.
+// Gives a program with windows what they all share: the style, an icon theme that suits the palette, rows of
+// buttons that Tab goes through, and dialogs for alerts and file panels. Call once, after the QApplication
+// has been made.
 void SetUpLook();
 
 // The icon theme to draw with against `palette`: the desktop's, unless it has none or it is Breeze, whose two

@@ -1,4 +1,5 @@
 #include "support/UnansweredDialogs.h"
+#include "widgets/forms/ButtonBoxFocus.h"
 
 #include <QApplication>
 #include <QDir>
@@ -52,6 +53,7 @@ int main(int argc, char** argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     const QApplication application(argc, argv);
+    LetTabReachEveryButton(); // As SetUpLook does in the programs, whose style the tests don't take.
 #ifdef QUILLMARK_TSAN
     const UnansweredDialogs unanswered(std::chrono::seconds(60)); // Work is many times slower under it.
 #else

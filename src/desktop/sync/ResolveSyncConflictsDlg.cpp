@@ -9,7 +9,6 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "sharedkit/QMHelpContext.h"
-#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/DefaultButton.h"
 #include "widgets/progress/ProgressCallback.h"
 
@@ -97,7 +96,6 @@ ResolveSyncConflictsDlg::ResolveSyncConflictsDlg(const RecordId& id, const Quill
     QPushButton* skip = buttons->addButton(qLocalString("&Skip"), QDialogButtonBox::ActionRole);
     skip->setObjectName("skip");
     connect(skip, &QPushButton::clicked, this, [this] { choose(Choice::Skip); });
-    LetTabReachEveryButton(*buttons);
     // Return where a field doesn't take it, as on the figure, settles nothing: the first Keep button, which
     // Qt presses where no button is the default, keeps one side and drops the other.
     MakeDefaultButton(*skip);

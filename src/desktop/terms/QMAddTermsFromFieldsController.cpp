@@ -4,7 +4,6 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "gateway/FieldNames.h"
-#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/DefaultButton.h"
 
 #include <QCheckBox>
@@ -46,7 +45,6 @@ QMAddTermsFromFieldsController::QMAddTermsFromFieldsController(CBasePtr<Quillmar
     buttons->addButton(m_update, QDialogButtonBox::AcceptRole);
     layout->addWidget(buttons);
     MakeDefaultButton(*m_update);
-    LetTabReachEveryButton(*buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_addField, &QComboBox::activated, this, [this] {

@@ -2,7 +2,6 @@
 
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/strings/LocalString.h"
-#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/DefaultButton.h"
 
 #include <QCheckBox>
@@ -33,7 +32,6 @@ QMJournalListUpdateController::QMJournalListUpdateController(CBasePtr<Quillmark:
     QPushButton* update = buttons->addButton(qLocalString("&Update List"), QDialogButtonBox::AcceptRole);
     layout->addRow(buttons);
     MakeDefaultButton(*update);
-    LetTabReachEveryButton(*buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }

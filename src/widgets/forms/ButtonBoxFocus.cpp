@@ -1,36 +1,50 @@
 #include "widgets/forms/ButtonBoxFocus.h"
 
-#include <QAbstractButton>
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QEvent>
-
-#include <algorithm>
+#include <QLayout>
 
 namespace {
 
-// Once the box shows, and its buttons stand where its layout puts them, Tab goes through them from the left.
-class TabFromTheLeft : public QObject {
+// Watches every box of the program: it shows once its buttons are in it and laid out, and its layout asks to
+// be done again, after the event that it was asked in, once buttons have come or gone or it was turned.
+class TabThroughButtonBoxes : public QObject {
 public:
-    explicit TabFromTheLeft(QDialogButtonBox& box) : QObject(&box) { box.installEventFilter(this); }
+    explicit TabThroughButtonBoxes(QObject& application) : QObject(&application)
+    {
+        application.installEventFilter(this);
+    }
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::Show)
-            return false;
-        auto& box = static_cast<QDialogButtonBox&>(*watched);
-        const QList<QAbstractButton*> all = box.buttons();
-        std::vector<QAbstractButton*> buttons(all.begin(), all.end());
-        std::ranges::sort(buttons, {}, [](const QAbstractButton* button) { return button->x(); });
-        for (std::size_t next = 1; next < buttons.size(); ++next)
-            QWidget::setTabOrder(buttons[next - 1], buttons[next]);
+        if (event->type() == QEvent::Show || event->type() == QEvent::LayoutRequest) {
+            if (auto* box = qobject_cast<QDialogButtonBox*>(watched))
+                tabAlong(*box);
+        }
         return false;
+    }
+
+private:
+    static void tabAlong(QDialogButtonBox& box)
+    {
+        box.setFocusProxy(nullptr);
+        const QLayout* layout = box.layout();
+        QWidget* previous = nullptr;
+        for (int index = 0; layout && index < layout->count(); ++index) {
+            QWidget* button = layout->itemAt(index)->widget();
+            if (!button)
+                continue;
+            if (previous)
+                QWidget::setTabOrder(previous, button);
+            previous = button;
+        }
     }
 };
 
 } // namespace
 
-void LetTabReachEveryButton(QDialogButtonBox& box)
+void LetTabReachEveryButton()
 {
-    box.setFocusProxy(nullptr);
-    new TabFromTheLeft(box);
+    new TabThroughButtonBoxes(*qApp);
 }

@@ -1,3 +1,4 @@
+#include "support/Mnemonics.h"
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/DefaultButton.h"
@@ -8,10 +9,13 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -81,6 +85,104 @@ TEST(DefaultButton, IsWhatReturnPressesWhetherMadeBeforeOrAfterItIsInTheDialog)
                 dialog.done(-1);
         });
         EXPECT_EQ(dialog.exec(), QDialog::Accepted) << (beforeInDialog ? "made before" : "made after");
+    }
+}
+
+// A style that lays rows of buttons out as one desktop does.
+class ButtonLayoutStyle : public QProxyStyle {
+public:
+    explicit ButtonLayoutStyle(QDialogButtonBox::ButtonLayout layout) : m_layout(layout) {}
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returned) const override
+    {
+        if (hint == SH_DialogButtonLayout)
+            return m_layout;
+        return QProxyStyle::styleHint(hint, option, widget, returned);
+    }
+
+private:
+    QDialogButtonBox::ButtonLayout m_layout;
+};
+
+// Tab from the field goes through every button of the row as it stands from the left and back, whatever the
+// box was given first and whenever and however the desktop orders them, where Tab into a box whose standard
+// buttons came first went past them; Return still presses the default button and Escape cancels.
+TEST(ButtonBoxFocus, TabGoesThroughEveryButtonOfTheRowFromTheLeft)
+{
+    using Buttons = std::vector<std::pair<QString, QDialogButtonBox::ButtonRole>>;
+    struct Row {
+        const char* name;
+        QDialogButtonBox::StandardButtons standard;
+        Buttons before, afterShowing;
+    };
+    const Row rows[] = {
+        {"standard buttons",
+         QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help,
+         {},
+         {}},
+        {"own buttons after Cancel and Help",
+         QDialogButtonBox::Cancel | QDialogButtonBox::Help,
+         {{"Skip", QDialogButtonBox::ActionRole}, {"Keep", QDialogButtonBox::AcceptRole}},
+         {}},
+        {"a question's three",
+         QDialogButtonBox::NoButton,
+         {{"Save", QDialogButtonBox::AcceptRole},
+          {"Don't Save", QDialogButtonBox::DestructiveRole},
+          {"Cancel", QDialogButtonBox::RejectRole}},
+         {}},
+        {"buttons added once it shows",
+         QDialogButtonBox::Close,
+         {{"Find", QDialogButtonBox::AcceptRole}},
+         {{"Previous", QDialogButtonBox::ActionRole}, {"Next", QDialogButtonBox::ActionRole}}},
+    };
+    for (const auto order :
+         {QDialogButtonBox::WinLayout, QDialogButtonBox::MacLayout, QDialogButtonBox::KdeLayout,
+          QDialogButtonBox::GnomeLayout, QDialogButtonBox::AndroidLayout}) {
+        ButtonLayoutStyle style(order);
+        for (const Row& row : rows) {
+            const std::string name = row.name + (" in layout " + std::to_string(order));
+            QDialog dialog;
+            auto* field = new QLineEdit;
+            auto* buttons = new QDialogButtonBox;
+            buttons->setStyle(&style);
+            buttons->setStandardButtons(row.standard);
+            for (const auto& [text, role] : row.before)
+                buttons->addButton(text, role);
+            auto* layout = new QVBoxLayout(&dialog);
+            layout->addWidget(field);
+            layout->addWidget(buttons);
+            QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+            QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            for (const auto& [text, role] : row.afterShowing)
+                buttons->addButton(text, role);
+            QApplication::processEvents();
+
+            EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty()) << name;
+            QList<QAbstractButton*> shown = buttons->buttons();
+            std::ranges::sort(shown, {}, &QWidget::x);
+            QStringList fromTheLeft, tabbed;
+            for (const QAbstractButton* button : shown)
+                fromTheLeft << button->text();
+            field->setFocus(Qt::TabFocusReason);
+            for (qsizetype press = 0; press <= shown.size(); ++press) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+                if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+                    tabbed << button->text();
+            }
+            EXPECT_EQ(tabbed, fromTheLeft) << name;
+            EXPECT_EQ(QApplication::focusWidget(), field) << name;
+
+            QTest::keyClick(field, Qt::Key_Return);
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << name;
+            dialog.show();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+            QTest::keyClick(field, Qt::Key_Escape);
+            EXPECT_FALSE(dialog.isVisible()) << name;
+            EXPECT_EQ(dialog.result(), QDialog::Rejected) << name;
+        }
     }
 }
 

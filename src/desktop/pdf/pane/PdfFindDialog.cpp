@@ -2,7 +2,6 @@
 
 #include "desktop/pdf/pane/PDFDisplayController.h"
 #include "foundation/strings/LocalString.h"
-#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/DefaultButton.h"
 
 #include <QDialogButtonBox>
@@ -25,7 +24,6 @@ PdfFindDialog::PdfFindDialog(PDFDisplayController& display, QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close);
     buttons->addButton(m_prevButton, QDialogButtonBox::ActionRole);
     buttons->addButton(m_nextButton, QDialogButtonBox::ActionRole);
-    LetTabReachEveryButton(*buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

@@ -2,7 +2,6 @@
 
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
-#include "widgets/forms/ButtonBoxFocus.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -87,7 +86,6 @@ QMSubjBibSetupController::QMSubjBibSetupController(SubjectBibController& control
     layout->addWidget(m_tabs);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel |
                                          QDialogButtonBox::RestoreDefaults | QDialogButtonBox::Help);
-    LetTabReachEveryButton(*buttons);
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         save();

@@ -10,7 +10,6 @@
 #include "foundation/streams/PrintServices.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
-#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/DefaultButton.h"
 #include "widgets/frames/WindowFrame.h"
 #include "widgets/printing/CustomPrintingView.h"
@@ -84,7 +83,6 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     auto* preview = buttons->addButton(qLocalString("Print Pre&view..."), QDialogButtonBox::ActionRole);
     auto* print = buttons->addButton(qLocalString("&Print..."), QDialogButtonBox::ActionRole);
     auto* save = buttons->addButton(qLocalString("Save &As..."), QDialogButtonBox::ActionRole);
-    LetTabReachEveryButton(*buttons);
     layout->addWidget(buttons);
     // Return saves what the window shows, rather than pressing the first button after the style popup.
     MakeDefaultButton(*save);

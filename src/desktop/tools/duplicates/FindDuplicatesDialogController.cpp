@@ -3,7 +3,6 @@
 #include "desktop/editor/table/QMRefItemTable.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
-#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/DefaultButton.h"
 
 #include <QBoxLayout>
@@ -64,7 +63,6 @@ FindDuplicatesDialogController::FindDuplicatesDialogController(const DuplicatePa
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });
-    LetTabReachEveryButton(*buttons);
     // Return where a field doesn't take it, as on the figure, passes over the pair: the first Keep button,
     // which Qt presses where no button is the default, sends the other reference to the Trash.
     MakeDefaultButton(*skip);

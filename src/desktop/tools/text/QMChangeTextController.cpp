@@ -6,7 +6,6 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/FieldNames.h"
 #include "sharedkit/QMHelpContext.h"
-#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/DefaultButton.h"
 
 #include <QBoxLayout>
@@ -46,7 +45,6 @@ QMChangeTextController::QMChangeTextController(QWidget* parent)
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel | QDialogButtonBox::Help);
     m_change = buttons->addButton(qLocalString("C&hange"), QDialogButtonBox::AcceptRole);
     m_change->setObjectName("change");
-    LetTabReachEveryButton(*buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::helpRequested, this, [] { QMHelpContext::shared().onHelpbutton(); });

@@ -3,7 +3,6 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
-#include "widgets/forms/ButtonBoxFocus.h"
 #include "widgets/forms/DefaultButton.h"
 
 #include <QBoxLayout>
@@ -56,7 +55,6 @@ RecordUpdateDialogController::RecordUpdateDialogController(const OfferedUpdate& 
         else
             finish(UpdateChoice::Skip);
     });
-    LetTabReachEveryButton(*buttons);
     // Return in the online reference's fields, which can't be edited, is Save Updates, not Cancel, the first
     // button, which Qt presses where no button is the default.
     MakeDefaultButton(*m_save);
