@@ -488,6 +488,9 @@ TEST(PageRange, IsWrittenAsTheStyleAsks)
         {TwoDigits, L"1496-1504; 3-7", L"1496-504; 3-7"},
         {Full, L"123-5", L"123-125"},
         {Full, L"S12-9", L"S12-S19"},
+        // Words typed before the pages, as in a citation's pages, go before the range once.
+        {Full, L"pp. 45-47", L"pp. 45-47"},
+        {Minimal, L"pp. 123-125", L"pp. 123-5"},
         {Full, L"iv-xii, 9-", L"iv-xii, 9-"},
         {Minimal, L"129-123", L"129-123"},
         // Pages numbered within an article hold a dash of their own.
