@@ -85,7 +85,8 @@ std::wstring formatRange(std::wstring_view range, PageNumberFormat format, bool 
     if (chicago && last.label.empty())
         return firstText + between + chicagoEnd(first.number, std::move(end));
 
-    // A label is the last page's too, as "S" of "S12-19"; words before the first, as "pp. " of "pp. 45-47", aren't.
+    // A label is the last page's too, as "S" of "S12-19"; words before the first, as "pp. " of "pp. 45-47",
+    // aren't.
     const bool isPageLabel = first.label.find_first_of(L" \u00A0") == std::wstring_view::npos;
     if (format != PageNumberFormat::Minimal && format != PageNumberFormat::TwoDigits)
         return firstText + between + (isPageLabel ? std::wstring(first.label) : std::wstring()) + end;
