@@ -44,12 +44,16 @@ private:
 
 } // namespace
 
+bool IsDarkPalette(const QPalette& palette)
+{
+    return palette.window().color().lightness() < palette.windowText().color().lightness();
+}
+
 QString IconThemeFor(const QPalette& palette, const QString& desktopTheme)
 {
-    const bool dark = palette.window().color().lightness() < palette.windowText().color().lightness();
     if (!desktopTheme.isEmpty() && !desktopTheme.startsWith("breeze"))
         return desktopTheme;
-    return dark ? "breeze-dark" : "breeze";
+    return IsDarkPalette(palette) ? "breeze-dark" : "breeze";
 }
 
 QColor TextColorOn(const QColor& background)

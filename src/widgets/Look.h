@@ -9,6 +9,9 @@
 // has been made.
 void SetUpLook();
 
+// Whether `palette` is a dark one: its window darker than the text on it.
+bool IsDarkPalette(const QPalette& palette);
+
 // The icon theme to draw with against `palette`: the desktop's, unless it has none or it is Breeze, whose two
 // variants are the dark icons for a light palette and the light ones for a dark palette.
 QString IconThemeFor(const QPalette& palette, const QString& desktopTheme);

@@ -1,5 +1,7 @@
 #include "widgets/QuillmarkStyle.h"
 
+#include "widgets/Look.h"
+
 #include <QDialogButtonBox>
 #include <QPainter>
 #include <QStyleFactory>
@@ -8,11 +10,6 @@
 #include <algorithm>
 
 namespace {
-
-bool isDark(const QPalette& palette)
-{
-    return palette.window().color().lightness() < palette.windowText().color().lightness();
-}
 
 QColor mixed(const QColor& from, const QColor& to, float share)
 {
@@ -107,7 +104,7 @@ void QuillmarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
                             option->rect.width(), box);
         return drawPrimitive(element, &inRoom, painter, widget);
     }
-    if (element == PE_PanelMenu && isDark(option->palette)) {
+    if (element == PE_PanelMenu && IsDarkPalette(option->palette)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         painter->save();
         painter->setRenderHint(QPainter::Antialiasing, false);
@@ -117,7 +114,8 @@ void QuillmarkStyle::drawPrimitive(PrimitiveElement element, const QStyleOption*
         painter->restore();
         return;
     }
-    if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) || !isDark(option->palette)) {
+    if ((element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton) ||
+        !IsDarkPalette(option->palette)) {
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
