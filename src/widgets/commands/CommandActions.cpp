@@ -30,9 +30,10 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
+        if (event->type() != QEvent::KeyPress)
+            return false;
         const auto* key = static_cast<const QKeyEvent*>(event);
-        if (event->type() != QEvent::KeyPress || key->text().size() != 1 ||
-            !key->text()[0].isLetterOrNumber() ||
+        if (key->text().size() != 1 || !key->text()[0].isLetterOrNumber() ||
             (key->modifiers() & ~(Qt::ShiftModifier | Qt::AltModifier | Qt::KeypadModifier)))
             return false;
         auto& menu = static_cast<QMenu&>(*watched);
