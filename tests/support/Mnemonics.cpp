@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -179,5 +180,17 @@ std::vector<std::string> KeyboardFaults(QWidget& window)
     }
     for (std::string& shared : SharedMnemonics(window))
         faults.push_back("Shared key " + shared);
+    return faults;
+}
+
+std::vector<std::string> ButtonsThatTabMisses(QWidget& window)
+{
+    std::set<std::string> missed{"The window doesn't take the keyboard"};
+    for (const QDialogButtonBox* box : window.findChildren<QDialogButtonBox*>()) {
+        for (const QAbstractButton* button : box->buttons())
+            missed.insert("Tab misses " + nameOf(*button));
+    }
+    std::vector<std::string> faults = KeyboardFaults(window);
+    std::erase_if(faults, [&](const std::string& fault) { return !missed.contains(fault); });
     return faults;
 }

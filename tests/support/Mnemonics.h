@@ -20,3 +20,7 @@ std::vector<std::string> MenuItemsWithoutTheirOwnKey(const QMenuBar& bar);
 // doesn't leave ("Tab stays in QTextEdit notes"), and the keys that two controls share (as SharedMnemonics).
 // Of a group of radio buttons Tab need reach only one, the arrows the others.
 std::vector<std::string> KeyboardFaults(QWidget& window);
+
+// Those of KeyboardFaults that keep a button of a row of buttons (QDialogButtonBox) of `window` from the
+// keyboard: "Tab misses QPushButton Cancel", or that the window doesn't take the keyboard at all.
+std::vector<std::string> ButtonsThatTabMisses(QWidget& window);

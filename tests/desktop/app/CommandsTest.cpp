@@ -1,15 +1,21 @@
 #include "desktop/app/ShellTest.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/text/QtText.h"
+#include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
+#include "services/IDatabaseService.h"
+#include "support/ButtonLayoutStyle.h"
 #include "support/Mnemonics.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QDialog>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <QTimer>
 #include <gmock/gmock.h>
 
 namespace {
@@ -64,6 +70,74 @@ TEST_F(AllCommands, MenusShowWordsAndGiveEachItemItsOwnAccessKey)
     activate(AppWindow::openWindows().back());
     ASSERT_NE(QApplication::activeWindow(), library.window());
     EXPECT_THAT(menuItemsWithoutTheirOwnKey(), IsEmpty());
+}
+
+class CommandDialogs : public ApplicationTest {
+protected:
+    // Runs the command, and gives what keeps the buttons of the rows of the dialog that it opens, or of the
+    // window, from Tab (ButtonsThatTabMisses); the dialog is cancelled, the window closed.
+    static std::vector<std::string> buttonsThatTabMissesIn(std::string_view command, QWidget* window);
+};
+
+std::vector<std::string> CommandDialogs::buttonsThatTabMissesIn(std::string_view command, QWidget* window)
+{
+    QWidgetList before = QApplication::topLevelWidgets();
+    before.removeIf([](const QWidget* shown) { return !shown->isVisible(); });
+    std::optional<std::vector<std::string>> faults;
+    QTimer poll;
+    int tries = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            if (++tries == 50)
+                poll.stop();
+            return;
+        }
+        poll.stop();
+        faults = ButtonsThatTabMisses(*dialog);
+        dialog->reject();
+    });
+    poll.start(10);
+    if (!run(command, window))
+        return {"The command is off"};
+    while (poll.isActive())
+        QTest::qWait(10);
+    for (QWidget* opened : QApplication::topLevelWidgets()) {
+        if (faults || !opened->isVisible() || before.contains(opened) || qobject_cast<QMenu*>(opened))
+            continue;
+        faults = ButtonsThatTabMisses(*opened);
+        opened->close();
+    }
+    return faults.value_or(std::vector<std::string>{"Nothing opened"});
+}
+
+// Tab reaches every button of the rows of the dialogs and windows that a library window's commands open, as
+// KDE and GNOME lay the rows out, where it went past those before the button that Qt made the row's focus
+// proxy in all but the dialogs that asked for it.
+TEST_F(CommandDialogs, LetTabReachEveryButtonOfTheirRows)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    std::vector<RecordId> ids;
+    for (const wchar_t* title : {L"Cell death", L"Cell death."})
+        ids.push_back(StoreXML(*library.getDatabase(), {},
+                               MakeRecord({{Field::Author, L"Li, Bo"}, {Field::Title, title}}), false));
+    const QString style = QApplication::style()->name();
+    for (const auto order : {QDialogButtonBox::KdeLayout, QDialogButtonBox::GnomeLayout}) {
+        QApplication::setStyle(new ButtonLayoutStyle(order));
+        for (const char* command :
+             {"edit.changeText", "edit.preferences", "file.compressedLibrary", "file.openSharedLibrary",
+              "groups.createFromGroups", "groups.createSmart", "groups.venuefit", "help.customizer",
+              "references.attachFigure", "references.findDuplicates", "references.goTo",
+              "references.recordSummary", "tools.changeAndMoveFields", "tools.defineTermLists",
+              "tools.librarySummary", "tools.linkTermLists", "tools.onlineSearch", "tools.sortLibrary",
+              "tools.subjectBibliography"}) {
+            activate(library.window());
+            library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
+            EXPECT_THAT(buttonsThatTabMissesIn(command, library.window()), IsEmpty())
+                << command << " in layout " << order;
+        }
+    }
+    QApplication::setStyle(style);
 }
 
 // The Window menu's list of windows numbers them, the number their key, beside the menu's own items' letters.

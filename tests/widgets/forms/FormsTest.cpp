@@ -1,3 +1,4 @@
+#include "support/ButtonLayoutStyle.h"
 #include "support/Mnemonics.h"
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/forms/ActionRerouter.h"
@@ -9,7 +10,6 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -87,23 +87,6 @@ TEST(DefaultButton, IsWhatReturnPressesWhetherMadeBeforeOrAfterItIsInTheDialog)
         EXPECT_EQ(dialog.exec(), QDialog::Accepted) << (beforeInDialog ? "made before" : "made after");
     }
 }
-
-// A style that lays rows of buttons out as one desktop does.
-class ButtonLayoutStyle : public QProxyStyle {
-public:
-    explicit ButtonLayoutStyle(QDialogButtonBox::ButtonLayout layout) : m_layout(layout) {}
-
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returned) const override
-    {
-        if (hint == SH_DialogButtonLayout)
-            return m_layout;
-        return QProxyStyle::styleHint(hint, option, widget, returned);
-    }
-
-private:
-    QDialogButtonBox::ButtonLayout m_layout;
-};
 
 // Tab from the field goes through every button of the row as it stands from the left and back, whatever the
 // box was given first and whenever and however the desktop orders them, where Tab into a box whose standard
