@@ -2,7 +2,6 @@
 
 #include "desktop/fulltext/library/FullTextCommands.h"
 #include "desktop/fulltext/library/FullTextController.h"
-#include "desktop/fulltext/login/FindFullTextLoginController.h"
 #include "widgets/commands/Command.h"
 
 #include <QApplication>
@@ -11,8 +10,8 @@ void FullTextFeature::initialize()
 {
     CommandRegistry::add(
         {&kFindFullText, &kCancelFindFullText, &kAuthenticate, &kPauseFindFullText, &kResumeFindFullText});
-    m_tasks.SetSignIn([](const std::wstring& address, bool withCancel) {
-        return FindFullTextLoginController::runDlg(address, withCancel, QApplication::activeWindow());
+    m_tasks.SetSignIn([this](const std::wstring& address, bool withCancel) {
+        return m_login.runDlg(address, withCancel, QApplication::activeWindow());
     });
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "desktop/fulltext/FindFullTextLoginModule.h"
 #include "desktop/fulltext/engine/FindFullTextTasks.h"
 #include "desktop/shell/features/Feature.h"
 
@@ -13,5 +14,6 @@ public:
     const CFindFullTextTasks& tasks() const { return m_tasks; }
 
 private:
+    FindFullTextLoginModule m_login; // Before the run that asks it.
     CFindFullTextTasks m_tasks;
 };

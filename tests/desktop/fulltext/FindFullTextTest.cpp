@@ -1,8 +1,8 @@
 #include "desktop/editor/ReferenceEditor.h"
+#include "desktop/fulltext/FindFullTextLoginModule.h"
 #include "desktop/fulltext/FullTextFeature.h"
 #include "desktop/fulltext/engine/FindFullTextTasks.h"
 #include "desktop/fulltext/library/CFFTGroupSet.h"
-#include "desktop/fulltext/login/FindFullTextLoginController.h"
 #include "desktop/groups/CGroupController.h"
 #include "desktop/groups/sets/GroupSetIds.h"
 #include "desktop/shell/editing/IReferenceEditor.h"
@@ -25,14 +25,19 @@
 #include "web/SitePrefs.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <fstream>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -560,15 +565,23 @@ TEST_F(FindFullText, APdfThatNeedsASessionComesAfterSigningIn)
     bool signedIn = false;
     QTimer script;
     QObject::connect(&script, &QTimer::timeout, [&] {
-        auto* window = qobject_cast<FindFullTextLoginController*>(QApplication::activeModalWidget());
-        if (!window || window->isLoading() ||
+        QWidget* window = QApplication::activeModalWidget();
+        if (!window || !window->inherits("FindFullTextLoginController") ||
+            window->findChild<QProgressBar*>()->isVisible() ||
             QMURL::SharedCookies::jar()
                 .cookiesForUrl(QUrl(QString::fromStdString(web.origin(FullTextWeb::kPdfs))))
                 .isEmpty())
             return;
-        EXPECT_EQ(window->continueButton().text(), "Done") << "no Cancel button from the menu";
+        // The test doesn't link the window's shared object, so its parts are found by their kind.
+        auto* box = window->findChild<QDialogButtonBox*>();
+        EXPECT_EQ(box->button(QDialogButtonBox::Cancel), nullptr) << "no Cancel button from the menu";
+        QAbstractButton* done = nullptr;
+        for (QAbstractButton* button : box->buttons())
+            done = box->buttonRole(button) == QDialogButtonBox::AcceptRole ? button : done;
+        ASSERT_NE(done, nullptr);
+        EXPECT_EQ(done->text(), "Done");
         signedIn = true;
-        window->continueButton().click();
+        done->click();
     });
     script.start(20);
     ASSERT_TRUE(run("references.authenticate"));
@@ -585,6 +598,30 @@ TEST_F(FindFullText, ASignInAddressThatIsNoWebPageOpensNothing)
     ASSERT_TRUE(run("references.authenticate"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"is not a web address")));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+TEST_F(FindFullText, ASignInWindowThatCantBeLoadedSaysWhyAndSignsNobodyIn)
+{
+    const QTemporaryDir folder;
+    const CPath notAnObject = folder.filePath("Text.bundle");
+    std::ofstream(notAnObject.native()) << std::string(100, 'x');
+    const CPath modules = Platform::Folders::modules();
+    const struct {
+        CPath path;
+        std::wstring reason;
+    } cases[] = {
+        {modules / L"Missing.bundle", L"No such file or directory"},
+        {notAnObject, L"invalid ELF header"},
+        {modules / L"QMCore.bundle", L"undefined symbol: FindFullTextLogin"},
+    };
+    for (const auto& [path, reason] : cases) {
+        FindFullTextLoginModule login(path);
+        EXPECT_FALSE(login.runDlg(L"https://example.org/signin", true, nullptr)) << path.utf8();
+        EXPECT_THAT(alerts.takeTexts(),
+                    ElementsAre(testing::AllOf(HasSubstr(L"could not be opened"), HasSubstr(path.wide()),
+                                               HasSubstr(reason))));
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    }
 }
 
 TEST_F(FindFullText, TheCommandNeedsSelectedReferencesOfTheLocalLibraryAndASource)

@@ -88,11 +88,6 @@ FindFullTextLoginController::~FindFullTextLoginController()
     delete m_view; // Before its profile.
 }
 
-bool FindFullTextLoginController::isLoading() const
-{
-    return m_spinner->isVisible();
-}
-
 void FindFullTextLoginController::loadFinished(bool succeeded)
 {
     if (!m_permitAlerts)
@@ -102,4 +97,9 @@ void FindFullTextLoginController::loadFinished(bool succeeded)
         PresentAlert(
             {.text = wLocalString("IDS_FULLTEXT_LOGIN_FAILED", m_view->url().toString().toStdWString()),
              .parent = this});
+}
+
+bool FindFullTextLogin(const wchar_t* address, bool withCancelButton, QWidget* parent)
+{
+    return FindFullTextLoginController::runDlg(address, withCancelButton, parent);
 }

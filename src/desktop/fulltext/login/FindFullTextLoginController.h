@@ -23,10 +23,6 @@ public:
 
     static bool checkUrlFormat(const QUrl& address);
 
-    QWebEngineView& page() const { return *m_view; }
-    QPushButton& continueButton() const { return *m_continue; }
-    bool isLoading() const;
-
 private:
     void loadFinished(bool succeeded);
 
@@ -36,3 +32,6 @@ private:
     QPushButton* m_continue;
     bool m_permitAlerts = true;
 };
+
+// What this shared object exports to the feature that loads it by path: runDlg.
+extern "C" bool FindFullTextLogin(const wchar_t* address, bool withCancelButton, QWidget* parent);
