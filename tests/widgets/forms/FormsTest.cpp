@@ -201,6 +201,26 @@ TEST(AlertDialog, ButtonsStandInTheDesktopsOrderOfTheirRoles)
     EXPECT_EQ(shownOrder({L"Save", L"Don't Save", L"Cancel"}), order);
 }
 
+// Tab reaches each button of a question of three, however the desktop orders them, where on those that put
+// Save last it never reached Save; Escape is still Cancel.
+TEST(AlertDialog, TabReachesEachButtonOfAQuestionHoweverTheDesktopOrdersThem)
+{
+    const QString style = QApplication::style()->name();
+    for (const auto order : {QDialogButtonBox::WinLayout, QDialogButtonBox::MacLayout,
+                             QDialogButtonBox::KdeLayout, QDialogButtonBox::GnomeLayout}) {
+        QApplication::setStyle(new ButtonLayoutStyle(order));
+        QTimer::singleShot(0, [order] {
+            QWidget& dialog = *QApplication::activeModalWidget();
+            EXPECT_THAT(ButtonsThatTabMisses(dialog), testing::IsEmpty()) << "layout " << order;
+            QTest::keyClick(&dialog, Qt::Key_Escape);
+        });
+        EXPECT_EQ(RunAlertDialog({.text = L"Save?", .buttons = {L"Save", L"Don't Save", L"Cancel"}}).button,
+                  2)
+            << "layout " << order;
+    }
+    QApplication::setStyle(style);
+}
+
 TEST(AlertDialog, AWordWiderThanALineWrapsInsteadOfBeingCut)
 {
     const std::wstring address =
