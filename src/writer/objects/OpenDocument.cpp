@@ -1,5 +1,6 @@
 #include "writer/objects/OpenDocument.h"
 
+#include "foundation/failure/Alert.h"
 #include "foundation/files/FilePanel.h"
 #include "writer/docx/DocxFile.h"
 #include "writer/docx/FileError.h"
@@ -34,6 +35,7 @@ OpenDocument::OpenDocument(WordProcessor& owner, std::unique_ptr<DocxFile> file,
       m_path(std::move(path)),
       m_untitledName(std::move(untitledName)),
       m_readOnly(isReadOnlyFile(m_path)),
+      m_fileStamp(stampOf(m_path)),
       m_savedRevision(m_file->document().revision()),
       m_savedSettings(m_file->document().settings()),
       m_selection(m_file->document().mainText(), {})
@@ -69,6 +71,7 @@ void OpenDocument::saveAs(const CPath& path)
         ThrowFileError("IDS_WRITER_OPEN_ELSEWHERE", other->Name());
     m_file->save(path);
     m_path = path.canonical();
+    m_fileStamp = stampOf(m_path);
     m_readOnly = false;
     m_savedRevision = content().revision();
     m_savedSettings = content().settings();
@@ -162,10 +165,31 @@ bool OpenDocument::Saved()
     return content().revision() == m_savedRevision && content().settings() == m_savedSettings;
 }
 
+OpenDocument::FileStamp OpenDocument::stampOf(const CPath& path)
+{
+    const QFileInfo info(path.qstring());
+    return path.empty() || !info.exists() ? FileStamp() : FileStamp{info.lastModified(), info.size()};
+}
+
+// Another program, such as another word processor that has the document open too, may have saved the file
+// since it was read or saved here: what it wrote isn't written over unasked.
+bool OpenDocument::mayReplaceFile()
+{
+    const FileStamp now = stampOf(m_path);
+    if (now.size < 0 || now == m_fileStamp)
+        return true;
+    const Alert question{.text = wLocalString("IDS_WRITER_CHANGED_ELSEWHERE", Name()),
+                         .buttons = {wLocalString("Cancel"), wLocalString("Replace")}};
+    const AlertAnswer answer = PresentAlert(question);
+    return answer.button == 1 && !answer.unattended;
+}
+
 bool OpenDocument::Save()
 {
     if (m_path.empty() || m_readOnly)
         return askAndSaveAs();
+    if (!mayReplaceFile())
+        return false;
     saveAs(m_path);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "writer/model/Document.h"
 #include "writer/model/LiveSpan.h"
 
+#include <QDateTime>
 #include <QObject>
 
 #include <unordered_map>
@@ -101,6 +102,15 @@ private:
     CPath m_path;
     std::wstring m_untitledName;
     bool m_readOnly = false;
+    // Of the file as it was last read or saved here; none where there is no file.
+    struct FileStamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stampOf(const CPath& path);
+    bool mayReplaceFile();
+    FileStamp m_fileStamp;
     // As they were last read or saved. Settings are compared, since the add-in switches one off and on again.
     std::uint64_t m_savedRevision;
     Settings m_savedSettings;

@@ -1,3 +1,4 @@
+#include "support/AlertScript.h"
 #include "support/TemporaryFolder.h"
 #include "support/writer/WordFixture.h"
 
@@ -354,6 +355,35 @@ TEST_F(ObjectModel, AProtectedOrReadOnlyDocumentIsNotChanged)
     EXPECT_TRUE(readOnly->ReadOnly());
     for (const DocumentPtr& document : {locked, readOnly})
         EXPECT_EQ(failureOf([&] { document->Content()->SetText(L"x"); }), ErrorCode::NotEditable);
+}
+
+TEST_F(ObjectModel, SavingAsksBeforeWritingOverWhatAnotherProgramSavedMeanwhile)
+{
+    const auto bytesOf = [](const CPath& file) {
+        QFile opened(file.qstring());
+        return opened.open(QIODevice::ReadOnly) ? opened.readAll() : QByteArray();
+    };
+    const DocumentPtr ours = word.add(L"ours");
+    word.save(ours, folder / "a.docx");
+    const DocumentPtr theirs = word.add(L"theirs, saved by another word processor");
+    word.save(theirs, folder / "b.docx");
+    ASSERT_TRUE(QFile::remove((folder / "a.docx").qstring()));
+    ASSERT_TRUE(QFile::copy((folder / "b.docx").qstring(), (folder / "a.docx").qstring()));
+    ours->Content()->InsertAfter(L" and more");
+
+    AlertScript alerts;
+    alerts.answer(L"Cancel");
+    EXPECT_FALSE(ours->Save());
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(testing::HasSubstr(L"another program")));
+    EXPECT_EQ(bytesOf(folder / "a.docx"), bytesOf(folder / "b.docx"));
+    EXPECT_FALSE(ours->Saved());
+
+    alerts.answer(L"Replace");
+    EXPECT_TRUE(ours->Save());
+    EXPECT_NE(bytesOf(folder / "a.docx"), bytesOf(folder / "b.docx"));
+    ours->Content()->InsertAfter(L".");
+    EXPECT_TRUE(ours->Save());
+    EXPECT_THAT(alerts.takeTexts(), testing::SizeIs(1));
 }
 
 TEST_F(ObjectModel, DocumentsAreCopiedLiveOrFromTheirFile)
