@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QBoxLayout>
 #include <QDateTime>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,10 +27,18 @@ constexpr QSize kPreferredSize(460, 360);
 constexpr int kSpacerHeight = 7;
 
 // A row that can't be chosen: its text in the disabled colour, its icon as it is.
+bool IsGrey(const QTreeWidgetItem& row)
+{
+    return row.flags() == Qt::ItemIsEnabled;
+}
+void ColourGrey(QTreeWidgetItem& row)
+{
+    row.setForeground(0, row.treeWidget()->palette().brush(QPalette::Disabled, QPalette::Text));
+}
 void Grey(QTreeWidgetItem& row)
 {
     row.setFlags(Qt::ItemIsEnabled);
-    row.setForeground(0, row.treeWidget()->palette().brush(QPalette::Disabled, QPalette::Text));
+    ColourGrey(row);
 }
 
 } // namespace
@@ -103,6 +112,8 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
         else
             Grey(*line);
     }
+    // The list's palette, which a change of theme reaches after it has reached the popover.
+    m_list->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* line) { choose(line); });
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* line) { choose(line); });
 
@@ -136,6 +147,17 @@ void ActivityPopover::popUpFrom(QWidget& window, std::string_view commandId)
         at.setY(std::max(room.top(), anchor.top() - height()));
     move(at);
     show();
+}
+
+bool ActivityPopover::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_list && event->type() == QEvent::PaletteChange) {
+        for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
+            if (QTreeWidgetItem* line = m_list->topLevelItem(row); IsGrey(*line))
+                ColourGrey(*line);
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void ActivityPopover::choose(QTreeWidgetItem* line)

@@ -126,3 +126,19 @@ TEST_F(EditCitationsTest, OnlyCitedReferencesAreOpenedInTheLibrary)
     run("QMEditCitations");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"no formatted citations")));
 }
+
+// The headings of the groups take the colours of a theme that the desktop turns to while the dialog is open,
+// where they kept those of the theme it opened in.
+TEST_F(EditCitationsTest, HeadingsFollowAChangeOfTheme)
+{
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& outline = dialog.find<QTreeWidget>();
+        ASSERT_GT(outline.topLevelItemCount(), 0);
+        QPalette dark = outline.palette();
+        dark.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
+        outline.window()->setPalette(dark); // as a change of the application's reaches its windows
+        for (int row = 0; row < outline.topLevelItemCount(); ++row)
+            EXPECT_EQ(outline.topLevelItem(row)->background(0).color(), QColor(35, 38, 41)) << row;
+    });
+    run("QMEditCitations");
+}

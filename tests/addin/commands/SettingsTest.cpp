@@ -183,6 +183,28 @@ TEST_F(SettingsTest, ReferencesAreDraggedIntoANewCategory)
                                testing::EndsWith(L" drive.\rBirds\rSmith, A. 2000. Zebra finch song.\r")));
 }
 
+// The headings take the colour of a theme that the desktop turns to while the dialog is open, where they kept
+// that of the theme it opened in.
+TEST_F(SettingsTest, CategoryHeadingsFollowAChangeOfTheme)
+{
+    run("QMFormatBibliography");
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& list = dialog.find<QTreeWidget>();
+        QPalette dark = list.palette();
+        dark.setColor(QPalette::PlaceholderText, QColor(161, 169, 177));
+        list.window()->setPalette(dark); // as a change of the application's reaches its windows
+        int headings = 0;
+        for (int row = 0; row < list.topLevelItemCount(); ++row) {
+            if (QTreeWidgetItem* item = list.topLevelItem(row); item->flags() == Qt::NoItemFlags) {
+                ++headings;
+                EXPECT_EQ(item->foreground(0).color(), QColor(161, 169, 177)) << row;
+            }
+        }
+        EXPECT_EQ(headings, 2);
+    });
+    run("QMConfigureReferenceCategoriesDlg");
+}
+
 TEST_F(SettingsTest, ShortcutsAreMovedAndRemoved)
 {
     constexpr int kControl = Word::kKeyControl, kControlShift = kControl | Word::kKeyShift;

@@ -1003,6 +1003,21 @@ TEST(SyncActivityTest, BlocksEntriesByTheirTimeAndKeepsThoseItCannotWord)
     }
 }
 
+// The greyed lines, as the headers of the times, take the colour of a theme that the desktop turns to while
+// the popover is up, where they kept that of the theme it opened in.
+TEST(SyncActivityTest, GreyLinesFollowAChangeOfTheme)
+{
+    ActivityPopover popover({{.userName = "Ann", .type = 1, .action = 1, .date = 1767000000000, .count = 1}},
+                            nullptr, nullptr);
+    QTreeWidgetItem* header = popover.list().topLevelItem(0);
+    ASSERT_EQ(header->text(0), ActivityPopover::Header(1767000000000));
+    QPalette dark = popover.palette();
+    dark.setColor(QPalette::Disabled, QPalette::Text, QColor(110, 113, 115));
+    popover.setPalette(dark); // as a change of the application's reaches its windows
+    for (int row = 0; row < popover.list().topLevelItemCount(); ++row)
+        EXPECT_EQ(popover.list().topLevelItem(row)->foreground(0).color(), QColor(110, 113, 115)) << row;
+}
+
 TEST(SyncStatusPageTest, FormatsSizes)
 {
     const std::pair<std::wstring, std::wstring> cases[] = {

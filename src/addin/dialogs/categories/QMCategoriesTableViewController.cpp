@@ -83,8 +83,25 @@ void QMCategoriesTableViewController::addHeading(std::string_view title)
     bold.setBold(true);
     item->setFont(kName, bold);
     item->setSizeHint(kName, {0, fontMetrics().height() + 2 * kRowPadding});
-    item->setForeground(kName, palette().placeholderText());
+    colourHeading(*item);
     item->setFlags(Qt::NoItemFlags);
+}
+
+void QMCategoriesTableViewController::colourHeading(QTreeWidgetItem& heading) const
+{
+    heading.setForeground(kName, palette().placeholderText());
+}
+
+void QMCategoriesTableViewController::changeEvent(QEvent* event)
+{
+    QTreeWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    const QSignalBlocker quiet(this); // It is no change of a name.
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        if (QTreeWidgetItem* item = topLevelItem(row); groupOf(item) == kNone)
+            colourHeading(*item);
+    }
 }
 
 void QMCategoriesTableViewController::addGroup(int index)

@@ -6,6 +6,7 @@
 #include "foundation/text/Collator.h"
 #include "foundation/text/QtText.h"
 
+#include <QEvent>
 #include <QHeaderView>
 
 #include <numeric>
@@ -101,10 +102,26 @@ QTreeWidgetItem* CitationOutline::addHeading(int entry)
     QFont bold = font();
     bold.setBold(true);
     heading->setFont(kCitation, bold);
-    heading->setBackground(kCitation, palette().alternateBase());
+    colourHeading(*heading);
     heading->setFlags(Qt::ItemIsEnabled);
     heading->setFirstColumnSpanned(true);
     return heading;
+}
+
+void CitationOutline::colourHeading(QTreeWidgetItem& heading) const
+{
+    heading.setBackground(kCitation, palette().alternateBase());
+}
+
+void CitationOutline::changeEvent(QEvent* event)
+{
+    QTreeWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        if (QTreeWidgetItem* item = topLevelItem(row); GetCitationID(item) == kNone)
+            colourHeading(*item);
+    }
 }
 
 void CitationOutline::refreshDisplayText(int entry)
