@@ -1,8 +1,7 @@
 #include "engine/core/RecordView.h"
 
 #include "engine/core/Bytes.h"
-
-#include <zlib.h>
+#include "foundation/files/CRC32.h"
 
 // The packed form: mark, CRC-32 of all that follows, type, date added, date updated, and then for each field
 // its id, text and styles. Mark and checksum let recovery recognise a record wherever it finds one.
@@ -16,7 +15,7 @@ constexpr std::size_t kCheckedFrom = kMark.size() + sizeof(std::uint32_t);
 std::uint32_t checksumOf(std::string_view packed)
 {
     packed.remove_prefix(kCheckedFrom);
-    return crc32_z(0, reinterpret_cast<const Bytef*>(packed.data()), packed.size());
+    return CRC32(0, packed);
 }
 
 } // namespace

@@ -2,12 +2,12 @@
 
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
+#include "foundation/files/CRC32.h"
 #include "foundation/files/CSystemPath.h"
 
 #include <QRandomGenerator>
 
 #include <unistd.h>
-#include <zlib.h>
 
 namespace Orvane::CP {
 namespace {
@@ -129,9 +129,9 @@ long CompareFileTime(FileTime a, FileTime b)
 
 std::optional<std::uint32_t> CalculateCRC32Sum(const CPath& path)
 {
-    uLong sum = 0;
+    std::uint32_t sum = 0;
     const bool complete = CFileUtils::read_blocks(path, [&](std::string_view block) {
-        sum = crc32_z(sum, reinterpret_cast<const Bytef*>(block.data()), block.size());
+        sum = CRC32(sum, block);
         return true;
     });
     return complete ? std::optional<std::uint32_t>(sum) : std::nullopt;

@@ -3,6 +3,7 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/files/CRC32.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/CStringConverter.h"
 #include "foundation/zip/ZipProgress.h"
@@ -448,14 +449,13 @@ bool CZipReader::read(const Entry& entry, const std::function<bool(std::string_v
 
     Expander expander(entry.method == kDeflated);
     std::uint64_t total = 0;
-    std::uint32_t crc = crc32(0, nullptr, 0);
+    std::uint32_t crc = 0;
     bool cancelled = false;
     const auto give = [&](std::string_view block) {
         // An entry may not write more than it declared, which was weighed before anything was written.
         if ((total += block.size()) > entry.size)
             return false;
-        crc = static_cast<std::uint32_t>(
-            crc32_z(crc, reinterpret_cast<const Bytef*>(block.data()), static_cast<z_size_t>(block.size())));
+        crc = CRC32(crc, block);
         cancelled = !take(block);
         return !cancelled;
     };
