@@ -185,7 +185,11 @@ std::wstring FieldTexts::citedPages(std::wstring_view pages) const
 {
     // The end of a cited passage is never dropped.
     const PageNumberFormat format = m_style.pageNumberFormat;
-    return FormatPages(Common::Trim(pages),
+    // A label typed before them stays as typed, and is left out of the range: "p.12-15", not "p.12-p.15".
+    const std::wstring_view typed = Common::Trim(pages);
+    const std::size_t label = TypedPageLabel(typed);
+    return std::wstring(typed.substr(0, label)) +
+           FormatPages(typed.substr(label),
                        format == PageNumberFormat::FirstPage ? PageNumberFormat::AsTyped : format,
                        m_style.fieldForms);
 }

@@ -1,6 +1,7 @@
 #include "engine/format/PageRange.h"
 
 #include "foundation/text/TextPieces.h"
+#include "foundation/text/Words.h"
 
 using Common::Trim;
 using Orvane::PageNumberFormat;
@@ -10,6 +11,15 @@ namespace {
 
 constexpr std::wstring_view kDashes = L"-‐‑‒–—−";
 constexpr std::wstring_view kDigits = L"0123456789";
+constexpr std::wstring_view kRomanDigits = L"ivxlcdmIVXLCDM";
+constexpr std::wstring_view kSpaces = L" \u00A0";
+
+// "p." and "pp." as any case writes them, and the German "S.": nothing else is taken for one.
+bool isPageLabel(std::wstring_view word)
+{
+    static constexpr std::wstring_view kLabels[] = {L"p.", L"P.", L"pp.", L"Pp.", L"PP.", L"S."};
+    return std::ranges::find(kLabels, word) != std::end(kLabels);
+}
 
 // "S12" is the label "S" and the number "12".
 struct Page {
@@ -122,6 +132,28 @@ std::wstring FormatPages(std::wstring_view pages, PageNumberFormat format, const
 bool IsSeveralPages(std::wstring_view pages)
 {
     return pages.find_first_of(kDashes) != pages.npos || pages.find_first_of(L",;") != pages.npos;
+}
+
+std::size_t TypedPageLabel(std::wstring_view pages)
+{
+    const std::size_t stop = pages.find(L'.');
+    if (stop == pages.npos || !isPageLabel(pages.substr(0, stop + 1)))
+        return 0;
+    const std::size_t number = std::min(pages.find_first_not_of(kSpaces, stop + 1), pages.size());
+    const std::wstring_view rest = pages.substr(number);
+    // A number, or a word of Roman numerals, as "xii".
+    const std::size_t roman = std::min(rest.find_first_not_of(kRomanDigits), rest.size());
+    const bool numbered =
+        !rest.empty() && (kDigits.find(rest.front()) != kDigits.npos ||
+                          (roman > 0 && (roman == rest.size() || !Orvane::IsLetter(rest[roman]))));
+    return numbered ? number : 0;
+}
+
+bool EndsInPageLabel(std::wstring_view text)
+{
+    text = text.substr(0, text.find_last_not_of(kSpaces) + 1);
+    const std::size_t start = text.find_last_of(L" \u00A0\t\r([,;:") + 1;
+    return isPageLabel(text.substr(start));
 }
 
 } // namespace Engine

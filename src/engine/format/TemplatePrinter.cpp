@@ -138,8 +138,10 @@ void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const W
         return Common::NonEmptyLines(work.field(MapField::QMtoGlobal(fieldId)).text()).size() > 1;
     };
 
+    std::wstring literalBefore; // What the group before printed, when it has no field.
     for (std::size_t index = 0; index < groups.size(); ++index) {
         const GroupRec& group = groups[index];
+        const std::wstring before = std::exchange(literalBefore, std::wstring());
         if (standInIsTitle && group.fieldId == LocalField::Author) {
             const GroupRec* title = FindGroup(groups, LocalField::Title);
             GroupRec standInGroup = withoutWords(group, title ? title->style : group.style);
@@ -150,14 +152,23 @@ void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const W
             if (!marks && index + 1 < groups.size() && &groups[index + 1] == title)
                 standInGroup.suffix = title->suffix;
             printGroup(writer, marks ? QuotedGroup(std::move(standInGroup), *marks) : standInGroup, standIn);
-        } else if (hasCaret(group)) {
-            GroupRec counted = group;
-            const bool plural = isPlural(countedField(groups, index));
-            counted.prefix = inflected(group.prefix, plural);
-            counted.suffix = inflected(group.suffix, plural);
-            printGroup(writer, counted, textOf(group.fieldId));
         } else {
-            printGroup(writer, group, textOf(group.fieldId));
+            std::optional<GroupRec> counted;
+            if (hasCaret(group)) {
+                const bool plural = isPlural(countedField(groups, index));
+                counted = group;
+                counted->prefix = inflected(group.prefix, plural);
+                counted->suffix = inflected(group.suffix, plural);
+            }
+            const GroupRec& shown = counted ? *counted : group;
+            CStyledString text = textOf(group.fieldId);
+            // The style's label stands for one typed with the pages: "p. 12" of "p.^pp. Cited Pages" prints
+            // "p. 12", not "p. p. 12", and "pp. 12" prints "p. 12".
+            if (group.fieldId == LocalField::CitedPages && EndsInPageLabel(before + shown.prefix.text()))
+                text = text.Mid(static_cast<int>(TypedPageLabel(text.text())));
+            if (group.fieldId == LocalField::None)
+                literalBefore = shown.prefix.text() + shown.suffix.text();
+            printGroup(writer, shown, text);
         }
     }
 }

@@ -298,6 +298,16 @@ TEST(Formatter, PrintsCitations)
         {"[1] / [1(B),2]", [](Case& c) { GroupedRefsRec& g = c.grouped(); g.letterStyle = LetterStyle::Upper; g.letterNumberFormat = LetterNumberFormat::Parentheses; }},
         {"[1] / [1[b],2]", [](Case& c) { c.grouped().letterNumberFormat = LetterNumberFormat::Brackets; }},
         {"[1] / [1,2]", [](Case& c) { c.grouped().letterNumberFormat = LetterNumberFormat::NumberOnly; }},
+        // A label typed with the pages gives way to the style's, which counts them.
+        {"(Adams, 2005, p. 12) / (Adams, 2005, pp. 12–15) / (Adams, 2005, p. 12) / (Adams, 2005, p. 12) / (Adams, 2005, p. 12) / (Adams, 2005, p. 12) / (Adams, 2005, pp. 12–15)",
+            [](Case& c) { c.style.fieldForms.enDashRanges = true; for (const wchar_t* pages : {L"p. 12", L"pp. 12-15", L"P. 12", L"S. 12", L"p.12", L"pp. 12", L"p. 12-15"}) c.cite({Adams}).pages = pages; }},
+        {"(Adams, 2005, p. 12) / (Adams, 2005, pp. 12-15)", [](Case& c) { c.citation.templates = GenericTemplate(L"(Author|,~Year|, p.^pp. Cited Pages)"); c.cite({Adams}).pages = L"p. 12"; c.cite({Adams}).pages = L"pp.12-15"; }},
+        {"(Adams, 2005, p. 12) / (Adams, 2005, pp. 12-15) / (Adams, 2005, pp. S12-19) / (Adams, 2005, p. xii) / (Adams, 2005, p. ch. 3)",
+            [](Case& c) { for (const wchar_t* pages : {L"12", L"12-15", L"S12-19", L"xii", L"ch. 3"}) c.cite({Adams}).pages = pages; }},
+        // A style that prints none keeps the typed one, out of the range.
+        {"[1, p. 12] / [1, pp. 12–15] / [1, S. 12] / [1, p.12–15] / [1, P. xii] / [1, ch. 3] / [1, S12–S19]",
+            [](Case& c) { c.numbered(); c.style.pageNumberFormat = PageNumberFormat::Full; c.style.fieldForms.enDashRanges = true;
+                for (const wchar_t* pages : {L"p. 12", L"pp. 12-15", L"S. 12", L"p.12-15", L"P. xii", L"ch. 3", L"S12-19"}) c.cite({Adams}).pages = pages; }},
     });
 }
 
