@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -370,6 +371,15 @@ void QMGSController::closeEvent(QCloseEvent* event)
     AppWindow::closeEvent(event);
     if (event->isAccepted())
         closedGSWindow();
+}
+
+// Nothing in it is left unsaved, so Escape closes it, as it does a dialog.
+void QMGSController::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        AppWindow::keyPressEvent(event);
 }
 
 void QMGSController::closedGSWindow()

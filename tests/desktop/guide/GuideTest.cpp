@@ -208,15 +208,23 @@ TEST_F(Guide, LeftAloneItShowsItsPagesByItselfUntilTheUserActs)
     EXPECT_EQ(clock.armedFor, 60s);
 }
 
-TEST_F(Guide, ClosingStopsItsTimerAndReopeningShowsTheFirstPage)
+TEST_F(Guide, ClosingByItsBoxOrEscapeStopsItsTimerAndReopeningShowsTheFirstPage)
 {
-    guide.clickedPage(2);
-    clock.settle();
-    guide.close();
-    EXPECT_EQ(clock.armedFor, 0ms);
-    guide.gsWindowStartup();
-    clock.settle();
-    EXPECT_EQ(guide.currentPage(), 0);
+    const std::vector<std::pair<const char*, std::function<void()>>> closings = {
+        {"close box", [&] { guide.close(); }},
+        {"Escape on the link", [&] { QTest::keyClick(guide.findChild<QPushButton*>(), Qt::Key_Escape); }},
+        {"Escape on an arrow", [&] { QTest::keyClick(arrow("Go to the previous page"), Qt::Key_Escape); }},
+    };
+    for (const auto& [closing, close] : closings) {
+        guide.clickedPage(2);
+        clock.settle();
+        close();
+        EXPECT_FALSE(guide.isVisible()) << closing;
+        EXPECT_EQ(clock.armedFor, 0ms) << closing;
+        guide.gsWindowStartup();
+        clock.settle();
+        EXPECT_EQ(guide.currentPage(), 0) << closing;
+    }
 }
 
 struct GuideInTheApplication : ApplicationTest {
