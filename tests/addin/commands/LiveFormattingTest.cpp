@@ -84,3 +84,27 @@ TEST_F(LiveFormattingTest, GoesOnAfterAStepThatFailed)
     type(L"Birds {Smith, 2000 #1}");
     EXPECT_TRUE(becomes({L"[1]"}));
 }
+
+// A document that keeps no live formatting of its own takes the preference's as it is unformatted, and the
+// next update turns that on; one that the user switched off stays off.
+TEST_F(LiveFormattingTest, ComesBackAfterUnformattingAsTheDocumentOrThePreferenceHadIt)
+{
+    const auto unformatAndUpdate = [&] {
+        run("QMUnformatCitations");
+        run("QMFormatBibliography");
+        return control("QM.LiveFormattingDropDown").label();
+    };
+    for (const bool preference : {true, false}) {
+        QMPrefs::bEnableLiveFormatting = preference;
+        write(L"Birds {Smith, 2000 #1} sing.");
+        run("QMFormatBibliography");
+        EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Formatting is Off");
+        EXPECT_EQ(unformatAndUpdate(), preference ? "Live Formatting is On" : "Live Formatting is Off");
+    }
+    QMPrefs::bEnableLiveFormatting = true;
+    write(L"Birds {Smith, 2000 #1} sing.");
+    control("QM.ToggleLiveFormatting").press();
+    control("QM.ToggleLiveFormatting").press();
+    EXPECT_EQ(unformatAndUpdate(), "Live Formatting is Off");
+    EXPECT_EQ(citations(), std::vector<std::wstring>{L"(Smith 2000)"});
+}
