@@ -25,6 +25,9 @@ OGroupView::OGroupView(CGroupController& controller, QWidget* parent)
       m_grid(*new OGroupGrid(controller)),
       m_dragAndDrop(controller)
 {
+    // Before the rows: with them, it would lay them all out at once, and each set opened below would lay
+    // them out again, measuring every row, where a view that is still to be shown does that once.
+    setVerticalScrollMode(ScrollPerPixel);
     setModel(&m_grid);
     setItemDelegate(new OGroupCell(this));
     setHeaderHidden(true);
@@ -32,7 +35,6 @@ OGroupView::OGroupView(CGroupController& controller, QWidget* parent)
     setFrameShape(NoFrame);
     setExpandsOnDoubleClick(false);
     setEditTriggers(DoubleClicked | EditKeyPressed);
-    setVerticalScrollMode(ScrollPerPixel);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setAcceptDrops(true);
     viewport()->setBackgroundRole(QPalette::Window);
