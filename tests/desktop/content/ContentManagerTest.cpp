@@ -238,6 +238,38 @@ TEST_F(ContentManager, ThePickerMakesTheChosenStyleCurrentAndCancelChangesNothin
     }
 }
 
+TEST_F(ContentManager, TabReachesTheSearchFieldThePopupTheListAndTheButtonsOfThePickerAndTheManager)
+{
+    launch();
+    for (const ContentKind kind : {ContentKind::Connection, ContentKind::Style}) {
+        std::vector<std::string> faults;
+        std::vector<std::string> missed;
+        std::vector<std::string> order;
+        QTimer::singleShot(0, [&] {
+            QWidget& picker = *QApplication::activeModalWidget();
+            activate(&picker);
+            for (int step = 0; step < 7; ++step) {
+                order.push_back(QApplication::focusWidget()->metaObject()->className());
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            }
+            faults = KeyboardFaults(picker);
+            missed = ButtonsThatTabMisses(picker);
+            picker.close();
+        });
+        ContentManagerFactory::shared().showPicker(kind, nullptr);
+        EXPECT_THAT(faults, IsEmpty()) << static_cast<int>(kind);
+        EXPECT_THAT(missed, IsEmpty()) << static_cast<int>(kind);
+        // From the list, which has the keyboard at first, down to the buttons and round from the window's
+        // top.
+        ASSERT_GE(order.size(), 2u);
+        EXPECT_EQ(order[1], "QPushButton") << static_cast<int>(kind);
+        std::erase(order, "QPushButton");
+        EXPECT_THAT(order, ElementsAre("QMKeyFriendlyTable", "QLineEdit", "QComboBox", "QMKeyFriendlyTable"))
+            << static_cast<int>(kind);
+        EXPECT_THAT(KeyboardFaults(*openManager(kind).window()), IsEmpty()) << static_cast<int>(kind);
+    }
+}
+
 TEST_F(ContentManager, ThePickerOpensOverItsWindowWhereverTheManagerWas)
 {
     QWidget* library = launchWithLibrary().window();

@@ -64,7 +64,6 @@ ContentManagerConntroller::ContentManagerConntroller(ContentFiles& files, Mode m
     connect(&files, &ContentFiles::filesChanged, this, &ContentManagerConntroller::addCategoriesToMenu);
     m_selectionBeforeReload << files.currentItem();
     didReload();
-    setFocusProxy(m_table);
 }
 
 void ContentManagerConntroller::createTable(Mode mode)
@@ -165,7 +164,9 @@ void ContentManagerConntroller::setWindowFrame()
 {
     if (!RestoreWindowFrame(*window(), PreferenceDomain::application().bytes(m_files.traits().frameName)))
         ResizeWithinScreen(*window(), kFirstWindowSize);
-    setFocus();
+    // The list has the keyboard first. Made the focus proxy of the whole, it would keep Tab from the search
+    // field and the pop-up above it.
+    m_table->setFocus();
 }
 
 void ContentManagerConntroller::hideEvent(QHideEvent*)
