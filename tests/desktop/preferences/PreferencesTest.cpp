@@ -16,6 +16,7 @@
 #include "desktop/preferences/pages/PdfHandlingPage.h"
 #include "desktop/preferences/pages/ReferenceTypesPage.h"
 #include "desktop/preferences/pages/SwitchesPage.h"
+#include "desktop/preferences/pages/SyncPage.h"
 #include "desktop/preferences/pages/TemporaryCitationsPage.h"
 #include "desktop/preferences/pages/WordListsPage.h"
 #include "desktop/preferences/reftypes/RefTypeEditorController.h"
@@ -43,6 +44,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -85,13 +87,16 @@ protected:
             &m_listener, [this](const PreferencesChanged& change) { saves.push_back(change.panels); });
     }
 
-    static bool saveEnabled(PreferencesController& window)
+    static QPushButton& button(PreferencesController& window, const QString& text)
     {
-        for (QPushButton* button : window.findChildren<QPushButton*>()) {
-            if (button->text() == "&Save")
-                return button->isEnabled();
-        }
-        return false;
+        const auto buttons = window.findChildren<QPushButton*>();
+        return **std::ranges::find(buttons, text, &QPushButton::text);
+    }
+
+    static bool saveEnabled(PreferencesController& window) { return button(window, "&Save").isEnabled(); }
+    static bool revertEnabled(PreferencesController& window)
+    {
+        return button(window, "&Revert Panel").isEnabled();
     }
 
 private:
@@ -141,6 +146,213 @@ TEST_F(Preferences, SaveStoresTheEditedPanelsAndEveryWindowFollowsAtOnce)
     EXPECT_FALSE(bBoldUnreadReferences);
     EXPECT_EQ(PreferenceDomain::application().string("prefFontsLibraryFont"), "Liberation Serif");
     EXPECT_EQ(PreferenceDomain::application().string("prefFontsLibraryFontSize"), "17");
+}
+
+namespace {
+
+void press(QWidget& control, Qt::Key key)
+{
+    control.setFocus();
+    QTest::keyClick(&control, key);
+}
+
+void type(QLineEdit& field, const QString& text, bool andReturn = false)
+{
+    field.setFocus();
+    field.selectAll();
+    QTest::keyClicks(&field, text);
+    if (andReturn)
+        QTest::keyClick(&field, Qt::Key_Return);
+}
+
+QString shown(const QAbstractButton& box)
+{
+    return box.isChecked() ? "on" : "off";
+}
+
+// A change that the user makes in a panel, and what the panel shows of it.
+struct PanelChange {
+    PreferencePanel panel;
+    std::function<void(PreferencePage&)> change;
+    std::function<QString(PreferencePage&)> shown;
+};
+
+template <class Page>
+auto on(void (*change)(Page&))
+{
+    return [change](PreferencePage& page) { change(dynamic_cast<Page&>(page)); };
+}
+
+template <class Page>
+auto of(QString (*shown)(Page&))
+{
+    return [shown](PreferencePage& page) { return shown(dynamic_cast<Page&>(page)); };
+}
+
+QCheckBox& switchOf(SwitchesPage& page, const Common::CPrefBool& preference)
+{
+    return *page.checkBoxOf(preference);
+}
+
+} // namespace
+
+TEST_F(Preferences, EveryPanelTurnsSaveAndRevertOnWhenChangedAndOffWhenRevertedOrSaved)
+{
+    launch();
+    const CPath styles = folder / "Other Styles";
+    std::filesystem::create_directories(styles.native());
+    using List = WordListsPage::List;
+    const std::vector<PanelChange> changes = {
+        {PreferencePanel::ChangeCase,
+         on<WordListsPage>([](auto& page) { type(*page.template findChild<QLineEdit*>(), "qPCR", true); }),
+         of<WordListsPage>([](auto& page) { return page.words(List::ChangeCase).join(","); })},
+        {PreferencePanel::DisplayFields,
+         on<DisplayFieldsPage>([](auto& page) { press(page.fieldPopup(0), Qt::Key_Down); }),
+         of<DisplayFieldsPage>([](auto& page) { return page.fieldPopup(0).currentText(); })},
+        {PreferencePanel::DisplayFonts, on<DisplayFontsPage>([](auto& page) {
+             QTimer::singleShot(0, [] {
+                 auto& dialog = *qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+                 dialog.setCurrentFont(QFont("Liberation Serif", 19));
+                 dialog.accept();
+             });
+             page.template findChild<QPushButton*>()->click();
+         }),
+         of<DisplayFontsPage>([](auto& page) {
+             return page.shownName(DisplayFontsPage::Library) + " " +
+                    page.shownSize(DisplayFontsPage::Library);
+         })},
+        {PreferencePanel::Duplicates,
+         on<DuplicatesPage>([](auto& page) { press(page.exactButton(), Qt::Key_Space); }),
+         of<DuplicatesPage>([](auto& page) { return shown(page.exactButton()); })},
+        {PreferencePanel::FindFullText,
+         on<FindFullTextPage>([](auto& page) { press(page.source(2), Qt::Key_Space); }),
+         of<FindFullTextPage>([](auto& page) { return shown(page.source(2)); })},
+        {PreferencePanel::FolderLocations,
+         [&](PreferencePage& page) {
+             type(dynamic_cast<FolderLocationsPage&>(page).folderField(ContentKind::Style), styles.qstring());
+         },
+         of<FolderLocationsPage>([](auto& page) { return page.folderField(ContentKind::Style).text(); })},
+        {PreferencePanel::Formatting, on<SwitchesPage>([](auto& page) {
+             press(switchOf(page, Common::FormattingPrefs::bOmitAuthorYear), Qt::Key_Space);
+         }),
+         of<SwitchesPage>(
+             [](auto& page) { return shown(switchOf(page, Common::FormattingPrefs::bOmitAuthorYear)); })},
+        {PreferencePanel::Libraries,
+         on<LibrariesPage>([](auto& page) { press(page.actionPopup(), Qt::Key_Down); }),
+         of<LibrariesPage>([](auto& page) { return page.actionPopup().currentText(); })},
+        {PreferencePanel::PdfHandling,
+         on<PdfHandlingPage>([](auto& page) { page.template findChildren<QRadioButton*>()[2]->click(); }),
+         of<PdfHandlingPage>([](auto& page) { return QString::number(page.scheme()); })},
+        {PreferencePanel::ReadStatus,
+         on<SwitchesPage>([](auto& page) { press(switchOf(page, bBoldUnreadReferences), Qt::Key_Space); }),
+         of<SwitchesPage>([](auto& page) { return shown(switchOf(page, bBoldUnreadReferences)); })},
+        {PreferencePanel::ReferenceTypes,
+         on<ReferenceTypesPage>([](auto& page) { press(page.typePopup(), Qt::Key_Down); }),
+         of<ReferenceTypesPage>([](auto& page) { return page.typePopup().currentText(); })},
+        {PreferencePanel::Sorting, on<WordListsPage>([](auto& page) {
+             type(*page.template findChildren<QLineEdit*>()[1], "zur", true);
+         }),
+         of<WordListsPage>([](auto& page) { return page.words(List::TitleStopWords).join(","); })},
+        {PreferencePanel::OnlineAccount,
+         on<SyncPage>([](auto& page) { press(page.automaticBox(), Qt::Key_Space); }),
+         of<SyncPage>([](auto& page) { return shown(page.automaticBox()); })},
+        {PreferencePanel::TemporaryCitations,
+         on<TemporaryCitationsPage>([](auto& page) { press(page.useFieldBox(), Qt::Key_Space); }),
+         of<TemporaryCitationsPage>([](auto& page) { return shown(page.useFieldBox()); })},
+        {PreferencePanel::TermLists,
+         on<SwitchesPage>([](auto& page) { press(switchOf(page, bSuggestTerms), Qt::Key_Space); }),
+         of<SwitchesPage>([](auto& page) { return shown(switchOf(page, bSuggestTerms)); })},
+        {PreferencePanel::OpenUrl,
+         on<OpenURLPage>([](auto& page) { press(page.relativeLinksBox(), Qt::Key_Space); }),
+         of<OpenURLPage>([](auto& page) { return shown(page.relativeLinksBox()); })},
+    };
+    ASSERT_EQ(changes.size(), kPreferencePanels.size());
+    PreferencesController& window = open();
+    window.doSavePreferences(); // The first run's defaults are stored.
+    for (const PanelChange& row : changes) {
+        const std::string name =
+            qLocalString(std::ranges::find(kPreferencePanels, row.panel, &PanelRow::panel)->title)
+                .toStdString();
+        window.showPreferences(static_cast<int>(row.panel));
+        PreferencePage& page = *window.page(row.panel);
+        const auto shown = [&] { return row.shown(page).toStdString(); };
+        const std::string stored = shown();
+        EXPECT_FALSE(saveEnabled(window) || revertEnabled(window)) << name;
+
+        row.change(page);
+        const std::string changed = shown();
+        EXPECT_NE(changed, stored) << name;
+        EXPECT_TRUE(saveEnabled(window)) << name;
+        EXPECT_TRUE(revertEnabled(window)) << name;
+        button(window, "&Revert Panel").click();
+        EXPECT_EQ(shown(), stored) << name;
+        EXPECT_FALSE(saveEnabled(window) || revertEnabled(window)) << name;
+
+        row.change(page);
+        EXPECT_EQ(shown(), changed) << name;
+        button(window, "&Save").click();
+        EXPECT_FALSE(saveEnabled(window) || revertEnabled(window)) << name;
+        window.showPreferences(static_cast<int>(row.panel));
+        EXPECT_EQ(shown(), changed) << name << " is stored";
+    }
+    EXPECT_THAT(alerts.takeTexts(), IsEmpty());
+}
+
+TEST_F(Preferences, AChangeTakenBackOrACustomSchemeCancelledLeavesItsPanelEditedUntilReverted)
+{
+    launch();
+    PreferencesController& window = open();
+    window.doSavePreferences(); // The first run's defaults are stored.
+    const std::vector<std::pair<PreferencePanel, std::function<void(PreferencePage&)>>> changes = {
+        {PreferencePanel::ReadStatus, on<SwitchesPage>([](auto& page) {
+             press(switchOf(page, bBoldUnreadReferences), Qt::Key_Space);
+             press(switchOf(page, bBoldUnreadReferences), Qt::Key_Space);
+         })},
+        {PreferencePanel::PdfHandling, on<PdfHandlingPage>([](auto& page) {
+             QTimer::singleShot(0,
+                                [] { qobject_cast<QDialog*>(QApplication::activeModalWidget())->reject(); });
+             page.template findChildren<QRadioButton*>()[PdfHandlingPage::kCustomScheme]->click();
+             EXPECT_EQ(page.scheme(), 0);
+         })},
+    };
+    for (const auto& [panel, change] : changes) {
+        window.showPreferences(static_cast<int>(panel));
+        change(*window.page(panel));
+        EXPECT_TRUE(saveEnabled(window) && revertEnabled(window)) << static_cast<int>(panel);
+        button(window, "&Revert Panel").click();
+        EXPECT_FALSE(saveEnabled(window) || revertEnabled(window)) << static_cast<int>(panel);
+    }
+}
+
+TEST_F(Preferences, AWordAddedWithReturnStaysWhileOtherPanelsShowAndClosingWithoutSaveDropsIt)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::ChangeCase);
+    auto& page = pageOf<WordListsPage>(window, PreferencePanel::ChangeCase);
+    QLineEdit& word = *page.findChild<QLineEdit*>();
+    type(word, "qPCR", true);
+    EXPECT_TRUE(page.words(WordListsPage::List::ChangeCase).contains("qPCR"));
+    EXPECT_EQ(word.text(), "");
+    QTest::keyClick(&word, Qt::Key_Return); // With nothing to add, Return is Save's again.
+    EXPECT_FALSE(saveEnabled(window));
+    const auto stored = [] {
+        return GetWordListService()->GetWords(Quillmark::IWordListService::List::ChangeCase);
+    };
+    EXPECT_THAT(stored(), testing::Contains("qPCR"));
+
+    type(word, "RNAi", true);
+    window.findChild<QListWidget*>()->setCurrentRow(static_cast<int>(PreferencePanel::Sorting));
+    EXPECT_TRUE(saveEnabled(window));
+    EXPECT_FALSE(revertEnabled(window)) << "Sorting holds no edit";
+    window.findChild<QListWidget*>()->setCurrentRow(static_cast<int>(PreferencePanel::ChangeCase));
+    EXPECT_TRUE(page.words(WordListsPage::List::ChangeCase).contains("RNAi"));
+    EXPECT_TRUE(revertEnabled(window));
+
+    button(window, "&Close").click();
+    EXPECT_THAT(stored(), testing::Not(testing::Contains("RNAi")));
+    open(PreferencePanel::ChangeCase);
+    EXPECT_FALSE(page.words(WordListsPage::List::ChangeCase).contains("RNAi"));
+    EXPECT_FALSE(saveEnabled(window));
 }
 
 TEST_F(Preferences, OpensOnLibrariesForAPanelItDoesNotHave)

@@ -7,6 +7,7 @@
 
 #include <QBoxLayout>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -63,10 +64,7 @@ void WordListsPage::addEditor(const ListRow& row)
 
     const List list = row.list;
     connect(editor.word, &QLineEdit::textChanged, this, [this, list] { updateButtons(editorOf(list)); });
-    connect(editor.word, &QLineEdit::returnPressed, this, [this, list] {
-        if (editorOf(list).add->isEnabled())
-            editorOf(list).add->click();
-    });
+    editor.word->installEventFilter(this);
     connect(editor.add, &QPushButton::clicked, this, [this, list] { add(editorOf(list)); });
     connect(editor.remove, &QPushButton::clicked, this, [this, list] { removeSelected(editorOf(list)); });
     auto* removeKey = new QShortcut(QKeySequence::Delete, editor.words, nullptr, nullptr, Qt::WidgetShortcut);
@@ -74,6 +72,23 @@ void WordListsPage::addEditor(const ListRow& row)
     connect(editor.words, &QListWidget::itemSelectionChanged, this,
             [this, list] { updateButtons(editorOf(list)); });
     updateButtons(editor);
+}
+
+// Return on a word adds it and goes no further: the window's Save, which Return presses from other fields,
+// would store every edited panel with it.
+bool WordListsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto typed = std::ranges::find(m_editors, watched, &Editor::word);
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && typed != m_editors.end() &&
+            !typed->word->text().trimmed().isEmpty()) {
+            if (typed->add->isEnabled())
+                typed->add->click();
+            return true;
+        }
+    }
+    return PreferencePage::eventFilter(watched, event);
 }
 
 WordListsPage::Editor& WordListsPage::editorOf(List list)

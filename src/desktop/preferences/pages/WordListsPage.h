@@ -28,6 +28,9 @@ public:
     // As the user would: types the word and presses Add, when Add is enabled.
     bool addWord(List list, const QString& word);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Editor {
         List list;
