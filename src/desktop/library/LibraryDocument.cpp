@@ -175,8 +175,9 @@ void LibraryDocument::close()
     Controller::MessageBus::application().Disconnect(this);
     if (m_shown) // One opened hidden keeps the state that it was stored with.
         WindowState::store(*m_window, m_controller);
-    m_list->storeSort();
     m_window->hide(); // Its rows can't be read any more.
+    // A library that has let go of its order sorts whole here: the window is gone meanwhile.
+    m_list->storeSort();
     FailOnError(getUserDatabase()->Close());
 }
 

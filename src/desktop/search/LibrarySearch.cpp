@@ -134,7 +134,7 @@ LibrarySearch::RecordList LibrarySearch::DoSearch(const SearchSpec& spec, IDatab
         return nullptr;
     RecordList found;
     const Status status =
-        database.Search(query, within.get(), Quillmark::CreateProgressCallback().get(), found);
+        database.Search(query, within.get(), Quillmark::CreateUndoableProgress().get(), found);
     if (status == Status::Ok && found->GetCount() > 0)
         return found;
     if (status == Status::Ok)
