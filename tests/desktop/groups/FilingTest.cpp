@@ -61,7 +61,7 @@ TEST_F(GroupsTest, RemovingAtAHeadingLeavesOtherSetsAlone)
     EXPECT_FALSE(stateOf("groups.removeReferences").enabled);
 
     select({r1});
-    alerts.answer(L"Delete");
+    alerts.answer(L"Remove");
     EXPECT_TRUE(run("groups.removeReferences"));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"from \"My Groups\"")));
     EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  A 1", "  B", "[Other]", "  C 1"}));
@@ -72,7 +72,7 @@ TEST_F(GroupsTest, TheDeleteKeyUnfilesInAPlainGroupAndTrashesElsewhere)
 {
     addGroup(L"A", {r1, r2});
     select({r1});
-    alerts.answer(L"Delete");
+    alerts.answer(L"Remove");
     groups().deleteKeyPressed();
     alerts.takeTexts();
     EXPECT_EQ(countOf("Trash"), 0);

@@ -27,10 +27,11 @@ const Question& questionOf(ConfirmKind kind)
     constexpr const char* saveChanges = "Save changes to record?";
     constexpr const char* changesLost = "If you don't save, your changes will be lost.";
     static const std::vector<Button> deleteOrCancel{{"Delete", Yes}, {"Cancel", Cancel}};
+    static const std::vector<Button> removeOrCancel{{"Remove", Yes}, {"Cancel", Cancel}};
     static const Question questions[] = {
         {ConfirmKind::DeleteReferences, "ShowDeleteDialog", "", cannotUndo, deleteOrCancel},
         {ConfirmKind::DeleteGroup, "ShowDeleteGroupDialog", "", cannotUndo, deleteOrCancel},
-        {ConfirmKind::DeleteFromGroup, "ShowDeleteFromDialog", "", cannotUndo, deleteOrCancel},
+        {ConfirmKind::DeleteFromGroup, "ShowDeleteFromDialog", "", cannotUndo, removeOrCancel},
         {ConfirmKind::DeleteGroupSet, "ShowDeleteGroupSet", "", cannotUndo, deleteOrCancel},
         {ConfirmKind::SaveReference,
          "ShowSaveDialog",
