@@ -7,6 +7,7 @@
 #include "engine/remote/RemoteError.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
 
@@ -138,7 +139,7 @@ Status RemoteDatabase::Search(std::string_view queryXml, IProgress* progress, Hi
         for (;;) {
             try {
                 hits = m_hits = search(query, progress);
-                return log(wLocalString("IDS_REMOTE_LOG_FOUND", hits.found));
+                return log(wLocalString("IDS_REMOTE_LOG_FOUND", hits.found, getPluralStr(hits.found)));
             } catch (const AuthorizationRequired& refusal) {
                 askForLogin(refusal.realm());
             }

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -32,6 +33,9 @@ namespace {
 // the next entry; without one it is cancelled.
 class DialogScript {
 public:
+    // The labels of the dialogs that it answered.
+    static inline QStringList shown;
+
     explicit DialogScript(std::vector<QStringList> entries) : m_entries(entries.begin(), entries.end())
     {
         QObject::connect(&m_timer, &QTimer::timeout, [this] { answer(); });
@@ -45,6 +49,8 @@ private:
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || !dialog->findChild<QLineEdit*>())
             return;
+        for (const QLabel* label : dialog->findChildren<QLabel*>())
+            shown.push_back(label->text());
         if (m_entries.empty())
             return dialog->reject();
         QStringList texts = m_entries.front();
@@ -148,10 +154,15 @@ TEST_F(OnlineSearch, TheChosenRangeGoesIntoTheGroupAndOnlyCopiesIntoTheLibrary)
     EXPECT_FALSE(stateOf("references.copyToLocalLibrary", library().window()).enabled);
 }
 
-TEST_F(OnlineSearch, NothingFoundIsSaidAndCancelIsSilent)
+TEST_F(OnlineSearch, WhatIsFoundIsCountedNothingFoundIsSaidAndCancelIsSilent)
 {
     start(books, L"0", {});
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"No matching")));
+    DialogScript::shown.clear();
+    start(books, L"1", {});
+    start(books, L"12000", {});
+    EXPECT_TRUE(DialogScript::shown.contains("Found 1 reference."));
+    EXPECT_TRUE(DialogScript::shown.contains("Found 12,000 references."));
     start(books, L"5", {});
     EXPECT_EQ(pane().source().activity(), Activity::Idle);
     EXPECT_EQ(countOf(books), 0);
@@ -270,10 +281,11 @@ TEST_F(OnlineSearch, TheStatusWindowShowsWhatHappenedWhileItWasClosed)
     const auto text = [] {
         return AppWindow::openWindows().back()->findChild<QPlainTextEdit*>()->toPlainText();
     };
-    for (const wchar_t* count : {L"7", L"8"}) {
+    for (const auto& [count, found] :
+         {std::pair{L"1", "Found 1 reference."}, {L"8", "Found 8 references."}}) {
         start(books, count, {});
         ASSERT_TRUE(run("window.connectionStatus", library().window()));
-        EXPECT_TRUE(text().endsWith(QString("Found %1 references.\n").arg(QString::fromWCharArray(count))));
+        EXPECT_TRUE(text().endsWith(QString(found) + '\n'));
         EXPECT_EQ(stateOf("window.connectionStatus", library().window()).title, "Hide &Connection Status");
         ASSERT_TRUE(run("window.connectionStatus", library().window()));
     }

@@ -3,6 +3,7 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -48,7 +49,7 @@ QMConfirmRemoteController::QMConfirmRemoteController(QWidget* parent, int last, 
     range->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->setSizeConstraint(QLayout::SetFixedSize);
-    layout->addWidget(new QLabel(qLocalString("Found %d references.", found)));
+    layout->addWidget(new QLabel(qLocalString("IDS_ONLINE_FOUND", countText(found), getPluralStr(found))));
     layout->addLayout(range);
     layout->addWidget(m_discard);
     layout->addWidget(buttons);
