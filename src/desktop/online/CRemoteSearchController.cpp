@@ -112,7 +112,7 @@ void CRemoteSearchController::searchOnline(const SearchSpec& spec)
     m_groupId = m_groups.currentGroup().id;
 
     IRemoteDatabase::Hits hits;
-    const Status status = remote().Search(spec.make_xml_query(), CreateProgressCallback().get(), hits);
+    const Status status = remote().Search(spec.make_xml_query(), CreateUndoableProgress().get(), hits);
     UpdateSearchStatus();
     if (status == Status::Ok && hits.offered > 0)
         retrieve(hits);

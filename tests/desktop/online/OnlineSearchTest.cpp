@@ -8,16 +8,20 @@
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/files/CSystemPath.h"
 #include "gateway/RecordExchange.h"
+#include "support/ProgressWindow.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/online/TestServices.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 
@@ -166,6 +170,30 @@ TEST_F(OnlineSearch, WhatIsFoundIsCountedNothingFoundIsSaidAndCancelIsSilent)
     start(books, L"5", {});
     EXPECT_EQ(pane().source().activity(), Activity::Idle);
     EXPECT_EQ(countOf(books), 0);
+}
+
+TEST_F(OnlineSearch, CancelWhileASilentCatalogueIsSearchedAsksNothingAndSaysNothing)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    InstallConnection(*catalogue.connection({{Parameter::Port, std::to_string(silent.serverPort())}}),
+                      "Silent");
+    connections().addToFavorites("Silent");
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    bool pressed = false;
+    QTimer cancel;
+    QObject::connect(&cancel, &QTimer::timeout, [&] {
+        QWidget* progress = ProgressWindow();
+        if (pressed || !progress || !progress->isActiveWindow())
+            return;
+        for (QAbstractButton* button : progress->findChildren<QAbstractButton*>())
+            pressed = pressed || (button->text().remove('&') == "Cancel" && (button->click(), true));
+    });
+    cancel.start(20);
+    start(L"Silent", L"3", {});
+    EXPECT_TRUE(pressed);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(pane().source().activity(), Activity::Idle);
 }
 
 TEST_F(OnlineSearch, ALoginIsAskedForOnceAndLoggedNowhere)
