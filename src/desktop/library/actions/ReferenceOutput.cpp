@@ -58,6 +58,15 @@ QStringList filesOf(const QMRecord& record, OVServices::IDatabase& database)
 
 } // namespace
 
+QString PrintedLibraryName(const QString& libraryName)
+{
+    const QString word = qLocalString("Library");
+    if (libraryName.compare(word, Qt::CaseInsensitive) == 0 ||
+        libraryName.endsWith(' ' + word, Qt::CaseInsensitive))
+        return libraryName;
+    return libraryName + ' ' + word;
+}
+
 void WithReferencePrinting(const OVServices::IRecordList& records, const QString& libraryName,
                            const std::function<void(const CustomPrintingView&)>& use)
 {
@@ -95,8 +104,7 @@ void ReferenceOutput::print()
 {
     const auto records =
         m_library.selectedCount() > 0 ? m_library.GetSelectedRecordList() : m_library.currentRecordList();
-    const QString name =
-        ToQString(CPath(m_library.getDatabase()->GetPath()).stem()) + ' ' + qLocalString("Library");
+    const QString name = PrintedLibraryName(ToQString(CPath(m_library.getDatabase()->GetPath()).stem()));
     WithReferencePrinting(*records, name, [&](const CustomPrintingView& view) {
         view.runPrintOperation(name, m_library.window());
     });

@@ -24,6 +24,10 @@ private:
     ILibraryWindow& m_library;
 };
 
+// What heads the printed pages of a library's references and names the printed file: "Thesis Library", and a
+// name that already says so, as "My Quillmark Library", as it stands.
+QString PrintedLibraryName(const QString& libraryName);
+
 // How Print lays out references: the library's name and the page number head each page. `use` prints the
 // view, on a device or through the print dialog.
 void WithReferencePrinting(const OVServices::IRecordList& records, const QString& libraryName,

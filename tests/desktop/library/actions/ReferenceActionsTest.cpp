@@ -1,4 +1,5 @@
 #include "desktop/library/actions/FormattedMimeData.h"
+#include "desktop/library/actions/ReferenceOutput.h"
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
 #include "desktop/shell/clipboard/ClipSource.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
@@ -301,6 +302,16 @@ TEST_F(ReferenceActions, SpellCheckWalksEveryRecordAndPassesOverNames)
     EXPECT_TRUE(editors.getOpenRefWinCon(ids[2]));
     emit SpellingPanel::shared().findNextRequested();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"The spell check is complete."));
+}
+
+TEST_F(ReferenceActions, PrintingNamesTheLibraryOnceWhateverItsName)
+{
+    for (const auto& [name, printed] : {std::pair{"Thesis", "Thesis Library"},
+                                        {"My Quillmark Library", "My Quillmark Library"},
+                                        {"reading library", "reading library"},
+                                        {"Library", "Library"},
+                                        {"Libraries", "Libraries Library"}})
+        EXPECT_EQ(PrintedLibraryName(name), printed) << name;
 }
 
 } // namespace
