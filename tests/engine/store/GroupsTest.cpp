@@ -91,6 +91,36 @@ TEST(Groups, AStampLastsThroughReopeningUntilARecordOrTheRuleChanges)
     }
 }
 
+// A group's members are read the first time they are asked for, after whatever changed them since the
+// opening.
+TEST(Groups, MembersFirstAskedForAfterTheLibraryChangedAreTheCurrentOnes)
+{
+    TestLibrary library;
+    const auto ids = IdsOf(*AddNumbered(library, 5));
+    const auto computed = NewGroup(*library, "Smart", GroupType::Smart, ids);
+    ASSERT_OK(GetGroupStamps()->SetCurrent(*computed, true));
+    const std::string plain = NewGroup(*library, "Plain", GroupType::Plain, ids)->GetID(),
+                      smart = computed->GetID(),
+                      added = NewGroup(*library, "Added", GroupType::Plain, {ids[0]})->GetID();
+    library.reopen();
+    const auto handles = {GroupOf(*library, plain), GroupOf(*library, smart), GroupOf(*library, added)};
+    Trash(library, {ids[0]});
+    ASSERT_OK(library->DeleteRecords(*ListOf({ids[1]}), nullptr));
+    ASSERT_OK(GroupOf(*library, added)->AddRecord(ids[4]));
+    for (const auto& group : handles) {
+        const Numbers current = group->GetID() == added ? Numbers{5} : Numbers{3, 4, 5};
+        EXPECT_EQ(NumbersOf(*group), current) << group->GetName();
+    }
+
+    library.reopen();
+    ASSERT_OK(GroupOf(*library, smart)->SetRule("SEARCH", "<QMQuery/>"));
+    EXPECT_FALSE(GetGroupStamps()->IsCurrent(*GroupOf(*library, smart)));
+    ASSERT_OK(GroupsOf(*library)->DeleteGroup(plain));
+    library.reopen();
+    EXPECT_THAT(GroupsOf(*library)->GetGroupIDs(GroupType::Plain), ElementsAre(added));
+    EXPECT_THAT(NumbersOf(*GroupOf(*library, smart)), ElementsAre(3, 4, 5));
+}
+
 TEST(Groups, AutomaticOnesAreMadeOnceAndWorkInAReadOnlyLibrary)
 {
     TestLibrary library;

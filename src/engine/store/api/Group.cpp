@@ -12,6 +12,14 @@ GroupStore& Group::store() const
     return m_library->groups();
 }
 
+const CBasePtr<RecordList>& Group::stored() const
+{
+    if (!m_entry->members && m_library->isOpen())
+        (void)Guard([&] { m_library->groups().read(*m_entry); });
+    static const CBasePtr<RecordList> none = CreateInstance<RecordList>();
+    return m_entry->members ? m_entry->members : none;
+}
+
 bool Group::leavesOutNone() const
 {
     return m_library->damagedFound() == 0 || !m_library->isOpen();
@@ -19,7 +27,7 @@ bool Group::leavesOutNone() const
 
 Group::Whole& Group::whole() const
 {
-    const CBasePtr<RecordList>& stored = m_entry->members;
+    const CBasePtr<RecordList>& stored = this->stored();
     const std::size_t damaged = m_library->damagedFound();
     if (m_whole.of != stored || m_whole.changeCount != stored->changeCount() ||
         m_whole.damagedFound != damaged) {
@@ -32,7 +40,7 @@ Group::Whole& Group::whole() const
 
 const RecordList& Group::members() const
 {
-    const RecordList& stored = *m_entry->members;
+    const RecordList& stored = *this->stored();
     if (leavesOutNone())
         return stored;
     Whole& whole = this->whole();
@@ -51,6 +59,12 @@ const RecordList& Group::members() const
         whole.members = CreateInstance<RecordList>(std::move(ids));
     }
     return *whole.members;
+}
+
+bool Group::isCurrent() const
+{
+    (void)stored(); // Which reads the stamp with them.
+    return m_entry->stamp == m_library->changeCount();
 }
 
 Status Group::setCurrent(bool current)
@@ -95,7 +109,7 @@ Status Group::SetRule(std::string_view name, std::string_view value)
 // The groups pane counts every group: a count makes no list of the members that aren't damaged.
 int Group::GetCount() const
 {
-    const int stored = m_entry->members->GetCount();
+    const int stored = this->stored()->GetCount();
     return leavesOutNone() ? stored : stored - static_cast<int>(whole().damaged.size());
 }
 

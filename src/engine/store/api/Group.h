@@ -13,7 +13,7 @@ public:
     {
     }
 
-    bool isCurrent() const { return m_entry->stamp == m_library->changeCount(); }
+    bool isCurrent() const;
     Status setCurrent(bool current);
 
     OVServices::GroupType GetType() const override;
@@ -42,6 +42,8 @@ public:
     CBasePtr<OVServices::IRecordList> Difference(const OVServices::IRecordList& other) const override;
 
 private:
+    // As stored, read the first time they are asked for; none once the library has closed.
+    const CBasePtr<RecordList>& stored() const;
     // Those it hands out, which leave out the members known to be damaged; what is stored keeps them.
     const RecordList& members() const;
     // Whether it hands out the stored members as they are: while no record of its library is known to be

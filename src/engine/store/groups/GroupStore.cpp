@@ -40,10 +40,10 @@ void GroupStore::load()
     }
 }
 
-void GroupStore::loadMembers(GroupEntry& group)
+const CBasePtr<RecordList>& GroupStore::read(GroupEntry& group)
 {
     if (group.members)
-        return;
+        return group.members;
     std::vector<int> numbers;
     if (group.type == GroupType::Plain) {
         for (Rows rows = m_library.sql().query(
@@ -59,13 +59,21 @@ void GroupStore::loadMembers(GroupEntry& group)
     std::vector<RecordId> ids = IdsOf(m_library.keyOf(Place::Library), numbers);
     std::erase_if(ids, [&](const RecordId& id) { return m_library.placeOf(id) == Place::Nowhere; });
     group.members = CreateInstance<RecordList>(std::move(ids));
+    return group.members;
+}
+
+void GroupStore::read(Transaction& transaction, GroupEntry& group)
+{
+    if (group.members)
+        return;
+    read(group);
+    transaction.afterRollback([&group] { group.members = nullptr; });
 }
 
 std::shared_ptr<GroupEntry> GroupStore::find(std::string_view id)
 {
     const auto found = m_entries.find(id);
     Require(found != m_entries.end(), Status::NotFound);
-    loadMembers(*found->second);
     return found->second;
 }
 
@@ -75,7 +83,7 @@ std::shared_ptr<GroupEntry> GroupStore::create(std::string_view name, GroupType 
     for (const auto& [id, existing] : m_entries) {
         if (type == GroupType::Automatic && existing->type == type && existing->name == name) {
             if (records)
-                changeMembers(*existing, *existing->members, *records);
+                changeMembers(*existing, *read(*existing), *records);
             return existing;
         }
     }
@@ -118,6 +126,7 @@ void GroupStore::store(Transaction& transaction, const std::shared_ptr<GroupEntr
 void GroupStore::remove(std::string_view id)
 {
     const std::shared_ptr<GroupEntry> group = find(id);
+    read(*group);
     const auto forget = [&] {
         m_entries.erase(group->id);
         group->members = CreateInstance<RecordList>();
@@ -155,6 +164,8 @@ void GroupStore::setRule(GroupEntry& group, std::string_view name, std::string_v
     const auto rule = group.rules.find(name);
     if (value == (rule == group.rules.end() ? std::string_view() : rule->second))
         return;
+    if (group.type != GroupType::Plain)
+        read(group); // Before the write takes its stored members away.
     const auto apply = [&] {
         if (value.empty())
             group.rules.erase(rule);
@@ -224,6 +235,7 @@ void GroupStore::changeMembers(GroupEntry& group, const IRecordList& leaving, co
     const bool allAdmitted = std::ranges::all_of(ids, [&](const RecordId& id) { return admits(group, id); });
     const std::vector<RecordId> some = allAdmitted ? std::vector<RecordId>() : admitted(group, ids);
     const std::span<const RecordId> joiners = allAdmitted ? ids : some;
+    read(group);
     if (group.type != GroupType::Plain) {
         if (leaving.GetCount() > 0)
             group.members->removeIf([&](const RecordId& id) { return leaving.Contains(id); });
@@ -248,6 +260,7 @@ void GroupStore::changeMembers(Transaction& transaction, GroupEntry& group, std:
 {
     if (removed.empty() && added.empty())
         return;
+    read(transaction, group);
     storeMembers(transaction, group, removed, added);
     auto leaving = CreateInstance<RecordList>(std::vector(removed.begin(), removed.end()));
     transaction.afterCommit([&group, leaving, joining = std::vector(added.begin(), added.end())] {
@@ -303,6 +316,8 @@ void GroupStore::removeFromAll(Transaction& transaction, std::span<const RecordI
 
 void GroupStore::setCurrent(GroupEntry& group, bool current)
 {
+    if (group.type != GroupType::Plain)
+        read(group); // Else reading them would take the stored stamp back.
     group.stamp = current ? std::optional(m_library.changeCount()) : std::nullopt;
     group.membersUnsaved = true;
 }
@@ -310,7 +325,8 @@ void GroupStore::setCurrent(GroupEntry& group, bool current)
 void GroupStore::saveComputedMembers(Transaction& transaction)
 {
     for (const auto& [id, group] : m_entries) {
-        if (!group->membersUnsaved || !isStored(group->type) || group->type == GroupType::Plain)
+        if (!group->membersUnsaved || !group->members || !isStored(group->type) ||
+            group->type == GroupType::Plain)
             continue;
         // A combined group also depends on other groups' members, which the change count doesn't follow.
         ComputedList list;

@@ -15,7 +15,7 @@ struct GroupEntry {
     std::int64_t modified = 0; // Milliseconds since 1970.
     std::int64_t row = 0;      // 0 for a group that is not stored.
     std::map<std::string, std::string, std::less<>> rules;
-    CBasePtr<RecordList> members;      // Null until first asked for.
+    CBasePtr<RecordList> members;      // Null until first asked for: GroupStore::read.
     std::optional<std::int64_t> stamp; // The library's change count when the members were computed.
     bool membersUnsaved = false;
 };
@@ -31,8 +31,11 @@ public:
     void load();
 
     const Entries& entries() const { return m_entries; }
-    // With its members read. Throws NotFound.
+    // Throws NotFound. Its members are read the first time they are asked for.
     std::shared_ptr<GroupEntry> find(std::string_view id);
+    // Its members, read from the library unless they have been already, which every change of them keeps
+    // as they are stored.
+    const CBasePtr<RecordList>& read(GroupEntry& group);
 
     std::shared_ptr<GroupEntry> create(std::string_view name, OVServices::GroupType type,
                                        const OVServices::IRecordList* records);
@@ -55,7 +58,8 @@ public:
     void saveComputedMembers(Transaction& transaction);
 
 private:
-    void loadMembers(GroupEntry& group);
+    // Within the caller's change, which forgets them again if it is undone: it may have written them.
+    void read(Transaction& transaction, GroupEntry& group);
     void store(Transaction& transaction, const std::shared_ptr<GroupEntry>& group);
     // Throws NotFound for one that a plain group can't take.
     bool admits(const GroupEntry& group, const RecordId& id) const;
