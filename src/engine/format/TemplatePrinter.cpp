@@ -162,9 +162,9 @@ void TemplatePrinter::print(EntryWriter& writer, const Groups& original, const W
             }
             const GroupRec& shown = counted ? *counted : group;
             CStyledString text = textOf(group.fieldId);
-            // The style's label stands for one typed with the pages: "p. 12" of "p.^pp. Cited Pages" prints
-            // "p. 12", not "p. p. 12", and "pp. 12" prints "p. 12".
-            if (group.fieldId == LocalField::CitedPages && EndsInPageLabel(before + shown.prefix.text()))
+            // The style's label stands for one typed with the pages, a citation's or a record's: "p. 12" of
+            // "p.^pp. Cited Pages" prints "p. 12", not "p. p. 12", and "pp. 12" prints "p. 12".
+            if (isPages(group.fieldId) && EndsInPageLabel(before + shown.prefix.text()))
                 text = text.Mid(static_cast<int>(TypedPageLabel(text.text())));
             if (group.fieldId == LocalField::None)
                 literalBefore = shown.prefix.text() + shown.suffix.text();

@@ -126,6 +126,21 @@ std::vector<QMRecord> guideCases()
         records.push_back(make(RefType::JournalArticle, L"Lakes",
                                {year, {Field::SecondaryTitle, L"Lake Science"}, {Field::Pages, pages}}));
     }
+    // Pages that a database exported with their label.
+    records.push_back(make(RefType::NewspaperArticle, L"Lakes run dry",
+                           {year,
+                            {Field::Date, L"May 14"},
+                            {Field::SecondaryTitle, L"The Times"},
+                            {Field::Pages, L"pp. 12-19"}}));
+    records.push_back(make(RefType::BookSection, L"Tails",
+                           {year,
+                            place,
+                            publisher,
+                            {Field::SecondaryTitle, L"Mice"},
+                            {Field::SecondaryAuthor, L"Ede, Eve"},
+                            {Field::Pages, L"p. 12"}}));
+    records.push_back(make(RefType::JournalArticle, L"Lakes",
+                           {year, {Field::SecondaryTitle, L"Lake Science"}, {Field::Pages, L"pp. 101-108"}}));
     // Two DO lines of an import: the work has one DOI, the first.
     records.push_back(make(RefType::JournalArticle, L"Lakes",
                            {year,
