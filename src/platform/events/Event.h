@@ -18,6 +18,7 @@ enum class EventError : std::uint8_t {
     Disconnected,
     TimedOut,
     TooLarge,
+    Cancelled, // The caller gave up before the answer came.
 };
 
 struct EventReply {

@@ -17,12 +17,14 @@ namespace {
 constexpr int kLastWriteMilliseconds = 2000;
 // What is given to the socket at a time, once it holds no more than that.
 constexpr qint64 kBlock = 1 << 20;
+constexpr std::chrono::milliseconds kKeepWaitingInterval{30};
 
 EventReply errorReply(EventError error)
 {
     switch (error) {
     case EventError::TimedOut: return {{}, error, "The other program did not answer in time."};
     case EventError::TooLarge: return {{}, error, "The data is too large to pass between programs."};
+    case EventError::Cancelled: return {{}, error, "The other program was not waited for."};
     default: return {{}, error, "The other program is no longer running."};
     }
 }
@@ -58,7 +60,8 @@ EventConnection::~EventConnection()
     m_socket->disconnect(this);
 }
 
-EventReply EventConnection::call(Event event, std::chrono::milliseconds timeout)
+EventReply EventConnection::call(Event event, std::chrono::milliseconds timeout,
+                                 const KeepWaiting& keepWaiting)
 {
     const auto keepAlive = shared_from_this();
     const std::uint32_t serial = ++m_lastSerial;
@@ -68,18 +71,33 @@ EventReply EventConnection::call(Event event, std::chrono::milliseconds timeout)
     const std::optional<EventReply>& reply = m_replies[serial];
     QEventLoop loop;
     QTimer deadline;
+    QTimer asking;
     bool timedOut = false;
+    bool isDue = false;
     connect(&deadline, &QTimer::timeout, &loop, [&] { timedOut = true; });
+    connect(&asking, &QTimer::timeout, &loop, [&] { isDue = true; });
     if (timeout != kNoTimeout)
         deadline.start(timeout);
+    if (keepWaiting)
+        asking.start(kKeepWaitingInterval);
+    bool cancelled = false;
     // Not exec(): that returns at once when the application is quitting, and a last call must still wait.
-    while (!reply && m_open && !timedOut)
+    while (!reply && m_open && !timedOut && !cancelled) {
         loop.processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+        // Asked here rather than from the timer, whose events it may serve.
+        if (std::exchange(isDue, false) && !reply)
+            cancelled = !keepWaiting();
+    }
     // Otherwise the input that was held back waits until the display sends something else.
     loop.wakeUp();
 
+    // Its serial is not waited for from now on, so an answer that comes later is dropped as it arrives.
     std::optional<EventReply> answer = std::move(m_replies.extract(serial).mapped());
-    return answer ? std::move(*answer) : errorReply(m_open ? EventError::TimedOut : EventError::Disconnected);
+    if (answer)
+        return std::move(*answer);
+    return errorReply(!m_open     ? EventError::Disconnected
+                      : cancelled ? EventError::Cancelled
+                                  : EventError::TimedOut);
 }
 
 bool EventConnection::post(Event event)

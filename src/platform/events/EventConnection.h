@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -30,8 +31,14 @@ public:
     EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint, std::size_t largestFrame);
     ~EventConnection() override;
 
-    // Waits for the reply. Meanwhile incoming events and timers are served, but no user input.
-    EventReply call(Event event, std::chrono::milliseconds timeout = kDefaultTimeout);
+    // Asked every few tens of milliseconds while a call waits; false gives the call up. It may serve user
+    // input, as a progress window with a Cancel does.
+    using KeepWaiting = std::function<bool()>;
+
+    // Waits for the reply. Meanwhile incoming events and timers are served, but no user input. A reply
+    // that comes after the call has given up is dropped.
+    EventReply call(Event event, std::chrono::milliseconds timeout = kDefaultTimeout,
+                    const KeepWaiting& keepWaiting = {});
     // Sends without asking for a reply; false when the peer is gone. What the peer hasn't taken yet follows
     // as it takes it, the caller going on meanwhile.
     bool post(Event event);

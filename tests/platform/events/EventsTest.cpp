@@ -91,9 +91,28 @@ TEST_F(Events, APeerThatDiesEndsTheCallAndFreesItsName)
     EXPECT_TRUE(endpoint.connectTo("peer")->call({'TEST', 'ECHO'}).ok());
 }
 
-TEST_F(Events, APeerThatHangsTimesTheCallOut)
+// A call to a peer that has stopped gives up, by its time-out or by its caller, and what the peer answers
+// once it goes on is dropped: the next call gets its own answer.
+TEST_F(Events, ACallToAStoppedPeerGivesUpAndItsLateAnswerIsDropped)
 {
-    EXPECT_EQ(link->call({'TEST', 'HANG'}, 50ms).error, EventError::TimedOut);
+    int asked = 0;
+    const auto giveUpAtTheThird = [&] { return ++asked < 3; };
+    const struct {
+        std::chrono::milliseconds timeout;
+        EventConnection::KeepWaiting keepWaiting;
+        EventError error;
+    } cases[] = {
+        {50ms, {}, EventError::TimedOut},
+        {EventConnection::kNoTimeout, giveUpAtTheThird, EventError::Cancelled},
+    };
+    for (const auto& [timeout, keepWaiting, error] : cases) {
+        const EventReply reply = link->call({'TEST', 'HANG'}, timeout, keepWaiting);
+        EXPECT_EQ(reply.error, error);
+        EXPECT_FALSE(reply.message.empty());
+        ::kill(static_cast<pid_t>(peer.processId()), SIGCONT);
+        EXPECT_EQ(link->call({'TEST', 'ECHO', sampleTree()}).value, sampleTree());
+    }
+    EXPECT_EQ(asked, 3);
 }
 
 // A large event goes out as the peer takes it, and what is sent meanwhile follows it whole.
