@@ -69,24 +69,30 @@ void DocumentState::ResetIgnoredStrings()
 
 void DocumentState::NoteConverted(const Word::RangePtr& typed)
 {
-    m_converted.push_back(convertedAt(typed));
+    m_converted.push_back({typed->Duplicate(), typed->Text()});
     if (m_converted.size() > kMostConversionsKept)
         m_converted.pop_front();
 }
 
-// Undo puts the text back where it was, as the rest of the story was then; an edit since moves or changes it.
+// Undo puts the text in the place of the field, where the range that followed the field then spans it.
+// Deleting the field leaves the range empty, and what is typed there later stays outside it, as does an edit
+// at its ends; an edit inside it changes the text.
 bool DocumentState::TakeTurnedBack(const Word::RangePtr& found)
 {
-    const auto converted = std::ranges::find(m_converted, convertedAt(found));
+    const std::wstring text = found->Text();
+    const auto spansFound = [&](const Converted& converted) {
+        try {
+            return converted.text == text && converted.range->InRange(found) &&
+                   found->InRange(converted.range);
+        } catch (const Word::Error&) {
+            return false; // Its story has gone.
+        }
+    };
+    const auto converted = std::ranges::find_if(m_converted, spansFound);
     if (converted == m_converted.end())
         return false;
     m_converted.erase(converted);
     return true;
-}
-
-DocumentState::Converted DocumentState::convertedAt(const Word::RangePtr& range)
-{
-    return {range->StoryType(), range->Start(), range->Text()};
 }
 
 } // namespace WT

@@ -45,23 +45,20 @@ public:
 
     // Before a temporary citation becomes a field.
     void NoteConverted(const Word::RangePtr& typed);
-    // Whether a temporary citation stands where one with its text became a field, as undoing that leaves it.
-    // Answers so once.
+    // Whether a temporary citation is one that became a field and that undoing that put back, not one typed
+    // again where its field was deleted. Answers so once.
     bool TakeTurnedBack(const Word::RangePtr& found);
 
 private:
     struct Converted {
-        Word::StoryType story;
-        int start;
+        Word::RangePtr range; // Follows the edits: the field, then what takes its place.
         std::wstring text;
-        bool operator==(const Converted&) const = default;
     };
     struct AppliedResult {
         std::vector<std::wstring> before, after;
     };
 
     std::vector<std::wstring> shownCitations() const;
-    static Converted convertedAt(const Word::RangePtr& range);
 
     IDocument& m_document;
     std::optional<PendingFormat> m_pendingFormat;

@@ -73,6 +73,21 @@ TEST_F(LiveFormattingTest, LeavesWhatTheUserUndidUntilItIsEdited)
     EXPECT_TRUE(QTest::qWaitFor([&] { return citations().size() == 2; }, 20'000));
 }
 
+// Typed again where its field was deleted, a citation is the user's new one, not one that an undo put back.
+TEST_F(LiveFormattingTest, FormatsACitationTypedAgainWhereItsFieldWasDeleted)
+{
+    write(L"");
+    QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Numbered");
+    control("QM.ToggleLiveFormatting").press();
+    type(L"Birds {Smith, 2000 #1}");
+    ASSERT_TRUE(becomes({L"[1]"}));
+
+    model()->GetCitations().at(0)->Delete();
+    type(L"{Smith, 2000 #1}");
+    EXPECT_TRUE(becomes({L"[1]"}));
+    EXPECT_THAT(text(), testing::StartsWith(L"Birds [1]\r"));
+}
+
 // The background steps run as commands do, and one that failed holds back none after it.
 TEST_F(LiveFormattingTest, GoesOnAfterAStepThatFailed)
 {
