@@ -221,9 +221,11 @@ bool CGroupController::isReadOnlyActive() const
 
 std::wstring CGroupController::GetStatusMessage() const
 {
-    if (!m_currentShown)
-        return wLocalString("ID_DATABASE_STATUS", countText(m_library.shownCount()),
-                            countText(m_activeDatabase->GetRecordCount()));
+    if (!m_currentShown) {
+        const int count = m_activeDatabase->GetRecordCount();
+        return wLocalString("ID_DATABASE_STATUS", countText(m_library.shownCount()), countText(count),
+                            getPluralStr(count));
+    }
     const CGroupSetController* set = setOf(currentGroup());
     return set ? set->GetStatusMessage(currentGroup().id) : std::wstring();
 }

@@ -22,7 +22,7 @@ TEST_F(GroupsTest, AReferenceLeavesItsGroupsForTheTrashAndComesBackFiled)
     EXPECT_EQ(shown(), Ids{r2});
 
     click("Trash");
-    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 references in Trash.");
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 reference in Trash.");
     EXPECT_FALSE(dropRecords(shown(), "Trash"));
     EXPECT_TRUE(dropRecords(shown(), "B"));
     EXPECT_THAT(shown(), IsEmpty());
@@ -44,6 +44,7 @@ TEST_F(GroupsTest, ReferencesFromAnotherLibraryAreCopiedAndFiled)
     click("All References");
     ILibraryWindow& other = newLibrary("Other.qmk");
     const RecordId foreign = add({{Field::Title, L"From elsewhere"}}, &other);
+    EXPECT_EQ(other.providers().find<CGroupController>()->GetStatusMessage(), L"Showing 1 of 1 reference.");
 
     EXPECT_FALSE(dropRecords({foreign}, "Trash", &other));
     EXPECT_TRUE(dropRecords({foreign}, "A", &other));

@@ -109,11 +109,11 @@ TEST_F(GroupsTest, ADamagedMemberLeavesTheCountsAndListsOfItsGroupsAndStaysStore
     click("A");
     EXPECT_EQ(shown(), (Ids{r1}));
     EXPECT_EQ(userRows(), (Rows{"[My Groups]", "  A 1", "  Both 1", "  S 1"}));
-    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 references in Group. (All References: 3)");
+    EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 reference in Group. (All References: 3)");
     for (const QString name : {"S", "Both"}) {
         click(name);
         EXPECT_EQ(shown(), (Ids{r1})) << name.toStdString();
-        EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 references in Group. (All References: 3)");
+        EXPECT_EQ(groups().GetStatusMessage(), L"Showing 1 of 1 reference in Group. (All References: 3)");
     }
     EXPECT_EQ(countOf("Unfiled"), 2);
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Record 2 of the library “Test.qmk” is damaged")));

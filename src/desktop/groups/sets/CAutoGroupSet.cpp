@@ -243,8 +243,10 @@ std::wstring CAutoGroupSet::GetStatusMessage(std::string_view id) const
     const auto source = databaseOfRow(id);
     if (!source)
         return CStandardGroupSet::GetStatusMessage(id);
+    const int count = source->GetRecordCount();
     return wLocalString(id == kTrashId ? "IDS_STATUS_FOR_TRASH" : "ID_DATABASE_STATUS",
-                        countText(controller().library().shownCount()), countText(source->GetRecordCount()));
+                        countText(controller().library().shownCount()), countText(count),
+                        getPluralStr(count));
 }
 
 MenuTable CAutoGroupSet::GetDynamicMenu(std::string_view id) const

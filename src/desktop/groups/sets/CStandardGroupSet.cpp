@@ -111,7 +111,7 @@ std::wstring CStandardGroupSet::GetStatusMessage(std::string_view id) const
         return {};
     return wLocalString("%1 %2 %3 %4 %5%6%7 %8)", wLocalString("IDS_GROUP_SET_SHOWING"),
                         countText(controller().library().shownCount()), wLocalString("IDS_GROUP_SET_ARTICLE"),
-                        countText(*count), wLocalString("IDS_GROUP_SET_PHRASE"),
+                        countText(*count), wLocalString("IDS_GROUP_SET_PHRASE", getPluralStr(*count)),
                         id == GetSetId() ? wLocalString("IDS_GROUP_SET_SET") : L"",
                         wLocalString("IDS_GROUP_SET_ALL_REFERENCES"),
                         countText(controller().activeDatabase()->GetRecordCount()));
