@@ -218,7 +218,7 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
 
     select(1);
     EXPECT_TRUE(pane().isShowingMessage());
-    EXPECT_EQ(pane().message(), "There are no PDFs attached to this reference");
+    EXPECT_EQ(pane().message(), "There are no PDFs attached to this reference.");
     EXPECT_EQ(tabLabel(), "PDF");
     EXPECT_FALSE(stateOf("pdf.nextPage").enabled);
     EXPECT_EQ(pane().toolbar().findChildren<QLineEdit*>()[0]->text(), "0");

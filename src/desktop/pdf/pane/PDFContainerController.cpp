@@ -537,7 +537,7 @@ void PDFContainerController::hideDisplayView(bool hide, bool keepMessage)
     updateTitle(std::nullopt);
     if (hide) {
         if (!keepMessage)
-            setDisplayMessage(qLocalString("There are no PDFs attached to this reference"));
+            setDisplayMessage(qLocalString("There are no PDFs attached to this reference."));
         m_view->showMessage(true);
         if (!m_shownPath.isEmpty() || displayView().document())
             closeCurrentDoc();
