@@ -404,6 +404,7 @@ void NoteLayer::addStickyNote()
     auto note = newNote(NoteKind::Text, page, QRectF(centre.x() - 12, centre.y() - 12, 24, 24), QString());
     m_notes->addNote(note, page, local("Add Note"));
     setActiveNote(note);
+    openNoteWindow(note, true);
 }
 
 // Appearance
@@ -645,7 +646,7 @@ NoteWindow* NoteLayer::noteWindow(const PdfNote* note) const
     return nullptr;
 }
 
-void NoteLayer::openNoteWindow(const std::shared_ptr<PdfNote>& note)
+void NoteLayer::openNoteWindow(const std::shared_ptr<PdfNote>& note, bool isNew)
 {
     if (NoteWindow* open = noteWindow(note.get())) {
         open->close();
@@ -667,6 +668,8 @@ void NoteLayer::openNoteWindow(const std::shared_ptr<PdfNote>& note)
     }
     window->move(place.topLeft());
     window->show();
+    if (isNew && !isReadOnly())
+        window->typeOverText();
 }
 
 void NoteLayer::closeNoteWindows()
@@ -1163,6 +1166,8 @@ void NoteLayer::finishDrag()
         setActiveNote(drag.note);
         if (drag.note->kind() == NoteKind::FreeText && m_tool == Tool::Note)
             editActiveNote();
+        else if (drag.note->kind() == NoteKind::Text)
+            openNoteWindow(drag.note, true);
         return;
     }
     if (!drag.moved)

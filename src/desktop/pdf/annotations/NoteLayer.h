@@ -147,7 +147,9 @@ private:
     // False when the notes have no cursor to show there.
     bool setCursorFor(const PdfPointer& pointer);
     void placeEditor();
-    void openNoteWindow(const std::shared_ptr<PdfNote>& note);
+    // Closes it instead when it is open. A new note's window takes the keyboard, its text selected, so that
+    // what the user types replaces the default text.
+    void openNoteWindow(const std::shared_ptr<PdfNote>& note, bool isNew = false);
     std::optional<NoteKind> currentTool() const;
     bool canEdit() const { return !isReadOnly() && !m_hideNotes; }
     // Blank page space far from any text, where a press of the text tool moves the page.

@@ -47,6 +47,13 @@ void NoteWindow::refresh()
     m_changing = false;
 }
 
+void NoteWindow::typeOverText()
+{
+    m_text->selectAll();
+    activateWindow();
+    m_text->setFocus();
+}
+
 void NoteWindow::typed()
 {
     if (m_changing)

@@ -18,6 +18,8 @@ public:
     QPlainTextEdit* textEdit() const { return m_text; }
     // Shows the note's text as it is now, without changing the note.
     void refresh();
+    // Takes the keyboard with all the text selected, so that typing replaces it.
+    void typeOverText();
 
 private:
     void typed();

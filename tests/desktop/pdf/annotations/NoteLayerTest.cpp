@@ -391,6 +391,23 @@ TEST_F(NoteLayerTest, OnlyTypingInANoteWindowChangesTheNote)
     EXPECT_EQ(sticky->string(), "New note") << "the typing is one step";
 }
 
+TEST_F(NoteLayerTest, ANewStickyNoteOpensItsWindowWithItsTextSelectedForTyping)
+{
+    layer.chooseTool(NoteKind::Text);
+    click(0, {300, 300});
+    CommandTarget::of(&view).handlerFor(kPdfAddNote.id)->run();
+    ASSERT_EQ(notes->notes(0).size(), 2u);
+    for (const std::shared_ptr<PdfNote>& sticky : notes->notes(0)) {
+        EXPECT_EQ(sticky->string(), "New note");
+        NoteWindow* window = layer.noteWindow(sticky.get());
+        ASSERT_NE(window, nullptr);
+        EXPECT_TRUE(window->isVisible());
+        EXPECT_EQ(window->textEdit()->textCursor().selectedText(), "New note");
+        QTest::keyClicks(window->textEdit(), "Call back");
+        EXPECT_EQ(sticky->string(), "Call back");
+    }
+}
+
 // The window is a tint of the note's colour, which for black is black: its text reads on it either way.
 TEST_F(NoteLayerTest, ANoteWindowsTextReadsOnTheNotesColour)
 {
