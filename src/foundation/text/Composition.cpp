@@ -15,10 +15,14 @@ constexpr char32_t kFirstComposing = 0x300;
 // The first byte of U+0300 in UTF-8: every byte below it is of an earlier character.
 constexpr unsigned char kFirstComposingByte = 0xCC;
 
-const icu::Normalizer2& composer()
+// Null when ICU can't load its data: texts are then compared as they stand.
+const icu::Normalizer2* composer()
 {
-    UErrorCode error = U_ZERO_ERROR;
-    static const icu::Normalizer2& instance = *icu::Normalizer2::getNFCInstance(error);
+    static const icu::Normalizer2* const instance = [] {
+        UErrorCode error = U_ZERO_ERROR;
+        const icu::Normalizer2* normalizer = icu::Normalizer2::getNFCInstance(error);
+        return U_SUCCESS(error) ? normalizer : nullptr;
+    }();
     return instance;
 }
 
@@ -36,13 +40,16 @@ std::string_view Composed(std::string_view utf8, std::string& buffer)
 {
     if (std::ranges::all_of(utf8, [](char c) { return static_cast<unsigned char>(c) < kFirstComposingByte; }))
         return utf8;
+    const icu::Normalizer2* const nfc = composer();
+    if (!nfc)
+        return utf8;
     UErrorCode error = U_ZERO_ERROR;
     const icu::StringPiece piece(utf8.data(), static_cast<std::int32_t>(utf8.size()));
-    if (composer().isNormalizedUTF8(piece, error) || U_FAILURE(error))
+    if (nfc->isNormalizedUTF8(piece, error) || U_FAILURE(error))
         return utf8;
     buffer.clear();
     icu::StringByteSink<std::string> sink(&buffer);
-    composer().normalizeUTF8(0, piece, sink, nullptr, error);
+    nfc->normalizeUTF8(0, piece, sink, nullptr, error);
     return U_SUCCESS(error) ? std::string_view(buffer) : utf8;
 }
 
