@@ -165,6 +165,21 @@ bool OpenDocument::Saved()
     return content().revision() == m_savedRevision && content().settings() == m_savedSettings;
 }
 
+void OpenDocument::beginRecord()
+{
+    // Only a saved document is looked at: what changes nothing can't make another one saved.
+    m_imageBeforeRecord.reset();
+    if (isOpen() && Saved())
+        m_imageBeforeRecord.emplace(content());
+}
+
+void OpenDocument::endRecord()
+{
+    if (const std::optional<ContentImage> before = std::exchange(m_imageBeforeRecord, std::nullopt);
+        before && isOpen() && content().revision() != m_savedRevision && ContentImage(content()) == *before)
+        m_savedRevision = content().revision();
+}
+
 OpenDocument::FileStamp OpenDocument::stampOf(const CPath& path)
 {
     const QFileInfo info(path.qstring());

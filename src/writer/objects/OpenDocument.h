@@ -2,6 +2,7 @@
 
 #include "foundation/files/CPath.h"
 #include "wordapi/Word.h"
+#include "writer/model/ContentImage.h"
 #include "writer/model/Document.h"
 #include "writer/model/LiveSpan.h"
 
@@ -43,6 +44,10 @@ public:
     void saveAs(const CPath& path);
     // False when the user declines.
     bool askAndSaveAs();
+
+    // An add-in's step, which leaves the document saved when it changes nothing, as an Update may.
+    void beginRecord();
+    void endRecord();
 
     // What changes while the answer lives is one undo step. Throws when the document can't be edited.
     [[nodiscard]] UndoStack::Step edit(std::string_view nameKey = "IDS_WRITER_UNDO_EDIT");
@@ -114,6 +119,8 @@ private:
     // As they were last read or saved. Settings are compared, since the add-in switches one off and on again.
     std::uint64_t m_savedRevision;
     Settings m_savedSettings;
+    // Of the saved document, while a record runs.
+    std::optional<ContentImage> m_imageBeforeRecord;
     LiveSpan m_selection;
     ViewOptions m_view;
     std::unordered_map<const Field*, Word::Field*> m_fieldObjects;

@@ -143,8 +143,10 @@ void WordProcessor::StartCustomRecord(std::wstring_view name)
     if (m_openRecords++ > 0)
         return;
     m_recordName = name;
-    for (const OpenDocumentPtr& document : m_documents)
+    for (const OpenDocumentPtr& document : m_documents) {
         document->content().undoStack().begin(m_recordName);
+        document->beginRecord();
+    }
 }
 
 void WordProcessor::EndCustomRecord()
@@ -153,6 +155,7 @@ void WordProcessor::EndCustomRecord()
         return;
     for (const OpenDocumentPtr& document : m_documents) {
         document->content().undoStack().end();
+        document->endRecord();
         emit document->changed();
     }
 }

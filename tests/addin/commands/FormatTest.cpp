@@ -1,3 +1,4 @@
+#include "addin/commands/format/FormatRequests.h"
 #include "addin/document/CitationFieldData.h"
 #include "addin/document/Fields.h"
 #include "addin/document/embedded/CEmbeddedLibraryDatabase.h"
@@ -240,6 +241,28 @@ TEST_F(FormatTest, LeavesNoRevisionMarksAndIsOneUndoStep)
     EXPECT_THAT(SavedPart(document), Not(HasSubstr("<w:ins ")));
     EXPECT_EQ(word.undo(document), L"Format Bibliography");
     EXPECT_EQ(text(), before);
+}
+
+// The user is asked to save only what would save differently: not a document that an Update, or formatting as
+// the user types, left as it was.
+TEST_F(FormatTest, AnUpdateThatChangesNothingLeavesTheDocumentSaved)
+{
+    write(L"Birds {Smith, 2000 #1} sing {Jones, 1999 #2;Smith, 2000 #1}.[^See {Brown, 2010 #3}]");
+    formatWith(L"Numbered", [](auto& layout) { layout.HyperlinksEnabled = true; });
+    TriggerLiveFormatting(model());
+    settle();
+    document = word.saveAndReopen(document, library.folder() / "paper.docx");
+    ASSERT_TRUE(document->Saved());
+    const std::wstring saved = TextWithCodes(document->Content());
+    run("QMFormatBibliography");
+    EXPECT_EQ(TextWithCodes(document->Content()), saved);
+    EXPECT_TRUE(document->Saved());
+    TriggerLiveFormatting(model());
+    settle();
+    EXPECT_TRUE(document->Saved());
+
+    formatWith(L"Author-Date");
+    EXPECT_FALSE(document->Saved());
 }
 
 TEST_F(FormatTest, AResultGoesToItsOwnDocumentAndNeverOverwritesLaterEdits)
