@@ -625,6 +625,32 @@ TEST_F(StyleEditor, TemplateTextKeepsItsFacesAndSmallCapitals)
     window.document().setDocumentEdited(false);
 }
 
+// The preview stores what is typed as it comes; undoing it gives the style back the templates it had.
+TEST_F(StyleEditor, TypingUndoneAfterThePreviewLeavesTheTemplatesAsTheyWere)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    const Orvane::BibStyleRec before = window.document().style();
+    for (const int panel : {6, 12, 14}) {
+        window.showPanel(panel);
+        for (TemplateField* field : window.currentPanel()->findChildren<TemplateField*>()) {
+            field->insert("Extra");
+            window.refreshPreview();
+            field->undo();
+            window.refreshPreview();
+        }
+    }
+    window.showPanel(0);
+    const Orvane::BibStyleRec& after = window.document().style();
+    EXPECT_EQ(after.citation.templates, before.citation.templates);
+    EXPECT_EQ(after.citation.secondaryTemplates, before.citation.secondaryTemplates);
+    EXPECT_EQ(after.bibliography.templates, before.bibliography.templates);
+    EXPECT_EQ(after.bibliography.prefixGroups, before.bibliography.prefixGroups);
+    EXPECT_EQ(after.bibliography.suffixGroups, before.bibliography.suffixGroups);
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
 // A no-break space keeps literal text with its field, and the field shows it apart from a space.
 TEST_F(StyleEditor, ANoBreakSpaceHasAMarkOfItsOwn)
 {

@@ -181,7 +181,8 @@ void StyleFormPage::load(Row& row, StyleEditorDocument& document)
         showNote(row);
         break;
     case Kind::Template:
-        row.field->setGroups(value.groups(document), control.refType);
+        row.loadedGroups = value.groups(document);
+        row.field->setGroups(row.loadedGroups, control.refType);
         row.inserts->setCurrentIndex(kInsertTitleItem);
         break;
     case Kind::Comments: SetStyledText(*row.comments->document(), value.text(document)); break;
@@ -214,9 +215,10 @@ void StyleFormPage::store(const Row& row, StyleEditorDocument& document) const
             value.setNumber(document, control.options[position].value);
         break;
     case Kind::Template:
-        // What the user didn't touch keeps its groups, also those that the text can't show.
-        if (!row.field->isUntouched())
-            value.groups(document) = row.field->groups(control.refType);
+        // What the user didn't touch keeps its groups, also those that the text can't show, and what was
+        // typed and undone since the last store leaves the groups as they were loaded.
+        value.groups(document) =
+            row.field->isUntouched() ? row.loadedGroups : row.field->groups(control.refType);
         break;
     case Kind::Comments:
         value.setText(document, styledStringFromAttributedString(*row.comments->document()));

@@ -121,6 +121,7 @@ private:
         QComboBox* popup = nullptr;
         QLabel* note = nullptr;
         TemplateField* field = nullptr;
+        Orvane::Groups loadedGroups; // What an untouched field stores again.
         QComboBox* inserts = nullptr;
         QTextEdit* comments = nullptr;
     };

@@ -119,7 +119,7 @@ void StyleTemplatePage::clearRows()
     m_selected = nullptr;
 }
 
-StyleTemplatePage::Row& StyleTemplatePage::addRow(int refType, bool shortForm, const Orvane::Groups* groups,
+StyleTemplatePage::Row& StyleTemplatePage::addRow(int refType, bool shortForm, const Orvane::WtFmtRec* entry,
                                                   const QString& title)
 {
     QString shown = title.isEmpty() ? typeName(refType) : title;
@@ -127,8 +127,8 @@ StyleTemplatePage::Row& StyleTemplatePage::addRow(int refType, bool shortForm, c
         shown += qLocalString(" - Short form");
     auto* label = new QLabel(shown);
     auto* field = new TemplateField;
-    if (groups)
-        field->setGroups(*groups, refType);
+    if (entry)
+        field->setGroups(entry->groups, refType);
     else
         field->setTemplateText({});
     field->setReadOnly(m_readOnly);
@@ -136,7 +136,8 @@ StyleTemplatePage::Row& StyleTemplatePage::addRow(int refType, bool shortForm, c
     connect(field, &QTextEdit::textChanged, this, &StylePage::edited);
     m_rowsLayout->addWidget(label);
     m_rowsLayout->addWidget(field);
-    m_rows.push_back({refType, shortForm, label, field});
+    m_rows.push_back({refType, shortForm, label, field,
+                      entry ? std::optional(*entry) : std::optional<Orvane::WtFmtRec>()});
     return m_rows.back();
 }
 
@@ -158,9 +159,9 @@ void StyleTemplatePage::LoadData(StyleEditorDocument& document)
     m_RefTypes->insertItem(kTitleItem, qLocalString("Add a Reference Type"));
     m_RefTypes->setCurrentIndex(kTitleItem);
     m_readOnly = false;
-    const auto find = [](const Orvane::TemplateMap& map, int type) -> const Orvane::Groups* {
+    const auto find = [](const Orvane::TemplateMap& map, int type) -> const Orvane::WtFmtRec* {
         const auto found = map.find(static_cast<std::int16_t>(type));
-        return found == map.end() ? nullptr : &found->second.groups;
+        return found == map.end() ? nullptr : &found->second;
     };
     switch (m_part) {
     case Part::Citation:
@@ -176,7 +177,7 @@ void StyleTemplatePage::LoadData(StyleEditorDocument& document)
         if (!templates.contains(kGenericTemplate))
             addRow(kGenericTemplate, false, nullptr);
         for (const auto& [type, entry] : templates)
-            addRow(type, false, &entry.groups);
+            addRow(type, false, &entry);
         break;
     }
     case Part::Footnote: {
@@ -187,33 +188,33 @@ void StyleTemplatePage::LoadData(StyleEditorDocument& document)
         m_bExcludeTitle->setChecked(repeated.shortForm.excludeTitle);
         m_strSeparator->setText(ToQString(footnote.separator.text()));
         // Shown, and stored only once the page is: a style without short forms gets those of its templates.
-        m_shortForms = repeated.shortForm.templates;
-        if (m_shortForms.empty() && repeated.useShortForm) {
+        Orvane::TemplateMap shortForms = repeated.shortForm.templates;
+        if (shortForms.empty() && repeated.useShortForm) {
             const bool keepTitle = repeated.shortFormFlag;
             Orvane::Groups generic;
             if (const auto found = footnote.templates.find(kGenericTemplate);
                 found != footnote.templates.end()) {
-                m_shortForms[kGenericTemplate] = MakeDefaultShortTemplate(found->second, keepTitle);
-                generic = m_shortForms[kGenericTemplate].groups;
+                shortForms[kGenericTemplate] = MakeDefaultShortTemplate(found->second, keepTitle);
+                generic = shortForms[kGenericTemplate].groups;
             }
             for (const auto& [type, entry] : footnote.templates) {
                 if (type == kGenericTemplate)
                     continue;
                 if (Orvane::WtFmtRec brief = MakeDefaultShortTemplate(entry, keepTitle);
                     brief.groups != generic)
-                    m_shortForms[type] = std::move(brief);
+                    shortForms[type] = std::move(brief);
             }
             m_bExcludeTitle->setChecked(!repeated.shortFormFlag);
         }
         // Every type of either map, so that a short form without a full one isn't lost.
         std::set<int> types{kGenericTemplate};
-        for (const auto* map : {&footnote.templates, &m_shortForms}) {
+        for (const auto* map : {&footnote.templates, &shortForms}) {
             for (const auto& entry : *map)
                 types.insert(entry.first);
         }
         for (const int type : types) {
             addRow(type, false, find(footnote.templates, type));
-            addRow(type, true, find(m_shortForms, type));
+            addRow(type, true, find(shortForms, type));
         }
         OnSelchangeStyleFootFormat();
         break;
@@ -223,7 +224,7 @@ void StyleTemplatePage::LoadData(StyleEditorDocument& document)
     m_Fields->setEnabled(false);
 }
 
-Orvane::TemplateMap StyleTemplatePage::storedMap(const Orvane::TemplateMap& before, bool shortForm) const
+Orvane::TemplateMap StyleTemplatePage::storedMap(bool shortForm) const
 {
     Orvane::TemplateMap stored;
     for (const Row& row : m_rows) {
@@ -232,8 +233,8 @@ Orvane::TemplateMap StyleTemplatePage::storedMap(const Orvane::TemplateMap& befo
         const auto type = static_cast<std::int16_t>(row.refType);
         if (!row.field->isUntouched())
             stored[type] = {type, row.field->groups(row.refType)};
-        else if (const auto kept = before.find(type); kept != before.end())
-            stored[type] = kept->second;
+        else if (row.loaded)
+            stored[type] = *row.loaded;
     }
     return stored;
 }
@@ -249,15 +250,17 @@ void StyleTemplatePage::StoreData(StyleEditorDocument& document)
         const auto store = [](Orvane::TemplateMap& map, const Row& row) {
             if (!row.field->isUntouched())
                 map[kGenericTemplate] = {kGenericTemplate, row.field->groups(kGenericTemplate)};
+            else if (row.loaded)
+                map[kGenericTemplate] = *row.loaded;
+            else
+                map.erase(kGenericTemplate);
         };
         store(citation.templates, m_rows.at(0));
         store(citation.secondaryTemplates, m_rows.at(1));
         citation.useTwoDigitYear = m_Use2DigitYear->isChecked();
         break;
     }
-    case Part::Bibliography:
-        style.bibliography.templates = storedMap(style.bibliography.templates, false);
-        break;
+    case Part::Bibliography: style.bibliography.templates = storedMap(false); break;
     case Part::Footnote: {
         Orvane::FootFmtRec& footnote = style.footnote;
         footnote.footnoteFormat =
@@ -265,8 +268,8 @@ void StyleTemplatePage::StoreData(StyleEditorDocument& document)
         footnote.includeReferences = m_bIncludeReferences->isChecked();
         footnote.separator = separator;
         footnote.repeated.shortForm.excludeTitle = m_bExcludeTitle->isChecked();
-        footnote.templates = storedMap(footnote.templates, false);
-        footnote.repeated.shortForm.templates = storedMap(m_shortForms, true);
+        footnote.templates = storedMap(false);
+        footnote.repeated.shortForm.templates = storedMap(true);
         footnote.repeated.useShortForm = !footnote.repeated.shortForm.templates.empty();
         break;
     }

@@ -2,6 +2,8 @@
 
 #include "desktop/styleeditor/pages/StylePage.h"
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -35,16 +37,19 @@ private:
         bool shortForm;
         QLabel* title;
         TemplateField* field;
+        // The entry as it was loaded, which an untouched row stores again: the style itself may hold what
+        // the preview stored of the row's edits since.
+        std::optional<Orvane::WtFmtRec> loaded;
     };
 
     void buildControls();
     void clearRows();
-    Row& addRow(int refType, bool shortForm, const Orvane::Groups* groups, const QString& title = {});
+    Row& addRow(int refType, bool shortForm, const Orvane::WtFmtRec* entry, const QString& title = {});
     void select(TemplateField* field);
     void loadFields();
     void insertFrom(QComboBox& popup);
     void OnSelchangeStyleFootFormat();
-    Orvane::TemplateMap storedMap(const Orvane::TemplateMap& before, bool shortForm) const;
+    Orvane::TemplateMap storedMap(bool shortForm) const;
 
     Part m_part;
     QComboBox* m_RefTypes = nullptr;
@@ -57,7 +62,6 @@ private:
     QCheckBox* m_bExcludeTitle = nullptr;
     QVBoxLayout* m_rowsLayout = nullptr;
     std::vector<Row> m_rows;
-    Orvane::TemplateMap m_shortForms; // As the footnote page shows them.
     TemplateField* m_selected = nullptr;
     bool m_readOnly = false;
 };
