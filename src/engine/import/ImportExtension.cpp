@@ -26,45 +26,46 @@ using Result = Quillmark::IImportExtension::Result;
 
 constexpr std::string_view kPrompt = "IDS_ENGINE_IMPORTING";
 
-// Stores what was read while the reading's progress still shows, so that a long commit is shown too and can
-// be cancelled up to its end.
-using Store = std::function<void(const ProgressScope& steps)>;
-
-// Shows how far a text has been read.
+// Shows how far a source has been read, in bytes or in records.
 class ReadingProgress {
 public:
-    ReadingProgress(IProgress* progress, std::size_t byteCount)
-        : m_steps(progress, byteCount / kUnit + 1, kPrompt)
+    // A progress bar counts in an int, so that many bytes make one of its steps.
+    static constexpr std::size_t kBytes = 64;
+
+    ReadingProgress(IProgress* progress, std::size_t size, std::size_t unit)
+        : m_unit(unit), m_steps(progress, size / unit + 1, kPrompt)
     {
     }
-    void reach(std::size_t bytesRead)
-    {
-        m_steps.step(bytesRead / kUnit - std::exchange(m_reached, bytesRead / kUnit));
-    }
+    void reach(std::size_t read) { m_steps.step(read / m_unit - std::exchange(m_reached, read / m_unit)); }
     const ProgressScope& steps() const { return m_steps; }
 
 private:
-    static constexpr std::size_t kUnit = 64; // A progress bar counts in an int.
-
+    std::size_t m_unit;
     ProgressScope m_steps;
     std::size_t m_reached = 0;
 };
 
-void importXml(IProgress* progress, std::size_t byteCount, ImportRun& run,
-               const std::function<RecordXmlReader::Result(RecordXmlReader&)>& read, const Store& store)
+// What an import reads: how much there is, in the unit that its progress counts, and the reading, which hands
+// each record to the run as it comes and says how far it has come. It commits nothing.
+struct Reading {
+    std::size_t size;
+    std::size_t unit;
+    std::function<void(ImportRun& run, ReadingProgress& shown)> read;
+};
+
+void readXml(ImportRun& run, ReadingProgress& shown,
+             const std::function<RecordXmlReader::Result(RecordXmlReader&)>& read)
 {
-    ReadingProgress reading(progress, byteCount);
     RecordXmlReader reader([&](QMRecord&& record) {
         run.add(RecordDraft(record), FilesOfSource(record));
-        reading.reach(reader.bytesRead());
+        shown.reach(reader.bytesRead());
         return true;
     });
     if (read(reader) != RecordXmlReader::Result::Ok)
         throw TranslationError(wLocalString("IDS_IMPORT_BAD_XML", reader.error()));
-    store(reading.steps());
 }
 
-void importLibrary(const Source& source, ImportRun& run, IProgress* progress, const Store& store)
+Reading libraryReading(const Source& source)
 {
     CBasePtr<Library> library = Library::Find(source.path);
     if (!library)
@@ -78,42 +79,45 @@ void importLibrary(const Source& source, ImportRun& run, IProgress* progress, co
                 numbers.push_back(id.number);
         }
     }
-    const auto files = FilesIn(library->dataFolder());
-    ProgressScope steps(progress, numbers.size(), kPrompt);
-    for (const int number : numbers) {
-        steps.step();
-        run.add(library->records().load(number), files);
-    }
-    store(steps);
+    const std::size_t count = numbers.size();
+    return {count, 1, [library, numbers = std::move(numbers)](ImportRun& run, ReadingProgress& shown) {
+                const auto files = FilesIn(library->dataFolder());
+                for (std::size_t index = 0; index < numbers.size(); ++index) {
+                    run.add(library->records().load(numbers[index]), files);
+                    shown.reach(index + 1);
+                }
+            }};
 }
 
 // Holds a record at a time, however large the file.
-void importText(const Source& source, const ImportFormat& format, ImportRun& run, IProgress* progress,
-                const Store& store)
+Reading textReading(const Source& source, const ImportFormat& format)
 {
-    ByteStream bytes(CPath(source.path));
+    const auto bytes = std::make_shared<ByteStream>(CPath(source.path));
+    const std::size_t size = bytes->size();
     if (format.option == ImportOption::Xml) {
-        return importXml(
-            progress, bytes.size(), run,
-            [&](RecordXmlReader& reader) { return reader.readFile(source.path); }, store);
+        return {size, ReadingProgress::kBytes, [&source](ImportRun& run, ReadingProgress& shown) {
+                    readXml(run, shown,
+                            [&](RecordXmlReader& reader) { return reader.readFile(source.path); });
+                }};
     }
-
-    ReadingProgress reading(progress, bytes.size());
     if (format.option == ImportOption::TabDelimited) {
-        TabDelimited::Read(bytes, source.translation, [&](RecordDraft&& record, std::size_t bytesRead) {
-            run.add(std::move(record));
-            reading.reach(bytesRead);
-        });
-        return store(reading.steps());
+        return {size, ReadingProgress::kBytes, [&source, bytes](ImportRun& run, ReadingProgress& shown) {
+                    TabDelimited::Read(*bytes, source.translation,
+                                       [&](RecordDraft&& record, std::size_t bytesRead) {
+                                           run.add(std::move(record));
+                                           shown.reach(bytesRead);
+                                       });
+                }};
     }
-    FilterInterpreter filter(*format.filter, source.translation);
-    ReadAhead([&](const RecordReceiver& receive) { filter.read(bytes, receive); }, run.keyMaker(),
-              run.termSplitter(),
-              [&](ReadRecord& read) {
-                  run.add(read);
-                  reading.reach(read.bytesRead);
-              });
-    store(reading.steps());
+    return {size, ReadingProgress::kBytes, [&source, &format, bytes](ImportRun& run, ReadingProgress& shown) {
+                FilterInterpreter filter(*format.filter, source.translation);
+                ReadAhead([&](const RecordReceiver& receive) { filter.read(*bytes, receive); },
+                          run.keyMaker(), run.termSplitter(),
+                          [&](ReadRecord& read) {
+                              run.add(read);
+                              shown.reach(read.bytesRead);
+                          });
+            }};
 }
 
 Status guardWithMessage(Result& result, const std::function<void()>& import)
@@ -140,16 +144,16 @@ Status ImportExtension::ImportFile(const Source& source, OVServices::IDatabase& 
                                 : FormatOfOption(source.option, source.filter);
         if (!format)
             throw TranslationError(wLocalString("IDS_IMPORT_UNKNOWN_FORMAT"), Status::NotFound);
+        const Reading reading =
+            format->option == ImportOption::Library ? libraryReading(source) : textReading(source, *format);
         ImportRun run(into, duplicates);
-        const Store store = [&](const ProgressScope& steps) {
-            if (run.recordsSeen() == 0)
-                throw TranslationError(wLocalString("IDS_IMPORT_NO_RECORDS"));
-            run.commit(result, progress, steps);
-        };
-        if (format->option == ImportOption::Library)
-            importLibrary(source, run, progress, store);
-        else
-            importText(source, *format, run, progress, store);
+        ReadingProgress shown(progress, reading.size, reading.unit);
+        reading.read(run, shown);
+        if (run.recordsSeen() == 0)
+            throw TranslationError(wLocalString("IDS_IMPORT_NO_RECORDS"));
+        // While the reading's progress still shows, so that a long commit is shown too and can be cancelled
+        // up to its end.
+        run.commit(result, progress, shown.steps());
         result.format = format->option;
     });
 }
@@ -159,10 +163,9 @@ Status ImportExtension::ImportXml(std::string_view recordsXml, OVServices::IData
 {
     return guardWithMessage(result, [&] {
         ImportRun run(into, duplicates);
-        importXml(
-            progress, recordsXml.size(), run,
-            [&](RecordXmlReader& reader) { return reader.read(recordsXml); },
-            [&](const ProgressScope& steps) { run.commit(result, progress, steps); });
+        ReadingProgress shown(progress, recordsXml.size(), ReadingProgress::kBytes);
+        readXml(run, shown, [&](RecordXmlReader& reader) { return reader.read(recordsXml); });
+        run.commit(result, progress, shown.steps());
     });
 }
 

@@ -425,14 +425,47 @@ TEST_F(Import, CancelLeavesNothingBehind)
     std::string longFile;
     for (int index = 0; index < 3'000; ++index)
         longFile += risOf({index % 7 == 0 ? "A" : "B"});
+    TestLibrary other("Other");
+    for (const wchar_t* title : {L"A", L"A", L"B", L"C", L"D", L"E", L"F", L"G"})
+        other.add({{Field::Author, L"Li, Bo"}, {Field::Year, L"2001"}, {Field::Title, title}});
+    std::string xml = "<xml><records>";
+    for (int index = 0; index < 100; ++index)
+        xml += "<record><titles><title>" + std::string(index % 7 == 0 ? "A" : "B") +
+               "</title></titles></record>";
+    xml += "</records></xml>";
+    // Each reader of a format, and another library.
+    const std::function<Status(OVServices::IProgress*)> imports[] = {
+        [&](OVServices::IProgress* progress) {
+            return import(risOf({"A", "A", "B", "C", "D"}), ImportOption::Ris, DuplicateHandling::Divert,
+                          progress);
+        },
+        [&](OVServices::IProgress* progress) {
+            return import(longFile, ImportOption::Ris, DuplicateHandling::Divert, progress);
+        },
+        [&](OVServices::IProgress* progress) {
+            return import(xml, ImportOption::Xml, DuplicateHandling::Divert, progress);
+        },
+        [&](OVServices::IProgress* progress) {
+            return import("Author\tYear\tTitle\nLi, Bo\t2001\tA\nLi, Bo\t2001\tA\nLi, Bo\t2001\tB\n",
+                          ImportOption::TabDelimited, DuplicateHandling::Divert, progress);
+        },
+        [&](OVServices::IProgress* progress) {
+            return GetImportExtension()->ImportFile({ImportOption::Library, other.path().utf8()}, *library,
+                                                    DuplicateHandling::Divert, progress, result);
+        },
+    };
     for (const auto when : {CancellingProgress::When::Reading, CancellingProgress::When::Storing}) {
-        for (const std::string& text : {risOf({"A", "A", "B", "C", "D"}), longFile}) {
-            EXPECT_EQ(import(text, ImportOption::Ris, DuplicateHandling::Divert,
-                             CreateInstance<CancellingProgress>(when).get()),
-                      Status::Cancelled);
+        for (std::size_t source = 0; source < std::size(imports); ++source) {
+            EXPECT_EQ(imports[source](CreateInstance<CancellingProgress>(when).get()), Status::Cancelled)
+                << "source " << source;
             EXPECT_EQ(library->GetRecordCount(), 0);
             EXPECT_FALSE((library.folder().path() / "Library-Duplicates.qmk").exists());
         }
+    }
+    // Without one, each stores what it read, or diverts it as duplicates of what the others stored.
+    for (std::size_t source = 0; source < std::size(imports); ++source) {
+        EXPECT_EQ(imports[source](nullptr), Status::Ok) << "source " << source;
+        EXPECT_GT(result.imported->GetCount() + result.duplicateCount, 0) << "source " << source;
     }
 }
 
