@@ -104,9 +104,14 @@ std::vector<MenuEntry> ContentManagerFactory::menuEntries(ContentKind kind)
 {
     std::vector<MenuEntry> entries{
         {qLocalString(TraitsOf(kind).openTitle), [this, kind] { showManager(kind); }}};
+    IContentEditors* editors = EditorsOf(kind);
+    if (editors && editors->canEdit(kind)) {
+        entries.push_back({.title = qLocalString(TraitsOf(kind).newTitle),
+                           .run = [editors, kind] { editors->newDocument(kind); }});
+    }
     // The current file, when there is one to edit.
     const QString current = files(kind).currentItem();
-    if (IContentEditors* editors = EditorsOf(kind); editors && !files(kind).pathOf(current).empty()) {
+    if (editors && !files(kind).pathOf(current).empty()) {
         entries.push_back({.title = qLocalString("EditCurrentItem", current),
                            .run = [editors, kind, current] { editors->edit(kind, current); }});
     }

@@ -702,13 +702,16 @@ TEST_F(StyleEditor, ANewStyleSavedShowsItsNameAndTimesAtOnce)
     closeAndForget(window);
 }
 
-TEST_F(StyleEditor, TheOutputStylesMenuEditsTheCurrentStyle)
+TEST_F(StyleEditor, TheOutputStylesMenuEditsTheCurrentStyleAndMakesNewOnes)
 {
     launch();
     styles().setCurrentItem("Vancouver");
     ASSERT_TRUE(ApplicationTest::choose("edit.outputStyles", "Edit \"Vancouver\""));
     ASSERT_EQ(editors().windows().size(), 1u);
     EXPECT_EQ(editors().windows().back()->windowTitle(), "Vancouver[*]");
+    ASSERT_TRUE(ApplicationTest::choose("edit.outputStyles", "&New Style..."));
+    ASSERT_EQ(editors().windows().size(), 2u);
+    EXPECT_EQ(editors().windows().back()->windowTitle(), "Untitled Style[*]");
 }
 
 TEST_F(StyleEditor, OpensAStyleFileAndNewStyles)
