@@ -106,7 +106,8 @@ std::vector<MenuEntry> ContentManagerFactory::menuEntries(ContentKind kind)
         {qLocalString(TraitsOf(kind).openTitle), [this, kind] { showManager(kind); }}};
     IContentEditors* editors = EditorsOf(kind);
     if (editors && editors->canEdit(kind)) {
-        entries.push_back({.title = qLocalString(TraitsOf(kind).newTitle),
+        // Entries show their titles as they stand: the button's mnemonic has no place there.
+        entries.push_back({.title = qLocalString(TraitsOf(kind).newTitle).remove('&'),
                            .run = [editors, kind] { editors->newDocument(kind); }});
     }
     // The current file, when there is one to edit.

@@ -709,7 +709,7 @@ TEST_F(StyleEditor, TheOutputStylesMenuEditsTheCurrentStyleAndMakesNewOnes)
     ASSERT_TRUE(ApplicationTest::choose("edit.outputStyles", "Edit \"Vancouver\""));
     ASSERT_EQ(editors().windows().size(), 1u);
     EXPECT_EQ(editors().windows().back()->windowTitle(), "Vancouver[*]");
-    ASSERT_TRUE(ApplicationTest::choose("edit.outputStyles", "&New Style..."));
+    ASSERT_TRUE(ApplicationTest::choose("edit.outputStyles", "New Style..."));
     ASSERT_EQ(editors().windows().size(), 2u);
     EXPECT_EQ(editors().windows().back()->windowTitle(), "Untitled Style[*]");
 }
