@@ -79,20 +79,28 @@ QString servicesSystemTarget()
     return QString::fromStdString(SystemPath("/usr/share/applications/qmservice.desktop").string());
 }
 
-// The build of the add-in for a host version, among the suite's modules or those of another installed copy.
-QString addInSource(int version, const QString& source)
+// The suite's modules, or those of another installed copy.
+QString modulesFolder(const QString& source)
 {
-    const QString modules = !source.isEmpty() && QFileInfo(source).isDir()
-                                ? QDir(source).filePath(QStringLiteral("lib/quillmark"))
-                                : Platform::Folders::modules();
-    for (const auto& [fits, name] : Word::kAddInBuilds)
-        if (fits == version)
-            return QDir(modules).filePath(
-                QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-    return {};
+    return !source.isEmpty() && QFileInfo(source).isDir()
+               ? QDir(source).filePath(QStringLiteral("lib/quillmark"))
+               : Platform::Folders::modules();
 }
 
 } // namespace
+
+std::vector<Components::Build> Components::builds(const QString& source, std::optional<int> version)
+{
+    std::vector<Build> found;
+    for (const auto& [fits, module] : Word::kAddInBuilds) {
+        const QString file =
+            QDir(modulesFolder(source))
+                .filePath(QString::fromUtf8(module.data(), static_cast<qsizetype>(module.size())));
+        if ((!version || *version == fits) && QFileInfo::exists(file))
+            found.push_back({bundleForVersion(fits), file});
+    }
+    return found;
+}
 
 Components::Components(FileToolbox& files, HostDiscovery& hosts, qcRules& rules)
     : m_files(files), m_hosts(hosts), m_rules(rules)
@@ -128,14 +136,15 @@ int Components::installWordMode(int mode, int, const QString& source)
     int answer = mode == Check ? 0 : 1;
     bool installedAny = false;
     for (const QString& word : m_hosts.wordPaths()) {
-        QString bundle, from;
+        // The build of the host's version, and for the folder of its installed tree, from which the program
+        // loads whatever version it stands for, every build, as the tree came with them.
+        std::vector<Build> own, every;
         if (mode == Install && QFileInfo::exists(word)) {
-            const int version = m_hosts.getMajorVersion(word);
-            bundle = bundleForVersion(version);
-            from = addInSource(version, source);
-            if (from.isEmpty() || !QFileInfo::exists(from))
-                bundle.clear();
+            own = builds(source, m_hosts.getMajorVersion(word));
+            if (!own.empty())
+                every = builds(source, std::nullopt);
         }
+        const QString tree = QDir::cleanPath(HostDiscovery::treeStartupFolder(word));
         for (const QString& folder : m_hosts.getWordStartupFolders(word)) {
             InstallLog::message(QStringLiteral("Processing Startup Folder: ") + folder);
             const QStringList entries = listing(folder).value_or(QStringList());
@@ -150,14 +159,13 @@ int Components::installWordMode(int mode, int, const QString& source)
                     if (bundleNames().contains(name) &&
                         m_files.removeFile(pathOf(QDir(folder).filePath(name))) != 0)
                         answer = 0;
-            } else if (mode == Install && !bundle.isEmpty()) {
-                // A link, so that the build finds the libraries beside it in the suite.
-                const QString target = QDir(folder).filePath(bundle);
-                if (m_files.makeDir(pathOf(folder)) != 0 || m_files.removeFile(pathOf(target)) != 0 ||
-                    m_files.symLink(pathOf(QFileInfo(from).absoluteFilePath()), pathOf(target)) != 0)
-                    answer = 0;
-                else
-                    installedAny = true;
+            } else if (mode == Install) {
+                for (const Build& build : QDir::cleanPath(folder) == tree ? every : own) {
+                    if (linkBuild(folder, build))
+                        installedAny = true;
+                    else
+                        answer = 0;
+                }
             }
         }
     }
@@ -165,6 +173,14 @@ int Components::installWordMode(int mode, int, const QString& source)
         answer = 0;
     InstallLog::itemResult(answer, {});
     return answer;
+}
+
+// A link, so that the build finds the libraries beside it in the suite.
+bool Components::linkBuild(const QString& folder, const Build& build)
+{
+    const QString target = QDir(folder).filePath(build.name);
+    return m_files.makeDir(pathOf(folder)) == 0 && m_files.removeFile(pathOf(target)) == 0 &&
+           m_files.symLink(pathOf(QFileInfo(build.module).absoluteFilePath()), pathOf(target)) == 0;
 }
 
 int Components::installServicesMode(int mode, int)

@@ -2,6 +2,9 @@
 
 #include <QStringList>
 
+#include <optional>
+#include <vector>
+
 namespace Customizer {
 
 class FileToolbox;
@@ -42,6 +45,13 @@ public:
     int makeChange(bool uninstallAll);
 
 private:
+    struct Build {
+        QString name;   // In a startup folder.
+        QString module; // The file it links to.
+    };
+    // Those of that version, or all, that the suite or the copy at `source` has.
+    static std::vector<Build> builds(const QString& source, std::optional<int> version);
+    bool linkBuild(const QString& folder, const Build& build);
     int run(const QString& method, int mode, int item);
     QString contentFolder(const QString& kind) const;
 

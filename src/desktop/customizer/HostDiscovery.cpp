@@ -91,6 +91,12 @@ QString programOf(const QString& exec, const QString& entryFolder)
     return QStandardPaths::findExecutable(program);
 }
 
+// The installed tree that holds a host's program.
+QString prefixOf(const QString& word)
+{
+    return QFileInfo(QFileInfo(word).absolutePath()).path();
+}
+
 } // namespace
 
 // A desktop entry that starts the host, with the version that its command gives the host.
@@ -204,11 +210,17 @@ QStringList HostDiscovery::getWordStartupFolders(const QString& word)
         if (WordLocation::same(location.word, word) && !location.startup.isEmpty())
             add(location.startup);
     }
-    const QString prefix = QFileInfo(QFileInfo(word).absolutePath()).path();
     for (const std::filesystem::path& folder : Word::StartupFolders(
-             prefix.toStdString(), Platform::Folders::applicationData().toStdString(), version))
+             prefixOf(word).toStdString(), Platform::Folders::applicationData().toStdString(), version))
         add(QString::fromStdString(folder.string()));
     return folders;
+}
+
+QString HostDiscovery::treeStartupFolder(const QString& word)
+{
+    // The oldest hosts load from that folder alone.
+    return QString::fromStdString(
+        Word::StartupFolders(prefixOf(word).toStdString(), {}, Word::kAddInBuilds[0].first).back().string());
 }
 
 QStringList HostDiscovery::getOldINKWFiles(const QString& folder)

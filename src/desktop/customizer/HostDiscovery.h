@@ -33,6 +33,9 @@ public:
     bool checkWordExists() { return !wordPaths().isEmpty(); }
 
     QStringList getWordStartupFolders(const QString& word);
+    // The startup folder of the host's installed tree, which its program loads from whatever version it
+    // stands for.
+    static QString treeStartupFolder(const QString& word);
     // The add-in's files in a startup folder: those whose names begin with "Quillmark".
     static QStringList getOldINKWFiles(const QString& folder);
 

@@ -203,8 +203,19 @@ TEST_F(CustomizerTest, TheAddInGoesIntoEveryStartupFolderOfTheHostsThatHaveABuil
     EXPECT_EQ(QFileInfo(link).canonicalFilePath(),
               QFileInfo(Platform::Folders::modules() + "/QuillmarkInkw.bundle").canonicalFilePath());
     EXPECT_EQ(components.installWordMode(Components::Check, 0), 1);
+    // The folder of the host's own tree, which its program loads from whatever version it stands for, keeps
+    // the builds of every version, as the tree came with them.
+    const QString tree = word16.chopped(12) + "/share/qmwrite/Startup/Word";
+    const auto links = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+    };
+    EXPECT_THAT(links(tree), testing::UnorderedElementsAreArray(Components::bundleNames()));
+    EXPECT_THAT(links(data("qmwrite/Startup/Word")), testing::ElementsAre("Quillmark INKW Word 16.bundle"));
+    EXPECT_EQ(QFileInfo(tree + "/Quillmark INKW Word 2008.bundle").canonicalFilePath(),
+              QFileInfo(Platform::Folders::modules() + "/QuillmarkInkw2008.bundle").canonicalFilePath());
     EXPECT_EQ(components.installWordMode(Components::Remove, 0), 1);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
+    EXPECT_THAT(links(tree), testing::IsEmpty());
 
     // A startup folder that can't be made, and rights that are refused.
     const PrivilegedRunner::Scoped refuse(
