@@ -5,11 +5,11 @@
 #include "foundation/strings/LocalString.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandActions.h"
+#include "widgets/tables/PaletteColours.h"
 
 #include <QAction>
 #include <QBoxLayout>
 #include <QDateTime>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -27,18 +27,13 @@ constexpr QSize kPreferredSize(460, 360);
 constexpr int kSpacerHeight = 7;
 
 // A row that can't be chosen: its text in the disabled colour, its icon as it is.
-bool IsGrey(const QTreeWidgetItem& row)
+QTreeWidgetItem* AddRow(QTreeWidget& list, const QString& text, bool isGrey)
 {
-    return row.flags() == Qt::ItemIsEnabled;
-}
-void ColourGrey(QTreeWidgetItem& row)
-{
-    row.setForeground(0, row.treeWidget()->palette().brush(QPalette::Disabled, QPalette::Text));
-}
-void Grey(QTreeWidgetItem& row)
-{
-    row.setFlags(Qt::ItemIsEnabled);
-    ColourGrey(row);
+    auto* const row = new PaletteTreeItem(
+        &list, {text},
+        isGrey ? PaletteColours{.text = QPalette::Text, .textGroup = QPalette::Disabled} : PaletteColours{});
+    row->setFlags(isGrey ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    return row;
 }
 
 } // namespace
@@ -97,23 +92,16 @@ ActivityPopover::ActivityPopover(std::vector<Quillmark::SyncActivity> activities
                 rule->setFrameShadow(QFrame::Plain);
                 m_list->setItemWidget(spacer, 0, rule);
             }
-            auto* header = new QTreeWidgetItem(m_list, {time});
-            header->setIcon(0, LoadIcon("group-sync"));
-            Grey(*header);
+            AddRow(*m_list, time, true)->setIcon(0, LoadIcon("group-sync"));
             blockTime = time;
         }
         const std::wstring sentence = ActivityDisplay::Sentence(activity);
-        auto* line = new QTreeWidgetItem(
-            m_list, {sentence.empty() ? qLocalString("Format Error") : QString::fromStdWString(sentence)});
+        QTreeWidgetItem* const line = AddRow(
+            *m_list, sentence.empty() ? qLocalString("Format Error") : QString::fromStdWString(sentence),
+            !m_display || !m_display->canShow(activity));
         line->setIcon(0, LoadIcon(IconOf(activity.type)));
         line->setData(0, Qt::UserRole, static_cast<qulonglong>(index));
-        if (m_display && m_display->canShow(activity))
-            line->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        else
-            Grey(*line);
     }
-    // The list's palette, which a change of theme reaches after it has reached the popover.
-    m_list->installEventFilter(this);
     connect(m_list, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* line) { choose(line); });
     connect(m_list, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* line) { choose(line); });
 
@@ -147,17 +135,6 @@ void ActivityPopover::popUpFrom(QWidget& window, std::string_view commandId)
         at.setY(std::max(room.top(), anchor.top() - height()));
     move(at);
     show();
-}
-
-bool ActivityPopover::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_list && event->type() == QEvent::PaletteChange) {
-        for (int row = 0; row < m_list->topLevelItemCount(); ++row) {
-            if (QTreeWidgetItem* line = m_list->topLevelItem(row); IsGrey(*line))
-                ColourGrey(*line);
-        }
-    }
-    return QFrame::eventFilter(watched, event);
 }
 
 void ActivityPopover::choose(QTreeWidgetItem* line)

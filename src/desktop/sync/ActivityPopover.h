@@ -34,9 +34,6 @@ public:
     // As a click on the line would.
     void choose(QTreeWidgetItem* line);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     std::vector<Quillmark::SyncActivity> m_activities;
     const ActivityDisplay* m_display;

@@ -575,6 +575,23 @@ TEST_F(Preferences, RenamedFieldsReachTheEngineAndTheEditorsOnSaveAndSurviveExpo
     end(); // While the files of its libraries are there.
 }
 
+// The generic type's column, which can't be edited, takes the colour of a theme that the desktop turns to
+// while the editor is open, where it kept that of the theme the editor opened in.
+TEST_F(Preferences, TheEditorsFixedColumnFollowsAChangeOfTheme)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::ReferenceTypes);
+    auto& page = pageOf<ReferenceTypesPage>(window, PreferencePanel::ReferenceTypes);
+    page.showRefEditor([&](RefTypeEditorController& editor) {
+        QPalette dark = editor.palette();
+        dark.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
+        editor.setPalette(dark); // as a change of the application's reaches its windows
+        for (const int row : {0, editor.table().rowCount() - 1})
+            EXPECT_EQ(editor.table().item(row, 0)->background().color(), QColor(35, 38, 41)) << row;
+        QMetaObject::invokeMethod(&editor, &QDialog::reject, Qt::QueuedConnection);
+    });
+}
+
 TEST_F(Preferences, ACancelledEditorOrADamagedImportChangesNothing)
 {
     launch();

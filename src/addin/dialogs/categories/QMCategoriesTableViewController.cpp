@@ -3,6 +3,7 @@
 #include "addin/dialogs/records/RecordListModel.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "widgets/tables/PaletteColours.h"
 
 #include <QDropEvent>
 #include <QHeaderView>
@@ -78,30 +79,12 @@ void QMCategoriesTableViewController::refreshList(int selected)
 
 void QMCategoriesTableViewController::addHeading(std::string_view title)
 {
-    auto* const item = new QTreeWidgetItem(this, {qLocalString(title)});
+    auto* const item = new PaletteTreeItem(this, {qLocalString(title)}, {.text = QPalette::PlaceholderText});
     QFont bold = font();
     bold.setBold(true);
     item->setFont(kName, bold);
     item->setSizeHint(kName, {0, fontMetrics().height() + 2 * kRowPadding});
-    colourHeading(*item);
     item->setFlags(Qt::NoItemFlags);
-}
-
-void QMCategoriesTableViewController::colourHeading(QTreeWidgetItem& heading) const
-{
-    heading.setForeground(kName, palette().placeholderText());
-}
-
-void QMCategoriesTableViewController::changeEvent(QEvent* event)
-{
-    QTreeWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange)
-        return;
-    const QSignalBlocker quiet(this); // It is no change of a name.
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        if (QTreeWidgetItem* item = topLevelItem(row); groupOf(item) == kNone)
-            colourHeading(*item);
-    }
 }
 
 void QMCategoriesTableViewController::addGroup(int index)

@@ -37,14 +37,11 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
-    void changeEvent(QEvent* event) override;
 
 private:
     // Selects that group, or else the last.
     void refreshList(int selected);
     void addHeading(std::string_view title);
-    // In the colours of the palette in force.
-    void colourHeading(QTreeWidgetItem& heading) const;
     void addGroup(int index);
     int selectedGroup() const;
     void categoryNameDidChange(QTreeWidgetItem* item);

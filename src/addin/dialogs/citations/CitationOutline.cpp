@@ -5,8 +5,8 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/QtText.h"
+#include "widgets/tables/PaletteColours.h"
 
-#include <QEvent>
 #include <QHeaderView>
 
 #include <numeric>
@@ -97,31 +97,15 @@ QTreeWidgetItem* CitationOutline::addHeading(int entry)
     while (!m_citations.IsFirstInGroup(entry))
         --entry;
     const std::wstring& formatted = m_citations[entry].citation.DisplayText.text();
-    auto* const heading = new QTreeWidgetItem(
-        this, {formatted.empty() ? qLocalString("(No formatted text)") : ToQString(formatted)});
+    auto* const heading = new PaletteTreeItem(
+        this, {formatted.empty() ? qLocalString("(No formatted text)") : ToQString(formatted)},
+        {.background = QPalette::AlternateBase});
     QFont bold = font();
     bold.setBold(true);
     heading->setFont(kCitation, bold);
-    colourHeading(*heading);
     heading->setFlags(Qt::ItemIsEnabled);
     heading->setFirstColumnSpanned(true);
     return heading;
-}
-
-void CitationOutline::colourHeading(QTreeWidgetItem& heading) const
-{
-    heading.setBackground(kCitation, palette().alternateBase());
-}
-
-void CitationOutline::changeEvent(QEvent* event)
-{
-    QTreeWidget::changeEvent(event);
-    if (event->type() != QEvent::PaletteChange)
-        return;
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        if (QTreeWidgetItem* item = topLevelItem(row); GetCitationID(item) == kNone)
-            colourHeading(*item);
-    }
 }
 
 void CitationOutline::refreshDisplayText(int entry)

@@ -22,14 +22,9 @@ public:
     bool isOutlined() const;
     bool isSortedAscending() const;
 
-protected:
-    void changeEvent(QEvent* event) override;
-
 private:
     std::vector<int> sortedEntries() const;
     QTreeWidgetItem* addHeading(int entry);
-    // In the colours of the palette in force.
-    void colourHeading(QTreeWidgetItem& heading) const;
 
     const EditedCitations& m_citations;
     std::vector<QTreeWidgetItem*> m_items; // By entry.

@@ -5,6 +5,7 @@
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/frames/WindowFrame.h"
+#include "widgets/tables/PaletteColours.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -76,12 +77,11 @@ RefTypeEditorController::RefTypeEditorController(const RefTypesMap& map, std::ve
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
     m_table->setItemDelegate(new CommittingDelegate(m_table));
     const RefTypeInfo& generic = m_map[RefType::Generic];
-    const QColor fixed = palette().color(QPalette::AlternateBase);
     for (int row = 0; row < m_table->rowCount(); ++row) {
-        auto* item = new QTableWidgetItem(
-            labelOf(generic, row == 0 ? std::nullopt : std::optional(m_fieldList[row - 1])));
+        auto* item = new PaletteTableItem(
+            labelOf(generic, row == 0 ? std::nullopt : std::optional(m_fieldList[row - 1])),
+            {.background = QPalette::AlternateBase});
         item->setFlags(Qt::ItemIsEnabled);
-        item->setBackground(fixed);
         m_table->setItem(row, kGeneric, item);
         m_table->setItem(row, kEdited, new QTableWidgetItem);
     }
