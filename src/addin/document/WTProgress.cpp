@@ -24,7 +24,9 @@ struct Phase {
 int g_meterCount = 0;
 int g_hiddenCount = 0;
 Phase g_phase;
+std::vector<Phase> g_interrupted; // By waits, the innermost last.
 std::unique_ptr<QMProgressWindowController> g_window;
+Word::Cursor g_cursorBefore = Word::Cursor::Normal;
 
 void showPhase()
 {
@@ -45,8 +47,12 @@ void followCounts()
         g_window->beginProgress();
     }
     showPhase();
-    if (gWordApp)
-        gWordApp->SetCursor(wanted ? Word::Cursor::Wait : Word::Cursor::Normal);
+    if (!gWordApp)
+        return;
+    // A command's own wait cursor stays when the meter goes.
+    if (wanted)
+        g_cursorBefore = gWordApp->Cursor();
+    gWordApp->SetCursor(wanted ? Word::Cursor::Wait : g_cursorBefore);
 }
 
 } // namespace
@@ -74,6 +80,24 @@ WTProgress::Hidden::~Hidden()
 {
     --g_hiddenCount;
     followCounts();
+}
+
+WTProgress::Waiting::Waiting(const std::wstring& message)
+{
+    g_interrupted.push_back(g_phase);
+    Begin(message);
+}
+
+WTProgress::Waiting::~Waiting()
+{
+    g_phase = g_interrupted.back();
+    g_interrupted.pop_back();
+    showPhase();
+}
+
+bool WTProgress::Waiting::serve() const
+{
+    return !g_window || g_window->updateProgress(g_phase.percent());
 }
 
 bool WTProgress::IsEnabled()

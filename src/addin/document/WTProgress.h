@@ -23,6 +23,22 @@ public:
         Hidden& operator=(const Hidden&) = delete;
     };
 
+    // A wait for an answer that may never come, within work or as the whole of it: the meter shows the
+    // message meanwhile, and the phase that went before comes back when the wait ends.
+    class Waiting {
+    public:
+        explicit Waiting(const std::wstring& message);
+        ~Waiting();
+        Waiting(const Waiting&) = delete;
+        Waiting& operator=(const Waiting&) = delete;
+
+        // Lets events through. False once the user has cancelled.
+        bool serve() const;
+
+    private:
+        Meter m_meter;
+    };
+
     // True while work goes on that lets events through between its steps.
     static bool IsEnabled();
 

@@ -1,11 +1,15 @@
 #include "addin/link/CAEDispatchDriver.h"
 
+#include "addin/document/WTProgress.h"
 #include "addin/link/InkwAEHandler.h"
+#include "addin/messages/Failures.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/events/EventConnection.h"
 
 #include <QScopedValueRollback>
 
+using namespace std::chrono_literals;
+using Automation::ServerCall;
 using Platform::EventError;
 
 namespace {
@@ -13,8 +17,24 @@ namespace {
 constexpr const char* kNotResponding = "Quillmark is not responding. Error = %d";
 constexpr const char* kCommunicationFailed =
     "An error occurred while communicating with Quillmark. Error code: %d";
+constexpr const char* kWaiting = "Waiting for Quillmark to answer…";
+
+// How long a call waits for its answer. The application answers whether it can serve at once whenever its
+// main thread is free, and every command asks that first; what it looks up in a large library, or formats,
+// may take a while.
+constexpr auto kStateAnswer = 10s;
+constexpr auto kAnswer = 60s;
 
 bool g_isWaiting = false;
+std::optional<std::chrono::milliseconds> g_longestWait;
+
+std::chrono::milliseconds answerTimeout(const Platform::Event& event)
+{
+    const bool asksState = event.id == Automation::kInterfaceOf<ServerCall> &&
+                           Automation::Request(event).call<ServerCall>() == ServerCall::CanService;
+    const std::chrono::milliseconds timeout = asksState ? kStateAnswer : kAnswer;
+    return g_longestWait ? std::min(timeout, *g_longestWait) : timeout;
+}
 
 [[noreturn]] void fail(EventError error)
 {
@@ -24,6 +44,16 @@ bool g_isWaiting = false;
 }
 
 } // namespace
+
+CAEDispatchDriver::LongestWait::LongestWait(std::chrono::milliseconds longest)
+    : m_before(std::exchange(g_longestWait, longest))
+{
+}
+
+CAEDispatchDriver::LongestWait::~LongestWait()
+{
+    g_longestWait = m_before;
+}
 
 CAEDispatchDriver::CAEDispatchDriver(std::shared_ptr<Platform::EventConnection> link, std::int64_t object)
     : m_link(std::move(link)),
@@ -41,8 +71,17 @@ Automation::Reply CAEDispatchDriver::InvokeHelper(Platform::Event event) const
 {
     if (hasLostObject())
         fail(EventError::Disconnected);
-    const QScopedValueRollback waiting(g_isWaiting, true);
-    Platform::EventReply reply = m_link->call(std::move(event));
+    const QScopedValueRollback isWaiting(g_isWaiting, true);
+    // Only a call that takes a while shows that it waits, so that a quick one leaves the meter as it was.
+    std::optional<WTProgress::Waiting> waiting;
+    const auto timeout = answerTimeout(event);
+    Platform::EventReply reply = m_link->call(std::move(event), timeout, [&] {
+        if (!waiting)
+            waiting.emplace(wLocalString(kWaiting));
+        return waiting->serve();
+    });
+    if (reply.error == EventError::Cancelled)
+        throw CUserException();
     if (reply.error == EventError::Failed && !reply.message.empty())
         throw COleDispatchException(reply.message);
     if (!reply.ok())

@@ -2,7 +2,9 @@
 
 #include "citation/automation/Dispatch.h"
 
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace Platform {
 class EventConnection;
@@ -17,6 +19,19 @@ public:
 // Calls one object in the desktop application, for as long as that program runs.
 class CAEDispatchDriver {
 public:
+    // While one lives, a call waits at most that long for its answer: for a test, which must not wait a
+    // minute for a program that it has stopped.
+    class LongestWait {
+    public:
+        explicit LongestWait(std::chrono::milliseconds longest);
+        ~LongestWait();
+        LongestWait(const LongestWait&) = delete;
+        LongestWait& operator=(const LongestWait&) = delete;
+
+    private:
+        std::optional<std::chrono::milliseconds> m_before;
+    };
+
     explicit CAEDispatchDriver(std::shared_ptr<Platform::EventConnection> link, std::int64_t object = 0);
 
     // Whether any call is waiting for its reply.
@@ -24,7 +39,9 @@ public:
 
     const std::shared_ptr<Platform::EventConnection>& link() const { return m_link; }
 
-    // Waits for the reply, serving incoming events. Throws COleDispatchException.
+    // Waits for the reply, serving incoming events, and once the wait has taken long shows it with a Cancel,
+    // which ends the call with CUserException. Throws COleDispatchException when the application doesn't
+    // answer in time, or has gone; an answer that comes later is dropped.
     template <class Call, class... Arguments>
     Automation::Reply invoke(Call call, const Arguments&... arguments) const
     {

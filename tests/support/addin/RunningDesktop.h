@@ -11,6 +11,8 @@ public:
     explicit RunningDesktop(const CPath& library);
     ~RunningDesktop();
 
+    qint64 processId() const { return m_process.processId(); }
+
 private:
     QProcess m_process;
 };

@@ -1,0 +1,98 @@
+#include "addin/link/CAEDispatchDriver.h"
+#include "addin/link/WTServer.h"
+#include "support/ProgressWindow.h"
+#include "support/addin/AddinTest.h"
+#include "widgets/progress/QMProgressWindowController.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr const wchar_t* kNotAnswered = L"Quillmark is not responding. Error = 4";
+constexpr const wchar_t* kGone = L"Quillmark is not responding. Error = 3";
+
+// The desktop application, stopped as a debugger or a busy main thread stops it, while its add-in works.
+class StoppedDesktop : public AddinTest {
+protected:
+    StoppedDesktop() { write(L"Birds {Smith, 2000 #1} sing."); }
+
+    void signal(int number) { ::kill(static_cast<pid_t>(desktop->processId()), number); }
+    // Once the application has gone on and answered what it was asked while it was stopped.
+    void resume()
+    {
+        signal(SIGCONT);
+        EXPECT_TRUE(CreateServer_QM()->CanService());
+        settle();
+    }
+    // Does it to the progress window once that shows.
+    static void onceTheProgressShows(std::function<void(QDialog&)> action)
+    {
+        auto* poll = new QTimer;
+        poll->callOnTimeout([poll, action = std::move(action)] {
+            if (QDialog* window = ProgressWindow()) {
+                poll->deleteLater();
+                poll->stop();
+                action(*window);
+            }
+        });
+        poll->start(10);
+    }
+};
+
+} // namespace
+
+// Each command that asks the application first gives up with the message once the application has kept it
+// waiting too long, and what the application answers once it goes on leaves the document as it was.
+TEST_F(StoppedDesktop, ACommandGivesUpWithTheMessageAndTheLateAnswerChangesNothing)
+{
+    for (const char* command : {"QMFormatBibliography", "QMFindCitations", "QMInsertSelectedCitations"}) {
+        signal(SIGSTOP);
+        {
+            const CAEDispatchDriver::LongestWait briefly(200ms);
+            run(command);
+        }
+        EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{kNotAnswered}) << command;
+        resume();
+        EXPECT_EQ(text(), L"Birds {Smith, 2000 #1} sing.\r") << command;
+    }
+    run("QMFormatBibliography");
+    EXPECT_EQ(text(), L"Birds (Smith 2000) sing.\r\rSmith, A. 2000. Zebra finch song.\r\r");
+}
+
+// The window of the wait shows what is waited for, and its Cancel ends the command at once, telling nothing.
+TEST_F(StoppedDesktop, TheWaitShowsAProgressWhoseCancelEndsTheCommand)
+{
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
+    QString prompt;
+    onceTheProgressShows([&](QDialog& window) {
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            prompt += label->text();
+        window.findChild<QPushButton*>()->click();
+    });
+    signal(SIGSTOP);
+    run("QMFormatBibliography");
+    EXPECT_THAT(prompt.toStdString(), testing::HasSubstr("Waiting for Quillmark to answer…"));
+    EXPECT_EQ(ProgressWindow(), nullptr);
+    EXPECT_TRUE(alerts.takeTexts().empty());
+    resume();
+    EXPECT_EQ(text(), L"Birds {Smith, 2000 #1} sing.\r");
+}
+
+// An application that ends while a command waits for it, as a crash ends it, ends the command at once, not
+// once the wait has run out.
+TEST_F(StoppedDesktop, AnApplicationThatEndsDuringACommandEndsItAtOnce)
+{
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
+    onceTheProgressShows([&](QDialog&) { signal(SIGKILL); });
+    signal(SIGSTOP);
+    run("QMFormatBibliography");
+    EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{kGone});
+    EXPECT_EQ(text(), L"Birds {Smith, 2000 #1} sing.\r");
+}
