@@ -8,15 +8,22 @@
 #include "support/Mnemonics.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/Icons.h"
+#include "widgets/QuillmarkStyle.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/files/FileDialog.h"
 
 #include <QDialog>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScopeGuard>
+#include <QStyle>
 #include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
+
+#include <functional>
 
 namespace {
 
@@ -74,12 +81,21 @@ TEST_F(AllCommands, MenusShowWordsAndGiveEachItemItsOwnAccessKey)
 
 class CommandDialogs : public ApplicationTest {
 protected:
-    // Runs the command, and gives what keeps the buttons of the rows of the dialog that it opens, or of the
-    // window, from Tab (ButtonsThatTabMisses); the dialog is cancelled, the window closed.
-    static std::vector<std::string> buttonsThatTabMissesIn(std::string_view command, QWidget* window);
+    using Faults = std::vector<std::string>;
+
+    // Runs the command, and gives the faults that `look` finds in the dialog that it opens, or in the window;
+    // the dialog is cancelled, the window closed.
+    static Faults faultsOfWhatOpens(std::string_view command, QWidget* window,
+                                    const std::function<Faults(QWidget&)>& look);
+    // What keeps the buttons of its rows from Tab (ButtonsThatTabMisses).
+    static Faults buttonsThatTabMissesIn(std::string_view command, QWidget* window)
+    {
+        return faultsOfWhatOpens(command, window, ButtonsThatTabMisses);
+    }
 };
 
-std::vector<std::string> CommandDialogs::buttonsThatTabMissesIn(std::string_view command, QWidget* window)
+CommandDialogs::Faults CommandDialogs::faultsOfWhatOpens(std::string_view command, QWidget* window,
+                                                         const std::function<Faults(QWidget&)>& look)
 {
     QWidgetList before = QApplication::topLevelWidgets();
     before.removeIf([](const QWidget* shown) { return !shown->isVisible(); });
@@ -94,7 +110,7 @@ std::vector<std::string> CommandDialogs::buttonsThatTabMissesIn(std::string_view
             return;
         }
         poll.stop();
-        faults = ButtonsThatTabMisses(*dialog);
+        faults = look(*dialog);
         dialog->reject();
     });
     poll.start(10);
@@ -105,7 +121,7 @@ std::vector<std::string> CommandDialogs::buttonsThatTabMissesIn(std::string_view
     for (QWidget* opened : QApplication::topLevelWidgets()) {
         if (faults || !opened->isVisible() || before.contains(opened) || qobject_cast<QMenu*>(opened))
             continue;
-        faults = ButtonsThatTabMisses(*opened);
+        faults = look(*opened);
         opened->close();
     }
     return faults.value_or(std::vector<std::string>{"Nothing opened"});
@@ -138,6 +154,45 @@ TEST_F(CommandDialogs, LetTabReachEveryButtonOfTheirRows)
         }
     }
     QApplication::setStyle(style);
+}
+
+// The dialogs and windows that a new user opens most fit a laptop's 1366 x 768 screen at 170 dots to the
+// inch, 771 x 433 as Qt scales it, under a title bar: what their layouts can't be shrunk below, where buttons
+// would fall off its edge.
+TEST_F(CommandDialogs, FitASmallScreenAtALargeScale)
+{
+    const QSize room(1366 * 96 / 170, 768 * 96 / 170);
+    const ScopedFilePanelPresenter panels(RunFileDialog); // New Library's and Import's, with their controls
+    const QString style = QApplication::style()->name();
+    QApplication::setStyle(new QuillmarkStyle); // The programs' own, whose rows are taller.
+    const auto restore = qScopeGuard([&] { QApplication::setStyle(style); });
+    ILibraryWindow& library = launchWithLibrary();
+    std::vector<RecordId> ids;
+    for (const wchar_t* title : {L"Cell death", L"Cell death."})
+        ids.push_back(StoreXML(*library.getDatabase(), {},
+                               MakeRecord({{Field::Author, L"Li, Bo"}, {Field::Title, title}}), false));
+    const auto tooLarge = [room](QWidget& window) -> Faults {
+        if (window.layout())
+            window.layout()->activate();
+        const int titleBar = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+        const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+        if (least.width() <= room.width() && least.height() + titleBar <= room.height())
+            return {};
+        return {QString("%1 needs %2 x %3")
+                    .arg(window.windowTitle())
+                    .arg(least.width())
+                    .arg(least.height())
+                    .toStdString()};
+    };
+    for (const char* command :
+         {"file.new", "file.import", "edit.preferences", "edit.changeText", "references.new",
+          "references.findDuplicates", "references.goTo", "tools.changeAndMoveFields", "tools.sortLibrary",
+          "tools.onlineSearch", "groups.createSmart", "file.compressedLibrary",
+          "tools.subjectBibliography"}) {
+        activate(library.window());
+        library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
+        EXPECT_THAT(faultsOfWhatOpens(command, library.window(), tooLarge), IsEmpty()) << command;
+    }
 }
 
 // The Window menu's list of windows numbers them, the number their key, beside the menu's own items' letters.

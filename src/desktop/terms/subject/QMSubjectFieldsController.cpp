@@ -4,6 +4,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "gateway/FieldNames.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -25,7 +26,8 @@ QMSubjectFieldsController::QMSubjectFieldsController(SubjectBibController& contr
     layout->addWidget(
         new QLabel(qLocalString("Choose the fields whose terms head the subject bibliography:")));
     m_table->setSelectionMode(QAbstractItemView::MultiSelection);
-    m_table->setMinimumSize(360, 320);
+    // A few rows at least; the dialog opens showing many more where the screen has room (below).
+    m_table->setMinimumSize(fontMetrics().averageCharWidth() * 45, fontMetrics().lineSpacing() * 6);
     m_fieldVector.push_back(Field::ReferenceType);
     m_table->addItem(qLocalString("Reference Type"));
     for (const auto& [field, label] : GetFieldList("Generic")) {
@@ -57,6 +59,7 @@ QMSubjectFieldsController::QMSubjectFieldsController(SubjectBibController& contr
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    ResizeWithinScreen(*this, sizeHint() + QSize(0, fontMetrics().lineSpacing() * 12));
 }
 
 void QMSubjectFieldsController::storeDialogData()

@@ -6,6 +6,7 @@
 #include "foundation/text/TextCase.h"
 #include "gateway/FieldNames.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -59,6 +61,18 @@ void LoadFieldsIntoPopup(QComboBox& popup, std::string_view list)
         popup.addItem(QString::fromStdString(label), static_cast<int>(field));
 }
 
+// A tab's rows scroll on a screen that is too small for them, where the buttons below would fall off its
+// edge.
+QWidget* scrolling(QWidget* tab)
+{
+    auto* scroller = new QScrollArea;
+    scroller->setWidget(tab);
+    scroller->setWidgetResizable(true);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setFocusPolicy(Qt::NoFocus); // Tab goes from the tab bar to the tab's first control.
+    return scroller;
+}
+
 Field ChosenField(const QComboBox& popup)
 {
     return static_cast<Field>(popup.currentData().toInt());
@@ -78,8 +92,8 @@ QMChangeMoveFieldsController::QMChangeMoveFieldsController(QWidget* parent)
 {
     setWindowTitle(qLocalString("Change/Move/Copy Fields"));
     setObjectName("changeMoveFields");
-    m_tabs->addTab(createChangeTab(), qLocalString("Change Fields"));
-    m_tabs->addTab(createMoveTab(), qLocalString("Move/Copy Fields"));
+    m_tabs->addTab(scrolling(createChangeTab()), qLocalString("Change Fields"));
+    m_tabs->addTab(scrolling(createMoveTab()), qLocalString("Move/Copy Fields"));
     QMHelpContext::setSecretIdentity(this, "Change Fields");
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         QMHelpContext::setSecretIdentity(this, tab == 0 ? "Change Fields" : "Move Fields");
@@ -99,6 +113,7 @@ QMChangeMoveFieldsController::QMChangeMoveFieldsController(QWidget* parent)
     onChangeWhere();
     enableOK();
     m_text->setFocus();
+    ResizeWithinScreen(*this, sizeHint());
 }
 
 QWidget* QMChangeMoveFieldsController::createChangeTab()
