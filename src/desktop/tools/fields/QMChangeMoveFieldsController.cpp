@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -70,6 +71,10 @@ QWidget* scrolling(QWidget* tab)
     scroller->setWidgetResizable(true);
     scroller->setFrameShape(QFrame::NoFrame);
     scroller->setFocusPolicy(Qt::NoFocus); // Tab goes from the tab bar to the tab's first control.
+    // Only up and down: its rows keep their width beside the scroll bar.
+    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller->setMinimumWidth(tab->minimumSizeHint().width() +
+                              scroller->verticalScrollBar()->sizeHint().width());
     return scroller;
 }
 
