@@ -1,5 +1,6 @@
 #include "addin/link/DesktopApplication.h"
 
+#include "addin/document/WTProgress.h"
 #include "addin/link/InkwAEHandler.h"
 #include "addin/messages/Failures.h"
 #include "citation/automation/Dispatch.h"
@@ -56,10 +57,13 @@ pid_t launch(const QString& program)
 }
 
 // It listens from its first moment, but answers only once its engine is loaded.
-void waitUntilReady(EventConnection& link, QDeadlineTimer deadline)
+void waitUntilReady(EventConnection& link, QDeadlineTimer deadline, const WTProgress::Waiting& waiting)
 {
     for (; link.isOpen() && !deadline.hasExpired(); letTimePass()) {
-        const Platform::EventReply reply = link.call(MakeCall(0, ServerCall::CanService), kLongestStart);
+        const Platform::EventReply reply =
+            link.call(MakeCall(0, ServerCall::CanService), kLongestStart, [&] { return waiting.serve(); });
+        if (reply.error == Platform::EventError::Cancelled)
+            throw CUserException();
         if (reply.value[Platform::kResult].valueOr(false))
             return;
         if (reply.ok())
@@ -89,15 +93,21 @@ std::shared_ptr<EventConnection> EnsureServerIsRunning(const QString& program)
         return link;
 
     const pid_t processId = launch(program);
-    for (const QDeadlineTimer deadline(kLongestStart); !deadline.hasExpired(); letTimePass()) {
-        // Asked first: it also ends when it finds that another copy has just begun to listen.
-        const bool hasEnded = ::kill(processId, 0) != 0;
-        if (auto link = RunningServer()) {
-            waitUntilReady(*link, deadline);
-            return link;
+    {
+        // Waited for as a call is, with a Cancel once it takes long.
+        const WTProgress::Waiting waiting(wLocalString("Starting Quillmark…"));
+        for (const QDeadlineTimer deadline(kLongestStart); !deadline.hasExpired(); letTimePass()) {
+            if (!waiting.serve())
+                throw CUserException();
+            // Asked first: it also ends when it finds that another copy has just begun to listen.
+            const bool hasEnded = ::kill(processId, 0) != 0;
+            if (auto link = RunningServer()) {
+                waitUntilReady(*link, deadline, waiting);
+                return link;
+            }
+            if (hasEnded)
+                break;
         }
-        if (hasEnded)
-            break;
     }
     refuseLaunch(wLocalString("Quillmark was started, but does not answer."), program);
 }

@@ -1,9 +1,12 @@
 #include "addin/link/CAEDispatchDriver.h"
+#include "addin/link/DesktopApplication.h"
 #include "addin/link/WTServer.h"
+#include "addin/messages/Failures.h"
 #include "support/ProgressWindow.h"
 #include "support/addin/AddinTest.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -44,6 +47,15 @@ protected:
         });
         poll->start(10);
     }
+    // Once the progress window shows, what it says, and then its Cancel pressed.
+    static void cancelOnceTheProgressShows(QString& prompt)
+    {
+        onceTheProgressShows([&](QDialog& window) {
+            for (const QLabel* label : window.findChildren<QLabel*>())
+                prompt += label->text();
+            window.findChild<QPushButton*>()->click();
+        });
+    }
 };
 
 } // namespace
@@ -71,11 +83,7 @@ TEST_F(StoppedDesktop, TheWaitShowsAProgressWhoseCancelEndsTheCommand)
 {
     const QMProgressWindowController::ShowDelay atOnce(0ms);
     QString prompt;
-    onceTheProgressShows([&](QDialog& window) {
-        for (const QLabel* label : window.findChildren<QLabel*>())
-            prompt += label->text();
-        window.findChild<QPushButton*>()->click();
-    });
+    cancelOnceTheProgressShows(prompt);
     signal(SIGSTOP);
     run("QMFormatBibliography");
     EXPECT_THAT(prompt.toStdString(), testing::HasSubstr("Waiting for Quillmark to answer…"));
@@ -95,4 +103,26 @@ TEST_F(StoppedDesktop, AnApplicationThatEndsDuringACommandEndsItAtOnce)
     run("QMFormatBibliography");
     EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{kGone});
     EXPECT_EQ(text(), L"Birds {Smith, 2000 #1} sing.\r");
+}
+
+// A start of the application that never comes to answer is waited for as a call is, and can be cancelled.
+TEST_F(StoppedDesktop, AStartThatNeverAnswersShowsItsWaitWhoseCancelEndsIt)
+{
+    desktop.reset();
+    const QString program = (library.folder() / "never-listens").qstring();
+    QFile script(program);
+    ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+    script.write("#!/bin/sh\necho $$ > \"$0.pid\"\nexec sleep 60\n");
+    script.close();
+    script.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
+    QString prompt;
+    cancelOnceTheProgressShows(prompt);
+    EXPECT_THROW(EnsureServerIsRunning(program), CUserException);
+    EXPECT_THAT(prompt.toStdString(), testing::HasSubstr("Starting Quillmark…"));
+
+    QFile started(program + ".pid");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return started.open(QIODevice::ReadOnly); }));
+    ::kill(started.readAll().trimmed().toInt(), SIGKILL);
 }
