@@ -545,6 +545,7 @@ TEST_F(Preferences, RenamedFieldsReachTheEngineAndTheEditorsOnSaveAndSurviveExpo
         editor.applyToAllButton().click();
         editor.showType(RefType::Map);
         editor.table().item(0, 1)->setText("Chart");
+        EXPECT_EQ(editor.typePopup().currentText(), "Chart") << "the popup follows the name";
         QMetaObject::invokeMethod(&editor, &QDialog::accept, Qt::QueuedConnection);
     });
     EXPECT_TRUE(window.isEdited(PreferencePanel::ReferenceTypes));

@@ -651,6 +651,27 @@ TEST_F(StyleEditor, TypingUndoneAfterThePreviewLeavesTheTemplatesAsTheyWere)
     closeAndForget(window);
 }
 
+TEST_F(StyleEditor, AReferenceTypeAddedToTheTemplatesComesIntoView)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(12);
+    auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+    const int rows = page.rowCount();
+    page.setUpWithRefType(RefType::Equation);
+    ASSERT_EQ(page.rowCount(), rows + 1);
+    ASSERT_EQ(page.selectedRow(), page.rowField(rows));
+    const QWidget& view = *page.parentWidget(); // The viewport of the page's scroll area.
+    const auto shown = [&] {
+        const TemplateField& added = *page.rowField(rows);
+        return view.rect().intersected(QRect(added.mapTo(&view, QPoint()), added.size())).height() >
+               added.height() / 2;
+    };
+    settle(); // The layout places the row.
+    EXPECT_TRUE(shown()) << "the new row is the last, below what the page showed";
+    closeAndForget(window);
+}
+
 // A no-break space keeps literal text with its field, and the field shows it apart from a space.
 TEST_F(StyleEditor, ANoBreakSpaceHasAMarkOfItsOwn)
 {

@@ -155,7 +155,9 @@ void RefTypeEditorController::cellEdited(int row, int column)
     RefTypeInfo& info = m_map[m_current];
     const std::wstring text = m_table->item(row, column)->text().toStdWString();
     if (row == 0) {
-        RunReportingFailures([&] { LoadRefTypeInfoName(m_current, text, info); });
+        // The popup names the type as it is now called.
+        if (RunReportingFailures([&] { LoadRefTypeInfoName(m_current, text, info); }))
+            loadPopup();
     } else {
         info.fields[m_fieldList[row - 1]] = text;
         m_modifiedRows.insert(row);

@@ -9,10 +9,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 using Orvane::kGenericTemplate;
@@ -283,6 +286,7 @@ void StyleTemplatePage::setUpWithRefType(RefType type, bool shortForm)
         if (row.refType == local && row.shortForm == shortForm) {
             row.field->setFocus();
             select(row.field);
+            reveal(row.field);
             return;
         }
     }
@@ -291,6 +295,22 @@ void StyleTemplatePage::setUpWithRefType(RefType type, bool shortForm)
         addRow(local, true, nullptr);
     added.field->setFocus();
     select(added.field);
+    reveal(added.field);
+}
+
+void StyleTemplatePage::reveal(TemplateField* field)
+{
+    // The row comes last, below what the page shows: once the page has grown by it.
+    QTimer::singleShot(0, field, [field] {
+        for (QWidget* parent = field->parentWidget(); parent; parent = parent->parentWidget()) {
+            if (auto* scroller = qobject_cast<QScrollArea*>(parent)) {
+                // The page's layout and the scroll area's range, which follow the new rows a pass apart.
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+                scroller->ensureWidgetVisible(field);
+                return;
+            }
+        }
+    });
 }
 
 void StyleTemplatePage::select(TemplateField* field)

@@ -46,6 +46,8 @@ private:
     void clearRows();
     Row& addRow(int refType, bool shortForm, const Orvane::WtFmtRec* entry, const QString& title = {});
     void select(TemplateField* field);
+    // Scrolls the page to the row.
+    static void reveal(TemplateField* field);
     void loadFields();
     void insertFrom(QComboBox& popup);
     void OnSelchangeStyleFootFormat();
