@@ -1,3 +1,5 @@
+#include "addin/document/Guards.h"
+#include "addin/document/WordApp.h"
 #include "addin/link/CAEDispatchDriver.h"
 #include "addin/link/DesktopApplication.h"
 #include "addin/link/WTServer.h"
@@ -91,6 +93,33 @@ TEST_F(StoppedDesktop, TheWaitShowsAProgressWhoseCancelEndsTheCommand)
     EXPECT_TRUE(alerts.takeTexts().empty());
     resume();
     EXPECT_EQ(text(), L"Birds {Smith, 2000 #1} sing.\r");
+}
+
+// What would run another command meanwhile, a key binding or the application's own request, is refused as
+// while any command runs: the wait is told once.
+TEST_F(StoppedDesktop, ACommandAskedForDuringTheWaitIsRefused)
+{
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
+    const CAEDispatchDriver::LongestWait briefly(500ms);
+    onceTheProgressShows([&](QDialog&) { host.runMacro("QMInsertSelectedCitations"); });
+    signal(SIGSTOP);
+    run("QMFormatBibliography");
+    EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{kNotAnswered});
+    resume();
+}
+
+// A wait within a command leaves the cursor as the command set it.
+TEST_F(StoppedDesktop, AWaitLeavesTheCursorOfTheCommand)
+{
+    signal(SIGSTOP);
+    {
+        const CAEDispatchDriver::LongestWait briefly(200ms);
+        const WT::stWordWaitCursor cursor;
+        EXPECT_THROW(CreateServer_QM()->CanService(), COleDispatchException);
+        EXPECT_EQ(gWordApp->Cursor(), Word::Cursor::Wait);
+    }
+    EXPECT_EQ(gWordApp->Cursor(), Word::Cursor::Normal);
+    resume();
 }
 
 // An application that ends while a command waits for it, as a crash ends it, ends the command at once, not
