@@ -104,7 +104,8 @@ bool QMProgressWindowController::updateProgress(int value)
 bool QMProgressWindowController::checkProgress()
 {
     const TimePoint now = m_clock();
-    if (m_ended || now - m_lastEvents < kEventInterval)
+    // A window that is due shows at the report that finds it so, as the first does without a delay.
+    if (m_ended || (now - m_lastEvents < kEventInterval && (m_window || !isDue(now))))
         return !m_cancelled;
 
     if (now - m_lastRedraw > kRedrawInterval) {

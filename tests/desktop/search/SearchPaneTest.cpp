@@ -7,6 +7,8 @@
 #include "foundation/files/CFileUtils.h"
 #include "gateway/RecordExchange.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/progress/ProgressDialog.h"
+#include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/rating/Stars.h"
 
 #include <QApplication>
@@ -48,6 +50,26 @@ protected:
     }
 
     const QStringList builtInRows{"Author|Contains|", "And|Year|Contains|", "And|Title|Contains|"};
+};
+
+// Presses Cancel in a progress window as it shows, which is inside a report of the work that it shows, so
+// that the work can't have ended first.
+class CancelAsProgressShows : public QObject {
+public:
+    CancelAsProgressShows() { qApp->installEventFilter(this); }
+
+    bool pressed = false;
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* const window = dynamic_cast<ProgressDialog*>(watched);
+        if (pressed || !window || event->type() != QEvent::Show)
+            return false;
+        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
+            pressed = pressed || (button->text().remove('&') == "Cancel" && (button->click(), true));
+        return false;
+    }
 };
 
 TEST_F(SearchPane, StartsWithThreeRowsAndSearchesOnReturn)
@@ -144,6 +166,18 @@ TEST_F(SearchPane, TellsAFailureFromFindingNothing)
     library().messages().Send(QuickSearchRequest{
         .search = {.terms = {{SearchOp::And, Field::None, L"No such field", SearchOp::Contains, L"x"}}}});
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be completed")));
+}
+
+// Cancel stops a search without asking whether to, as the search changes nothing, and the list stays as it
+// was.
+TEST_F(SearchPane, CancelStopsTheSearchWithoutAsking)
+{
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    const CancelAsProgressShows cancel;
+    EXPECT_EQ(search({{"Title", "cell"}}), (Numbers{1, 2, 3, 4}));
+    EXPECT_TRUE(cancel.pressed);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(groups().currentGroup().kind, GroupKind::AllReferences);
 }
 
 TEST_F(SearchPane, SearchesForTheDateAndStarsThatItShows)
