@@ -52,7 +52,8 @@ int index(const QStringList& paths, bool verbose)
             found = false;
         }
     }
-    std::cout << "Indexed " << importer.indexed() << " record files";
+    std::cout << "Indexed " << importer.indexed()
+              << (importer.indexed() == 1 ? " record file" : " record files");
     if (importer.failed() > 0)
         std::cout << ", " << importer.failed() << " could not be indexed";
     std::cout << ".\n";

@@ -356,7 +356,8 @@ TEST_F(IndexTest, APackageIsIndexedAgainOnlyWhereItChanged)
     touched.open(QIODevice::ReadWrite);
     touched.setFileTime(QDateTime::currentDateTime().addSecs(10), QFileDevice::FileModificationTime);
     touched.close();
-    EXPECT_THAT(indexedFiles(), UnorderedElementsAre(files[1]));
+    EXPECT_THAT(qmindex({"--verbose", "index", package}).output.toStdString(),
+                HasSubstr("indexed " + files[1].toStdString() + "\nIndexed 1 record file.\n"));
     EXPECT_THAT(qmindex({"find", "orbit"}).output.toStdString(), HasSubstr("Shared.3.qmr"));
 
     // A deleted record is found no more; an index made anew takes every file again.
