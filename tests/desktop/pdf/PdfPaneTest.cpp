@@ -89,10 +89,15 @@ protected:
 
     PdfPaneView& pane() const { return *library->window()->findChild<PdfPaneView*>(); }
     PdfView& view() const { return pane().pdfView(); }
+    // As it shows: "&&" an ampersand, a single one the mark of the access key.
+    static QString shown(QString text)
+    {
+        return text.replace("&&", QChar(1)).remove('&').replace(QChar(1), '&');
+    }
     QString tabLabel() const
     {
         const auto* tabs = library->window()->findChild<QTabWidget*>();
-        return tabs->tabText(tabs->indexOf(&pane()));
+        return shown(tabs->tabText(tabs->indexOf(&pane())));
     }
     QStringList paperclip() const
     {
@@ -100,7 +105,7 @@ protected:
         const QList<QAction*> items =
             pane().toolbar().findChild<QToolButton*>("paperclip")->menu()->actions();
         for (qsizetype index = PDFToolbarController::kFirstPdfItem; index < items.size(); ++index)
-            titles << items[index]->text() + (items[index]->isChecked() ? " *" : "");
+            titles << shown(items[index]->text()) + (items[index]->isChecked() ? " *" : "");
         return titles;
     }
     // From the paperclip menu, counting its PDFs from 0.
@@ -204,17 +209,18 @@ std::string pdf(std::vector<std::string> pages = {"Page"})
 
 TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
 {
-    open({{{"a.docx", "not a PDF"}, {"b.pdf", pdf({"B"})}, {"c.PDF", pdf({"C"})}, {"d.pdfx", "no"}},
+    open({{{"a.docx", "not a PDF"}, {"b.pdf", pdf({"B"})}, {"c&d.PDF", pdf({"C"})}, {"d.pdfx", "no"}},
           {{"e.docx", "no"}}});
     select(0);
     EXPECT_FALSE(pane().isShowingMessage());
     EXPECT_EQ(shownFile(), "b.pdf");
     EXPECT_EQ(tabLabel(), "PDF - b.pdf");
-    EXPECT_EQ(paperclip(), (QStringList{"b.pdf *", "c.PDF"}));
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf *", "c&d.PDF"}));
 
     choosePdf(1);
-    EXPECT_EQ(shownFile(), "c.PDF");
-    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "c.PDF *"}));
+    EXPECT_EQ(shownFile(), "c&d.PDF");
+    EXPECT_EQ(tabLabel(), "PDF - c&d.PDF");
+    EXPECT_EQ(paperclip(), (QStringList{"b.pdf", "c&d.PDF *"}));
 
     select(1);
     EXPECT_TRUE(pane().isShowingMessage());
@@ -231,7 +237,7 @@ TEST_F(PdfPaneTest, RemoveTakesTheShownPdfOffTheReferenceAsAnEditOfQuickEdit)
     select(0);
     choosePdf(1);
     QMenu& menu = *pane().toolbar().findChild<QToolButton*>("paperclip")->menu();
-    ASSERT_EQ(menu.actions()[2]->text(), "Remove PDF");
+    ASSERT_EQ(menu.actions()[2]->text(), "&Remove PDF");
     menu.actions()[2]->trigger();
     EXPECT_EQ(paperclip(), QStringList{"b.pdf *"});
     const RecordId id{library->getUserDatabase()->GetKey(), ids[0].number};
@@ -250,7 +256,7 @@ TEST_F(PdfPaneTest, APdfAttachedThroughQuickEditIsListedAndOneAttachedFromThePan
     view().goToPage(1);
     const TemporaryFolder elsewhere;
     QMenu& menu = *pane().toolbar().findChild<QToolButton*>("paperclip")->menu();
-    ASSERT_EQ(menu.actions()[0]->text(), "Attach PDF...");
+    ASSERT_EQ(menu.actions()[0]->text(), "&Attach PDF...");
     const auto attachFromThePane = [&](const CPath& file) {
         filePanels.answer(file);
         menu.actions()[0]->trigger();

@@ -72,11 +72,11 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     m_title = qLocalString("PDF");
 
     QMenu& paperclip = m_toolbarController->paperclipMenu();
-    connect(paperclip.addAction(qLocalString("Attach PDF...")), &QAction::triggered, this,
+    connect(paperclip.addAction(qLocalString("&Attach PDF...")), &QAction::triggered, this,
             [this] { onAttachPDF(); });
-    connect(paperclip.addAction(qLocalString("Open with Default Application")), &QAction::triggered, this,
+    connect(paperclip.addAction(qLocalString("&Open with Default Application")), &QAction::triggered, this,
             [this] { OnOpenLinkPDF(); });
-    connect(paperclip.addAction(qLocalString("Remove PDF")), &QAction::triggered, this,
+    connect(paperclip.addAction(qLocalString("&Remove PDF")), &QAction::triggered, this,
             [this] { onPDFRemove(); });
     paperclip.addSeparator();
     connect(&paperclip, &QMenu::aboutToShow, this, [this] {
@@ -85,7 +85,7 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
         items[0]->setEnabled(writable && m_PDFRecordDataSource.hasRecord() &&
                              !m_PDFRecordDataSource.isInTrash());
         items[1]->setEnabled(shown);
-        items[1]->setText(qLocalString("Open with %1", QMURL::DefaultPDFApplicationName()));
+        items[1]->setText(qLocalString("&Open with %1", QMURL::DefaultPDFApplicationName()));
         items[2]->setEnabled(writable && shown && !m_PDFRecordDataSource.isInTrash());
     });
 
@@ -557,7 +557,7 @@ void PDFContainerController::updateTitle(const std::optional<QString>& name)
 {
     QString title = qLocalString("PDF");
     if (!m_fullPath.isEmpty() && name && !name->isEmpty())
-        title += " - " + *name;
+        title += " - " + QString(*name).replace('&', "&&"); // a tab's text, whose & marks its key
     if (std::exchange(m_title, title) != title)
         emit titleChanged(title);
 }

@@ -119,7 +119,7 @@ void PDFToolbarController::buildPaperclipMenu(const QStringList& names, const QS
     for (int index = int(actions.size()) - 1; index >= kFirstPdfItem; --index)
         delete actions[index];
     for (int index = 0; index < names.size(); ++index) {
-        QAction* item = m_paperClipMenu->addAction(names[index]);
+        QAction* item = m_paperClipMenu->addAction(QString(names[index]).replace('&', "&&"));
         item->setCheckable(true);
         item->setToolTip(paths.value(index));
         connect(item, &QAction::triggered, this, [this, index] { OnDisplayPDF(index); });
