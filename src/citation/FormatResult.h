@@ -53,6 +53,10 @@ struct GroupedRefListItem {
     bool operator==(const GroupedRefListItem&) const = default;
 };
 
+// Where the output style puts citations: in the text, or each in a note of its own, as a footnote style does.
+// A server that doesn't say leaves them where they are.
+enum class CitationPlace : std::int8_t { Unsaid, Text, Notes };
+
 // What a server answers to a FormatSpec. When formatting failed, the user has been told and it is empty.
 struct FormatResult {
     std::vector<FormattedCitationResult> citations; // One for each that was sent, in order.
@@ -67,6 +71,7 @@ struct FormatResult {
     bool hasCustomReferenceGroups = false;
     std::vector<ReferenceGroup> customReferenceGroups;
     std::map<RecordKeys, RecordKeys> remappedReferenceKeys; // From a record's old keys to its new ones.
+    CitationPlace citationPlace = CitationPlace::Unsaid;
 
     // Those of the request. They travel beside the archive.
     int DocID = 0;

@@ -83,6 +83,7 @@ class InlineShapes;
 class KeyBinding;
 class KeyBindings;
 class Note;
+class Notes;
 class Paragraph;
 class ParagraphFormat;
 class Paragraphs;
@@ -132,7 +133,7 @@ using VariablePtr = Ptr<Variable>;
 using VariablesPtr = Ptr<Variables>;
 using ViewPtr = Ptr<View>;
 using WindowPtr = Ptr<Window>;
-using NotesPtr = Ptr<Collection<Note>>;
+using NotesPtr = Ptr<Notes>;
 using SectionsPtr = Ptr<Collection<Section>>;
 
 } // namespace Word

@@ -144,8 +144,16 @@ class Note : public Orvane::IBase {
 public:
     // Its text, without the number and blank in front and without the last paragraph mark.
     virtual RangePtr Range() = 0;
-    // Its mark in the main text.
+    // Its mark in the main text. Deleting the mark deletes the note.
     virtual RangePtr Reference() = 0;
+};
+
+// In the order of their references.
+class Notes : public Collection<Note> {
+public:
+    // A note whose mark takes the place of a range of the main text, and whose text is empty. Outside the
+    // main text, or in a field, it fails.
+    virtual NotePtr Add(const RangePtr& range) = 0;
 };
 
 // Goes when all of its text is deleted or replaced.

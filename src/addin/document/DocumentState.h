@@ -2,6 +2,7 @@
 
 #include "addin/document/CitationList.h"
 #include "citation/DocumentSettings.h"
+#include "citation/FormatResult.h"
 
 #include <deque>
 #include <set>
@@ -37,6 +38,17 @@ public:
     bool NeedsReformat();
     void UpdateReformatInfo();
 
+    // Where the server last said that a style puts citations; Unsaid until it has.
+    CitationPlace PlaceOfCitations(const std::wstring& style) const
+    {
+        const auto found = m_placesOfCitations.find(style);
+        return found == m_placesOfCitations.end() ? CitationPlace::Unsaid : found->second;
+    }
+    void NotePlaceOfCitations(const std::wstring& style, CitationPlace place)
+    {
+        m_placesOfCitations[style] = place;
+    }
+
     // The temporary citations that the user chose to leave as they are.
     void AddIgnoredString(std::wstring text) { m_ignoredStrings.insert(std::move(text)); }
     bool IsIgnoredString(const std::wstring& text) const { return m_ignoredStrings.contains(text); }
@@ -67,6 +79,7 @@ private:
     std::uint64_t m_acceptedRevision = 0;
     std::optional<AppliedResult> m_lastResult;
     std::set<std::wstring> m_ignoredStrings;
+    std::map<std::wstring, CitationPlace> m_placesOfCitations;
     std::deque<Converted> m_converted;
 };
 

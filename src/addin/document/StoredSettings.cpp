@@ -53,6 +53,7 @@ StoredSettings::StoredSettings(const Word::DocumentPtr& document, ReferenceLists
       defaultReferenceGroups(document, L"QM.DefaultReferenceGroups"),
       defaultCategoryHeadingStyles(document, L"QM.CategoryHeadingStyles"),
       customReferenceGroups(document, L"QM.ReferenceGroups"),
+      notesMadeForCitations(document, L"QM.CitingNotes"),
       m_document(document),
       m_lists(lists),
       m_layoutVariable(document, L"QM.Layout"),
@@ -136,7 +137,8 @@ void StoredSettings::RemoveAll()
     defaultReferenceGroups.Remove();
     defaultCategoryHeadingStyles.Remove();
     customReferenceGroups.Remove();
-    for (DocumentVariable* const variable : {&m_layoutVariable, &m_liveFormatVariable}) {
+    for (DocumentVariable* const variable :
+         {&m_layoutVariable, &m_liveFormatVariable, &notesMadeForCitations}) {
         if (variable->Exists())
             variable->Delete();
     }

@@ -38,6 +38,9 @@ public:
     StoredSetting<DefaultCategoryHeadingStylesSpec> defaultCategoryHeadingStyles;
     // The user's own categories.
     StoredSetting<ReferenceGroupsSpec> customReferenceGroups;
+    // There while citations stand in footnotes that were made for them: a style that cites in the text takes
+    // them back into it.
+    DocumentVariable notesMadeForCitations;
 
 private:
     void setSuspended(bool suspended);

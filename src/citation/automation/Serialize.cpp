@@ -72,7 +72,7 @@ void Serialize(CArchive& archive, FormatResult& result)
     archive(result.citations, result.referenceList, result.groupedReferenceList, result.sectionReferenceLists,
             result.sectionGroupedReferenceLists, result.librariesUsed, result.libraryKeyMap,
             result.hasReferenceGroups, result.referenceGroups, result.hasCustomReferenceGroups,
-            result.customReferenceGroups, result.remappedReferenceKeys);
+            result.customReferenceGroups, result.remappedReferenceKeys, result.citationPlace);
 }
 
 void Serialize(CArchive& archive, RecordID& id)

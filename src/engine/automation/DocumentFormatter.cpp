@@ -104,6 +104,9 @@ WT::FormatResult DocumentFormatter::answer()
 {
     answerCitations();
     answerLists();
+    m_result.citationPlace = m_style.footnote.footnoteFormat == Orvane::FootnoteFormat::AsInText
+                                 ? WT::CitationPlace::Text
+                                 : WT::CitationPlace::Notes;
     return std::move(m_result);
 }
 

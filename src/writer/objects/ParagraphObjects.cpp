@@ -1,5 +1,6 @@
 #include "writer/objects/ParagraphObjects.h"
 
+#include "writer/model/Fields.h"
 #include "writer/model/Notes.h"
 #include "writer/objects/RangeObject.h"
 #include "writer/objects/StyleObjects.h"
@@ -132,7 +133,7 @@ private:
     std::shared_ptr<Writer::Note> m_note;
 };
 
-class NotesObject : public CBaseObject<Word::Collection<Word::Note>> {
+class NotesObject : public CBaseObject<Word::Notes> {
 public:
     NotesObject(OpenDocumentPtr document, Word::StoryType type)
         : m_document(std::move(document)), m_type(type)
@@ -143,6 +144,18 @@ public:
     Word::NotePtr Item(int index) override
     {
         return new NoteObject(m_document, NoteNumbered(story(), CheckedIndex(index, Count())));
+    }
+    Word::NotePtr Add(const Word::RangePtr& range) override
+    {
+        const Extent& at = OwnObject<RangeObject>(range).extent();
+        Document& content = m_document->content();
+        // In a field, it would be gone with the next update.
+        if (&at.document() != m_document.get() || &at.story() != &content.mainText() ||
+            !FieldsAround(at.story(), at.span().start).empty() ||
+            !FieldsAround(at.story(), at.span().end).empty())
+            ThrowInvalidArgument();
+        const UndoStack::Step step = m_document->edit();
+        return new NoteObject(m_document, InsertNote(content, m_type, at.span()));
     }
 
 private:

@@ -225,3 +225,39 @@ TEST_F(InsertTest, TheUserResolvesOrIgnoresWhatMatchesNoRecord)
     EXPECT_THAT(text(), HasSubstr(L"{Nobody, 1900}"));
     EXPECT_THAT(text(), HasSubstr(L"{Else} four {More}"));
 }
+
+// A style of notes cites in footnotes that it makes where the citations go, and names the work of the note
+// before as its rule says; a style that cites in the text takes such notes back into it.
+TEST_F(InsertTest, AStyleOfNotesPutsEachCitationInAFootnoteOfItsOwn)
+{
+    write(L"Birds sing. They fly.[^As do bats {Jones, 1999 #2}.]");
+    formatWith(L"Chicago 17th Footnote");
+    putCaret(RangeOf(document, L"sing")->End());
+    cite("Smith");
+    const Word::NotesPtr notes = document->Footnotes();
+    ASSERT_EQ(notes->Count(), 2);
+    EXPECT_EQ(model()->GetSelection()->Start(), notes->Item(1)->Reference()->End());
+    putCaret(RangeOf(document, L"fly")->End());
+    cite("Smith");
+
+    const auto expectNotes = [&](const Word::DocumentPtr& document) {
+        const Word::NotesPtr notes = document->Footnotes();
+        ASSERT_EQ(notes->Count(), 3);
+        EXPECT_THAT(notes->Item(1)->Range()->Text(), StartsWith(L"Ann Smith, “Zebra Finch Song"));
+        EXPECT_EQ(notes->Item(2)->Range()->Text(), L"Ibid.");
+        EXPECT_THAT(notes->Item(3)->Range()->Text(), StartsWith(L"As do bats Carl Jones, "));
+        EXPECT_THAT(document->Content()->Text(), StartsWith(L"Birds sing\x02. They fly\x02.\x02\r"));
+    };
+    expectNotes(document);
+    document = word.saveAndReopen(document, library.folder() / "paper.docx");
+    expectNotes(document);
+    EXPECT_THAT(SavedPart(document, "word/footnotes.xml"), HasSubstr("ADDIN QM.CITE"));
+
+    // The note that the user wrote stays one.
+    formatWith(L"Author-Date");
+    ASSERT_EQ(document->Footnotes()->Count(), 1);
+    EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"As do bats (Jones 1999).");
+    EXPECT_THAT(text(), StartsWith(L"Birds sing (Smith 2000). They fly (Smith 2000).\x02\r"));
+    formatWith(L"Turabian 9th Footnote");
+    expectNotes(document);
+}

@@ -3,6 +3,7 @@
 #include "addin/commands/format/FigureLayout.h"
 #include "addin/commands/format/SettingsCommands.h"
 #include "addin/commands/format/TemporaryCitations.h"
+#include "addin/document/CitationPlaces.h"
 #include "addin/document/WTProgress.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
@@ -70,6 +71,7 @@ void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
     else
         ValidateLayoutStyle(*server, document, layout);
     const WTProgress::Meter meter;
+    WT::PlaceCitations(*document, document->GetDocState().PlaceOfCitations(layout.Style));
     const WT::PendingFormat& pending =
         document->GetDocState().SetPendingFormat(WT::BuildCitationList(*document), layout);
     WTProgress::Begin(LoadString(Text::Formatting));

@@ -14,7 +14,10 @@ constexpr std::chrono::milliseconds kRetryInterval{10};
 void apply(const WT::FormatResult& result)
 {
     const WT::DocumentPtr document = WT::IDocument::GetDocumentWithID(result.DocID);
-    if (document && ApplyFormatResult(*document, result) == FormatOutcome::Outdated)
+    if (!document)
+        return;
+    if (const FormatOutcome outcome = ApplyFormatResult(*document, result);
+        outcome == FormatOutcome::Outdated || outcome == FormatOutcome::Misplaced)
         FormatBibliography(document, document->GetDocState().pendingFormat()->layout);
 }
 

@@ -1,6 +1,7 @@
 #include "addin/document/results/ResultTask.h"
 
 #include "addin/document/BibliographyStyles.h"
+#include "addin/document/CitationPlaces.h"
 #include "addin/document/Guards.h"
 #include "addin/document/WTProgress.h"
 
@@ -181,6 +182,14 @@ FormatOutcome ApplyFormatResult(WT::IDocument& document, const WT::FormatResult&
         request.citations != WT::BuildCitationList(document)) {
         reset.dismiss();
         return FormatOutcome::Outdated;
+    }
+    if (result.citationPlace != WT::CitationPlace::Unsaid &&
+        state.PlaceOfCitations(request.layout.Style) != result.citationPlace) {
+        state.NotePlaceOfCitations(request.layout.Style, result.citationPlace);
+        if (WT::HasMisplacedCitations(document, result.citationPlace)) {
+            reset.dismiss();
+            return FormatOutcome::Misplaced;
+        }
     }
     ResultTask(document, request, result).DoResult();
     reset.dismiss();

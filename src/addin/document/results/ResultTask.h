@@ -32,6 +32,7 @@ enum class FormatOutcome {
     Superseded, // It answers no request that is still waited for.
     Failed,     // It is empty, and the server has told the user why.
     Outdated,   // The citations have changed meanwhile. The request stays pending, to be made again.
+    Misplaced,  // The style puts citations elsewhere, as was not known: the same, once they are moved.
 };
 
 // Applies the result if it still fits the document. Should that fail, the request is no longer pending.

@@ -1,0 +1,133 @@
+#include "addin/document/CitationPlaces.h"
+
+#include "addin/document/Fields.h"
+#include "addin/document/Guards.h"
+
+namespace WT {
+namespace {
+
+// A footnote that holds one citation and nothing else, and that citation.
+struct CitingNote {
+    Word::NotePtr note;
+    CitationPtr citation;
+};
+
+// One that a note could stand for: it shows a work, and isn't part of a sentence.
+bool citesWorks(const std::vector<Citation>& citations)
+{
+    const bool shown = std::ranges::any_of(
+        citations, [](const Citation& citation) { return citation.Note.empty() && !citation.Hidden; });
+    return shown && std::ranges::none_of(citations, &Citation::AuthorYear);
+}
+
+std::vector<CitationPtr> citationsInText(IDocument& document)
+{
+    std::vector<CitationPtr> found;
+    for (const CitationPtr& citation : document.GetCitations()) {
+        if (citation->GetRange()->StoryType() == Word::StoryType::MainText && citesWorks(citation->GetData()))
+            found.push_back(citation);
+    }
+    return found;
+}
+
+std::vector<CitingNote> notesOfOneCitation(IDocument& document)
+{
+    std::vector<CitationPtr> inNotes;
+    for (const CitationPtr& citation : document.GetCitations()) {
+        if (citation->GetRange()->StoryType() == Word::StoryType::Footnotes)
+            inNotes.push_back(citation);
+    }
+    std::vector<CitingNote> found;
+    for (const Word::NotePtr& note : document.GetWordDocument()->Footnotes()->Items()) {
+        const Word::RangePtr text = note->Range();
+        const auto only = std::ranges::find_if(inNotes, [&](const CitationPtr& citation) {
+            const Word::RangePtr range = citation->GetRange();
+            return range->Start() == text->Start() && range->End() == text->End();
+        });
+        if (only != inNotes.end() && citesWorks((*only)->GetData()))
+            found.push_back({note, *only});
+    }
+    return found;
+}
+
+std::wstring textBetween(const Word::RangePtr& story, int start, int end)
+{
+    return start < end ? RangeAt(story, start, end)->Text() : std::wstring();
+}
+
+bool caretAt(IDocument& document, const Word::RangePtr& range, int position)
+{
+    const Word::SelectionPtr selection = document.GetSelection();
+    return selection->Start() == position && selection->End() == position &&
+           selection->Range()->StoryType() == range->StoryType();
+}
+
+void moveIntoNote(IDocument& document, const CitationPtr& citation)
+{
+    const Word::RangePtr field = citation->GetRange();
+    const int start = field->Start(), end = field->End();
+    const bool caretBehind = caretAt(document, field, end);
+    const Word::NotePtr note = document.GetWordDocument()->Footnotes()->Add(EndOf(field));
+    note->Range()->SetFormattedText(field);
+    // The blank that parted the citation from the word before it goes with it: "birds¹ sing".
+    const std::wstring before = textBetween(field, std::max(start - 2, 0), start);
+    if (before.size() == 2 && before[1] == L' ' && !std::iswspace(before[0]))
+        field->SetStart(start - 1);
+    field->Delete();
+    if (caretBehind) {
+        const int behind = note->Reference()->End();
+        document.GetSelection()->SetRange(behind, behind);
+    }
+}
+
+void moveIntoText(IDocument& document, const CitingNote& cited)
+{
+    const Word::RangePtr mark = cited.note->Reference();
+    const int start = mark->Start();
+    const bool caretBehind = caretAt(document, mark, mark->End());
+    Word::RangePtr at = StartOf(mark);
+    const std::wstring before = textBetween(mark, std::max(start - 1, 0), start);
+    if (!before.empty() && !std::iswspace(before[0]) &&
+        std::wstring_view(L"([{“‘\"'").find(before[0]) == std::wstring_view::npos) {
+        at->InsertBefore(L" ");
+        at = EndOf(at);
+    }
+    at->SetFormattedText(cited.citation->GetRange());
+    mark->Delete();
+    if (caretBehind)
+        document.GetSelection()->SetRange(at->End(), at->End());
+}
+
+} // namespace
+
+bool HasMisplacedCitations(IDocument& document, CitationPlace place)
+{
+    switch (place) {
+    case CitationPlace::Notes: return !citationsInText(document).empty();
+    case CitationPlace::Text:
+        return document.settings().notesMadeForCitations.Exists() && !notesOfOneCitation(document).empty();
+    case CitationPlace::Unsaid: return false;
+    }
+    return false;
+}
+
+void PlaceCitations(IDocument& document, CitationPlace place)
+{
+    if (!HasMisplacedCitations(document, place))
+        return;
+    const stEdit edit(document, UndoName::FormatBibliography);
+    // From the last, so that a citation's mark never stands between two that are still to move.
+    if (place == CitationPlace::Notes) {
+        std::vector<CitationPtr> citations = citationsInText(document);
+        for (auto citation = citations.rbegin(); citation != citations.rend(); ++citation)
+            moveIntoNote(document, *citation);
+        document.settings().notesMadeForCitations.SetValue("1");
+    } else {
+        std::vector<CitingNote> notes = notesOfOneCitation(document);
+        for (auto note = notes.rbegin(); note != notes.rend(); ++note)
+            moveIntoText(document, *note);
+        document.settings().notesMadeForCitations.Delete();
+    }
+}
+
+} // namespace WT

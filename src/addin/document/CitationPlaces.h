@@ -1,0 +1,19 @@
+#pragma once
+
+#include "addin/document/IDocument.h"
+#include "citation/FormatResult.h"
+
+namespace WT {
+
+// A style of notes has each citation of the main text in a footnote of its own, made where the citation
+// stood; a style that cites in the text takes a citation out of a footnote that holds nothing else, into the
+// place of its mark, once footnotes have been made so. Citations of the form "Smith (2000)", and those that
+// show nothing, stay in the text, and notes that the user wrote stay notes.
+
+// Whether any citation stands where the style wouldn't have it.
+bool HasMisplacedCitations(IDocument& document, CitationPlace place);
+// Moves those, as one undo step. The caret that stood behind a citation stands behind it, or its note's
+// mark, after.
+void PlaceCitations(IDocument& document, CitationPlace place);
+
+} // namespace WT
