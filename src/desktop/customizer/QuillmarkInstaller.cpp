@@ -126,13 +126,17 @@ void QuillmarkInstaller::checkForInstalledApp(std::function<void()> then)
     if (!std::filesystem::is_directory(m_destFolder, ignored))
         return then();
     const QString installed = SuiteInstaller::installedVersion(m_destFolder);
+    // The archive's own, which an archive given on the command line needn't share with this program.
+    QString bundled = SuiteInstaller::archivedVersion(m_archive);
+    if (bundled.isEmpty())
+        bundled = QString::fromLatin1(kBundledVersion);
     const std::wstring explanation =
         installed.isEmpty()
             ? wLocalString("This cannot be undone.")
             : wLocalString(
                   "You are about to install %@ version %@, but version %@ is already installed.  This "
                   "cannot be undone.",
-                  kProductName, kBundledVersion, installed);
+                  kProductName, bundled, installed);
     const Alert alert{.kind = Alert::Kind::Warning,
                       .text = wLocalString("Would you like to overwrite the %@ at %@?", kProductName,
                                            m_destFolder.string()) +

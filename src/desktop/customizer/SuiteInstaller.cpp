@@ -19,6 +19,7 @@ namespace {
 // The folder that the archive holds the suite in.
 constexpr const char* kArchiveFolder = "Quillmark";
 constexpr const char* kStagingPrefix = ".qm-";
+constexpr const char* kVersionFile = "share/quillmark/Customizer/Version.txt";
 
 QString text(const fs::path& path)
 {
@@ -39,8 +40,19 @@ fs::path SuiteInstaller::program(const fs::path& suite)
 
 QString SuiteInstaller::installedVersion(const fs::path& suite)
 {
-    QFile version(text(suite / "share" / "quillmark" / "Customizer" / "Version.txt"));
+    QFile version(text(suite / kVersionFile));
     return version.open(QIODevice::ReadOnly) ? QString::fromUtf8(version.readAll()).trimmed() : QString();
+}
+
+QString SuiteInstaller::archivedVersion(const fs::path& archive)
+{
+    CZipReader reader;
+    std::error_code ignored;
+    if (!fs::is_regular_file(archive, ignored) || !reader.Open(CPath(archive.string())))
+        return {};
+    const std::optional<std::string> version =
+        reader.ReadEntry((fs::path(kArchiveFolder) / kVersionFile).generic_string());
+    return version ? QString::fromStdString(*version).trimmed() : QString();
 }
 
 SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QString&)>& status,

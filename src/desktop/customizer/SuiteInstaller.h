@@ -28,6 +28,8 @@ public:
 
     // The version that an installed copy holds; empty when it can't be read.
     static QString installedVersion(const std::filesystem::path& suite);
+    // The version that an archive holds; empty when it can't be read.
+    static QString archivedVersion(const std::filesystem::path& archive);
     // The program to start in an installed copy.
     static std::filesystem::path program(const std::filesystem::path& suite);
 

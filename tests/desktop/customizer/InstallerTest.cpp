@@ -220,12 +220,14 @@ TEST_F(InstallerTest, TheWindowAsksBeforeOverwritingAndStartsWhatItInstalled)
     EXPECT_THAT(launches.takeLaunches(), testing::SizeIs(1));
     fs::remove(InstalledSuite() / "lib/quillmark/QMCore.bundle");
 
+    // The version that the archive holds, whatever this program's own.
     alerts.answer(L"No");
-    QuillmarkInstaller window(archive.native());
+    const TemporaryFolder newer;
+    QuillmarkInstaller window(writeArchive(newer, "7.1.3").native());
     window.onClickInstallButton();
     EXPECT_THAT(alerts.takeTexts(),
                 testing::ElementsAre(HasSubstr(L"You are about to install Quillmark R7 version "
-                                               L"7.1.2.7120, but version 7.1.2.7120 is already")));
+                                               L"7.1.3, but version 7.1.2.7120 is already")));
     EXPECT_FALSE(fs::exists(InstalledSuite() / "lib/quillmark/QMCore.bundle")); // Untouched.
 }
 
