@@ -128,11 +128,11 @@ const QObject* radioGroupOf(const QWidget& widget)
 std::vector<std::string> KeyboardFaults(QWidget& window)
 {
     // A window that the window before it gives the keyboard back to, as it closes, after this one showed,
-    // takes it back.
+    // takes it back, with the events that are on their way once this one is active.
     for (int tries = 0; tries < 3 && !window.isActiveWindow(); ++tries) {
         window.activateWindow();
         if (QTest::qWaitForWindowActive(&window, 1000))
-            QTest::qWait(100);
+            QCoreApplication::processEvents();
     }
     if (!window.isActiveWindow())
         return {"The window doesn't take the keyboard"};
