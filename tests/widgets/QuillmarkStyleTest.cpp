@@ -1,4 +1,5 @@
 #include "widgets/QuillmarkStyle.h"
+#include "support/Colours.h"
 
 #include <QComboBox>
 #include <QImage>
@@ -32,12 +33,7 @@ int contrastWithBase(const QStyle& style, QStyle::PrimitiveElement element, cons
     QPainter painter(&image);
     style.drawPrimitive(element, &option, &painter);
     painter.end();
-    int most = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        for (int x = 0; x < image.width(); ++x)
-            most = std::max(most, std::abs(image.pixelColor(x, y).lightness() - base.lightness()));
-    }
-    return most;
+    return MostStrayFrom(image, image.rect(), base);
 }
 
 TEST(QuillmarkStyle, OutlinesAnEmptyCheckBoxOrRadioButtonVisiblyInEitherPalette)

@@ -12,6 +12,7 @@
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
+#include "support/Colours.h"
 #include "support/engine/ScriptedProgress.h"
 
 #include <QClipboard>
@@ -305,13 +306,7 @@ TEST_F(List, AnOpenReferenceFollowsIntoTheTrashAndClosesWhenThatIsEmptied)
 TEST_F(List, TheFaintMarksOfASelectedRowShowOnABrightHighlight)
 {
     const QPalette usual = QApplication::palette();
-    QPalette dark = usual;
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::HighlightedText})
-        dark.setColor(role, QColor(252, 252, 252));
-    dark.setColor(QPalette::Window, QColor(42, 46, 50));
-    dark.setColor(QPalette::Base, QColor(27, 30, 32));
-    dark.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
-    dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    const QPalette dark = DarkPalette(usual);
     QApplication::setPalette(dark);
     add({{Field::Author, L"Li"}, {Field::ReadStatus, L"1"}, {Field::Rating, L"0"}});
     add({{Field::Author, L"Ng"}, {Field::ReadStatus, L"1"}});
@@ -323,14 +318,9 @@ TEST_F(List, TheFaintMarksOfASelectedRowShowOnABrightHighlight)
         table().scrollTo(index);
         settle();
         const QImage shown = table().viewport()->grab().toImage();
-        const QRect cell = table().visualRect(index) & shown.rect();
-        EXPECT_FALSE(cell.isEmpty());
-        int most = 0;
-        for (int y = cell.top(); y <= cell.bottom(); ++y) {
-            for (int x = cell.left(); x <= cell.right(); ++x)
-                most = std::max(most, std::abs(shown.pixelColor(x, y).lightness() - background.lightness()));
-        }
-        return most;
+        const QRect cell = table().visualRect(index);
+        EXPECT_FALSE((cell & shown.rect()).isEmpty());
+        return MostStrayFrom(shown, cell, background);
     };
     const QColor highlight = dark.color(QPalette::Highlight);
     EXPECT_GE(contrast(0, Field::ReadStatus, highlight), 70);
@@ -358,12 +348,7 @@ TEST_F(List, ASearchTermOnASelectedRowIsReadable)
         return (bright + 0.05) / (dim + 0.05);
     };
     const QPalette usual = QApplication::palette();
-    QPalette dark = usual;
-    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::HighlightedText})
-        dark.setColor(role, QColor(252, 252, 252));
-    dark.setColor(QPalette::Base, QColor(27, 30, 32));
-    dark.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
-    dark.setColor(QPalette::Highlight, QColor(61, 174, 233));
+    const QPalette dark = DarkPalette(usual);
     QPalette light = usual;
     light.setColor(QPalette::Text, QColor(35, 38, 39));
     light.setColor(QPalette::Base, Qt::white);

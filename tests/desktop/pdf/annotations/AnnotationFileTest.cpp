@@ -1,5 +1,6 @@
 #include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/pdf/annotations/NoteSettings.h"
+#include "support/Colours.h"
 #include "support/Permissions.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
@@ -194,12 +195,7 @@ TEST_F(AnnotationFileTest, TheLinesOfAStickyNoteShowOnItsColourLightOrDark)
     constexpr int kVisible = 60;
     // The most that a drawing strays from the note's colour within its icon, 300 to 324 in page space.
     const auto lines = [](const QImage& image, QPoint topLeft, const QColor& fill) {
-        int most = 0;
-        for (int y = topLeft.y() + 4; y < topLeft.y() + 20; ++y) {
-            for (int x = topLeft.x() + 6; x < topLeft.x() + 18; ++x)
-                most = std::max(most, std::abs(qGray(image.pixel(x, y)) - qGray(fill.rgb())));
-        }
-        return most;
+        return MostStrayFrom(image, QRect(topLeft + QPoint(6, 4), QSize(12, 16)), fill);
     };
     for (const QColor& fill : {QColor(Qt::yellow), QColor(Qt::black), QColor::fromRgbF(0, 0, 1)}) {
         SCOPED_TRACE(fill.name().toStdString());
