@@ -19,6 +19,15 @@ protected:
     {
         return QTest::qWaitFor([&] { return citations() == shown; }, 20'000);
     }
+    // With live formatting on, in the numbered style.
+    bool typedCitationBecomesItsNumber()
+    {
+        write(L"");
+        QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Numbered");
+        control("QM.ToggleLiveFormatting").press();
+        type(L"Birds {Smith, 2000 #1}");
+        return becomes({L"[1]"});
+    }
 
 private:
     QWindow m_window;
@@ -54,11 +63,7 @@ TEST_F(LiveFormattingTest, FollowsTheUserAfterAPause)
 // What the user undoes stays undone: the formatting, then the field, until the citation is typed into.
 TEST_F(LiveFormattingTest, LeavesWhatTheUserUndidUntilItIsEdited)
 {
-    write(L"");
-    QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Numbered");
-    control("QM.ToggleLiveFormatting").press();
-    type(L"Birds {Smith, 2000 #1}");
-    ASSERT_TRUE(becomes({L"[1]"}));
+    ASSERT_TRUE(typedCitationBecomesItsNumber());
 
     EXPECT_EQ(word.undo(document), L"Format Bibliography");
     EXPECT_EQ(citations(), std::vector<std::wstring>{L"{Smith, 2000 #1}"});
@@ -76,11 +81,7 @@ TEST_F(LiveFormattingTest, LeavesWhatTheUserUndidUntilItIsEdited)
 // Typed again where its field was deleted, a citation is the user's new one, not one that an undo put back.
 TEST_F(LiveFormattingTest, FormatsACitationTypedAgainWhereItsFieldWasDeleted)
 {
-    write(L"");
-    QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Numbered");
-    control("QM.ToggleLiveFormatting").press();
-    type(L"Birds {Smith, 2000 #1}");
-    ASSERT_TRUE(becomes({L"[1]"}));
+    ASSERT_TRUE(typedCitationBecomesItsNumber());
 
     model()->GetCitations().at(0)->Delete();
     type(L"{Smith, 2000 #1}");
