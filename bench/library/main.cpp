@@ -26,6 +26,7 @@
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QTest>
+#include <QWindow>
 
 #include <filesystem>
 #include <fstream>
@@ -168,6 +169,44 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     measureOutput(bench, *QMDocumentController::shared().frontDocument());
 }
 
+// When the window first shows its rows: once the paint that drew them has gone to the screen, which is before
+// the window's other events are served, as what waits for the rows' first paint.
+class FirstShownRows : public QObject {
+public:
+    FirstShownRows(QWidget& window, QWidget& rows) : m_rows(rows)
+    {
+        // The window paints as its system window is exposed, and each time that it is asked to update.
+        window.installEventFilter(this);
+        window.windowHandle()->installEventFilter(this);
+        rows.installEventFilter(this);
+    }
+
+    std::optional<qint64> shownAt() const { return m_shownAt; }
+
+private:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == &m_rows) {
+            m_painted = m_painted || event->type() == QEvent::Paint;
+            return false;
+        }
+        if (m_shownAt || m_delivering ||
+            (event->type() != QEvent::Expose && event->type() != QEvent::UpdateRequest))
+            return false;
+        // Delivered here, so that what follows it is known.
+        m_delivering = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_delivering = false;
+        if (m_painted)
+            m_shownAt = QDateTime::currentMSecsSinceEpoch();
+        return true;
+    }
+
+    QWidget& m_rows;
+    bool m_painted = false, m_delivering = false;
+    std::optional<qint64> m_shownAt;
+};
+
 // Launches that only time the painted rows add them to a file: its median is the figure.
 void reportLaunches(Bench& bench, std::string_view name, const CPath& times)
 {
@@ -245,6 +284,7 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     auto& window = static_cast<QMLibraryWindow&>(*QMDocumentController::shared().frontDocument()->window());
     window.resize(1280, 800);
+    const FirstShownRows shown(window, *window.tableView().viewport());
     window.activateWindow(); // As a window manager would.
     if (!QTest::qWaitForWindowActive(&window))
         return EXIT_FAILURE;
@@ -256,7 +296,7 @@ int main(int argc, char** argv)
     }
     if (timingLaunch) {
         std::ofstream(argv[3], std::ios::app)
-            << QDateTime::currentMSecsSinceEpoch() - std::atoll(argv[2]) << '\n';
+            << shown.shownAt().value_or(QDateTime::currentMSecsSinceEpoch()) - std::atoll(argv[2]) << '\n';
         return EXIT_SUCCESS;
     }
     bench.report("memory", kRecords, ResidentMegabytes(), 250, "MB");
