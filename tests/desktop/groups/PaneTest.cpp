@@ -504,6 +504,7 @@ TEST_F(GroupsTest, ARowAsksForTheSameWidthWhateverItsCount)
     QStandardItemModel model;
     for (const QVariant& count : {QVariant(), QVariant(4), QVariant(12'000), QVariant(999'999)}) {
         auto* item = new QStandardItem("Imported References");
+        item->setData(QStringList{item->text()}, OGroupGrid::NamesRole);
         item->setData(count, OGroupGrid::CountRole);
         model.appendRow(item);
     }
@@ -513,6 +514,50 @@ TEST_F(GroupsTest, ARowAsksForTheSameWidthWhateverItsCount)
     const int uncounted = cell.sizeHint(option, model.index(0, 0)).width();
     for (int row = 1; row < model.rowCount(); ++row)
         EXPECT_EQ(cell.sizeHint(option, model.index(row, 0)).width(), uncounted) << row;
+}
+
+// Only a count that may have more figures than the room kept for six is asked for, as counting may read a
+// group's members.
+TEST_F(GroupsTest, ARowIsWiderForACountOfMoreFiguresOnlyWhereItsLibraryMayHoldThatMany)
+{
+    struct Case {
+        QVariant count, bound;
+        bool wider;
+    };
+    const Case cases[] = {
+        {QVariant(), QVariant(), false}, {12'345'678, QVariant(), true},
+        {12'345'678, 20'000'000, true},  {4, 100'000, false},
+        {999'999, 999'999, false},
+    };
+    QStandardItemModel model;
+    for (const Case& row : cases) {
+        auto* item = new QStandardItem("Imported References");
+        item->setData(QStringList{item->text()}, OGroupGrid::NamesRole);
+        item->setData(row.count, OGroupGrid::CountRole);
+        item->setData(row.bound, OGroupGrid::CountBoundRole);
+        model.appendRow(item);
+    }
+    QStyleOptionViewItem option;
+    option.initFrom(&view());
+    const OGroupCell cell;
+    const int uncounted = cell.sizeHint(option, model.index(0, 0)).width();
+    for (int row = 1; row < model.rowCount(); ++row)
+        EXPECT_EQ(cell.sizeHint(option, model.index(row, 0)).width() > uncounted, cases[row].wider) << row;
+}
+
+TEST_F(GroupsTest, ThePaneTakesItsWidthWithoutReadingTheMembersOfEachGroup)
+{
+    constexpr int kGroups = 200;
+    for (int index = 0; index < kGroups; ++index)
+        addGroup(QString("Group %1").arg(index, 3, 10, QChar('0')).toStdWString().c_str(), {r1, r2});
+    ASSERT_TRUE(documents().closeDocument(library()));
+    settle();
+    // The window lays its panes out as it shows, before it paints a row or works at idle.
+    ILibraryWindow* opened = documents().openLibrary(folder / "Test.qmk");
+    ASSERT_TRUE(opened);
+    const auto& entries = Engine::Library::Of(*opened->getUserDatabase()).groups().entries();
+    EXPECT_GE(std::ranges::count_if(entries, [](const auto& entry) { return !entry.second->members; }),
+              kGroups);
 }
 
 TEST_F(GroupsTest, ACountGivesWayToTheNameInANarrowPane)

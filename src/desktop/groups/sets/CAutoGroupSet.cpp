@@ -229,6 +229,12 @@ std::optional<int> CAutoGroupSet::GetCount(std::string_view id) const
     return source ? source->GetRecordCount() : CStandardGroupSet::GetCount(id);
 }
 
+// All References and the Trash count their databases, which costs nothing.
+std::optional<int> CAutoGroupSet::GetCountBound(std::string_view id) const
+{
+    return databaseOfRow(id) ? GetCount(id) : CStandardGroupSet::GetCountBound(id);
+}
+
 CGroupSetController::RecordList CAutoGroupSet::GetRecords(std::string_view id) const
 {
     const auto source = databaseOfRow(id);

@@ -28,6 +28,7 @@ public:
 
     GroupRow describe(std::string_view id) const override;
     std::optional<int> GetCount(std::string_view id) const override;
+    std::optional<int> GetCountBound(std::string_view id) const override;
     RecordList GetRecords(std::string_view id) const override;
     std::wstring GetStatusMessage(std::string_view id) const override;
     MenuTable GetDynamicMenu(std::string_view id) const override;

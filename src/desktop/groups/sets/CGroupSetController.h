@@ -40,6 +40,9 @@ public:
     virtual GroupRow describe(std::string_view id) const = 0;
     // The number for the row's badge. It is asked for at every paint.
     virtual std::optional<int> GetCount(std::string_view id) const = 0;
+    // No less than GetCount may ever answer for the row, where that is known without counting: the pane's
+    // width keeps room for so many figures. None where it isn't.
+    virtual std::optional<int> GetCountBound(std::string_view) const { return std::nullopt; }
     // The caller's own list; null for a row without records.
     virtual RecordList GetRecords(std::string_view id) const = 0;
     virtual std::wstring GetStatusMessage(std::string_view id) const = 0;

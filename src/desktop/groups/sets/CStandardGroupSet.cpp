@@ -96,6 +96,13 @@ std::optional<int> CStandardGroupSet::GetCount(std::string_view id) const
     return group ? std::optional(group->GetCount()) : std::nullopt;
 }
 
+// A group holds records of its own library only, and the heading stands for their union.
+std::optional<int> CStandardGroupSet::GetCountBound(std::string_view) const
+{
+    const auto source = database();
+    return source ? std::optional(source->GetRecordCount()) : std::nullopt;
+}
+
 CGroupSetController::RecordList CStandardGroupSet::GetRecords(std::string_view id) const
 {
     if (id == GetSetId())

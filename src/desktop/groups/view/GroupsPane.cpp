@@ -98,10 +98,9 @@ GroupsPane::GroupsPane(CGroupController& controller)
 // As wide as the names that it shows.
 QSize GroupsPane::sizeHint() const
 {
-    // Through its base, where it is public.
-    const QAbstractItemView* view = findChild<OGroupView*>();
+    const OGroupView* view = findChild<OGroupView*>();
     if (!m_width) {
-        const int names = view->sizeHintForColumn(0);
+        const int names = view->widthOfRows();
         const int width = names <= 0
                               ? kDefaultWidth
                               : names + 2 * view->frameWidth() +

@@ -187,11 +187,15 @@ QSize OGroupCell::sizeHint(const QStyleOptionViewItem& option, const QModelIndex
     const auto badgeFor = [&](const QString& count) {
         return badgeWidth(count, widthOf(option.font, Text::Count, count));
     };
-    const int badge = std::max(badgeFor(countText(index)), badgeFor(QLocale().toString(kRoomyCount)));
+    // A row whose count can't have more figures than that room isn't counted: that would read the members of
+    // every group.
+    const QVariant bound = index.data(OGroupGrid::CountBoundRole);
+    const QString count = bound.isValid() && bound.toInt() <= kRoomyCount ? QString() : countText(index);
+    const int badge = std::max(badgeFor(count), badgeFor(QLocale().toString(kRoomyCount)));
     const Text kind = isHeading(index) ? Text::Heading : Text::Name;
-    int name = widthOf(option.font, kind, index.data().toString());
-    for (const QString& other : index.data(OGroupGrid::OtherNamesRole).toStringList())
-        name = std::max(name, widthOf(option.font, kind, other));
+    int name = 0;
+    for (const QString& text : index.data(OGroupGrid::NamesRole).toStringList())
+        name = std::max(name, widthOf(option.font, kind, text));
     const int width = label.left() + name + badge + kPadding + kPadding + kMargin;
     return {width, height + (isHeading(index) ? kHeadingGap : 0)};
 }

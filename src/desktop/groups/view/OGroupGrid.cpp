@@ -122,6 +122,13 @@ QVariant OGroupGrid::countOf(const GroupInfo& row) const
     return count > 0 ? count : QVariant();
 }
 
+QVariant OGroupGrid::countBoundOf(const GroupInfo& row) const
+{
+    const CGroupSetController* set = m_controller.setOf(row);
+    const std::optional<int> bound = set ? set->GetCountBound(row.id) : std::nullopt;
+    return bound ? *bound : QVariant();
+}
+
 QVariant OGroupGrid::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
@@ -131,10 +138,12 @@ QVariant OGroupGrid::data(const QModelIndex& index, int role) const
     case Qt::EditRole: return ToQString(rowAt(index).name);
     case Qt::DecorationRole: return iconOf(rowAt(index));
     case CountRole: return countOf(addressOf(index));
+    case CountBoundRole: return countBoundOf(addressOf(index));
     case IsHeadingRole: return addressOf(index).id == addressOf(index).setId;
-    case OtherNamesRole: {
-        QStringList names;
-        for (const std::wstring& name : rowAt(index).otherNames)
+    case NamesRole: {
+        const GroupRow row = rowAt(index);
+        QStringList names{ToQString(row.name)};
+        for (const std::wstring& name : row.otherNames)
             names.append(ToQString(name));
         return names;
     }

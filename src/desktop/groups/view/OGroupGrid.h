@@ -13,7 +13,8 @@ public:
     enum Role {
         CountRole = Qt::UserRole, // Empty for a row without a badge.
         IsHeadingRole,
-        OtherNamesRole, // A QStringList of the other names that the row's place must show whole.
+        NamesRole, // A QStringList of the name, then the other names that the row's place must show whole.
+        CountBoundRole, // No less than the count may ever be; empty where that isn't known without counting.
     };
 
     explicit OGroupGrid(CGroupController& controller);
@@ -44,6 +45,7 @@ private:
     std::vector<TopRow> listRows() const;
     void reload();
     QVariant countOf(const GroupInfo& row) const;
+    QVariant countBoundOf(const GroupInfo& row) const;
 
     CGroupController& m_controller;
     std::vector<TopRow> m_rows;

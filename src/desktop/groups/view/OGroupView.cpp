@@ -69,6 +69,27 @@ OGroupView::OGroupView(CGroupController& controller, QWidget* parent)
     showCurrent();
 }
 
+// As QTreeView::sizeHintForColumn, but without laying the rows out first, which the pane's width needn't wait
+// for: the view lays them out once, as it shows them, where a row that comes meanwhile would have it lay them
+// out twice.
+int OGroupView::widthOfRows() const
+{
+    ensurePolished();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int width = -1;
+    const auto measure = [&](const QModelIndex& index) {
+        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    };
+    for (int top = 0; top < m_grid.rowCount(); ++top) {
+        const QModelIndex heading = m_grid.index(top, 0);
+        measure(heading);
+        for (int row = 0; isExpanded(heading) && row < m_grid.rowCount(heading); ++row)
+            measure(m_grid.index(row, 0, heading));
+    }
+    return width;
+}
+
 // Following the controller
 
 void OGroupView::showRows()

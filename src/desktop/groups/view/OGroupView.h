@@ -12,6 +12,9 @@ class OGroupView : public QTreeView {
 public:
     explicit OGroupView(CGroupController& controller, QWidget* parent = nullptr);
 
+    // The widest of the rows that it shows; -1 for none.
+    int widthOfRows() const;
+
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
