@@ -184,7 +184,7 @@ void LibraryDocument::close()
 void LibraryDocument::createControllers()
 {
     QMLibraryView& table = m_window->tableView();
-    m_viewer = new RecordViewer(*this, m_window->previewView());
+    m_viewer = new RecordViewer(*this, m_window->previewView(), *table.viewport());
     m_quickSearch = new QuickSearch(*this, m_window->searchField());
     new ReferenceListCommands(*this, *m_list, table);
     new ReadAndRatingEdits(*this, table);

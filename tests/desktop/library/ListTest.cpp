@@ -419,6 +419,27 @@ TEST_F(List, ViewingMarksReadButAnotherStyleDoesNot)
     EXPECT_TRUE(library->providers().find<IReferenceEditors>()->getQuickEditControllerForRecord(ids[1]));
 }
 
+// The window shows its rows first, and a selection that the user makes meanwhile is the one that is viewed.
+TEST_F(List, AnOpeningLibraryViewsItsFirstReferenceOnceShownOrWhatTheUserChoseMeanwhile)
+{
+    const auto ids = addThree();
+    Common::Preferences::bReadIfOpenInLibWindowPanes = true;
+    close();
+    library = documents().openLibrary(folder / "Test.qmk");
+    ASSERT_TRUE(library);
+    select({ids[1]});
+    settle();
+    EXPECT_THAT(preview(), HasSubstr("Smith"));
+    EXPECT_THAT(shown(Field::ReadStatus), ElementsAre("Unread", "Read", "Unread"));
+    EXPECT_TRUE(library->providers().find<IReferenceEditors>()->getQuickEditControllerForRecord(ids[1]));
+
+    close();
+    open();
+    settle();
+    EXPECT_THAT(preview(), HasSubstr("Adams"));
+    EXPECT_THAT(shown(Field::ReadStatus), ElementsAre("Read", "Read", "Unread"));
+}
+
 TEST_F(List, ThePreviewLinksAddresses)
 {
     Providers::application().find<IStyleProvider>()->SetCurrentStyle("Show All Fields");

@@ -12,26 +12,52 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 
-RecordViewer::RecordViewer(ILibraryWindow& library, QMPreviewView& preview)
-    : CGeneralController(library), m_library(library), m_preview(preview)
+RecordViewer::RecordViewer(ILibraryWindow& library, QMPreviewView& preview, QWidget& rows)
+    : CGeneralController(library), m_library(library), m_preview(preview), m_rows(rows)
 {
     m_refresh.setSingleShot(true);
     connect(&m_refresh, &QTimer::timeout, this, [this] { m_preview.showRecord(m_viewed); });
+    m_shown.setSingleShot(true);
+    connect(&m_shown, &QTimer::timeout, this, &RecordViewer::followSelectionNow);
     const ContentFiles& styles = ContentManagerFactory::shared().files(ContentKind::Style);
     connect(&styles, &ContentFiles::currentItemChanged, this, &RecordViewer::refreshPreview);
     connect(&styles, &ContentFiles::filesChanged, this, &RecordViewer::refreshPreview);
 
     m_preview.showRecord({});
-    // Quick Edit is there only when the features have attached.
+    // Quick Edit is there only when the features have attached. The rows show first: the preview and Quick
+    // Edit follow the selection once they have been painted, or at once in a window that isn't shown, and a
+    // selection that the user makes meanwhile as it is made.
     messages().Listen<LibraryOpened>(this, [this](const LibraryOpened&) {
-        connect(&m_library, &ILibraryWindow::selectionChanged, this,
-                [this] { RunReportingFailures([this] { followSelection(); }); });
-        followSelection();
+        m_isOpen = true;
+        connect(&m_library, &ILibraryWindow::selectionChanged, this, &RecordViewer::followSelectionNow);
+        if (m_rows.isVisible())
+            m_rows.installEventFilter(this);
+        else
+            followSelectionNow();
     });
     messages().Listen<LibraryClosing>(this, [this](const LibraryClosing&) {
+        m_isOpen = false;
+        m_rows.removeEventFilter(this);
+        m_shown.stop();
         disconnect(&m_library, nullptr, this, nullptr);
         m_viewed = {};
     });
+}
+
+bool RecordViewer::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == &m_rows && event->type() == QEvent::Paint) {
+        m_rows.removeEventFilter(this);
+        // Once the window has shown them, and the other events of the window system are served.
+        m_shown.start(0);
+    }
+    return false;
+}
+
+void RecordViewer::followSelectionNow()
+{
+    if (m_isOpen)
+        RunReportingFailures([this] { followSelection(); });
 }
 
 void RecordViewer::followSelection()

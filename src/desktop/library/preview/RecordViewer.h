@@ -10,17 +10,23 @@ class QMPreviewView;
 // Keeps the preview and Quick Edit on the selected record, and marks it read if the user wants that.
 class RecordViewer : public Controller::CGeneralController {
 public:
-    RecordViewer(ILibraryWindow& library, QMPreviewView& preview);
+    // The rows are the list's, which are shown before the record.
+    RecordViewer(ILibraryWindow& library, QMPreviewView& preview, QWidget& rows);
 
     // After the current event, once however often it is asked for.
     void refreshPreview() { m_refresh.start(); }
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void followSelectionNow();
     void followSelection();
     void markRead();
 
     ILibraryWindow& m_library;
     QMPreviewView& m_preview;
+    QWidget& m_rows;
+    bool m_isOpen = false;
     RecordId m_viewed;
     QTimer m_refresh;
+    QTimer m_shown;
 };
