@@ -1,6 +1,7 @@
 // Reads and writes the user's preference domains for an add-in whose build keeps none in its host's
 // process. The add-in starts it, and ends it when it goes; it also ends with the process that started it.
 
+#include "platform/TerminationSignal.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "platform/settings/PreferenceDomain.h"
@@ -11,6 +12,8 @@
 
 #include <csignal>
 #include <sys/prctl.h>
+
+using namespace std::chrono_literals;
 
 using namespace Platform;
 
@@ -62,6 +65,6 @@ int main(int argc, char** argv)
         return EXIT_FAILURE;
     endpoint.setHandler(kPreferencesEventClass, kReadPreferences, readDomain);
     endpoint.setHandler(kPreferencesEventClass, kWritePreferences, writeDomain);
-    std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
+    const TerminationSignal termination([] { QCoreApplication::quit(); }, 5s);
     return QCoreApplication::exec();
 }
