@@ -6,6 +6,7 @@
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "gateway/FieldNames.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -52,7 +53,8 @@ QMLinkFieldsWithTermListsController::QMLinkFieldsWithTermListsController(ILibrar
     // go round them without end.
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setTabKeyNavigation(false);
-    m_table->setMinimumSize(460, 380);
+    // A few rows at least; the dialog opens showing many more where the screen has room (below).
+    m_table->setMinimumSize(fontMetrics().averageCharWidth() * 55, fontMetrics().lineSpacing() * 6);
     layout->addWidget(m_table);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     m_ok = buttons->button(QDialogButtonBox::Ok);
@@ -75,6 +77,7 @@ QMLinkFieldsWithTermListsController::QMLinkFieldsWithTermListsController(ILibrar
     connect(m_dbNames, &QComboBox::currentIndexChanged, this,
             &QMLinkFieldsWithTermListsController::showLibrary);
     showLibrary(first);
+    ResizeWithinScreen(*this, sizeHint() + QSize(0, fontMetrics().lineSpacing() * 14));
 }
 
 void QMLinkFieldsWithTermListsController::setChoice(int row, int choice)

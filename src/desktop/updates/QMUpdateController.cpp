@@ -6,6 +6,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 #include "widgets/urls/QMURL.h"
 
 #include <QDialogButtonBox>
@@ -24,7 +25,7 @@ QMUpdateController::QMUpdateController(QWidget* parent)
     m_messageText->setWordWrap(true);
     m_messageText->setTextFormat(Qt::PlainText);
     m_contentView->setOpenLinks(false);
-    m_contentView->setMinimumSize(520, 300);
+    m_contentView->setMinimumSize(fontMetrics().averageCharWidth() * 60, fontMetrics().lineSpacing() * 8);
     connect(m_contentView, &QTextBrowser::anchorClicked, this, [](const QUrl& address) {
         if (address.scheme() == "http" || address.scheme() == "https")
             QMURL::LaunchURL(address.toString().toStdWString());
@@ -44,6 +45,8 @@ QMUpdateController::QMUpdateController(QWidget* parent)
     layout->addWidget(m_contentView, 1);
     layout->addWidget(buttons);
     MakeDefaultButton(*m_installButton);
+    // The notes of the release show at length where the screen has room.
+    ResizeWithinScreen(*this, sizeHint() + QSize(0, fontMetrics().lineSpacing() * 12));
 }
 
 void QMUpdateController::setAppUpdateInfo(const CAppUpdateInfo& entry)

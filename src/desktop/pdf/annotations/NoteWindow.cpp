@@ -25,7 +25,7 @@ NoteWindow::NoteWindow(NoteDocument& document, std::shared_ptr<PdfNote> note, bo
         colours.setColor(QPalette::Text, TextColorOn(paper));
     }
     m_text->setPalette(colours);
-    resize(260, 180);
+    resize(fontMetrics().averageCharWidth() * 36, fontMetrics().lineSpacing() * 10);
     refresh();
     connect(m_text, &QPlainTextEdit::textChanged, this, &NoteWindow::typed);
     connect(&m_document, &NoteDocument::noteRemoved, this, [this](const PdfNote* removed) {

@@ -3,6 +3,7 @@
 #include "desktop/terms/subject/SubjectBibController.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QAbstractTableModel>
 #include <QDialogButtonBox>
@@ -78,7 +79,8 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
         m_model->sort(column, Qt::AscendingOrder);
         restoreSelections();
     });
-    m_table->setMinimumSize(420, 360);
+    // A few rows at least; the dialog opens showing many more where the screen has room (below).
+    m_table->setMinimumSize(fontMetrics().averageCharWidth() * 50, fontMetrics().lineSpacing() * 6);
     // Tab leaves the terms for the buttons, which it would never reach going round the cells; the arrows move
     // among the terms.
     m_table->setTabKeyNavigation(false);
@@ -107,6 +109,7 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     restoreSelections();
+    ResizeWithinScreen(*this, sizeHint() + QSize(0, fontMetrics().lineSpacing() * 14));
 }
 
 void QMSelectTermsController::restoreSelections()

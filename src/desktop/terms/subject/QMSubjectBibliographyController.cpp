@@ -77,7 +77,7 @@ QMSubjectBibliographyController::QMSubjectBibliographyController(SubjectBibContr
     top->addWidget(layoutButton);
     top->addWidget(termsButton);
     layout->addLayout(top);
-    m_view->setMinimumSize(640, 480);
+    m_view->setMinimumSize(fontMetrics().averageCharWidth() * 60, fontMetrics().lineSpacing() * 8);
     layout->addWidget(m_view, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help);
     auto* preview = buttons->addButton(qLocalString("Print Pre&view..."), QDialogButtonBox::ActionRole);
