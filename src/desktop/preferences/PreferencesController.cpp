@@ -11,6 +11,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
 
 #include <QDialogButtonBox>
@@ -42,14 +43,9 @@ PreferencesController::PreferencesController(QWidget* parent)
         QMHelpContext::setSecretIdentity(page, row.helpTopic);
         m_entries.push_back({row.panel, page, row.helpTopic});
         m_list->addItem(qLocalString(row.title));
-        auto* scroller = new QScrollArea;
-        scroller->setWidget(page);
-        scroller->setWidgetResizable(true);
-        scroller->setFrameShape(QFrame::NoFrame);
         // Tab goes from the list to the panel's first control; the panel scrolls to whichever has the
         // keyboard.
-        scroller->setFocusPolicy(Qt::NoFocus);
-        m_stack->addWidget(scroller);
+        m_stack->addWidget(ScrollingPage(page));
         connect(page, &PreferencePage::edited, this, [this, panel = row.panel] { markEdited(panel); });
     }
     m_list->setSpacing(2);

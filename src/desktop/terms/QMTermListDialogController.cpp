@@ -17,6 +17,7 @@
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
 #include "widgets/progress/ProgressCallback.h"
 
@@ -35,6 +36,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -105,8 +107,8 @@ QMTermListDialogController::QMTermListDialogController(QWidget* parent)
     auto* listsTab = new QWidget;
     buildTermsTab(*termsTab);
     buildListsTab(*listsTab);
-    m_TabView->addTab(termsTab, qLocalString("&Terms"));
-    m_TabView->addTab(listsTab, qLocalString("L&ists"));
+    m_TabView->addTab(ScrollingPage(termsTab), qLocalString("&Terms"));
+    m_TabView->addTab(ScrollingPage(listsTab), qLocalString("L&ists"));
     layout->addWidget(m_TabView, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close | QDialogButtonBox::Help);
     layout->addWidget(buttons);

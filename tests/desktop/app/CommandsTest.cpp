@@ -187,8 +187,9 @@ TEST_F(CommandDialogs, FitASmallScreenAtALargeScale)
     for (const char* command :
          {"file.new", "file.import", "edit.preferences", "edit.changeText", "references.new",
           "references.findDuplicates", "references.goTo", "tools.changeAndMoveFields", "tools.sortLibrary",
-          "tools.onlineSearch", "groups.createSmart", "file.compressedLibrary",
-          "tools.subjectBibliography"}) {
+          "tools.onlineSearch", "groups.createSmart", "file.compressedLibrary", "tools.subjectBibliography",
+          "tools.linkTermLists", "tools.defineTermLists", "tools.librarySummary",
+          "references.recordSummary"}) {
         activate(library.window());
         library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
         EXPECT_THAT(faultsOfWhatOpens(command, library.window(), tooLarge), IsEmpty()) << command;

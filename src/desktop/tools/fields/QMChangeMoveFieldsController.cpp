@@ -6,6 +6,7 @@
 #include "foundation/text/TextCase.h"
 #include "gateway/FieldNames.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
 
 #include <QBoxLayout>
@@ -19,7 +20,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QTabWidget>
 #include <QTextEdit>
 
@@ -62,22 +62,6 @@ void LoadFieldsIntoPopup(QComboBox& popup, std::string_view list)
         popup.addItem(QString::fromStdString(label), static_cast<int>(field));
 }
 
-// A tab's rows scroll on a screen that is too small for them, where the buttons below would fall off its
-// edge.
-QWidget* scrolling(QWidget* tab)
-{
-    auto* scroller = new QScrollArea;
-    scroller->setWidget(tab);
-    scroller->setWidgetResizable(true);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setFocusPolicy(Qt::NoFocus); // Tab goes from the tab bar to the tab's first control.
-    // Only up and down: its rows keep their width beside the scroll bar.
-    scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroller->setMinimumWidth(tab->minimumSizeHint().width() +
-                              scroller->verticalScrollBar()->sizeHint().width());
-    return scroller;
-}
-
 Field ChosenField(const QComboBox& popup)
 {
     return static_cast<Field>(popup.currentData().toInt());
@@ -97,8 +81,8 @@ QMChangeMoveFieldsController::QMChangeMoveFieldsController(QWidget* parent)
 {
     setWindowTitle(qLocalString("Change/Move/Copy Fields"));
     setObjectName("changeMoveFields");
-    m_tabs->addTab(scrolling(createChangeTab()), qLocalString("Change Fields"));
-    m_tabs->addTab(scrolling(createMoveTab()), qLocalString("Move/Copy Fields"));
+    m_tabs->addTab(ScrollingPage(createChangeTab()), qLocalString("Change Fields"));
+    m_tabs->addTab(ScrollingPage(createMoveTab()), qLocalString("Move/Copy Fields"));
     QMHelpContext::setSecretIdentity(this, "Change Fields");
     connect(m_tabs, &QTabWidget::currentChanged, this, [this](int tab) {
         QMHelpContext::setSecretIdentity(this, tab == 0 ? "Change Fields" : "Move Fields");
