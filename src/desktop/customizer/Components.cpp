@@ -1,5 +1,6 @@
 #include "desktop/customizer/Components.h"
 
+#include "desktop/customizer/DesktopEntries.h"
 #include "desktop/customizer/FileToolbox.h"
 #include "desktop/customizer/HostDiscovery.h"
 #include "desktop/customizer/InstallLog.h"
@@ -37,36 +38,17 @@ QString servicesSource()
     return QDir(Platform::Folders::resources()).filePath(QStringLiteral("../applications/qmservice.desktop"));
 }
 
-// The program as an argument of a desktop entry's command: quoted, with the characters that the quotes
-// reserve escaped, percent signs doubled, and backslashes doubled again for the entry's value.
-QString quotedCommand(const QString& program)
-{
-    QString quoted;
-    for (const QChar c : program) {
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        quoted += c == '%' ? QStringLiteral("%%") : QString(c);
-    }
-    return '"' + quoted.replace('\\', QStringLiteral("\\\\")) + '"';
-}
-
 // The shipped entry names its program alone, which the desktop looks for on the PATH, where the suite's
-// folder seldom is: the copy names it by its whole path. Empty when the entry can't be read.
+// folder seldom is: the copy names it by its whole path, and its icon too. Empty when the entry can't be
+// read.
 QByteArray servicesEntry()
 {
     QFile file(servicesSource());
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bareCommand = "Exec=qmservice ";
-    const QByteArray command =
-        "Exec=" +
-        quotedCommand(QDir(Platform::Folders::programs()).filePath(QStringLiteral("qmservice"))).toUtf8() +
-        ' ';
-    QByteArrayList lines = file.readAll().split('\n');
-    for (QByteArray& line : lines)
-        if (line.startsWith(bareCommand))
-            line.replace(0, bareCommand.size(), command);
-    return lines.join('\n');
+    return DesktopEntries::namingPaths(
+        file.readAll(), Platform::Folders::programs(),
+        QDir(Platform::Folders::resources()).filePath(QStringLiteral("../icons/hicolor/scalable/apps")));
 }
 
 QString servicesUserTarget()

@@ -1,5 +1,6 @@
 #include "desktop/customizer/SuiteInstaller.h"
 
+#include "desktop/customizer/DesktopEntries.h"
 #include "desktop/customizer/FileToolbox.h"
 #include "desktop/customizer/InstallLog.h"
 #include "desktop/customizer/InstallRoots.h"
@@ -91,6 +92,9 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
             qLocalString("%@ could not be put in place of the copy at %@.", product, text(m_destination)),
             staged);
     m_files.removeFile(staged);
+    // The suite is there whether or not the desktop lists it.
+    if (!DesktopEntries::install(m_files, m_destination))
+        InstallLog::message(QStringLiteral("The desktop entries could not be installed."));
     return Outcome::Installed;
 }
 

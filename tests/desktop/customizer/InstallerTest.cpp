@@ -5,6 +5,7 @@
 #include "desktop/customizer/qcController.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/zip/CZipWriter.h"
+#include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "support/AlertScript.h"
 #include "support/LaunchScript.h"
@@ -88,10 +89,18 @@ protected:
 
 TEST_F(InstallerTest, InstallsIntoTheApplicationsFolderThroughAStagingFolderThatGoes)
 {
+    source.write("suite/Quillmark/share/applications/quillmark.desktop",
+                 "[Desktop Entry]\nName=Quillmark\nExec=quillmark %F\nIcon=quillmark\n");
+    source.write("suite/Quillmark/share/icons/hicolor/scalable/apps/quillmark.svg", "<svg/>");
     EXPECT_EQ(install(writeArchive(source, "7.1.2.7120")), SuiteInstaller::Outcome::Installed);
     EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1.2.7120");
     EXPECT_EQ(fs::file_size(InstalledSuite() / "lib/quillmark/QMCore.bundle"), 100000u);
     EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
+    // The desktop lists it, though its folder is on neither the PATH nor the icon theme's.
+    const std::string suite = InstalledSuite().string();
+    EXPECT_EQ(ContentsOf(CPath(Platform::Folders::applicationData() + "/applications/quillmark.desktop")),
+              "[Desktop Entry]\nName=Quillmark\nExec=\"" + suite + "/bin/quillmark\" %F\nIcon=" + suite +
+                  "/share/icons/hicolor/scalable/apps/quillmark.svg\n");
 
     // Over an older copy, which goes only once the new one is whole.
     const TemporaryFolder newer;
