@@ -45,6 +45,25 @@ TEST_F(CitingJourney, APaperIsFormattedRestyledAndReadByAnotherWordProcessor)
                                HasSubstr(L"Zebra finch song"), HasSubstr(L"Mice")));
 }
 
+// Another word processor reads the notes that a style of notes made as footnotes, and a style that cites in
+// the text puts the citations back.
+TEST_F(CitingJourney, AStyleOfNotesCitesInFootnotesThatAnotherWordProcessorReads)
+{
+    word.save(word.add(L"Birds {Smith, 2000 #1} sing {Smith, 2000 #1}, and mice {Brown, 2010 #3} too."),
+              paper);
+    ASSERT_EQ(
+        qmwrite(paper, {"--style", "Turabian 9th Footnote", "--run", "QMFormatBibliography"}, formatted), 0);
+    const std::wstring noted = LibreOffice::Read(formatted).text();
+    EXPECT_THAT(noted, HasSubstr(L"Birds[ Ann Smith, “Zebra Finch Song"));
+    EXPECT_THAT(noted, HasSubstr(L"sing[ Ibid.\r], and mice[ Eve Brown, "));
+    EXPECT_THAT(noted, HasSubstr(L"Smith, Ann. “Zebra Finch Song.”"));
+
+    const CPath restyled = library.folder() / "restyled.docx";
+    ASSERT_EQ(qmwrite(formatted, {"--style", "Author-Date"}, restyled), 0);
+    EXPECT_THAT(LibreOffice::Read(restyled).text(),
+                HasSubstr(L"Birds (Smith 2000) sing (Smith 2000), and mice (Brown 2010) too."));
+}
+
 TEST_F(CitingJourney, ACitationThatNobodyCanResolveFailsTheRun)
 {
     word.save(word.add(L"{Nobody, 1900 #77}"), paper);

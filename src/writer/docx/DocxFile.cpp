@@ -199,12 +199,13 @@ std::string DocxFile::partForWriting(Package& package, const std::string& type) 
 Package DocxFile::package() const
 {
     Package package = m_package;
+    const NoteIds noteIds(m_document);
     for (const StoryPart& part : m_storyParts) {
-        if (!part.story->isEdited())
+        if (!part.story->isEdited() && !noteIds.changeStory(*part.story))
             continue;
         const std::string name = part.name.empty() ? partForWriting(package, part.type) : part.name;
         std::string text = part.before;
-        StoryWriter(package, name, m_formats, text).write(*part.story);
+        StoryWriter(package, name, m_formats, noteIds, text).write(*part.story);
         text += part.after;
         DeclareMissingPrefixes(text);
         package.replace(name, std::move(text));

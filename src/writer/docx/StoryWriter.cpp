@@ -103,7 +103,11 @@ void StoryWriter::writeBetweenParagraphs(Pieces& pieces, const Container* next)
 
 void StoryWriter::writeParagraph(const Pieces& pieces, const PlacedPiece& mark)
 {
-    if (mark.source && std::ranges::none_of(pieces, holdsEditedFrame)) {
+    const auto namesRenumberedNote = [&](const Piece* piece) {
+        return piece->kind == Kind::NoteReference && m_noteIds.changes(*piece->note);
+    };
+    if (mark.source && std::ranges::none_of(pieces, holdsEditedFrame) &&
+        std::ranges::none_of(pieces, namesRenumberedNote)) {
         m_output += *mark.source;
         for (const Piece* piece : pieces)
             m_openCodes += piece->codeDepth();
@@ -174,11 +178,11 @@ void StoryWriter::writeRunContent(const Piece& piece)
         writeFieldCharacter(piece);
     else if (piece.embedded)
         writeObject(*piece.embedded);
-    else if (piece.markup)
+    else if (piece.markup && (piece.kind != Kind::NoteReference || !m_noteIds.changes(*piece.note)))
         m_output += *piece.markup;
     else if (piece.kind == Kind::NoteReference)
-        m_output +=
-            '<' + noteElement(piece.note->type) + "Reference" + XmlAttribute("w:id", piece.note->id) + "/>";
+        m_output += '<' + noteElement(piece.note->type) + "Reference" +
+                    XmlAttribute("w:id", m_noteIds.of(*piece.note)) + "/>";
     else if (piece.kind == Kind::NoteNumber)
         m_output += '<' + noteElement(m_story->type()) + "Ref/>";
     else
@@ -253,7 +257,7 @@ void StoryWriter::writeObject(const Embedded& object)
     for (std::size_t index = 0; index < object.markup.size(); ++index) {
         m_output += object.markup[index];
         if (index < object.frames.size())
-            StoryWriter(m_package, m_part, m_formats, m_output).write(*object.frames[index]);
+            StoryWriter(m_package, m_part, m_formats, m_noteIds, m_output).write(*object.frames[index]);
     }
 }
 
@@ -281,9 +285,13 @@ void StoryWriter::enter(Path& open, const Path& wanted)
             open.back()->closing.empty() ? "</" + noteElement(m_story->type()) + '>' : open.back()->closing;
     for (const Container* container : std::span(wanted).subspan(shared)) {
         open.push_back(container);
-        if (container->opening.empty())
-            m_output += '<' + noteElement(m_story->type()) +
-                        XmlAttribute("w:id", NoteNumbered(*m_story, m_notesWritten)->id) + '>';
+        const std::shared_ptr<Note> note =
+            container->kind == Container::Kind::Note && (m_story->type() == Word::StoryType::Footnotes ||
+                                                         m_story->type() == Word::StoryType::ClosingNotes)
+                ? NoteNumbered(*m_story, m_notesWritten)
+                : nullptr;
+        if (container->opening.empty() || (note && m_noteIds.changes(*note)))
+            m_output += '<' + noteElement(m_story->type()) + XmlAttribute("w:id", m_noteIds.of(*note)) + '>';
         else
             m_output += container->opening;
     }

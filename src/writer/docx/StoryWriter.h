@@ -1,6 +1,7 @@
 #pragma once
 
 #include "writer/docx/FormatMarkup.h"
+#include "writer/docx/NoteIds.h"
 #include "writer/docx/Package.h"
 #include "writer/model/Story.h"
 
@@ -12,8 +13,9 @@ namespace Writer {
 class StoryWriter {
 public:
     // New pictures are added to the package, as related to `part`.
-    StoryWriter(Package& package, const std::string& part, const FormatMarkup& formats, std::string& output)
-        : m_package(package), m_part(part), m_formats(formats), m_output(output)
+    StoryWriter(Package& package, const std::string& part, const FormatMarkup& formats,
+                const NoteIds& noteIds, std::string& output)
+        : m_package(package), m_part(part), m_formats(formats), m_noteIds(noteIds), m_output(output)
     {
     }
 
@@ -37,6 +39,7 @@ private:
     Package& m_package;
     const std::string& m_part;
     const FormatMarkup& m_formats;
+    const NoteIds& m_noteIds;
     std::string& m_output;
 
     const Story* m_story = nullptr;

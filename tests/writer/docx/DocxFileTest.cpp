@@ -151,6 +151,27 @@ TEST_F(Docx, LibreOfficeShowsWhatWeWrite)
                                HasSubstr("xlink:href=\"http://www.example.org")));
 }
 
+// A note made in front of others has the larger id, which the file mustn't show: some word processors take
+// the notes in the order of their ids.
+TEST_F(Docx, NotesMadeInFrontOfOthersAreWrittenInTheirOrder)
+{
+    DocumentPtr document = word.saveAndReopen(word.add(L"One[^First.] two[^Second.] three."), out);
+    for (const wchar_t* word : {L"three", L"two", L"One"}) {
+        const RangePtr behind = RangeOf(document, word);
+        behind->Collapse(CollapseDirection::End);
+        const NotePtr note = document->Footnotes()->Add(behind);
+        note->Range()->SetText(std::wstring(L"Before ") + word + L".");
+    }
+    word.save(document, out);
+    const std::wstring shown =
+        L"One[ Before One.\r][ First.\r] two[ Before two.\r][ Second.\r] three[ Before three.\r].\r";
+    EXPECT_EQ(LibreOffice::Read(out).text(), shown);
+    document = word.open(out);
+    ASSERT_EQ(document->Footnotes()->Count(), 5);
+    EXPECT_EQ(document->Footnotes()->Item(2)->Range()->Text(), L"First.");
+    EXPECT_EQ(document->Footnotes()->Item(5)->Range()->Text(), L"Before three.");
+}
+
 TEST_F(Docx, AHyperlinkStaysOneElementUntilItsCodeChanges)
 {
     const DocumentPtr document = word.addMarkup(
