@@ -9,8 +9,10 @@
 #include "desktop/styleeditor/pages/StyleTemplatePage.h"
 #include "desktop/styleeditor/pages/TemplateField.h"
 #include "desktop/styleeditor/window/QMStyleEditorController.h"
+#include "desktop/styleeditor/window/StyleEditorTree.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/text/QtText.h"
+#include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 
 #include <QApplication>
@@ -670,6 +672,20 @@ TEST_F(StyleEditor, AReferenceTypeAddedToTheTemplatesComesIntoView)
     settle(); // The layout places the row.
     EXPECT_TRUE(shown()) << "the new row is the last, below what the page showed";
     closeAndForget(window);
+}
+
+TEST_F(StyleEditor, TabReachesEveryControlOfEveryPage)
+{
+    launch();
+    for (const char* name : {"APA 6th", "Chicago 17th Footnote"}) {
+        QMStyleEditorController& window = edit(name);
+        activate(&window);
+        for (int panel = 0; panel < kStylePanelCount; ++panel) {
+            window.showPanel(panel);
+            EXPECT_THAT(KeyboardFaults(window), testing::IsEmpty()) << name << " " << panel;
+        }
+        closeAndForget(window);
+    }
 }
 
 // A no-break space keeps literal text with its field, and the field shows it apart from a space.

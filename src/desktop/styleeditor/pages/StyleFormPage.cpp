@@ -129,6 +129,7 @@ void StyleFormPage::addRow(const StyleControl& control)
     }
     case Kind::Comments:
         row.widget = row.comments = new QTextEdit;
+        row.comments->setTabChangesFocus(true);
         row.comments->setMinimumHeight(row.comments->fontMetrics().lineSpacing() * 6);
         break;
     }

@@ -30,7 +30,8 @@ TemplateField::TemplateField(QWidget* parent) : QTextEdit(parent)
 {
     // Rich, so that the application's commands set bold, italics and the other faces of a template's text.
     setAcceptRichText(true);
-    setTabChangesFocus(false);
+    // Tab goes on to the next control, as elsewhere: a tab character comes from the insert popup's Tab.
+    setTabChangesFocus(true);
     setLineWrapMode(QTextEdit::WidgetWidth);
     applyInvisibles();
 }
