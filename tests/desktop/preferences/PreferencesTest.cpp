@@ -601,6 +601,7 @@ TEST_F(Preferences, ACancelledEditorOrADamagedImportChangesNothing)
     window.doSavePreferences();
     const RefTypesMap before = page.map();
     page.showRefEditor([&](RefTypeEditorController& editor) {
+        QTimer::singleShot(0, &editor, [&editor] { EXPECT_THAT(KeyboardFaults(editor), IsEmpty()); });
         editor.showType(RefType::Book);
         editor.table().item(0, 1)->setText("Volume");
         EXPECT_TRUE(editor.defaultsButton().isEnabled());

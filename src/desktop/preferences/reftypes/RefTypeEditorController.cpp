@@ -75,6 +75,9 @@ RefTypeEditorController::RefTypeEditorController(const RefTypesMap& map, std::ve
     m_table->verticalHeader()->hide();
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::AllEditTriggers);
+    // Tab leaves the table, whose cells the arrows reach; in a cell that is being edited it goes on to the
+    // next.
+    m_table->setTabKeyNavigation(false);
     m_table->setItemDelegate(new CommittingDelegate(m_table));
     const RefTypeInfo& generic = m_map[RefType::Generic];
     for (int row = 0; row < m_table->rowCount(); ++row) {
