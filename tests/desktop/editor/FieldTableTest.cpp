@@ -169,6 +169,23 @@ TEST_F(FieldTable, MarksNewTermsAndLinksWithoutStoringTheMarks)
     EXPECT_THAT(markedTexts(*table().textOf(Field::Author)), IsEmpty());
 }
 
+// A link takes the colour of a theme that the desktop turns to while its field shows, where it kept that of
+// the theme that the field was shown in.
+TEST_F(FieldTable, ALinkFollowsAChangeOfTheme)
+{
+    open(add({{Field::Notes, L"See https://example.org/a"}}));
+    settle();
+    const QPalette usual = QApplication::palette();
+    QPalette dark = usual;
+    dark.setColor(QPalette::Link, QColor(29, 153, 243));
+    QApplication::setPalette(dark);
+    settle();
+    const QTextBlock block = table().textOf(Field::Notes)->document()->begin();
+    ASSERT_EQ(block.layout()->formats().size(), 1);
+    EXPECT_EQ(block.layout()->formats().front().format.foreground().color(), QColor(29, 153, 243));
+    QApplication::setPalette(usual);
+}
+
 // Its layout is kept from keystroke to keystroke: the caret and the row's height must still follow the text.
 TEST_F(FieldTable, ALongParagraphGrowsItsRowAndPlacesItsCaretAsItIsTypedIn)
 {

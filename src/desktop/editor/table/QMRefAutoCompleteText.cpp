@@ -153,7 +153,13 @@ bool QMRefAutoCompleteText::event(QEvent* event)
     if (event->type() == QEvent::ShortcutOverride &&
         static_cast<QKeyEvent*>(event)->matches(QKeySequence::DeleteCompleteLine))
         return false;
-    return QTextEdit::event(event);
+    const bool handled = QTextEdit::event(event);
+    // The formats of the links and the found terms hold the colours of the palette that they were made in.
+    if (event->type() == QEvent::PaletteChange) {
+        m_highlighter->rehighlight();
+        showSearchTerms();
+    }
+    return handled;
 }
 
 void QMRefAutoCompleteText::keyPressEvent(QKeyEvent* event)
