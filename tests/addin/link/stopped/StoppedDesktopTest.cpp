@@ -26,7 +26,16 @@ constexpr const wchar_t* kGone = L"Quillmark is not responding. Error = 3";
 // The desktop application, stopped as a debugger or a busy main thread stops it, while its add-in works.
 class StoppedDesktop : public AddinTest {
 protected:
-    StoppedDesktop() { write(L"Birds {Smith, 2000 #1} sing."); }
+    StoppedDesktop()
+    {
+        write(L"Birds {Smith, 2000 #1} sing.");
+        m_watch.callOnTimeout([this] {
+            if (QDialog* window = ProgressWindow()) {
+                m_watch.stop();
+                std::exchange(m_onProgress, {})(*window);
+            }
+        });
+    }
 
     void signal(int number) { ::kill(static_cast<pid_t>(desktop->processId()), number); }
     // Once the application has gone on and answered what it was asked while it was stopped.
@@ -37,20 +46,13 @@ protected:
         settle();
     }
     // Does it to the progress window once that shows.
-    static void onceTheProgressShows(std::function<void(QDialog&)> action)
+    void onceTheProgressShows(std::function<void(QDialog&)> action)
     {
-        auto* poll = new QTimer;
-        poll->callOnTimeout([poll, action = std::move(action)] {
-            if (QDialog* window = ProgressWindow()) {
-                poll->deleteLater();
-                poll->stop();
-                action(*window);
-            }
-        });
-        poll->start(10);
+        m_onProgress = std::move(action);
+        m_watch.start(10);
     }
     // Once the progress window shows, what it says, and then its Cancel pressed.
-    static void cancelOnceTheProgressShows(QString& prompt)
+    void cancelOnceTheProgressShows(QString& prompt)
     {
         onceTheProgressShows([&](QDialog& window) {
             for (const QLabel* label : window.findChildren<QLabel*>())
@@ -58,6 +60,10 @@ protected:
             window.findChild<QPushButton*>()->click();
         });
     }
+
+private:
+    QTimer m_watch;
+    std::function<void(QDialog&)> m_onProgress;
 };
 
 } // namespace
