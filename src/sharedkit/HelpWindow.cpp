@@ -3,6 +3,7 @@
 #include "foundation/strings/LocalString.h"
 
 #include <QAction>
+#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
@@ -58,7 +59,10 @@ HelpWindow::HelpWindow(HelpBook book, QWidget* parent)
     setWindowTitle(qLocalString("Quillmark Help"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
-    resize(kInitialSize);
+    // As much of it as the screen holds under a title bar: at a large scale a small screen is shorter.
+    const QSize room = screen()->availableGeometry().size() -
+                       QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    resize(kInitialSize.boundedTo(room));
 
     auto* bar = new QToolBar;
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
