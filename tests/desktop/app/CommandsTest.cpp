@@ -185,7 +185,7 @@ TEST_F(CommandDialogs, FitASmallScreenAtALargeScale)
                     .toStdString()};
     };
     for (const char* command :
-         {"file.new", "file.import", "edit.preferences", "edit.changeText", "references.new",
+         {"file.new", "file.import", "file.export", "edit.preferences", "edit.changeText", "references.new",
           "references.findDuplicates", "references.goTo", "tools.changeAndMoveFields", "tools.sortLibrary",
           "tools.onlineSearch", "groups.createSmart", "file.compressedLibrary", "tools.subjectBibliography",
           "tools.linkTermLists", "tools.defineTermLists", "tools.librarySummary",
