@@ -2,6 +2,7 @@
 
 #include "desktop/customizer/InstallLog.h"
 #include "desktop/customizer/PrivilegedRunner.h"
+#include "foundation/strings/LocalString.h"
 
 #include <QProcess>
 
@@ -48,7 +49,7 @@ int FileToolbox::withRights(const std::error_code& error, const QString& program
 
 int FileToolbox::launchRootApp(const QString& program, const QStringList& arguments)
 {
-    if (m_rights == Rights::Refused)
+    if (!authenticate())
         return 1;
     if (m_rights == Rights::NotAsked)
         InstallLog::message(QStringLiteral("Authenticate"));
@@ -56,7 +57,9 @@ int FileToolbox::launchRootApp(const QString& program, const QStringList& argume
     const int status = PrivilegedRunner::run(program, arguments, output);
     if (m_rights == Rights::NotAsked) {
         const bool refused = status == PrivilegedRunner::kRefused || status == PrivilegedRunner::kNoWay;
-        m_rights = refused ? Rights::Refused : Rights::Given;
+        m_rights = status == PrivilegedRunner::kNoWay ? Rights::Unavailable
+                   : refused                          ? Rights::Refused
+                                                      : Rights::Given;
         InstallLog::result(QStringLiteral("Authentication status "), !refused);
         if (refused)
             return 1;
@@ -65,6 +68,17 @@ int FileToolbox::launchRootApp(const QString& program, const QStringList& argume
     InstallLog::message(
         QStringLiteral("Running as admin: %1 %2 Result: %3").arg(program, arguments.join(' ')).arg(status));
     return status == 0 ? 0 : failureOf(status);
+}
+
+QString FileToolbox::rightsFailure() const
+{
+    switch (m_rights) {
+    case Rights::Refused: return qLocalString("Administrator rights were not given.");
+    case Rights::Unavailable:
+        return qLocalString("It needs administrator rights, which this computer has no way to ask for: "
+                            "pkexec is not installed.");
+    default: return {};
+    }
 }
 
 int FileToolbox::launchApp(const QString& program, const QStringList& arguments)

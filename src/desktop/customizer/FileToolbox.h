@@ -30,11 +30,13 @@ public:
     // Its standard output less the last line end, or "ERROR" when it failed.
     QString execCmdLineApp(const QString& program, const QStringList& arguments);
 
-    bool authenticate() const { return m_rights != Rights::Refused; }
+    bool authenticate() const { return m_rights != Rights::Refused && m_rights != Rights::Unavailable; }
     void dethenticate() { m_rights = Rights::NotAsked; }
+    // Why a step that needed administrator rights went without them, for the user; empty when none did.
+    QString rightsFailure() const;
 
 private:
-    enum class Rights { NotAsked, Given, Refused };
+    enum class Rights { NotAsked, Given, Refused, Unavailable };
 
     // The user's attempt failed with `error`: the same as a command, with rights.
     int withRights(const std::error_code& error, const QString& program, const QStringList& arguments);

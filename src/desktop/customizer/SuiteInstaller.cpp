@@ -177,6 +177,8 @@ SuiteInstaller::Outcome SuiteInstaller::fail(const QString& failure, const fs::p
     if (!staged.empty())
         m_files.removeFile(staged);
     m_failure = failure;
+    if (const QString rights = m_files.rightsFailure(); !failure.isEmpty() && !rights.isEmpty())
+        m_failure += ' ' + rights;
     if (!failure.isEmpty())
         InstallLog::message(QStringLiteral("Error installing Quillmark:") + failure);
     return Outcome::Failed;

@@ -148,6 +148,22 @@ TEST_F(InstallerTest, ACopyMadeWithRightsIsFlushedOnlyWhereItReplacesAnother)
     EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
 }
 
+TEST_F(InstallerTest, AFolderThatNeedsRightsThatWereNotGivenSaysSo)
+{
+    root.write("file", "");
+    strApplicationsFolder = (root.path() / "file/Applications").qstring();
+    const CPath archive = writeArchive(source, "7");
+    for (const auto& [answer, why] :
+         {std::pair{PrivilegedRunner::kRefused, "Administrator rights were not given."},
+          {PrivilegedRunner::kNoWay, "pkexec is not installed."}}) {
+        const PrivilegedRunner::Scoped runner(
+            [answer](const QString&, const QStringList&, QByteArray&) { return answer; });
+        files.dethenticate();
+        EXPECT_EQ(install(archive), SuiteInstaller::Outcome::Failed);
+        EXPECT_THAT(failure.toStdString(), HasSubstr(why));
+    }
+}
+
 TEST_F(InstallerTest, ADamagedArchiveLeavesTheInstalledCopyAsItWas)
 {
     ASSERT_EQ(install(writeArchive(source, "7.0")), SuiteInstaller::Outcome::Installed);
