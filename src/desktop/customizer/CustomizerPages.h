@@ -43,8 +43,9 @@ public:
     virtual void setWordsFound(const QString& text) = 0;
     virtual void setProcessing(const QString& text) = 0;
     virtual void setServicesChoiceEnabled(bool enabled) = 0;
-    // Whether every component was changed as asked, for the pages that end a change.
-    virtual void setOutcome(bool succeeded) = 0;
+    // Whether every component was changed as asked, for the pages that end a change, and, when there is
+    // one, the reason that one wasn't.
+    virtual void setOutcome(bool succeeded, const QString& reason) = 0;
     virtual bool agreed() const = 0;
     // 0 install, 1 alternate locations, 2 uninstall.
     virtual int inkwellChoice() const = 0;

@@ -73,7 +73,7 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     addPages();
     for (const int page : {kFinishPage, kUninstalledPage})
         m_outcomeTexts[page] = m_stack->widget(m_pageIndex[page])->findChild<QLabel*>();
-    setOutcome(true);
+    setOutcome(true, {});
 
     auto* right = new QVBoxLayout;
     right->addWidget(m_title);
@@ -390,22 +390,25 @@ void CustomizerWindow::setProcessing(const QString& text)
             label->setText(text);
 }
 
-void CustomizerWindow::setOutcome(bool succeeded)
+void CustomizerWindow::setOutcome(bool succeeded, const QString& reason)
 {
     const QString log = QString::fromStdString(InstallLog::file().string());
+    const QString why = reason.isEmpty() ? QString() : ' ' + reason;
     m_outcomeTexts[kFinishPage]->setText(
         succeeded
             ? qLocalString("The components you chose have been installed or removed. The install log holds "
                            "the details.")
             : qLocalString(
                   "Some components could not be installed or removed. The install log, %@, tells which.",
-                  log));
+                  log) +
+                  why);
     m_outcomeTexts[kUninstalledPage]->setText(
         succeeded
             ? qLocalString("The external components of Quillmark have been removed from this computer.")
             : qLocalString(
                   "Some components of Quillmark could not be removed. The install log, %@, tells which.",
-                  log));
+                  log) +
+                  why);
 }
 
 void CustomizerWindow::setServicesChoiceEnabled(bool enabled)

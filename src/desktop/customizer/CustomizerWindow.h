@@ -37,7 +37,7 @@ public:
     void setWordsFound(const QString& text) override;
     void setProcessing(const QString& text) override;
     void setServicesChoiceEnabled(bool enabled) override;
-    void setOutcome(bool succeeded) override;
+    void setOutcome(bool succeeded, const QString& reason) override;
     bool agreed() const override;
     int inkwellChoice() const override;
     void reloadComponents() override;

@@ -405,7 +405,7 @@ void qcController::initialInstall()
 
 void qcController::makeChange()
 {
-    m_pages->setOutcome(m_components.makeChange(m_bUninstall) == 0);
+    m_pages->setOutcome(m_components.makeChange(m_bUninstall) == 0, m_files.rightsFailure());
     m_pages->setProcessing({});
     skipToNextState();
     if (m_bUninstall)

@@ -15,6 +15,7 @@
 #include "widgets/commands/CommandRouter.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -273,6 +274,32 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     EXPECT_THAT(logText(), HasSubstr("Uninstalling: Output styles Result: Succeeded"));
     EXPECT_TRUE(QDir(styles).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
+}
+
+TEST_F(CustomizerTest, AChangeThatNeededRightsThatWereRefusedFailsAndSaysWhy)
+{
+    writeHost(root, "Write 16", 16);
+    root.write("system", ""); // Nothing can be made below it, as below a folder that needs rights.
+    const PrivilegedRunner::Scoped refuse(
+        [](const QString&, const QStringList&, QByteArray&) { return PrivilegedRunner::kRefused; });
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    ComponentModel& model = controller.componentModel();
+    model.setData(model.index(1, 0), Qt::Checked, Qt::CheckStateRole); // Find and Cite, for everyone too.
+    controller.setServicesLevels(true, true);
+    for (int page = 0; page < 3; ++page)
+        controller.next();
+    EXPECT_EQ(window.shownPage(), kFinishPage);
+    EXPECT_THAT(logText(), HasSubstr("Authentication status :Failed"));
+    EXPECT_THAT(logText(),
+                HasSubstr("Installing: Quillmark Find and Cite in the desktop's menus Result: Failed"));
+    QStringList shown;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisibleTo(&window))
+            shown << label->text();
+    EXPECT_THAT(shown.join('\n').toStdString(), HasSubstr("could not be installed or removed"));
+    EXPECT_THAT(shown.join('\n').toStdString(), HasSubstr("Administrator rights were not given."));
 }
 
 TEST_F(CustomizerTest, ReturnPressesNextOnEveryPageWhateverTookTheFocus)
