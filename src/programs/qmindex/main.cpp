@@ -71,12 +71,22 @@ int find(const QStringList& words)
     return 0;
 }
 
+// The library of a record file: N.qmk beside its data folder N.Data, whose SpotLight folder holds the file.
+QString libraryOf(const QString& recordFile)
+{
+    const QFileInfo data(QFileInfo(QFileInfo(recordFile).absolutePath()).absolutePath());
+    return data.absolutePath() + '/' + data.completeBaseName() + ".qmk";
+}
+
 // In the running application, or in one started for it.
 int open(const QString& file)
 {
     const QString path = QFileInfo(file).absoluteFilePath();
     if (!QFileInfo(path).isFile() || QFileInfo(path).suffix() != "qmr")
         return complain(file + ": no record file.");
+    // The application opens nothing for it then, without a word.
+    if (const QString library = libraryOf(path); !QFileInfo::exists(library))
+        return complain(file + ": its library, " + library + ", is not there.");
     if (const auto quillmark = EventEndpoint::shared().connectTo(kDesktopProgram)) {
         EventValue parameters;
         parameters.set(kDirectParameter, EventValue::List{path.toStdString()});

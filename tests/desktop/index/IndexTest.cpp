@@ -288,8 +288,15 @@ TEST_F(IndexTest, QmindexIndexesWithTheApplicationClosedFindsAndOpensTheHit)
         EXPECT_THAT(none.errors.toStdString(), HasSubstr("No matching records were found.")) << words;
     }
 
-    // Opening a hit shows its reference window in the running application.
+    // Opening a hit shows its reference window in the running application; one whose library has gone
+    // opens nothing, and says so.
     EventEndpoint::shared().listen(kDesktopProgram);
+    const QString stray = folder.path().qstring() + "/Gone.Data/SpotLight/Gone.1.qmr";
+    QDir().mkpath(QFileInfo(stray).absolutePath());
+    ASSERT_TRUE(QFile::copy(recordFile(thesis, 1), stray));
+    const Outcome gone = qmindex({"open", stray});
+    EXPECT_EQ(gone.status, 1);
+    EXPECT_THAT(gone.errors.toStdString(), HasSubstr("Gone.qmk, is not there."));
     EXPECT_EQ(qmindex({"open", recordFile(thesis, 1)}).status, 0);
     ILibraryWindow* library = documents().documentForFileName(thesis.path());
     ASSERT_TRUE(library);
