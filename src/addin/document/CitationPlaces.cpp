@@ -67,7 +67,12 @@ void moveIntoNote(IDocument& document, const CitationPtr& citation)
     const Word::RangePtr field = citation->GetRange();
     const int start = field->Start(), end = field->End();
     const bool caretBehind = caretAt(document, field, end);
-    const Word::NotePtr note = document.GetWordDocument()->Footnotes()->Add(EndOf(field));
+    Word::NotePtr note;
+    try {
+        note = document.GetWordDocument()->Footnotes()->Add(EndOf(field));
+    } catch (const Word::Error&) {
+        return; // It stands in another field, where no note can be.
+    }
     note->Range()->SetFormattedText(field);
     // The blank that parted the citation from the word before it goes with it: "birds¹ sing".
     const std::wstring before = textBetween(field, std::max(start - 2, 0), start);
