@@ -7,11 +7,13 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QToolButton>
@@ -70,14 +72,27 @@ QMGSController::~QMGSController()
 
 void QMGSController::gsWindowStartup()
 {
-    if (!m_newGSG) {
+    const bool first = !m_newGSG;
+    if (first) {
         build();
         adjustSize();
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
     }
     updatePageDisplay();
+    const QRect room = RoomOnScreen(*this); // under the title bar that it will have
     show();
+    // With its menu bar, which comes as it shows: on a small screen at a large scale the page gives up some
+    // of its height, which its texts leave empty, so that Turn Over and the dots stay on the screen.
+    if (const int over = height() - room.height(); first && over > 0) {
+        const int page = std::max(m_pageView->height() - over, kPageSize.height() / 2);
+        const int shorter = height() - (m_pageView->height() - page);
+        m_pageView->setFixedHeight(page);
+        centralWidget()->layout()->activate(); // lowers the window's minimum height
+        layout()->activate();
+        resize(width(), shorter);
+        move(x(), std::max(room.top(), room.center().y() - height() / 2));
+    }
     BringToFront(this);
     m_destPageNum = 0;
     goToDestPage();
