@@ -4,6 +4,7 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/features/IStyleProvider.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordIdText.h"
 #include "foundation/search/SearchSpec.h"
@@ -212,10 +213,17 @@ ServicesFeature::~ServicesFeature()
 void ServicesFeature::didFinishLaunching()
 {
     auto session = std::make_shared<ServiceSession>();
+    // What fails, as a hit whose library has closed since the find, is told to the asker, who shows it
+    // beside the hits, and not to the user in this program's windows.
     const auto handle = [&](Request id, auto answer) {
         EventEndpoint::shared().setHandler(kEventClass, id,
                                            [session, answer](const Platform::Event& event, EventConnection&) {
-                                               return answer(*session, event);
+                                               try {
+                                                   return answer(*session, event);
+                                               } catch (const std::exception& failure) {
+                                                   FailureReporter::shared().clearAllErrors();
+                                                   return EventReply::failure(failure.what());
+                                               }
                                            });
     };
     handle(kStatus, [](ServiceSession&, const Platform::Event&) { return status(); });

@@ -120,6 +120,26 @@ TEST_F(ServicesTest, FindsInEveryOpenLibraryAndKeepsTheHitsForTheirRows)
     EXPECT_TRUE(ask(kRowCitation, {{kRow, "0"}})[kCitation].isNull());
 }
 
+// The window of hits stays open as a library closes: its rows fail to the asker, and no alert of this
+// program's, which the test would fail at, takes the user away from them.
+TEST_F(ServicesTest, AHitWhoseLibraryHasClosedFailsToTheAskerAlone)
+{
+    launchWithBoth();
+    ASSERT_EQ(ask(kFind, {{kText, "Stars"}})[kCitation], EventValue(std::int64_t{1}));
+    ILibraryWindow* notesWindow = documents().documentForFileName(notes.path());
+    ASSERT_TRUE(notesWindow);
+    ASSERT_TRUE(documents().closeDocument(*notesWindow));
+    QTest::qWait(0);
+    for (const Request request : {kRowFields, kRowCitation, kRowReference}) {
+        EventValue row;
+        row.set(kRow, std::int64_t{0});
+        const EventReply reply =
+            EventEndpoint::shared().connectTo(kDesktopProgram)->call({kEventClass, request, std::move(row)});
+        EXPECT_FALSE(reply.ok() && reply.value[kCitation].get<std::string>()) << request;
+    }
+    QTest::qWait(100); // Long enough for a coalesced report to show.
+}
+
 TEST_F(ServicesTest, SortsTheHitsOnOneField)
 {
     launchWithBoth();
