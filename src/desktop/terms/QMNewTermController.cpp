@@ -6,6 +6,7 @@
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -31,6 +32,9 @@ QMNewTermController::QMNewTermController(CBasePtr<Quillmark::ITermList> list, co
         connect(field, &QLineEdit::textChanged, this, &QMNewTermController::setControls);
         m_fields.push_back(field);
     }
+    m_note = new QLabel;
+    m_note->setWordWrap(true);
+    layout->addRow(m_note);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     m_ok = buttons->button(QDialogButtonBox::Ok);
     m_save = buttons->addButton(qLocalString("&Save"), QDialogButtonBox::ApplyRole);
@@ -67,6 +71,9 @@ void QMNewTermController::setControls()
                      m_list->CanAddTerm(term, m_editing ? std::string_view(m_editing->text) : "");
     m_ok->setEnabled(fit);
     m_save->setEnabled(fit);
+    // A term that would be fit in place of itself is refused only because the list has it.
+    const bool held = !fit && !m_isReadOnly && m_list && m_list->CanAddTerm(term, term.text);
+    m_note->setText(held ? qLocalString("“%@” is in the list already.", term.text) : QString());
 }
 
 bool QMNewTermController::saveTerm()

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -23,6 +24,8 @@ public:
     QLineEdit& field(int column) const { return *m_fields.at(column); }
     QPushButton& saveButton() const { return *m_save; }
     QPushButton& okButton() const { return *m_ok; }
+    // Why OK is off, where it is for a term that the list holds already.
+    QLabel& note() const { return *m_note; }
 
 signals:
     // A term was stored; the window refreshes its table.
@@ -39,5 +42,6 @@ private:
     std::vector<QLineEdit*> m_fields;
     QPushButton* m_save;
     QPushButton* m_ok;
+    QLabel* m_note;
     std::optional<int> m_index;
 };

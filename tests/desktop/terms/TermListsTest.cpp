@@ -340,8 +340,10 @@ TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
     inDialog<QMNewTermController>([](QMNewTermController& edit) {
         edit.field(0).setText("A");
         EXPECT_FALSE(edit.okButton().isEnabled()) << "A is there already";
+        EXPECT_EQ(edit.note().text(), "“A” is in the list already.");
         EXPECT_FALSE(edit.saveButton().isVisible());
         edit.field(0).setText("Cee");
+        EXPECT_TRUE(edit.note().text().isEmpty());
         edit.okButton().click();
     });
     window.onEditTerm();
