@@ -4,6 +4,7 @@
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "desktop/content/manager/StylePreview.h"
 #include "desktop/shell/features/Providers.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/styleeditor/StyleEditorFeature.h"
 #include "desktop/styleeditor/pages/StyleCategoriesPage.h"
 #include "desktop/styleeditor/pages/StyleTemplatePage.h"
@@ -12,6 +13,7 @@
 #include "desktop/styleeditor/window/StyleEditorTree.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/text/QtText.h"
+#include "gateway/RefTypesMap.h"
 #include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 
@@ -649,6 +651,44 @@ TEST_F(StyleEditor, TypingUndoneAfterThePreviewLeavesTheTemplatesAsTheyWere)
     EXPECT_EQ(after.bibliography.templates, before.bibliography.templates);
     EXPECT_EQ(after.bibliography.prefixGroups, before.bibliography.prefixGroups);
     EXPECT_EQ(after.bibliography.suffixGroups, before.bibliography.suffixGroups);
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+}
+
+// A template row shows the fields by their names in its type, which the preferences may change meanwhile.
+TEST_F(StyleEditor, ATemplateBeingEditedKeepsItsFieldsWhenTheirNamesChange)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    window.showPanel(12);
+    auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+    TemplateField* journal = nullptr;
+    for (int row = 0; row < page.rowCount(); ++row) {
+        if (page.rowTitle(row) == "Journal Article")
+            journal = page.rowField(row);
+    }
+    ASSERT_TRUE(journal);
+    ASSERT_THAT(journal->toPlainText().toStdString(), HasSubstr("Issue"));
+    journal->insert(" ");
+    window.refreshPreview();
+
+    RefTypesMap types;
+    std::vector<Field> fields;
+    LoadRefTypesMap(types, fields);
+    types[RefType::JournalArticle].fields[Field::Number] = L"Issue Number";
+    SaveRefTypesMap(types);
+    Controller::MessageBus::application().Send(
+        PreferencesChanged{.panels = {PreferencePanel::ReferenceTypes}});
+    page.rowField(0)->insert(" "); // Whichever row the page shows now, the window stores it.
+    window.showPanel(0);
+    const auto local = static_cast<std::int16_t>(MapRefType::GlobaltoQM(RefType::JournalArticle));
+    const Orvane::Groups& groups = window.document().style().bibliography.templates.at(local).groups;
+    EXPECT_TRUE(std::ranges::any_of(groups, [](const Orvane::GroupRec& group) {
+        return group.fieldId == MapField::GlobaltoQM(Field::Number);
+    })) << "the issue is still a field, not the text of its old name";
+
+    LoadRefTypesMapWithDefaults(types, fields);
+    SaveRefTypesMap(types);
     window.document().setDocumentEdited(false);
     closeAndForget(window);
 }

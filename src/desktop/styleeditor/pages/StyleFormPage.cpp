@@ -112,12 +112,7 @@ void StyleFormPage::addRow(const StyleControl& control)
         AddSpecialCharacters(*row.inserts);
         for (const char* name : control.insertNames)
             row.inserts->addItem(qLocalString(name), qLocalString(name));
-        if (control.insertsTypeFields) {
-            QComboBox fields;
-            LoadFieldsIntoPopup(fields, MapRefType::QMtoGlobal(control.refType));
-            for (int item = 0; item < fields.count(); ++item)
-                row.inserts->addItem(fields.itemText(item), fields.itemText(item));
-        }
+        row.fixedInserts = row.inserts->count();
         connect(row.inserts, &QComboBox::activated, this, [field = row.field, popup = row.inserts](int item) {
             if (item != kInsertTitleItem)
                 field->insert(popup->itemData(item).toString());
@@ -184,6 +179,15 @@ void StyleFormPage::load(Row& row, StyleEditorDocument& document)
     case Kind::Template:
         row.loadedGroups = value.groups(document);
         row.field->setGroups(row.loadedGroups, control.refType);
+        if (control.insertsTypeFields) {
+            // By their names as they are now, as the template shows them.
+            while (row.inserts->count() > row.fixedInserts)
+                row.inserts->removeItem(row.inserts->count() - 1);
+            QComboBox fields;
+            LoadFieldsIntoPopup(fields, MapRefType::QMtoGlobal(control.refType));
+            for (int item = 0; item < fields.count(); ++item)
+                row.inserts->addItem(fields.itemText(item), fields.itemText(item));
+        }
         row.inserts->setCurrentIndex(kInsertTitleItem);
         break;
     case Kind::Comments: SetStyledText(*row.comments->document(), value.text(document)); break;

@@ -123,6 +123,7 @@ private:
         TemplateField* field = nullptr;
         Orvane::Groups loadedGroups; // What an untouched field stores again.
         QComboBox* inserts = nullptr;
+        int fixedInserts = 0; // Before the fields of the template's type.
         QTextEdit* comments = nullptr;
     };
 

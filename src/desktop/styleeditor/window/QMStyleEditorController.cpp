@@ -4,6 +4,7 @@
 #include "desktop/content/manager/StylePreview.h"
 #include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/documents/SaveChangesAlert.h"
+#include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/styleeditor/pages/StylePage.h"
 #include "desktop/styleeditor/window/StyleEditorTree.h"
 #include "foundation/failure/Alert.h"
@@ -88,6 +89,14 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
             &QMStyleEditorController::refreshWindow);
     connect(m_styleEditOutlineView, &QTreeWidget::currentItemChanged, this,
             [this](QTreeWidgetItem* item) { outlineViewSelectionDidChange(item); });
+    // The pages show fields and reference types by their names, which may change meanwhile. What was typed
+    // reached the style with the preview, read by the names as they were: the page is shown again from it,
+    // where storing the page now would read the old names as plain text.
+    Controller::MessageBus::application().Listen<PreferencesChanged>(
+        this, [this](PreferencesChanged& changed) {
+            if (changed.has(PreferencePanel::ReferenceTypes))
+                refreshWindow();
+        });
     updateTitle();
 
     if (!RestoreWindowFrame(*this, PreferenceDomain::application().bytes(kFrameName)))
