@@ -258,6 +258,10 @@ TEST_F(InsertTest, AStyleOfNotesPutsEachCitationInAFootnoteOfItsOwn)
     ASSERT_EQ(document->Footnotes()->Count(), 1);
     EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"As do bats (Jones 1999).");
     EXPECT_THAT(text(), StartsWith(L"Birds sing (Smith 2000). They fly (Smith 2000).\x02\r"));
+    // Undone, the notes come back as they were.
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    expectNotes(document);
     formatWith(L"Turabian 9th Footnote");
     expectNotes(document);
 }
