@@ -184,12 +184,30 @@ TEST_F(CommandDialogs, FitASmallScreenAtALargeScale)
                     .arg(least.height())
                     .toStdString()};
     };
-    for (const char* command :
-         {"file.new", "file.import", "file.export", "edit.preferences", "edit.changeText", "references.new",
-          "references.findDuplicates", "references.goTo", "tools.changeAndMoveFields", "tools.sortLibrary",
-          "tools.onlineSearch", "groups.createSmart", "file.compressedLibrary", "tools.subjectBibliography",
-          "tools.linkTermLists", "tools.defineTermLists", "tools.librarySummary",
-          "references.recordSummary"}) {
+    for (const char* command : {"file.new",
+                                "file.import",
+                                "file.export",
+                                "edit.preferences",
+                                "edit.changeText",
+                                "references.new",
+                                "references.findDuplicates",
+                                "references.goTo",
+                                "tools.changeAndMoveFields",
+                                "tools.sortLibrary",
+                                "tools.onlineSearch",
+                                "groups.createSmart",
+                                "file.compressedLibrary",
+                                "tools.subjectBibliography",
+                                "tools.linkTermLists",
+                                "tools.defineTermLists",
+                                "tools.librarySummary",
+                                "references.recordSummary",
+                                "groups.createFromGroups",
+                                "references.attachFigure",
+                                "file.openSharedLibrary",
+                                "groups.venuefit",
+                                "help.customizer",
+                                "window.connectionStatus"}) {
         activate(library.window());
         library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
         EXPECT_THAT(faultsOfWhatOpens(command, library.window(), tooLarge), IsEmpty()) << command;
