@@ -240,7 +240,11 @@ CStyledString FieldTexts::pages(const Work& work) const
     if (format == PageNumberFormat::FirstPageForJournals && work.type() == RefType::JournalArticle)
         format = PageNumberFormat::FirstPage;
     const CStyledString typed = tidied(work, Field::Pages);
-    std::wstring formatted = FormatPages(typed.text(), format, m_style.fieldForms);
+    // A label that they came with is left out of the range, as that of cited pages is.
+    const std::wstring_view text = typed.text();
+    const std::size_t label = TypedPageLabel(text);
+    std::wstring formatted =
+        std::wstring(text.substr(0, label)) + FormatPages(text.substr(label), format, m_style.fieldForms);
     return formatted == typed.text() ? typed : CStyledString(std::move(formatted), typed.styleAt(0));
 }
 

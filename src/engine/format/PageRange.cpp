@@ -136,10 +136,15 @@ bool IsSeveralPages(std::wstring_view pages)
 
 std::size_t TypedPageLabel(std::wstring_view pages)
 {
-    const std::size_t stop = pages.find(L'.');
-    if (stop == pages.npos || !isPageLabel(pages.substr(0, stop + 1)))
+    // The label ends in its stop or, as some catalogues export "pp 12-19", in a blank; "S" wants its stop.
+    const std::size_t end = std::min(pages.find_first_of(L". \u00A0"), pages.size());
+    if (end == pages.size())
         return 0;
-    const std::size_t number = std::min(pages.find_first_not_of(kSpaces, stop + 1), pages.size());
+    const bool stopped = pages[end] == L'.';
+    const std::wstring word(pages.substr(0, end));
+    if (!isPageLabel(word + L'.') || (!stopped && word == L"S"))
+        return 0;
+    const std::size_t number = std::min(pages.find_first_not_of(kSpaces, end + stopped), pages.size());
     const std::wstring_view rest = pages.substr(number);
     // A number, or a word of Roman numerals, as "xii".
     const std::size_t roman = std::min(rest.find_first_not_of(kRomanDigits), rest.size());

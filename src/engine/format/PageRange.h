@@ -17,7 +17,7 @@ std::wstring FormatPages(std::wstring_view pages, Orvane::PageNumberFormat forma
 bool IsSeveralPages(std::wstring_view pages);
 
 // How long the label is that pages were typed with, with the spaces after it: 3 of "p. 12", 3 of "pp.12-15",
-// 3 of "S. 12". 0 where they have none, as "12", "S12-19", "xii" or "ch. 3".
+// 3 of "S. 12", 3 of "pp 12-19". 0 where they have none, as "12", "S12-19", "S 12", "xii" or "ch. 3".
 std::size_t TypedPageLabel(std::wstring_view pages);
 // Whether literal text of a template ends in a label of pages, as ", pp. " does.
 bool EndsInPageLabel(std::wstring_view text);

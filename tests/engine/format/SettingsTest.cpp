@@ -236,6 +236,13 @@ TEST(Formatter, PrintsFields)
         {"“‘Salt’ or ‘tin’” / “A 3\" nail”", [](Case& c) { c.entry(L"“Title”"); c.set(Adams, Field::Title, L"“Salt” or \"tin\""); c.set(Trio, Field::Title, L"A 3\" nail"); c.cite({Adams, Trio}); }},
         {"‘“Lot’s wife” and miners’ salt’", [](Case& c) { c.entry(L"‘Title’"); c.set(Adams, Field::Title, L"‘Lot’s wife’ and miners’ salt"); c.cite({Adams}); }},
         {"123 / 10-19", [](Case& c) { c.entry(L"Pages"); c.style.pageNumberFormat = PageNumberFormat::FirstPageForJournals; c.cite({SmithLi, Chapter}); }},
+        // A label that the record's pages came with gives way to the style's; without one, it stays.
+        {"A, pp. 12–19. / B, p. 12. / C, pp. 12–19. / D, p. 12. / E, p. xii. / F, p. S 12. / G, pp. 12–19. / H, p. ch. 3.", [](Case& c) { c.entry(L"Title|, p.^pp.~Pages|."); c.style.fieldForms.enDashRanges = true;
+            c.bib.sort.sortOrder = SortOrder::ByAppearance;
+            for (const auto& [title, pages] : {std::pair{L"A", L"pp. 12-19"}, {L"B", L"pp. 12"}, {L"C", L"pp 12-19"}, {L"D", L"P. 12"}, {L"E", L"p. xii"}, {L"F", L"S 12"}, {L"G", L"p.12-19"}, {L"H", L"ch. 3"}})
+                c.cite({c.add(MakeRecord({{Field::Title, title}, {Field::Pages, pages}}))}); }},
+        {"A, pp. 12–19. / B, pp 12–19.", [](Case& c) { c.entry(L"Title|, Pages|."); c.style.fieldForms.enDashRanges = true;
+            for (const auto& [title, pages] : {std::pair{L"A", L"pp. 12-19"}, {L"B", L"pp 12-19"}}) c.cite({c.add(MakeRecord({{Field::Title, title}, {Field::Pages, pages}}))}); }},
         {"No. 1 / No. 1", [](Case& c) { journals(c, {JournalFormat::FullName}); }},
         {"No 3 / Essays", [](Case& c) { journals(c, {JournalFormat::Abbreviation2, true, true}); }},
         {"J. Cell Biol. / Essays", [](Case& c) { journals(c, {JournalFormat::Abbreviation3}); }},
