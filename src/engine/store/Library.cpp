@@ -373,6 +373,18 @@ void Library::onCommitted(bool recordsChanged, bool deferred)
         checkpointIfDue();
 }
 
+void Library::keepSortIfDue()
+{
+    if (m_readOnly || m_busy || !sort().isSaveDue())
+        return;
+    // On a full disk, or in a file that has moved, it is saved again as the library closes.
+    (void)Guard([&] {
+        Transaction transaction(*this, Transaction::Durability::Deferred);
+        sort().save(transaction);
+        transaction.commit();
+    });
+}
+
 void Library::checkpointIfDue()
 {
     if (m_busy || !m_checkpointDue || isCheckpointing() || m_checkpointsHeld > 0)

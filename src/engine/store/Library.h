@@ -119,6 +119,8 @@ public:
     void syncCommitted() const;
     // For idle time: the log's pages go into the file on a thread of the pool.
     void checkpointIfDue();
+    // For idle time: an order that the library was sorted in afresh is kept, without waiting for the disk.
+    void keepSortIfDue();
     // For one that commits change after change without waiting for the disk, and then writes nothing until
     // the future that this gives is ready: once the log has grown, its pages go into the file and it starts
     // again from its beginning on a thread of the pool, which waits for the disk there in place of the next

@@ -27,8 +27,10 @@ void RegisterStore(Registry& registry)
 
     // So that a copy of the library file alone has everything.
     IdleService::instance().addTask([] {
-        for (const auto& library : Library::All())
+        for (const auto& library : Library::All()) {
+            library->keepSortIfDue();
             library->checkpointIfDue();
+        }
         return false;
     });
 }

@@ -6,7 +6,9 @@
 #include "engine/store/records/RecordStore.h"
 #include "foundation/search/SortSpec.h"
 #include "services/IWordListService.h"
+#include "support/engine/TestEngine.h"
 
+#include <filesystem>
 #include <random>
 #include <set>
 
@@ -253,6 +255,35 @@ TEST(Sort, TheLibrarysOrderFollowsChangesReopeningAndStopWords)
     library.reopen(true);
     EXPECT_THAT(sortedLibrary(library, byTitle), ElementsAre(3, 1, 4));
     ASSERT_OK(GetWordListService()->SetWords(list, GetWordListService()->GetDefaultWords(list)));
+}
+
+// What a session that ends unclosed, killed or without power, leaves of a library: its files as they are.
+TEST(Sort, ALibrarySortedAfreshKeepsItsOrderOnceIdleForTheNextOpeningEvenUnclosed)
+{
+    TestLibrary library;
+    for (const wchar_t* title : {L"Mango", L"Kiwi", L"Fig"})
+        library.add({{Field::Title, title}});
+    library.reopen();
+    const std::string byTitle = sortXml({{Field::Title}});
+    EXPECT_THAT(sortedLibrary(library, byTitle), ElementsAre(3, 2, 1));
+    FinishEngineIdleWork();
+
+    namespace fs = std::filesystem;
+    const fs::path from = library.path().native(), to = (library.folder() / "Left.qmk").native();
+    for (const std::string companion : {"", "-wal"}) {
+        if (fs::exists(from.string() + companion))
+            fs::copy_file(from.string() + companion, to.string() + companion);
+    }
+    fs::copy(fs::path(from).replace_extension(".Data"), fs::path(to).replace_extension(".Data"),
+             fs::copy_options::recursive);
+    const auto left = Open(to.string());
+    int reports = 0;
+    const auto progress = CreateInstance<ScriptedProgress>([&](int) { return ++reports, true; });
+    CBasePtr<IRecordList> sorted;
+    ASSERT_OK(GetDatabaseExtension()->SortLibrary(*left, byTitle, progress.get(), sorted));
+    EXPECT_EQ(reports, 0) << "sorted afresh";
+    EXPECT_THAT(NumbersOf(*sorted), ElementsAre(3, 2, 1));
+    ASSERT_OK(left->Close());
 }
 
 TEST(Sort, ANameWithCombiningAccentsDuplicatesTheSameNameTypedWithAccentedLetters)

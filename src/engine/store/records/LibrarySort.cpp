@@ -1,6 +1,7 @@
 #include "engine/store/records/LibrarySort.h"
 
 #include "engine/core/Guard.h"
+#include "engine/core/IdleService.h"
 #include "engine/query/SortOrder.h"
 #include "engine/store/Transaction.h"
 #include "engine/store/records/RecordList.h"
@@ -33,6 +34,7 @@ void LibrarySort::load()
 
 void LibrarySort::save(Transaction& transaction)
 {
+    m_saveDue = false; // Tried once: the library saves it again as it closes.
     const auto sortXml = m_library.property(OVServices::DatabaseProperty::LibrarySort);
     if (!m_unsaved || m_order.basis.empty() || !sortXml)
         return;
@@ -76,7 +78,8 @@ std::vector<RecordId> LibrarySort::sorted(const SortOrder& order, OVServices::IP
         m_order = {changeCount, basis, std::vector<int>(ids.size())};
         std::ranges::transform(ids, m_order.numbers.begin(), &RecordId::number);
         m_changed.clear();
-        m_unsaved = true;
+        m_unsaved = m_saveDue = true;
+        IdleService::instance().wake();
     }
     return ids;
 }

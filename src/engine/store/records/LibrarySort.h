@@ -14,6 +14,9 @@ public:
     explicit LibrarySort(Library& library) : m_library(library) {}
     void load();
     void save(Transaction& transaction);
+    // An order sorted afresh waits to be kept, which idle time sees to, so that the next opening finds it
+    // even after this one ends unclosed.
+    bool isSaveDue() const { return m_saveDue; }
     void noteChanges(const OVServices::RecordChanges& changes);
 
     // All records outside the Trash; equal ones by number.
@@ -26,6 +29,7 @@ private:
     ComputedList m_order; // With no basis when it is of no use.
     std::unordered_set<int> m_changed;
     bool m_unsaved = false;
+    bool m_saveDue = false;
 };
 
 } // namespace Engine
