@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace Customizer {
 
@@ -73,7 +74,26 @@ bool DesktopEntries::install(FileToolbox& files, const std::filesystem::path& su
         installed = entry.open(QIODevice::WriteOnly) && entry.write(text) == text.size() && entry.flush() &&
                     files.copyPath(entry.fileName().toStdString(), (target + '/' + name).toStdString()) == 0;
     }
-    return installed;
+    return installed &&
+           installTypes(files, root.filePath(QStringLiteral("share/mime/packages/quillmark.xml")));
+}
+
+// The kinds of file that the entries open, which the desktop tells by their names once its database of
+// them has taken them in.
+bool DesktopEntries::installTypes(FileToolbox& files, const QString& package)
+{
+    if (!QFileInfo::exists(package))
+        return true;
+    const QString database = Platform::Folders::applicationData() + QStringLiteral("/mime");
+    const QString packages = database + QStringLiteral("/packages");
+    if (files.makeDir(packages.toStdString()) != 0 ||
+        files.copyPath(package.toStdString(), (packages + QStringLiteral("/quillmark.xml")).toStdString()) !=
+            0)
+        return false;
+    if (const QString update = QStandardPaths::findExecutable(QStringLiteral("update-mime-database"));
+        !update.isEmpty())
+        files.launchApp(update, {database});
+    return true;
 }
 
 } // namespace Customizer

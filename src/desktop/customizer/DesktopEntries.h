@@ -19,8 +19,12 @@ public:
     static QByteArray namingPaths(const QByteArray& entry, const QString& programs, const QString& icons);
     // The entries of the suite's programs, put in the user's applications folder, each as it names its own
     // parts: the application, the word processor and the dictionary loader, which a file manager offers
-    // for a term list. False when one could not be put there.
+    // for a term list; and the kinds of the suite's files, which they open. False when one could not be put
+    // there.
     static bool install(FileToolbox& files, const std::filesystem::path& suite);
+
+private:
+    static bool installTypes(FileToolbox& files, const QString& package);
 };
 
 } // namespace Customizer

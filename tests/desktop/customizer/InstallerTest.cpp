@@ -92,6 +92,7 @@ TEST_F(InstallerTest, InstallsIntoTheApplicationsFolderThroughAStagingFolderThat
     source.write("suite/Quillmark/share/applications/quillmark.desktop",
                  "[Desktop Entry]\nName=Quillmark\nExec=quillmark %F\nIcon=quillmark\n");
     source.write("suite/Quillmark/share/icons/hicolor/scalable/apps/quillmark.svg", "<svg/>");
+    source.write("suite/Quillmark/share/mime/packages/quillmark.xml", "<mime-info/>");
     EXPECT_EQ(install(writeArchive(source, "7.1.2.7120")), SuiteInstaller::Outcome::Installed);
     EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1.2.7120");
     EXPECT_EQ(fs::file_size(InstalledSuite() / "lib/quillmark/QMCore.bundle"), 100000u);
@@ -101,6 +102,8 @@ TEST_F(InstallerTest, InstallsIntoTheApplicationsFolderThroughAStagingFolderThat
     EXPECT_EQ(ContentsOf(CPath(Platform::Folders::applicationData() + "/applications/quillmark.desktop")),
               "[Desktop Entry]\nName=Quillmark\nExec=\"" + suite + "/bin/quillmark\" %F\nIcon=" + suite +
                   "/share/icons/hicolor/scalable/apps/quillmark.svg\n");
+    EXPECT_EQ(ContentsOf(CPath(Platform::Folders::applicationData() + "/mime/packages/quillmark.xml")),
+              "<mime-info/>");
 
     // Over an older copy, which goes only once the new one is whole.
     const TemporaryFolder newer;
