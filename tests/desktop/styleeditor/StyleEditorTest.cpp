@@ -14,6 +14,8 @@
 #include "foundation/files/CFileUtils.h"
 #include "foundation/text/QtText.h"
 #include "gateway/RefTypesMap.h"
+#include "platform/Folders.h"
+#include "sharedkit/HelpBook.h"
 #include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 
@@ -711,6 +713,20 @@ TEST_F(StyleEditor, AReferenceTypeAddedToTheTemplatesComesIntoView)
     };
     settle(); // The layout places the row.
     EXPECT_TRUE(shown()) << "the new row is the last, below what the page showed";
+    closeAndForget(window);
+}
+
+TEST_F(StyleEditor, EveryPageHasASectionOfHelp)
+{
+    launch();
+    const HelpBook book(Platform::Folders::resources() + "/Help");
+    QMStyleEditorController& window = edit("APA 6th");
+    for (int panel = 0; panel < kStylePanelCount; ++panel) {
+        window.showPanel(panel);
+        const QString topic = window.secretIdentity();
+        EXPECT_EQ(book.pageFor(topic), "style-editor.md") << topic.toStdString();
+        EXPECT_FALSE(book.sectionFor(topic).isEmpty()) << topic.toStdString();
+    }
     closeAndForget(window);
 }
 
