@@ -122,6 +122,13 @@ void QuillmarkInstaller::checkForRunningApps(std::function<void()> then)
 
 void QuillmarkInstaller::checkForInstalledApp(std::function<void()> then)
 {
+    // Asked nothing about a copy that an archive which can't be read won't replace.
+    if (const QString failure = SuiteInstaller::archiveFailure(m_archive); !failure.isEmpty()) {
+        PresentError(qLocalString("%@ could not be installed.", product()).toStdWString() + L"\n\n" +
+                         failure.toStdWString(),
+                     this);
+        return done(1);
+    }
     std::error_code ignored;
     if (!std::filesystem::is_directory(m_destFolder, ignored))
         return then();

@@ -128,7 +128,7 @@ bool SuiteInstaller::unpack(const fs::path& into, CZipReader::Flush flush)
     try {
         CZipReader reader;
         if (!fs::exists(m_archive) || !reader.Open(CPath(m_archive.string())))
-            m_failure = qLocalString("The archive %@ is missing or damaged.", text(m_archive));
+            m_failure = archiveFailure(m_archive);
         // A folder of our own that nobody looks into before it is swapped in.
         else if (!reader.Unzip(CPath(into.string()), CZipReader::Placement::Fresh, flush))
             m_failure =
@@ -139,6 +139,15 @@ bool SuiteInstaller::unpack(const fs::path& into, CZipReader::Flush flush)
         m_failure = QString::fromStdString(error.what());
     }
     return m_failure.isEmpty();
+}
+
+QString SuiteInstaller::archiveFailure(const fs::path& archive)
+{
+    CZipReader reader;
+    std::error_code ignored;
+    if (fs::is_regular_file(archive, ignored) && reader.Open(CPath(archive.string())))
+        return {};
+    return qLocalString("The archive %@ is missing or damaged.", text(archive));
 }
 
 // Every item of the unpacked tree is in the staged one, each file of the same size.

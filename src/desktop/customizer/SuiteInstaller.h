@@ -30,6 +30,8 @@ public:
     static QString installedVersion(const std::filesystem::path& suite);
     // The version that an archive holds; empty when it can't be read.
     static QString archivedVersion(const std::filesystem::path& archive);
+    // Why the archive can't be installed from, as far as its list of files tells; empty when it can.
+    static QString archiveFailure(const std::filesystem::path& archive);
     // The program to start in an installed copy.
     static std::filesystem::path program(const std::filesystem::path& suite);
 

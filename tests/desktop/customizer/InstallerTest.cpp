@@ -259,6 +259,21 @@ TEST_F(InstallerTest, TheWindowAsksBeforeOverwritingAndStartsWhatItInstalled)
     EXPECT_FALSE(fs::exists(InstalledSuite() / "lib/quillmark/QMCore.bundle")); // Untouched.
 }
 
+TEST_F(InstallerTest, TheWindowTellsOfAnArchiveThatCantBeReadBeforeAskingToOverwrite)
+{
+    install(writeArchive(source, "7"));
+    source.write("damaged.zip", "PK not an archive");
+    for (const CPath& archive : {source / "missing.zip", source / "damaged.zip"}) {
+        QuillmarkInstaller window(archive.native());
+        QSignalSpy finished(&window, &QDialog::finished);
+        window.onClickInstallButton();
+        EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(HasSubstr(L"is missing or damaged.")));
+        ASSERT_EQ(finished.size(), 1);
+        EXPECT_EQ(finished.front().front().toInt(), 1);
+    }
+    EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7");
+}
+
 TEST_F(InstallerTest, TheWindowWaitsForTheWordProcessorToQuit)
 {
     Platform::EventEndpoint wordProcessor;
