@@ -18,6 +18,11 @@ constexpr int kLastWriteMilliseconds = 2000;
 // What is given to the socket at a time, once it holds no more than that.
 constexpr qint64 kBlock = 1 << 20;
 constexpr std::chrono::milliseconds kKeepWaitingInterval{30};
+// Of the calls that gave up and take a late answer, the last so many are remembered: a peer that never
+// answers them must not make the link grow.
+constexpr std::size_t kMostLateAnswersAwaited = 64;
+
+std::optional<std::chrono::milliseconds> g_longestWait;
 
 EventReply errorReply(EventError error)
 {
@@ -40,6 +45,21 @@ struct EventConnection::Outgoing {
     std::size_t written = 0; // Of that piece.
 };
 
+EventConnection::LongestWait::LongestWait(std::chrono::milliseconds longest)
+    : m_before(std::exchange(g_longestWait, longest))
+{
+}
+
+EventConnection::LongestWait::~LongestWait()
+{
+    g_longestWait = m_before;
+}
+
+std::chrono::milliseconds EventConnection::Bounded(std::chrono::milliseconds timeout)
+{
+    return g_longestWait ? std::min(timeout, *g_longestWait) : timeout;
+}
+
 EventConnection::EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint,
                                  std::size_t largestFrame)
     : m_socket(std::move(socket)), m_endpoint(endpoint), m_largestFrame(largestFrame)
@@ -61,8 +81,9 @@ EventConnection::~EventConnection()
 }
 
 EventReply EventConnection::call(Event event, std::chrono::milliseconds timeout,
-                                 const KeepWaiting& keepWaiting)
+                                 const KeepWaiting& keepWaiting, LateAnswer lateAnswer)
 {
+    timeout = Bounded(timeout);
     const auto keepAlive = shared_from_this();
     const std::uint32_t serial = ++m_lastSerial;
     if (const EventError error = send({serial, std::move(event)}); error != EventError::None)
@@ -95,6 +116,11 @@ EventReply EventConnection::call(Event event, std::chrono::milliseconds timeout,
     std::optional<EventReply> answer = std::move(m_replies.extract(serial).mapped());
     if (answer)
         return std::move(*answer);
+    if (lateAnswer && m_open) {
+        if (m_lateAnswers.size() >= kMostLateAnswersAwaited)
+            m_lateAnswers.erase(m_lateAnswers.begin());
+        m_lateAnswers[serial] = std::move(lateAnswer);
+    }
     return errorReply(!m_open     ? EventError::Disconnected
                       : cancelled ? EventError::Cancelled
                                   : EventError::TimedOut);
@@ -180,6 +206,14 @@ void EventConnection::readFrames()
             scheduleDispatch();
         } else if (const auto waiting = m_replies.find(frame->serial); waiting != m_replies.end()) {
             waiting->second = std::move(std::get<EventReply>(frame->content));
+        } else if (auto late = m_lateAnswers.extract(frame->serial)) {
+            // Not from here, where a caller that called the peer again would never see its reply.
+            QMetaObject::invokeMethod(
+                this,
+                [take = std::move(late.mapped()), answer = std::move(std::get<EventReply>(frame->content))] {
+                    take(answer);
+                },
+                Qt::QueuedConnection);
         }
     }
     if (rest.size() < m_input.size())
@@ -211,6 +245,7 @@ void EventConnection::onDisconnected()
     if (!std::exchange(m_open, false))
         return;
     readFrames();
+    m_lateAnswers.clear();
     scheduleDispatch();
 }
 

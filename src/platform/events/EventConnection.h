@@ -31,14 +31,32 @@ public:
     EventConnection(std::unique_ptr<QLocalSocket> socket, EventEndpoint& endpoint, std::size_t largestFrame);
     ~EventConnection() override;
 
+    // While one lives, no call of this process waits longer than that for its answer: for a test, which
+    // must not wait a minute for a program that it has stopped.
+    class LongestWait {
+    public:
+        explicit LongestWait(std::chrono::milliseconds longest);
+        ~LongestWait();
+        LongestWait(const LongestWait&) = delete;
+        LongestWait& operator=(const LongestWait&) = delete;
+
+    private:
+        std::optional<std::chrono::milliseconds> m_before;
+    };
+    // The time-out, or less while a LongestWait lives.
+    static std::chrono::milliseconds Bounded(std::chrono::milliseconds timeout);
+
     // Asked every few tens of milliseconds while a call waits; false gives the call up. It may serve user
     // input, as a progress window with a Cancel does.
     using KeepWaiting = std::function<bool()>;
+    // Takes an answer that came after its call had given up, from the event loop, for a caller that must undo
+    // what the peer did for it, as a peer that holds what it answered until it is released.
+    using LateAnswer = std::function<void(EventReply answer)>;
 
     // Waits for the reply. Meanwhile incoming events and timers are served, but no user input. A reply
-    // that comes after the call has given up is dropped.
+    // that comes after the call has given up goes to `lateAnswer`, or is dropped.
     EventReply call(Event event, std::chrono::milliseconds timeout = kDefaultTimeout,
-                    const KeepWaiting& keepWaiting = {});
+                    const KeepWaiting& keepWaiting = {}, LateAnswer lateAnswer = {});
     // Sends without asking for a reply; false when the peer is gone. What the peer hasn't taken yet follows
     // as it takes it, the caller going on meanwhile.
     bool post(Event event);
@@ -73,6 +91,7 @@ private:
     std::deque<std::unique_ptr<Outgoing>> m_outgoing; // Frames not yet wholly given to the socket, in order.
     bool m_isWriting = false;
     std::map<std::uint32_t, std::optional<EventReply>> m_replies; // By serial, for the calls that wait.
+    std::map<std::uint32_t, LateAnswer> m_lateAnswers;            // By serial, for calls that gave up.
     std::uint32_t m_lastSerial = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <QLocalSocket>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -113,6 +114,25 @@ TEST_F(Events, ACallToAStoppedPeerGivesUpAndItsLateAnswerIsDropped)
         EXPECT_EQ(link->call({'TEST', 'ECHO', sampleTree()}).value, sampleTree());
     }
     EXPECT_EQ(asked, 3);
+}
+
+// A caller that must undo what the peer did for it takes the answer that came after it gave up, once, and
+// no call of the process waits longer than a test allows.
+TEST_F(Events, ALateAnswerGoesToTheCallerThatAskedForIt)
+{
+    std::vector<EventReply> late;
+    {
+        const EventConnection::LongestWait briefly(50ms);
+        const EventReply reply = link->call({'TEST', 'HANG'}, EventConnection::kNoTimeout, {},
+                                            [&](EventReply answer) { late.push_back(std::move(answer)); });
+        EXPECT_EQ(reply.error, EventError::TimedOut);
+    }
+    ::kill(static_cast<pid_t>(peer.processId()), SIGCONT);
+    EXPECT_EQ(link->call({'TEST', 'ECHO', sampleTree()}).value, sampleTree());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !late.empty(); }));
+    EXPECT_TRUE(late.front().ok());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(late.size(), 1u);
 }
 
 // A large event goes out as the peer takes it, and what is sent meanwhile follows it whole.
