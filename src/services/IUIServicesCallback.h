@@ -36,6 +36,8 @@ public:
     // when the word processor goes away.
     virtual bool LockUIFromExternalApp(std::string_view prompt) = 0;
     virtual CBasePtr<OVServices::IProgress> GetProgressDialog() = 0;
+    // For work that a cancel leaves as it found it, as a wait for another program: Cancel asks nothing.
+    virtual CBasePtr<OVServices::IProgress> GetUndoableProgressDialog() = 0;
     virtual void ActivateApp() = 0;
     virtual void Help(int helpId) = 0;
     // False while the application is modal or busy.

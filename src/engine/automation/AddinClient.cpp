@@ -4,7 +4,9 @@
 #include "engine/automation/DocumentFormatter.h"
 #include "engine/automation/DocumentRecords.h"
 #include "engine/core/Guard.h"
+#include "engine/core/Progress.h"
 #include "engine/core/UserInterface.h"
+#include "foundation/strings/LocalString.h"
 #include "platform/events/EventConnection.h"
 
 #include <QCoreApplication>
@@ -20,6 +22,13 @@ namespace Engine {
 namespace {
 
 constexpr std::chrono::seconds kKeyboardQueryTimeout{2};
+// What the add-in reads of its document is quick while its program is free, but a long document can take a
+// while.
+constexpr std::chrono::seconds kDocumentQueryTimeout{60};
+
+constexpr const char* kWaiting = "Waiting for the word processor to answer…";
+constexpr const char* kNotResponding = "The word processor is not responding. Error = %d";
+constexpr const char* kStoppedWaiting = "Quillmark stopped waiting for the word processor.";
 // Go to Word Processor, Insert Selected Citations, Format Bibliography, Import and Preferences.
 constexpr int kCommandsInMenu[] = {3, 4, 2, 10, 12};
 
@@ -235,11 +244,34 @@ std::vector<CitedRecord> AddinClient::readEmbeddedRecords(std::int64_t sink)
 {
     if (sink == kNoSink)
         return {};
-    Platform::EventReply reply = m_link.call(MakeCall(sink, DocumentSinkCall::GetCitations, kOut));
+    Platform::EventReply reply = ask(MakeCall(sink, DocumentSinkCall::GetCitations, kOut));
     if (!reply.ok() || reply.value.isNull())
         return {};
     const auto citations = Reply(std::move(reply.value)).parameter<std::vector<WT::Citation>>(1);
     return EmbeddedOnly(citations, LibrariesInUse());
+}
+
+Platform::EventReply AddinClient::ask(Platform::Event event)
+{
+    CBasePtr<OVServices::IProgress> progress;
+    const QScopeGuard endProgress([&] {
+        if (progress)
+            progress->EndProgress();
+    });
+    Platform::EventReply reply = m_link.call(std::move(event), kDocumentQueryTimeout, [&] {
+        if (!progress) {
+            progress = CreateUndoableProgress();
+            progress->BeginProgress(0, 0, Common::LocalString(kWaiting));
+        }
+        return progress->CheckProgress();
+    });
+    switch (reply.error) {
+    case Platform::EventError::Cancelled: throw std::runtime_error(Common::LocalString(kStoppedWaiting));
+    case Platform::EventError::TimedOut:
+    case Platform::EventError::Disconnected:
+        throw std::runtime_error(Common::ToUTF8(wLocalString(kNotResponding, static_cast<int>(reply.error))));
+    default: return reply;
+    }
 }
 
 void AddinClient::release(std::int64_t sink)

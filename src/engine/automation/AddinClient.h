@@ -55,6 +55,10 @@ private:
 
     std::optional<CitedRecord> findEmbedded(const WT::Citation& citation, std::int64_t sink);
     std::vector<CitedRecord> readEmbeddedRecords(std::int64_t sink);
+    // Waits for the add-in's answer as a progress with a Cancel, which shows once the wait has taken long.
+    // Throws, with a text for the add-in, when the answer doesn't come in time, the user cancels or the
+    // add-in has gone; an answer that comes later is dropped.
+    Platform::EventReply ask(Platform::Event event);
     void release(std::int64_t sink);
     CitedRecordCache& formattedDocument(int id);
 

@@ -45,6 +45,15 @@ CBasePtr<IProgress> CreateProgress()
     return CreateInstance<SilentProgress>();
 }
 
+CBasePtr<IProgress> CreateUndoableProgress()
+{
+    if (const auto application = UserInterface::instance().callback()) {
+        if (auto dialog = application->GetUndoableProgressDialog())
+            return dialog;
+    }
+    return CreateInstance<SilentProgress>();
+}
+
 ProgressScope::ProgressScope(IProgress* progress, std::size_t total, std::string_view promptKey)
     : m_progress(progress),
       m_prompt(Common::LocalString(promptKey)),

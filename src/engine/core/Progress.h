@@ -11,6 +11,8 @@ namespace Engine {
 
 // The application's progress window, or a silent stand-in when there is no application.
 CBasePtr<OVServices::IProgress> CreateProgress();
+// The same for work that a cancel leaves as it found it: Cancel asks nothing.
+CBasePtr<OVServices::IProgress> CreateUndoableProgress();
 
 // Lets the window answer between pieces of work that don't advance the bar. Throws Status::Cancelled when the
 // user has cancelled. The progress may be null.

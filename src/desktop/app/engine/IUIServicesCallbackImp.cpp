@@ -70,6 +70,11 @@ CBasePtr<OVServices::IProgress> IUIServicesCallbackImp::GetProgressDialog()
     return CreateProgressCallback();
 }
 
+CBasePtr<OVServices::IProgress> IUIServicesCallbackImp::GetUndoableProgressDialog()
+{
+    return CreateUndoableProgress();
+}
+
 void IUIServicesCallbackImp::ActivateApp()
 {
     ActivateApplication();

@@ -14,6 +14,7 @@ public:
     Status UnlockUI() override;
     bool LockUIFromExternalApp(std::string_view prompt) override;
     CBasePtr<OVServices::IProgress> GetProgressDialog() override;
+    CBasePtr<OVServices::IProgress> GetUndoableProgressDialog() override;
     void ActivateApp() override;
     void Help(int helpId) override;
     bool CanService() override;

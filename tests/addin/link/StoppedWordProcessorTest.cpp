@@ -1,0 +1,87 @@
+#include "addin/link/LinkTest.h"
+
+#include "platform/Folders.h"
+#include "support/ProgressWindow.h"
+#include "widgets/progress/QMProgressWindowController.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
+using Platform::EventConnection;
+
+namespace {
+
+// The add-in's link in a program of its own, whose document stops it as the application reads it.
+class StoppedWordProcessor : public LinkTest {
+protected:
+    ~StoppedWordProcessor() override
+    {
+        if (m_search.state() != QProcess::NotRunning) {
+            m_search.kill();
+            m_search.waitForFinished();
+        }
+    }
+
+    void startSearch()
+    {
+        // In a session of its own: a stopped member of ours would be hung up on when another one ends.
+        m_search.setChildProcessModifier([] { ::setsid(); });
+        m_search.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/addin_search"), {});
+        ASSERT_TRUE(m_search.waitForStarted());
+    }
+    void resumeSearch() { ::kill(static_cast<pid_t>(m_search.processId()), SIGCONT); }
+    QString searchOutcome()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_search.state() == QProcess::NotRunning; }, 10000));
+        return QString::fromUtf8(m_search.readAllStandardOutput());
+    }
+
+private:
+    QProcess m_search;
+};
+
+} // namespace
+
+// The application's wait for the citations of a document whose word processor has stopped shows as a
+// progress with a Cancel, and gives up by its time-out or the Cancel, telling the add-in why; what the word
+// processor answers once it goes on is dropped, and its next call is answered.
+TEST_F(StoppedWordProcessor, TheApplicationsWaitForADocumentGivesUpAndTellsTheAddin)
+{
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
+    const struct {
+        std::chrono::milliseconds timeout;
+        bool cancels;
+        const char* outcome;
+    } cases[] = {
+        {300ms, false, "failed: The word processor is not responding. Error = 4\nthen answered\n"},
+        {10s, true, "failed: Quillmark stopped waiting for the word processor.\nthen answered\n"},
+    };
+    for (const auto& [timeout, cancels, outcome] : cases) {
+        const EventConnection::LongestWait briefly(timeout);
+        QString prompt;
+        QTimer watch;
+        watch.callOnTimeout([&, cancels] {
+            QDialog* window = ProgressWindow();
+            if (!window || !prompt.isEmpty())
+                return;
+            for (const QLabel* label : window->findChildren<QLabel*>())
+                prompt += label->text();
+            if (cancels)
+                window->findChild<QPushButton*>()->click();
+        });
+        watch.start(10);
+        startSearch();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.isEmpty() && !ProgressWindow(); }, 10000));
+        EXPECT_THAT(prompt.toStdString(), testing::HasSubstr("Waiting for the word processor to answer…"));
+        resumeSearch();
+        EXPECT_EQ(searchOutcome(), outcome);
+    }
+}
