@@ -26,33 +26,24 @@ constexpr auto kStateAnswer = 10s;
 constexpr auto kAnswer = 60s;
 
 bool g_isWaiting = false;
-std::optional<std::chrono::milliseconds> g_longestWait;
 
 std::chrono::milliseconds answerTimeout(const Platform::Event& event)
 {
     const bool asksState = event.id == Automation::kInterfaceOf<ServerCall> &&
                            Automation::Request(event).call<ServerCall>() == ServerCall::CanService;
-    const std::chrono::milliseconds timeout = asksState ? kStateAnswer : kAnswer;
-    return g_longestWait ? std::min(timeout, *g_longestWait) : timeout;
+    return asksState ? kStateAnswer : kAnswer;
 }
 
 [[noreturn]] void fail(EventError error)
 {
-    const bool isSilent = error == EventError::TimedOut || error == EventError::Disconnected;
-    throw COleDispatchException(Common::ToUTF8(
-        wLocalString(isSilent ? kNotResponding : kCommunicationFailed, static_cast<int>(error))));
+    throw COleDispatchException(CAEDispatchDriver::FailureMessage(error));
 }
 
 } // namespace
 
-CAEDispatchDriver::LongestWait::LongestWait(std::chrono::milliseconds longest)
-    : m_before(std::exchange(g_longestWait, longest))
+std::chrono::milliseconds CAEDispatchDriver::FormatResultTimeout()
 {
-}
-
-CAEDispatchDriver::LongestWait::~LongestWait()
-{
-    g_longestWait = m_before;
+    return Platform::EventConnection::Bounded(kAnswer);
 }
 
 CAEDispatchDriver::CAEDispatchDriver(std::shared_ptr<Platform::EventConnection> link, std::int64_t object)
@@ -67,7 +58,15 @@ bool CAEDispatchDriver::IsWaiting()
     return g_isWaiting;
 }
 
-Automation::Reply CAEDispatchDriver::InvokeHelper(Platform::Event event) const
+std::string CAEDispatchDriver::FailureMessage(EventError error)
+{
+    const bool isSilent = error == EventError::TimedOut || error == EventError::Disconnected;
+    return Common::ToUTF8(
+        wLocalString(isSilent ? kNotResponding : kCommunicationFailed, static_cast<int>(error)));
+}
+
+Automation::Reply CAEDispatchDriver::InvokeHelper(Platform::Event event,
+                                                  Platform::EventConnection::LateAnswer lateAnswer) const
 {
     if (hasLostObject())
         fail(EventError::Disconnected);
@@ -75,11 +74,14 @@ Automation::Reply CAEDispatchDriver::InvokeHelper(Platform::Event event) const
     // Only a call that takes a while shows that it waits, so that a quick one leaves the meter as it was.
     std::optional<WTProgress::Waiting> waiting;
     const auto timeout = answerTimeout(event);
-    Platform::EventReply reply = m_link->call(std::move(event), timeout, [&] {
-        if (!waiting)
-            waiting.emplace(wLocalString(kWaiting));
-        return waiting->serve();
-    });
+    Platform::EventReply reply = m_link->call(
+        std::move(event), timeout,
+        [&] {
+            if (!waiting)
+                waiting.emplace(wLocalString(kWaiting));
+            return waiting->serve();
+        },
+        std::move(lateAnswer));
     if (reply.error == EventError::Cancelled)
         throw CUserException();
     if (reply.error == EventError::Failed && !reply.message.empty())

@@ -1,5 +1,6 @@
 #include "addin/link/InkwAEHandler.h"
 
+#include "addin/link/CAEDispatchDriver.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
 #include "addin/prefs/AddinBuild.h"
@@ -62,6 +63,8 @@ InkwAEHandler::InkwAEHandler()
     m_libraryChangeDelay.setInterval(kLibraryChangeDelay);
     connect(&m_libraryChangeDelay, &QTimer::timeout, this,
             [this] { m_deferred.runSoon([this] { emit libraryDidChange(); }); });
+    m_formatDeadline.setSingleShot(true);
+    connect(&m_formatDeadline, &QTimer::timeout, this, &InkwAEHandler::onFormatDeadline);
 }
 
 void InkwAEHandler::registerHandlers(AddinCallbacks callbacks)
@@ -79,6 +82,7 @@ void InkwAEHandler::unregisterHandlers()
     m_libraryChangeDelay.stop();
     m_deferred.clear();
     m_formatRequests.clear();
+    m_formatDeadline.stop();
     m_callbacks = {};
 }
 
@@ -87,9 +91,43 @@ void InkwAEHandler::watch(EventConnection& link)
     connect(&link, &EventConnection::closed, this, &InkwAEHandler::onDisconnected, Qt::UniqueConnection);
 }
 
+void InkwAEHandler::awaitFormatResult(FormatRequest request, std::chrono::milliseconds timeout)
+{
+    if (const auto expected = m_formatRequests.find(request); expected != m_formatRequests.end()) {
+        expected->second = QDeadlineTimer(timeout);
+        scheduleFormatDeadline();
+    }
+}
+
 bool InkwAEHandler::forgetFormatRequest(FormatRequest request)
 {
     return !m_formatRequests.extract(request).empty();
+}
+
+void InkwAEHandler::scheduleFormatDeadline()
+{
+    const auto due = std::ranges::min_element(
+        m_formatRequests, {}, [](const auto& request) { return request.second.deadlineNSecs(); });
+    if (due == m_formatRequests.end() || due->second.isForever())
+        return m_formatDeadline.stop();
+    m_formatDeadline.start(std::chrono::milliseconds(due->second.remainingTime()));
+}
+
+// A server that took a request and then stopped, or is stuck, would keep its document from being scanned.
+void InkwAEHandler::onFormatDeadline()
+{
+    std::vector<FormatRequest> overdue;
+    for (const auto& [request, deadline] : m_formatRequests) {
+        if (deadline.hasExpired())
+            overdue.push_back(request);
+    }
+    for (const FormatRequest& request : overdue) {
+        m_formatRequests.erase(request);
+        deliver(request, {});
+    }
+    scheduleFormatDeadline();
+    if (!overdue.empty())
+        InkMessageBox(Common::UTF8ToWide(CAEDispatchDriver::FailureMessage(Platform::EventError::TimedOut)));
 }
 
 EventReply InkwAEHandler::dispatch(const Event& event, const EventConnection& sender)
@@ -185,6 +223,7 @@ void InkwAEHandler::onShuttingDown()
 void InkwAEHandler::onDisconnected()
 {
     onShuttingDown();
-    for (const FormatRequest& request : std::exchange(m_formatRequests, {}))
+    m_formatDeadline.stop();
+    for (const auto& [request, deadline] : std::exchange(m_formatRequests, {}))
         deliver(request, {});
 }

@@ -4,7 +4,10 @@
 #include "addin/link/DocumentSinks.h"
 #include "citation/FormatResult.h"
 
-#include <set>
+#include <QDeadlineTimer>
+#include <QTimer>
+
+#include <map>
 
 namespace Automation {
 enum class ClientSinkCall;
@@ -50,7 +53,11 @@ public:
     // For the calling side.
     void watch(Platform::EventConnection& link);
     DocumentSinks& documentSinks() { return m_documentSinks; }
-    void expectFormatResult(FormatRequest request) { m_formatRequests.insert(request); }
+    // Before the request goes out, since its result may come while the call waits.
+    void expectFormatResult(FormatRequest request) { m_formatRequests[request] = QDeadlineTimer::Forever; }
+    // Once the server has taken the request. Its document is given an empty result after the time-out, which
+    // lets background scanning go on, and the user is told; the result, should it come later, is dropped.
+    void awaitFormatResult(FormatRequest request, std::chrono::milliseconds timeout);
     bool forgetFormatRequest(FormatRequest request);
     // The result of a server that answers a request at once, to be applied as the desktop's are.
     void deliverFormatResult(WT::FormatResult result);
@@ -71,13 +78,16 @@ private:
     void invokeCommand(const std::function<void()>& command, bool activateFirst);
     void onFormatResult(const Automation::Request& request);
     void deliver(FormatRequest request, WT::FormatResult result);
+    void scheduleFormatDeadline();
+    void onFormatDeadline();
     void onShuttingDown();
     void onDisconnected();
 
     AddinCallbacks m_callbacks;
     DocumentSinks m_documentSinks;
     DeferredCommands m_deferred;
-    std::multiset<FormatRequest> m_formatRequests;
+    std::map<FormatRequest, QDeadlineTimer> m_formatRequests; // By when each result is due.
+    QTimer m_formatDeadline;
     QTimer m_libraryChangeDelay;
     int m_shutdownCount = 0;
 };

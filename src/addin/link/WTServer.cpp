@@ -34,13 +34,35 @@ CAEDispatchDriver connect()
     return CAEDispatchDriver(EnsureServerIsRunning());
 }
 
+// The application keeps what it found until it is told that it isn't wanted: a search that it answered
+// after we had given up would be kept until the link ends.
+Platform::EventConnection::LateAnswer
+releaseLateRecordSet(const std::shared_ptr<Platform::EventConnection>& link)
+{
+    return [link = std::weak_ptr(link)](const Platform::EventReply& late) {
+        const auto held = link.lock();
+        if (!held || !late.ok())
+            return;
+        try {
+            const Automation::Reply reply(late.value);
+            if (reply.result<bool>())
+                CAEDispatchDriver(held, reply.parameter<std::int64_t>(2))
+                    .notify(Automation::RecordSetCall::Release);
+        } catch (const CArchiveException&) {
+            // An answer of another form holds nothing.
+        }
+    };
+}
+
 class WTServer final : public CBaseObject<IServer> {
 public:
     CBasePtr<IRecordSet> SearchLibrary(const SearchSpec& spec, IMDLSink* sink) override
     {
         const CAEDispatchDriver driver = connect();
         const DocumentSinks::Loan loan(InkwAEHandler::sharedInstance().documentSinks(), sink, *driver.link());
-        const auto reply = driver.invoke(Call::SearchLibrary, spec, kOut, loan.id());
+        const auto reply =
+            driver.InvokeHelper(Automation::MakeCall(0, Call::SearchLibrary, spec, kOut, loan.id()),
+                                releaseLateRecordSet(driver.link()));
         if (!reply.result<bool>())
             return nullptr;
         return Orvane::CreateInstance<WTRecordSet>(
@@ -70,6 +92,7 @@ public:
         handler.expectFormatResult(request);
         try {
             driver.InvokeHelper(std::move(event));
+            handler.awaitFormatResult(request, CAEDispatchDriver::FormatResultTimeout());
         } catch (...) {
             handler.forgetFormatRequest(request);
             throw;

@@ -2,6 +2,7 @@
 #include "addin/document/WordApp.h"
 #include "addin/link/CAEDispatchDriver.h"
 #include "addin/link/DesktopApplication.h"
+#include "addin/link/InkwAEHandler.h"
 #include "addin/link/WTServer.h"
 #include "addin/messages/Failures.h"
 #include "support/ProgressWindow.h"
@@ -17,6 +18,10 @@
 #include <csignal>
 
 using namespace std::chrono_literals;
+using Automation::kNoSink;
+using Automation::kOut;
+using Automation::RecordSetCall;
+using Automation::ServerCall;
 
 namespace {
 
@@ -160,4 +165,65 @@ TEST_F(StoppedDesktop, AStartThatNeverAnswersShowsItsWaitWhoseCancelEndsIt)
     QFile started(program + ".pid");
     ASSERT_TRUE(QTest::qWaitFor([&] { return started.open(QIODevice::ReadOnly); }));
     ::kill(started.readAll().trimmed().toInt(), SIGKILL);
+}
+
+// A search that the application answers once the add-in has given up is released, where the application kept
+// what it found until the link ended.
+TEST_F(StoppedDesktop, ASearchAnsweredAfterTheAddinGaveUpIsReleased)
+{
+    const CAEDispatchDriver application(EnsureServerIsRunning());
+    const auto search = [&] {
+        return application.invoke(ServerCall::SearchLibrary, WT::SearchSpec{.Query = L"Smith"}, kOut, kNoSink)
+            .parameter<std::int64_t>(2);
+    };
+    const auto isHeld = [&](std::int64_t recordSet) {
+        try {
+            CAEDispatchDriver(application.link(), recordSet).invoke(RecordSetCall::GetCount);
+            return true;
+        } catch (const COleDispatchException&) {
+            return false;
+        }
+    };
+    const std::int64_t first = search();
+    signal(SIGSTOP);
+    {
+        const CAEDispatchDriver::LongestWait briefly(200ms);
+        EXPECT_THROW(CreateServer_QM()->SearchLibrary({.Query = L"Smith"}, nullptr), COleDispatchException);
+    }
+    resume();
+    // The application numbers the record sets that it hands out in turn.
+    EXPECT_TRUE(isHeld(first));
+    EXPECT_FALSE(isHeld(first + 1));
+    EXPECT_EQ(search(), first + 2);
+}
+
+// A format request that the application took just before it stopped is given up after the time-out: the
+// document is scanned in the background again, the user is told, and the result that comes once the
+// application goes on is dropped.
+TEST_F(StoppedDesktop, AFormatRequestTakenBeforeTheApplicationStoppedIsGivenUp)
+{
+    WT::Citation cited;
+    ASSERT_TRUE(CreateServer_QM()->ResolveUnformatted(L"Smith, 2000 #1", cited, nullptr, true));
+    // Another document's request, long to format, which keeps this one's waiting in the application until
+    // it has stopped.
+    WT::FormatSpec other{.DocID = 99, .Style = L"Author-Date", .RequestID = 1};
+    other.Citations.assign(20'000, {cited});
+    Platform::Event longRequest = Automation::MakeCall(0, ServerCall::FormatBibliography, other);
+    longRequest.parameters.set(Automation::kRequestID, Automation::Marshal(other.RequestID));
+    CAEDispatchDriver(EnsureServerIsRunning()).InvokeHelper(std::move(longRequest));
+    // Once it has read that request, and formats it aside.
+    EXPECT_TRUE(CreateServer_QM()->CanService());
+    {
+        const CAEDispatchDriver::LongestWait briefly(1s);
+        host.runMacro("QMFormatBibliography");
+    }
+    signal(SIGSTOP);
+    ASSERT_TRUE(model()->GetDocState().pendingFormat());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !model()->GetDocState().pendingFormat(); }, 5000));
+    EXPECT_FALSE(InkwAEHandler::sharedInstance().isAwaitingFormatResult());
+    EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{kNotAnswered});
+    resume();
+    EXPECT_EQ(text(), L"Birds {Smith, 2000 #1} sing.\r");
+    run("QMFormatBibliography");
+    EXPECT_EQ(text(), L"Birds (Smith 2000) sing.\r\rSmith, A. 2000. Zebra finch song.\r\r");
 }
