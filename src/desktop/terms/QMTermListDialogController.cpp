@@ -357,11 +357,11 @@ void QMTermListDialogController::updateTermListItemCount()
         return;
     }
     const int count = m_terms->rowCount();
-    m_displayCountOfTerms->setText(
-        m_pTermList->IsJournalList()
-            ? qLocalString(" %@ Journal%@ in the Journals List.", ::countText(count), getPluralStr(count))
-            : qLocalString(" %@ Term%@ in the %@ List.", ::countText(count), getPluralStr(count),
-                           m_pTermList->GetName()));
+    m_displayCountOfTerms->setText(m_pTermList->IsJournalList()
+                                       ? qLocalString(" %@ Journal%@ in the %@ List.", ::countText(count),
+                                                      getPluralStr(count), m_pTermList->GetName())
+                                       : qLocalString(" %@ Term%@ in the %@ List.", ::countText(count),
+                                                      getPluralStr(count), m_pTermList->GetName()));
 }
 
 // Each abbreviation is as wide as what it holds, and the full name takes the rest of the table, or what its

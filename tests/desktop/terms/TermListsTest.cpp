@@ -253,6 +253,10 @@ TEST_F(TermLists, OneTermIsCountedInTheSingular)
         window.onDeleteList();
         EXPECT_THAT(alerts.takeTexts(), ElementsAre(row.question));
     }
+    // A journal list under a name of its own.
+    FailOnError(list("Journals")->Rename("Serials"));
+    open("Serials", QMTermListDialogController::TermsTab);
+    EXPECT_EQ(window.countText().text(), " 1 Journal in the Serials List.");
 }
 
 TEST_F(TermLists, JournalsComeAndGoThroughFilesAndTheClipboard)
