@@ -38,15 +38,16 @@ public:
     bool NeedsReformat();
     void UpdateReformatInfo();
 
-    // Where the server last said that a style puts citations; Unsaid until it has.
+    // Where the server last said that a style puts citations, for this document or another; Unsaid until it
+    // has.
     CitationPlace PlaceOfCitations(const std::wstring& style) const
     {
-        const auto found = m_placesOfCitations.find(style);
-        return found == m_placesOfCitations.end() ? CitationPlace::Unsaid : found->second;
+        const auto found = s_placesOfCitations.find(style);
+        return found == s_placesOfCitations.end() ? CitationPlace::Unsaid : found->second;
     }
     void NotePlaceOfCitations(const std::wstring& style, CitationPlace place)
     {
-        m_placesOfCitations[style] = place;
+        s_placesOfCitations[style] = place;
     }
 
     // The temporary citations that the user chose to leave as they are.
@@ -79,7 +80,8 @@ private:
     std::uint64_t m_acceptedRevision = 0;
     std::optional<AppliedResult> m_lastResult;
     std::set<std::wstring> m_ignoredStrings;
-    std::map<std::wstring, CitationPlace> m_placesOfCitations;
+    // A style puts them in the same place in every document.
+    static inline std::map<std::wstring, CitationPlace> s_placesOfCitations;
     std::deque<Converted> m_converted;
 };
 

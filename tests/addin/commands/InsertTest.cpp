@@ -264,4 +264,16 @@ TEST_F(InsertTest, AStyleOfNotesPutsEachCitationInAFootnoteOfItsOwn)
     expectNotes(document);
     formatWith(L"Turabian 9th Footnote");
     expectNotes(document);
+
+    // Another document knows from the first where the style puts citations: the citation goes into its note
+    // as it is inserted, in one step.
+    write(L"Owls hoot.");
+    formatWith(L"Chicago 17th Footnote");
+    putCaret(RangeOf(document, L"hoot")->End());
+    cite("Smith");
+    EXPECT_EQ(document->Footnotes()->Count(), 1);
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    EXPECT_EQ(word.undo(document), L"Insert Citation");
+    EXPECT_EQ(document->Footnotes()->Count(), 0);
+    EXPECT_THAT(text(), StartsWith(L"Owls hoot.\r"));
 }
