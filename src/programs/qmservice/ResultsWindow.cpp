@@ -34,6 +34,8 @@ ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describ
     m_table->setColumnWidth(0, fontMetrics().horizontalAdvance(QString(24, 'x')));
     m_table->setColumnWidth(1, fontMetrics().horizontalAdvance("x00000x"));
     m_table->setWordWrap(false);
+    // Tab leaves the hits, as a list's does, rather than going from cell to cell and row to row.
+    m_table->setTabKeyNavigation(false);
 
     auto* buttons =
         new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Help);
@@ -49,6 +51,7 @@ ResultsWindow::ResultsWindow(int count, HitsModel::Fetch fetch, Describe describ
         showChosen();
     });
     m_details->setReadOnly(true);
+    m_details->setTabChangesFocus(true);
     m_details->setAcceptRichText(true);
 
     auto* layout = new QVBoxLayout(this);

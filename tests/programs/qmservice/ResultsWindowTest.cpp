@@ -1,0 +1,28 @@
+#include "programs/qmservice/ResultsWindow.h"
+#include "support/Mnemonics.h"
+
+#include <QTest>
+#include <gmock/gmock.h>
+
+// Tab goes from the hits to the reference and round the buttons, and the keys of each work from there: a
+// grid that kept Tab moved the selection from hit to hit instead.
+TEST(ResultsWindow, TabReachesEveryControlAndLeavesTheHitsAsChosen)
+{
+    ResultsWindow window(
+        3,
+        [](int row) { return HitsModel::Row{"Smith", QString::number(2000 + row), "Cells", "Thesis.qmk"}; },
+        [](int row) { return QString("<p>Reference %1</p>").arg(row); }, [](int, bool) { return false; },
+        [] {});
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    EXPECT_THAT(KeyboardFaults(window), testing::IsEmpty());
+
+    auto* table = window.findChild<QAbstractItemView*>();
+    ASSERT_TRUE(table);
+    table->setFocus();
+    table->selectionModel()->select(table->model()->index(1, 0),
+                                    QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    QTest::keyClick(table, Qt::Key_Tab);
+    EXPECT_FALSE(table->hasFocus());
+    EXPECT_EQ(window.chosenRow(), 1);
+}
