@@ -12,6 +12,7 @@
 #include "foundation/files/FilePanel.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
@@ -457,9 +458,11 @@ void CSyncController::onFinished(const SyncOutcome& outcome)
     postConflictAutogroup();
     installTimer();
     if (fromUser && outcome.status == QMWebSync::kNoFailure && outcome.failedItems > 0)
-        PresentAlert({.kind = Alert::Kind::Warning,
-                      .text = wLocalString("IDS_SYNC_FAILED_ITEMS", outcome.failedItems),
-                      .parent = m_library.window()});
+        PresentAlert(
+            {.kind = Alert::Kind::Warning,
+             .text = wLocalString("IDS_SYNC_FAILED_ITEMS", countText(outcome.failedItems),
+                                  getPluralStr(outcome.failedItems), getWasWereStr(outcome.failedItems)),
+             .parent = m_library.window()});
 }
 
 bool CSyncController::displayError(const SyncOutcome& outcome)

@@ -226,6 +226,22 @@ TEST_F(SyncTest, ARefusedRegistrationAsksForTheAccountOnceAndTheSyncGoesOn)
     EXPECT_TRUE(strSyncLastError.value().empty());
 }
 
+// What the server refused is counted as every count is shown: one item as one.
+TEST_F(SyncTest, TheItemsThatCouldNotBeStoredAreCounted)
+{
+    server.restart({"--refuse-title", "Title 2"});
+    signInDirectly();
+    ILibraryWindow& library = launchWith(3);
+    alerts.answer(L"No"); // No backup.
+    alerts.answer(L"OK");
+    sync(library);
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(testing::StartsWith(std::wstring(L"This library has not been synced")),
+                            L"The sync is complete, but 1 item could not be stored and was kept for the next "
+                            L"sync."));
+    EXPECT_EQ(controllerOf(library).countLocalChanges(), 1);
+}
+
 TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
 {
     ILibraryWindow& library = launchWith(1);
