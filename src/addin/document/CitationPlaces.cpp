@@ -3,6 +3,8 @@
 #include "addin/document/Fields.h"
 #include "addin/document/Guards.h"
 
+#include <map>
+
 namespace WT {
 namespace {
 
@@ -32,20 +34,20 @@ std::vector<CitationPtr> citationsInText(IDocument& document)
 
 std::vector<CitingNote> notesOfOneCitation(IDocument& document)
 {
-    std::vector<CitationPtr> inNotes;
+    std::map<std::pair<int, int>, CitationPtr> inNotes; // By start and end.
     for (const CitationPtr& citation : document.GetCitations()) {
-        if (citation->GetRange()->StoryType() == Word::StoryType::Footnotes)
-            inNotes.push_back(citation);
+        if (const Word::RangePtr range = citation->GetRange();
+            range->StoryType() == Word::StoryType::Footnotes)
+            inNotes.emplace(std::pair(range->Start(), range->End()), citation);
     }
     std::vector<CitingNote> found;
+    if (inNotes.empty())
+        return found;
     for (const Word::NotePtr& note : document.GetWordDocument()->Footnotes()->Items()) {
         const Word::RangePtr text = note->Range();
-        const auto only = std::ranges::find_if(inNotes, [&](const CitationPtr& citation) {
-            const Word::RangePtr range = citation->GetRange();
-            return range->Start() == text->Start() && range->End() == text->End();
-        });
-        if (only != inNotes.end() && citesWorks((*only)->GetData()))
-            found.push_back({note, *only});
+        const auto only = inNotes.find({text->Start(), text->End()});
+        if (only != inNotes.end() && citesWorks(only->second->GetData()))
+            found.push_back({note, only->second});
     }
     return found;
 }
