@@ -81,11 +81,11 @@ ContentManagerWindow* ContentManagerFactory::showManager(ContentKind kind)
     return manager.get();
 }
 
-QString ContentManagerFactory::showPicker(ContentKind kind, QWidget* parent)
+QString ContentManagerFactory::showPicker(ContentKind kind, QWidget* parent, const QString& prompt)
 {
     if (!checkFolder(kind))
         return {};
-    ContentPicker picker(files(kind), parent);
+    ContentPicker picker(files(kind), parent, prompt);
     if (picker.exec() != QDialog::Accepted)
         return {};
     files(kind).didChoose(picker.chosenName());

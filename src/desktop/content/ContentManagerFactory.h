@@ -21,8 +21,9 @@ public:
     ContentFiles& files(ContentKind kind);
     // Null when the kind's folder can't be used, which the user has been told.
     ContentManagerWindow* showManager(ContentKind kind);
-    // The chosen file's name; empty when none was chosen. A chosen style becomes the current one.
-    QString showPicker(ContentKind kind, QWidget* parent);
+    // The chosen file's name; empty when none was chosen. A chosen style becomes the current one. The prompt,
+    // where there is one, says why the user is asked.
+    QString showPicker(ContentKind kind, QWidget* parent, const QString& prompt = {});
 
     void initialize() override;
     void start() override;

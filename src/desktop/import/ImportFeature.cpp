@@ -28,7 +28,9 @@ void doImport(ILibraryWindow& library, ImportSpec spec)
         return;
 
     const QPointer<ILibraryWindow> stillOpen = &library;
-    const QString filter = content.showPicker(ContentKind::Filter, library.window());
+    const QString filter = content.showPicker(
+        ContentKind::Filter, library.window(),
+        qLocalString("IDS_IMPORT_CHOOSE_FILTER", spec.filePath.copy_unicode_item(CPath::item_name)));
     if (filter.isEmpty() || !stillOpen)
         return;
     spec.importOption = ImportOption::Filter;

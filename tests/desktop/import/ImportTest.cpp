@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTcpServer>
@@ -26,6 +27,7 @@
 
 using namespace Quillmark;
 using namespace std::chrono_literals;
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::EndsWith;
 using testing::HasSubstr;
@@ -211,12 +213,18 @@ TEST_F(ImportTest, AnOpenedFileIsImportedAndOneOfUnknownFormatAsksForAFilter)
     EXPECT_EQ(documents().openDocumentWithContentsOfFile(folder.write("a.ris", risOf({"A"}))), &library);
     EXPECT_THAT(shown(library), ElementsAre("A"));
 
-    QTimer::singleShot(0, [] {
-        auto* field = QApplication::activeModalWidget()->findChild<QLineEdit*>();
+    QString prompt;
+    QTimer::singleShot(0, [&prompt] {
+        QWidget* picker = QApplication::activeModalWidget();
+        for (const QLabel* label : picker->findChildren<QLabel*>())
+            prompt += label->text();
+        auto* field = picker->findChild<QLineEdit*>();
         QTest::keyClicks(field, "MARC 21");
         QTest::keyClick(field, Qt::Key_Return);
     });
     documents().openDocumentWithContentsOfFile(folder.write("b.txt", "245 10 $aB\n"));
+    // The picker says why it asks, and what a file that it would have known looks like.
+    EXPECT_THAT(prompt.toStdString(), AllOf(HasSubstr("format of “b.txt”"), HasSubstr("“TY  - JOUR”")));
     EXPECT_THAT(shown(library), ElementsAre("B"));
     EXPECT_EQ(Common::Preferences::strLastFilter.value(), L"MARC 21");
 }

@@ -7,15 +7,26 @@
 
 #include <QBoxLayout>
 #include <QDialogButtonBox>
+#include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 
-ContentPicker::ContentPicker(ContentFiles& files, QWidget* parent)
+ContentPicker::ContentPicker(ContentFiles& files, QWidget* parent, const QString& prompt)
     : QDialog(parent),
       m_controller(new ContentManagerConntroller(files, ContentManagerConntroller::Mode::Picker))
 {
     setWindowTitle(qLocalString(files.traits().pickerTitle));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
+    if (!prompt.isEmpty()) {
+        auto* label = new QLabel(prompt);
+        label->setWordWrap(true);
+        // The list below keeps margins of its own, which the prompt takes on its other sides.
+        const auto margin = [this](QStyle::PixelMetric metric) { return style()->pixelMetric(metric); };
+        label->setContentsMargins(margin(QStyle::PM_LayoutLeftMargin), margin(QStyle::PM_LayoutTopMargin),
+                                  margin(QStyle::PM_LayoutRightMargin), 0);
+        layout->addWidget(label);
+    }
     layout->addWidget(m_controller);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel);

@@ -9,7 +9,8 @@ class ContentManagerConntroller;
 // Has the user choose one style, filter or connection. Features ask for it through ContentManagerFactory.
 class ContentPicker : public QDialog {
 public:
-    ContentPicker(ContentFiles& files, QWidget* parent);
+    // A prompt, where there is one, says above the list why the user is asked.
+    ContentPicker(ContentFiles& files, QWidget* parent, const QString& prompt = {});
 
     // Empty when no row is selected.
     QString chosenName() const;
