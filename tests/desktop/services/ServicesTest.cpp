@@ -1,5 +1,6 @@
 #include "desktop/manuscript/QMRTFDocScanController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/FailureReporter.h"
 #include "foundation/prefs/Preferences.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
@@ -135,9 +136,11 @@ TEST_F(ServicesTest, AHitWhoseLibraryHasClosedFailsToTheAskerAlone)
         row.set(kRow, std::int64_t{0});
         const EventReply reply =
             EventEndpoint::shared().connectTo(kDesktopProgram)->call({kEventClass, request, std::move(row)});
-        EXPECT_FALSE(reply.ok() && reply.value[kCitation].get<std::string>()) << request;
+        EXPECT_EQ(reply.error, EventError::Failed) << request;
+        EXPECT_FALSE(reply.message.empty()) << request;
     }
-    QTest::qWait(100); // Long enough for a coalesced report to show.
+    // What was reported for the user would show now, and fail the test.
+    FailureReporter::shared().handleReport();
 }
 
 TEST_F(ServicesTest, SortsTheHitsOnOneField)
