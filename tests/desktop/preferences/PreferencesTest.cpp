@@ -34,6 +34,7 @@
 #include "services/IRefTypeService.h"
 #include "sharedkit/HelpBook.h"
 #include "sharedkit/HelpWindow.h"
+#include "support/Colours.h"
 #include "support/Mnemonics.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
@@ -584,11 +585,11 @@ TEST_F(Preferences, TheEditorsFixedColumnFollowsAChangeOfTheme)
     PreferencesController& window = open(PreferencePanel::ReferenceTypes);
     auto& page = pageOf<ReferenceTypesPage>(window, PreferencePanel::ReferenceTypes);
     page.showRefEditor([&](RefTypeEditorController& editor) {
-        QPalette dark = editor.palette();
-        dark.setColor(QPalette::AlternateBase, QColor(35, 38, 41));
+        const QPalette dark = DarkPalette(editor.palette());
         editor.setPalette(dark); // as a change of the application's reaches its windows
         for (const int row : {0, editor.table().rowCount() - 1})
-            EXPECT_EQ(editor.table().item(row, 0)->background().color(), QColor(35, 38, 41)) << row;
+            EXPECT_EQ(editor.table().item(row, 0)->background().color(), dark.color(QPalette::AlternateBase))
+                << row;
         QMetaObject::invokeMethod(&editor, &QDialog::reject, Qt::QueuedConnection);
     });
 }
