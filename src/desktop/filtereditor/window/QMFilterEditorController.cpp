@@ -10,6 +10,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
 
 #include <QCloseEvent>
@@ -86,11 +87,7 @@ void QMFilterEditorController::buildPageTree()
         parents.push_back(item);
 
         EditorPage* page = row.make();
-        auto* scroller = new QScrollArea;
-        scroller->setWidget(page);
-        scroller->setWidgetResizable(true);
-        scroller->setFrameShape(QFrame::NoFrame);
-        m_panelBox->addWidget(scroller);
+        m_panelBox->addWidget(ScrollingPage(page));
         m_panelArray.push_back(page);
     }
     m_filterEditOutlineView->expandAll();
