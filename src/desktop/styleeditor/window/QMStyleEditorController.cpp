@@ -13,6 +13,7 @@
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/ScrollingPage.h"
 #include "widgets/frames/WindowFrame.h"
 
 #include <QCloseEvent>
@@ -122,11 +123,7 @@ void QMStyleEditorController::buildPageTree()
             continue;
         }
         StylePage* page = topic.make();
-        auto* scroller = new QScrollArea;
-        scroller->setWidget(page);
-        scroller->setWidgetResizable(true);
-        scroller->setFrameShape(QFrame::NoFrame);
-        m_stackOfPanel[topic.panel] = m_panelBox->addWidget(scroller);
+        m_stackOfPanel[topic.panel] = m_panelBox->addWidget(ScrollingPage(page));
         connect(page, &StylePage::edited, this, [this] {
             if (!m_loading)
                 controlChanged();
