@@ -28,13 +28,16 @@ RecordList namedList(const ILibraryWindow& library, const std::string& word)
     return word == "all" ? all : all->Difference(*library.currentRecordList());
 }
 
+// `field` names the one field that the query searches, for telling the script that no type has it.
 ScriptAnswer search(const std::vector<ILibraryWindow*>& libraries, const std::string& query,
-                    const std::string& constraint)
+                    const std::string& constraint, const std::string& field = {})
 {
     std::vector<RecordId> ids;
     for (const ILibraryWindow* library : query.empty() ? std::vector<ILibraryWindow*>() : libraries) {
         RecordList hits;
         const Status status = library->getDatabase()->Search(query, nullptr, nullptr, hits);
+        if (status == Status::NotFound && !field.empty())
+            throw ScriptError("No reference type has a field \"%1\".", field);
         if (status == Status::NotFound)
             throw ScriptError("The search names a field that does not exist.");
         if (status == Status::Failed)
@@ -55,7 +58,7 @@ ScriptAnswer QMFindCommand(const ScriptCall& call)
         term.fieldName = Common::UTF8ToWide(call.text("field"));
     const SearchSpec specification{.terms = {term}, .recNumOptional = true};
     return search(QMDocumentController::shared().libraryDocuments(), specification.make_xml_query(),
-                  call.word("constraint"));
+                  call.word("constraint"), call.text("field"));
 }
 
 ScriptAnswer QMQueryCommand(const ScriptCall& call)

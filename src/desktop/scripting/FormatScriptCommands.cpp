@@ -65,7 +65,8 @@ ScriptAnswer QMFormatBibliographyCommand(const ScriptCall& call)
     const auto records = call.directRecords();
     if (call.has("style") &&
         !Providers::application().find<IStyleProvider>()->ValidateStyle(call.text("style")))
-        throw ScriptError("There is no output style \"%1\".", call.text("style"));
+        throw ScriptError("There is no output style \"%1\". The command styles lists those there are.",
+                          call.text("style"));
     // A search that found nothing doesn't empty the file or the clipboard.
     if (records->GetCount() == 0)
         return {};

@@ -47,7 +47,7 @@ CBasePtr<IDatabase> databaseOf(const RecordId& id)
 
 RecordId store(const RecordId& id, const QMRecord& record)
 {
-    return StoreXML(*databaseOf(id), id, record, false);
+    return StoreXML(Writable(*databaseOf(id)), id, record, false);
 }
 
 struct NamedField {
@@ -132,6 +132,9 @@ ScriptAnswer QMFieldWriteCommand(const ScriptCall& call)
 {
     const RecordId id = call.record("recordId");
     QMRecord record = load(id);
+    if (ToQString(call.direct()).compare("Reference Type", Qt::CaseInsensitive) == 0)
+        throw ScriptError("The reference type can't be written as a field. To change it, write the record "
+                          "with write-record.");
     const QString contents = ToQString(call.text("contents"));
     record.SetField(fieldNamed(record, call.direct()),
                     QString(contents).replace("\r\n", "\r").replace('\n', '\r').toStdWString());
@@ -149,7 +152,7 @@ ScriptAnswer QMCreateRecordWithDocument(const ScriptCall& call)
 {
     ILibraryWindow& library = call.library("in");
     if (call.has("with")) {
-        const RecordId id = StoreXML(*library.getDatabase(), {}, parse(call.text("with")), false);
+        const RecordId id = StoreXML(Writable(*library.getDatabase()), {}, parse(call.text("with")), false);
         library.selectRecords(*GetDatabaseService()->CreateRecordList({&id, 1}));
     }
     return {};
@@ -157,7 +160,7 @@ ScriptAnswer QMCreateRecordWithDocument(const ScriptCall& call)
 
 ScriptAnswer handleWriteScriptCommand(const ScriptCall& call)
 {
-    IDatabase& database = *call.library("document").getDatabase();
+    IDatabase& database = Writable(*call.library("document").getDatabase());
     const RecordId given = call.has("recordId") ? call.record("recordId") : RecordId();
     if (given && given.database != database.GetKey())
         throw ScriptError("The record is in another library.");
@@ -169,6 +172,7 @@ ScriptAnswer handleWriteScriptCommand(const ScriptCall& call)
 ScriptAnswer importText(const ScriptCall& call, const std::string& text)
 {
     ILibraryWindow& library = call.library("document");
+    Writable(*library.getDatabase());
     const std::string& scriptsFile = call.importFile();
     const CTemporaryFolder folder;
     CPath file = scriptsFile;
@@ -203,6 +207,9 @@ ScriptAnswer QMDeleteRecordWithID(const ScriptCall& call)
     std::map<OVServices::DatabaseKey, std::vector<RecordId>> byDatabase;
     for (const RecordId& id : records->GetRecordIDs())
         byDatabase[id.database].push_back(id);
+    // All or none: a library that refuses comes to light before another has lost any.
+    for (const auto& [key, ids] : byDatabase)
+        Writable(*databaseOf(ids.front()));
     for (const auto& [key, ids] : byDatabase)
         ThrowOnError(
             databaseOf(ids.front())->DeleteRecords(*GetDatabaseService()->CreateRecordList(ids), nullptr));

@@ -91,6 +91,14 @@ CPath ScriptCall::path(const std::string& text) const
     return text.starts_with('/') ? CPath(text) : CPath(m_request.workingFolder) / text;
 }
 
+OVServices::IDatabase& Writable(OVServices::IDatabase& database)
+{
+    if (database.IsReadOnly())
+        throw ScriptError("IDS_DB_IS_READ_ONLY",
+                          CPath(database.GetPath()).copy_unicode_item(CPath::item_name));
+    return database;
+}
+
 std::optional<RecordId> FindRecord(std::string_view idText)
 {
     const auto named = RecordIdFromText(idText);

@@ -3,6 +3,7 @@
 #include "foundation/files/CPath.h"
 #include "foundation/scripting/ScriptDictionary.h"
 #include "foundation/strings/LocalString.h"
+#include "services/IDatabase.h"
 #include "services/IRecordList.h"
 
 #include <QJsonValue>
@@ -94,6 +95,10 @@ ScriptCommands FindScriptCommands();
 ScriptCommands RecordScriptCommands();
 ScriptCommands FormatScriptCommands();
 ScriptCommands WindowScriptCommands();
+
+// The library of a command that changes it. One open read-only is refused, saying so, before anything is
+// asked of it.
+OVServices::IDatabase& Writable(OVServices::IDatabase& database);
 
 // The record of an open library that the text names, if there is one.
 std::optional<RecordId> FindRecord(std::string_view idText);

@@ -38,7 +38,11 @@ EventReply runUnattended(Scripting::Request request)
 {
     std::string failure;
     const ScopedAlertPresenter alerts([&](const Alert& alert) {
-        if (failure.empty() && (alert.kind != Alert::Kind::Information || alert.buttons.size() > 1))
+        // A question, told as it stands, would seem to wait for an answer that the script can't give.
+        if (failure.empty() && alert.buttons.size() > 1)
+            failure = Common::LocalString("Quillmark would have asked this, which a script can't answer:") +
+                      "\n\n" + Common::ToUTF8(alert.text);
+        else if (failure.empty() && alert.kind != Alert::Kind::Information)
             failure = Common::ToUTF8(alert.text);
         return AlertAnswer{.button = DecliningButton(alert), .unattended = true};
     });

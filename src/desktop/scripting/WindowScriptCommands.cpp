@@ -2,7 +2,10 @@
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/WindowMessages.h"
+#include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/QtText.h"
 
 #include <QJsonArray>
@@ -47,19 +50,32 @@ ScriptAnswer show(ILibraryWindow& library, const ScriptCall::RecordList& records
     return {};
 }
 
+std::int64_t count(std::size_t number)
+{
+    return static_cast<std::int64_t>(number);
+}
+
+// Only the shown ones can be; the script is told of the others beside the answer.
 ScriptAnswer highlight(ILibraryWindow& library, const ScriptCall::RecordList& records)
 {
+    if (const std::size_t hidden = records->Difference(*library.currentRecordList())->GetCount(); hidden > 0)
+        FailureReporter::shared().reportFailure(
+            0, wLocalString("IDS_SCRIPT_NOT_SHOWN", countText(count(hidden)), getPluralStr(count(hidden)),
+                            library.displayName(), getWasWereStr(count(hidden))));
     library.selectRecords(*records);
     return {};
 }
 
 ScriptAnswer QMPostCommand(const ScriptCall& call)
 {
-    ILibraryGroups& groups = *call.library("window").providers().find<ILibraryGroups>();
+    ILibraryWindow& library = call.library("window");
+    ILibraryGroups& groups = *library.providers().find<ILibraryGroups>();
     const auto records = call.directRecords();
     const std::wstring name = Common::UTF8ToWide(call.text("group", kDefaultGroupName));
-    if (call.word("type") == "custom" ? groups.postGroup(name, records.get()).empty()
-                                      : !groups.postAutoGroup(name, *records))
+    const bool kept = call.word("type") == "custom";
+    if (kept)
+        Writable(*library.getDatabase());
+    if (kept ? groups.postGroup(name, records.get()).empty() : !groups.postAutoGroup(name, *records))
         throw ScriptError("The group \"%1\" could not be made.", name);
     return {};
 }

@@ -78,7 +78,7 @@ bool PrintToStream(IDataSource& source, OutputFormat format, const CPath& path)
         if (!file.refusal().empty())
             throw std::runtime_error(Common::ToUTF8(file.refusal()));
         if (!file.ok())
-            throw failure("Failed to open file: \"%1\".", path.wide());
+            throw failure("“%1” could not be written: %2.", path.wide(), file.error());
         std::ofstream out(file.path().native(), std::ios::binary);
         if (!print(source, format, out))
             return false;

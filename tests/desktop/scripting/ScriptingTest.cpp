@@ -188,6 +188,13 @@ TEST_F(Scripts, ShownRecordsAreListedInTheListsOrder)
     EXPECT_THAT(TextsOf(*library->currentRecordList(), Field::Author),
                 testing::ElementsAre("Müller, Ute", "Smith, Jane"));
     EXPECT_FALSE(library->showingAllReferences());
+
+    // Only a shown one can be selected, and the script hears of the other.
+    const Outcome highlighted = attempt({"highlight", ids[1], ids[2], "--window", "Thesis.qmk"});
+    EXPECT_EQ(highlighted.exitCode, 0);
+    EXPECT_EQ(highlighted.error, "qmscript: 1 record that “Thesis.qmk” doesn't show was not selected. Show "
+                                 "them first, with show.\n");
+    EXPECT_EQ(script({"get", "selected", "--document", "Thesis.qmk"}), QJsonArray{ids[2]});
 }
 
 // What the window says it shows, and the group that the pane selects: none for a list of another's choice.
@@ -330,6 +337,9 @@ TEST_F(Scripts, MovingTheSelectionKeepsTheUnsavedEditsOfQuickEdit)
 TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
 {
     folder.write("refs.rtf", "former");
+    script({"new", "Old.qmk"});
+    script({"close", "--document", "Old.qmk"});
+    MakeFirstVersion(folder / "Old.qmk");
     const struct {
         QStringList arguments;
         int exitCode;
@@ -342,9 +352,22 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
         {{"find", "cell", "--constraint", "selcted"}, 1, "none of"},
         {{"delete", ids[0], "junk"}, 1, "No open library has the record junk"},
         {{"write-field", "Colour", "--recordId", ids[0], "--contents", "x"}, 1, "no field"},
+        {{"write-field", "Reference Type", "--recordId", ids[0], "--contents", "Book"},
+         1,
+         "with write-record"},
+        {{"find", "cell", "--field", "Colour"}, 1, "No reference type has a field \"Colour\"."},
         {{"write-record", "<record", "--RecID", ids[0]}, 1, "not the XML of a record"},
-        {{"bibliography", ids[0], "--style", "None", "--file", "refs.rtf"}, 1, "no output style"},
-        {{"bibliography", ids[0], "--file", "no/such/folder.rtf"}, 1, "folder.rtf"},
+        {{"bibliography", ids[0], "--style", "None", "--file", "refs.rtf"},
+         1,
+         "\"None\". The command styles"},
+        {{"bibliography", ids[0], "--file", "no/such/folder.rtf"},
+         1,
+         "folder.rtf” could not be written: No such file or directory."},
+        {{"bibliography", ids[0], "--file", "."}, 1, "could not be written: Is a directory."},
+        // A question that the script can't answer is told as one.
+        {{"open", "Old.qmk"},
+         1,
+         "would have asked this, which a script can't answer:\n\nThis library was made"},
         {{"open", "Missing.qmk"}, 1, "Missing.qmk"},
         {{"new", "Thesis.qmk"}, 1, "Thesis.qmk already exists"},
         {{"new", "no/such/Thesis.qmk"}, 1, "There is no folder"},
@@ -369,6 +392,34 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
 
     Platform::EventEndpoint::shared().close();
     EXPECT_EQ(attempt({"documents"}).exitCode, 1);
+}
+
+TEST_F(Scripts, AReadOnlyLibraryIsRefusedBeforeAnythingChanges)
+{
+    script({"new", "Locked.qmk"});
+    const QString locked =
+        script({"import", "-", "--document", "Locked.qmk"}, "TY  - JOUR\nTI  - Kept\nER  - \n")[0].toString();
+    script({"close", "--document", "Locked.qmk"});
+    QFile::setPermissions((folder / "Locked.qmk").qstring(), QFile::ReadOwner);
+    ObeyPermissions(true);
+    EXPECT_EQ(script({"open", "Locked.qmk"}), "Locked.qmk");
+    ObeyPermissions(false);
+    const QStringList changes[] = {
+        {"write-field", "Title", "--recordId", locked, "--contents", "Lost"},
+        {"write-record", "<record><titles><title>Lost</title></titles></record>", "--RecID", locked},
+        {"delete", ids[0], locked}, // Of a library that may be changed too: neither loses any.
+        {"import", "-", "--document", "Locked.qmk"},
+        {"create", "--in", "Locked.qmk", "--with", "<record><titles><title>New</title></titles></record>"},
+        {"post", locked, "--window", "Locked.qmk", "--type", "custom"},
+    };
+    for (const QStringList& change : changes) {
+        const Outcome outcome = attempt(change, "TY  - JOUR\nTI  - New\nER  - \n");
+        EXPECT_EQ(outcome.exitCode, 1) << change[0].toStdString();
+        EXPECT_THAT(outcome.error, HasSubstr("\"Locked.qmk\" is read-only")) << change[0].toStdString();
+    }
+    EXPECT_EQ(script({"read-field", "Title", "--recordId", locked}), "Kept");
+    EXPECT_EQ(script({"get", "all", "--document", "Locked.qmk"}).toArray().size(), 1);
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 3);
 }
 
 } // namespace
