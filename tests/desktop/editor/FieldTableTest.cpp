@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTextBlock>
 
 using testing::ElementsAre;
@@ -169,13 +170,13 @@ TEST_F(FieldTable, MarksNewTermsAndLinksWithoutStoringTheMarks)
     EXPECT_THAT(markedTexts(*table().textOf(Field::Author)), IsEmpty());
 }
 
-// A link takes the colour of a theme that the desktop turns to while its field shows, where it kept that of
-// the theme that the field was shown in.
+// A link takes the colour of a theme that the desktop turns to while its field shows.
 TEST_F(FieldTable, ALinkFollowsAChangeOfTheme)
 {
     open(add({{Field::Notes, L"See https://example.org/a"}}));
     settle();
     const QPalette usual = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(usual); }); // for the tests that follow
     QPalette dark = usual;
     dark.setColor(QPalette::Link, QColor(29, 153, 243));
     QApplication::setPalette(dark);
@@ -183,7 +184,6 @@ TEST_F(FieldTable, ALinkFollowsAChangeOfTheme)
     const QTextBlock block = table().textOf(Field::Notes)->document()->begin();
     ASSERT_EQ(block.layout()->formats().size(), 1);
     EXPECT_EQ(block.layout()->formats().front().format.foreground().color(), QColor(29, 153, 243));
-    QApplication::setPalette(usual);
 }
 
 // Its layout is kept from keystroke to keystroke: the caret and the row's height must still follow the text.
