@@ -578,7 +578,7 @@ TEST_F(Preferences, RenamedFieldsReachTheEngineAndTheEditorsOnSaveAndSurviveExpo
 }
 
 // The generic type's column, which can't be edited, takes the colour of a theme that the desktop turns to
-// while the editor is open, where it kept that of the theme the editor opened in.
+// while the editor is open.
 TEST_F(Preferences, TheEditorsFixedColumnFollowsAChangeOfTheme)
 {
     launch();

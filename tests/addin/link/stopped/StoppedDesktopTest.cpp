@@ -167,8 +167,8 @@ TEST_F(StoppedDesktop, AStartThatNeverAnswersShowsItsWaitWhoseCancelEndsIt)
     ::kill(started.readAll().trimmed().toInt(), SIGKILL);
 }
 
-// A search that the application answers once the add-in has given up is released, where the application kept
-// what it found until the link ended.
+// A search that the application answers once the add-in has given up is released: the application would
+// keep what it found until the link ended.
 TEST_F(StoppedDesktop, ASearchAnsweredAfterTheAddinGaveUpIsReleased)
 {
     const CAEDispatchDriver application(EnsureServerIsRunning());
