@@ -498,26 +498,9 @@ TEST_F(GroupsTest, ThePaneAsksForTheWidthThatItsNamesNeed)
     EXPECT_GE(label.width(), view().fontMetrics().horizontalAdvance(name));
 }
 
-// A new library has no counts when its pane takes its width; its first import brings them.
-TEST_F(GroupsTest, ARowAsksForTheSameWidthWhateverItsCount)
-{
-    QStandardItemModel model;
-    for (const QVariant& count : {QVariant(), QVariant(4), QVariant(12'000), QVariant(999'999)}) {
-        auto* item = new QStandardItem("Imported References");
-        item->setData(QStringList{item->text()}, OGroupGrid::NamesRole);
-        item->setData(count, OGroupGrid::CountRole);
-        model.appendRow(item);
-    }
-    QStyleOptionViewItem option;
-    option.initFrom(&view());
-    const OGroupCell cell;
-    const int uncounted = cell.sizeHint(option, model.index(0, 0)).width();
-    for (int row = 1; row < model.rowCount(); ++row)
-        EXPECT_EQ(cell.sizeHint(option, model.index(row, 0)).width(), uncounted) << row;
-}
-
 // Only a count that may have more figures than the room kept for six is asked for, as counting may read a
-// group's members.
+// group's members; a row of fewer asks for the same width whatever its count, as a new library has no counts
+// when its pane takes its width and its first import brings them.
 TEST_F(GroupsTest, ARowIsWiderForACountOfMoreFiguresOnlyWhereItsLibraryMayHoldThatMany)
 {
     struct Case {
@@ -525,8 +508,13 @@ TEST_F(GroupsTest, ARowIsWiderForACountOfMoreFiguresOnlyWhereItsLibraryMayHoldTh
         bool wider;
     };
     const Case cases[] = {
-        {QVariant(), QVariant(), false}, {12'345'678, QVariant(), true},
-        {12'345'678, 20'000'000, true},  {4, 100'000, false},
+        {QVariant(), QVariant(), false},
+        {4, QVariant(), false},
+        {12'000, QVariant(), false},
+        {999'999, QVariant(), false},
+        {12'345'678, QVariant(), true},
+        {12'345'678, 20'000'000, true},
+        {4, 100'000, false},
         {999'999, 999'999, false},
     };
     QStandardItemModel model;
@@ -541,8 +529,13 @@ TEST_F(GroupsTest, ARowIsWiderForACountOfMoreFiguresOnlyWhereItsLibraryMayHoldTh
     option.initFrom(&view());
     const OGroupCell cell;
     const int uncounted = cell.sizeHint(option, model.index(0, 0)).width();
-    for (int row = 1; row < model.rowCount(); ++row)
-        EXPECT_EQ(cell.sizeHint(option, model.index(row, 0)).width() > uncounted, cases[row].wider) << row;
+    for (int row = 1; row < model.rowCount(); ++row) {
+        const int width = cell.sizeHint(option, model.index(row, 0)).width();
+        if (cases[row].wider)
+            EXPECT_GT(width, uncounted) << row;
+        else
+            EXPECT_EQ(width, uncounted) << row;
+    }
 }
 
 TEST_F(GroupsTest, ThePaneTakesItsWidthWithoutReadingTheMembersOfEachGroup)
