@@ -155,6 +155,12 @@ bool EntryWriter::putAfterGap(wchar_t code, const TextStyle& style)
             m_tail.pop_back();
         return emptyPair || (code == L'\r' && (last() == 0 || last() == L'\r'));
     }
+    // What separated the field before from the one left out doesn't stand before a bracket:
+    // “Title” (2001), not “Title,” (2001).
+    if (ClosingBracketOf(code)) {
+        takeBackWeakSeparator();
+        return false;
+    }
     if (!isOneOf(code, kSeparators))
         return false;
     if (atStart())
@@ -165,7 +171,8 @@ bool EntryWriter::putAfterGap(wchar_t code, const TextStyle& style)
     if (code == L'.')
         trimSeparators();
     const std::size_t end = beforeClosingQuotes(m_tail.size());
-    if (code == L'.' || end == 0 || !isOneOf(m_tail[end - 1].code, kSeparators) || endsAbbreviation(end - 1))
+    if (code == L'.' || end == 0 || !isOneOf(m_tail[end - 1].code, kSeparators) ||
+        (endsAbbreviation(end - 1) && !endsSentence(end)))
         return false;
     m_tail.push_back({L' ', style});
     return true;
@@ -306,6 +313,16 @@ void EntryWriter::trimSeparators()
     trimTail(L" ,;:");
     if (const std::size_t end = beforeClosingQuotes(m_tail.size());
         end > 0 && isOneOf(m_tail[end - 1].code, kWeakSeparators))
+        m_tail.erase(m_tail.begin() + static_cast<std::ptrdiff_t>(end) - 1);
+}
+
+void EntryWriter::takeBackWeakSeparator()
+{
+    std::size_t end = m_tail.size();
+    while (end > 0 && m_tail[end - 1].code == L' ')
+        --end;
+    end = beforeClosingQuotes(end);
+    if (end > 0 && isOneOf(m_tail[end - 1].code, kWeakSeparators))
         m_tail.erase(m_tail.begin() + static_cast<std::ptrdiff_t>(end) - 1);
 }
 

@@ -56,6 +56,8 @@ private:
     bool atStart() const;
     void trimTail(std::wstring_view characters);
     void trimSeparators();
+    // A comma, semicolon or colon that ends the tail, before its spaces and closing quotation marks.
+    void takeBackWeakSeparator();
     void flushTail();
 
     Orvane::PunctuationLanguage m_language;

@@ -168,6 +168,9 @@ TEST(Formatter, EvaluatesTemplates)
         {"*On *Mus* mice*", [](Case& c) { c.entry(L"*Title*"); c.cite({Adams});
             c.set(Adams, Field::Title, CStyledString(L"On ") + CStyledString(L"Mus", {.face = Face::Italic}) + L" mice"); }},
         {"“Salt,” 2005", [](Case& c) { c.entry(L"“Title”, Year"); c.cite({Adams}); }},
+        {"“Salt” (2005)", [](Case& c) { c.entry(L"“Title,” Secondary Title|~Volume|~(Year)"); c.cite({Adams}); }},
+        {"Salt, editor. 2005", [](Case& c) { c.entry(L"Title,~editor. Volume|;~Year"); c.cite({Adams}); }},
+        {"Salt, ed.; 2005", [](Case& c) { c.entry(L"Title,~ed. Volume|;~Year"); c.cite({Adams}); }},
         {"\"Salt\", 2005", [](Case& c) { c.entry(L"\"Title,\" Year"); c.style.punctuationLanguage = PunctuationLanguage::OutsideQuotes; c.cite({Adams}); }},
         {"doi:10.1/x", [](Case& c) { c.entry(L"doi:DOI"); c.set(Adams, Field::Doi, L"https://doi.org/10.1/x"); c.cite({Adams}); }},
     });

@@ -233,9 +233,9 @@ TEST(EarlierStyleFiles, FormatAsBefore)
 TEST(ShippedStyles, LeaveNoStrayPunctuationForMissingFields)
 {
     const QRegularExpression stray(
-        R"(^[ ,;:.)]|[ ,;:(]$|  | [,;:.)\]]|[,;:][”’]?[,;:.)]|\.\.|[a-z]{3}\.[;:]|[(\[][ ,;:.)\]]|\^|`)");
-    const Field fields[] = {Field::Author, Field::Year,           Field::Volume,   Field::Number,
-                            Field::Pages,  Field::PlacePublished, Field::Publisher};
+        R"(^[ ,;:.)]|[ ,;:(]$|  | [,;:.)\]]|[,;:][”’]?[,;:.)]|[,;:][”’]? \(|\.\.|[a-z]{3}\.[;:]|[(\[][ ,;:.)\]]|\^|`)");
+    const Field fields[] = {Field::Author, Field::Year,  Field::SecondaryTitle, Field::Volume,
+                            Field::Number, Field::Pages, Field::PlacePublished, Field::Publisher};
     for (const wchar_t* style : kStyles) {
         Document document = citing(style, {});
         for (const QMRecord& complete : commonTypes()) {
