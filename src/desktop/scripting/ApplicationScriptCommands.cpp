@@ -6,7 +6,10 @@
 #include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QDir>
 #include <QJsonArray>
+
+#include <filesystem>
 
 namespace {
 
@@ -29,6 +32,11 @@ ScriptAnswer openLibrary(const ScriptCall& call)
 
 ScriptAnswer createLibrary(const ScriptCall& call)
 {
+    // The path of a folder would name a library beside it, after it.
+    if (const std::filesystem::path named(call.direct());
+        !named.has_filename() || named.filename() == "." || named.filename() == "..")
+        throw ScriptError("new needs the name of the library's file, such as “%1”.",
+                          (named / "Refs.qmk").lexically_normal().string());
     CPath path = call.path(call.direct());
     const bool asPackage = HasPathExtension(path, {L"qmkp"});
     if (!asPackage)
@@ -39,9 +47,13 @@ ScriptAnswer createLibrary(const ScriptCall& call)
         throw ScriptError("There is no folder %1.", folder.wide());
     if (asPackage && !CDir::create(path, false))
         throw ScriptError("IDS_LIBRARY_CREATION_FAILED", path.wide());
+    const CPath package = path;
     if (asPackage)
         path += path.stem() + L".qmk";
-    return nameOf(QMDocumentController::shared().newDocument(path), path);
+    ILibraryWindow* library = QMDocumentController::shared().newDocument(path);
+    if (!library && asPackage)
+        QDir().rmdir(package.qstring()); // Only when nothing is in it, as nothing should be.
+    return nameOf(library, path);
 }
 
 ScriptAnswer closeLibrary(const ScriptCall& call)

@@ -8,6 +8,7 @@
 #include "foundation/record/RecordXml.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
+#include "support/FileSizeLimit.h"
 #include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -371,6 +372,9 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
         {{"open", "Missing.qmk"}, 1, "Missing.qmk"},
         {{"new", "Thesis.qmk"}, 1, "Thesis.qmk already exists"},
         {{"new", "no/such/Thesis.qmk"}, 1, "There is no folder"},
+        // Not a library beside the folder, named after it.
+        {{"new", "Sub/"}, 1, "new needs the name of the library's file, such as “Sub/Refs.qmk”."},
+        {{"new", ""}, 1, "such as “Refs.qmk”"},
         {{"query", "Smith"}, 1, "not the XML of a query"},
     };
     for (const auto& c : cases) {
@@ -387,6 +391,11 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
     ObeyPermissions(false);
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_THAT(outcome.error, HasSubstr("not full, write-protected, or damaged"));
+    {
+        const FileSizeLimit full(0);
+        EXPECT_THAT(attempt({"new", "Full.qmkp"}).error, HasSubstr("Full.qmkp/Full.qmk)"));
+    }
+    EXPECT_FALSE(std::filesystem::exists((folder / "Full.qmkp").native()));
     EXPECT_EQ(library->getDatabase()->GetRecordCount(), 3);
     EXPECT_EQ(ContentsOf(folder / "refs.rtf"), "former");
 
