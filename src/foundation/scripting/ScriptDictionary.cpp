@@ -88,7 +88,8 @@ std::string Request::usageFault() const
     const std::size_t most = form->direct == None ? 0 : form->direct == RecordIds ? direct.size() : 1;
     if (direct.size() > most)
         return command + " does not take \"" + direct[most] + "\".";
-    if (direct.empty() && (form->direct == Text || form->direct == Path))
+    // Records too: a window told to show none, or a group made of none, is no one's wish.
+    if (direct.empty() && form->direct != None && form->direct != OptionalText)
         return command + " needs " + std::string(form->directName) + ".";
 
     for (const std::string_view key : form->requiredKeys) {

@@ -349,6 +349,7 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
         {{"frobnicate"}, 2, "no command"},
         {{"get", "all"}, 2, "needs --document"},
         {{"find", "a", "b"}, 2, "does not take"},
+        {{"show", "--window", "Thesis.qmk"}, 2, "show needs ID."},
         {{"get", "all", "--document", "None.qmk"}, 1, "No library named"},
         {{"find", "cell", "--constraint", "selcted"}, 1, "none of"},
         {{"delete", ids[0], "junk"}, 1, "No open library has the record junk"},
