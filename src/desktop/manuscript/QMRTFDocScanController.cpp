@@ -22,6 +22,7 @@
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -110,6 +111,15 @@ QLayout* QMRTFDocScanController::createButtons()
     add("Cancel", "cancel", [this] { close(); });
     MakeDefaultButton(*add("F&ormat...", "format", [this] { onBnClickedFormat(); }));
     return row;
+}
+
+// Escape does what Cancel does, as in a dialog: the batch is let go of, and nothing is formatted.
+void QMRTFDocScanController::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        AppWindow::keyPressEvent(event);
 }
 
 bool QMRTFDocScanController::processDocumentFile(const CPath& path)

@@ -25,6 +25,9 @@ public:
 signals:
     void scanNextRequested();
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     QLayout* createFilters();
     QLayout* createOptions();

@@ -5,6 +5,9 @@
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
+#include <QLineEdit>
+#include <QTest>
+
 using Category = CScanPaperResults::Category;
 using testing::ElementsAre;
 
@@ -47,6 +50,12 @@ TEST_F(ApplicationTest, APaperIsScannedLookedUpAndFormatted)
     EXPECT_EQ(filePanels.takePanels().back().name, L"second-Author-Date.odt");
     EXPECT_THAT(ContentsOf(folder / "formatted.rtf"), testing::HasSubstr("(Smith"));
 
-    window->close();
+    // Escape closes it as Cancel does, from the list and from a field alike.
+    QTest::keyClick(window->findChild<QTableView*>(), Qt::Key_Escape);
+    EXPECT_TRUE(AppWindow::openWindows().back() != window);
     EXPECT_TRUE(choose("tools.formatPaper", "second.odt", library.window()));
+    window = qobject_cast<QMRTFDocScanController*>(AppWindow::openWindows().back());
+    ASSERT_TRUE(window);
+    QTest::keyClick(window->findChild<QLineEdit*>(), Qt::Key_Escape);
+    EXPECT_TRUE(AppWindow::openWindows().back() != window);
 }
