@@ -6,7 +6,6 @@
 #include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"
 
-#include <QDir>
 #include <QJsonArray>
 
 #include <filesystem>
@@ -47,13 +46,9 @@ ScriptAnswer createLibrary(const ScriptCall& call)
         throw ScriptError("There is no folder %1.", folder.wide());
     if (asPackage && !CDir::create(path, false))
         throw ScriptError("IDS_LIBRARY_CREATION_FAILED", path.wide());
-    const CPath package = path;
     if (asPackage)
         path += path.stem() + L".qmk";
-    ILibraryWindow* library = QMDocumentController::shared().newDocument(path);
-    if (!library && asPackage)
-        QDir().rmdir(package.qstring()); // Only when nothing is in it, as nothing should be.
-    return nameOf(library, path);
+    return nameOf(QMDocumentController::shared().newDocument(path), path);
 }
 
 ScriptAnswer closeLibrary(const ScriptCall& call)

@@ -11,6 +11,7 @@
 #include "services/IDatabaseService.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QDir>
 #include <QPointer>
 
 namespace {
@@ -137,6 +138,10 @@ ILibraryWindow* QMDocumentController::newDocument(const CPath& path, Replacing r
         return status == Status::Ok;
     };
     const bool created = replacing == Replacing::Agreed ? MakeLibraryInPlace(path, create) : create(path);
+    // The new-library panel has made the folder of a package for it, which is left only when empty.
+    if (const CPath folder = path.get_item(CPath::item_parent);
+        !created && KindOfFile(folder) == FileKind::LibraryPackage)
+        QDir().rmdir(folder.qstring());
     return created ? openLibrary(path) : nullptr;
 }
 
