@@ -491,7 +491,7 @@ TEST_F(GroupsTest, ThePaneAsksForTheWidthThatItsNamesNeed)
     typeName(name);
     QWidget& pane = *view().parentWidget();
     // Fixed, since the next layout of the window, which the new name may still have due, undoes a resize.
-    pane.setFixedWidth(pane.sizeHint().width());
+    pane.setFixedWidth(pane.property("naturalWidth").toInt());
     settle();
     const QModelIndex index = indexOf(name);
     const QRect label = OGroupCell::computeRects(view().visualRect(index), view().font(), index).label;
@@ -579,13 +579,13 @@ TEST_F(GroupsTest, ACountGivesWayToTheNameInANarrowPane)
 TEST_F(GroupsTest, ThePaneKeepsRoomForTheNamesThatComeUpLater)
 {
     const QWidget& pane = *view().parentWidget();
-    const int atOpen = pane.sizeHint().width();
+    const int atOpen = pane.property("naturalWidth").toInt();
     library().messages().Send(DisplayList{.records = ListOf({r1, r2})});
     settle();
     ASSERT_EQ(rows().front(), "Showing References 2");
-    EXPECT_EQ(pane.sizeHint().width(), atOpen);
+    EXPECT_EQ(pane.property("naturalWidth").toInt(), atOpen);
     for (const GroupKind kind : {GroupKind::ImportedReferences, GroupKind::Duplicates})
         ASSERT_TRUE(groups().postAutoGroup(kind, *ListOf({r1, r2, r3, r4})));
     settle();
-    EXPECT_EQ(pane.sizeHint().width(), atOpen);
+    EXPECT_EQ(pane.property("naturalWidth").toInt(), atOpen);
 }

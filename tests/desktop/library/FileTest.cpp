@@ -3,6 +3,7 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "services/IGroups.h"
 #include "support/Permissions.h"
 
 #include <QHeaderView>
@@ -115,6 +116,65 @@ TEST_F(LibraryFiles, InANarrowWindowTheSidePanesGiveWayToTheListAndTakeItBackAft
     window().resize(1500, 900);
     settle();
     EXPECT_EQ(panes.widget(0)->width(), groups);
+}
+
+// On the small screens that people have, 800×600 and 1366×768 at a scale of 1.77, the list keeps room for its
+// columns whatever the groups' names: the panel beside it and the groups give way, and the groups keep a
+// width that the user gave them for where it fits, as the window opens there or is resized.
+TEST_F(LibraryFiles, OnASmallScreenTheListHasTheRoomFirstAndTheGroupsTheirWidthWhereItFits)
+{
+    CBasePtr<OVServices::IGroups> groups;
+    ASSERT_EQ(library->getUserDatabase()->GetGroups(groups), Status::Ok);
+    for (int index = 0; index < 200; ++index) {
+        CBasePtr<OVServices::IGroup> group;
+        ASSERT_EQ(groups->CreateGroup("Comparative studies of sediment transport in glacial lakes, part " +
+                                          std::to_string(index),
+                                      OVServices::GroupType::Plain, nullptr, group),
+                  Status::Ok);
+    }
+    const auto panes = [&]() -> LibraryPanes& { return window().panes(); };
+    const int letter = panes().fontMetrics().averageCharWidth();
+    // The window's least on the larger screen is the other's room, less what is kept around a window there.
+    const QSize small[] = {{800, 600}, {747, 369}}, wide(1440, 900);
+    const auto expectTheListFirst = [&] {
+        const auto& listAndPanel = *panes().findChild<QSplitter*>("list");
+        const int list = listAndPanel.sizes()[0], panel = listAndPanel.sizes()[1], side = panes().sizes()[0];
+        EXPECT_GE(table().width(), 55 * letter);
+        EXPECT_GT(side, 10 * letter); // The groups are still there,
+        EXPECT_LT(side, list);        // narrower than the list,
+        EXPECT_LE(panel, list);       // and so is the panel, where it hasn't folded away.
+        EXPECT_TRUE(panel == 0 || panel >= listAndPanel.widget(1)->minimumSizeHint().width()) << panel;
+    };
+
+    for (const bool given : {false, true}) {
+        SCOPED_TRACE(given ? "a width given" : "as wide as their names");
+        window().resize(wide);
+        settle();
+        if (given)
+            panes().setSideBarSize(300);
+        const int width = panes().sideBarSize();
+        ASSERT_LT(width, wide.width() - 60 * letter);
+        for (const QSize& size : small) {
+            SCOPED_TRACE(size.width());
+            window().setMinimumSize(window().minimumSize().boundedTo(size));
+            window().resize(size);
+            settle();
+            ASSERT_EQ(window().size(), size);
+            expectTheListFirst();
+            EXPECT_LT(panes().sizes()[0], width);
+            EXPECT_EQ(panes().sideBarSize(), width);
+        }
+        window().resize(small[0]);
+        close(); // It opens on that screen next time.
+        open();
+        settle();
+        ASSERT_EQ(window().size(), small[0]);
+        expectTheListFirst();
+        EXPECT_EQ(panes().sideBarSize(), width);
+        window().resize(wide);
+        settle();
+        EXPECT_EQ(panes().sizes()[0], width);
+    }
 }
 
 // Below the list, the panel is cut off in a window too short for it, the search panel and the list's least.

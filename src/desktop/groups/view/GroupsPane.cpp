@@ -95,8 +95,7 @@ GroupsPane::GroupsPane(CGroupController& controller)
     connect(&Platform::PreferenceDomain::application(), &Platform::PreferenceDomain::changed, view, takeFont);
 }
 
-// As wide as the names that it shows.
-QSize GroupsPane::sizeHint() const
+int GroupsPane::naturalWidth() const
 {
     const OGroupView* view = findChild<OGroupView*>();
     if (!m_width) {
@@ -106,10 +105,10 @@ QSize GroupsPane::sizeHint() const
                               : names + 2 * view->frameWidth() +
                                     view->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view);
         if (!view->testAttribute(Qt::WA_WState_Polished)) // Its style may yet change its font.
-            return {width, QWidget::sizeHint().height()};
+            return width;
         m_width = width;
     }
-    return {*m_width, QWidget::sizeHint().height()};
+    return *m_width;
 }
 
 void GroupsPane::changeEvent(QEvent* event)

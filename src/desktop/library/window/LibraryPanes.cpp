@@ -204,6 +204,8 @@ int LibraryPanes::sideBarSize() const
 {
     if (!barIsOpen(Pane::Groups))
         return m_closedSideBarSize;
+    if (m_sideBarIsNatural && m_naturalSideBar == 0) // A window not yet shown.
+        return naturalSideBarSize();
     return m_wantedSideBar > 0 ? m_wantedSideBar : m_sideBar->automaticViewSize();
 }
 
@@ -216,8 +218,11 @@ void LibraryPanes::setSideBarSize(int width)
 
 void LibraryPanes::setNaturalSideBarSize()
 {
-    m_naturalSideBar = naturalSideBarSize();
-    setSideBarSize(m_naturalSideBar);
+    // Measured as the window shows, on its screen and in its style: before that the result would be dropped.
+    if (isVisible()) {
+        m_naturalSideBar = naturalSideBarSize();
+        setSideBarSize(m_naturalSideBar);
+    }
     m_sideBarIsNatural = true;
 }
 
@@ -228,7 +233,12 @@ int LibraryPanes::naturalSideBarSize() const
     const int letter = QFontMetrics(libraryListFont()).averageCharWidth();
     const int least = letter * kLeastNaturalSideBar, most = letter * kMostNaturalSideBar;
     const auto groups = m_panes.find(Pane::Groups);
-    return std::clamp(groups == m_panes.end() ? least : groups->second->sizeHint().width(), least, most);
+    if (groups == m_panes.end())
+        return least;
+    // A pane that takes long to measure says what it needs apart from its size hint, which layouts ask for
+    // whether or not the groups keep their natural width.
+    const QVariant natural = groups->second->property("naturalWidth");
+    return std::clamp(natural.isValid() ? natural.toInt() : groups->second->sizeHint().width(), least, most);
 }
 
 void LibraryPanes::setConfigurationAtIndex(int number)
