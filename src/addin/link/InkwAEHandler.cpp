@@ -127,7 +127,10 @@ void InkwAEHandler::onFormatDeadline()
     }
     scheduleFormatDeadline();
     if (!overdue.empty())
-        InkMessageBox(Common::UTF8ToWide(CAEDispatchDriver::FailureMessage(Platform::EventError::TimedOut)));
+        m_deferred.runSoon([] {
+            InkMessageBox(
+                Common::UTF8ToWide(CAEDispatchDriver::FailureMessage(Platform::EventError::TimedOut)));
+        });
 }
 
 EventReply InkwAEHandler::dispatch(const Event& event, const EventConnection& sender)

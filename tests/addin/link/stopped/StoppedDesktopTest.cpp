@@ -221,8 +221,8 @@ TEST_F(StoppedDesktop, AFormatRequestTakenBeforeTheApplicationStoppedIsGivenUp)
     ASSERT_TRUE(model()->GetDocState().pendingFormat());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model()->GetDocState().pendingFormat(); }, 5000));
     EXPECT_FALSE(InkwAEHandler::sharedInstance().isAwaitingFormatResult());
-    EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{kNotAnswered});
     resume();
+    EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{kNotAnswered});
     EXPECT_EQ(text(), L"Birds {Smith, 2000 #1} sing.\r");
     run("QMFormatBibliography");
     EXPECT_EQ(text(), L"Birds (Smith 2000) sing.\r\rSmith, A. 2000. Zebra finch song.\r\r");
