@@ -36,14 +36,22 @@ EventReply replyWith(FourCC keyword, EventValue value)
 // Whatever the user would have been asked or warned of is declined, and fails the command.
 EventReply runUnattended(Scripting::Request request)
 {
-    std::string failure;
+    std::string failure, firstReported;
+    // What the command left reported is presented the latest first; a command that fails after another part
+    // has reported why says only that it failed, so the script is told what was reported first.
+    bool telling = false;
     const ScopedAlertPresenter alerts([&](const Alert& alert) {
+        std::string text;
         // A question, told as it stands, would seem to wait for an answer that the script can't give.
-        if (failure.empty() && alert.buttons.size() > 1)
-            failure = Common::LocalString("Quillmark would have asked this, which a script can't answer:") +
-                      "\n\n" + Common::ToUTF8(alert.text);
-        else if (failure.empty() && alert.kind != Alert::Kind::Information)
-            failure = Common::ToUTF8(alert.text);
+        if (alert.buttons.size() > 1)
+            text = Common::LocalString("Quillmark would have asked this, which a script can't answer:") +
+                   "\n\n" + Common::ToUTF8(alert.text);
+        else if (alert.kind != Alert::Kind::Information)
+            text = Common::ToUTF8(alert.text);
+        if (telling && !text.empty())
+            firstReported = text;
+        else if (failure.empty())
+            failure = text;
         return AlertAnswer{.button = DecliningButton(alert), .unattended = true};
     });
     const ScopedFilePanelPresenter panels([](const FilePanel&) { return FilePanelAnswer{}; });
@@ -57,7 +65,11 @@ EventReply runUnattended(Scripting::Request request)
     std::string notices;
     for (const std::wstring& notice : FailureReporter::shared().takeNotices())
         notices += (notices.empty() ? "" : "\n") + Common::ToUTF8(notice);
+    telling = true;
     FailureReporter::shared().handleReport();
+    telling = false;
+    if (failure.empty())
+        failure = firstReported;
     CommandRouter::shared().invalidate();
 
     if (finished && failure.empty()) {

@@ -6,6 +6,7 @@
 #include "engine/store/Library.h"
 #include "engine/store/sql/Connection.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/zip/CZipWriter.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "support/FileSizeLimit.h"
@@ -338,6 +339,14 @@ TEST_F(Scripts, MovingTheSelectionKeepsTheUnsavedEditsOfQuickEdit)
 TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
 {
     folder.write("refs.rtf", "former");
+    // An archive whose entry holds more than it claims, which the expansion stops: why is reported before the
+    // opening fails.
+    CZipWriter writer;
+    writer.AddEntry("PDF/a.pdf", std::string(100'000, 'x'));
+    std::string damaged = writer.SaveToBytes();
+    for (const std::size_t at : {std::size_t(22), damaged.find("PK\1\2") + 24})
+        damaged.replace(at, 4, std::string("\xE8\x03\0\0", 4));
+    folder.write("Damaged.qmkx", damaged);
     script({"new", "Old.qmk"});
     script({"close", "--document", "Old.qmk"});
     MakeFirstVersion(folder / "Old.qmk");
@@ -371,6 +380,7 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
          1,
          "would have asked this, which a script can't answer:\n\nThis library was made"},
         {{"open", "Missing.qmk"}, 1, "Missing.qmk"},
+        {{"open", "Damaged.qmkx"}, 1, "The compressed file is damaged."},
         {{"new", "Thesis.qmk"}, 1, "Thesis.qmk already exists"},
         {{"new", "no/such/Thesis.qmk"}, 1, "There is no folder"},
         // Not a library beside the folder, named after it.
