@@ -1,6 +1,8 @@
 #include "desktop/scripting/ScriptCall.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/Alert.h"
+#include "foundation/failure/FailureReporter.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/FileExtensions.h"
 #include "platform/events/EventEndpoint.h"
@@ -51,10 +53,23 @@ ScriptAnswer createLibrary(const ScriptCall& call)
     return nameOf(QMDocumentController::shared().newDocument(path), path);
 }
 
+// Once it is closed, what could not be stored on the way, as in a library moved since it was opened, is told
+// beside the answer, as the close has been made.
 ScriptAnswer closeLibrary(const ScriptCall& call)
 {
     if (!QMDocumentController::shared().closeDocument(call.library("document")))
         throw ScriptError("The library can't be closed now.");
+    std::vector<std::wstring> told;
+    {
+        const ScopedAlertPresenter notices([&](const Alert& alert) {
+            told.push_back(alert.text);
+            std::ranges::replace(told.back(), L'\r', L'\n');
+            return AlertAnswer{.button = DecliningButton(alert), .unattended = true};
+        });
+        FailureReporter::shared().handleReport();
+    }
+    for (std::wstring& text : told)
+        FailureReporter::shared().reportFailure(0, std::move(text));
     return {};
 }
 

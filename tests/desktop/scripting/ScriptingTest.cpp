@@ -442,4 +442,15 @@ TEST_F(Scripts, AReadOnlyLibraryIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(library->getDatabase()->GetRecordCount(), 3);
 }
 
+TEST_F(Scripts, ALibraryThatHasGoneClosesAndTheScriptHearsWhatCouldNotBeStored)
+{
+    script({"new", "Gone.qmk"});
+    std::filesystem::remove((folder / "Gone.qmk").native());
+    const Outcome closed = attempt({"close", "--document", "Gone.qmk"});
+    EXPECT_EQ(closed.exitCode, 0);
+    EXPECT_THAT(closed.error, HasSubstr("qmscript: The library has been moved, renamed or deleted"));
+    EXPECT_EQ(script({"documents"}), QJsonArray{"Thesis.qmk"});
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
 } // namespace
