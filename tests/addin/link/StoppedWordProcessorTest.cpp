@@ -1,6 +1,7 @@
 #include "addin/link/LinkTest.h"
 
 #include "platform/Folders.h"
+#include "support/OnceProgressShows.h"
 #include "support/ProgressWindow.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
@@ -9,7 +10,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 #include <unistd.h>
@@ -67,17 +67,12 @@ TEST_F(StoppedWordProcessor, TheApplicationsWaitForADocumentGivesUpAndTellsTheAd
     for (const auto& [timeout, cancels, outcome] : cases) {
         const EventConnection::LongestWait briefly(timeout);
         QString prompt;
-        QTimer watch;
-        watch.callOnTimeout([&, cancels] {
-            QDialog* window = ProgressWindow();
-            if (!window || !prompt.isEmpty())
-                return;
-            for (const QLabel* label : window->findChildren<QLabel*>())
+        const OnceProgressShows watch([&, cancels](QDialog& window) {
+            for (const QLabel* label : window.findChildren<QLabel*>())
                 prompt += label->text();
             if (cancels)
-                window->findChild<QPushButton*>()->click();
+                window.findChild<QPushButton*>()->click();
         });
-        watch.start(10);
         startSearch();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !prompt.isEmpty() && !ProgressWindow(); }, 10000));
         EXPECT_THAT(prompt.toStdString(), testing::HasSubstr("Waiting for the word processor to answer…"));

@@ -5,6 +5,7 @@
 #include "addin/link/InkwAEHandler.h"
 #include "addin/link/WTServer.h"
 #include "addin/messages/Failures.h"
+#include "support/OnceProgressShows.h"
 #include "support/ProgressWindow.h"
 #include "support/addin/AddinTest.h"
 #include "widgets/progress/QMProgressWindowController.h"
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <csignal>
 
@@ -31,16 +31,7 @@ constexpr const wchar_t* kGone = L"Quillmark is not responding. Error = 3";
 // The desktop application, stopped as a debugger or a busy main thread stops it, while its add-in works.
 class StoppedDesktop : public AddinTest {
 protected:
-    StoppedDesktop()
-    {
-        write(L"Birds {Smith, 2000 #1} sing.");
-        m_watch.callOnTimeout([this] {
-            if (QDialog* window = ProgressWindow()) {
-                m_watch.stop();
-                std::exchange(m_onProgress, {})(*window);
-            }
-        });
-    }
+    StoppedDesktop() { write(L"Birds {Smith, 2000 #1} sing."); }
 
     void signal(int number) { ::kill(static_cast<pid_t>(desktop->processId()), number); }
     // Once the application has gone on and answered what it was asked while it was stopped.
@@ -51,11 +42,7 @@ protected:
         settle();
     }
     // Does it to the progress window once that shows.
-    void onceTheProgressShows(std::function<void(QDialog&)> action)
-    {
-        m_onProgress = std::move(action);
-        m_watch.start(10);
-    }
+    void onceTheProgressShows(std::function<void(QDialog&)> action) { m_watch.emplace(std::move(action)); }
     // Once the progress window shows, what it says, and then its Cancel pressed.
     void cancelOnceTheProgressShows(QString& prompt)
     {
@@ -67,8 +54,7 @@ protected:
     }
 
 private:
-    QTimer m_watch;
-    std::function<void(QDialog&)> m_onProgress;
+    std::optional<OnceProgressShows> m_watch;
 };
 
 } // namespace
