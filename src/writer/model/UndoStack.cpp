@@ -36,6 +36,15 @@ void UndoStack::joinLastSteps()
     m_done.pop_back();
 }
 
+void UndoStack::encloseLastStep(const Toggle& toggle)
+{
+    if (m_depth > 0 || m_done.empty())
+        return;
+    std::vector<Toggle>& toggles = m_done.back().toggles;
+    toggles.insert(toggles.begin(), toggle);
+    toggles.push_back(toggle);
+}
+
 void UndoStack::clear()
 {
     m_done.clear();

@@ -30,6 +30,8 @@ public:
     void record(Toggle toggle);
     // Makes the last two steps one, if they have the same name: for typing.
     void joinLastSteps();
+    // Calls the toggle before and after the changes of the last step, whichever way the step is taken.
+    void encloseLastStep(const Toggle& toggle);
     void clear();
 
     // Neither is possible while a step is open.

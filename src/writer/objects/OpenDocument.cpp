@@ -175,9 +175,19 @@ void OpenDocument::beginRecord()
 
 void OpenDocument::endRecord()
 {
-    if (const std::optional<ContentImage> before = std::exchange(m_imageBeforeRecord, std::nullopt);
-        before && isOpen() && content().revision() != m_savedRevision && ContentImage(content()) == *before)
-        m_savedRevision = content().revision();
+    const std::optional<ContentImage> before = std::exchange(m_imageBeforeRecord, std::nullopt);
+    if (!before || !isOpen() || content().revision() == m_savedRevision ||
+        !(ContentImage(content()) == *before))
+        return;
+    m_savedRevision = content().revision();
+    // Taking the step back or making it again changes nothing either: the first call, before the step's own
+    // changes, notes whether the document is saved, and the second keeps it so.
+    content().undoStack().encloseLastStep([this, savedBefore = std::make_shared<std::optional<bool>>()] {
+        if (!savedBefore->has_value())
+            *savedBefore = Saved();
+        else if (std::exchange(*savedBefore, std::nullopt).value())
+            m_savedRevision = content().revision();
+    });
 }
 
 OpenDocument::FileStamp OpenDocument::stampOf(const CPath& path)

@@ -257,6 +257,10 @@ TEST_F(FormatTest, AnUpdateThatChangesNothingLeavesTheDocumentSaved)
     run("QMFormatBibliography");
     EXPECT_EQ(TextWithCodes(document->Content()), saved);
     EXPECT_TRUE(document->Saved());
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    EXPECT_TRUE(document->Saved());
+    EXPECT_EQ(word.redo(document), L"Format Bibliography");
+    EXPECT_TRUE(document->Saved());
     TriggerLiveFormatting(model());
     settle();
     EXPECT_TRUE(document->Saved());

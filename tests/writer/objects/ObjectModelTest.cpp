@@ -218,6 +218,32 @@ TEST_F(ObjectModel, RecordsNestIntoOneUndoStepThatLeavesVariablesAlone)
     EXPECT_TRUE(document->TrackRevisions());
 }
 
+// A step that changed nothing, as an Update that finds the bibliography as it was, is taken back and made
+// again without making a saved document unsaved; a step that changed something is.
+TEST_F(ObjectModel, UndoingAndRedoingARecordThatChangedNothingLeavesASavedDocumentSaved)
+{
+    DocumentPtr document = word.saveAndReopen(word.add(L"one two"), folder / "a.docx");
+    const auto record = [&](const wchar_t* text) {
+        application->StartCustomRecord(L"Rewrite");
+        RangeOf(document, L"two")->Delete();
+        document->Content()->InsertAfter(text);
+        application->EndCustomRecord();
+    };
+    record(L"two");
+    ASSERT_TRUE(document->Saved());
+    for (int twice = 0; twice < 2; ++twice) {
+        EXPECT_EQ(word.undo(document), L"Rewrite");
+        EXPECT_TRUE(document->Saved());
+        EXPECT_EQ(word.redo(document), L"Rewrite");
+        EXPECT_TRUE(document->Saved());
+    }
+    record(L"three");
+    EXPECT_FALSE(document->Saved());
+    word.undo(document);
+    word.undo(document);
+    EXPECT_FALSE(document->Saved());
+}
+
 TEST_F(ObjectModel, NotesFollowTheirReferences)
 {
     DocumentPtr document = word.add(L"a[^first] b\fc[^second]");
