@@ -1,9 +1,11 @@
 #include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
+#include "foundation/record/RecordIdText.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/strings/WordForms.h"
 #include "foundation/text/QtText.h"
@@ -43,9 +45,21 @@ std::vector<CBasePtr<IGroup>> groupsAskedFor(const ScriptCall& call)
     return groups;
 }
 
+// A window shows and groups the records of its own library, and of its Trash, alone.
+void requireOwnRecords(const ILibraryWindow& library, const ScriptCall::RecordList& records)
+{
+    for (const RecordId& id : records->GetRecordIDs()) {
+        if (const ILibraryWindow* owner = QMDocumentController::shared().documentForDatabase(id.database);
+            owner != &library)
+            throw ScriptError("The record %1 is in “%2”, not in “%3”.", RecordIdToText(id),
+                              owner ? owner->displayName() : QString(), library.displayName());
+    }
+}
+
 // Exactly those, in the order that the list's heading says it is in.
 ScriptAnswer show(ILibraryWindow& library, const ScriptCall::RecordList& records)
 {
+    requireOwnRecords(library, records);
     library.messages().Send(DisplayList{.records = records});
     return {};
 }
@@ -58,6 +72,7 @@ std::int64_t count(std::size_t number)
 // Only the shown ones can be; the script is told of the others beside the answer.
 ScriptAnswer highlight(ILibraryWindow& library, const ScriptCall::RecordList& records)
 {
+    requireOwnRecords(library, records);
     if (const std::size_t hidden = records->Difference(*library.currentRecordList())->GetCount(); hidden > 0)
         FailureReporter::shared().reportFailure(
             0, wLocalString("IDS_SCRIPT_NOT_SHOWN", countText(count(hidden)), getPluralStr(count(hidden)),
@@ -71,6 +86,7 @@ ScriptAnswer QMPostCommand(const ScriptCall& call)
     ILibraryWindow& library = call.library("window");
     ILibraryGroups& groups = *library.providers().find<ILibraryGroups>();
     const auto records = call.directRecords();
+    requireOwnRecords(library, records);
     const std::wstring name = Common::UTF8ToWide(call.text("group", kDefaultGroupName));
     const bool kept = call.word("type") == "custom";
     if (kept)

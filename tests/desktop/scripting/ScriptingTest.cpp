@@ -453,4 +453,23 @@ TEST_F(Scripts, ALibraryThatHasGoneClosesAndTheScriptHearsWhatCouldNotBeStored)
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
+TEST_F(Scripts, AWindowShowsSelectsAndGroupsTheRecordsOfItsOwnLibraryAlone)
+{
+    script({"new", "Other.qmk"});
+    const QString other =
+        script({"import", "-", "--document", "Other.qmk"}, "TY  - JOUR\nTI  - Elsewhere\nER  - \n")[0]
+            .toString();
+    const QStringList commands[] = {{"show", ids[0], other, "--window", "Thesis.qmk"},
+                                    {"highlight", ids[0], other, "--window", "Thesis.qmk"},
+                                    {"post", ids[0], other, "--window", "Thesis.qmk", "--type", "custom"}};
+    for (const QStringList& command : commands) {
+        const Outcome outcome = attempt(command);
+        EXPECT_EQ(outcome.exitCode, 1) << command[0].toStdString();
+        EXPECT_THAT(outcome.error, HasSubstr("is in “Other.qmk”, not in “Thesis.qmk”."))
+            << command[0].toStdString();
+    }
+    EXPECT_EQ(library->currentRecordList()->GetCount(), 3);
+    EXPECT_EQ(script({"groups", "--window", "Thesis.qmk", "--type", "custom"}), QJsonValue());
+}
+
 } // namespace
