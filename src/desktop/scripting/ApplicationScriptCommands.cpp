@@ -25,10 +25,15 @@ QJsonValue nameOf(const ILibraryWindow* library, const CPath& path)
 ScriptAnswer openLibrary(const ScriptCall& call)
 {
     const CPath path = call.path(call.direct());
+    const FileKind kind = path.exists() ? KindOfFile(path) : FileKind::Other;
     // Other files may need the filter picker.
-    if (path.exists() && KindOfFile(path) == FileKind::Other)
+    if (path.exists() && kind == FileKind::Other)
         throw ScriptError("%1 is not a library. To read references from it, use import.", path.wide());
-    return nameOf(QMDocumentController::shared().openDocumentWithContentsOfFile(path), path);
+    const ILibraryWindow* library = QMDocumentController::shared().openDocumentWithContentsOfFile(path);
+    // Their editors open, which are no libraries.
+    if (!library && (kind == FileKind::Style || kind == FileKind::Filter || kind == FileKind::Connection))
+        return {};
+    return nameOf(library, path);
 }
 
 ScriptAnswer createLibrary(const ScriptCall& call)

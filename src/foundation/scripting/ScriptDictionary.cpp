@@ -30,7 +30,7 @@ std::span<const CommandForm> Dictionary()
 {
     // clang-format off
     static const CommandForm forms[] = {
-        {"open", Path, "PATH", {}, {}, "Opens a library and answers its name."},
+        {"open", Path, "PATH", {}, {}, "Opens a library and answers its name. A style, filter or connection opens in its editor."},
         {"new", Path, "PATH", {}, {}, "Creates a library or package, opens it and answers its name."},
         {"close", None, "", {"document"}, {}, "Closes a library."},
         {"documents", None, "", {}, {}, "The names of the open libraries, front to back."},

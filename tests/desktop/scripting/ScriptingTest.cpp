@@ -15,6 +15,7 @@
 #include "support/engine/TestLibrary.h"
 #include "widgets/commands/CommandRouter.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -99,6 +100,18 @@ TEST_F(Scripts, AListOfIdsIsWrittenAsQtWritesIt)
             texts.append(ids[i]);
         EXPECT_EQ(IdsAnswer(std::span(records).first(count)).json(), ScriptAnswer(texts).json());
     }
+}
+
+TEST_F(Scripts, AStyleOpensInItsEditorAndTheScriptIsAnsweredSo)
+{
+    ASSERT_TRUE(QFile::copy(Platform::Folders::resources() + "/Styles/Annotated.qms",
+                            (folder / "Mine.qms").qstring()));
+    const Outcome opened = attempt({"open", "Mine.qms"});
+    EXPECT_EQ(opened.exitCode, 0) << opened.error;
+    EXPECT_TRUE(opened.answer.isNull());
+    EXPECT_TRUE(std::ranges::any_of(QApplication::topLevelWidgets(), [](const QWidget* window) {
+        return window->isVisible() && window->windowTitle().contains("Mine");
+    }));
 }
 
 TEST_F(Scripts, ADamagedRecordIsNamedOnceBesideTheAnswerAndLeftOutOfItsGroups)
