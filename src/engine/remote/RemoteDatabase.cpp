@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
+#include "engine/import/Translation.h"
 #include "engine/import/filter/Marc.h"
 #include "engine/import/filter/TextDecoder.h"
 #include "engine/remote/RemoteError.h"
@@ -206,6 +207,9 @@ Status RemoteDatabase::attempt(const std::function<void()>& action)
         try {
             action();
         } catch (const RemoteError& error) {
+            m_errorText = Common::ToUTF8(error.message());
+            throw;
+        } catch (const TranslationError& error) { // As when YAZ can't be loaded.
             m_errorText = Common::ToUTF8(error.message());
             throw;
         }

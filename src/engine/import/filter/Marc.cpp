@@ -1,10 +1,9 @@
 #include "engine/import/filter/Marc.h"
 
 #include "engine/import/filter/TextDecoder.h"
+#include "engine/import/filter/YazLibrary.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
-
-#include <yaz/marcdisp.h>
 
 using Common::Trim;
 
@@ -33,15 +32,7 @@ bool isNumber(std::string_view text)
 std::string fieldsOf(std::string record)
 {
     record.replace(kLengthsPosition, kLengths.size(), kLengths);
-    const std::unique_ptr<yaz_marc_t_, decltype(&yaz_marc_destroy)> marc(yaz_marc_create(), yaz_marc_destroy);
-    yaz_marc_xml(marc.get(), YAZ_MARC_LINE);
-    yaz_marc_subfield_str(marc.get(), std::string(1, kSubfieldMark).c_str());
-    yaz_marc_endline_str(marc.get(), std::string(1, kFieldEnd).c_str());
-    const char* text = nullptr;
-    std::size_t size = 0;
-    if (yaz_marc_decode_buf(marc.get(), record.data(), static_cast<int>(record.size()), &text, &size) <= 0)
-        return {};
-    return {text, size};
+    return YazLibrary::Loaded().fieldLines(record, kSubfieldMark, kFieldEnd);
 }
 
 bool isField(std::string_view text)

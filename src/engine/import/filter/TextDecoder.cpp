@@ -1,10 +1,8 @@
 #include "engine/import/filter/TextDecoder.h"
 
+#include "engine/import/filter/YazLibrary.h"
 #include "foundation/text/Utf8.h"
 #include "services/FilterParameter.h"
-
-#include <yaz/wrbuf.h>
-#include <yaz/yaz-iconv.h>
 
 namespace Engine {
 
@@ -31,12 +29,8 @@ bool isAscii(std::string_view bytes)
 
 std::string fromMarc8(std::string_view bytes)
 {
-    const std::unique_ptr<yaz_iconv_struct, decltype(&yaz_iconv_close)> converter(
-        yaz_iconv_open("UTF-8", "MARC8"), yaz_iconv_close);
-    const std::unique_ptr<wrbuf, decltype(&wrbuf_destroy)> text(wrbuf_alloc(), wrbuf_destroy);
-    wrbuf_iconv_write(text.get(), converter.get(), bytes.data(), bytes.size());
     // Its accents are characters of their own.
-    return QString::fromUtf8(text->buf, static_cast<qsizetype>(text->pos))
+    return QString::fromStdString(YazLibrary::Loaded().fromMarc8(bytes))
         .normalized(QString::NormalizationForm_C)
         .toStdString();
 }

@@ -1,9 +1,8 @@
 #include "engine/remote/protocols/XmlRecords.h"
 
+#include "engine/import/filter/YazLibrary.h"
 #include "foundation/text/TextPieces.h"
 #include "foundation/text/Utf8.h"
-
-#include <yaz/marcdisp.h>
 
 using Common::ToUTF8;
 using Orvane::CElement;
@@ -22,21 +21,20 @@ std::string padded(std::wstring_view text, std::size_t length)
     return bytes;
 }
 
-void addField(yaz_marc_t marc, const CElement& field)
+std::optional<YazLibrary::Field> fieldOf(const CElement& element)
 {
-    const std::string tag = padded(field.attribute(L"tag"), kTagLength);
-    if (LocalName(field) == L"controlfield") {
-        const std::string data = ToUTF8(field.content());
-        yaz_marc_add_controlfield(marc, tag.c_str(), data.data(), data.size());
-    } else if (LocalName(field) == L"datafield") {
-        const std::string indicators =
-            padded(field.attribute(L"ind1"), 1) + padded(field.attribute(L"ind2"), 1);
-        yaz_marc_add_datafield(marc, tag.c_str(), indicators.data(), indicators.size());
-        for (const CElement& subfield : field.children()) {
-            const std::string data = padded(subfield.attribute(L"code"), 1) + ToUTF8(subfield.content());
-            yaz_marc_add_subfield(marc, data.data(), data.size());
-        }
+    YazLibrary::Field field{.tag = padded(element.attribute(L"tag"), kTagLength)};
+    if (LocalName(element) == L"controlfield") {
+        field.isControl = true;
+        field.data = ToUTF8(element.content());
+    } else if (LocalName(element) == L"datafield") {
+        field.data = padded(element.attribute(L"ind1"), 1) + padded(element.attribute(L"ind2"), 1);
+        for (const CElement& subfield : element.children())
+            field.subfields.push_back(padded(subfield.attribute(L"code"), 1) + ToUTF8(subfield.content()));
+    } else {
+        return std::nullopt;
     }
+    return field;
 }
 
 std::string exchangeRecordOf(const CElement& record)
@@ -44,15 +42,12 @@ std::string exchangeRecordOf(const CElement& record)
     const auto leaders = Find(record, L"leader");
     if (leaders.empty())
         return {};
-    const std::unique_ptr<yaz_marc_t_, decltype(&yaz_marc_destroy)> marc(yaz_marc_create(), yaz_marc_destroy);
-    int lengths[6];
-    yaz_marc_set_leader(marc.get(), padded(leaders.front().content(), kLeaderLength).c_str(), &lengths[0],
-                        &lengths[1], &lengths[2], &lengths[3], &lengths[4], &lengths[5]);
-    for (const CElement& field : leaders.front().parent().children())
-        addField(marc.get(), field);
-    const std::unique_ptr<wrbuf, decltype(&wrbuf_destroy)> bytes(wrbuf_alloc(), wrbuf_destroy);
-    yaz_marc_write_iso2709(marc.get(), bytes.get());
-    return {wrbuf_buf(bytes), wrbuf_len(bytes)};
+    std::vector<YazLibrary::Field> fields;
+    for (const CElement& element : leaders.front().parent().children()) {
+        if (auto field = fieldOf(element))
+            fields.push_back(std::move(*field));
+    }
+    return YazLibrary::Loaded().exchangeRecord(padded(leaders.front().content(), kLeaderLength), fields);
 }
 
 void appendLines(std::wstring& lines, const CElement& parent)

@@ -1,13 +1,11 @@
 #pragma once
 
+#include "engine/import/filter/YazLibrary.h"
 #include "engine/remote/protocols/Session.h"
-
-struct ZOOM_connection_p;
-struct ZOOM_resultset_p;
 
 namespace Engine {
 
-// The protocol of library catalogues, through YAZ.
+// The protocol of library catalogues, through YAZ, which is loaded as the first session connects.
 class Z3950Session final : public Session {
 public:
     using Session::Session;
@@ -28,13 +26,10 @@ private:
     void sendSearch();
     void disconnect();
     void connect();
-    // Until YAZ has done what it was asked to.
-    void run();
     void throwIfFailed() const;
 
     std::string m_query;
-    ZOOM_connection_p* m_connection = nullptr;
-    ZOOM_resultset_p* m_results = nullptr;
+    std::unique_ptr<YazLibrary::Connection> m_connection;
 };
 
 } // namespace Engine
