@@ -1,5 +1,6 @@
 #include "desktop/scripting/ScriptCall.h"
 
+#include "desktop/shell/documents/FileKind.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/files/CFileReplacement.h"
@@ -61,15 +62,28 @@ std::string ScriptCall::word(std::string_view key) const
     return ToQString(text(key)).toLower().toStdString();
 }
 
+// By its path, or else by a name that no other open library has.
 ILibraryWindow& ScriptCall::library(std::string_view key) const
 {
     const QString name = ToQString(text(key));
+    const CPath asPath = path(text(key)).canonical();
+    std::vector<ILibraryWindow*> named;
+    QStringList paths;
     for (ILibraryWindow* library : QMDocumentController::shared().libraryDocuments()) {
-        if (library->displayName() == name ||
-            CPath(library->getUserDatabase()->GetPath()).get_item(CPath::item_name) == name)
+        const CPath file(library->getUserDatabase()->GetPath());
+        if (file.canonical() == asPath || PackageOrFileOf(file).canonical() == asPath)
             return *library;
+        if (library->displayName() == name || file.get_item(CPath::item_name) == name) {
+            named.push_back(library);
+            paths << PackageOrFileOf(file).qstring();
+        }
     }
-    throw ScriptError("No library named \"%1\" is open.", name);
+    if (named.size() == 1)
+        return *named.front();
+    if (named.empty())
+        throw ScriptError("No library named \"%1\" is open.", name);
+    throw ScriptError("Open libraries of the name \"%1\" are %2. Name one by its path.", name,
+                      paths.join(QStringLiteral(", ")));
 }
 
 RecordId ScriptCall::record(std::string_view key) const

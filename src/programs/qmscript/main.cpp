@@ -44,7 +44,8 @@ one JSON value (null for none). A failure is told on standard error and exits 1,
 Quillmark running; wrong usage exits 2. No dialog holds up a script. What it would have told you on the
 way, such as that a record is damaged and left out, is told on standard error beside the answer.
 
-A document or window is named by its library's file name, such as "Thesis.qmk". A direct parameter
+A document or window is named by its library's file name, such as "Thesis.qmk", or by its path where
+two open libraries have one name. A direct parameter
 "-" is read from standard input: the whole text, or one record id to a line. So is the value "-" of
 --recordsIn, --recordsFrom and --content.
 

@@ -485,4 +485,20 @@ TEST_F(Scripts, AWindowShowsSelectsAndGroupsTheRecordsOfItsOwnLibraryAlone)
     EXPECT_EQ(script({"groups", "--window", "Thesis.qmk", "--type", "custom"}), QJsonValue());
 }
 
+TEST_F(Scripts, TwoLibrariesOfOneNameAreToldApartByTheirPaths)
+{
+    for (const char* sub : {"A", "B"}) {
+        std::filesystem::create_directory((folder / sub).native());
+        script({"new", QString(sub) + "/Same.qmk"});
+    }
+    script({"import", "-", "--document", "B/Same.qmk"}, "TY  - JOUR\nTI  - In B\nER  - \n");
+    const Outcome both = attempt({"get", "all", "--document", "Same.qmk"});
+    EXPECT_EQ(both.exitCode, 1);
+    EXPECT_THAT(both.error,
+                testing::AllOf(HasSubstr("libraries of the name \"Same.qmk\" are "), HasSubstr("/A/Same.qmk"),
+                               HasSubstr("/B/Same.qmk"), testing::EndsWith(". Name one by its path.\n")));
+    EXPECT_EQ(script({"get", "all", "--document", "A/Same.qmk"}), QJsonArray());
+    EXPECT_EQ(script({"get", "all", "--document", (folder / "B/Same.qmk").qstring()}).toArray().size(), 1);
+}
+
 } // namespace
