@@ -104,5 +104,11 @@ int main(int argc, char** argv)
     bench.timeMedian("save, with every citation changed", kCitations, 300, 3, [&] { document->Save(); });
     bench.time("undo the rewriting", kCitations, Bench::kNoTarget,
                [&] { document->content().undoStack().undo(); });
+    // Each step of the add-in looks at every saved document, whether or not it changes it.
+    document->Save();
+    bench.timeMedian("a step of the add-in that changes nothing, saved", kCitations, 1, 11, [&] {
+        processor->StartCustomRecord(L"Update");
+        processor->EndCustomRecord();
+    });
     return bench.exitCode();
 }

@@ -75,6 +75,7 @@ void OpenDocument::saveAs(const CPath& path)
     m_readOnly = false;
     m_savedRevision = content().revision();
     m_savedSettings = content().settings();
+    m_savedImage.reset();
     emit changed();
 }
 
@@ -167,18 +168,23 @@ bool OpenDocument::Saved()
 
 void OpenDocument::beginRecord()
 {
-    // Only a saved document is looked at: what changes nothing can't make another one saved.
-    m_imageBeforeRecord.reset();
-    if (isOpen() && Saved())
-        m_imageBeforeRecord.emplace(content());
+    // Only a saved document is looked at: what changes nothing can't make another one saved. Its image is
+    // made once while it stays saved: most steps change nothing, and every open document takes part in each.
+    m_recordBeganSaved = isOpen() && Saved();
+    if (!m_recordBeganSaved)
+        m_savedImage.reset();
+    else if (!m_savedImage)
+        m_savedImage.emplace(content());
 }
 
 void OpenDocument::endRecord()
 {
-    const std::optional<ContentImage> before = std::exchange(m_imageBeforeRecord, std::nullopt);
-    if (!before || !isOpen() || content().revision() == m_savedRevision ||
-        !(ContentImage(content()) == *before))
+    if (!std::exchange(m_recordBeganSaved, false) || !isOpen() || content().revision() == m_savedRevision)
         return;
+    if (!(ContentImage(content()) == *m_savedImage)) {
+        m_savedImage.reset();
+        return;
+    }
     m_savedRevision = content().revision();
     // Taking the step back or making it again changes nothing either: the first call, before the step's own
     // changes, notes whether the document is saved, and the second keeps it so.

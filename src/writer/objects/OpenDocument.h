@@ -119,8 +119,9 @@ private:
     // As they were last read or saved. Settings are compared, since the add-in switches one off and on again.
     std::uint64_t m_savedRevision;
     Settings m_savedSettings;
-    // Of the saved document, while a record runs.
-    std::optional<ContentImage> m_imageBeforeRecord;
+    // Of the document as it was last read or saved, from the first record that finds it so while it stays so.
+    std::optional<ContentImage> m_savedImage;
+    bool m_recordBeganSaved = false;
     LiveSpan m_selection;
     ViewOptions m_view;
     std::unordered_map<const Field*, Word::Field*> m_fieldObjects;
