@@ -27,6 +27,10 @@ RecordId requireRecord(const std::string& text)
 {
     if (const auto id = FindRecord(text))
         return *id;
+    if (!RecordIdFromText(text))
+        throw ScriptError("\"%1\" is no record id. A record is named by the id that find, get or import "
+                          "answers, such as <RecordID database=\"4f1c09ab2d3e5f60\" recNum=\"3\"/>.",
+                          text);
     throw ScriptError("No open library has the record %1.", text);
 }
 
