@@ -12,6 +12,9 @@
 
 #include <QJsonArray>
 
+#include <algorithm>
+#include <vector>
+
 namespace {
 
 using OVServices::GroupType;
@@ -48,11 +51,16 @@ std::vector<CBasePtr<IGroup>> groupsAskedFor(const ScriptCall& call)
 // A window shows and groups the records of its own library, and of its Trash, alone.
 void requireOwnRecords(const ILibraryWindow& library, const ScriptCall::RecordList& records)
 {
+    // Each library once, however many of its records there are.
+    std::vector<OVServices::DatabaseKey> own;
     for (const RecordId& id : records->GetRecordIDs()) {
+        if (std::ranges::find(own, id.database) != own.end())
+            continue;
         if (const ILibraryWindow* owner = QMDocumentController::shared().documentForDatabase(id.database);
             owner != &library)
             throw ScriptError("The record %1 is in “%2”, not in “%3”.", RecordIdToText(id),
                               owner ? owner->displayName() : QString(), library.displayName());
+        own.push_back(id.database);
     }
 }
 
