@@ -104,11 +104,36 @@ TEST(Records, TrashAndRestoreAnswerNewIdsInOrderAndEndTheOldOnes)
     EXPECT_THAT(NumbersOf(*GroupOf(*library, group->GetID())), ElementsAre(2));
 }
 
+namespace {
+
+// The numbers of the references that the last change deleted and created, as its listeners heard them.
+class HeardNumbers : public CBaseObject<IDatabaseNotifyCallback> {
+public:
+    std::pair<Numbers, Numbers> last;
+
+    void OnRecordsChanged(const RecordChanges& changes) override
+    {
+        const auto numbers = [](const std::vector<RecordId>& ids) {
+            Numbers numbers;
+            std::ranges::transform(ids, std::back_inserter(numbers), &RecordId::number);
+            return numbers;
+        };
+        last = {numbers(changes.deleted), numbers(changes.created)};
+    }
+    void OnGroupChanged(std::string_view) override {}
+    void OnGroupDeleted(std::string_view) override {}
+    void OnGroupSetsChanged() override {}
+    void OnDatabaseClosed() override {}
+};
+
+} // namespace
+
 // A few records of a library are put in order by a sort, more by a bit for each of its numbers.
 TEST(Records, TrashAndRestoreMoveFewOrManyOfALargeLibraryAlike)
 {
     TestLibrary library;
     const auto ids = IdsOf(*AddNumbered(library, 640));
+    const auto heard = CreateInstance<HeardNumbers>();
     Numbers many;
     for (int number = 640; number > 0; number -= 13)
         many.push_back(number);
@@ -116,20 +141,48 @@ TEST(Records, TrashAndRestoreMoveFewOrManyOfALargeLibraryAlike)
         std::vector<RecordId> picked;
         for (const int number : numbers)
             picked.push_back(ids[number - 1]);
+        library->AddNotifyCallback(heard);
         const auto trashed = Trash(library, picked);
         Numbers ascending = numbers;
         std::ranges::sort(ascending);
         EXPECT_EQ(NumbersOf(*trashed), numbers);
+        // The listeners hear of them in order, whatever order they came in.
+        EXPECT_EQ(heard->last, std::pair(ascending, ascending));
         library.reopen(); // What is stored.
         CBasePtr<IRecordList> inTrash;
         ASSERT_OK(library.trash()->GetAllRecords(inTrash));
         EXPECT_EQ(NumbersOf(*inTrash), ascending);
         EXPECT_EQ(library->GetRecordCount(), 640 - std::ssize(numbers));
         CBasePtr<IRecordList> restored;
+        library->AddNotifyCallback(heard);
         ASSERT_OK(library->RestoreFromTrash(*trashed, nullptr, restored));
+        EXPECT_EQ(heard->last, std::pair(ascending, ascending));
         library.reopen();
         EXPECT_EQ(library->GetRecordCount(), 640);
     }
+}
+
+TEST(Records, AMoveOfAListWithAReferenceThatIsNotThereMovesNone)
+{
+    TestLibrary library, other;
+    const auto ids = IdsOf(*AddNumbered(library, 200));
+    const RecordId foreign = IdsOf(*AddNumbered(other, 1)).front();
+    const RecordId inTrash = Trash(library, {ids[5]})->GetRecordID(0);
+    const DatabaseKey key = ids[0].database;
+    const RecordId strangers[] = {foreign, inTrash, {key, 201}, {key, 100'000}, {key, -3}};
+    for (const RecordId& stranger : strangers) {
+        CBasePtr<IRecordList> moved;
+        EXPECT_EQ(library->MoveToTrash(*ListOf({ids[0], stranger, ids[150]}), nullptr, moved),
+                  Status::NotFound)
+            << stranger.number;
+    }
+    CBasePtr<IRecordList> restored;
+    EXPECT_EQ(library->RestoreFromTrash(*ListOf({inTrash, ids[7]}), nullptr, restored), Status::NotFound);
+    library.reopen();
+    EXPECT_EQ(library->GetRecordCount(), 199);
+    CBasePtr<IRecordList> trash;
+    ASSERT_OK(library.trash()->GetAllRecords(trash));
+    EXPECT_EQ(NumbersOf(*trash), Numbers{6});
 }
 
 TEST(Records, ABulkChangeIsOneNotificationAndNoChangeIsNone)

@@ -267,8 +267,12 @@ void RecordStore::move(Transaction& transaction, std::span<const int> numbers, P
             to == Place::Trash, NumberPairs{slice});
         m_library.sync().referencesChanged(transaction, slice);
     }
+    // In order too: a million places fill the processor's nearer caches, which then pass through them once,
+    // and the listeners are given ascending lists.
     std::vector<RecordId> left;
-    for (const int number : numbers) {
+    left.reserve(changes.size());
+    for (const auto& change : changes) {
+        const int number = static_cast<int>(change[0]);
         left.push_back(m_library.idOf(number, placeOf(number)));
         transaction.changes().deleted.push_back(left.back());
         transaction.changes().created.push_back(m_library.idOf(number, to));
