@@ -60,6 +60,9 @@ EventReply runUnattended(Scripting::Request request)
     const std::string answerFile = request.answerFile;
     const auto command = allCommands().at(request.command);
     const bool finished = RunReportingFailures([&] { answer = command(ScriptCall(std::move(request))); });
+    // The states of the commands read what the windows show now, as the record selected in a library that
+    // the command opened, which may be damaged: what that reading meets is the command's to tell.
+    CommandRouter::shared().refresh();
     // What a reading on another thread met is reported from this one, once its call comes through.
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     std::string notices;

@@ -138,6 +138,26 @@ TEST_F(Scripts, ADamagedRecordIsNamedOnceBesideTheAnswerAndLeftOutOfItsGroups)
               (QJsonArray{"Recently Added", "Pair"}));
 }
 
+// What the window that the script opened meets as it shows the library is told to the script, and left to
+// no alert that would refuse the commands after it.
+TEST_F(Scripts, ALibraryOpenedWithADamagedRecordTellsTheScriptOnce)
+{
+    Engine::Library::Of(*library->getUserDatabase())
+        .sql()
+        .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?",
+             FindRecord(ids[1].toStdString())->number);
+    script({"close", "--document", "Thesis.qmk"});
+    const Outcome opened = attempt({"open", "Thesis.qmk"});
+    EXPECT_EQ(opened.exitCode, 0);
+    EXPECT_EQ(opened.answer, "Thesis.qmk");
+    EXPECT_EQ(opened.error, "qmscript: Record 2 of the library “Thesis.qmk” is damaged, and is left out of "
+                            "searches, sorting, exports and the list. Recover Library makes a copy that keeps "
+                            "every record that is whole.\n");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(attempt({"documents"}).error, "");
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
 TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
 {
     EXPECT_EQ(script({"find", "smith", "--field", "Author"}), (QJsonArray{ids[0], ids[1]}));
