@@ -150,9 +150,10 @@ TEST_F(Scripts, ALibraryOpenedWithADamagedRecordTellsTheScriptOnce)
     const Outcome opened = attempt({"open", "Thesis.qmk"});
     EXPECT_EQ(opened.exitCode, 0);
     EXPECT_EQ(opened.answer, "Thesis.qmk");
-    EXPECT_EQ(opened.error, "qmscript: Record 2 of the library “Thesis.qmk” is damaged, and is left out of "
-                            "searches, sorting, exports and the list. Recover Library makes a copy that keeps "
-                            "every record that is whole.\n");
+    EXPECT_EQ(opened.error,
+              "qmscript: Record 2 of the library “Thesis.qmk” is damaged, and is left out of "
+              "searches, sorting, exports and the list. Recover Library makes a copy that keeps "
+              "every record that is whole.\n");
     QCoreApplication::processEvents();
     EXPECT_EQ(attempt({"documents"}).error, "");
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
