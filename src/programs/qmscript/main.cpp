@@ -37,7 +37,7 @@ void printForm(const CommandForm& form)
 
 void printHelp()
 {
-    std::cout << R"(Usage: qmscript COMMAND [DIRECT...] [--KEY VALUE]...
+    std::cout << R"(Usage: qmscript COMMAND [DIRECT...] [--KEY VALUE | --KEY=VALUE]...
 
 Sends one command to the running Quillmark and, when the work is done and stored, prints the answer as
 one JSON value (null for none). A failure is told on standard error and exits 1, as does finding no
@@ -205,6 +205,8 @@ int main(int argc, char** argv)
             continue;
         if (!argument->starts_with("--"))
             request.direct.push_back(*argument);
+        else if (const std::size_t equals = argument->find('='); equals != std::string::npos)
+            request.keys[argument->substr(2, equals - 2)] = argument->substr(equals + 1);
         else if (const std::string key = argument->substr(2); ++argument != arguments.end())
             request.keys[key] = *argument;
         else

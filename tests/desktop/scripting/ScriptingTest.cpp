@@ -162,6 +162,7 @@ TEST_F(Scripts, ALibraryOpenedWithADamagedRecordTellsTheScriptOnce)
 TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
 {
     EXPECT_EQ(script({"find", "smith", "--field", "Author"}), (QJsonArray{ids[0], ids[1]}));
+    EXPECT_EQ(script({"find", "smith", "--field=Author"}), (QJsonArray{ids[0], ids[1]}));
     EXPECT_EQ(script({"write-field", "title", "--recordId", ids[0], "--contents", "Größe"}), "Größe");
     EXPECT_TRUE(script({"post", ids[0], "--window", "Thesis.qmk"}).isNull());
 
