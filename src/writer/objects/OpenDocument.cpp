@@ -179,7 +179,9 @@ void OpenDocument::beginRecord()
 
 void OpenDocument::endRecord()
 {
-    if (!std::exchange(m_recordBeganSaved, false) || !isOpen() || content().revision() == m_savedRevision)
+    // One saved during the step has no image; what changed since is a change.
+    if (!std::exchange(m_recordBeganSaved, false) || !isOpen() || content().revision() == m_savedRevision ||
+        !m_savedImage)
         return;
     if (!(ContentImage(content()) == *m_savedImage)) {
         m_savedImage.reset();

@@ -244,6 +244,18 @@ TEST_F(ObjectModel, UndoingAndRedoingARecordThatChangedNothingLeavesASavedDocume
     EXPECT_FALSE(document->Saved());
 }
 
+// A document saved within a step and changed after it is no longer saved.
+TEST_F(ObjectModel, ADocumentSavedWithinARecordAndChangedAfterIsUnsaved)
+{
+    DocumentPtr document = word.saveAndReopen(word.add(L"one two"), folder / "a.docx");
+    application->StartCustomRecord(L"Rewrite");
+    document->Content()->InsertAfter(L" three");
+    document->Save();
+    document->Content()->InsertAfter(L" four");
+    application->EndCustomRecord();
+    EXPECT_FALSE(document->Saved());
+}
+
 TEST_F(ObjectModel, NotesFollowTheirReferences)
 {
     DocumentPtr document = word.add(L"a[^first] b\fc[^second]");
