@@ -43,7 +43,7 @@ std::span<const CommandForm> Dictionary()
 
         {"record-xml", RecordIds, "ID", {}, {}, "The XML of each record."},
         {"fields", RecordIds, "ID", {}, {}, "The names of each record's fields."},
-        {"read-field", Text, "FIELD", {"recordId"}, {}, "The text of a field, or the name of the \"Reference Type\"."},
+        {"read-field", Text, "FIELD", {"recordId"}, {}, "The text of a field, or the name of the \"Reference Type\". The command fields names the fields."},
         {"write-field", Text, "FIELD", {"recordId", "contents"}, {}, "Replaces the text of a field."},
         {"write-record", Text, "XML", {"RecID"}, {}, "Replaces a record."},
         {"create", None, "", {"in"}, {"with"}, "Adds the record whose XML is given with --with, and selects it."},
@@ -58,8 +58,8 @@ std::span<const CommandForm> Dictionary()
 
         {"show", RecordIds, "ID", {"window"}, {}, "Shows just these records."},
         {"highlight", RecordIds, "ID", {"window"}, {}, "Selects these among the shown records."},
-        {"post", RecordIds, "ID", {"window"}, {"group", "type"}, "Shows the records as a group; of type custom, it is kept."},
-        {"group", OptionalText, "NAME", {"window"}, {"type"}, "The records of the groups of that name. Types: automatic, custom, smart."},
+        {"post", RecordIds, "ID", {"window"}, {"group", "type"}, "Shows the records as a group, \"AppleScript Group\" unless --group names it; of type custom, it is kept."},
+        {"group", OptionalText, "NAME", {"window"}, {"type"}, "The records of the groups of that name, by default \"AppleScript Group\". Types: automatic, custom, smart."},
         {"groups", None, "", {"window"}, {"type", "recID"}, "The names of the groups, or of those that hold a record."},
 
         {"library-highlight", None, "", {"document", "recordsIn"}, {}, "As highlight, with one record id to a line."},
