@@ -151,9 +151,9 @@ TEST_F(LibraryFiles, OnASmallScreenTheListHasTheRoomFirstAndTheGroupsTheirWidthW
         window().resize(wide);
         settle();
         if (given)
-            panes().setSideBarSize(300);
+            panes().setSideBarSize(540); // The most.
         const int width = panes().sideBarSize();
-        ASSERT_LT(width, wide.width() - 60 * letter);
+        ASSERT_LT(width, wide.width() - 56 * letter);
         for (const QSize& size : small) {
             SCOPED_TRACE(size.width());
             window().setMinimumSize(window().minimumSize().boundedTo(size));

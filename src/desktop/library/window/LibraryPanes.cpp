@@ -312,8 +312,14 @@ void LibraryPanes::giveWayToList()
         need -= lent;
         pane -= lent;
     };
-    const int wantedPanel = inner[1] + m_panelGaveWay;
     int panel = inner[1], groups = outer[0];
+    // Where the groups were wider than the window had room for, the splitter has squeezed the panel below its
+    // least, which it takes back from the list as soon as it is laid out.
+    if (panelBeside && !m_panelFolded && panel < leastPanel) {
+        need += leastPanel - panel;
+        panel = leastPanel;
+    }
+    const int wantedPanel = panel + m_panelGaveWay;
     // Given back in the order opposite to that in which they gave way: a folded panel opens again at its
     // least once the groups, giving way, can make room for it.
     const int spare = groupsOpen ? groups - leastSideBar : 0;
