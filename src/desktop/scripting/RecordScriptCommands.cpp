@@ -174,6 +174,12 @@ ScriptAnswer importText(const ScriptCall& call, const std::string& text)
     ILibraryWindow& library = call.library("document");
     Writable(*library.getDatabase());
     const std::string& scriptsFile = call.importFile();
+    // It would be read as the text of a record, in no format, and be told so.
+    if (scriptsFile.empty() && !text.empty() && text.find('\n') == std::string::npos &&
+        call.path(text).exists())
+        throw ScriptError("“%1” is taken for the text to import, not for a file. To import the file, give "
+                          "it on standard input, as in: qmscript import - --document \"%2\" < \"%1\"",
+                          text, library.displayName());
     const CTemporaryFolder folder;
     CPath file = scriptsFile;
     if (file.empty()) {

@@ -425,6 +425,9 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
         {{"new", "Sub/"}, 1, "new needs the name of the library's file, such as “Sub/Refs.qmk”."},
         {{"new", ""}, 1, "such as “Refs.qmk”"},
         {{"query", "Smith"}, 1, "not the XML of a query"},
+        {{"import", "refs.rtf", "--document", "Thesis.qmk"},
+         1,
+         "not for a file. To import the file, give it on"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = attempt(c.arguments);
