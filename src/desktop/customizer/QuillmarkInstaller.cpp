@@ -123,12 +123,8 @@ void QuillmarkInstaller::checkForRunningApps(std::function<void()> then)
 void QuillmarkInstaller::checkForInstalledApp(std::function<void()> then)
 {
     // Asked nothing about a copy that an archive which can't be read won't replace.
-    if (const QString failure = SuiteInstaller::archiveFailure(m_archive); !failure.isEmpty()) {
-        PresentError(qLocalString("%@ could not be installed.", product()).toStdWString() + L"\n\n" +
-                         failure.toStdWString(),
-                     this);
-        return done(1);
-    }
+    if (const QString failure = SuiteInstaller::archiveFailure(m_archive); !failure.isEmpty())
+        return refuse(failure);
     std::error_code ignored;
     if (!std::filesystem::is_directory(m_destFolder, ignored))
         return then();
@@ -178,12 +174,8 @@ void QuillmarkInstaller::finishedInstallingApp(int outcome, const QString& failu
 {
     m_worker.join();
     m_progress->hide();
-    if (outcome == static_cast<int>(SuiteInstaller::Outcome::Failed)) {
-        PresentError(qLocalString("%@ could not be installed.", product()).toStdWString() + L"\n\n" +
-                         failure.toStdWString(),
-                     this);
-        return done(1);
-    }
+    if (outcome == static_cast<int>(SuiteInstaller::Outcome::Failed))
+        return refuse(failure);
     if (outcome == static_cast<int>(SuiteInstaller::Outcome::Installed)) {
         m_status->setText(qLocalString("Launching %@ for the first time…", product()));
         const QString program = QString::fromStdString(SuiteInstaller::program(m_destFolder).string());
@@ -191,6 +183,14 @@ void QuillmarkInstaller::finishedInstallingApp(int outcome, const QString& failu
             program, {}, [program] { PresentError(wLocalString("%@ could not be started.", program)); });
     }
     done(m_cancelled ? 1 : 0);
+}
+
+void QuillmarkInstaller::refuse(const QString& failure)
+{
+    PresentError(qLocalString("%@ could not be installed.", product()).toStdWString() + L"\n\n" +
+                     failure.toStdWString(),
+                 this);
+    done(1);
 }
 
 void QuillmarkInstaller::reject()

@@ -40,6 +40,8 @@ private:
     void checkForInstalledApp(std::function<void()> then);
     void installQuillmark();
     void finishedInstallingApp(int outcome, const QString& failure);
+    // Tells why nothing was installed, and ends.
+    void refuse(const QString& failure);
 
     std::filesystem::path m_archive;
     std::filesystem::path m_destFolder;
