@@ -23,6 +23,20 @@ constexpr uLong kNamesAreUtf8 = 1 << 11;
 constexpr uLong kMadeOnUnix = 3 << 8; // Readers take names from other systems to be in a DOS code page.
 constexpr int kUnixModeShift = 16;
 constexpr int kYear1980 = 80; // Where zip's dates begin.
+// The end of the central directory counts its entries in 16 bits; from this many on, the count is in the
+// 64-bit record.
+constexpr std::uint64_t kMostEntriesWithout64Bits = 0xFFFF;
+constexpr std::uint32_t kEnd = 0x06054b50, kEnd64 = 0x06064b50, kEnd64Locator = 0x07064b50;
+constexpr std::uint64_t kEndSize = 22,
+                        kEnd64RecordSize = 44; // The record's size leaves out its first 12 bytes.
+constexpr std::uint16_t kVersion45 = 45;       // What reads the 64-bit extensions.
+
+// Little-endian, as zip's numbers are.
+void append(std::string& bytes, std::uint64_t value, int size)
+{
+    for (int byte = 0; byte < size; ++byte)
+        bytes += static_cast<char>(value >> (8 * byte));
+}
 
 zip_fileinfo describe(const fs::path& file, bool isFolder)
 {
@@ -50,7 +64,7 @@ zip_fileinfo describe(const fs::path& file, bool isFolder)
 class CZipWriter::Packer {
 public:
     Packer(zlib_filefunc64_def& functions, const CPath& archive, ZipProgress& progress)
-        : m_archive(archive), m_progress(progress)
+        : m_functions(functions), m_archive(archive), m_progress(progress)
     {
         m_zip = zipOpen2_64("", APPEND_STATUS_CREATE, nullptr, &functions);
         if (!m_zip)
@@ -78,13 +92,57 @@ public:
         if (!(isFolder || entry.file.empty() ? write(entry.bytes) : writeFile(entry.file, is64)))
             return false;
         check(zipCloseFileInZip(m_zip));
+        ++m_count;
         return true;
     }
 
-    void finish() { check(zipClose(std::exchange(m_zip, nullptr), nullptr)); }
+    void finish()
+    {
+        const std::uint64_t directory = tell();
+        check(zipClose(std::exchange(m_zip, nullptr), nullptr));
+        // Minizip marks a count that its 16 bits can't hold as being in the 64-bit record, but writes that
+        // record only for an archive past 4 GiB, and readers that go by the count then find the archive
+        // damaged.
+        if (m_count >= kMostEntriesWithout64Bits && directory < 0xFFFFFFFF)
+            writeEnd64(directory, tell() - kEndSize - directory);
+    }
 
 private:
     void check(int result) const { FailZipError_(result, m_archive); }
+
+    std::uint64_t tell() const { return m_functions.ztell64_file(m_functions.opaque, m_functions.opaque); }
+
+    // In place of the end that minizip wrote: the 64-bit record, where it is, and the end again.
+    void writeEnd64(std::uint64_t directory, std::uint64_t directorySize)
+    {
+        const std::uint64_t at = directory + directorySize;
+        std::string bytes;
+        append(bytes, kEnd64, 4);
+        append(bytes, kEnd64RecordSize, 8);
+        append(bytes, kMadeOnUnix | kVersion45, 2);
+        append(bytes, kVersion45, 2);
+        append(bytes, 0, 8); // This disk, and the one where the directory begins.
+        append(bytes, m_count, 8);
+        append(bytes, m_count, 8);
+        append(bytes, directorySize, 8);
+        append(bytes, directory, 8);
+        append(bytes, kEnd64Locator, 4);
+        append(bytes, 0, 4);
+        append(bytes, at, 8);
+        append(bytes, 1, 4); // Disks.
+        append(bytes, kEnd, 4);
+        append(bytes, 0, 4);
+        append(bytes, kMostEntriesWithout64Bits, 2);
+        append(bytes, kMostEntriesWithout64Bits, 2);
+        append(bytes, directorySize, 4);
+        append(bytes, directory, 4);
+        append(bytes, 0, 2); // No comment.
+        if (m_functions.zseek64_file(m_functions.opaque, m_functions.opaque, at, ZLIB_FILEFUNC_SEEK_SET) !=
+                0 ||
+            m_functions.zwrite_file(m_functions.opaque, m_functions.opaque, bytes.data(), bytes.size()) !=
+                bytes.size())
+            check(ZIP_ERRNO);
+    }
 
     bool write(std::string_view bytes)
     {
@@ -113,9 +171,11 @@ private:
         return true;
     }
 
+    const zlib_filefunc64_def& m_functions;
     const CPath& m_archive;
     ZipProgress& m_progress;
     zipFile m_zip;
+    std::uint64_t m_count = 0;
 };
 
 void CZipWriter::AddFileOrFolder(const CPath& path)

@@ -191,6 +191,19 @@ TEST_F(Zip, ReadsTheFormOfLargeFilesAndArchivesAndLinksDontLoop)
     EXPECT_THAT(reader.EntryNames(), ElementsAre("a"));
 }
 
+// More entries than the end of the central directory can count take its 64-bit record.
+TEST_F(Zip, MoreThan65535EntriesComeBack)
+{
+    constexpr int kEntries = 70'000;
+    for (int entry = 0; entry < kEntries; ++entry)
+        writer.AddEntry(std::to_string(entry), std::to_string(entry), CZipWriter::Method::Store);
+    ASSERT_TRUE(writer.Save(archive));
+    ASSERT_TRUE(reader.Open(archive));
+    EXPECT_EQ(reader.EntryNames().size(), std::size_t(kEntries));
+    EXPECT_EQ(reader.ReadEntry("69999"), "69999");
+    EXPECT_TRUE(succeeds("unzip", {"-tqq", archive.qstring()}));
+}
+
 TEST_F(Zip, NamesCannotLeadOutOfTheDestination)
 {
     for (const char* name : {"../x", "a/../../x", ".."}) {
