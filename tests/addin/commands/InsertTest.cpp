@@ -1,3 +1,5 @@
+#include "bibstyle/BibStyleRec.h"
+#include "bibstyle/StyleFile.h"
 #include "citation/IServer.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/record/RecordXml.h"
@@ -30,6 +32,15 @@ protected:
             dialog.press(button);
         });
         run("QMFindCitations");
+    }
+    // Under a name of its own, so that no test before has told the add-in where the style puts citations.
+    static void saveStyleAs(const wchar_t* name, const std::wstring& copy)
+    {
+        using namespace Orvane::StyleUtils;
+        Orvane::BibStyleRec style;
+        ASSERT_TRUE(GetStyleWithName(name, style));
+        std::filesystem::create_directories(UserStylesFolder().native());
+        ASSERT_EQ(SaveStyle(UserStylesFolder() / (copy + L".qms"), style), OVServices::Status::Ok);
     }
 };
 
@@ -253,13 +264,14 @@ TEST_F(InsertTest, AStyleOfNotesPutsEachCitationInAFootnoteOfItsOwn)
     expectNotes(document);
     EXPECT_THAT(SavedPart(document, "word/footnotes.xml"), HasSubstr("ADDIN QM.CITE"));
 
-    // The note that the user wrote stays one.
-    formatWith(L"Author-Date");
+    // The note that the user wrote stays one. The style's place is learnt from its format, whatever ran
+    // before.
+    saveStyleAs(L"Author-Date", L"Text Not Yet Formatted");
+    formatWith(L"Text Not Yet Formatted");
     ASSERT_EQ(document->Footnotes()->Count(), 1);
     EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"As do bats (Jones 1999).");
     EXPECT_THAT(text(), StartsWith(L"Birds sing (Smith 2000). They fly (Smith 2000).\x02\r"));
-    // Undone, the notes come back as they were.
-    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    // Undone, in the format's one step, the notes come back as they were.
     EXPECT_EQ(word.undo(document), L"Format Bibliography");
     expectNotes(document);
     formatWith(L"Turabian 9th Footnote");
@@ -272,6 +284,25 @@ TEST_F(InsertTest, AStyleOfNotesPutsEachCitationInAFootnoteOfItsOwn)
     putCaret(RangeOf(document, L"hoot")->End());
     cite("Smith");
     EXPECT_EQ(document->Footnotes()->Count(), 1);
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    EXPECT_EQ(word.undo(document), L"Insert Citation");
+    EXPECT_EQ(document->Footnotes()->Count(), 0);
+    EXPECT_THAT(text(), StartsWith(L"Owls hoot.\r"));
+}
+
+// The first citation of a session in a style of notes finds out only from its format that it belongs in a
+// note: moving it there and formatting it again is the format's one step, as it is once the style's place is
+// known.
+TEST_F(InsertTest, TheFirstCitationInAStyleOfNotesTakesTheStepsOfTheOthers)
+{
+    saveStyleAs(L"Chicago 17th Footnote", L"Notes Not Yet Formatted");
+    write(L"Owls hoot.");
+    formatWith(L"Notes Not Yet Formatted");
+    putCaret(RangeOf(document, L"hoot")->End());
+    cite("Smith");
+    settle();
+    ASSERT_EQ(document->Footnotes()->Count(), 1);
+    EXPECT_THAT(document->Footnotes()->Item(1)->Range()->Text(), StartsWith(L"Ann Smith, “Zebra Finch Song"));
     EXPECT_EQ(word.undo(document), L"Format Bibliography");
     EXPECT_EQ(word.undo(document), L"Insert Citation");
     EXPECT_EQ(document->Footnotes()->Count(), 0);

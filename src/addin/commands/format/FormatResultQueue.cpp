@@ -2,26 +2,71 @@
 
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/format/FormatRequests.h"
+#include "addin/document/Guards.h"
 #include "addin/document/WTProgress.h"
 #include "addin/document/results/ResultTask.h"
 #include "addin/link/CAEDispatchDriver.h"
 #include "addin/messages/Failures.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
 namespace {
 
-constexpr std::chrono::milliseconds kRetryInterval{10};
+enum class Text { Formatting = 22015 };
 
-void apply(const WT::FormatResult& result)
+constexpr std::chrono::milliseconds kRetryInterval{10};
+// As long as the application takes to give up a format request.
+constexpr std::chrono::seconds kLongestFormat{60};
+
+} // namespace
+
+void FormatResultQueue::apply(const WT::FormatResult& result)
 {
     const WT::DocumentPtr document = WT::IDocument::GetDocumentWithID(result.DocID);
     if (!document)
         return;
-    if (const FormatOutcome outcome = ApplyFormatResult(*document, result);
-        outcome == FormatOutcome::Outdated || outcome == FormatOutcome::Misplaced)
+    const FormatOutcome outcome = ApplyFormatResult(*document, result);
+    if (outcome == FormatOutcome::Outdated)
         FormatBibliography(document, document->GetDocState().pendingFormat()->layout);
+    else if (outcome == FormatOutcome::Misplaced)
+        placeAndFormat(document);
 }
 
-} // namespace
+// Citations whose place the style's first result told are moved and formatted again in one undo step, as they
+// are when the place is known as they are inserted. Should the answer not come, it is applied as it comes.
+void FormatResultQueue::placeAndFormat(const WT::DocumentPtr& document)
+{
+    const WT::stUndoRecord step(WT::UndoName::FormatBibliography);
+    FormatBibliography(document, document->GetDocState().pendingFormat()->layout);
+    const std::optional<WT::PendingFormat>& pending = document->GetDocState().pendingFormat();
+    if (!pending)
+        return;
+    const int documentId = document->GetDocID(), requestId = pending->requestId;
+    const auto answer = [&] {
+        return std::ranges::find_if(m_results, [&](const WT::FormatResult& result) {
+            return result.DocID == documentId && result.RequestID == requestId;
+        });
+    };
+    const auto isAwaited = [&] {
+        const std::optional<WT::PendingFormat>& awaited = document->GetDocState().pendingFormat();
+        return awaited && awaited->requestId == requestId;
+    };
+    const WTProgress::Waiting waiting(LoadString(Text::Formatting));
+    const QDeadlineTimer deadline(kLongestFormat);
+    while (answer() == m_results.end()) {
+        if (deadline.hasExpired() || !isAwaited() || !waiting.serve())
+            return;
+        // The answer is an event from the application; the user's input waits, as during any call.
+        QEventLoop loop;
+        QTimer::singleShot(kRetryInterval, &loop, &QEventLoop::quit);
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    }
+    const auto found = answer();
+    const WT::FormatResult result = std::move(*found);
+    m_results.erase(found);
+    apply(result);
+}
 
 FormatResultQueue& FormatResultQueue::shared()
 {

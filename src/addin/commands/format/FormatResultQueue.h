@@ -1,5 +1,6 @@
 #pragma once
 
+#include "addin/document/IDocument.h"
 #include "citation/FormatResult.h"
 
 #include <QTimer>
@@ -26,6 +27,8 @@ private:
     FormatResultQueue();
 
     void applyNext();
+    void apply(const WT::FormatResult& result);
+    void placeAndFormat(const WT::DocumentPtr& document);
 
     std::deque<WT::FormatResult> m_results;
     QTimer m_timer;
