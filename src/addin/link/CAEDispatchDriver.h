@@ -16,9 +16,8 @@ public:
 // Calls one object in the desktop application, for as long as that program runs.
 class CAEDispatchDriver {
 public:
-    // While one lives, a call waits at most that long for its answer, and a format request for its result.
-    using LongestWait = Platform::EventConnection::LongestWait;
-    // How long the result of a format request that the application took is waited for.
+    // How long the result of a format request that the application took is waited for; no longer than a call
+    // while an EventConnection::LongestWait lives.
     static std::chrono::milliseconds FormatResultTimeout();
 
     explicit CAEDispatchDriver(std::shared_ptr<Platform::EventConnection> link, std::int64_t object = 0);

@@ -22,6 +22,7 @@ using Automation::kNoSink;
 using Automation::kOut;
 using Automation::RecordSetCall;
 using Automation::ServerCall;
+using Platform::EventConnection;
 
 namespace {
 
@@ -66,7 +67,7 @@ TEST_F(StoppedDesktop, ACommandGivesUpWithTheMessageAndTheLateAnswerChangesNothi
     for (const char* command : {"QMFormatBibliography", "QMFindCitations", "QMInsertSelectedCitations"}) {
         signal(SIGSTOP);
         {
-            const CAEDispatchDriver::LongestWait briefly(200ms);
+            const EventConnection::LongestWait briefly(200ms);
             run(command);
         }
         EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{kNotAnswered}) << command;
@@ -97,7 +98,7 @@ TEST_F(StoppedDesktop, TheWaitShowsAProgressWhoseCancelEndsTheCommand)
 TEST_F(StoppedDesktop, ACommandAskedForDuringTheWaitIsRefused)
 {
     const QMProgressWindowController::ShowDelay atOnce(0ms);
-    const CAEDispatchDriver::LongestWait briefly(500ms);
+    const EventConnection::LongestWait briefly(500ms);
     onceTheProgressShows([&](QDialog&) { host.runMacro("QMInsertSelectedCitations"); });
     signal(SIGSTOP);
     run("QMFormatBibliography");
@@ -110,7 +111,7 @@ TEST_F(StoppedDesktop, AWaitLeavesTheCursorOfTheCommand)
 {
     signal(SIGSTOP);
     {
-        const CAEDispatchDriver::LongestWait briefly(200ms);
+        const EventConnection::LongestWait briefly(200ms);
         const WT::stWordWaitCursor cursor;
         EXPECT_THROW(CreateServer_QM()->CanService(), COleDispatchException);
         EXPECT_EQ(gWordApp->Cursor(), Word::Cursor::Wait);
@@ -173,7 +174,7 @@ TEST_F(StoppedDesktop, ASearchAnsweredAfterTheAddinGaveUpIsReleased)
     const std::int64_t first = search();
     signal(SIGSTOP);
     {
-        const CAEDispatchDriver::LongestWait briefly(200ms);
+        const EventConnection::LongestWait briefly(200ms);
         EXPECT_THROW(CreateServer_QM()->SearchLibrary({.Query = L"Smith"}, nullptr), COleDispatchException);
     }
     resume();
@@ -200,7 +201,7 @@ TEST_F(StoppedDesktop, AFormatRequestTakenBeforeTheApplicationStoppedIsGivenUp)
     // Once it has read that request, and formats it aside.
     EXPECT_TRUE(CreateServer_QM()->CanService());
     {
-        const CAEDispatchDriver::LongestWait briefly(1s);
+        const EventConnection::LongestWait briefly(1s);
         host.runMacro("QMFormatBibliography");
     }
     signal(SIGSTOP);
