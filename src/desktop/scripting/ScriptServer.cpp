@@ -36,7 +36,7 @@ EventReply replyWith(FourCC keyword, EventValue value)
 // Whatever the user would have been asked or warned of is declined, and fails the command.
 EventReply runUnattended(Scripting::Request request)
 {
-    std::string failure, firstReported;
+    std::string failure, firstReported, informed;
     // What the command left reported is presented the latest first; a command that fails after another part
     // has reported why says only that it failed, so the script is told what was reported first.
     bool telling = false;
@@ -48,6 +48,8 @@ EventReply runUnattended(Scripting::Request request)
                    "\n\n" + Common::ToUTF8(alert.text);
         else if (alert.kind != Alert::Kind::Information)
             text = Common::ToUTF8(alert.text);
+        else // What the user would have been told on the way, the script is told beside the answer.
+            informed += (informed.empty() ? "" : "\n") + Common::ToUTF8(alert.text);
         if (telling && !text.empty())
             firstReported = text;
         else if (failure.empty())
@@ -73,6 +75,9 @@ EventReply runUnattended(Scripting::Request request)
     telling = false;
     if (failure.empty())
         failure = firstReported;
+    std::ranges::replace(informed, '\r', '\n');
+    if (!informed.empty())
+        notices += (notices.empty() ? "" : "\n") + informed;
     CommandRouter::shared().invalidate();
 
     if (finished && failure.empty()) {

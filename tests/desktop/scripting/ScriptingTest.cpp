@@ -463,8 +463,11 @@ TEST_F(Scripts, AReadOnlyLibraryIsRefusedBeforeAnythingChanges)
     script({"close", "--document", "Locked.qmk"});
     QFile::setPermissions((folder / "Locked.qmk").qstring(), QFile::ReadOwner);
     ObeyPermissions(true);
-    EXPECT_EQ(script({"open", "Locked.qmk"}), "Locked.qmk");
+    const Outcome opened = attempt({"open", "Locked.qmk"});
     ObeyPermissions(false);
+    // As the user would be told.
+    EXPECT_EQ(opened.answer, "Locked.qmk");
+    EXPECT_THAT(opened.error, testing::StartsWith("qmscript: The library \"Locked.qmk\" is read-only.\n"));
     const QStringList changes[] = {
         {"write-field", "Title", "--recordId", locked, "--contents", "Lost"},
         {"write-record", "<record><titles><title>Lost</title></titles></record>", "--RecID", locked},
