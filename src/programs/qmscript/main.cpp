@@ -175,8 +175,10 @@ int send(const Request& request, const QString& answerFile)
             return fail(Failure, reply.message);
         if (const auto* notices = reply.value[kNotices].get<std::string>()) {
             std::istringstream lines(*notices);
-            for (std::string line; std::getline(lines, line);)
-                std::cerr << "qmscript: " << line << '\n';
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.empty())
+                    std::cerr << "qmscript: " << line << '\n';
+            }
         }
         if (const auto* list = reply.value[kAnswer].get<std::string>(); list && list->size() > 2)
             return printAnswer(std::string_view(*list).substr(1, list->size() - 2));

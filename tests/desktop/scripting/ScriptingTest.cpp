@@ -467,7 +467,9 @@ TEST_F(Scripts, AReadOnlyLibraryIsRefusedBeforeAnythingChanges)
     ObeyPermissions(false);
     // As the user would be told.
     EXPECT_EQ(opened.answer, "Locked.qmk");
-    EXPECT_THAT(opened.error, testing::StartsWith("qmscript: The library \"Locked.qmk\" is read-only.\n"));
+    EXPECT_EQ(opened.error,
+              "qmscript: The library \"Locked.qmk\" is read-only.\nqmscript: You can browse, search "
+              "and cite its references, but not change them.\n");
     const QStringList changes[] = {
         {"write-field", "Title", "--recordId", locked, "--contents", "Lost"},
         {"write-record", "<record><titles><title>Lost</title></titles></record>", "--RecID", locked},
