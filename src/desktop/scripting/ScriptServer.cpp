@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QScopedValueRollback>
+#include <QWindow>
 
 using namespace Platform;
 
@@ -31,6 +32,13 @@ EventReply replyWith(FourCC keyword, EventValue value)
     EventReply reply;
     reply.value.set(keyword, std::move(value));
     return reply;
+}
+
+QWidgetList shownWindows()
+{
+    QWidgetList windows = QApplication::topLevelWidgets();
+    windows.removeIf([](const QWidget* window) { return !window->isVisible(); });
+    return windows;
 }
 
 // Whatever the user would have been asked or warned of is declined, and fails the command.
@@ -61,10 +69,17 @@ EventReply runUnattended(Scripting::Request request)
     ScriptAnswer answer;
     const std::string answerFile = request.answerFile;
     const auto command = allCommands().at(request.command);
+    const QWidgetList shown = shownWindows();
     const bool finished = RunReportingFailures([&] { answer = command(ScriptCall(std::move(request))); });
-    // The states of the commands read what the windows show now, as the record selected in a library that
-    // the command opened, which may be damaged: what that reading meets is the command's to tell.
+    // What the windows show is read now, as the records of a library that the command opened, one of which
+    // may be damaged: what that reading meets is the command's to tell. The states of the commands read the
+    // selected record, and a window that the command showed, which the screen has yet to draw, is drawn off
+    // the screen.
     CommandRouter::shared().refresh();
+    for (QWidget* window : shownWindows()) {
+        if (!shown.contains(window) && window->windowHandle() && !window->windowHandle()->isExposed())
+            (void)window->grab();
+    }
     // What a reading on another thread met is reported from this one, once its call comes through.
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     std::string notices;

@@ -142,18 +142,27 @@ TEST_F(Scripts, ADamagedRecordIsNamedOnceBesideTheAnswerAndLeftOutOfItsGroups)
 // no alert that would refuse the commands after it.
 TEST_F(Scripts, ALibraryOpenedWithADamagedRecordTellsTheScriptOnce)
 {
-    Engine::Library::Of(*library->getUserDatabase())
-        .sql()
-        .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?",
-             FindRecord(ids[1].toStdString())->number);
+    // The selected record's rows are read for the commands' states, those further down as the list is drawn.
+    QByteArray more;
+    for (int record = 0; record < 20; ++record)
+        more += "TY  - BOOK\nAU  - Zeller, Ann\nTI  - Volume " + QByteArray::number(record) + "\nER  - \n";
+    const QJsonArray added = script({"import", "-", "--document", "Thesis.qmk"}, more).toArray();
+    ASSERT_EQ(added.size(), 20);
+    const int numbers[] = {FindRecord(ids[1].toStdString())->number,
+                           FindRecord(added[19].toString().toStdString())->number};
     script({"close", "--document", "Thesis.qmk"});
+    {
+        Engine::Connection sql(folder / "Thesis.qmk", Engine::Connection::Mode::ReadWrite);
+        for (const int number : numbers)
+            sql.run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?", number);
+    }
     const Outcome opened = attempt({"open", "Thesis.qmk"});
     EXPECT_EQ(opened.exitCode, 0);
     EXPECT_EQ(opened.answer, "Thesis.qmk");
     EXPECT_EQ(opened.error,
-              "qmscript: Record 2 of the library “Thesis.qmk” is damaged, and is left out of "
-              "searches, sorting, exports and the list. Recover Library makes a copy that keeps "
-              "every record that is whole.\n");
+              "qmscript: 2 records of the library “Thesis.qmk” are damaged, and are left out of "
+              "searches, sorting, exports and the list: records 2, 23. Recover Library makes a "
+              "copy that keeps every record that is whole.\n");
     QCoreApplication::processEvents();
     EXPECT_EQ(attempt({"documents"}).error, "");
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
