@@ -1,9 +1,12 @@
 #include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/files/CTemporaryFolder.h"
 #include "foundation/record/QMRecord.h"
+#include "foundation/record/RecordIdText.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
@@ -216,6 +219,20 @@ ScriptAnswer QMDeleteRecordWithID(const ScriptCall& call)
     // All or none: a library that refuses comes to light before another has lost any.
     for (const auto& [key, ids] : byDatabase)
         Writable(*databaseOf(ids.front()));
+    // As the Trash deletes them: their edits go with them, rather than be offered for saving once they have
+    // gone.
+    for (const auto& [key, ids] : byDatabase) {
+        ILibraryWindow* library = QMDocumentController::shared().documentForDatabase(key);
+        auto* editors = library ? library->providers().find<IReferenceEditors>() : nullptr;
+        if (!editors)
+            continue;
+        editors->discardEditsOf(*GetDatabaseService()->CreateRecordList(ids));
+        for (const RecordId& id : ids) {
+            if (editors->getOpenRefWinCon(id))
+                throw ScriptError("The window of the record %1 stays open, so no record was deleted.",
+                                  RecordIdToText(id));
+        }
+    }
     for (const auto& [key, ids] : byDatabase)
         ThrowOnError(
             databaseOf(ids.front())->DeleteRecords(*GetDatabaseService()->CreateRecordList(ids), nullptr));

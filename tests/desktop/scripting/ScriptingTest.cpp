@@ -380,6 +380,19 @@ TEST_F(Scripts, MovingTheSelectionKeepsTheUnsavedEditsOfQuickEdit)
     EXPECT_EQ(pane->record().GetField(Field::Url).text(), L"https://example.org/");
 }
 
+TEST_F(Scripts, ADeletedRecordTakesItsUnsavedEditsWithIt)
+{
+    script({"highlight", ids[0], "--window", "Thesis.qmk"});
+    IReferenceEditor* pane = library->providers().find<IReferenceEditors>()->getQuickEditControllerForRecord(
+        library->viewedRecord());
+    ASSERT_TRUE(pane && pane->doAttachUrl(L"https://example.org/", false));
+    const Outcome deleted = attempt({"delete", ids[0]});
+    EXPECT_EQ(deleted.exitCode, 0);
+    EXPECT_EQ(deleted.error, "");
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 2);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
 TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
 {
     folder.write("refs.rtf", "former");
