@@ -1,9 +1,14 @@
 // Citing in a long paper, with the real add-in and the real desktop application, against a library of 100,000
 // references (or QM_BENCH_REFERENCES). The first figure is a whole run of qmwrite; the others are taken in a
 // word processor without windows. Then the same paper is formatted and searched with the online library on
-// this machine (tools/online_library, holding the paper's records) as the server.
+// this machine (tools/online_library, holding the paper's records) as the server. Last, a thesis (Thesis.h)
+// goes from an author-date style to one of notes and back. `bench_addin thesis` times only the thesis, as a
+// library of 20,000 has it: QM_BENCH_REFERENCES=20000 build/tools/bench_addin thesis. QM_BENCH_THESIS names a
+// file to keep the thesis in, as a style of notes formatted it.
 
+#include "Thesis.h"
 #include "addin/commands/EntryPoint.h"
+#include "addin/commands/background/ScanTasks.h"
 #include "addin/commands/format/FormatRequests.h"
 #include "addin/dialogs/search/CCitationSearchDlg.h"
 #include "addin/document/Fields.h"
@@ -19,10 +24,14 @@
 #include "writer/docx/DocxFile.h"
 #include "writer/host/AddInHost.h"
 #include "writer/objects/WordProcessor.h"
+#include "writer/window/Desk.h"
+#include "writer/window/DocumentWindow.h"
+#include "writer/window/StoryView.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QThread>
 #include <QTimer>
@@ -174,12 +183,169 @@ void measureOnline(Bench& bench, Writer::AddInHost& host)
     online.waitForFinished();
 }
 
+// A command as the user gives it, and what the add-in does after, until it is done.
+void runAndSettle(Writer::AddInHost& host, const std::function<void()>& command)
+{
+    command();
+    while (host.hasPendingWork())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
+void expectNotes(const Word::DocumentPtr& document, int count, std::string_view after)
+{
+    if (const int notes = document->Footnotes()->Count(); notes != count)
+        throw std::runtime_error("After " + std::string(after) + ", the thesis has " + std::to_string(notes) +
+                                 " notes, not " + std::to_string(count) + ".");
+}
+
+void press(QWidget& view, Qt::Key key, const QString& text = {})
+{
+    QKeyEvent event(QEvent::KeyPress, key, {}, text);
+    QCoreApplication::sendEvent(&view, &event);
+    QCoreApplication::processEvents();
+}
+
+// In its window, as the user sees it, with live formatting on.
+Writer::OpenDocumentPtr measureThesisWindow(Bench& bench, Writer::AddInHost& host, Writer::Desk& desk,
+                                            WT::IServer& server, const CPath& file)
+{
+    Writer::WordProcessor& processor = host.processor();
+    Writer::OpenDocumentPtr thesis;
+    Writer::DocumentWindow* window = nullptr;
+    const Word::DocumentPtr document = [&] {
+        bench.time("thesis: open, to the painted middle", Thesis::kCitations, 1000, [&] {
+            thesis = processor.open(file);
+            window = desk.windowOf(*thesis);
+            const int middle = thesis->Footnotes()->Item(Thesis::kCitations / 2)->Reference()->End();
+            processor.Selection()->SetRange(middle, middle);
+            window->grab();
+        });
+        return Word::DocumentPtr(thesis.get());
+    }();
+    Writer::StoryView& text = window->mainView();
+    Writer::StoryView* notes = nullptr;
+    for (Writer::StoryView* view : window->findChildren<Writer::StoryView*>()) {
+        if (view->story().type() == Word::StoryType::Footnotes)
+            notes = view;
+    }
+    if (!notes)
+        throw std::runtime_error("The thesis's window shows no notes.");
+    host.runMacro("QMToggleLiveFormatting");
+    ServeEvents();
+    bench.timeMedian("thesis: keystroke, to the painted text", Thesis::kCitations, 16, 101,
+                     [&] { press(text, Qt::Key_X, "x"); });
+
+    const WT::DocumentPtr model = WT::IDocument::GetActiveDocument();
+    bench.time("thesis: look for changes, at a pause in typing", Thesis::kCitations, 100,
+               [&] { ScanChanges(model); });
+    bench.time("thesis: look for temporary citations, later", Thesis::kCitations, 100,
+               [&] { FullScan(model); });
+
+    const int notesBefore = document->Footnotes()->Count();
+    bench.time("thesis: insert a citation, in notes", Thesis::kCitations, 1000, [&] {
+        runAndSettle(host, [&] {
+            CallEntryPoint([&] {
+                model->InsertCitationGroup(model->GetSelection()->Range(), L"", {citationOf(server, 7)});
+                TriggerLiveFormatting(model);
+            });
+        });
+    });
+    expectNotes(document, notesBefore + 1, "the insertion");
+    // A second after the typing, the add-in finds it, puts it in a note of its own and formats.
+    bench.time("thesis: temporary citation typed, to its note", Thesis::kCitations, 2000, [&] {
+        const WT::Citation typed[] = {citationOf(server, 11)};
+        processor.Selection()->TypeText(L" " + WT::MakeUnformatted(typed));
+        press(text, Qt::Key_Period, ".");
+        while (document->Footnotes()->Count() == notesBefore + 1 || host.hasPendingWork())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    });
+    expectNotes(document, notesBefore + 2, "the typed citation");
+    bench.timeMedian("thesis: Edit & Manage Citations, painted", Thesis::kCitations, 500, 3, [&] {
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                dialog->repaint();
+                dialog->reject();
+            }
+        });
+        host.runMacro("QMEditCitations");
+    });
+
+    // One of the writer's own, which stays a note in every style.
+    int own = Thesis::kCitations / 2;
+    while (document->Footnotes()->Item(own)->Range()->Fields()->Count() > 0)
+        ++own;
+    const Word::RangePtr inNote = document->Footnotes()->Item(own)->Range();
+    inNote->Collapse(Word::CollapseDirection::End);
+    inNote->Select();
+    ServeEvents();
+    bench.timeMedian("thesis: keystroke in a note, painted", Thesis::kCitations, 16, 101,
+                     [&] { press(*notes, Qt::Key_X, "x"); });
+    inNote->SetRange(0, 0);
+    inNote->Select();
+    ServeEvents();
+    bench.timeMedian("thesis: a page down the notes, painted", Thesis::kCitations, 16, 101,
+                     [&] { press(*notes, Qt::Key_PageDown); });
+    return thesis;
+}
+
+void measureThesis(Bench& bench, Writer::AddInHost& host, WT::IServer& server)
+{
+    Writer::WordProcessor& processor = host.processor();
+    Writer::Desk desk(host);
+    const CPath file = Thesis::Write(
+        processor, [&](int record) { return citationOf(server, record); }, kRecords, bench.folder());
+    constexpr int kNotesOfStyle = Thesis::kOwnNotes + Thesis::kCitations;
+    Writer::OpenDocumentPtr thesis = processor.open(file);
+    const auto update = [&] { runAndSettle(host, [&] { host.runMacro("QMFormatBibliography"); }); };
+    const auto choose = [&](const char* style) { runAndSettle(host, [&] { host.chooseStyle(style); }); };
+    {
+        const WT::DocumentPtr document = WT::IDocument::GetActiveDocument();
+        WT::LayoutSpec layout = document->settings().GetLayoutSpec();
+        layout.Style = L"APA 6th";
+        document->settings().UpdateLayoutSpec(layout);
+    }
+    bench.time("thesis: first Update, its temporary citations", Thesis::kCitations, 2000, update);
+    bench.timeMedian("thesis: Update, APA 6th", Thesis::kCitations, 2000, 3, update);
+    bench.time("thesis: style to Chicago 17th Footnote", Thesis::kCitations, 2000,
+               [&] { choose("Chicago 17th Footnote"); });
+    expectNotes(thesis.get(), kNotesOfStyle, "the change to a style of notes");
+    // Its two steps: the formatting, and the moving of the citations into notes before it.
+    Writer::UndoStack& steps = thesis->content().undoStack();
+    bench.time("thesis: undo the change of style", Thesis::kCitations, 2000, [&] {
+        steps.undo();
+        steps.undo();
+    });
+    expectNotes(thesis.get(), Thesis::kOwnNotes, "the undo");
+    bench.time("thesis: redo it", Thesis::kCitations, 2000, [&] {
+        steps.redo();
+        steps.redo();
+    });
+    expectNotes(thesis.get(), kNotesOfStyle, "the redo");
+    bench.timeMedian("thesis: Update, Chicago 17th Footnote", Thesis::kCitations, 2000, 3, update);
+    bench.time("thesis: save, with 1,560 notes", Thesis::kCitations, 1000, [&] { thesis->Save(); });
+    processor.close(*thesis);
+    bench.time("thesis: reopen, with 1,560 notes", Thesis::kCitations, 1000,
+               [&] { thesis = processor.open(file); });
+    expectNotes(thesis.get(), kNotesOfStyle, "the reopening");
+    processor.close(*thesis);
+    thesis = measureThesisWindow(bench, host, desk, server, file);
+    // For a look at it, in the window or in another word processor.
+    if (const QString kept = qEnvironmentVariable("QM_BENCH_THESIS"); !kept.isEmpty()) {
+        QFile::remove(kept);
+        QFile::copy(file.qstring(), kept);
+    }
+    bench.time("thesis: style back to APA 6th", Thesis::kCitations, 2000, [&] { choose("APA 6th"); });
+    expectNotes(thesis.get(), Thesis::kOwnNotes, "the change back");
+    processor.close(*thesis);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Bench bench;
     const QApplication application(argc, argv);
+    const bool thesisOnly = argc > 1 && std::string_view(argv[1]) == "thesis";
     const CPath library = bench.folder() / "Sample.qmk";
     const CPath paper = bench.folder() / "paper.docx", formatted = bench.folder() / "out.docx";
     std::ignore = CreateSampleLibrary(library, kRecords)->Close();
@@ -191,6 +357,15 @@ int main(int argc, char** argv)
         QThread::msleep(100);
 
     const auto processor = CreateInstance<Writer::WordProcessor>();
+    if (thesisOnly) {
+        Writer::AddInHost host(*processor);
+        host.start(host.installedAddIn());
+        measureThesis(bench, host, *server);
+        host.stop();
+        desktop.kill();
+        desktop.waitForFinished();
+        return bench.exitCode();
+    }
     writePaper(*processor, *server, paper);
     const auto formatPaper = [&](const QString& hostVersion) {
         if (QProcess::execute(Platform::Folders::programs() + "/qmwrite",
@@ -211,6 +386,8 @@ int main(int argc, char** argv)
     measureFinding(bench, "author and year", L"Anan 1997");
     measureFinding(bench, "a very common word", L"cell");
     measureOnline(bench, host);
+    WT::IServer::CreateInstance = CreateServer_QM;
+    measureThesis(bench, host, *server);
 
     host.stop();
     desktop.kill();
