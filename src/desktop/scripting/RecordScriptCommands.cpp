@@ -128,7 +128,8 @@ ScriptAnswer QMFieldReadCommand(const ScriptCall& call)
     const auto* type = GetRefTypeService()->GetReferenceType(record.GetReferenceType());
     if (type && ToQString(call.direct()).compare("Reference Type", Qt::CaseInsensitive) == 0)
         return ToQString(type->name);
-    return ToQString(record.GetField(fieldNamed(record, call.direct())).text());
+    // Its lines as write-field takes them.
+    return ToQString(record.GetField(fieldNamed(record, call.direct())).text()).replace('\r', '\n');
 }
 
 ScriptAnswer QMFieldWriteCommand(const ScriptCall& call)

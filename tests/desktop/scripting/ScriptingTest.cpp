@@ -173,6 +173,8 @@ TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
     EXPECT_EQ(script({"find", "smith", "--field", "Author"}), (QJsonArray{ids[0], ids[1]}));
     EXPECT_EQ(script({"find", "smith", "--field=Author"}), (QJsonArray{ids[0], ids[1]}));
     EXPECT_EQ(script({"write-field", "title", "--recordId", ids[0], "--contents", "Größe"}), "Größe");
+    script({"write-field", "Keywords", "--recordId", ids[1], "--contents", "lakes\nrivers"});
+    EXPECT_EQ(script({"read-field", "Keywords", "--recordId", ids[1]}), "lakes\nrivers");
     EXPECT_TRUE(script({"post", ids[0], "--window", "Thesis.qmk"}).isNull());
 
     EXPECT_THAT(TextsOf(*library->currentRecordList(), Field::Title), testing::ElementsAre("Größe"));
