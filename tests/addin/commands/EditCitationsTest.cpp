@@ -142,3 +142,24 @@ TEST_F(EditCitationsTest, HeadingsFollowAChangeOfTheme)
     });
     run("QMEditCitations");
 }
+
+// A group's heading spans the columns of its row, and does so again once the list is sorted by another column
+// and back.
+TEST_F(EditCitationsTest, HeadingsSpanTheirRows)
+{
+    dialogs.answer([](Dialog dialog) {
+        QTreeWidget& outline = dialog.find<QTreeWidget>();
+        const auto expectSpanned = [&] {
+            ASSERT_EQ(outline.topLevelItemCount(), 3);
+            for (int row = 0; row < outline.topLevelItemCount(); ++row) {
+                EXPECT_TRUE(outline.topLevelItem(row)->isFirstColumnSpanned()) << row;
+                EXPECT_FALSE(outline.topLevelItem(row)->child(0)->isFirstColumnSpanned()) << row;
+            }
+        };
+        expectSpanned();
+        outline.header()->setSortIndicator(1, Qt::DescendingOrder);
+        outline.header()->setSortIndicator(0, Qt::AscendingOrder);
+        expectSpanned();
+    });
+    run("QMEditCitations");
+}

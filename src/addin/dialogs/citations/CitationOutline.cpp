@@ -74,11 +74,12 @@ void CitationOutline::RefreshList(int selected)
         m_items.assign(m_citations.size(), nullptr);
         const WT::UnformattedSpec syntax;
         QTreeWidgetItem* parent = invisibleRootItem();
+        std::vector<QTreeWidgetItem*> headings;
         for (const int entry : sortedEntries()) {
             const bool opensGroup =
                 isSortedAscending() ? m_citations.IsFirstInGroup(entry) : m_citations.IsLastInGroup(entry);
             if (isOutlined() && opensGroup)
-                parent = addHeading(entry);
+                parent = headings.emplace_back(addHeading(entry));
             const EditedCitation& edited = m_citations[entry];
             m_items[entry] =
                 new QTreeWidgetItem(parent, {ToQString(syntax.MakeUnformatted(edited.citation)),
@@ -86,6 +87,10 @@ void CitationOutline::RefreshList(int selected)
             m_items[entry]->setData(kCitation, kEntryRole, entry);
         }
         expandAll();
+        // Once all rows stand: a span lays out the rows added before it, which for each heading in turn was
+        // quadratic in the rows of a long document.
+        for (QTreeWidgetItem* heading : headings)
+            heading->setFirstColumnSpanned(true);
         if (selected != kNone && !m_items.empty())
             setCurrentItem(m_items[std::min(selected, m_citations.size() - 1)]);
     }
@@ -104,7 +109,6 @@ QTreeWidgetItem* CitationOutline::addHeading(int entry)
     bold.setBold(true);
     heading->setFont(kCitation, bold);
     heading->setFlags(Qt::ItemIsEnabled);
-    heading->setFirstColumnSpanned(true);
     return heading;
 }
 
