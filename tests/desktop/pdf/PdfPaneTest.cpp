@@ -229,6 +229,14 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
     EXPECT_FALSE(stateOf("pdf.nextPage").enabled);
     EXPECT_EQ(pane().toolbar().findChildren<QLineEdit*>()[0]->text(), "0");
     EXPECT_FALSE(pane().toolbar().findChildren<QLineEdit*>()[0]->isEnabled());
+
+    // Behind Quick Edit the tab still shows, and names no file of the reference selected before.
+    select(0);
+    library->revealPane(Pane::QuickEdit);
+    select(1);
+    EXPECT_EQ(tabLabel(), "PDF");
+    select(0);
+    EXPECT_EQ(tabLabel(), "PDF - b.pdf");
 }
 
 TEST_F(PdfPaneTest, RemoveTakesTheShownPdfOffTheReferenceAsAnEditOfQuickEdit)

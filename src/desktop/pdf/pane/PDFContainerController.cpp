@@ -265,6 +265,10 @@ void PDFContainerController::sourceChanged()
 {
     if (!m_view->isVisible()) {
         m_behind = true;
+        // The tab shows while the pane doesn't: it names the file shown only while its reference is selected.
+        const bool shownRecord =
+            m_PDFRecordDataSource.hasRecord() && m_PDFRecordDataSource.refID() == myRefID;
+        updateTitle(shownRecord && !m_view->isShowingMessage() ? currentDoc() : std::nullopt);
         return;
     }
     m_behind = false;
