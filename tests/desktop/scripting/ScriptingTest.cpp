@@ -240,8 +240,8 @@ TEST_F(Scripts, ShownRecordsAreListedInTheListsOrder)
     // Only a shown one can be selected, and the script hears of the other.
     const Outcome highlighted = attempt({"highlight", ids[1], ids[2], "--window", "Thesis.qmk"});
     EXPECT_EQ(highlighted.exitCode, 0);
-    EXPECT_EQ(highlighted.error, "qmscript: 1 record that “Thesis.qmk” doesn't show was not selected. Show "
-                                 "them first, with show.\n");
+    EXPECT_EQ(highlighted.error, "qmscript: 1 record not shown in “Thesis.qmk” was not selected, as only a "
+                                 "shown record can be.\n");
     EXPECT_EQ(script({"get", "selected", "--document", "Thesis.qmk"}), QJsonArray{ids[2]});
 }
 
