@@ -101,21 +101,25 @@ TEST(Help, F1OpensAWindowThatAModalDialogDoesNotBlock)
     EXPECT_THAT(shownIn(*openHelpWindow()), HasSubstr("Quillmark Help"));
 }
 
-TEST(Help, ShippedPagesHaveTitlesInOneCapitalisationAndNoDeadLinks)
+TEST(Help, ShippedPagesHaveTitlesAndHeadingsInOneCapitalisationAndNoDeadLinks)
 {
     const CPath folder = Platform::Folders::resources() + "/Help";
     const QRegularExpression link(R"(\]\(([^:)#]+)[)#])");
-    // Titles are in title case: every word but the short joining ones begins with a capital.
+    // Titles and the headings of sections are in title case: every word but the short joining ones begins
+    // with a capital.
     const QRegularExpression lowerWord(
         R"(\s(?!(?:a|an|and|as|at|by|for|from|in|into|of|on|or|the|to|with)\b)\p{Ll})");
+    const QRegularExpression heading(R"(^#+ .*$)", QRegularExpression::MultilineOption);
     const HelpBook book(folder.qstring());
     for (const CPath& file : CDir(folder)) {
         if (file.get_item(CPath::item_extension) != "md")
             continue;
         const QString text = book.markdown(file.get_item(CPath::item_name).qstring());
         EXPECT_TRUE(text.trimmed().startsWith("# ")) << file.utf8();
-        const QString title = text.trimmed().section('\n', 0, 0);
-        EXPECT_FALSE(lowerWord.match(title).hasMatch()) << file.utf8() << ": " << title.toStdString();
+        for (auto headings = heading.globalMatch(text); headings.hasNext();) {
+            const QString line = headings.next().captured();
+            EXPECT_FALSE(lowerWord.match(line).hasMatch()) << file.utf8() << ": " << line.toStdString();
+        }
         for (auto links = link.globalMatch(text); links.hasNext();) {
             const CPath target = links.next().captured(1);
             EXPECT_TRUE((folder / target).exists()) << file.utf8() << ": " << target.utf8();
