@@ -44,6 +44,10 @@ ScriptAnswer createLibrary(const ScriptCall& call)
         throw ScriptError("new needs the name of the library's file, such as “%1”.",
                           (named / "Refs.qmk").lexically_normal().string());
     CPath path = call.path(call.direct());
+    if (HasPathExtension(path, {L"qmkx"}))
+        throw ScriptError(
+            "new makes a library (.qmk) or a package (.qmkp). A compressed library is made from "
+            "a library's window, with File > Compressed Library.");
     const bool asPackage = HasPathExtension(path, {L"qmkp"});
     if (!asPackage)
         path = stringByEnsuringPathExtension(path.wide(), L"qmk");

@@ -448,6 +448,7 @@ TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)
         // Not a library beside the folder, named after it.
         {{"new", "Sub/"}, 1, "new needs the name of the library's file, such as “Sub/Refs.qmk”."},
         {{"new", ""}, 1, "such as “Refs.qmk”"},
+        {{"new", "Mail.qmkx"}, 1, "A compressed library is made from a library's window"},
         {{"query", "Smith"}, 1, "not the XML of a query"},
         {{"import", "refs.rtf", "--document", "Thesis.qmk"},
          1,
