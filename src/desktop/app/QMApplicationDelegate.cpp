@@ -37,6 +37,8 @@ constexpr std::chrono::milliseconds kBusyRetry{250};
 // How often a quit that waits for the loops above the program's, or for a progress to end, looks again.
 constexpr std::chrono::milliseconds kLoopsRetry{10};
 
+bool gEndingUnasked = false;
+
 } // namespace
 
 QMApplicationDelegate::QMApplicationDelegate(FeatureList features, std::chrono::milliseconds terminationGrace)
@@ -59,6 +61,7 @@ QMApplicationDelegate::QMApplicationDelegate(FeatureList features, std::chrono::
 QMApplicationDelegate::~QMApplicationDelegate()
 {
     applicationWillTerminate();
+    gEndingUnasked = false;
     m_startWindow.reset();
     m_documents.reset(); // Libraries hold the features' controllers.
     while (!m_features.empty())
@@ -249,6 +252,11 @@ void QMApplicationDelegate::commitData()
     storeUnsavedWork(false);
 }
 
+bool QMApplicationDelegate::isEndingUnasked()
+{
+    return gEndingUnasked;
+}
+
 void QMApplicationDelegate::storeUnsavedWork(bool ending)
 {
     m_documents->storeUnsavedWork(ending);
@@ -259,6 +267,7 @@ void QMApplicationDelegate::terminateUnasked()
 {
     if (m_unattendedAlerts)
         return;
+    gEndingUnasked = true;
     m_unattendedAlerts = std::make_unique<ScopedAlertPresenter>(LogAndDecline);
     m_unattendedPanels =
         std::make_unique<ScopedFilePanelPresenter>([](const FilePanel&) { return FilePanelAnswer{}; });

@@ -42,6 +42,9 @@ public:
     // stored as SIGTERM stores it, asking nobody, and the program runs on, since the user may cancel the
     // logout.
     void commitData();
+    // From a request to end the program from outside until the program has ended. Work that a cancel leaves
+    // as it found it, as a wait for another program, gives up then, as its Cancel would.
+    static bool isEndingUnasked();
 
 signals:
     void terminated();

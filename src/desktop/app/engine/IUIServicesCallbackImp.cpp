@@ -1,5 +1,6 @@
 #include "desktop/app/engine/IUIServicesCallbackImp.h"
 
+#include "desktop/app/QMApplicationDelegate.h"
 #include "desktop/app/commands/InkwellCommands.h"
 #include "desktop/shell/addin/AddinEvents.h"
 #include "desktop/shell/documents/NewLibraryPanel.h"
@@ -48,6 +49,33 @@ QMDocumentController& documents()
     return QMDocumentController::shared();
 }
 
+// Work that a cancel leaves as it found it gives up once the program is asked to end, as its Cancel would:
+// a wait for a word processor that has stopped would otherwise hold the end until its grace runs out, and
+// what the user typed would be lost with the program.
+class GivesUpAtTheEnd final : public CBaseObject<OVServices::IProgress> {
+public:
+    explicit GivesUpAtTheEnd(CBasePtr<OVServices::IProgress> progress) : m_progress(std::move(progress)) {}
+
+    void BeginProgress(int minimum, int maximum, std::string_view prompt) override
+    {
+        m_progress->BeginProgress(minimum, maximum, prompt);
+    }
+    void BeginProgressNoCancel(int minimum, int maximum, std::string_view prompt) override
+    {
+        m_progress->BeginProgressNoCancel(minimum, maximum, prompt);
+    }
+    void EndProgress() override { m_progress->EndProgress(); }
+    bool IncrementProgress() override { return goesOn() && m_progress->IncrementProgress(); }
+    bool UpdateProgress(int value) override { return goesOn() && m_progress->UpdateProgress(value); }
+    bool CheckProgress() override { return goesOn() && m_progress->CheckProgress(); }
+    bool IsIndeterminate() const override { return m_progress->IsIndeterminate(); }
+
+private:
+    static bool goesOn() { return !QMApplicationDelegate::isEndingUnasked(); }
+
+    CBasePtr<OVServices::IProgress> m_progress;
+};
+
 } // namespace
 
 bool IUIServicesCallbackImp::LockUI(std::string_view prompt)
@@ -72,7 +100,7 @@ CBasePtr<OVServices::IProgress> IUIServicesCallbackImp::GetProgressDialog()
 
 CBasePtr<OVServices::IProgress> IUIServicesCallbackImp::GetUndoableProgressDialog()
 {
-    return CreateUndoableProgress();
+    return CreateInstance<GivesUpAtTheEnd>(CreateUndoableProgress());
 }
 
 void IUIServicesCallbackImp::ActivateApp()
