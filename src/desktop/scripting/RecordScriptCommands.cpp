@@ -2,6 +2,7 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/files/CTemporaryFolder.h"
@@ -178,6 +179,11 @@ ScriptAnswer importText(const ScriptCall& call, const std::string& text)
     ILibraryWindow& library = call.library("document");
     Writable(*library.getDatabase());
     const std::string& scriptsFile = call.importFile();
+    // Nothing imports nothing, where it would be read as a file in no format and be told so.
+    if (scriptsFile.empty() ? text.empty() : CFileUtils::size(CPath(scriptsFile)).value_or(0) == 0) {
+        FailureReporter::shared().reportFailure(0, wLocalString("The text to import is empty."));
+        return IdsAnswer({});
+    }
     // It would be read as the text of a record, in no format, and be told so.
     if (scriptsFile.empty() && !text.empty() && text.find('\n') == std::string::npos &&
         call.path(text).exists())

@@ -223,6 +223,9 @@ TEST_F(Scripts, AnImportIsAnsweredInItsOrderAndListedInTheListsOrder)
                            "TY  - JOUR\nAU  - Li, Cy\nER  - \n";
     const QJsonArray imported = script({"import", "-", "--document", "Thesis.qmk"}, ris).toArray();
     ASSERT_EQ(imported.size(), 3);
+    const Outcome none = attempt({"import", "-", "--document", "Thesis.qmk"});
+    EXPECT_EQ(none.output, "[]\n");
+    EXPECT_EQ(none.error, "qmscript: The text to import is empty.\n");
     EXPECT_EQ(script({"read-field", "Author", "--recordId", imported[0].toString()}), "Young, Al");
     // By author, as the list's heading says it is.
     EXPECT_THAT(TextsOf(*library->currentRecordList(), Field::Author),
