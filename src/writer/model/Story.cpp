@@ -43,7 +43,12 @@ struct Story::Splice {
 };
 
 Story::Story(Document& document, Word::StoryType type, Story* host)
-    : m_document(document), m_type(type), m_host(host), m_id(NextRevision())
+    : m_document(document),
+      m_type(type),
+      m_host(host),
+      m_id(NextRevision()),
+      m_revision(m_id),
+      m_divisionsRevision(m_id)
 {
 }
 
@@ -132,6 +137,7 @@ std::shared_ptr<Field> Story::fieldAroundPiece(const Counts& here) const
 void Story::append(Piece piece, SharedBytes source)
 {
     PieceNode* node = m_pieces.insert(nullptr, {std::move(piece), NextRevision(), std::move(source)});
+    m_revision = m_divisionsRevision = node->item.revision;
     setPlace(node, true);
 }
 
@@ -209,15 +215,21 @@ void Story::apply(Splice& splice)
     std::vector<Piece> removed;
     removed.reserve(splice.count);
     PieceNode* next = pieceNumber(splice.index);
+    m_revision = NextRevision();
+    bool divisionsMove = false;
     for (int i = 0; i < splice.count; ++i) {
         PieceNode* node = std::exchange(next, next->next());
+        divisionsMove |= node->item.sum().divisions > 0;
         setPlace(node, false);
         removed.push_back(m_pieces.erase(node));
     }
     for (Piece& piece : splice.pieces) {
         PieceNode* node = m_pieces.insert(next, {std::move(piece), NextRevision()});
+        divisionsMove |= node->item.sum().divisions > 0;
         setPlace(node, true);
     }
+    if (divisionsMove)
+        m_divisionsRevision = m_revision;
     touch(pieceNumber(splice.index));
     touch(next);
 

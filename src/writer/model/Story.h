@@ -40,6 +40,10 @@ public:
     const PieceNode* anchorInMainText() const;
     // Whether it, or a frame in it, has changed since it was read.
     bool isEdited() const { return m_edited; }
+    // Each changes with its text, the other only with a change that adds, takes away or moves a division, as
+    // the numbers of notes do.
+    std::uint64_t revision() const { return m_revision; }
+    std::uint64_t divisionsRevision() const { return m_divisionsRevision; }
 
     Counts counts() const { return m_pieces.total(); }
     int length() const { return counts().length; }
@@ -93,6 +97,8 @@ private:
     std::uint64_t m_id;
     std::vector<const PieceNode*> m_drawings; // Those that show this frame.
     bool m_edited = false;
+    std::uint64_t m_revision;
+    std::uint64_t m_divisionsRevision;
     SumTree<PlacedPiece> m_pieces;
     Anchors m_starts{Anchors::Gravity::MovesBehind};
     Anchors m_ends{Anchors::Gravity::StaysInFront};

@@ -33,6 +33,8 @@ public:
     bool isHidden() const { return m_height == 0; }
     // It shows something from outside itself, such as a note's number.
     bool dependsOnOthers() const { return m_dependsOnOthers; }
+    // Of those, the text of a frame, which may change with any story.
+    bool showsFrames() const { return m_showsFrames; }
 
     struct Highlight {
         Span span;
@@ -76,6 +78,7 @@ private:
     double m_width;
     double m_height = 0;
     bool m_dependsOnOthers = false;
+    bool m_showsFrames = false;
     bool m_endsSection = false;
     bool m_breaksPage = false;
 };

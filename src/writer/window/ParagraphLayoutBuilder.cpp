@@ -223,7 +223,7 @@ private:
             label = ToQString(ShownText(frame, {0, frame.length()}))
                         .remove(QChar(Word::kObjectCharacter))
                         .simplified();
-            m_layout.m_dependsOnOthers = true;
+            m_layout.m_dependsOnOthers = m_layout.m_showsFrames = true;
         }
         QSizeF size = QSizeF(object.width, object.height) * m_options.pixelsPerPoint;
         QImage image = object.picture ? decode(*object.picture, size) : QImage();

@@ -47,9 +47,28 @@ Span shifted(Span span, int by)
 
 } // namespace
 
+StoryLayout::Sources StoryLayout::sources() const
+{
+    const Document& document = m_story.document();
+    return {m_story.revision(), document.notes(Word::StoryType::Footnotes).divisionsRevision(),
+            document.notes(Word::StoryType::ClosingNotes).divisionsRevision(), document.revision()};
+}
+
+// A change in another story, such as a keystroke in a note for the main text, leaves the layout as it is,
+// unless a paragraph shows what the change may have moved.
 bool StoryLayout::isCurrent() const
 {
-    return m_revision == m_story.document().revision();
+    const Sources now = sources();
+    return now.story == m_sources.story &&
+           (!m_showsNoteNumbers ||
+            (now.footnotes == m_sources.footnotes && now.closingNotes == m_sources.closingNotes)) &&
+           (!m_showsFrames || now.document == m_sources.document);
+}
+
+void StoryLayout::noteSourcesOf(const ParagraphLayout& layout)
+{
+    m_showsNoteNumbers |= layout.dependsOnOthers();
+    m_showsFrames |= layout.showsFrames();
 }
 
 void StoryLayout::catchUp(double width, const LayoutOptions& options)
@@ -61,7 +80,8 @@ void StoryLayout::catchUp(double width, const LayoutOptions& options)
     m_width = width;
     m_options = options;
     m_stylesRevision = stylesRevision;
-    m_revision = m_story.document().revision();
+    m_sources = sources();
+    m_showsNoteNumbers = m_showsFrames = false;
 
     std::unordered_map<std::uint64_t, Block*> laidOut;
     std::vector<Block> old = std::exchange(m_blocks, collectBlocks());
@@ -75,6 +95,7 @@ void StoryLayout::catchUp(double width, const LayoutOptions& options)
             continue;
         Block& was = *found->second;
         block.layout = std::move(was.layout);
+        noteSourcesOf(*block.layout);
         block.isOutdated = was.isOutdated || !looksTheSame || block.layout->dependsOnOthers() ||
                            was.openFields != block.openFields || was.openCodes != block.openCodes ||
                            was.listLabel != block.listLabel;
@@ -202,6 +223,7 @@ bool StoryLayout::layOut(Block& block)
     const int index = static_cast<int>(&block - m_blocks.data());
     block.layout =
         std::make_unique<ParagraphLayout>(m_story, index, block.listLabel, block.rect.width(), m_options);
+    noteSourcesOf(*block.layout);
     block.isOutdated = false;
     return true;
 }

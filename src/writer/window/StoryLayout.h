@@ -54,6 +54,16 @@ private:
         bool isOutdated = false; // Its layout still gives the best guess at its height.
     };
 
+    // What the layout shows comes from: the story, and what its paragraphs show of others.
+    struct Sources {
+        std::uint64_t story;
+        std::uint64_t footnotes;    // Their numbers.
+        std::uint64_t closingNotes; // The same.
+        std::uint64_t document;     // For the text of frames.
+    };
+    Sources sources() const;
+    void noteSourcesOf(const ParagraphLayout& layout);
+
     std::vector<Block> collectBlocks() const;
     void place();
     double placeBlocks(std::span<Block> blocks, const Container* cell, QRectF column);
@@ -70,7 +80,9 @@ private:
     LayoutOptions m_options;
     double m_width = 0;
     double m_height = 0;
-    std::uint64_t m_revision = 0;
+    Sources m_sources{};
+    bool m_showsNoteNumbers = false;
+    bool m_showsFrames = false;
     std::uint64_t m_stylesRevision = 0;
 };
 
