@@ -52,6 +52,7 @@ constexpr Site kSites[] = {
     {CSitePrefs::kSecret, L"settings.sync.secret", L"QM7SecretLinux20261"},
     {CSitePrefs::kConnectTimeout, L"settings.web.connect-timeout", L"30"},
     {CSitePrefs::kReceiveTimeout, L"settings.web.receive-timeout", L"600"},
+    {CSitePrefs::kHoldFormatUntil, L"settings.test.hold-format-until", L""},
 };
 
 std::mutex gSitesLock;

@@ -31,6 +31,8 @@ public:
         // Seconds.
         kConnectTimeout = 23,
         kReceiveTimeout = 24,
+        // For tests alone: a file that the application's formatting for the add-in waits for, once taken.
+        kHoldFormatUntil = 25,
     };
 
     CSitePrefs();

@@ -8,12 +8,16 @@
 #include "engine/core/UserInterface.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/events/EventConnection.h"
+#include "web/SitePrefs.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <thread>
 
 using namespace Automation;
 using Platform::EventConnection;
@@ -25,6 +29,17 @@ constexpr std::chrono::seconds kKeyboardQueryTimeout{2};
 // What the add-in reads of its document is quick while its program is free, but a long document can take a
 // while.
 constexpr std::chrono::seconds kDocumentQueryTimeout{60};
+
+// A test that stops the application while a request of the add-in is taken and unanswered names a file in
+// Settings.xml, which it makes to let formatting go on; without that setting nothing waits.
+void HoldFormattingForTest()
+{
+    std::wstring until;
+    if (!CSitePrefs::GetSetting(CSitePrefs::kHoldFormatUntil, until))
+        return;
+    while (!QFile::exists(QString::fromStdWString(until)))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
 
 constexpr const char* kWaiting = "Waiting for the word processor to answer…";
 constexpr const char* kNotResponding = "The word processor is not responding. Error = %d";
@@ -133,6 +148,7 @@ void AddinClient::formatAside(FormatIds ids, std::shared_ptr<DocumentFormatter> 
         std::optional<Platform::Event> answer;
         std::exception_ptr failure;
         try {
+            HoldFormattingForTest();
             if (const std::optional<WT::FormatResult> result = formatter->formatAside())
                 answer = MakeEvent(kFormatResult, *result, ids.document, ids.request, std::wstring());
         } catch (...) {

@@ -2,11 +2,39 @@
 
 #include "addin/link/DesktopApplication.h"
 #include "addin/link/WTServer.h"
+#include "platform/Folders.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
-RunningDesktop::RunningDesktop(const CPath& library)
+namespace {
+
+QString SettingsFolder()
 {
+    return Platform::Folders::applicationData() + "/Quillmark";
+}
+
+QString FormatGate()
+{
+    return SettingsFolder() + "/format-gate";
+}
+
+} // namespace
+
+RunningDesktop::RunningDesktop(const CPath& library, Formatting formatting)
+{
+    if (formatting == Formatting::Held) {
+        QDir().mkpath(SettingsFolder());
+        QFile::remove(FormatGate());
+        QFile settings(SettingsFolder() + "/Settings.xml");
+        if (!settings.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw std::runtime_error("cannot write Settings.xml");
+        settings.write(("<settings><test><hold-format-until>" + FormatGate().toHtmlEscaped() +
+                        "</hold-format-until></test></settings>")
+                           .toUtf8());
+        m_wroteSettings = true;
+    }
     constexpr int kLongestStartMs = 60'000;
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
     m_process.start(GetAppURL(), {library.qstring()});
@@ -22,4 +50,15 @@ RunningDesktop::~RunningDesktop()
     m_process.kill();
     m_process.waitForFinished();
     (void)QTest::qWaitFor([] { return !IsServerRunning(); });
+    if (m_wroteSettings) {
+        QFile::remove(SettingsFolder() + "/Settings.xml");
+        QFile::remove(FormatGate());
+    }
+}
+
+void RunningDesktop::letFormat() const
+{
+    QFile gate(FormatGate());
+    if (!gate.open(QIODevice::WriteOnly))
+        throw std::runtime_error("cannot let the application format");
 }

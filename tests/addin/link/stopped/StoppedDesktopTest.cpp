@@ -189,17 +189,8 @@ TEST_F(StoppedDesktop, ASearchAnsweredAfterTheAddinGaveUpIsReleased)
 // application goes on is dropped.
 TEST_F(StoppedDesktop, AFormatRequestTakenBeforeTheApplicationStoppedIsGivenUp)
 {
-    WT::Citation cited;
-    ASSERT_TRUE(CreateServer_QM()->ResolveUnformatted(L"Smith, 2000 #1", cited, nullptr, true));
-    // Another document's request, long to format, which keeps this one's waiting in the application until
-    // it has stopped.
-    WT::FormatSpec other{.DocID = 99, .Style = L"Author-Date", .RequestID = 1};
-    other.Citations.assign(20'000, {cited});
-    Platform::Event longRequest = Automation::MakeCall(0, ServerCall::FormatBibliography, other);
-    longRequest.parameters.set(Automation::kRequestID, Automation::Marshal(other.RequestID));
-    CAEDispatchDriver(EnsureServerIsRunning()).InvokeHelper(std::move(longRequest));
-    // Once it has read that request, and formats it aside.
-    EXPECT_TRUE(CreateServer_QM()->CanService());
+    desktop.reset();
+    desktop.emplace(library.path(), RunningDesktop::Formatting::Held);
     {
         const EventConnection::LongestWait briefly(1s);
         host.runMacro("QMFormatBibliography");
@@ -209,6 +200,7 @@ TEST_F(StoppedDesktop, AFormatRequestTakenBeforeTheApplicationStoppedIsGivenUp)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !model()->GetDocState().pendingFormat(); }, 5000));
     EXPECT_FALSE(InkwAEHandler::sharedInstance().isAwaitingFormatResult());
     resume();
+    desktop->letFormat();
     EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{kNotAnswered});
     EXPECT_EQ(text(), L"Birds {Smith, 2000 #1} sing.\r");
     run("QMFormatBibliography");
