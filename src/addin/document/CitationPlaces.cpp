@@ -3,7 +3,9 @@
 #include "addin/document/Fields.h"
 #include "addin/document/Guards.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 
 namespace WT {
 namespace {
@@ -22,11 +24,44 @@ bool citesWorks(const std::vector<Citation>& citations)
     return shown && std::ranges::none_of(citations, &Citation::AuthorYear);
 }
 
+// Where a field of the main text stands around the place, as one does around a citation in another field's
+// result, no note can be made: the field's next update would take it away.
+class FieldsOfText {
+public:
+    explicit FieldsOfText(IDocument& document)
+    {
+        for (const Word::FieldPtr& field : document.GetWordDocument()->Content()->Fields()->Items()) {
+            const Word::RangePtr whole = MakeFieldRange(field);
+            m_spans.emplace_back(whole->Start(), whole->End());
+        }
+        std::ranges::sort(m_spans);
+        int reach = 0;
+        for (auto& [start, end] : m_spans)
+            end = reach = std::max(reach, end);
+    }
+
+    bool around(int position) const
+    {
+        const auto after = std::ranges::lower_bound(m_spans, std::pair(position, 0));
+        return after != m_spans.begin() && std::prev(after)->second > position;
+    }
+
+private:
+    std::vector<std::pair<int, int>> m_spans; // By start, each with the furthest end of those up to it.
+};
+
+// Those that can go into a note.
 std::vector<CitationPtr> citationsInText(IDocument& document)
 {
     std::vector<CitationPtr> found;
+    std::optional<FieldsOfText> fields;
     for (const CitationPtr& citation : document.GetCitations()) {
-        if (citation->GetRange()->StoryType() == Word::StoryType::MainText && citesWorks(citation->GetData()))
+        const Word::RangePtr range = citation->GetRange();
+        if (range->StoryType() != Word::StoryType::MainText || !citesWorks(citation->GetData()))
+            continue;
+        if (!fields)
+            fields.emplace(document);
+        if (!fields->around(range->End()))
             found.push_back(citation);
     }
     return found;
@@ -64,7 +99,8 @@ bool caretAt(IDocument& document, const Word::RangePtr& range, int position)
            selection->Range()->StoryType() == range->StoryType();
 }
 
-void moveIntoNote(IDocument& document, const CitationPtr& citation)
+// False when no note could be made there.
+bool moveIntoNote(IDocument& document, const CitationPtr& citation)
 {
     const Word::RangePtr field = citation->GetRange();
     const int start = field->Start(), end = field->End();
@@ -73,7 +109,7 @@ void moveIntoNote(IDocument& document, const CitationPtr& citation)
     try {
         note = document.GetWordDocument()->Footnotes()->Add(EndOf(field));
     } catch (const Word::Error&) {
-        return; // It stands in another field, where no note can be.
+        return false;
     }
     note->Range()->SetFormattedText(field);
     // The blank that parted the citation from the word before it goes with it: "birds¹ sing".
@@ -85,6 +121,7 @@ void moveIntoNote(IDocument& document, const CitationPtr& citation)
         const int behind = note->Reference()->End();
         document.GetSelection()->SetRange(behind, behind);
     }
+    return true;
 }
 
 void moveIntoText(IDocument& document, const CitingNote& cited)
@@ -126,9 +163,12 @@ void PlaceCitations(IDocument& document, CitationPlace place)
     // From the last, so that a citation's mark never stands between two that are still to move.
     if (place == CitationPlace::Notes) {
         std::vector<CitationPtr> citations = citationsInText(document);
+        bool made = false;
         for (auto citation = citations.rbegin(); citation != citations.rend(); ++citation)
-            moveIntoNote(document, *citation);
-        document.settings().notesMadeForCitations.SetValue("1");
+            made = moveIntoNote(document, *citation) || made;
+        // Only notes that it made are taken back into the text by a style that cites there.
+        if (made)
+            document.settings().notesMadeForCitations.SetValue("1");
     } else {
         std::vector<CitingNote> notes = notesOfOneCitation(document);
         for (auto note = notes.rbegin(); note != notes.rend(); ++note)

@@ -6,9 +6,10 @@
 namespace WT {
 
 // A style of notes has each citation of the main text in a footnote of its own, made where the citation
-// stood; a style that cites in the text takes a citation out of a footnote that holds nothing else, into the
-// place of its mark, once footnotes have been made so. Citations of the form "Smith (2000)", and those that
-// show nothing, stay in the text, and notes that the user wrote stay notes.
+// stood, unless it stands in another field's result, where no note can be; a style that cites in the text
+// takes a citation out of a footnote that holds nothing else, into the place of its mark, once footnotes have
+// been made so. Citations of the form "Smith (2000)", and those that show nothing, stay in the text, and
+// notes that the user wrote stay notes.
 
 // Whether any citation stands where the style wouldn't have it.
 bool HasMisplacedCitations(IDocument& document, CitationPlace place);

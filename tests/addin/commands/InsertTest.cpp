@@ -1,3 +1,5 @@
+#include "addin/document/CitationPlaces.h"
+#include "addin/document/Fields.h"
 #include "bibstyle/BibStyleRec.h"
 #include "bibstyle/StyleFile.h"
 #include "citation/IServer.h"
@@ -288,6 +290,40 @@ TEST_F(InsertTest, AStyleOfNotesPutsEachCitationInAFootnoteOfItsOwn)
     EXPECT_EQ(word.undo(document), L"Insert Citation");
     EXPECT_EQ(document->Footnotes()->Count(), 0);
     EXPECT_THAT(text(), StartsWith(L"Owls hoot.\r"));
+}
+
+// A citation in another field's result, where no note can be, stays in the text under a style of notes, and
+// makes no note of the user's a note of the add-in's: the user's own note of one citation stays a note under
+// a style that cites in the text.
+TEST_F(InsertTest, ACitationThatCantGoIntoANoteLeavesTheUsersNotesAlone)
+{
+    write(L"Birds sing {Smith, 2000 #1}. Owls hoot.[^{Jones, 1999 #2}]");
+    formatWith(L"Author-Date");
+    const Word::RangePtr cited = model()->GetCitations().at(0)->GetRange();
+    const Word::FieldPtr outer =
+        document->Content()->Fields()->Add(EndOf(cited), Word::FieldType::Quote, L"x");
+    outer->Result()->SetFormattedText(cited);
+    cited->Delete();
+    ASSERT_TRUE(model()->GetCitations().at(0)->GetRange()->InRange(outer->Result()));
+    const std::wstring before = text();
+
+    saveStyleAs(L"Chicago 17th Footnote", L"Notes Around Fields");
+    for (int round = 0; round < 2; ++round) {
+        formatWith(L"Notes Around Fields");
+        settle();
+        ASSERT_EQ(document->Footnotes()->Count(), 1) << round;
+        EXPECT_THAT(document->Footnotes()->Item(1)->Range()->Text(), StartsWith(L"Carl Jones, ")) << round;
+        EXPECT_THAT(text(), StartsWith(L"Birds sing ")) << round;
+        EXPECT_THAT(model()->GetCitations().at(0)->GetRange()->Text(), HasSubstr(L"Smith")) << round;
+        // Left where it is, rather than tried again at every format.
+        EXPECT_FALSE(WT::HasMisplacedCitations(*model(), WT::CitationPlace::Notes)) << round;
+    }
+    EXPECT_FALSE(model()->settings().notesMadeForCitations.Exists());
+
+    formatWith(L"Author-Date");
+    ASSERT_EQ(document->Footnotes()->Count(), 1);
+    EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"(Jones 1999)");
+    EXPECT_EQ(text(), before);
 }
 
 // The first citation of a session in a style of notes finds out only from its format that it belongs in a
