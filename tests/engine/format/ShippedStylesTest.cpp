@@ -147,6 +147,9 @@ std::vector<QMRecord> guideCases()
                             {Field::SecondaryTitle, L"Lake Science"},
                             {Field::Pages, L"10-19"},
                             {Field::Doi, L"10.1029/2019GL083\r10.1029/2019GL084"}}));
+    // A book with no publisher, and one with no place.
+    records.push_back(make(RefType::Book, L"Mice", {year, place}));
+    records.push_back(make(RefType::Book, L"Mice", {year, publisher}));
     return records;
 }
 
@@ -234,6 +237,8 @@ TEST(ShippedStyles, LeaveNoStrayPunctuationForMissingFields)
 {
     const QRegularExpression stray(
         R"(^[ ,;:.)]|[ ,;:(]$|  | [,;:.)\]]|[,;:][”’]?[,;:.)]|[,;:][”’]? \(|\.\.|[a-z]{3}\.[;:]|[(\[][ ,;:.)\]]|\^|`)");
+    // The colon after the place goes with the publisher: "Oslo: Fjord", but "(Oslo, 2001)".
+    const QRegularExpression placeWithoutPublisher("Oslo:(?! Fjord| Oslo University)");
     const Field fields[] = {Field::Author, Field::Year,  Field::SecondaryTitle, Field::Volume,
                             Field::Number, Field::Pages, Field::PlacePublished, Field::Publisher};
     for (const wchar_t* style : kStyles) {
@@ -250,7 +255,8 @@ TEST(ShippedStyles, LeaveNoStrayPunctuationForMissingFields)
                      {result.referenceList.entries.at(0).text, result.citations[0].text,
                       result.citations[1].text, result.citations[2].text}) {
                     const QString text = QString::fromStdWString(styled.text());
-                    ASSERT_TRUE(!text.contains(stray) && text.count('(') == text.count(')'))
+                    ASSERT_TRUE(!text.contains(stray) && !text.contains(placeWithoutPublisher) &&
+                                text.count('(') == text.count(')'))
                         << style << ": " << text.toStdString();
                 }
             }
