@@ -215,21 +215,33 @@ void Story::apply(Splice& splice)
     std::vector<Piece> removed;
     removed.reserve(splice.count);
     PieceNode* next = pieceNumber(splice.index);
-    m_revision = NextRevision();
+    ParagraphEdit edit{.before = m_revision, .after = NextRevision()};
+    edit.paragraph = next ? next->before().paragraphs : -1;
+    m_revision = edit.after;
     bool divisionsMove = false;
+    const auto keepsToParagraph = [&](const Piece& piece, int sign) {
+        using enum Kind;
+        edit.lengthChange += sign * piece.length();
+        if (piece.isMark() || piece.kind == FieldBegin || piece.kind == FieldSeparator ||
+            piece.kind == FieldEnd || piece.note || piece.embedded || piece.section)
+            edit.paragraph = -1;
+    };
     for (int i = 0; i < splice.count; ++i) {
         PieceNode* node = std::exchange(next, next->next());
         divisionsMove |= node->item.sum().divisions > 0;
+        keepsToParagraph(node->item, -1);
         setPlace(node, false);
         removed.push_back(m_pieces.erase(node));
     }
     for (Piece& piece : splice.pieces) {
+        keepsToParagraph(piece, 1);
         PieceNode* node = m_pieces.insert(next, {std::move(piece), NextRevision()});
         divisionsMove |= node->item.sum().divisions > 0;
         setPlace(node, true);
     }
     if (divisionsMove)
         m_divisionsRevision = m_revision;
+    m_paragraphEdit = edit;
     touch(pieceNumber(splice.index));
     touch(next);
 

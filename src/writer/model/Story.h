@@ -44,6 +44,15 @@ public:
     // the numbers of notes do.
     std::uint64_t revision() const { return m_revision; }
     std::uint64_t divisionsRevision() const { return m_divisionsRevision; }
+    // The last change, when it kept to the text of one paragraph, as typing does: no mark, field's edge,
+    // note or section came or went. A layout that saw the revision before it needn't look at the others.
+    struct ParagraphEdit {
+        std::uint64_t before = 0;
+        std::uint64_t after = 0;
+        int paragraph = -1;
+        int lengthChange = 0;
+    };
+    const ParagraphEdit& lastParagraphEdit() const { return m_paragraphEdit; }
 
     Counts counts() const { return m_pieces.total(); }
     int length() const { return counts().length; }
@@ -99,6 +108,7 @@ private:
     bool m_edited = false;
     std::uint64_t m_revision;
     std::uint64_t m_divisionsRevision;
+    ParagraphEdit m_paragraphEdit;
     SumTree<PlacedPiece> m_pieces;
     Anchors m_starts{Anchors::Gravity::MovesBehind};
     Anchors m_ends{Anchors::Gravity::StaysInFront};

@@ -77,6 +77,8 @@ void StoryLayout::catchUp(double width, const LayoutOptions& options)
     const bool looksTheSame = options == m_options && stylesRevision == m_stylesRevision;
     if (looksTheSame && width == m_width && isCurrent())
         return;
+    if (looksTheSame && width == m_width && followParagraphEdit(sources()))
+        return;
     m_width = width;
     m_options = options;
     m_stylesRevision = stylesRevision;
@@ -143,6 +145,53 @@ std::vector<StoryLayout::Block> StoryLayout::collectBlocks() const
         shown = 0;
     }
     return blocks;
+}
+
+bool StoryLayout::followParagraphEdit(const Sources& now)
+{
+    const Story::ParagraphEdit& edit = m_story.lastParagraphEdit();
+    const bool othersAsTheyWere = (!m_showsNoteNumbers || (now.footnotes == m_sources.footnotes &&
+                                                           now.closingNotes == m_sources.closingNotes)) &&
+                                  (!m_showsFrames || now.document == m_sources.document);
+    if (!othersAsTheyWere || edit.before != m_sources.story || edit.after != now.story ||
+        edit.paragraph < 0 || edit.paragraph >= static_cast<int>(m_blocks.size()))
+        return false;
+    m_sources = now;
+
+    // Measured as collectBlocks does, from what the fields open at its start left open.
+    Block& block = m_blocks[edit.paragraph];
+    const StyleSheet& styles = m_story.document().styles();
+    const double scale = m_options.pixelsPerPoint;
+    int openFields = block.openFields, openCodes = block.openCodes, shown = 0;
+    block.length = 0;
+    block.guessedRest = 0;
+    const PieceNode* node = edit.paragraph > 0 ? m_story.mark(edit.paragraph - 1)->next() : m_story.first();
+    for (; node; node = node->next()) {
+        const PlacedPiece& piece = node->item;
+        block.length += piece.length();
+        openFields += piece.sum().depth;
+        openCodes += piece.codeDepth();
+        if (m_options.showFieldCodes ? openCodes == openFields : openCodes == 0) {
+            shown += piece.length();
+            block.guessedRest += piece.embedded ? std::max(piece.embedded->height, 0.f) * scale : 0;
+        }
+        if (!piece.isMark())
+            continue;
+        const ParagraphFormat format = styles.resolve(*piece.paragraph);
+        const double fontSize = *styles.resolve(*PlainCharacters(), *piece.paragraph).size * scale;
+        const double line = fontSize * kGuessedLineHeight * Word::PointsToLines(format.lineSpacing->points);
+        block.revision = piece.revision;
+        block.guessedArea = shown * fontSize * kGuessedCharacterWidth * line;
+        block.guessedRest +=
+            shown > 0 ? line / 2 + std::max(*format.spaceBefore + *format.spaceAfter, 0.f) * scale : 0;
+        break;
+    }
+    block.layout.reset();
+    block.isOutdated = false;
+    for (auto after = m_blocks.begin() + edit.paragraph + 1; after != m_blocks.end(); ++after)
+        after->start += edit.lengthChange;
+    place();
+    return true;
 }
 
 void StoryLayout::place()

@@ -65,6 +65,8 @@ private:
     void noteSourcesOf(const ParagraphLayout& layout);
 
     std::vector<Block> collectBlocks() const;
+    // After a change to one paragraph's text alone: answers whether it could bring the blocks up to date so.
+    bool followParagraphEdit(const Sources& now);
     void place();
     double placeBlocks(std::span<Block> blocks, const Container* cell, QRectF column);
     double placeRow(std::span<Block> blocks, const Container& table, const Container* row, QRectF area);

@@ -5,6 +5,8 @@
 
 #include <gmock/gmock.h>
 
+#include <random>
+
 using namespace Writer;
 
 namespace {
@@ -52,4 +54,34 @@ TEST(StoryLayouts, FollowTheirOwnStoryAndTheNumbersOfNotes)
     document->Footnotes()->Add(endOf(document, L"one"))->Range()->SetText(L"first");
     EXPECT_FALSE(text.isCurrent());
     EXPECT_FALSE(notes.isCurrent());
+}
+
+// What typing changes, in one paragraph or across several, a layout that followed it shows as one made afresh
+// does: the same places for the characters of every paragraph, and the same height.
+TEST(StoryLayouts, FollowTypingAsAFreshLayoutShowsIt)
+{
+    WordFixture word;
+    std::wstring text;
+    for (int paragraph = 0; paragraph < 40; ++paragraph)
+        text +=
+            L"A paragraph of some words, number " + std::to_wstring(paragraph) + L", that fills a line.\r";
+    const Word::DocumentPtr document = word.add(text);
+    const Story& story = word.processor().active()->content().mainText();
+    StoryLayout followed(story);
+    catchUp(followed);
+    std::minstd_rand random;
+    for (int edit = 0; edit < 60; ++edit) {
+        const int at = static_cast<int>(random() % (story.length() - 1));
+        Word::RangePtr range = document->Content();
+        range->SetRange(at, at + (edit % 7 == 3 ? 4 : 0));
+        range->SetText(edit % 11 == 5 ? L"\r" : edit % 5 == 0 ? L"many more words to wrap the line" : L"x");
+        catchUp(followed);
+        StoryLayout fresh(story);
+        catchUp(fresh);
+        ASSERT_EQ(followed.height(), fresh.height()) << edit;
+        for (int paragraph = 0; paragraph < story.counts().paragraphs; ++paragraph) {
+            const int start = story.paragraph(paragraph).start;
+            ASSERT_EQ(followed.caretAt(start), fresh.caretAt(start)) << edit << " " << paragraph;
+        }
+    }
 }
