@@ -123,6 +123,13 @@ void ReferenceEditors::discardEditsOf(const IRecordList& records)
         m_quickEdit.edited().revert();
 }
 
+RecordId ReferenceEditors::busyWindowOf(const IRecordList& records) const
+{
+    const Windows windows = windowsOf(records);
+    const auto busy = std::ranges::find_if(windows, &ReferenceWindowController::isBusy);
+    return busy == windows.end() ? RecordId() : (*busy)->refID();
+}
+
 void ReferenceEditors::moveRefWindows(const IRecordList& from, const IRecordList& to)
 {
     for (ReferenceWindowController* window : windowsOf(from)) {

@@ -29,6 +29,7 @@ public:
     bool saveModifiedRecords(const OVServices::IRecordList& records, SavePrompt prompt) override;
     bool closeRefWindow(const RecordId& id) override;
     void discardEditsOf(const OVServices::IRecordList& records) override;
+    RecordId busyWindowOf(const OVServices::IRecordList& records) const override;
     void moveRefWindows(const OVServices::IRecordList& from, const OVServices::IRecordList& to) override;
 
 private:

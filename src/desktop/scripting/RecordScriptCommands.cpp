@@ -227,17 +227,29 @@ ScriptAnswer QMDeleteRecordWithID(const ScriptCall& call)
     for (const auto& [key, ids] : byDatabase)
         Writable(*databaseOf(ids.front()));
     // As the Trash deletes them: their edits go with them, rather than be offered for saving once they have
-    // gone.
-    for (const auto& [key, ids] : byDatabase) {
+    // gone; but none go while a window that can't close would keep its record from being deleted.
+    const auto editorsOf = [](const OVServices::DatabaseKey& key) -> IReferenceEditors* {
         ILibraryWindow* library = QMDocumentController::shared().documentForDatabase(key);
-        auto* editors = library ? library->providers().find<IReferenceEditors>() : nullptr;
+        return library ? library->providers().find<IReferenceEditors>() : nullptr;
+    };
+    const auto staysOpen = [](const RecordId& id) {
+        return ScriptError("The window of the record %1 stays open, so no record was deleted.",
+                           RecordIdToText(id));
+    };
+    for (const auto& [key, ids] : byDatabase) {
+        if (IReferenceEditors* editors = editorsOf(key)) {
+            if (const RecordId busy = editors->busyWindowOf(*GetDatabaseService()->CreateRecordList(ids)))
+                throw staysOpen(busy);
+        }
+    }
+    for (const auto& [key, ids] : byDatabase) {
+        IReferenceEditors* editors = editorsOf(key);
         if (!editors)
             continue;
         editors->discardEditsOf(*GetDatabaseService()->CreateRecordList(ids));
         for (const RecordId& id : ids) {
             if (editors->getOpenRefWinCon(id))
-                throw ScriptError("The window of the record %1 stays open, so no record was deleted.",
-                                  RecordIdToText(id));
+                throw staysOpen(id);
         }
     }
     for (const auto& [key, ids] : byDatabase)

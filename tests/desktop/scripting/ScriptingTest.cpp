@@ -16,6 +16,7 @@
 #include "widgets/commands/CommandRouter.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
@@ -396,6 +397,36 @@ TEST_F(Scripts, ADeletedRecordTakesItsUnsavedEditsWithIt)
     EXPECT_EQ(deleted.error, "");
     EXPECT_EQ(library->getDatabase()->GetRecordCount(), 2);
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
+// A window that can't close keeps its record, and every record deleted with it keeps its edits.
+TEST_F(Scripts, ADeleteThatAWindowStopsLosesNoEdit)
+{
+    const RecordId edited = *FindRecord(ids[0].toStdString()), busy = *FindRecord(ids[1].toStdString());
+    library->editReferences(ListOf({edited, busy}));
+    auto* editors = library->providers().find<IReferenceEditors>();
+    IReferenceEditor* window = editors->getOpenRefWinCon(edited);
+    ASSERT_TRUE(window && window->doAttachUrl(L"https://example.org/", false));
+    // The application takes no script while a dialog holds it, and a window is kept busy by its own: one
+    // made modal once it shows holds the window alone, as a save under way does.
+    auto* dialog = new QDialog(editors->getOpenRefWinCon(busy)->recordView()->window());
+    dialog->show();
+    dialog->setModal(true);
+    ASSERT_FALSE(QApplication::activeModalWidget());
+
+    const Outcome deleted = attempt({"delete", ids[0], ids[1]});
+    EXPECT_EQ(deleted.exitCode, 1);
+    EXPECT_THAT(deleted.error, HasSubstr("stays open, so no record was deleted"));
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 3);
+    ASSERT_EQ(editors->getOpenRefWinCon(edited), window);
+    EXPECT_EQ(window->record().GetField(Field::Url).text(), L"https://example.org/");
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+
+    // Once the window can close, both go.
+    dialog->hide();
+    EXPECT_EQ(script({"delete", ids[0], ids[1]}), QJsonValue());
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 1);
+    EXPECT_FALSE(editors->getOpenRefWinCon(edited));
 }
 
 TEST_F(Scripts, AFailureIsToldToTheScriptAndNotToTheUser)

@@ -34,8 +34,12 @@ public:
     virtual bool saveModifiedRecords(const OVServices::IRecordList& records, SavePrompt prompt) = 0;
     // Offers to save, and closes. False when the window stays open.
     virtual bool closeRefWindow(const RecordId& id) = 0;
-    // For records about to be deleted: gives up their edits and closes their windows.
+    // For records about to be deleted: gives up their edits and closes their windows, but for a window that
+    // can't close now (`busyWindowOf`), which keeps its edits.
     virtual void discardEditsOf(const OVServices::IRecordList& records) = 0;
+    // The first of these records whose window can't close now, as while a dialog of its own is open or it is
+    // saving; none when each can.
+    virtual RecordId busyWindowOf(const OVServices::IRecordList& records) const = 0;
     // For records that have got new ids: each window of one in `from` goes on with that at its index in `to`.
     virtual void moveRefWindows(const OVServices::IRecordList& from, const OVServices::IRecordList& to) = 0;
 
