@@ -5,7 +5,7 @@
 #include "foundation/text/Utf8.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/AlertScript.h"
-#include "support/ProgressWindow.h"
+#include "support/OnceProgressShows.h"
 #include "support/TemporaryFolder.h"
 #include "support/addin/RunningDesktop.h"
 #include "support/engine/TestLibrary.h"
@@ -130,17 +130,13 @@ TEST_P(QuitTest, QuitsFromTheProgressOfAResultAndTheDocumentIsSavedWhole)
     const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
     // At each report that serves events, the user looks at the window.
     bool pressed = false;
-    QTimer keys;
-    QObject::connect(&keys, &QTimer::timeout, [&] {
-        QWidget* progress = ProgressWindow();
-        if (pressed || !progress || !progress->isActiveWindow() ||
-            progress->windowTitle() != QString(GetParam().phase))
-            return;
-        pressed = true;
-        alerts.answer(L"Save");
-        QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
-    });
-    keys.start(0);
+    const OnceProgressShows keys(
+        [&](QDialog& progress) {
+            pressed = true;
+            alerts.answer(L"Save");
+            QTest::keyClick(&progress, Qt::Key_Q, Qt::ControlModifier);
+        },
+        {.withKeyboard = true, .title = GetParam().phase});
     startFormatting(L"Numbered");
     ASSERT_TRUE(QTest::qWaitFor([&] { return word.processor().documents().empty(); }, 60'000));
     EXPECT_TRUE(pressed);

@@ -10,7 +10,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
 #include "gateway/RecordExchange.h"
-#include "support/ProgressWindow.h"
+#include "support/OnceProgressShows.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -161,16 +161,13 @@ TEST_F(ImportTest, QuitFromTheProgressOfAnImportCancelsItFirst)
             .append("\nER  - \n");
     const CPath file = folder.write("many.ris", many);
     bool pressed = false;
-    QTimer keys;
-    QObject::connect(&keys, &QTimer::timeout, [&] {
-        QWidget* progress = ProgressWindow();
-        if (pressed || !progress || !progress->isActiveWindow())
-            return;
-        pressed = true;
-        alerts.answer(L"Yes");
-        QTest::keyClick(progress, Qt::Key_Q, Qt::ControlModifier);
-    });
-    keys.start(20);
+    const OnceProgressShows keys(
+        [&](QDialog& progress) {
+            pressed = true;
+            alerts.answer(L"Yes");
+            QTest::keyClick(&progress, Qt::Key_Q, Qt::ControlModifier);
+        },
+        {.withKeyboard = true});
     import(file);
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(QTest::qWaitFor([] { return documents().libraryDocuments().empty(); }, 10'000));

@@ -8,7 +8,7 @@
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/files/CSystemPath.h"
 #include "gateway/RecordExchange.h"
-#include "support/ProgressWindow.h"
+#include "support/OnceProgressShows.h"
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -181,15 +181,12 @@ TEST_F(OnlineSearch, CancelWhileASilentCatalogueIsSearchedAsksNothingAndSaysNoth
     connections().addToFavorites("Silent");
     const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
     bool pressed = false;
-    QTimer cancel;
-    QObject::connect(&cancel, &QTimer::timeout, [&] {
-        QWidget* progress = ProgressWindow();
-        if (pressed || !progress || !progress->isActiveWindow())
-            return;
-        for (QAbstractButton* button : progress->findChildren<QAbstractButton*>())
-            pressed = pressed || (button->text().remove('&') == "Cancel" && (button->click(), true));
-    });
-    cancel.start(20);
+    const OnceProgressShows cancel(
+        [&](QDialog& progress) {
+            for (QAbstractButton* button : progress.findChildren<QAbstractButton*>())
+                pressed = pressed || (button->text().remove('&') == "Cancel" && (button->click(), true));
+        },
+        {.withKeyboard = true});
     start(L"Silent", L"3", {});
     EXPECT_TRUE(pressed);
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());

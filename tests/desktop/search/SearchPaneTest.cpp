@@ -6,11 +6,12 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "gateway/RecordExchange.h"
+#include "support/OnceProgressShows.h"
 #include "widgets/commands/CommandRouter.h"
-#include "widgets/progress/ProgressDialog.h"
 #include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/rating/Stars.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDate>
 #include <QLabel>
@@ -50,26 +51,6 @@ protected:
     }
 
     const QStringList builtInRows{"Author|Contains|", "And|Year|Contains|", "And|Title|Contains|"};
-};
-
-// Presses Cancel in a progress window as it shows, which is inside a report of the work that it shows, so
-// that the work can't have ended first.
-class CancelAsProgressShows : public QObject {
-public:
-    CancelAsProgressShows() { qApp->installEventFilter(this); }
-
-    bool pressed = false;
-
-private:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        auto* const window = dynamic_cast<ProgressDialog*>(watched);
-        if (pressed || !window || event->type() != QEvent::Show)
-            return false;
-        for (QAbstractButton* button : window->findChildren<QAbstractButton*>())
-            pressed = pressed || (button->text().remove('&') == "Cancel" && (button->click(), true));
-        return false;
-    }
 };
 
 TEST_F(SearchPane, StartsWithThreeRowsAndSearchesOnReturn)
@@ -173,9 +154,14 @@ TEST_F(SearchPane, TellsAFailureFromFindingNothing)
 TEST_F(SearchPane, CancelStopsTheSearchWithoutAsking)
 {
     const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
-    const CancelAsProgressShows cancel;
+    // In the report that shows the window, so that the work can't have ended first.
+    bool pressed = false;
+    const OnceProgressShows cancel([&](QDialog& window) {
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+            pressed = pressed || (button->text().remove('&') == "Cancel" && (button->click(), true));
+    });
     EXPECT_EQ(search({{"Title", "cell"}}), (Numbers{1, 2, 3, 4}));
-    EXPECT_TRUE(cancel.pressed);
+    EXPECT_TRUE(pressed);
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
     EXPECT_EQ(groups().currentGroup().kind, GroupKind::AllReferences);
 }

@@ -174,18 +174,10 @@ TEST_F(ChangeFields, ShowTheirProgressWithoutCancel)
 {
     ILibraryWindow& library = launchWithLibrary();
     const RecordId first = ImportCells(library, 60'000)->GetRecordIDs().front();
-    bool confirmed = false, cancelOffered = false;
+    bool cancelOffered = false;
     std::set<std::string> titles;
-    const ScopedAlertPresenter presenter([&](const Alert& alert) {
-        confirmed = alert.text.find(L"changes made") == std::wstring::npos;
-        return AlertAnswer{0};
-    });
-    ProgressReader reader([&] { return confirmed; },
-                          [&](QDialog& window) {
-                              titles.insert(window.windowTitle().toStdString());
-                              cancelOffered = cancelOffered || window.findChild<QPushButton*>()->isVisible();
-                              window.reject();
-                          });
+    const ScopedAlertPresenter presenter([](const Alert&) { return AlertAnswer{0}; });
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
 
     const struct {
         int tab;
@@ -193,8 +185,13 @@ TEST_F(ChangeFields, ShowTheirProgressWithoutCancel)
     } cases[] = {{0, "Changing Fields...", "Cell 0 in vivo", ""},
                  {1, "Copying Fields...", "Cell 0 in vivo", "Cell 0 in vivo"}};
     for (const auto& [tab, title, text, copied] : cases) {
-        confirmed = cancelOffered = false;
+        cancelOffered = false;
         titles.clear();
+        const OnceProgressShows reader([&](QDialog& window) {
+            titles.insert(window.windowTitle().toStdString());
+            cancelOffered = window.findChild<QPushButton*>()->isVisible();
+            window.reject();
+        });
         OnNextDialog([this, tab](QDialog& dialog) {
             dialog.findChild<QTabWidget*>()->setCurrentIndex(tab);
             if (tab == 0) {

@@ -158,7 +158,7 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
     // The user clicks Cancel, or Escape, as the change shows its progress, or once the list hears of it.
     struct Run {
         bool cancelDuringChange = false, cancelOnceStored = false;
-        bool confirmed = false, cancelled = false, cancelOffered = false;
+        bool cancelled = false, cancelOffered = false;
     };
     struct User : CDatabaseNotificationClient {
         void OnRecordsChanged(const OVServices::RecordChanges&) override
@@ -180,15 +180,9 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
     std::vector<std::wstring> texts;
     const ScopedAlertPresenter presenter([&](const Alert& alert) {
         texts.push_back(alert.text);
-        user.run.confirmed = true;
         return AlertAnswer{0}; // OK, Yes
     });
-    ProgressReader reader([&] { return user.run.confirmed && !user.run.cancelled; },
-                          [&](QDialog& window) {
-                              if (user.run.cancelDuringChange &&
-                                  window.windowTitle() == "Changing References...")
-                                  user.cancel();
-                          });
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
 
     const struct {
         bool duringChange;
@@ -201,6 +195,10 @@ TEST_F(ChangeText, CancelUndoesTheChangeUntilItIsStoredAndIsNotOfferedAfter)
     };
     for (const auto& [duringChange, title, told] : cases) {
         user.run = {.cancelDuringChange = duringChange, .cancelOnceStored = !duringChange};
+        std::optional<OnceProgressShows> cancel;
+        if (duringChange)
+            cancel.emplace([&](QDialog&) { user.cancel(); },
+                           OnceProgressShows::Window{.title = "Changing References..."});
         texts.clear();
         answer("Title", "Cell", "Tissue");
         ASSERT_TRUE(run("edit.changeText", window()));

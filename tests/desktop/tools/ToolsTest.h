@@ -6,6 +6,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
+#include "support/OnceProgressShows.h"
 #include "support/ProgressWindow.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
@@ -59,23 +60,3 @@ inline CBasePtr<OVServices::IRecordList> ImportCells(ILibraryWindow& library, in
     library.displayRecordList(imported, nullptr);
     return imported;
 }
-
-// The user, reading the progress of work under way, as its reports serve events: the window shows at the
-// first report of each of its steps, whatever the machine's speed. `read` is given the window at each report
-// that shows it.
-class ProgressReader {
-public:
-    ProgressReader(std::function<bool()> underWay, std::function<void(QDialog&)> read)
-    {
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [underWay = std::move(underWay), read = std::move(read)] {
-                             if (QDialog* window = ProgressWindow(); window && underWay())
-                                 read(*window);
-                         });
-        m_timer.start(0);
-    }
-
-private:
-    const QMProgressWindowController::ShowDelay m_atOnce{std::chrono::milliseconds(0)};
-    QTimer m_timer;
-};
