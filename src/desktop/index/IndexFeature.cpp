@@ -102,6 +102,7 @@ void IndexFeature::initialize()
             std::string path = event.parameters[Index::kFile].valueOr(std::string());
             if (path.ends_with('\0'))
                 path.pop_back();
+            const auto mark = FailureReporter::shared().mark();
             try {
                 const ILibraryWindow* library = documentForSpotlightFile(path, true);
                 if (!library)
@@ -111,7 +112,7 @@ void IndexFeature::initialize()
                 reply.value.set(Index::kFile, writeMetadata(MetadataOf(record)));
                 return reply;
             } catch (const std::exception& failure) {
-                FailureReporter::shared().clearAllErrors(); // The asker is told; the user isn't.
+                FailureReporter::shared().clearErrorsSince(mark); // The asker is told; the user isn't.
                 return EventReply::failure(failure.what());
             }
         });
@@ -188,6 +189,7 @@ ILibraryWindow* IndexFeature::documentForSpotlightFile(const CPath& file, bool h
 // Its reference window, in front of its library. One that can't be found opens nothing, without a word.
 ILibraryWindow* IndexFeature::openRecordFile(const CPath& file)
 {
+    const auto mark = FailureReporter::shared().mark();
     try {
         ILibraryWindow* library = documentForSpotlightFile(file, false);
         if (!library)
@@ -196,7 +198,7 @@ ILibraryWindow* IndexFeature::openRecordFile(const CPath& file)
         library->editReferences(GetDatabaseService()->CreateRecordList(std::span(&id, 1)));
         return library;
     } catch (const std::exception&) {
-        FailureReporter::shared().clearAllErrors();
+        FailureReporter::shared().clearErrorsSince(mark);
         return nullptr;
     }
 }

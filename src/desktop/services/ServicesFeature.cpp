@@ -218,10 +218,11 @@ void ServicesFeature::didFinishLaunching()
     const auto handle = [&](Request id, auto answer) {
         EventEndpoint::shared().setHandler(kEventClass, id,
                                            [session, answer](const Platform::Event& event, EventConnection&) {
+                                               const auto mark = FailureReporter::shared().mark();
                                                try {
                                                    return answer(*session, event);
                                                } catch (const std::exception& failure) {
-                                                   FailureReporter::shared().clearAllErrors();
+                                                   FailureReporter::shared().clearErrorsSince(mark);
                                                    return EventReply::failure(failure.what());
                                                }
                                            });

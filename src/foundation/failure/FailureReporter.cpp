@@ -15,19 +15,43 @@ FailureReporter& FailureReporter::shared()
 
 void FailureReporter::reportFailure(int code, std::wstring message)
 {
-    m_reports.push_back({code, std::move(message)});
-    if (std::exchange(m_scheduled, true))
-        return;
-    QTimer::singleShot(0, [this] {
+    m_reports.push_back({code, std::move(message), m_raised++});
+    if (!m_scheduled)
+        schedule();
+}
+
+void FailureReporter::schedule()
+{
+    using namespace std::chrono;
+    m_scheduled = true;
+    const auto wait = std::max(ceil<milliseconds>(m_heldUntil - steady_clock::now()), milliseconds(0));
+    QTimer::singleShot(wait, [this, turn = ++m_turn] {
+        if (turn != m_turn)
+            return;
         m_scheduled = false;
-        handleReport();
+        if (steady_clock::now() < m_heldUntil)
+            schedule();
+        else
+            handleReport();
     });
+}
+
+void FailureReporter::holdUntil(std::chrono::steady_clock::time_point until)
+{
+    m_heldUntil = until;
+    if (m_scheduled)
+        schedule();
 }
 
 void FailureReporter::clearLastError()
 {
     if (!m_reports.empty())
         m_reports.pop_back();
+}
+
+void FailureReporter::clearErrorsSince(std::uint64_t mark)
+{
+    std::erase_if(m_reports, [mark](const Report& report) { return report.number >= mark; });
 }
 
 void FailureReporter::clearError(int code)
@@ -47,6 +71,17 @@ std::vector<std::wstring> FailureReporter::takeNotices()
     return notices;
 }
 
+std::vector<std::wstring> FailureReporter::takeReports()
+{
+    std::vector<std::wstring> texts;
+    for (const Report& report : m_reports) {
+        if (std::ranges::find(texts, report.message) == texts.end())
+            texts.push_back(report.message);
+    }
+    m_reports.clear();
+    return texts;
+}
+
 void FailureReporter::handleReport()
 {
     // An alert runs the event loop; what is reported meanwhile waits its turn in this loop.
@@ -57,6 +92,6 @@ void FailureReporter::handleReport()
         const Report report = m_reports.back();
         m_reports.pop_back();
         PresentError(report.message);
-        std::erase(m_reports, report);
+        std::erase_if(m_reports, [&](const Report& other) { return other.sameAs(report); });
     }
 }

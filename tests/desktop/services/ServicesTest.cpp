@@ -131,6 +131,10 @@ TEST_F(ServicesTest, AHitWhoseLibraryHasClosedFailsToTheAskerAlone)
     ASSERT_TRUE(notesWindow);
     ASSERT_TRUE(documents().closeDocument(*notesWindow));
     QTest::qWait(0);
+    // What another part had reported for the user before is still shown.
+    const std::wstring damaged = L"Record 2 of the library “Thesis.qmk” is damaged.";
+    FailureReporter::shared().holdUntil(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    FailureReporter::shared().reportFailure(0, damaged);
     for (const Request request : {kRowFields, kRowCitation, kRowReference}) {
         EventValue row;
         row.set(kRow, std::int64_t{0});
@@ -139,8 +143,8 @@ TEST_F(ServicesTest, AHitWhoseLibraryHasClosedFailsToTheAskerAlone)
         EXPECT_EQ(reply.error, EventError::Failed) << request;
         EXPECT_FALSE(reply.message.empty()) << request;
     }
-    // What was reported for the user would show now, and fail the test.
-    FailureReporter::shared().handleReport();
+    FailureReporter::shared().holdUntil({});
+    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(damaged));
 }
 
 TEST_F(ServicesTest, SortsTheHitsOnOneField)

@@ -2,6 +2,8 @@
 #include "foundation/failure/StatusError.h"
 #include "support/AlertScript.h"
 
+#include <QTest>
+
 #include <gmock/gmock.h>
 
 using testing::ElementsAre;
@@ -18,4 +20,34 @@ TEST(Failures, AreShownNewestFirstAndOnceEachUnlessCancelledOrWithdrawn)
 
     RunReportingFailures([] { ThrowOnError(Status::BadVersion); });
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::StartsWith(L"This library was made by a newer")));
+}
+
+// What is reported while held waits for whoever takes it; what is left is shown once the hold ends. A handler
+// withdraws what it raised itself, and leaves what was reported before it.
+TEST(Failures, WaitWhileHeldAndAreWithdrawnFromTheirMarkOn)
+{
+    AlertScript alerts;
+    std::vector<std::wstring> shown;
+    const ScopedAlertPresenter presenter([&](const Alert& alert) {
+        shown.push_back(alert.text);
+        return AlertAnswer{};
+    });
+    FailureReporter& reporter = FailureReporter::shared();
+    reporter.holdUntil(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    reporter.reportFailure(0, L"Record 5 is damaged.");
+    const auto mark = reporter.mark();
+    reporter.reportFailure(static_cast<int>(Status::NotFound), L"Not found.");
+    reporter.reportFailure(0, L"Record 9 is damaged.");
+    QTest::qWait(50);
+    EXPECT_THAT(shown, testing::IsEmpty());
+    reporter.clearErrorsSince(mark);
+    reporter.reportFailure(static_cast<int>(Status::Busy), L"Busy.");
+    EXPECT_THAT(reporter.takeReports(), ElementsAre(L"Record 5 is damaged.", L"Busy."));
+
+    reporter.reportFailure(0, L"Record 5 is damaged.");
+    reporter.holdUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(100));
+    QTest::qWait(50);
+    EXPECT_THAT(shown, testing::IsEmpty());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 5'000));
+    EXPECT_THAT(shown, ElementsAre(L"Record 5 is damaged."));
 }
