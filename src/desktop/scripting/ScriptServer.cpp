@@ -41,9 +41,19 @@ QWidgetList shownWindows()
     return windows;
 }
 
+// A script is attached from a command's answer until this has passed: what is reported meanwhile, as what
+// the work that the application does when idle meets, waits for its next command, which tells it beside its
+// answer. Should none come, it is shown to the user.
+constexpr auto kAttached = std::chrono::seconds(3);
+
 // Whatever the user would have been asked or warned of is declined, and fails the command.
 EventReply runUnattended(Scripting::Request request)
 {
+    // What was reported since the last command is none of this one's failures.
+    std::string notices;
+    for (const std::wstring& report : FailureReporter::shared().takeReports())
+        notices += (notices.empty() ? "" : "\n") + Common::ToUTF8(report);
+    FailureReporter::shared().holdUntil({});
     std::string failure, firstReported, informed;
     // What the command left reported is presented the latest first; a command that fails after another part
     // has reported why says only that it failed, so the script is told what was reported first.
@@ -82,7 +92,6 @@ EventReply runUnattended(Scripting::Request request)
     }
     // What a reading on another thread met is reported from this one, once its call comes through.
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
-    std::string notices;
     for (const std::wstring& notice : FailureReporter::shared().takeNotices())
         notices += (notices.empty() ? "" : "\n") + Common::ToUTF8(notice);
     telling = true;
@@ -146,7 +155,9 @@ EventReply answer(const Event& event, EventConnection&)
         return EventReply::failure(
             Common::LocalString("Quillmark is waiting for an answer in one of its windows."));
     const QScopedValueRollback whileRunning(running, true);
-    return runUnattended(std::move(request));
+    EventReply reply = runUnattended(std::move(request));
+    FailureReporter::shared().holdUntil(std::chrono::steady_clock::now() + kAttached);
+    return reply;
 }
 
 } // namespace

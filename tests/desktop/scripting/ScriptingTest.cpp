@@ -169,6 +169,44 @@ TEST_F(Scripts, ALibraryOpenedWithADamagedRecordTellsTheScriptOnce)
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
+// What the work that the application does when idle meets after an answer, as the groups that it fills, waits
+// for the script's next command, which names it beside its own answer, and leaves no alert that would refuse
+// the commands after it.
+TEST_F(Scripts, ADamagedRecordThatIdleWorkMeetsIsToldToTheNextCommand)
+{
+    QByteArray more;
+    for (int record = 0; record < 57; ++record)
+        more += "TY  - BOOK\nAU  - Zeller, Ann\nTI  - Volume " + QByteArray::number(record) + "\nER  - \n";
+    const QJsonArray added = script({"import", "-", "--document", "Thesis.qmk"}, more).toArray();
+    ASSERT_EQ(added.size(), 57);
+    const int number = FindRecord(added[51].toString().toStdString())->number;
+    script({"close", "--document", "Thesis.qmk"});
+    Engine::Connection(folder / "Thesis.qmk", Engine::Connection::Mode::ReadWrite)
+        .run("UPDATE record_body SET body = zeroblob(length(body)) WHERE number = ?", number);
+    // Neither the open nor the list's first rows read it.
+    const Outcome opened = attempt({"open", "Thesis.qmk"});
+    EXPECT_EQ(opened.exitCode, 0);
+    EXPECT_EQ(opened.error, "");
+    const std::string told =
+        "qmscript: Record " + std::to_string(number) +
+        " of the library “Thesis.qmk” is damaged, and is left out of searches, sorting, "
+        "exports and the list. Recover Library makes a copy that keeps every record that "
+        "is whole.\n";
+    int telling = 0;
+    for (int command = 0; command < 40 && telling == 0; ++command) {
+        QTest::qWait(100);
+        const Outcome listed = attempt({"documents"});
+        EXPECT_EQ(listed.exitCode, 0) << listed.error;
+        if (!listed.error.empty()) {
+            EXPECT_EQ(listed.error, told);
+            ++telling;
+        }
+    }
+    EXPECT_EQ(telling, 1);
+    EXPECT_EQ(attempt({"documents"}).error, "");
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
 TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
 {
     EXPECT_EQ(script({"find", "smith", "--field", "Author"}), (QJsonArray{ids[0], ids[1]}));
