@@ -88,6 +88,9 @@ bool LibraryTrash::emptyTrash(EmptyTrash& request)
     if (DisplayWarning(wLocalString(question), Controller::Buttons::YesNo) != Controller::Answer::Yes)
         return false;
     if (auto* editors = m_library.providers().find<IReferenceEditors>()) {
+        // A window that can't close now would keep its record, and no edit goes while one would.
+        if (editors->busyWindowOf(*records))
+            return false;
         editors->discardEditsOf(*records);
         const auto staysOpen = [editors](const RecordId& id) { return editors->getOpenRefWinCon(id); };
         if (std::ranges::any_of(records->GetRecordIDs(), staysOpen))

@@ -16,6 +16,7 @@
 #include "support/engine/ScriptedProgress.h"
 
 #include <QClipboard>
+#include <QDialog>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -298,6 +299,45 @@ TEST_F(List, AnOpenReferenceFollowsIntoTheTrashAndClosesWhenThatIsEmptied)
     alerts.answer(L"Yes");
     EXPECT_TRUE(library->messages().Send(EmptyTrash{}));
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"empty the Trash")));
+    EXPECT_EQ(AppWindow::openWindows().size(), 1);
+}
+
+// A window that can't close keeps its record in the Trash, and every record emptied with it keeps its edits.
+TEST_F(List, AnEmptyingThatAWindowStopsLosesNoEdit)
+{
+    const std::vector<RecordId> three = addThree();
+    const auto records = ListOf({three[0], three[1]});
+    library->editReferences(records);
+    auto* editors = library->providers().find<IReferenceEditors>();
+    IReferenceEditor* edited = editors->getOpenRefWinCon(three[0]);
+    IReferenceEditor* busy = editors->getOpenRefWinCon(three[1]);
+    ASSERT_TRUE(edited && busy);
+    // Into the Trash with its edit, as a window goes whose edits it couldn't store.
+    ASSERT_TRUE(edited->doAttachUrl(L"https://example.org/", false));
+    CBasePtr<OVServices::IRecordList> trashed;
+    ASSERT_EQ(library->getDatabase()->MoveToTrash(*records, nullptr, trashed), Status::Ok);
+    editors->moveRefWindows(*records, *trashed);
+    // A dialog made modal once it shows holds its window alone, as a save under way does.
+    auto* dialog = new QDialog(busy->recordView()->window());
+    dialog->show();
+    dialog->setModal(true);
+    ASSERT_FALSE(QApplication::activeModalWidget());
+    CBasePtr<OVServices::IDatabase> trash;
+    ASSERT_EQ(library->getDatabase()->GetSecondaryDatabase(trash), Status::Ok);
+
+    alerts.answer(L"Yes");
+    EXPECT_FALSE(library->messages().Send(EmptyTrash{}));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"empty the Trash")));
+    EXPECT_EQ(trash->GetRecordCount(), 2);
+    ASSERT_EQ(editors->getOpenRefWinCon(edited->refID()), edited);
+    EXPECT_EQ(edited->record().GetField(Field::Url).text(), L"https://example.org/");
+
+    // Once the window can close, both go.
+    dialog->hide();
+    alerts.answer(L"Yes");
+    EXPECT_TRUE(library->messages().Send(EmptyTrash{}));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"empty the Trash")));
+    EXPECT_EQ(trash->GetRecordCount(), 0);
     EXPECT_EQ(AppWindow::openWindows().size(), 1);
 }
 
