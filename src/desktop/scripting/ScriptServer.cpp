@@ -46,6 +46,26 @@ QWidgetList shownWindows()
 // answer. Should none come, it is shown to the user.
 constexpr auto kAttached = std::chrono::seconds(3);
 
+// The user's own input ends it: what that leads to, and what waits, is the user's to be told.
+class UserInput : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress) {
+            qApp->removeEventFilter(this);
+            FailureReporter::shared().holdUntil({});
+        }
+        return false;
+    }
+};
+
+void attach()
+{
+    static auto& input = *new UserInput; // Outlives the application, which may be made again.
+    FailureReporter::shared().holdUntil(std::chrono::steady_clock::now() + kAttached);
+    qApp->installEventFilter(&input);
+}
+
 // Whatever the user would have been asked or warned of is declined, and fails the command.
 EventReply runUnattended(Scripting::Request request)
 {
@@ -156,7 +176,7 @@ EventReply answer(const Event& event, EventConnection&)
             Common::LocalString("Quillmark is waiting for an answer in one of its windows."));
     const QScopedValueRollback whileRunning(running, true);
     EventReply reply = runUnattended(std::move(request));
-    FailureReporter::shared().holdUntil(std::chrono::steady_clock::now() + kAttached);
+    attach();
     return reply;
 }
 

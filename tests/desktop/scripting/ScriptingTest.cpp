@@ -5,6 +5,7 @@
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "engine/store/Library.h"
 #include "engine/store/sql/Connection.h"
+#include "foundation/failure/FailureReporter.h"
 #include "foundation/record/RecordXml.h"
 #include "foundation/zip/CZipWriter.h"
 #include "platform/Folders.h"
@@ -205,6 +206,22 @@ TEST_F(Scripts, ADamagedRecordThatIdleWorkMeetsIsToldToTheNextCommand)
     EXPECT_EQ(telling, 1);
     EXPECT_EQ(attempt({"documents"}).error, "");
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
+// Once the user clicks in a window, what follows is theirs to be told, at once.
+TEST_F(Scripts, WhatIsReportedAfterTheUsersInputIsShownToTheUser)
+{
+    const std::wstring damaged = L"Record 2 of the library “Thesis.qmk” is damaged.";
+    for (const bool clicked : {false, true}) {
+        script({"documents"});
+        if (clicked)
+            QTest::mouseClick(library->window(), Qt::LeftButton);
+        FailureReporter::shared().reportFailure(0, damaged);
+        QTest::qWait(50);
+        // Held for the script's next command, or else shown.
+        EXPECT_EQ(FailureReporter::shared().takeReports().empty(), clicked);
+        EXPECT_EQ(alerts.takeTexts().empty(), !clicked);
+    }
 }
 
 TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
