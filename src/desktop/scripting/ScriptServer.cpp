@@ -161,17 +161,19 @@ EventReply answer(const Event& event, EventConnection&)
     // A script waits for work that goes on under its progress window, such as a sync, but for a quit, which
     // stops it.
     const bool workInFront = QMProgressWindowController::IsWorkOfTheEventLoopInFront();
-    if (running || !launched || CommandRouter::shared().isHeldBack() ||
+    // What launch asks, as whether to open a library of the last session whose data folder has gone, waits
+    // for an answer, which a script that waited for launch would wait for too.
+    const bool asking = QApplication::activeModalWidget() && !workInFront;
+    if (running || (!launched && !asking) || CommandRouter::shared().isHeldBack() ||
         (workInFront && request.command != "quit"))
         return replyWith(Scripting::kTryLater, true);
     // A quit declines the dialogs that are up, and is made once their loops have returned, as the script asks
     // again.
-    if (request.command == "quit" &&
-        (LoopsAboveTheProgram() > 0 || (QApplication::activeModalWidget() && !workInFront)))
+    if (request.command == "quit" && (LoopsAboveTheProgram() > 0 || asking))
         return DeclineModalDialogs() ? replyWith(Scripting::kTryLater, true)
                                      : EventReply::failure(Common::LocalString(
                                            "Quillmark is waiting for an answer in one of its windows."));
-    if (QApplication::activeModalWidget() && !workInFront)
+    if (asking)
         return EventReply::failure(
             Common::LocalString("Quillmark is waiting for an answer in one of its windows."));
     const QScopedValueRollback whileRunning(running, true);
