@@ -269,6 +269,15 @@ TEST_F(OnlineSearch, AReferenceOfTheUsersCanStillBeSavedInTheOnlineMode)
     EXPECT_EQ(TextOf(id, Field::Author), "Li");
 }
 
+TEST_F(OnlineSearch, TheLibraryOpenedAgainShowsItsOwnReferences)
+{
+    ASSERT_EQ(groups().getMode(), DisplayMode::Online);
+    const CPath path = library().getUserDatabase()->GetPath();
+    EXPECT_EQ(documents().openDocumentWithContentsOfFile(path), &library());
+    EXPECT_EQ(groups().getMode(), DisplayMode::Local);
+    EXPECT_EQ(library().getDatabase()->GetPath(), path);
+}
+
 TEST_F(OnlineSearch, TheTemporaryLibraryGoesOnlyWhenTheWindowReallyCloses)
 {
     start(pubMed, L"x", {{"1", "120"}});

@@ -1,6 +1,7 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 
 #include "desktop/shell/documents/StagingFolder.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/LibraryMessages.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/failure/Alert.h"
@@ -98,6 +99,11 @@ ILibraryWindow* QMDocumentController::openLibrary(const CPath& path)
 {
     if (ILibraryWindow* open = documentForFileName(path)) {
         show(*open);
+        // Opened again, the library shows its own references, where the online mode shows the temporary
+        // library's under that library's name.
+        if (auto* groups = open->providers().find<ILibraryGroups>();
+            groups && groups->getMode() == DisplayMode::Online)
+            groups->changeMode(DisplayMode::Local);
         moveToFront(*open);
         BringToFront(open->window());
         return open;
