@@ -157,8 +157,6 @@ bool HasMisplacedCitations(IDocument& document, CitationPlace place)
 
 void PlaceCitations(IDocument& document, CitationPlace place)
 {
-    if (!HasMisplacedCitations(document, place))
-        return;
     const stEdit edit(document, UndoName::FormatBibliography);
     // From the last, so that a citation's mark never stands between two that are still to move.
     if (place == CitationPlace::Notes) {

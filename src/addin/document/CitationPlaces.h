@@ -13,8 +13,8 @@ namespace WT {
 
 // Whether any citation stands where the style wouldn't have it.
 bool HasMisplacedCitations(IDocument& document, CitationPlace place);
-// Moves those, as one undo step. The caret that stood behind a citation stands behind it, or its note's
-// mark, after.
+// Moves those, which there must be, as one undo step, or within the step under way. The caret that stood
+// behind a citation stands behind it, or its note's mark, after.
 void PlaceCitations(IDocument& document, CitationPlace place);
 
 } // namespace WT

@@ -267,20 +267,34 @@ TEST_F(InsertTest, AStyleOfNotesPutsEachCitationInAFootnoteOfItsOwn)
     EXPECT_THAT(SavedPart(document, "word/footnotes.xml"), HasSubstr("ADDIN QM.CITE"));
 
     // The note that the user wrote stays one. The style's place is learnt from its format, whatever ran
-    // before.
+    // before, or is known: either way the citations are moved and formatted in one step, undone as one.
     saveStyleAs(L"Author-Date", L"Text Not Yet Formatted");
+    const auto expectText = [&] {
+        ASSERT_EQ(document->Footnotes()->Count(), 1);
+        EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"As do bats (Jones 1999).");
+        EXPECT_THAT(text(), StartsWith(L"Birds sing (Smith 2000). They fly (Smith 2000).\x02\r"));
+    };
     formatWith(L"Text Not Yet Formatted");
-    ASSERT_EQ(document->Footnotes()->Count(), 1);
-    EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"As do bats (Jones 1999).");
-    EXPECT_THAT(text(), StartsWith(L"Birds sing (Smith 2000). They fly (Smith 2000).\x02\r"));
-    // Undone, in the format's one step, the notes come back as they were.
+    expectText();
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    expectNotes(document);
+    EXPECT_EQ(word.redo(document), L"Format Bibliography");
+    expectText();
+    formatWith(L"Chicago 17th Footnote");
+    expectNotes(document);
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    expectText();
+    EXPECT_EQ(word.redo(document), L"Format Bibliography");
+    expectNotes(document);
+    formatWith(L"Text Not Yet Formatted");
+    expectText();
     EXPECT_EQ(word.undo(document), L"Format Bibliography");
     expectNotes(document);
     formatWith(L"Turabian 9th Footnote");
     expectNotes(document);
 
     // Another document knows from the first where the style puts citations: the citation goes into its note
-    // as it is inserted, in one step.
+    // as it is formatted, in the format's one step.
     write(L"Owls hoot.");
     formatWith(L"Chicago 17th Footnote");
     putCaret(RangeOf(document, L"hoot")->End());
@@ -324,6 +338,28 @@ TEST_F(InsertTest, ACitationThatCantGoIntoANoteLeavesTheUsersNotesAlone)
     ASSERT_EQ(document->Footnotes()->Count(), 1);
     EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"(Jones 1999)");
     EXPECT_EQ(text(), before);
+}
+
+// An Update that finds a citation in the text under a style of notes moves it into a note and formats it in
+// one step: undone, the document is as it was.
+TEST_F(InsertTest, AnUpdateMovesAndFormatsACitationInOneStep)
+{
+    write(L"Birds sing {Smith, 2000 #1}. Owls hoot.");
+    formatWith(L"Chicago 17th Footnote");
+    ASSERT_EQ(document->Footnotes()->Count(), 1);
+    // The user copies the citation out of its note into the text.
+    EndOf(RangeOf(document, L"hoot"))->SetFormattedText(model()->GetCitations().at(0)->GetRange());
+    const std::wstring before = text();
+
+    run("QMFormatBibliography");
+    ASSERT_EQ(document->Footnotes()->Count(), 2);
+    EXPECT_EQ(document->Footnotes()->Item(2)->Range()->Text(), L"Ibid.");
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    EXPECT_EQ(document->Footnotes()->Count(), 1);
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(word.redo(document), L"Format Bibliography");
+    ASSERT_EQ(document->Footnotes()->Count(), 2);
+    EXPECT_EQ(document->Footnotes()->Item(2)->Range()->Text(), L"Ibid.");
 }
 
 // The first citation of a session in a style of notes finds out only from its format that it belongs in a

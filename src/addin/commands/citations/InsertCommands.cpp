@@ -109,8 +109,11 @@ void DoInsertCitations(const WT::DocumentPtr& document, std::vector<WT::Citation
 {
     if (citations.empty())
         return;
-    const WT::stEdit edit(*document, undoName);
-    insertGroup(*document, std::move(citations), place);
+    {
+        const WT::stEdit edit(*document, undoName);
+        insertGroup(*document, std::move(citations), place);
+    }
+    // In a step of its own, that of any format: moving the citation into a note is part of it.
     TriggerLiveFormatting(document);
 }
 

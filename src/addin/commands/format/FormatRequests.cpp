@@ -1,9 +1,11 @@
 #include "addin/commands/format/FormatRequests.h"
 
 #include "addin/commands/format/FigureLayout.h"
+#include "addin/commands/format/FormatResultQueue.h"
 #include "addin/commands/format/SettingsCommands.h"
 #include "addin/commands/format/TemporaryCitations.h"
 #include "addin/document/CitationPlaces.h"
+#include "addin/document/Guards.h"
 #include "addin/document/WTProgress.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
@@ -71,7 +73,14 @@ void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
     else
         ValidateLayoutStyle(*server, document, layout);
     const WTProgress::Meter meter;
-    WT::PlaceCitations(*document, document->GetDocState().PlaceOfCitations(layout.Style));
+    // Citations that move are formatted in the step that moves them: one Undo gives back the document as it
+    // was, never one with the citations moved and formatted as before.
+    std::optional<WT::stUndoRecord> step;
+    if (const WT::CitationPlace place = document->GetDocState().PlaceOfCitations(layout.Style);
+        WT::HasMisplacedCitations(*document, place)) {
+        step.emplace(WT::UndoName::FormatBibliography);
+        WT::PlaceCitations(*document, place);
+    }
     const WT::PendingFormat& pending =
         document->GetDocState().SetPendingFormat(WT::BuildCitationList(*document), layout);
     WTProgress::Begin(LoadString(Text::Formatting));
@@ -82,6 +91,8 @@ void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
     QMPrefs::strDefaultOutputStyle.setAside(layout.Style);
     if (!document->settings().HasLayoutSpec())
         document->settings().UpdateLayoutSpec(layout);
+    if (step)
+        FormatResultQueue::shared().ApplyAwaited(document);
 }
 
 bool DoScanFormat(const WT::DocumentPtr& document, const WT::LayoutSpec& layout, ScanFirst scanFirst,

@@ -2,7 +2,6 @@
 
 #include "addin/commands/EntryPoint.h"
 #include "addin/commands/format/FormatRequests.h"
-#include "addin/document/Guards.h"
 #include "addin/document/WTProgress.h"
 #include "addin/document/results/ResultTask.h"
 #include "addin/link/CAEDispatchDriver.h"
@@ -26,19 +25,14 @@ void FormatResultQueue::apply(const WT::FormatResult& result)
     const WT::DocumentPtr document = WT::IDocument::GetDocumentWithID(result.DocID);
     if (!document)
         return;
-    const FormatOutcome outcome = ApplyFormatResult(*document, result);
-    if (outcome == FormatOutcome::Outdated)
+    // Citations that the result found out of place are moved by the format asked again, in its step.
+    if (const FormatOutcome outcome = ApplyFormatResult(*document, result);
+        outcome == FormatOutcome::Outdated || outcome == FormatOutcome::Misplaced)
         FormatBibliography(document, document->GetDocState().pendingFormat()->layout);
-    else if (outcome == FormatOutcome::Misplaced)
-        placeAndFormat(document);
 }
 
-// Citations whose place the style's first result told are moved and formatted again in one undo step, as they
-// are when the place is known as they are inserted. Should the answer not come, it is applied as it comes.
-void FormatResultQueue::placeAndFormat(const WT::DocumentPtr& document)
+void FormatResultQueue::ApplyAwaited(const WT::DocumentPtr& document)
 {
-    const WT::stUndoRecord step(WT::UndoName::FormatBibliography);
-    FormatBibliography(document, document->GetDocState().pendingFormat()->layout);
     const std::optional<WT::PendingFormat>& pending = document->GetDocState().pendingFormat();
     if (!pending)
         return;

@@ -19,6 +19,11 @@ public:
     bool isEmpty() const { return m_results.empty(); }
     void clear() { m_results.clear(); }
 
+    // Waits for the answer to the document's request and applies it now, within the step under way, so that
+    // what was edited before the request is undone with it. Should the answer not come, or the user cancel
+    // the wait, it is applied as it comes.
+    void ApplyAwaited(const WT::DocumentPtr& document);
+
 signals:
     // Also when the result was of no use.
     void resultHandled();
@@ -28,7 +33,6 @@ private:
 
     void applyNext();
     void apply(const WT::FormatResult& result);
-    void placeAndFormat(const WT::DocumentPtr& document);
 
     std::deque<WT::FormatResult> m_results;
     QTimer m_timer;
