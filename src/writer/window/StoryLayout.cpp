@@ -105,44 +105,64 @@ void StoryLayout::catchUp(double width, const LayoutOptions& options)
     place();
 }
 
+// Counts a piece into the block of its paragraph, as far as the fields open before it let it show.
+void StoryLayout::takePiece(Block& block, const PlacedPiece& piece, Measure& measure) const
+{
+    block.length += piece.length();
+    measure.openFields += piece.sum().depth;
+    measure.openCodes += piece.codeDepth();
+    if (m_options.showFieldCodes ? measure.openCodes == measure.openFields : measure.openCodes == 0) {
+        measure.shown += piece.length();
+        block.guessedRest +=
+            piece.embedded ? std::max(piece.embedded->height, 0.f) * m_options.pixelsPerPoint : 0;
+    }
+}
+
+// Ends a block at its paragraph's mark, guessing its size from the paragraph's format.
+void StoryLayout::endBlock(Block& block, const PlacedPiece& mark, const ParagraphFormat& format,
+                           double fontSize, Measure& measure) const
+{
+    const double line = fontSize * kGuessedLineHeight * Word::PointsToLines(format.lineSpacing->points);
+    block.revision = mark.revision;
+    block.guessedArea = measure.shown * fontSize * kGuessedCharacterWidth * line;
+    block.guessedRest +=
+        measure.shown > 0
+            ? line / 2 + std::max(*format.spaceBefore + *format.spaceAfter, 0.f) * m_options.pixelsPerPoint
+            : 0;
+    measure.shown = 0;
+}
+
+double StoryLayout::fontSizeOf(const ParagraphFormat& paragraph) const
+{
+    return *m_story.document().styles().resolve(*PlainCharacters(), paragraph).size *
+           m_options.pixelsPerPoint;
+}
+
 std::vector<StoryLayout::Block> StoryLayout::collectBlocks() const
 {
     const StyleSheet& styles = m_story.document().styles();
-    const double scale = m_options.pixelsPerPoint;
     ListLabels labels(styles);
     std::unordered_map<const ParagraphFormat*, std::pair<ParagraphFormat, double>> resolved;
     std::vector<Block> blocks;
     blocks.reserve(m_story.counts().paragraphs);
     Block block{};
-    int openFields = 0, openCodes = 0, shown = 0;
+    Measure measure;
     for (const PieceNode* node = m_story.first(); node; node = node->next()) {
         const PlacedPiece& piece = node->item;
-        block.length += piece.length();
-        openFields += piece.sum().depth;
-        openCodes += piece.codeDepth();
-        if (m_options.showFieldCodes ? openCodes == openFields : openCodes == 0) {
-            shown += piece.length();
-            block.guessedRest += piece.embedded ? std::max(piece.embedded->height, 0.f) * scale : 0;
-        }
+        takePiece(block, piece, measure);
         if (!piece.isMark())
             continue;
 
         const auto [entry, isNew] = resolved.try_emplace(piece.paragraph.get());
         if (isNew)
-            entry->second = {styles.resolve(*piece.paragraph),
-                             *styles.resolve(*PlainCharacters(), *piece.paragraph).size * scale};
+            entry->second = {styles.resolve(*piece.paragraph), fontSizeOf(*piece.paragraph)};
         const auto& [format, fontSize] = entry->second;
-        const double line = fontSize * kGuessedLineHeight * Word::PointsToLines(format.lineSpacing->points);
-        block.revision = piece.revision;
+        endBlock(block, piece, format, fontSize, measure);
         block.listLabel = labels.next(format);
         block.container = piece.container;
-        block.guessedArea = shown * fontSize * kGuessedCharacterWidth * line;
-        block.guessedRest +=
-            shown > 0 ? line / 2 + std::max(*format.spaceBefore + *format.spaceAfter, 0.f) * scale : 0;
         const int next = block.start + block.length;
-        blocks.push_back(
-            std::exchange(block, {.openFields = openFields, .openCodes = openCodes, .start = next}));
-        shown = 0;
+        blocks.push_back(std::exchange(
+            block, {.openFields = measure.openFields, .openCodes = measure.openCodes, .start = next}));
     }
     return blocks;
 }
@@ -160,30 +180,17 @@ bool StoryLayout::followParagraphEdit(const Sources& now)
 
     // Measured as collectBlocks does, from what the fields open at its start left open.
     Block& block = m_blocks[edit.paragraph];
-    const StyleSheet& styles = m_story.document().styles();
-    const double scale = m_options.pixelsPerPoint;
-    int openFields = block.openFields, openCodes = block.openCodes, shown = 0;
+    Measure measure{.openFields = block.openFields, .openCodes = block.openCodes};
     block.length = 0;
     block.guessedRest = 0;
     const PieceNode* node = edit.paragraph > 0 ? m_story.mark(edit.paragraph - 1)->next() : m_story.first();
     for (; node; node = node->next()) {
         const PlacedPiece& piece = node->item;
-        block.length += piece.length();
-        openFields += piece.sum().depth;
-        openCodes += piece.codeDepth();
-        if (m_options.showFieldCodes ? openCodes == openFields : openCodes == 0) {
-            shown += piece.length();
-            block.guessedRest += piece.embedded ? std::max(piece.embedded->height, 0.f) * scale : 0;
-        }
+        takePiece(block, piece, measure);
         if (!piece.isMark())
             continue;
-        const ParagraphFormat format = styles.resolve(*piece.paragraph);
-        const double fontSize = *styles.resolve(*PlainCharacters(), *piece.paragraph).size * scale;
-        const double line = fontSize * kGuessedLineHeight * Word::PointsToLines(format.lineSpacing->points);
-        block.revision = piece.revision;
-        block.guessedArea = shown * fontSize * kGuessedCharacterWidth * line;
-        block.guessedRest +=
-            shown > 0 ? line / 2 + std::max(*format.spaceBefore + *format.spaceAfter, 0.f) * scale : 0;
+        endBlock(block, piece, m_story.document().styles().resolve(*piece.paragraph),
+                 fontSizeOf(*piece.paragraph), measure);
         break;
     }
     block.layout.reset();

@@ -64,6 +64,16 @@ private:
     Sources sources() const;
     void noteSourcesOf(const ParagraphLayout& layout);
 
+    // What the pieces counted so far leave open and shown of the block that they are in.
+    struct Measure {
+        int openFields = 0;
+        int openCodes = 0;
+        int shown = 0;
+    };
+    void takePiece(Block& block, const PlacedPiece& piece, Measure& measure) const;
+    void endBlock(Block& block, const PlacedPiece& mark, const ParagraphFormat& format, double fontSize,
+                  Measure& measure) const;
+    double fontSizeOf(const ParagraphFormat& paragraph) const;
     std::vector<Block> collectBlocks() const;
     // After a change to one paragraph's text alone: answers whether it could bring the blocks up to date so.
     bool followParagraphEdit(const Sources& now);
