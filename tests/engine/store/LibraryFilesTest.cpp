@@ -8,10 +8,12 @@
 #include "foundation/files/CFileUtils.h"
 #include "services/IGroupsExtension.h"
 #include "services/IIdleService.h"
+#include "support/FullDisk.h"
 #include "support/HeldPool.h"
 #include "support/Permissions.h"
 #include "support/engine/TestEngine.h"
 
+#include <QDir>
 #include <QThreadPool>
 
 #include <sqlite3.h>
@@ -555,4 +557,43 @@ TEST(LibraryFiles, APartialCopyHoldsNoTraceOfTheOtherRecords)
         EXPECT_EQ(TextOf(AllOf(*copy)->GetRecordID(0), Field::FileAttachments).empty(), !withFiles);
     }
     EXPECT_EQ(ContentsOf(AttachmentOf(secret)), "secret");
+}
+
+// What an opening that the disk refuses leaves beside the library: what was there before it, no more.
+TEST(LibraryFiles, ALibraryOpenedOnAFullDiskSaysSoAndLeavesNothingBesideIt)
+{
+    const auto filesOn = [](const FullDisk& disk) {
+        std::vector<std::string> files;
+        for (const QString& name :
+             QDir(disk.path().qstring()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot))
+            if (name != ".filler")
+                files.push_back(name.toStdString());
+        return files;
+    };
+    for (const bool closed : {true, false}) {
+        SCOPED_TRACE(closed ? "closed" : "its session ended unclosed, its log not yet in the file");
+        TestLibrary library;
+        AddNumbered(library, 20);
+        if (closed)
+            library.close();
+        FullDisk disk;
+        if (!disk.isMounted())
+            GTEST_SKIP() << "A limit on the size of files is no full disk.";
+        const CPath copy = disk.path() / "Library.qmk";
+        for (const CPath& file : Engine::LibraryFile::CompanionsOf(library.path()))
+            if (file.exists())
+                ASSERT_TRUE(
+                    CFileUtils::copy(file, copy.wide() + file.wide().substr(library.path().wide().size())));
+        ASSERT_TRUE(CFileUtils::copy(library.path(), copy));
+        ASSERT_TRUE(CDir::copy(library.folder() / "Library.Data", disk.path() / "Library.Data"));
+        const std::vector<std::string> before = filesOn(disk);
+        disk.fill();
+        const Status status = StatusOfOpening(copy);
+        if (status != Status::Ok) {
+            EXPECT_EQ(status, Status::DiskFull);
+            EXPECT_EQ(filesOn(disk), before);
+        }
+        disk.makeRoom();
+        EXPECT_EQ(Open(copy)->GetRecordCount(), 20);
+    }
 }

@@ -1,4 +1,4 @@
-#include "journeys/survival/FullDisk.h"
+#include "support/FullDisk.h"
 #include "desktop/content/files/IContentEditors.h"
 #include "desktop/files/CompressedLibrary.h"
 #include "desktop/preferences/PreferencePanels.h"

@@ -7,14 +7,20 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace Engine {
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 2000;
 
-Status statusOf(int code)
+// SQLite tells a full disk apart only where it writes a page of the file or the log: growing the log's index,
+// flushing, or anything else that the disk refuses is an error of input or output, whose cause it keeps.
+Status statusOf(int code, sqlite3* handle)
 {
+    if ((code & 0xFF) == SQLITE_IOERR && handle && sqlite3_system_errno(handle) == ENOSPC)
+        return Status::DiskFull;
     if (code == SQLITE_IOERR_WRITE || code == SQLITE_IOERR_SHMSIZE)
         return Status::WritePermission;
     switch (code & 0xFF) {
@@ -32,10 +38,11 @@ Status statusOf(int code)
     }
 }
 
-void check(int code)
+// The handle, where the code comes from a step that may have met the disk.
+void check(int code, sqlite3* handle = nullptr)
 {
     if (code != SQLITE_OK)
-        Fail(statusOf(code));
+        Fail(statusOf(code, handle));
 }
 
 } // namespace
@@ -69,7 +76,7 @@ bool Rows::next()
 {
     const int code = sqlite3_step(m_statement);
     if (code != SQLITE_ROW && code != SQLITE_DONE)
-        check(code);
+        check(code, m_connection.m_handle);
     return code == SQLITE_ROW;
 }
 
@@ -131,8 +138,9 @@ Connection::Connection(const CPath& file, Mode mode)
     if (code == SQLITE_OK)
         code = AddPairsTables(m_handle);
     if (code != SQLITE_OK) {
+        const Status status = statusOf(code, m_handle);
         sqlite3_close(m_handle);
-        check(code);
+        Fail(status);
     }
     sqlite3_busy_timeout(m_handle, kBusyTimeoutMs);
     // A library may come from anybody: nothing that its schema holds is to run.
@@ -150,7 +158,7 @@ Connection::~Connection()
 
 void Connection::execute(const std::string& script)
 {
-    check(sqlite3_exec(m_handle, script.c_str(), nullptr, nullptr, nullptr));
+    check(sqlite3_exec(m_handle, script.c_str(), nullptr, nullptr, nullptr), m_handle);
 }
 
 std::int64_t Connection::lastInsertedRow() const
@@ -202,7 +210,7 @@ Rows Connection::prepared(Sql sql)
 sqlite3_stmt* Connection::prepare(const char* sql)
 {
     sqlite3_stmt* statement = nullptr;
-    check(sqlite3_prepare_v2(m_handle, sql, -1, &statement, nullptr));
+    check(sqlite3_prepare_v2(m_handle, sql, -1, &statement, nullptr), m_handle);
     return statement;
 }
 

@@ -59,9 +59,26 @@ LibraryFile::LibraryFile(const CPath& path, bool readOnly)
       m_mayWrite(!readOnly && isWritable(path) && isWritable(path.get_item(CPath::item_parent))),
       m_lock(path, m_mayWrite ? FileLock::Kind::Writing : FileLock::Kind::Reading),
       m_mode(modeFor(path, m_mayWrite, m_lock)),
-      m_sql(path, m_mode),
+      m_sql(std::in_place, path, m_mode),
       m_opened(IdentityAt(path))
 {
+}
+
+// An opening that the disk refused leaves the log's index shorter than its first block, which no connection
+// can have used, and an empty log: SQLite makes them again as it needs them. A log that holds anything stays.
+LibraryFile::~LibraryFile()
+{
+    m_logGuard.reset();
+    m_sql.reset();
+    if (m_mode != Connection::Mode::ReadWrite || !isInPlace())
+        return;
+    constexpr std::int64_t kIndexBlock = 32 << 10;
+    const CPath index = m_path.wide() + L"-shm";
+    if (CFileUtils::size(index).value_or(0) >= kIndexBlock)
+        return;
+    CFileUtils::remove(index);
+    if (CFileUtils::size(LogOf(m_path)) == 0)
+        CFileUtils::remove(LogOf(m_path));
 }
 
 std::optional<LibraryFile::Identity> LibraryFile::IdentityAt(const CPath& path)
@@ -87,10 +104,11 @@ void LibraryFile::prepareForWriting()
     // which the first commit into a log started again does: a change that starts one as a checkpoint ends
     // would wait 150 ms in its commit for the kernel to let go of a log of 300 MB. Deleted text is wiped,
     // which recovery relies on: it takes every record that it finds.
-    m_sql.execute("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
-                  "PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = -1; PRAGMA cache_size = -8000");
-    m_sql.execute("PRAGMA user_version"); // The first read opens the log.
-    m_sql.countLogPages();
+    m_sql->execute(
+        "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA secure_delete = ON;"
+        "PRAGMA wal_autocheckpoint = 0; PRAGMA journal_size_limit = -1; PRAGMA cache_size = -8000");
+    m_sql->execute("PRAGMA user_version"); // The first read opens the log.
+    m_sql->countLogPages();
     m_logGuard.emplace(m_path);
 }
 
@@ -98,22 +116,22 @@ std::int64_t LibraryFile::logSize() const
 {
     constexpr std::int64_t kHeader = 32;
     constexpr std::int64_t kPageHeader = 24;
-    return m_sql.logPages() == 0 ? 0 : kHeader + m_sql.logPages() * (kPageSize + kPageHeader);
+    return m_sql->logPages() == 0 ? 0 : kHeader + m_sql->logPages() * (kPageSize + kPageHeader);
 }
 
 void LibraryFile::checkpoint()
 {
-    m_sql.run("PRAGMA wal_checkpoint(PASSIVE)");
+    m_sql->run("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 void LibraryFile::emptyLog()
 {
-    m_sql.run("PRAGMA wal_checkpoint(TRUNCATE)");
+    m_sql->run("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
 void LibraryFile::copyTo(const CPath& newFile)
 {
-    m_sql.run("VACUUM INTO ?", newFile.canonical().utf8());
+    m_sql->run("VACUUM INTO ?", newFile.canonical().utf8());
 }
 
 void LibraryFile::Create(const CPath& path, const std::function<void(const CPath&)>& write)

@@ -42,11 +42,14 @@ class LibraryFile {
 public:
     // Throws SharingViolation when it is to be written and somebody else has it open.
     LibraryFile(const CPath& path, bool readOnly);
+    ~LibraryFile();
+    LibraryFile(const LibraryFile&) = delete;
+    LibraryFile& operator=(const LibraryFile&) = delete;
 
     bool isReadOnly() const { return m_mode != Connection::Mode::ReadWrite; }
     // While this reads, another program may be writing.
     bool othersMayWrite() const { return m_mode == Connection::Mode::ReadOnly; }
-    Connection& sql() { return m_sql; }
+    Connection& sql() { return *m_sql; }
     // Another connection, for a thread that reads.
     std::unique_ptr<Connection> openReader() const;
 
@@ -57,7 +60,7 @@ public:
     // What the log holds as this connection's last commit left it, none once `forgetLog` has been told that
     // another connection puts it into the file. Its file may be longer: what a log that started again keeps.
     std::int64_t logSize() const;
-    void forgetLog() { m_sql.forgetLogPages(); }
+    void forgetLog() { m_sql->forgetLogPages(); }
     // What tells a file from any other that comes to have its name: its device and number. None when there is
     // no file at the name.
     struct Identity {
@@ -89,7 +92,7 @@ private:
     bool m_mayWrite;
     FileLock m_lock;
     Connection::Mode m_mode;
-    Connection m_sql;
+    std::optional<Connection> m_sql; // Closed before the lock goes, by the destructor.
     std::optional<Identity> m_opened;
     std::optional<LogGuard> m_logGuard;
 };

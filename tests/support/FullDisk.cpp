@@ -1,4 +1,4 @@
-#include "journeys/survival/FullDisk.h"
+#include "support/FullDisk.h"
 
 #include <QDir>
 #include <QProcess>
