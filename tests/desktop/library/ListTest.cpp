@@ -1,7 +1,9 @@
 #include "desktop/library/LibraryWindowTest.h"
 #include "desktop/library/search/QuickSearchField.h"
+#include "desktop/shell/clipboard/ClipSource.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/features/IStyleProvider.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/StatusProgress.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "desktop/shell/messages/ApplicationMessages.h"
@@ -17,6 +19,7 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QStatusBar>
@@ -197,6 +200,59 @@ TEST_F(List, RecordsCreatedToBeShownInPlaceOfAllReferencesAreSortedAndJoinItWhen
                  std::runtime_error);
     EXPECT_TRUE(library->showingAllReferences());
     EXPECT_THAT(shown(), ElementsAre("Zed", "Abel", "Cole", "Smith", "Young", "Adams"));
+}
+
+// References dropped from another library's window take their places in the list's order, whatever it shows.
+TEST_F(List, ReferencesDroppedFromAnotherLibraryTakeTheirPlacesInTheOrder)
+{
+    const auto ids = addThree();
+    ILibraryWindow& source = newLibrary("Source.qmk");
+    source.selectRecords(*ListOf({StoreXML(
+        *source.getDatabase(), {}, MakeRecord({{Field::Author, L"Baker"}, {Field::Year, L"2004"}}), false)}));
+    activate(library->window());
+    ILibraryGroups& groups = *library->providers().find<ILibraryGroups>();
+    const auto search = [this](const QString& text) {
+        window().searchField().setText(text);
+        QTest::keyClick(&window().searchField(), Qt::Key_Return);
+    };
+    const struct {
+        const char* name;
+        std::function<void()> show;
+        Texts shown;
+    } cases[] = {
+        {"all references by author", [] {}, {"Adams", "Baker", "Smith", "Young"}},
+        {"a group",
+         [&] { groups.postGroup(L"Two", ListOf({ids[0], ids[2]}).get()); },
+         {"Adams", "Baker", "Young"}},
+        {"the references that a quick search found", [&] { search("therapy"); }, {"Baker", "Smith", "Young"}},
+        {"all references by year, descending",
+         [this] {
+             clickHeader(Field::Year);
+             clickHeader(Field::Year);
+         },
+         {"Baker", "Adams", "Young", "Smith"}},
+    };
+    for (const auto& [name, show, order] : cases) {
+        SCOPED_TRACE(name);
+        show();
+        QMimeData data;
+        Controller::ClipSource::PutRecordListSource(data, source.getDatabase()->GetKey());
+        const QPoint point(100, 3);
+        QDragEnterEvent enter(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QDropEvent drop(point, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(table().viewport(), &enter);
+        QApplication::sendEvent(table().viewport(), &drop);
+        ASSERT_TRUE(drop.isAccepted());
+        settle();
+        EXPECT_THAT(shown(), testing::ElementsAreArray(order));
+        EXPECT_THAT(selected(), ElementsAre("Baker"));
+
+        // As it was, for the next.
+        const auto dropped = library->GetSelectedRecordList();
+        search("");
+        groups.selectGroup(kAllReferencesId);
+        ASSERT_TRUE(library->messages().Send(AddToTrash{.records = dropped}));
+    }
 }
 
 TEST_F(List, SelectAllIsOfferedOnlyWhenThereIsSomethingToSelect)

@@ -134,10 +134,9 @@ void RecordTransfer::showInserted(Status status, const ILibraryWindow::RecordLis
 
     if (m_library.showingAllReferences())
         m_library.messages().Send(DisplayGroup{.selection = RecordSelection::Given, .selected = inserted});
-    else
+    else // They take their places in the list's order, as in the whole library's.
         m_library.messages().Send(DisplayList{.records = m_library.currentRecordList()->Union(*inserted),
                                               .selected = inserted,
-                                              .sort = false,
                                               .shows = ShownList::Same});
 }
 
