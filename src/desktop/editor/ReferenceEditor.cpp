@@ -52,10 +52,11 @@ ReferenceEditor::SaveResult ReferenceEditor::save(SavePrompt prompt)
     if (m_isSaving)
         return SaveResult::Stopped;
     const QScopedValueRollback saving(m_isSaving, true);
-    if (std::wstring reason = reasonNotToStore(); !reason.empty()) {
-        PresentError(std::move(reason), m_table->window());
-        return SaveResult::Refused;
-    }
+    // What others have done meanwhile, as to have deleted it, may not have been heard of yet.
+    if (!RunReportingFailures([this] { m_record.refreshWithUserEdits(); }))
+        return SaveResult::Stopped;
+    if (std::wstring reason = reasonNotToStore(); !reason.empty())
+        return refuse(std::move(reason), prompt);
     if (prompt != SavePrompt::None) {
         const bool offersCancel = prompt == SavePrompt::SaveDiscardOrCancel;
         const ConfirmAnswer answer =
@@ -69,6 +70,30 @@ ReferenceEditor::SaveResult ReferenceEditor::save(SavePrompt prompt)
         }
     }
     return RunReportingFailures([this] { m_record.store(); }) ? SaveResult::Stored : SaveResult::Stopped;
+}
+
+ReferenceEditor::SaveResult ReferenceEditor::refuse(std::wstring reason, SavePrompt prompt)
+{
+    if (prompt == SavePrompt::None) {
+        PresentError(std::move(reason), m_table->window());
+        return SaveResult::Refused;
+    }
+    // An empty reference holds nothing to keep, and whoever asked goes on without it. Other edits would be
+    // lost if it went on, so it waits for them, unless the user gives them up.
+    bool givenUp = isOnlyEmpty();
+    if (givenUp) {
+        PresentError(std::move(reason), m_table->window());
+    } else {
+        const AlertAnswer answer = PresentAlert(
+            {.text = reason + L"\r\r" + wLocalString("If you don't save, your changes will be lost."),
+             .buttons = {wLocalString("Cancel"), wLocalString("Don't Save")},
+             .parent = m_table->window()});
+        givenUp = !answer.unattended && answer.button == 1;
+    }
+    if (!givenUp)
+        return SaveResult::Refused;
+    discardEdits();
+    return SaveResult::Discarded;
 }
 
 void ReferenceEditor::storeUnasked(bool ending)
@@ -198,6 +223,11 @@ void ReferenceEditor::watchDatabase()
     m_watched = m_record.database().GetKey();
     CDatabaseNotificationHelper::UnregisterClient(this);
     CDatabaseNotificationHelper::RegisterClient(&m_record.database(), this);
+}
+
+bool ReferenceEditor::isOnlyEmpty() const
+{
+    return !m_record.database().IsReadOnly() && m_record.record().IsEmpty();
 }
 
 std::wstring ReferenceEditor::reasonNotToStore() const

@@ -18,7 +18,7 @@ public:
     enum class SaveResult {
         Stored, // Also when there was nothing to store.
         Discarded,
-        Refused, // It can't ever be stored, and the user has been told.
+        Refused, // It can't be stored as it is, the user has been told, and the edits are still there.
         Stopped, // Cancelled, or failed.
     };
 
@@ -42,7 +42,11 @@ public:
     QMRecord untypedRecord() const override { return m_record.untypedRecord(); }
     bool isReadOnly() const override { return m_record.isReadOnly(); }
     QWidget* recordView() const override;
-    bool saveIfChanged(SavePrompt prompt) override { return save(prompt) != SaveResult::Stopped; }
+    bool saveIfChanged(SavePrompt prompt) override
+    {
+        const SaveResult result = save(prompt);
+        return result == SaveResult::Stored || result == SaveResult::Discarded;
+    }
     bool doDropPdf(const std::vector<CPath>& files) override;
     bool doAppendPdfLink(const CPath& file, bool relative, bool quiet) override;
     bool doAttachUrl(const std::wstring& url, bool skipIfAlreadyAttached) override;
@@ -66,6 +70,11 @@ private:
     void watchDatabase();
     // Empty when the record can be stored.
     std::wstring reasonNotToStore() const;
+    // Tells why. Where a question would come, the user may give the edits up instead, which lets the caller
+    // go on.
+    SaveResult refuse(std::wstring reason, SavePrompt prompt);
+    // Refused for no other reason than that.
+    bool isOnlyEmpty() const;
 
     ILibraryWindow& m_library;
     mutable EditedRecord m_record; // Reading it collects what has been typed.

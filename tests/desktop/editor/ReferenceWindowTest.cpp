@@ -229,7 +229,9 @@ TEST_F(ReferenceWindow, OpensAsLargeAsTheLastOneWas)
     EXPECT_EQ(open(id).table().window()->size(), QSize(640, 410));
 }
 
-TEST_F(ReferenceWindow, StillShowsItsEditsWhenTheRecordIsDeletedFromOutside)
+// Edits that can't be stored, as in a reference deleted meanwhile, stop what asked to save them until the
+// user gives them up.
+TEST_F(ReferenceWindow, KeepsEditsThatCannotBeStoredUntilTheUserGivesThemUp)
 {
     const RecordId id = add({{Field::Title, L"Doomed"}});
     const ReferenceEditor& editor = open(id);
@@ -237,8 +239,15 @@ TEST_F(ReferenceWindow, StillShowsItsEditsWhenTheRecordIsDeletedFromOutside)
     FailOnError(library->getDatabase()->DeleteRecords(*ListOf({id}), nullptr));
     EXPECT_TRUE(editor.isReadOnly());
     EXPECT_EQ(shown(Field::Title), "Doomed?");
+    alerts.answer(L"Cancel");
+    EXPECT_FALSE(editors().closeRefWindow(id));
+    alerts.answer(L"Cancel");
+    EXPECT_FALSE(documents().closeDocument(*library));
+    EXPECT_EQ(shown(Field::Title), "Doomed?");
+
+    alerts.answer(L"Don't Save");
     EXPECT_TRUE(editors().closeRefWindow(id));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"has been deleted")));
+    EXPECT_THAT(alerts.takeTexts(), testing::AllOf(SizeIs(3), testing::Each(HasSubstr(L"has been deleted"))));
 }
 
 TEST_F(ReferenceWindow, PrintsItsRowsUnderTheirTitles)
@@ -362,6 +371,30 @@ TEST_F(QuickEdit, StaysOnItsRecordUntilItsEditsCanBeStored)
     settle();
     EXPECT_THAT(TextsOf(*ListOf({a, b}), Field::Title), ElementsAre("Alpha!", "Beta"));
     EXPECT_EQ(shown(Field::Title), "Beta");
+}
+
+// As a sync may move the reference to the Trash while the user edits it, and the list then selects another.
+TEST_F(QuickEdit, StaysOnEditsThatCannotBeStoredUntilTheUserGivesThemUp)
+{
+    const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
+    quickEdit(a);
+    type(Field::Title, "!");
+    alerts.answer(L"Cancel");
+    CBasePtr<OVServices::IRecordList> trashed;
+    FailOnError(library->getDatabase()->MoveToTrash(*ListOf({a}), nullptr, trashed));
+    settle();
+    EXPECT_EQ(library->viewedRecord(), b);
+    EXPECT_EQ(shown(Field::Title), "Alpha!");
+    alerts.answer(L"Cancel");
+    EXPECT_TRUE(run("references.delete", library->window()));
+    EXPECT_EQ(library->getDatabase()->GetRecordCount(), 1);
+    EXPECT_EQ(shown(Field::Title), "Alpha!");
+
+    alerts.answer(L"Don't Save");
+    select({});
+    select(b);
+    EXPECT_EQ(shown(Field::Title), "Beta");
+    EXPECT_THAT(alerts.takeTexts(), testing::AllOf(SizeIs(3), testing::Each(HasSubstr(L"in the Trash"))));
 }
 
 TEST_F(QuickEdit, IsReadOnlyWhileItsRecordHasAWindow)

@@ -10,6 +10,8 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "services/INotifyChanged.h"
+#include "services/IParsedRecord.h"
+#include "services/IRecordParser.h"
 
 #include <QScopedValueRollback>
 
@@ -213,7 +215,15 @@ void EditedRecord::refreshWithUserEdits()
 {
     if (!m_id || m_isGone || m_isSaving)
         return;
-    if (QMRecord stored = storedRecord(m_id); !(stored == m_stored))
+    // Gone before its library has told us.
+    CBasePtr<Quillmark::IParsedRecord> parsed;
+    if (const Status status = GetRecordParser()->GetRecord(m_id, parsed); status == Status::NotFound)
+        return noteDeleted();
+    else
+        FailOnError(status);
+    QMRecord stored;
+    LoadParsedRecord(*parsed, stored);
+    if (!(stored == m_stored))
         mergeWith(std::move(stored));
 }
 

@@ -28,7 +28,8 @@ public:
     // CommandRouter::run(kAttachFile.id, editor->recordView()).
     virtual QWidget* recordView() const = 0;
 
-    // False when the user cancelled, or when storing failed and that was reported: the edits are still there.
+    // False when the user cancelled, or when storing failed or was refused, as in the Trash, and that was
+    // reported: the edits are still there.
     virtual bool saveIfChanged(SavePrompt prompt) = 0;
 
     // These are edits like any other: they are pending until saved. False when nothing was added.
