@@ -397,6 +397,25 @@ TEST_F(QuickEdit, StaysOnEditsThatCannotBeStoredUntilTheUserGivesThemUp)
     EXPECT_THAT(alerts.takeTexts(), testing::AllOf(SizeIs(3), testing::Each(HasSubstr(L"in the Trash"))));
 }
 
+// The field that had the keyboard last keeps its mark while the keyboard is elsewhere, as in the list, but no
+// field of the next reference has it, unless the keyboard is still in the fields.
+TEST_F(QuickEdit, MarksTheFieldThatHadTheKeyboardInItsReferenceOnly)
+{
+    const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
+    quickEdit(a);
+    type(Field::Title, "!");
+    library->window()->findChild<QTableView*>()->setFocus();
+    EXPECT_EQ(table().selectedField(), Field::Title);
+    alerts.answer(L"Save");
+    select(b);
+    EXPECT_EQ(table().selectedField(), Field::None);
+
+    table().selectRow(Field::Year);
+    select(a);
+    EXPECT_EQ(table().selectedField(), Field::Year);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(kSaveQuestion)));
+}
+
 TEST_F(QuickEdit, IsReadOnlyWhileItsRecordHasAWindow)
 {
     const RecordId id = add({{Field::Title, L"Shared"}});

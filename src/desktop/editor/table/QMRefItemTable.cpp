@@ -342,6 +342,9 @@ void QMRefItemTable::createRecordViews(bool anew)
     // Showing comes first, so that the keyboard has somewhere to go.
     for (QMRefItemCell* row : m_rows)
         row->show();
+    // The row that had the keyboard last, in the record before, is no mark in this one.
+    if (anew && !hadFocus)
+        setSelectedRow(nullptr);
     if (m_selected && !rowOf(m_selected->fieldID())) {
         setSelectedRow(nullptr);
         if (hadFocus)

@@ -113,11 +113,12 @@ std::optional<CStyledString> ReferenceWindowController::currentPDFField() const
 
 void ReferenceWindowController::setRecordInfo(const RecordId& id)
 {
+    const Field field = table().selectedField();
     id ? edited().load(id) : edited().loadNew(library().getDatabase());
     m_isAnnounced = static_cast<bool>(id);
     if (id && bReadIfOpenInReferenceWindow && !IsRead())
         RunReportingFailures([this] { edited().setMark(Field::ReadStatus, L"1"); });
-    if (!table().selectRow(table().selectedField()))
+    if (!table().selectRow(field))
         table().selectFirstRow();
 }
 
