@@ -14,6 +14,7 @@
 #include "desktop/shell/library/ILibraryWindow.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
+#include "support/Colours.h"
 #include "support/Mnemonics.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
@@ -758,6 +759,32 @@ TEST_F(PdfPaneTest, TheNotesListShowsTheTextNotesInViewAndEditsThemAsOneStep)
     EXPECT_EQ(notes.undoStack().undoText(), "Edit Note");
     notes.undoStack().undo();
     EXPECT_EQ(notes.notes(0)[0]->string(), "First thought");
+}
+
+TEST_F(PdfPaneTest, TheCardOfATextBoxWithoutAFillReadsInEitherTheme)
+{
+    open({{{"paper.pdf", TestPdf{.pages = {"One"}}.bytes()}}});
+    select(0);
+    auto& layer = *pane().findChild<NoteLayer*>();
+    auto box = PdfNote::create(NoteKind::FreeText, {100, 100, 200, 50});
+    NoteData data = box->data();
+    data.color = QColor(0, 0, 0, 0);
+    data.contents = "A box of text";
+    box->setData(data);
+    layer.notes()->addNote(box, 0, "Add Note");
+    QListView& list = showNotesList();
+    ASSERT_EQ(list.model()->rowCount(), 1);
+    const QPalette usual = QApplication::palette();
+    for (const QPalette& palette : {usual, DarkPalette(usual)}) {
+        QApplication::setPalette(palette);
+        QTest::qWait(10);
+        const QRect text =
+            PDFAnnotationCell::textRect(list.visualRect(list.model()->index(0, 0)).adjusted(1, 1, -1, -1));
+        const QImage drawn = list.viewport()->grab().toImage();
+        EXPECT_GT(MostStrayFrom(drawn, text, palette.color(QPalette::Base)), 128)
+            << palette.color(QPalette::Base).name().toStdString();
+    }
+    QApplication::setPalette(usual);
 }
 
 TEST_F(PdfPaneTest, ACardAndItsEditorShowTheWholeTextWithoutScrollingAndTheEditorGrowsWithIt)

@@ -194,11 +194,19 @@ void PDFAnnotationCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
 {
     const QRect card = option.rect.adjusted(1, 1, -1, -1);
     const bool selected = option.state & QStyle::State_Selected;
+    // A note's colour may be see-through, as a text box's without a fill is: the card is that colour over
+    // the list.
+    const QColor base = option.palette.color(QPalette::Base);
+    QColor colour = index.data(kColorRole).value<QColor>();
+    const double alpha = colour.alphaF();
+    colour = QColor::fromRgbF(float(colour.redF() * alpha + base.redF() * (1 - alpha)),
+                              float(colour.greenF() * alpha + base.greenF() * (1 - alpha)),
+                              float(colour.blueF() * alpha + base.blueF() * (1 - alpha)));
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath outline;
     outline.addRoundedRect(QRectF(card), 3, 3);
-    painter->fillPath(outline, index.data(kColorRole).value<QColor>());
+    painter->fillPath(outline, colour);
     painter->fillRect(QRect(card.x() + kInset, card.y() + 2, card.width() - 2 * kInset, kHeader - 2),
                       QColor(255, 255, 255, 96));
     painter->setPen(selected ? QPen(option.palette.color(QPalette::Highlight), 2)
@@ -206,7 +214,7 @@ void PDFAnnotationCell::paint(QPainter* painter, const QStyleOptionViewItem& opt
     painter->drawPath(outline);
 
     // The card is the note's colour, light or dark as the user chose it: its text follows that.
-    painter->setPen(TextColorOn(index.data(kColorRole).value<QColor>()));
+    painter->setPen(TextColorOn(colour));
     painter->setFont(headerFont(option.font));
     const QFontMetrics small(painter->font());
     const QRect header(card.x() + kInset + 2, card.y() + 2, card.width() - 2 * kInset - 4, small.height());
