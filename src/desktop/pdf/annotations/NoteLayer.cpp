@@ -868,7 +868,8 @@ bool NoteLayer::startDrag(const PdfPointer& pointer, std::shared_ptr<PdfNote> no
             m_active = note;
             drag.moved = true;
         } else if (m_kind == NoteKind::Line) {
-            drag.mask = kLeftEdge;
+            // Drawn from where the press was to where the mouse goes: its end, and its arrow, follow it.
+            drag.mask = kRightEdge;
             drag.start = drag.end = r;
         } else if (m_kind == NoteKind::Ink) {
             return true;

@@ -309,6 +309,18 @@ TEST_F(NoteLayerTest, TheColourAndFillButtonsShowSwatchesOfTheColoursInUse)
         << "with the text tool and no note chosen, the declared icon";
 }
 
+TEST_F(NoteLayerTest, ALineRunsFromWhereItIsPressedToWhereItIsLetGo)
+{
+    layer.chooseTool(NoteKind::Line);
+    drag(0, {100, 500}, {200, 420});
+    ASSERT_EQ(notes->notes(0).size(), 1u);
+    const auto line = notes->notes(0)[0];
+    EXPECT_NEAR(line->pageStart().x(), 100, 1);
+    EXPECT_NEAR(line->pageStart().y(), 500, 1);
+    EXPECT_NEAR(line->pageEnd().x(), 200, 1);
+    EXPECT_NEAR(line->pageEnd().y(), 420, 1);
+}
+
 TEST_F(NoteLayerTest, ACopyWithOptionKeepsTheLineItsDirection)
 {
     auto line = PdfNote::create(NoteKind::Line, {100, 400, 100, 100});
