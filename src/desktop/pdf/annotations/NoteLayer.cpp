@@ -345,7 +345,7 @@ std::vector<PdfNote::TextLine> NoteLayer::selectedLines(int page) const
                 continue;
             const std::vector<QRectF> rects = text->lineRects(from, to);
             if (!rects.empty())
-                lines.push_back({rects.front(), text->text.mid(from, to - from)});
+                lines.push_back({rects.front(), text->text.mid(from, to - from), text->writing(from, to)});
         }
     }
     return lines;
@@ -740,7 +740,7 @@ std::shared_ptr<PdfNote> NoteLayer::joined(const std::shared_ptr<PdfNote>& activ
         std::vector<PdfNote::TextLine> lines;
         for (const auto& source : {active, other})
             for (const QRectF& rect : source->lineRects())
-                lines.push_back({rect, QStringLiteral("x")});
+                lines.push_back({rect, QStringLiteral("x"), source->writing()});
         std::sort(lines.begin(), lines.end(),
                   [](const auto& a, const auto& b) { return a.bounds.top() > b.bounds.top(); });
         note = PdfNote::fromLines(active->kind(), lines, m_view.document()->rotation(page));

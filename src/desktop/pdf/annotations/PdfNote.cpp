@@ -263,19 +263,19 @@ std::shared_ptr<PdfNote> PdfNote::fromLines(NoteKind kind, const std::vector<Tex
 {
     if (!isMarkupKind(kind))
         return nullptr;
-    QList<QRectF> kept;
+    std::vector<std::pair<QRectF, int>> kept;
     QRectF united;
     for (const TextLine& line : lines) {
         if (line.bounds.isEmpty() || !hasNonSpace(line.text))
             continue;
-        kept << line.bounds;
+        kept.emplace_back(line.bounds, line.writing.value_or(rotation));
         united = united.isNull() ? line.bounds : united.united(line.bounds);
     }
-    if (kept.isEmpty() || united.isEmpty())
+    if (kept.empty() || united.isEmpty())
         return nullptr;
     auto note = create(kind, united);
-    for (const QRectF& rect : kept)
-        for (const QPointF& corner : quadCorners(rect, rotation))
+    for (const auto& [rect, writing] : kept)
+        for (const QPointF& corner : quadCorners(rect, writing))
             note->m_data.quadPoints << corner - united.topLeft();
     return note;
 }
@@ -469,6 +469,17 @@ QList<QRectF> PdfNote::lineRects() const
         rects << QRectF(x0, y0, x1 - x0, y1 - y0).translated(m_data.bounds.topLeft());
     }
     return rects;
+}
+
+std::optional<int> PdfNote::writing() const
+{
+    const QList<QPointF>& q = m_data.quadPoints;
+    if (q.size() < 2 || q[0] == q[1])
+        return std::nullopt;
+    const QPointF along = q[1] - q[0];
+    if (std::abs(along.x()) >= std::abs(along.y()))
+        return along.x() > 0 ? 0 : 180;
+    return along.y() > 0 ? 90 : 270;
 }
 
 QList<QPolygonF> PdfNote::pagePaths() const

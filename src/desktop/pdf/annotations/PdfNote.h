@@ -66,10 +66,13 @@ public:
     // no note for a sticky note or an unknown type.
     static std::shared_ptr<PdfNote> fromProperties(const QVariantMap& properties);
     // A highlight, underline or strike-out over lines of text of one page (page space), or none when no line
-    // holds anything but white space. Rotation orders each line's four points.
+    // holds anything but white space. Each line's four points begin with the edge above its characters, in
+    // the way it is written (its rotation, as a page's counts it); a line that doesn't tell takes the page's
+    // rotation, which is the way of text upright as the page shows.
     struct TextLine {
         QRectF bounds;
         QString text;
+        std::optional<int> writing = {};
     };
     static std::shared_ptr<PdfNote> fromLines(NoteKind kind, const std::vector<TextLine>& lines,
                                               int rotation);
@@ -108,6 +111,8 @@ public:
 
     // Markup: one rectangle a line, page space, from the quadrilateral points.
     QList<QRectF> lineRects() const;
+    // The way a markup note's first line is written, by its points.
+    std::optional<int> writing() const;
     // Ink: the strokes in page space.
     QList<QPolygonF> pagePaths() const;
     // Line: the end points in page space.

@@ -86,3 +86,21 @@ std::vector<QRectF> PdfPageText::lineRects(int begin, int end) const
     }
     return rects;
 }
+
+std::optional<int> PdfPageText::writing(int begin, int end) const
+{
+    std::optional<QPointF> first, last;
+    for (int index = std::max(begin, 0); index < std::min(end, int(boxes.size())); ++index) {
+        if (box(index).isEmpty())
+            continue;
+        if (!first)
+            first = box(index).center();
+        last = box(index).center();
+    }
+    if (!first || *first == *last)
+        return std::nullopt;
+    const QPointF along = *last - *first;
+    if (std::abs(along.x()) >= std::abs(along.y()))
+        return along.x() > 0 ? 0 : 180;
+    return along.y() > 0 ? 90 : 270;
+}

@@ -3,6 +3,7 @@
 #include <QRectF>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 // The text of one page with the box of each character, in page space (points, unrotated, y up, from the crop
@@ -36,4 +37,7 @@ struct PdfPageText {
     std::pair<int, int> lineAround(int index) const;
     // One rectangle for each line that [begin, end) touches, as wide as the characters it has of them.
     std::vector<QRectF> lineRects(int begin, int end) const;
+    // Which way [begin, end) is written, as a page's rotation counts it: 0 left to right, 90 upwards, 180
+    // right to left, 270 downwards. None for a single character, which tells no way.
+    std::optional<int> writing(int begin, int end) const;
 };

@@ -177,6 +177,30 @@ TEST_F(NoteLayerTest, APressFarFromTextMovesThePageAndOneOnTextSelects)
     EXPECT_FALSE(view.selection().isEmpty());
 }
 
+TEST_F(NoteLayerTest, AnUnderlineOnATurnedPageLiesAlongItsCharacters)
+{
+    // The page turns its text on its side: the line's top is still where its characters' tops are.
+    const QString file = QString::fromStdString(
+        folder.write("turned.pdf", TestPdf{.pages = {"Sideways line of text"}, .rotation = 90}.bytes())
+            .native());
+    const std::shared_ptr<PdfDocument> turned = PdfDocument::open(file);
+    const auto turnedNotes = std::make_shared<NoteDocument>(file);
+    view.setDocument(turned);
+    turned->setRendersAnnotations(false);
+    layer.setNotes(turnedNotes);
+    view.setSelection(PdfSelection::between(*turned, 0, 0, 0, int(turned->text(0)->text.size())));
+    layer.chooseTool(NoteKind::Underline);
+    ASSERT_EQ(turnedNotes->notes(0).size(), 1u);
+    const QList<QPointF> q = turnedNotes->notes(0)[0]->data().quadPoints;
+    ASSERT_EQ(q.size(), 4);
+    // Top left, top right, bottom left, bottom right.
+    EXPECT_LT(q[0].x(), q[1].x());
+    EXPECT_EQ(q[0].y(), q[1].y());
+    EXPECT_GT(q[0].y(), q[2].y());
+    EXPECT_EQ(q[2].y(), q[3].y());
+    EXPECT_EQ(q[2].x(), q[0].x());
+}
+
 TEST_F(NoteLayerTest, ShiftClickJoinsTwoHighlightsIntoOneThatASingleUndoSplits)
 {
     const auto text = document->text(0);
