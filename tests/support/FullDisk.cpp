@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QProcess>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 
@@ -28,7 +29,7 @@ FullDisk::~FullDisk()
         QProcess::execute("umount", {"-l", m_path.qstring()});
 }
 
-void FullDisk::fill()
+void FullDisk::fill(std::size_t room)
 {
     if (m_full)
         return;
@@ -47,6 +48,8 @@ void FullDisk::fill()
         while (::write(filler, piece.data(), size) > 0) {
         }
     }
+    if (room > 0)
+        (void)::ftruncate(filler, std::max<off_t>(::lseek(filler, 0, SEEK_END) - off_t(room), 0));
     ::close(filler);
 }
 

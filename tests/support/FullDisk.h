@@ -18,7 +18,8 @@ public:
     // A disk of its own, so that other programs meet it full too.
     bool isMounted() const { return m_mounted; }
 
-    void fill();
+    // Leaves about so many bytes, where the disk is one of its own.
+    void fill(std::size_t room = 0);
     void makeRoom();
 
 private:

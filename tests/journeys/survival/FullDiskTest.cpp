@@ -5,6 +5,7 @@
 #include "desktop/preferences/PreferencesController.h"
 #include "desktop/preferences/PreferencesFeature.h"
 #include "desktop/preferences/pages/SwitchesPage.h"
+#include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/features/Providers.h"
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/StatusError.h"
@@ -197,6 +198,75 @@ TEST_F(FullDiskTest, EveryKindOfWorkEndsInAMessageAndChangesNothing)
     disk.makeRoom();
     import(ris, "RIS");
     EXPECT_EQ(database->GetRecordCount(), 21);
+}
+
+// Room for some of the work but not all: the disk fills in the middle of its transaction.
+TEST_F(FullDiskTest, WorkThatFillsTheDiskPartWayIsToldAndLosesNothing)
+{
+    if (!disk.isMounted())
+        GTEST_SKIP() << "A limit on the size of files is no full disk.";
+    launch();
+    ILibraryWindow* window = documents().newDocument(library);
+    database = window->getDatabase();
+    std::vector<RecordId> trashed;
+    for (int i = 0; i < 30; ++i) {
+        const QMRecord record = MakeRecord(
+            {{Field::Title, L"Kept " + std::to_wstring(i)}, {Field::Notes, std::wstring(50'000, L'n')}});
+        const RecordId id = StoreXML(*database, {}, record, false);
+        if (i < 10)
+            trashed.push_back(id);
+    }
+    CBasePtr<IRecordList> inTrash;
+    ThrowOnError(database->MoveToTrash(*ListOf(trashed), nullptr, inTrash));
+    const RecordId edited = allOf(*database)->GetRecordID(0);
+    const CPath ris = folder.write("refs.ris", risOf("Imported", 40).toStdString());
+    auto& editors = *window->providers().find<IReferenceEditors>();
+
+    const Look before = look();
+    const struct {
+        const char* name;
+        std::function<std::vector<std::wstring>()> work;
+    } cases[] = {
+        {"save an edit",
+         [&] {
+             editors.editReferences(*ListOf({edited}));
+             IReferenceEditor& editor = *editors.getOpenRefWinCon(edited);
+             EXPECT_TRUE(editor.doAttachUrl(L"https://example.org/" + std::wstring(300'000, L'u'), false));
+             EXPECT_FALSE(editor.saveIfChanged(SavePrompt::None));
+             EXPECT_EQ(editors.getOpenRefWinCon(edited), &editor);
+             auto messages = alerts.takeTexts();
+             editors.discardEditsOf(*ListOf({edited}));
+             return messages;
+         }},
+        {"empty the Trash",
+         [&] {
+             alerts.answer(L"Yes");
+             window->messages().Send(EmptyTrash{});
+             const auto texts = alerts.takeTexts();
+             return std::vector(texts.begin() + 1, texts.end()); // After the question.
+         }},
+        {"import", [&] { return import(ris, "RIS"), alerts.takeTexts(); }},
+    };
+    // What fails leaves its part in the log's file, where the next piece of work may have room: each of these
+    // needs more than those before it.
+    for (const auto& [name, work] : cases) {
+        SCOPED_TRACE(name);
+        disk.fill(64 << 10);
+        const std::vector<std::wstring> messages = work();
+        disk.makeRoom();
+        for (const std::wstring& message : messages)
+            std::printf("%s: %s\n", name, Common::ToUTF8(message).c_str());
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_THAT(messages.back(), testing::HasSubstr(L"disk is full"));
+        EXPECT_EQ(look(), before);
+    }
+
+    database = nullptr;
+    ASSERT_TRUE(documents().closeDocument(*window));
+    window = documents().openLibrary(library);
+    ASSERT_NE(window, nullptr);
+    database = window->getDatabase();
+    EXPECT_EQ(look(), before);
 }
 
 // The disk fills while the archive is being written, so that minizip meets a write that fails part way.
