@@ -18,6 +18,14 @@ void FailureReporter::reportFailure(int code, std::wstring message)
     m_reports.push_back({code, std::move(message), m_raised++});
     if (!m_scheduled)
         schedule();
+    // The shown ones' timer waits for a hold; what settles the reports, for the event loop alone.
+    if (!m_settling) {
+        m_settling = true;
+        QTimer::singleShot(0, [this] {
+            m_settling = false;
+            m_settled = m_raised;
+        });
+    }
 }
 
 void FailureReporter::schedule()
@@ -38,6 +46,8 @@ void FailureReporter::schedule()
 
 void FailureReporter::holdUntil(std::chrono::steady_clock::time_point until)
 {
+    if (!holding())
+        m_heldFrom = m_raised;
     m_heldUntil = until;
     if (m_scheduled)
         schedule();
@@ -45,7 +55,7 @@ void FailureReporter::holdUntil(std::chrono::steady_clock::time_point until)
 
 void FailureReporter::clearLastError()
 {
-    if (!m_reports.empty())
+    if (!m_reports.empty() && unsettled(m_reports.back()))
         m_reports.pop_back();
 }
 
@@ -56,7 +66,9 @@ void FailureReporter::clearErrorsSince(std::uint64_t mark)
 
 void FailureReporter::clearError(int code)
 {
-    if (const auto found = std::ranges::find(m_reports, code, &Report::code); found != m_reports.end())
+    if (const auto found = std::ranges::find_if(
+            m_reports, [&](const Report& report) { return report.code == code && unsettled(report); });
+        found != m_reports.end())
         m_reports.erase(found);
 }
 
@@ -73,12 +85,15 @@ std::vector<std::wstring> FailureReporter::takeNotices()
 
 std::vector<std::wstring> FailureReporter::takeReports()
 {
+    if (!holding())
+        return {};
+    const auto held = [this](const Report& report) { return report.number >= m_heldFrom; };
     std::vector<std::wstring> texts;
     for (const Report& report : m_reports) {
-        if (std::ranges::find(texts, report.message) == texts.end())
+        if (held(report) && std::ranges::find(texts, report.message) == texts.end())
             texts.push_back(report.message);
     }
-    m_reports.clear();
+    std::erase_if(m_reports, held);
     return texts;
 }
 
@@ -94,4 +109,18 @@ void FailureReporter::handleReport()
         PresentError(report.message);
         std::erase_if(m_reports, [&](const Report& other) { return other.sameAs(report); });
     }
+}
+
+FailureReporter::SetAside::SetAside()
+    : m_reports(std::exchange(shared().m_reports, {})), m_showing(std::exchange(shared().m_showing, false))
+{
+}
+
+FailureReporter::SetAside::~SetAside()
+{
+    FailureReporter& reporter = shared();
+    reporter.m_reports.insert(reporter.m_reports.begin(), m_reports.begin(), m_reports.end());
+    reporter.m_showing = m_showing;
+    if (!reporter.m_reports.empty() && !reporter.m_scheduled)
+        reporter.schedule();
 }

@@ -51,3 +51,22 @@ TEST(Failures, WaitWhileHeldAndAreWithdrawnFromTheirMarkOn)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shown.empty(); }, 5'000));
     EXPECT_THAT(shown, ElementsAre(L"Record 5 is damaged."));
 }
+
+// A caller withdraws its own report before the event loop runs again; one from before, as what is held for a
+// script, is another's, which neither the latest nor one of its code takes away.
+TEST(Failures, AreWithdrawnByTheirCallerAloneBeforeTheEventLoopRuns)
+{
+    AlertScript alerts;
+    FailureReporter& reporter = FailureReporter::shared();
+    reporter.holdUntil(std::chrono::steady_clock::now() + std::chrono::minutes(1));
+    reporter.reportFailure(static_cast<int>(Status::DatabaseDamaged), L"Damaged.");
+    QTest::qWait(0);
+    reporter.clearLastError();
+    reporter.clearError(static_cast<int>(Status::DatabaseDamaged));
+    reporter.reportFailure(static_cast<int>(Status::NotFound), L"Not found.");
+    reporter.reportFailure(static_cast<int>(Status::DatabaseDamaged), L"Damaged again.");
+    reporter.clearError(static_cast<int>(Status::DatabaseDamaged));
+    reporter.clearLastError();
+    EXPECT_THAT(reporter.takeReports(), ElementsAre(L"Damaged."));
+    reporter.holdUntil({});
+}
