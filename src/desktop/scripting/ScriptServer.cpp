@@ -74,6 +74,9 @@ EventReply runUnattended(Scripting::Request request)
     for (const std::wstring& report : FailureReporter::shared().takeReports())
         notices += (notices.empty() ? "" : "\n") + Common::ToUTF8(report);
     FailureReporter::shared().holdUntil({});
+    // What the user is yet to be told, as behind the alert of a failure that the command runs under, stays
+    // the user's.
+    const FailureReporter::SetAside usersReports;
     std::string failure, firstReported, informed;
     // What the command left reported is presented the latest first; a command that fails after another part
     // has reported why says only that it failed, so the script is told what was reported first.
@@ -161,9 +164,12 @@ EventReply answer(const Event& event, EventConnection&)
     // A script waits for work that goes on under its progress window, such as a sync, but for a quit, which
     // stops it.
     const bool workInFront = QMProgressWindowController::IsWorkOfTheEventLoopInFront();
+    // An alert that tells the user of a failure that the application met on its own, as in work done when
+    // idle, asks nothing, and with nothing beneath it, holds up no script: it stays up for the user.
+    const bool tellingAlone = FailureReporter::shared().isShowing() && LoopsAboveTheProgram() == 1;
     // What launch asks, as whether to open a library of the last session whose data folder has gone, waits
     // for an answer, which a script that waited for launch would wait for too.
-    const bool asking = QApplication::activeModalWidget() && !workInFront;
+    const bool asking = QApplication::activeModalWidget() && !workInFront && !tellingAlone;
     if (running || (!launched && !asking) || CommandRouter::shared().isHeldBack() ||
         (workInFront && request.command != "quit"))
         return replyWith(Scripting::kTryLater, true);

@@ -14,6 +14,7 @@
 #include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/alerts/AlertDialog.h"
 #include "widgets/commands/CommandRouter.h"
 
 #include <QApplication>
@@ -23,6 +24,7 @@
 #include <QLabel>
 #include <QProcess>
 #include <QStatusBar>
+#include <QTimer>
 
 using testing::HasSubstr;
 
@@ -222,6 +224,44 @@ TEST_F(Scripts, WhatIsReportedAfterTheUsersInputIsShownToTheUser)
         EXPECT_EQ(FailureReporter::shared().takeReports().empty(), clicked);
         EXPECT_EQ(alerts.takeTexts().empty(), !clicked);
     }
+}
+
+// An alert that tells the user of a failure that the application met on its own asks nothing: the script's
+// commands are answered while it stays up, each told of its own failure alone, and what the user was yet to
+// be told is shown to the user after it.
+TEST_F(Scripts, AnAlertOfAFailureThatNoScriptMetHoldsUpNoCommand)
+{
+    FailureReporter::shared().holdUntil({}); // As 3 seconds after the last answer.
+    std::vector<std::wstring> shown;
+    std::vector<Outcome> outcomes;
+    const ScopedAlertPresenter user([&](const Alert& alert) {
+        shown.push_back(alert.text);
+        QTimer::singleShot(0, [&] {
+            if (outcomes.empty()) {
+                for (const QStringList& command :
+                     {QStringList{"documents"}, QStringList{"open", "Missing.qmk"}, QStringList{"documents"}})
+                    outcomes.push_back(attempt(command));
+            }
+            QApplication::activeModalWidget()->close();
+        });
+        return RunAlertDialog(alert);
+    });
+    const std::wstring first = L"Record 2 of the library “Thesis.qmk” is damaged.",
+                       second = L"Record 3 of the library “Thesis.qmk” is damaged.";
+    FailureReporter::shared().reportFailure(0, second);
+    FailureReporter::shared().reportFailure(0, first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 30'000));
+    EXPECT_THAT(shown, testing::ElementsAre(first, second));
+    ASSERT_EQ(outcomes.size(), 3);
+    for (const int listing : {0, 2}) {
+        EXPECT_EQ(outcomes[listing].exitCode, 0) << outcomes[listing].error;
+        EXPECT_EQ(outcomes[listing].answer, QJsonArray{"Thesis.qmk"});
+        EXPECT_EQ(outcomes[listing].error, "");
+    }
+    EXPECT_EQ(outcomes[1].exitCode, 1);
+    EXPECT_THAT(outcomes[1].error,
+                testing::AllOf(HasSubstr("Missing.qmk"), testing::Not(HasSubstr("Record"))));
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
 TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
