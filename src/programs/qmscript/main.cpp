@@ -10,7 +10,12 @@
 #include <sstream>
 #include <thread>
 
+#include <climits>
 #include <csignal>
+#include <cstring>
+
+#include <pthread.h>
+#include <unistd.h>
 
 using namespace Scripting;
 using Direct = CommandForm::Direct;
@@ -20,6 +25,46 @@ namespace {
 enum ExitCode { Success = 0, Failure = 1, WrongUsage = 2 };
 
 constexpr auto kPauseWhileBusy = std::chrono::milliseconds(100);
+
+// The files that a script stopped by a signal, as by Ctrl-C, would leave behind in the temporary folder: the
+// copy of its standard input, as large as that was, and the file for the answer. A command that it had sent
+// goes on in Quillmark, which has opened what it reads, or fails there for want of it.
+char temporaryFiles[2][PATH_MAX] = {};
+
+void removeTemporaryFiles(int signal)
+{
+    for (const char* path : temporaryFiles) {
+        if (*path != '\0')
+            ::unlink(path);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+void nameForSignals(int which, const QTemporaryFile& file)
+{
+    const QByteArray path = QFile::encodeName(file.fileName());
+    if (static_cast<std::size_t>(path.size()) >= sizeof temporaryFiles[which])
+        return;
+    sigset_t all, former;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &former);
+    std::memcpy(temporaryFiles[which], path.constData(), path.size() + 1);
+    pthread_sigmask(SIG_SETMASK, &former, nullptr);
+}
+
+void removeTemporaryFilesAtSignals()
+{
+    struct sigaction action = {};
+    action.sa_handler = removeTemporaryFiles;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE}) {
+        struct sigaction former = {};
+        // One that the shell had us ignore, as it does for a command in the background, stays ignored.
+        if (sigaction(signal, nullptr, &former) == 0 && former.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
+}
 
 void printForm(const CommandForm& form)
 {
@@ -94,7 +139,8 @@ void readStandardInput(Request& request, QTemporaryFile& importFile)
         if (!isImportedText(request, key)) {
             text = standardInput();
         } else if (importFile.open() && copyStandardInput(importFile)) {
-            request.importFile = importFile.fileName().toStdString();
+            request.importFile = importFile.fileName().toStdString(); // It has no name in the folder before.
+            nameForSignals(0, importFile);
             text.clear();
         } else {
             throw std::runtime_error("Standard input could not be kept in a temporary file.");
@@ -216,6 +262,7 @@ int main(int argc, char** argv)
     }
     if (const std::string fault = request.usageFault(); !fault.empty())
         return fail(WrongUsage, fault);
+    removeTemporaryFilesAtSignals();
     QTemporaryFile importFile;
     try {
         readStandardInput(request, importFile);
@@ -225,8 +272,10 @@ int main(int argc, char** argv)
 
     // A long answer comes through it, as a long text to import goes.
     QTemporaryFile answerFile;
-    if (answerFile.open())
+    if (answerFile.open()) {
+        nameForSignals(1, answerFile);
         request.answerFile = answerFile.fileName().toStdString();
+    }
 
     int noArguments = 1;
     const QCoreApplication program(noArguments, argv);
