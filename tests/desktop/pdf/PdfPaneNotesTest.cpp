@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QListView>
 #include <QTest>
 #include <QTextEdit>
@@ -383,6 +384,26 @@ TEST_F(PdfPaneNotesTest, AReadOnlyLibraryDisablesTheNoteTools)
     for (const char* tool : {"pdf.notes.textTool", "pdf.notes.selectTool", "pdf.notes.highlightTool",
                              "pdf.notes.squareTool", "pdf.notes.add"})
         EXPECT_FALSE(stateOf(tool, library->window()).enabled) << tool;
+}
+
+// As on a disk mounted read-only: a note made there would be lost once its save failed.
+TEST_F(PdfPaneNotesTest, APdfWhoseFolderTakesNoFileShowsWithTheNoteToolsOff)
+{
+    open();
+    select(1);
+    const QString folder = QFileInfo(shown.at(1)).absolutePath();
+    select(0);
+    EXPECT_TRUE(stateOf("pdf.notes.squareTool", library->window()).enabled);
+    const QFile::Permissions before = QFile::permissions(folder);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+    ObeyPermissions(true);
+    select(1);
+    ObeyPermissions(false);
+    QFile::setPermissions(folder, before);
+    ASSERT_TRUE(view().document());
+    for (const char* tool : {"pdf.notes.squareTool", "pdf.notes.highlightTool", "pdf.notes.add"})
+        EXPECT_FALSE(stateOf(tool, library->window()).enabled) << tool;
+    EXPECT_TRUE(stateOf("pdf.nextPage", library->window()).visible);
 }
 
 TEST_F(PdfPaneNotesTest, OnlyTheReadOnlyOfTwoOpenLibrariesLeavesItsToolsOff)

@@ -2,10 +2,14 @@
 
 #include "foundation/files/CFileReplacement.h"
 
+#include <QFileInfo>
 #include <QUndoCommand>
 
 #include <algorithm>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -257,6 +261,16 @@ NoteDocument::WrittenPages NoteDocument::mergedInto(const AnnotationFile::Conten
             if (!isUntouched(note.get(), static_cast<int>(page)))
                 pages[std::min(page, pages.size() - 1)].push_back({note.get(), std::nullopt});
     return pages;
+}
+
+bool NoteDocument::canSave() const
+{
+    // As the writes will be made: with this process's effective rights.
+    const auto writable = [](const QString& path) {
+        return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
+    };
+    return writable(m_path) && writable(QFileInfo(m_path).absolutePath()) &&
+           (m_stagingFolder.isEmpty() || writable(m_stagingFolder));
 }
 
 bool NoteDocument::save(QString* error)

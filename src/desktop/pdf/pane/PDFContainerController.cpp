@@ -700,7 +700,8 @@ void PDFContainerController::showNotes()
     const std::shared_ptr<NoteDocument> notes = m_cache.notesFor(m_shownPath);
     displayView().document()->setRendersAnnotations(!notes && !m_cache.readsNotes(m_shownPath));
     m_noteLayer->setNotes(notes);
-    m_noteLayer->setReadOnly(libraryIsReadOnly());
+    // Notes that the file can't take would only be lost at the save.
+    m_noteLayer->setReadOnly(libraryIsReadOnly() || (notes && !notes->canSave()));
 }
 
 void PDFContainerController::whenNotesRead(std::function<void()> command)
