@@ -118,10 +118,15 @@ TEST_F(FieldTable, CompletesTerms)
         Qt::Key key;
         const char *thenTyped, *text, *selected;
     } cases[] = {
-        {"smi", Qt::Key_Shift, "", "Smith", "th"}, {"smi", Qt::Key_Shift, "x", "smix", ""},
-        {"smi", Qt::Key_Backspace, "", "smi", ""}, {"smi", Qt::Key_Down, "", "Smithson", "thson"},
-        {"sm", Qt::Key_End, "", "Smyth", "yth"},   {"sm", Qt::Key_Up, "", "Smith", "ith"},
-        {"smi", Qt::Key_Right, "y", "Smithy", ""}, {"smi", Qt::Key_Return, "smy", "Smith\nSmyth", "th"},
+        {"smi", Qt::Key_Shift, "", "Smith", "th"},
+        {"smi", Qt::Key_Shift, "x", "smix", ""},
+        {"smi", Qt::Key_Backspace, "", "smi", ""},
+        {"smi", Qt::Key_Escape, "", "smi", ""},
+        {"smi", Qt::Key_Down, "", "Smithson", "thson"},
+        {"sm", Qt::Key_End, "", "Smyth", "yth"},
+        {"sm", Qt::Key_Up, "", "Smith", "ith"},
+        {"smi", Qt::Key_Right, "y", "Smithy", ""},
+        {"smi", Qt::Key_Return, "smy", "Smith\nSmyth", "th"},
     };
     for (const auto& each : cases) {
         table().textOf(Field::Author)->clear();

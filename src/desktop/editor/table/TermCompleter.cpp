@@ -76,7 +76,7 @@ bool TermCompleter::handleKeyDown(const QKeyEvent& key)
         return false;
     if (key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter)
         return accept();
-    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete)
+    if (key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete || key.key() == Qt::Key_Escape)
         return reject();
     for (const auto& [steppingKey, steps] : kSteppingKeys) {
         if (key.key() == steppingKey)
