@@ -46,6 +46,13 @@ ITermSource* TermListFieldHelper::focusedSource()
 ILibraryWindow* TermListFieldHelper::sourceLibrary()
 {
     const ITermSource* source = focusedSource();
+    // A reference window serves its library also while the keyboard is on its type or its PDF.
+    if (QWidget* window = QApplication::activeWindow(); !source && window) {
+        const auto widgets = window->findChildren<QWidget*>();
+        const auto found = std::ranges::find_if(
+            widgets, [](QWidget* widget) { return dynamic_cast<ITermSource*>(widget) != nullptr; });
+        source = found == widgets.end() ? nullptr : dynamic_cast<ITermSource*>(*found);
+    }
     const auto database = source ? source->termDatabase() : nullptr;
     return database ? QMDocumentController::shared().documentForDatabase(database->GetKey()) : nullptr;
 }

@@ -339,6 +339,11 @@ TEST_F(TermLists, TermsAreEditedInOneStepAndInsertedIntoTheField)
     // The field's own menu opens the list on the reference window's library.
     const CommandState state = stateOf("tools.openTermLists");
     EXPECT_TRUE(state.enabled);
+    table.parentWidget()->findChild<QComboBox*>()->setFocus();
+    ASSERT_FALSE(table.isAncestorOf(QApplication::focusWidget()));
+    for (const char* command : {"tools.openTermLists", "tools.defineTermLists", "tools.linkTermLists"})
+        EXPECT_TRUE(stateOf(command).enabled) << command << " with the reference type focused";
+    ASSERT_TRUE(table.selectRow(Field::Keywords));
     open("Keywords", QMTermListDialogController::TermsTab, &table);
     selectTerms({2});
     inDialog<QMNewTermController>([](QMNewTermController& edit) {
