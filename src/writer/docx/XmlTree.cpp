@@ -6,9 +6,11 @@
 
 #include <QStringDecoder>
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <set>
 
 namespace Writer {
 
@@ -95,6 +97,21 @@ std::string withPrefixRenamed(std::string_view text, const std::string& prefix)
         }
     }
     return renamed;
+}
+
+// The prefixes of the names that follow a '<' or a space, as a use of one must: in one pass, where looking
+// for each prefix in turn would stop at every "w" of a document's tags for each of those that begin so.
+std::set<std::string_view> namedPrefixes(std::string_view text)
+{
+    std::set<std::string_view> prefixes;
+    for (std::size_t at = text.find_first_of("< "); at != text.npos; at = text.find_first_of("< ", at + 1)) {
+        std::size_t end = at + 1;
+        while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
+            ++end;
+        if (end > at + 1 && end < text.size() && text[end] == ':')
+            prefixes.insert(text.substr(at + 1, end - at - 1));
+    }
+    return prefixes;
 }
 
 // Elements that declare the prefix themselves are passed over.
@@ -297,13 +314,16 @@ std::string EmptyPart(std::string_view rootName)
 
 void DeclareMissingPrefixes(std::string& part)
 {
-    const std::size_t root = part.find("<w:");
+    const std::size_t root = std::min(part.find("<w:"), part.size());
     const std::size_t rootEnd = endOfTag(part, root);
+    const std::string_view rootTag = std::string_view(part).substr(root, rootEnd - root);
+    const std::string_view body = std::string_view(part).substr(rootEnd);
+    const std::set<std::string_view> named = namedPrefixes(body);
     std::string declarations;
     for (const auto& [prefix, address] : kKnownPrefixes) {
         const std::string declared = std::string(kDeclares).append(prefix);
-        if (part.find(declared + '=', root) >= rootEnd &&
-            usesUndeclared(std::string_view(part).substr(rootEnd), std::string(prefix)))
+        if (named.contains(prefix) && rootTag.find(declared + '=') == rootTag.npos &&
+            usesUndeclared(body, std::string(prefix)))
             declarations += XmlAttribute(declared, address);
     }
     part.insert(rootEnd - 1, declarations);
