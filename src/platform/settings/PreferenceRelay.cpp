@@ -10,7 +10,8 @@
 namespace Platform {
 namespace {
 
-constexpr auto kPollInterval = std::chrono::milliseconds(50);
+// The relay is up within some tens of milliseconds, which the first command waits for.
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
 constexpr auto kLaunchDeadline = std::chrono::seconds(5);
 constexpr auto kCallTimeout = std::chrono::seconds(10);
 
