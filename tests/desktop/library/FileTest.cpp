@@ -307,6 +307,32 @@ TEST_F(LibraryFiles, OneThatAnotherProgramHasOpenSaysSo)
     EXPECT_NE(library, nullptr) << "once the other has let it go";
 }
 
+// By another name, through a link, the library is the one that is open; moved since it opened, its window can
+// store nothing more, and the user is told to close it.
+TEST_F(LibraryFiles, OneOpenAlreadyByAnotherNameOrFromBeforeItMovedSaysSo)
+{
+    addThree();
+    std::filesystem::create_hard_link((folder / "Test.qmk").native(), (folder / "Linked.qmk").native());
+    EXPECT_EQ(documents().openLibrary(folder / "Linked.qmk"), library);
+    EXPECT_EQ(documents().openDocumentWithContentsOfFile(folder / "Linked.qmk"), library);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    ASSERT_TRUE(CFileUtils::remove(folder / "Linked.qmk"));
+
+    const CPath papers = folder / "Papers";
+    ASSERT_TRUE(CDir::create(papers, false));
+    ILibraryWindow* other = documents().newDocument(papers / "Other.qmk");
+    ASSERT_NE(other, nullptr);
+    ASSERT_TRUE(QDir().rename(papers.qstring(), (folder / "Moved").qstring()));
+    EXPECT_EQ(documents().openLibrary(folder / "Moved/Other.qmk"), nullptr);
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(AllOf(HasSubstr(L"\"Other.qmk\" could not be opened here"),
+                                  HasSubstr(L"open already in the window \"Other.qmk\""))));
+    ASSERT_TRUE(documents().closeDocument(*other));
+    alerts.takeTexts(); // What it could not store as it closed.
+    EXPECT_NE(documents().openLibrary(folder / "Moved/Other.qmk"), nullptr);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
 TEST_F(LibraryFiles, AReadOnlyOneOpensAndChangesNothing)
 {
     addThree();

@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QPointer>
 
+#include <sys/stat.h>
+
 namespace {
 
 QMDocumentController* sharedController = nullptr;
@@ -28,6 +30,14 @@ bool isLibrary(FileKind kind)
 CPath documentPath(const CPath& path)
 {
     return PackageOrFileOf(path.canonical());
+}
+
+std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const CPath& path)
+{
+    struct stat status{};
+    if (::stat(path.utf8().c_str(), &status) != 0)
+        return std::nullopt;
+    return std::pair<std::uint64_t, std::uint64_t>(status.st_dev, status.st_ino);
 }
 
 bool usesDatabase(const ILibraryWindow& library, OVServices::DatabaseKey key)
@@ -121,6 +131,13 @@ ILibraryWindow* QMDocumentController::openHiddenLibrary(const CPath& path)
 ILibraryWindow* QMDocumentController::openNew(const CPath& path, bool shown)
 {
     const CPath document = documentPath(path);
+    // Its window can store nothing more, and holds the file, which another would find locked.
+    if (const Document* moved = documentOfFile(document, false)) {
+        PresentError(wLocalString("IDS_LIBRARY_OPEN_BEFORE_MOVE",
+                                  document.copy_unicode_item(CPath::item_name),
+                                  moved->library->displayName().toStdWString()));
+        return nullptr;
+    }
     FinishStoppedReplacement(document);
     std::unique_ptr<ILibraryWindow> library;
     if (m_factory)
@@ -218,7 +235,20 @@ CPath QMDocumentController::pathOf(const ILibraryWindow& library) const
 ILibraryWindow* QMDocumentController::documentForFileName(const CPath& path) const
 {
     const auto found = std::ranges::find(m_documents, documentPath(path), &Document::path);
-    return found == m_documents.end() ? nullptr : found->library;
+    if (found != m_documents.end())
+        return found->library;
+    const Document* linked = documentOfFile(documentPath(path), true);
+    return linked ? linked->library : nullptr;
+}
+
+const QMDocumentController::Document* QMDocumentController::documentOfFile(const CPath& path,
+                                                                           bool inPlace) const
+{
+    const auto file = identityOf(path);
+    const auto found = std::ranges::find_if(m_documents, [&](const Document& document) {
+        return file && document.file == file && (identityOf(document.path) == file) == inPlace;
+    });
+    return found == m_documents.end() ? nullptr : &*found;
 }
 
 ILibraryWindow* QMDocumentController::documentForDatabase(OVServices::DatabaseKey database) const
@@ -251,7 +281,8 @@ ILibraryWindow* QMDocumentController::adopt(std::unique_ptr<ILibraryWindow> libr
 {
     library->setParent(this);
     ILibraryWindow* adopted = library.release();
-    m_documents.insert(shown ? m_documents.begin() : m_documents.end(), {adopted, path, false});
+    m_documents.insert(shown ? m_documents.begin() : m_documents.end(),
+                       {adopted, path, false, identityOf(path)});
     CommandTarget::of(adopted->window()).setNext(adopted);
     adopted->window()->installEventFilter(this);
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 
 // Opens files by their kind, and keeps the open libraries. The application has the one instance.
 class QMDocumentController : public QObject {
@@ -76,10 +77,16 @@ private:
         ILibraryWindow* library; // Our child.
         CPath path;
         bool shown = true;
+        // Its file's device and number as it opened, which a link to it shares, and which go with it when it
+        // is moved or renamed.
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> file;
     };
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     ILibraryWindow* openNew(const CPath& path, bool shown);
+    // The open library whose file this is, by whatever name: one that is still where it opened, or else one
+    // that has moved here since, or none.
+    const Document* documentOfFile(const CPath& path, bool inPlace) const;
     ILibraryWindow* adopt(std::unique_ptr<ILibraryWindow> library, const CPath& path, bool shown);
     void show(ILibraryWindow& library);
     void moveToFront(const ILibraryWindow& library);
