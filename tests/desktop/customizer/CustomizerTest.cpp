@@ -375,7 +375,10 @@ TEST_F(CustomizerTest, AChangedStartupFolderIsRememberedUntilReset)
     button("Change…")->click();
     EXPECT_EQ(controller.locations(), QStringList{word + "|||" + chosen.qstring() + "|||16"});
     EXPECT_TRUE(controller.isUserLocation(0));
-    EXPECT_EQ(qcController().hosts().wordPaths(), QStringList{word}); // Remembered for the next run.
+    // Remembered for the next run.
+    qcController next;
+    next.hosts().constructWordAndStartupPaths();
+    EXPECT_EQ(next.hosts().wordAndStartupPaths(), controller.locations());
     // The changed row stays selected, so that it can be reset or removed at once.
     EXPECT_EQ(table->selectionModel()->selectedRows().size(), 1);
     EXPECT_TRUE(remove->isEnabled() && reset->isEnabled());

@@ -1,3 +1,4 @@
+#include "desktop/customizer/CustomizerWindow.h"
 #include "desktop/customizer/InstallRoots.h"
 #include "desktop/customizer/PrivilegedRunner.h"
 #include "desktop/customizer/QuillmarkInstaller.h"
@@ -6,9 +7,9 @@
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/zip/CZipWriter.h"
 #include "platform/Folders.h"
+#include "platform/Workspace.h"
 #include "platform/events/EventEndpoint.h"
 #include "support/AlertScript.h"
-#include "support/LaunchScript.h"
 #include "support/TemporaryFolder.h"
 #include "support/application/ApplicationTest.h"
 
@@ -236,7 +237,11 @@ TEST_F(InstallerTest, ProgramsAndLinksOfAnArchiveMadeOnUnixWork)
 
 TEST_F(InstallerTest, TheWindowAsksBeforeOverwritingAndStartsWhatItInstalled)
 {
-    LaunchScript launches;
+    QStringList started;
+    const Platform::Workspace::ScopedLauncher launcher([&](const QString& program, const QStringList&) {
+        started << program;
+        return true;
+    });
     const CPath archive = writeArchive(source, "7.1.2.7120");
     {
         QuillmarkInstaller window(archive.native());
@@ -245,7 +250,8 @@ TEST_F(InstallerTest, TheWindowAsksBeforeOverwritingAndStartsWhatItInstalled)
         ASSERT_TRUE(finished.wait(10000));
         EXPECT_EQ(finished.front().front().toInt(), 0);
     }
-    EXPECT_THAT(launches.takeLaunches(), testing::SizeIs(1));
+    // The copy in the applications folder, not the one that the archive was unpacked into.
+    EXPECT_EQ(started, QStringList{QString::fromStdString((InstalledSuite() / "bin/quillmark").string())});
     fs::remove(InstalledSuite() / "lib/quillmark/QMCore.bundle");
 
     // The version that the archive holds, whatever this program's own.
@@ -352,8 +358,11 @@ TEST_F(CustomizerMenuTest, HelpCustomizerOpensTheWizardOnTheComponents)
 {
     launch();
     QString title;
-    WhenTheWizardShows script([&title](QDialog& wizard) {
+    int page = -1;
+    WhenTheWizardShows script([&title, &page](QDialog& wizard) {
         title = wizard.windowTitle();
+        if (const auto* window = qobject_cast<CustomizerWindow*>(&wizard))
+            page = window->shownPage();
         for (QPushButton* button : wizard.findChildren<QPushButton*>())
             if (button->text() == "Cancel")
                 button->click();
@@ -361,6 +370,7 @@ TEST_F(CustomizerMenuTest, HelpCustomizerOpensTheWizardOnTheComponents)
     EXPECT_TRUE(run("help.customizer"));
     EXPECT_TRUE(QTest::qWaitFor([&] { return script.shown() && !QApplication::activeModalWidget(); }));
     EXPECT_EQ(title, "Quillmark R7 Customizer");
+    EXPECT_EQ(page, kComponentsPage);
 }
 
 // A held Ctrl+W reached the library window behind the wizard, which wasn't modal, and closed it; the wizard's
