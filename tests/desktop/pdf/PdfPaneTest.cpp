@@ -761,6 +761,18 @@ TEST_F(PdfPaneTest, TheNotesListShowsTheTextNotesInViewAndEditsThemAsOneStep)
     EXPECT_EQ(notes.notes(0)[0]->string(), "First thought");
 }
 
+TEST_F(PdfPaneTest, TheNotesListedBesideThePagesComeOnceTheyAreRead)
+{
+    open({{{"paper.pdf", TestPdf{.pages = {"One"}}.bytes()}},
+          {{"notes.pdf", TestPdf{.pages = {"One"}, .notes = {"A thought"}}.bytes()}}});
+    select(0);
+    QListView& list = showNotesList();
+    ASSERT_EQ(list.model()->rowCount(), 0);
+    select(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.model()->rowCount() == 1; }));
+    EXPECT_EQ(list.model()->index(0, 0).data().toString(), "A thought");
+}
+
 TEST_F(PdfPaneTest, TheCardOfATextBoxWithoutAFillReadsInEitherTheme)
 {
     open({{{"paper.pdf", TestPdf{.pages = {"One"}}.bytes()}}});

@@ -167,6 +167,7 @@ void NoteLayer::setNotes(std::shared_ptr<NoteDocument> notes)
     }
     m_view.viewport()->update();
     emit toolChanged();
+    emit notesShown();
 }
 
 void NoteLayer::setReadOnly(bool readOnly)

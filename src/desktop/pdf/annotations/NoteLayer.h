@@ -104,6 +104,8 @@ protected:
 signals:
     void toolChanged();
     void activeNoteChanged();
+    // The notes drawn are another file's, or none.
+    void notesShown();
 
 private:
     struct Drag {

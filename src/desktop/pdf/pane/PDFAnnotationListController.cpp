@@ -73,6 +73,8 @@ PDFAnnotationListController::PDFAnnotationListController(QListView& table, PdfVi
     connect(&view, &PdfView::currentPageChanged, this, later);
     connect(&view, &PdfView::documentChanged, this, later);
     connect(&view, &PdfView::scaleChanged, this, later);
+    // The notes of a file are read after its pages show.
+    connect(&layer, &NoteLayer::notesShown, this, later);
     connect(&layer, &NoteLayer::activeNoteChanged, this, [this] { selectActiveNote(); });
     connect(table.selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
