@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
+#include <QWindow>
 
 namespace {
 
@@ -45,8 +46,7 @@ QString Wrappable(const QString& text, const QFontMetrics& metrics, int width)
 
 class AlertDialog : public QDialog {
 public:
-    explicit AlertDialog(const Alert& alert)
-        : QDialog(alert.parent ? alert.parent->window() : QApplication::activeWindow())
+    explicit AlertDialog(const Alert& alert) : QDialog(alert.parent ? alert.parent->window() : nullptr)
     {
         m_answer.button = DecliningButton(alert);
         m_decliningDiscards =
@@ -69,6 +69,12 @@ public:
         layout->addWidget(createIcon(alert.kind), 0, 0, Qt::AlignTop);
         layout->addLayout(texts, 0, 1);
         addButtons(*layout, alert.buttons.empty() ? std::vector{wLocalString("OK")} : alert.buttons);
+        // One for the whole application stands over the active window, and is none of its children: a window
+        // closed meanwhile, as by a script, takes it away unread.
+        if (QWidget* active = QApplication::activeWindow(); !alert.parent && active) {
+            winId();
+            windowHandle()->setTransientParent(active->windowHandle());
+        }
     }
 
     // A loop left before the alert was answered, as at the program's end, leaves it unattended.

@@ -227,22 +227,28 @@ TEST_F(Scripts, WhatIsReportedAfterTheUsersInputIsShownToTheUser)
 }
 
 // An alert that tells the user of a failure that the application met on its own asks nothing: the script's
-// commands are answered while it stays up, each told of its own failure alone, and what the user was yet to
-// be told is shown to the user after it.
+// commands are answered while it stays up, each told of its own failure alone, even as they close the window
+// that it stood over, and what the user was yet to be told is shown to the user after it.
 TEST_F(Scripts, AnAlertOfAFailureThatNoScriptMetHoldsUpNoCommand)
 {
+    library->window()->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(library->window()));
     FailureReporter::shared().holdUntil({}); // As 3 seconds after the last answer.
     std::vector<std::wstring> shown;
     std::vector<Outcome> outcomes;
+    bool stayed = false;
     const ScopedAlertPresenter user([&](const Alert& alert) {
         shown.push_back(alert.text);
         QTimer::singleShot(0, [&] {
             if (outcomes.empty()) {
                 for (const QStringList& command :
-                     {QStringList{"documents"}, QStringList{"open", "Missing.qmk"}, QStringList{"documents"}})
+                     {QStringList{"documents"}, QStringList{"open", "Missing.qmk"},
+                      QStringList{"close", "--document", "Thesis.qmk"}, QStringList{"documents"}})
                     outcomes.push_back(attempt(command));
+                stayed = QApplication::activeModalWidget();
             }
-            QApplication::activeModalWidget()->close();
+            if (QApplication::activeModalWidget())
+                QApplication::activeModalWidget()->close();
         });
         return RunAlertDialog(alert);
     });
@@ -252,15 +258,17 @@ TEST_F(Scripts, AnAlertOfAFailureThatNoScriptMetHoldsUpNoCommand)
     FailureReporter::shared().reportFailure(0, first);
     EXPECT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2; }, 30'000));
     EXPECT_THAT(shown, testing::ElementsAre(first, second));
-    ASSERT_EQ(outcomes.size(), 3);
-    for (const int listing : {0, 2}) {
-        EXPECT_EQ(outcomes[listing].exitCode, 0) << outcomes[listing].error;
-        EXPECT_EQ(outcomes[listing].answer, QJsonArray{"Thesis.qmk"});
-        EXPECT_EQ(outcomes[listing].error, "");
-    }
+    EXPECT_TRUE(stayed);
+    ASSERT_EQ(outcomes.size(), 4);
+    EXPECT_EQ(outcomes[0].answer, QJsonArray{"Thesis.qmk"});
     EXPECT_EQ(outcomes[1].exitCode, 1);
     EXPECT_THAT(outcomes[1].error,
                 testing::AllOf(HasSubstr("Missing.qmk"), testing::Not(HasSubstr("Record"))));
+    EXPECT_EQ(outcomes[3].answer, QJsonArray{});
+    for (const int done : {0, 2, 3}) {
+        EXPECT_EQ(outcomes[done].exitCode, 0) << outcomes[done].error;
+        EXPECT_EQ(outcomes[done].error, "");
+    }
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
 
