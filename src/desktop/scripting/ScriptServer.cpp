@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QScopedValueRollback>
+#include <QTimer>
 #include <QWindow>
 
 using namespace Platform;
@@ -185,6 +186,14 @@ EventReply answer(const Event& event, EventConnection&)
     const QScopedValueRollback whileRunning(running, true);
     EventReply reply = runUnattended(std::move(request));
     attach();
+    // Before the windows that the command opened, or that show once it is done, as the start window does once
+    // the last library has closed.
+    if (QWidget* alert = tellingAlone ? QApplication::activeModalWidget() : nullptr) {
+        QTimer::singleShot(0, alert, [alert] {
+            alert->raise();
+            alert->activateWindow();
+        });
+    }
     return reply;
 }
 
