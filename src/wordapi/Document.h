@@ -19,7 +19,7 @@ public:
     virtual bool IsMasterDocument() = 0;
     // "Normal.dotm" unless the file names another.
     virtual std::wstring AttachedTemplateName() = 0;
-    // False while it has unsaved changes.
+    // False while it has unsaved changes. Undo and redo that lead back to what was saved leave it saved.
     virtual bool Saved() = 0;
     // Asks the user for a name if it has none. False when that was declined.
     virtual bool Save() = 0;
@@ -68,7 +68,8 @@ public:
     virtual RangePtr Item(StoryType type) = 0;
 };
 
-// A named text that is saved with the document. Undo leaves variables alone.
+// A named text that is saved with the document. A change within an undo step is undone and redone with the
+// step, which changes the document's Revision; one outside any step is undone by none.
 class Variable : public Orvane::IBase {
 public:
     virtual std::wstring Name() = 0;

@@ -20,23 +20,31 @@ public:
     std::string GetValue() const;
     void SetValue(std::string_view value);
     void Delete();
+    // Whether it holds what it held when it was last read, written or deleted here, for those who keep what
+    // they parsed of it. Only an undo or a redo changes it behind the add-in's back, and either changes the
+    // document's revision: it is read again only then.
+    bool IsUnchanged() const;
 
 private:
+    std::string read() const;
+
     Word::DocumentPtr m_document;
     std::wstring m_name;
+    mutable std::optional<std::string> m_known;
+    mutable std::uint64_t m_knownRevision = 0;
 };
 
-// A variable that holds a value as XML, and is parsed once.
+// A variable that holds a value as XML, parsed once for as long as the variable holds that text.
 template <class Value>
 class StoredSetting : private DocumentVariable {
 public:
-    using DocumentVariable::Delete; // What was read stays.
+    using DocumentVariable::Delete; // What was read stays, but for an undo that brings back another value.
     using DocumentVariable::DocumentVariable;
     using DocumentVariable::Exists;
 
     const Value& Get()
     {
-        if (!m_value)
+        if (!m_value || !IsUnchanged())
             LoadXML(GetValue(), m_value.emplace());
         return *m_value;
     }

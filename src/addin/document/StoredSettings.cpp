@@ -63,6 +63,8 @@ StoredSettings::StoredSettings(const Word::DocumentPtr& document, ReferenceLists
 
 LayoutSpec StoredSettings::GetLayoutSpec()
 {
+    if (m_layout && !m_layoutVariable.IsUnchanged())
+        m_layout.reset();
     LayoutSpec layout = m_layout.value_or(LayoutSpec());
     if (!m_layout && HasLayoutSpec() && LoadXML(m_layoutVariable.GetValue(), layout))
         m_layout = layout;
@@ -105,6 +107,8 @@ void StoredSettings::UpdateLayoutSpec(const LayoutSpec& layout)
 
 LiveFormatSpec StoredSettings::GetLiveFormatSpec()
 {
+    if (m_liveFormat && !m_liveFormatVariable.IsUnchanged())
+        m_liveFormat.reset();
     if (LiveFormatSpec stored;
         !m_liveFormat && IsInkwDocument() && LoadXML(m_liveFormatVariable.GetValue(), stored))
         m_liveFormat = stored;

@@ -58,6 +58,22 @@ void Document::setSettings(Settings settings)
     changed();
 }
 
+void Document::setVariables(std::vector<Settings::Variable> variables)
+{
+    if (variables == m_settings.variables)
+        return;
+    std::swap(m_settings.variables, variables);
+    changed();
+    if (!m_undoStack.isRecording())
+        return;
+    // Those who read a variable once, as an add-in, know by the revision that it may hold another value.
+    m_undoStack.record([this, other = std::move(variables)]() mutable {
+        std::swap(m_settings.variables, other);
+        m_revision = NextRevision();
+        changed();
+    });
+}
+
 void Document::storyChanged(Story& story, int position)
 {
     m_lastEdit = {&story, position};

@@ -11,7 +11,7 @@ namespace Writer {
 // A number that has not been given out before.
 std::uint64_t NextRevision();
 
-// What is saved with a document beside its text, and is no matter for undo.
+// What is saved with a document beside its text. Its variables are undone with the step that changed them.
 struct Settings {
     struct Variable {
         std::wstring name;
@@ -62,7 +62,10 @@ public:
     void changeStyle(const Style& style, Style definition);
 
     const Settings& settings() const { return m_settings; }
+    // Of a file read, and for what undo leaves alone.
     void setSettings(Settings settings);
+    // Part of the open step, if there is one; else of none.
+    void setVariables(std::vector<Settings::Variable> variables);
 
     // Those that are present.
     const std::map<std::wstring, std::shared_ptr<Bookmark>, std::less<>>& bookmarks() const
@@ -74,7 +77,7 @@ public:
     void reserveIds(std::int64_t used) { m_lastId = std::max(m_lastId, used); }
 
     UndoStack& undoStack() { return m_undoStack; }
-    // Changes with any story or style.
+    // Changes with any story or style, and with an undo or a redo of variables.
     std::uint64_t revision() const { return m_revision; }
     // The end of the text that changed last.
     Place lastEdit() const { return m_lastEdit; }

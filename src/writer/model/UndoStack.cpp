@@ -4,7 +4,19 @@
 
 namespace Writer {
 
+namespace {
+
 constexpr std::size_t kMostSteps = 1000;
+
+std::uint64_t newPosition()
+{
+    static std::uint64_t last = 0;
+    return ++last;
+}
+
+} // namespace
+
+UndoStack::UndoStack() : m_start(newPosition()) {}
 
 void UndoStack::begin(std::wstring name)
 {
@@ -16,10 +28,14 @@ void UndoStack::end()
 {
     if (m_depth == 0 || --m_depth > 0 || m_open.toggles.empty())
         return;
+    m_open.position = newPosition();
     m_done.push_back(std::move(m_open));
     m_undone.clear();
-    if (m_done.size() > kMostSteps)
+    if (m_done.size() > kMostSteps) {
+        // Undoing all that is left leads no further back than the dropped step did.
+        m_start = m_done.front().position;
         m_done.pop_front();
+    }
 }
 
 void UndoStack::record(Toggle toggle)
@@ -32,23 +48,26 @@ void UndoStack::joinLastSteps()
 {
     if (m_depth > 0 || m_done.size() < 2 || m_done.back().name != m_done[m_done.size() - 2].name)
         return;
-    std::ranges::move(m_done.back().toggles, std::back_inserter(m_done[m_done.size() - 2].toggles));
+    // The joined step leads where the second did, not where the first did: a document saved between them
+    // isn't what it leads to.
+    Entry& first = m_done[m_done.size() - 2];
+    std::ranges::move(m_done.back().toggles, std::back_inserter(first.toggles));
+    first.position = m_done.back().position;
     m_done.pop_back();
-}
-
-void UndoStack::encloseLastStep(const Toggle& toggle)
-{
-    if (m_depth > 0 || m_done.empty())
-        return;
-    std::vector<Toggle>& toggles = m_done.back().toggles;
-    toggles.insert(toggles.begin(), toggle);
-    toggles.push_back(toggle);
 }
 
 void UndoStack::clear()
 {
     m_done.clear();
     m_undone.clear();
+    m_start = newPosition();
+}
+
+UndoStack::Position UndoStack::position() const
+{
+    if (m_depth > 0 && !m_open.toggles.empty())
+        return std::nullopt;
+    return m_done.empty() ? m_start : m_done.back().position;
 }
 
 void UndoStack::undo()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +12,8 @@ namespace Writer {
 // The changes made to a document, in named steps.
 class UndoStack {
 public:
+    UndoStack();
+
     // Takes a change back, and makes it again when it is called the next time.
     using Toggle = std::function<void()>;
 
@@ -27,11 +31,11 @@ public:
 
     void begin(std::wstring name);
     void end();
+    // Whether a step is open, which what is recorded now joins.
+    bool isRecording() const { return m_depth > 0; }
     void record(Toggle toggle);
     // Makes the last two steps one, if they have the same name: for typing.
     void joinLastSteps();
-    // Calls the toggle before and after the changes of the last step, whichever way the step is taken.
-    void encloseLastStep(const Toggle& toggle);
     void clear();
 
     // Neither is possible while a step is open.
@@ -42,16 +46,23 @@ public:
     void undo();
     void redo();
 
+    // Tells apart the states that the steps lead to: undoing or redoing back to a position gives back what
+    // the document held there. None in the middle of a step that has recorded changes.
+    using Position = std::optional<std::uint64_t>;
+    Position position() const;
+
 private:
     struct Entry {
         std::wstring name;
         std::vector<Toggle> toggles;
+        std::uint64_t position = 0; // That of the state after it.
     };
 
     std::deque<Entry> m_done;
     std::vector<Entry> m_undone;
     Entry m_open;
     int m_depth = 0;
+    std::uint64_t m_start; // The position before the first step.
 };
 
 } // namespace Writer

@@ -34,15 +34,15 @@ public:
     std::wstring Value() override { return findIn(m_document->content().settings().variables)->value; }
     void SetValue(std::wstring_view value) override
     {
-        Settings settings = m_document->content().settings();
-        findIn(settings.variables)->value = value;
-        m_document->content().setSettings(std::move(settings));
+        std::vector<Settings::Variable> variables = m_document->content().settings().variables;
+        findIn(variables)->value = value;
+        m_document->content().setVariables(std::move(variables));
     }
     void Delete() override
     {
-        Settings settings = m_document->content().settings();
-        settings.variables.erase(findIn(settings.variables));
-        m_document->content().setSettings(std::move(settings));
+        std::vector<Settings::Variable> variables = m_document->content().settings().variables;
+        variables.erase(findIn(variables));
+        m_document->content().setVariables(std::move(variables));
     }
 
 private:
@@ -82,9 +82,9 @@ public:
     {
         if (name.empty() || Exists(name))
             ThrowInvalidArgument();
-        Settings settings = m_document->content().settings();
-        settings.variables.push_back({std::wstring(name)});
-        m_document->content().setSettings(std::move(settings));
+        std::vector<Settings::Variable> variables = this->variables();
+        variables.push_back({std::wstring(name)});
+        m_document->content().setVariables(std::move(variables));
         return Item(name);
     }
 

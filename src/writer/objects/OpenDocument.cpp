@@ -38,6 +38,7 @@ OpenDocument::OpenDocument(WordProcessor& owner, std::unique_ptr<DocxFile> file,
       m_fileStamp(stampOf(m_path)),
       m_savedRevision(m_file->document().revision()),
       m_savedSettings(m_file->document().settings()),
+      m_savedPositions{*m_file->document().undoStack().position()},
       m_selection(m_file->document().mainText(), {})
 {
     m_file->document().setChangeHandler([this] { emit changed(); });
@@ -75,6 +76,9 @@ void OpenDocument::saveAs(const CPath& path)
     m_readOnly = false;
     m_savedRevision = content().revision();
     m_savedSettings = content().settings();
+    m_savedPositions.clear();
+    if (const UndoStack::Position position = content().undoStack().position())
+        m_savedPositions.push_back(*position);
     m_savedImage.reset();
     emit changed();
 }
@@ -99,6 +103,18 @@ UndoStack::Step OpenDocument::edit(std::string_view nameKey)
         throw Word::Error(Word::ErrorCode::NotEditable,
                           Common::ToUTF8(wLocalString("IDS_WRITER_NOT_EDITABLE", Name())));
     return {stack, wLocalString(nameKey)};
+}
+
+void OpenDocument::undo()
+{
+    content().undoStack().undo();
+    emit stepTakenBackOrAgain();
+}
+
+void OpenDocument::redo()
+{
+    content().undoStack().redo();
+    emit stepTakenBackOrAgain();
 }
 
 const LiveSpan& OpenDocument::selection()
@@ -163,7 +179,10 @@ std::wstring OpenDocument::AttachedTemplateName()
 
 bool OpenDocument::Saved()
 {
-    return content().revision() == m_savedRevision && content().settings() == m_savedSettings;
+    const UndoStack::Position position = content().undoStack().position();
+    return (content().revision() == m_savedRevision ||
+            (position && std::ranges::find(m_savedPositions, *position) != m_savedPositions.end())) &&
+           content().settings() == m_savedSettings;
 }
 
 void OpenDocument::beginRecord()
@@ -187,15 +206,10 @@ void OpenDocument::endRecord()
         m_savedImage.reset();
         return;
     }
+    // Undoing the step and making it again change nothing either, unless it changed variables alone.
     m_savedRevision = content().revision();
-    // Taking the step back or making it again changes nothing either: the first call, before the step's own
-    // changes, notes whether the document is saved, and the second keeps it so.
-    content().undoStack().encloseLastStep([this, savedBefore = std::make_shared<std::optional<bool>>()] {
-        if (!savedBefore->has_value())
-            *savedBefore = Saved();
-        else if (std::exchange(*savedBefore, std::nullopt).value())
-            m_savedRevision = content().revision();
-    });
+    if (content().settings() == m_savedSettings)
+        m_savedPositions.push_back(*content().undoStack().position());
 }
 
 OpenDocument::FileStamp OpenDocument::stampOf(const CPath& path)

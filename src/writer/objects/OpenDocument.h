@@ -51,6 +51,9 @@ public:
 
     // What changes while the answer lives is one undo step. Throws when the document can't be edited.
     [[nodiscard]] UndoStack::Step edit(std::string_view nameKey = "IDS_WRITER_UNDO_EDIT");
+    // The user's, of the last step or the last undone one.
+    void undo();
+    void redo();
 
     // In the main text when its own story has gone.
     const LiveSpan& selection();
@@ -97,6 +100,8 @@ signals:
     // Of content, name or view. It comes in the middle of an edit: look at the document only later.
     void changed();
     void selectionMoved();
+    // After the user's undo or redo, which may have changed variables: what an add-in shows of them too.
+    void stepTakenBackOrAgain();
 
 private:
     friend WordProcessor;
@@ -119,6 +124,9 @@ private:
     // As they were last read or saved. Settings are compared, since the add-in switches one off and on again.
     std::uint64_t m_savedRevision;
     Settings m_savedSettings;
+    // Where undo and redo lead back to what was saved: where it was saved, unless that was in the middle of a
+    // step, and after each step that changed nothing.
+    std::vector<std::uint64_t> m_savedPositions;
     // Of the document as it was last read or saved, from the first record that finds it so while it stays so.
     std::optional<ContentImage> m_savedImage;
     bool m_recordBeganSaved = false;

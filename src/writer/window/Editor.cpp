@@ -151,13 +151,13 @@ void Editor::paste()
 
 void Editor::undo()
 {
-    m_document->content().undoStack().undo();
+    m_document->undo();
     selectLastEdit();
 }
 
 void Editor::redo()
 {
-    m_document->content().undoStack().redo();
+    m_document->redo();
     selectLastEdit();
 }
 

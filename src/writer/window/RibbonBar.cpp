@@ -291,6 +291,8 @@ RibbonBar::RibbonBar(QWidget* window, const MenuTable& home, Ribbon& ribbon, Wor
     connect(&ribbon, &Ribbon::replaced, this, &RibbonBar::rebuild);
     connect(&ribbon, &Ribbon::invalidated, this, &RibbonBar::invalidate);
     connect(&processor, &WordProcessor::activeDocumentChanged, this, [this] { invalidate({}); });
+    // The add-in keeps its settings in the document's variables, which it isn't told that an undo changed.
+    connect(&document, &OpenDocument::stepTakenBackOrAgain, this, [this] { invalidate({}); });
     rebuild();
 }
 

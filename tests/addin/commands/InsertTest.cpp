@@ -1,3 +1,4 @@
+#include "addin/commands/format/FormatRequests.h"
 #include "addin/document/CitationPlaces.h"
 #include "addin/document/Fields.h"
 #include "bibstyle/BibStyleRec.h"
@@ -338,6 +339,49 @@ TEST_F(InsertTest, ACitationThatCantGoIntoANoteLeavesTheUsersNotesAlone)
     ASSERT_EQ(document->Footnotes()->Count(), 1);
     EXPECT_EQ(document->Footnotes()->Item(1)->Range()->Text(), L"(Jones 1999)");
     EXPECT_EQ(text(), before);
+}
+
+// A change of style from the Style box that moves citations into notes is undone with the settings that it
+// stored: the box, the document's marks, the scan for changes and the next Update follow the text that came
+// back, and a saved document is saved again.
+TEST_F(InsertTest, UndoingAChangeOfStyleGivesBackItsSettingsWithTheText)
+{
+    write(L"Birds sing {Smith, 2000 #1}. Owls hoot {Jones, 1999 #2}.");
+    formatWith(L"Author-Date");
+    TriggerLiveFormatting(model());
+    settle();
+    document = word.saveAndReopen(document, library.folder() / "paper.docx");
+    const std::wstring inText = text();
+    const Writer::RibbonControl& styles = control("QM.StyleList");
+    const QStringList names = styles.items();
+    ASSERT_TRUE(names.contains("Chicago 17th Footnote"));
+    styles.selectItem(names.indexOf("Chicago 17th Footnote"));
+    settle();
+    ASSERT_EQ(document->Footnotes()->Count(), 2);
+    EXPECT_TRUE(document->Variables()->Exists(L"QM.CitingNotes"));
+    const std::wstring inNotes = text();
+
+    const auto expectInText = [&] {
+        EXPECT_EQ(text(), inText);
+        EXPECT_EQ(document->Footnotes()->Count(), 0);
+        EXPECT_FALSE(document->Variables()->Exists(L"QM.CitingNotes"));
+        EXPECT_EQ(names.value(styles.selectedItem()), "Author-Date");
+        EXPECT_FALSE(model()->GetDocState().NeedsReformat());
+        EXPECT_TRUE(document->Saved());
+    };
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    expectInText();
+    EXPECT_EQ(word.redo(document), L"Format Bibliography");
+    EXPECT_EQ(text(), inNotes);
+    EXPECT_EQ(names.value(styles.selectedItem()), "Chicago 17th Footnote");
+    EXPECT_FALSE(document->Saved());
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    expectInText();
+    run("QMFormatBibliography");
+    expectInText();
+    TriggerLiveFormatting(model());
+    settle();
+    expectInText();
 }
 
 // An Update that finds a citation in the text under a style of notes moves it into a note and formats it in

@@ -194,23 +194,43 @@ TEST_F(ObjectModel, StylesAndFontsSurviveSaving)
     EXPECT_EQ(failureOf([&] { document->Styles()->Item(L"None"); }), ErrorCode::NoSuchMember);
 }
 
-TEST_F(ObjectModel, RecordsNestIntoOneUndoStepThatLeavesVariablesAlone)
+// Variables are undone and redone with the text that they came with, as the add-in's settings must be; the
+// tracking of revisions, which the add-in switches off and on again, is no matter for undo.
+TEST_F(ObjectModel, RecordsNestIntoOneUndoStepThatTakesVariablesBackWithTheText)
 {
     DocumentPtr document = word.add(L"text");
     const FieldPtr field = cite(endOf(document->Content()), L"1");
+    document->Variables()->Add(L"QM.Kept")->SetValue(L"before");
     const std::wstring value = L"<a>\r\t_x000D_ 😀</a>";
     application->StartCustomRecord(L"Outer");
     application->StartCustomRecord(L"Inner");
     field->Unlink();
     application->EndCustomRecord();
     document->Variables()->Add(L"QM.Layout")->SetValue(value);
+    document->Variables()->Item(L"QM.Kept")->SetValue(L"after");
     document->SetTrackRevisions(true);
     document->Content()->InsertBefore(L"more ");
     application->EndCustomRecord();
+    const std::uint64_t revision = document->Revision();
 
     EXPECT_EQ(word.undo(document), L"Outer");
     EXPECT_EQ(TextWithCodes(document->Content()), L"text{ ADDIN C |1}\r");
     EXPECT_TRUE(application->IsObjectValid(field));
+    EXPECT_FALSE(document->Variables()->Exists(L"QM.Layout"));
+    EXPECT_EQ(document->Variables()->Item(L"QM.Kept")->Value(), L"before");
+    EXPECT_TRUE(document->TrackRevisions());
+    EXPECT_EQ(word.redo(document), L"Outer");
+    EXPECT_EQ(document->Variables()->Item(L"QM.Kept")->Value(), L"after");
+    EXPECT_NE(document->Revision(), revision);
+
+    // A change of a variable outside any step is undone by none, but an earlier step's undo gives back what
+    // the variable held before that step.
+    document->Variables()->Item(L"QM.Kept")->SetValue(L"later");
+    EXPECT_EQ(word.undo(document), L"Outer");
+    EXPECT_EQ(document->Variables()->Item(L"QM.Kept")->Value(), L"before");
+    EXPECT_EQ(word.redo(document), L"Outer");
+    EXPECT_EQ(document->Variables()->Item(L"QM.Kept")->Value(), L"later");
+
     document = word.saveAndReopen(document, folder / "a.docx");
     EXPECT_FALSE(application->IsObjectValid(field));
     EXPECT_EQ(document->Variables()->Item(L"QM.Layout")->Value(), value);
@@ -218,8 +238,53 @@ TEST_F(ObjectModel, RecordsNestIntoOneUndoStepThatLeavesVariablesAlone)
     EXPECT_TRUE(document->TrackRevisions());
 }
 
+// Undo and redo that lead back to the document as it was saved, its variables too, leave it saved; a step
+// that changed variables alone is one.
+TEST_F(ObjectModel, UndoingBackToWhatWasSavedLeavesTheDocumentSaved)
+{
+    DocumentPtr document = word.saveAndReopen(word.add(L"one two"), folder / "a.docx");
+    const auto record = [&](const std::function<void()>& change) {
+        application->StartCustomRecord(L"Change");
+        change();
+        application->EndCustomRecord();
+    };
+    record([&] { document->Variables()->Add(L"QM.Mark")->SetValue(L"1"); });
+    EXPECT_FALSE(document->Saved());
+    const std::uint64_t revision = document->Revision();
+    EXPECT_EQ(word.undo(document), L"Change");
+    EXPECT_NE(document->Revision(), revision);
+    EXPECT_TRUE(document->Saved());
+    EXPECT_EQ(word.redo(document), L"Change");
+    EXPECT_FALSE(document->Saved());
+
+    record([&] { RangeOf(document, L"two")->SetText(L"three"); });
+    document->Save();
+    record([&] {
+        RangeOf(document, L"three")->SetText(L"four");
+        document->Variables()->Item(L"QM.Mark")->Delete();
+    });
+    EXPECT_FALSE(document->Saved());
+    word.undo(document);
+    EXPECT_TRUE(document->Saved());
+    word.undo(document);
+    EXPECT_FALSE(document->Saved());
+    word.redo(document);
+    EXPECT_TRUE(document->Saved());
+    word.redo(document);
+    EXPECT_FALSE(document->Saved());
+
+    // Saved in the middle of a step, it is what no undo leads back to.
+    application->StartCustomRecord(L"Change");
+    document->Content()->InsertAfter(L" five");
+    document->Save();
+    document->Content()->InsertAfter(L" six");
+    application->EndCustomRecord();
+    word.undo(document);
+    EXPECT_FALSE(document->Saved());
+}
+
 // A step that changed nothing, as an Update that finds the bibliography as it was, is taken back and made
-// again without making a saved document unsaved; a step that changed something is.
+// again without making a saved document unsaved; a step that changed something is made again so.
 TEST_F(ObjectModel, UndoingAndRedoingARecordThatChangedNothingLeavesASavedDocumentSaved)
 {
     DocumentPtr document = word.saveAndReopen(word.add(L"one two"), folder / "a.docx");
@@ -240,7 +305,11 @@ TEST_F(ObjectModel, UndoingAndRedoingARecordThatChangedNothingLeavesASavedDocume
     record(L"three");
     EXPECT_FALSE(document->Saved());
     word.undo(document);
+    EXPECT_TRUE(document->Saved());
     word.undo(document);
+    EXPECT_TRUE(document->Saved());
+    word.redo(document);
+    word.redo(document);
     EXPECT_FALSE(document->Saved());
 }
 

@@ -18,23 +18,31 @@ void DoFormatBibliographyWithStyle(const std::wstring& style)
     const WT::DocumentPtr document = ValidateActiveDocument();
     ValidateQuillmark();
     const WTSuspendBackgroundTasks suspended;
-    WT::LayoutSpec layout = document->settings().GetLayoutSpec();
-    layout.Style = style;
-    document->settings().UpdateLayoutSpec(layout);
-    DoScanFormat(document, layout, ScanFirst::No, WithFigures::Yes);
+    DoScanFormatChanging(
+        document,
+        [&] {
+            WT::LayoutSpec layout = document->settings().GetLayoutSpec();
+            layout.Style = style;
+            document->settings().UpdateLayoutSpec(layout);
+        },
+        ScanFirst::No, WithFigures::Yes);
 }
 
 void DoQMToggleCategorizeReferences()
 {
     const WT::DocumentPtr document = ValidateActiveDocument();
     ValidateQuillmark();
-    WT::StoredSettings& settings = document->settings();
-    WT::LayoutSpec layout = settings.GetLayoutSpec();
-    layout.EnableBibliographyCategories = !layout.EnableBibliographyCategories;
-    if (layout.EnableBibliographyCategories && !settings.customReferenceGroups.Exists())
-        CEmbeddedLibraryDatabase(*document).StoreReferenceGroups(*document);
-    settings.UpdateLayoutSpec(layout);
-    DoScanFormat(document, layout, ScanFirst::No, WithFigures::No);
+    DoScanFormatChanging(
+        document,
+        [&] {
+            WT::StoredSettings& settings = document->settings();
+            WT::LayoutSpec layout = settings.GetLayoutSpec();
+            layout.EnableBibliographyCategories = !layout.EnableBibliographyCategories;
+            if (layout.EnableBibliographyCategories && !settings.customReferenceGroups.Exists())
+                CEmbeddedLibraryDatabase(*document).StoreReferenceGroups(*document);
+            settings.UpdateLayoutSpec(layout);
+        },
+        ScanFirst::No, WithFigures::No);
 }
 
 bool DoQMGetToggleCategorizeReferences()

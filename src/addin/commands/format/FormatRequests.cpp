@@ -114,6 +114,17 @@ bool DoScanFormat(const WT::DocumentPtr& document, const WT::LayoutSpec& layout,
     }
 }
 
+bool DoScanFormatChanging(const WT::DocumentPtr& document, const std::function<void()>& change,
+                          ScanFirst scanFirst, WithFigures withFigures)
+{
+    const WT::stUndoRecord step(WT::UndoName::FormatBibliography);
+    change();
+    if (!DoScanFormat(document, document->settings().GetLayoutSpec(), scanFirst, withFigures))
+        return false;
+    FormatResultQueue::shared().ApplyAwaited(document);
+    return true;
+}
+
 void TriggerLiveFormatting(const WT::DocumentPtr& document)
 {
     WT::StoredSettings& settings = document->settings();

@@ -46,8 +46,7 @@ void configureBibliography(const WT::DocumentPtr& first, Documents documents)
     if (document != first)
         document->GetWordDocument()->Activate();
     const bool isOtherStyle = document->settings().GetLayoutSpec().Style != dialog.layoutSpec().Style;
-    store(dialog);
-    DoScanFormat(document, dialog.layoutSpec(), ScanFirst::Yes, WithFigures{isOtherStyle});
+    DoScanFormatChanging(document, [&] { store(dialog); }, ScanFirst::Yes, WithFigures{isOtherStyle});
 }
 
 } // namespace
@@ -93,11 +92,15 @@ void DoQMConfigureReferenceCategoriesDlg()
     CEmbeddedLibraryDatabase database(*document);
     if (CConfigureBibliographyCategoriesDlg(database).DoModal() != DialogResult::Ok)
         return;
-    database.StoreReferenceGroups(*document);
-    WT::LayoutSpec layout = document->settings().GetLayoutSpec();
-    layout.EnableBibliographyCategories = true;
-    document->settings().UpdateLayoutSpec(layout);
-    DoScanFormat(document, layout, ScanFirst::No, WithFigures::No);
+    DoScanFormatChanging(
+        document,
+        [&] {
+            database.StoreReferenceGroups(*document);
+            WT::LayoutSpec layout = document->settings().GetLayoutSpec();
+            layout.EnableBibliographyCategories = true;
+            document->settings().UpdateLayoutSpec(layout);
+        },
+        ScanFirst::No, WithFigures::No);
 }
 
 void DoQMConfigureLiveFormattingDlg()
