@@ -33,6 +33,16 @@ bool isReturn(const QKeyEvent& key)
     return key.key() == Qt::Key_Return || key.key() == Qt::Key_Enter;
 }
 
+// X11 makes Ctrl+D delete a character, Ctrl+K the rest of the line and Ctrl+U the line, as in a terminal.
+// They are the keys of Move References to Trash, Copy Formatted and Underline, and where those are off, as in
+// a reference window, the key does nothing rather than take text away unseen.
+bool isCommandKey(const QKeyEvent& key)
+{
+    return (key.modifiers() & Qt::ControlModifier) &&
+           (key.matches(QKeySequence::Delete) || key.matches(QKeySequence::DeleteEndOfLine) ||
+            key.matches(QKeySequence::DeleteCompleteLine));
+}
+
 CStyledString styledTextOf(const QMimeData& source, const QFont& baseFont)
 {
     CStyledString text(source.text().toStdWString());
@@ -149,9 +159,7 @@ void QMRefAutoCompleteText::selectContents(bool all)
 
 bool QMRefAutoCompleteText::event(QEvent* event)
 {
-    // On X11 that is Ctrl+U, which is to underline.
-    if (event->type() == QEvent::ShortcutOverride &&
-        static_cast<QKeyEvent*>(event)->matches(QKeySequence::DeleteCompleteLine))
+    if (event->type() == QEvent::ShortcutOverride && isCommandKey(*static_cast<QKeyEvent*>(event)))
         return false;
     const bool handled = QTextEdit::event(event);
     // The formats of the links and the found terms hold the colours of the palette that they were made in.
@@ -164,6 +172,8 @@ bool QMRefAutoCompleteText::event(QEvent* event)
 
 void QMRefAutoCompleteText::keyPressEvent(QKeyEvent* event)
 {
+    if (isCommandKey(*event))
+        return event->ignore();
     if (!isReadOnly() && m_completer.handleKeyDown(*event))
         return;
     // Home and End stay within the field, as in any text field; with Ctrl they go to the first or last row.
