@@ -87,7 +87,9 @@ void CGroupController::relistSet(CGroupSetController& set)
 void CGroupController::onClosing()
 {
     emit commitPendingEdit();
-    m_sets.saveSetList();
+    // The sets' order and folding only lay out the pane: what of them can't be stored as the library closes,
+    // as from a library that has been moved, goes unsaid, as the window's own layout does.
+    m_sets.saveSetList(false);
     m_closing = true;
     CDatabaseNotificationHelper::UnregisterClient(this);
     StopIdling();

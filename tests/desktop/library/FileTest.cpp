@@ -328,7 +328,7 @@ TEST_F(LibraryFiles, OneOpenAlreadyByAnotherNameOrFromBeforeItMovedSaysSo)
                 ElementsAre(AllOf(HasSubstr(L"\"Other.qmk\" could not be opened here"),
                                   HasSubstr(L"open already in the window \"Other.qmk\""))));
     ASSERT_TRUE(documents().closeDocument(*other));
-    alerts.takeTexts(); // What it could not store as it closed.
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty()) << "of what only lays it out";
     EXPECT_NE(documents().openLibrary(folder / "Moved/Other.qmk"), nullptr);
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }

@@ -87,14 +87,15 @@ void CGroupSetWrangler::buildDefaultList(CGroupController& controller)
     saveSetList();
 }
 
-void CGroupSetWrangler::saveSetList()
+void CGroupSetWrangler::saveSetList(bool tellFailure)
 {
     if (!m_changed || !m_writable)
         return;
     std::vector<GroupSetListEntry> list;
     for (const Entry& entry : std::span(m_entries).subspan(kFixedSets))
         list.push_back({entry.id, entry.collapsed});
-    m_changed = !CheckSetSaved(GetGroupsExtension()->WriteSetList(*m_groups, list));
+    const Status status = GetGroupsExtension()->WriteSetList(*m_groups, list);
+    m_changed = tellFailure ? !CheckSetSaved(status) : status != Status::Ok;
 }
 
 void CGroupSetWrangler::RegisterSet(std::unique_ptr<CGroupSetController> set, int position)

@@ -18,9 +18,9 @@ public:
     // Takes the user's sets as the library now stores them, for changes made through the engine, such as a
     // sync's: new sets join at the end, and those that are gone leave.
     void rereadStoredSets(CGroupController& controller);
-    // Does nothing unless the list has changed and can be written. A failure is reported and tried again
-    // later.
-    void saveSetList();
+    // Does nothing unless the list has changed and can be written. A failure is reported, if told to be, and
+    // tried again later.
+    void saveSetList(bool tellFailure = true);
 
     // A set that the stored list names takes that place. Another goes to `position` among those after the
     // fixed ones, or to the end.
