@@ -3,6 +3,7 @@
 #include "foundation/strings/LocalString.h"
 #include "widgets/Look.h"
 
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -52,6 +53,14 @@ void NoteWindow::typeOverText()
     m_text->selectAll();
     activateWindow();
     m_text->setFocus();
+}
+
+void NoteWindow::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
+        close();
+    else
+        QWidget::keyPressEvent(event);
 }
 
 void NoteWindow::typed()

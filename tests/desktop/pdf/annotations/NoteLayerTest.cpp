@@ -425,6 +425,11 @@ TEST_F(NoteLayerTest, OnlyTypingInANoteWindowChangesTheNote)
     EXPECT_GT(sticky->data().modificationDate, stamped);
     notes->undoStack().undo();
     EXPECT_EQ(sticky->string(), "New note") << "the typing is one step";
+
+    QTest::keyClick(window->textEdit(), Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_EQ(layer.noteWindow(sticky.get()), nullptr) << "Escape closes it";
+    EXPECT_EQ(sticky->string(), "New note");
 }
 
 TEST_F(NoteLayerTest, ANewStickyNoteOpensItsWindowWithItsTextSelectedForTyping)
