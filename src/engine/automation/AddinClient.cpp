@@ -95,8 +95,10 @@ Reply AddinClient::resolveUnformatted(std::wstring_view text, WT::Citation citat
                                       bool first)
 {
     const QScopeGuard releaseSink([&] { release(sink); });
-    if (first)
+    if (first) {
         forgetDocument();
+        m_resolvedRecords = {};
+    }
     CitationMatcher::Match match = m_matcher.match(text, LibrariesInUse(), WT::UnformattedSpec());
     if (!match.isCitation)
         return Reply::Result(false).withParameter(2, citation);
@@ -105,7 +107,7 @@ Reply AddinClient::resolveUnformatted(std::wstring_view text, WT::Citation citat
     const bool isNote = !citation.Note.empty();
     std::optional<CitedRecord> record;
     if (match.records.size() == 1)
-        record = CitedRecord::InLibrary(match.records.front());
+        record = m_resolvedRecords.inLibrary(match.records.front());
     else if (match.records.empty() && !isNote)
         record = findEmbedded(citation, sink);
     if (record)
@@ -131,9 +133,10 @@ void AddinClient::formatNext()
     m_formatRequests.pop_front();
     const FormatIds ids{spec.DocID, spec.RequestID};
     try {
-        const int document = spec.DocID;
-        formatAside(ids, std::make_shared<DocumentFormatter>(std::move(spec), m_matcher,
-                                                             formattedDocument(document)));
+        CitedRecordCache& cited = formattedDocument(spec.DocID);
+        // Read once, as the scan before the format resolved them.
+        cited.adopt(std::move(m_resolvedRecords));
+        formatAside(ids, std::make_shared<DocumentFormatter>(std::move(spec), m_matcher, cited));
     } catch (...) {
         answerFormatFailure(ids);
     }

@@ -68,7 +68,8 @@ private:
     std::int64_t m_lastToken = 0;
     std::optional<std::vector<CitedRecord>> m_scannedDocument; // Its embedded records, read once for a scan.
     std::map<int, CitedRecordCache> m_formattedDocuments;      // By the add-in's document id.
-    std::deque<WT::FormatSpec> m_formatRequests;               // Waiting for the one being formatted.
+    CitedRecordCache m_resolvedRecords; // Those of the scan's citations, for the format that follows it.
+    std::deque<WT::FormatSpec> m_formatRequests; // Waiting for the one being formatted.
     bool m_isFormatting = false;
 };
 

@@ -166,6 +166,14 @@ void CitedRecordCache::dropUnused()
         entry.used = false;
 }
 
+void CitedRecordCache::adopt(CitedRecordCache&& other)
+{
+    for (auto& [id, entry] : other.m_entries)
+        entry.used = false;
+    m_entries.merge(other.m_entries);
+    other.m_entries.clear();
+}
+
 RecordId FindOriginal(const WT::RecordKeys& keys, const Libraries& libraries, Place place)
 {
     // The last key is the newest.

@@ -55,6 +55,8 @@ public:
     const CitedRecord& inLibrary(const RecordId& id);
     // Forgets those that were not asked for since the last call.
     void dropUnused();
+    // Takes those of `other` that it hasn't, as not yet asked for.
+    void adopt(CitedRecordCache&& other);
 
 private:
     struct Entry {
