@@ -280,16 +280,17 @@ ChunkApplier::Outcome ChunkApplier::settleUsn(Transaction& transaction, int reco
     return Outcome::Done;
 }
 
-// Both sides changed the reference: the user chooses between different contents; read status, rating, trash
-// and groups go by the newer change, files take the server's names unless renamed here, and the server's new
-// files are fetched.
+// Both sides changed the reference: the user chooses between contents that both changed, and content that
+// only the server changed is taken; read status, rating, trash and groups go by the newer change, files take
+// the server's names unless renamed here, and the server's new files are fetched.
 ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, const SyncRow& row,
                                                       Transaction& transaction)
 {
     Library& library = *m_context.library;
     const int number = row.item.record;
     const RecordDraft local = library.records().load(number);
-    if (chunk.hasContent() && RecordWire::ContentDiffers(chunk, local)) {
+    const bool takeContent = chunk.hasContent() && RecordWire::ContentDiffers(chunk, local);
+    if (takeContent && (row.actions & SyncAction::Content)) {
         SyncItems::setState(transaction, row.item, row.state | SyncState::Conflict);
         ++m_context.outcome.conflicts;
         return Outcome::Done;
@@ -297,13 +298,21 @@ ChunkApplier::Outcome ChunkApplier::settleBothChanged(const CSyncChunk& chunk, c
     const auto wins = [&](unsigned action, std::int64_t localTime, std::int64_t serverTime) {
         return !(row.actions & action) || serverWins(localTime, serverTime);
     };
-    library.records().edit(transaction, number, TermUpdate::No, [&](RecordDraft& record) {
-        if (!chunk.hasBeenRead.empty() &&
-            wins(SyncAction::ReadStatus, row.readStatusAt, chunk.readStatusUpdated))
-            record.setText(Field::ReadStatus, chunk.hasBeenRead);
-        if (!chunk.userRating.empty() && wins(SyncAction::Rating, row.ratingAt, chunk.ratingUpdated))
-            record.setText(Field::Rating, chunk.userRating);
-    });
+    library.records().edit(
+        transaction, number, takeContent ? TermUpdate::Yes : TermUpdate::No, [&](RecordDraft& record) {
+            if (takeContent) {
+                // The marks of this library settle below, as the rest does.
+                const std::string read(record.text(Field::ReadStatus)), rating(record.text(Field::Rating));
+                RecordWire::Apply(chunk, record);
+                record.setText(Field::ReadStatus, read);
+                record.setText(Field::Rating, rating);
+            }
+            if (!chunk.hasBeenRead.empty() &&
+                wins(SyncAction::ReadStatus, row.readStatusAt, chunk.readStatusUpdated))
+                record.setText(Field::ReadStatus, chunk.hasBeenRead);
+            if (!chunk.userRating.empty() && wins(SyncAction::Rating, row.ratingAt, chunk.ratingUpdated))
+                record.setText(Field::Rating, chunk.userRating);
+        });
     renameFiles(transaction, number, chunk);
     const bool trashed = library.records().placeOf(number) == Place::Trash;
     if (trashed != chunk.isDeleted() && wins(SyncAction::Trash, row.trashAt, chunk.trashUpdated))

@@ -298,6 +298,46 @@ TEST_P(SyncConflictTest, ATitleEditedOnBothSidesWaitsForTheUserAndThenConverges)
 
 INSTANTIATE_TEST_SUITE_P(EitherVersion, SyncConflictTest, testing::Bool());
 
+// A reference whose content changed on one side alone is no conflict, whatever else changed on the other:
+// it takes that content and keeps the other's change, where it waited for the user to choose between the
+// content as it was and as it is, and a reference moved to the Trash meanwhile waited for good.
+class OneSidedContentTest : public SyncRunTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(OneSidedContentTest, TakesTheOtherSidesContentAndKeepsItsOwnChange)
+{
+    const RecordId id = a.add({{Field::Title, L"Draft"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    a.change(id, {{Field::Title, L"Title of A"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    const bool trash = GetParam();
+    RecordId other = ByTitle(b).at("Draft");
+    if (trash) {
+        CBasePtr<IRecordList> trashed;
+        ASSERT_OK(b->MoveToTrash(*ListOf({other}), nullptr, trashed));
+        other = IdsOf(*trashed).front();
+    } else {
+        b.change(other, {{Field::Rating, L"100"}});
+    }
+    const SyncOutcome met = Sync(b);
+    ASSERT_EQ(met.status, 0);
+    EXPECT_EQ(met.conflicts, 0);
+    EXPECT_EQ(Count(b, IDatabaseSync::kConflict), 0);
+    EXPECT_EQ(TextOf(other, Field::Title), "Title of A");
+
+    ASSERT_EQ(Sync(a).status, 0);
+    for (TestLibrary* library : {&a, &b}) {
+        EXPECT_EQ((*library)->GetRecordCount(), trash ? 0 : 1);
+        EXPECT_EQ(library->trash()->GetRecordCount(), trash ? 1 : 0);
+        const RecordId kept = ByTitle(*library).at("Title of A");
+        if (!trash)
+            EXPECT_EQ(TextOf(kept, Field::Rating), "100");
+    }
+    EXPECT_EQ(Count(a, IDatabaseSync::kChanged) + Count(b, IDatabaseSync::kChanged), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(TrashOrRating, OneSidedContentTest, testing::Bool());
+
 TEST_F(SyncRunTest, AServerThatGoesAwayMidwayLosesNothingAndDoublesNothing)
 {
     LoopbackSyncServer::WriteSettings(server.address(), "<max-entries>20</max-entries>");
