@@ -36,30 +36,38 @@ QLabel* Label(const QString& text, const QString& name, bool bold = false)
     return label;
 }
 
-// The server's version over the library's, as the right side shows it before any edit.
-void ShowServerVersion(EditedRecord& shown, const std::string& serverVersion)
+// The server's version over the library's, as the right side shows it before any edit; it answers that
+// version.
+QMRecord ShowServerVersion(EditedRecord& shown, const std::string& serverVersion)
 {
     QMRecord server;
     if (!LoadXML(serverVersion, server))
-        return;
+        return server;
     shown.setType(server.GetReferenceType());
     for (const auto& [field, text] : shown.record().fields())
         if (!server.fields().contains(field))
             shown.setField(field, {});
     for (const auto& [field, text] : server.fields())
         shown.setField(field, text);
+    return server;
 }
 
 } // namespace
 
 ResolveSyncConflictsDlg::ResolveSyncConflictsDlg(const RecordId& id, const Quillmark::SyncConflict& conflict,
-                                                 int number, int count, QWidget* parent)
+                                                 int number, int count,
+                                                 CBasePtr<OVServices::IDatabase> library, QWidget* parent)
     : DualRefItemViewsDialogBase(id, id, conflict.differing, parent)
 {
     setWindowTitle(qLocalString("IDS_SYNC_CONFLICT_TITLE", number, count));
     setObjectName("resolveSyncConflicts");
     QMHelpContext::setSecretIdentity(this, "Resolve Sync Conflicts");
-    ShowServerVersion(record(Right), conflict.serverVersion);
+    // What is in the Trash can't be edited there: the server's version is shown as a reference of the library
+    // that nothing stores.
+    const bool inTrash = record(Right).isInTrash();
+    if (inTrash)
+        record(Right).loadNew(std::move(library));
+    const QMRecord server = ShowServerVersion(record(Right), conflict.serverVersion);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label(qLocalString("IDS_SYNC_CONFLICT_EXPLAINED"), "explained"));
@@ -68,12 +76,15 @@ ResolveSyncConflictsDlg::ResolveSyncConflictsDlg(const RecordId& id, const Quill
     for (const Side side : {Left, Right}) {
         const QMRecord& shown = record(side).record();
         const QString name = side == Left ? "desktop" : "web";
-        header(side).addWidget(Label(side == Left ? qLocalString("IDS_SYNC_CONFLICT_DESKTOP", conflict.record)
-                                                  : qLocalString("IDS_SYNC_CONFLICT_WEB"),
-                                     name + "Label", true));
+        const QString heading = side == Right ? qLocalString("IDS_SYNC_CONFLICT_WEB")
+                                              : qLocalString(inTrash ? "IDS_SYNC_CONFLICT_DESKTOP_TRASH"
+                                                                     : "IDS_SYNC_CONFLICT_DESKTOP",
+                                                             conflict.record);
+        header(side).addWidget(Label(heading, name + "Label", true));
         header(side).addWidget(
             Label(qLocalString("Reference Type: %1", referenceTypeName(shown)), name + "Type"));
-        header(side).addWidget(Label(timestamps(shown), name + "Timestamps"));
+        header(side).addWidget(
+            Label(timestamps(side == Right && inTrash ? server : shown), name + "Timestamps"));
         auto* keep =
             new QPushButton(qLocalString(side == Left ? "Keep &Desktop Version" : "Keep &Web Version"));
         keep->setObjectName(side == Left ? "keepDesktop" : "keepWeb");
@@ -129,6 +140,16 @@ bool Keep(OVServices::IDatabase& database, const Quillmark::SyncConflict& confli
     return false;
 }
 
+// A reference in conflict may have gone to the Trash here since it was changed.
+bool FindRecord(OVServices::IDatabase& library, int record, RecordId& id)
+{
+    if (library.GetRecordID(record, id) == Status::Ok)
+        return true;
+    CBasePtr<OVServices::IDatabase> trash;
+    return library.GetSecondaryDatabase(trash) == Status::Ok && trash &&
+           trash->GetRecordID(record, id) == Status::Ok;
+}
+
 } // namespace
 
 void ResolveSyncConflicts(CSyncController& controller)
@@ -137,7 +158,7 @@ void ResolveSyncConflicts(CSyncController& controller)
     const auto database = library.getUserDatabase();
     std::vector<Quillmark::SyncConflict> conflicts;
     Quillmark::SyncOutcome outcome;
-    const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateProgressCallback();
+    const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateUndoableProgress();
     if (GetSyncService()->GetConflicts(*database, Quillmark::SyncHelper::StoredAccount(), progress.get(),
                                        conflicts, outcome) != Status::Ok) {
         if (outcome.status != 18)
@@ -150,9 +171,9 @@ void ResolveSyncConflicts(CSyncController& controller)
     for (int index = 0; index < count && !controller.isClosing(); ++index) {
         const Quillmark::SyncConflict& conflict = conflicts[index];
         RecordId id;
-        if (database->GetRecordID(conflict.record, id) != Status::Ok)
+        if (!FindRecord(*database, conflict.record, id))
             continue;
-        ResolveSyncConflictsDlg dialog(id, conflict, index + 1, count, library.window());
+        ResolveSyncConflictsDlg dialog(id, conflict, index + 1, count, database, library.window());
         dialog.exec();
         const Choice choice = dialog.choice();
         if (choice == Choice::Cancel || controller.isClosing())

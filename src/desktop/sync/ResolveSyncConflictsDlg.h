@@ -11,9 +11,9 @@ class ResolveSyncConflictsDlg : public DualRefItemViewsDialogBase {
 public:
     enum class Choice { Cancel, Skip, KeepDesktop, KeepWeb, KeepAllDesktop, KeepAllWeb };
 
-    // `number` counts from 1.
+    // `number` counts from 1; `library` is the reference's, also when it is in the Trash.
     ResolveSyncConflictsDlg(const RecordId& id, const Quillmark::SyncConflict& conflict, int number,
-                            int count, QWidget* parent);
+                            int count, CBasePtr<OVServices::IDatabase> library, QWidget* parent);
 
     Choice choice() const { return m_choice; }
     // The version to keep, as the user left it: null for the library's own.

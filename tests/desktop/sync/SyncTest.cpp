@@ -696,6 +696,47 @@ TEST_F(SyncTest, AConflictIsShownWithItsFieldAndSettledByTheVersionKept)
     EXPECT_EQ(controllerOf(library).countLocalChanges(), 0);
 }
 
+// A reference edited here and then moved to the Trash, while it was edited elsewhere, is shown in conflict
+// from the Trash with the server's version beside it, where Resolve Sync Conflicts passed over it and it
+// stayed in conflict for good.
+TEST_F(SyncTest, AConflictInTheTrashIsShownAndSettled)
+{
+    TestLibrary elsewhere("Elsewhere");
+    ILibraryWindow& library = launchSyncedWith(elsewhere);
+    const RecordId there = IdsOf(*elsewhere.all()).front();
+    elsewhere.change(there, {{Field::Title, L"The title from elsewhere"}});
+    SyncElsewhere(elsewhere);
+
+    const auto database = library.getUserDatabase();
+    CBasePtr<OVServices::IRecordList> all, trashed;
+    ASSERT_EQ(database->GetAllRecords(all), Status::Ok);
+    EditedRecord edited;
+    edited.load(IdsOf(*all).front());
+    edited.setField(Field::Title, L"The title from here");
+    edited.store();
+    ASSERT_EQ(database->MoveToTrash(*all, nullptr, trashed), Status::Ok);
+    sync(library);
+    ASSERT_EQ(controllerOf(library).countSyncConflicts(), 1);
+
+    QString title, heading, shownHere, shownThere;
+    OnNextDialog<ResolveSyncConflictsDlg>([&](ResolveSyncConflictsDlg& dialog) {
+        title = dialog.windowTitle();
+        heading = dialog.findChild<QLabel*>("desktopLabel")->text();
+        shownHere = QString::fromStdWString(
+            dialog.record(DualRefItemViewsDialogBase::Left).field(Field::Title).text());
+        shownThere = QString::fromStdWString(
+            dialog.record(DualRefItemViewsDialogBase::Right).field(Field::Title).text());
+        dialog.findChild<QPushButton*>("keepWeb")->click();
+    });
+    EXPECT_TRUE(run("references.resolveSyncConflicts", library.window()));
+    EXPECT_EQ(title, "Resolve Sync Conflicts (1 of 1)");
+    EXPECT_THAT(heading.toStdString(), HasSubstr("in the Trash"));
+    EXPECT_EQ(shownHere, "The title from here");
+    EXPECT_EQ(shownThere, "The title from elsewhere");
+    EXPECT_EQ(controllerOf(library).countSyncConflicts(), 0);
+    EXPECT_EQ(TextOf(IdsOf(*trashed).front(), Field::Title), "The title from elsewhere");
+}
+
 // The window of a reference that a sync changes keeps what the user typed and hasn't saved, and shows the
 // files that either side attached.
 TEST_F(SyncTest, AReferenceWindowKeepsItsUnsavedEditsThroughASyncAndShowsBothSidesFiles)
