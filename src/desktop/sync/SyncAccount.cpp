@@ -50,9 +50,15 @@ void SignIn(CSyncSoapServer& server, const Bag& details, const std::wstring& use
     QMWebSync::GetAccountInfo(server, details);
 }
 
-void SignedIn(const Bag& details, const std::function<void(CSyncSoapServer&)>& call)
+// Cancel asks whether to give up a call that changes something on the server, which may be done already; a
+// call that only signs in or reads ends at once.
+enum class Changes { Nothing, Server };
+
+void SignedIn(const Bag& details, const std::function<void(CSyncSoapServer&)>& call,
+              Changes changes = Changes::Nothing)
 {
-    const CBasePtr<OVServices::IProgress> progress = CreateProgressCallback();
+    const CBasePtr<OVServices::IProgress> progress =
+        changes == Changes::Server ? CreateProgressCallback() : CreateUndoableProgress();
     CSyncSoapServer server(progress.get());
     const std::wstring user = strSyncUserName.value();
     SignIn(server, details, user, StoredPassword(user));
@@ -61,7 +67,9 @@ void SignedIn(const Bag& details, const std::function<void(CSyncSoapServer&)>& c
 
 void Request(const Bag& details, QMWebSync::Operation operation)
 {
-    SignedIn(details, [&](CSyncSoapServer& server) { QMWebSync::Request(server, operation, details); });
+    SignedIn(
+        details, [&](CSyncSoapServer& server) { QMWebSync::Request(server, operation, details); },
+        Changes::Server);
 }
 
 } // namespace
@@ -127,7 +135,7 @@ bool do_sync_activation(QWidget* parent, SignInPurpose purpose)
             (void)StoreAccount(params.m_strUsername, StoredPassword(params.m_strUsername));
         if (!confirmed)
             return false;
-        const CBasePtr<OVServices::IProgress> progress = CreateProgressCallback();
+        const CBasePtr<OVServices::IProgress> progress = CreateUndoableProgress();
         const SignInResult signedIn =
             authenticate(init_settings(), progress.get(), params.m_strUsername, params.m_strPassword);
         // Refused registration is for the sync to settle: the account itself is right.

@@ -176,7 +176,7 @@ bool PopulateStatusSettings(CSyncController& controller, SyncStatusInfo& info)
     info.emplace(Item::LastSync, FormatSyncTime(PropertyNumber(*database, DatabaseProperty::LastSyncTime)));
 
     const Quillmark::SyncAccount account = Quillmark::SyncHelper::StoredAccount();
-    const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateProgressCallback();
+    const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateUndoableProgress();
     // A library that someone shares is asked about as theirs: its counts, its changes, the member's
     // permission.
     const auto details = Quillmark::SyncHelper::init_settings(

@@ -29,15 +29,18 @@
 #include "services/IGroupsExtension.h"
 #include "services/ISyncService.h"
 #include "support/Mnemonics.h"
+#include "support/OnceProgressShows.h"
 #include "support/ProgressWindow.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
 #include "support/sync/SyncElsewhere.h"
+#include "support/sync/TestProxy.h"
 #include "widgets/Icons.h"
 #include "widgets/commands/CommandActions.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -347,6 +350,27 @@ TEST_F(SyncTest, AWrongPasswordIsToldAndNotStored)
     EXPECT_EQ(strSyncUserName.value(), kUser);
     EXPECT_EQ(StoredAccount().password, "");
     EXPECT_FALSE(controllerOf(library).isSyncLibrary());
+}
+
+// A sign-in that the service is slow to answer is cancelled without a question, since nothing was done yet,
+// where Cancel asked whether to give up work of which some "has already occurred and cannot be undone".
+TEST_F(SyncTest, CancellingASlowSignInAsksNothingAndStoresNothing)
+{
+    const StallingServer stalling(StallingServer::Mode::Stall);
+    LoopbackSyncServer::WriteSettings(stalling.address());
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    ILibraryWindow& library = launchWith(1);
+    SignInScript signIn({{QString::fromStdWString(kUser), QString::fromStdWString(kPassword)}});
+    bool pressed = false;
+    const OnceProgressShows cancel([&](QDialog& window) {
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>())
+            pressed = pressed || (button->text().remove('&') == "Cancel" && (button->click(), true));
+    });
+    ASSERT_TRUE(run("tools.sync", library.window()));
+    EXPECT_TRUE(pressed);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+    EXPECT_EQ(StoredAccount().password, "");
+    EXPECT_FALSE(controllerOf(library).isSyncing());
 }
 
 TEST_F(SyncTest, AnotherLibraryIsBoundOnlyWhenTheUserAgrees)

@@ -90,7 +90,7 @@ bool SyncPage::save()
     const bool unchanged = Common::ToUTF8(user) == stored.user && Common::ToUTF8(password) == stored.password;
     // Forgetting the account needs no service.
     if (!unchanged && !(user.empty() && password.empty())) {
-        const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateProgressCallback();
+        const CBasePtr<OVServices::IProgress> progress = Quillmark::CreateUndoableProgress();
         const Sync::SignInResult signedIn =
             Sync::authenticate(Sync::init_settings(), progress.get(), user, password);
         if (signedIn.status != 0) {
