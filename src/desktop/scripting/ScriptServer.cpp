@@ -67,6 +67,38 @@ void attach()
     qApp->installEventFilter(&input);
 }
 
+// While a command runs, the user can still act in the windows that it shows, as on the Cancel of its
+// progress: what that asks is the user's to answer.
+class UsersOwnInput : public QObject {
+public:
+    UsersOwnInput() { qApp->installEventFilter(this); }
+    ~UsersOwnInput() override { qApp->removeEventFilter(this); }
+
+    bool isBeingHandled() const { return m_handling; }
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+            // Until the event loop takes the next events, what the input does is done.
+            if (!m_handling) {
+                m_handling = true;
+                QTimer::singleShot(0, this, [this] { m_handling = false; });
+            }
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    bool m_handling = false;
+};
+
 // Whatever the user would have been asked or warned of is declined, and fails the command.
 EventReply runUnattended(Scripting::Request request)
 {
@@ -82,7 +114,10 @@ EventReply runUnattended(Scripting::Request request)
     // What the command left reported is presented the latest first; a command that fails after another part
     // has reported why says only that it failed, so the script is told what was reported first.
     bool telling = false;
+    const UsersOwnInput usersInput;
     const ScopedAlertPresenter alerts([&](const Alert& alert) {
+        if (usersInput.isBeingHandled())
+            return alerts.presentBeneath(alert);
         std::string text;
         // A question, told as it stands, would seem to wait for an answer that the script can't give.
         if (alert.buttons.size() > 1)

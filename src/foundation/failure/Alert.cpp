@@ -54,6 +54,13 @@ ScopedAlertPresenter::ScopedAlertPresenter(Presenter presenter) : m_presenter(st
     presenters().push_back(&m_presenter);
 }
 
+AlertAnswer ScopedAlertPresenter::presentBeneath(const Alert& alert) const
+{
+    const auto self = std::ranges::find(presenters(), &m_presenter);
+    return self != presenters().end() && self != presenters().begin() ? (**(self - 1))(alert)
+                                                                      : LogAndDecline(alert);
+}
+
 ScopedAlertPresenter::~ScopedAlertPresenter()
 {
     std::erase(presenters(), &m_presenter);

@@ -50,6 +50,8 @@ public:
 
     explicit ScopedAlertPresenter(Presenter presenter);
     ~ScopedAlertPresenter();
+    // Presents as the presenters before this one would, as a script's hands the user what the user asked.
+    AlertAnswer presentBeneath(const Alert& alert) const;
     ScopedAlertPresenter(const ScopedAlertPresenter&) = delete;
     ScopedAlertPresenter& operator=(const ScopedAlertPresenter&) = delete;
 

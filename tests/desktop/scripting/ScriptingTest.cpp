@@ -11,12 +11,15 @@
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "support/FileSizeLimit.h"
+#include "support/OnceProgressShows.h"
 #include "support/Permissions.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/progress/QMProgressWindowController.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QJsonArray>
@@ -270,6 +273,33 @@ TEST_F(Scripts, AnAlertOfAFailureThatNoScriptMetHoldsUpNoCommand)
         EXPECT_EQ(outcomes[done].error, "");
     }
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
+// The user can still cancel a script's long command in its progress window: the user is asked whether to, and
+// answered so, and the script is told of no question.
+TEST_F(Scripts, TheUsersCancelOfAScriptsWorkAsksTheUser)
+{
+    QByteArray ris;
+    for (int i = 0; i < 2'000; ++i)
+        ris += "TY  - JOUR\nTI  - Title " + QByteArray::number(i) + "\nER  - \n";
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    bool pressed = false;
+    const OnceProgressShows cancel([&](QDialog& window) {
+        for (QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+            if (!pressed && button->text().remove('&') == "Cancel") {
+                QTest::mouseClick(button, Qt::LeftButton);
+                pressed = true;
+            }
+        }
+    });
+    alerts.answer(L"No");
+    const Outcome imported = attempt({"import", "-", "--document", "Thesis.qmk"}, ris);
+    EXPECT_TRUE(pressed);
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(testing::StartsWith(L"Are you sure you want to cancel")));
+    EXPECT_EQ(imported.exitCode, 0) << imported.error;
+    EXPECT_EQ(imported.error, "");
+    EXPECT_EQ(imported.answer.toArray().size(), 2'000);
 }
 
 TEST_F(Scripts, FindWriteAndPostShowTheEditInAGroup)
