@@ -680,13 +680,14 @@ TEST_F(Scripts, AReadOnlyLibraryIsRefusedBeforeAnythingChanges)
     EXPECT_EQ(library->getDatabase()->GetRecordCount(), 3);
 }
 
-TEST_F(Scripts, ALibraryThatHasGoneClosesAndTheScriptHearsWhatCouldNotBeStored)
+// What only lays out its window, which can't be stored where it was, goes unsaid.
+TEST_F(Scripts, ALibraryThatHasGoneClosesWithoutAWord)
 {
     script({"new", "Gone.qmk"});
     std::filesystem::remove((folder / "Gone.qmk").native());
     const Outcome closed = attempt({"close", "--document", "Gone.qmk"});
     EXPECT_EQ(closed.exitCode, 0);
-    EXPECT_THAT(closed.error, HasSubstr("qmscript: The library has been moved, renamed or deleted"));
+    EXPECT_EQ(closed.error, "");
     EXPECT_EQ(script({"documents"}), QJsonArray{"Thesis.qmk"});
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
 }
