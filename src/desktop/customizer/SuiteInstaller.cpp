@@ -62,7 +62,9 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
     const QString product = QString::fromWCharArray(kProductName);
     status(qLocalString("Extracting %@…", product));
     const fs::path folder = m_destination.parent_path();
-    m_files.makeDir(folder);
+    // Else the staging folder inside it would ask for the rights once more, and fail as surely.
+    if (m_files.makeDir(folder) != 0)
+        return fail(qLocalString("%@ could not be copied to %@.", product, text(folder)), {});
     Orvane::CP::RemoveAbandoned(folder, kStagingPrefix);
     const fs::path staged = Orvane::CP::StagingPathBeside(m_destination);
     std::error_code error;

@@ -152,19 +152,26 @@ TEST_F(InstallerTest, ACopyMadeWithRightsIsFlushedOnlyWhereItReplacesAnother)
     EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
 }
 
-TEST_F(InstallerTest, AFolderThatNeedsRightsThatWereNotGivenSaysSo)
+TEST_F(InstallerTest, AFolderThatNeedsRightsAsksForThemOnceAndSaysWhyItFailed)
 {
     root.write("file", "");
     strApplicationsFolder = (root.path() / "file/Applications").qstring();
     const CPath archive = writeArchive(source, "7");
+    // The last: the rights were given, and the folder still could not be made.
     for (const auto& [answer, why] :
          {std::pair{PrivilegedRunner::kRefused, "Administrator rights were not given."},
-          {PrivilegedRunner::kNoWay, "pkexec is not installed."}}) {
+          {PrivilegedRunner::kNoWay, "pkexec is not installed."},
+          {1, "could not be copied to"}}) {
+        int asked = 0;
         const PrivilegedRunner::Scoped runner(
-            [answer](const QString&, const QStringList&, QByteArray&) { return answer; });
+            [answer, &asked](const QString&, const QStringList&, QByteArray&) {
+                ++asked;
+                return answer;
+            });
         files.dethenticate();
         EXPECT_EQ(install(archive), SuiteInstaller::Outcome::Failed);
         EXPECT_THAT(failure.toStdString(), HasSubstr(why));
+        EXPECT_EQ(asked, 1) << why;
     }
 }
 
