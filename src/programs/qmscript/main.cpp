@@ -1,3 +1,4 @@
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/scripting/ScriptDictionary.h"
 #include "platform/events/EventEndpoint.h"
 
@@ -18,6 +19,8 @@
 #include <unistd.h>
 
 using namespace Scripting;
+using Orvane::CP::RemoveAbandoned;
+using Orvane::CP::StagingOwner;
 using Direct = CommandForm::Direct;
 
 namespace {
@@ -25,6 +28,16 @@ namespace {
 enum ExitCode { Success = 0, Failure = 1, WrongUsage = 2 };
 
 constexpr auto kPauseWhileBusy = std::chrono::milliseconds(100);
+
+// The temporary files are named for the process, so that a script clears what one that was killed outright,
+// which could remove nothing, left.
+constexpr std::string_view kFilePrefix = ".qmscript-";
+
+QString temporaryFileTemplate()
+{
+    return QDir::tempPath() + '/' + QString::fromStdString(std::string(kFilePrefix) + StagingOwner()) +
+           "-XXXXXX";
+}
 
 // The files that a script stopped by a signal, as by Ctrl-C, would leave behind in the temporary folder: the
 // copy of its standard input, as large as that was, and the file for the answer. A command that it had sent
@@ -263,7 +276,8 @@ int main(int argc, char** argv)
     if (const std::string fault = request.usageFault(); !fault.empty())
         return fail(WrongUsage, fault);
     removeTemporaryFilesAtSignals();
-    QTemporaryFile importFile;
+    RemoveAbandoned(QDir::tempPath().toStdString(), kFilePrefix);
+    QTemporaryFile importFile(temporaryFileTemplate());
     try {
         readStandardInput(request, importFile);
     } catch (const std::exception& error) {
@@ -271,7 +285,7 @@ int main(int argc, char** argv)
     }
 
     // A long answer comes through it, as a long text to import goes.
-    QTemporaryFile answerFile;
+    QTemporaryFile answerFile(temporaryFileTemplate());
     if (answerFile.open()) {
         nameForSignals(1, answerFile);
         request.answerFile = answerFile.fileName().toStdString();

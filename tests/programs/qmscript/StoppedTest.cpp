@@ -10,7 +10,8 @@
 #include <csignal>
 
 // A script stopped as it waits for Quillmark, as by Ctrl-C, takes with it the copy of its standard input that
-// it kept for Quillmark to import, which is as large as what was piped to it, and the file for its answer.
+// it kept for Quillmark to import, which is as large as what was piped to it, and the file for its answer;
+// what one killed outright leaves, the next script clears.
 TEST(ScriptStopped, LeavesNoFileBehind)
 {
     using namespace Platform;
@@ -24,18 +25,19 @@ TEST(ScriptStopped, LeavesNoFileBehind)
         return busy;
     });
     const QDir temporary(QDir::tempPath());
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGINT, SIGKILL, SIGTERM, SIGHUP}) {
         QProcess script;
         script.start(Folders::programs() + "/qmscript", {"import", "-", "--document", "Thesis.qmk"});
         script.write(QByteArray(1 << 20, 'x'));
         script.closeWriteChannel();
         asked = 0;
         ASSERT_TRUE(QTest::qWaitFor([&] { return asked > 0; }, 10'000)) << signal;
-        EXPECT_EQ(temporary.entryList(QDir::Files).size(), 2) << signal;
+        EXPECT_EQ(temporary.entryList(QDir::Files | QDir::Hidden).size(), 2) << signal;
         ::kill(static_cast<pid_t>(script.processId()), signal);
         ASSERT_TRUE(script.waitForFinished(10'000)) << signal;
         EXPECT_EQ(script.exitStatus(), QProcess::CrashExit) << signal;
-        EXPECT_EQ(temporary.entryList(QDir::Files).join(" ").toStdString(), "") << signal;
+        if (signal != SIGKILL)
+            EXPECT_EQ(temporary.entryList(QDir::Files | QDir::Hidden).join(" ").toStdString(), "") << signal;
     }
     endpoint.close();
 }
