@@ -19,6 +19,7 @@
 
 #include <QClipboard>
 #include <QDialog>
+#include <QLabel>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -246,6 +247,10 @@ TEST_F(List, ReferencesDroppedFromAnotherLibraryTakeTheirPlacesInTheOrder)
         settle();
         EXPECT_THAT(shown(), testing::ElementsAreArray(order));
         EXPECT_THAT(selected(), ElementsAre("Baker"));
+        // Not being the group's, they are counted against the library.
+        const auto* status = window().statusBar()->findChild<QLabel*>();
+        EXPECT_THAT(status->text().toStdString(),
+                    testing::StartsWith("Showing " + std::to_string(order.size()) + " of 4 references"));
 
         // As it was, for the next.
         const auto dropped = library->GetSelectedRecordList();

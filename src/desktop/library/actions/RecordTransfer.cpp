@@ -134,10 +134,10 @@ void RecordTransfer::showInserted(Status status, const ILibraryWindow::RecordLis
 
     if (m_library.showingAllReferences())
         m_library.messages().Send(DisplayGroup{.selection = RecordSelection::Given, .selected = inserted});
-    else // They take their places in the list's order, as in the whole library's.
+    else // They take their places in the list's order, as in the whole library's; no group holds them.
         m_library.messages().Send(DisplayList{.records = m_library.currentRecordList()->Union(*inserted),
                                               .selected = inserted,
-                                              .shows = ShownList::Same});
+                                              .shows = ShownList::Other});
 }
 
 std::vector<MenuEntry> RecordTransfer::copyTargets()
