@@ -42,7 +42,7 @@
 // clang-format off
 DESKTOP_COMMAND(QMFindCitations, DoFindCitations)
 DESKTOP_COMMAND(QMInsertSelectedCitations, DoInsertSelectedCitations)
-DESKTOP_COMMAND(QMInsertSelectedCitationsFromQM, DoInsertSelectedCitationsFromQM)
+DESKTOP_COMMAND(QMInsertSelectedCitationsFromQM, [] { DoInsertSelectedCitationsFromQM({}); })
 DESKTOP_COMMAND(QMInsertNote, DoInsertNote)
 DESKTOP_COMMAND(QMInsertFigure, DoInsertFigure)
 DESKTOP_COMMAND(QMFormatFigures, DoUpdateFigures)

@@ -67,7 +67,9 @@ public:
     virtual void FormatBibliography(const FormatSpec& spec) = 0;
     // This and Help bring the server to the front.
     virtual void EditRefs(const std::vector<Citation>& citations) = 0;
-    virtual std::vector<Citation> GetSelectedRefs() = 0;
+    // Those that a command of the desktop application was given with, carried by the command as it carries
+    // them: the user may have selected others since. Without any, those selected now.
+    virtual std::vector<Citation> GetSelectedRefs(std::wstring_view chosen = {}) = 0;
     virtual void Help(int topic) = 0;
 
     // The favourite styles.

@@ -84,7 +84,10 @@ void Session::registerHandlers()
     InkwAEHandler::sharedInstance().registerHandlers({
         .activateWord = [] { gWordApp->Activate(); },
         .isCommandRunning = IsCommandRunning,
-        .insertSelectedCitations = command(DoInsertSelectedCitationsFromQM),
+        .insertSelectedCitations =
+            [](const std::wstring& chosen) {
+                CallEntryPoint(CreateServer_QM, [&] { DoInsertSelectedCitationsFromQM(chosen); });
+            },
         .showBibliographySettings = command(DoShowBibliographySettingsDlg),
         .showPreferences = command(DoPreferences),
         .importEmbeddedLibrary = command(DoImportEmbeddedLibrary),

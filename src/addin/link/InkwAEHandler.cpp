@@ -158,7 +158,12 @@ EventReply InkwAEHandler::dispatchClientCall(ClientSinkCall call, const Request&
     switch (call) {
     case ClientSinkCall::ActivateWord: m_callbacks.activateWord(); break;
     case ClientSinkCall::InsertSelectedCitations:
-        invokeCommand(m_callbacks.insertSelectedCitations, QMPrefs::bAutoBringToFront);
+        if (m_callbacks.insertSelectedCitations)
+            invokeCommand(std::bind_front(m_callbacks.insertSelectedCitations,
+                                          request.has(1) ? request.text(1) : std::wstring()),
+                          QMPrefs::bAutoBringToFront);
+        else
+            invokeCommand({}, false);
         break;
     case ClientSinkCall::ShowBibliographySettings:
         invokeCommand(m_callbacks.showBibliographySettings, true);

@@ -20,8 +20,9 @@ struct AddinCallbacks {
     // While one is, a further command is refused with a beep.
     std::function<bool()> isCommandRunning;
 
-    // Commands: each goes through the same entry point as one from the ribbon.
-    std::function<void()> insertSelectedCitations;
+    // Commands: each goes through the same entry point as one from the ribbon. Insert Selected Citations
+    // carries the records that the user chose, for IServer::GetSelectedRefs; none from an older sender.
+    std::function<void(const std::wstring& chosen)> insertSelectedCitations;
     std::function<void()> showBibliographySettings;
     std::function<void()> showPreferences;
     std::function<void()> importEmbeddedLibrary;

@@ -104,9 +104,11 @@ public:
         connect().invoke(Call::EditRefs, citations);
     }
 
-    std::vector<Citation> GetSelectedRefs() override
+    std::vector<Citation> GetSelectedRefs(std::wstring_view chosen) override
     {
-        return connect().invoke(Call::GetSelectedRefs, kOut).parameter<std::vector<Citation>>(1);
+        return (chosen.empty() ? connect().invoke(Call::GetSelectedRefs, kOut)
+                               : connect().invoke(Call::GetSelectedRefs, kOut, chosen))
+            .parameter<std::vector<Citation>>(1);
     }
 
     void Help(int topic) override { connect().invoke(Call::Help, topic); }

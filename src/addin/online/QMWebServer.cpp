@@ -181,7 +181,7 @@ public:
         });
     }
 
-    std::vector<Citation> GetSelectedRefs() override { return {}; }
+    std::vector<Citation> GetSelectedRefs(std::wstring_view) override { return {}; }
 
     void Help(int topic) override
     {

@@ -14,7 +14,7 @@ enum class ServerCall {
     ResolveUnformatted = 2,       // text, &Citation, sink, first -> bool
     FormatBibliography = 3,       // FormatSpec; a kFormatResult event follows
     EditRefs = 4,                 // citations
-    GetSelectedRefs = 6,          // &citations
+    GetSelectedRefs = 6,          // &citations, the records chosen (optional)
     Help = 7,                     // topic
     GetStyleList = 8,             // &names
     GetCurrentStyle = 9,          // -> text

@@ -98,6 +98,7 @@ public:
         return Unmarshal<T>(m_values[ParameterKeyword(position)]);
     }
     std::wstring text(int position) const { return parameter<std::wstring>(position); }
+    bool has(int position) const { return !m_values[ParameterKeyword(position)].isNull(); }
 
 private:
     const EventValue& m_values;

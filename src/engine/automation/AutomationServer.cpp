@@ -8,7 +8,9 @@
 #include "engine/core/Registry.h"
 #include "engine/core/UserInterface.h"
 #include "engine/query/FieldNames.h"
+#include "engine/store/Library.h"
 #include "foundation/prefs/Preferences.h"
+#include "foundation/record/RecordIdText.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/xml/CXmlWriter.h"
 #include "platform/Folders.h"
@@ -16,6 +18,8 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IRefTypeService.h"
 #include "services/LocalNumbering.h"
+
+#include <ranges>
 
 using namespace Automation;
 using Common::ToUTF8;
@@ -81,6 +85,21 @@ Citations selectedReferences()
     if (const auto selected = application()->GetSelectedRecords()) {
         for (const RecordId& id : selected->GetRecordIDs())
             citations.push_back(CitedRecord::InLibrary(id).citation());
+    }
+    return citations;
+}
+
+// One record to a line, as the application's Insert Selected Citations carries them to the add-in. Those that
+// have gone since, as their library was closed, are left out.
+Citations chosenReferences(const std::wstring& chosen)
+{
+    Citations citations;
+    const std::string lines = ToUTF8(chosen);
+    for (const auto line : std::views::split(lines, '\n')) {
+        const std::optional<RecordId> id = RecordIdFromText(std::string_view(line.begin(), line.end()));
+        if (const Library* library = id ? Library::Find(id->database) : nullptr;
+            library && library->placeOf(*id) != Place::Nowhere)
+            citations.push_back(CitedRecord::InLibrary(*id).citation());
     }
     return citations;
 }
@@ -211,7 +230,9 @@ Reply callServer(const Request& request, AddinClient& client)
         return {};
     }
     case Call::EditRefs: editReferences(cited()); return {};
-    case Call::GetSelectedRefs: return Reply().withParameter(1, selectedReferences());
+    case Call::GetSelectedRefs:
+        return Reply().withParameter(1, request.has(2) ? chosenReferences(request.text(2))
+                                                       : selectedReferences());
     case Call::Help:
         application()->ActivateApp();
         application()->Help(request.parameter<int>(1));

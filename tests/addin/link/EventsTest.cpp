@@ -79,6 +79,21 @@ TEST_F(Link, CommandRunsEvenIfTheHostNeverComesForwardButNotInsideAnother)
     EXPECT_TRUE(QTest::qWaitFor([&] { return calls == Texts{L"insert"}; }));
 }
 
+// Insert Selected Citations carries the records selected when the user gave it: the server cites those for
+// the command, whatever is selected by the time the word processor asks, and the selection for any other.
+TEST_F(Link, InsertSelectedCitationsCitesTheRecordsSelectedWhenItWasGiven)
+{
+    QMPrefs::bAutoBringToFront = false;
+    library.selectRecords(*ListOf({jones}));
+    settle();
+    ASSERT_TRUE(run("inkwell.insertSelected"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return calls == Texts{L"insert"}; }));
+    library.selectRecords(*ListOf({smith}));
+    settle();
+    EXPECT_TRUE(server->GetSelectedRefs(chosenRecords) == Citations{cite(L"Jönes, 1999")});
+    EXPECT_TRUE(server->GetSelectedRefs() == Citations{cite(L"Smith, 2000 #1")});
+}
+
 TEST_F(Link, SinkIsNeitherLeakedNorReleasedTwice)
 {
     const auto document = CreateInstance<TestDocument>();

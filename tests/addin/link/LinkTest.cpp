@@ -38,7 +38,11 @@ LinkTest::LinkTest() : library(launchWithLibrary()), server(CreateServer_QM())
     InkwAEHandler::sharedInstance().registerHandlers({
         .activateWord = note(L"activate"),
         .isCommandRunning = [this] { return commandIsRunning; },
-        .insertSelectedCitations = note(L"insert"),
+        .insertSelectedCitations =
+            [this](const std::wstring& chosen) {
+                calls.push_back(L"insert");
+                chosenRecords = chosen;
+            },
         .showBibliographySettings = note(L"settings"),
         .showPreferences = note(L"preferences"),
         .importEmbeddedLibrary = note(L"import"),

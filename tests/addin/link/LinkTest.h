@@ -38,12 +38,15 @@ protected:
     static WT::FormatSpec specOf(const std::vector<Citations>& groups, std::wstring style);
     WT::FormatResult format(const WT::FormatSpec& spec);
     static Texts textsOf(const WT::FormatResult& result);
+    // For a test whose word processor is a program of its own.
+    void closeWordProcessor() { m_wordProcessor.close(); }
 
     ILibraryWindow& library;
     RecordId smith, jones;
     CBasePtr<WT::IServer> server;
     std::vector<WT::FormatResult> results;
-    Texts calls; // The other callbacks, by name.
+    Texts calls;                // The other callbacks, by name.
+    std::wstring chosenRecords; // What the last Insert Selected Citations carried.
     bool commandIsRunning = false;
 
 private:

@@ -6,6 +6,7 @@
 #include "widgets/progress/QMProgressWindowController.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -30,12 +31,20 @@ protected:
         }
     }
 
-    void startSearch()
+    void startSearch(const QString& tool = "addin_search")
     {
         // In a session of its own: a stopped member of ours would be hung up on when another one ends.
         m_search.setChildProcessModifier([] { ::setsid(); });
-        m_search.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/addin_search"), {});
+        m_search.start(QDir::cleanPath(Platform::Folders::programs() + "/../tools/" + tool), {});
         ASSERT_TRUE(m_search.waitForStarted());
+    }
+    bool isStopped()
+    {
+        QFile status(QStringLiteral("/proc/%1/stat").arg(m_search.processId()));
+        if (!status.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray text = status.readAll();
+        return text.mid(text.lastIndexOf(')') + 2, 1) == "T";
     }
     void resumeSearch() { ::kill(static_cast<pid_t>(m_search.processId()), SIGCONT); }
     QString searchOutcome()
@@ -79,4 +88,27 @@ TEST_F(StoppedWordProcessor, TheApplicationsWaitForADocumentGivesUpAndTellsTheAd
         resumeSearch();
         EXPECT_EQ(searchOutcome(), outcome);
     }
+}
+
+// Insert Selected Citations given while the word processor has stopped waits for it to take the command in a
+// progress with a Cancel, as the application's other waits for it do; the word processor that goes on inserts
+// the references that were selected when the command was given, not those selected by then.
+TEST_F(StoppedWordProcessor, InsertSelectedCitationsWaitsAndInsertsWhatWasSelectedWhenGiven)
+{
+    closeWordProcessor();
+    const QMProgressWindowController::ShowDelay atOnce(0ms);
+    startSearch("addin_insert");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return isStopped(); }, 10000));
+    library.selectRecords(*ListOf({jones}));
+    settle();
+    QString prompt;
+    const OnceProgressShows watch([&](QDialog& window) {
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            prompt += label->text();
+        library.selectRecords(*ListOf({smith}));
+        resumeSearch();
+    });
+    ASSERT_TRUE(run("inkwell.insertSelected"));
+    EXPECT_THAT(prompt.toStdString(), testing::HasSubstr("Waiting for the word processor to answer…"));
+    EXPECT_EQ(searchOutcome(), "Jönes\n");
 }

@@ -117,12 +117,12 @@ void DoInsertCitations(const WT::DocumentPtr& document, std::vector<WT::Citation
     TriggerLiveFormatting(document);
 }
 
-void insertSelectedCitations(AskBeforeCutting ask)
+void insertSelectedCitations(AskBeforeCutting ask, std::wstring_view chosen = {})
 {
     const WT::DocumentPtr document = ValidateInsertPoint(InsideCitation::Allowed);
     ValidateQuillmark();
     const WTSuspendBackgroundTasks suspended;
-    std::vector<WT::Citation> citations = WT::IServer::CreateInstance()->GetSelectedRefs();
+    std::vector<WT::Citation> citations = WT::IServer::CreateInstance()->GetSelectedRefs(chosen);
     if (citations.empty())
         RefuseCommand(LoadString(Text::NothingSelected));
     if (std::ssize(citations) > WT::kMaxCitationsInGroup) {
@@ -156,9 +156,9 @@ void DoInsertSelectedCitations()
     insertSelectedCitations(AskBeforeCutting::Yes);
 }
 
-void DoInsertSelectedCitationsFromQM()
+void DoInsertSelectedCitationsFromQM(std::wstring_view chosen)
 {
-    insertSelectedCitations(AskBeforeCutting::No);
+    insertSelectedCitations(AskBeforeCutting::No, chosen);
 }
 
 void DoInsertNote()

@@ -1,15 +1,25 @@
 #include "desktop/app/commands/InkwellCommands.h"
 
+#include "citation/automation/Dispatch.h"
 #include "desktop/shell/addin/AddinEvents.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "foundation/failure/Alert.h"
+#include "foundation/record/RecordIdText.h"
 #include "foundation/strings/LocalString.h"
+#include "platform/events/EventConnection.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/progress/ProgressCallback.h"
 #include "wordapi/Keys.h"
+
+#include <QScopeGuard>
+
+#include <ranges>
 
 using Quillmark::KeyboardBinding;
 
 namespace {
+
+constexpr int kMostInAGroup = 250;
 
 struct AddinCommand {
     Command command;
@@ -47,7 +57,6 @@ bool isPossible(AddinEvent event)
 // The add-in takes at most so many references into one group of citations, the first of those selected.
 bool mayInsertSelected()
 {
-    constexpr int kMostInAGroup = 250;
     const ILibraryWindow* library = QMDocumentController::shared().frontDocument();
     if (!library || library->selectedCount() <= kMostInAGroup)
         return true;
@@ -55,6 +64,45 @@ bool mayInsertSelected()
                          .buttons = {wLocalString("Yes"), wLocalString("No")},
                          .parent = library->window()};
     return PresentAlert(question).button == 0;
+}
+
+// The records that the command inserts are those selected now, one to a line, as the server reads them: the
+// word processor may take the command only later, as one that has stopped, and the user may select others.
+std::wstring chosenRecords()
+{
+    std::wstring chosen;
+    if (const ILibraryWindow* library = QMDocumentController::shared().frontDocument()) {
+        const ILibraryWindow::RecordList selected = library->GetSelectedRecordList();
+        for (const RecordId& id : selected->GetRecordIDs() | std::views::take(kMostInAGroup))
+            chosen += Common::UTF8ToWide(RecordIdToText(id)) + L'\n';
+    }
+    return chosen;
+}
+
+// Waits until the word processor has taken the command, as the application waits for the add-in's answers:
+// after a while in a progress window whose Cancel gives up waiting.
+void insertSelected()
+{
+    const auto link = WordProcessorLink();
+    if (!link)
+        return;
+    CBasePtr<OVServices::IProgress> progress;
+    const QScopeGuard endProgress([&] {
+        if (progress)
+            progress->EndProgress();
+    });
+    const Platform::EventReply reply =
+        link->call(Automation::MakeEvent(Platform::FourCC(AddinEvent::InsertCitations), chosenRecords()),
+                   Platform::EventConnection::kDefaultTimeout, [&] {
+                       if (!progress) {
+                           progress = Quillmark::CreateUndoableProgress();
+                           progress->BeginProgress(
+                               0, 0, Common::LocalString("Waiting for the word processor to answer…"));
+                       }
+                       return progress->CheckProgress();
+                   });
+    if (reply.error == Platform::EventError::TimedOut || reply.error == Platform::EventError::Disconnected)
+        PresentAlert({.text = wLocalString("IDS_WORD_PROCESSOR_NOT_RESPONDING")});
 }
 
 } // namespace
@@ -66,8 +114,10 @@ void InkwellCommands::initialize()
         CommandTarget::of(qApp).handle(
             row.command,
             [&row] {
-                if (row.event != AddinEvent::InsertCitations || mayInsertSelected())
+                if (row.event != AddinEvent::InsertCitations)
                     SendAE2Addin(row.event);
+                else if (mayInsertSelected())
+                    insertSelected();
             },
             [this, &row](CommandState& state) {
                 state.enabled = isPossible(row.event);
