@@ -41,23 +41,29 @@ ScriptAnswer QMUnformatedRecordFromID(const ScriptCall& call)
     return ToQString(text);
 }
 
+ScriptAnswer written(const ScriptCall& call, const IRecordList& records, OutputFormat format)
+{
+    return TextAnswer([&](std::ostream& out) { return SaveRecordList(records, format, out); },
+                      call.answerFile());
+}
+
 ScriptAnswer QMFormatedRecordFromID(const ScriptCall& call)
 {
     const auto records = call.directRecords();
-    return records->GetCount() > 0 ? output(*records, OutputFormat::Rtf) : "";
+    return records->GetCount() > 0 ? written(call, *records, OutputFormat::Rtf) : "";
 }
 
 ScriptAnswer QMExportCommand(const ScriptCall& call)
 {
     const auto records = call.directRecords();
-    return records->GetCount() > 0 ? output(*records, OutputFormat::RecordXml) : QJsonValue();
+    return records->GetCount() > 0 ? written(call, *records, OutputFormat::RecordXml) : QJsonValue();
 }
 
 ScriptAnswer handleExportScriptCommand(const ScriptCall& call)
 {
     ScriptCall::RecordList all;
     ThrowOnError(call.library("document").getDatabase()->GetAllRecords(all));
-    return output(*all, OutputFormat::RecordXml);
+    return written(call, *all, OutputFormat::RecordXml);
 }
 
 ScriptAnswer QMFormatBibliographyCommand(const ScriptCall& call)

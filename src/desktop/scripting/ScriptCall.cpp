@@ -3,6 +3,7 @@
 #include "desktop/shell/documents/FileKind.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/record/RecordIdText.h"
 #include "foundation/text/QtText.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -202,6 +204,83 @@ void appendIds(std::string& json, std::span<const RecordId> ids, std::size_t pie
 }
 
 } // namespace
+
+namespace {
+
+// Writes what is written to it as the text of a JSON string, escaped as QJsonDocument escapes it, and hands
+// it on a piece at a time.
+class JsonTextBuffer : public std::streambuf {
+public:
+    explicit JsonTextBuffer(const std::function<void(std::string_view)>& take) : m_take(take) {}
+
+    void finish() { m_take(std::exchange(m_json, {})); }
+
+protected:
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof()))
+            append(traits_type::to_char_type(c));
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        for (const char c : std::string_view(text, count))
+            append(c);
+        return count;
+    }
+
+private:
+    void append(char c)
+    {
+        static constexpr std::string_view kEscapes[] = {{"\\b"}, {"\\t"}, {"\\n"}, {}, {"\\f"}, {"\\r"}};
+        if (c == '"' || c == '\\') {
+            m_json += '\\';
+            m_json += c;
+        } else if (const auto byte = static_cast<unsigned char>(c); byte >= 0x20) {
+            m_json += c;
+        } else if (byte >= 8 && byte <= 13 && !kEscapes[byte - 8].empty()) {
+            m_json += kEscapes[byte - 8];
+        } else {
+            constexpr char kDigits[] = "0123456789abcdef";
+            m_json += "\\u00";
+            m_json += kDigits[byte >> 4];
+            m_json += kDigits[byte & 0xf];
+        }
+        if (m_json.size() >= kPieceSize)
+            finish();
+    }
+
+    static constexpr std::size_t kPieceSize = 1 << 20;
+    const std::function<void(std::string_view)>& m_take;
+    std::string m_json;
+};
+
+} // namespace
+
+ScriptAnswer TextAnswer(const std::function<bool(std::ostream&)>& write, const std::string& answerFile)
+{
+    bool began = false, written = false;
+    const bool inFile = WriteAnswerFile(answerFile, [&](const std::function<void(std::string_view)>& take) {
+        began = true;
+        take("[\"");
+        JsonTextBuffer buffer(take);
+        std::ostream out(&buffer);
+        written = write(out);
+        buffer.finish();
+        take("\"]");
+    });
+    if (began && !written)
+        throw StatusError(Status::Cancelled); // Why has been reported.
+    if (began && !inFile)
+        throw ScriptError("The answer could not be written into the file that qmscript gave for it.");
+    if (began)
+        return ScriptAnswer::inAnswerFile();
+    std::ostringstream text;
+    if (!write(text))
+        throw StatusError(Status::Cancelled);
+    return ToQString(text.view());
+}
 
 ScriptAnswer IdsAnswer(std::span<const RecordId> ids, const std::string& answerFile)
 {

@@ -100,6 +100,11 @@ ScriptCommands WindowScriptCommands();
 // asked of it.
 OVServices::IDatabase& Writable(OVServices::IDatabase& database);
 
+// The text that `write` writes, as the answer: into the answer file, when there is one, a piece at a time and
+// written as JSON text there, so that neither the text, as the export of a large library, nor its JSON is
+// held whole. `write` answers whether all was written.
+ScriptAnswer TextAnswer(const std::function<bool(std::ostream&)>& write, const std::string& answerFile);
+
 // The record of an open library that the text names, if there is one.
 std::optional<RecordId> FindRecord(std::string_view idText);
 // The ids' texts as a list, written directly: a list of a million would be held twice on its way to JSON

@@ -452,6 +452,28 @@ TEST_F(Scripts, ALongAnswerIsPrintedAsAShortOneIs)
     EXPECT_EQ(outcome.output.toStdString(), json.substr(1, json.size() - 2) + '\n');
 }
 
+// An export or a formatted text goes into the answer file a piece at a time, and reads as Qt would have
+// written it.
+TEST_F(Scripts, ATextIsAnsweredAsQtWritesIt)
+{
+    const QString odd = script({"library-write", "--document", "Thesis.qmk", "--content",
+                                QString::fromStdString(RecordXmlDocument(MakeRecord(
+                                    {{Field::Title, L"Tab\there, \"quoted\", back\\slash, Größe 🌟"},
+                                     {Field::Year, L"2001"}})))})[0]
+                            .toString();
+    const QStringList commands[] = {
+        {"export", odd}, {"library-export", "--document", "Thesis.qmk"}, {"formatted", odd, ids[0]}};
+    for (const QStringList& command : commands) {
+        const Outcome outcome = attempt(command);
+        EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
+        const QByteArray json = QJsonDocument(QJsonArray{outcome.answer}).toJson(QJsonDocument::Compact);
+        EXPECT_EQ(outcome.output, json.mid(1, json.size() - 2) + '\n') << command[0].toStdString();
+        EXPECT_THAT(outcome.answer.toString().toStdString(), command[0] == "formatted"
+                                                                 ? HasSubstr("Gr\\u246?\\u223?e")
+                                                                 : HasSubstr("back\\slash, Größe 🌟"));
+    }
+}
+
 TEST_F(Scripts, ABibliographyIsWrittenInTheStyleAskedFor)
 {
     script({"bibliography", "-", "--style", "APA 6th", "--file", "refs.rtf"}, ids.join('\n').toUtf8());
