@@ -26,6 +26,7 @@ ReferenceEditor::ReferenceEditor(ILibraryWindow& library)
     new AttachmentCommands(*this);
     connect(&m_record, &EditedRecord::loaded, m_spellCheck, &ReferenceSpellCheck::abandon);
     connect(&m_record, &EditedRecord::stateChanged, this, &ReferenceEditor::watchDatabase);
+    connect(&m_record, &EditedRecord::loaded, this, [this] { m_declined.reset(); });
     for (const auto signal : {&EditedRecord::stateChanged, &EditedRecord::contentChanged})
         connect(&m_record, signal, &CommandRouter::shared(), &CommandRouter::invalidate);
 }
@@ -66,6 +67,7 @@ ReferenceEditor::SaveResult ReferenceEditor::save(SavePrompt prompt)
             return SaveResult::Stopped;
         if (answer == ConfirmAnswer::No) {
             discardEdits();
+            m_declined = m_record.record();
             return SaveResult::Discarded;
         }
     }
@@ -78,22 +80,29 @@ ReferenceEditor::SaveResult ReferenceEditor::refuse(std::wstring reason, SavePro
         PresentError(std::move(reason), m_table->window());
         return SaveResult::Refused;
     }
-    // An empty reference holds nothing to keep, and whoever asked goes on without it. Other edits would be
-    // lost if it went on, so it waits for them, unless the user gives them up.
-    bool givenUp = isOnlyEmpty();
-    if (givenUp) {
-        PresentError(std::move(reason), m_table->window());
-    } else {
+    if (!givesUpUnasked(reason)) {
+        // What asked to save waits for the edits, which would be lost if it went on.
         const AlertAnswer answer = PresentAlert(
             {.text = reason + L"\r\r" + wLocalString("If you don't save, your changes will be lost."),
              .buttons = {wLocalString("Cancel"), wLocalString("Don't Save")},
              .parent = m_table->window()});
-        givenUp = !answer.unattended && answer.button == 1;
+        if (answer.unattended || answer.button != 1)
+            return SaveResult::Refused;
     }
-    if (!givenUp)
-        return SaveResult::Refused;
     discardEdits();
     return SaveResult::Discarded;
+}
+
+bool ReferenceEditor::givesUpUnasked(std::wstring& reason) const
+{
+    // Edits that the user chose not to save, and hasn't changed since, are not asked about again.
+    if (m_declined && *m_declined == m_record.record())
+        return true;
+    // An empty reference holds nothing to keep.
+    if (m_record.database().IsReadOnly() || !m_record.record().IsEmpty())
+        return false;
+    PresentError(std::move(reason), m_table->window());
+    return true;
 }
 
 void ReferenceEditor::storeUnasked(bool ending)
@@ -223,11 +232,6 @@ void ReferenceEditor::watchDatabase()
     m_watched = m_record.database().GetKey();
     CDatabaseNotificationHelper::UnregisterClient(this);
     CDatabaseNotificationHelper::RegisterClient(&m_record.database(), this);
-}
-
-bool ReferenceEditor::isOnlyEmpty() const
-{
-    return !m_record.database().IsReadOnly() && m_record.record().IsEmpty();
 }
 
 std::wstring ReferenceEditor::reasonNotToStore() const

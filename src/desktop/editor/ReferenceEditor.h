@@ -73,13 +73,14 @@ private:
     // Tells why. Where a question would come, the user may give the edits up instead, which lets the caller
     // go on.
     SaveResult refuse(std::wstring reason, SavePrompt prompt);
-    // Refused for no other reason than that.
-    bool isOnlyEmpty() const;
+    // Where there is nothing to keep; tells why when the user hasn't heard of it.
+    bool givesUpUnasked(std::wstring& reason) const;
 
     ILibraryWindow& m_library;
     mutable EditedRecord m_record; // Reading it collects what has been typed.
     QMRefItemTable* m_table;
     ReferenceSpellCheck* m_spellCheck;
     OVServices::DatabaseKey m_watched = OVServices::DatabaseKey::None;
+    std::optional<QMRecord> m_declined; // The record as Don't Save left it.
     bool m_isSaving = false;
 };

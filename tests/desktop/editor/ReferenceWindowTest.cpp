@@ -303,6 +303,21 @@ TEST_F(QuickEdit, OffersToSaveWhenTheSelectionMoves)
     EXPECT_FALSE(stateOf("file.save").enabled);
 }
 
+// Don't Save keeps the texts until another reference is shown, and what can't be stored then isn't asked
+// about again, as the selection moves on from the reference that the user moved to the Trash.
+TEST_F(QuickEdit, AsksOnceAboutEditsOfAReferenceMovedToTheTrash)
+{
+    const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
+    quickEdit(a);
+    type(Field::Title, "?");
+    alerts.answer(L"Don't Save");
+    EXPECT_TRUE(run("references.delete", library->window()));
+    settle();
+    EXPECT_EQ(library->viewedRecord(), b);
+    EXPECT_EQ(shown(Field::Title), "Beta");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(StartsWith(kSaveQuestion)));
+}
+
 TEST_F(QuickEdit, HasNothingToSaveOnceEveryFieldIsBackAsStored)
 {
     const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
