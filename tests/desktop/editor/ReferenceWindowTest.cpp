@@ -7,8 +7,10 @@
 #include "gateway/Accessors.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IRefTypeService.h"
+#include "widgets/QuillmarkStyle.h"
 #include "widgets/spelling/SpellingPanel.h"
 
+#include <QAbstractItemView>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTextBrowser>
@@ -457,6 +459,21 @@ TEST_F(QuickEdit, LoadsNothingWhileItIsHidden)
     EXPECT_FALSE(pane.refID());
     pane.table().parentWidget()->show();
     EXPECT_EQ(shown(Field::Title), "Beta");
+}
+
+// However narrow the pane, its list of types shows their names whole, in the programs' style, which lists
+// them below the pop-up, as wide as it is.
+TEST_F(QuickEdit, ListsTheTypesUncut)
+{
+    const ReferenceEditor& pane = quickEdit(add({{Field::Title, L"Alpha"}}));
+    auto* types = pane.table().parentWidget()->findChild<QComboBox*>();
+    QuillmarkStyle style;
+    types->setStyle(&style);
+    types->showPopup();
+    const QAbstractItemView& list = *types->view();
+    EXPECT_GE(list.viewport()->width(), list.sizeHintForColumn(0));
+    types->hidePopup();
+    types->setStyle(nullptr);
 }
 
 TEST_F(QuickEdit, ShowsNoReferenceTypeWithoutAReference)
