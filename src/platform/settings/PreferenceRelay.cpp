@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QThread>
 
+#include <csignal>
+
 namespace Platform {
 namespace {
 
@@ -63,15 +65,29 @@ qint64 PreferenceRelay::relayProcess()
     return connection ? connection->peerProcess() : 0;
 }
 
-// A relay that has gone costs one start of another, not a wait at every call.
+// A relay that has gone costs one start of another, and one that has stopped answering one wait more, not a
+// wait at every call.
 EventReply PreferenceRelay::call(const Event& event)
 {
     std::shared_ptr<EventConnection> connection = connect();
     EventReply reply =
         connection ? connection->call(event, kCallTimeout) : EventReply{{}, EventError::Disconnected, {}};
-    if (reply.error == EventError::Disconnected && (connection = launch()))
+    if (reply.error == EventError::TimedOut)
+        endStalled(*connection);
+    if ((reply.error == EventError::Disconnected || reply.error == EventError::TimedOut) &&
+        (connection = launch()))
         reply = connection->call(event, kCallTimeout);
     return reply;
+}
+
+// The next launch ends the relay that it started; one that another program started is ended here, since it
+// holds the name that the next one needs.
+void PreferenceRelay::endStalled(EventConnection& connection)
+{
+    const qint64 relay = connection.peerProcess();
+    connection.close();
+    if (relay > 0 && (!m_process || m_process->processId() != relay))
+        ::kill(static_cast<pid_t>(relay), SIGKILL);
 }
 
 std::shared_ptr<EventConnection> PreferenceRelay::connect()

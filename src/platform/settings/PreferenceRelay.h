@@ -12,7 +12,7 @@ namespace Platform {
 class EventConnection;
 
 // Keeps the preference domains in the relay program (qmprefsrelay), which it starts when none answers,
-// again after one has gone, and ends when it goes itself. Main thread only.
+// again after one has gone or stopped answering, and ends when it goes itself. Main thread only.
 class PreferenceRelay : public PreferenceStorage {
 public:
     explicit PreferenceRelay(QString program);
@@ -27,6 +27,7 @@ private:
     EventReply call(const Event& event);
     std::shared_ptr<EventConnection> connect();
     std::shared_ptr<EventConnection> launch();
+    void endStalled(EventConnection& connection);
 
     QString m_program;
     std::unique_ptr<QProcess> m_process;

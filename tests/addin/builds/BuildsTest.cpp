@@ -5,6 +5,7 @@
 #include "addin/prefs/QMPrefs.h"
 #include "foundation/files/CPath.h"
 #include "platform/Folders.h"
+#include "platform/events/EventConnection.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "platform/settings/PreferenceDomain.h"
@@ -16,6 +17,7 @@
 #include "writer/objects/WordProcessor.h"
 
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -193,6 +195,23 @@ TEST_F(InWord2008, SettingsAreKeptByTheRelayWhichStartsAgainWhenItHasGoneAndEnds
 
     host.stop();
     EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(second), 0) != 0; }));
+}
+
+// A relay that has stopped answering costs one wait, not one at every call.
+TEST_F(InWord2008, ARelayThatStopsAnsweringIsEndedAndAnotherStarted)
+{
+    write(L"Text");
+    const qint64 stopped = relayProcess();
+    ASSERT_GT(stopped, 0);
+    const auto end = qScopeGuard([&] { ::kill(static_cast<pid_t>(stopped), SIGKILL); });
+    ASSERT_EQ(::kill(static_cast<pid_t>(stopped), SIGSTOP), 0);
+    const EventConnection::LongestWait brief(std::chrono::milliseconds(500));
+    QMPrefs::bScanChanges = false;
+    run("QMToggleLiveFormatting");
+    EXPECT_EQ(storedSetting("ScanChanges"), "0");
+    const qint64 started = relayProcess();
+    EXPECT_GT(started, 0);
+    EXPECT_NE(started, stopped);
 }
 
 // The relay's calls serve events while the build starts, and the desktop application asks whether the add-in

@@ -1,9 +1,14 @@
 #include "platform/settings/PreferenceRelay.h"
 #include "platform/Folders.h"
+#include "platform/events/EventConnection.h"
 #include "platform/events/EventEndpoint.h"
+#include "platform/events/ProgramEvents.h"
 #include "platform/settings/PropertyList.h"
 
 #include <QProcess>
+#include <QTest>
+
+#include <csignal>
 #include <gmock/gmock.h>
 
 using namespace Platform;
@@ -73,4 +78,21 @@ TEST_F(Relayed, TheRelayServesNamesNotPathsAndOnlyOneRuns)
     second.start(Folders::programs() + "/qmprefsrelay");
     ASSERT_TRUE(second.waitForFinished(10'000));
     EXPECT_NE(second.exitCode(), 0);
+}
+
+// One that another program started holds the name, so it is ended to make room for one of our own.
+TEST_F(Relayed, ARelayThatStopsAnsweringIsEndedAndAnotherServes)
+{
+    QProcess other;
+    other.start(Folders::programs() + "/qmprefsrelay");
+    // Once the relay of the test before has gone.
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const auto serving = EventEndpoint::shared().connectTo(kPreferencesRelayProgram);
+        return serving && serving->peerProcess() == other.processId();
+    }));
+    ASSERT_EQ(::kill(static_cast<pid_t>(other.processId()), SIGSTOP), 0);
+    const EventConnection::LongestWait brief(std::chrono::milliseconds(500));
+    EXPECT_NE(relay.read("relayed.stalled"), std::nullopt);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return other.state() == QProcess::NotRunning; }));
+    EXPECT_NE(relay.relayProcess(), other.processId());
 }
