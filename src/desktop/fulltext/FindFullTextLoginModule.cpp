@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <unistd.h>
+
 CPath FindFullTextLoginModule::DefaultPath()
 {
     return CPath(Platform::Folders::modules()) / L"FindFullTextLogin.bundle";
@@ -13,8 +15,23 @@ CPath FindFullTextLoginModule::DefaultPath()
 
 FindFullTextLoginModule::FindFullTextLoginModule(CPath path) : m_path(path), m_module(std::move(path)) {}
 
+namespace {
+
+// Qt WebEngine ends the whole program when it starts as root with its sandbox on.
+bool WebViewRefusesUser()
+{
+    return ::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") &&
+           !qEnvironmentVariable("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox");
+}
+
+} // namespace
+
 bool FindFullTextLoginModule::runDlg(const std::wstring& address, bool withCancelButton, QWidget* parent)
 {
+    if (WebViewRefusesUser()) {
+        PresentAlert({.text = wLocalString("IDS_FULLTEXT_LOGIN_AS_ROOT"), .parent = parent});
+        return false;
+    }
     if (!m_runDlg) {
         std::string reason;
         if (!m_module.load())

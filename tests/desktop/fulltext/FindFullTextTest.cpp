@@ -39,6 +39,8 @@
 
 #include <fstream>
 
+#include <unistd.h>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
@@ -622,6 +624,21 @@ TEST_F(FindFullText, ASignInWindowThatCantBeLoadedSaysWhyAndSignsNobodyIn)
                                                HasSubstr(reason))));
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     }
+}
+
+// As root, Qt WebEngine with its sandbox on ended the program, and with it the user's work.
+TEST_F(FindFullText, ASignInWindowThatTheWebViewWouldRefuseAsRootSaysSoAndSignsNobodyIn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root is refused";
+    const QByteArray disabled = qgetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    FindFullTextLoginModule login;
+    const bool signedIn = login.runDlg(L"https://example.org/signin", true, nullptr);
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", disabled);
+    EXPECT_FALSE(signedIn);
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"superuser (root)")));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
 }
 
 TEST_F(FindFullText, TheCommandNeedsSelectedReferencesOfTheLocalLibraryAndASource)
