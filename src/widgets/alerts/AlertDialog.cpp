@@ -21,12 +21,28 @@ namespace {
 constexpr int kMaxExplanationLines = 9;
 constexpr int kTextWidthInCharacters = 62;
 constexpr QChar kBreak(0x200B);
+constexpr QChar kJoin(0x2060);
+
+// A name in quotes, as a file's, wraps at none of its hyphens, "paper-fn2.docx" as one word.
+QString withNamesWhole(QString text)
+{
+    static const QRegularExpression kQuoted(u"“[^”\\n]*”"_qs);
+    for (qsizetype from = 0;;) {
+        const QRegularExpressionMatch name = kQuoted.match(text, from);
+        if (!name.hasMatch())
+            return text;
+        QString joined = name.captured();
+        joined.replace('-', QString('-') + kJoin);
+        text.replace(name.capturedStart(), name.capturedLength(), joined);
+        from = name.capturedStart() + joined.size();
+    }
+}
 
 // A long path wraps at its slashes, and a word wider than the line, such as an address, wherever it must.
 QString Wrappable(const QString& text, const QFontMetrics& metrics, int width)
 {
     static const QRegularExpression kWord(u"[^\\s\u200B]+"_qs);
-    const QString broken = QString(text).replace('/', QString('/') + kBreak);
+    const QString broken = withNamesWhole(text).replace('/', QString('/') + kBreak);
     QString wrappable;
     qsizetype from = 0;
     for (auto words = kWord.globalMatch(broken); words.hasNext();) {

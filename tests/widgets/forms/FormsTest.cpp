@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSplitter>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -238,6 +239,38 @@ TEST(AlertDialog, AWordWiderThanALineWrapsInsteadOfBeingCut)
             QTest::keyClick(dialog, Qt::Key_Return);
         });
         RunAlertDialog({.text = text});
+    }
+}
+
+// A file's name in quotes stays on one line, wherever the text before it ends, where a line broke after its
+// hyphen: "“paper-" and "fn2.docx”".
+TEST(AlertDialog, ANameInQuotesIsNotBrokenAtItsHyphen)
+{
+    std::wstring text = L"Save";
+    for (int words = 0; words < 24; ++words, text += L" ab") {
+        QStringList lines;
+        QTimer::singleShot(0, [&lines] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            const QLabel* label = nullptr;
+            for (const QLabel* each : dialog->findChildren<QLabel*>())
+                label = each->text().contains("paper") ? each : label;
+            ASSERT_TRUE(label);
+            QTextLayout layout(label->text(), label->font());
+            QTextOption option;
+            option.setWrapMode(QTextOption::WordWrap);
+            layout.setTextOption(option);
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(label->width());
+                lines << label->text().mid(line.textStart(), line.textLength());
+            }
+            layout.endLayout();
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        RunAlertDialog({.text = text + L" the changes to “paper-fn2.docx”?"});
+        EXPECT_TRUE(std::ranges::any_of(lines, [](const QString& line) {
+            return line.contains("paper-") && line.contains("fn2.docx");
+        })) << lines.join('|').toStdString();
     }
 }
 
