@@ -10,7 +10,6 @@
 #include "foundation/zip/CZipReader.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
-#include "services/IDatabaseService.h"
 #include "widgets/progress/ProgressCallback.h"
 
 #include <QLocale>
@@ -61,14 +60,6 @@ bool PreFlightExpandedLibrary(const CZipReader& reader, const CPath& archive, co
     return false;
 }
 
-// By this program or another.
-bool isInUse(const CPath& library)
-{
-    CBasePtr<OVServices::IDatabase> database;
-    return GetDatabaseService()->OpenDatabase(library.utf8(), {}, nullptr, database) ==
-           Status::SharingViolation;
-}
-
 bool mayReplace(const CPath& library)
 {
     const Alert question{
@@ -79,7 +70,7 @@ bool mayReplace(const CPath& library)
         .buttons = {wLocalString("No"), wLocalString("Yes")}};
     if (PresentAlert(question).button != 1)
         return false;
-    if (!isInUse(library))
+    if (!IsLibraryInUse(library))
         return true;
     PresentError(wLocalString("IDS_LIBRARY_IN_USE", library.copy_unicode_item(CPath::item_name)));
     return false;

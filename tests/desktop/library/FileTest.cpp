@@ -364,4 +364,25 @@ TEST_F(LibraryFiles, SaveACopyCopiesOrSaysThatItFailed)
     EXPECT_EQ(documents().openLibrary(folder / "Copy.qmk")->shownCount(), 3);
 }
 
+// Open in another program, which holds a lock on it, as in this one, a library is no place for a copy.
+TEST_F(LibraryFiles, SaveACopyReplacesNoLibraryThatAnotherProgramHasOpen)
+{
+    addThree();
+    ILibraryWindow* other = documents().newDocument(folder / "Other.qmk");
+    ASSERT_TRUE(other && documents().closeDocument(*other));
+    const int lock = ::open((folder / "Other.qmk").utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(lock, 0);
+    ASSERT_EQ(::flock(lock, LOCK_EX | LOCK_NB), 0);
+    filePanels.answer(folder / "Other.qmk");
+    filePanels.answer(folder / "Fresh.qmk");
+    alerts.answer(L"Replace");
+    ASSERT_TRUE(run("file.saveACopy"));
+    ::close(lock);
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(HasSubstr(L"already exists"),
+                            HasSubstr(L"\"Other.qmk\" is in use and cannot be replaced")));
+    EXPECT_EQ(documents().openLibrary(folder / "Other.qmk")->shownCount(), 0);
+    EXPECT_EQ(documents().openLibrary(folder / "Fresh.qmk")->shownCount(), 3);
+}
+
 } // namespace

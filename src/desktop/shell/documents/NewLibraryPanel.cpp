@@ -1,6 +1,7 @@
 #include "desktop/shell/documents/NewLibraryPanel.h"
 
 #include "desktop/shell/documents/FileKind.h"
+#include "desktop/shell/documents/StagingFolder.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/FileExtensions.h"
@@ -31,7 +32,8 @@ CPath prepareFile(const CPath& path, const CPath& source)
     };
     const auto open = GetDatabaseService()->GetOpenDatabases();
     if ((!source.empty() && sharesFolder(source)) ||
-        std::ranges::any_of(open, [&](const auto& database) { return sharesFolder(database->GetPath()); })) {
+        std::ranges::any_of(open, [&](const auto& database) { return sharesFolder(database->GetPath()); }) ||
+        (path.exists() && IsLibraryInUse(path))) {
         PresentError(wLocalString("IDS_LIBRARY_IN_USE", path.copy_unicode_item(CPath::item_name)));
         return {};
     }

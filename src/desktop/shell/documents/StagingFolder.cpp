@@ -8,6 +8,7 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
+#include "services/IDatabaseService.h"
 
 #include <QCoreApplication>
 
@@ -224,6 +225,13 @@ void ReportCreateFailure(const CPath& path)
     PresentError(wLocalString("Quillmark cannot save or create this file. Make sure the disk you want to "
                               "save the file on is not full, write-protected, or damaged.\r(%@)",
                               path.wide()));
+}
+
+bool IsLibraryInUse(const CPath& library)
+{
+    CBasePtr<OVServices::IDatabase> database;
+    return GetDatabaseService()->OpenDatabase(library.utf8(), {}, nullptr, database) ==
+           Status::SharingViolation;
 }
 
 bool MakeLibraryInPlace(const CPath& target, const std::function<bool(const CPath&)>& make)

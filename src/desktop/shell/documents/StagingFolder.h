@@ -42,5 +42,9 @@ private:
 // Leaves alone what a program still running makes.
 void FinishStoppedReplacement(const CPath& target);
 
+// Whether this program or another has the library open, so that it mustn't be replaced: its window would go
+// on with the file that it opened, and its log and index would be taken from under it.
+bool IsLibraryInUse(const CPath& library);
+
 // Tells the user that nothing could be written at the path.
 void ReportCreateFailure(const CPath& path);
