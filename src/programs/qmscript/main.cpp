@@ -230,6 +230,9 @@ int send(const Request& request, const QString& answerFile)
         if (request.command == "quit" && (reply.error == Platform::EventError::Disconnected || reply.ok()) &&
             reply.value[kTryLater].isNull())
             return answerOnceEnded(application->peerProcess());
+        // As when it was stopped or crashed in the middle of the command.
+        if (reply.error == Platform::EventError::Disconnected)
+            return fail(Failure, "Quillmark ended before it answered.");
         if (!reply.ok())
             return fail(Failure, reply.message);
         if (const auto* notices = reply.value[kNotices].get<std::string>()) {

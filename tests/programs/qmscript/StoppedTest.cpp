@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTest>
+#include <QTimer>
 #include <gmock/gmock.h>
 
 #include <csignal>
@@ -40,4 +41,22 @@ TEST(ScriptStopped, LeavesNoFileBehind)
             EXPECT_EQ(temporary.entryList(QDir::Files | QDir::Hidden).join(" ").toStdString(), "") << signal;
     }
     endpoint.close();
+}
+
+TEST(ScriptOfAnApplicationThatEnds, IsToldSo)
+{
+    using namespace Platform;
+    EventEndpoint& endpoint = EventEndpoint::shared();
+    ASSERT_TRUE(endpoint.listen(kDesktopProgram));
+    endpoint.setHandler(Scripting::kEventClass, Scripting::kRunCommand, [&](const Event&, EventConnection&) {
+        QTimer::singleShot(0, [&] { endpoint.close(); });
+        EventReply busy;
+        busy.value.set(Scripting::kTryLater, true);
+        return busy;
+    });
+    QProcess script;
+    script.start(Folders::programs() + "/qmscript", {"documents"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return script.state() == QProcess::NotRunning; }, 10'000));
+    EXPECT_EQ(script.exitCode(), 1);
+    EXPECT_EQ(script.readAllStandardError(), "qmscript: Quillmark ended before it answered.\n");
 }
