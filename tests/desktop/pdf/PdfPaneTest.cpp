@@ -24,6 +24,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -759,6 +760,33 @@ TEST_F(PdfPaneTest, TheNotesListShowsTheTextNotesInViewAndEditsThemAsOneStep)
     EXPECT_EQ(notes.undoStack().undoText(), "Edit Note");
     notes.undoStack().undo();
     EXPECT_EQ(notes.notes(0)[0]->string(), "First thought");
+}
+
+TEST_F(PdfPaneTest, ThePagesHaveAMenuThatCopiesTheSelectionAndTurnsThePage)
+{
+    open({{{"paper.pdf", TestPdf{.pages = {"First words", "Two"}}.bytes()}}});
+    select(0);
+    view().setSelection(PdfSelection::between(*view().document(), 0, 0, 0, 5));
+    // Chooses the item with the command's id from the menu that a right click on the pages opens.
+    const auto choose = [&](const char* id) {
+        bool ran = false;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            QAction* action = menu ? menu->findChild<QAction*>(id) : nullptr;
+            if (menu)
+                menu->close();
+            if ((ran = action && action->isEnabled()))
+                action->trigger();
+        });
+        const QPoint point = view().viewport()->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, view().viewport()->mapToGlobal(point));
+        QApplication::sendEvent(view().viewport(), &event);
+        return ran;
+    };
+    ASSERT_TRUE(choose("edit.copy"));
+    EXPECT_EQ(QApplication::clipboard()->text(), "First");
+    ASSERT_TRUE(choose("pdf.nextPage"));
+    EXPECT_EQ(view().currentPage(), 1);
 }
 
 TEST_F(PdfPaneTest, TheNotesListedBesideThePagesComeOnceTheyAreRead)

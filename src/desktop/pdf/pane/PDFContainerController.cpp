@@ -31,6 +31,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
@@ -60,6 +61,12 @@ QString cannotOpenMessage(PdfDocument::Problem problem, const QString& path, con
                         "link was deleted.\n\nFile %1",
                         name);
 }
+
+// The pages' own menu: what the pane does to the PDF shown, or to what is selected in it.
+const MenuTable kPagesMenu = {
+    kEditCopy,   "-", kPdfPreviousPage,           kPdfNextPage,        kPdfGoToPage, "-",      kPdfZoomIn,
+    kPdfZoomOut, "-", kPdfRotateCounterClockwise, kPdfRotateClockwise, "-",          kPdfFind, kPdfPrint,
+};
 
 } // namespace
 
@@ -166,6 +173,9 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     connect(m_noteLayer, &NoteLayer::toolChanged, this, [] { CommandRouter::shared().invalidate(); });
     connect(m_noteLayer, &NoteLayer::activeNoteChanged, this, [] { CommandRouter::shared().invalidate(); });
     m_view->installEventFilter(this);
+    // By the mouse on the pages, or by the keyboard while they have it.
+    view.installEventFilter(this);
+    view.viewport()->installEventFilter(this);
     hideDisplayView(true);
 }
 
@@ -286,6 +296,11 @@ bool PDFContainerController::eventFilter(QObject* watched, QEvent* event)
     // Each time it comes into view: the editor that holds the record may have changed its attachments.
     if (event->type() == QEvent::Show && watched == m_view)
         QMetaObject::invokeMethod(this, [this] { sourceChanged(); }, Qt::QueuedConnection);
+    if (event->type() == QEvent::ContextMenu &&
+        (watched == &displayView() || watched == displayView().viewport())) {
+        ShowContextMenu(&displayView(), kPagesMenu, static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+    }
     return QObject::eventFilter(watched, event);
 }
 
