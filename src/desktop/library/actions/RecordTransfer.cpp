@@ -146,11 +146,16 @@ std::vector<MenuEntry> RecordTransfer::copyTargets()
         {qLocalString("IDS_LIB_CONTROLLER_NEW"), [this] { copyRecords(askForNewLibrary); }},
         {qLocalString("IDS_LIB_CONTROLLER_CHOOSE"), [this] { copyRecords(askForLibrary); }},
         {}};
-    for (ILibraryWindow* other : QMDocumentController::shared().libraryDocuments()) {
+    const QMDocumentController& documents = QMDocumentController::shared();
+    const std::vector<ILibraryWindow*> libraries = documents.libraryDocuments();
+    for (ILibraryWindow* other : libraries) {
+        // Two of one name, this one too, are told apart by their paths, as in Open Recent.
+        const bool ambiguous =
+            std::ranges::count(libraries, other->displayName(), &ILibraryWindow::displayName) > 1;
         // In the online mode the window's own library is another one.
         if (other->getUserDatabase() != m_library.getDatabase())
             entries.push_back(
-                {other->displayName(),
+                {ambiguous ? documents.pathOf(*other).qstring() : other->displayName(),
                  [this, other = QPointer(other)] { copyRecords([other] { return other.data(); }); },
                  !other->IsReadOnly()});
     }

@@ -5,6 +5,7 @@
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/prefs/Preferences.h"
 #include "gateway/CGlobalStyleSettings.h"
@@ -116,6 +117,20 @@ TEST_F(ReferenceActions, ReferencesGoToAnotherLibraryByDragOrMenuButNotToTheirOw
     EXPECT_TRUE(choose("references.copyTo", "Other.qmk", library.window()));
     EXPECT_EQ(other.providers().find<ILibraryGroups>()->currentGroup().kind, GroupKind::CopiedReferences);
     EXPECT_THAT(TextsOf(*other.currentRecordList(), Field::Title), ElementsAre("Cats"));
+}
+
+TEST_F(ReferenceActions, CopyReferencesToTellsLibrariesOfOneNameApartByTheirPaths)
+{
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    ASSERT_TRUE(CDir::create(folder / "Elsewhere", false));
+    ILibraryWindow* elsewhere = documents().newDocument(folder / "Elsewhere/Thesis.qmk");
+    ASSERT_NE(elsewhere, nullptr);
+    activate(library.window());
+    EXPECT_FALSE(choose("references.copyTo", "Thesis.qmk", library.window()));
+    EXPECT_TRUE(choose("references.copyTo", "Other.qmk", library.window()));
+    EXPECT_TRUE(choose("references.copyTo", (folder / "Elsewhere/Thesis.qmk").qstring(), library.window()));
+    EXPECT_EQ(other.getDatabase()->GetRecordCount(), 1);
+    EXPECT_EQ(elsewhere->getDatabase()->GetRecordCount(), 1);
 }
 
 TEST_F(ReferenceActions, CopyFormattedKeepsItalicsAndOutlivesTheLibrary)
