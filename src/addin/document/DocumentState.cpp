@@ -20,9 +20,14 @@ const PendingFormat& DocumentState::SetPendingFormat(CitationList citations, Lay
 
 void DocumentState::ResultApplied()
 {
-    if (m_pendingFormat)
-        m_lastResult = {std::move(m_pendingFormat->shown), shownCitations()};
-    ResetPendingFormat();
+    if (!m_pendingFormat)
+        return ResetPendingFormat();
+    // The citations as the result left them are the ones accepted too: read once for both.
+    std::vector<std::wstring> shown = shownCitations();
+    m_lastResult = {std::move(m_pendingFormat->shown), shown};
+    m_pendingFormat.reset();
+    if (m_document.IsValidDocument())
+        accept(std::move(shown));
 }
 
 void DocumentState::ResetPendingFormat()
@@ -49,7 +54,12 @@ bool DocumentState::NeedsReformat()
 
 void DocumentState::UpdateReformatInfo()
 {
-    m_acceptedCitations = shownCitations();
+    accept(shownCitations());
+}
+
+void DocumentState::accept(std::vector<std::wstring> shown)
+{
+    m_acceptedCitations = std::move(shown);
     m_acceptedRevision = m_document.GetWordDocument()->Revision();
 }
 

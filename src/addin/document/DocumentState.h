@@ -72,6 +72,8 @@ private:
     };
 
     std::vector<std::wstring> shownCitations() const;
+    // As the citations that the document shows at its revision now.
+    void accept(std::vector<std::wstring> shown);
 
     IDocument& m_document;
     std::optional<PendingFormat> m_pendingFormat;
