@@ -5,6 +5,7 @@
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
@@ -29,7 +30,7 @@ constexpr std::int64_t kKilobyte = 1024, kMegabyte = kKilobyte * 1024, kGigabyte
 
 std::wstring Count(std::int64_t number)
 {
-    return std::to_wstring(number);
+    return countText(number);
 }
 
 std::wstring Value(const Transfer::ITransferDetails& details, const wchar_t* key)
@@ -37,6 +38,15 @@ std::wstring Value(const Transfer::ITransferDetails& details, const wchar_t* key
     std::wstring value;
     details.GetInfo(key, value);
     return value;
+}
+
+// A count that the service gave, as every count is shown; a text that is no number stays as it came.
+std::wstring CountValue(const Transfer::ITransferDetails& details, const wchar_t* key)
+{
+    const std::wstring value = Value(details, key);
+    if (value.empty() || value.find_first_not_of(L"0123456789-") != std::wstring::npos)
+        return value;
+    return Count(QMWebSync::NumberOf(value));
 }
 
 std::string PropertyText(OVServices::IDatabase& database, DatabaseProperty property)
@@ -57,7 +67,7 @@ std::wstring LimitText(const Transfer::ITransferDetails& details, const wchar_t*
 {
     if (!details.Has(limit) || !details.Has(remaining))
         return {};
-    return wLocalString("IDS_SYNC_STATUS_LIMITS", Value(details, limit), Value(details, remaining));
+    return wLocalString("IDS_SYNC_STATUS_LIMITS", CountValue(details, limit), CountValue(details, remaining));
 }
 
 std::wstring LimitError()
@@ -122,8 +132,8 @@ void PutServerCounts(const Transfer::ITransferDetails& usage, SyncStatusInfo& in
                                                       {Item::ServerGroupSets, L"keyGroupSetCount"}};
     for (const auto& [item, key] : counts)
         if (usage.Has(key))
-            info.emplace(item, Value(usage, key));
-    info.emplace(Item::ServerFiles, Value(usage, L"keyResourceCount") + L" (" +
+            info.emplace(item, CountValue(usage, key));
+    info.emplace(Item::ServerFiles, CountValue(usage, L"keyResourceCount") + L" (" +
                                         FormatSize(Value(usage, L"keyResourceByteCount")) + L")");
     const std::tuple<Item, const wchar_t*, const wchar_t*> limits[] = {
         {Item::ReferenceLimit, L"keyReferenceLimit", L"keyReferenceCountRemaining"},

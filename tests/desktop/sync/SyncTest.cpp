@@ -20,6 +20,7 @@
 #include "desktop/sync/SyncStatusPage.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/record/RecordXml.h"
+#include "foundation/strings/WordForms.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "platform/Folders.h"
@@ -912,11 +913,20 @@ TEST_F(SyncTest, TheStatusCountsBothSidesAndTheBytesOfTheFilesOnline)
     ASSERT_TRUE(PopulateStatusSettings(controllerOf(library), info));
     using Item = SyncStatusItem;
     const std::pair<Item, std::wstring> expected[] = {
-        {Item::LocalReferences, L"2"}, {Item::LocalGroups, L"1"},          {Item::LocalGroupSets, L"1"},
-        {Item::LocalFiles, L"1"},      {Item::ServerReferences, L"2"},     {Item::ServerGroups, L"1"},
-        {Item::ServerGroupSets, L"1"}, {Item::ServerFiles, L"1 (1.00 MB)"}};
+        {Item::LocalReferences, L"2"},
+        {Item::LocalGroups, L"1"},
+        {Item::LocalGroupSets, L"1"},
+        {Item::LocalFiles, L"1"},
+        {Item::ServerReferences, L"2"},
+        {Item::ServerGroups, L"1"},
+        {Item::ServerGroupSets, L"1"},
+        {Item::ServerFiles, L"1 (1.00 MB)"},
+        // Counts of thousands are written as every count is shown.
+        {Item::ReferenceLimit, countText(100000) + L" (" + countText(99998) + L" remaining)"},
+        {Item::GroupLimit, countText(5000) + L" (" + countText(4999) + L" remaining)"}};
     for (const auto& [item, text] : expected)
         EXPECT_EQ(info[item], text) << static_cast<int>(item);
+    EXPECT_NE(countText(100000), L"100000") << "the locale has no separators of thousands";
 }
 
 // The lines of the popover, with "(rule)" for the rule between blocks.
