@@ -21,6 +21,8 @@ public:
     }
 
     void replaceFirst(std::string body) { m_objects.front() = std::move(body); }
+    // The number that the next object added takes.
+    size_t next() const { return m_objects.size() + 1; }
 
     std::string finish(const std::string& trailerEntries) const
     {
@@ -108,6 +110,20 @@ std::string TestPdf::bytes() const
             "/Metadata " + pdf.addStream("<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description>" +
                                              xmp + "</rdf:Description></rdf:RDF></x:xmpmeta>",
                                          "/Type/Metadata/Subtype/XML");
+    }
+    if (!outline.empty()) {
+        const auto reference = [](size_t number) { return std::to_string(number) + " 0 R"; };
+        const size_t top = pdf.next(), first = top + 1, last = top + outline.size();
+        catalog += "/Outlines " + reference(top);
+        pdf.add("<</Type/Outlines/First " + reference(first) + "/Last " + reference(last) + "/Count " +
+                std::to_string(outline.size()) + ">>");
+        for (const auto& [title, page] : outline) {
+            const size_t number = pdf.next();
+            pdf.add("<</Title" + textString(title) + "/Parent " + reference(top) + "/Dest[" +
+                    pageRefs.at(size_t(page)) + "/Fit]" +
+                    (number > first ? "/Prev " + reference(number - 1) : "") +
+                    (number < last ? "/Next " + reference(number + 1) : "") + ">>");
+        }
     }
     const std::string root = pdf.add(catalog + ">>");
     std::string entries;

@@ -31,6 +31,8 @@ struct TestPdf {
     std::string cropBox = {};
     // Encrypted with a password that nobody knows.
     bool locked = false;
+    // The outline's entries, each a title and the index of its page.
+    std::vector<std::pair<std::string, int>> outline = {};
 
     std::string bytes() const;
 };

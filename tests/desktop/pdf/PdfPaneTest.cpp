@@ -789,6 +789,21 @@ TEST_F(PdfPaneTest, ThePagesHaveAMenuThatCopiesTheSelectionAndTurnsThePage)
     EXPECT_EQ(view().currentPage(), 1);
 }
 
+TEST_F(PdfPaneTest, TheOutlineGoesToItsPagesAndShowsTitlesTooLongForItsColumnWhole)
+{
+    const std::string longTitle = "Results of the randomised trial in adults over seventy years old";
+    open({{{"paper.pdf",
+            TestPdf{.pages = {"One", "Two"}, .outline = {{"Introduction", 0}, {longTitle, 1}}}.bytes()}}});
+    select(0);
+    PdfOutlineView& outline = pane().outline();
+    ASSERT_EQ(outline.topLevelItemCount(), 2);
+    QTreeWidgetItem* second = outline.topLevelItem(1);
+    EXPECT_EQ(second->text(0).toStdString(), longTitle);
+    EXPECT_EQ(second->toolTip(0).toStdString(), longTitle);
+    emit outline.itemClicked(second, 0);
+    EXPECT_EQ(view().currentPage(), 1);
+}
+
 TEST_F(PdfPaneTest, TheNotesListedBesideThePagesComeOnceTheyAreRead)
 {
     open({{{"paper.pdf", TestPdf{.pages = {"One"}}.bytes()}},

@@ -15,6 +15,7 @@ void add(const QVector<Poppler::OutlineItem>& items, QTreeWidgetItem* parent, QT
     for (const Poppler::OutlineItem& item : items) {
         auto* row = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(&tree);
         row->setText(0, item.name());
+        row->setToolTip(0, item.name()); // the column may be narrower than the title
         const QSharedPointer<const Poppler::LinkDestination> destination = item.destination();
         row->setData(0, kPageRole, destination ? destination->pageNumber() - 1 : -1);
         if (item.hasChildren())
