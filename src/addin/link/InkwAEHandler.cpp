@@ -34,9 +34,13 @@ constexpr std::pair<AddinEvent, ClientSinkCall> kCallsByEvent[] = {
 
 std::vector<FourCC> handledEvents()
 {
-    std::vector<FourCC> ids{FourCC(AddinEvent::Ping),         FourCC(AddinEvent::LibraryChanged),
-                            FourCC(AddinEvent::ShuttingDown), kInterfaceOf<ClientSinkCall>,
-                            kInterfaceOf<DocumentSinkCall>,   kFormatResult};
+    std::vector<FourCC> ids{FourCC(AddinEvent::Ping),
+                            FourCC(AddinEvent::LibraryChanged),
+                            FourCC(AddinEvent::ShuttingDown),
+                            FourCC(AddinEvent::WithdrawInsertCitations),
+                            kInterfaceOf<ClientSinkCall>,
+                            kInterfaceOf<DocumentSinkCall>,
+                            kFormatResult};
     for (const auto& [event, call] : kCallsByEvent)
         ids.push_back(FourCC(event));
     return ids;
@@ -147,6 +151,7 @@ try {
     case FourCC(AddinEvent::Ping): return Reply::Result(0);
     case FourCC(AddinEvent::LibraryChanged): m_libraryChangeDelay.start(); break;
     case FourCC(AddinEvent::ShuttingDown): onShuttingDown(); break;
+    case FourCC(AddinEvent::WithdrawInsertCitations): *m_lastInsertWithdrawn = true; break;
     }
     return {};
 } catch (const CUserException&) {
@@ -157,14 +162,7 @@ EventReply InkwAEHandler::dispatchClientCall(ClientSinkCall call, const Request&
 {
     switch (call) {
     case ClientSinkCall::ActivateWord: m_callbacks.activateWord(); break;
-    case ClientSinkCall::InsertSelectedCitations:
-        if (m_callbacks.insertSelectedCitations)
-            invokeCommand(std::bind_front(m_callbacks.insertSelectedCitations,
-                                          request.has(1) ? request.text(1) : std::wstring()),
-                          QMPrefs::bAutoBringToFront);
-        else
-            invokeCommand({}, false);
-        break;
+    case ClientSinkCall::InsertSelectedCitations: insertSelectedCitations(request); break;
     case ClientSinkCall::ShowBibliographySettings:
         invokeCommand(m_callbacks.showBibliographySettings, true);
         break;
@@ -177,6 +175,21 @@ EventReply InkwAEHandler::dispatchClientCall(ClientSinkCall call, const Request&
     case ClientSinkCall::NotifyChangedStyles: m_callbacks.notifyChangedStyles(); break;
     }
     return {};
+}
+
+// Until it runs, the application may give it up, as when the word processor had stopped: the user has been
+// told that it won't be carried out.
+void InkwAEHandler::insertSelectedCitations(const Request& request)
+{
+    m_lastInsertWithdrawn = std::make_shared<bool>(false);
+    const auto& insert = m_callbacks.insertSelectedCitations;
+    invokeCommand(insert ? [insert, chosen = request.has(1) ? request.text(1) : std::wstring(),
+                            withdrawn = m_lastInsertWithdrawn] {
+        if (!*withdrawn)
+            insert(chosen);
+    }
+                         : std::function<void()>(),
+                  QMPrefs::bAutoBringToFront);
 }
 
 void InkwAEHandler::invokeCommand(const std::function<void()>& command, bool activateFirst)

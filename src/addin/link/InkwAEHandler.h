@@ -77,6 +77,7 @@ private:
     Platform::EventReply dispatchClientCall(Automation::ClientSinkCall call,
                                             const Automation::Request& request);
     void invokeCommand(const std::function<void()>& command, bool activateFirst);
+    void insertSelectedCitations(const Automation::Request& request);
     void onFormatResult(const Automation::Request& request);
     void deliver(FormatRequest request, WT::FormatResult result);
     void scheduleFormatDeadline();
@@ -87,6 +88,7 @@ private:
     AddinCallbacks m_callbacks;
     DocumentSinks m_documentSinks;
     DeferredCommands m_deferred;
+    std::shared_ptr<bool> m_lastInsertWithdrawn = std::make_shared<bool>(false);
     std::map<FormatRequest, QDeadlineTimer> m_formatRequests; // By when each result is due.
     QTimer m_formatDeadline;
     QTimer m_libraryChangeDelay;

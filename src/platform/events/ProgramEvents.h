@@ -39,6 +39,8 @@ enum class AddinEvent : FourCC {
     Ping = 'PING',
     ActivateWord = 'ACTW',
     InsertCitations = 'INCI',
+    // The last InsertCitations, which the application gave up waiting for: it is not carried out.
+    WithdrawInsertCitations = 'INCW',
     FormatBibliography = 'FMTB',
     ImportEmbeddedLibrary = 'IELB',
     ShowPreferences = 'DAIP',

@@ -91,24 +91,35 @@ TEST_F(StoppedWordProcessor, TheApplicationsWaitForADocumentGivesUpAndTellsTheAd
 }
 
 // Insert Selected Citations given while the word processor has stopped waits for it to take the command in a
-// progress with a Cancel, as the application's other waits for it do; the word processor that goes on inserts
-// the references that were selected when the command was given, not those selected by then.
+// progress with a Cancel, as the application's other waits for it do. The word processor that goes on inserts
+// the references that were selected when the command was given, not those selected by then; a command whose
+// wait was cancelled it never carries out.
 TEST_F(StoppedWordProcessor, InsertSelectedCitationsWaitsAndInsertsWhatWasSelectedWhenGiven)
 {
     closeWordProcessor();
     const QMProgressWindowController::ShowDelay atOnce(0ms);
-    startSearch("addin_insert");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return isStopped(); }, 10000));
-    library.selectRecords(*ListOf({jones}));
-    settle();
-    QString prompt;
-    const OnceProgressShows watch([&](QDialog& window) {
-        for (const QLabel* label : window.findChildren<QLabel*>())
-            prompt += label->text();
-        library.selectRecords(*ListOf({smith}));
-        resumeSearch();
-    });
-    ASSERT_TRUE(run("inkwell.insertSelected"));
-    EXPECT_THAT(prompt.toStdString(), testing::HasSubstr("Waiting for the word processor to answer…"));
-    EXPECT_EQ(searchOutcome(), "Jönes\n");
+    for (const bool cancels : {false, true}) {
+        startSearch("addin_insert");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return isStopped(); }, 10000));
+        library.selectRecords(*ListOf({jones}));
+        settle();
+        QString prompt;
+        const OnceProgressShows watch([&](QDialog& window) {
+            for (const QLabel* label : window.findChildren<QLabel*>())
+                prompt += label->text();
+            library.selectRecords(*ListOf({smith}));
+            if (cancels)
+                window.findChild<QPushButton*>()->click();
+            else
+                resumeSearch();
+        });
+        ASSERT_TRUE(run("inkwell.insertSelected"));
+        EXPECT_THAT(prompt.toStdString(), testing::HasSubstr("Waiting for the word processor to answer…"));
+        if (cancels) {
+            // Given again once the word processor goes on, the command inserts what is selected then.
+            resumeSearch();
+            ASSERT_TRUE(run("inkwell.insertSelected"));
+        }
+        EXPECT_EQ(searchOutcome(), cancels ? "Smith\n" : "Jönes\n") << cancels;
+    }
 }

@@ -80,7 +80,7 @@ std::wstring chosenRecords()
 }
 
 // Waits until the word processor has taken the command, as the application waits for the add-in's answers:
-// after a while in a progress window whose Cancel gives up waiting.
+// after a while in a progress window whose Cancel gives up waiting, and the command with it.
 void insertSelected()
 {
     const auto link = WordProcessorLink();
@@ -101,6 +101,8 @@ void insertSelected()
                        }
                        return progress->CheckProgress();
                    });
+    if (reply.error == Platform::EventError::Cancelled || reply.error == Platform::EventError::TimedOut)
+        link->post({Platform::kAddinEventClass, Platform::FourCC(AddinEvent::WithdrawInsertCitations), {}});
     if (reply.error == Platform::EventError::TimedOut || reply.error == Platform::EventError::Disconnected)
         PresentAlert({.text = wLocalString("IDS_WORD_PROCESSOR_NOT_RESPONDING")});
 }
