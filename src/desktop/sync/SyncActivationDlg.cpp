@@ -2,6 +2,7 @@
 
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
+#include "platform/settings/Keychain.h"
 #include "sharedkit/QMHelpContext.h"
 #include "web/SitePrefs.h"
 
@@ -61,7 +62,11 @@ SyncActivationDlg::SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, 
     m_email->setMinimumWidth(kFieldWidth);
     m_password->setEchoMode(QLineEdit::Password);
 
-    auto* intro = new QLabel(qLocalString(wording.prompt));
+    QString prompt = qLocalString(wording.prompt);
+    // Without a keyring the password lasts until Quillmark quits, and the next launch asks for it again.
+    if (!Platform::Keychain::persists())
+        prompt += "\n\n" + qLocalString("IDS_SYNC_PASSWORD_NOT_KEPT");
+    auto* intro = new QLabel(prompt);
     intro->setWordWrap(true);
     auto* forgotten = new QLabel;
     forgotten->setTextFormat(Qt::RichText);

@@ -118,6 +118,11 @@ std::optional<QString> read(const QString& server, const QString& account)
     return known.find(item);
 }
 
+bool persists()
+{
+    return hasSecretService();
+}
+
 bool write(const QString& server, const QString& account, const QString& password)
 {
     return store(itemName(server, account), password);

@@ -12,6 +12,8 @@
 namespace Platform::Keychain {
 
 std::optional<QString> read(const QString& server, const QString& account);
+// Whether what is written outlasts the process, as it does where the desktop has a secret service.
+bool persists();
 // False when the service refuses.
 [[nodiscard]] bool write(const QString& server, const QString& account, const QString& password);
 [[nodiscard]] bool remove(const QString& server, const QString& account);

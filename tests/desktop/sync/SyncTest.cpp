@@ -26,6 +26,7 @@
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
+#include "platform/settings/Keychain.h"
 #include "services/IDatabaseSync.h"
 #include "services/IGroupsExtension.h"
 #include "services/ISyncService.h"
@@ -271,6 +272,8 @@ TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
         EXPECT_TRUE(run(row.command, library.window())) << row.command;
         EXPECT_EQ(title.toStdString(), row.title);
         EXPECT_THAT(prompt.toStdString(), HasSubstr(row.prompt));
+        // A password that no keyring keeps is asked for at every launch, and the dialog says why.
+        EXPECT_EQ(prompt.contains("asks for it again each time it starts"), !Platform::Keychain::persists());
     }
 }
 
