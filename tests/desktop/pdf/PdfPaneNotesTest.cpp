@@ -278,6 +278,26 @@ TEST_F(PdfPaneNotesTest, AStickyNoteAndTypedTextBoxAreInTheFileOnceTheLibraryClo
     EXPECT_EQ(saved.notes(0)[1]->string(), "Typed in the box");
 }
 
+TEST_F(PdfPaneNotesTest, TextTypedIntoANotesCardIsInTheFileOnceTheLibraryCloses)
+{
+    open(false, {"First thought"});
+    select(0);
+    PdfPaneView& pane = *library->window()->findChild<PdfPaneView*>();
+    pane.setNavigation(PdfPaneView::Navigation::Notes);
+    QListView& list = pane.notesList();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.model()->rowCount() == 1; }));
+    list.edit(list.model()->index(0, 0));
+    auto* editor = list.viewport()->findChild<QTextEdit*>();
+    ASSERT_TRUE(editor);
+    editor->moveCursor(QTextCursor::End);
+    QTest::keyClicks(editor, ", and a second");
+
+    alerts.answer(L"Save");
+    EXPECT_TRUE(library->canCloseLibraryDocument());
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
+    EXPECT_THAT(textsInFile(0), ElementsAre("First thought, and a second"));
+}
+
 // SIGTERM, as the end of the session sends it, asks nothing: the text box still being typed is saved.
 TEST_F(PdfPaneNotesTest, ATextBoxBeingTypedIsInTheFileOnceSigtermHasEndedTheProgram)
 {

@@ -119,6 +119,18 @@ void PDFAnnotationListController::reload()
     selectActiveNote();
 }
 
+void PDFAnnotationListController::commitEditing()
+{
+    // The card's editor, which a closed one leaves hidden until it goes.
+    for (auto* editor : m_TableView.viewport()->findChildren<QTextEdit*>(Qt::FindDirectChildrenOnly)) {
+        if (editor->isVisible()) {
+            QAbstractItemDelegate& cell = *m_TableView.itemDelegate();
+            emit cell.commitData(editor);
+            emit cell.closeEditor(editor);
+        }
+    }
+}
+
 int PDFAnnotationListController::rowCount(const QModelIndex& parent) const
 {
     return parent.isValid() ? 0 : int(m_annotationIdxs.size());

@@ -24,6 +24,8 @@ public:
 
     // Reads the notes of the pages in view again.
     void reload();
+    // What is being typed into a card goes into its note, as before the notes are saved or given up.
+    void commitEditing();
 
     int rowCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;

@@ -169,7 +169,7 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     handleCommandsOn(m_view);
     CommandActions::of(m_view).fill(m_view->notesToolbar(), kNoteToolbarRows);
     orderForTab();
-    new PDFAnnotationListController(m_view->notesList(), m_view->pdfView(), *m_noteLayer);
+    m_annotationList = new PDFAnnotationListController(m_view->notesList(), m_view->pdfView(), *m_noteLayer);
     connect(m_noteLayer, &NoteLayer::toolChanged, this, [] { CommandRouter::shared().invalidate(); });
     connect(m_noteLayer, &NoteLayer::activeNoteChanged, this, [] { CommandRouter::shared().invalidate(); });
     m_view->installEventFilter(this);
@@ -499,6 +499,8 @@ bool PDFContainerController::askToSave(bool closing)
     if (m_shownPath.isEmpty() || !notes || !m_noteLayer)
         return true;
     m_noteLayer->commitEditing();
+    if (m_annotationList)
+        m_annotationList->commitEditing();
     if (!notes->isDirty())
         return true;
     if (m_shownInTrash) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class PDFAnnotationListController;
 class PDFDisplayController;
 class PDFToolbarController;
 class PdfDocumentCache;
@@ -116,7 +117,8 @@ private:
     QPointer<PdfPaneView> m_view;
     PDFDisplayController* m_displayController;
     PDFToolbarController* m_toolbarController;
-    QPointer<NoteLayer> m_noteLayer; // with the pane's widgets
+    QPointer<NoteLayer> m_noteLayer;                        // with the pane's widgets
+    QPointer<PDFAnnotationListController> m_annotationList; // with them too
     RecordId myRefID;
     QStringList m_shortName;
     QStringList m_fullPath;
