@@ -821,23 +821,30 @@ TEST_F(PdfPaneTest, TheCardOfATextBoxWithoutAFillReadsInEitherTheme)
     open({{{"paper.pdf", TestPdf{.pages = {"One"}}.bytes()}}});
     select(0);
     auto& layer = *pane().findChild<NoteLayer*>();
-    auto box = PdfNote::create(NoteKind::FreeText, {100, 100, 200, 50});
-    NoteData data = box->data();
-    data.color = QColor(0, 0, 0, 0);
-    data.contents = "A box of text";
-    box->setData(data);
-    layer.notes()->addNote(box, 0, "Add Note");
+    // See-through as made here, and without a colour as read from a file.
+    for (const QColor& colour : {QColor(0, 0, 0, 0), QColor()}) {
+        auto box = PdfNote::create(NoteKind::FreeText, {100, 100, 200, 50});
+        NoteData data = box->data();
+        data.color = colour;
+        data.contents = "A box of text";
+        box->setData(data);
+        layer.notes()->addNote(box, 0, "Add Note");
+    }
     QListView& list = showNotesList();
-    ASSERT_EQ(list.model()->rowCount(), 1);
+    ASSERT_EQ(list.model()->rowCount(), 2);
     const QPalette usual = QApplication::palette();
     for (const QPalette& palette : {usual, DarkPalette(usual)}) {
         QApplication::setPalette(palette);
         QTest::qWait(10);
-        const QRect text =
-            PDFAnnotationCell::textRect(list.visualRect(list.model()->index(0, 0)).adjusted(1, 1, -1, -1));
-        const QImage drawn = list.viewport()->grab().toImage();
-        EXPECT_GT(MostStrayFrom(drawn, text, palette.color(QPalette::Base)), 128)
-            << palette.color(QPalette::Base).name().toStdString();
+        const QColor base = palette.color(QPalette::Base);
+        for (int row = 0; row < 2; ++row) {
+            const QRect card = list.visualRect(list.model()->index(row, 0)).adjusted(1, 1, -1, -1);
+            const QImage drawn = list.viewport()->grab().toImage();
+            EXPECT_GT(MostStrayFrom(drawn, PDFAnnotationCell::textRect(card), base), 128)
+                << base.name().toStdString() << ' ' << row;
+            EXPECT_EQ(drawn.pixelColor(card.right() - 4, card.bottom() - 4).rgb(), base.rgb())
+                << "the card is the list's own colour " << row;
+        }
     }
     QApplication::setPalette(usual);
 }

@@ -144,7 +144,11 @@ QVariant PDFAnnotationListController::data(const QModelIndex& index, int role) c
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole: return note.contents;
-    case kColorRole: return note.color.isValid() ? note.color : QColor(Qt::yellow);
+    // As the note is drawn without a colour: a sticky note yellow, a text box without a fill.
+    case kColorRole:
+        return note.color.isValid()              ? note.color
+               : note.kind == NoteKind::FreeText ? QColor(Qt::transparent)
+                                                 : QColor(Qt::yellow);
     case kUserNameRole: return note.userName.isEmpty() ? QVariant() : note.userName;
     case kModDateRole: return note.modificationDate.isValid() ? QVariant(note.modificationDate) : QVariant();
     default: return {};
