@@ -88,12 +88,13 @@ ScriptAnswer QMRecordFromIDCommand(const ScriptCall& call, QJsonValue (*idToReco
     const std::vector<std::string> texts = call.directIds();
     if (texts.size() == 1)
         return idToRecord(call.directRecords()->GetRecordID(0));
-    QJsonArray answers;
-    for (const std::string& text : texts) {
-        const auto id = FindRecord(text);
-        answers.append(id ? idToRecord(*id) : missing);
-    }
-    return answers;
+    return ListAnswer(
+        texts.size(),
+        [&](std::size_t index) {
+            const auto id = FindRecord(texts[index]);
+            return id ? idToRecord(*id) : missing;
+        },
+        call.answerFile());
 }
 
 // The engine's own text, as an export writes it, with the name of the record's type.

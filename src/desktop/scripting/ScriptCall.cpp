@@ -282,6 +282,27 @@ ScriptAnswer TextAnswer(const std::function<bool(std::ostream&)>& write, const s
     return ToQString(text.view());
 }
 
+ScriptAnswer ListAnswer(std::size_t count, const std::function<QJsonValue(std::size_t)>& item,
+                        const std::string& answerFile)
+{
+    constexpr std::size_t kPieceSize = 1 << 20;
+    if (WriteAnswerFile(answerFile, [&](const std::function<void(std::string_view)>& take) {
+            std::string piece = "[[";
+            for (std::size_t index = 0; index < count; ++index) {
+                const QByteArray json = QJsonDocument(QJsonArray{item(index)}).toJson(QJsonDocument::Compact);
+                piece.append(index == 0 ? "" : ",").append(json.constData() + 1, json.size() - 2);
+                if (piece.size() >= kPieceSize)
+                    take(std::exchange(piece, {}));
+            }
+            take(piece + "]]");
+        }))
+        return ScriptAnswer::inAnswerFile();
+    QJsonArray list;
+    for (std::size_t index = 0; index < count; ++index)
+        list.append(item(index));
+    return list;
+}
+
 ScriptAnswer IdsAnswer(std::span<const RecordId> ids, const std::string& answerFile)
 {
     // The ids of one library differ in their numbers alone; the last is most often the longest. Each takes

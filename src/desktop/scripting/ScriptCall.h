@@ -105,6 +105,12 @@ OVServices::IDatabase& Writable(OVServices::IDatabase& database);
 // held whole. `write` answers whether all was written.
 ScriptAnswer TextAnswer(const std::function<bool(std::ostream&)>& write, const std::string& answerFile);
 
+// The list of `count` items that `item` makes in turn, each written as Qt writes it: into the answer file,
+// when there is one, a piece at a time, so that the list, as the XML of a hundred thousand records, is never
+// whole.
+ScriptAnswer ListAnswer(std::size_t count, const std::function<QJsonValue(std::size_t)>& item,
+                        const std::string& answerFile);
+
 // The record of an open library that the text names, if there is one.
 std::optional<RecordId> FindRecord(std::string_view idText);
 // The ids' texts as a list, written directly: a list of a million would be held twice on its way to JSON

@@ -452,8 +452,8 @@ TEST_F(Scripts, ALongAnswerIsPrintedAsAShortOneIs)
     EXPECT_EQ(outcome.output.toStdString(), json.substr(1, json.size() - 2) + '\n');
 }
 
-// An export or a formatted text goes into the answer file a piece at a time, and reads as Qt would have
-// written it.
+// An export, a formatted text or a list of records' texts goes into the answer file a piece at a time, and
+// reads as Qt would have written it.
 TEST_F(Scripts, ATextIsAnsweredAsQtWritesIt)
 {
     const QString odd = script({"library-write", "--document", "Thesis.qmk", "--content",
@@ -461,16 +461,29 @@ TEST_F(Scripts, ATextIsAnsweredAsQtWritesIt)
                                     {{Field::Title, L"Tab\there, \"quoted\", back\\slash, Größe 🌟"},
                                      {Field::Year, L"2001"}})))})[0]
                             .toString();
-    const QStringList commands[] = {
-        {"export", odd}, {"library-export", "--document", "Thesis.qmk"}, {"formatted", odd, ids[0]}};
-    for (const QStringList& command : commands) {
+    const std::string xml = "back\\slash, Größe 🌟";
+    const struct {
+        QStringList command;
+        std::string holds;
+    } cases[] = {
+        {{"export", odd}, xml},
+        {{"library-export", "--document", "Thesis.qmk"}, xml},
+        {{"formatted", odd, ids[0]}, "Gr\\u246?\\u223?e"},
+        {{"record-xml", ids[0], odd}, xml},
+        {{"fields", odd, ids[0]}, "Short Title"},
+    };
+    for (const auto& [command, holds] : cases) {
         const Outcome outcome = attempt(command);
         EXPECT_EQ(outcome.exitCode, 0) << outcome.error;
         const QByteArray json = QJsonDocument(QJsonArray{outcome.answer}).toJson(QJsonDocument::Compact);
         EXPECT_EQ(outcome.output, json.mid(1, json.size() - 2) + '\n') << command[0].toStdString();
-        EXPECT_THAT(outcome.answer.toString().toStdString(), command[0] == "formatted"
-                                                                 ? HasSubstr("Gr\\u246?\\u223?e")
-                                                                 : HasSubstr("back\\slash, Größe 🌟"));
+        EXPECT_THAT(outcome.output.toStdString(),
+                    HasSubstr(QJsonDocument(QJsonArray{QString::fromStdString(holds)})
+                                  .toJson(QJsonDocument::Compact)
+                                  .mid(2)
+                                  .chopped(2)
+                                  .toStdString()))
+            << command[0].toStdString();
     }
 }
 
