@@ -112,6 +112,9 @@ public:
     virtual Status CopyLibrary(OVServices::IDatabase& database, std::string_view newPath, CopyOptions options,
                                OVServices::IProgress* progress) = 0;
 
+    // Whether this program or another has the library open: it holds a lock on the file, which a library must
+    // not be replaced under.
+    virtual Status IsLibraryInUse(std::string_view path, bool& inUse) = 0;
     // These take the path of a library that is not open.
     virtual Status GetLibraryFormat(std::string_view path, LibraryFormat& format) = 0;
     virtual Status ConvertLibrary(std::string_view path, std::string_view newPath,

@@ -162,9 +162,16 @@ TEST(LibraryFiles, CreatingNeverOverwritesAndAnOpenLibraryIsNotOpenedOrDeleted)
     EXPECT_EQ(StatusOfOpening(library.path()), Status::SharingViolation);
     EXPECT_EQ(GetDatabaseExtension()->DeleteLibraryFiles(library.path().utf8()),
               Status::CannotReplaceOpenDatabase);
+    const auto inUse = [](const CPath& path) {
+        bool used = false;
+        EXPECT_EQ(GetDatabaseExtension()->IsLibraryInUse(path.utf8(), used), Status::Ok);
+        return used;
+    };
+    EXPECT_TRUE(inUse(library.path()) && inUse(library.folder() / "Orphan.qmk"));
 
     const CPath dataFolder = library->GetDataFolder();
     library.close();
+    EXPECT_FALSE(inUse(library.path()) || inUse(library.folder() / "Orphan.qmk"));
     ASSERT_OK(GetDatabaseExtension()->DeleteLibraryFiles(library.path().utf8()));
     EXPECT_FALSE(library.path().exists() || dataFolder.exists());
 }

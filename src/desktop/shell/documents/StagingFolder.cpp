@@ -8,7 +8,6 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
-#include "services/IDatabaseService.h"
 
 #include <QCoreApplication>
 
@@ -229,9 +228,8 @@ void ReportCreateFailure(const CPath& path)
 
 bool IsLibraryInUse(const CPath& library)
 {
-    CBasePtr<OVServices::IDatabase> database;
-    return GetDatabaseService()->OpenDatabase(library.utf8(), {}, nullptr, database) ==
-           Status::SharingViolation;
+    bool inUse = false;
+    return GetDatabaseExtension()->IsLibraryInUse(library.utf8(), inUse) == Status::Ok && inUse;
 }
 
 bool MakeLibraryInPlace(const CPath& target, const std::function<bool(const CPath&)>& make)

@@ -153,6 +153,12 @@ Status DatabaseExtension::CopyLibrary(IDatabase& database, std::string_view newP
         [&] { Engine::CopyLibrary(Library::Of(database), std::string(newPath), options, progress); });
 }
 
+Status DatabaseExtension::IsLibraryInUse(std::string_view path, bool& inUse)
+{
+    inUse = false;
+    return Guard([&] { inUse = Engine::IsLibraryInUse(std::string(path)); });
+}
+
 Status DatabaseExtension::GetLibraryFormat(std::string_view path, LibraryFormat& format)
 {
     return Guard([&] { format = FormatOfLibrary(std::string(path)); });

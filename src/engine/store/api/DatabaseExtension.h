@@ -41,6 +41,7 @@ public:
                             CBasePtr<OVServices::IRecordList>& missing) override;
     Status CopyLibrary(OVServices::IDatabase& database, std::string_view newPath, CopyOptions options,
                        OVServices::IProgress* progress) override;
+    Status IsLibraryInUse(std::string_view path, bool& inUse) override;
     Status GetLibraryFormat(std::string_view path, LibraryFormat& format) override;
     Status ConvertLibrary(std::string_view path, std::string_view newPath,
                           OVServices::IProgress* progress) override;

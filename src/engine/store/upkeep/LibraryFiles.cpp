@@ -48,6 +48,11 @@ void DeleteLibraryFiles(const CPath& path)
     Require(!folder.is_directory() || CDir::remove(folder), Status::FileAccessDenied);
 }
 
+bool IsLibraryInUse(const CPath& path)
+{
+    return path.exists() && !FileLock(path, FileLock::Kind::Writing).isHeld();
+}
+
 CPath FileWithRecords(const CPath& path)
 {
     const CPath snapshot = DataFolder(path).snapshot();

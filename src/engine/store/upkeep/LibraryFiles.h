@@ -14,6 +14,8 @@ void CreateLibraryFiles(const CPath& path, const std::function<void(const CPath&
                         const std::function<void()>& complete);
 // Refuses a library that is open.
 void DeleteLibraryFiles(const CPath& path);
+// By this program or another; false where there is no file.
+bool IsLibraryInUse(const CPath& path);
 
 // The file that has a library's records: its own, or while that is empty the snapshot in its data folder.
 CPath FileWithRecords(const CPath& path);
