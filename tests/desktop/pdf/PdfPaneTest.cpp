@@ -20,6 +20,7 @@
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/commands/CommandRouter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -802,6 +803,20 @@ TEST_F(PdfPaneTest, TheOutlineGoesToItsPagesAndShowsTitlesTooLongForItsColumnWho
     EXPECT_EQ(second->toolTip(0).toStdString(), longTitle);
     emit outline.itemClicked(second, 0);
     EXPECT_EQ(view().currentPage(), 1);
+}
+
+TEST_F(PdfPaneTest, OnThePagesSelectAllChoosesTheirTextAndCutTakesNoReference)
+{
+    open({{{"paper.pdf", TestPdf{.pages = {"First words", "Two"}}.bytes()}}});
+    select(0);
+    ASSERT_TRUE(CommandRouter::shared().run("edit.selectAll", &view()));
+    EXPECT_EQ(view().selection().text(*view().document()).trimmed().toStdString(), "First words\nTwo");
+    EXPECT_EQ(library->selectedCount(), 1);
+    CommandRouter::shared().refresh();
+    for (const char* id : {"edit.cut", "edit.paste"})
+        EXPECT_FALSE(CommandRouter::shared().state(id, &view()).enabled) << id;
+    EXPECT_FALSE(CommandRouter::shared().run("edit.cut", &view()));
+    EXPECT_EQ(library->currentRecordList()->GetCount(), 1) << "the reference stays";
 }
 
 TEST_F(PdfPaneTest, TheNotesListedBesideThePagesComeOnceTheyAreRead)

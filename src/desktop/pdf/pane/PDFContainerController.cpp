@@ -260,10 +260,29 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
         kPdfSave, [this] { saveIfChanged(); },
         [this] { return isChanged() && !m_shownInTrash && !libraryIsReadOnly(); });
     m_noteLayer->handleCommandsOn(*owner);
-    if (owner == m_view)
-        target.handle(
-            kEditCopy, [this] { m_displayController->onUpdateEditCopy(); },
-            [this] { return m_displayController->hasSelection(); });
+    if (owner != m_view)
+        return;
+    target.handle(
+        kEditCopy, [this] { m_displayController->onUpdateEditCopy(); },
+        [this] { return m_displayController->hasSelection(); });
+    // While the pages have the keyboard, Select All chooses all of their text, and nothing on them is cut
+    // or pasted: these went on to the references of the window, so that Cut took the shown one away.
+    CommandTarget& pages = CommandTarget::of(&displayView());
+    pages.handle(kEditSelectAll, [this] { selectAllText(); }, shown);
+    for (const Command* none : {&kEditCut, &kEditPaste})
+        pages.handle(*none, [] {}, [] { return false; });
+}
+
+void PDFContainerController::selectAllText()
+{
+    const PdfDocument* document = displayView().document();
+    if (!document)
+        return;
+    const int last = document->pageCount() - 1;
+    QApplication::setOverrideCursor(Qt::WaitCursor); // each page's text is read
+    displayView().setSelection(
+        PdfSelection::between(*document, 0, 0, last, int(document->text(last)->text.size())));
+    QApplication::restoreOverrideCursor();
 }
 
 void PDFContainerController::onTitleChanged(std::function<void(const QString&)> tell)

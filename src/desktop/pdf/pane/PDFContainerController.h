@@ -95,6 +95,7 @@ private:
     void onPDFPrevPage();
     void onPDFZoomStep(bool in);
     void onPDFFind();
+    void selectAllText();
     void OnOpenLinkPDF();
     void onAttachPDF();
     void onPDFRemove();
