@@ -1,9 +1,9 @@
 #include "sharedkit/HelpWindow.h"
 
 #include "foundation/strings/LocalString.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QAction>
-#include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyle>
@@ -59,10 +59,7 @@ HelpWindow::HelpWindow(HelpBook book, QWidget* parent)
     setWindowTitle(qLocalString("Quillmark Help"));
     setAttribute(Qt::WA_DeleteOnClose);
     setAttribute(Qt::WA_QuitOnClose, false);
-    // As much of it as the screen holds under a title bar: at a large scale a small screen is shorter.
-    const QSize room = screen()->availableGeometry().size() -
-                       QSize(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-    resize(kInitialSize.boundedTo(room));
+    ResizeWithinScreen(*this, kInitialSize);
 
     auto* bar = new QToolBar;
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
