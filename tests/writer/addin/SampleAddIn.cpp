@@ -13,9 +13,11 @@ namespace {
 
 const std::wstring kStyles[] = {L"Author-Date", L"Numbered"};
 
+// Kept with the document, as the real add-in keeps its settings.
+constexpr std::wstring_view kStyleVariable = L"Sample.Style";
+
 Word::ApplicationPtr application;
 CBasePtr<Office::IRibbonUI> ribbon;
-int style = 0;
 int pending = 0;
 
 template <class Function>
@@ -27,7 +29,7 @@ Function* ofHost(const char* name)
 std::filesystem::path ribbonTemplate()
 {
     Dl_info self{};
-    dladdr(&style, &self);
+    dladdr(&pending, &self);
     return std::filesystem::canonical(self.dli_fname).replace_extension("xml");
 }
 
@@ -36,13 +38,32 @@ void write(const std::wstring& word)
     application->Selection()->TypeText(word + L' ');
 }
 
-void writeLater(const std::wstring& word)
+void writeLater(const std::wstring& word, const std::function<void()>& alongWith = {})
 {
     ++pending;
-    QTimer::singleShot(std::chrono::milliseconds(30), [word] {
+    QTimer::singleShot(std::chrono::milliseconds(30), [word, alongWith] {
+        application->StartCustomRecord(word);
         write(word);
+        if (alongWith)
+            alongWith();
+        application->EndCustomRecord();
         --pending;
     });
+}
+
+int style()
+{
+    const Word::DocumentPtr document = application->ActiveDocument();
+    return document && document->Variables()->Exists(kStyleVariable)
+               ? std::stoi(document->Variables()->Item(kStyleVariable)->Value())
+               : 0;
+}
+
+void setStyle(int index)
+{
+    const Word::VariablesPtr variables = application->ActiveDocument()->Variables();
+    (variables->Exists(kStyleVariable) ? variables->Item(kStyleVariable) : variables->Add(kStyleVariable))
+        ->SetValue(std::to_wstring(index));
 }
 
 } // namespace
@@ -60,7 +81,6 @@ Word::Application* wdGetApplicationObject()
 short wdAutoOpen(short)
 {
     application = wdGetApplicationObject();
-    style = 0;
     return ofHost<Word::CommandDispatch>("wdCommandDispatch")(Word::kLoadRibbonCommand,
                                                               ribbonTemplate().c_str()) == 0;
 }
@@ -120,7 +140,7 @@ void QMGetEnabled(Office::IRibbonControl* control, bool* enabled)
 
 void QMGetLabel(Office::IRibbonControl*, std::wstring* label)
 {
-    *label = L"Update " + kStyles[style];
+    *label = L"Update " + kStyles[style()];
 }
 
 void QMOnPressed(Office::IRibbonControl* control)
@@ -140,14 +160,15 @@ void QMGetStyleLabel(Office::IRibbonControl*, int index, std::wstring* label)
 
 void QMGetSelectedStyle(Office::IRibbonControl*, int* index)
 {
-    *index = style;
+    *index = style();
 }
 
 void QMOnSelectStyle(Office::IRibbonControl*, int index)
 {
-    style = index;
-    writeLater(kStyles[index]);
-    ribbon->InvalidateControl(L"QM.Current");
+    writeLater(kStyles[index], [index] {
+        setStyle(index);
+        ribbon->InvalidateControl(L"QM.Current");
+    });
 }
 
 } // extern "C"

@@ -342,7 +342,7 @@ TEST_F(Windows, TheStyleDialogChangesAndAppliesAStyleInOneStep)
     EXPECT_FALSE(document->Styles()->Item(L"heading 2")->Font()->Italic());
 }
 
-TEST_F(Windows, TheRibbonIsBuiltFromTheTemplateAndAskedAgainWhenInvalidated)
+TEST_F(Windows, TheRibbonIsBuiltFromTheTemplateAndAskedAgainWhenInvalidatedOrUndone)
 {
     show(word.add());
     startAddIn();
@@ -358,9 +358,19 @@ TEST_F(Windows, TheRibbonIsBuiltFromTheTemplateAndAskedAgainWhenInvalidated)
     EXPECT_TRUE(menu.actions().front()->isChecked());
     menu.actions().front()->trigger();
 
-    QTest::keyClick(window().findChild<QWidget*>("QM.StyleList")->findChild<QComboBox*>(), Qt::Key_Down);
+    QComboBox& styles = *window().findChild<QWidget*>("QM.StyleList")->findChild<QComboBox*>();
+    QToolButton& current = *window().findChild<QToolButton*>("QM.Current");
+    QTest::keyClick(&styles, Qt::Key_Down);
     EXPECT_TRUE(QTest::qWaitFor([&] { return text() == L"cited checked Numbered \r"; }));
-    EXPECT_EQ(window().findChild<QToolButton*>("QM.Current")->text(), "Update Numbered");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current.text() == "Update Numbered"; }));
+    // The add-in keeps the style in the document, whose Undo it isn't told of: the ribbon asks again.
+    run(kEditUndo);
+    EXPECT_EQ(text(), L"cited checked \r");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current.text() == "Update Author-Date"; }));
+    EXPECT_EQ(styles.currentIndex(), 0);
+    run(kEditRedo);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return current.text() == "Update Numbered"; }));
+    EXPECT_EQ(styles.currentIndex(), 1);
 
     word.setReadOnly(document);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window().findChild<QToolButton*>("QM.Cite")->isEnabled(); }));
