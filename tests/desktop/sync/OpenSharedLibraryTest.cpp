@@ -14,6 +14,7 @@
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 #include "services/IPdfCollection.h"
+#include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -80,6 +81,7 @@ protected:
     {
         OnChooser([](SharedLibraryDialogController& chooser) {
             EXPECT_THAT(RowsOf(chooser), ElementsAre(QString(LoopbackSyncServer::kUser)));
+            EXPECT_THAT(KeyboardFaults(chooser), testing::IsEmpty());
             // The one library is chosen already.
             EXPECT_TRUE(chooser.findChild<QPushButton*>()->isEnabled()); // OK comes first.
             chooser.accept();

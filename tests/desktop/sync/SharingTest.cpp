@@ -7,6 +7,7 @@
 #include "desktop/sync/SyncAccount.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
+#include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 #include "support/sync/LoopbackSyncServer.h"
@@ -141,6 +142,7 @@ TEST_F(SharingTest, TheOwnerInvitesSomeoneWhoJoinsThenChangesTheirPermissionAndR
     ILibraryWindow& window = launchSynced();
     OnShareDialog([](ShareLibraryController& dialog) {
         EXPECT_EQ(dialog.windowTitle(), "Share Library");
+        EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty());
         EXPECT_TRUE(RowsOf(dialog).empty());
         EXPECT_EQ(dialog.findChild<QLabel*>("status")->text(), "Seats taken: 0 of the library's 25.");
         Invite(dialog, kFriend);

@@ -267,6 +267,7 @@ TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
             title = dialog.windowTitle();
             for (const QLabel* label : dialog.findChildren<QLabel*>())
                 prompt += label->text();
+            EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty());
             dialog.reject();
         });
         EXPECT_TRUE(run(row.command, library.window())) << row.command;
