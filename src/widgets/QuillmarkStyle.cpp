@@ -2,8 +2,12 @@
 
 #include "widgets/Look.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDialogButtonBox>
+#include <QLayout>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleFactory>
 #include <QStyleOption>
 
@@ -35,6 +39,31 @@ int checkRowHeight(const QStyle& style, const QStyleOption* option, const QWidge
     if (spacing < 0)
         spacing = style.pixelMetric(QStyle::PM_LayoutVerticalSpacing, option, widget);
     return style.pixelMetric(QStyle::PM_IndicatorHeight, option, widget) + std::max(spacing, 0);
+}
+
+// How wide the list of `combo` must be to show its longest entry whole: the entry, the frames and margins
+// around the rows, and the scroll bar of a list that scrolls.
+int listWidthFor(const QComboBox& combo, const QRect& screen)
+{
+    const QAbstractItemView& list = *combo.view();
+    int width = list.sizeHintForColumn(combo.modelColumn()) + 2 * list.frameWidth();
+    int height = 2 * list.frameWidth();
+    if (const QWidget* frame = list.parentWidget()) {
+        const QRect inner = frame->contentsRect();
+        width += frame->width() - inner.width();
+        height += frame->height() - inner.height();
+        if (const QLayout* layout = frame->layout()) {
+            const QMargins margins = layout->contentsMargins();
+            width += margins.left() + margins.right();
+            height += margins.top() + margins.bottom();
+        }
+    }
+    const int rows = std::min(combo.count(), combo.maxVisibleItems());
+    height += rows * std::max(list.sizeHintForRow(0), 0);
+    if (list.verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff &&
+        (combo.count() > combo.maxVisibleItems() || height > screen.height()))
+        width += list.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, &list);
+    return width;
 }
 
 } // namespace
@@ -83,6 +112,27 @@ QRect QuillmarkStyle::subElementRect(SubElement element, const QStyleOption* opt
         room.adjust(0, -(height - room.height()) / 2, 0, 0);
         room.setHeight(height);
     }
+    return room;
+}
+
+// Fusion makes a combo box's list, which opens below it, only as wide as the combo box: a narrow one cut its
+// longest entries in the middle. The list is as wide as the longest, within the screen; Qt moves it back onto
+// the screen where it would leave it.
+QRect QuillmarkStyle::subControlRect(ComplexControl control, const QStyleOptionComplex* option,
+                                     SubControl part, const QWidget* widget) const
+{
+    QRect room = QProxyStyle::subControlRect(control, option, part, widget);
+    const auto* combo = qobject_cast<const QComboBox*>(widget);
+    if (control != CC_ComboBox || part != SC_ComboBoxListBoxPopup || !combo || combo->count() == 0)
+        return room;
+    const QRect screen = combo->screen()->availableGeometry();
+    const int width = std::min(listWidthFor(*combo, screen), screen.width());
+    if (width <= room.width())
+        return room;
+    if (option->direction == Qt::RightToLeft)
+        room.setLeft(room.right() + 1 - width);
+    else
+        room.setWidth(width);
     return room;
 }
 

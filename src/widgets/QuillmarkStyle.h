@@ -4,7 +4,7 @@
 
 // Fusion, with the few choices that make Qt's own dialogs match ours, the marks that Fusion leaves out of a
 // dark palette, room between a button's text and the arrow of its menu, and between the check boxes of a
-// list's neighbouring rows.
+// list's neighbouring rows, and a combo box's list as wide as its longest entry.
 class QuillmarkStyle : public QProxyStyle {
 public:
     QuillmarkStyle();
@@ -14,6 +14,8 @@ public:
     QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
                            const QWidget* widget) const override;
     QRect subElementRect(SubElement element, const QStyleOption* option,
+                         const QWidget* widget) const override;
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
                          const QWidget* widget) const override;
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override;

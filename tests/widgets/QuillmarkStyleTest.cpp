@@ -7,8 +7,10 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QStandardItemModel>
 #include <QStyleOptionButton>
+#include <QTest>
 #include <QTreeView>
 
 namespace {
@@ -186,6 +188,67 @@ TEST(QuillmarkStyle, KeepsTheCheckBoxesOfNeighbouringRowsApart)
     const auto [top, bottom] = inkedRows(image, Qt::white);
     EXPECT_LE(bottom - top + 1, box);
     EXPECT_NEAR(top, box, 1);
+}
+
+// However narrow a combo box, its list shows its longest entry whole, beside the scroll bar of a long list
+// too, and stays on the screen, however long the entry or near the screen's edge the combo box. Fusion made
+// the list as wide as the combo box.
+TEST(QuillmarkStyle, ShowsAComboBoxsLongestEntryWholeWithinTheScreen)
+{
+    QuillmarkStyle style;
+    const QString longest = "Conference Proceedings";
+    const struct {
+        const char* name;
+        int entries;
+        QString entry;
+        bool atRightEdge;
+    } cases[] = {{"a short list", 3, longest, false},
+                 {"a list that scrolls", 40, longest, false},
+                 {"by the screen's right edge", 3, longest, true},
+                 {"an entry longer than the screen is wide", 3, longest.repeated(80), false}};
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        auto* combo = new QComboBox(&window);
+        for (int entry = 1; entry < row.entries; ++entry)
+            combo->addItem(QString("Book %1").arg(entry));
+        combo->addItem(row.entry);
+        for (QWidget* styled : {static_cast<QWidget*>(combo), combo->view()->parentWidget(),
+                                static_cast<QWidget*>(combo->view())})
+            styled->setStyle(&style);
+        combo->setFixedWidth(80);
+        const QRect screen = window.screen()->availableGeometry();
+        window.move(row.atRightEdge ? screen.right() - 100 : screen.left() + 20, screen.top() + 20);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        combo->showPopup();
+        const QAbstractItemView& list = *combo->view();
+        const QRect shown = list.window()->geometry();
+        if (row.entry == longest)
+            EXPECT_GE(list.viewport()->width(), list.sizeHintForColumn(0));
+        else
+            EXPECT_EQ(shown.width(), screen.width());
+        EXPECT_GE(shown.left(), screen.left());
+        EXPECT_LE(shown.right(), screen.right());
+        combo->hidePopup();
+    }
+}
+
+// A list whose entries are narrower than its combo box is as wide as the combo box.
+TEST(QuillmarkStyle, KeepsAComboBoxsListAsWideAsTheComboBox)
+{
+    QuillmarkStyle style;
+    QComboBox combo;
+    combo.addItems({"Book", "Film"});
+    for (QWidget* styled :
+         {static_cast<QWidget*>(&combo), combo.view()->parentWidget(), static_cast<QWidget*>(combo.view())})
+        styled->setStyle(&style);
+    combo.setFixedWidth(300);
+    combo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&combo));
+    combo.showPopup();
+    EXPECT_EQ(combo.view()->window()->width(), combo.width());
+    combo.hidePopup();
 }
 
 } // namespace

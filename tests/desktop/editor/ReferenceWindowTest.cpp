@@ -462,7 +462,7 @@ TEST_F(QuickEdit, LoadsNothingWhileItIsHidden)
 }
 
 // However narrow the pane, its list of types shows their names whole, in the programs' style, which lists
-// them below the pop-up, as wide as it is.
+// them below the pop-up.
 TEST_F(QuickEdit, ListsTheTypesUncut)
 {
     const ReferenceEditor& pane = quickEdit(add({{Field::Title, L"Alpha"}}));

@@ -9,13 +9,10 @@
 #include "gateway/FieldNames.h"
 #include "widgets/Icons.h"
 
-#include <QAbstractItemView>
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QScreen>
-#include <QStyle>
 #include <QToolButton>
 
 using namespace Common::Preferences;
@@ -27,29 +24,10 @@ constexpr int kTypeNameLength = 12; // The least that stays readable in a narrow
 constexpr int kMaxPopupWidth = 260;
 constexpr int kVisibleTypes = 24;
 
-// The list below it, which our style makes as wide as the pop-up, shows the longest name whole in a narrow
-// pane too, and stays on the screen.
-class TypePopup : public QComboBox {
-public:
-    void showPopup() override
-    {
-        QComboBox::showPopup();
-        QWidget& shown = *view()->window();
-        const int wide = view()->sizeHintForColumn(0) + 2 * view()->frameWidth() +
-                         style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, view());
-        if (shown.width() >= wide)
-            return;
-        QRect frame = shown.geometry();
-        frame.setWidth(wide);
-        frame.moveRight(std::min(frame.right(), screen()->availableGeometry().right()));
-        shown.setGeometry(frame);
-    }
-};
-
 } // namespace
 
 ReferenceTypeBar::ReferenceTypeBar(EditedRecord& record)
-    : m_record(record), m_types(new TypePopup), m_options(new QToolButton)
+    : m_record(record), m_types(new QComboBox), m_options(new QToolButton)
 {
     auto* label = new QLabel(qLocalString("Reference T&ype:"));
     label->setBuddy(m_types);
