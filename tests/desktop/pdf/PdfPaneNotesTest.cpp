@@ -413,6 +413,12 @@ TEST_F(PdfPaneNotesTest, APdfWhoseFolderTakesNoFileShowsWithTheNoteToolsOff)
     select(1);
     const QString folder = QFileInfo(shown.at(1)).absolutePath();
     select(0);
+    // A file whose own mode is read-only is replaced, as any other, and takes notes.
+    QFile::setPermissions(shown.at(0), QFile::ReadOwner);
+    ObeyPermissions(true);
+    select(1);
+    select(0);
+    ObeyPermissions(false);
     EXPECT_TRUE(stateOf("pdf.notes.squareTool", library->window()).enabled);
     const QFile::Permissions before = QFile::permissions(folder);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);

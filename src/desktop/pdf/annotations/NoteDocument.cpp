@@ -269,7 +269,9 @@ bool NoteDocument::canSave() const
     const auto writable = [](const QString& path) {
         return ::faccessat(AT_FDCWD, QFile::encodeName(path).constData(), W_OK, AT_EACCESS) == 0;
     };
-    return writable(m_path) && writable(QFileInfo(m_path).absolutePath()) &&
+    // The file itself is replaced, never written: one that its mode marks read-only, as a copy from a disc
+    // is, takes notes all the same.
+    return writable(QFileInfo(m_path).absolutePath()) &&
            (m_stagingFolder.isEmpty() || writable(m_stagingFolder));
 }
 

@@ -62,9 +62,9 @@ public:
 
     // Writes the notes into the file; false, with the reason, leaves the file and the changes as they were.
     bool save(QString* error);
-    // Whether a save can write the file: it and its folder, which takes the new file in its place, may be
-    // written, and so may the folder where the new file is made first. A file on a disk mounted read-only,
-    // or that its owner keeps from changes, can't take notes.
+    // Whether a save can write the file: its folder, which takes the new file in its place, may be written,
+    // and so may the folder where the new file is made first. A file on a disk mounted read-only, or in a
+    // folder that its owner keeps from changes, can't take notes.
     bool canSave() const;
     // Forgets the changes: the notes are read again from the file, and there is nothing to undo.
     void revert();
