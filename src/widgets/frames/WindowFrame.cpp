@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -38,4 +39,17 @@ bool RestoreWindowFrame(QWidget& window, const QByteArray& frame)
 void ResizeWithinScreen(QWidget& window, const QSize& size)
 {
     window.resize(size.boundedTo(RoomOnScreen(window).size()));
+}
+
+void StayAbove(QWidget& panel, const QWidget& window)
+{
+    panel.createWinId();
+    if (panel.windowHandle()->transientParent() == window.windowHandle())
+        return;
+    if (panel.isVisible()) { // The window manager is told only when a window appears.
+        const QPoint place = panel.pos();
+        panel.hide();
+        panel.move(place);
+    }
+    panel.windowHandle()->setTransientParent(window.windowHandle());
 }

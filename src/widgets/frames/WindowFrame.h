@@ -16,3 +16,8 @@ void ResizeWithinScreen(QWidget& window, const QSize& size);
 
 // The screen's available area, less the title bar that a window that hasn't shown yet doesn't count.
 QRect RoomOnScreen(const QWidget& window);
+
+// Keeps a panel that serves whichever window is in front, and so outlives each, above `window`, as the window
+// manager keeps a dialog above its parent, and opens it over that window as a dialog over its parent, where
+// a panel without a parent opened in the middle of the screen. One that is up stays where it is.
+void StayAbove(QWidget& panel, const QWidget& window);

@@ -4,6 +4,7 @@
 #include "foundation/strings/LocalString.h"
 #include "platform/spelling/SpellChecker.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -12,7 +13,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTextEdit>
-#include <QWindow>
 
 using Platform::SpellChecker;
 
@@ -82,24 +82,10 @@ void SpellingPanel::showFor(QTextEdit& edit)
     m_edit = &edit;
     m_place = edit.textCursor();
     showWord(m_place.selectedText());
-    stayAbove(*edit.window());
+    StayAbove(*this, *edit.window());
     show();
     raise();
     activateWindow(); // Else a key meant for the panel would replace the selected word.
-}
-
-// Not by making it the parent: the panel outlives the windows that it serves.
-void SpellingPanel::stayAbove(const QWidget& window)
-{
-    createWinId();
-    if (windowHandle()->transientParent() == window.windowHandle())
-        return;
-    if (isVisible()) { // The window manager is told only when a window appears.
-        const QPoint place = pos();
-        hide();
-        move(place);
-    }
-    windowHandle()->setTransientParent(window.windowHandle());
 }
 
 void SpellingPanel::showWord(const QString& word)

@@ -28,7 +28,6 @@ signals:
 private:
     SpellingPanel();
     void addButtons(QBoxLayout& column);
-    void stayAbove(const QWidget& window);
     void showWord(const QString& word);
     void updateButtons();
     bool canChange() const;

@@ -12,6 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QTextBlock>
 
 using testing::ElementsAre;
@@ -281,6 +282,25 @@ TEST_F(FieldTable, ChecksTheSpellingOfProseOnly)
     click(panel, "Find Next");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"complete for selection")));
     EXPECT_EQ(word(), "wrods");
+    panel.close();
+}
+
+// Go To opens over the window whose reference it searches, as a dialog over its parent, wherever that
+// window is, where it opened in the middle of the screen.
+TEST_F(FieldTable, GoToOpensOverItsWindow)
+{
+    open(add({{Field::Title, L"Cell to cell"}}));
+    QWidget& window = *table().window();
+    const QRect screen = window.screen()->availableGeometry();
+    window.resize(window.minimumSizeHint());
+    window.move(screen.topLeft() + QPoint(10, 10));
+    ASSERT_FALSE(window.frameGeometry().contains(screen.center()));
+    ASSERT_TRUE(run("references.goTo"));
+    const auto windows = QApplication::topLevelWidgets();
+    QWidget& panel =
+        **std::ranges::find_if(windows, [](QWidget* w) { return w->inherits("QMGoToDialogController"); });
+    EXPECT_TRUE(window.frameGeometry().contains(panel.geometry().center()))
+        << panel.geometry().center().x() << "," << panel.geometry().center().y();
     panel.close();
 }
 

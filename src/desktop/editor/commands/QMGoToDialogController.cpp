@@ -7,6 +7,7 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -86,6 +87,7 @@ void QMGoToDialogController::showGoToDialog(QMRefItemTable& table)
         selected.isEmpty() || selected.contains(QChar::ParagraphSeparator) ? m_text->itemText(0) : selected);
     m_text->lineEdit()->selectAll();
     m_text->setFocus();
+    StayAbove(*this, *table.window());
     BringToFront(this);
 }
 
