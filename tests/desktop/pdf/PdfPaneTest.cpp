@@ -849,8 +849,7 @@ TEST_F(PdfPaneTest, TheCardOfATextBoxWithoutAFillReadsInEitherTheme)
     ASSERT_EQ(list.model()->rowCount(), 2);
     const QPalette usual = QApplication::palette();
     for (const QPalette& palette : {usual, DarkPalette(usual)}) {
-        QApplication::setPalette(palette);
-        QTest::qWait(10);
+        list.window()->setPalette(palette); // as a change of the application's reaches its windows
         const QColor base = palette.color(QPalette::Base);
         for (int row = 0; row < 2; ++row) {
             const QRect card = list.visualRect(list.model()->index(row, 0)).adjusted(1, 1, -1, -1);
@@ -861,7 +860,6 @@ TEST_F(PdfPaneTest, TheCardOfATextBoxWithoutAFillReadsInEitherTheme)
                 << "the card is the list's own colour " << row;
         }
     }
-    QApplication::setPalette(usual);
 }
 
 TEST_F(PdfPaneTest, ACardAndItsEditorShowTheWholeTextWithoutScrollingAndTheEditorGrowsWithIt)
