@@ -43,8 +43,10 @@ FilePanelAnswer askForFile(FilePanel::Kind kind, std::string_view title, QWidget
 {
     const CPath folder = ApplicationSupportFolder() / "Searches";
     CDir::create(folder);
+    // A purpose of their own, so that the panels of libraries and others don't open among the searches.
     return PresentFilePanel({.kind = kind,
                              .title = wLocalString(title),
+                             .purpose = "Searches",
                              .folder = folder,
                              .types = {{wLocalString("Saved searches"), {L"qmq"}}},
                              .parent = parent});

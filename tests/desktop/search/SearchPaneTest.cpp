@@ -5,6 +5,8 @@
 #include "desktop/shell/library/WindowMessages.h"
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/files/CSystemPath.h"
+#include "foundation/files/FilePanel.h"
 #include "gateway/RecordExchange.h"
 #include "support/OnceProgressShows.h"
 #include "widgets/commands/CommandRouter.h"
@@ -243,6 +245,25 @@ TEST_F(SearchPane, ASavedSearchComesBackAndConvertsWithItsJoints)
     filePanels.answer(folder / "Missing" / "Mine.qmq");
     runOption("search.save");
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"could not be saved")));
+}
+
+// Else New Library, whose panel opens where the last panel without a purpose chose, offered the searches'.
+TEST_F(SearchPane, SearchFilesOpenAmongThemselvesAndMoveNoOtherPanel)
+{
+    const CPath othersFolder = OpeningFolder({});
+    Enter(pane(), {{"Title", "cell"}});
+    filePanels.answer(ApplicationSupportFolder() / "Searches" / "Mine.qmq");
+    runOption("search.save");
+    filePanels.answer(folder / "Mine.qmq");
+    runOption("search.save");
+    filePanels.answer(folder / "Mine.qmq");
+    runOption("search.load");
+
+    const std::vector<FilePanel> panels = filePanels.takePanels();
+    ASSERT_EQ(panels.size(), 3u);
+    EXPECT_EQ(panels[0].folder, ApplicationSupportFolder() / "Searches");
+    EXPECT_EQ(panels[2].folder, folder.path());
+    EXPECT_EQ(OpeningFolder({}), othersFolder);
 }
 
 TEST_F(SearchPane, TheDefaultSearchKeepsAllButItsValuesUnlessItIsDamaged)
