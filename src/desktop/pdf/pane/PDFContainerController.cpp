@@ -266,7 +266,8 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
         kEditCopy, [this] { m_displayController->onUpdateEditCopy(); },
         [this] { return m_displayController->hasSelection(); });
     // While the pages have the keyboard, Select All chooses all of their text, and nothing on them is cut
-    // or pasted: these went on to the references of the window, so that Cut took the shown one away.
+    // or pasted: the router would else take these on to the window's references, and Cut would take the
+    // shown one out of the list.
     CommandTarget& pages = CommandTarget::of(&displayView());
     pages.handle(kEditSelectAll, [this] { selectAllText(); }, shown);
     for (const Command* none : {&kEditCut, &kEditPaste})
