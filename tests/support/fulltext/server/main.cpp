@@ -27,8 +27,11 @@ std::string Counts(const FullTextWeb& web)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    FullTextWeb web;
     const QStringList arguments = application.arguments();
+    // --pacing MS: the rules have a domain asked at most once in that time, as the shipped ones do in 3,000;
+    // without it, at once.
+    const qsizetype pacing = arguments.indexOf("--pacing");
+    FullTextWeb web(pacing > 0 && pacing + 1 < arguments.size() ? arguments[pacing + 1].toInt() : 0);
     // --delay MS: each answer takes that long, to watch a run. --links: the links service answers.
     for (int i = 1; i < arguments.size(); ++i) {
         if (arguments[i] == "--delay" && i + 1 < arguments.size())
