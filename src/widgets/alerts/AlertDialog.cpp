@@ -3,6 +3,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "widgets/forms/DefaultButton.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStyle>
-#include <QWindow>
 
 namespace {
 
@@ -86,11 +86,9 @@ public:
         layout->addLayout(texts, 0, 1);
         addButtons(*layout, alert.buttons.empty() ? std::vector{wLocalString("OK")} : alert.buttons);
         // One for the whole application stands over the active window, and is none of its children: a window
-        // closed meanwhile, as by a script, takes it away unread.
-        if (QWidget* active = QApplication::activeWindow(); !alert.parent && active) {
-            winId();
-            windowHandle()->setTransientParent(active->windowHandle());
-        }
+        // closed meanwhile, as by a script, would take a child away unread.
+        if (QWidget* active = QApplication::activeWindow(); !alert.parent && active)
+            StayAbove(*this, *active);
     }
 
     // A loop left before the alert was answered, as at the program's end, leaves it unattended.
