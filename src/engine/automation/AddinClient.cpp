@@ -1,5 +1,6 @@
 #include "engine/automation/AddinClient.h"
 
+#include "citation/automation/WordProcessorWait.h"
 #include "engine/automation/CitationSearch.h"
 #include "engine/automation/DocumentFormatter.h"
 #include "engine/automation/DocumentRecords.h"
@@ -41,7 +42,6 @@ void HoldFormattingForTest()
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
 }
 
-constexpr const char* kWaiting = "Waiting for the word processor to answer…";
 constexpr const char* kNotResponding = "The word processor is not responding. Error = %d";
 constexpr const char* kStoppedWaiting = "Quillmark stopped waiting for the word processor.";
 // Go to Word Processor, Insert Selected Citations, Format Bibliography, Import and Preferences.
@@ -272,18 +272,8 @@ std::vector<CitedRecord> AddinClient::readEmbeddedRecords(std::int64_t sink)
 
 Platform::EventReply AddinClient::ask(Platform::Event event)
 {
-    CBasePtr<OVServices::IProgress> progress;
-    const QScopeGuard endProgress([&] {
-        if (progress)
-            progress->EndProgress();
-    });
-    Platform::EventReply reply = m_link.call(std::move(event), kDocumentQueryTimeout, [&] {
-        if (!progress) {
-            progress = CreateUndoableProgress();
-            progress->BeginProgress(0, 0, Common::LocalString(kWaiting));
-        }
-        return progress->CheckProgress();
-    });
+    WordProcessorWait waiting(CreateUndoableProgress);
+    Platform::EventReply reply = m_link.call(std::move(event), kDocumentQueryTimeout, waiting.check());
     switch (reply.error) {
     case Platform::EventError::Cancelled: throw std::runtime_error(Common::LocalString(kStoppedWaiting));
     case Platform::EventError::TimedOut:

@@ -1,6 +1,7 @@
 #include "desktop/app/commands/InkwellCommands.h"
 
 #include "citation/automation/Dispatch.h"
+#include "citation/automation/WordProcessorWait.h"
 #include "desktop/shell/addin/AddinEvents.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "foundation/failure/Alert.h"
@@ -10,8 +11,6 @@
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/progress/ProgressCallback.h"
 #include "wordapi/Keys.h"
-
-#include <QScopeGuard>
 
 #include <ranges>
 
@@ -86,21 +85,10 @@ void insertSelected()
     const auto link = WordProcessorLink();
     if (!link)
         return;
-    CBasePtr<OVServices::IProgress> progress;
-    const QScopeGuard endProgress([&] {
-        if (progress)
-            progress->EndProgress();
-    });
+    Automation::WordProcessorWait waiting(Quillmark::CreateUndoableProgress);
     const Platform::EventReply reply =
         link->call(Automation::MakeEvent(Platform::FourCC(AddinEvent::InsertCitations), chosenRecords()),
-                   Platform::EventConnection::kDefaultTimeout, [&] {
-                       if (!progress) {
-                           progress = Quillmark::CreateUndoableProgress();
-                           progress->BeginProgress(
-                               0, 0, Common::LocalString("Waiting for the word processor to answer…"));
-                       }
-                       return progress->CheckProgress();
-                   });
+                   Platform::EventConnection::kDefaultTimeout, waiting.check());
     if (reply.error == Platform::EventError::Cancelled || reply.error == Platform::EventError::TimedOut)
         link->post({Platform::kAddinEventClass, Platform::FourCC(AddinEvent::WithdrawInsertCitations), {}});
     if (reply.error == Platform::EventError::TimedOut || reply.error == Platform::EventError::Disconnected)
