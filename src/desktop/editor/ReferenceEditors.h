@@ -2,6 +2,9 @@
 
 #include "desktop/editor/quickedit/QMQuickEditController.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
+#include "services/Status.h"
+
+#include <set>
 
 class ReferenceWindowController;
 
@@ -32,6 +35,11 @@ public:
     RecordId busyWindowOf(const OVServices::IRecordList& records) const override;
     void moveRefWindows(const OVServices::IRecordList& from, const OVServices::IRecordList& to) override;
 
+    // Whether the user is to be told that a change which they didn't ask for, such as marking a record read
+    // as a window opens it, failed so: the first time for the library, rather than at every record, each of
+    // which fails alike in a library that has been moved.
+    bool tellUnaskedFailure(Status status) { return m_unaskedFailures.insert(status).second; }
+
 private:
     using Windows = std::vector<ReferenceWindowController*>;
 
@@ -48,4 +56,5 @@ private:
     ILibraryWindow& m_library;
     mutable QMQuickEditController m_quickEdit;
     Windows m_windows; // The open ones among our children, the oldest first.
+    std::set<Status> m_unaskedFailures;
 };

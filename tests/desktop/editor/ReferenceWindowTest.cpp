@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QTextBrowser>
 
+#include <filesystem>
+
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::SizeIs;
@@ -186,6 +188,25 @@ TEST_F(ReferenceWindow, StoresReadStatusAndRatingAtOnceAndNothingElse)
     EXPECT_EQ(TextOf(id, Field::Title), "Stars");
     EXPECT_TRUE(run("file.save"));
     EXPECT_EQ(TextOf(id, Field::Rating), "40");
+}
+
+// Marking a reference read as it opens, which the user didn't ask for, fails alike for every reference of a
+// library that can store nothing: the user is told once, and again only when they ask for a change.
+TEST_F(ReferenceWindow, TellsOnceThatOpenedReferencesCannotBeMarkedRead)
+{
+    const RecordId a = add({{Field::Title, L"A"}}), b = add({{Field::Title, L"B"}});
+    add({{Field::Title, L"C"}});
+    std::filesystem::rename((folder / "Test.qmk").native(), (folder / "Moved.qmk").native());
+    open(a);
+    ASSERT_TRUE(run("references.next"));
+    ASSERT_TRUE(run("references.next"));
+    library->editReferences(ListOf({b}));
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"has been moved")));
+
+    ASSERT_TRUE(run("references.markAsRead", editors().getOpenRefWinCon(b)->recordView()->window()));
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"has been moved")));
 }
 
 TEST_F(ReferenceWindow, DrawsTheStarsAsTallAsTheLinesOfTheFields)

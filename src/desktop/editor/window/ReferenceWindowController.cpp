@@ -15,6 +15,7 @@
 #include "desktop/shell/messages/ApplicationMessages.h"
 #include "desktop/shell/spelling/QMRefsSpellChecker.h"
 #include "foundation/failure/Alert.h"
+#include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
@@ -117,9 +118,22 @@ void ReferenceWindowController::setRecordInfo(const RecordId& id)
     id ? edited().load(id) : edited().loadNew(library().getDatabase());
     m_isAnnounced = static_cast<bool>(id);
     if (id && bReadIfOpenInReferenceWindow && !IsRead())
-        RunReportingFailures([this] { edited().setMark(Field::ReadStatus, L"1"); });
+        markReadUnasked();
     if (!table().selectRow(field))
         table().selectFirstRow();
+}
+
+void ReferenceWindowController::markReadUnasked()
+{
+    RunReportingFailures([this] {
+        try {
+            edited().setMark(Field::ReadStatus, L"1");
+        } catch (const StatusError& error) {
+            if (m_editors.tellUnaskedFailure(error.status()))
+                throw;
+            FailureReporter::shared().clearLastError();
+        }
+    });
 }
 
 void ReferenceWindowController::followShownList()

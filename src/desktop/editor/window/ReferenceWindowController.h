@@ -56,6 +56,8 @@ private:
     void updateLibrary();
     void selectInLibrary();
     bool IsRead() const;
+    // As the window opens a record, if the user wants that.
+    void markReadUnasked();
     QString makeWindowTitle() const;
     void updateWindow();
 
