@@ -49,6 +49,16 @@ TEST_F(Documents, ANewPackageOpensAsThePackageUnderAnyOfItsNames)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Refs.qmkp\" already exists")));
 }
 
+TEST_F(Documents, ANewLibraryWhoseNameIsTooLongIsRefusedWithTheReason)
+{
+    launchWithLibrary();
+    filePanels.answer(folder / (std::wstring(251, L'a') + L".qmk"));
+    filePanels.answer(folder / "Short.qmk");
+    run("file.new");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"name of the library is too long")));
+    EXPECT_THAT(openNames(), ElementsAre("Short.qmk", "Test.qmk"));
+}
+
 TEST_F(Documents, ANewLibraryReplacesOnlyWhatTheUserGaveUp)
 {
     ILibraryWindow& old = launchWithLibrary("Old.qmk");

@@ -89,8 +89,10 @@ CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstri
         const CPath& chosen = answer.path();
         panel.folder = chosen.get_item(CPath::item_parent);
         panel.name = chosen.copy_unicode_item(CPath::item_name);
-        if (panel.name.size() >= kNameLimit)
+        if (panel.name.size() >= kNameLimit) {
+            PresentError(wLocalString("IDS_LIBRARY_NAME_TOO_LONG"));
             continue;
+        }
         const bool asPackage = packageBox.isChecked() || HasPathExtension(chosen, {kPackage});
         if (CPath path = asPackage ? preparePackage(chosen) : prepareFile(chosen, source); !path.empty())
             return path;
