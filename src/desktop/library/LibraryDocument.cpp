@@ -19,6 +19,7 @@
 #include "desktop/library/window/WindowState.h"
 #include "desktop/shell/commands/DocumentCommands.h"
 #include "desktop/shell/documents/FileKind.h"
+#include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/groups/GroupMessages.h"
 #include "desktop/shell/library/LibraryMessages.h"
@@ -52,6 +53,10 @@ LibraryDocument::LibraryDocument(const CPath& path, const CBasePtr<OVServices::I
       m_window(std::make_unique<QMLibraryWindow>())
 {
     m_window->setWindowTitle(m_displayName);
+    // Another library of the name may open or close.
+    const QMDocumentController& documents = QMDocumentController::shared();
+    connect(&documents, &QMDocumentController::libraryOpened, this, &LibraryDocument::retitle);
+    connect(&documents, &QMDocumentController::libraryClosed, this, &LibraryDocument::retitle);
     QMLibraryView& table = m_window->tableView();
     table.setFont(libraryListFont());
     table.header().displayColumns();
@@ -236,10 +241,16 @@ void LibraryDocument::onChangeMode(const DisplayModeChanged& change)
 {
     m_controller.changeMode(change.mode, change.database);
     m_list->followDatabase();
-    m_window->setWindowTitle(change.mode == DisplayMode::Online ? qLocalString("IDS_MODE_ONLINE_TITLE")
-                                                                : m_displayName);
+    retitle();
     CommandRouter::shared().invalidate();
     emit displayModeChanged();
+}
+
+void LibraryDocument::retitle()
+{
+    m_window->setWindowTitle(displayMode() == DisplayMode::Online
+                                 ? qLocalString("IDS_MODE_ONLINE_TITLE")
+                                 : QMDocumentController::shared().distinctName(*this));
 }
 
 void LibraryDocument::onPrefsChange(const PreferencesChanged& change)

@@ -54,6 +54,8 @@ private:
     void listenToMessages();
     void shownRecordsDidChange();
     void onChangeMode(const DisplayModeChanged& change);
+    // By the library's name, or by its path while another open library goes by that name.
+    void retitle();
     void onPrefsChange(const PreferencesChanged& change);
     void enableSearchHighlight(const QStringList& terms, Field field);
 

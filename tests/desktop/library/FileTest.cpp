@@ -7,6 +7,9 @@
 #include "support/Permissions.h"
 
 #include <QHeaderView>
+#include <QMainWindow>
+#include <QMenuBar>
+#include <QRegularExpression>
 #include <QSplitter>
 
 #include <fcntl.h>
@@ -261,6 +264,38 @@ TEST_F(LibraryFiles, WithTheSearchPanelShownAWindowOf800By600KeepsEverySearchCon
     window().resize(1500, 900);
     settle();
     EXPECT_EQ(listAndPanel.sizes()[1], panel);
+}
+
+// Two open libraries of one name are told apart by their paths, in their titles and in the Window menu, as
+// in Open Recent, until one closes.
+TEST_F(LibraryFiles, TwoOfOneNameAreTitledByTheirPaths)
+{
+    const auto windowMenu = [](QWidget* window) {
+        QStringList entries;
+        for (QMenu* menu : static_cast<QMainWindow*>(window)->menuBar()->findChildren<QMenu*>()) {
+            emit menu->aboutToShow();
+            for (const QAction* action : menu->actions()) {
+                if (action->isCheckable() && action->actionGroup())
+                    entries << action->text().remove(QRegularExpression("^&\\d ")).remove('&');
+            }
+        }
+        return entries;
+    };
+    ILibraryWindow& other = newLibrary("Other.qmk");
+    EXPECT_EQ(library->window()->windowTitle(), "Test.qmk");
+
+    ASSERT_TRUE(CDir::create(folder / "Elsewhere", false));
+    ILibraryWindow* elsewhere = documents().newDocument(folder / "Elsewhere/Test.qmk");
+    ASSERT_NE(elsewhere, nullptr);
+    const QString here = (folder / "Test.qmk").canonical().qstring(),
+                  there = (folder / "Elsewhere/Test.qmk").canonical().qstring();
+    EXPECT_EQ(library->window()->windowTitle(), here);
+    EXPECT_EQ(elsewhere->window()->windowTitle(), there);
+    EXPECT_EQ(other.window()->windowTitle(), "Other.qmk");
+    EXPECT_THAT(windowMenu(other.window()), testing::UnorderedElementsAre(here, there, "Other.qmk"));
+
+    ASSERT_TRUE(documents().closeDocument(*elsewhere));
+    EXPECT_EQ(library->window()->windowTitle(), "Test.qmk");
 }
 
 TEST_F(LibraryFiles, AMissingDataFolderIsRebuiltOnlyOnRequest)

@@ -147,15 +147,11 @@ std::vector<MenuEntry> RecordTransfer::copyTargets()
         {qLocalString("IDS_LIB_CONTROLLER_CHOOSE"), [this] { copyRecords(askForLibrary); }},
         {}};
     const QMDocumentController& documents = QMDocumentController::shared();
-    const std::vector<ILibraryWindow*> libraries = documents.libraryDocuments();
-    for (ILibraryWindow* other : libraries) {
-        // Two of one name, this one too, are told apart by their paths, as in Open Recent.
-        const bool ambiguous =
-            std::ranges::count(libraries, other->displayName(), &ILibraryWindow::displayName) > 1;
+    for (ILibraryWindow* other : documents.libraryDocuments()) {
         // In the online mode the window's own library is another one.
         if (other->getUserDatabase() != m_library.getDatabase())
             entries.push_back(
-                {ambiguous ? documents.pathOf(*other).qstring() : other->displayName(),
+                {documents.distinctName(*other),
                  [this, other = QPointer(other)] { copyRecords([other] { return other.data(); }); },
                  !other->IsReadOnly()});
     }

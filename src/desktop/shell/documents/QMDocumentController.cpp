@@ -232,6 +232,15 @@ CPath QMDocumentController::pathOf(const ILibraryWindow& library) const
     return found == m_documents.end() ? CPath() : found->path;
 }
 
+QString QMDocumentController::distinctName(const ILibraryWindow& library) const
+{
+    const QString name = library.displayName();
+    const bool shared = std::ranges::any_of(m_documents, [&](const Document& document) {
+        return document.library != &library && document.library->displayName() == name;
+    });
+    return shared && !pathOf(library).empty() ? pathOf(library).qstring() : name;
+}
+
 ILibraryWindow* QMDocumentController::documentForFileName(const CPath& path) const
 {
     const auto found = std::ranges::find(m_documents, documentPath(path), &Document::path);

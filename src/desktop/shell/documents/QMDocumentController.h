@@ -62,6 +62,9 @@ public:
     ILibraryWindow* documentForFileName(const CPath& path) const;
     // The file that the library was opened from; empty for one that isn't open.
     CPath pathOf(const ILibraryWindow& library) const;
+    // Its display name, or its path while another open library goes by that name, as the user must tell
+    // them apart wherever open libraries are named.
+    QString distinctName(const ILibraryWindow& library) const;
     // The database may be a library, its Trash or the temporary one of its online mode.
     ILibraryWindow* documentForDatabase(OVServices::DatabaseKey database) const;
 
