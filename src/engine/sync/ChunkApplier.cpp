@@ -91,6 +91,19 @@ std::optional<std::uint32_t> SameFile(const CPath& local, const ResourceItem& it
     return sum && ChecksumIs(item.checksum, *sum) ? sum : std::nullopt;
 }
 
+// The reference goes to the server again as a new one, and its files and figure with it: the server keeps
+// them under the reference that it deleted.
+void SendAgain(Transaction& transaction, const SyncItems& items, const SyncRow& reference)
+{
+    SyncItems::forget(transaction, reference.item);
+    const unsigned resources =
+        static_cast<unsigned>(SyncItemType::File) | static_cast<unsigned>(SyncItemType::Figure);
+    for (const std::vector<SyncRow>& rows : {items.synced(resources), items.changed(resources)})
+        for (const SyncRow& row : rows)
+            if (row.item.record == reference.item.record)
+                SyncItems::forget(transaction, row.item);
+}
+
 } // namespace
 
 bool ChunkApplier::serverWins(std::int64_t localTime, std::int64_t serverTime) const
@@ -194,6 +207,12 @@ ChunkApplier::Outcome ChunkApplier::applyInSlice(const CSyncChunk& chunk, Transa
     switch (chunk.kind) {
     case kChunkReference: return applyReference(chunk, row, transaction);
     case kChunkExpungedReference:
+        if (row && row->item.kind == SyncItemType::Reference && (row->actions & SyncAction::Content)) {
+            // Changed here since the other side deleted it, it keeps the change and goes to the server again
+            // as a new reference, as one that a full sync finds gone from the server does.
+            SendAgain(transaction, m_context.items(), *row);
+            return Outcome::Done;
+        }
         if (row && row->item.kind == SyncItemType::Reference) {
             const int number = row->item.record;
             m_context.library->records().erase(transaction, std::span(&number, 1), nullptr);

@@ -960,6 +960,33 @@ TEST_F(SyncRunTest, WhatIsDeletedHereForGoodStaysDeletedThoughTheOtherSideChange
     }
 }
 
+// A reference edited here while the other side deleted it for good keeps the edit and its file, and goes to
+// the server again as a new reference, as a full sync keeps one that the server no longer has, where the
+// deletion took it here too, and the edit with it, without a word.
+TEST_F(SyncRunTest, AReferenceEditedHereWhileDeletedElsewhereKeepsTheEdit)
+{
+    const RecordId id = a.add({{Field::Title, L"Draft"}});
+    a.attach(id, a.folder().write("paper.pdf", "%PDF-1.4 paper"));
+    a.add({{Field::Title, L"Other"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    ASSERT_EQ(Sync(b).status, 0);
+    ThrowOnError(
+        b.trash()->DeleteRecords(*ListOf({Trash(b, {ByTitle(b).at("Draft")})->GetRecordID(0)}), nullptr));
+    ASSERT_EQ(Sync(b).status, 0);
+
+    a.change(id, {{Field::Title, L"Edited"}});
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_EQ(TextOf(id, Field::Title), "Edited");
+    EXPECT_THAT(TextOf(id, Field::FileAttachments), testing::HasSubstr("paper.pdf"));
+    ASSERT_EQ(Sync(b).status, 0);
+    EXPECT_THAT(ByTitle(b), ElementsAre(testing::Key("Edited"), testing::Key("Other")));
+    EXPECT_THAT(TextOf(ByTitle(b).at("Edited"), Field::FileAttachments), testing::HasSubstr("paper.pdf"));
+    ASSERT_EQ(Sync(a).status, 0);
+    EXPECT_THAT(ByTitle(a), ElementsAre(testing::Key("Edited"), testing::Key("Other")));
+    EXPECT_EQ(Count(a, IDatabaseSync::kChanged) + Count(a, IDatabaseSync::kNew), 0);
+    EXPECT_EQ(Count(b, IDatabaseSync::kChanged) + Count(b, IDatabaseSync::kNew), 0);
+}
+
 // A number that the site settings give puts a synced library back there when it opens, so that its next sync
 // takes what came after it again, as support may ask: what the library lost comes back, nothing is doubled,
 // and a library that has never synced keeps its first sync.
