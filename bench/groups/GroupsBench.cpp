@@ -4,8 +4,10 @@
 #include "desktop/app/QMApplicationDelegate.h"
 #include "desktop/groups/CGroupController.h"
 #include "desktop/groups/sets/CAutoGroupSet.h"
+#include "desktop/search/CSearchController.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/idle/CIdleTaskManager.h"
+#include "desktop/shell/library/WindowMessages.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/search/StorableSearchSpec.h"
 #include "gateway/Accessors.h"
@@ -89,6 +91,23 @@ void measure(Bench& bench, ILibraryWindow& library)
     select("select a smart group of nearly all", sets.back().groups.front().id);
     select("select the heading of 900 groups", sets.front().id);
     select("select All References", kAllReferencesId);
+
+    // From the search pane, whose hits become the group of search results, and from the quick search field,
+    // whose hits are shown in place of the selected group.
+    CSearchController& search = *library.providers().find<CSearchController>();
+    const auto searchIn = [&](std::string_view name, const std::string& id, const SearchSpec& spec,
+                              int runs) {
+        groups.selectGroup(id);
+        search.SetSearchSpec(spec);
+        time(name, 200, runs, [&] { search.Search(); });
+    };
+    searchIn("search the library, a year", kAllReferencesId, yearIs(1990), kRuns);
+    searchIn("search the library, any field, a common word", kAllReferencesId, anyFieldHas(3), kRuns);
+    searchIn("search a smart group of nearly all, any field", sets.back().groups.front().id, anyFieldHas(150),
+             1);
+    groups.selectGroup(kAllReferencesId);
+    time("quick search, any field, a common word", 200, kRuns,
+         [&] { library.messages().Send(QuickSearchRequest{.search = anyFieldHas(3)}); });
 
     int edits = 0;
     const RecordId edited = library.currentRecordList()->GetRecordID(0);
