@@ -236,7 +236,7 @@ int Components::installUninstMode(int mode, int)
     return mode == Check ? kNotInstalled : 1;
 }
 
-QString Components::contentFolder(const QString& kind) const
+QString Components::contentFolder(const QString& kind)
 {
     return Common::Preferences::GetDefaultFolder(CPath(kind)).qstring();
 }

@@ -35,6 +35,9 @@ public:
     static QString bundleForVersion(int version);
     static const QStringList& bundleNames();
 
+    // The user's folder of a kind of content files.
+    static QString contentFolder(const QString& kind);
+
     bool someItemsAtPath(const QString& from, const QString& in) const;
     bool itemsAtPath(const QString& from, const QString& in) const;
     bool removeItemsAtPath(const QString& from, const QString& in);
@@ -53,7 +56,6 @@ private:
     static std::vector<Build> builds(const QString& source, std::optional<int> version);
     bool linkBuild(const QString& folder, const Build& build);
     int run(const QString& method, int mode, int item);
-    QString contentFolder(const QString& kind) const;
 
     FileToolbox& m_files;
     HostDiscovery& m_hosts;

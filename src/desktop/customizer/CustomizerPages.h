@@ -18,6 +18,10 @@ enum Page : int {
     kUninstalledPage = 11,
     kWordRunningPage = 12,
     kServicesPage = 13,
+    kUpdateWelcomePage = 14,
+    kCopiesFoundPage = 16,
+    kUpdatedPage = 17,
+    kNothingToUpdatePage = 18,
     kWordsFoundPage = 23,
     kLocationsPage = 25,
     kInkwellWelcomePage = 26,
@@ -41,6 +45,10 @@ public:
     virtual void setOutline(const QStringList& labels, int current) = 0;
     virtual void setTitle(const QString& title) = 0;
     virtual void setWordsFound(const QString& text) = 0;
+    // What the search page says it looks for.
+    virtual void setSearching(const QString& text) = 0;
+    // The question about a copy found to update, or about trying it again.
+    virtual void setPatchQuestion(const QString& text) = 0;
     virtual void setProcessing(const QString& text) = 0;
     virtual void setServicesChoiceEnabled(bool enabled) = 0;
     // Whether every component was changed as asked, for the pages that end a change, and, when there is

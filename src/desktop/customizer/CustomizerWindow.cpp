@@ -73,6 +73,9 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     addPages();
     for (const int page : {kFinishPage, kUninstalledPage})
         m_outcomeTexts[page] = m_stack->widget(m_pageIndex[page])->findChild<QLabel*>();
+    m_searching = m_stack->widget(m_pageIndex[kSearchPage])->findChild<QLabel*>();
+    m_patchQuestion = m_stack->widget(m_pageIndex[kCopiesFoundPage])->findChild<QLabel*>();
+    m_patchQuestion->setTextFormat(Qt::PlainText); // A folder's name is not markup.
     setOutcome(true, {});
 
     auto* right = new QVBoxLayout;
@@ -142,6 +145,18 @@ void CustomizerWindow::addPages()
     addPage(kWordRunningPage,
             textPage(qLocalString("Microsoft Word is running. Please quit it, then click Retry.")));
     addPage(kServicesPage, servicesPage());
+    addPage(
+        kUpdateWelcomePage,
+        textPage(qLocalString("This update brings the copies of Quillmark R7 on this computer up to date, "
+                              "each that you choose, and with each the Inkwell add-in and the content "
+                              "files that you installed. Click Next to go on.")));
+    addPage(kCopiesFoundPage, textPage({}));
+    addPage(kUpdatedPage, textPage(qLocalString("The update has finished. The install log, %@, tells which "
+                                                "copies were updated.",
+                                                QString::fromStdString(InstallLog::file().string()))));
+    addPage(
+        kNothingToUpdatePage,
+        textPage(qLocalString("No copy of Quillmark R7 on this computer can be updated by this update.")));
     addPage(kWordsFoundPage, wordsFoundPage());
     addPage(kLocationsPage, locationsPage());
     addPage(kInkwellWelcomePage, inkwellPage());
@@ -381,6 +396,16 @@ void CustomizerWindow::setTitle(const QString& title)
 void CustomizerWindow::setWordsFound(const QString& text)
 {
     m_wordsFound->setText(text);
+}
+
+void CustomizerWindow::setSearching(const QString& text)
+{
+    m_searching->setText(text);
+}
+
+void CustomizerWindow::setPatchQuestion(const QString& text)
+{
+    m_patchQuestion->setText(text);
 }
 
 void CustomizerWindow::setProcessing(const QString& text)

@@ -35,6 +35,8 @@ public:
     void setOutline(const QStringList& labels, int current) override;
     void setTitle(const QString& title) override;
     void setWordsFound(const QString& text) override;
+    void setSearching(const QString& text) override;
+    void setPatchQuestion(const QString& text) override;
     void setProcessing(const QString& text) override;
     void setServicesChoiceEnabled(bool enabled) override;
     void setOutcome(bool succeeded, const QString& reason) override;
@@ -72,6 +74,8 @@ private:
     QPushButton* m_help;
     QPushButton* m_uninstall;
     QLabel* m_wordsFound = nullptr;
+    QLabel* m_searching = nullptr;
+    QLabel* m_patchQuestion = nullptr;
     QButtonGroup* m_agree = nullptr;
     QButtonGroup* m_inkwellChoice = nullptr;
     QWidget* m_servicesChoice = nullptr;

@@ -117,6 +117,28 @@ std::optional<HostDiscovery::Entry> HostDiscovery::hostOf(const QString& file)
 
 HostDiscovery::HostDiscovery(Breadcrumbs& crumbs) : m_crumbs(crumbs) {}
 
+QStringList HostDiscovery::applicationsForType(const QString& mimeType)
+{
+    QStringList programs, canonical;
+    for (const QString& folder : entryFolders())
+        for (const QFileInfo& file : QDir(folder).entryInfoList({QStringLiteral("*.desktop")}, QDir::Files)) {
+            const auto keys = readEntry(file.filePath());
+            const auto types = keys.find(QStringLiteral("MimeType"));
+            const auto exec = keys.find(QStringLiteral("Exec"));
+            if (types == keys.end() || exec == keys.end() ||
+                !types->second.split(';', Qt::SkipEmptyParts).contains(mimeType))
+                continue;
+            const QString program = programOf(exec->second, file.absolutePath());
+            // The user's entry and the one in the program's own tree name one program.
+            const QString same = QFileInfo(program).canonicalFilePath();
+            if (program.isEmpty() || (!same.isEmpty() && canonical.contains(same)))
+                continue;
+            programs << program;
+            canonical << same;
+        }
+    return programs;
+}
+
 bool HostDiscovery::isAppWithBundleIDRunning(std::string_view program)
 {
     return !program.empty() && Platform::EventEndpoint::shared().connectTo(program) != nullptr;

@@ -20,6 +20,9 @@ public:
     explicit HostDiscovery(Breadcrumbs& crumbs);
 
     static bool isAppWithBundleIDRunning(std::string_view program);
+    // The programs of the desktop entries that open files of that type, as the desktop would start them,
+    // each once, in the order of the folders that the desktop looks in.
+    static QStringList applicationsForType(const QString& mimeType);
     static bool isWordRunning();
 
     // 255 when no desktop entry tells it.

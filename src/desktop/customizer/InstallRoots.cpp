@@ -1,5 +1,7 @@
 #include "desktop/customizer/InstallRoots.h"
 
+#include "platform/Folders.h"
+
 namespace Customizer {
 
 const char* const kBundledVersion = QUILLMARK_VERSION;
@@ -13,6 +15,13 @@ std::filesystem::path ApplicationsFolder()
 std::filesystem::path InstalledSuite()
 {
     return ApplicationsFolder() / std::filesystem::path(std::wstring(kProductName));
+}
+
+std::filesystem::path CustomizerResources()
+{
+    const std::string folder = strCustomizerResources.utf8();
+    return folder.empty() ? std::filesystem::path(Platform::Folders::resources().toStdString()) / "Customizer"
+                          : std::filesystem::path(folder);
 }
 
 std::filesystem::path SystemPath(std::string_view absolute)

@@ -15,10 +15,14 @@ extern const int kBuildNumber;
 
 inline constinit Common::CPrefString strApplicationsFolder{"installApplicationsFolder", L"/opt"};
 inline constinit Common::CPrefString strSystemRoot{"installSystemRoot", L"/"};
+// The customizer's own folder, where an update's patch and the tool that applies it are looked for; empty
+// for the one that ships with the program.
+inline constinit Common::CPrefString strCustomizerResources{"customizerResourceFolder", L""};
 
 std::filesystem::path ApplicationsFolder();
 // The suite's folder in the applications folder.
 std::filesystem::path InstalledSuite();
+std::filesystem::path CustomizerResources();
 // An absolute system path, such as /usr/share/applications, below the system root.
 std::filesystem::path SystemPath(std::string_view absolute);
 

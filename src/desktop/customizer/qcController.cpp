@@ -2,19 +2,25 @@
 
 #include "desktop/customizer/InstallLog.h"
 #include "desktop/customizer/InstallRoots.h"
+#include "desktop/customizer/SuiteInstaller.h"
 #include "desktop/customizer/WordLocation.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
+#include "platform/events/EventEndpoint.h"
 #include "widgets/commands/CommandRouter.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QTimer>
 
 namespace Customizer {
 
 using C = qcController;
+
+// The kind of file that a copy of the application opens, by which the desktop knows the copies.
+constexpr auto kLibraryType = "application/x-quillmark-library";
 
 struct Tables {
     static constexpr C::State kInitial[] = {
@@ -59,6 +65,19 @@ struct Tables {
         {kInkwellFinishPage, nullptr, &C::setDone, &C::doUninstallExit},
         {},
     };
+    static constexpr C::State kUpdate[] = {
+        {kUpdateWelcomePage},
+        {kReadMePage},
+        {kSearchPage, nullptr, &C::patchFindUI},
+        {kSearchPage, nullptr, &C::findTheQuillmarks},
+        {kCopiesFoundPage, "Found"},
+        {kUpdatingPage, nullptr, &C::patchProgressUI},
+        {kUpdatingPage, nullptr, &C::doPatchYes},
+        {kUpdatedPage, "Done", &C::setDone, &C::doUninstallExit},
+        {},
+        {kNothingToUpdatePage, "Nothing", &C::setDone, &C::doUninstallExit},
+        {},
+    };
 
     static constexpr C::NavigationLine kInitialLines[] = {
         {"Welcome", {kWelcomePage, kNoPage}},          {"Read Me", {kReadMePage, kNoPage}},
@@ -77,6 +96,11 @@ struct Tables {
         {"Updating System", {kUpdatingPage, kNoPage}},
         {"Summary", {kFinishPage, kUninstalledPage}},
     };
+    static constexpr C::NavigationLine kUpdateLines[] = {
+        {"Welcome", {kUpdateWelcomePage, kNoPage}},    {"Read Me", {kReadMePage, kNoPage}},
+        {"Finding Quillmark", {kSearchPage, kNoPage}}, {"Found Quillmark", {kCopiesFoundPage, kNoPage}},
+        {"Updating System", {kUpdatingPage, kNoPage}}, {"Summary", {kUpdatedPage, kNothingToUpdatePage}},
+    };
     static constexpr C::NavigationLine kInkwellLines[] = {
         {"Welcome", {kInkwellWelcomePage, kNoPage}},
         {"Word Add-in", {kLocationsPage, kNoPage}},
@@ -92,6 +116,8 @@ struct Tables {
         {kSummaryPage, "Thank you for using Quillmark R7.1.2"},
         {kFinishPage, "Finish"},
         {kUpdatingPage, "Updating System"},
+        {kUpdateWelcomePage, "Welcome to Quillmark R7.1.2 Update"},
+        {kUpdatedPage, "Finish"},
         {kWordsFoundPage, "Inkwell for Microsoft Word"},
         {kLocationsPage, "Quillmark Inkwell Configuration"},
         {kInkwellWelcomePage, "Welcome to Quillmark Inkwell"},
@@ -105,7 +131,8 @@ qcController::qcController(const QString& rulesFile)
       m_hosts(m_crumbs),
       m_components(m_files, m_hosts, m_rules),
       m_table(Tables::kInitial),
-      m_navigation(Tables::kInitialLines)
+      m_navigation(Tables::kInitialLines),
+      m_custResourceDir(QString::fromStdString(CustomizerResources().string()))
 {
 }
 
@@ -118,14 +145,23 @@ void qcController::start(int modeCharacter)
     } else if (modeCharacter == kInkwellFromMenu) {
         logBanner("**  Install Quillmark Inkwell            **");
         startState(InkwellInstall);
+    } else if (modeCharacter == kUpdate) {
+        startPatchState();
     } else {
         startState(InitialInstall);
     }
 }
 
+void qcController::startPatchState()
+{
+    logBanner("**  Patcher Started                                 **");
+    startState(Update);
+}
+
 void qcController::startState(int mode)
 {
     m_done = false;
+    m_backAction = &qcController::skipToPrevState;
     m_pages->setHelpVisible(true);
     if (mode == InitialInstall) {
         m_secretIdentity.clear();
@@ -137,6 +173,10 @@ void qcController::startState(int mode)
     } else if (mode == Custom) {
         m_table = Tables::kCustom, m_navigation = Tables::kCustomLines;
         m_secretIdentity = QStringLiteral("Customizer_Customizer");
+    } else if (mode == Update) {
+        m_table = Tables::kUpdate, m_navigation = Tables::kUpdateLines;
+        m_secretIdentity = QStringLiteral("Customizer_Patcher");
+        m_pages->setUninstallShown(false, false); // An update removes nothing.
     } else if (mode == InkwellInstall) {
         m_table = Tables::kInkwell, m_navigation = Tables::kInkwellLines;
         m_secretIdentity = QStringLiteral("Customizer_QMWeb_Install");
@@ -618,6 +658,192 @@ void qcController::doACReset(int row)
         m_hosts.refresh();
         m_pages->reloadLocations();
     }
+}
+
+// The update
+
+QString qcController::patchTool() const
+{
+    return m_custResourceDir + QStringLiteral("/applyPatch");
+}
+
+// The copies are those that the desktop opens libraries with, and the one in the usual place, which it may
+// not know; each is the tree that holds its program.
+int qcController::findAllQuillmarks()
+{
+    m_quillmarks.clear();
+    QStringList programs = HostDiscovery::applicationsForType(QLatin1String(kLibraryType));
+    const QString usual = QString::fromStdString(SuiteInstaller::program(InstalledSuite()).string());
+    const QString canonical = QFileInfo(usual).canonicalFilePath();
+    if (QFileInfo(usual).isExecutable() && std::ranges::none_of(programs, [&](const QString& program) {
+            return QFileInfo(program).canonicalFilePath() == canonical;
+        }))
+        programs << usual;
+    for (const QString& program : programs) {
+        if (QFileInfo(program).fileName().compare(QLatin1String(Platform::kDesktopProgram.data()),
+                                                  Qt::CaseInsensitive) != 0)
+            continue;
+        const QString copy = QDir::cleanPath(program + QStringLiteral("/../.."));
+        if (m_quillmarks.contains(copy))
+            continue;
+        if (patchQuillmark(copy, true) != 0) {
+            InstallLog::message(QStringLiteral("Found unpatchable instance: %1.").arg(copy));
+        } else {
+            m_quillmarks << copy;
+            InstallLog::message(QStringLiteral("Found patchable candidate: %1.").arg(copy));
+        }
+    }
+    m_qmCounter = static_cast<int>(m_quillmarks.size());
+    m_qmIndex = 0;
+    return m_qmCounter;
+}
+
+int qcController::patchQuillmark(const QString& folder, bool justTesting)
+{
+    qInfo("Update: %s", qUtf8Printable(folder));
+    const QStringList arguments{QStringLiteral("-d"), folder, QStringLiteral("-i"),
+                                m_custResourceDir + QStringLiteral("/Patchfile.patch")};
+    if (justTesting)
+        return m_files.launchApp(patchTool(), arguments + QStringList{QStringLiteral("-n")});
+    if (const int status = m_files.launchRootApp(patchTool(), arguments); status != 0)
+        return status;
+    // The add-in's builds as the patched copy has them.
+    m_components.installWordMode(Components::Remove, 0);
+    m_components.installWordMode(Components::Install, 0, folder);
+    // Each line that matters names a content file that the patch added, changed or deleted, after a field
+    // of the tool's own.
+    const QString bundle = QDir(folder).filePath(QStringLiteral("share/quillmark"));
+    std::map<QString, QString> changed;
+    const QString listing =
+        m_files.execCmdLineApp(patchTool(), arguments + QStringList{QStringLiteral("-C")});
+    for (const QString& line : listing.split('\n')) {
+        const QStringList fields = line.split(',');
+        // Only a file of a kind's folder in the copy's content, named as it lies there.
+        if (fields.size() == 2 && QDir::cleanPath(fields[1]) == fields[1] &&
+            fields[1].startsWith(bundle + '/') && fields[1].mid(bundle.size() + 1).count('/') == 1)
+            changed[fields[1]] = fields[0];
+    }
+    if (!changed.empty())
+        installPatchCategoriesItems(changed, folder);
+    return 0;
+}
+
+void qcController::installPatchCategoriesItems(const std::map<QString, QString>& changed,
+                                               const QString& folder)
+{
+    if (folder.isEmpty())
+        return;
+    for (const auto& [path, field] : changed) {
+        const QFileInfo file(path);
+        const QString category = file.absolutePath();
+        const QString installed = Components::contentFolder(QFileInfo(category).fileName());
+        const QString target = QDir(installed).filePath(file.fileName());
+        if (file.exists() || file.isSymLink()) {
+            if (m_components.someItemsAtPath(category, installed))
+                m_files.copyPath(path.toStdString(), target.toStdString());
+        } else if (QFileInfo::exists(target)) {
+            m_files.removeFile(target.toStdString());
+        }
+    }
+}
+
+void qcController::patchFindUI()
+{
+    m_pages->setSearching(qLocalString("Looking for the copies of Quillmark R7 on this computer…"));
+    m_pages->repaintNow();
+    doNextState();
+}
+
+void qcController::findTheQuillmarks()
+{
+    disableButtonsInPatch();
+    if (findAllQuillmarks() > 0)
+        setPatchActions();
+    else
+        unSetPatchActions("Nothing");
+}
+
+void qcController::disableButtonsInPatch()
+{
+    m_pages->setBack(false, qLocalString("Back"));
+    m_pages->setNext(false, qLocalString("Next"));
+    m_pages->repaintNow();
+}
+
+void qcController::updatePatchTextField(const QString& folder)
+{
+    m_pages->setPatchQuestion(qLocalString(
+        "\nA copy of Quillmark was found at the following location:\n\n%@\n\nWould you like to update this "
+        "copy?\n",
+        folder));
+}
+
+void qcController::patchError(const QString& folder)
+{
+    QString text = qLocalString("\nAn error occurred while attempting to update a copy of Quillmark at this "
+                                "location:\n\n%@\n\nWould you like to try again?\n",
+                                folder);
+    if (const QString why = m_files.rightsFailure(); !why.isEmpty())
+        text += '\n' + why;
+    m_pages->setPatchQuestion(text);
+}
+
+QString qcController::setupCurrentQuillmark()
+{
+    const QString folder = m_quillmarks.value(m_qmIndex);
+    updatePatchTextField(folder);
+    m_pages->setProcessing(qLocalString("Updating: %@", folder));
+    return folder;
+}
+
+void qcController::setPatchActions()
+{
+    skipToState("Found");
+    setupCurrentQuillmark();
+    offerPatch();
+}
+
+// Yes updates the copy, No passes it over.
+void qcController::offerPatch()
+{
+    m_backAction = &qcController::doPatchNo;
+    m_pages->setBack(true, qLocalString("No"));
+    m_pages->setNext(true, qLocalString("Yes"));
+}
+
+void qcController::unSetPatchActions(const char* state)
+{
+    skipToState(state);
+    m_backAction = &qcController::skipToPrevState;
+}
+
+void qcController::nextQuillmark()
+{
+    if (++m_qmIndex < m_qmCounter)
+        setPatchActions();
+    else
+        unSetPatchActions("Done");
+}
+
+void qcController::patchProgressUI()
+{
+    m_pages->repaintNow();
+    doNextState();
+}
+
+void qcController::doPatchYes()
+{
+    disableButtonsInPatch();
+    const QString folder = setupCurrentQuillmark();
+    m_pages->repaintNow();
+    // Trying again asks again for the rights that were refused.
+    if (!m_files.rightsFailure().isEmpty())
+        m_files.dethenticate();
+    if (patchQuillmark(folder, false) == 0)
+        return nextQuillmark();
+    patchError(folder);
+    skipToState("Found");
+    offerPatch();
 }
 
 } // namespace Customizer

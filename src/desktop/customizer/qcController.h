@@ -8,6 +8,7 @@
 #include "desktop/customizer/HostDiscovery.h"
 #include "desktop/customizer/qcRules.h"
 
+#include <map>
 #include <span>
 
 namespace Customizer {
@@ -17,8 +18,8 @@ namespace Customizer {
 class qcController {
 public:
     // The ways to start, by the character that names them.
-    enum Mode : int { InitialInstall = 0, Custom = 1, InkwellInstall = 4 };
-    static constexpr int kAutomatic = '"', kCustomFromMenu = '#', kInkwellFromMenu = '$';
+    enum Mode : int { InitialInstall = 0, Custom = 1, Update = 3, InkwellInstall = 4 };
+    static constexpr int kAutomatic = '"', kCustomFromMenu = '#', kInkwellFromMenu = '$', kUpdate = '%';
     static constexpr int kExitedNormally = 129;
 
     using Action = void (qcController::*)();
@@ -44,10 +45,11 @@ public:
     FileToolbox& files() { return m_files; }
     Components& components() { return m_components; }
 
-    // Starts the table of the mode character: '#' custom, '$' the add-in, '"' automatic, else the first
-    // install.
+    // Starts the table of the mode character: '#' custom, '$' the add-in, '%' the update of the installed
+    // copies, '"' automatic, else the first install.
     void start(int modeCharacter);
     void startState(int mode);
+    void startPatchState();
     int resultCode() const { return mResultCode; }
     int currentState() const { return m_state; }
     int currentPage() const;
@@ -62,7 +64,7 @@ public:
     void doNextState();
 
     // Buttons.
-    void back() { skipToPrevState(); }
+    void back() { (this->*m_backAction)(); }
     void next();
     void cancel();
     void doUninstall();
@@ -78,6 +80,17 @@ public:
     void doACchange(int row);
     void doACReset(int row);
     void skipToAltINKW() { skipToState("altINKW"); }
+
+    // The update. The installed copies that the patch applies to, each the folder of its tree.
+    const QStringList& quillmarks() const { return m_quillmarks; }
+    int findAllQuillmarks();
+    // 0 when the patch applied, or, when testing, would apply.
+    int patchQuillmark(const QString& folder, bool justTesting);
+    // The content files that a patch of that copy changed, by their paths in the copy's content folder, go
+    // to the user's folder of their kind where the user has installed files of it; those it deleted go
+    // from there.
+    void installPatchCategoriesItems(const std::map<QString, QString>& changed, const QString& folder);
+    void doPatchNo() { nextQuillmark(); }
 
     // The answer: 1 the default button, 0 the alternate, -1 the other.
     int askUserTitle(const QString& title, const QString& message, const QString& defaultButton,
@@ -113,6 +126,19 @@ private:
     bool doStartQMWeb();
     bool doQMWUninstall();
     bool wordQuitHandler();
+    void patchFindUI();
+    void findTheQuillmarks();
+    void patchProgressUI();
+    void doPatchYes();
+    void disableButtonsInPatch();
+    QString setupCurrentQuillmark();
+    void setPatchActions();
+    void offerPatch();
+    void unSetPatchActions(const char* state);
+    void nextQuillmark();
+    void updatePatchTextField(const QString& folder);
+    void patchError(const QString& folder);
+    QString patchTool() const;
 
     qcRules m_rules;
     ComponentModel m_model;
@@ -130,6 +156,12 @@ private:
     bool m_done = false;
     bool m_bUninstall = false;
     QString m_secretIdentity;
+    Action m_backAction = &qcController::skipToPrevState;
+
+    QString m_custResourceDir;
+    QStringList m_quillmarks;
+    int m_qmCounter = 0;
+    int m_qmIndex = 0;
 
     friend struct Tables;
 };
