@@ -57,8 +57,13 @@ std::vector<MenuEntry> FormatPaper::buildFormatPaperSubmenus()
     const bool isOpen = m_batch && m_batch->isVisible();
     std::vector<MenuEntry> entries{
         {qLocalString(isOpen ? "Scan Next..." : "RTF Document Scan..."), [this] { openDocument(); }}, {}};
-    for (const QString& paper : formatedPapersFromPrefs())
-        entries.push_back({QFileInfo(paper).fileName(), [this, paper] { scan(paper); }});
+    const QStringList papers = formatedPapersFromPrefs();
+    const auto nameOf = [](const QString& paper) { return QFileInfo(paper).fileName(); };
+    for (const QString& paper : papers) {
+        // Two of one name are told apart by their paths, as in Open Recent.
+        const bool ambiguous = std::ranges::count(papers, nameOf(paper), nameOf) > 1;
+        entries.push_back({ambiguous ? paper : nameOf(paper), [this, paper] { scan(paper); }});
+    }
     return entries;
 }
 
