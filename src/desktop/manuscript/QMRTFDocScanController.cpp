@@ -20,6 +20,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -122,9 +123,19 @@ void QMRTFDocScanController::keyPressEvent(QKeyEvent* event)
         AppWindow::keyPressEvent(event);
 }
 
+// The engine's message says what went wrong, but not with which of the batch's files.
+bool QMRTFDocScanController::reportFailure(Status status, const std::wstring& what)
+{
+    if (status == Status::Ok || status == Status::Cancelled)
+        return status == Status::Ok;
+    PresentError(what + L"\n\n" + OVServices::StatusMessage(status), this);
+    return false;
+}
+
 bool QMRTFDocScanController::processDocumentFile(const CPath& path)
 {
-    if (!ReportOnError(m_scannedPaper->ScanFile(path.utf8(), CreateProgressCallback().get())))
+    if (!reportFailure(m_scannedPaper->ScanFile(path.utf8(), CreateProgressCallback().get()),
+                       wLocalString("“%@” could not be scanned.", path.wide())))
         return false;
     m_paths.push_back(path);
     BackendUpdate();
@@ -146,10 +157,17 @@ void QMRTFDocScanController::BackendUpdate()
     setWindowTitle(names.join(','));
 }
 
-void QMRTFDocScanController::RescanUpdate()
+bool QMRTFDocScanController::RescanUpdate()
 {
-    FailOnError(m_scannedPaper->Rescan(CreateProgressCallback().get()));
+    const Status status = m_scannedPaper->Rescan(CreateProgressCallback().get());
+    const auto unreadable = std::ranges::find_if(
+        m_paths, [](const CPath& paper) { return !QFileInfo(paper.qstring()).isReadable(); });
+    if (!reportFailure(status, unreadable == m_paths.end()
+                                   ? wLocalString("The papers could not be scanned again.")
+                                   : wLocalString("“%@” could not be scanned again.", unreadable->wide())))
+        return false;
     BackendUpdate();
+    return true;
 }
 
 void QMRTFDocScanController::doLookupSelectionCheck()
@@ -188,7 +206,8 @@ void QMRTFDocScanController::onBnClickedFormat()
 {
     const std::wstring style = CGlobalStyleSettings::GetInstance().GetOutputStyle();
     m_scannedPaper->SetStyleName(Common::ToUTF8(style));
-    RescanUpdate();
+    if (!RescanUpdate())
+        return;
     m_scannedPaper->SetStartNumber(m_startWith->text().toInt());
     if (!warnFormat())
         return;
@@ -203,8 +222,12 @@ void QMRTFDocScanController::onBnClickedFormat()
              .name = wLocalString("%@-%@.%@", paper.stem(), style, extension),
              .types = {{wLocalString(isOdt ? "OpenDocument Text" : "Rich Text Format"), {extension}}},
              .parent = this});
-        if (chosen)
-            FailOnError(
-                m_scannedPaper->FormatPaper(index, chosen.path().utf8(), CreateProgressCallback().get()));
+        // The papers after one that fails are left, as the same would likely befall them.
+        if (chosen &&
+            !reportFailure(
+                m_scannedPaper->FormatPaper(index, chosen.path().utf8(), CreateProgressCallback().get()),
+                wLocalString("The formatted copy of “%@” could not be written to “%@”.",
+                             paper.get_item(CPath::item_name).wide(), chosen.path().wide())))
+            return;
     }
 }

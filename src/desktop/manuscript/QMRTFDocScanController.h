@@ -32,8 +32,10 @@ private:
     QLayout* createFilters();
     QLayout* createOptions();
     QLayout* createButtons();
+    bool reportFailure(Status status, const std::wstring& what);
     void BackendUpdate();
-    void RescanUpdate();
+    // False when the user has been told that the batch could not be read again.
+    bool RescanUpdate();
     void doLookupSelectionCheck();
     void onBnClickedLookup();
     void onBnClickedFormat();

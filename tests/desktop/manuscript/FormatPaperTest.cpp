@@ -6,7 +6,10 @@
 #include "support/engine/TestLibrary.h"
 
 #include <QLineEdit>
+#include <QPushButton>
+
 #include <QTest>
+#include <filesystem>
 
 using Category = CScanPaperResults::Category;
 using testing::ElementsAre;
@@ -20,9 +23,12 @@ TEST_F(ApplicationTest, APaperIsScannedLookedUpAndFormatted)
                  MakeRecord({{Field::Author, author}, {Field::Year, L"2001"}, {Field::Title, title}}), false);
     choose("edit.outputStyles", "Author-Date");
 
-    filePanels.answer(folder.write("broken.rtf", "no RTF"));
+    const CPath broken = folder.write("broken.rtf", "no RTF");
+    filePanels.answer(broken);
     choose("tools.formatPaper", "RTF Document Scan...");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Service Error RTF Scan: Invalid file format"));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"“" + broken.wide() +
+                                                L"” could not be scanned.\n\n"
+                                                L"Service Error RTF Scan: Invalid file format"));
     const CPath first = folder.write("first.rtf", R"({\rtf1 \{Smith, 2001\} \{Jones, 1990\} \{Li, 2001\}})");
     filePanels.answer(first);
     choose("tools.formatPaper", "RTF Document Scan...");
@@ -58,4 +64,63 @@ TEST_F(ApplicationTest, APaperIsScannedLookedUpAndFormatted)
     ASSERT_TRUE(window);
     QTest::keyClick(window->findChild<QLineEdit*>(), Qt::Key_Escape);
     EXPECT_TRUE(AppWindow::openWindows().back() != window);
+}
+
+// A failure names the paper, or the copy, that it befell: the engine's message doesn't, and a batch has
+// several.
+TEST_F(ApplicationTest, AFailureWithAPaperOfTheBatchNamesIt)
+{
+    launchWithLibrary();
+    const CPath first = folder.write("first.rtf", R"({\rtf1 \{Smith, 2001\}})");
+    const CPath second = folder.write("second.rtf", R"({\rtf1 \{Jones, 1990\}})");
+    filePanels.answer(first);
+    choose("tools.formatPaper", "RTF Document Scan...");
+    auto* window = qobject_cast<QMRTFDocScanController*>(AppWindow::openWindows().back());
+    ASSERT_TRUE(window);
+    const auto click = [window](const char* button) { window->findChild<QPushButton*>(button)->click(); };
+    filePanels.answer(second);
+    click("scanNext");
+    filePanels.takePanels();
+
+    std::filesystem::remove(second.utf8());
+    click("rescan");
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(L"“" + second.wide() +
+                            L"” could not be scanned again.\n\n"
+                            L"Service Error RTF Scan: File Error reading or writing file"));
+    EXPECT_EQ(window->results().rowCount(), 2) << "the batch stays as it was";
+
+    // Nor does formatting go on with a batch that can't be read.
+    click("format");
+    EXPECT_THAT(alerts.takeTexts(), testing::SizeIs(1));
+    EXPECT_THAT(filePanels.takePanels(), testing::IsEmpty());
+
+    folder.write("second.rtf", R"({\rtf1 \{Jones, 1990\}})");
+    const CPath nowhere = folder / "gone" / "first-formatted.rtf";
+    alerts.answer(L"OK");
+    filePanels.answer(nowhere);
+    click("format");
+    EXPECT_THAT(alerts.takeTexts(),
+                ElementsAre(testing::HasSubstr(L"Found unmatched citations."),
+                            L"The formatted copy of “first.rtf” could not be written to “" + nowhere.wide() +
+                                L"”.\n\nService Error RTF Scan: File Error reading or writing file"));
+    EXPECT_THAT(filePanels.takePanels(), testing::SizeIs(1)) << "the second paper is left";
+}
+
+TEST_F(ApplicationTest, RecentPapersOfOneNameAreToldApartByTheirPaths)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    const CPath draft = folder.write("draft/paper.rtf", R"({\rtf1 Text})");
+    const CPath final = folder.write("final/paper.rtf", R"({\rtf1 Text})");
+    const CPath notes = folder.write("notes.rtf", R"({\rtf1 Text})");
+    for (const CPath& paper : {draft, final, notes}) {
+        filePanels.answer(paper);
+        choose("tools.formatPaper", "RTF Document Scan...", library.window());
+        AppWindow::openWindows().back()->close();
+    }
+    EXPECT_TRUE(choose("tools.formatPaper", "notes.rtf", library.window()));
+    AppWindow::openWindows().back()->close();
+    EXPECT_TRUE(choose("tools.formatPaper", draft.qstring(), library.window()));
+    EXPECT_EQ(AppWindow::openWindows().back()->windowTitle(), "paper.rtf");
+    EXPECT_FALSE(choose("tools.formatPaper", "paper.rtf", library.window()));
 }
