@@ -21,6 +21,7 @@
 #include <QClipboard>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
+#include <QHeaderView>
 #include <QListWidget>
 #include <QPdfWriter>
 #include <QProcess>
@@ -123,6 +124,40 @@ TEST_F(SubjectBibliography, TheTermsToChooseCountTheirReferencesAsTheLibraryCoun
     QMSelectTermsController choice(controller, nullptr);
     EXPECT_EQ(choice.table().model()->index(0, 0).data().toString(), "mice");
     EXPECT_EQ(choice.table().model()->index(0, 1).data().toString(), "1,002");
+}
+
+TEST_F(SubjectBibliography, SortingTheTermsToChooseKeepsTheUsersSelection)
+{
+    controller.GatherTerms();
+    QMSelectTermsController choice(controller, nullptr);
+    choice.show();
+    QTableView& table = choice.table();
+    const auto selectedTerms = [&] {
+        std::vector<QString> texts;
+        for (const QModelIndex& index : table.selectionModel()->selectedRows())
+            texts.push_back(index.data().toString());
+        std::ranges::sort(texts);
+        return texts;
+    };
+    table.selectRow(2);
+    ASSERT_THAT(selectedTerms(), ElementsAre("zebra"));
+    QHeaderView& header = *table.horizontalHeader();
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, {header.sectionViewportPosition(1) + 4, 4});
+    EXPECT_EQ(table.model()->index(0, 0).data().toString(), "zebra") << "the fewest references first";
+    EXPECT_THAT(selectedTerms(), ElementsAre("zebra"));
+    EXPECT_EQ(choice.countText().text(), "1 term chosen");
+
+    table.selectionModel()->select(table.model()->index(1, 0),
+                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QTest::mouseClick(header.viewport(), Qt::LeftButton, {}, {header.sectionViewportPosition(0) + 4, 4});
+    EXPECT_THAT(selectedTerms(), ElementsAre("mice", "zebra"));
+    choice.okButton().click();
+    std::vector<std::wstring> chosen;
+    for (const termCriteria& term : controller.terms()) {
+        if (term.selected)
+            chosen.push_back(term.displayText);
+    }
+    EXPECT_THAT(chosen, testing::UnorderedElementsAre(L"mice", L"zebra"));
 }
 
 TEST_F(SubjectBibliography, EachTermHeadsItsReferencesNumberedOnFromTermToTerm)

@@ -15,6 +15,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <set>
+
 // The gathered terms, with the number of references of each.
 class SelectedTermsModel : public QAbstractTableModel {
 public:
@@ -76,8 +78,12 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     m_table->horizontalHeader()->setSectionsClickable(true);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
+        // The terms that the user has selected stay so in their new places, chosen or not before.
+        std::set<std::wstring> selected;
+        for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
+            selected.insert(m_controller.terms()[index.row()].sortKey);
         m_model->sort(column, Qt::AscendingOrder);
-        restoreSelections();
+        selectTerms([&](const termCriteria& term) { return selected.contains(term.sortKey); });
     });
     // A few rows at least; the dialog opens showing many more where the screen has room (below).
     m_table->setMinimumSize(fontMetrics().averageCharWidth() * 50, fontMetrics().lineSpacing() * 6);
@@ -114,9 +120,14 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
 
 void QMSelectTermsController::restoreSelections()
 {
+    selectTerms([](const termCriteria& term) { return term.selected; });
+}
+
+void QMSelectTermsController::selectTerms(const std::function<bool(const termCriteria&)>& isSelected)
+{
     QItemSelection selection;
     for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (m_controller.terms()[row].selected)
+        if (isSelected(m_controller.terms()[row]))
             selection.select(m_model->index(row, 0), m_model->index(row, 1));
     }
     m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);

@@ -2,11 +2,14 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTableView;
 class SubjectBibController;
 class SelectedTermsModel;
+struct termCriteria;
 
 // The second step: which of the gathered terms go into the subject bibliography. It shows those chosen before
 // as selected; OK chooses exactly the selected ones.
@@ -22,6 +25,7 @@ public:
 
 private:
     void restoreSelections();
+    void selectTerms(const std::function<bool(const termCriteria&)>& isSelected);
     void enableButtons();
 
     SubjectBibController& m_controller;
