@@ -4,6 +4,7 @@
 #include "desktop/customizer/qcController.h"
 #include "foundation/strings/LocalString.h"
 #include "sharedkit/QMHelpContext.h"
+#include "widgets/alerts/AlertDialog.h"
 #include "widgets/commands/CommandActions.h"
 #include "widgets/commands/EditCommands.h"
 #include "widgets/forms/DefaultButton.h"
@@ -178,7 +179,8 @@ QWidget* CustomizerWindow::textPage(const QString& text, bool busy)
     layout->addWidget(wrappedLabel(text));
     if (busy) {
         layout->addWidget(busyBar());
-        auto* processing = new QLabel;
+        auto* processing = wrappedLabel({});
+        processing->setTextFormat(Qt::PlainText);
         processing->setProperty("processing", true);
         layout->addWidget(processing);
     }
@@ -405,14 +407,21 @@ void CustomizerWindow::setSearching(const QString& text)
 
 void CustomizerWindow::setPatchQuestion(const QString& text)
 {
-    m_patchQuestion->setText(text);
+    setWrapped(*m_patchQuestion, text);
+}
+
+// A path wider than the page wraps within it, rather than widening the window.
+void CustomizerWindow::setWrapped(QLabel& label, const QString& text) const
+{
+    const QMargins margins = m_stack->currentWidget()->layout()->contentsMargins();
+    label.setText(Wrappable(text, label.fontMetrics(), m_stack->width() - margins.left() - margins.right()));
 }
 
 void CustomizerWindow::setProcessing(const QString& text)
 {
     for (QLabel* label : m_stack->findChildren<QLabel*>())
         if (label->property("processing").toBool())
-            label->setText(text);
+            setWrapped(*label, text);
 }
 
 void CustomizerWindow::setOutcome(bool succeeded, const QString& reason)

@@ -60,6 +60,7 @@ private:
     QWidget* servicesPage();
     QWidget* inkwellPage();
     void addPage(int page, QWidget* widget);
+    void setWrapped(QLabel& label, const QString& text) const;
     void updateLocationButtons();
     int selectedLocation() const;
 

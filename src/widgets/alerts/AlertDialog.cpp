@@ -38,28 +38,6 @@ QString withNamesWhole(QString text)
     }
 }
 
-// A long path wraps at its slashes, and a word wider than the line, such as an address, wherever it must.
-QString Wrappable(const QString& text, const QFontMetrics& metrics, int width)
-{
-    static const QRegularExpression kWord(u"[^\\s\u200B]+"_qs);
-    const QString broken = withNamesWhole(text).replace('/', QString('/') + kBreak);
-    QString wrappable;
-    qsizetype from = 0;
-    for (auto words = kWord.globalMatch(broken); words.hasNext();) {
-        const QRegularExpressionMatch word = words.next();
-        if (metrics.horizontalAdvance(word.captured()) <= width)
-            continue;
-        wrappable += broken.mid(from, word.capturedStart() - from);
-        for (const QChar each : word.capturedView()) {
-            wrappable += each;
-            if (!each.isHighSurrogate())
-                wrappable += kBreak;
-        }
-        from = word.capturedEnd();
-    }
-    return wrappable + broken.mid(from);
-}
-
 class AlertDialog : public QDialog {
 public:
     explicit AlertDialog(const Alert& alert) : QDialog(alert.parent ? alert.parent->window() : nullptr)
@@ -194,6 +172,27 @@ private:
 };
 
 } // namespace
+
+QString Wrappable(const QString& text, const QFontMetrics& metrics, int width)
+{
+    static const QRegularExpression kWord(u"[^\\s\u200B]+"_qs);
+    const QString broken = withNamesWhole(text).replace('/', QString('/') + kBreak);
+    QString wrappable;
+    qsizetype from = 0;
+    for (auto words = kWord.globalMatch(broken); words.hasNext();) {
+        const QRegularExpressionMatch word = words.next();
+        if (metrics.horizontalAdvance(word.captured()) <= width)
+            continue;
+        wrappable += broken.mid(from, word.capturedStart() - from);
+        for (const QChar each : word.capturedView()) {
+            wrappable += each;
+            if (!each.isHighSurrogate())
+                wrappable += kBreak;
+        }
+        from = word.capturedEnd();
+    }
+    return wrappable + broken.mid(from);
+}
 
 AlertAnswer RunAlertDialog(const Alert& alert)
 {

@@ -54,7 +54,7 @@ std::string shown(const CustomizerWindow& window)
     QStringList texts;
     for (const QLabel* label : window.findChildren<QLabel*>())
         if (label->isVisibleTo(&window))
-            texts << label->text();
+            texts << label->text().remove(QChar(0x200B)); // Where a long path may break.
     for (const QPushButton* button : window.findChildren<QPushButton*>())
         if (button->isVisibleTo(&window) && button->isEnabled())
             texts << '[' + button->text() + ']';
@@ -166,7 +166,7 @@ TEST_F(PatcherTest, EachCopyTheDesktopKnowsIsAskedAboutAndUpdatedWithItsAddInAnd
     writeEntry(usual + "/share/applications/quillmark.desktop", "quillmark");
     const QString old = writeCopy("Applications/Quillmark Old", "not");
     writeEntry(old + "/share/applications/quillmark.desktop", "quillmark");
-    const QString failing = writeCopy("elsewhere/Quillmark Copy", "fails");
+    const QString failing = writeCopy("elsewhere/" + std::string(150, 'a') + "/Quillmark Copy", "fails");
     writeEntry(data("applications/copy.desktop"), '"' + failing + "/bin/quillmark\"");
     writeEntry(data("applications/quillmark.desktop"), '"' + usual + "/bin/quillmark\"");
     // An entry of another kind of file is not a copy.
@@ -195,6 +195,8 @@ TEST_F(PatcherTest, EachCopyTheDesktopKnowsIsAskedAboutAndUpdatedWithItsAddInAnd
     EXPECT_THAT(shown(window), HasSubstr("A copy of Quillmark was found at the following location:\n\n" +
                                          failing.toStdString() + "\n\nWould you like to update this copy?"));
     EXPECT_THAT(shown(window), HasSubstr("[No]\n[Yes]"));
+    // Its long folder wraps, and leaves the window as wide as it was.
+    EXPECT_LE(window.minimumSizeHint().width(), 760);
 
     // Yes: the patch fails, and the same copy is offered again; No passes it over.
     controller.next();
