@@ -10,15 +10,16 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 
 #include <gmock/gmock.h>
 
 using namespace Customizer;
 using testing::HasSubstr;
-using testing::Not;
 
 namespace {
 
@@ -92,6 +93,7 @@ case "$5" in
     echo "added,$content/Styles/Three.qms,three"
     echo "added,$copy/Outside.qms"
     echo "deleted,$content/../Victim.qms"
+    echo "changed,$content/Styles/.."
     exit;;
 esac
 test "$answer" = patchable || exit 3
@@ -225,7 +227,7 @@ TEST_F(PatcherTest, EachCopyTheDesktopKnowsIsAskedAboutAndUpdatedWithItsAddInAnd
     EXPECT_THAT(QDir(styles()).entryList(QDir::Files), testing::ElementsAre("APA.qms", "New.qms"));
     EXPECT_EQ(ContentsOf(CPath(styles() + "/APA.qms")), "new\n");
     EXPECT_FALSE(QDir(Common::Preferences::GetDefaultFolder(L"Filters").qstring()).exists("New.qmf"));
-    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_TRUE(QFile::remove(victim));
 }
 
 TEST_F(PatcherTest, RefusedRightsUpdateNothingAndTryingAgainAsksForThemAgain)
@@ -250,7 +252,7 @@ TEST_F(PatcherTest, RefusedRightsUpdateNothingAndTryingAgainAsksForThemAgain)
     EXPECT_THAT(shown(window),
                 HasSubstr("Would you like to try again?\n\nAdministrator rights were not given."));
     EXPECT_THAT(logText(), HasSubstr("Authentication status :Failed"));
-    EXPECT_THAT(calls().join('\n').toStdString(), Not(HasSubstr("-C")));
+    EXPECT_EQ(calls().filter(QRegularExpression(" -C$")), QStringList()); // No listing was asked for.
     EXPECT_FALSE(QFileInfo(data("qmwrite/Startup/Word/Quillmark INKW Word 16.bundle")).isSymLink());
     EXPECT_EQ(ContentsOf(CPath(styles() + "/APA.qms")), "old\n");
 
