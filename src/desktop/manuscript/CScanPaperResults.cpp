@@ -52,7 +52,7 @@ QVariant CScanPaperResults::data(const QModelIndex& index, int role) const
     const Quillmark::ScanPaperResult& result = getResult(index.row());
     if (role == Qt::DisplayRole)
         return index.column() == MatchesColumn ? QString::number(result.records.size())
-                                               : ToQString(result.cite).trimmed();
+                                               : ToQString(result.cite).simplified();
     if (role == Qt::DecorationRole && index.column() == MatchesColumn)
         return LoadIcon(result.category() == Category::Matched ? "dialog-ok" : "dialog-warning");
     return {};

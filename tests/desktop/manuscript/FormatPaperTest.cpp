@@ -124,3 +124,17 @@ TEST_F(ApplicationTest, RecentPapersOfOneNameAreToldApartByTheirPaths)
     EXPECT_EQ(AppWindow::openWindows().back()->windowTitle(), "paper.rtf");
     EXPECT_FALSE(choose("tools.formatPaper", "paper.rtf", library.window()));
 }
+
+// A line break or a tab typed in a citation would cut its row short, as "Rossi,…".
+TEST_F(ApplicationTest, ACitationOverSeveralLinesIsListedOnOne)
+{
+    launchWithLibrary();
+    filePanels.answer(folder.write("lines.rtf", R"({\rtf1 \{Rossi,\line 2015\} \{Li,\tab 2001\}})"));
+    choose("tools.formatPaper", "RTF Document Scan...");
+    auto* window = qobject_cast<QMRTFDocScanController*>(AppWindow::openWindows().back());
+    ASSERT_TRUE(window);
+    const CScanPaperResults& results = window->results();
+    ASSERT_EQ(results.rowCount(), 2);
+    EXPECT_EQ(results.index(0, CScanPaperResults::CitationColumn).data().toString(), "Rossi, 2015");
+    EXPECT_EQ(results.index(1, CScanPaperResults::CitationColumn).data().toString(), "Li, 2001");
+}
