@@ -561,6 +561,21 @@ TEST_F(List, EachLibraryShowsItsShareOfAPostedList)
     EXPECT_TRUE(QTest::qWaitForWindowActive(&window()));
 }
 
+// As the list shows them, before the event loop draws the list: a script is answered then.
+TEST_F(List, TheStatusLineCountsTheListThatItShowsAtOnce)
+{
+    const auto* status = window().statusBar()->findChild<QLabel*>();
+    EXPECT_EQ(status->text().toStdString(), "Showing 0 of 0 references.");
+    std::vector<RecordId> ids;
+    library->displayCreatedRecords([&] {
+        ids = addThree();
+        return ListOf(ids);
+    });
+    EXPECT_EQ(status->text().toStdString(), "Showing 3 of 3 references.");
+    library->displayRecordList(ListOf({ids[0]}), nullptr);
+    EXPECT_EQ(status->text().toStdString(), "Showing 1 of 3 references.");
+}
+
 TEST_F(List, TheStatusLineShowsProgressOnlyWhileThereIsWork)
 {
     using enum StatusProgress::Step;

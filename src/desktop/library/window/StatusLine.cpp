@@ -10,25 +10,32 @@
 #include "foundation/strings/WordForms.h"
 #include "foundation/text/QtText.h"
 
+#include <QEvent>
 #include <QStatusBar>
 
 StatusLine::StatusLine(ILibraryWindow& library, QMLibraryWindow& window)
     : CGeneralController(library), m_library(library), m_window(window)
 {
-    // Later, when the list and the groups have both heard of a change.
-    const auto schedule = [this](auto&&...) { m_update.start(); };
-    m_update.setSingleShot(true);
-    connect(&m_update, &QTimer::timeout, this, &StatusLine::update);
-    connect(&library, &ILibraryWindow::selectionChanged, this, [schedule] { schedule(); });
-    messages().Listen<GroupStatusChanged>(this, schedule);
-    messages().Listen<ActiveGroupChanged>(this, schedule);
-    messages().Listen<LibraryReadOnlyChanged>(this, schedule);
-    schedule();
+    // At once, as the list and the groups tell of a change that both have heard: the counts are drawn with
+    // the list that they count, and a script that changed it is answered after them.
+    const auto follow = [this](auto&&...) { update(); };
+    connect(&library, &ILibraryWindow::selectionChanged, this, [follow] { follow(); });
+    messages().Listen<GroupStatusChanged>(this, follow);
+    messages().Listen<ActiveGroupChanged>(this, follow);
+    messages().Listen<LibraryReadOnlyChanged>(this, follow);
+    window.installEventFilter(this); // A hidden window counts nothing until it shows.
 
     auto* statusView = new QMStatusView(&window);
     window.statusBar()->addPermanentWidget(statusView);
     messages().Listen<StatusProgress>(
         statusView, [statusView](StatusProgress& progress) { statusView->follow(progress); });
+}
+
+bool StatusLine::eventFilter(QObject*, QEvent* event)
+{
+    if (event->type() == QEvent::Show)
+        update();
+    return false;
 }
 
 void StatusLine::update()

@@ -2,8 +2,6 @@
 
 #include "desktop/shell/controllers/CGeneralController.h"
 
-#include <QTimer>
-
 class QMLibraryWindow;
 
 // Keeps the counts in a library window's status line true, and shows `StatusProgress` there.
@@ -12,9 +10,9 @@ public:
     StatusLine(ILibraryWindow& library, QMLibraryWindow& window);
 
 private:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void update();
 
     ILibraryWindow& m_library;
     QMLibraryWindow& m_window;
-    QTimer m_update;
 };
