@@ -3,7 +3,10 @@
 #include "foundation/search/SearchSpec.h"
 #include "gateway/RecordExchange.h"
 #include "gateway/setsearch/CSetSearchQuery.h"
+#include "widgets/QuillmarkStyle.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -132,6 +135,24 @@ TEST_F(GroupEditors, CombinesTwoGroupsOrMore)
     });
     EXPECT_EQ(groups().currentGroup().name, L"A only");
     EXPECT_EQ(membersOf(combined.id), Numbers{1});
+}
+
+// In the programs' style, whose lists are a delegate's and not a menu's, a row without an icon was shorter,
+// and the frame of the current row, at first the cue, was drawn over the descenders of its letters.
+TEST_F(GroupEditors, TheGroupsPopupsCueAndHeadingsAreAsTallAsItsGroups)
+{
+    groups().postGroup(L"A", records({1}).get(), groups().createGroupSet(L"Mine"));
+    runDialog("groups.createFromGroups", [](QWidget& dialog) {
+        QComboBox& popup = PopupOf(dialog, "Group");
+        QuillmarkStyle style;
+        popup.setStyle(&style);
+        const int groupHeight = popup.view()->sizeHintForRow(popup.findText("A"));
+        for (const QString& title : {"Select a group", "Mine"})
+            EXPECT_EQ(popup.view()->sizeHintForRow(popup.findText(title)), groupHeight)
+                << title.toStdString();
+        popup.setStyle(nullptr);
+        ButtonOf(dialog, "Cancel").click();
+    });
 }
 
 TEST_F(GroupEditors, EditingACombinedGroupDropsNoTerm)

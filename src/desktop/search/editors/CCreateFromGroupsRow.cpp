@@ -8,6 +8,7 @@
 namespace {
 
 constexpr int kPopupCharacters = 32;
+constexpr int kBlankSide = 256;
 
 } // namespace
 
@@ -48,9 +49,15 @@ void CCreateFromGroupsRow::selectGroup(const std::string& id, const QString& nam
     m_groups->setCurrentIndex(m_groups->findData(ToQString(id)));
 }
 
+// With an icon as large as the groups' the row is as tall as theirs: a list drawn by a delegate makes a row
+// of text alone shorter, and its frame around the current row, at first the cue's, then cuts the letters'
+// tails.
 void CCreateFromGroupsRow::addHeading(const QString& title, bool bold)
 {
-    m_groups->addItem(title);
+    // Large, so that it is drawn at whatever size the groups' are, as they scale to any.
+    QPixmap blank(kBlankSide, kBlankSide);
+    blank.fill(Qt::transparent);
+    m_groups->addItem(QIcon(blank), title);
     QStandardItem* item = static_cast<QStandardItemModel*>(m_groups->model())->item(m_groups->count() - 1);
     item->setEnabled(false);
     QFont font = m_groups->font();
