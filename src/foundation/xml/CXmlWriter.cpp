@@ -1,5 +1,7 @@
 #include "foundation/xml/CXmlWriter.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdio>
 #include <utility>
 
@@ -12,7 +14,7 @@ bool isControl(char character)
 }
 
 // Null for a character that stands for itself, and for the control characters that XML forbids.
-const char* referenceFor(char character)
+constexpr const char* referenceFor(char character)
 {
     switch (character) {
     case '"': return "&quot;";
@@ -25,6 +27,22 @@ const char* referenceFor(char character)
     case '\r': return "&#xD;";
     default: return nullptr;
     }
+}
+
+// Whether a byte of UTF-8 is copied as it stands: neither a control, nor a character with a reference, nor a
+// byte that may end U+FFFE or U+FFFF.
+constexpr auto kPlain = [] {
+    std::array<bool, 256> plain{};
+    for (int byte = ' '; byte < 256; ++byte)
+        plain[byte] = referenceFor(static_cast<char>(byte)) == nullptr && byte != 0xBE && byte != 0xBF;
+    return plain;
+}();
+
+// How many bytes at the start of `text` stand for themselves.
+std::size_t plainLength(std::string_view text)
+{
+    return std::ranges::find_if_not(text, [](char c) { return kPlain[static_cast<unsigned char>(c)]; }) -
+           text.begin();
 }
 
 // U+FFFE and U+FFFF would make the whole document unreadable; they become U+FFFD.
@@ -98,7 +116,10 @@ void CXmlWriter::endStartTag()
 
 void CXmlWriter::appendEncoded(std::string_view text)
 {
-    for (const char character : text) {
+    for (std::size_t plain = plainLength(text); plain < text.size(); plain = plainLength(text)) {
+        m_output += text.substr(0, plain);
+        const char character = text[plain];
+        text.remove_prefix(plain + 1);
         const char* reference = referenceFor(character);
         if (reference && (character != '&' || m_encodeAmpersands))
             m_output += reference;
@@ -107,13 +128,17 @@ void CXmlWriter::appendEncoded(std::string_view text)
         else
             m_output += isControl(character) ? ' ' : character;
     }
+    m_output += text;
 }
 
 std::string MakeEscaped(std::string_view utf8)
 {
     std::string result;
     result.reserve(utf8.size());
-    for (const char character : utf8) {
+    for (std::size_t plain = plainLength(utf8); plain < utf8.size(); plain = plainLength(utf8)) {
+        result += utf8.substr(0, plain);
+        const char character = utf8[plain];
+        utf8.remove_prefix(plain + 1);
         if (const char* reference = referenceFor(character)) {
             result += reference;
         } else if (isControl(character)) {
@@ -124,6 +149,7 @@ std::string MakeEscaped(std::string_view utf8)
             result += character;
         }
     }
+    result += utf8;
     return result;
 }
 

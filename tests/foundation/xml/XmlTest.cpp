@@ -1,3 +1,4 @@
+#include "foundation/text/Utf8.h"
 #include "foundation/xml/CXMLTree.h"
 #include "foundation/xml/CXmlWriter.h"
 #include "support/TemporaryFolder.h"
@@ -146,4 +147,40 @@ TEST(XmlWriter, WritesTagsInPairsAndEscapes)
     keeping.AddElement("a", "&#233;<");
     EXPECT_EQ(keeping.GetOutput(), "<a>&#233;&lt;</a>");
     EXPECT_EQ(MakeEscaped(L"\x1F\n&λ"), L"&#x1F;&#xA;&amp;λ");
+}
+
+// Runs of text that need no escaping are copied whole, so each character that does sits before, inside and
+// after such a run.
+TEST(XmlWriter, EscapesEachCharacterWhereverItSits)
+{
+    const std::string plain = "ab\xC3\xA9"
+                              "cd\xEF\xBF\xBD"
+                              "efgh"; // é and U+FFFD stand for themselves
+    const struct {
+        std::string_view inserted, written, escaped;
+    } cases[] = {
+        {"", "", ""},
+        {"&", "&amp;", "&amp;"},
+        {"<>", "&lt;&gt;", "&lt;&gt;"},
+        {"\"'", "&quot;&apos;", "&quot;&apos;"},
+        {"\t\n", "&#x9;&#xA;", "&#x9;&#xA;"},
+        {"\x01", " ", "&#x1;"},
+        {"\xEF\xBF\xBF", "\xEF\xBF\xBD", "\xEF\xBF\xBF"},
+        {"\xEF\xBF\xBE", "\xEF\xBF\xBD", "\xEF\xBF\xBE"},
+        {"\xE2\x80\xBF", "\xE2\x80\xBF", "\xE2\x80\xBF"},
+    };
+    for (const auto& [inserted, written, escaped] : cases) {
+        for (std::size_t at = 0; at <= plain.size(); ++at) {
+            const std::string text = plain.substr(0, at) + std::string(inserted) + plain.substr(at);
+            CXmlWriter xml;
+            xml.AddText(text);
+            const auto expected = [&](std::string_view middle) {
+                return plain.substr(0, at) + std::string(middle) + plain.substr(at);
+            };
+            if (Common::IsValidUTF8(text)) {
+                EXPECT_EQ(xml.GetOutput(), expected(written)) << at;
+                EXPECT_EQ(MakeEscaped(std::string_view(text)), expected(escaped)) << at;
+            }
+        }
+    }
 }
