@@ -28,6 +28,8 @@
 #include <QPushButton>
 #include <QScreen>
 
+#include <filesystem>
+
 using Category = CScanPaperResults::Category;
 using Quillmark::CreateProgressCallback;
 
@@ -213,21 +215,43 @@ void QMRTFDocScanController::onBnClickedFormat()
         return;
     for (int index = 0; index < std::ssize(m_paths); ++index) {
         const CPath paper = m_paths[index];
-        const bool isOdt = HasPathExtension(paper, {L"odt"});
-        const std::wstring extension = isOdt ? L"odt" : L"rtf";
-        const auto chosen = PresentFilePanel(
-            {.kind = FilePanel::Kind::Save,
-             .title = wLocalString("Save Formatted Paper"),
-             .folder = paper.get_item(CPath::item_parent),
-             .name = wLocalString("%@-%@.%@", paper.stem(), style, extension),
-             .types = {{wLocalString(isOdt ? "OpenDocument Text" : "Rich Text Format"), {extension}}},
-             .parent = this});
+        const std::optional<CPath> copy = askForCopy(paper, style);
         // The papers after one that fails are left, as the same would likely befall them.
-        if (chosen &&
-            !reportFailure(
-                m_scannedPaper->FormatPaper(index, chosen.path().utf8(), CreateProgressCallback().get()),
-                wLocalString("The formatted copy of “%@” could not be written to “%@”.",
-                             paper.get_item(CPath::item_name).wide(), chosen.path().wide())))
+        if (copy &&
+            !reportFailure(m_scannedPaper->FormatPaper(index, copy->utf8(), CreateProgressCallback().get()),
+                           wLocalString("The formatted copy of “%@” could not be written to “%@”.",
+                                        paper.get_item(CPath::item_name).wide(), copy->wide())))
             return;
+    }
+}
+
+// None when the user cancels. A paper of the batch is never written over: its temporary citations, which
+// Rescan and Format read again, would be gone.
+std::optional<CPath> QMRTFDocScanController::askForCopy(const CPath& paper, const std::wstring& style)
+{
+    const bool isOdt = HasPathExtension(paper, {L"odt"});
+    const std::wstring extension = isOdt ? L"odt" : L"rtf";
+    const FilePanel panel{
+        .kind = FilePanel::Kind::Save,
+        .title = wLocalString("Save Formatted Paper"),
+        .folder = paper.get_item(CPath::item_parent),
+        .name = wLocalString("%@-%@.%@", paper.stem(), style, extension),
+        .types = {{wLocalString(isOdt ? "OpenDocument Text" : "Rich Text Format"), {extension}}},
+        .parent = this};
+    for (;;) {
+        const auto chosen = PresentFilePanel(panel);
+        if (!chosen)
+            return std::nullopt;
+        const auto isChosen = [&](const CPath& scanned) {
+            std::error_code failed;
+            return std::filesystem::equivalent(scanned.native(), chosen.path().native(), failed);
+        };
+        const auto scanned = std::ranges::find_if(m_paths, isChosen);
+        if (scanned == m_paths.end())
+            return chosen.path();
+        PresentError(wLocalString("“%@” is a paper that is being formatted: its temporary citations would be "
+                                  "lost. Choose another name for the formatted copy.",
+                                  scanned->get_item(CPath::item_name).wide()),
+                     this);
     }
 }

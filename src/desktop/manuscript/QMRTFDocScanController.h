@@ -4,6 +4,8 @@
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/files/CPath.h"
 
+#include <optional>
+
 class QCheckBox;
 class QLayout;
 class QLineEdit;
@@ -40,6 +42,7 @@ private:
     void onBnClickedLookup();
     void onBnClickedFormat();
     bool warnFormat();
+    std::optional<CPath> askForCopy(const CPath& paper, const std::wstring& style);
 
     CBasePtr<Quillmark::IScannedPaper> m_scannedPaper;
     std::vector<CPath> m_paths; // Just the papers of the batch, at their indexes.

@@ -13,6 +13,7 @@
 
 using Category = CScanPaperResults::Category;
 using testing::ElementsAre;
+using testing::HasSubstr;
 
 TEST_F(ApplicationTest, APaperIsScannedLookedUpAndFormatted)
 {
@@ -137,4 +138,33 @@ TEST_F(ApplicationTest, ACitationOverSeveralLinesIsListedOnOne)
     ASSERT_EQ(results.rowCount(), 2);
     EXPECT_EQ(results.index(0, CScanPaperResults::CitationColumn).data().toString(), "Rossi, 2015");
     EXPECT_EQ(results.index(1, CScanPaperResults::CitationColumn).data().toString(), "Li, 2001");
+}
+
+// Its temporary citations would be gone, and with them the way to format it again.
+TEST_F(ApplicationTest, TheFormattedCopyIsNeverWrittenOverAPaperOfTheBatch)
+{
+    launchWithLibrary();
+    const CPath first = folder.write("first.rtf", R"({\rtf1 \{Smith, 2001\}})");
+    const CPath second = folder.write("second.rtf", R"({\rtf1 \{Jones, 1990\}})");
+    filePanels.answer(first);
+    choose("tools.formatPaper", "RTF Document Scan...");
+    auto* window = qobject_cast<QMRTFDocScanController*>(AppWindow::openWindows().back());
+    ASSERT_TRUE(window);
+    filePanels.answer(second);
+    window->findChild<QPushButton*>("scanNext")->click();
+    filePanels.takePanels();
+
+    alerts.answer(L"OK");
+    alerts.answer(L"Replace");
+    filePanels.answer(second);
+    filePanels.answer(folder / "first-copy.rtf");
+    window->findChild<QPushButton*>("format")->click();
+    EXPECT_THAT(
+        alerts.takeTexts(),
+        ElementsAre(HasSubstr(L"Found unmatched citations."), HasSubstr(L"Do you want to replace it?"),
+                    L"“second.rtf” is a paper that is being formatted: its temporary citations would be "
+                    L"lost. Choose another name for the formatted copy."));
+    EXPECT_THAT(filePanels.takePanels(), testing::SizeIs(3)) << "the first paper's twice, then the second's";
+    EXPECT_EQ(ContentsOf(second), R"({\rtf1 \{Jones, 1990\}})");
+    EXPECT_THAT(ContentsOf(folder / "first-copy.rtf"), HasSubstr("Smith, 2001"));
 }
