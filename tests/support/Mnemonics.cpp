@@ -80,12 +80,12 @@ std::vector<std::string> SharedMnemonics(const QWidget& window)
     return shared;
 }
 
-std::vector<std::string> MenuItemsWithoutTheirOwnKey(const QMenuBar& bar)
+std::vector<std::string> MenuItemsWithoutTheirOwnKey(const QWidget& menus)
 {
     const QRegularExpression rawKey("^(IDS?_|[a-z]+\\.[a-z])");
     std::vector<std::string> faults;
     std::map<QString, std::map<QChar, QString>> keysByMenu;
-    walk(bar, "", [&](const QAction& action, const QString& path) {
+    walk(menus, "", [&](const QAction& action, const QString& path) {
         const QString text = action.text();
         const QString where = path.isEmpty() ? text : path + " > " + text;
         if (text.isEmpty() || rawKey.match(text).hasMatch())

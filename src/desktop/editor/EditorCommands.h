@@ -3,8 +3,8 @@
 #include "widgets/commands/Command.h"
 
 // The editors' own commands. Those that the library window handles too are in ReferenceCommands.h.
-inline constexpr Command kNextReference{"references.next", "Ne&xt Reference", "Ctrl+PgDown", "go-next"};
-inline constexpr Command kPreviousReference{"references.previous", "&Previous Reference", "Ctrl+PgUp",
+inline constexpr Command kNextReference{"references.next", "N&ext Reference", "Ctrl+PgDown", "go-next"};
+inline constexpr Command kPreviousReference{"references.previous", "Previ&ous Reference", "Ctrl+PgUp",
                                             "go-previous"};
 inline constexpr Command kGoTo{"references.goTo", "&Go To...", "Ctrl+J", "edit-find"};
 

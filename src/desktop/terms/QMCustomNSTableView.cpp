@@ -79,7 +79,7 @@ void QMCustomNSTableView::contextMenuEvent(QContextMenuEvent* event)
     menu.addSeparator();
     const bool all =
         model() && model()->rowCount() > 0 && selectionModel()->selectedRows().size() == model()->rowCount();
-    menu.addAction(qLocalString(all ? "Unselect All" : "Select All"), this,
+    menu.addAction(qLocalString(all ? "Unselect &All" : "Select &All"), this,
                    &QMCustomNSTableView::toggleSelectAll);
     menu.exec(event->globalPos());
 }

@@ -4,7 +4,7 @@
 
 inline constexpr Command kChangeText{"edit.changeText", "Chan&ge Text...", "Ctrl+Alt+R"};
 inline constexpr Command kChangeAndMoveFields{"tools.changeAndMoveFields", "C&hange/Move/Copy Fields..."};
-inline constexpr Command kFindDuplicates{"references.findDuplicates", "Find &Duplicates"};
+inline constexpr Command kFindDuplicates{"references.findDuplicates", "Find Du&plicates"};
 inline constexpr Command kFindUpdates{"references.findUpdates", "F&ind Reference Updates...", "",
                                       "cloud-download"};
 inline constexpr Command kRecordSummary{"references.recordSummary", "Rec&ord Summary..."};

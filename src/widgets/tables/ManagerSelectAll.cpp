@@ -11,7 +11,7 @@ ManagerSelectAll::ManagerSelectAll(QWidget* parent) : QMKeyFriendlyTable(parent)
         [this](CommandState& state) {
             state.enabled = model() && model()->rowCount() > 0;
             if (state.enabled && allRowsSelected())
-                state.title = qLocalString("Unselect All");
+                state.title = qLocalString("Unselect &All");
         });
 }
 

@@ -12,6 +12,8 @@
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/files/FileDialog.h"
 
+#include <QAbstractScrollArea>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLayout>
 #include <QMainWindow>
@@ -237,9 +239,39 @@ TEST_F(AllCommands, TheWindowMenuListsTheWindowsUnderNumberKeys)
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == library.window(); }));
 }
 
-// The References menu has more items than the letters of their texts: the most used have a key of their own,
-// which runs them at once, as a key does that an item shares with one that is off; pressing a key that two
-// items share, which are on, goes from one to the other.
+// The items of the References menu, which `menu` shows, by the letter of their access key.
+std::map<QChar, std::vector<QAction*>> itemsByKey(const QMenu& menu)
+{
+    std::map<QChar, std::vector<QAction*>> byKey;
+    for (QAction* action : menu.actions()) {
+        if (const QString text = action->text(); action->isVisible() && text.contains('&'))
+            byKey[text[text.indexOf('&') + 1].toLower()].push_back(action);
+    }
+    return byKey;
+}
+
+// The keys that items which are on share, as "i: Find Reference Updates... / Figure".
+std::vector<std::string> keysOfItemsThatAreOnTogether(const QMenu& menu)
+{
+    std::vector<std::string> shared;
+    for (const auto& [key, actions] : itemsByKey(menu)) {
+        QStringList on;
+        for (const QAction* action : actions) {
+            if (action->isEnabled())
+                on << QString(action->text()).remove('&');
+        }
+        if (on.size() > 1)
+            shared.push_back((QString(key) + ": " + on.join(" / ")).toStdString());
+    }
+    return shared;
+}
+
+// The References menu has more items than the letters of their texts: the few that share a letter are never
+// on in one window at one time, a reference window's Next and Previous with the library's Edit References
+// and Record Summary, Copy to Local Library of the online view with Restore to Library of the Trash, but for
+// Resolve Sync Conflicts, which a sync's conflicts alone turn on. So each item that is on runs at its key,
+// in a library window and in a reference window alike, as a key does that an item shares with one that is
+// off.
 TEST_F(AllCommands, TheReferencesMenuKeysReachEachItem)
 {
     ILibraryWindow& library = launchWithLibrary();
@@ -251,49 +283,77 @@ TEST_F(AllCommands, TheReferencesMenuKeysReachEachItem)
     QTest::keyClick(library.window(), Qt::Key_R, Qt::AltModifier);
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     ASSERT_TRUE(menu);
-    std::map<QChar, std::vector<QAction*>> byKey;
-    for (QAction* action : menu->actions()) {
-        if (const QString text = action->text(); action->isVisible() && text.contains('&'))
-            byKey[text[text.indexOf('&') + 1].toLower()].push_back(action);
-    }
     std::vector<std::string> shared;
-    for (const auto& [key, actions] : byKey) {
+    for (const auto& [key, actions] : itemsByKey(*menu)) {
         if (actions.size() > 1)
             shared.push_back(
                 QString(actions[0]->text() + " / " + actions[1]->text()).remove('&').toStdString());
     }
-    EXPECT_THAT(shared, ElementsAre("Find Reference Updates... / Figure", "Copy to Local Library / URL",
-                                    "Citation Index Links / Record Summary...",
-                                    "Resolve Sync Conflicts... / Empty Trash"));
-    for (const char* single : {"Mark as Read", "Mark as Unread", "Rating", "Previous Reference"}) {
-        EXPECT_TRUE(std::ranges::any_of(byKey, [single](const auto& entry) {
-            return entry.second.size() == 1 && entry.second[0]->text().remove('&') == single;
-        })) << single;
-    }
-
-    int pairsOn = 0;
-    for (const auto& [key, actions] : byKey) {
-        std::vector<QAction*> on;
-        std::ranges::copy_if(actions, std::back_inserter(on), &QAction::isEnabled);
-        if (on.size() < 2)
-            continue;
-        ++pairsOn;
-        for (std::size_t press = 0; press < 3; ++press) {
-            QTest::keyClick(menu, key.toLatin1());
-            EXPECT_EQ(menu->activeAction(), on[press % on.size()]) << key.toLatin1() << press;
-        }
-    }
-    EXPECT_GE(pairsOn, 1) << "Find Reference Updates... and Figure are both on";
-    // Copy to Local Library, which shares the key, is off in a library's own view.
-    QAction& url = *byKey['l'].back();
-    ASSERT_FALSE(byKey['l'].front()->isEnabled());
+    EXPECT_THAT(shared,
+                ElementsAre("Copy to Local Library / Restore to Library", "Edit References / Next Reference",
+                            "Previous Reference / Record Summary...",
+                            "Resolve Sync Conflicts... / Empty Trash"));
+    EXPECT_THAT(keysOfItemsThatAreOnTogether(*menu), IsEmpty());
     QTest::keyClick(menu, Qt::Key_L);
-    EXPECT_TRUE(url.menu()->isVisible());
-    QTest::keyClick(url.menu(), Qt::Key_Escape);
-
+    QMenu* url = itemsByKey(*menu)['l'].front()->menu();
+    ASSERT_TRUE(url);
+    EXPECT_TRUE(url->isVisible());
+    QTest::keyClick(url, Qt::Key_Escape);
     QTest::keyClick(menu, Qt::Key_K);
     EXPECT_FALSE(menu->isVisible());
     EXPECT_EQ(RecordOf(id).GetField(Field::ReadStatus).text(), L"1");
+
+    QTest::keyClick(library.window(), Qt::Key_R, Qt::AltModifier);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QTest::keyClick(menu, Qt::Key_E);
+    EXPECT_FALSE(menu->isVisible()) << "Edit References, which is on, runs, as Next Reference is off";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() != library.window(); }));
+    QWidget* reference = QApplication::activeWindow();
+    QTest::keyClick(reference, Qt::Key_R, Qt::AltModifier);
+    menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    EXPECT_THAT(keysOfItemsThatAreOnTogether(*menu), IsEmpty());
+    QTest::keyClick(menu, Qt::Key_Escape);
+}
+
+// What MenuItemsWithoutTheirOwnKey finds in the menu that a right click on the `className` in `window` opens.
+std::vector<std::string> faultsOfContextMenu(const QWidget& window, const char* className)
+{
+    const auto areas = window.findChildren<QAbstractScrollArea*>();
+    const auto area =
+        std::ranges::find_if(areas, [&](const QWidget* shown) { return shown->inherits(className); });
+    if (area == areas.end())
+        return {std::string("No ") + className};
+    std::vector<std::string> faults{"No menu"};
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            faults = MenuItemsWithoutTheirOwnKey(*menu);
+            menu->close();
+        }
+    });
+    QWidget& viewport = *(*area)->viewport();
+    const QPoint point = viewport.rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, point, viewport.mapToGlobal(point));
+    QApplication::sendEvent(&viewport, &event);
+    return faults;
+}
+
+// The items of a reference's menu each have a key of their own, and so do those of the list's, but for three
+// whose texts leave them no letter that no other item has, of the list's menu or of the References menu where
+// they stand too: the clipboard's keys stay as everywhere, and among items that are on a key goes from one to
+// the next.
+TEST_F(AllCommands, ContextMenusGiveEachItemItsOwnAccessKey)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    const RecordId id = StoreXML(*library.getDatabase(), {}, MakeRecord({{Field::Title, L"Tides"}}), false);
+    library.selectRecords(*ListOf({id}));
+    EXPECT_THAT(faultsOfContextMenu(*library.window(), "QMLibraryView"),
+                ElementsAre(": &Copy, &Copy References To", ": &Add References To, File &Attachments",
+                            ": Cu&t, Move References to &Trash"));
+    EXPECT_THAT(faultsOfContextMenu(*library.window(), "QMRefItemTable"), IsEmpty()) << "Quick Edit";
+    ASSERT_TRUE(run("references.edit", library.window()));
+    EXPECT_THAT(faultsOfContextMenu(*AppWindow::openWindows().back(), "QMRefItemTable"), IsEmpty());
 }
 
 TEST_F(AllCommands, LeaveOutWebPagesThatHaveNoRealAddress)

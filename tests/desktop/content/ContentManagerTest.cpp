@@ -216,10 +216,10 @@ TEST_F(ContentManager, SelectAllTurnsIntoUnselectAllOnceEveryRowIsSelected)
     const auto selected = [&table] { return table.selectionModel()->selectedRows().size(); };
     const auto title = [&table] { return CommandRouter::shared().state(kEditSelectAll.id, &table).title; };
     table.selectRow(0);
-    EXPECT_NE(title(), "Unselect All");
+    EXPECT_NE(title(), "Unselect &All");
     CommandRouter::shared().run(kEditSelectAll.id, &table);
     EXPECT_EQ(selected(), manager.dataSource().rowCount());
-    EXPECT_EQ(title(), "Unselect All");
+    EXPECT_EQ(title(), "Unselect &All");
     CommandRouter::shared().run(kEditSelectAll.id, &table);
     EXPECT_EQ(selected(), 0);
 }

@@ -170,7 +170,7 @@ TEST_F(List, FollowsTheLibraryButAddsOnlyToAllReferences)
 
     // As many rows as the library has records don't make it the whole library.
     ASSERT_TRUE(run("edit.selectAll"));
-    EXPECT_EQ(stateOf("edit.selectAll").title, "Unselect All");
+    EXPECT_EQ(stateOf("edit.selectAll").title, "Unselect &All");
     ASSERT_TRUE(run("references.showSelected"));
     add({{Field::Author, L"Cole"}});
     EXPECT_FALSE(library->showingAllReferences());
@@ -269,7 +269,7 @@ TEST_F(List, SelectAllIsOfferedOnlyWhenThereIsSomethingToSelect)
     EXPECT_TRUE(stateOf("edit.selectAll").enabled);
     EXPECT_EQ(stateOf("edit.selectAll").title, "");
     ASSERT_TRUE(run("edit.selectAll"));
-    EXPECT_EQ(stateOf("edit.selectAll").title, "Unselect All");
+    EXPECT_EQ(stateOf("edit.selectAll").title, "Unselect &All");
     ASSERT_TRUE(run("edit.selectAll"));
     EXPECT_THAT(selected(), IsEmpty());
 }
@@ -288,7 +288,7 @@ TEST_F(List, SelectAllChoosesTheReferencesFromEveryPaneButATextField)
         EXPECT_TRUE(stateOf("edit.selectAll", pane).enabled);
         ASSERT_TRUE(run("edit.selectAll", pane));
         EXPECT_EQ(library->selectedCount(), 3);
-        EXPECT_EQ(stateOf("edit.selectAll", pane).title, "Unselect All");
+        EXPECT_EQ(stateOf("edit.selectAll", pane).title, "Unselect &All");
     }
 
     // A text field selects its own text.

@@ -169,6 +169,35 @@ TEST_F(Commands, ASubmenuIsOffWhileAllItsItemsAre)
     EXPECT_TRUE(more->isEnabled());
 }
 
+// A letter goes to the items of a menu that are on and have it: the one that alone has it runs at once, and
+// among several the letter goes from one to the next, for Return to run. Qt counted those that are off too.
+TEST_F(Commands, AKeyGoesToTheItemsThatAreOnAndHaveIt)
+{
+    constexpr Command kFirm{"test.firm", "&Firm"}, kFold{"test.fold", "&Fold"},
+        kFling{"test.fling", "&Fling"}, kTweak{"test.tweak", "T&weak"}, kWrap{"test.wrap", "&Wrap"};
+    CommandRegistry::add({&kFirm, &kFold, &kFling, &kTweak, &kWrap});
+    int wraps = 0;
+    CommandTarget& target = CommandTarget::of(&document);
+    target.handle(kFirm, [] {});
+    target.handle(kFling, [] {});
+    target.handle(kWrap, [&wraps] { ++wraps; });
+    for (const Command* off : {&kFold, &kTweak})
+        target.handle(*off, [] {}, [] { return false; });
+    window.show();
+    QMenu menu(&window);
+    CommandActions& actions = CommandActions::of(&window);
+    actions.fill(menu, {kFirm, kFold, kFling, kTweak, kWrap});
+    menu.popup(window.mapToGlobal(QPoint()));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+    for (const Command* lit : {&kFirm, &kFling, &kFirm}) {
+        QTest::keyClick(&menu, Qt::Key_F);
+        EXPECT_EQ(menu.activeAction(), actions.action(lit->id)) << lit->id;
+    }
+    QTest::keyClick(&menu, Qt::Key_W);
+    EXPECT_FALSE(menu.isVisible());
+    EXPECT_EQ(wraps, 1);
+}
+
 TEST_F(Commands, AFailureIsShownAndGoesNoFurther)
 {
     AlertScript alerts;

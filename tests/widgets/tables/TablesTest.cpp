@@ -40,7 +40,7 @@ TEST(ManagerSelectAll, TogglesWhenThereAreRowsAndIsOffInAnEmptyList)
     EXPECT_TRUE(state().enabled);
     EXPECT_EQ(state().title, "");
     CommandRouter::shared().run(kEditSelectAll.id, &table);
-    EXPECT_EQ(state().title, "Unselect All");
+    EXPECT_EQ(state().title, "Unselect &All");
 }
 
 TEST(KeyFriendlyTable, TypeAheadCollectsKeysUntilAPause)

@@ -50,10 +50,10 @@ const MenuTable kContextMenu = {
     "-",
     {"File Attach&ments",
      {kAttachFile, kOpenAttachment, kSaveAttachmentAs, kConvertPdfLinks, kRenameAttachment, kRenamePdfs}},
-    {"Find &Full Text", {"references.findFullText", "references.authenticate"}},
+    {"Fi&nd Full Text", {"references.findFullText", "references.authenticate"}},
     "references.findUpdates",
-    {"URL", {kOpenUrlLink, kOpenLink}},
-    {"F&igure", {kAttachFigure, kOpenFigure, kConvertFigures}},
+    {"UR&L", {kOpenUrlLink, kOpenLink}},
+    {"&Figure", {kAttachFigure, kOpenFigure, kConvertFigures}},
 };
 
 const ReferenceType& typeOf(RefType id)

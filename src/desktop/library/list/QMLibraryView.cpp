@@ -86,7 +86,7 @@ QMLibraryView::QMLibraryView() : m_header(new QMLibraryHeaderView(m_model, this)
         [this](CommandState& state) {
             state.enabled = m_model.rowCount() > 0;
             if (state.enabled && isEverythingSelected())
-                state.title = qLocalString("Unselect All");
+                state.title = qLocalString("Unselect &All");
         });
 }
 
