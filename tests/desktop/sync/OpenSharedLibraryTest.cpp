@@ -21,6 +21,7 @@
 #include "support/sync/SharingOwner.h"
 #include "support/sync/SyncElsewhere.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QHeaderView>
@@ -50,6 +51,16 @@ void OnChooser(std::function<void(SharedLibraryDialogController&)> work, int tri
         ASSERT_NE(dialog, nullptr);
         work(*dialog);
     });
+}
+
+// What heads the groups pane of a library's window.
+QString BannerOf(const ILibraryWindow& library)
+{
+    for (const auto* button : library.window()->findChildren<QAbstractButton*>()) {
+        if (button->toolTip() == qLocalString("IDS_GROUPS_LABEL_BANNER"))
+            return button->text();
+    }
+    return {};
 }
 
 QStringList RowsOf(const SharedLibraryDialogController& dialog)
@@ -117,6 +128,8 @@ TEST_F(OpenSharedLibraryTest, AMemberOpensTheSharedLibraryReadOnlyUntilTheOwnerL
     const CPath copy = CAppController::LibraryPath(owner.libraryId());
     EXPECT_EQ(documents().pathOf(library), copy.canonical());
     EXPECT_EQ(library.displayName(), LoopbackSyncServer::kUser);
+    // Its groups are the owner's, not the member's own library's.
+    EXPECT_EQ(BannerOf(library), LoopbackSyncServer::kUser);
     waitForSync(library);
     EXPECT_EQ(library.getUserDatabase()->GetRecordCount(), 2);
     EXPECT_TRUE(library.IsReadOnly());

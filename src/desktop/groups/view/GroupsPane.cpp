@@ -2,6 +2,8 @@
 
 #include "desktop/groups/CGroupController.h"
 #include "desktop/groups/view/OGroupView.h"
+#include "desktop/shell/documents/FileKind.h"
+#include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
@@ -20,9 +22,9 @@ constexpr int kDefaultWidth = 200;
 // The pane's title, with the direction of the order at its right. It is checked while that is descending.
 class Banner : public QAbstractButton {
 public:
-    Banner()
+    explicit Banner(const QString& title)
     {
-        setText(qLocalString("IDS_GROUPS_LABEL_GROUPS"));
+        setText(title);
         setToolTip(qLocalString("IDS_GROUPS_LABEL_BANNER"));
         setCheckable(true);
         setFocusPolicy(Qt::NoFocus);
@@ -52,11 +54,20 @@ private:
     }
 };
 
+// A library that another account shares with the user is the owner's, and goes by the name that it is listed
+// under, as its window does.
+QString TitleOf(const ILibraryWindow& library)
+{
+    return KindOfFile(library.getUserDatabase()->GetPath()) == FileKind::TeamLibrary
+               ? library.displayName()
+               : qLocalString("IDS_GROUPS_LABEL_GROUPS");
+}
+
 } // namespace
 
 GroupsPane::GroupsPane(CGroupController& controller)
 {
-    auto* banner = new Banner;
+    auto* banner = new Banner(TitleOf(controller.library()));
     auto* view = new OGroupView(controller);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
