@@ -158,6 +158,29 @@ TEST_F(CommandDialogs, LetTabReachEveryButtonOfTheirRows)
     QApplication::setStyle(style);
 }
 
+// No two controls of a dialog or window that a library window's commands open share an access key.
+TEST_F(CommandDialogs, GiveEachControlItsOwnKey)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    std::vector<RecordId> ids;
+    for (const wchar_t* title : {L"Cell death", L"Cell death."})
+        ids.push_back(StoreXML(*library.getDatabase(), {},
+                               MakeRecord({{Field::Author, L"Li, Bo"}, {Field::Title, title}}), false));
+    const auto shared = [](QWidget& window) { return SharedMnemonics(window); };
+    for (const char* command :
+         {"edit.changeText",           "edit.preferences",        "file.compressedLibrary",
+          "file.openSharedLibrary",    "groups.createFromGroups", "groups.createSmart",
+          "groups.venuefit",           "help.customizer",         "references.attachFigure",
+          "references.findDuplicates", "references.goTo",         "references.recordSummary",
+          "tools.changeAndMoveFields", "tools.defineTermLists",   "tools.librarySummary",
+          "tools.linkTermLists",       "tools.onlineSearch",      "tools.sortLibrary",
+          "tools.subjectBibliography", "window.connectionStatus"}) {
+        activate(library.window());
+        library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
+        EXPECT_THAT(faultsOfWhatOpens(command, library.window(), shared), IsEmpty()) << command;
+    }
+}
+
 // The dialogs and windows that a new user opens most fit a laptop's 1366 x 768 screen at 170 dots to the
 // inch, 771 x 433 as Qt scales it, under a title bar: what their layouts can't be shrunk below, where buttons
 // would fall off its edge.
