@@ -12,8 +12,10 @@
 #include "gateway/RecordExchange.h"
 #include "support/LibreOffice.h"
 #include "support/Mnemonics.h"
+#include "support/OnceProgressShows.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/styledtext/DocumentStream.h"
 
 #include <QApplication>
@@ -22,6 +24,7 @@
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QListWidget>
 #include <QPdfWriter>
 #include <QProcess>
@@ -158,6 +161,31 @@ TEST_F(SubjectBibliography, SortingTheTermsToChooseKeepsTheUsersSelection)
             chosen.push_back(term.displayText);
     }
     EXPECT_THAT(chosen, testing::UnorderedElementsAre(L"mice", L"zebra"));
+}
+
+// Each takes some seconds for 100,000 references, and a bar alone doesn't say which of them it is.
+TEST_F(SubjectBibliography, ItsProgressSaysWhatItIsDoing)
+{
+    const QMProgressWindowController::ShowDelay atOnce(std::chrono::milliseconds(0));
+    QStringList prompts;
+    const auto readPrompt = [&](QDialog& window) {
+        for (const QLabel* label : window.findChildren<QLabel*>()) {
+            if (!label->text().isEmpty())
+                prompts.push_back(label->text());
+        }
+    };
+    {
+        const OnceProgressShows read(readPrompt);
+        controller.GatherTerms();
+    }
+    controller.SelectTerms({0, 1, 2});
+    QMSubjectBibliographyController window(controller, "Test.qmk", nullptr);
+    {
+        const OnceProgressShows read(readPrompt);
+        ASSERT_TRUE(window.saveAs(folder.path().qstring() + "/subject.rtf", 0));
+    }
+    EXPECT_THAT(prompts, ElementsAre("Gathering the terms of the references...",
+                                     "Writing the subject bibliography..."));
 }
 
 TEST_F(SubjectBibliography, EachTermHeadsItsReferencesNumberedOnFromTermToTerm)

@@ -154,7 +154,8 @@ bool QMSubjectBibliographyController::saveAs(const QString& path, int type)
 
 void QMSubjectBibliographyController::withWholeText(const std::function<void(CProgressiveDS&)>& use)
 {
-    QMProgressWindowController progress({}, 0, IncrementalSubjectBibliography(m_controller).termCount());
+    QMProgressWindowController progress(qLocalString("Writing the subject bibliography..."), 0,
+                                        IncrementalSubjectBibliography(m_controller).termCount());
     CProgressiveDS source(m_controller, &progress);
     use(source);
 }

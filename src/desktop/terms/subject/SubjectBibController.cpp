@@ -3,6 +3,7 @@
 #include "bibstyle/StyleFile.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/prefs/TypedPreferences.h"
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "gateway/CGlobalStyleSettings.h"
@@ -111,7 +112,7 @@ void SubjectBibController::GatherTerms()
 {
     std::map<std::wstring, termCriteria> found;
     const int count = m_records ? m_records->GetCount() : 0;
-    QMProgressWindowController progress({}, 0, count);
+    QMProgressWindowController progress(qLocalString("Gathering the terms of the references..."), 0, count);
     progress.beginProgress();
     CBasePtr<Quillmark::ITermLists> lists;
     const auto transform = GetTransformService();
