@@ -70,6 +70,15 @@ UndoStack::Position UndoStack::position() const
     return m_done.empty() ? m_start : m_done.back().position;
 }
 
+bool UndoStack::leadsTo(std::uint64_t position) const
+{
+    // Positions grow along the steps: those done rise to the one now, those undone fall from the last.
+    const auto reaches = [position](const auto& entries, auto order) {
+        return std::ranges::binary_search(entries, position, order, &Entry::position);
+    };
+    return position == m_start || reaches(m_done, std::less{}) || reaches(m_undone, std::greater{});
+}
+
 void UndoStack::undo()
 {
     if (!canUndo())

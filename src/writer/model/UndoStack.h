@@ -50,6 +50,9 @@ public:
     // the document held there. None in the middle of a step that has recorded changes.
     using Position = std::optional<std::uint64_t>;
     Position position() const;
+    // Whether undoing or redoing can still lead to the position: not once its step has been dropped or
+    // discarded by a new one after an undo.
+    bool leadsTo(std::uint64_t position) const;
 
 private:
     struct Entry {

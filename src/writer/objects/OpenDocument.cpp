@@ -208,8 +208,12 @@ void OpenDocument::endRecord()
     }
     // Undoing the step and making it again change nothing either, unless it changed variables alone.
     m_savedRevision = content().revision();
-    if (content().settings() == m_savedSettings)
-        m_savedPositions.push_back(*content().undoStack().position());
+    if (content().settings() != m_savedSettings)
+        return;
+    // Those that no undo or redo leads to any more go, so that the list grows no longer than the steps.
+    const UndoStack& steps = content().undoStack();
+    std::erase_if(m_savedPositions, [&](std::uint64_t position) { return !steps.leadsTo(position); });
+    m_savedPositions.push_back(*steps.position());
 }
 
 OpenDocument::FileStamp OpenDocument::stampOf(const CPath& path)

@@ -313,6 +313,42 @@ TEST_F(ObjectModel, UndoingAndRedoingARecordThatChangedNothingLeavesASavedDocume
     EXPECT_FALSE(document->Saved());
 }
 
+// Of the ways back to what was saved that steps changing nothing leave, those that undo and redo still take
+// stay, after a new step in place of undone ones and after more steps than can be undone.
+TEST_F(ObjectModel, StepsThatChangedNothingKeepEveryWayBackToWhatWasSavedThatUndoStillTakes)
+{
+    DocumentPtr document = word.saveAndReopen(word.add(L"one two"), folder / "a.docx");
+    const auto record = [&](const wchar_t* text) {
+        application->StartCustomRecord(L"Rewrite");
+        RangeOf(document, L"two")->Delete();
+        document->Content()->InsertAfter(text);
+        application->EndCustomRecord();
+    };
+    const auto savedAlongTheSteps = [&](int steps) {
+        for (int step = 0; step < steps; ++step)
+            if (word.undo(document) != L"Rewrite" || !document->Saved())
+                return false;
+        for (int step = 0; step < steps; ++step)
+            if (word.redo(document) != L"Rewrite" || !document->Saved())
+                return false;
+        return true;
+    };
+    record(L"two");
+    record(L"two");
+    word.undo(document);
+    record(L"two");
+    EXPECT_TRUE(savedAlongTheSteps(2));
+
+    for (int step = 0; step < 1100; ++step)
+        record(L"two");
+    record(L"three");
+    EXPECT_FALSE(document->Saved());
+    word.undo(document);
+    EXPECT_TRUE(savedAlongTheSteps(999));
+    word.redo(document);
+    EXPECT_FALSE(document->Saved());
+}
+
 // A document saved within a step and changed after it is no longer saved.
 TEST_F(ObjectModel, ADocumentSavedWithinARecordAndChangedAfterIsUnsaved)
 {
