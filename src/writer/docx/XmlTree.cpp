@@ -99,17 +99,26 @@ std::string withPrefixRenamed(std::string_view text, const std::string& prefix)
     return renamed;
 }
 
-// The prefixes of the names that follow a '<' or a space, as a use of one must: in one pass, where looking
-// for each prefix in turn would stop at every "w" of a document's tags for each of those that begin so.
+// The prefixes of the names that follow a '<' or a space within a tag, as a use of one must: in one pass,
+// where looking for each prefix in turn would stop at every "w" of a document's tags for each of those that
+// begin so. The text between tags, most of a document, is passed over whole.
 std::set<std::string_view> namedPrefixes(std::string_view text)
 {
     std::set<std::string_view> prefixes;
-    for (std::size_t at = text.find_first_of("< "); at != text.npos; at = text.find_first_of("< ", at + 1)) {
-        std::size_t end = at + 1;
-        while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
-            ++end;
-        if (end > at + 1 && end < text.size() && text[end] == ':')
-            prefixes.insert(text.substr(at + 1, end - at - 1));
+    std::string_view last;
+    for (std::size_t start = text.find('<'); start != text.npos;) {
+        const std::size_t tagEnd = endOfTag(text, start);
+        for (std::size_t at = start; at < tagEnd; ++at) {
+            if (text[at] != '<' && text[at] != ' ')
+                continue;
+            std::size_t end = at + 1;
+            while (end < text.size() && std::isalnum(static_cast<unsigned char>(text[end])))
+                ++end;
+            const std::string_view prefix = text.substr(at + 1, end - at - 1);
+            if (end > at + 1 && end < text.size() && text[end] == ':' && prefix != last)
+                last = *prefixes.insert(prefix).first;
+        }
+        start = text.find('<', tagEnd);
     }
     return prefixes;
 }

@@ -3,6 +3,7 @@
 #include "support/LibreOffice.h"
 #include "support/TemporaryFolder.h"
 #include "support/writer/WordFixture.h"
+#include "writer/docx/XmlTree.h"
 
 #include <QRegularExpression>
 #include <gmock/gmock.h>
@@ -297,3 +298,32 @@ TEST_F(Docx, AFailedSaveChangesNothing)
 }
 
 } // namespace
+
+// A prefix is declared on the root where a tag uses it undeclared: in its name or an attribute's, not in the
+// text between tags nor where the element declares it itself.
+TEST(DocxPrefixes, AreDeclaredOnTheRootWhereATagUsesThemUndeclared)
+{
+    const std::string root =
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main")";
+    const std::string wp =
+        R"( xmlns:wp="http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing")";
+    const std::string w14 = R"( xmlns:w14="http://schemas.microsoft.com/office/word/2010/wordml")";
+    const struct {
+        std::string body, declared;
+    } cases[] = {
+        {"<w:p><w:r><w:t>plain</w:t></w:r></w:p>", ""},
+        {"<w:p><w:r><w:drawing><wp:inline/></w:drawing></w:r></w:p>", wp},
+        {R"(<w:p w14:paraId="1"><w:r><w:t>a</w:t></w:r></w:p>)", w14},
+        {"<w:p><w:r><w:t>text of wp:inline and w14:x &lt;wp:x</w:t></w:r></w:p>", ""},
+        {"<w:p><wp:inline" + wp + "><wp:extent/></wp:inline></w:p>", ""},
+        {"<w:p><wp:inline" + wp + "/><wp:anchor/></w:p><w:p w14:paraId=\"2\"/>", wp + w14},
+    };
+    for (const auto& [body, declared] : cases) {
+        std::string part =
+            std::string(Writer::kXmlDeclaration) + root + "><w:body>" + body + "</w:body></w:document>";
+        Writer::DeclareMissingPrefixes(part);
+        EXPECT_EQ(part, std::string(Writer::kXmlDeclaration) + root + declared + "><w:body>" + body +
+                            "</w:body></w:document>")
+            << body;
+    }
+}
