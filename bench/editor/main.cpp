@@ -1,5 +1,6 @@
 // Stepping, typing and saving in Quick Edit, in the real library window of 100,000 references (or
-// QM_BENCH_REFERENCES). Each figure includes painting.
+// QM_BENCH_REFERENCES), and showing a field of one word far longer than a line. Each figure includes
+// painting.
 
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
@@ -13,6 +14,8 @@
 #include "foundation/text/QtText.h"
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
+#include "gateway/RecordExchange.h"
+#include "services/IDatabaseService.h"
 #include "services/ITermLists.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
@@ -29,6 +32,8 @@ constexpr int kFieldLength = 60'000;
 constexpr int kRuns = 41;
 constexpr double kStepMs = 30;
 constexpr double kKeystrokeMs = 16;
+// One word, as a URL that carries a whole document in its query.
+constexpr int kLongWord = 2'000'000;
 
 std::wstring sampleTerm(int index)
 {
@@ -80,6 +85,26 @@ void measureTyping(Bench& bench, QMRefItemTable& table, const char* name, Field 
     edit.setPlainText("Short again");
 }
 
+// The field's paragraph is one word: it breaks into lines anywhere, as many as its length needs.
+void measureLongWord(Bench& bench, ILibraryWindow& library, Field field, const std::string& name,
+                     double targetMs)
+{
+    QMRecord record;
+    record.SetField(field, L"https://example.org/" + std::wstring(kLongWord, L'w'));
+    const RecordId ids[] = {library.viewedRecord(), StoreXML(*library.getDatabase(), {}, record, false)};
+    library.displayRecordList(GetDatabaseService()->CreateRecordList(ids), nullptr);
+    library.selectRecords(*GetDatabaseService()->CreateRecordList({ids, 1}));
+    ServeEvents();
+    bench.time("select a reference, Quick Edit showing, whose " + name, kLongWord, targetMs, [&] {
+        library.selectRecords(*GetDatabaseService()->CreateRecordList({ids + 1, 1}));
+        ServeEvents();
+    });
+    bench.time("open a reference window whose " + name, kLongWord, targetMs, [&] {
+        library.editReferences(library.GetSelectedRecordList());
+        ServeEvents();
+    });
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -116,5 +141,11 @@ int main(int argc, char** argv)
         library.editReferences(library.GetSelectedRecordList());
         ServeEvents();
     });
+
+    table.parentWidget()->show();
+    measureLongWord(bench, library, Field::Url, "URL is one word of 2,000,000 characters", 2'000);
+    // The preview shows the abstract too, and lays it out again once the window has marked the reference
+    // read.
+    measureLongWord(bench, library, Field::Abstract, "abstract is one word of 2,000,000 characters", 6'000);
     return bench.exitCode();
 }

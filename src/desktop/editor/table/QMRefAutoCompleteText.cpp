@@ -12,6 +12,7 @@
 #include "services/ITermList.h"
 #include "widgets/commands/CommandTarget.h"
 #include "widgets/highlighting/SearchTermHighlights.h"
+#include "widgets/styledtext/BreakOverlongWords.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 #include "widgets/urls/QMURL.h"
 
@@ -71,6 +72,7 @@ QMRefAutoCompleteText::QMRefAutoCompleteText(EditedRecord& record, Field field)
     setTabChangesFocus(true);
     setContextMenuPolicy(Qt::NoContextMenu); // The table shows one.
     document()->setDocumentMargin(kTextMargin);
+    BreakOverlongWords(*this);
     forgetEdits();
     fitHeight();
 

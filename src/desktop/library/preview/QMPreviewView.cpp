@@ -15,6 +15,7 @@
 #include "widgets/commands/EditCommands.h"
 #include "widgets/highlighting/SearchTermHighlights.h"
 #include "widgets/prefs/AppearancePreferences.h"
+#include "widgets/styledtext/BreakOverlongWords.h"
 #include "widgets/styledtext/DocumentStream.h"
 #include "widgets/urls/QMURL.h"
 
@@ -36,6 +37,7 @@ QMPreviewView::QMPreviewView()
     // A caret shows where the keyboard is, and Shift with the arrows selects what Copy copies.
     setTextInteractionFlags(Qt::TextBrowserInteraction | Qt::TextSelectableByKeyboard);
     document()->setDocumentMargin(kMargin);
+    BreakOverlongWords(*this);
     // Of the Edit menu it offers only Copy: Select All chooses the references, as it does from the other
     // panes that are no text field.
     CommandTarget::of(this).handle(
