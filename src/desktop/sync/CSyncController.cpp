@@ -608,15 +608,27 @@ CBasePtr<OVServices::IRecordList> CSyncController::conflictRecords() const
     const auto sync = databaseSync();
     if (sync && sync->GetItems(IDatabaseSync::kConflict, IDatabaseSync::kReference, items) == Status::Ok &&
         items) {
-        const auto database = m_library.getUserDatabase();
         for (; !items->IsEOF(); items->MoveNext()) {
-            RecordId id;
-            if (const auto item = items->GetItem();
-                item && database->GetRecordID(item->GetSyncInfo().record, id) == Status::Ok)
-                ids.push_back(id);
+            const auto item = items->GetItem();
+            if (const std::optional<RecordId> id =
+                    item ? conflictRecord(item->GetSyncInfo().record) : std::nullopt)
+                ids.push_back(*id);
         }
     }
     return GetDatabaseService()->CreateRecordList(ids);
+}
+
+std::optional<RecordId> CSyncController::conflictRecord(int number) const
+{
+    const auto library = m_library.getUserDatabase();
+    RecordId id;
+    if (library->GetRecordID(number, id) == Status::Ok)
+        return id;
+    CBasePtr<OVServices::IDatabase> trash;
+    if (library->GetSecondaryDatabase(trash) == Status::Ok && trash &&
+        trash->GetRecordID(number, id) == Status::Ok)
+        return id;
+    return std::nullopt;
 }
 
 bool CSyncController::isConflictGroupActive() const

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class ILibraryWindow;
 struct LibraryMayClose;
@@ -40,6 +41,9 @@ public:
 
     // The references in conflict, and whether the conflicts group is the one shown.
     CBasePtr<OVServices::IRecordList> conflictRecords() const;
+    // The reference of a number in conflict, in the library or in its Trash, where it may have gone since it
+    // was changed.
+    std::optional<RecordId> conflictRecord(int number) const;
     bool isConflictGroupActive() const;
     // Items changed here since the last sync, and references in conflict; -1 when they can't be counted.
     long countLocalChanges() const;

@@ -140,16 +140,6 @@ bool Keep(OVServices::IDatabase& database, const Quillmark::SyncConflict& confli
     return false;
 }
 
-// A reference in conflict may have gone to the Trash here since it was changed.
-bool FindRecord(OVServices::IDatabase& library, int record, RecordId& id)
-{
-    if (library.GetRecordID(record, id) == Status::Ok)
-        return true;
-    CBasePtr<OVServices::IDatabase> trash;
-    return library.GetSecondaryDatabase(trash) == Status::Ok && trash &&
-           trash->GetRecordID(record, id) == Status::Ok;
-}
-
 } // namespace
 
 void ResolveSyncConflicts(CSyncController& controller)
@@ -170,10 +160,10 @@ void ResolveSyncConflicts(CSyncController& controller)
     const int count = static_cast<int>(conflicts.size());
     for (int index = 0; index < count && !controller.isClosing(); ++index) {
         const Quillmark::SyncConflict& conflict = conflicts[index];
-        RecordId id;
-        if (!FindRecord(*database, conflict.record, id))
+        const std::optional<RecordId> id = controller.conflictRecord(conflict.record);
+        if (!id)
             continue;
-        ResolveSyncConflictsDlg dialog(id, conflict, index + 1, count, database, library.window());
+        ResolveSyncConflictsDlg dialog(*id, conflict, index + 1, count, database, library.window());
         dialog.exec();
         const Choice choice = dialog.choice();
         if (choice == Choice::Cancel || controller.isClosing())

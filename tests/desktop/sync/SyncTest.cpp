@@ -746,6 +746,8 @@ TEST_F(SyncTest, AConflictInTheTrashIsShownAndSettled)
     ASSERT_EQ(database->MoveToTrash(*all, nullptr, trashed), Status::Ok);
     sync(library);
     ASSERT_EQ(controllerOf(library).countSyncConflicts(), 1);
+    // The Sync Conflicts group holds it, as Resolve Sync Conflicts is on for it.
+    EXPECT_THAT(IdsOf(*controllerOf(library).conflictRecords()), ElementsAre(IdsOf(*trashed).front()));
 
     QString title, heading, shownHere, shownThere;
     OnNextDialog<ResolveSyncConflictsDlg>([&](ResolveSyncConflictsDlg& dialog) {
