@@ -72,7 +72,7 @@ HelpWindow::HelpWindow(HelpBook book, QWidget* parent)
     addStep(QStyle::SP_ArrowForward, "Forward", &QTextBrowser::forward, &QTextBrowser::forwardAvailable);
     bar->addAction(style()->standardIcon(QStyle::SP_DirHomeIcon), qLocalString("Contents"), this,
                    [this] { showPage(HelpBook::kStartPage); });
-    new QShortcut(QKeySequence::Cancel, this, this, &QWidget::close);
+    CloseOnEscape(*this);
     new QShortcut(QKeySequence::Close, this, this, &QWidget::close);
 
     auto* layout = new QVBoxLayout(this);

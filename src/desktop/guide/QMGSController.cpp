@@ -12,7 +12,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -61,6 +60,8 @@ constexpr char kDotStyle[] = "QPushButton { border: none; border-radius: 5px; ba
 QMGSController::QMGSController(std::unique_ptr<GuideClock> clock) : m_clock(std::move(clock))
 {
     setAttribute(Qt::WA_DeleteOnClose, false);
+    // Nothing in it is left unsaved, so Escape closes it, as it does a dialog.
+    CloseOnEscape(*this);
 }
 
 QMGSController::~QMGSController()
@@ -386,15 +387,6 @@ void QMGSController::closeEvent(QCloseEvent* event)
     AppWindow::closeEvent(event);
     if (event->isAccepted())
         closedGSWindow();
-}
-
-// Nothing in it is left unsaved, so Escape closes it, as it does a dialog.
-void QMGSController::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-        close();
-    else
-        AppWindow::keyPressEvent(event);
 }
 
 void QMGSController::closedGSWindow()

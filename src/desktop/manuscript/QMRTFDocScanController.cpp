@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -49,6 +48,8 @@ QMRTFDocScanController::QMRTFDocScanController()
       m_startWith(new QLineEdit("1"))
 {
     setCloseTitle("&Close Matches");
+    // Escape does what Cancel does, as in a dialog: the batch is let go of, and nothing is formatted.
+    CloseOnEscape(*this);
     QMHelpContext::setSecretIdentity(this, "RTF Document Scan");
     m_table->setModel(&m_results);
     m_table->horizontalHeader()->setStretchLastSection(false);
@@ -114,15 +115,6 @@ QLayout* QMRTFDocScanController::createButtons()
     add("Cancel", "cancel", [this] { close(); });
     MakeDefaultButton(*add("F&ormat...", "format", [this] { onBnClickedFormat(); }));
     return row;
-}
-
-// Escape does what Cancel does, as in a dialog: the batch is let go of, and nothing is formatted.
-void QMRTFDocScanController::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-        close();
-    else
-        AppWindow::keyPressEvent(event);
 }
 
 // The engine's message says what went wrong, but not with which of the batch's files.

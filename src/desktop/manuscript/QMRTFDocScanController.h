@@ -27,9 +27,6 @@ public:
 signals:
     void scanNextRequested();
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     QLayout* createFilters();
     QLayout* createOptions();

@@ -1,5 +1,6 @@
 #include "widgets/frames/WindowFrame.h"
 
+#include <QKeyEvent>
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
@@ -52,4 +53,26 @@ void StayAbove(QWidget& panel, const QWidget& window)
         panel.move(place);
     }
     panel.windowHandle()->setTransientParent(window.windowHandle());
+}
+
+void CloseOnEscape(QWidget& window)
+{
+    // It sees the key after the widgets in the window have left it, as the window's own keyPressEvent would.
+    class Closer : public QObject {
+    public:
+        using QObject::QObject;
+
+    protected:
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() != QEvent::KeyPress)
+                return false;
+            const auto* key = static_cast<QKeyEvent*>(event);
+            if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier)
+                return false;
+            static_cast<QWidget*>(watched)->close();
+            return true;
+        }
+    };
+    window.installEventFilter(new Closer(&window));
 }

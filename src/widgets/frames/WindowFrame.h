@@ -21,3 +21,7 @@ QRect RoomOnScreen(const QWidget& window);
 // manager keeps a dialog above its parent, and opens it over that window as a dialog over its parent, where
 // a panel without a parent opened in the middle of the screen. One that is up stays where it is.
 void StayAbove(QWidget& panel, const QWidget& window);
+
+// Escape closes the window, as it does a dialog, unless what has the keyboard in it takes the key first, as a
+// list's editor does.
+void CloseOnEscape(QWidget& window);

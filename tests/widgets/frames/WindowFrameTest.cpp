@@ -1,6 +1,10 @@
 #include "widgets/frames/WindowFrame.h"
 
+#include <QLineEdit>
 #include <QScreen>
+#include <QTableWidget>
+#include <QTest>
+#include <QVBoxLayout>
 #include <QWidget>
 
 namespace {
@@ -35,6 +39,32 @@ TEST(WindowFrame, KeepsTheWindowWithinItsScreen)
     untouched.setGeometry(inside);
     EXPECT_FALSE(RestoreWindowFrame(untouched, "no frame"));
     EXPECT_EQ(untouched.geometry(), inside);
+}
+
+// Escape closes the window from whatever has the keyboard, but an editor in a list takes it first, to put
+// back what the cell held.
+TEST(WindowFrame, EscapeClosesTheWindowWhereNothingInItTakesTheKey)
+{
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* table = new QTableWidget(1, 1);
+    table->setItem(0, 0, new QTableWidgetItem("kept"));
+    layout->addWidget(table);
+    CloseOnEscape(window);
+    window.show();
+
+    table->editItem(table->item(0, 0));
+    auto* editor = table->findChild<QLineEdit*>();
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClicks(editor, "typed");
+    QTest::keyClick(editor, Qt::Key_Escape);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_EQ(table->item(0, 0)->text(), "kept");
+
+    QTest::keyClick(table, Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_TRUE(window.isVisible());
+    QTest::keyClick(table, Qt::Key_Escape);
+    EXPECT_FALSE(window.isVisible());
 }
 
 } // namespace

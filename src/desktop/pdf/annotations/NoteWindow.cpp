@@ -2,8 +2,8 @@
 
 #include "foundation/strings/LocalString.h"
 #include "widgets/Look.h"
+#include "widgets/frames/WindowFrame.h"
 
-#include <QKeyEvent>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -15,6 +15,8 @@ NoteWindow::NoteWindow(NoteDocument& document, std::shared_ptr<PdfNote> note, bo
       m_text(new QPlainTextEdit(this))
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    // Escape closes it, as it closes other small windows; what was typed is in the note already.
+    CloseOnEscape(*this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_text);
@@ -53,14 +55,6 @@ void NoteWindow::typeOverText()
     m_text->selectAll();
     activateWindow();
     m_text->setFocus();
-}
-
-void NoteWindow::keyPressEvent(QKeyEvent* event)
-{
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-        close();
-    else
-        QWidget::keyPressEvent(event);
 }
 
 void NoteWindow::typed()

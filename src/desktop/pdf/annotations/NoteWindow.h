@@ -21,10 +21,6 @@ public:
     // Takes the keyboard with all the text selected, so that typing replaces it.
     void typeOverText();
 
-protected:
-    // Escape closes it, as it closes other small windows; what was typed is in the note already.
-    void keyPressEvent(QKeyEvent* event) override;
-
 private:
     void typed();
 
