@@ -7,6 +7,7 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/terms/QMCustomNSTableView.h"
 #include "desktop/terms/QMTermListDialogController.h"
+#include "desktop/terms/subject/QMSelectTermsController.h"
 #include "desktop/terms/subject/QMSubjectBibliographyController.h"
 #include "desktop/terms/subject/SubjectBibController.h"
 #include "desktop/terms/subject/SubjectBibliographyView.h"
@@ -23,7 +24,10 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QScrollBar>
+#include <QTableView>
 #include <QTest>
 #include <QTextBrowser>
 
@@ -144,6 +148,24 @@ void measureWindows(Bench& bench, const CPath& path)
     controller.settings.othersSeparate = true;
     bench.time("subject bibliography by keywords: gather the terms", kRecords, Bench::kNoTarget,
                [&] { controller.GatherTerms(); });
+    {
+        // Sorting keeps what is selected: here in as many pieces as half the terms.
+        QMSelectTermsController choice(controller, nullptr);
+        choice.show();
+        QTableView& table = choice.table();
+        QItemSelection everyOther;
+        for (int row = 0; row < table.model()->rowCount(); row += 2)
+            everyOther.select(table.model()->index(row, 0), table.model()->index(row, 1));
+        table.selectionModel()->select(everyOther, QItemSelectionModel::ClearAndSelect);
+        paint();
+        QHeaderView& header = *table.horizontalHeader();
+        bench.time("subject bibliography: sort the terms to choose, every other one selected",
+                   std::ssize(controller.terms()), 1000, [&] {
+                       QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
+                                         {header.sectionViewportPosition(1) + 4, 4});
+                       paint();
+                   });
+    }
     std::vector<int> everyOne(controller.terms().size());
     std::iota(everyOne.begin(), everyOne.end(), 0);
     controller.SelectTerms(everyOne);

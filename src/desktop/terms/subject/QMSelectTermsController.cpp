@@ -80,8 +80,8 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         // The terms that the user has selected stay so in their new places, chosen or not before.
         std::set<std::wstring> selected;
-        for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
-            selected.insert(m_controller.terms()[index.row()].sortKey);
+        for (const int row : selectedRows())
+            selected.insert(m_controller.terms()[row].sortKey);
         m_model->sort(column, Qt::AscendingOrder);
         selectTerms([&](const termCriteria& term) { return selected.contains(term.sortKey); });
     });
@@ -107,10 +107,7 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &QMSelectTermsController::enableButtons);
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-        std::vector<int> rows;
-        for (const QModelIndex& index : m_table->selectionModel()->selectedRows())
-            rows.push_back(index.row());
-        m_controller.SelectTerms(rows);
+        m_controller.SelectTerms(selectedRows());
         accept();
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -125,18 +122,43 @@ void QMSelectTermsController::restoreSelections()
 
 void QMSelectTermsController::selectTerms(const std::function<bool(const termCriteria&)>& isSelected)
 {
+    // A piece for each run of rows, rather than for each row.
     QItemSelection selection;
-    for (int row = 0; row < m_model->rowCount(); ++row) {
-        if (isSelected(m_controller.terms()[row]))
-            selection.select(m_model->index(row, 0), m_model->index(row, 1));
+    const int rows = m_model->rowCount();
+    for (int row = 0; row < rows;) {
+        if (!isSelected(m_controller.terms()[row])) {
+            ++row;
+            continue;
+        }
+        const int first = row;
+        while (row < rows && isSelected(m_controller.terms()[row]))
+            ++row;
+        selection.select(m_model->index(first, 0), m_model->index(row - 1, 1));
     }
     m_table->selectionModel()->select(selection, QItemSelectionModel::ClearAndSelect);
     enableButtons();
 }
 
+// QItemSelectionModel::selectedRows asks of each row whether the whole of it is selected, a search of all the
+// selection's pieces: over 300,000 terms in as many pieces it takes minutes.
+std::vector<int> QMSelectTermsController::selectedRows() const
+{
+    std::vector<bool> selected(m_model->rowCount());
+    for (const QItemSelectionRange& range : m_table->selectionModel()->selection()) {
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            selected[row] = true;
+    }
+    std::vector<int> rows;
+    for (int row = 0; row < std::ssize(selected); ++row) {
+        if (selected[row])
+            rows.push_back(row);
+    }
+    return rows;
+}
+
 void QMSelectTermsController::enableButtons()
 {
-    const auto selected = m_table->selectionModel()->selectedRows().size();
+    const auto selected = selectedRows().size();
     m_ok->setEnabled(selected > 0);
     m_count->setText(qLocalString("%1 term%2 chosen", ::countText(selected), getPluralStr(selected)));
 }

@@ -3,6 +3,7 @@
 #include <QDialog>
 
 #include <functional>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -24,6 +25,7 @@ public:
     QLabel& countText() const { return *m_count; }
 
 private:
+    std::vector<int> selectedRows() const;
     void restoreSelections();
     void selectTerms(const std::function<bool(const termCriteria&)>& isSelected);
     void enableButtons();
