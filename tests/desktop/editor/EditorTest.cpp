@@ -9,9 +9,6 @@
 #include <QMimeData>
 #include <QTimer>
 
-#include <csignal>
-#include <sys/resource.h>
-
 RecordId EditorTest::add(FieldTexts fields, RefType type)
 {
     const RecordId id = StoreXML(*library->getDatabase(), {}, MakeRecord(fields, type), true);
@@ -127,19 +124,14 @@ QStringList EditorTest::storedFiles() const
     return names;
 }
 
-FullDisk::FullDisk() : m_handler(std::signal(SIGXFSZ, SIG_IGN))
+FullDisk& EditorTest::onItsOwnDisk()
 {
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    m_limit = std::exchange(limit.rlim_cur, 0);
-    setrlimit(RLIMIT_FSIZE, &limit);
-}
-
-FullDisk::~FullDisk()
-{
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    limit.rlim_cur = m_limit;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    std::signal(SIGXFSZ, m_handler);
+    if (!documents().closeDocument(*library))
+        throw std::runtime_error("The library did not close.");
+    m_disk.emplace();
+    library = documents().newDocument(m_disk->path() / "Test.qmk");
+    if (!library)
+        throw std::runtime_error("The library did not open.");
+    activate(library->window());
+    return *m_disk;
 }

@@ -97,14 +97,17 @@ TEST_F(ReferenceWindow, AsksBeforeItClosesWithEdits)
 
 TEST_F(ReferenceWindow, StaysWithItsEditsWhenTheyCannotBeStored)
 {
+    FullDisk& disk = onItsOwnDisk();
     const RecordId id = add({{Field::Title, L"One"}});
     add({{Field::Title, L"Two"}});
     neverAsk();
     const ReferenceEditor& editor = open(id);
     type(Field::Title, "!");
-    const auto whileFull = [](auto action) {
-        const FullDisk full;
-        return action();
+    const auto whileFull = [&disk](auto action) {
+        disk.fill();
+        const bool done = action();
+        disk.makeRoom();
+        return done;
     };
     EXPECT_FALSE(whileFull([&] { return editors().closeRefWindow(id); }));
     EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
@@ -392,14 +395,14 @@ TEST_F(QuickEdit, SavingChangesOneRowOfTheListAndThePreview)
 
 TEST_F(QuickEdit, StaysOnItsRecordUntilItsEditsCanBeStored)
 {
+    FullDisk& disk = onItsOwnDisk();
     const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
     quickEdit(a);
     type(Field::Title, "!");
     alerts.answer(L"Save");
-    {
-        const FullDisk full;
-        select(b);
-    }
+    disk.fill();
+    select(b);
+    disk.makeRoom();
     EXPECT_THAT(alerts.takeTexts(), SizeIs(2));
     EXPECT_EQ(shown(Field::Title), "Alpha!");
 
