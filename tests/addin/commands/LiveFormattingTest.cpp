@@ -124,3 +124,24 @@ TEST_F(LiveFormattingTest, ComesBackAfterUnformattingAsTheDocumentOrThePreferenc
     EXPECT_EQ(unformatAndUpdate(), "Live Formatting is Off");
     EXPECT_EQ(citations(), std::vector<std::wstring>{L"(Smith 2000)"});
 }
+
+// Turned on, it formats within the step that turns it on: an Undo gives back the text and the setting as they
+// were, and a Redo both again.
+TEST_F(LiveFormattingTest, TurningItOnIsUndoneWithTheFormattingThatItDid)
+{
+    write(L"Birds {Smith, 2000 #1} sing.");
+    QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Numbered");
+    const std::wstring before = text();
+    control("QM.ToggleLiveFormatting").press();
+    ASSERT_TRUE(becomes({L"[1]"}));
+    const std::wstring formatted = text();
+
+    const Writer::RibbonControl& toggle = control("QM.LiveFormattingDropDown");
+    EXPECT_EQ(word.undo(document), L"Format Bibliography");
+    EXPECT_EQ(text(), before);
+    EXPECT_EQ(toggle.label(), "Live Formatting is Off");
+    EXPECT_FALSE(document->Variables()->Exists(L"QM.LiveFormat"));
+    EXPECT_EQ(word.redo(document), L"Format Bibliography");
+    EXPECT_EQ(text(), formatted);
+    EXPECT_EQ(toggle.label(), "Live Formatting is On");
+}

@@ -54,16 +54,22 @@ bool DoQMGetToggleCategorizeReferences()
 
 void DoQMToggleLiveFormatting()
 {
-    WT::StoredSettings& settings = ValidateActiveDocument()->settings();
+    const WT::DocumentPtr document = ValidateActiveDocument();
+    const bool enabling = !DoQMGetLiveFormatting();
+    const auto toggle = [&] {
+        WT::StoredSettings& settings = document->settings();
+        WT::LiveFormatSpec liveFormat = settings.GetLiveFormatSpec();
+        liveFormat.Enabled = enabling;
+        liveFormat.Suspended = false;
+        settings.UpdateLiveFormatSpec(liveFormat);
+        if (!settings.HasLayoutSpec())
+            settings.UpdateLayoutSpec(settings.GetLayoutSpec());
+    };
     const WTSuspendBackgroundTasks suspended;
-    WT::LiveFormatSpec liveFormat = settings.GetLiveFormatSpec();
-    liveFormat.Enabled = !DoQMGetLiveFormatting();
-    liveFormat.Suspended = false;
-    settings.UpdateLiveFormatSpec(liveFormat);
-    if (!settings.HasLayoutSpec())
-        settings.UpdateLayoutSpec(settings.GetLayoutSpec());
-    if (liveFormat.Enabled)
-        DoFormatBibliography();
+    if (!enabling)
+        return toggle();
+    ValidateQuillmark();
+    DoScanFormatChanging(document, toggle, ScanFirst::Yes, WithFigures::Yes);
 }
 
 bool DoQMGetLiveFormatting()
