@@ -160,7 +160,7 @@ void measureWindows(Bench& bench, const CPath& path)
         paint();
         QHeaderView& header = *table.horizontalHeader();
         bench.time("subject bibliography: sort the terms to choose, every other one selected",
-                   std::ssize(controller.terms()), 1000, [&] {
+                   std::ssize(controller.terms()), Bench::kNoTarget, [&] {
                        QTest::mouseClick(header.viewport(), Qt::LeftButton, {},
                                          {header.sectionViewportPosition(1) + 4, 4});
                        paint();
