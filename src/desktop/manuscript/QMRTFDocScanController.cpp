@@ -126,10 +126,10 @@ bool QMRTFDocScanController::reportFailure(Status status, const std::wstring& wh
     return false;
 }
 
-bool QMRTFDocScanController::processDocumentFile(const CPath& path)
+bool QMRTFDocScanController::processDocumentFile(const CPath& path, const std::wstring& shownAs)
 {
     if (!reportFailure(m_scannedPaper->ScanFile(path.utf8(), CreateProgressCallback().get()),
-                       wLocalString("“%@” could not be scanned.", path.wide())))
+                       wLocalString("“%@” could not be scanned.", shownAs.empty() ? path.wide() : shownAs)))
         return false;
     m_paths.push_back(path);
     BackendUpdate();

@@ -20,8 +20,9 @@ class QMRTFDocScanController : public AppWindow {
 public:
     QMRTFDocScanController();
 
-    // Adds the paper to the batch. False when the user has cancelled or has been told of a failure.
-    bool processDocumentFile(const CPath& path);
+    // Adds the paper to the batch. False when the user has cancelled or has been told of a failure, which
+    // names the paper by its path, or as `shownAs` says for a copy that the user doesn't know of.
+    bool processDocumentFile(const CPath& path, const std::wstring& shownAs = {});
     const CScanPaperResults& results() const { return m_results; }
 
 signals:

@@ -96,7 +96,9 @@ EventReply scan(const Platform::Event& event, EventConnection& sender)
         return EventReply::failure(Common::LocalString("The manuscript could not be read."));
     auto* window = new QMRTFDocScanController;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    if (!window->processDocumentFile(CPath(*path))) {
+    // The file is the sender's copy, in a folder of its own, under the name of the user's manuscript.
+    const CPath copy(*path);
+    if (!window->processDocumentFile(copy, copy.get_item(CPath::item_name).wide())) {
         delete window;
         return EventReply::failure(Common::LocalString("The manuscript could not be scanned."));
     }

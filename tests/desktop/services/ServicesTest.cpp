@@ -232,7 +232,10 @@ TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWin
                   {"scan", folder.write("Broken.rtf", "no RTF").qstring()});
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused.state() == QProcess::NotRunning; }, 60'000));
     EXPECT_EQ(refused.exitCode(), 1);
-    EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(L"Service Error RTF Scan: Invalid file format"));
+    // Named as the user's manuscript, not by the path of the copy.
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(
+                    L"“Broken.rtf” could not be scanned.\n\nService Error RTF Scan: Invalid file format"));
     EXPECT_TRUE(copies().isEmpty());
 
     QProcess scan;
