@@ -3,6 +3,7 @@
 #include "desktop/pdf/annotations/NoteDocument.h"
 #include "desktop/pdf/view/PdfDocument.h"
 #include "desktop/shell/editing/PDFRecordDataSource.h"
+#include "foundation/files/FileIdentity.h"
 
 #include <QFileSystemWatcher>
 #include <QObject>
@@ -59,14 +60,11 @@ signals:
 private:
     // What tells a file from another that takes its name, and a file from itself under another name.
     struct FileStamp {
-        std::uint64_t device = 0, inode = 0;
+        FileIdentity file;
         std::int64_t size = 0, modified = 0; // ns
 
         static std::optional<FileStamp> Of(const QString& path);
-        bool isSameFile(const FileStamp& other) const
-        {
-            return device == other.device && inode == other.inode;
-        }
+        bool isSameFile(const FileStamp& other) const { return file == other.file; }
         bool operator==(const FileStamp&) const = default;
     };
 

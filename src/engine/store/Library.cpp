@@ -54,10 +54,10 @@ constexpr DatabaseProperty kWindowLayout[] = {
 
 // Through a connection of its own, for a thread that the window doesn't wait for. Nothing, should the file
 // have moved since the library's thread looked: the log would go into whatever file has the name now.
-void putLogIntoFile(const CPath& path, const std::optional<LibraryFile::Identity>& opened)
+void putLogIntoFile(const CPath& path, const std::optional<FileIdentity>& opened)
 {
     Connection sql(path, Connection::Mode::ReadWrite);
-    if (LibraryFile::IdentityAt(path) != opened)
+    if (FileIdentity::Of(path.native()) != opened)
         return;
     sql.execute("PRAGMA synchronous = NORMAL");
     bool whole = false;

@@ -29,11 +29,8 @@ OpenLibraryFiles::OpenLibraryFiles(const std::filesystem::path& library,
                                    const std::vector<std::filesystem::path>& companions)
     : m_name(Common::UTF8ToWide(library.filename().native()))
 {
-    struct stat status{};
-    if (::stat(library.c_str(), &status) == 0)
-        m_file = IdentityOf(status);
-    if (::stat(library.parent_path().c_str(), &status) == 0)
-        m_folder = IdentityOf(status);
+    m_file = FileIdentity::Of(library).value_or(FileIdentity{});
+    m_folder = FileIdentity::Of(library.parent_path()).value_or(FileIdentity{});
     for (const std::filesystem::path& companion : companions)
         m_companionNames.push_back(companion.filename());
     const std::scoped_lock lock(registryMutex());
@@ -49,20 +46,18 @@ OpenLibraryFiles::~OpenLibraryFiles()
 std::wstring OpenLibraryFiles::Refusal(const std::filesystem::path& target, const struct stat* existing)
 {
     const std::filesystem::path name = target.filename();
-    std::optional<Identity> folder; // Asked for only when a name matches, as few targets' do.
+    std::optional<FileIdentity> folder; // Asked for only when a name matches, as few targets' do.
     const std::scoped_lock lock(registryMutex());
     for (const OpenLibraryFiles* library : registry()) {
-        if (existing && library->m_file != Identity{} && IdentityOf(*existing) == library->m_file)
+        if (existing && library->m_file != FileIdentity{} && FileIdentity::Of(*existing) == library->m_file)
             return Common::wLocalString(
                 "“%1” is a library that is open, so it can't be replaced. Choose another name.",
                 library->m_name);
         if (std::ranges::find(library->m_companionNames, name) == library->m_companionNames.end())
             continue;
-        if (!folder) {
-            struct stat status{};
-            folder = ::stat(target.parent_path().c_str(), &status) == 0 ? IdentityOf(status) : Identity{};
-        }
-        if (*folder == library->m_folder && *folder != Identity{})
+        if (!folder)
+            folder = FileIdentity::Of(target.parent_path()).value_or(FileIdentity{});
+        if (*folder == library->m_folder && *folder != FileIdentity{})
             return Common::wLocalString(
                 "“%1” belongs to “%2”, a library that is open, so it can't be replaced. Choose another name.",
                 Common::UTF8ToWide(name.native()), library->m_name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/files/FileIdentity.h"
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -27,16 +29,9 @@ public:
     static std::wstring Refusal(const std::filesystem::path& target, const struct stat* existing);
 
 private:
-    struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    static Identity IdentityOf(const struct stat& status) { return {status.st_dev, status.st_ino}; }
-
     std::wstring m_name;
-    Identity m_file;
-    Identity m_folder;
+    FileIdentity m_file;
+    FileIdentity m_folder;
     std::vector<std::filesystem::path> m_companionNames;
 };
 

@@ -15,8 +15,6 @@
 #include <QDir>
 #include <QPointer>
 
-#include <sys/stat.h>
-
 namespace {
 
 QMDocumentController* sharedController = nullptr;
@@ -30,14 +28,6 @@ bool isLibrary(FileKind kind)
 CPath documentPath(const CPath& path)
 {
     return PackageOrFileOf(path.canonical());
-}
-
-std::optional<std::pair<std::uint64_t, std::uint64_t>> identityOf(const CPath& path)
-{
-    struct stat status{};
-    if (::stat(path.utf8().c_str(), &status) != 0)
-        return std::nullopt;
-    return std::pair<std::uint64_t, std::uint64_t>(status.st_dev, status.st_ino);
 }
 
 bool usesDatabase(const ILibraryWindow& library, OVServices::DatabaseKey key)
@@ -253,9 +243,9 @@ ILibraryWindow* QMDocumentController::documentForFileName(const CPath& path) con
 const QMDocumentController::Document* QMDocumentController::documentOfFile(const CPath& path,
                                                                            bool inPlace) const
 {
-    const auto file = identityOf(path);
+    const auto file = FileIdentity::Of(path.native());
     const auto found = std::ranges::find_if(m_documents, [&](const Document& document) {
-        return file && document.file == file && (identityOf(document.path) == file) == inPlace;
+        return file && document.file == file && (FileIdentity::Of(document.path.native()) == file) == inPlace;
     });
     return found == m_documents.end() ? nullptr : &*found;
 }
@@ -291,7 +281,7 @@ ILibraryWindow* QMDocumentController::adopt(std::unique_ptr<ILibraryWindow> libr
     library->setParent(this);
     ILibraryWindow* adopted = library.release();
     m_documents.insert(shown ? m_documents.begin() : m_documents.end(),
-                       {adopted, path, false, identityOf(path)});
+                       {adopted, path, false, FileIdentity::Of(path.native())});
     CommandTarget::of(adopted->window()).setNext(adopted);
     adopted->window()->installEventFilter(this);
 

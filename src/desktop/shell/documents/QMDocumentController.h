@@ -2,6 +2,7 @@
 
 #include "desktop/shell/documents/FileKind.h"
 #include "desktop/shell/library/ILibraryWindow.h"
+#include "foundation/files/FileIdentity.h"
 
 #include <functional>
 #include <map>
@@ -80,9 +81,9 @@ private:
         ILibraryWindow* library; // Our child.
         CPath path;
         bool shown = true;
-        // Its file's device and number as it opened, which a link to it shares, and which go with it when it
-        // is moved or renamed.
-        std::optional<std::pair<std::uint64_t, std::uint64_t>> file;
+        // Its file's identity as it opened, which a link to it shares, and which goes with it when it is
+        // moved or renamed.
+        std::optional<FileIdentity> file;
     };
 
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -5,15 +5,16 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/files/FileIdentity.h"
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
 
 #include <QCoreApplication>
 
+#include <cerrno>
 #include <set>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -67,11 +68,10 @@ CPath targetOf(const CPath& staging)
 // from an earlier version, can't tell them apart and counts the file as its own.
 bool sentTo(const CPath& staging, const CPath& target)
 {
-    struct stat sent{}, there{};
-    if (::stat((staging / kSent).utf8().c_str(), &sent) != 0)
+    const std::optional<FileIdentity> sent = FileIdentity::Of((staging / kSent).native());
+    if (!sent)
         return errno == ENOENT;
-    return ::stat(target.utf8().c_str(), &there) == 0 && sent.st_dev == there.st_dev &&
-           sent.st_ino == there.st_ino;
+    return FileIdentity::Of(target.native()) == sent;
 }
 
 // Completes a move that was stopped between the library's file, which is at the target, and its data folder,

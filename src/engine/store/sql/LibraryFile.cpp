@@ -60,7 +60,7 @@ LibraryFile::LibraryFile(const CPath& path, bool readOnly)
       m_lock(path, m_mayWrite ? FileLock::Kind::Writing : FileLock::Kind::Reading),
       m_mode(modeFor(path, m_mayWrite, m_lock)),
       m_sql(std::in_place, path, m_mode),
-      m_opened(IdentityAt(path))
+      m_opened(FileIdentity::Of(path.native()))
 {
 }
 
@@ -79,14 +79,6 @@ LibraryFile::~LibraryFile()
     CFileUtils::remove(index);
     if (CFileUtils::size(LogOf(m_path)) == 0)
         CFileUtils::remove(LogOf(m_path));
-}
-
-std::optional<LibraryFile::Identity> LibraryFile::IdentityAt(const CPath& path)
-{
-    struct stat now{};
-    if (::stat(path.utf8().c_str(), &now) != 0)
-        return std::nullopt;
-    return Identity{now.st_dev, now.st_ino};
 }
 
 std::unique_ptr<Connection> LibraryFile::openReader() const

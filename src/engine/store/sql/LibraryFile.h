@@ -3,8 +3,7 @@
 #include "engine/store/sql/Connection.h"
 #include "engine/store/sql/LockDescriptor.h"
 #include "engine/store/sql/LogGuard.h"
-
-#include <sys/stat.h>
+#include "foundation/files/FileIdentity.h"
 
 #include <functional>
 #include <memory>
@@ -61,20 +60,12 @@ public:
     // another connection puts it into the file. Its file may be longer: what a log that started again keeps.
     std::int64_t logSize() const;
     void forgetLog() { m_sql->forgetLogPages(); }
-    // What tells a file from any other that comes to have its name: its device and number. None when there is
-    // no file at the name.
-    struct Identity {
-        dev_t device = 0;
-        ino_t number = 0;
-        bool operator==(const Identity&) const = default;
-    };
-    static std::optional<Identity> IdentityAt(const CPath& path);
     // The file's identity as it was opened.
-    const std::optional<Identity>& identity() const { return m_opened; }
+    const std::optional<FileIdentity>& identity() const { return m_opened; }
     // Whether the file is still at its name, not moved, deleted or replaced by another. SQLite keeps the log
     // under that name, for whatever file comes to have it, and plays it into a moved file only by a
     // checkpoint, never as it closes. Any thread.
-    bool isInPlace() const { return m_opened && IdentityAt(m_path) == m_opened; }
+    bool isInPlace() const { return m_opened && FileIdentity::Of(m_path.native()) == m_opened; }
     // Puts the log into the file, wherever the file is now, and empties it.
     void emptyLog();
     // A consistent, compacted copy.
@@ -93,7 +84,7 @@ private:
     FileLock m_lock;
     Connection::Mode m_mode;
     std::optional<Connection> m_sql; // Closed before the lock goes, by the destructor.
-    std::optional<Identity> m_opened;
+    std::optional<FileIdentity> m_opened;
     std::optional<LogGuard> m_logGuard;
 };
 
