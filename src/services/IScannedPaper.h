@@ -16,6 +16,7 @@ struct ScanPaperResult {
 
     std::string cite;
     std::vector<RecordId> records;
+    int paper = 0; // Its index in the batch.
 
     Category category() const
     {

@@ -4,10 +4,11 @@
 #include "foundation/text/QtText.h"
 #include "widgets/Icons.h"
 
-void CScanPaperResults::setResults(std::vector<Quillmark::ScanPaperResult> results)
+void CScanPaperResults::setResults(std::vector<Quillmark::ScanPaperResult> results, QStringList papers)
 {
     beginResetModel();
     m_results = std::move(results);
+    m_papers = std::move(papers);
     listRows();
     endResetModel();
 }
@@ -44,12 +45,14 @@ int CScanPaperResults::rowCount(const QModelIndex& parent) const
 
 int CScanPaperResults::columnCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : ColumnCount;
+    return parent.isValid() ? 0 : m_papers.size() > 1 ? ColumnCount : PaperColumn;
 }
 
 QVariant CScanPaperResults::data(const QModelIndex& index, int role) const
 {
     const Quillmark::ScanPaperResult& result = getResult(index.row());
+    if (role == Qt::DisplayRole && index.column() == PaperColumn)
+        return m_papers.value(result.paper);
     if (role == Qt::DisplayRole)
         return index.column() == MatchesColumn ? QString::number(result.records.size())
                                                : ToQString(result.cite).simplified();
@@ -62,5 +65,5 @@ QVariant CScanPaperResults::headerData(int section, Qt::Orientation orientation,
 {
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
-    return qLocalString(section == MatchesColumn ? "Matches" : "Citation");
+    return qLocalString(section == MatchesColumn ? "Matches" : section == PaperColumn ? "Paper" : "Citation");
 }

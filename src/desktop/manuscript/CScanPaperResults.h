@@ -10,11 +10,12 @@
 class CScanPaperResults : public QAbstractTableModel {
 public:
     using Category = Quillmark::ScanPaperResult::Category;
-    enum Column { CitationColumn, MatchesColumn, ColumnCount };
+    enum Column { CitationColumn, MatchesColumn, PaperColumn, ColumnCount };
 
     using QAbstractTableModel::QAbstractTableModel;
 
-    void setResults(std::vector<Quillmark::ScanPaperResult> results);
+    // The papers' names, at their indexes in the batch: a batch of several shows each citation's.
+    void setResults(std::vector<Quillmark::ScanPaperResult> results, QStringList papers);
     void setShown(Category category, bool shown);
     int total(Category category) const;
     const Quillmark::ScanPaperResult& getResult(int row) const { return *m_rows.at(row); }
@@ -28,6 +29,7 @@ private:
     void listRows();
 
     std::vector<Quillmark::ScanPaperResult> m_results;
+    QStringList m_papers;
     std::vector<const Quillmark::ScanPaperResult*> m_rows;
     std::set<Category> m_hidden;
 };

@@ -138,16 +138,16 @@ bool QMRTFDocScanController::processDocumentFile(const CPath& path, const std::w
 
 void QMRTFDocScanController::BackendUpdate()
 {
-    m_results.setResults(m_scannedPaper->GetScanResults());
+    QStringList names;
+    for (const CPath& path : m_paths)
+        names << path.get_item(CPath::item_name).qstring();
+    m_results.setResults(m_scannedPaper->GetScanResults(), names);
     for (const auto& [category, title] : kFilterTitles) {
         const int total = m_results.total(category);
         m_filters[category]->setText(qLocalString(title, total));
         m_filters[category]->setChecked(total > 0);
         m_filters[category]->setEnabled(total > 0);
     }
-    QStringList names;
-    for (const CPath& path : m_paths)
-        names << path.get_item(CPath::item_name).qstring();
     setWindowTitle(names.join(','));
 }
 

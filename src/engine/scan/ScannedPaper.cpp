@@ -33,11 +33,11 @@ Status ScannedPaper::Rescan(OVServices::IProgress* progress)
 std::vector<Quillmark::ScanPaperResult> ScannedPaper::GetScanResults() const
 {
     std::vector<Quillmark::ScanPaperResult> results;
-    for (const CitationGroups& groups : m_batch.citations) {
-        for (const CitationGroup& group : groups) {
+    for (int paper = 0; paper < std::ssize(m_batch.citations); ++paper) {
+        for (const CitationGroup& group : m_batch.citations[paper]) {
             for (const CitationGroup::Member& member : group.members) {
                 if (member.match.isCitation && !member.isNote())
-                    results.push_back({Common::ToUTF8(member.text), member.match.records});
+                    results.push_back({Common::ToUTF8(member.text), member.match.records, paper});
             }
         }
     }

@@ -43,9 +43,18 @@ TEST_F(ApplicationTest, APaperIsScannedLookedUpAndFormatted)
     click("lookup");
     EXPECT_THAT(TextsOf(*library.currentRecordList(), Field::Title), ElementsAre("Two", "Three"));
 
+    EXPECT_EQ(window->results().columnCount(), 2) << "a paper alone needs no column of its name";
     filePanels.answer(folder.write("second.odt", LibreOffice::Convert(first, "odt")));
     click("scanNext");
     EXPECT_EQ(window->windowTitle(), "first.rtf,second.odt");
+    // Which paper to mend a citation in.
+    const auto paperOf = [window](int row) {
+        return window->results().index(row, CScanPaperResults::PaperColumn).data().toString();
+    };
+    EXPECT_EQ(window->results().headerData(CScanPaperResults::PaperColumn, Qt::Horizontal, Qt::DisplayRole),
+              "Paper");
+    EXPECT_EQ(paperOf(2), "first.rtf");
+    EXPECT_EQ(paperOf(3), "second.odt");
 
     alerts.answer(L"OK");
     filePanels.answer(folder / "formatted.rtf");
