@@ -8,11 +8,9 @@
 #include "gateway/RecordListOutput.h"
 #include "services/IManuscriptScanService.h"
 #include "services/IRecordListExtension.h"
+#include "widgets/styledtext/RecordedMimeData.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QJsonArray>
-#include <QMimeData>
 
 namespace {
 
@@ -24,13 +22,6 @@ void requireWritten(bool written)
 {
     if (!written)
         throw StatusError(Status::Cancelled);
-}
-
-QString output(const IRecordList& records, OutputFormat format, const RecordListOptions& options = {})
-{
-    std::ostringstream bytes;
-    requireWritten(SaveRecordList(records, format, bytes, options));
-    return ToQString(bytes.view());
 }
 
 ScriptAnswer QMUnformatedRecordFromID(const ScriptCall& call)
@@ -81,10 +72,9 @@ ScriptAnswer QMFormatBibliographyCommand(const ScriptCall& call)
         requireWritten(SaveRecordList(*records, OutputFormat::Rtf, call.path(call.text("file")), options));
         return {};
     }
-    auto contents = std::make_unique<QMimeData>();
-    contents->setText(output(*records, OutputFormat::Utf8Text, options).remove('\r'));
-    contents->setData("text/rtf", output(*records, OutputFormat::Rtf, options).toLatin1());
-    QGuiApplication::clipboard()->setMimeData(contents.release());
+    // Formatted once, as Copy Formatted does, and written in each type as it is pasted.
+    CPrintRecordListDataSource source(*records, options);
+    PutOnClipboard(std::make_unique<RecordedMimeData>(source, QStringList{"text/plain", "text/rtf"}));
     return {};
 }
 

@@ -278,15 +278,14 @@ private:
 // Replaying a whole recording changes nothing in it, so that several threads can write it at once.
 class RecordedMimeData::Contents : public Platform::ClipboardContents {
 public:
-    explicit Contents(std::shared_ptr<Recording> recording) : m_recording(std::move(recording)) {}
-
-    std::vector<std::string> types() const override
+    Contents(std::shared_ptr<Recording> recording, const QStringList& types)
+        : m_recording(std::move(recording))
     {
-        std::vector<std::string> types;
-        for (const auto& [type, format] : kFormatsByType)
-            types.push_back(type.toStdString());
-        return types;
+        for (const QString& type : types)
+            m_types.push_back(type.toStdString());
     }
+
+    std::vector<std::string> types() const override { return m_types; }
 
     void write(const std::string& type, const Put& put) const override
     {
@@ -305,39 +304,50 @@ public:
 
 private:
     std::shared_ptr<Recording> m_recording;
+    std::vector<std::string> m_types;
 };
 
-RecordedMimeData::RecordedMimeData(IDataSource& source) : RecordedMimeData()
+QStringList RecordedMimeData::allTypes()
+{
+    QStringList types;
+    for (const auto& [type, format] : kFormatsByType)
+        types << type;
+    return types;
+}
+
+RecordedMimeData::RecordedMimeData(IDataSource& source, QStringList types)
+    : RecordedMimeData(std::move(types))
 {
     record(source);
 }
 
-RecordedMimeData::RecordedMimeData() : m_recording(std::make_shared<Recording>()) {}
+RecordedMimeData::RecordedMimeData(QStringList types)
+    : m_recording(std::make_shared<Recording>()), m_types(std::move(types))
+{
+}
 
 void RecordedMimeData::record(IDataSource& source)
 {
     DoFileStream(source, *m_recording);
+    malloc_trim(0);
 }
 
 RecordedMimeData::~RecordedMimeData() = default;
 
 QStringList RecordedMimeData::formats() const
 {
-    QStringList types = QMimeData::formats();
-    for (const auto& [type, format] : kFormatsByType)
-        types << type;
-    return types;
+    return QMimeData::formats() + m_types;
 }
 
 std::shared_ptr<const Platform::ClipboardContents> RecordedMimeData::contents() const
 {
-    return std::make_shared<Contents>(m_recording);
+    return std::make_shared<Contents>(m_recording, m_types);
 }
 
 QVariant RecordedMimeData::retrieveData(const QString& type, QMetaType preferredType) const
 {
     const auto format = kFormatsByType.find(type);
-    if (format == kFormatsByType.end())
+    if (format == kFormatsByType.end() || !m_types.contains(type))
         return QMimeData::retrieveData(type, preferredType);
     // Printed twice, first only to learn the length: a byte array that grew as it was written would hold
     // twice the text at the last step.

@@ -11,8 +11,11 @@
 // becomes of the source doesn't matter; RTF, HTML and plain text are each written only when asked for.
 class RecordedMimeData : public QMimeData {
 public:
-    // Runs the source to its end. A failure passes on to the caller.
-    explicit RecordedMimeData(PrintStream::IDataSource& source);
+    // Every type that it can write: RTF, HTML and plain text.
+    static QStringList allTypes();
+
+    // Runs the source to its end. A failure passes on to the caller. It offers `types`, of allTypes().
+    explicit RecordedMimeData(PrintStream::IDataSource& source, QStringList types = allTypes());
     ~RecordedMimeData() override;
 
     QStringList formats() const override;
@@ -20,7 +23,9 @@ public:
     std::shared_ptr<const Platform::ClipboardContents> contents() const;
 
 protected:
-    RecordedMimeData();
+    explicit RecordedMimeData(QStringList types = allTypes());
+    // What the source held on the way goes back to the system once it is recorded, as the records that a
+    // list was ordered by, so that the text of a paste, written after, is not added to it.
     void record(PrintStream::IDataSource& source);
     QVariant retrieveData(const QString& type, QMetaType preferredType) const override;
 
@@ -28,6 +33,7 @@ private:
     class Recording;
     class Contents;
     std::shared_ptr<Recording> m_recording;
+    QStringList m_types;
 };
 
 // Puts the data on the clipboard. Under X11 the display's clipboard is served from the recording, so that

@@ -21,10 +21,12 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLabel>
+#include <QMimeData>
 #include <QProcess>
 #include <QStatusBar>
 #include <QTimer>
@@ -493,6 +495,23 @@ TEST_F(Scripts, ABibliographyIsWrittenInTheStyleAskedFor)
     script({"bibliography", "-", "--file", "refs.rtf"}, ""); // Of no records, which writes nothing.
     EXPECT_THAT(ContentsOf(folder / "refs.rtf"), HasSubstr("Smith, J. (2001). Cell growth."));
     EXPECT_EQ(script({"temporary-citations", ids[0]}), "{Smith, 2001 #1}");
+}
+
+// Without a file, the clipboard holds the same RTF as the file would, and its text, in lines that end in LF,
+// and nothing else.
+TEST_F(Scripts, ABibliographyOnTheClipboardIsPlainTextAndRtfAlone)
+{
+    const QByteArray all = ids.join('\n').toUtf8();
+    script({"bibliography", "-", "--style", "APA 6th", "--file", "refs.rtf"}, all);
+    script({"bibliography", "-", "--style", "APA 6th"}, all);
+    const QMimeData* copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_THAT(copied->formats(), testing::UnorderedElementsAre("text/plain", "text/rtf"));
+    EXPECT_EQ(copied->data("text/rtf").toStdString(), ContentsOf(folder / "refs.rtf"));
+    const QString text = copied->text();
+    EXPECT_THAT(text.toStdString(), HasSubstr("Smith, J. (2001). Cell growth.\n"));
+    EXPECT_THAT(text.toStdString(), HasSubstr("Müller, U. (2001). Stars 🌟.\n"));
+    EXPECT_FALSE(text.contains('\r'));
 }
 
 TEST_F(Scripts, ABibliographyReplacesNoLibraryThatIsOpenNorItsLogsOrDataFolderButOneThatIsNot)

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QProcess>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +64,29 @@ TEST(RecordedMimeData, AnotherProgramPastesEachFormatAsOurOwnWindowsDo)
     ClipboardReader reader(display.name());
     for (const auto& [target, bytes] : expected)
         EXPECT_TRUE(reader.read(target) == bytes.toStdString()) << target;
+}
+
+// Offered fewer types, as a script's bibliography is, another program finds those alone, with the names that
+// plain text goes by, and reads them as the full offer writes them.
+TEST(RecordedMimeData, OfTheTypesOfferedAnotherProgramFindsThoseAlone)
+{
+    const TestDisplay display;
+    const auto owner = Platform::X11ClipboardOwner::connect(display.name());
+    ASSERT_TRUE(owner);
+    Source source(50);
+    const RecordedMimeData all(source), some(source, {"text/plain", "text/rtf"});
+    EXPECT_THAT(some.formats(), testing::UnorderedElementsAre("text/plain", "text/rtf"));
+    EXPECT_FALSE(some.hasHtml());
+    ASSERT_TRUE(owner->offer(some.contents()));
+    ClipboardReader reader(display.name());
+    EXPECT_THAT(reader.targets(),
+                testing::IsSupersetOf({"text/plain", "UTF8_STRING", "STRING", "TEXT", "text/rtf"}));
+    EXPECT_THAT(reader.targets(),
+                testing::Not(testing::Contains(testing::AnyOf("text/html", "application/rtf"))));
+    for (const char* type : {"text/plain", "text/rtf"}) {
+        EXPECT_EQ(some.data(type), all.data(type)) << type;
+        EXPECT_TRUE(reader.read(type) == all.data(type).toStdString()) << type;
+    }
 }
 
 // A program on the display that copied so many paragraphs and holds a word selected, as a window does.
