@@ -123,15 +123,3 @@ QStringList EditorTest::storedFiles() const
     names.sort();
     return names;
 }
-
-FullDisk& EditorTest::onItsOwnDisk()
-{
-    if (!documents().closeDocument(*library))
-        throw std::runtime_error("The library did not close.");
-    m_disk.emplace();
-    library = documents().newDocument(m_disk->path() / "Test.qmk");
-    if (!library)
-        throw std::runtime_error("The library did not open.");
-    activate(library->window());
-    return *m_disk;
-}

@@ -4,13 +4,10 @@
 #include "desktop/editor/table/QMRefAutoCompleteText.h"
 #include "desktop/editor/table/QMRefItemTable.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
-#include "support/FullDisk.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
 
 #include <QDialog>
-
-#include <optional>
 
 // The application with one library open, and the gestures of someone who edits its references.
 class EditorTest : public ApplicationTest {
@@ -45,13 +42,8 @@ protected:
 
     // The names of the attachments and figures that the library keeps, sorted.
     QStringList storedFiles() const;
-    // Opens the library, new, on a disk of its own, which the test fills and empties again.
-    FullDisk& onItsOwnDisk();
 
     ILibraryWindow* library = nullptr;
-
-private:
-    std::optional<FullDisk> m_disk; // Until the application has ended.
 };
 
 inline const std::wstring kSaveQuestion = L"Save changes to record?";

@@ -2,12 +2,14 @@
 #include "foundation/failure/StatusError.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
+#include "support/FileSizeLimit.h"
 #include "widgets/alerts/AlertDialog.h"
 
 #include <QTimer>
 
 #include <csignal>
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 using testing::AllOf;
@@ -65,8 +67,6 @@ std::vector<std::string> StoredTitles(const CPath& path)
 TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
 {
     const Case& given = GetParam();
-    FullDisk& disk = onItsOwnDisk();
-    const CPath stored = disk.path() / "Test.qmk";
     const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
     const RecordId c = add({{Field::Title, L"Gamma"}});
     open(b);
@@ -90,26 +90,29 @@ TEST_P(EndingUnasked, StoresWhatIsTypedAsSaveWould)
     if (given.askedToSave)
         QTimer::singleShot(0, [&] { library->selectRecords(*ListOf({c})); });
     QApplication::exec();
-    // What would have been told goes to the log, in memory here, where the disk may take nothing.
+    // What would have been told goes to the log, in memory here, since the disk takes nothing.
     std::ostringstream log;
     std::streambuf* const logged = std::cerr.rdbuf(log.rdbuf());
-    if (given.diskFull)
-        disk.fill();
-    end();
-    disk.makeRoom();
+    {
+        std::optional<FileSizeLimit> full;
+        if (given.diskFull)
+            full.emplace(0);
+        end();
+    }
     std::cerr.rdbuf(logged);
 
     if (given.trashed) {
-        EXPECT_THAT(StoredTitles(stored), ElementsAre("Alpha in Quick Edit", "Gamma"));
+        EXPECT_THAT(StoredTitles(folder / "Test.qmk"), ElementsAre("Alpha in Quick Edit", "Gamma"));
         EXPECT_THAT(log.str(),
                     HasSubstr("“Beta in its window” in the library “Test.qmk” could not be saved"));
     } else if (given.diskFull) {
-        EXPECT_THAT(StoredTitles(stored), ElementsAre("Alpha", "Beta", "Gamma"));
+        EXPECT_THAT(StoredTitles(folder / "Test.qmk"), ElementsAre("Alpha", "Beta", "Gamma"));
         EXPECT_THAT(log.str(),
                     AllOf(HasSubstr("“Alpha in Quick Edit” in the library “Test.qmk” could not be saved"),
                           HasSubstr("“Beta in its window” in the library “Test.qmk” could not be saved")));
     } else {
-        EXPECT_THAT(StoredTitles(stored), ElementsAre("Alpha in Quick Edit", "Beta in its window", "Gamma"));
+        EXPECT_THAT(StoredTitles(folder / "Test.qmk"),
+                    ElementsAre("Alpha in Quick Edit", "Beta in its window", "Gamma"));
     }
 }
 

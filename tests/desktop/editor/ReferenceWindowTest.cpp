@@ -7,6 +7,7 @@
 #include "gateway/Accessors.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IRefTypeService.h"
+#include "support/FileSizeLimit.h"
 #include "widgets/QuillmarkStyle.h"
 #include "widgets/spelling/SpellingPanel.h"
 
@@ -97,17 +98,16 @@ TEST_F(ReferenceWindow, AsksBeforeItClosesWithEdits)
 
 TEST_F(ReferenceWindow, StaysWithItsEditsWhenTheyCannotBeStored)
 {
-    FullDisk& disk = onItsOwnDisk();
     const RecordId id = add({{Field::Title, L"One"}});
     add({{Field::Title, L"Two"}});
     neverAsk();
     const ReferenceEditor& editor = open(id);
     type(Field::Title, "!");
-    const auto whileFull = [&disk](auto action) {
-        disk.fill();
-        const bool done = action();
-        disk.makeRoom();
-        return done;
+    // No file may grow: on a disk that is full (FullDisk), the library's log keeps room that a small save
+    // takes.
+    const auto whileFull = [](auto action) {
+        const FileSizeLimit full(0);
+        return action();
     };
     EXPECT_FALSE(whileFull([&] { return editors().closeRefWindow(id); }));
     EXPECT_THAT(alerts.takeTexts(), SizeIs(1));
@@ -395,14 +395,14 @@ TEST_F(QuickEdit, SavingChangesOneRowOfTheListAndThePreview)
 
 TEST_F(QuickEdit, StaysOnItsRecordUntilItsEditsCanBeStored)
 {
-    FullDisk& disk = onItsOwnDisk();
     const RecordId a = add({{Field::Title, L"Alpha"}}), b = add({{Field::Title, L"Beta"}});
     quickEdit(a);
     type(Field::Title, "!");
     alerts.answer(L"Save");
-    disk.fill();
-    select(b);
-    disk.makeRoom();
+    {
+        const FileSizeLimit full(0);
+        select(b);
+    }
     EXPECT_THAT(alerts.takeTexts(), SizeIs(2));
     EXPECT_EQ(shown(Field::Title), "Alpha!");
 
