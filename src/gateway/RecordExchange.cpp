@@ -85,9 +85,19 @@ void StoreParsedRecord(IParsedRecord& parsed, const QMRecord& record)
 
 void LoadXML(const RecordId& id, QMRecord& record)
 {
+    if (!LoadXMLIfThere(id, record))
+        FailOnError(Status::NotFound);
+}
+
+bool LoadXMLIfThere(const RecordId& id, QMRecord& record)
+{
     CBasePtr<IParsedRecord> parsed;
-    FailOnError(GetRecordParser()->GetRecord(id, parsed));
+    const Status status = GetRecordParser()->GetRecord(id, parsed);
+    if (status == Status::NotFound)
+        return false;
+    FailOnError(status);
     LoadParsedRecord(*parsed, record);
+    return true;
 }
 
 void LoadXML(const IRecordList& list, int index, QMRecord& record)

@@ -20,6 +20,8 @@ void LoadParsedRecord(const Quillmark::IParsedRecord& parsed, QMRecord& record);
 void StoreParsedRecord(Quillmark::IParsedRecord& parsed, const QMRecord& record);
 
 void LoadXML(const RecordId& id, QMRecord& record);
+// As LoadXML, but a record that is no longer there is no failure: false, and `record` as it was.
+bool LoadXMLIfThere(const RecordId& id, QMRecord& record);
 void LoadXML(const OVServices::IRecordList& list, int index, QMRecord& record);
 // Saves over the record of that id or, when the id is empty, as a new record of the database.
 RecordId StoreXML(OVServices::IDatabase& database, const RecordId& id, const QMRecord& record,

@@ -10,8 +10,6 @@
 #include "services/IDatabaseExtension.h"
 #include "services/IDatabaseService.h"
 #include "services/INotifyChanged.h"
-#include "services/IParsedRecord.h"
-#include "services/IRecordParser.h"
 
 #include <QScopedValueRollback>
 
@@ -215,14 +213,9 @@ void EditedRecord::refreshWithUserEdits()
 {
     if (!m_id || m_isGone || m_isSaving)
         return;
-    // Gone before its library has told us.
-    CBasePtr<Quillmark::IParsedRecord> parsed;
-    if (const Status status = GetRecordParser()->GetRecord(m_id, parsed); status == Status::NotFound)
-        return noteDeleted();
-    else
-        FailOnError(status);
     QMRecord stored;
-    LoadParsedRecord(*parsed, stored);
+    if (!LoadXMLIfThere(m_id, stored))
+        return noteDeleted(); // Gone before its library has told us.
     if (!(stored == m_stored))
         mergeWith(std::move(stored));
 }
