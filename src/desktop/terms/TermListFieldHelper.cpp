@@ -10,6 +10,7 @@
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "services/ITermLists.h"
+#include "widgets/commands/CommandRouter.h"
 
 #include <QApplication>
 
@@ -34,10 +35,14 @@ std::optional<int> linkedIndex(const ITermLists& lists)
 
 } // namespace
 
+// Along the way that the window's commands take from the keyboard, as its own commands do: a reference window
+// leads them from its type and its PDF to its fields, which so serve its library also then.
 ITermSource* TermListFieldHelper::focusedSource()
 {
-    for (QWidget* widget = QApplication::focusWidget(); widget; widget = widget->parentWidget()) {
-        if (auto* source = dynamic_cast<ITermSource*>(widget))
+    const QWidget* window = QApplication::activeWindow();
+    QObject* object = window ? CommandRouter::shared().focusOf(*window) : QApplication::focusWidget();
+    for (; object; object = CommandTarget::nextInChain(object)) {
+        if (auto* source = dynamic_cast<ITermSource*>(object))
             return source;
     }
     return nullptr;
@@ -46,13 +51,6 @@ ITermSource* TermListFieldHelper::focusedSource()
 ILibraryWindow* TermListFieldHelper::sourceLibrary()
 {
     const ITermSource* source = focusedSource();
-    // A reference window serves its library also while the keyboard is on its type or its PDF.
-    if (QWidget* window = QApplication::activeWindow(); !source && window) {
-        const auto widgets = window->findChildren<QWidget*>();
-        const auto found = std::ranges::find_if(
-            widgets, [](QWidget* widget) { return dynamic_cast<ITermSource*>(widget) != nullptr; });
-        source = found == widgets.end() ? nullptr : dynamic_cast<ITermSource*>(*found);
-    }
     const auto database = source ? source->termDatabase() : nullptr;
     return database ? QMDocumentController::shared().documentForDatabase(database->GetKey()) : nullptr;
 }

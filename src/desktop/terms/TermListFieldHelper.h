@@ -21,7 +21,8 @@ public:
     void OnToolsDefineTermlists() const;
     void OnToolsLinkTermLists() const;
 
-    // The source around the focus, if the focus is in one, and the library that it belongs to.
+    // The source on the way of the commands from the keyboard, if there is one, and the library it belongs
+    // to.
     static ITermSource* focusedSource();
     static ILibraryWindow* sourceLibrary();
 

@@ -20,15 +20,6 @@ constexpr const char* kFocusBeforeMenuBar = "focusBeforeMenuBar";
 // How often a command that waits for the commands to be let go of looks again.
 constexpr std::chrono::milliseconds kFreeRetry{10};
 
-QObject* nextInChain(QObject* object)
-{
-    if (const CommandTarget* target = CommandTarget::existing(object); target && target->next())
-        return target->next();
-    // A dialog's commands don't reach the window that it belongs to.
-    const auto* widget = qobject_cast<QWidget*>(object);
-    return widget && widget->isWindow() ? nullptr : object->parent();
-}
-
 const CommandTarget::Handler* handlerOf(const QObject* object, std::string_view id)
 {
     const CommandTarget* target = CommandTarget::existing(object);
@@ -67,7 +58,7 @@ const CommandTarget::Handler* findHandler(std::string_view id, QWidget* origin)
         origin = focused;
     if (origin)
         AddStandardEditHandlers(*origin);
-    for (QObject* object = origin; object; object = nextInChain(object)) {
+    for (QObject* object = origin; object; object = CommandTarget::nextInChain(object)) {
         if (const auto* handler = handlerOf(object, id))
             return handler;
     }

@@ -3,6 +3,7 @@
 #include "widgets/commands/CommandRouter.h"
 
 #include <QHash>
+#include <QWidget>
 
 namespace {
 
@@ -28,6 +29,15 @@ CommandTarget& CommandTarget::of(QObject* owner)
 CommandTarget* CommandTarget::existing(const QObject* owner)
 {
     return targetsByOwner().value(owner);
+}
+
+QObject* CommandTarget::nextInChain(QObject* object)
+{
+    if (const CommandTarget* target = existing(object); target && target->next())
+        return target->next();
+    // A dialog's commands don't reach the window that it belongs to.
+    const auto* widget = qobject_cast<QWidget*>(object);
+    return widget && widget->isWindow() ? nullptr : object->parent();
 }
 
 void CommandTarget::handle(const Command& command, Run run, Describe describe)

@@ -39,6 +39,9 @@ public:
     // Who is asked after the owner, in place of its parent: a window names its document.
     void setNext(QObject* next) { m_next = next; }
     QObject* next() const { return m_next; }
+    // Who is offered a command after `object`: what it names as next, or else its parent, within its window
+    // but for what the window names.
+    static QObject* nextInChain(QObject* object);
 
     const Handler* handlerFor(std::string_view id) const;
 

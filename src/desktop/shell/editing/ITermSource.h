@@ -6,7 +6,7 @@
 #include <QString>
 
 // A place that terms can be inserted into: the field rows of a reference editor and the rows of a search.
-// The term lists find it among the parents of the widget that has the keyboard.
+// The term lists find it on the way that commands take from the widget that has the keyboard.
 class ITermSource {
 public:
     // The library whose term lists serve it; null when there is none.
