@@ -566,7 +566,9 @@ TEST(LibraryFiles, APartialCopyHoldsNoTraceOfTheOtherRecords)
     EXPECT_EQ(ContentsOf(AttachmentOf(secret)), "secret");
 }
 
-// What an opening that the disk refuses leaves beside the library: what was there before it, no more.
+// What an opening on a full disk leaves beside the library: what was there before it, no more. A closed one
+// can't make its log and the log's index, and says that the disk is full; one whose session ended unclosed
+// finds them there, as large as they must be, and opens, its log put into the file where that needs no room.
 TEST(LibraryFiles, ALibraryOpenedOnAFullDiskSaysSoAndLeavesNothingBesideIt)
 {
     const auto filesOn = [](const FullDisk& disk) {
@@ -577,7 +579,7 @@ TEST(LibraryFiles, ALibraryOpenedOnAFullDiskSaysSoAndLeavesNothingBesideIt)
                 files.push_back(name.toStdString());
         return files;
     };
-    for (const bool closed : {true, false}) {
+    for (const auto& [closed, opening] : {std::pair(true, Status::DiskFull), std::pair(false, Status::Ok)}) {
         SCOPED_TRACE(closed ? "closed" : "its session ended unclosed, its log not yet in the file");
         TestLibrary library;
         AddNumbered(library, 20);
@@ -595,11 +597,8 @@ TEST(LibraryFiles, ALibraryOpenedOnAFullDiskSaysSoAndLeavesNothingBesideIt)
         ASSERT_TRUE(CDir::copy(library.folder() / "Library.Data", disk.path() / "Library.Data"));
         const std::vector<std::string> before = filesOn(disk);
         disk.fill();
-        const Status status = StatusOfOpening(copy);
-        if (status != Status::Ok) {
-            EXPECT_EQ(status, Status::DiskFull);
-            EXPECT_EQ(filesOn(disk), before);
-        }
+        EXPECT_EQ(StatusOfOpening(copy), opening);
+        EXPECT_THAT(filesOn(disk), testing::IsSubsetOf(before));
         disk.makeRoom();
         EXPECT_EQ(Open(copy)->GetRecordCount(), 20);
     }
