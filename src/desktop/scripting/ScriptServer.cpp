@@ -210,11 +210,24 @@ EventReply answer(const Event& event, EventConnection&)
         (workInFront && request.command != "quit"))
         return replyWith(Scripting::kTryLater, true);
     // A quit declines the dialogs that are up, and is made once their loops have returned, as the script asks
-    // again.
-    if (request.command == "quit" && (LoopsAboveTheProgram() > 0 || asking))
-        return DeclineModalDialogs() ? replyWith(Scripting::kTryLater, true)
-                                     : EventReply::failure(Common::LocalString(
-                                           "Quillmark is waiting for an answer in one of its windows."));
+    // again. What the user has yet to read, as the alert of a failure that the application met by itself, and
+    // what waits for the script's next command, would go with the application: the script is told it first.
+    if (request.command == "quit") {
+        const bool declining = LoopsAboveTheProgram() > 0 || asking;
+        if (declining && !DeclineModalDialogs())
+            return EventReply::failure(
+                Common::LocalString("Quillmark is waiting for an answer in one of its windows."));
+        std::string unread;
+        for (const std::wstring& report : FailureReporter::shared().takeUnread())
+            unread += (unread.empty() ? "" : "\n") + Common::ToUTF8(report);
+        if (declining || !unread.empty()) {
+            EventReply reply = replyWith(Scripting::kTryLater, true);
+            std::ranges::replace(unread, '\r', '\n');
+            if (!unread.empty())
+                reply.value.set(Scripting::kNotices, std::move(unread));
+            return reply;
+        }
+    }
     if (asking)
         return EventReply::failure(
             Common::LocalString("Quillmark is waiting for an answer in one of its windows."));

@@ -106,9 +106,23 @@ void FailureReporter::handleReport()
     while (!m_reports.empty()) {
         const Report report = m_reports.back();
         m_reports.pop_back();
+        const QScopedValueRollback shown(m_shown, report.message);
         PresentError(report.message);
         std::erase_if(m_reports, [&](const Report& other) { return other.sameAs(report); });
     }
+}
+
+std::vector<std::wstring> FailureReporter::takeUnread()
+{
+    std::vector<std::wstring> texts;
+    if (m_showing)
+        texts.push_back(m_shown);
+    for (auto report = m_reports.rbegin(); report != m_reports.rend(); ++report) {
+        if (std::ranges::find(texts, report->message) == texts.end())
+            texts.push_back(report->message);
+    }
+    m_reports.clear();
+    return texts;
 }
 
 FailureReporter::SetAside::SetAside()

@@ -45,6 +45,9 @@ public:
     void handleReport();
     // While an alert of its reports is up.
     bool isShowing() const { return m_showing; }
+    // What the user has yet to read, for a quit that won't wait for it: the text of the alert that is up,
+    // then the reports that wait, in the order that they would be shown, once each. Those are withdrawn.
+    std::vector<std::wstring> takeUnread();
 
     // While it lives, what was reported before waits apart, as behind an alert that shows a report: what is
     // reported meanwhile is shown, taken and withdrawn as though nothing else had been, and what is left of
@@ -76,4 +79,5 @@ private:
     std::uint64_t m_turn = 0; // Of the timer that shows the reports: an earlier one is overtaken.
     bool m_scheduled = false;
     bool m_showing = false;
+    std::wstring m_shown; // What the innermost alert of the reports tells, while it is up.
 };

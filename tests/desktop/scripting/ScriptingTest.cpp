@@ -17,6 +17,7 @@
 #include "support/engine/TestLibrary.h"
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/commands/CommandRouter.h"
+#include "widgets/commands/ProgramLoop.h"
 #include "widgets/progress/QMProgressWindowController.h"
 
 #include <QAbstractButton>
@@ -275,6 +276,58 @@ TEST_F(Scripts, AnAlertOfAFailureThatNoScriptMetHoldsUpNoCommand)
         EXPECT_EQ(outcomes[done].error, "");
     }
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
+// A quit doesn't wait for the user to read what the application has yet to tell: what the alert that it
+// closes tells of a failure that the application met by itself, what waits behind it, and what waits for the
+// script's next command are told to the script instead, once each, and no other alert shows.
+TEST_F(Scripts, AQuitTellsTheScriptWhatTheUserHadYetToRead)
+{
+    const std::wstring first = L"Record 2 of the library “Thesis.qmk” is damaged.",
+                       second = L"Record 3 of the library “Thesis.qmk”\ris damaged.";
+    for (const bool alertUp : {true, false}) {
+        SCOPED_TRACE(alertUp ? "behind an alert" : "held for the next command");
+        if (!alertUp) {
+            launch({folder / "Thesis.qmk"});
+            Platform::EventEndpoint::shared().listen(Platform::kDesktopProgram);
+            script({"documents"});
+        }
+        std::vector<std::wstring> shown;
+        const ScopedAlertPresenter user([&](const Alert& alert) {
+            shown.push_back(alert.text);
+            return RunAlertDialog(alert);
+        });
+        int terminated = 0;
+        QObject::connect(&application(), &QMApplicationDelegate::terminated, [&] { ++terminated; });
+        QObject::connect(
+            &application(), &QMApplicationDelegate::terminated, qApp, [] { QApplication::exit(); },
+            Qt::QueuedConnection);
+        if (alertUp)
+            FailureReporter::shared().holdUntil({});
+        FailureReporter::shared().reportFailure(0, second);
+        FailureReporter::shared().reportFailure(0, first);
+        QProcess quitting;
+        QTimer::singleShot(alertUp ? 200 : 0, [&] {
+            EXPECT_EQ(QApplication::activeModalWidget() != nullptr, alertUp);
+            quitting.start(Platform::Folders::programs() + "/qmscript", {"quit"});
+        });
+        QTimer::singleShot(30'000, [] {
+            ADD_FAILURE() << "The quit waits for ever.";
+            QApplication::exit();
+        });
+        RunProgramLoop();
+        EXPECT_EQ(terminated, 1);
+        EXPECT_EQ(documents().libraryDocuments().size(), 0u);
+        // It waits for this process to end.
+        quitting.kill();
+        quitting.waitForFinished();
+        EXPECT_EQ(quitting.readAllStandardError().toStdString(),
+                  "qmscript: Record 2 of the library “Thesis.qmk” is damaged.\n"
+                  "qmscript: Record 3 of the library “Thesis.qmk”\n"
+                  "qmscript: is damaged.\n");
+        EXPECT_EQ(shown, alertUp ? std::vector{first} : std::vector<std::wstring>{});
+        end();
+    }
 }
 
 // The user can still cancel a script's long command in its progress window: the user is asked whether to, and
