@@ -21,8 +21,7 @@ public:
     void OnToolsDefineTermlists() const;
     void OnToolsLinkTermLists() const;
 
-    // The source on the way of the commands from the keyboard, if there is one, and the library it belongs
-    // to.
+    // The source on the commands' way from the keyboard, if there is one, and the library it belongs to.
     static ITermSource* focusedSource();
     static ILibraryWindow* sourceLibrary();
 
