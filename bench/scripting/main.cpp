@@ -1,6 +1,7 @@
 // `qmscript import` of 100,000 RIS records (or QM_BENCH_REFERENCES) from standard input, into an empty
 // library of the real application, off screen; then its quit, just after the import and once the library is
-// opened again. The memory is the most that each process held.
+// opened again; then a bibliography of them all, to a file and to the clipboard. The memory is the most that
+// each process held.
 
 #include "foundation/failure/StatusError.h"
 #include "platform/Folders.h"
@@ -9,8 +10,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QThread>
+
+#include <filesystem>
+#include <fstream>
 
 #include <sys/resource.h>
 
@@ -59,6 +65,54 @@ int idsIn(const CPath& answer)
     return file.open(QIODevice::ReadOnly) ? static_cast<int>(file.readAll().count("<RecordID")) : 0;
 }
 
+// One id to a line, as qmscript reads them from standard input.
+CPath idsFrom(const CPath& answer)
+{
+    QFile file(answer.qstring());
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error("The import's answer can't be read.");
+    const CPath ids = answer.get_item(CPath::item_parent) / "Ids.txt";
+    QFile lines(ids.qstring());
+    if (!lines.open(QIODevice::WriteOnly))
+        throw std::runtime_error("The ids can't be written.");
+    for (const QJsonValue id : QJsonDocument::fromJson(file.readAll()).array())
+        lines.write(id.toString().toUtf8() + '\n');
+    return ids;
+}
+
+// The most that the application held while it wrote, above what it held before.
+double peakAbove(qint64 application, const std::function<void()>& action)
+{
+    const double before = ResidentMegabytes(application);
+    std::ofstream("/proc/" + std::to_string(application) + "/clear_refs") << "5";
+    action();
+    return PeakResidentMegabytes(application) - before;
+}
+
+// Of every record, to the clipboard and to a file. On the clipboard it is formatted once, and each type
+// written as it is pasted: it takes the time of the file, and holds none of the text whole.
+void measureBibliography(Bench& bench, qint64 application, const CPath& ids)
+{
+    const CPath file = ids.get_item(CPath::item_parent) / "Bibliography.rtf";
+    double toFile = 0, toClipboard = 0;
+    bool written = false, copied = false;
+    const double fileMemory = peakAbove(application, [&] {
+        toFile =
+            MillisecondsOf([&] { written = script({"bibliography", "-", "--file", file.qstring()}, ids); });
+    });
+    const double clipboardMemory = peakAbove(application, [&] {
+        toClipboard = MillisecondsOf([&] { copied = script({"bibliography", "-"}, ids); });
+    });
+    if (!written || !copied || std::filesystem::file_size(file.native()) < 100u * kRecords)
+        throw std::runtime_error("The bibliography was not written.");
+    bench.report("qmscript bibliography to a file", kRecords, toFile, Bench::kNoTarget, "ms");
+    bench.report("qmscript bibliography to the clipboard", kRecords, toClipboard, Bench::kNoTarget, "ms");
+    bench.report("  times the file's", kRecords, toClipboard / toFile, 1.5, "x");
+    bench.report("qmscript bibliography to a file, app's added peak", kRecords, fileMemory, Bench::kNoTarget,
+                 "MB");
+    bench.report("  to the clipboard, app's added peak", kRecords, clipboardMemory, 150, "MB");
+}
+
 double childrensPeakMegabytes()
 {
     rusage usage{};
@@ -105,5 +159,10 @@ int main(int argc, char** argv)
     application.start(Platform::Folders::programs() + "/quillmark", {library.qstring()});
     waitForLibrary(bench.folder(), "Empty.qmk");
     bench.time("qmscript quit, opened again, nothing pending", kRecords, 200, quit);
+
+    application.start(Platform::Folders::programs() + "/quillmark", {library.qstring()});
+    waitForLibrary(bench.folder(), "Empty.qmk");
+    measureBibliography(bench, application.processId(), idsFrom(answer));
+    quit();
     return bench.exitCode();
 }
