@@ -83,6 +83,7 @@ TEST(Help, ASectionsTopicOpensItsPageAtThatSection)
     }
 }
 
+// Escape in the help window's page closes it, and leaves the dialog that it was opened over.
 TEST(Help, F1OpensAWindowThatAModalDialogDoesNotBlock)
 {
     QMHelpContext::shared();
@@ -99,6 +100,10 @@ TEST(Help, F1OpensAWindowThatAModalDialogDoesNotBlock)
     ASSERT_NE(openHelpWindow(), nullptr);
     EXPECT_EQ(openHelpWindow()->parentWidget(), &dialog);
     EXPECT_THAT(shownIn(*openHelpWindow()), HasSubstr("Quillmark Help"));
+
+    QTest::keyClick(openHelpWindow()->findChild<QTextBrowser*>(), Qt::Key_Escape);
+    EXPECT_EQ(openHelpWindow(), nullptr);
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST(Help, ShippedPagesHaveTitlesAndHeadingsInOneCapitalisationAndNoDeadLinks)
