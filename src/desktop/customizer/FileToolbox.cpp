@@ -55,8 +55,9 @@ int FileToolbox::launchRootApp(const QString& program, const QStringList& argume
         InstallLog::message(QStringLiteral("Authenticate"));
     QByteArray output;
     const int status = PrivilegedRunner::run(program, arguments, output);
-    if (m_rights == Rights::NotAsked) {
-        const bool refused = status == PrivilegedRunner::kRefused || status == PrivilegedRunner::kNoWay;
+    // pkexec asks at every run, so that rights given once may be refused the next time.
+    const bool refused = status == PrivilegedRunner::kRefused || status == PrivilegedRunner::kNoWay;
+    if (m_rights == Rights::NotAsked || refused) {
         m_rights = status == PrivilegedRunner::kNoWay ? Rights::Unavailable
                    : refused                          ? Rights::Refused
                                                       : Rights::Given;

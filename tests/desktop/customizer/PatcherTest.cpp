@@ -263,6 +263,36 @@ TEST_F(PatcherTest, RefusedRightsUpdateNothingAndTryingAgainAsksForThemAgain)
     EXPECT_EQ(ContentsOf(CPath(styles() + "/APA.qms")), "new\n");
 }
 
+// pkexec asks at each run: the rights given for one may be refused for the next.
+TEST_F(PatcherTest, RightsRefusedAfterTheyWereGivenAreToldAndAskedForAgain)
+{
+    const QString usual = writeCopy("Applications/Quillmark R7", "patchable");
+    const std::vector<int> answers{3, PrivilegedRunner::kRefused, 0}; // Fails, is refused, patches.
+    size_t asked = 0;
+    const PrivilegedRunner::Scoped administrator(
+        [&](const QString& program, const QStringList& arguments, QByteArray& output) {
+            const int answer = answers.at(asked++);
+            return answer == 0 ? runAsUser(program, arguments, output) : answer;
+        });
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kUpdate);
+    controller.next();
+    controller.next();
+    controller.next();
+    EXPECT_THAT(shown(window), testing::Not(HasSubstr("Administrator rights")));
+    controller.next();
+    EXPECT_EQ(window.shownPage(), kCopiesFoundPage);
+    EXPECT_THAT(shown(window),
+                HasSubstr("Would you like to try again?\n\nAdministrator rights were not given."));
+    EXPECT_THAT(logText(), HasSubstr("Authentication status :Failed"));
+    EXPECT_EQ(ContentsOf(CPath(styles() + "/APA.qms")), "old\n");
+    controller.next();
+    EXPECT_EQ(asked, 3u);
+    EXPECT_EQ(window.shownPage(), kUpdatedPage);
+    EXPECT_EQ(ContentsOf(CPath(styles() + "/APA.qms")), "new\n");
+}
+
 TEST_F(PatcherTest, WithNoCopyThatThePatchAppliesToTheWizardSaysSoAtOnce)
 {
     const QString usual = writeCopy("Applications/Quillmark R7", "not");
