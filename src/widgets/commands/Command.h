@@ -30,7 +30,8 @@ struct CommandState {
 };
 
 // An item of a submenu whose content is known only when it opens: the groups, the styles, recent files.
-// Its title is shown as it stands. One without a title is a separator.
+// Its title is shown as it stands, but for one that marks its access key, as a menu's own items do, with "&".
+// One without a title is a separator.
 struct MenuEntry {
     QString title;
     std::function<void()> run;
@@ -38,6 +39,7 @@ struct MenuEntry {
     bool checked = false;
     QString icon;
     std::vector<MenuEntry> children;
+    bool titleHasKey = false;
 };
 
 // The commands that exist in this program. Menus leave out the ids that nobody has registered.

@@ -247,7 +247,7 @@ void ShowContextMenu(QWidget* origin, const MenuTable& rows, const QPoint& globa
 void AddMenuEntries(QMenu& menu, const std::vector<MenuEntry>& entries)
 {
     for (const MenuEntry& entry : entries) {
-        const QString title = QString(entry.title).replace('&', "&&");
+        const QString title = entry.titleHasKey ? entry.title : QString(entry.title).replace('&', "&&");
         QAction* action = entry.children.empty() ? menu.addAction(title) : menu.addMenu(title)->menuAction();
         if (!entry.children.empty()) {
             KeysOfItemsThatAreOn::install(*action->menu());

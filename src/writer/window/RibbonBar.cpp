@@ -255,9 +255,9 @@ QString onTwoLines(QString label)
     return label;
 }
 
-QString withoutMnemonic(QString label)
+QString withoutMnemonic(const QString& label)
 {
-    return label.replace('&', "&&");
+    return WithoutAccessKey(label).replace('&', "&&");
 }
 
 } // namespace
@@ -588,13 +588,26 @@ std::vector<MenuEntry> MenuEntriesOf(const std::vector<RibbonControl>& controls)
                         .enabled = control.isEnabled(),
                         .checked = control.isPressed(),
                         .icon = QString::fromStdString(control.image()),
-                        .children = MenuEntriesOf(control.children())};
+                        .children = MenuEntriesOf(control.children()),
+                        .titleHasKey = true};
         if (control.kind() == Kind::Button || control.kind() == Kind::CheckBox)
             entry.run = [control] { control.press(); };
         if (control.kind() != Kind::Menu || !entry.children.empty())
             entries.push_back(std::move(entry));
     }
     return entries;
+}
+
+QString WithoutAccessKey(const QString& label)
+{
+    QString shown;
+    for (qsizetype at = 0; at < label.size(); ++at) {
+        if (label[at] != '&')
+            shown += label[at];
+        else if (at + 1 < label.size() && label[at + 1] == '&')
+            shown += label[++at];
+    }
+    return shown;
 }
 
 } // namespace Writer

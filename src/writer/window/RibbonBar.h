@@ -62,4 +62,8 @@ private:
 // The visible ones of those controls, as they are now.
 std::vector<MenuEntry> MenuEntriesOf(const std::vector<RibbonControl>& controls);
 
+// The add-in's labels and captions mark an item's access key with "&" before it, and stand for "&" itself
+// with "&&", as the word processor's menus read them: a label as a control shows it that has no access key.
+QString WithoutAccessKey(const QString& label);
+
 } // namespace Writer

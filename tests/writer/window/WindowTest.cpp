@@ -1,3 +1,5 @@
+#include "foundation/files/CPath.h"
+#include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "support/AlertScript.h"
@@ -515,6 +517,54 @@ TEST_F(Windows, EachMenuItemHasAnAccessKeyOfItsOwn)
     show(word.add());
     CommandRouter::shared().refresh();
     EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*window().menuBar()), testing::IsEmpty());
+    std::vector<std::string> contextFaults{"no menu"};
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        contextFaults = MenuItemsWithoutTheirOwnKey(*menu);
+        menu->close();
+    });
+    emit view().contextMenuWanted({});
+    EXPECT_THAT(contextFaults, testing::IsEmpty());
+}
+
+// The menus of the add-in's tab, and what it adds to the context menu of a citation, in each build that has a
+// ribbon.
+TEST_F(Windows, EachItemOfTheAddInsRibbonMenusHasAnAccessKeyOfItsOwn)
+{
+    for (const auto& [version, build] :
+         {std::pair(16, "QuillmarkInkw.bundle"), std::pair(15, "QuillmarkInkw2016.bundle")}) {
+        SCOPED_TRACE(build);
+        word.processor().setMajorVersion(version);
+        host.start(CPath(Platform::Folders::modules()) / build);
+        show(word.add(L"See Smith 2000."));
+        const Word::FieldPtr citation = cite(L"Smith 2000");
+        citation->Code()->SetText(
+            L" ADDIN QM.CITE <Quillmark><Cite><Author>Smith</Author><Year>2000</Year></Cite></Quillmark>");
+        citation->Result()->Select();
+        QCoreApplication::processEvents();
+        QStringList context;
+        QTimer::singleShot(0, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            for (const QAction* item : menu->actions())
+                context << item->text();
+            EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*menu), testing::IsEmpty());
+            menu->close();
+        });
+        emit view().contextMenuWanted({});
+        EXPECT_TRUE(context.contains("&Edit Citation(s)")) << context.join(", ").toStdString();
+        QStringList menus;
+        for (QToolButton* button : window().findChildren<QToolButton*>()) {
+            if (!button->menu() || !button->objectName().startsWith("QM."))
+                continue;
+            emit button->menu()->aboutToShow();
+            menus << button->objectName();
+            EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*button->menu()), testing::IsEmpty())
+                << button->objectName().toStdString();
+        }
+        EXPECT_EQ(menus.size(), 4) << menus.join(", ").toStdString();
+        host.stop();
+        run(kCloseDocument);
+    }
 }
 
 TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)
