@@ -32,7 +32,7 @@ constexpr ServerTemplate kTemplates[] = {
 };
 
 constexpr std::wstring_view kStyleList = L"Quillmark.Toolbar.OutputStyles";
-constexpr std::wstring_view kEditCitationsMenu = L"Edit Citation(s)";
+constexpr std::wstring_view kEditCitationsMenu = L"&Edit Citation(s)";
 constexpr int kStyleBrowserPosition = 1;
 
 enum class Text { LiveOn = 26000, LiveOff = 26001, TurnLiveOff = 26006, TurnLiveOn = 26007 };

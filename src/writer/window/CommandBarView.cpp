@@ -4,6 +4,7 @@
 #include "foundation/text/Utf8.h"
 #include "wordapi/AddIn.h"
 #include "wordapi/Keys.h"
+#include "writer/window/RibbonBar.h"
 
 #include <QComboBox>
 #include <QMainWindow>
@@ -63,7 +64,7 @@ void CommandBarView::rebuild()
                 m_comboBoxes.emplace_back(box, item);
             } else if (item->kind == Kind::Popup) {
                 auto* button = new QToolButton;
-                button->setText(ToQString(item->caption));
+                button->setText(WithoutAccessKey(ToQString(item->caption)).replace('&', "&&"));
                 button->setMenu(addPopup(item));
                 button->setPopupMode(QToolButton::InstantPopup);
                 toolBar->addWidget(button);
@@ -120,10 +121,11 @@ QString CommandBarView::shortcutOf(const CommandBarItem& item) const
 void CommandBarView::update()
 {
     for (const auto& [action, item, inMenu] : m_actions) {
-        // The keys run the macros by themselves: they are only shown.
-        const QString caption = ToQString(item->caption);
+        // The keys run the macros by themselves: they are only shown. A toolbar's button has no access key.
+        const QString caption = WithoutAccessKey(ToQString(item->caption));
         const QString shortcut = shortcutOf(*item);
-        QString text = QString(caption).replace('&', "&&");
+        const bool isInMenu = inMenu || action->menu();
+        const QString text = isInMenu ? ToQString(item->caption) : QString(caption).replace('&', "&&");
         action->setText(inMenu && !shortcut.isEmpty() ? text + '\t' + shortcut : text);
         action->setToolTip(shortcut.isEmpty() ? caption : caption + " (" + shortcut + ')');
         // A button that runs no macro only heads those below it.

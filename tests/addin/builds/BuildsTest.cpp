@@ -268,7 +268,7 @@ protected:
     // The check marks of the citation-formatting submenu as it opens.
     std::vector<bool> checkMarks()
     {
-        const auto menu = popupNamed(word.processor().commandBars(), L"Edit Citation(s)");
+        const auto menu = popupNamed(word.processor().commandBars(), L"&Edit Citation(s)");
         word.processor().commandBars().open(menu);
         std::vector<bool> marks;
         for (const auto& item : menu->children)
@@ -288,7 +288,7 @@ TEST(AddinBuilds, ATemplateThatWentIsCopiedAgainAndItsMenusShowAtOnce)
         const Word::DocumentPtr document = word.add(L"text");
         Writer::AddInHost host(word.processor());
         host.start(host.installedAddIn());
-        EXPECT_TRUE(popupNamed(word.processor().commandBars(), L"Edit Citation(s)")) << listed;
+        EXPECT_TRUE(popupNamed(word.processor().commandBars(), L"&Edit Citation(s)")) << listed;
         host.stop();
         std::filesystem::remove(copy.native());
     }
@@ -306,7 +306,7 @@ TEST_P(WithoutRibbon, BothTemplatesAreCopiedAndListedAndTheActiveServersIsInstal
     EXPECT_TRUE(CPath(desktop).exists() && CPath(online).exists());
     EXPECT_TRUE(addIns->Item(desktop)->Installed());
     EXPECT_FALSE(addIns->Item(online)->Installed());
-    EXPECT_EQ(popupNamed(word.processor().commandBars(), L"Edit Citation(s)")->children.size(), 6);
+    EXPECT_EQ(popupNamed(word.processor().commandBars(), L"&Edit Citation(s)")->children.size(), 6);
 
     // The next start shows the online library's menus instead.
     Common::CPrefInt activeServer{"Active Application", 0};
@@ -315,7 +315,7 @@ TEST_P(WithoutRibbon, BothTemplatesAreCopiedAndListedAndTheActiveServersIsInstal
     host.start(host.installedAddIn());
     EXPECT_FALSE(addIns->Item(desktop)->Installed());
     EXPECT_TRUE(addIns->Item(online)->Installed());
-    EXPECT_EQ(popupNamed(word.processor().commandBars(), L"Edit Citation(s)")->children.size(), 2);
+    EXPECT_EQ(popupNamed(word.processor().commandBars(), L"&Edit Citation(s)")->children.size(), 2);
     activeServer = 0;
 }
 
@@ -331,7 +331,7 @@ TEST_P(WithoutRibbon, TheServerChosenInThePreferencesShowsItsMenusAtOnce)
     // Once the application is idle.
     const auto itemsInSubmenu = [&](std::size_t count) {
         return QTest::qWaitFor([&] {
-            return popupNamed(word.processor().commandBars(), L"Edit Citation(s)")->children.size() == count;
+            return popupNamed(word.processor().commandBars(), L"&Edit Citation(s)")->children.size() == count;
         });
     };
     choose("Quillmark online");

@@ -39,9 +39,9 @@ TEST_F(LiveFormattingTest, FollowsTheUserAfterAPause)
 {
     write(L"");
     QMPrefs::strDefaultOutputStyle = std::wstring_view(L"Numbered");
-    EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Formatting is Off");
+    EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Form&atting is Off");
     control("QM.ToggleLiveFormatting").press();
-    EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Formatting is On");
+    EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Form&atting is On");
 
     type(L"Birds {Smith, 2000 #1} and {Jones, 1999 #2}");
     ASSERT_TRUE(becomes({L"[1]", L"[2]"}));
@@ -114,14 +114,14 @@ TEST_F(LiveFormattingTest, ComesBackAfterUnformattingAsTheDocumentOrThePreferenc
         QMPrefs::bEnableLiveFormatting = preference;
         write(L"Birds {Smith, 2000 #1} sing.");
         run("QMFormatBibliography");
-        EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Formatting is Off");
-        EXPECT_EQ(unformatAndUpdate(), preference ? "Live Formatting is On" : "Live Formatting is Off");
+        EXPECT_EQ(control("QM.LiveFormattingDropDown").label(), "Live Form&atting is Off");
+        EXPECT_EQ(unformatAndUpdate(), preference ? "Live Form&atting is On" : "Live Form&atting is Off");
     }
     QMPrefs::bEnableLiveFormatting = true;
     write(L"Birds {Smith, 2000 #1} sing.");
     control("QM.ToggleLiveFormatting").press();
     control("QM.ToggleLiveFormatting").press();
-    EXPECT_EQ(unformatAndUpdate(), "Live Formatting is Off");
+    EXPECT_EQ(unformatAndUpdate(), "Live Form&atting is Off");
     EXPECT_EQ(citations(), std::vector<std::wstring>{L"(Smith 2000)"});
 }
 
@@ -139,9 +139,9 @@ TEST_F(LiveFormattingTest, TurningItOnIsUndoneWithTheFormattingThatItDid)
     const Writer::RibbonControl& toggle = control("QM.LiveFormattingDropDown");
     EXPECT_EQ(word.undo(document), L"Format Bibliography");
     EXPECT_EQ(text(), before);
-    EXPECT_EQ(toggle.label(), "Live Formatting is Off");
+    EXPECT_EQ(toggle.label(), "Live Form&atting is Off");
     EXPECT_FALSE(document->Variables()->Exists(L"QM.LiveFormat"));
     EXPECT_EQ(word.redo(document), L"Format Bibliography");
     EXPECT_EQ(text(), formatted);
-    EXPECT_EQ(toggle.label(), "Live Formatting is On");
+    EXPECT_EQ(toggle.label(), "Live Form&atting is On");
 }

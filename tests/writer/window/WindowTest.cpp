@@ -26,6 +26,7 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <gmock/gmock.h>
 
@@ -562,6 +563,38 @@ TEST_F(Windows, EachItemOfTheAddInsRibbonMenusHasAnAccessKeyOfItsOwn)
                 << button->objectName().toStdString();
         }
         EXPECT_EQ(menus.size(), 4) << menus.join(", ").toStdString();
+        host.stop();
+        run(kCloseDocument);
+    }
+}
+
+// The add-in's menu, beside the writer's, and its toolbar's menu, in each build without a ribbon.
+TEST_F(Windows, EachItemOfTheAddInsMenusAndToolbarHasAnAccessKeyOfItsOwn)
+{
+    for (const auto& [version, build] :
+         {std::pair(14, "QuillmarkInkw2011.bundle"), std::pair(12, "QuillmarkInkw2008.bundle")}) {
+        SCOPED_TRACE(build);
+        word.processor().setMajorVersion(version);
+        show(word.add());
+        host.start(CPath(Platform::Folders::modules()) / build);
+        CommandRouter::shared().refresh();
+        QStringList titles;
+        for (const QAction* menu : window().menuBar()->actions())
+            titles << menu->text();
+        EXPECT_TRUE(titles.contains("&Quillmark")) << titles.join(", ").toStdString();
+        EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*window().menuBar()), testing::IsEmpty());
+        int toolbarMenus = 0;
+        for (const QToolBar* bar : window().findChildren<QToolBar*>()) {
+            for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+                if (!button->menu())
+                    continue;
+                emit button->menu()->aboutToShow();
+                ++toolbarMenus;
+                EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*button->menu()), testing::IsEmpty())
+                    << button->text().toStdString();
+            }
+        }
+        EXPECT_EQ(toolbarMenus, 1);
         host.stop();
         run(kCloseDocument);
     }
