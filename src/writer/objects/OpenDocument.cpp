@@ -77,6 +77,7 @@ void OpenDocument::saveAs(const CPath& path)
     m_savedRevision = content().revision();
     m_savedSettings = content().settings();
     m_savedPositions.clear();
+    m_savedPositionsKept = 0;
     if (const UndoStack::Position position = content().undoStack().position())
         m_savedPositions.push_back(*position);
     m_savedImage.reset();
@@ -210,9 +211,13 @@ void OpenDocument::endRecord()
     m_savedRevision = content().revision();
     if (content().settings() != m_savedSettings)
         return;
-    // Those that no undo or redo leads to any more go, so that the list grows no longer than the steps.
+    // Those that no undo or redo leads to any more go once the list has doubled since they last went: it
+    // grows no longer than twice the steps, and a step rarely looks through it.
     const UndoStack& steps = content().undoStack();
-    std::erase_if(m_savedPositions, [&](std::uint64_t position) { return !steps.leadsTo(position); });
+    if (m_savedPositions.size() >= 2 * m_savedPositionsKept + kFewSavedPositions) {
+        std::erase_if(m_savedPositions, [&](std::uint64_t position) { return !steps.leadsTo(position); });
+        m_savedPositionsKept = m_savedPositions.size();
+    }
     m_savedPositions.push_back(*steps.position());
 }
 

@@ -127,6 +127,8 @@ private:
     // Where undo and redo lead back to what was saved: where it was saved, unless that was in the middle of a
     // step, and after each step that changed nothing.
     std::vector<std::uint64_t> m_savedPositions;
+    static constexpr std::size_t kFewSavedPositions = 16;
+    std::size_t m_savedPositionsKept = 0; // As many as were left when those unreached last went.
     // Of the document as it was last read or saved, from the first record that finds it so while it stays so.
     std::optional<ContentImage> m_savedImage;
     bool m_recordBeganSaved = false;
