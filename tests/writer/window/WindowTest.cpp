@@ -1,4 +1,5 @@
 #include "foundation/files/CPath.h"
+#include "foundation/prefs/TypedPreferences.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
@@ -528,8 +529,8 @@ TEST_F(Windows, EachMenuItemHasAnAccessKeyOfItsOwn)
     EXPECT_THAT(contextFaults, testing::IsEmpty());
 }
 
-// The menus of the add-in's tab, and what it adds to the context menu of a citation, in each build that has a
-// ribbon.
+// The menus of the add-in's tabs, for the desktop application and for the online library, and what it adds
+// to the context menu of a citation, in each build that has a ribbon.
 TEST_F(Windows, EachItemOfTheAddInsRibbonMenusHasAnAccessKeyOfItsOwn)
 {
     for (const auto& [version, build] :
@@ -555,49 +556,57 @@ TEST_F(Windows, EachItemOfTheAddInsRibbonMenusHasAnAccessKeyOfItsOwn)
         EXPECT_TRUE(context.contains("&Edit Citation(s)")) << context.join(", ").toStdString();
         QStringList menus;
         for (QToolButton* button : window().findChildren<QToolButton*>()) {
-            if (!button->menu() || !button->objectName().startsWith("QM."))
+            if (!button->menu() || !button->objectName().startsWith("QM"))
                 continue;
             emit button->menu()->aboutToShow();
             menus << button->objectName();
             EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*button->menu()), testing::IsEmpty())
                 << button->objectName().toStdString();
         }
-        EXPECT_EQ(menus.size(), 4) << menus.join(", ").toStdString();
+        EXPECT_EQ(menus.size(), 5) << menus.join(", ").toStdString();
         host.stop();
         run(kCloseDocument);
     }
 }
 
-// The add-in's menu, beside the writer's, and its toolbar's menu, in each build without a ribbon.
+// The add-in's menu, beside the writer's, and its toolbar's menu, in each build without a ribbon, for the
+// desktop application and for the online library.
 TEST_F(Windows, EachItemOfTheAddInsMenusAndToolbarHasAnAccessKeyOfItsOwn)
 {
-    for (const auto& [version, build] :
-         {std::pair(14, "QuillmarkInkw2011.bundle"), std::pair(12, "QuillmarkInkw2008.bundle")}) {
-        SCOPED_TRACE(build);
-        word.processor().setMajorVersion(version);
-        show(word.add());
-        host.start(CPath(Platform::Folders::modules()) / build);
-        CommandRouter::shared().refresh();
-        QStringList titles;
-        for (const QAction* menu : window().menuBar()->actions())
-            titles << menu->text();
-        EXPECT_TRUE(titles.contains("&Quillmark")) << titles.join(", ").toStdString();
-        EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*window().menuBar()), testing::IsEmpty());
-        int toolbarMenus = 0;
-        for (const QToolBar* bar : window().findChildren<QToolBar*>()) {
-            for (QToolButton* button : bar->findChildren<QToolButton*>()) {
-                if (!button->menu())
-                    continue;
-                emit button->menu()->aboutToShow();
-                ++toolbarMenus;
-                EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*button->menu()), testing::IsEmpty())
-                    << button->text().toStdString();
+    Common::CPrefInt activeServer{"Active Application", 0};
+    const std::pair<int, const char*> builds[] = {{14, "QuillmarkInkw2011.bundle"},
+                                                  {12, "QuillmarkInkw2008.bundle"}};
+    for (const auto& [version, build] : builds) {
+        for (const auto& [server, menu, toolbarMenus] :
+             {std::tuple(0, "&Quillmark", 1), std::tuple(1, "&Quillmark Online", 0)}) {
+            SCOPED_TRACE(std::string(build) + ", " + menu);
+            activeServer = server;
+            word.processor().setMajorVersion(version);
+            show(word.add());
+            host.start(CPath(Platform::Folders::modules()) / build);
+            CommandRouter::shared().refresh();
+            QStringList titles;
+            for (const QAction* shown : window().menuBar()->actions())
+                titles << shown->text();
+            EXPECT_TRUE(titles.contains(menu)) << titles.join(", ").toStdString();
+            EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*window().menuBar()), testing::IsEmpty());
+            int menus = 0;
+            for (const QToolBar* bar : window().findChildren<QToolBar*>()) {
+                for (QToolButton* button : bar->findChildren<QToolButton*>()) {
+                    if (!button->menu())
+                        continue;
+                    emit button->menu()->aboutToShow();
+                    ++menus;
+                    EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*button->menu()), testing::IsEmpty())
+                        << button->text().toStdString();
+                }
             }
+            EXPECT_EQ(menus, toolbarMenus);
+            host.stop();
+            run(kCloseDocument);
         }
-        EXPECT_EQ(toolbarMenus, 1);
-        host.stop();
-        run(kCloseDocument);
     }
+    activeServer = 0;
 }
 
 TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)
