@@ -286,9 +286,9 @@ TEST_F(SyncTest, TheSignInAsksForThePasswordOfTheAccountThatSignedInBefore)
         QList<QLineEdit*> fields; // The e-mail address and the password.
         QString selected;
     };
-    // The field that has the keyboard once the dialog is the active window, which can come after it is up.
+    // A field has the keyboard once the dialog is the active window, which can come after it is up.
     const auto look = [](SyncActivationDlg& dialog, Seen& seen) {
-        (void)QTest::qWaitForWindowActive(&dialog);
+        (void)QTest::qWaitFor([&] { return dialog.focusWidget() != nullptr; }, 5000);
         seen = {dialog.focusWidget(), dialog.findChildren<QLineEdit*>(), {}};
         seen.selected = seen.fields.value(1)->selectedText();
     };
