@@ -165,6 +165,11 @@ void LibraryDocument::editReferences(RecordList records)
         editors->editReferences(*records);
 }
 
+void LibraryDocument::readShownRows()
+{
+    m_window->tableView().readShownRows();
+}
+
 void LibraryDocument::show()
 {
     WindowState::restore(*m_window, m_controller);

@@ -44,6 +44,7 @@ public:
     void displayCreatedRecords(const std::function<RecordList()>& creating) override;
     void selectRecords(const OVServices::IRecordList& records) override;
     void editReferences(RecordList records) override;
+    void readShownRows() override;
 
     void show() override;
     void close() override;

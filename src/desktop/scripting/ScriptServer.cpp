@@ -1,6 +1,8 @@
 #include "desktop/scripting/ScriptServer.h"
 
 #include "desktop/scripting/ScriptCall.h"
+#include "desktop/shell/documents/QMDocumentController.h"
+#include "desktop/shell/library/ILibraryWindow.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/failure/FailureReporter.h"
 #include "foundation/failure/StatusError.h"
@@ -13,7 +15,6 @@
 #include <QApplication>
 #include <QScopedValueRollback>
 #include <QTimer>
-#include <QWindow>
 
 using namespace Platform;
 
@@ -33,13 +34,6 @@ EventReply replyWith(FourCC keyword, EventValue value)
     EventReply reply;
     reply.value.set(keyword, std::move(value));
     return reply;
-}
-
-QWidgetList shownWindows()
-{
-    QWidgetList windows = QApplication::topLevelWidgets();
-    windows.removeIf([](const QWidget* window) { return !window->isVisible(); });
-    return windows;
 }
 
 // A script is attached from a command's answer until this has passed: what is reported meanwhile, as what
@@ -138,17 +132,13 @@ EventReply runUnattended(Scripting::Request request)
     ScriptAnswer answer;
     const std::string answerFile = request.answerFile;
     const auto command = allCommands().at(request.command);
-    const QWidgetList shown = shownWindows();
     const bool finished = RunReportingFailures([&] { answer = command(ScriptCall(std::move(request))); });
     // What the windows show is read now, as the records of a library that the command opened, one of which
     // may be damaged: what that reading meets is the command's to tell. The states of the commands read the
-    // selected record, and a window that the command showed, which the screen has yet to draw, is drawn off
-    // the screen.
+    // selected record, and the lists the rows that the screen has yet to draw.
     CommandRouter::shared().refresh();
-    for (QWidget* window : shownWindows()) {
-        if (!shown.contains(window) && window->windowHandle() && !window->windowHandle()->isExposed())
-            (void)window->grab();
-    }
+    for (ILibraryWindow* library : QMDocumentController::shared().libraryDocuments())
+        library->readShownRows();
     // What a reading on another thread met is reported from this one, once its call comes through.
     QCoreApplication::sendPostedEvents(QCoreApplication::instance(), QEvent::MetaCall);
     for (const std::wstring& notice : FailureReporter::shared().takeNotices())

@@ -42,6 +42,7 @@ public:
     }
     void selectRecords(const OVServices::IRecordList&) override {}
     void editReferences(RecordList) override {}
+    void readShownRows() override {}
     void show() override { m_window->show(); }
     void close() override { FailOnError(m_database->Close()); }
 

@@ -152,7 +152,7 @@ TEST_F(Scripts, ADamagedRecordIsNamedOnceBesideTheAnswerAndLeftOutOfItsGroups)
 // no alert that would refuse the commands after it.
 TEST_F(Scripts, ALibraryOpenedWithADamagedRecordTellsTheScriptOnce)
 {
-    // The selected record's rows are read for the commands' states, those further down as the list is drawn.
+    // The selected record's rows are read for the commands' states, those further down with the rows in view.
     QByteArray more;
     for (int record = 0; record < 20; ++record)
         more += "TY  - BOOK\nAU  - Zeller, Ann\nTI  - Volume " + QByteArray::number(record) + "\nER  - \n";

@@ -164,6 +164,19 @@ bool QMLibraryView::isRowVisible(int row) const
     return top >= 0 && top + rowHeight(row) <= viewport()->height();
 }
 
+void QMLibraryView::readShownRows()
+{
+    if (!isVisible() || m_model.rowCount() == 0)
+        return;
+    executeDelayedItemsLayout();
+    const int first = rowAt(0);
+    if (first < 0)
+        return;
+    const int last = rowAt(viewport()->height() - 1);
+    for (int row = first; row <= (last < 0 ? m_model.rowCount() - 1 : last); ++row)
+        (void)m_model.row(row);
+}
+
 void QMLibraryView::reset()
 {
     QMKeyFriendlyTable::reset();

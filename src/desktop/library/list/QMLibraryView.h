@@ -43,6 +43,8 @@ public:
     // Unless it is in view.
     void scrollRowToCenter(int row);
     bool isRowVisible(int row) const;
+    // Reads the rows that drawing the table would, the rows in view, and draws nothing.
+    void readShownRows();
 
     void reset() override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;

@@ -74,6 +74,9 @@ public:
     virtual void selectRecords(const OVServices::IRecordList& records) = 0;
     // Opens a reference window for each record, or brings it forward.
     virtual void editReferences(RecordList records) = 0;
+    // Reads the rows that the list shows, as drawing them does, and draws nothing: what the reading meets, as
+    // a damaged record, is met now rather than once the screen comes to draw the window.
+    virtual void readShownRows() = 0;
 
     // The three steps below are QMDocumentController's to take.
 
