@@ -9,6 +9,7 @@
 #include "foundation/strings/LocalString.h"
 #include "gateway/Accessors.h"
 #include "gateway/CGlobalStyleSettings.h"
+#include "platform/Folders.h"
 #include "services/IDatabaseService.h"
 #include "services/IManuscriptScanService.h"
 #include "sharedkit/QMHelpContext.h"
@@ -126,12 +127,22 @@ bool QMRTFDocScanController::reportFailure(Status status, const std::wstring& wh
     return false;
 }
 
-bool QMRTFDocScanController::processDocumentFile(const CPath& path, const std::wstring& shownAs)
+std::wstring QMRTFDocScanController::Paper::named() const
 {
-    if (!reportFailure(m_scannedPaper->ScanFile(path.utf8(), CreateProgressCallback().get()),
-                       wLocalString("“%@” could not be scanned.", shownAs.empty() ? path.wide() : shownAs)))
+    return known.empty() ? fileName() : known.wide();
+}
+
+std::wstring QMRTFDocScanController::Paper::fileName() const
+{
+    return (known.empty() ? scanned : known).get_item(CPath::item_name).wide();
+}
+
+bool QMRTFDocScanController::addPaper(Paper paper)
+{
+    if (!reportFailure(m_scannedPaper->ScanFile(paper.scanned.utf8(), CreateProgressCallback().get()),
+                       wLocalString("“%@” could not be scanned.", paper.named())))
         return false;
-    m_paths.push_back(path);
+    m_papers.push_back(std::move(paper));
     BackendUpdate();
     return true;
 }
@@ -139,8 +150,8 @@ bool QMRTFDocScanController::processDocumentFile(const CPath& path, const std::w
 void QMRTFDocScanController::BackendUpdate()
 {
     QStringList names;
-    for (const CPath& path : m_paths)
-        names << path.get_item(CPath::item_name).qstring();
+    for (const Paper& paper : m_papers)
+        names << QString::fromStdWString(paper.fileName());
     m_results.setResults(m_scannedPaper->GetScanResults(), names);
     for (const auto& [category, title] : kFilterTitles) {
         const int total = m_results.total(category);
@@ -155,10 +166,10 @@ bool QMRTFDocScanController::RescanUpdate()
 {
     const Status status = m_scannedPaper->Rescan(CreateProgressCallback().get());
     const auto unreadable = std::ranges::find_if(
-        m_paths, [](const CPath& paper) { return !QFileInfo(paper.qstring()).isReadable(); });
-    if (!reportFailure(status, unreadable == m_paths.end()
+        m_papers, [](const Paper& paper) { return !QFileInfo(paper.scanned.qstring()).isReadable(); });
+    if (!reportFailure(status, unreadable == m_papers.end()
                                    ? wLocalString("The papers could not be scanned again.")
-                                   : wLocalString("“%@” could not be scanned again.", unreadable->wide())))
+                                   : wLocalString("“%@” could not be scanned again.", unreadable->named())))
         return false;
     BackendUpdate();
     return true;
@@ -205,29 +216,31 @@ void QMRTFDocScanController::onBnClickedFormat()
     m_scannedPaper->SetStartNumber(m_startWith->text().toInt());
     if (!warnFormat())
         return;
-    for (int index = 0; index < std::ssize(m_paths); ++index) {
-        const CPath paper = m_paths[index];
+    for (int index = 0; index < std::ssize(m_papers); ++index) {
+        const Paper paper = m_papers[index];
         const std::optional<CPath> copy = askForCopy(paper, style);
         // The papers after one that fails are left, as the same would likely befall them.
         if (copy &&
             !reportFailure(m_scannedPaper->FormatPaper(index, copy->utf8(), CreateProgressCallback().get()),
                            wLocalString("The formatted copy of “%@” could not be written to “%@”.",
-                                        paper.get_item(CPath::item_name).wide(), copy->wide())))
+                                        paper.fileName(), copy->wide())))
             return;
     }
 }
 
 // None when the user cancels. A paper of the batch is never written over: its temporary citations, which
-// Rescan and Format read again, would be gone.
-std::optional<CPath> QMRTFDocScanController::askForCopy(const CPath& paper, const std::wstring& style)
+// Rescan and Format read again, would be gone; nor is the user's paper that a copy of the batch stands for.
+std::optional<CPath> QMRTFDocScanController::askForCopy(const Paper& paper, const std::wstring& style)
 {
-    const bool isOdt = HasPathExtension(paper, {L"odt"});
+    const CPath name = paper.fileName();
+    const bool isOdt = HasPathExtension(name, {L"odt"});
     const std::wstring extension = isOdt ? L"odt" : L"rtf";
     const FilePanel panel{
         .kind = FilePanel::Kind::Save,
         .title = wLocalString("Save Formatted Paper"),
-        .folder = paper.get_item(CPath::item_parent),
-        .name = wLocalString("%@-%@.%@", paper.stem(), style, extension),
+        .folder = paper.known.empty() ? CPath(Platform::Folders::documents())
+                                      : paper.known.get_item(CPath::item_parent),
+        .name = wLocalString("%@-%@.%@", name.stem(), style, extension),
         .types = {{wLocalString(isOdt ? "OpenDocument Text" : "Rich Text Format"), {extension}}},
         .parent = this};
     for (;;) {
@@ -236,14 +249,16 @@ std::optional<CPath> QMRTFDocScanController::askForCopy(const CPath& paper, cons
             return std::nullopt;
         const auto isChosen = [&](const CPath& scanned) {
             std::error_code failed;
-            return std::filesystem::equivalent(scanned.native(), chosen.path().native(), failed);
+            return !scanned.empty() &&
+                   std::filesystem::equivalent(scanned.native(), chosen.path().native(), failed);
         };
-        const auto scanned = std::ranges::find_if(m_paths, isChosen);
-        if (scanned == m_paths.end())
+        const auto taken = std::ranges::find_if(
+            m_papers, [&](const Paper& other) { return isChosen(other.scanned) || isChosen(other.known); });
+        if (taken == m_papers.end())
             return chosen.path();
         PresentError(wLocalString("“%@” is a paper that is being formatted: its temporary citations would be "
                                   "lost. Choose another name for the formatted copy.",
-                                  scanned->get_item(CPath::item_name).wide()),
+                                  taken->fileName()),
                      this);
     }
 }

@@ -21,14 +21,28 @@ public:
     QMRTFDocScanController();
 
     // Adds the paper to the batch. False when the user has cancelled or has been told of a failure, which
-    // names the paper by its path, or as `shownAs` says for a copy that the user doesn't know of.
-    bool processDocumentFile(const CPath& path, const std::wstring& shownAs = {});
+    // names the paper by its path.
+    bool processDocumentFile(const CPath& path) { return addPaper({path, path}); }
+    // Adds a copy that another program made of the user's paper, or of none, as of a manuscript that it
+    // was given as text: the window names the copy as that paper, whose folder takes its formatted copy,
+    // and a copy of none by its own name, whose formatted copy goes to the documents folder. The copy's
+    // own folder, which the user doesn't know of, may be gone before the formatted copy is read.
+    bool processCopyOf(const CPath& copy, const CPath& paper) { return addPaper({copy, paper}); }
     const CScanPaperResults& results() const { return m_results; }
 
 signals:
     void scanNextRequested();
 
 private:
+    struct Paper {
+        CPath scanned;
+        CPath known; // The user's file, which may be the one scanned; empty for a copy of none.
+        // How what the user is told names it.
+        std::wstring named() const;
+        std::wstring fileName() const;
+    };
+
+    bool addPaper(Paper paper);
     QLayout* createFilters();
     QLayout* createOptions();
     QLayout* createButtons();
@@ -40,10 +54,10 @@ private:
     void onBnClickedLookup();
     void onBnClickedFormat();
     bool warnFormat();
-    std::optional<CPath> askForCopy(const CPath& paper, const std::wstring& style);
+    std::optional<CPath> askForCopy(const Paper& paper, const std::wstring& style);
 
     CBasePtr<Quillmark::IScannedPaper> m_scannedPaper;
-    std::vector<CPath> m_paths; // Just the papers of the batch, at their indexes.
+    std::vector<Paper> m_papers; // Just the papers of the batch, at their indexes.
     CScanPaperResults m_results;
     std::map<CScanPaperResults::Category, QCheckBox*> m_filters;
     QMKeyFriendlyTable* m_table;

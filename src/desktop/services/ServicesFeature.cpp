@@ -96,9 +96,10 @@ EventReply scan(const Platform::Event& event, EventConnection& sender)
         return EventReply::failure(Common::LocalString("The manuscript could not be read."));
     auto* window = new QMRTFDocScanController;
     window->setAttribute(Qt::WA_DeleteOnClose);
-    // The file is the sender's copy, in a folder of its own, under the name of the user's manuscript.
-    const CPath copy(*path);
-    if (!window->processDocumentFile(copy, copy.get_item(CPath::item_name).wide())) {
+    // The file is the sender's copy, in a folder of its own that goes with the window, under the name of
+    // the user's manuscript.
+    const std::string* paper = event.parameters[kPaper].get<std::string>();
+    if (!window->processCopyOf(CPath(*path), paper ? CPath(*paper) : CPath())) {
         delete window;
         return EventReply::failure(Common::LocalString("The manuscript could not be scanned."));
     }

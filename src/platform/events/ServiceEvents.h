@@ -15,7 +15,9 @@ enum Request : Platform::FourCC {
     kRowReference = 'RecF', // kRow. Reply: kCitation, the reference with all its fields, as HTML.
     kHelp = 'Help',         // kHelpTopic: opens the help at that topic.
     kSort = 'SORT',         // kSortField (1 year, 2 title, else author) and kDescending. Reply: kSorted.
-    kScan = 'SCAN',         // kPath, an RTF file to scan in a window. Fails when it can't be scanned.
+    // kPath, a copy of an RTF manuscript to scan in a window, and kPaper, the user's file that it was made
+    // of, when it was made of one. Fails when it can't be scanned.
+    kScan = 'SCAN',
     // To qmservice, when that window has closed: kPath.
     kScanComplete = 'SCND',
     kSelectionCitation = 'CITE', // Reply: kCitation, of the frontmost library's selection, when it has one.
@@ -33,6 +35,7 @@ enum Keyword : Platform::FourCC {
     kLibrary = 'LIBT',
     kRecordId = 'RcID',
     kPath = 'PATH',
+    kPaper = 'PAPR',
     kHelpTopic = 'HIDX',
     kSortField = 'fild',
     kDescending = 'desc',

@@ -262,6 +262,8 @@ int scan(const QString& given)
     QObject::connect(quillmark.get(), &EventConnection::closed, qApp, &QApplication::quit);
     EventValue parameters;
     parameters.set(kPath, file.fileName().toStdString());
+    if (!given.isEmpty())
+        parameters.set(kPaper, QFileInfo(given).absoluteFilePath().toStdString());
     const EventReply reply = quillmark->call({kEventClass, kScan, std::move(parameters)});
     if (!reply.ok()) {
         std::cerr << "qmservice: " << reply.message << std::endl;

@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLockFile>
 #include <QProcess>
+#include <QPushButton>
 #include <QTextBrowser>
 
 #include <filesystem>
@@ -233,9 +234,10 @@ TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWin
     ASSERT_TRUE(QTest::qWaitFor([&] { return refused.state() == QProcess::NotRunning; }, 60'000));
     EXPECT_EQ(refused.exitCode(), 1);
     // Named as the user's manuscript, not by the path of the copy.
-    EXPECT_THAT(alerts.takeTexts(),
-                testing::ElementsAre(
-                    L"“Broken.rtf” could not be scanned.\n\nService Error RTF Scan: Invalid file format"));
+    EXPECT_THAT(
+        alerts.takeTexts(),
+        testing::ElementsAre(L"“" + (folder / "Broken.rtf").wide() +
+                             L"” could not be scanned.\n\nService Error RTF Scan: Invalid file format"));
     EXPECT_TRUE(copies().isEmpty());
 
     QProcess scan;
@@ -252,10 +254,27 @@ TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWin
               perms::owner_read | perms::owner_write);
     EXPECT_EQ(scan.state(), QProcess::Running);
 
+    // The formatted paper is offered a place beside the user's, which outlives the copy's folder, and not
+    // in place of it.
+    alerts.answer(L"OK");
+    alerts.answer(L"Replace");
+    filePanels.answer(folder / "Paper.rtf");
+    filePanels.answer(folder / "Formatted.rtf");
+    scanWindow()->findChild<QPushButton*>("format")->click();
+    const std::vector<FilePanel> panels = filePanels.takePanels();
+    ASSERT_EQ(panels.size(), 2u);
+    EXPECT_EQ(panels.front().folder, folder.path());
+    EXPECT_THAT(panels.front().name, testing::StartsWith(L"Paper-"));
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(HasSubstr(L"Found unmatched citations."), HasSubstr(L"replace it?"),
+                                     HasSubstr(L"“Paper.rtf” is a paper that is being formatted")));
+    EXPECT_EQ(ContentsOf(folder / "Paper.rtf"), R"({\rtf1 \{Smith, 2001\} \{Jones, 1990\}})");
+
     scanWindow()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scan.state() == QProcess::NotRunning; }, 60'000));
     EXPECT_EQ(scan.exitCode(), 0);
     EXPECT_TRUE(copies().isEmpty());
+    EXPECT_THAT(ContentsOf(folder / "Formatted.rtf"), HasSubstr("Smith"));
 }
 
 TEST_F(ServicesTest, OpensTheHelpAtATopic)
