@@ -287,19 +287,29 @@ TEST_F(InstallerTest, TheWindowTellsOfAnArchiveThatCantBeReadBeforeAskingToOverw
     EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7");
 }
 
+// Neither a first copy nor one over another is installed while the word processor runs: OK asks again while
+// it still does.
 TEST_F(InstallerTest, TheWindowWaitsForTheWordProcessorToQuit)
 {
     Platform::EventEndpoint wordProcessor;
     ASSERT_TRUE(wordProcessor.listen(Platform::kWordProcessorProgram));
-    alerts.answer(L"Quit Installer");
-    QuillmarkInstaller window(writeArchive(source, "7").native());
-    QSignalSpy finished(&window, &QDialog::finished);
-    window.onClickInstallButton();
-    EXPECT_THAT(alerts.takeTexts(),
-                testing::ElementsAre(HasSubstr(
-                    L"Quillmark and Microsoft Word cannot be open during Quillmark R7 installation.")));
-    EXPECT_EQ(finished.size(), 1);
-    EXPECT_FALSE(fs::exists(InstalledSuite()));
+    const auto running =
+        HasSubstr(L"Quillmark and Microsoft Word cannot be open during Quillmark R7 installation.");
+    const TemporaryFolder newer;
+    for (const char* installed : {"", "7"}) {
+        SCOPED_TRACE(installed);
+        if (*installed)
+            install(writeArchive(source, installed));
+        alerts.answer(L"OK");
+        alerts.answer(L"Quit Installer");
+        QuillmarkInstaller window(writeArchive(newer, "7.1").native());
+        QSignalSpy finished(&window, &QDialog::finished);
+        window.onClickInstallButton();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished.size() == 1; }));
+        EXPECT_THAT(alerts.takeTexts(), testing::ElementsAre(running, running));
+        EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), installed);
+    }
+    EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
 }
 
 TEST_F(InstallerTest, TheWindowKeepsItsMarginsAtAnyLengthOfTheFolder)

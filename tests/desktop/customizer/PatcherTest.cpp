@@ -1,10 +1,12 @@
 #include "desktop/customizer/CustomizerWindow.h"
+#include "desktop/customizer/HostDiscovery.h"
 #include "desktop/customizer/InstallLog.h"
 #include "desktop/customizer/InstallRoots.h"
 #include "desktop/customizer/PrivilegedRunner.h"
 #include "desktop/customizer/qcController.h"
 #include "foundation/prefs/Preferences.h"
 #include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/TemporaryFolder.h"
 
@@ -15,6 +17,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gmock/gmock.h>
 
@@ -228,6 +231,38 @@ TEST_F(PatcherTest, EachCopyTheDesktopKnowsIsAskedAboutAndUpdatedWithItsAddInAnd
     EXPECT_EQ(ContentsOf(CPath(styles() + "/APA.qms")), "new\n");
     EXPECT_FALSE(QDir(Common::Preferences::GetDefaultFolder(L"Filters").qstring()).exists("New.qmf"));
     EXPECT_TRUE(QFile::remove(victim));
+}
+
+// The update installs the add-in again, which the word processor holds while it runs: Yes asks the user to
+// quit it and changes nothing until Retry finds it gone.
+TEST_F(PatcherTest, NothingIsUpdatedWhileTheWordProcessorRuns)
+{
+    const QString usual = writeCopy("Applications/Quillmark R7", "patchable");
+    const PrivilegedRunner::Scoped administrator(runAsUser);
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kUpdate);
+    controller.next();
+    controller.next();
+    ASSERT_EQ(window.shownPage(), kCopiesFoundPage);
+    {
+        Platform::EventEndpoint wordProcessor;
+        ASSERT_TRUE(wordProcessor.listen(Platform::kWordProcessorProgram));
+        for (int click = 0; click < 2; ++click) {
+            controller.next();
+            EXPECT_EQ(window.shownPage(), kWordRunningPage);
+            EXPECT_THAT(shown(window),
+                        HasSubstr("Microsoft Word is running. Please quit it, then click Retry."));
+            EXPECT_THAT(shown(window), HasSubstr("[Retry]"));
+        }
+        EXPECT_EQ(calls(), QStringList{"-d " + usual + " -i " + patch() + " -n"});
+        EXPECT_FALSE(QFileInfo(data("qmwrite/Startup/Word/Quillmark INKW Word 16.bundle")).isSymLink());
+        EXPECT_EQ(ContentsOf(CPath(styles() + "/APA.qms")), "old\n");
+    }
+    ASSERT_TRUE(QTest::qWaitFor([] { return !HostDiscovery::isWordRunning(); }));
+    controller.next();
+    EXPECT_EQ(window.shownPage(), kUpdatedPage);
+    EXPECT_EQ(ContentsOf(CPath(styles() + "/APA.qms")), "new\n");
 }
 
 TEST_F(PatcherTest, RefusedRightsUpdateNothingAndTryingAgainAsksForThemAgain)
