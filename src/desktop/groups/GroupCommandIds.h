@@ -12,7 +12,7 @@ inline constexpr Command kCreateFromGroups{"groups.createFromGroups", "IDS_MENU_
 inline constexpr Command kRenameGroup{"groups.rename", "IDS_MENU_RENAME_GROUP"};
 inline constexpr Command kEditGroup{"groups.edit", "IDS_MENU_EDIT_GROUP"};
 inline constexpr Command kDeleteGroup{"groups.delete", "IDS_MENU_DELETE_GROUP"};
-inline constexpr Command kAddReferencesTo{"groups.addReferencesTo", "&Add References To", "", "",
+inline constexpr Command kAddReferencesTo{"groups.addReferencesTo", "A&dd References To", "", "",
                                           Command::Kind::Submenu};
 inline constexpr Command kRemoveFromGroup{"groups.removeReferences", "IDS_MENU_REMOVE_FROM_GROUP"};
 

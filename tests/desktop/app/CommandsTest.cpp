@@ -1,4 +1,7 @@
 #include "desktop/app/ShellTest.h"
+#include "desktop/shell/groups/GroupInfo.h"
+#include "desktop/shell/groups/ILibraryGroups.h"
+#include "desktop/shell/library/WindowMessages.h"
 #include "desktop/shell/windows/AppWindow.h"
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
@@ -291,10 +294,9 @@ std::vector<std::string> keysOfItemsThatAreOnTogether(const QMenu& menu)
 
 // The References menu has more items than the letters of their texts: the few that share a letter are never
 // on in one window at one time, a reference window's Next and Previous with the library's Edit References
-// and Record Summary, Copy to Local Library of the online view with Restore to Library of the Trash, but for
-// Resolve Sync Conflicts, which a sync's conflicts alone turn on. So each item that is on runs at its key,
-// in a library window and in a reference window alike, as a key does that an item shares with one that is
-// off.
+// and Record Summary, Copy to Local Library of the online view with Restore to Library of the Trash, and Copy
+// References To, which the Trash turns off, with Empty Trash. So each item that is on runs at its key, in a
+// library window and in a reference window alike, as a key does that an item shares with one that is off.
 TEST_F(AllCommands, TheReferencesMenuKeysReachEachItem)
 {
     ILibraryWindow& library = launchWithLibrary();
@@ -314,8 +316,7 @@ TEST_F(AllCommands, TheReferencesMenuKeysReachEachItem)
     }
     EXPECT_THAT(shared,
                 ElementsAre("Copy to Local Library / Restore to Library", "Edit References / Next Reference",
-                            "Previous Reference / Record Summary...",
-                            "Resolve Sync Conflicts... / Empty Trash"));
+                            "Previous Reference / Record Summary...", "Copy References To / Empty Trash"));
     EXPECT_THAT(keysOfItemsThatAreOnTogether(*menu), IsEmpty());
     QTest::keyClick(menu, Qt::Key_L);
     QMenu* url = itemsByKey(*menu)['l'].front()->menu();
@@ -362,19 +363,24 @@ std::vector<std::string> faultsOfContextMenu(const QWidget& window, const char* 
     return faults;
 }
 
-// The items of a reference's menu each have a key of their own, and so do those of the list's, but for three
-// whose texts leave them no letter that no other item has, of the list's menu or of the References menu where
-// they stand too: the clipboard's keys stay as everywhere, and among items that are on a key goes from one to
-// the next.
+// The items of the list's menu, in a group and in the Trash, where Move References to Trash gives way to
+// Delete References from Trash, and of a reference's, each have a key of their own, also those that the
+// menu bar's menus hold too.
 TEST_F(AllCommands, ContextMenusGiveEachItemItsOwnAccessKey)
 {
     ILibraryWindow& library = launchWithLibrary();
     const RecordId id = StoreXML(*library.getDatabase(), {}, MakeRecord({{Field::Title, L"Tides"}}), false);
+    const RecordId trashed =
+        StoreXML(*library.getDatabase(), {}, MakeRecord({{Field::Title, L"Ebb"}}), false);
     library.selectRecords(*ListOf({id}));
-    EXPECT_THAT(faultsOfContextMenu(*library.window(), "QMLibraryView"),
-                ElementsAre(": &Copy, &Copy References To", ": &Add References To, File &Attachments",
-                            ": Cu&t, Move References to &Trash"));
+    EXPECT_THAT(faultsOfContextMenu(*library.window(), "QMLibraryView"), IsEmpty());
     EXPECT_THAT(faultsOfContextMenu(*library.window(), "QMRefItemTable"), IsEmpty()) << "Quick Edit";
+    ASSERT_TRUE(library.messages().Send(AddToTrash{.records = ListOf({trashed})}));
+    ASSERT_TRUE(library.providers().find<ILibraryGroups>()->selectGroup(kTrashId));
+    library.selectRecords(*ListOf({trashed}));
+    EXPECT_THAT(faultsOfContextMenu(*library.window(), "QMLibraryView"), IsEmpty()) << "The Trash";
+    ASSERT_TRUE(library.providers().find<ILibraryGroups>()->selectGroup(kAllReferencesId));
+    library.selectRecords(*ListOf({id}));
     ASSERT_TRUE(run("references.edit", library.window()));
     EXPECT_THAT(faultsOfContextMenu(*AppWindow::openWindows().back(), "QMRefItemTable"), IsEmpty());
 }

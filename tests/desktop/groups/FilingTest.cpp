@@ -103,13 +103,13 @@ TEST_F(GroupsTest, TheTrashIsWhatTheListShowsAndNotTheGroupChosenLast)
     ASSERT_TRUE(dropRecords({r1, r2}, "Trash"));
     addGroup(L"A", {});
     click("Trash");
-    EXPECT_EQ(deleteTitle(), "Delete References from &Trash");
+    EXPECT_EQ(deleteTitle(), "Delete &References from Trash");
 
     library().messages().Send(DisplayList{.records = ListOf({r3, r4})});
     EXPECT_EQ(shown(), (Ids{r3, r4}));
     EXPECT_THAT(view().selectionModel()->selectedIndexes(), IsEmpty());
     select({r3});
-    EXPECT_EQ(deleteTitle(), "Move References to &Trash");
+    EXPECT_EQ(deleteTitle(), "Move &References to Trash");
     EXPECT_FALSE(restorable());
     ASSERT_TRUE(run("references.delete"));
     EXPECT_EQ(countOf("Trash"), 3);
@@ -125,7 +125,7 @@ TEST_F(GroupsTest, TheTrashIsWhatTheListShowsAndNotTheGroupChosenLast)
     ASSERT_TRUE(run("references.hideSelected"));
     EXPECT_EQ(shown(), (Ids{trashed[1], trashed[2]}));
     select({trashed[1]});
-    EXPECT_EQ(deleteTitle(), "Delete References from &Trash");
+    EXPECT_EQ(deleteTitle(), "Delete &References from Trash");
     EXPECT_TRUE(restorable());
     ASSERT_TRUE(run("references.restore"));
     EXPECT_EQ(countOf("Trash"), 2);

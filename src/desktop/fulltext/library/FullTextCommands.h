@@ -2,7 +2,7 @@
 
 #include "widgets/commands/Command.h"
 
-inline constexpr Command kFindFullText{"references.findFullText", "Fin&d Full Text", "", "fulltext-find"};
+inline constexpr Command kFindFullText{"references.findFullText", "Find Full Te&xt", "", "fulltext-find"};
 inline constexpr Command kCancelFindFullText{"references.cancelFindFullText", "&Cancel Find Full Text"};
 inline constexpr Command kAuthenticate{"references.authenticate", "&Authenticate..."};
 // On the searching group.

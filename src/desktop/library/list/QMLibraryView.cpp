@@ -31,7 +31,7 @@ const MenuTable kContextMenu = {
     "-",
     "references.markAsRead",
     "references.markAsUnread",
-    {"&Rating", {"references.rate0", "references.rate1", "references.rate2", "references.rate3",
+    {"Ratin&g", {"references.rate0", "references.rate1", "references.rate2", "references.rate3",
                  "references.rate4", "references.rate5"}},
     "-",
     {"File &Attachments", {"references.attachFile", "references.openAttachment", "references.saveAttachmentAs"}},

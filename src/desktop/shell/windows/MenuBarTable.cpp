@@ -69,7 +69,7 @@ const MenuTable kReferencesMenu = {
     "-",
     "references.markAsRead",
     "references.markAsUnread",
-    {"&Rating", {"references.rate0", "references.rate1", "references.rate2", "references.rate3",
+    {"Ra&ting", {"references.rate0", "references.rate1", "references.rate2", "references.rate3",
                  "references.rate4", "references.rate5"}},
     "-",
     {"File &Attachments", {"references.attachFile", "references.openAttachment", "references.saveAttachmentAs",
