@@ -4,6 +4,7 @@
 #include "widgets/alerts/AlertDialog.h"
 #include "widgets/files/FileDialog.h"
 #include "widgets/forms/ButtonBoxFocus.h"
+#include "widgets/forms/StandardMenuKeys.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -73,6 +74,7 @@ void SetUpLook()
     QApplication::setStyle(new QuillmarkStyle);
     new IconThemeKeeper;
     LetTabReachEveryButton();
+    GiveStandardMenusKeys();
     static const ScopedAlertPresenter alerts(RunAlertDialog);
     static const ScopedFilePanelPresenter filePanels(RunFileDialog);
 }

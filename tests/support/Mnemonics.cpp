@@ -2,18 +2,22 @@
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QButtonGroup>
+#include <QContextMenuEvent>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTabBar>
 #include <QTest>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -193,4 +197,35 @@ std::vector<std::string> ButtonsThatTabMisses(QWidget& window)
     std::vector<std::string> faults = KeyboardFaults(window);
     std::erase_if(faults, [&](const std::string& fault) { return !missed.contains(fault); });
     return faults;
+}
+
+std::vector<std::string> ContextMenuFaults(QWidget& window)
+{
+    std::set<std::string> faults;
+    for (QWidget* widget : window.findChildren<QWidget*>()) {
+        // A scroll area's menu is its viewport's.
+        if (!widget->isVisibleTo(&window) || widget->contextMenuPolicy() == Qt::NoContextMenu ||
+            qobject_cast<QAbstractScrollArea*>(widget))
+            continue;
+        const QPointer<QWidget> clicked = widget;
+        // A menu that runs its own loop is looked at from a timer, one that only shows once the click is
+        // done.
+        const auto look = [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return;
+            const QWidget* owner = menu->parentWidget() ? menu->parentWidget() : clicked.data();
+            for (const std::string& fault : MenuItemsWithoutTheirOwnKey(*menu))
+                faults.insert((owner ? nameOf(*owner) : std::string("A control")) + ": " + fault);
+            menu->close();
+        };
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, look);
+        poll.start(0);
+        const QPoint point = widget->rect().center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
+        QApplication::sendEvent(widget, &event);
+        look();
+    }
+    return {faults.begin(), faults.end()};
 }

@@ -15,6 +15,10 @@ std::vector<std::string> SharedMnemonics(const QWidget& window);
 // items of a menu itself).
 std::vector<std::string> MenuItemsWithoutTheirOwnKey(const QWidget& menus);
 
+// What MenuItemsWithoutTheirOwnKey finds in the menus that a right click on the shown controls of `window`
+// opens, each under the control whose menu it is: "QLineEdit: Delete".
+std::vector<std::string> ContextMenuFaults(QWidget& window);
+
 // What keeps the controls of `window` from the keyboard: one that takes Tab but that Tab, pressed from where
 // the keyboard is until it comes round again, never reaches ("Tab misses QLineEdit title"), one that Tab
 // doesn't leave ("Tab stays in QTextEdit notes"), and the keys that two controls share (as SharedMnemonics).

@@ -1,5 +1,6 @@
 #include "support/UnansweredDialogs.h"
 #include "widgets/forms/ButtonBoxFocus.h"
+#include "widgets/forms/StandardMenuKeys.h"
 
 #include <QApplication>
 #include <QDir>
@@ -53,7 +54,9 @@ int main(int argc, char** argv)
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     const QApplication application(argc, argv);
-    LetTabReachEveryButton(); // As SetUpLook does in the programs, whose style the tests don't take.
+    // As SetUpLook does in the programs, whose style the tests don't take.
+    LetTabReachEveryButton();
+    GiveStandardMenusKeys();
 #ifdef QUILLMARK_TSAN
     const UnansweredDialogs unanswered(std::chrono::seconds(60)); // Work is many times slower under it.
 #else

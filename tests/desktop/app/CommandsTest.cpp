@@ -161,7 +161,8 @@ TEST_F(CommandDialogs, LetTabReachEveryButtonOfTheirRows)
     QApplication::setStyle(style);
 }
 
-// No two controls of a dialog or window that a library window's commands open share an access key.
+// No two controls of a dialog or window that a library window's commands open share an access key, nor two
+// items of the menu that a right click on one of them opens, each of which has one.
 TEST_F(CommandDialogs, GiveEachControlItsOwnKey)
 {
     ILibraryWindow& library = launchWithLibrary();
@@ -169,7 +170,11 @@ TEST_F(CommandDialogs, GiveEachControlItsOwnKey)
     for (const wchar_t* title : {L"Cell death", L"Cell death."})
         ids.push_back(StoreXML(*library.getDatabase(), {},
                                MakeRecord({{Field::Author, L"Li, Bo"}, {Field::Title, title}}), false));
-    const auto shared = [](QWidget& window) { return SharedMnemonics(window); };
+    const auto shared = [](QWidget& window) {
+        Faults faults = SharedMnemonics(window);
+        std::ranges::move(ContextMenuFaults(window), std::back_inserter(faults));
+        return faults;
+    };
     for (const char* command :
          {"edit.changeText",           "edit.preferences",        "file.compressedLibrary",
           "file.openSharedLibrary",    "groups.createFromGroups", "groups.createSmart",
