@@ -1,6 +1,7 @@
 #include "addin/commands/EntryPoint.h"
 
 #include "addin/commands/ActiveServer.h"
+#include "addin/commands/CommandBars.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
@@ -37,6 +38,10 @@ void CallEntryPoint(WT::IServer::Factory factory, const std::function<void()>& b
         }
         WT::IServer::CreateInstance = factory;
         body();
+        // A ribbon asks for its states after each of its commands; menus show what a command changed of the
+        // document's settings only so, where no change of its text tells them.
+        if (!CurrentAddinBuild().hasRibbon)
+            UpdateMenuItemStates();
     });
 }
 

@@ -387,6 +387,35 @@ TEST_P(WithoutRibbon, TheSubmenuChecksTheSelectedCitationsFormatAndNoOther)
     EXPECT_THAT(checkMarks(), ElementsAre(false, false, false, true, false, false));
 }
 
+// A switch that changes only the document's settings, as categories with no reference in one, shows the
+// change as well as one that changes the bibliography.
+TEST_P(WithoutRibbon, TheMenusSwitchesFollowTheirCommands)
+{
+    const auto item = [&](std::wstring_view tag) {
+        for (const Writer::CommandBar& bar : word.processor().commandBars().bars())
+            for (const auto& control : bar.controls)
+                if (control->tag == tag)
+                    return control;
+        return std::shared_ptr<Writer::CommandBarItem>();
+    };
+    const auto categorize = item(L"Quillmark.Menu.ToggleCategorizeReferences");
+    const auto live = item(L"Quillmark.Menu.ToggleLiveFormatting");
+    ASSERT_TRUE(categorize && live);
+    const std::wstring before = text();
+    EXPECT_FALSE(categorize->down);
+    run("QMToggleCategorizeReferences");
+    EXPECT_EQ(text(), before);
+    EXPECT_TRUE(categorize->down);
+    run("QMToggleCategorizeReferences");
+    EXPECT_FALSE(categorize->down);
+
+    const std::wstring caption = live->caption;
+    run("QMToggleLiveFormatting");
+    EXPECT_NE(live->caption, caption);
+    run("QMToggleLiveFormatting");
+    EXPECT_EQ(live->caption, caption);
+}
+
 TEST_P(InEachHost, TheWord2011BuildDoesNotReformatADocumentWithTrackedChangesInTheBackground)
 {
     document = word.addMarkup(R"(<w:p><w:ins w:id="1" w:author="A"><w:r><w:t>Added. </w:t></w:r></w:ins>)"
