@@ -240,6 +240,16 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
     EXPECT_EQ(tabLabel(), "PDF");
     select(0);
     EXPECT_EQ(tabLabel(), "PDF - b.pdf");
+
+    // With nothing selected there is no reference to have PDFs, as Quick Edit says too.
+    library->revealPane(Pane::Pdf);
+    library->selectRecords(*ListOf({}));
+    settle();
+    EXPECT_TRUE(pane().isShowingMessage());
+    EXPECT_EQ(pane().message(), "No reference is selected.");
+    EXPECT_EQ(tabLabel(), "PDF");
+    select(1);
+    EXPECT_EQ(pane().message(), "There are no PDFs attached to this reference.");
 }
 
 TEST_F(PdfPaneTest, RemoveTakesTheShownPdfOffTheReferenceAsAnEditOfQuickEdit)

@@ -578,7 +578,9 @@ void PDFContainerController::hideDisplayView(bool hide, bool keepMessage)
     updateTitle(std::nullopt);
     if (hide) {
         if (!keepMessage)
-            setDisplayMessage(qLocalString("There are no PDFs attached to this reference."));
+            setDisplayMessage(m_PDFRecordDataSource.hasRecord()
+                                  ? qLocalString("There are no PDFs attached to this reference.")
+                                  : qLocalString("No reference is selected."));
         m_view->showMessage(true);
         if (!m_shownPath.isEmpty() || displayView().document())
             closeCurrentDoc();
