@@ -3,12 +3,15 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 
 using Quillmark::Term;
 
@@ -54,6 +57,30 @@ QMNewTermController::QMNewTermController(CBasePtr<Quillmark::ITermList> list, co
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     setControls();
+    fitTexts();
+}
+
+// As wide as the longest text that it opens with needs, as far as the screen has room, so that a term that is
+// changed shows whole.
+void QMNewTermController::fitTexts()
+{
+    int more = 0;
+    for (const QLineEdit* field : m_fields) {
+        QStyleOptionFrame option;
+        option.initFrom(field);
+        option.lineWidth = field->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, field);
+        const QMargins margins = field->textMargins();
+        // Qt's margin beside the text on either side, and the cursor after it.
+        constexpr int kTextSides = 2 * 2 + 1;
+        const QSize text(field->fontMetrics().horizontalAdvance(field->text()) + kTextSides + margins.left() +
+                             margins.right(),
+                         field->fontMetrics().height());
+        const int wanted =
+            field->style()->sizeFromContents(QStyle::CT_LineEdit, &option, text, field).width();
+        more = std::max(more, wanted - field->minimumWidth());
+    }
+    if (more > 0)
+        ResizeWithinScreen(*this, sizeHint() + QSize(more, 0));
 }
 
 Term QMNewTermController::typed() const

@@ -33,6 +33,7 @@ signals:
 
 private:
     Quillmark::Term typed() const;
+    void fitTexts();
     void setControls();
     bool saveTerm();
 

@@ -364,22 +364,20 @@ void QMTermListDialogController::updateTermListItemCount()
                                                       getPluralStr(count), m_pTermList->GetName()));
 }
 
-// Each abbreviation is as wide as what it holds, and the full name takes the rest of the table, or what its
-// names need if that is more, past which the table scrolls. The columns are measured when the list is
-// loaded, since a reload makes the header anew.
+// Each abbreviation is as wide as what it holds, and the term or the full name takes the rest of the table,
+// or what its texts need if that is more, past which the table scrolls. The columns are measured when the
+// list is loaded, since a reload makes the header anew; Qt measures the rows in view and some hundreds more.
 void QMTermListDialogController::updateHeaderView()
 {
     QHeaderView& header = *m_termsTableView->horizontalHeader();
-    header.setStretchLastSection(!m_terms->isJournalList());
-    if (!m_terms->isJournalList()) {
-        header.setSectionResizeMode(0, QHeaderView::Interactive);
-        return;
-    }
+    header.setStretchLastSection(false);
     m_abbreviationsWidth = 0;
     for (int column = 1; column < m_terms->columnCount(); ++column) {
         m_termsTableView->resizeColumnToContents(column);
         m_abbreviationsWidth += header.sectionSize(column);
     }
+    if (m_terms->columnCount() == 0)
+        return;
     m_termsTableView->resizeColumnToContents(0);
     m_fullNameWidth = header.sectionSize(0);
     fitFullNameColumn();
@@ -387,10 +385,30 @@ void QMTermListDialogController::updateHeaderView()
 
 void QMTermListDialogController::fitFullNameColumn()
 {
-    if (m_terms->isJournalList()) {
-        const int rest = m_termsTableView->viewport()->width() - m_abbreviationsWidth;
-        m_termsTableView->horizontalHeader()->resizeSection(0, std::max(m_fullNameWidth, rest));
-    }
+    if (m_terms->columnCount() == 0)
+        return;
+    const int rest = m_termsTableView->viewport()->width() - m_abbreviationsWidth;
+    m_termsTableView->horizontalHeader()->resizeSection(0, std::max(m_fullNameWidth, rest));
+}
+
+// The window opens as wide as the terms of its list need, as far as the screen has room, so that the user
+// sees each whole; it keeps its width as the user goes to another list.
+void QMTermListDialogController::fitTerms()
+{
+    if (m_fitted || m_TabView->currentIndex() != TermsTab || !m_pTermList)
+        return;
+    m_fitted = true;
+    const int more = m_fullNameWidth + m_abbreviationsWidth - m_termsTableView->viewport()->width();
+    if (more <= 0)
+        return;
+    ResizeWithinScreen(*this, size() + QSize(more, 0));
+    adjustPosition(parentWidget()); // Over its window again, as it was placed for its former size.
+}
+
+void QMTermListDialogController::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitTerms();
 }
 
 bool QMTermListDialogController::eventFilter(QObject* watched, QEvent* event)

@@ -76,6 +76,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildListsTab(QWidget& tab);
@@ -90,6 +91,7 @@ private:
     void onTabChanged(int tab);
     void updateHeaderView();
     void fitFullNameColumn();
+    void fitTerms();
     std::vector<int> selectedTermRows() const;
     void selectTermRow(std::optional<int> row, bool extend);
     ILibraryWindow* library() const;
@@ -111,6 +113,7 @@ private:
     TermTableModel* m_terms;
     int m_abbreviationsWidth = 0;
     int m_fullNameWidth = 0;
+    bool m_fitted = false; // Whether the window has been made as wide as its terms.
     QLabel* m_displayCountOfTerms;
     std::map<std::string, QPushButton*, std::less<>> m_buttons;
     std::map<int, QCheckBox*> m_delimiterBoxes;

@@ -20,6 +20,7 @@
 #include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -33,12 +34,14 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTimer>
 
 #include <gmock/gmock.h>
 
+#include <numeric>
 #include <set>
 
 using testing::ElementsAre;
@@ -303,6 +306,71 @@ TEST_F(TermLists, AJournalsFullNameIsShownWholeAndEachAbbreviationAsWideAsWhatIt
         EXPECT_EQ(header.sectionSize(2), header.sectionSizeHint(2));
         EXPECT_GE(header.length(), window.termsView().viewport()->width());
         EXPECT_EQ(header.length() > window.termsView().viewport()->width(), size.width() == 480);
+    }
+}
+
+// A window narrower than the terms of its list opens as wide as they need, where the screen has room, and
+// else as wide as the screen, its terms scrolling sideways: none is cut short, of a list of terms, of names
+// or of journals, whose full name takes the room that the abbreviations leave.
+TEST_F(TermLists, OpenWideEnoughForTheirTermsWithinTheScreen)
+{
+    const std::string term = "Programmed cell death in the developing mammalian nervous system";
+    const std::string longer =
+        term + " under oxidative stress, with notes on the permeability of mitochondria";
+    const int room = RoomOnScreen(window).width();
+    const struct {
+        const char* list;
+        std::string text;
+        bool fits;
+    } cases[] = {
+        {"Keywords", term, true},
+        {"Keywords", longer, false},
+        {"Authors", "Montgomery-Fairweather, Alexandrina Josephine Wilhelmina Katharina", true},
+        {"Journals", "Annual Review of Developmental Neurobiology", true},
+        {"Journals", longer, false},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.text);
+        int added = 0;
+        const bool journals = row.list == std::string_view("Journals");
+        FailOnError(list(row.list)->AddTerms(
+            std::vector<Quillmark::Term>{{row.text, {journals ? "Abbr" : ""}}}, added));
+
+        QMTermListDialogController dialog;
+        dialog.loadPopups();
+        dialog.initDialog(0, nullptr, QMTermListDialogController::TermsTab, library); // Which lists it has.
+        dialog.initDialog(static_cast<int>(dialog.termListNames().indexOf(row.list)), nullptr,
+                          QMTermListDialogController::TermsTab, library);
+        dialog.resize(480, 400);
+        dialog.show();
+        QApplication::processEvents();
+        const QTableView& terms = dialog.termsView();
+        const QHeaderView& header = *terms.horizontalHeader();
+        const int margin =
+            2 * (terms.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &terms) + 1);
+        EXPECT_GE(header.sectionSize(0),
+                  terms.fontMetrics().horizontalAdvance(QString::fromStdString(row.text)) + margin);
+        EXPECT_EQ(header.length() <= terms.viewport()->width(), row.fits);
+        if (row.fits)
+            EXPECT_LT(dialog.width(), room);
+        else
+            EXPECT_EQ(dialog.width(), room);
+        // The term's own dialog too, which scrolls where the screen is too narrow.
+        dialog.termsView().selectRow(0);
+        inDialog<QMNewTermController>([&row, room](QMNewTermController& term) {
+            QApplication::processEvents();
+            const QLineEdit& field = term.field(0);
+            QStyleOptionFrame option;
+            option.initFrom(&field);
+            const int shown =
+                field.style()->subElementRect(QStyle::SE_LineEditContents, &option, &field).width() - 2 * 2;
+            EXPECT_EQ(shown >= field.fontMetrics().horizontalAdvance(field.text()), row.fits);
+            EXPECT_EQ(term.width() == room, !row.fits);
+        });
+        dialog.onEditTerm();
+        std::vector<int> all(list(row.list)->GetTermCount());
+        std::iota(all.begin(), all.end(), 0);
+        FailOnError(list(row.list)->DeleteTerms(all));
     }
 }
 
