@@ -70,6 +70,7 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     titleFont.setBold(true);
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     m_title->setFont(titleFont);
+    m_title->setObjectName(QStringLiteral("title"));
 
     addPages();
     for (const int page : {kFinishPage, kUninstalledPage})
@@ -135,7 +136,7 @@ void CustomizerWindow::addPages()
             textPage(qLocalString(
                 "Quillmark R7 keeps your references, their PDFs and your notes, and cites them in your "
                 "documents. The Inkwell add-in brings Quillmark's citations into each Microsoft Word found "
-                "on this computer; Quillmark > Help > Customizer adds or removes it later.")));
+                "on this computer; Help > Customizer in Quillmark adds or removes it later.")));
     addPage(kLicensePage, licensePage());
     addPage(kComponentsPage, componentsPage());
     addPage(kSummaryPage,

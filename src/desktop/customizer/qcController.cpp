@@ -117,10 +117,14 @@ struct Tables {
         {kFinishPage, "Finish"},
         {kUpdatingPage, "Updating System"},
         {kUpdateWelcomePage, "Welcome to Quillmark R7.1.2 Update"},
+        {kCopiesFoundPage, "Found Quillmark"},
         {kUpdatedPage, "Finish"},
+        {kNothingToUpdatePage, "Finish"},
+        {kUninstalledPage, "Finish"},
         {kWordsFoundPage, "Inkwell for Microsoft Word"},
         {kLocationsPage, "Quillmark Inkwell Configuration"},
         {kInkwellWelcomePage, "Welcome to Quillmark Inkwell"},
+        {kInkwellSummaryPage, "Finish"},
         {kInkwellFinishPage, "Finish"},
     };
 };

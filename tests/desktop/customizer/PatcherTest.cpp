@@ -65,6 +65,11 @@ std::string shown(const CustomizerWindow& window)
     return texts.join('\n').toStdString();
 }
 
+std::string titleOf(const CustomizerWindow& window)
+{
+    return window.findChild<QLabel*>("title")->text().toStdString();
+}
+
 class PatcherTest : public testing::Test {
 protected:
     PatcherTest()
@@ -197,6 +202,7 @@ TEST_F(PatcherTest, EachCopyTheDesktopKnowsIsAskedAboutAndUpdatedWithItsAddInAnd
     EXPECT_THAT(logText(), HasSubstr("Found unpatchable instance: " + old.toStdString() + "."));
     EXPECT_THAT(logText(), HasSubstr("Found patchable candidate: " + usual.toStdString() + "."));
     EXPECT_EQ(window.shownPage(), kCopiesFoundPage);
+    EXPECT_EQ(titleOf(window), "Found Quillmark");
     EXPECT_THAT(shown(window), HasSubstr("A copy of Quillmark was found at the following location:\n\n" +
                                          failing.toStdString() + "\n\nWould you like to update this copy?"));
     EXPECT_THAT(shown(window), HasSubstr("[No]\n[Yes]"));
@@ -341,6 +347,7 @@ TEST_F(PatcherTest, WithNoCopyThatThePatchAppliesToTheWizardSaysSoAtOnce)
         controller.next();
         controller.next();
         EXPECT_EQ(window.shownPage(), kNothingToUpdatePage);
+        EXPECT_EQ(titleOf(window), "Finish");
         EXPECT_THAT(shown(window), HasSubstr("[Done]"));
         EXPECT_THAT(logText(), HasSubstr("Found unpatchable instance: " + usual.toStdString() + "."));
     }
