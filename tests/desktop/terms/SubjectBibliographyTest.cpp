@@ -15,6 +15,7 @@
 #include "support/OnceProgressShows.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/frames/WindowFrame.h"
 #include "widgets/progress/QMProgressWindowController.h"
 #include "widgets/styledtext/DocumentStream.h"
 
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -127,6 +129,36 @@ TEST_F(SubjectBibliography, TheTermsToChooseCountTheirReferencesAsTheLibraryCoun
     QMSelectTermsController choice(controller, nullptr);
     EXPECT_EQ(choice.table().model()->index(0, 0).data().toString(), "mice");
     EXPECT_EQ(choice.table().model()->index(0, 1).data().toString(), "1,002");
+}
+
+// The terms to choose open as wide as they need, where the screen has room, and else as wide as the screen,
+// scrolling sideways, after a sort too: none is cut short.
+TEST_F(SubjectBibliography, TheTermsToChooseAreShownWhole)
+{
+    const QString term = "programmed cell death in the developing mammalian nervous system";
+    const QString longer = term + " under oxidative stress, with notes on the permeability of mitochondria";
+    for (const auto& [text, fits] : {std::pair{term, true}, std::pair{longer, false}}) {
+        SCOPED_TRACE(text.toStdString());
+        StoreXML(*library->getDatabase(), {}, MakeRecord({{Field::Keywords, text.toStdWString()}}), false);
+        CBasePtr<OVServices::IRecordList> all;
+        FailOnError(library->getDatabase()->GetAllRecords(all));
+        controller.setRecordSource(all);
+        controller.GatherTerms();
+        QMSelectTermsController choice(controller, nullptr);
+        choice.show();
+        QApplication::processEvents();
+        QTableView& table = choice.table();
+        const QHeaderView& header = *table.horizontalHeader();
+        const int margin =
+            2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+        for (const int sortedBy : {0, 1}) {
+            EXPECT_GE(header.sectionSize(0), table.fontMetrics().horizontalAdvance(text) + margin);
+            EXPECT_EQ(header.length() <= table.viewport()->width(), fits);
+            EXPECT_EQ(choice.width() == RoomOnScreen(choice).width(), !fits);
+            table.model()->sort(sortedBy == 0 ? 1 : 0);
+            QApplication::processEvents();
+        }
+    }
 }
 
 TEST_F(SubjectBibliography, SortingTheTermsToChooseKeepsTheUsersSelection)

@@ -12,6 +12,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyle>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -74,8 +75,9 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     m_table->verticalHeader()->hide();
     m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_table->verticalHeader()->setDefaultSectionSize(m_table->fontMetrics().height() + 6);
-    m_table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->horizontalHeader()->setStretchLastSection(false);
     m_table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+    m_table->setWordWrap(false);
     m_table->horizontalHeader()->setSectionsClickable(true);
     connect(m_table->horizontalHeader(), &QHeaderView::sectionClicked, this, [this](int column) {
         // The terms that the user has selected stay so in their new places, chosen or not before.
@@ -112,7 +114,38 @@ QMSelectTermsController::QMSelectTermsController(SubjectBibController& controlle
     });
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     restoreSelections();
-    ResizeWithinScreen(*this, sizeHint() + QSize(0, fontMetrics().lineSpacing() * 14));
+    measureTerms();
+    m_table->viewport()->installEventFilter(this);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &QMSelectTermsController::measureTerms);
+    // As wide as the terms need, as far as the screen has room; past that they scroll sideways.
+    const QAbstractItemView& view = *m_table;
+    const int counts = std::max(view.sizeHintForColumn(1), m_table->horizontalHeader()->sectionSizeHint(1));
+    const int table = m_termWidth + counts + 2 * m_table->frameWidth() +
+                      style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_table);
+    const int more = std::max(0, table - m_table->sizeHint().expandedTo(m_table->minimumSize()).width());
+    ResizeWithinScreen(*this, sizeHint() + QSize(more, fontMetrics().lineSpacing() * 14));
+}
+
+// Qt measures the rows in view and some hundreds more; a sort makes the header anew.
+void QMSelectTermsController::measureTerms()
+{
+    m_table->resizeColumnToContents(0);
+    m_termWidth = m_table->horizontalHeader()->sectionSize(0);
+    fitTermColumn();
+}
+
+// The terms take what the count leaves of the table, or what they need if that is more.
+void QMSelectTermsController::fitTermColumn()
+{
+    QHeaderView& header = *m_table->horizontalHeader();
+    header.resizeSection(0, std::max(m_termWidth, m_table->viewport()->width() - header.sectionSize(1)));
+}
+
+bool QMSelectTermsController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        fitTermColumn();
+    return QDialog::eventFilter(watched, event);
 }
 
 void QMSelectTermsController::restoreSelections()

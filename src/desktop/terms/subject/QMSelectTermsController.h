@@ -24,7 +24,12 @@ public:
     QPushButton& okButton() const { return *m_ok; }
     QLabel& countText() const { return *m_count; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void measureTerms();
+    void fitTermColumn();
     std::vector<int> selectedRows() const;
     void restoreSelections();
     void selectTerms(const std::function<bool(const termCriteria&)>& isSelected);
@@ -35,4 +40,5 @@ private:
     QTableView* m_table;
     QLabel* m_count;
     QPushButton* m_ok;
+    int m_termWidth = 0; // What the terms measured need.
 };
