@@ -3,7 +3,6 @@
 #include "desktop/manuscript/QMRTFDocScanController.h"
 #include "desktop/shell/documents/QMDocumentController.h"
 #include "desktop/shell/library/ILibraryWindow.h"
-#include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/commands/CommandTarget.h"
@@ -69,10 +68,8 @@ std::vector<MenuEntry> FormatPaper::buildFormatPaperSubmenus()
 
 void FormatPaper::openDocument()
 {
-    if (const auto chosen =
-            PresentFilePanel({.title = wLocalString("Scan a Paper"),
-                              .types = {{wLocalString("RTF and OpenDocument Texts"), {L"rtf", L"odt"}}}}))
-        scan(chosen.path());
+    if (const auto chosen = QMRTFDocScanController::choosePaper())
+        scan(*chosen);
 }
 
 void FormatPaper::scan(const CPath& paper)

@@ -127,6 +127,14 @@ bool QMRTFDocScanController::reportFailure(Status status, const std::wstring& wh
     return false;
 }
 
+std::optional<CPath> QMRTFDocScanController::choosePaper()
+{
+    const auto chosen =
+        PresentFilePanel({.title = wLocalString("Scan a Paper"),
+                          .types = {{wLocalString("RTF and OpenDocument Texts"), {L"rtf", L"odt"}}}});
+    return chosen ? std::optional(chosen.path()) : std::nullopt;
+}
+
 std::wstring QMRTFDocScanController::Paper::named() const
 {
     return known.empty() ? fileName() : known.wide();

@@ -29,6 +29,8 @@ public:
     // own folder, which the user doesn't know of, may be gone before the formatted copy is read.
     bool processCopyOf(const CPath& copy, const CPath& paper) { return addPaper({copy, paper}); }
     const CScanPaperResults& results() const { return m_results; }
+    // The paper that the user picks to scan; none when the panel is cancelled.
+    static std::optional<CPath> choosePaper();
 
 signals:
     void scanNextRequested();

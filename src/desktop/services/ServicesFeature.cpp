@@ -103,6 +103,10 @@ EventReply scan(const Platform::Event& event, EventConnection& sender)
         delete window;
         return EventReply::failure(Common::LocalString("The manuscript could not be scanned."));
     }
+    QObject::connect(window, &QMRTFDocScanController::scanNextRequested, window, [window] {
+        if (const auto chosen = QMRTFDocScanController::choosePaper())
+            window->processDocumentFile(*chosen);
+    });
     QObject::connect(window, &QObject::destroyed, [peer = sender.weak_from_this(), path = *path] {
         if (const auto connection = peer.lock()) {
             EventValue parameters;

@@ -269,6 +269,10 @@ TEST_F(ServicesTest, ScansAManuscriptInTheApplicationAndDeletesItsCopyWhenTheWin
                 testing::ElementsAre(HasSubstr(L"Found unmatched citations."), HasSubstr(L"replace it?"),
                                      HasSubstr(L"“Paper.rtf” is a paper that is being formatted")));
     EXPECT_EQ(ContentsOf(folder / "Paper.rtf"), R"({\rtf1 \{Smith, 2001\} \{Jones, 1990\}})");
+    // Scan Next adds a paper that the user picks to the batch.
+    filePanels.answer(folder.write("Second.rtf", R"({\rtf1 \{Smith, 2001\}})"));
+    scanWindow()->findChild<QPushButton*>("scanNext")->click();
+    EXPECT_EQ(scanWindow()->windowTitle(), "Paper.rtf,Second.rtf");
 
     scanWindow()->close();
     ASSERT_TRUE(QTest::qWaitFor([&] { return scan.state() == QProcess::NotRunning; }, 60'000));
