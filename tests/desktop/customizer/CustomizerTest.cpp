@@ -337,6 +337,7 @@ TEST_F(CustomizerTest, UninstallRemovesEveryExternalComponentOnlyWhenAgreed)
     alerts.answer(L"Yes");
     controller.doUninstall();
     EXPECT_EQ(window.shownPage(), kUninstalledPage);
+    EXPECT_EQ(window.findChild<QLabel*>("title")->text(), "Finish");
     EXPECT_FALSE(QFileInfo(data("qmwrite/Startup/Word/Quillmark INKW Word 16.bundle")).isSymLink());
     EXPECT_THAT(logText(),
                 HasSubstr("Uninstalling: Inkwell for each Microsoft Word found Result: Succeeded"));
