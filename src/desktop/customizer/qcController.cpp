@@ -323,7 +323,11 @@ void qcController::logBanner(const char* line)
 
 void qcController::next()
 {
-    if (!wordQuitHandler())
+    // The Done or Exit of a page that ends the wizard changes nothing more, so it needn't wait for the word
+    // processor, which would leave no way out but closing the window.
+    const bool ends = m_state >= 0 && m_state < static_cast<int>(m_table.size()) &&
+                      (row(m_state).enter == &C::setDone || row(m_state).enter == &C::setExit);
+    if (ends || !wordQuitHandler())
         nextState();
 }
 

@@ -1,5 +1,6 @@
 #include "desktop/customizer/ComponentModel.h"
 #include "desktop/customizer/CustomizerWindow.h"
+#include "desktop/customizer/HostDiscovery.h"
 #include "desktop/customizer/InstallLog.h"
 #include "desktop/customizer/InstallRoots.h"
 #include "desktop/customizer/PrivilegedRunner.h"
@@ -8,6 +9,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/Folders.h"
+#include "platform/events/EventEndpoint.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "support/AlertScript.h"
 #include "support/FilePanelScript.h"
@@ -274,6 +276,31 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     EXPECT_THAT(logText(), HasSubstr("Uninstalling: Output styles Result: Succeeded"));
     EXPECT_TRUE(QDir(styles).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
+}
+
+// A change waits for the word processor to quit; the Done that follows it closes the wizard at once.
+TEST_F(CustomizerTest, OnlyAChangeWaitsForTheWordProcessorToQuit)
+{
+    writeHost(root, "Write 16", 16);
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    window.show();
+    Platform::EventEndpoint wordProcessor;
+    ASSERT_TRUE(wordProcessor.listen(Platform::kWordProcessorProgram));
+    controller.next();
+    EXPECT_EQ(window.shownPage(), kWordRunningPage);
+    wordProcessor.close();
+    ASSERT_TRUE(QTest::qWaitFor([] { return !HostDiscovery::isWordRunning(); }));
+    controller.next();
+    controller.next();
+    ASSERT_EQ(window.shownPage(), kFinishPage);
+
+    Platform::EventEndpoint again;
+    ASSERT_TRUE(again.listen(Platform::kWordProcessorProgram));
+    controller.next();
+    EXPECT_NE(window.shownPage(), kWordRunningPage);
+    EXPECT_FALSE(window.isVisible());
 }
 
 TEST_F(CustomizerTest, AChangeThatNeededRightsThatWereRefusedFailsAndSaysWhy)
