@@ -12,12 +12,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <functional>
 #include <map>
@@ -226,6 +228,16 @@ std::vector<std::string> ContextMenuFaults(QWidget& window)
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, widget->mapToGlobal(point));
         QApplication::sendEvent(widget, &event);
         look();
+        // A button's menu, which is filled as it opens; the menu bar's button for the menus that don't fit
+        // holds the menu bar's, which MenuItemsWithoutTheirOwnKey is asked of apart.
+        const auto* push = qobject_cast<QPushButton*>(widget);
+        const auto* tool = qobject_cast<QToolButton*>(widget);
+        QMenu* menu = push ? push->menu() : tool ? tool->menu() : nullptr;
+        if (!menu || !clicked || qobject_cast<QMenuBar*>(widget->parentWidget()))
+            continue;
+        emit menu->aboutToShow();
+        for (const std::string& fault : MenuItemsWithoutTheirOwnKey(*menu))
+            faults.insert(nameOf(*widget) + ": " + fault);
     }
     return {faults.begin(), faults.end()};
 }

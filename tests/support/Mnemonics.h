@@ -15,8 +15,8 @@ std::vector<std::string> SharedMnemonics(const QWidget& window);
 // items of a menu itself).
 std::vector<std::string> MenuItemsWithoutTheirOwnKey(const QWidget& menus);
 
-// What MenuItemsWithoutTheirOwnKey finds in the menus that a right click on the shown controls of `window`
-// opens, each under the control whose menu it is: "QLineEdit: Delete".
+// What MenuItemsWithoutTheirOwnKey finds in the menus that the shown controls of `window` open, at a right
+// click or as the menu of a button, each under the control whose menu it is: "QLineEdit: Delete".
 std::vector<std::string> ContextMenuFaults(QWidget& window);
 
 // What keeps the controls of `window` from the keyboard: one that takes Tab but that Tab, pressed from where

@@ -182,7 +182,7 @@ TEST_F(CommandDialogs, GiveEachControlItsOwnKey)
           "references.findDuplicates", "references.goTo",         "references.recordSummary",
           "tools.changeAndMoveFields", "tools.defineTermLists",   "tools.librarySummary",
           "tools.linkTermLists",       "tools.onlineSearch",      "tools.sortLibrary",
-          "tools.subjectBibliography", "window.connectionStatus"}) {
+          "tools.subjectBibliography", "window.connectionStatus", "references.new"}) {
         activate(library.window());
         library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
         EXPECT_THAT(faultsOfWhatOpens(command, library.window(), shared), IsEmpty()) << command;

@@ -128,7 +128,7 @@ protected:
         const auto beside = std::ranges::find(buttons, QString("Beside the pages"), &QToolButton::toolTip);
         EXPECT_NE(beside, buttons.end());
         const QList<QAction*> choices = (*beside)->menu()->actions();
-        const auto notesChoice = std::ranges::find(choices, QString("Notes"), &QAction::text);
+        const auto notesChoice = std::ranges::find(choices, QString("&Notes"), &QAction::text);
         EXPECT_NE(notesChoice, choices.end());
         (*notesChoice)->trigger();
         QTest::qWait(10);
@@ -798,6 +798,18 @@ TEST_F(PdfPaneTest, ThePagesHaveAMenuThatCopiesTheSelectionAndTurnsThePage)
     EXPECT_EQ(QApplication::clipboard()->text(), "First");
     ASSERT_TRUE(choose("pdf.nextPage"));
     EXPECT_EQ(view().currentPage(), 1);
+}
+
+// The choices of what shows beside the pages, and the pages' own menu, give each item a key of its own.
+TEST_F(PdfPaneTest, ItsMenusGiveEachItemItsOwnKey)
+{
+    open({{{"paper.pdf", TestPdf{.pages = {"First words", "Two"}}.bytes()}}});
+    select(0);
+    const QList<QToolButton*> buttons = pane().findChildren<QToolButton*>();
+    const auto beside = std::ranges::find(buttons, QString("Beside the pages"), &QToolButton::toolTip);
+    ASSERT_NE(beside, buttons.end());
+    EXPECT_THAT(MenuItemsWithoutTheirOwnKey(*(*beside)->menu()), testing::IsEmpty());
+    EXPECT_THAT(ContextMenuFaults(view()), testing::IsEmpty());
 }
 
 TEST_F(PdfPaneTest, TheOutlineGoesToItsPagesAndShowsTitlesTooLongForItsColumnWhole)

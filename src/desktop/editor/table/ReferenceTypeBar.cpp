@@ -73,8 +73,8 @@ void ReferenceTypeBar::fillOptionsMenu()
         return action;
     };
     // A new reference always shows them.
-    addToggle("Show Empty Fields", bShowEmptyFields)->setEnabled(!m_record.IsNewRecord());
-    addToggle("Show Rating Field", bShowRatingInReferenceViews);
+    addToggle("Show &Empty Fields", bShowEmptyFields)->setEnabled(!m_record.IsNewRecord());
+    addToggle("Show &Rating Field", bShowRatingInReferenceViews);
 }
 
 void ReferenceTypeBar::loadReferenceTypesPopup()

@@ -50,9 +50,9 @@ PdfPaneView::PdfPaneView(QWidget* parent)
     auto* choices = new QMenu(m_navPopup);
     auto* group = new QActionGroup(choices);
     for (const auto& [navigation, title, icon] :
-         {std::tuple(Navigation::Thumbnails, "Thumbnails", "view-list-icons"),
-          std::tuple(Navigation::Outline, "Outline", "view-list-tree"),
-          std::tuple(Navigation::Notes, "Notes", "view-pim-notes")}) {
+         {std::tuple(Navigation::Thumbnails, "&Thumbnails", "view-list-icons"),
+          std::tuple(Navigation::Outline, "&Outline", "view-list-tree"),
+          std::tuple(Navigation::Notes, "&Notes", "view-pim-notes")}) {
         QAction* choice = choices->addAction(LoadIcon(icon), qLocalString(title));
         choice->setCheckable(true);
         choice->setData(int(navigation));
