@@ -2,6 +2,7 @@
 #include "desktop/content/StylePopup.h"
 #include "desktop/content/manager/ContentManagerConntroller.h"
 #include "desktop/content/manager/ContentManagerWindow.h"
+#include "desktop/content/manager/StyleTableDataSource.h"
 #include "foundation/files/CFileUtils.h"
 #include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
@@ -148,6 +149,35 @@ TEST_F(ContentManager, MoreInfoKeepsTheWindowWithinTheScreenAtALargeFont)
     EXPECT_TRUE(manager.findChild<QTextBrowser*>("comments")->isVisible());
     EXPECT_LE(window.height() + window.style()->pixelMetric(QStyle::PM_TitleBarHeight),
               window.screen()->availableSize().height());
+}
+
+// The window opens as wide as the names of its files need, as far as the screen has room, and the names take
+// what the other columns leave, where a long style's name was cut short in half the table.
+TEST_F(ContentManager, OpensAsWideAsTheNamesNeedWithinTheScreen)
+{
+    const QString longName = "Annotated with Abstracts and Keywords for the International Journal of "
+                             "Extraordinarily Long Names";
+    for (const auto& [name, whole] :
+         {std::pair{longName, true}, std::pair{longName + ", " + longName, false}}) {
+        launch();
+        const CPath copy = copyStyle("Annotated", name);
+        ContentManagerConntroller& manager = openManager();
+        settle();
+        const QWidget& window = *manager.window();
+        const QAbstractItemView& view = manager.table();
+        const QTableView& table = manager.table();
+        const int row = manager.dataSource().indexFromName(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        const int needs =
+            view.sizeHintForIndex(manager.dataSource().index(row, StyleTableDataSource::NameColumn)).width();
+        EXPECT_EQ(table.columnWidth(StyleTableDataSource::NameColumn) >= needs, whole) << name.toStdString();
+        EXPECT_LE(window.width(), window.screen()->availableSize().width()) << name.toStdString();
+        EXPECT_GE(table.columnWidth(StyleTableDataSource::CategoryColumn),
+                  view.sizeHintForColumn(StyleTableDataSource::CategoryColumn));
+        manager.window()->close();
+        end();
+        std::filesystem::remove(copy.native());
+    }
 }
 
 TEST_F(ContentManager, TheInfoPaneShowsWhenAStyleWasModifiedInTheLocalesLongForm)

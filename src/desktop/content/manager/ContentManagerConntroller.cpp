@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTextDocument>
 
@@ -77,9 +78,10 @@ void ContentManagerConntroller::createTable(Mode mode)
     m_table->sortByColumn(StyleTableDataSource::NameColumn, Qt::AscendingOrder);
     m_table->setSortingEnabled(true);
 
+    // The names take what the other columns leave.
     QHeaderView* header = m_table->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Stretch);
-    header->setSectionResizeMode(StyleTableDataSource::FavoriteColumn, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(StyleTableDataSource::NameColumn, QHeaderView::Stretch);
 
     connect(m_table, &QMKeyFriendlyTable::didHandleKeyDown, this, [this, header](const QKeyEvent& event) {
         const int column = std::max<int>(header->sortIndicatorSection(), StyleTableDataSource::NameColumn);
@@ -163,10 +165,24 @@ void ContentManagerConntroller::addButton(QWidget* button)
 void ContentManagerConntroller::setWindowFrame()
 {
     if (!RestoreWindowFrame(*window(), PreferenceDomain::application().bytes(m_files.traits().frameName)))
-        ResizeWithinScreen(*window(), kFirstWindowSize);
+        ResizeWithinScreen(*window(), kFirstWindowSize.expandedTo(QSize(widthOfWholeNames(), 0)));
     // The list has the keyboard first. Made the focus proxy of the whole, it would keep Tab from the search
     // field and the pop-up above it.
     m_table->setFocus();
+}
+
+// What the window needs for the table to show every column whole, the names too, beside its scroll bar.
+int ContentManagerConntroller::widthOfWholeNames() const
+{
+    const QAbstractItemView& table = *m_table;
+    int width = 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < m_dataSource->columnCount(); ++column) {
+        if (!m_table->isColumnHidden(column))
+            width += std::max(table.sizeHintForColumn(column),
+                              m_table->horizontalHeader()->sectionSizeHint(column));
+    }
+    const QMargins margins = layout()->contentsMargins();
+    return width + margins.left() + margins.right();
 }
 
 void ContentManagerConntroller::hideEvent(QHideEvent*)

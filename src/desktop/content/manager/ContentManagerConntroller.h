@@ -53,6 +53,7 @@ private:
     void didReload();
     void addCategoriesToMenu();
     void selectFirstRow();
+    int widthOfWholeNames() const;
     void print();
 
     ContentFiles& m_files;
