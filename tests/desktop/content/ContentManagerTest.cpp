@@ -63,8 +63,11 @@ protected:
 TEST_F(ContentManager, EveryKeyOfTheWindowGoesToOneControlOrMenu)
 {
     launch();
-    for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter, ContentKind::Connection})
-        EXPECT_THAT(SharedMnemonics(*openManager(kind).window()), testing::IsEmpty());
+    for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter, ContentKind::Connection}) {
+        QWidget& window = *openManager(kind).window();
+        EXPECT_THAT(SharedMnemonics(window), testing::IsEmpty());
+        EXPECT_THAT(ContextMenuFaults(window), testing::IsEmpty());
+    }
 }
 
 TEST_F(ContentManager, BeginsWithTheShippedStylesAsFavoritesAndRemembersTheCurrentOne)

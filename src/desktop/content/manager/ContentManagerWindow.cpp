@@ -33,8 +33,8 @@ ContentManagerWindow::ContentManagerWindow(ContentFiles& files)
 void ContentManagerWindow::addControls()
 {
     auto* marks = new QMenu(this);
-    marks->addAction(qLocalString("Mark All"), this, [this] { m_controller->dataSource().allFavorites(); });
-    marks->addAction(qLocalString("Unmark All"), this,
+    marks->addAction(qLocalString("&Mark All"), this, [this] { m_controller->dataSource().allFavorites(); });
+    marks->addAction(qLocalString("&Unmark All"), this,
                      [this] { m_controller->dataSource().noneFavorites(); });
     auto* mark = new QPushButton(qLocalString("Mark"));
     mark->setMenu(marks);
