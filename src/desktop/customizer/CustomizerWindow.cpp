@@ -64,6 +64,7 @@ CustomizerWindow::CustomizerWindow(qcController& controller, QWidget* parent)
     picture->setPixmap(QIcon(QStringLiteral(":/icons/customizer.svg")).pixmap(96, 96));
     picture->setAlignment(Qt::AlignHCenter);
     m_outline->setTextFormat(Qt::RichText);
+    m_outline->setObjectName(QStringLiteral("outline"));
     m_outline->setAlignment(Qt::AlignTop | Qt::AlignLeft);
     m_outline->setMinimumWidth(170);
     QFont titleFont = m_title->font();

@@ -113,6 +113,7 @@ struct Tables {
         {kReadMePage, "Read Me"},
         {kLicensePage, "End User License Agreement"},
         {kComponentsPage, "Select Components"},
+        {kServicesPage, "Quillmark Find and Cite"},
         {kSummaryPage, "Thank you for using Quillmark R7.1.2"},
         {kFinishPage, "Finish"},
         {kUpdatingPage, "Updating System"},
@@ -285,18 +286,19 @@ void qcController::doNextState()
 
 void qcController::updateOutlineText()
 {
-    int current = 0;
-    if (m_state > 0)
-        for (int line = 0; line < static_cast<int>(m_navigation.size()); ++line)
-            if (std::ranges::find(m_navigation[line].pages, currentPage()) !=
-                std::end(m_navigation[line].pages)) {
-                current = line;
-                break;
-            }
+    // A page that no line names, as the question where Find and Cite goes, stays under the line reached.
+    if (m_state <= 0)
+        m_outlineLine = 0;
+    for (int line = 0; m_state > 0 && line < static_cast<int>(m_navigation.size()); ++line)
+        if (std::ranges::find(m_navigation[line].pages, currentPage()) !=
+            std::end(m_navigation[line].pages)) {
+            m_outlineLine = line;
+            break;
+        }
     QStringList labels;
     for (const NavigationLine& line : m_navigation)
         labels << qLocalString(line.label);
-    m_pages->setOutline(labels, current);
+    m_pages->setOutline(labels, m_outlineLine);
 }
 
 void qcController::updateTitleText()

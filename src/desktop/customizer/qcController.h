@@ -151,6 +151,7 @@ private:
     std::span<const State> m_table;
     std::span<const NavigationLine> m_navigation;
     int m_state = -1;
+    int m_outlineLine = 0;
     int m_mode = InitialInstall;
     int mResultCode = 0;
     bool m_done = false;

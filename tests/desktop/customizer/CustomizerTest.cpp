@@ -245,6 +245,9 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     EXPECT_EQ(window.shownPage(), kWordsFoundPage);
     controller.next();
     EXPECT_EQ(window.shownPage(), kServicesPage); // Find and Cite is newly ticked.
+    // Its question has its heading, and the outline stays at the step reached rather than the first.
+    EXPECT_EQ(window.findChild<QLabel*>("title")->text(), "Quillmark Find and Cite");
+    EXPECT_THAT(window.findChild<QLabel*>("outline")->text().toStdString(), HasSubstr("Word Add-in</b>"));
     controller.next();
     EXPECT_EQ(window.shownPage(), kFinishPage);
     EXPECT_THAT(logText(), HasSubstr("Installing: Inkwell for each Microsoft Word found Result: Succeeded"));
