@@ -19,12 +19,21 @@ public:
     void set(Span span) { set(*m_story, span); }
 
 private:
+    friend class Story;
+
     void attach(Story& story, Span span);
     void detach();
+    // Most spans are read and let go of before their story changes, and take no anchors: those that are still
+    // held take them just before it does.
+    void anchor();
 
     Story* m_story;
-    Anchors::Anchor* m_start;
-    Anchors::Anchor* m_end;
+    Span m_unanchored; // Until the anchors are made.
+    Anchors::Anchor* m_start = nullptr;
+    Anchors::Anchor* m_end = nullptr;
+    // Among the story's spans that have no anchors yet.
+    LiveSpan* m_previous = nullptr;
+    LiveSpan* m_next = nullptr;
 };
 
 } // namespace Writer

@@ -1,6 +1,7 @@
 #include "writer/model/Story.h"
 
 #include "writer/model/Document.h"
+#include "writer/model/LiveSpan.h"
 
 #include <algorithm>
 
@@ -212,6 +213,11 @@ void Story::commit(Excerpt excerpt, std::vector<TextChange> changes)
 
 void Story::apply(Splice& splice)
 {
+    for (LiveSpan* span = std::exchange(m_unanchored, nullptr); span;) {
+        LiveSpan* next = span->m_next;
+        span->anchor();
+        span = next;
+    }
     std::vector<Piece> removed;
     removed.reserve(splice.count);
     PieceNode* next = pieceNumber(splice.index);

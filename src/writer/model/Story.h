@@ -8,6 +8,7 @@
 namespace Writer {
 
 class Document;
+class LiveSpan;
 
 // A copy of the pieces in and at the edges of a span, to be changed and handed back. Pieces without length
 // at the span's start are in `before`, those at its end in `after`.
@@ -112,6 +113,7 @@ private:
     SumTree<PlacedPiece> m_pieces;
     Anchors m_starts{Anchors::Gravity::MovesBehind};
     Anchors m_ends{Anchors::Gravity::StaysInFront};
+    LiveSpan* m_unanchored = nullptr; // The first of the spans that take their anchors as the text changes.
 };
 
 template <class Visit>
