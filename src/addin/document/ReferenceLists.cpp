@@ -111,7 +111,9 @@ bool ReferenceLists::RangeInReferenceList(const Word::RangePtr& range)
 std::optional<WTReferenceListImp> ReferenceLists::FindSectionReferenceList(const Word::SectionPtr& section)
 {
     std::vector<Word::FieldPtr> lists = section->Range()->Fields()->Items();
-    std::erase_if(lists, [](const auto& field) { return !HasTag(field, kSectionRefListTag); });
+    std::erase_if(lists, [](const auto& field) {
+        return field->Type() != Word::FieldType::Addin || !HasTag(field, kSectionRefListTag);
+    });
     if (lists.empty())
         return std::nullopt;
     for (const Word::FieldPtr& earlier : std::span(lists).first(lists.size() - 1))

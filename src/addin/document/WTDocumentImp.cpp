@@ -52,7 +52,8 @@ std::vector<WT::CitationPtr> WTDocumentImp::GetCitations()
 
 WT::CitationPtr WTDocumentImp::GetFieldCitation(const Word::FieldPtr& field)
 {
-    if (!field || !HasTag(field, kCitationTag))
+    // Reading the type is cheaper than reading the code, and rules out the links in and around citations.
+    if (!field || field->Type() != Word::FieldType::Addin || !HasTag(field, kCitationTag))
         return nullptr;
     WT::CitationPtr& citation = m_citationOfField[field.get()];
     if (!citation)
