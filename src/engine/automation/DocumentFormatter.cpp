@@ -73,8 +73,7 @@ DocumentFormatter::DocumentFormatter(WT::FormatSpec spec, CitationMatcher& match
     std::vector<const WT::Citation*> citations;
     for (const WT::FormattedCitation& citation : m_spec.Citations)
         citations.push_back(&citation);
-    records.takeDuplicatesOutOfTheTrash(citations);
-    addCitations(records);
+    addCitations(records.addAll(citations));
     m_records = records.all();
     addRecords();
     addCustomCategories(records);
@@ -111,16 +110,16 @@ WT::FormatResult DocumentFormatter::answer()
 }
 
 // Notes are no business of the formatter's.
-void DocumentFormatter::addCitations(DocumentRecords& records)
+void DocumentFormatter::addCitations(std::span<const int> records)
 {
     bool groupHasCitation = false;
-    for (const WT::FormattedCitation& citation : m_spec.Citations) {
+    for (std::size_t index = 0; index < m_spec.Citations.size(); ++index) {
+        const WT::FormattedCitation& citation = m_spec.Citations[index];
         groupHasCitation = groupHasCitation && citation.Contiguous;
         m_positions.push_back(citation.Note.empty() ? int(m_request.citations.size()) : kNote);
         if (!citation.Note.empty())
             continue;
-        Citation& added =
-            m_request.citations.emplace_back(FormatterCitation(citation, records.add(citation)));
+        Citation& added = m_request.citations.emplace_back(FormatterCitation(citation, records[index]));
         added.contiguous = std::exchange(groupHasCitation, true);
         added.place = placeOf(citation.Footnote);
         added.noteId = citation.NoteID;

@@ -10,6 +10,7 @@
 #include "engine/format/FormatResult.h"
 
 #include <optional>
+#include <span>
 
 namespace Engine {
 
@@ -32,7 +33,7 @@ public:
     void answerAsked() { m_answers->answerNoted(); }
 
 private:
-    void addCitations(DocumentRecords& records);
+    void addCitations(std::span<const int> records);
     void addRecords();
     void addCustomCategories(const DocumentRecords& records);
     void answerLibraries();

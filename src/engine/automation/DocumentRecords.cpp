@@ -10,10 +10,9 @@
 namespace Engine {
 namespace {
 
+// For a citation that carries no record.
 std::wstring recordXmlOf(const WT::Citation& citation)
 {
-    if (!citation.RecordXML.empty())
-        return citation.RecordXML;
     QMRecord record;
     record.SetField(Field::Author, citation.Author);
     record.SetField(Field::Year, citation.Year);
@@ -33,17 +32,47 @@ std::string duplicateKeyOf(DuplicateKey& key, const RecordId& id)
 
 } // namespace
 
-void DocumentRecords::takeDuplicatesOutOfTheTrash(std::span<const WT::Citation* const> citations)
+std::vector<int> DocumentRecords::addAll(std::span<const WT::Citation* const> citations)
+{
+    std::vector<Found> found;
+    found.reserve(citations.size());
+    for (const WT::Citation* citation : citations)
+        found.push_back(find(*citation));
+    takeDuplicatesOutOfTheTrash(citations, found);
+    std::vector<int> indexes;
+    indexes.reserve(citations.size());
+    for (std::size_t index = 0; index < citations.size(); ++index)
+        indexes.push_back(citations[index]->Note.empty() ? add(*citations[index], found[index]) : -1);
+    return indexes;
+}
+
+int DocumentRecords::add(const WT::Citation& citation)
+{
+    return add(citation, find(citation));
+}
+
+DocumentRecords::Found DocumentRecords::find(const WT::Citation& citation) const
+{
+    Found found{WT::RecordKeysOf(citation.RecordXML)};
+    if (!citation.RecordXML.empty()) {
+        found.original = FindOriginal(found.keys, m_libraries);
+        if (!found.original)
+            found.inTrash = FindOriginal(found.keys, m_libraries, Place::Trash);
+    }
+    return found;
+}
+
+void DocumentRecords::takeDuplicatesOutOfTheTrash(std::span<const WT::Citation* const> citations,
+                                                  std::span<const Found> found)
 {
     std::vector<RecordId> cited, trashed;
-    for (const WT::Citation* citation : citations) {
-        if (citation->RecordXML.empty())
+    for (std::size_t index = 0; index < citations.size(); ++index) {
+        if (citations[index]->RecordXML.empty())
             continue;
-        const WT::RecordKeys keys = WT::RecordKeysOf(citation->RecordXML);
-        if (const RecordId id = FindOriginal(keys, m_libraries))
-            cited.push_back(id);
-        else if (const RecordId inTrash = FindOriginal(keys, m_libraries, Place::Trash))
-            trashed.push_back(inTrash);
+        if (found[index].original)
+            cited.push_back(found[index].original);
+        else if (found[index].inTrash)
+            trashed.push_back(found[index].inTrash);
     }
     if (trashed.empty())
         return;
@@ -60,23 +89,25 @@ void DocumentRecords::takeDuplicatesOutOfTheTrash(std::span<const WT::Citation* 
     }
 }
 
-int DocumentRecords::add(const WT::Citation& citation)
+int DocumentRecords::add(const WT::Citation& citation, const Found& found)
 {
-    const WT::RecordKeys keys = WT::RecordKeysOf(citation.RecordXML);
-    const std::wstring xml = recordXmlOf(citation);
-    const auto [known, isNew] = m_indexByIdentity.try_emplace(IdentityOf(keys, xml), std::ssize(m_records));
+    // Most citations carry their record, which needs no copy.
+    const std::wstring made = citation.RecordXML.empty() ? recordXmlOf(citation) : std::wstring();
+    const std::wstring& xml = citation.RecordXML.empty() ? made : citation.RecordXML;
+    const auto [known, isNew] =
+        m_indexByIdentity.try_emplace(IdentityOf(found.keys, xml), std::ssize(m_records));
     int& index = known->second;
     if (!isNew)
         return index;
 
-    if (const RecordId original = originalOf(citation, keys)) {
+    if (const RecordId original = originalOf(citation, found)) {
         index = m_indexByOriginal.try_emplace(original, index).first->second;
         if (index == std::ssize(m_records))
             m_records.push_back(m_cache ? m_cache->inLibrary(original) : CitedRecord::InLibrary(original));
     } else {
         m_records.push_back(CitedRecord::Embedded(xml));
     }
-    for (const WT::RecordKey& key : keys)
+    for (const WT::RecordKey& key : found.keys)
         m_indexByKey.insert({{key.dbId, key.id}, {key, index}});
     return index;
 }
@@ -92,12 +123,12 @@ int DocumentRecords::indexOf(const WT::RecordKeys& keys) const
     return -1;
 }
 
-RecordId DocumentRecords::originalOf(const WT::Citation& citation, const WT::RecordKeys& keys)
+RecordId DocumentRecords::originalOf(const WT::Citation& citation, const Found& found)
 {
     if (!citation.RecordXML.empty()) {
-        if (const RecordId original = FindOriginal(keys, m_libraries))
-            return original;
-        const auto kept = m_keptFor.find(FindOriginal(keys, m_libraries, Place::Trash));
+        if (found.original)
+            return found.original;
+        const auto kept = m_keptFor.find(found.inTrash);
         return kept != m_keptFor.end() ? kept->second : RecordId();
     }
     const std::vector<RecordId> matches = m_matcher.find(citation, m_libraries);

@@ -16,10 +16,11 @@ public:
     {
     }
 
-    // A record that its library has moved to the Trash, where another that the document cites from that
-    // library duplicates it, as Find Duplicates leaves the one it discarded, is cited as that other one: the
-    // work is listed once. Before the citations are added.
-    void takeDuplicatesOutOfTheTrash(std::span<const WT::Citation* const> citations);
+    // The index of each citation's record, in their order, and -1 for a note, which has none. A record that
+    // its library has moved to the Trash, where another that the document cites from that library duplicates
+    // it, as Find Duplicates leaves the one it discarded, is cited as that other one: the work is listed
+    // once.
+    std::vector<int> addAll(std::span<const WT::Citation* const> citations);
     // The index of a citation's record. A citation that carries none and matches none stands for itself.
     int add(const WT::Citation& citation);
     // -1 when no citation that was added has one of those keys.
@@ -28,7 +29,18 @@ public:
     const std::vector<CitedRecord>& all() const { return m_records; }
 
 private:
-    RecordId originalOf(const WT::Citation& citation, const WT::RecordKeys& keys);
+    // Where the libraries have the record that a citation carries, looked up once for all that follows.
+    struct Found {
+        WT::RecordKeys keys;
+        RecordId original;
+        RecordId inTrash; // Where there is no original.
+    };
+
+    Found find(const WT::Citation& citation) const;
+    void takeDuplicatesOutOfTheTrash(std::span<const WT::Citation* const> citations,
+                                     std::span<const Found> found);
+    int add(const WT::Citation& citation, const Found& found);
+    RecordId originalOf(const WT::Citation& citation, const Found& found);
 
     Libraries m_libraries;
     CitationMatcher& m_matcher;
