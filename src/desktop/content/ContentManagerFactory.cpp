@@ -102,19 +102,22 @@ bool ContentManagerFactory::checkFolder(ContentKind kind)
 
 std::vector<MenuEntry> ContentManagerFactory::menuEntries(ContentKind kind)
 {
-    std::vector<MenuEntry> entries{
-        {qLocalString(TraitsOf(kind).openTitle), [this, kind] { showManager(kind); }}};
+    // Those before the names of the files have keys.
+    std::vector<MenuEntry> entries{{.title = qLocalString(TraitsOf(kind).openTitle),
+                                    .run = [this, kind] { showManager(kind); },
+                                    .titleHasKey = true}};
     IContentEditors* editors = EditorsOf(kind);
     if (editors && editors->canEdit(kind)) {
-        // Entries show their titles as they stand: the button's mnemonic has no place there.
-        entries.push_back({.title = qLocalString(TraitsOf(kind).newTitle).remove('&'),
-                           .run = [editors, kind] { editors->newDocument(kind); }});
+        entries.push_back({.title = qLocalString(TraitsOf(kind).newTitle),
+                           .run = [editors, kind] { editors->newDocument(kind); },
+                           .titleHasKey = true});
     }
     // The current file, when there is one to edit.
     const QString current = files(kind).currentItem();
     if (editors && !files(kind).pathOf(current).empty()) {
-        entries.push_back({.title = qLocalString("EditCurrentItem", current),
-                           .run = [editors, kind, current] { editors->edit(kind, current); }});
+        entries.push_back({.title = qLocalString("EditCurrentItem", QString(current).replace('&', "&&")),
+                           .run = [editors, kind, current] { editors->edit(kind, current); },
+                           .titleHasKey = true});
     }
     if (kind != ContentKind::Style)
         return entries;

@@ -244,8 +244,10 @@ void GroupCommands::deleteSet()
 std::vector<MenuEntry> GroupCommands::addReferencesEntries()
 {
     const bool enabled = canChangeSelectedReferences();
-    std::vector<MenuEntry> entries{
-        {qLocalString("IDS_GROUP_CONTROLLER_CUSTOM"), [this] { addReferencesToNewGroup(); }, enabled}};
+    std::vector<MenuEntry> entries{{.title = qLocalString("IDS_GROUP_CONTROLLER_CUSTOM"),
+                                    .run = [this] { addReferencesToNewGroup(); },
+                                    .enabled = enabled,
+                                    .titleHasKey = true}};
     for (GroupSetInfo& set : m_groups.groupSets()) {
         std::erase_if(set.groups, [](const GroupInfo& group) { return group.kind != GroupKind::Plain; });
         if (!set.groups.empty())

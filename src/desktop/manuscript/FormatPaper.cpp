@@ -54,8 +54,10 @@ void FormatPaper::willQuit()
 std::vector<MenuEntry> FormatPaper::buildFormatPaperSubmenus()
 {
     const bool isOpen = m_batch && m_batch->isVisible();
-    std::vector<MenuEntry> entries{
-        {qLocalString(isOpen ? "Scan Next..." : "RTF Document Scan..."), [this] { openDocument(); }}, {}};
+    std::vector<MenuEntry> entries{{.title = qLocalString(isOpen ? "&Scan Next..." : "&RTF Document Scan..."),
+                                    .run = [this] { openDocument(); },
+                                    .titleHasKey = true},
+                                   {}};
     const QStringList papers = formatedPapersFromPrefs();
     const auto nameOf = [](const QString& paper) { return QFileInfo(paper).fileName(); };
     for (const QString& paper : papers) {

@@ -1,4 +1,5 @@
 #include "desktop/app/ShellTest.h"
+#include "desktop/content/ContentManagerFactory.h"
 #include "desktop/shell/groups/GroupInfo.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/WindowMessages.h"
@@ -18,6 +19,7 @@
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFontDatabase>
 #include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
@@ -55,15 +57,37 @@ TEST_F(AllCommands, HaveTheirIconsAndShareNoShortcut)
     }
 }
 
-// Those of the active window, with the texts that its commands give now. The References menu has more items
-// than the letters of their texts hold (none has a j, q or z): there, a letter that two share goes from one
-// to the other, so only an item without one is counted.
+// Fills the submenus of `menu` as they are filled when they open.
+void fillSubmenus(const QWidget& menu)
+{
+    for (const QAction* action : menu.actions()) {
+        if (action->menu()) {
+            emit action->menu()->aboutToShow();
+            fillSubmenus(*action->menu());
+        }
+    }
+}
+
+// Those of the active window, with the texts that its commands give now, and those of the submenus that are
+// filled as they open, whose names of libraries, fonts, sizes, styles and term lists show as they stand. The
+// References menu has more items than the letters of their texts hold (none has a j, q or z): there, a
+// letter that two share goes from one to the other, so only an item without one is counted.
 std::vector<std::string> menuItemsWithoutTheirOwnKey()
 {
     CommandRouter::shared().refresh();
-    std::vector<std::string> faults =
-        MenuItemsWithoutTheirOwnKey(*static_cast<QMainWindow*>(QApplication::activeWindow())->menuBar());
-    std::erase_if(faults, [](const std::string& fault) { return fault.starts_with("References: "); });
+    QMenuBar& menus = *static_cast<QMainWindow*>(QApplication::activeWindow())->menuBar();
+    fillSubmenus(menus);
+    QStringList names = QFontDatabase::families(QFontDatabase::Latin) +
+                        ContentManagerFactory::shared().files(ContentKind::Style).getFavorites();
+    names << "Test.qmk" << "No Groups Yet";
+    std::vector<std::string> faults = MenuItemsWithoutTheirOwnKey(menus);
+    std::erase_if(faults, [&](const std::string& fault) {
+        const QString item = QString::fromStdString(fault).section(" > ", -1);
+        bool number = false;
+        item.toInt(&number);
+        return fault.starts_with("References: ") || number || names.contains(item) ||
+               item.endsWith(" Term List");
+    });
     return faults;
 }
 

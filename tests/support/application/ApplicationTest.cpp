@@ -94,7 +94,12 @@ CommandState ApplicationTest::stateOf(std::string_view commandId, QWidget* windo
 bool ApplicationTest::choose(std::string_view submenuId, const QString& title, QWidget* window)
 {
     const auto entries = CommandRouter::shared().entries(submenuId, orActive(window));
-    const auto entry = std::ranges::find(entries, title, &MenuEntry::title);
+    // As it shows, or as it is declared.
+    const auto entry = std::ranges::find_if(entries, [&](const MenuEntry& shown) {
+        return shown.title == title ||
+               (shown.titleHasKey &&
+                QString(shown.title).replace("&&", QChar(1)).remove('&').replace(QChar(1), '&') == title);
+    });
     if (!stateOf(submenuId, window).enabled || entry == entries.end() || !entry->enabled || !entry->run)
         return false;
     entry->run();

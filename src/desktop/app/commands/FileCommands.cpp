@@ -39,7 +39,10 @@ std::vector<MenuEntry> recentEntries()
     }
     if (!entries.empty())
         entries.emplace_back();
-    entries.push_back({qLocalString("Clear Menu"), RecentLibraries::clear, !paths.empty()});
+    entries.push_back({.title = qLocalString("&Clear Menu"),
+                       .run = RecentLibraries::clear,
+                       .enabled = !paths.empty(),
+                       .titleHasKey = true});
     return entries;
 }
 

@@ -95,7 +95,9 @@ std::vector<MenuEntry> fontEntries()
     const auto entry = [&](const QString& title, FontName font) {
         return MenuEntry{.title = title, .run = [font] { setFont(font); }, .checked = font == current};
     };
-    std::vector<MenuEntry> entries = {entry(qLocalString("Plain Font"), {}), {}};
+    MenuEntry plain = entry(qLocalString("&Plain Font"), {});
+    plain.titleHasKey = true;
+    std::vector<MenuEntry> entries = {plain, {}};
     for (const QString& family : QFontDatabase::families(QFontDatabase::Latin))
         entries.push_back(entry(family, FontName(family.toStdWString())));
     return entries;
@@ -108,7 +110,9 @@ std::vector<MenuEntry> sizeEntries()
                          .run = [size] { changeStyle([size](TextStyle& style) { style.size = size; }); },
                          .checked = size == currentStyle().size};
     };
-    std::vector<MenuEntry> entries = {entry(qLocalString("Plain Size"), 0), {}};
+    MenuEntry plain = entry(qLocalString("&Plain Size"), 0);
+    plain.titleHasKey = true;
+    std::vector<MenuEntry> entries = {plain, {}};
     for (const std::uint16_t size : kSizes)
         entries.push_back(entry(QString::number(size), size));
     return entries;

@@ -142,10 +142,13 @@ void RecordTransfer::showInserted(Status status, const ILibraryWindow::RecordLis
 
 std::vector<MenuEntry> RecordTransfer::copyTargets()
 {
-    std::vector<MenuEntry> entries{
-        {qLocalString("IDS_LIB_CONTROLLER_NEW"), [this] { copyRecords(askForNewLibrary); }},
-        {qLocalString("IDS_LIB_CONTROLLER_CHOOSE"), [this] { copyRecords(askForLibrary); }},
-        {}};
+    std::vector<MenuEntry> entries{{.title = qLocalString("IDS_LIB_CONTROLLER_NEW"),
+                                    .run = [this] { copyRecords(askForNewLibrary); },
+                                    .titleHasKey = true},
+                                   {.title = qLocalString("IDS_LIB_CONTROLLER_CHOOSE"),
+                                    .run = [this] { copyRecords(askForLibrary); },
+                                    .titleHasKey = true},
+                                   {}};
     const QMDocumentController& documents = QMDocumentController::shared();
     for (ILibraryWindow* other : documents.libraryDocuments()) {
         // In the online mode the window's own library is another one.

@@ -21,8 +21,8 @@ public:
     };
     static constexpr int kListOnly = 0, kDefaultLayout = 21;
     static constexpr Layout kLayouts[] = {
-        {20, "Panel at the Right"},         {21, "Panel at the Right, Split"}, {10, "Panel at the Bottom"},
-        {11, "Panel at the Bottom, Split"}, {kListOnly, "List Only"},
+        {20, "Panel at the &Right"},         {21, "Panel at the Right, &Split"}, {10, "Panel at the &Bottom"},
+        {11, "Panel at the Bottom, S&plit"}, {kListOnly, "&List Only"},
     };
 
     // Takes both over.

@@ -106,7 +106,8 @@ std::vector<MenuEntry> WindowCommands::layoutEntries() const
     for (const auto& [number, title] : LibraryPanes::kLayouts) {
         entries.push_back({.title = qLocalString(title),
                            .run = [this, number] { m_panes.setConfigurationAtIndex(number); },
-                           .checked = number == m_panes.activeConfiguration()});
+                           .checked = number == m_panes.activeConfiguration(),
+                           .titleHasKey = true});
     }
     return entries;
 }
