@@ -118,11 +118,7 @@ void StoryWriter::writeParagraph(const Pieces& pieces, const PlacedPiece& mark)
     if (mark.section) {
         m_output += m_formats.write(*mark.paragraph, m_formats.write(*mark.format, true), *mark.section);
     } else {
-        const auto [format, isNew] =
-            m_paragraphFormats.try_emplace({mark.paragraph.get(), mark.format.get()});
-        if (isNew)
-            format->second = m_formats.write(*mark.paragraph, m_formats.write(*mark.format, true));
-        m_output += format->second;
+        m_output += paragraphFormat(*mark.paragraph, *mark.format);
     }
 
     Path open;
@@ -164,12 +160,47 @@ void StoryWriter::writePiece(const Piece& piece)
         return writeBookmark(piece);
     if (piece.level != Level::InRun && !piece.field)
         return writeRunContent(piece);
-    const auto [format, isNew] = m_runFormats.try_emplace(piece.format.get());
-    if (isNew)
-        format->second = m_formats.write(*piece.format);
-    m_output.append("<w:r>").append(format->second);
+    m_output.append("<w:r>").append(runFormat(*piece.format));
     writeRunContent(piece);
     m_output += "</w:r>";
+}
+
+const std::string& StoryWriter::runFormat(const CharacterFormat& format)
+{
+    const auto [known, isNew] = m_runFormats.try_emplace(&format);
+    if (isNew) {
+        const auto [alike, isNewAlike] = m_runFormatsAlike.try_emplace(format);
+        if (isNewAlike)
+            alike->second = m_formats.write(format);
+        known->second = &alike->second;
+    }
+    return *known->second;
+}
+
+const std::string& StoryWriter::paragraphFormat(const ParagraphFormat& paragraph, const CharacterFormat& mark)
+{
+    const auto [known, isNew] = m_paragraphFormats.try_emplace({&paragraph, &mark});
+    if (isNew) {
+        const auto [alike, isNewAlike] = m_paragraphFormatsAlike.try_emplace({paragraph, mark});
+        if (isNewAlike)
+            alike->second = m_formats.write(paragraph, m_formats.write(mark, true));
+        known->second = &alike->second;
+    }
+    return *known->second;
+}
+
+// Of what most often tells formats apart; the rest is left to their comparison.
+std::size_t StoryWriter::FormatHash::operator()(const CharacterFormat& format) const
+{
+    const std::hash<std::string> hash;
+    return hash(format.style) ^ hash(format.kept) * 31 ^ std::hash<std::optional<float>>()(format.size) * 131;
+}
+
+std::size_t
+StoryWriter::FormatHash::operator()(const std::pair<ParagraphFormat, CharacterFormat>& formats) const
+{
+    const std::hash<std::string> hash;
+    return hash(formats.first.style) ^ hash(formats.first.kept) * 31 ^ (*this)(formats.second) * 131;
 }
 
 void StoryWriter::writeRunContent(const Piece& piece)

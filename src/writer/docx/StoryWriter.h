@@ -35,6 +35,14 @@ private:
     void writeObject(const Embedded& object);
     void writeNewPicture(const Embedded& object);
     void enter(Path& open, const Path& wanted);
+    const std::string& runFormat(const CharacterFormat& format);
+    const std::string& paragraphFormat(const ParagraphFormat& paragraph, const CharacterFormat& mark);
+
+    // Formats that are alike without being shared, as those of text edited apart, are written once.
+    struct FormatHash {
+        std::size_t operator()(const CharacterFormat& format) const;
+        std::size_t operator()(const std::pair<ParagraphFormat, CharacterFormat>& formats) const;
+    };
 
     Package& m_package;
     const std::string& m_part;
@@ -46,8 +54,12 @@ private:
     Path m_open;
     int m_notesWritten = 0;
     int m_openCodes = 0;
-    std::unordered_map<const CharacterFormat*, std::string> m_runFormats;
-    std::map<std::pair<const ParagraphFormat*, const CharacterFormat*>, std::string> m_paragraphFormats;
+    std::unordered_map<const CharacterFormat*, const std::string*> m_runFormats;
+    std::unordered_map<CharacterFormat, std::string, FormatHash> m_runFormatsAlike;
+    std::map<std::pair<const ParagraphFormat*, const CharacterFormat*>, const std::string*>
+        m_paragraphFormats;
+    std::unordered_map<std::pair<ParagraphFormat, CharacterFormat>, std::string, FormatHash>
+        m_paragraphFormatsAlike;
 };
 
 } // namespace Writer
