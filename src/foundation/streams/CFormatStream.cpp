@@ -2,6 +2,7 @@
 
 #include "foundation/text/TextCase.h"
 
+#include <algorithm>
 #include <ostream>
 
 using namespace PrintStream;
@@ -50,8 +51,11 @@ void CFormatStream::failed()
 
 void CFormatStream::ProcessText(std::wstring_view text, const TextStyle& style)
 {
+    // Not find_first_of, which looks for each character among the four.
+    const auto isBreak = [](wchar_t c) { return c == L'\t' || c == L'\n' || c == L'\f' || c == L'\r'; };
     while (!text.empty()) {
-        const std::size_t length = std::min(text.find_first_of(L"\t\n\f\r"), text.size() - 1) + 1;
+        const auto length =
+            std::min<std::size_t>(std::ranges::find_if(text, isBreak) - text.begin(), text.size() - 1) + 1;
         DoWriteMain(text.substr(0, length), style);
         text.remove_prefix(length);
     }

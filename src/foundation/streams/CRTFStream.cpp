@@ -6,6 +6,8 @@
 #include <QChar>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 using namespace PrintStream;
 
 namespace {
@@ -19,6 +21,21 @@ template <std::size_t Count>
 std::string_view keyword(const std::string_view (&keywords)[Count], auto code)
 {
     return keywords[static_cast<std::size_t>(code) % Count];
+}
+
+// Written as itself: ASCII but for what RTF gives a meaning.
+bool isPlainCharacter(wchar_t character)
+{
+    switch (character) {
+    case L'\t':
+    case L'\n':
+    case L'\f':
+    case L'\r':
+    case L'\\':
+    case L'{':
+    case L'}': return false;
+    default: return character < 0x80;
+    }
 }
 
 // RTF's numbers are signed 16-bit ones.
@@ -191,19 +208,28 @@ void CRTFStream::writeFontTable()
 
 void CRTFStream::writeEscaped(std::wstring_view text)
 {
-    for (const wchar_t& character : text) {
+    while (!text.empty()) {
         if (m_columnsLeft <= 0)
             breakLine();
-        if (character < 0x80 &&
-            std::wstring_view(L"\t\n\f\r\\{}").find(character) == std::wstring_view::npos) {
-            m_body += static_cast<char>(character); // As itself, without a string of its own.
-            --m_columnsLeft;
+        // The characters that stand for themselves go in at once, as many as the line has room for.
+        const std::wstring_view line = text.substr(0, static_cast<std::size_t>(m_columnsLeft));
+        const auto plain =
+            static_cast<std::size_t>(std::ranges::find_if_not(line, isPlainCharacter) - line.begin());
+        if (plain > 0) {
+            const std::size_t end = m_body.size();
+            m_body.resize(end + plain);
+            std::ranges::transform(text.substr(0, plain), m_body.begin() + static_cast<std::ptrdiff_t>(end),
+                                   [](wchar_t character) { return static_cast<char>(character); });
+            m_columnsLeft -= static_cast<int>(plain);
+            text.remove_prefix(plain);
             continue;
         }
+        const wchar_t character = text.front();
         const bool asUtf8 = character >= 0x80 && m_encoding == UnicodeEncoding::Utf8;
         send(asUtf8 ? Common::ToUTF8({&character, 1}) : RtfOfCharacter(character));
         if (character == L'\f')
             breakLine();
+        text.remove_prefix(1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/streams/CHTMLStream.h"
 #include "foundation/streams/CRTFStream.h"
 #include "foundation/streams/TextStreams.h"
+#include "foundation/streams/ThreadedStream.h"
 #include "foundation/strings/LocalString.h"
 
 #include <fstream>
@@ -23,7 +24,13 @@ std::runtime_error failure(std::string_view key, const Arguments&... arguments)
 
 bool print(IDataSource& source, OutputFormat format, std::ostream& out)
 {
-    const bool began = DoFileStream(source, *MakeFormatWriter(format, out));
+    bool began = false;
+    {
+        const auto writer = MakeFormatWriter(format, out);
+        // The file format is written while the source makes the next text.
+        ThreadedStream stream(*writer);
+        began = DoFileStream(source, stream);
+    }
     if (!out.flush())
         throw failure("The output could not be written.");
     return began;

@@ -1,6 +1,7 @@
 #include "foundation/failure/StatusError.h"
 #include "foundation/streams/CFormatterCallback.h"
 #include "foundation/streams/PrintServices.h"
+#include "foundation/streams/ThreadedStream.h"
 #include "support/AlertScript.h"
 #include "support/LibreOffice.h"
 #include "support/TemporaryFolder.h"
@@ -110,6 +111,64 @@ TEST(Streams, ALongRtfBodyIsWrittenWholeAfterAFontTableThatKnowsItsLastFont)
     EXPECT_NE(position, std::string::npos);
     EXPECT_TRUE(rtf.ends_with("{\\f2\\fs24 The end\\par }}")) << rtf.substr(rtf.size() - 100);
     EXPECT_EQ(std::ranges::count(rtf, '{'), std::ranges::count(rtf, '}'));
+}
+
+TEST(Streams, RtfLinesBreakInsidePlainTextOnly)
+{
+    // After "{\\f1\\fs24 " the line has 70 columns left; an escape may run past the end of a line, and the
+    // next character then begins another.
+    const std::pair<std::wstring, std::string> cases[] = {
+        {std::wstring(150, L'a'), std::string(70, 'a') + "\r\n" + std::string(80, 'a') + "\r\n"},
+        {std::wstring(69, L'a') + L"{\u00e9b", std::string(69, 'a') + "\\{\r\n\\u233?b"},
+        {std::wstring(68, L'a') + L"\tb", std::string(68, 'a') + "\\tab \r\nb"},
+        {L"a\fb", "a\\page \r\nb"},
+    };
+    for (const auto& [text, body] : cases)
+        EXPECT_THAT(printed(OutputFormat::Rtf, text + L"\r"), HasSubstr("{\\f1\\fs24 " + body + "\\par }"));
+}
+
+TEST(Streams, AThreadedStreamMakesTheCallsInTheirOrderAndPassesOnAFailure)
+{
+    class Recording : public IStream {
+    public:
+        void Open(const PageLayout& layout) override { calls += "open " + std::to_string(layout.leftMargin); }
+        void Write(std::wstring_view text) override
+        {
+            if (text == L"fail")
+                throw std::runtime_error("The disk is full.");
+            calls += " " + std::string(text.begin(), text.end());
+        }
+        void Close() override { calls += " close"; }
+        void SetFont(const Font& font) override { calls += " size " + std::to_string(font.size); }
+        void SetParagraph(const Paragraph& paragraph) override
+        {
+            calls += " indent " + std::to_string(paragraph.leftIndent);
+        }
+        std::string calls;
+    };
+    Recording target;
+    {
+        ThreadedStream stream(target);
+        stream.Open({.leftMargin = 9});
+        // More than one batch.
+        for (int i = 0; i < 5000; ++i) {
+            stream.SetFont({.size = static_cast<std::uint16_t>(i % 3)});
+            stream.Write(std::to_wstring(i));
+        }
+        stream.SetParagraph({.leftIndent = 720});
+        stream.Close();
+    }
+    std::string expected = "open 9";
+    for (int i = 0; i < 5000; ++i)
+        expected += " size " + std::to_string(i % 3) + " " + std::to_string(i);
+    EXPECT_EQ(target.calls, expected + " indent 720 close");
+
+    Recording failing;
+    ThreadedStream stream(failing);
+    stream.Write(L"fail");
+    stream.Write(L"after");
+    EXPECT_THROW(stream.Close(), std::runtime_error);
+    EXPECT_EQ(failing.calls, "");
 }
 
 TEST(Streams, HtmlHasListsLinksAndClosedTags)
