@@ -13,6 +13,9 @@ inline constexpr FourCC kResult = 'RSLT';
 // comes to the front.
 inline constexpr FourCC kCoreEventClass = 'aevt';
 inline constexpr FourCC kOpenDocuments = 'odoc';
+// With kOpenDocuments from a later launch: the kind of program that it is, as the version that a word
+// processor stands for. One of another kind refuses the files and answers its own kind.
+inline constexpr FourCC kInstanceKind = 'kind';
 // To the desktop application: as if the user had chosen Quit.
 inline constexpr FourCC kQuit = 'quit';
 

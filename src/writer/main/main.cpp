@@ -61,7 +61,7 @@ int runWithWindows(AddInHost& host, const Request& request)
     // Only files can be handed over; for commands, a second word processor starts.
     if (!request.style.isEmpty() || !request.commands.empty())
         Platform::EventEndpoint::shared().listen(Platform::kWordProcessorProgram);
-    else if (HandOverToRunningInstance(Platform::kWordProcessorProgram, request.files))
+    else if (HandOverToRunningInstance(Platform::kWordProcessorProgram, request.files, request.hostVersion))
         return EXIT_SUCCESS;
 
     SetUpLook();

@@ -100,9 +100,12 @@ void Desk::handleEvents()
             });
             return EventReply();
         });
-    ReceiveFilesOfLaterInstances([this](const std::vector<CPath>& files) {
-        QTimer::singleShot(0, this, [this, files] { start({.files = files}); });
-    });
+    // A word processor of another version runs by itself, as another word processor would.
+    ReceiveFilesOfLaterInstances(
+        [this](const std::vector<CPath>& files) {
+            QTimer::singleShot(0, this, [this, files] { start({.files = files}); });
+        },
+        m_processor.majorVersion());
 }
 
 void Desk::start(const Request& request)

@@ -1,5 +1,6 @@
 #include "foundation/files/CPath.h"
 #include "foundation/prefs/TypedPreferences.h"
+#include "foundation/process/SingleInstance.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
@@ -630,3 +631,19 @@ TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)
 }
 
 } // namespace
+// have its document opened by the add-in build of this one.
+TEST_F(Windows, OnlyALaunchOfTheSameVersionHandsItsFileOver)
+{
+    using namespace Platform;
+    show(word.add(L"paper"));
+    word.save(document, folder / "paper.docx");
+    run(kCloseDocument);
+    desk.start({});
+    ASSERT_TRUE(EventEndpoint::shared().listen(kWordProcessorProgram));
+    EXPECT_FALSE(HandOverToRunningInstance(kWordProcessorProgram, {folder / "paper.docx"}, 12));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(word.processor().active()->Content()->Text(), L"\r");
+    EXPECT_TRUE(HandOverToRunningInstance(kWordProcessorProgram, {folder / "paper.docx"}, 16));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return word.processor().active()->Content()->Text() == L"paper\r"; }));
+    EventEndpoint::shared().close();
+}
