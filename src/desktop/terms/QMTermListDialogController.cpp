@@ -528,9 +528,9 @@ void QMTermListDialogController::onUpdateList()
         return;
     const auto records = selectedOnly ? window->GetSelectedRecordList() : window->currentRecordList();
     int added = 0;
-    FailOnError(
-        m_pTermList->AddTermsFromRecords(*records, fields, Quillmark::CreateUndoableProgress().get(), added));
-    reportAdded(added, m_pTermList->GetName(), this);
+    if (ReportOnError(m_pTermList->AddTermsFromRecords(*records, fields,
+                                                       Quillmark::CreateUndoableProgress().get(), added)))
+        reportAdded(added, m_pTermList->GetName(), this);
 }
 
 void QMTermListDialogController::onImportList()
@@ -555,8 +555,8 @@ void QMTermListDialogController::onImportList()
                       .parent = this});
         return;
     }
-    FailOnError(status);
-    reportAdded(added, m_pTermList->GetName(), this);
+    if (ReportOnError(status))
+        reportAdded(added, m_pTermList->GetName(), this);
 }
 
 void QMTermListDialogController::onExportList()
@@ -571,7 +571,7 @@ void QMTermListDialogController::onExportList()
                                           .types = {{wLocalString("Term Files"), {L"txt"}}},
                                           .parent = this});
     if (chosen)
-        FailOnError(m_pTermList->ExportTerms(chosen.path().utf8()));
+        ReportOnError(m_pTermList->ExportTerms(chosen.path().utf8()));
 }
 
 void QMTermListDialogController::onLinkLists()
@@ -643,7 +643,7 @@ void QMTermListDialogController::onDeleteTerm()
     const std::vector<int> rows = selectedTermRows();
     if (!m_pTermList || rows.empty() || m_isReadOnly)
         return;
-    FailOnError(m_pTermList->DeleteTerms(rows));
+    ReportOnError(m_pTermList->DeleteTerms(rows));
     m_terms->reload();
     if (const int count = m_terms->rowCount(); count > 0)
         selectTermRow(std::min(rows.front(), count - 1), false);

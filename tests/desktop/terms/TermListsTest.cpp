@@ -479,11 +479,15 @@ TEST_F(TermLists, AJournalColumnLeftOutKeepsTheOthersInPlace)
     EXPECT_EQ(journal.abbreviations, (std::array<std::string, 3>{"", "J Cells", ""}));
 }
 
-TEST_F(TermLists, AFileThatCantBeReadIsReported)
+// The buttons tell what failed, and the window stays: no failure reaches the event loop.
+TEST_F(TermLists, AFileThatCantBeReadOrWrittenIsReported)
 {
     open("Keywords", QMTermListDialogController::ListsTab);
     filePanels.answer(folder / "missing.txt");
-    EXPECT_THROW(window.onImportList(), StatusError);
+    EXPECT_NO_THROW(window.button("Import List").click());
+    EXPECT_EQ(alerts.takeTexts().size(), 1u);
+    filePanels.answer(folder / "no such folder" / "Keywords.txt");
+    EXPECT_NO_THROW(window.button("Export List").click());
     EXPECT_EQ(alerts.takeTexts().size(), 1u);
 
     // A library given the name of a term list.
