@@ -15,6 +15,13 @@ namespace OVServices {
 // Creates and finds libraries.
 class IDatabaseService : public Orvane::IBase {
 public:
+    // The longest name, in bytes, that a library that is written may have: SQLite names its log after it,
+    // four bytes longer, and file systems take names of 255 bytes at most. A longer one opens read-only.
+    static constexpr std::size_t kLongestLibraryName = 251;
+    // The longest full path, in bytes, by which SQLite opens a library at all: it keeps room within 512 for
+    // its rollback journal's, eight bytes longer.
+    static constexpr std::size_t kLongestLibraryPath = 504;
+
     struct OpenOptions {
         bool readOnly = false;
         bool rebuildDataFolder = false; // Without it, a missing folder answers DataFolderMissing.

@@ -87,7 +87,9 @@ void removeUnusedPackage(const CPath& library)
 CPath chooseLibraryPath(const CZipReader& reader, const CPath& archive)
 {
     CPath library = archive.get_item(CPath::item_parent) / (archive.stem() + L".qmk");
-    if ((library.exists() || DataFolderOf(library).exists()) && !mayReplace(library))
+    // The user chooses a shorter name where the archive's leaves the library's log none.
+    if (!NewLibraryPanel::hasRoomFor(library) ||
+        ((library.exists() || DataFolderOf(library).exists()) && !mayReplace(library)))
         library = PromptExpandedLibrary(archive);
     while (!library.empty() && !PreFlightExpandedLibrary(reader, archive, library)) {
         removeUnusedPackage(library);

@@ -49,14 +49,27 @@ TEST_F(Documents, ANewPackageOpensAsThePackageUnderAnyOfItsNames)
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"Refs.qmkp\" already exists")));
 }
 
-TEST_F(Documents, ANewLibraryWhoseNameIsTooLongIsRefusedWithTheReason)
+TEST_F(Documents, ANewLibraryWhoseNameLeavesItsLogNoRoomIsRefusedWithTheReason)
 {
     launchWithLibrary();
-    filePanels.answer(folder / (std::wstring(251, L'a') + L".qmk"));
-    filePanels.answer(folder / "Short.qmk");
+    // In bytes, with the extension: the log's name adds four, and the file system takes 255. "é" is two.
+    const std::wstring fits = L"a" + std::wstring(123, L'\u00E9') + L".qmk";
+    for (const std::size_t bytes : {252, 253, 254, 255})
+        filePanels.answer(folder / (std::wstring(bytes - 4, L'a') + L".qmk"));
+    filePanels.answer(folder / (std::wstring(124, L'\u00E9') + L".qmk"));
+    filePanels.answer(folder / (std::wstring(124, L'\u00E9') + L".qmk"), 0, tickPackageBox);
+    // The package's name and the library's in it make a path longer than SQLite opens.
+    filePanels.answer(folder / fits);
+    filePanels.answer(folder / fits, 0, [](const FilePanel& panel) {
+        qobject_cast<QCheckBox*>(panel.accessory)->setChecked(false);
+    });
     run("file.new");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"name of the library is too long")));
-    EXPECT_THAT(openNames(), ElementsAre("Short.qmk", "Test.qmk"));
+    // A name that another program chose.
+    EXPECT_EQ(documents().newDocument(folder / (std::wstring(248, L'a') + L".qmk")), nullptr);
+    const auto told = alerts.takeTexts();
+    EXPECT_EQ(told.size(), 8u);
+    EXPECT_THAT(told, testing::Each(HasSubstr(L"name of the library is too long")));
+    EXPECT_THAT(openNames(), testing::UnorderedElementsAre(QString::fromStdWString(fits), "Test.qmk"));
 }
 
 TEST_F(Documents, ANewLibraryReplacesOnlyWhatTheUserGaveUp)

@@ -5,6 +5,7 @@
 #include "foundation/files/CDir.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/text/Utf8.h"
 #include "foundation/zip/CZipReader.h"
 #include "foundation/zip/CZipWriter.h"
 #include "gateway/Accessors.h"
@@ -267,6 +268,38 @@ TEST_F(LibraryFiles, ExpandingReplacesALibraryOnlyWhenToldToAndWhenItIsClosed)
     alerts.answer(L"Yes");
     EXPECT_EQ(titlesOf(open(archive)).size(), 5u);
     EXPECT_THAT(alerts.takeTexts(), testing::Each(HasSubstr(L"already exists")));
+}
+
+TEST_F(LibraryFiles, AnArchiveWhoseNameLeavesTheLibrarysLogNoRoomIsExpandedUnderAShorterName)
+{
+    const ILibraryWindow& library = openSource();
+    // The archive's name has as many bytes with its extension, "é" two of them. The library's is one byte
+    // shorter, and its log's three longer: from 253 on the user is asked for another, shorter name.
+    for (const std::size_t bytes : {252, 253, 254, 255}) {
+        SCOPED_TRACE(bytes);
+        const std::wstring stem =
+            std::wstring((bytes - 5) % 2, L'a') + std::wstring((bytes - 5) / 2, L'\u00E9');
+        const CPath archive = compress({}, stem + L".qmkx");
+        ASSERT_EQ(archive.get_item(CPath::item_name).utf8().size(), bytes);
+        const bool fits = bytes - 1 <= OVServices::IDatabaseService::kLongestLibraryName;
+        const std::wstring name = fits ? stem + L".qmk" : stem.substr(0, stem.size() - 2) + L".qmk";
+        std::wstring proposed;
+        if (!fits)
+            filePanels.answer(folder / name, 0, [&](const FilePanel& panel) { proposed = panel.name; });
+        ILibraryWindow* expanded = open(archive);
+        ASSERT_TRUE(expanded);
+        EXPECT_EQ(titlesOf(expanded).size(), 5u);
+        EXPECT_FALSE(expanded->getDatabase()->IsReadOnly());
+        EXPECT_EQ(CPath(expanded->getDatabase()->GetPath()).get_item(CPath::item_name).wide(), name);
+        if (!fits) {
+            // Cut between two characters, to fit.
+            EXPECT_THAT(Common::ToUTF8(proposed).size(),
+                        testing::AllOf(testing::Ge(250u), testing::Le(251u)));
+            EXPECT_TRUE(proposed.ends_with(L"\u00E9.qmk")) << Common::ToUTF8(proposed);
+        }
+        ASSERT_TRUE(documents().closeDocument(*expanded));
+        activate(library.window());
+    }
 }
 
 // What an expansion into Refs.qmk leaves when it is killed on the way, in place of a former library or not:

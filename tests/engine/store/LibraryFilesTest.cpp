@@ -40,10 +40,27 @@ void tamperWith(const CPath& path, const char* script)
 }
 
 // What the application does with a compressed library.
-CPath expand(const CPath& dataFolder, const TemporaryFolder& into)
+CPath DataFolderOf(const CPath& library)
 {
-    CDir::copy(dataFolder, into / "Expanded.Data");
-    return into.write("Expanded.qmk", "");
+    return CPath(GetDatabaseService()->GetDataFolder(library.utf8()));
+}
+
+CPath expand(const CPath& dataFolder, const TemporaryFolder& into, const std::wstring& name = L"Expanded.qmk")
+{
+    const CPath library = into / name;
+    CDir::copy(dataFolder, DataFolderOf(library));
+    EXPECT_TRUE(CFileUtils::write(library, {}));
+    return library;
+}
+
+// A library's name of so many bytes with its extension, its other characters "é", of two, where it is
+// multibyte. SQLite's log adds four to it, and a file system takes 255.
+std::wstring NameOfBytes(std::size_t bytes, bool multibyte)
+{
+    const std::size_t stem = bytes - 4;
+    return (multibyte ? std::wstring(stem % 2, L'a') + std::wstring(stem / 2, L'\u00E9')
+                      : std::wstring(stem, L'a')) +
+           L".qmk";
 }
 
 // While it lasts, the files that SQLite opens count how often it waits for the disk to have them.
@@ -450,6 +467,69 @@ TEST(LibraryFiles, AProtectedFileOrFolderOpensReadOnly)
     ObeyPermissions(false);
 }
 
+TEST(LibraryFiles, ANameIsWrittenWhileItsLogsNameFitsTheFileSystemAndReadBeyond)
+{
+    const TemporaryFolder folder;
+    BindTestEngine();
+    for (const bool multibyte : {false, true}) {
+        for (std::size_t bytes = 248; bytes <= 255; ++bytes) {
+            SCOPED_TRACE(testing::Message() << bytes << " bytes" << (multibyte ? ", multibyte" : ""));
+            const CPath path = folder / NameOfBytes(bytes, multibyte);
+            CBasePtr<IDatabase> created;
+            const Status status = GetDatabaseService()->CreateDatabase(path.utf8(), created);
+            if (bytes > IDatabaseService::kLongestLibraryName) {
+                EXPECT_EQ(status, Status::FileAccessDenied);
+                EXPECT_FALSE(path.exists());
+                continue;
+            }
+            ASSERT_EQ(status, Status::Ok);
+            ThrowOnError(created->Close());
+            const auto opened = Open(path);
+            EXPECT_FALSE(opened->IsReadOnly());
+            ThrowOnError(opened->Close());
+        }
+    }
+    // Each library that was made has its file and its data folder, and nothing else is left beside them.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path().native()), {}), 2 * 4 * 2);
+
+    // And while SQLite takes its path, with the names of its folders.
+    const CPath deep = folder / std::wstring(200, L'd') / std::wstring(200, L'e');
+    ASSERT_TRUE(CDir::create(deep));
+    for (const std::size_t bytes :
+         {IDatabaseService::kLongestLibraryPath, IDatabaseService::kLongestLibraryPath + 1}) {
+        const CPath path = deep / (std::wstring(bytes - deep.utf8().size() - 1 - 4, L'a') + L".qmk");
+        ASSERT_EQ(path.utf8().size(), bytes);
+        CBasePtr<IDatabase> created;
+        const Status status = GetDatabaseService()->CreateDatabase(path.utf8(), created);
+        if (bytes > IDatabaseService::kLongestLibraryPath) {
+            EXPECT_EQ(status, Status::FileAccessDenied);
+            continue;
+        }
+        ASSERT_EQ(status, Status::Ok);
+        ThrowOnError(created->Close());
+        EXPECT_FALSE(Open(path)->IsReadOnly());
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(deep.native()), {}), 2);
+
+    // One whose name was made longer by hand still reads.
+    TestLibrary library;
+    AddNumbered(library, 1);
+    library.close();
+    for (std::size_t bytes = 252; bytes <= 254; ++bytes) {
+        SCOPED_TRACE(testing::Message() << bytes << " bytes");
+        const CPath longer = library.folder() / NameOfBytes(bytes, true);
+        ASSERT_TRUE(CFileUtils::rename(library.path(), longer));
+        ASSERT_TRUE(CFileUtils::rename(DataFolderOf(library.path()), DataFolderOf(longer)));
+        {
+            const auto opened = Open(longer);
+            EXPECT_TRUE(opened->IsReadOnly());
+            EXPECT_THAT(TextsOf(*AllOf(*opened), Field::Title), ElementsAre("Record 1"));
+        }
+        ASSERT_TRUE(CFileUtils::rename(longer, library.path()));
+        ASSERT_TRUE(CFileUtils::rename(DataFolderOf(longer), DataFolderOf(library.path())));
+    }
+}
+
 TEST(LibraryFiles, AFullDiskGivesAStatusAndChangesNothing)
 {
     TestLibrary library;
@@ -494,6 +574,24 @@ TEST(LibraryFiles, FlushLeavesASnapshotFromWhichAnExpandedLibraryIsFinished)
     ASSERT_OK(library->Flush());
     library.close();
     EXPECT_FALSE(snapshot.exists());
+}
+
+TEST(LibraryFiles, AnExpandedLibraryWhoseSnapshotHasARollbackJournalIsWrittenUnderTheLongestName)
+{
+    // As archives that were made before snapshots were given their log had them.
+    TestLibrary library;
+    library.add({{Field::Title, L"Travelling"}});
+    ASSERT_OK(library->Flush());
+    const CPath snapshot = CPath(library->GetDataFolder()) / "library.snapshot";
+    Engine::Connection(snapshot, Engine::Connection::Mode::ReadWrite).execute("PRAGMA journal_mode = DELETE");
+
+    const TemporaryFolder elsewhere;
+    const CPath expanded =
+        expand(library->GetDataFolder(), elsewhere, NameOfBytes(IDatabaseService::kLongestLibraryName, true));
+    ASSERT_OK(GetDatabaseExtension()->FinishExpandedLibrary(expanded.utf8(), nullptr));
+    const auto opened = Open(expanded);
+    EXPECT_FALSE(opened->IsReadOnly());
+    NewGroup(*opened, "Written");
 }
 
 // The times of changes that sync compares, as the first version wrote them and as its converted library has

@@ -7,18 +7,36 @@
 #include "foundation/files/FileExtensions.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseService.h"
 
 namespace NewLibraryPanel {
 namespace {
 
-constexpr std::size_t kNameLimit = 255;
 const std::wstring kLibrary = L"qmk", kPackage = L"qmkp";
 
 CPath withExtension(const CPath& path, const std::wstring& extension)
 {
     return stringByEnsuringPathExtension(path.wide(), extension, {kLibrary, kPackage});
+}
+
+// The library's path in the package of that name.
+CPath inPackage(const CPath& chosen)
+{
+    return withExtension(chosen, kPackage) / withExtension(chosen, kLibrary).get_item(CPath::item_name);
+}
+
+// The name, what comes before its extension cut between two characters where the library's file would have
+// no room, inside a package too.
+std::wstring fitting(const std::wstring& name)
+{
+    const std::size_t end =
+        HasPathExtension(CPath(name), {kLibrary, kPackage}) ? name.rfind(L'.') : name.size();
+    const std::string stem = Common::ToUTF8(name.substr(0, end));
+    const std::size_t room = OVServices::IDatabaseService::kLongestLibraryName - kLibrary.size() - 1;
+    return stem.size() <= room ? name
+                               : Common::UTF8ToWide(Common::StartOfUTF8(stem, room)) + name.substr(end);
 }
 
 // Answers the library's path, or an empty one when the user must choose again.
@@ -53,6 +71,14 @@ CPath prepareFile(const CPath& path, const CPath& source)
 
 } // namespace
 
+bool hasRoomFor(const CPath& library)
+{
+    using OVServices::IDatabaseService;
+    // In bytes, as the file system counts them.
+    return library.get_item(CPath::item_name).utf8().size() <= IDatabaseService::kLongestLibraryName &&
+           library.canonical().utf8().size() <= IDatabaseService::kLongestLibraryPath;
+}
+
 CPath preparePackage(const CPath& chosen)
 {
     const CPath package = withExtension(chosen, kPackage);
@@ -67,7 +93,7 @@ CPath preparePackage(const CPath& chosen)
         PresentError(wLocalString("IDS_LIBRARY_CREATION_FAILED", package.wide()));
         return {};
     }
-    return package / withExtension(chosen, kLibrary).get_item(CPath::item_name);
+    return inPackage(chosen);
 }
 
 CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstring& name, const CPath& source,
@@ -81,7 +107,7 @@ CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstri
                     .folder = KindOfFile(folder) == FileKind::LibraryPackage
                                   ? folder.get_item(CPath::item_parent)
                                   : folder,
-                    .name = name,
+                    .name = fitting(name),
                     .types = {{wLocalString("Quillmark Libraries"), {kLibrary, kPackage}}},
                     .accessory = &packageBox};
 
@@ -89,11 +115,11 @@ CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstri
         const CPath& chosen = answer.path();
         panel.folder = chosen.get_item(CPath::item_parent);
         panel.name = chosen.copy_unicode_item(CPath::item_name);
-        if (panel.name.size() >= kNameLimit) {
+        const bool asPackage = packageBox.isChecked() || HasPathExtension(chosen, {kPackage});
+        if (!hasRoomFor(asPackage ? inPackage(chosen) : chosen)) {
             PresentError(wLocalString("IDS_LIBRARY_NAME_TOO_LONG"));
             continue;
         }
-        const bool asPackage = packageBox.isChecked() || HasPathExtension(chosen, {kPackage});
         if (CPath path = asPackage ? preparePackage(chosen) : prepareFile(chosen, source); !path.empty())
             return path;
     }

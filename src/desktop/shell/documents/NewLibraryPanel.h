@@ -12,6 +12,10 @@ namespace NewLibraryPanel {
 CPath runPicker(const std::wstring& title, const CPath& folder, const std::wstring& name,
                 const CPath& source = {}, const std::string& purpose = {});
 
+// Whether the library file's name leaves room for the names of what writing it keeps beside it, and SQLite
+// takes its path. The panel proposes a name cut to fit, and refuses a longer one.
+bool hasRoomFor(const CPath& library);
+
 // Makes the package's folder and answers the path for the library in it. Empty when the user has been told
 // why not.
 CPath preparePackage(const CPath& chosen);

@@ -1,5 +1,6 @@
 #include "desktop/shell/documents/QMDocumentController.h"
 
+#include "desktop/shell/documents/NewLibraryPanel.h"
 #include "desktop/shell/documents/StagingFolder.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
 #include "desktop/shell/library/LibraryMessages.h"
@@ -150,7 +151,12 @@ ILibraryWindow* QMDocumentController::newDocument(const CPath& path, Replacing r
                          OVServices::StatusMessage(status));
         return status == Status::Ok;
     };
-    const bool created = replacing == Replacing::Agreed ? MakeLibraryInPlace(path, create) : create(path);
+    // As the new-library panel tells it, for a name that another program chose.
+    const bool fits = NewLibraryPanel::hasRoomFor(path);
+    if (!fits)
+        PresentError(wLocalString("IDS_LIBRARY_NAME_TOO_LONG"));
+    const bool created =
+        fits && (replacing == Replacing::Agreed ? MakeLibraryInPlace(path, create) : create(path));
     // The new-library panel has made the folder of a package for it, which is left only when empty.
     if (const CPath folder = path.get_item(CPath::item_parent);
         !created && KindOfFile(folder) == FileKind::LibraryPackage)

@@ -4,6 +4,7 @@
 #include "engine/store/sql/Schema.h"
 #include "foundation/files/CFileReplacement.h"
 #include "foundation/files/CFileUtils.h"
+#include "services/IDatabaseService.h"
 
 #include <QScopeGuard>
 
@@ -20,6 +21,14 @@ namespace {
 bool isWritable(const CPath& path)
 {
     return ::faccessat(AT_FDCWD, path.utf8().c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+// Whether the log that writing needs can have its name, and SQLite takes the path.
+bool hasRoomForLog(const CPath& path)
+{
+    using OVServices::IDatabaseService;
+    return path.get_item(CPath::item_name).utf8().size() <= IDatabaseService::kLongestLibraryName &&
+           path.canonical().utf8().size() <= IDatabaseService::kLongestLibraryPath;
 }
 
 Connection::Mode modeFor(const CPath& path, bool mayWrite, const FileLock& lock)
@@ -56,7 +65,8 @@ FileLock::FileLock(const CPath& file, Kind kind)
 
 LibraryFile::LibraryFile(const CPath& path, bool readOnly)
     : m_path(path),
-      m_mayWrite(!readOnly && isWritable(path) && isWritable(path.get_item(CPath::item_parent))),
+      m_mayWrite(!readOnly && isWritable(path) && isWritable(path.get_item(CPath::item_parent)) &&
+                 hasRoomForLog(path)),
       m_lock(path, m_mayWrite ? FileLock::Kind::Writing : FileLock::Kind::Reading),
       m_mode(modeFor(path, m_mayWrite, m_lock)),
       m_sql(std::in_place, path, m_mode),
@@ -129,17 +139,24 @@ void LibraryFile::copyTo(const CPath& newFile)
 void LibraryFile::Create(const CPath& path, const std::function<void(const CPath&)>& write)
 {
     Require(!path.exists(), Status::AlreadyExists);
+    Require(hasRoomForLog(path), Status::FileAccessDenied); // It would open read-only.
     const CPath staged = Orvane::CP::StagingPathBeside(path.native()).string();
     const auto cleanUp = qScopeGuard([&] {
         CFileUtils::remove(staged);
         RemoveCompanions(staged);
     });
     write(staged);
+    JournalInLog(staged);
     MakeDurable(staged);
     Require(!path.exists(), Status::AlreadyExists);
     RemoveCompanions(path); // The log of a library that once had this name would be played into the new one.
     Require(CFileUtils::rename(staged, path), Status::WritePermission);
     MakeDurable(path.get_item(CPath::item_parent));
+}
+
+void LibraryFile::JournalInLog(const CPath& file)
+{
+    Connection(file, Connection::Mode::ReadWrite).execute("PRAGMA journal_mode = WAL");
 }
 
 CPath LibraryFile::LogOf(const CPath& path)

@@ -35,7 +35,8 @@ private:
 // outweighs SQLite's, and a tenth of a library's records, scattered, puts a third of its pages into the log.
 std::int64_t LogSizeLimit(std::int64_t librarySize);
 
-// A library's SQLite file, locked and open. It is read-only when asked to be, or when it or its folder is.
+// A library's SQLite file, locked and open. It is read-only when asked to be, when it or its folder is, or
+// when its name leaves no room for its log's.
 
 class LibraryFile {
 public:
@@ -71,8 +72,13 @@ public:
     // A consistent, compacted copy.
     void copyTo(const CPath& newFile);
 
-    // Has `write` make a file under the name that it is given, which then becomes `path`. Never overwrites.
+    // Has `write` make a file under the name that it is given, which then becomes `path`, its log already its
+    // journal. Never overwrites, nor makes one whose name leaves no room for its log's.
     static void Create(const CPath& path, const std::function<void(const CPath&)>& write);
+    // Makes the log the journal of a file that is to become a library, under the name that it has now: it
+    // stays so, and switching to it later, under a longer name, would need a rollback journal, whose name
+    // adds more to the library's than the log's does and may be longer than the file system takes.
+    static void JournalInLog(const CPath& file);
     static CPath LogOf(const CPath& path);
     // The files that SQLite keeps beside a database.
     static std::vector<CPath> CompanionsOf(const CPath& path);

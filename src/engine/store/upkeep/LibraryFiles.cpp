@@ -64,6 +64,7 @@ void FinishExpandedLibrary(const CPath& path)
     Require(path.exists(), Status::NotFound);
     if (const CPath snapshot = FileWithRecords(path); snapshot != path) {
         Require(!is_symlink(snapshot.native()), Status::DatabaseDamaged);
+        LibraryFile::JournalInLog(snapshot); // An archive's from before libraries were made so has none.
         MakeDurable(snapshot);
         LibraryFile::RemoveCompanions(path);
         std::filesystem::rename(snapshot.native(), path.native());
