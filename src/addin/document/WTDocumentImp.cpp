@@ -37,8 +37,8 @@ std::vector<WT::CitationPtr> WTDocumentImp::GetCitations()
 {
     if (m_citationsRevision == m_document->Revision())
         return m_citations;
-    std::erase_if(m_citationOfField,
-                  [](const auto& entry) { return !gWordApp->IsObjectValid(entry.second->GetField()); });
+    std::erase_if(m_knownFields,
+                  [](const auto& entry) { return !gWordApp->IsObjectValid(entry.second.field); });
     m_citations.clear();
     for (const Word::RangePtr& story : GetStoryRanges()) {
         for (const Word::FieldPtr& field : story->Fields()->Items()) {
@@ -52,13 +52,20 @@ std::vector<WT::CitationPtr> WTDocumentImp::GetCitations()
 
 WT::CitationPtr WTDocumentImp::GetFieldCitation(const Word::FieldPtr& field)
 {
-    // Reading the type is cheaper than reading the code, and rules out the links in and around citations.
-    if (!field || field->Type() != Word::FieldType::Addin || !HasTag(field, kCitationTag))
+    if (!field)
         return nullptr;
-    WT::CitationPtr& citation = m_citationOfField[field.get()];
-    if (!citation)
-        citation = CreateInstance<WTFormattedCitation>(field);
-    return citation;
+    KnownField& known = m_knownFields[field.get()];
+    if (const std::uint64_t revision = field->Revision(); !known.field || known.revision != revision) {
+        known.field = field;
+        known.revision = revision;
+        // Reading the type is cheaper than reading the code, and rules out the links in and around citations.
+        known.isCitation = field->Type() == Word::FieldType::Addin && HasTag(field, kCitationTag);
+    }
+    if (!known.isCitation)
+        return nullptr;
+    if (!known.citation)
+        known.citation = CreateInstance<WTFormattedCitation>(field);
+    return known.citation;
 }
 
 void WTDocumentImp::InsertCitationGroup(const Word::RangePtr& range, const CStyledString& text,

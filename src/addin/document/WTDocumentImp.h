@@ -39,7 +39,14 @@ private:
     WT::StoredSettings m_settings;
     WT::DocumentState m_state;
 
-    std::unordered_map<const Word::Field*, WT::CitationPtr> m_citationOfField;
+    // What a field was found to be, which only a change of its revision can change.
+    struct KnownField {
+        Word::FieldPtr field; // Held, so that no other takes its address.
+        std::uint64_t revision = 0;
+        bool isCitation = false;
+        WT::CitationPtr citation;
+    };
+    std::unordered_map<const Word::Field*, KnownField> m_knownFields;
     std::vector<WT::CitationPtr> m_citations;
     std::optional<std::uint64_t> m_citationsRevision;
 };
