@@ -57,6 +57,9 @@ public:
     // Indexes follow the alphabetical order. The first use of one after a change reads the whole list.
     virtual int GetTermCount() const = 0;
     virtual Term GetTerm(int index) const = 0;
+    // The indexes of at most `count` terms whose column (0 the text, 1 to 3 a journal's abbreviations) has
+    // most characters, the longest first: what a window measures to be as wide as its list.
+    virtual std::vector<int> GetLongestTerms(int column, int count) const = 0;
     // The term that a text is, or else the first that sorts after it: for type-ahead.
     virtual std::optional<int> FindTerm(std::string_view text) const = 0;
     // By its full name or any abbreviation, whatever the case and the full stops. Cheap.

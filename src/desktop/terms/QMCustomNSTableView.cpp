@@ -2,6 +2,7 @@
 
 #include "foundation/strings/LocalString.h"
 
+#include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -40,6 +41,19 @@ void QMCustomNSTableView::keyboardSearch(const QString& search)
         m_groupKeys = search;
     m_sinceLastKey.start();
     emit keyDownNotification(m_groupKeys);
+}
+
+int QMCustomNSTableView::widthOfRows(int column, std::span<const int> rows)
+{
+    ensurePolished();
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    int width = 0;
+    for (const int row : rows) {
+        const QModelIndex index = model()->index(row, column);
+        width = std::max(width, itemDelegateForIndex(index)->sizeHint(option, index).width());
+    }
+    return showGrid() ? width + 1 : width;
 }
 
 void QMCustomNSTableView::keyPressEvent(QKeyEvent* event)

@@ -3,6 +3,8 @@
 #include <QElapsedTimer>
 #include <QTableView>
 
+#include <span>
+
 // The table of terms: typed keys gather into a text to find, for as long as they come less than 0.75 s apart,
 // and the edit keys and the context menu ask the window to copy, cut, paste or delete terms.
 class QMCustomNSTableView : public QTableView {
@@ -16,6 +18,8 @@ public:
     void setEditable(bool editable) { m_editable = editable; }
 
     void keyboardSearch(const QString& search) override;
+    // What the cells of a column need in the rows given, as resizeColumnToContents measures each.
+    int widthOfRows(int column, std::span<const int> rows);
 
 signals:
     void keyDownNotification(const QString& text);

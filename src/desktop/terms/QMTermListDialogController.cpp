@@ -366,21 +366,37 @@ void QMTermListDialogController::updateTermListItemCount()
 
 // Each abbreviation is as wide as what it holds, and the term or the full name takes the rest of the table,
 // or what its texts need if that is more, past which the table scrolls. The columns are measured when the
-// list is loaded, since a reload makes the header anew; Qt measures the rows in view and some hundreds more.
+// list is loaded, since a reload makes the header anew.
 void QMTermListDialogController::updateHeaderView()
 {
     QHeaderView& header = *m_termsTableView->horizontalHeader();
     header.setStretchLastSection(false);
     m_abbreviationsWidth = 0;
     for (int column = 1; column < m_terms->columnCount(); ++column) {
-        m_termsTableView->resizeColumnToContents(column);
+        header.resizeSection(column, columnWidth(column));
         m_abbreviationsWidth += header.sectionSize(column);
     }
     if (m_terms->columnCount() == 0)
         return;
-    m_termsTableView->resizeColumnToContents(0);
-    m_fullNameWidth = header.sectionSize(0);
+    m_fullNameWidth = columnWidth(0);
     fitFullNameColumn();
+}
+
+// The widest texts of a column are among those of most characters: those are measured, with the rows in view,
+// where Qt would measure a thousand rows from the top and miss a wider text further down.
+int QMTermListDialogController::columnWidth(int column)
+{
+    constexpr int kLongestMeasured = 100;
+    std::vector<int> rows =
+        m_terms->list() ? m_terms->list()->GetLongestTerms(column, kLongestMeasured) : std::vector<int>();
+    const int first = std::max(m_termsTableView->rowAt(0), 0);
+    const int inView = m_termsTableView->viewport()->height() /
+                           std::max(m_termsTableView->verticalHeader()->defaultSectionSize(), 1) +
+                       1;
+    for (int row = first; row < std::min(first + inView, m_terms->rowCount()); ++row)
+        rows.push_back(row);
+    return std::max(m_termsTableView->widthOfRows(column, rows),
+                    m_termsTableView->horizontalHeader()->sectionSizeHint(column));
 }
 
 void QMTermListDialogController::fitFullNameColumn()
@@ -422,7 +438,8 @@ void QMTermListDialogController::onTabChanged(int tab)
 {
     saveChangesToLibrary();
     if (tab == TermsTab) {
-        m_terms->setList(m_pTermList);
+        if (m_terms->list() != m_pTermList) // Else it shows them already, as it does once the window opens.
+            m_terms->setList(m_pTermList);
         m_termsTableView->scrollToTop();
         updateTermListItemCount();
     } else {

@@ -90,6 +90,7 @@ private:
     void updateTermListItemCount();
     void onTabChanged(int tab);
     void updateHeaderView();
+    int columnWidth(int column);
     void fitFullNameColumn();
     void fitTerms();
     std::vector<int> selectedTermRows() const;

@@ -82,16 +82,27 @@ int TermList::GetTermCount() const
 
 Term TermList::GetTerm(int index) const
 {
-    return GuardOr(Term{}, [&] { return terms().at(index); });
+    return GuardOr(Term{}, [&] { return terms().term(index); });
+}
+
+std::vector<int> TermList::GetLongestTerms(int column, int count) const
+{
+    return GuardOr(std::vector<int>(), [&] {
+        std::vector<int> indexes;
+        if (column < 0 || count <= 0)
+            return indexes;
+        for (const std::size_t index : terms().longest(column, count))
+            indexes.push_back(static_cast<int>(index));
+        return indexes;
+    });
 }
 
 std::optional<int> TermList::FindTerm(std::string_view text) const
 {
     return GuardOr(std::optional<int>(), [&]() -> std::optional<int> {
-        const std::vector<Term>& all = terms();
-        const auto found = std::ranges::partition_point(
-            all, [&](const Term& term) { return Collator::Default().compare(term.text, Trim(text)) < 0; });
-        return found == all.end() ? std::nullopt : std::optional(found - all.begin());
+        const AlphabeticalTerms& all = terms();
+        const std::size_t found = all.place(Trim(text));
+        return found == all.size() ? std::nullopt : std::optional(static_cast<int>(found));
     });
 }
 
@@ -135,7 +146,7 @@ Status TermList::DeleteTerms(std::span<const int> indexes)
         const ListDefinition list = definition();
         std::vector<std::string> texts;
         for (const int index : indexes)
-            texts.push_back(terms().at(index).text);
+            texts.emplace_back(terms().text(index));
         Transaction transaction(*m_library);
         for (const std::string& text : texts)
             store().remove(transaction, list, text);
@@ -151,7 +162,7 @@ Status TermList::ImportTerms(std::string_view path, IProgress* progress, int& ad
 
 Status TermList::ExportTerms(std::string_view path)
 {
-    return Guard([&] { WriteTermFile(std::string(path), terms()); });
+    return Guard([&] { WriteTermFile(std::string(path), terms().all()); });
 }
 
 Status TermList::AddTermsFromRecords(const OVServices::IRecordList& records, std::span<const Field> fields,

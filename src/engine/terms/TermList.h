@@ -28,6 +28,7 @@ public:
 
     int GetTermCount() const override;
     Term GetTerm(int index) const override;
+    std::vector<int> GetLongestTerms(int column, int count) const override;
     std::optional<int> FindTerm(std::string_view text) const override;
     std::optional<Term> FindJournal(std::string_view name) const override;
 
@@ -42,7 +43,7 @@ public:
 
 private:
     ListDefinition definitionOrEmpty() const;
-    const std::vector<Term>& terms() const { return store().alphabetical(store().list(m_row)); }
+    const AlphabeticalTerms& terms() const { return store().alphabetical(store().list(m_row)); }
     // Stores nothing when `change` changes nothing, so that is no failure in a read-only library.
     Status changeDefinition(const std::function<void(ListDefinition&)>& change);
     // With `completeJournals`, a journal that is there already gets the abbreviations that it lacks.

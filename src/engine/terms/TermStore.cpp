@@ -3,14 +3,9 @@
 #include "engine/core/Guard.h"
 #include "engine/core/Progress.h"
 #include "engine/core/RecordView.h"
-#include "engine/query/SortOrder.h"
 #include "engine/store/Transaction.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/TextPieces.h"
-#include "foundation/text/Utf8.h"
-
-#include <future>
-#include <thread>
 
 using Common::Trim;
 using Quillmark::Term;
@@ -40,37 +35,6 @@ Term termIn(const Rows& row)
 {
     return {std::string(row.text(0)),
             {std::string(row.text(1)), std::string(row.text(2)), std::string(row.text(3))}};
-}
-
-// Their keys take most of the time that reading a list in alphabetical order takes (a second for 350,000
-// terms on one thread), so a long list has them made on several.
-std::vector<std::string> sortKeysOf(std::span<const Term> terms)
-{
-    constexpr std::size_t kTermsWorthAThread = 32'768;
-    constexpr std::size_t kMostThreads = 8; // As many as a scan takes.
-    std::vector<std::string> keys(terms.size());
-    const auto make = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t i = begin; i < end; ++i)
-            keys[i] = Collator::Default().sortKey(Common::UTF8ToWide(terms[i].text));
-    };
-    const std::size_t threads = std::clamp<std::size_t>(
-        std::min<std::size_t>(terms.size() / kTermsWorthAThread, std::thread::hardware_concurrency()), 1,
-        kMostThreads);
-    const std::size_t slice = (terms.size() + threads - 1) / threads;
-    std::vector<std::future<void>> helpers;
-    for (std::size_t begin = slice; begin < terms.size(); begin += slice)
-        helpers.push_back(std::async(std::launch::async, make, begin, std::min(begin + slice, terms.size())));
-    make(0, std::min(slice, terms.size()));
-    for (std::future<void>& helper : helpers)
-        helper.get();
-    return keys;
-}
-
-// The first term that doesn't come before the text.
-std::vector<Term>::iterator alphabeticalPlace(std::vector<Term>& terms, std::string_view text)
-{
-    return std::ranges::partition_point(
-        terms, [&](const Term& term) { return Collator::Default().compare(term.text, text) < 0; });
 }
 
 } // namespace
@@ -184,21 +148,20 @@ std::string TermStore::step(const ListDefinition& list, std::string_view prefix,
     return term;
 }
 
-const std::vector<Term>& TermStore::alphabetical(const ListDefinition& list)
+const AlphabeticalTerms& TermStore::alphabetical(const ListDefinition& list)
 {
     if (const auto known = m_alphabetical.find(list.row); known != m_alphabetical.end())
         return known->second;
-    std::vector<Term> terms;
-    for (Rows rows = m_library.sql().query(
-             "SELECT text, abbreviation1, abbreviation2, abbreviation3 FROM term WHERE list = ?", list.row);
-         rows.next();)
-        terms.push_back(termIn(rows));
-    const std::vector<std::string> keys = sortKeysOf(terms);
-    std::vector<Term> sorted;
-    sorted.reserve(terms.size());
-    for (const std::uint32_t position : OrderOf(keys))
-        sorted.push_back(std::move(terms[position]));
-    return m_alphabetical[list.row] = std::move(sorted);
+    // Only journals have abbreviations.
+    return m_alphabetical
+        .try_emplace(list.row,
+                     list.isJournalList
+                         ? m_library.sql().query("SELECT text, abbreviation1, abbreviation2, "
+                                                 "abbreviation3 FROM term WHERE list = ?",
+                                                 list.row)
+                         : m_library.sql().query("SELECT text FROM term WHERE list = ?", list.row),
+                     list.isJournalList)
+        .first->second;
 }
 
 bool TermStore::add(Transaction& transaction, const ListDefinition& list, const Term& term)
@@ -213,11 +176,8 @@ bool TermStore::add(Transaction& transaction, const ListDefinition& list, const 
     }
     if (!insert(transaction, list, TermKey(columns[0]), columns))
         return false;
-    if (std::vector<Term>* terms = alphabeticalToChange(list.row)) {
-        terms->insert(alphabeticalPlace(*terms, columns[0]),
-                      {std::string(columns[0]),
-                       {std::string(columns[1]), std::string(columns[2]), std::string(columns[3])}});
-    }
+    if (AlphabeticalTerms* terms = alphabeticalToChange(list.row))
+        terms->insert(terms->place(columns[0]), columns);
     return true;
 }
 
@@ -251,17 +211,17 @@ bool TermStore::remove(Transaction& transaction, const ListDefinition& list, std
     }
     if (!removeKey(key))
         return false;
-    if (std::vector<Term>* terms = alphabeticalToChange(list.row)) {
+    if (AlphabeticalTerms* terms = alphabeticalToChange(list.row)) {
         // The text may differ from the term's in letter case, which puts it elsewhere. One with combining
         // accents may stand beside it under an earlier key.
-        const auto isRemoved = [&](const Term& term) {
-            return TermKey(term.text) == key && UncomposedTermKey(term.text) == key;
+        const auto isRemoved = [&](std::string_view text) {
+            return TermKey(text) == key && UncomposedTermKey(text) == key;
         };
-        auto found = alphabeticalPlace(*terms, trimmed);
-        while (found != terms->end() && !isRemoved(*found) &&
-               Collator::Default().compare(found->text, trimmed) == 0)
+        std::size_t found = terms->place(trimmed);
+        while (found < terms->size() && !isRemoved(terms->text(found)) &&
+               Collator::Default().compare(terms->text(found), trimmed) == 0)
             ++found;
-        if (found != terms->end() && isRemoved(*found))
+        if (found < terms->size() && isRemoved(terms->text(found)))
             terms->erase(found);
         else
             m_alphabetical.erase(list.row);
@@ -269,7 +229,7 @@ bool TermStore::remove(Transaction& transaction, const ListDefinition& list, std
     return true;
 }
 
-std::vector<Term>* TermStore::alphabeticalToChange(std::int64_t row)
+AlphabeticalTerms* TermStore::alphabeticalToChange(std::int64_t row)
 {
     const auto known = m_alphabetical.find(row);
     if (known == m_alphabetical.end())

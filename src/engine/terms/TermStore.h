@@ -2,6 +2,7 @@
 
 #include "engine/core/RecordDraft.h"
 #include "engine/store/LibraryExtension.h"
+#include "engine/terms/AlphabeticalTerms.h"
 #include "engine/terms/GatheredTerms.h"
 #include "engine/terms/ListDefinition.h"
 #include "engine/terms/TermRuns.h"
@@ -38,7 +39,7 @@ public:
     std::string step(const ListDefinition& list, std::string_view prefix, std::string_view current,
                      int steps) const;
     // Valid until the list's terms change.
-    const std::vector<Term>& alphabetical(const ListDefinition& list);
+    const AlphabeticalTerms& alphabetical(const ListDefinition& list);
 
     // False when it is no valid term, or is there already.
     bool add(Transaction& transaction, const ListDefinition& list, const Term& term);
@@ -80,13 +81,13 @@ private:
                 const std::array<std::string_view, 4>& columns);
     // The list's alphabetical order, if it is known and few terms were added or removed yet, to be changed as
     // a term is; otherwise it is read again when next asked for. Call it after the change is written.
-    std::vector<Term>* alphabeticalToChange(std::int64_t row);
+    AlphabeticalTerms* alphabeticalToChange(std::int64_t row);
     // Terms of the list in the order of their keys, one of each key, in one statement.
     void enter(Transaction& transaction, std::int64_t row, TermRuns::Pairs terms);
 
     Library& m_library;
     std::optional<std::vector<ListDefinition>> m_lists;
-    std::map<std::int64_t, std::vector<Term>> m_alphabetical;
+    std::map<std::int64_t, AlphabeticalTerms> m_alphabetical;
     std::optional<Batch> m_batch;
 };
 

@@ -7,6 +7,7 @@
 #include <unicode/ucol.h>
 #include <unicode/uiter.h>
 #include <unicode/uloc.h>
+#include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
 namespace {
@@ -25,6 +26,32 @@ Utf16Buffer toUtf16(std::wstring_view text)
         }
     }
     return units;
+}
+
+// Bytes that aren't UTF-8 stand for U+FFFD, as they do for the UTF-8 comparison.
+Utf16Buffer utf16Of(std::string_view utf8)
+{
+    Utf16Buffer units(static_cast<qsizetype>(utf8.size()));
+    std::int32_t length = 0;
+    UErrorCode error = U_ZERO_ERROR;
+    u_strFromUTF8WithSub(units.data(), static_cast<std::int32_t>(units.size()), &length, utf8.data(),
+                         static_cast<std::int32_t>(utf8.size()), 0xFFFD, nullptr, &error);
+    units.resize(U_SUCCESS(error) ? length : 0);
+    return units;
+}
+
+std::string sortKeyOf(UCollator* collator, const Utf16Buffer& units)
+{
+    QVarLengthArray<std::uint8_t, 1024> key(1024);
+    const auto fill = [&] {
+        return ucol_getSortKey(collator, units.data(), units.size(), key.data(), key.size());
+    };
+    const int sizeWithZero = fill();
+    if (sizeWithZero > key.size()) {
+        key.resize(sizeWithZero);
+        fill();
+    }
+    return std::string(reinterpret_cast<const char*>(key.data()), std::max(sizeWithZero - 1, 0));
 }
 
 // The C locale orders by code point, which puts "Zeta" before "alpha": nobody's alphabet.
@@ -75,17 +102,12 @@ int Collator::compare(std::string_view utf8A, std::string_view utf8B) const
 
 std::string Collator::sortKey(std::wstring_view text) const
 {
-    const Utf16Buffer units = toUtf16(text);
-    QVarLengthArray<std::uint8_t, 1024> key(1024);
-    const auto fill = [&] {
-        return ucol_getSortKey(m_collator.get(), units.data(), units.size(), key.data(), key.size());
-    };
-    const int sizeWithZero = fill();
-    if (sizeWithZero > key.size()) {
-        key.resize(sizeWithZero);
-        fill();
-    }
-    return std::string(reinterpret_cast<const char*>(key.data()), std::max(sizeWithZero - 1, 0));
+    return sortKeyOf(m_collator.get(), toUtf16(text));
+}
+
+std::string Collator::sortKey(std::string_view utf8) const
+{
+    return sortKeyOf(m_collator.get(), utf16Of(utf8));
 }
 
 std::string Collator::sortKeyStart(std::wstring_view text, std::size_t limit) const

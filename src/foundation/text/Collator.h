@@ -23,6 +23,7 @@ public:
     int compare(std::string_view utf8A, std::string_view utf8B) const;
     // Bytes, none of them zero, that compare as the texts do: for sorting many.
     std::string sortKey(std::wstring_view text) const;
+    std::string sortKey(std::string_view utf8) const;
     // The first `limit` bytes of sortKey, or all of it when that is shorter. Long texts cost far less.
     std::string sortKeyStart(std::wstring_view text, std::size_t limit) const;
 

@@ -374,6 +374,34 @@ TEST_F(TermLists, OpenWideEnoughForTheirTermsWithinTheScreen)
     }
 }
 
+// Of a long list, the widest term is measured wherever it sorts, and the narrowest that is longer too.
+TEST_F(TermLists, OfALongListAreMeasuredWhereverTheWidestSorts)
+{
+    std::vector<Quillmark::Term> terms;
+    for (int i = 0; i < 3000; ++i)
+        terms.push_back({"mouse " + std::to_string(i)});
+    const std::string widest = "Zebrafish " + std::string(50, 'W');
+    terms.push_back({widest});
+    terms.push_back({"zebrafish " + std::string(widest.size() - 9, 'i')});
+    int added = 0;
+    FailOnError(list("Keywords")->AddTerms(terms, added));
+
+    QMTermListDialogController dialog;
+    dialog.loadPopups();
+    dialog.initDialog(0, nullptr, QMTermListDialogController::TermsTab, library);
+    dialog.initDialog(static_cast<int>(dialog.termListNames().indexOf("Keywords")), nullptr,
+                      QMTermListDialogController::TermsTab, library);
+    dialog.resize(480, 400);
+    dialog.show();
+    QApplication::processEvents();
+    const QTableView& table = dialog.termsView();
+    ASSERT_EQ(table.model()->rowCount(), 3002);
+    ASSERT_EQ(table.model()->index(3001, 0).data().toString(), QString::fromStdString(widest));
+    const int margin = 2 * (table.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &table) + 1);
+    EXPECT_GE(table.horizontalHeader()->sectionSize(0),
+              table.fontMetrics().horizontalAdvance(QString::fromStdString(widest)) + margin);
+}
+
 TEST_F(TermLists, NewTermsAreTypedOneAfterAnother)
 {
     open("Keywords", QMTermListDialogController::TermsTab);

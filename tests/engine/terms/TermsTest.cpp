@@ -198,6 +198,22 @@ TEST_F(Terms, AreEdited)
     EXPECT_THAT(texts("Keywords"), ElementsAre("Alpha"));
 }
 
+// By characters, in each column of a journal list; of two as long, the one that comes first.
+TEST_F(Terms, LongestAreFoundInEachColumn)
+{
+    add("Journals", {{"Ann", {"A", "Annals", ""}},
+                     {"Zoology", {"Zo", "", ""}},
+                     {"Éééé", {"", "", "Ééé"}},
+                     {"Bone", {"B", "", ""}}});
+    ASSERT_THAT(texts("Journals"), ElementsAre("Ann", "Bone", "Éééé", "Zoology"));
+    const auto journals = list("Journals");
+    EXPECT_THAT(journals->GetLongestTerms(0, 2), ElementsAre(3, 1));
+    EXPECT_THAT(journals->GetLongestTerms(2, 1), ElementsAre(0));
+    EXPECT_THAT(journals->GetLongestTerms(3, 1), ElementsAre(2));
+    EXPECT_EQ(journals->GetLongestTerms(0, 10).size(), 4);
+    EXPECT_THAT(journals->GetLongestTerms(0, 0), IsEmpty());
+}
+
 // Each change made while the list is shown leaves the order that reading the list anew gives, whether the
 // change succeeds or is undone, and whatever the letter case or script of its terms.
 TEST_F(Terms, KeepTheirAlphabeticalOrderThroughEachChange)
@@ -239,22 +255,44 @@ TEST_F(Terms, KeepTheirAlphabeticalOrderThroughEachChange)
     EXPECT_EQ(texts("Keywords").size(), 155 + 4 - 3 - 120);
 }
 
-// A list long enough to have its order's keys made on several threads.
+// Lists long enough to be read in several slices, whose orders are merged; a journal keeps its abbreviations,
+// and a term added or deleted meanwhile takes or leaves its place.
 TEST_F(Terms, OfALongListAreInAlphabeticalOrder)
 {
     constexpr int kCount = 70'000;
     std::vector<Term> terms;
-    for (int i = 0; i < kCount; ++i)
-        terms.push_back({std::string(i % 3 == 0   ? "É"
-                                     : i % 3 == 1 ? "e"
-                                                  : "f") +
-                         std::to_string(i * 7919 % kCount)});
+    std::vector<Term> journals;
+    for (int i = 0; i < kCount; ++i) {
+        const std::string number = std::to_string(i * 7919 % kCount);
+        terms.push_back({std::string(i % 3 == 0 ? "É" : i % 3 == 1 ? "e" : "f") + number});
+        journals.push_back({"Journal " + number, {"J" + number, "", "j " + number}});
+    }
     EXPECT_EQ(add("Keywords", terms), kCount);
+    EXPECT_EQ(add("Journals", journals), kCount);
+    const auto inOrder = [](const std::vector<std::string>& texts) {
+        return std::ranges::is_sorted(texts, [](const std::string& a, const std::string& b) {
+            return Collator::Default().compare(a, b) < 0;
+        });
+    };
     const std::vector<std::string> shown = texts("Keywords");
     ASSERT_EQ(shown.size(), std::size_t{kCount});
-    EXPECT_TRUE(std::ranges::is_sorted(shown, [](const std::string& a, const std::string& b) {
-        return Collator::Default().compare(a, b) < 0;
-    }));
+    EXPECT_TRUE(inOrder(shown));
+    EXPECT_TRUE(inOrder(texts("Journals")));
+    const CBasePtr<ITermList> journalList = list("Journals");
+    for (int i = 0; i < kCount; i += 997) {
+        const Term journal = journalList->GetTerm(i);
+        const std::string number = journal.text.substr(std::string_view("Journal ").size());
+        EXPECT_EQ(journal.abbreviations, (std::array<std::string, 3>{"J" + number, "", "j " + number}));
+    }
+
+    EXPECT_EQ(add("Keywords", {{"e1x"}}), 1);
+    EXPECT_EQ(list("Keywords")->DeleteTerms(std::vector{0, kCount / 2}), Status::Ok);
+    const std::vector<std::string> changed = texts("Keywords");
+    EXPECT_EQ(changed.size(), std::size_t{kCount - 1});
+    EXPECT_TRUE(inOrder(changed));
+    EXPECT_EQ(list("Keywords")->GetTerm(*list("Keywords")->FindTerm("e1x")).text, "e1x");
+    library.reopen();
+    EXPECT_EQ(texts("Keywords"), changed);
 }
 
 TEST_F(Terms, ListsAreMadeLinkedFilledAndDeleted)

@@ -2,6 +2,7 @@
 #include "foundation/text/CStyledString.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/TextPieces.h"
+#include "foundation/text/Utf8.h"
 
 #include <gmock/gmock.h>
 
@@ -64,13 +65,15 @@ TEST(Collator, OrdersByLanguage)
               Collator().sortKey(std::wstring(2000, L'a') + L'b'));
 }
 
-// Sorting compares the starts of keys first, so they must be the starts of the whole keys.
+// Sorting compares the starts of keys first, so they must be the starts of the whole keys. A text's key is
+// the same from UTF-8.
 TEST(Collator, StartsKeysAsTheWholeKeysDo)
 {
     const Collator collator("en_US", Collator::Case::Ignore, Collator::Digits::AsNumbers);
     for (const std::wstring text : {L"", L"a", L"Vol. 12 and 9 of the Straße", L"été à l'ombre des ﬁlles",
                                     L"日本語の論文", L"e\u0301 \U0001F600 ǅemal"}) {
         const std::string whole = collator.sortKey(text);
+        EXPECT_EQ(collator.sortKey(Common::ToUTF8(text)), whole);
         for (const std::size_t limit : {1, 2, 7, 16, 40, 200})
             EXPECT_EQ(collator.sortKeyStart(text, limit), whole.substr(0, limit)) << limit;
     }
