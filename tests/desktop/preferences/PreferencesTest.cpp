@@ -594,28 +594,49 @@ TEST_F(Preferences, TheEditorsFixedColumnFollowsAChangeOfTheme)
     });
 }
 
-TEST_F(Preferences, ACancelledEditorOrADamagedImportChangesNothing)
+// A button that opens a dialog or a file panel tells what it changes itself: cancelled, failed or only
+// exporting, it leaves its panel as it was, with Save and Revert Panel off.
+TEST_F(Preferences, ACancelledDialogAFailedImportOrAnExportLeavesThePanelUnedited)
 {
     launch();
     PreferencesController& window = open(PreferencePanel::ReferenceTypes);
     auto& page = pageOf<ReferenceTypesPage>(window, PreferencePanel::ReferenceTypes);
     window.doSavePreferences();
     const RefTypesMap before = page.map();
-    page.showRefEditor([&](RefTypeEditorController& editor) {
-        QTimer::singleShot(0, &editor, [&editor] { EXPECT_THAT(KeyboardFaults(editor), IsEmpty()); });
-        editor.showType(RefType::Book);
-        editor.table().item(0, 1)->setText("Volume");
-        EXPECT_TRUE(editor.defaultsButton().isEnabled());
-        QMetaObject::invokeMethod(&editor, &QDialog::reject, Qt::QueuedConnection);
+    QTimer::singleShot(0, [] {
+        auto* editor = qobject_cast<RefTypeEditorController*>(QApplication::activeModalWidget());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_THAT(KeyboardFaults(*editor), IsEmpty());
+        editor->showType(RefType::Book);
+        editor->table().item(0, 1)->setText("Volume");
+        EXPECT_TRUE(editor->defaultsButton().isEnabled());
+        editor->reject();
     });
-    EXPECT_TRUE(page.map() == before);
-    EXPECT_FALSE(window.isEdited(PreferencePanel::ReferenceTypes));
-
+    button(window, qLocalString("IDS_PREFS_MODIFY_TYPES")).click();
     filePanels.answer(folder.write("damaged.xml", "<RefTypes><RefType"));
-    page.importTable();
+    button(window, qLocalString("IDS_PREFS_IMPORT_TYPES")).click();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::_));
+    filePanels.answer(folder / "Reference Types.xml");
+    button(window, qLocalString("IDS_PREFS_EXPORT_TYPES")).click();
+    EXPECT_TRUE(std::filesystem::exists((folder / "Reference Types.xml").native()));
     EXPECT_TRUE(page.map() == before);
     EXPECT_FALSE(window.isEdited(PreferencePanel::ReferenceTypes));
+    EXPECT_FALSE(saveEnabled(window) || revertEnabled(window));
+
+    // Each Choose button, its font dialog or file panel cancelled.
+    for (const PreferencePanel panel : {PreferencePanel::DisplayFonts, PreferencePanel::FolderLocations,
+                                        PreferencePanel::PdfHandling, PreferencePanel::OpenUrl}) {
+        window.showPreferences(static_cast<int>(panel));
+        for (QPushButton* choose : window.page(panel)->findChildren<QPushButton*>()) {
+            QTimer::singleShot(0, [] {
+                if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                    dialog->reject();
+            });
+            choose->click();
+            EXPECT_FALSE(window.isEdited(panel)) << choose->text().toStdString();
+        }
+        EXPECT_FALSE(saveEnabled(window) || revertEnabled(window)) << static_cast<int>(panel);
+    }
 }
 
 TEST_F(Preferences, ListedLibrariesOpenAtTheNextLaunch)

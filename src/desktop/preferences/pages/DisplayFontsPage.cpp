@@ -2,6 +2,7 @@
 
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "widgets/forms/ActionRerouter.h"
 #include "widgets/prefs/AppearancePreferences.h"
 
 #include <QApplication>
@@ -46,6 +47,7 @@ DisplayFontsPage::DisplayFontsPage()
         m_fonts[use].example = new QLabel;
         m_fonts[use].example->setMinimumHeight(m_fonts[use].example->fontMetrics().height() * 2);
         auto* choose = new QPushButton(qLocalString("IDS_PREFS_CHOOSE_FONT"));
+        ActionRerouter::ignore(*choose); // A font chosen is told; a cancelled dialog changes nothing.
         row->addWidget(m_fonts[use].example, 1);
         row->addWidget(choose);
         connect(choose, &QPushButton::clicked, this, [this, use] { askForFont(static_cast<Use>(use)); });

@@ -5,6 +5,7 @@
 #include "foundation/files/FilePanel.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/ActionRerouter.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -52,6 +53,7 @@ FolderLocationsPage::FolderLocationsPage()
         m_folders[row] = new QLineEdit;
         auto* choose = new QPushButton(qLocalString("IDS_PREFS_CHOOSE_FOLDER"));
         choose->setObjectName(kFolders[row].buttonName);
+        ActionRerouter::ignore(*choose); // A folder chosen is told; a cancelled panel changes nothing.
         auto* line = new QHBoxLayout;
         line->addWidget(m_folders[row], 1);
         line->addWidget(choose);

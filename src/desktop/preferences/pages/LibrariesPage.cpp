@@ -4,6 +4,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "widgets/forms/ActionRerouter.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -58,6 +59,7 @@ LibrariesPage::LibrariesPage()
             &LibrariesPage::updateButtons);
     connect(m_libraries, &QListWidget::itemSelectionChanged, this, &LibrariesPage::updateButtons);
     connect(m_addOpen, &QPushButton::clicked, this, &LibrariesPage::addOpenLibraries);
+    ActionRerouter::ignore(*m_addOpen); // Libraries added are told; none added changes nothing.
     auto* removeKey = new QShortcut(QKeySequence::Delete, m_libraries, nullptr, nullptr, Qt::WidgetShortcut);
     connect(removeKey, &QShortcut::activated, m_remove, &QPushButton::animateClick);
     connect(m_remove, &QPushButton::clicked, this, [this] {

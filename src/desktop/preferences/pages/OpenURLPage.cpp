@@ -5,6 +5,7 @@
 #include "foundation/files/FilePanel.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/ActionRerouter.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -38,6 +39,7 @@ OpenURLPage::OpenURLPage()
     rows->addLayout(file);
     connect(m_log, &QCheckBox::toggled, this, &OpenURLPage::logSwitched);
     connect(m_chooseLog, &QPushButton::clicked, this, &OpenURLPage::chooseLogFile);
+    ActionRerouter::ignore(*m_chooseLog); // A file chosen is told; a cancelled panel changes nothing.
 
     column().addWidget(links);
     column().addWidget(log);

@@ -6,6 +6,7 @@
 #include "foundation/files/FilePanel.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/RadioColumn.h"
 
 #include <QAbstractButton>
@@ -56,6 +57,7 @@ PdfHandlingPage::PdfHandlingPage()
     auto* importing = new QGroupBox(qLocalString("IDS_PREFS_AUTO_IMPORT_GROUP"));
     auto* lines = new QVBoxLayout(importing);
     auto* choose = new QPushButton(qLocalString("IDS_PREFS_CHOOSE_FOLDER"));
+    ActionRerouter::ignore(*choose); // A folder chosen is told; a cancelled panel changes nothing.
     auto* folder = new QHBoxLayout;
     m_folder->setReadOnly(true);
     folder->addWidget(m_folder, 1);

@@ -6,6 +6,7 @@
 #include "foundation/files/FilePanel.h"
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
+#include "widgets/forms/ActionRerouter.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -27,6 +28,9 @@ ReferenceTypesPage::ReferenceTypesPage() : m_types(new QComboBox)
     auto* modify = new QPushButton(qLocalString("IDS_PREFS_MODIFY_TYPES"));
     auto* exporting = new QPushButton(qLocalString("IDS_PREFS_EXPORT_TYPES"));
     auto* importing = new QPushButton(qLocalString("IDS_PREFS_IMPORT_TYPES"));
+    // What they change is told; a cancelled editor, a failed import and any export change nothing.
+    for (QPushButton* button : {modify, exporting, importing})
+        ActionRerouter::ignore(*button);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(modify);
     buttons->addWidget(exporting);
