@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <optional>
@@ -186,6 +187,60 @@ std::vector<std::string> KeyboardFaults(QWidget& window)
     }
     for (std::string& shared : SharedMnemonics(window))
         faults.push_back("Shared key " + shared);
+    return faults;
+}
+
+std::vector<std::string> TabOrderJumps(QWidget& window)
+{
+    // As KeyboardFaults takes it.
+    for (int tries = 0; tries < 3 && !window.isActiveWindow(); ++tries) {
+        window.activateWindow();
+        if (QTest::qWaitForWindowActive(&window, 1000))
+            QCoreApplication::processEvents();
+    }
+    if (!window.isActiveWindow())
+        return {"The window doesn't take the keyboard"};
+    QWidget* first = window.nextInFocusChain();
+    while (first != &window && !(first->isVisible() && first->isEnabled() &&
+                                 (first->focusPolicy() & Qt::TabFocus) && !first->focusProxy()))
+        first = first->nextInFocusChain();
+    if (first == &window)
+        return {};
+    first->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    // Where it shows: one scrolled out of sight stands for the part of the window that would show it.
+    const auto placeOf = [&window](const QWidget& widget) {
+        QRect place(widget.mapTo(&window, QPoint()), widget.size());
+        for (const QWidget* up = widget.parentWidget(); up && up != &window; up = up->parentWidget()) {
+            const QRect room(up->mapTo(&window, QPoint()), up->size());
+            place = place.intersects(room) ? place.intersected(room) : room;
+        }
+        return place;
+    };
+    std::vector<std::string> faults;
+    QPointer<QWidget> left = QApplication::focusWidget();
+    if (!left || !window.isAncestorOf(left))
+        return {"The window doesn't take the keyboard"};
+    std::string leftName = nameOf(*left);
+    std::vector<QRect> read{placeOf(*left)};
+    for (int press = 0; press < 1000 && left && window.isAncestorOf(left); ++press) {
+        QTest::keyClick(left, Qt::Key_Tab);
+        QWidget* reached = QApplication::focusWidget();
+        if (!reached || reached == first || !window.isAncestorOf(reached))
+            break;
+        if (reached == left)
+            continue;
+        // Up to the top of a column beside those read is as the eye goes; up above what was read is not.
+        const QRect to = placeOf(*reached);
+        const bool aboveWhatWasRead = std::ranges::any_of(read, [&to](const QRect& place) {
+            return place.top() > to.bottom() && place.left() <= to.right() && place.right() >= to.left();
+        });
+        if (to.bottom() < read.back().top() && aboveWhatWasRead)
+            faults.push_back("Tab goes up from " + leftName + " to " + nameOf(*reached));
+        read.push_back(to);
+        left = reached;
+        leftName = nameOf(*reached);
+    }
     return faults;
 }
 

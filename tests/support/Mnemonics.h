@@ -25,6 +25,11 @@ std::vector<std::string> ContextMenuFaults(QWidget& window);
 // Of a group of radio buttons Tab need reach only one, the arrows the others.
 std::vector<std::string> KeyboardFaults(QWidget& window);
 
+// Where Tab, pressed from the first control of `window` round to it again, goes back up to a control above
+// one that it has reached already, as the eye doesn't read, rather than to the top of a column beside them:
+// "Tab goes up from QPushButton Cancel to QComboBox language".
+std::vector<std::string> TabOrderJumps(QWidget& window);
+
 // Those of KeyboardFaults that keep a button of a row of buttons (QDialogButtonBox) of `window` from the
 // keyboard: "Tab misses QPushButton Cancel", or that the window doesn't take the keyboard at all.
 std::vector<std::string> ButtonsThatTabMisses(QWidget& window);

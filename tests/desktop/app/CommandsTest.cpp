@@ -213,6 +213,35 @@ TEST_F(CommandDialogs, GiveEachControlItsOwnKey)
     }
 }
 
+// Tab goes through the dialogs and windows that a library window's commands open as the eye reads them, down
+// each column and on to the top of the next, where Sort Library's went from its buttons back up to the
+// language. The styled text's Insert Special, above the text, comes after the text that it serves.
+TEST_F(CommandDialogs, TakeTabAsTheEyeReadsThem)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    std::vector<RecordId> ids;
+    for (const wchar_t* title : {L"Cell death", L"Cell death."})
+        ids.push_back(StoreXML(*library.getDatabase(), {},
+                               MakeRecord({{Field::Author, L"Li, Bo"}, {Field::Title, title}}), false));
+    const auto jumps = [](QWidget& window) {
+        Faults faults = TabOrderJumps(window);
+        std::erase(faults, "Tab goes up from QTextEdit styledText to QComboBox insertSpecial");
+        return faults;
+    };
+    for (const char* command :
+         {"edit.changeText",           "edit.preferences",        "file.compressedLibrary",
+          "file.openSharedLibrary",    "groups.createFromGroups", "groups.createSmart",
+          "groups.venuefit",           "help.customizer",         "references.attachFigure",
+          "references.findDuplicates", "references.goTo",         "references.recordSummary",
+          "tools.changeAndMoveFields", "tools.defineTermLists",   "tools.librarySummary",
+          "tools.linkTermLists",       "tools.onlineSearch",      "tools.sortLibrary",
+          "tools.subjectBibliography", "window.connectionStatus"}) {
+        activate(library.window());
+        library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
+        EXPECT_THAT(faultsOfWhatOpens(command, library.window(), jumps), IsEmpty()) << command;
+    }
+}
+
 // The dialogs and windows that a new user opens most fit a laptop's 1366 x 768 screen at 170 dots to the
 // inch, 771 x 433 as Qt scales it, under a title bar: what their layouts can't be shrunk below, where buttons
 // would fall off its edge.

@@ -300,6 +300,8 @@ TEST_F(ContentManager, TabReachesTheSearchFieldThePopupTheListAndTheButtonsOfThe
         EXPECT_THAT(order, ElementsAre("QMKeyFriendlyTable", "QLineEdit", "QComboBox", "QMKeyFriendlyTable"))
             << static_cast<int>(kind);
         EXPECT_THAT(KeyboardFaults(*openManager(kind).window()), IsEmpty()) << static_cast<int>(kind);
+        // The manager's Mark, beside the pop-up, comes before the list below them.
+        EXPECT_THAT(TabOrderJumps(*openManager(kind).window()), IsEmpty()) << static_cast<int>(kind);
     }
 }
 

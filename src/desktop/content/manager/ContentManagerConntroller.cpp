@@ -154,7 +154,10 @@ void ContentManagerConntroller::selectItems(const QStringList& names)
 
 void ContentManagerConntroller::addTool(QWidget* tool)
 {
+    // Tab takes it after those beside it, before the list below them.
+    QWidget* before = m_tools->itemAt(m_tools->count() - 1)->widget();
     m_tools->addWidget(tool);
+    setTabOrder(before, tool);
 }
 
 void ContentManagerConntroller::addButton(QWidget* button)

@@ -22,7 +22,7 @@ constexpr int kSectionGap = 8;
 
 QMSortOptionsDialogController::QMSortOptionsDialogController(const SortSpec& spec, bool permitDefaultLocale,
                                                              QWidget* parent)
-    : QDialog(parent), m_language(new QComboBox(this))
+    : QDialog(parent)
 {
     setWindowTitle(qLocalString("Sort Options"));
     setWindowModality(Qt::WindowModal);
@@ -38,10 +38,11 @@ QMSortOptionsDialogController::QMSortOptionsDialogController(const SortSpec& spe
         row->addWidget(level.order);
         form->addRow(qLocalString(index == 0 ? "Sort first by:" : "Then by:"), row);
     }
+    // Made after the levels and before the buttons, which Tab takes in that order.
+    m_language = new QComboBox(this);
     loadLanguages(spec.locale(), permitDefaultLocale);
     form->addItem(new QSpacerItem(0, kSectionGap));
     form->addRow(qLocalString("&Language:"), m_language);
-    setTabOrder(m_levels.back().order, m_language);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -26,5 +26,5 @@ private:
     void loadLanguages(const std::wstring& locale, bool permitDefaultLocale);
 
     std::vector<Level> m_levels;
-    QComboBox* m_language;
+    QComboBox* m_language = nullptr;
 };
