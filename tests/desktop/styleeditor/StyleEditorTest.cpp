@@ -12,6 +12,7 @@
 #include "desktop/styleeditor/window/QMStyleEditorController.h"
 #include "desktop/styleeditor/window/StyleEditorTree.h"
 #include "foundation/files/CFileUtils.h"
+#include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "gateway/RefTypesMap.h"
 #include "platform/Folders.h"
@@ -745,6 +746,28 @@ TEST_F(StyleEditor, TabReachesEveryControlOfEveryPage)
 }
 
 // A no-break space keeps literal text with its field, and the field shows it apart from a space.
+// The marks of spaces and line ends are a way of looking at the templates: the style is as it was, and
+// closing it asks nothing.
+TEST_F(StyleEditor, ShowingSpacesAndLineEndsIsNoEdit)
+{
+    launch();
+    QMStyleEditorController& window = edit("Vancouver");
+    const QString title = qLocalString("Show spaces and line ends");
+    int pages = 0;
+    for (int panel = 0; panel < 33; ++panel) {
+        window.showPanel(panel);
+        const auto boxes = window.currentPanel()->findChildren<QCheckBox*>();
+        if (std::ranges::find(boxes, title, &QCheckBox::text) != boxes.end()) {
+            click(window, title);
+            ++pages;
+        }
+    }
+    EXPECT_EQ(pages, 3); // Citations, bibliography and footnotes.
+    EXPECT_FALSE(window.isWindowModified());
+    closeAndForget(window);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
 TEST_F(StyleEditor, ANoBreakSpaceHasAMarkOfItsOwn)
 {
     launch();

@@ -6,6 +6,7 @@
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
 #include "services/LocalNumbering.h"
+#include "widgets/forms/ActionRerouter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -89,6 +90,7 @@ void StyleTemplatePage::buildControls()
     m_specials->addItem(qLocalString("Insert Special"));
     AddSpecialCharacters(*m_specials);
     auto* invisibles = new QCheckBox(qLocalString("Show spaces and line ends"));
+    ActionRerouter::ignore(*invisibles); // A way of looking at the templates, which changes no style.
     if (m_part != Part::Citation)
         tools->addWidget(m_RefTypes);
     else
