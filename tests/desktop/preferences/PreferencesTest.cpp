@@ -623,9 +623,10 @@ TEST_F(Preferences, ACancelledDialogAFailedImportOrAnExportLeavesThePanelUnedite
     EXPECT_FALSE(window.isEdited(PreferencePanel::ReferenceTypes));
     EXPECT_FALSE(saveEnabled(window) || revertEnabled(window));
 
-    // Each Choose button, its font dialog or file panel cancelled.
-    for (const PreferencePanel panel : {PreferencePanel::DisplayFonts, PreferencePanel::FolderLocations,
-                                        PreferencePanel::PdfHandling, PreferencePanel::OpenUrl}) {
+    // Each Choose button, its font dialog or file panel cancelled, and the account's Sign In.
+    for (const PreferencePanel panel :
+         {PreferencePanel::DisplayFonts, PreferencePanel::FolderLocations, PreferencePanel::PdfHandling,
+          PreferencePanel::OpenUrl, PreferencePanel::OnlineAccount}) {
         window.showPreferences(static_cast<int>(panel));
         for (QPushButton* choose : window.page(panel)->findChildren<QPushButton*>()) {
             QTimer::singleShot(0, [] {

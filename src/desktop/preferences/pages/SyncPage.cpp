@@ -5,6 +5,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
+#include "widgets/forms/ActionRerouter.h"
 #include "widgets/progress/ProgressCallback.h"
 
 #include <QBoxLayout>
@@ -39,6 +40,8 @@ SyncPage::SyncPage()
     signInRow->addStretch();
     form->addRow(QString(), signInRow);
     connect(signIn, &QPushButton::clicked, this, &SyncPage::signIn);
+    ActionRerouter::ignore(
+        *signIn); // An account signed in to is stored at once; a cancelled one changes nothing.
 
     auto* syncing = new QGroupBox(qLocalString("IDS_PREFS_SYNC_LIBRARY"));
     auto* lines = new QVBoxLayout(syncing);
