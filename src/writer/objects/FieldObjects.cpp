@@ -26,11 +26,12 @@ class FieldsObject : public CBaseObject<Word::Fields> {
 public:
     explicit FieldsObject(const Extent& extent) : m_extent(extent) {}
 
-    int Count() override { return fieldsBefore(m_extent.span().end) - fieldsBefore(m_extent.span().start); }
+    int Count() override { return members().count; }
     Word::FieldPtr Item(int index) override
     {
+        const Members& members = this->members();
         return m_extent.document().objectOf(
-            m_extent.story().field(fieldsBefore(m_extent.span().start) + CheckedIndex(index, Count())));
+            m_extent.story().field(members.first + CheckedIndex(index, members.count)));
     }
     Word::FieldPtr Add(const Word::RangePtr& range, Word::FieldType type, std::wstring_view text) override
     {
@@ -40,9 +41,30 @@ public:
     }
 
 private:
+    // A loop over the members asks for them at every step: they are counted again only once the story or the
+    // span has changed.
+    struct Members {
+        const Story* story = nullptr;
+        std::uint64_t revision = 0;
+        Span span;
+        int first = 0;
+        int count = 0;
+    };
+
+    const Members& members()
+    {
+        const Story& story = m_extent.story();
+        const Span span = m_extent.span();
+        if (m_members.story != &story || m_members.revision != story.revision() || m_members.span != span) {
+            const int first = fieldsBefore(span.start);
+            m_members = {&story, story.revision(), span, first, fieldsBefore(span.end) - first};
+        }
+        return m_members;
+    }
     int fieldsBefore(int position) const { return m_extent.story().countsAt(position).fields; }
 
     Extent m_extent;
+    Members m_members;
 };
 
 class HyperlinkObject : public CBaseObject<Word::Hyperlink> {
