@@ -4,6 +4,9 @@
 #include "desktop/content/manager/ContentPicker.h"
 #include "foundation/strings/LocalString.h"
 
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
+
 namespace {
 
 constexpr int kPickerItem = 0;
@@ -43,6 +46,28 @@ void StylePopup::populateStylePopup()
     insertSeparator(count());
     addItems(names);
     setCurrentText(current);
+    setToolTip(current);
+}
+
+QString StylePopup::shownText() const
+{
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    const QRect room =
+        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
+    // Less the pixel that the label keeps from either edge.
+    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, room.width() - 2);
+}
+
+// As QComboBox paints itself, with the name cut short where it doesn't fit, rather than cut off.
+void StylePopup::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    option.currentText = shownText();
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void StylePopup::doStyleMenu(int index)

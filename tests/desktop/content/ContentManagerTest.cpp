@@ -83,6 +83,24 @@ TEST_F(ContentManager, BeginsWithTheShippedStylesAsFavoritesAndRemembersTheCurre
     EXPECT_EQ(files().currentItem(), "Vancouver");
 }
 
+// A style's pop-up, as the preview's and Export's, cuts a name wider than itself short with an ellipsis,
+// where the name was cut off at its edge, and its tooltip names the style whole.
+TEST_F(ContentManager, TheStylePopupCutsALongNameShortAndItsTooltipHoldsItWhole)
+{
+    launch();
+    const QString name = "Annotated with Abstracts and Keywords for the International Journal of Long Names";
+    copyStyle("Annotated", name);
+    StylePopup popup(name);
+    ASSERT_EQ(popup.currentText(), name);
+    const int wide = popup.sizeHint().width();
+    for (const auto& [width, whole] : {std::pair{wide, true}, std::pair{wide / 3, false}}) {
+        popup.resize(width, popup.sizeHint().height());
+        EXPECT_EQ(popup.shownText() == name, whole) << width;
+        EXPECT_EQ(popup.shownText().endsWith(QChar(0x2026)), !whole) << width;
+        EXPECT_EQ(popup.toolTip(), name);
+    }
+}
+
 TEST_F(ContentManager, OpensWithTheCurrentFileSelectedOrNone)
 {
     launch();
