@@ -74,28 +74,16 @@ void MetadataIndex::begin()
         shard->begin();
 }
 
-void MetadataIndex::commit()
+void MetadataIndex::eachShard(const std::function<void(std::size_t shard)>& work) const
 {
-    for (const auto& shard : m_shards)
-        shard->commit();
-}
-
-void MetadataIndex::store(std::span<const Entry> entries)
-{
-    std::vector<std::vector<const Entry*>> shares(m_shards.size());
-    for (const Entry& entry : entries)
-        shares[qHash(entry.recordFile, 0) % m_shards.size()].push_back(&entry);
     std::exception_ptr failure;
     std::mutex failing;
     {
-        std::vector<std::jthread> writers;
+        std::vector<std::jthread> threads;
         for (std::size_t shard = 0; shard < m_shards.size(); ++shard) {
-            if (shares[shard].empty())
-                continue;
-            writers.emplace_back([&, shard] {
+            threads.emplace_back([&, shard] {
                 try {
-                    for (const Entry* entry : shares[shard])
-                        m_shards[shard]->store(entry->recordFile, entry->metadata);
+                    work(shard);
                 } catch (...) {
                     const std::scoped_lock lock(failing);
                     failure = std::current_exception();
@@ -105,6 +93,23 @@ void MetadataIndex::store(std::span<const Entry> entries)
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+// Each shard flushes the words that it gathered, which is much of a long run's work, on a thread of its own.
+void MetadataIndex::commit()
+{
+    eachShard([this](std::size_t shard) { m_shards[shard]->commit(); });
+}
+
+void MetadataIndex::store(std::span<const Entry> entries)
+{
+    std::vector<std::vector<const Entry*>> shares(m_shards.size());
+    for (const Entry& entry : entries)
+        shares[qHash(entry.recordFile, 0) % m_shards.size()].push_back(&entry);
+    eachShard([&](std::size_t shard) {
+        for (const Entry* entry : shares[shard])
+            m_shards[shard]->store(entry->recordFile, entry->metadata);
+    });
 }
 
 std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int limit) const

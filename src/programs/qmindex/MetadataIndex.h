@@ -2,6 +2,7 @@
 
 #include "programs/qmindex/IndexShard.h"
 
+#include <functional>
 #include <span>
 
 // The desktop's index of references: the metadata of each record file, searchable by its words. A folder
@@ -37,6 +38,8 @@ public:
 
 private:
     IndexShard& shardOf(const QString& recordFile) const;
+    // On a thread for each shard; throws what one threw.
+    void eachShard(const std::function<void(std::size_t shard)>& work) const;
 
     std::vector<std::unique_ptr<IndexShard>> m_shards;
 };

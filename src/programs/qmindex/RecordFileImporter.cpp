@@ -144,7 +144,10 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
         m_index.forget(file);
         mapping.remove(file);
     }
-    // The next batch is read while this one is stored.
+    // The next batch is read while this one is taken, and stored while the next is taken: the shards' threads
+    // never wait for what this thread does between two batches.
+    std::vector<MetadataIndex::Entry> storing;
+    std::future<void> stored; // Ends before what it stores goes.
     std::future<std::vector<QVariantMap>> reading = std::async(std::launch::async, readMaps, batchAt(0));
     for (std::size_t start = 0; start < changed.size(); start += kBatch) {
         const auto batch = batchAt(start);
@@ -157,10 +160,18 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
             if (take(batch[index], carried[index], entries))
                 mapping[batch[index]] = times[start + index];
         }
-        m_index.store(entries);
+        if (stored.valid())
+            stored.get();
+        // The batch before is freed while this one is stored.
+        const std::vector<MetadataIndex::Entry> before = std::exchange(storing, std::move(entries));
+        stored = std::async(std::launch::async, [this, &storing] { m_index.store(storing); });
     }
+    if (stored.valid())
+        stored.get();
+    // The list is made while the shards commit, and written once they have.
+    std::future<QByteArray> list = std::async(std::launch::async, PropertyList::Write, mapping);
     m_index.commit();
-    if (!CFileUtils::write(CPath(mappingFile), PropertyList::Write(mapping).toStdString()))
+    if (!CFileUtils::write(CPath(mappingFile), list.get().toStdString()))
         throw std::runtime_error("The list of indexed files " + mappingFile.toStdString() +
                                  " could not be written.");
     return true;

@@ -379,6 +379,29 @@ TEST_F(IndexTest, APackageIsIndexedAgainOnlyWhereItChanged)
     EXPECT_EQ(qmindex({"index", package}).status, 1);
 }
 
+// The files of several batches are all indexed and listed, each batch stored while the next is read.
+TEST_F(IndexTest, ManyFilesAreIndexedBatchAfterBatch)
+{
+    constexpr int kFiles = 2500;
+    const QString records = folder.path().qstring() + "/Many.Data/SpotLight";
+    QDir().mkpath(records);
+    const auto fileOf = [&](int i) { return QString("%1/Many.%2.qmr").arg(records).arg(i); };
+    for (int i = 0; i < kFiles; ++i) {
+        QFile output(fileOf(i));
+        output.open(QIODevice::WriteOnly);
+        output.write(PropertyList::Write(QVariantMap{{"Contents", QString("orbit%1 planet").arg(i)},
+                                                     {"DisplayName", QString("Many %1").arg(i)}}));
+    }
+    QFile(records + "/.full_info_spotlight").open(QIODevice::WriteOnly);
+    const Outcome run = qmindex({"index", records});
+    EXPECT_EQ(run.status, 0) << run.errors.toStdString();
+    EXPECT_THAT(run.output.toStdString(), HasSubstr("Indexed 2500 record files."));
+    EXPECT_EQ(readPropertyList(records + "/.mapping.plist").size(), kFiles + 1); // With the index it names.
+    for (const int i : {0, 1023, 1024, 2047, 2048, kFiles - 1})
+        EXPECT_EQ(qmindex({"find", QString("orbit%1").arg(i)}).output,
+                  QString("Many %1\t%2\n").arg(i).arg(fileOf(i)));
+}
+
 TEST_F(IndexTest, TheIndexIsTheUsersAlone)
 {
     setSupport("0");
