@@ -22,7 +22,7 @@ constexpr StatusText kStatusTexts[] = {
     {Status::MemoryError, "Service Error: Memory Error"},
     {Status::ConversionError, "Service Error: Conversion Error"},
     {Status::NoProperty, "Service Error: No Property"},
-    {Status::WritePermission, "The file could not be written. Its folder may be missing, or read-only."},
+    {Status::WritePermission, "Service Error: Write Permission Error"},
     {Status::DiskFull, "The disk is full. Make room on it, and try again."},
     {Status::ConversionFailedReadOnly, "IDS_STATUS_CONVERSION_FAILED_RO"},
     {Status::ConversionFailed, "IDS_STATUS_CONVERSION_FAILED"},

@@ -516,8 +516,7 @@ TEST_F(TermLists, AFileThatCantBeReadOrWrittenIsReported)
     EXPECT_EQ(alerts.takeTexts().size(), 1u);
     filePanels.answer(folder / "no such folder" / "Keywords.txt");
     EXPECT_NO_THROW(window.button("Export List").click());
-    EXPECT_THAT(alerts.takeTexts(),
-                ElementsAre(L"The file could not be written. Its folder may be missing, or read-only."));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(L"Service Error: Write Permission Error"));
 
     // A library given the name of a term list.
     const auto bytes = CFileUtils::read(library->getDatabase()->GetPath());
