@@ -2,9 +2,10 @@
 // references (or QM_BENCH_REFERENCES). The first figure is a whole run of qmwrite; the others are taken in a
 // word processor without windows. Then the same paper is formatted and searched with the online library on
 // this machine (tools/online_library, holding the paper's records) as the server. Last, a thesis (Thesis.h)
-// goes from an author-date style to one of notes and back. `bench_addin thesis` times only the thesis, as a
-// library of 20,000 has it: QM_BENCH_REFERENCES=20000 build/tools/bench_addin thesis. QM_BENCH_THESIS names a
-// file to keep the thesis in, as a style of notes formatted it.
+// goes from an author-date style to one of notes and back, and then changes style back and forth, for what
+// its undo steps hold and what undo and redo give back. `bench_addin thesis` times only the thesis, as a
+// library of 20,000 has it: QM_BENCH_REFERENCES=20000 build/tools/bench_addin thesis; `bench_addin undo` only
+// its changes of style. QM_BENCH_THESIS names a file to keep the thesis in, as a style of notes formatted it.
 
 #include "Thesis.h"
 #include "addin/commands/EntryPoint.h"
@@ -17,6 +18,7 @@
 #include "addin/online/QMWebServer.h"
 #include "citation/UnformattedSpec.h"
 #include "foundation/text/Utf8.h"
+#include "foundation/zip/CZipReader.h"
 #include "platform/Folders.h"
 #include "support/Bench.h"
 #include "support/SampleData.h"
@@ -339,13 +341,81 @@ void measureThesis(Bench& bench, Writer::AddInHost& host, WT::IServer& server)
     processor.close(*thesis);
 }
 
+// The parts of the file as saved, which a save at another time writes with the same bytes.
+std::map<std::string, std::string> savedParts(Writer::OpenDocument& document, const CPath& file)
+{
+    document.file().save(file);
+    CZipReader archive;
+    archive.Open(file);
+    std::map<std::string, std::string> parts;
+    for (const std::string& name : archive.EntryNames())
+        parts[name] = archive.ReadEntry(name).value_or("");
+    return parts;
+}
+
+// A session of changes of style in the thesis: the memory that its undo steps hold, and the bytes that it
+// saves as each undo and redo leads back to a point of it, against those saved there.
+void measureUndoSteps(Bench& bench, Writer::AddInHost& host, WT::IServer& server)
+{
+    constexpr int kChanges = 20;
+    Writer::WordProcessor& processor = host.processor();
+    const CPath file = Thesis::Write(
+        processor, [&](int record) { return citationOf(server, record); }, kRecords, bench.folder());
+    const Writer::OpenDocumentPtr thesis = processor.open(file);
+    const auto choose = [&](const char* style) { runAndSettle(host, [&] { host.chooseStyle(style); }); };
+    {
+        const WT::DocumentPtr document = WT::IDocument::GetActiveDocument();
+        WT::LayoutSpec layout = document->settings().GetLayoutSpec();
+        layout.Style = L"APA 6th";
+        layout.HyperlinksEnabled = true;
+        document->settings().UpdateLayoutSpec(layout);
+    }
+    runAndSettle(host, [&] { host.runMacro("QMFormatBibliography"); });
+    Writer::UndoStack& steps = thesis->content().undoStack();
+    steps.clear();
+
+    const CPath copy = bench.folder() / "saved.docx";
+    std::vector<std::map<std::string, std::string>> saved{savedParts(*thesis, copy)};
+    std::vector<double> grown;
+    for (int change = 0; change < kChanges; ++change) {
+        const double before = HeapMegabytes();
+        choose(change % 2 ? "APA 6th" : "Numbered");
+        grown.push_back(HeapMegabytes() - before);
+        saved.push_back(savedParts(*thesis, copy));
+    }
+    // The first of each style makes what the document holds grow too.
+    std::ranges::sort(grown);
+    bench.report("thesis: memory that a change of style takes, median", Thesis::kCitations,
+                 grown[kChanges / 2], 0, "MB");
+
+    // As many as the stack keeps.
+    int point = kChanges;
+    int differs = 0;
+    for (; steps.canUndo(); --point) {
+        steps.undo();
+        differs += savedParts(*thesis, copy) != saved[point - 1];
+    }
+    const int kept = kChanges - point;
+    while (steps.canRedo()) {
+        steps.redo();
+        differs += savedParts(*thesis, copy) != saved[++point];
+    }
+    bench.report("thesis: undos and redos that save other parts than were saved there", 2 * kept, differs, 0,
+                 "");
+    bench.report("thesis: changes of style that can be undone", kChanges, kept, 0, "");
+    const double held = HeapMegabytes();
+    steps.clear();
+    bench.report("thesis: memory that the undo step of a change of style holds", Thesis::kCitations,
+                 (held - HeapMegabytes()) / kept, 0, "MB");
+    processor.close(*thesis);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     Bench bench;
     const QApplication application(argc, argv);
-    const bool thesisOnly = argc > 1 && std::string_view(argv[1]) == "thesis";
     const CPath library = bench.folder() / "Sample.qmk";
     const CPath paper = bench.folder() / "paper.docx", formatted = bench.folder() / "out.docx";
     std::ignore = CreateSampleLibrary(library, kRecords)->Close();
@@ -357,10 +427,11 @@ int main(int argc, char** argv)
         QThread::msleep(100);
 
     const auto processor = CreateInstance<Writer::WordProcessor>();
-    if (thesisOnly) {
+    const std::string_view alone = argc > 1 ? argv[1] : "";
+    if (alone == "thesis" || alone == "undo") {
         Writer::AddInHost host(*processor);
         host.start(host.installedAddIn());
-        measureThesis(bench, host, *server);
+        (alone == "thesis" ? measureThesis : measureUndoSteps)(bench, host, *server);
         host.stop();
         desktop.kill();
         desktop.waitForFinished();
@@ -388,6 +459,7 @@ int main(int argc, char** argv)
     measureOnline(bench, host);
     WT::IServer::CreateInstance = CreateServer_QM;
     measureThesis(bench, host, *server);
+    measureUndoSteps(bench, host, *server);
 
     host.stop();
     desktop.kill();

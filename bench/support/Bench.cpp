@@ -163,6 +163,11 @@ double PeakResidentMegabytes(qint64 processId)
     return 0;
 }
 
+double HeapMegabytes()
+{
+    return static_cast<double>(mallinfo2().uordblks) / 1e6;
+}
+
 void ResetPeakMemory()
 {
     malloc_trim(0); // What earlier work freed would otherwise count.

@@ -56,3 +56,5 @@ double ResidentMegabytes(qint64 processId = 0);
 // The most that a process has held since it began, or since the last ResetPeakMemory; 0 stands for this one.
 double PeakResidentMegabytes(qint64 processId = 0);
 void ResetPeakMemory();
+// What this process's allocations hold now.
+double HeapMegabytes();

@@ -47,7 +47,7 @@ void Document::changeStyle(const Style& style, Style definition)
         changed();
     };
     toggle();
-    m_undoStack.record(std::move(toggle));
+    m_undoStack.record(std::move(toggle), sizeof(UndoStack::Toggle) + sizeof(Style));
 }
 
 void Document::setSettings(Settings settings)
@@ -58,20 +58,50 @@ void Document::setSettings(Settings settings)
     changed();
 }
 
-void Document::setVariables(std::vector<Settings::Variable> variables)
+void Document::setVariable(const std::wstring& name, std::optional<std::wstring> value)
 {
-    if (variables == m_settings.variables)
+    const std::vector<Settings::Variable>& variables = m_settings.variables;
+    const auto found = std::ranges::find(variables, name, &Settings::Variable::name);
+    const auto index = static_cast<std::size_t>(found - variables.begin());
+    std::optional<std::wstring> was = found == variables.end() ? std::nullopt : std::optional(found->value);
+    if (was == value)
         return;
-    std::swap(m_settings.variables, variables);
+    putVariable(name, std::move(value), index);
     changed();
     if (!m_undoStack.isRecording())
         return;
+    // The step keeps the variable's value alone: another can hold a whole list.
+    const std::size_t bytes =
+        sizeof(UndoStack::Toggle) + (name.capacity() + (was ? was->capacity() : 0)) * sizeof(wchar_t);
     // Those who read a variable once, as an add-in, know by the revision that it may hold another value.
-    m_undoStack.record([this, other = std::move(variables)]() mutable {
-        std::swap(m_settings.variables, other);
-        m_revision = NextRevision();
-        changed();
-    });
+    m_undoStack.record(
+        [this, name, index, other = std::move(was)]() mutable {
+            other = putVariable(name, std::move(other), index);
+            m_revision = NextRevision();
+            changed();
+        },
+        bytes);
+}
+
+// Answers with what it held. One that comes back stands where it stood, as far as there are variables before
+// it.
+std::optional<std::wstring> Document::putVariable(const std::wstring& name, std::optional<std::wstring> value,
+                                                  std::size_t index)
+{
+    std::vector<Settings::Variable>& variables = m_settings.variables;
+    const auto found = std::ranges::find(variables, name, &Settings::Variable::name);
+    std::optional<std::wstring> was;
+    if (found != variables.end()) {
+        was = std::move(found->value);
+        if (value)
+            found->value = std::move(*value);
+        else
+            variables.erase(found);
+    } else if (value) {
+        variables.insert(variables.begin() + static_cast<std::ptrdiff_t>(std::min(index, variables.size())),
+                         {name, std::move(*value)});
+    }
+    return was;
 }
 
 void Document::storyChanged(Story& story, int position)

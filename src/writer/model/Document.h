@@ -5,6 +5,7 @@
 #include "writer/model/UndoStack.h"
 
 #include <map>
+#include <optional>
 
 namespace Writer {
 
@@ -64,8 +65,9 @@ public:
     const Settings& settings() const { return m_settings; }
     // Of a file read, and for what undo leaves alone.
     void setSettings(Settings settings);
-    // Part of the open step, if there is one; else of none.
-    void setVariables(std::vector<Settings::Variable> variables);
+    // Gives the variable the value, adding it at the end if there is none, or deletes it for none: part of
+    // the open step, if there is one; else of none.
+    void setVariable(const std::wstring& name, std::optional<std::wstring> value);
 
     // Those that are present.
     const std::map<std::wstring, std::shared_ptr<Bookmark>, std::less<>>& bookmarks() const
@@ -89,6 +91,8 @@ private:
     void storyChanged(Story& story, int position);
     void bookmarkMoved(const std::shared_ptr<Bookmark>& bookmark);
     void changed();
+    std::optional<std::wstring> putVariable(const std::wstring& name, std::optional<std::wstring> value,
+                                            std::size_t index);
 
     std::vector<std::unique_ptr<Story>> m_stories;
     StyleSheet m_styles;

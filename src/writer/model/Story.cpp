@@ -37,10 +37,51 @@ void appendJoining(std::vector<Piece>& pieces, Piece piece)
 
 // Applying a splice turns it into the one that takes it back.
 struct Story::Splice {
+    // Of a piece whose data is much like that of the piece in its place, which the story holds meanwhile: the
+    // bytes between the first `front` and the last `back` of that one's, padding aside.
+    struct DataPatch {
+        std::size_t piece;
+        std::size_t front;
+        std::size_t back;
+        std::string middle;
+        bool padded;
+    };
+
     int index;
     int count;
     std::vector<Piece> pieces;
     std::vector<TextChange> changes;
+    std::vector<DataPatch> patches; // Those pieces have no data until it is made again.
+
+    // About what it holds in memory: its pieces and what of theirs nothing else holds.
+    std::size_t bytes() const
+    {
+        std::size_t bytes = sizeof(Story*) + sizeof(Splice) + pieces.capacity() * sizeof(Piece) +
+                            changes.capacity() * sizeof(TextChange) + patches.capacity() * sizeof(DataPatch);
+        for (const Piece& piece : pieces) {
+            bytes += piece.text.capacity() * sizeof(wchar_t);
+            for (const SharedBytes* shared : {&piece.markup, &piece.data, &piece.section}) {
+                if (*shared && shared->use_count() == 1)
+                    bytes += (*shared)->capacity();
+            }
+        }
+        for (const DataPatch& patch : patches)
+            bytes += patch.middle.capacity();
+        return bytes;
+    }
+};
+
+// A splice in the undo stack, that applying takes back.
+struct Story::Undo {
+    Story* story;
+    Splice splice;
+
+    void operator()()
+    {
+        story->expand(splice);
+        story->apply(splice);
+        story->shrink(splice);
+    }
 };
 
 Story::Story(Document& document, Word::StoryType type, Story* host)
@@ -187,7 +228,128 @@ void Story::commit(Excerpt excerpt, std::vector<TextChange> changes)
             appendJoining(pieces, std::move(piece));
     }
 
-    // What is as it was, at either end, isn't touched.
+    leaveOutSame(splice);
+    if (splice.count == 0 && pieces.empty() && splice.changes.empty())
+        return;
+
+    applyUndoably(std::move(splice));
+}
+
+void Story::applyUndoably(Splice splice)
+{
+    const int removed = splice.count;
+    UndoStack& steps = m_document.undoStack();
+    UndoStack::Toggle* last = steps.lastRecorded();
+    Undo* previous = last ? last->target<Undo>() : nullptr;
+    // An edit of what the step's last edit of the story made, or of what lies next to it, joins that one: an
+    // undo needs only what was there before them both, not what the first made and the second took away
+    // again.
+    if (previous && previous->story == this &&
+        splice.index <= previous->splice.index + previous->splice.count &&
+        splice.index + removed >= previous->splice.index) {
+        const std::size_t was = previous->splice.bytes();
+        expand(previous->splice);
+        apply(splice);
+        join(previous->splice, std::move(splice), removed);
+        shrink(previous->splice);
+        steps.lastRecordedGrew(static_cast<std::ptrdiff_t>(previous->splice.bytes()) -
+                               static_cast<std::ptrdiff_t>(was));
+        return;
+    }
+    apply(splice);
+    shrink(splice);
+    const std::size_t bytes = splice.bytes();
+    steps.record(Undo{this, std::move(splice)}, bytes);
+}
+
+// `second` was applied after `first` and touches what that one made: the two become one.
+void Story::join(Splice& first, Splice second, int removed) const
+{
+    // Where the two lie among the pieces after the first.
+    const int from = second.index;
+    const int to = from + removed;
+    const int start = first.index;
+    const int end = first.index + first.count;
+    std::vector<Piece> pieces;
+    pieces.reserve(second.pieces.size() + first.pieces.size());
+    int index = from;
+    for (Piece& piece : second.pieces) {
+        if (index++ < start)
+            pieces.push_back(std::move(piece));
+    }
+    std::ranges::move(first.pieces, std::back_inserter(pieces));
+    index = from;
+    for (Piece& piece : second.pieces) {
+        if (index++ >= end)
+            pieces.push_back(std::move(piece));
+    }
+    first.index = std::min(start, from);
+    first.count = std::max(end, to) - first.index - removed + second.count;
+    first.pieces = std::move(pieces);
+    // Taking back the second change comes first.
+    first.changes.insert(first.changes.begin(), second.changes.begin(), second.changes.end());
+    // What the second made again as the first found it.
+    leaveOutSame(first);
+}
+
+namespace {
+
+// Data kept as 16-bit units ends in a NUL when its text has an odd length: a change of the text can add or
+// take it away.
+std::size_t lengthUnpadded(std::string_view data)
+{
+    return data.ends_with('\0') ? data.size() - 1 : data.size();
+}
+
+} // namespace
+
+// A field's data, as that of a citation, holds much besides what a change makes of it.
+void Story::shrink(Splice& splice) const
+{
+    const PieceNode* node = pieceNumber(splice.index);
+    for (std::size_t i = 0; node && i < splice.pieces.size() && i < std::size_t(splice.count);
+         ++i, node = node->next()) {
+        Piece& piece = splice.pieces[i];
+        if (!piece.data || !node->item.data || piece.data.use_count() > 1)
+            continue;
+        const std::string_view was(*piece.data);
+        const std::string_view now(*node->item.data);
+        const std::string_view wasText = was.substr(0, lengthUnpadded(was));
+        const std::string_view nowText = now.substr(0, lengthUnpadded(now));
+        const std::size_t front = std::ranges::mismatch(wasText, nowText).in1 - wasText.begin();
+        const std::size_t back = std::min<std::size_t>(
+            std::min(wasText.size(), nowText.size()) - front,
+            std::ranges::mismatch(wasText.rbegin(), wasText.rend(), nowText.rbegin(), nowText.rend()).in1 -
+                wasText.rbegin());
+        if (front + back < was.size() / 2)
+            continue;
+        splice.patches.push_back({i, front, back,
+                                  std::string(wasText.substr(front, wasText.size() - front - back)),
+                                  wasText.size() < was.size()});
+        piece.data = nullptr;
+    }
+    // A step may keep it for long.
+    splice.pieces.shrink_to_fit();
+    splice.changes.shrink_to_fit();
+}
+
+void Story::expand(Splice& splice) const
+{
+    for (Splice::DataPatch& patch : splice.patches) {
+        const std::string_view now(*pieceNumber(splice.index + static_cast<int>(patch.piece))->item.data);
+        std::string data(now.substr(0, patch.front));
+        data.append(patch.middle).append(now.substr(lengthUnpadded(now) - patch.back, patch.back));
+        if (patch.padded)
+            data += '\0';
+        splice.pieces[patch.piece].data = std::make_shared<const std::string>(std::move(data));
+    }
+    splice.patches.clear();
+}
+
+// What is as it was, at either end, isn't touched.
+void Story::leaveOutSame(Splice& splice) const
+{
+    std::vector<Piece>& pieces = splice.pieces;
     const auto isSame = [](const Piece& piece, const PieceNode* node) {
         return piece == static_cast<const Piece&>(node->item);
     };
@@ -204,11 +366,6 @@ void Story::commit(Excerpt excerpt, std::vector<TextChange> changes)
         pieces.pop_back();
         --splice.count;
     }
-    if (splice.count == 0 && pieces.empty() && splice.changes.empty())
-        return;
-
-    apply(splice);
-    m_document.undoStack().record([this, splice = std::move(splice)]() mutable { apply(splice); });
 }
 
 void Story::apply(Splice& splice)

@@ -93,8 +93,14 @@ public:
 private:
     friend class LiveSpan;
     struct Splice;
+    struct Undo;
 
     void apply(Splice& splice);
+    void applyUndoably(Splice splice);
+    void leaveOutSame(Splice& splice) const;
+    void join(Splice& first, Splice second, int removed) const;
+    void shrink(Splice& splice) const;
+    void expand(Splice& splice) const;
     PieceNode* pieceNumber(int index) const;
     PieceNode* firstCounting(int Counts::* what, int index) const;
     std::shared_ptr<Field> fieldAroundPiece(const Counts& before) const;

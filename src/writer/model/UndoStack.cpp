@@ -7,6 +7,8 @@ namespace Writer {
 namespace {
 
 constexpr std::size_t kMostSteps = 1000;
+// Steps of a long document can each hold megabytes: beyond this the oldest go, but for the last.
+constexpr std::size_t kMostBytes = std::size_t(128) << 20;
 
 std::uint64_t newPosition()
 {
@@ -24,24 +26,33 @@ void UndoStack::begin(std::wstring name)
         m_open = {std::move(name), {}};
 }
 
+void UndoStack::dropOldest()
+{
+    // Undoing all that is left leads no further back than the dropped step did.
+    m_start = m_done.front().position;
+    m_bytes -= m_done.front().bytes;
+    m_done.pop_front();
+}
+
 void UndoStack::end()
 {
     if (m_depth == 0 || --m_depth > 0 || m_open.toggles.empty())
         return;
     m_open.position = newPosition();
-    m_done.push_back(std::move(m_open));
+    for (const Entry& entry : m_undone)
+        m_bytes -= entry.bytes;
     m_undone.clear();
-    if (m_done.size() > kMostSteps) {
-        // Undoing all that is left leads no further back than the dropped step did.
-        m_start = m_done.front().position;
-        m_done.pop_front();
-    }
+    m_bytes += m_open.bytes;
+    m_done.push_back(std::move(m_open));
+    while (m_done.size() > kMostSteps || (m_bytes > kMostBytes && m_done.size() > 1))
+        dropOldest();
 }
 
-void UndoStack::record(Toggle toggle)
+void UndoStack::record(Toggle toggle, std::size_t bytes)
 {
     const Step step(*this, {});
     m_open.toggles.push_back(std::move(toggle));
+    m_open.bytes += bytes;
 }
 
 void UndoStack::joinLastSteps()
@@ -52,6 +63,7 @@ void UndoStack::joinLastSteps()
     // isn't what it leads to.
     Entry& first = m_done[m_done.size() - 2];
     std::ranges::move(m_done.back().toggles, std::back_inserter(first.toggles));
+    first.bytes += m_done.back().bytes;
     first.position = m_done.back().position;
     m_done.pop_back();
 }
@@ -60,6 +72,7 @@ void UndoStack::clear()
 {
     m_done.clear();
     m_undone.clear();
+    m_bytes = 0;
     m_start = newPosition();
 }
 

@@ -33,7 +33,15 @@ public:
     void end();
     // Whether a step is open, which what is recorded now joins.
     bool isRecording() const { return m_depth > 0; }
-    void record(Toggle toggle);
+    // `bytes` is about what the toggle holds in memory, which bounds the steps kept beside their number.
+    void record(Toggle toggle, std::size_t bytes = sizeof(Toggle));
+    // The toggle recorded last in the open step, which a change recorded after it may join, saying what it
+    // adds to its size; null when the step has none.
+    Toggle* lastRecorded()
+    {
+        return m_depth > 0 && !m_open.toggles.empty() ? &m_open.toggles.back() : nullptr;
+    }
+    void lastRecordedGrew(std::ptrdiff_t bytes) { m_open.bytes += bytes; }
     // Makes the last two steps one, if they have the same name: for typing.
     void joinLastSteps();
     void clear();
@@ -59,13 +67,17 @@ private:
         std::wstring name;
         std::vector<Toggle> toggles;
         std::uint64_t position = 0; // That of the state after it.
+        std::size_t bytes = 0;
     };
+
+    void dropOldest();
 
     std::deque<Entry> m_done;
     std::vector<Entry> m_undone;
     Entry m_open;
     int m_depth = 0;
-    std::uint64_t m_start; // The position before the first step.
+    std::size_t m_bytes = 0; // Of the steps done and undone.
+    std::uint64_t m_start;   // The position before the first step.
 };
 
 } // namespace Writer

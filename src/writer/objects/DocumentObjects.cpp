@@ -34,20 +34,18 @@ public:
     std::wstring Value() override { return findIn(m_document->content().settings().variables)->value; }
     void SetValue(std::wstring_view value) override
     {
-        std::vector<Settings::Variable> variables = m_document->content().settings().variables;
-        findIn(variables)->value = value;
-        m_document->content().setVariables(std::move(variables));
+        findIn(m_document->content().settings().variables);
+        m_document->content().setVariable(m_name, std::wstring(value));
     }
     void Delete() override
     {
-        std::vector<Settings::Variable> variables = m_document->content().settings().variables;
-        variables.erase(findIn(variables));
-        m_document->content().setVariables(std::move(variables));
+        findIn(m_document->content().settings().variables);
+        m_document->content().setVariable(m_name, std::nullopt);
     }
 
 private:
-    template <class Variables>
-    std::ranges::iterator_t<Variables> findIn(Variables& variables) const
+    std::vector<Settings::Variable>::const_iterator
+    findIn(const std::vector<Settings::Variable>& variables) const
     {
         const auto found = std::ranges::find(variables, m_name, &Settings::Variable::name);
         if (found == variables.end())
@@ -82,9 +80,7 @@ public:
     {
         if (name.empty() || Exists(name))
             ThrowInvalidArgument();
-        std::vector<Settings::Variable> variables = this->variables();
-        variables.push_back({std::wstring(name)});
-        m_document->content().setVariables(std::move(variables));
+        m_document->content().setVariable(std::wstring(name), std::wstring());
         return Item(name);
     }
 

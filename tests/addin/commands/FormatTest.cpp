@@ -230,6 +230,48 @@ TEST_F(FormatTest, APerSectionStyleGivesEachSectionItsOwnList)
         EXPECT_EQ(list->Result()->Text(), L"");
 }
 
+// Each step keeps only what it changed, and that takes it back and makes it again to the byte: into notes and
+// out of them, links and their bookmarks, the list, and the settings that the document keeps.
+TEST_F(FormatTest, UndoAndRedoOfARunOfFormattingSaveWhatEachPointSaved)
+{
+    write(L"Birds {Smith, 2000 #1} sing {Jones, 1999 #2;Smith, 2000 #1}.[^See {Brown, 2010 #3}]\r"
+          L"Fish {Brown, 2010 #3} swim.");
+    formatWith(L"Numbered", [](auto& layout) { layout.HyperlinksEnabled = true; });
+    using Parts = std::map<std::string, std::string>;
+    const auto saved = [&] {
+        Parts parts;
+        for (const char* part :
+             {"word/document.xml", "word/footnotes.xml", "word/settings.xml", "word/styles.xml"})
+            parts[part] = SavedPart(document, part);
+        return parts;
+    };
+    const auto differing = [](const Parts& parts, const Parts& expected) {
+        std::vector<std::string> names;
+        for (const auto& [name, bytes] : parts) {
+            if (bytes != expected.at(name))
+                names.push_back(name);
+        }
+        return names;
+    };
+    std::vector<Parts> points{saved()};
+    for (const char* style :
+         {"Author-Date", "Chicago 17th Footnote", "Numbered", "Chicago 17th Footnote", "APA 6th"}) {
+        host.chooseStyle(style);
+        settle();
+        points.push_back(saved());
+    }
+    ASSERT_THAT(differing(points[2], points[1]), testing::Contains("word/footnotes.xml"));
+
+    for (std::size_t point = points.size() - 1; point > 0; --point) {
+        ASSERT_FALSE(word.undo(document).empty());
+        EXPECT_THAT(differing(saved(), points[point - 1]), testing::IsEmpty()) << "undone to " << point - 1;
+    }
+    for (std::size_t point = 1; point < points.size(); ++point) {
+        ASSERT_FALSE(word.redo(document).empty());
+        EXPECT_THAT(differing(saved(), points[point]), testing::IsEmpty()) << "redone to " << point;
+    }
+}
+
 TEST_F(FormatTest, LeavesNoRevisionMarksAndIsOneUndoStep)
 {
     write(L"{Smith, 2000 #1}");

@@ -238,6 +238,52 @@ TEST_F(ObjectModel, RecordsNestIntoOneUndoStepThatTakesVariablesBackWithTheText)
     EXPECT_TRUE(document->TrackRevisions());
 }
 
+// A step keeps the variables that it changed, by name, and not the others, which can hold a whole list; steps
+// are kept as far as memory allows beside their number, the oldest going first.
+TEST_F(ObjectModel, StepsKeepOnlyTheVariablesThatTheyChangedAndAsManyAsMemoryAllows)
+{
+    DocumentPtr document = word.add(L"text");
+    const VariablesPtr variables = document->Variables();
+    variables->Add(L"QM.First")->SetValue(L"first");
+    const std::wstring list(std::size_t(1) << 20, L'x');
+    variables->Add(L"QM.List")->SetValue(list);
+    variables->Add(L"QM.Count");
+    constexpr int kSteps = 400;
+    for (int step = 1; step <= kSteps; ++step) {
+        application->StartCustomRecord(L"Count");
+        variables->Item(L"QM.Count")->SetValue(std::to_wstring(step));
+        document->Content()->InsertAfter(L" " + std::to_wstring(step));
+        application->EndCustomRecord();
+    }
+    // Outside any step, and in front of those that the steps changed.
+    variables->Item(L"QM.First")->Delete();
+    for (int step = kSteps; step > 0; --step)
+        ASSERT_EQ(word.undo(document), L"Count") << step;
+    EXPECT_EQ(document->Content()->Text(), L"text\r");
+    EXPECT_EQ(variables->Item(L"QM.Count")->Value(), L"");
+    EXPECT_EQ(variables->Item(L"QM.List")->Value(), list);
+    EXPECT_FALSE(variables->Exists(L"QM.First"));
+    EXPECT_EQ(word.redo(document), L"Count");
+    EXPECT_EQ(variables->Item(L"QM.Count")->Value(), L"1");
+
+    constexpr int kLists = 40;
+    const auto listOf = [](int step) { return std::wstring(std::size_t(2) << 20, wchar_t(L'a' + step)); };
+    for (int step = 0; step < kLists; ++step) {
+        application->StartCustomRecord(L"List");
+        variables->Item(L"QM.List")->SetValue(listOf(step));
+        application->EndCustomRecord();
+    }
+    int undone = 0;
+    while (!word.undo(document).empty())
+        EXPECT_EQ(variables->Item(L"QM.List")->Value(), listOf(kLists - 2 - undone++));
+    EXPECT_GT(undone, 4);
+    EXPECT_LT(undone, kLists - 1);
+    while (!word.redo(document).empty())
+        --undone;
+    EXPECT_EQ(undone, 0);
+    EXPECT_EQ(variables->Item(L"QM.List")->Value(), listOf(kLists - 1));
+}
+
 // Undo and redo that lead back to the document as it was saved, its variables too, leave it saved; a step
 // that changed variables alone is one.
 TEST_F(ObjectModel, UndoingBackToWhatWasSavedLeavesTheDocumentSaved)
