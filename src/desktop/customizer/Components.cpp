@@ -61,6 +61,18 @@ QString servicesSystemTarget()
     return QString::fromStdString(SystemPath("/usr/share/applications/qmservice.desktop").string());
 }
 
+// Whether a file holds the same bytes as the shipped one; what isn't a file counts as the same.
+bool sameFile(const QString& shipped, const QString& installed)
+{
+    const QFileInfo info(installed);
+    if (!info.isFile() || info.isSymLink() || !QFileInfo(shipped).isFile())
+        return true;
+    if (info.size() != QFileInfo(shipped).size())
+        return false;
+    const std::optional<std::string> theirs = CFileUtils::read(CPath(installed.toStdString()));
+    return theirs && theirs == CFileUtils::read(CPath(shipped.toStdString()));
+}
+
 // The suite's modules, or those of another installed copy.
 QString modulesFolder(const QString& source)
 {
@@ -295,6 +307,8 @@ bool Components::itemsAtPath(const QString& from, const QString& in) const
     return std::ranges::all_of(*source, [&](const QString& name) { return target->contains(name); });
 }
 
+// A file of that name that differs from the shipped one is the user's, as a shipped style changed and saved
+// under its own name: it stays, and the log says so.
 bool Components::removeItemsAtPath(const QString& from, const QString& in)
 {
     const auto source = listing(from), target = listing(in);
@@ -302,9 +316,17 @@ bool Components::removeItemsAtPath(const QString& from, const QString& in)
         return false;
     if (!target || target->isEmpty())
         return true; // Nothing of it is there.
-    for (const QString& name : *source)
-        if (m_files.removeFile(pathOf(QDir(in).filePath(name))) != 0)
+    for (const QString& name : *source) {
+        const QString installed = QDir(in).filePath(name);
+        if (!target->contains(name))
+            continue;
+        if (!sameFile(QDir(from).filePath(name), installed)) {
+            InstallLog::message(QStringLiteral("Kept changed file: ") + installed);
+            continue;
+        }
+        if (m_files.removeFile(pathOf(installed)) != 0)
             return false;
+    }
     return true;
 }
 

@@ -264,7 +264,12 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     const QString styles = Common::Preferences::GetDefaultFolder(L"Styles").qstring();
     EXPECT_FALSE(QDir(styles).isEmpty());
 
-    // Again: the check finds them, and one category unticked goes.
+    // Again: the check finds them, and one category unticked goes, but for a style that the user changed and
+    // saved under its name.
+    const QString changed = QDir(styles).filePath(QDir(styles).entryList(QDir::Files).first());
+    QFile own(changed);
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly | QIODevice::Truncate) && own.write("The user's own") > 0);
+    own.close();
     qcController again;
     CustomizerWindow second(again);
     again.start(qcController::kCustomFromMenu);
@@ -277,7 +282,8 @@ TEST_F(CustomizerTest, TheCustomWizardInstallsWhatIsTickedAndRemovesWhatIsNot)
     again.next();
     EXPECT_EQ(second.shownPage(), kFinishPage); // Nothing new for the desktop's menus: no question.
     EXPECT_THAT(logText(), HasSubstr("Uninstalling: Output styles Result: Succeeded"));
-    EXPECT_TRUE(QDir(styles).isEmpty());
+    EXPECT_EQ(QDir(styles).entryList(QDir::Files), QStringList{QFileInfo(changed).fileName()});
+    EXPECT_EQ(ContentsOf(CPath(changed.toStdString())), "The user's own");
     EXPECT_TRUE(QFileInfo::exists(data("applications/qmservice.desktop")));
 }
 
