@@ -56,6 +56,7 @@ CompressRecsDlgController::CompressRecsDlgController(ILibraryWindow& library)
 
     auto* libraryName = new QLabel(qLocalString("Library: %1", library.displayName()));
     libraryName->setTextFormat(Qt::PlainText);
+    libraryName->setWordWrap(true); // A long name takes lines, where it widened the dialog past the screen.
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     buttons->button(QDialogButtonBox::Ok)->setText(qLocalString("Next..."));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

@@ -40,6 +40,8 @@ QMLinkFieldsWithTermListsController::QMLinkFieldsWithTermListsController(ILibrar
     auto* libraryRow = new QHBoxLayout;
     auto* libraryLabel = new QLabel(qLocalString("&Library:"));
     libraryLabel->setBuddy(m_dbNames);
+    // As wide as the dialog, not as a long name of a library, which the dialog would follow past the screen.
+    m_dbNames->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     libraryRow->addWidget(libraryLabel);
     libraryRow->addWidget(m_dbNames, 1);
     layout->addLayout(libraryRow);

@@ -100,6 +100,8 @@ QMTermListDialogController::QMTermListDialogController(QWidget* parent)
     auto* libraryRow = new QHBoxLayout;
     auto* libraryLabel = new QLabel(qLocalString("&Library:"));
     libraryLabel->setBuddy(m_dbNames);
+    // As wide as the window, not as a long name of a library, which the window would follow past the screen.
+    m_dbNames->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     libraryRow->addWidget(libraryLabel);
     libraryRow->addWidget(m_dbNames, 1);
     layout->addLayout(libraryRow);

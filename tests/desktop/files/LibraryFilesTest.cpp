@@ -1,3 +1,4 @@
+#include "desktop/files/CompressRecsDlgController.h"
 #include "desktop/files/CompressedLibrary.h"
 #include "desktop/shell/documents/StagingFolder.h"
 #include "desktop/shell/groups/ILibraryGroups.h"
@@ -161,6 +162,17 @@ TEST_F(LibraryFiles, AWholeLibraryComesBackWithItsFilesAndCanBeMailed)
     EXPECT_EQ(titlesOf(expanded).size(), 5u);
     EXPECT_EQ(namesIn(folder / "Refs.Data/PDF").size(), 1u);
     EXPECT_THAT(launches.takeLaunches(), ElementsAre(HasSubstr("Refs.qmkx")));
+}
+
+// A long name of a library takes lines in Compress Library, which stays within the screen, where the dialog
+// grew as wide as the name, past the screen's edge.
+TEST_F(LibraryFiles, ALongNameOfTheLibraryLeavesCompressLibraryWithinTheScreen)
+{
+    ILibraryWindow& named = launchWithLibrary(
+        "Hip Fracture Rehabilitation in Older Adults Living in the Community, with the Pilot "
+        "Study, the Main Trial and the Follow-Up at Two Years.qmk");
+    const CompressRecsDlgController dialog(named);
+    EXPECT_LE(dialog.sizeHint().width(), dialog.screen()->availableSize().width());
 }
 
 TEST_F(LibraryFiles, APartialCopyHoldsNoTraceOfWhatWasLeftOut)

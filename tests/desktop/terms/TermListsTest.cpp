@@ -142,6 +142,20 @@ TEST_F(TermLists, FitASmallScreenAtALargeFont)
               kScreenHeight);
 }
 
+// A long name of a library, in their pop-up of libraries, leaves the term lists' window and the dialog that
+// links the lists within the screen, where either grew as wide as the name, past the screen's edge.
+TEST_F(TermLists, ALongNameOfALibraryLeavesTheirWindowsWithinTheScreen)
+{
+    ILibraryWindow& named =
+        newLibrary("Hip Fracture Rehabilitation in Older Adults Living in the Community, "
+                   "with the Pilot Study, the Main Trial and the Follow-Up at Two Years.qmk");
+    window.loadPopups();
+    QMLinkFieldsWithTermListsController link(&named, nullptr);
+    for (QDialog* dialog : std::initializer_list<QDialog*>{&window, &link})
+        EXPECT_LE(dialog->minimumSizeHint().width(), dialog->screen()->availableSize().width())
+            << dialog->windowTitle().toStdString();
+}
+
 TEST_F(TermLists, AListIsMadeLinkedAndFilledFromTheReferences)
 {
     add({{Field::PlacePublished, L"Oslo; Bergen"}});
