@@ -10,6 +10,7 @@
 namespace {
 
 constexpr int kPickerItem = 0;
+constexpr int kLeastLetters = 20;
 
 ContentFiles& styles()
 {
@@ -22,6 +23,9 @@ StylePopup::StylePopup(QWidget* parent) : QComboBox(parent)
 {
     setAccessibleName(qLocalString("Output Style"));
     setMaxVisibleItems(30);
+    // As wide as where it stands, not as the longest name, which would take its window past the screen.
+    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    setMinimumContentsLength(kLeastLetters);
     populateStylePopup();
     connect(&styles(), &ContentFiles::favoritesChanged, this, &StylePopup::populateStylePopup);
     connect(&styles(), &ContentFiles::currentItemChanged, this, &StylePopup::populateStylePopup);

@@ -84,7 +84,8 @@ TEST_F(ContentManager, BeginsWithTheShippedStylesAsFavoritesAndRemembersTheCurre
 }
 
 // A style's pop-up, as the preview's and Export's, cuts a name wider than itself short with an ellipsis,
-// where the name was cut off at its edge, and its tooltip names the style whole.
+// where the name was cut off at its edge, and its tooltip names the style whole. It asks for no more room
+// than a short name needs, where a dialog that held it, as Export's, grew as wide as the longest name.
 TEST_F(ContentManager, TheStylePopupCutsALongNameShortAndItsTooltipHoldsItWhole)
 {
     launch();
@@ -92,7 +93,10 @@ TEST_F(ContentManager, TheStylePopupCutsALongNameShortAndItsTooltipHoldsItWhole)
     copyStyle("Annotated", name);
     StylePopup popup(name);
     ASSERT_EQ(popup.currentText(), name);
-    const int wide = popup.sizeHint().width();
+    const int nameWidth = popup.fontMetrics().horizontalAdvance(name);
+    EXPECT_LT(popup.minimumSizeHint().width(), nameWidth / 2);
+    EXPECT_LT(popup.sizeHint().width(), nameWidth / 2);
+    const int wide = nameWidth + popup.sizeHint().width();
     for (const auto& [width, whole] : {std::pair{wide, true}, std::pair{wide / 3, false}}) {
         popup.resize(width, popup.sizeHint().height());
         EXPECT_EQ(popup.shownText() == name, whole) << width;

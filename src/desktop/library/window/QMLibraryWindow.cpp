@@ -96,7 +96,6 @@ void QMLibraryWindow::setStatus(const QString& counts, const QString& selection)
 QWidget* QMLibraryWindow::createPreviewPane()
 {
     auto* styles = new StylePopup;
-    styles->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     auto* label = new QLabel(qLocalString("Style:"));
     label->setBuddy(styles);
     auto* heading = new QHBoxLayout;
