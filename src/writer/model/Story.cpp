@@ -33,20 +33,21 @@ void appendJoining(std::vector<Piece>& pieces, Piece piece)
         pieces.push_back(std::move(piece));
 }
 
+// Of a piece whose data is much like that of the piece in its place, which the story holds meanwhile: the
+// first `front` bytes of that one's, `middle`, `length` bytes of that one's from `from`, and `tail`.
+struct DataPatch {
+    std::size_t piece;
+    std::size_t front;
+    std::string middle;
+    std::size_t from;
+    std::size_t length;
+    std::string tail;
+};
+
 } // namespace
 
 // Applying a splice turns it into the one that takes it back.
 struct Story::Splice {
-    // Of a piece whose data is much like that of the piece in its place, which the story holds meanwhile: the
-    // bytes between the first `front` and the last `back` of that one's, padding aside.
-    struct DataPatch {
-        std::size_t piece;
-        std::size_t front;
-        std::size_t back;
-        std::string middle;
-        bool padded;
-    };
-
     int index;
     int count;
     std::vector<Piece> pieces;
@@ -66,7 +67,7 @@ struct Story::Splice {
             }
         }
         for (const DataPatch& patch : patches)
-            bytes += patch.middle.capacity();
+            bytes += patch.middle.capacity() + patch.tail.capacity();
         return bytes;
     }
 };
@@ -294,11 +295,39 @@ void Story::join(Splice& first, Splice second, int removed) const
 
 namespace {
 
-// Data kept as 16-bit units ends in a NUL when its text has an odd length: a change of the text can add or
-// take it away.
-std::size_t lengthUnpadded(std::string_view data)
+// What a probe for moved data takes: long enough to be found nowhere else in most data.
+constexpr std::size_t kProbe = 32;
+
+// `was` as a patch of `now`, when they have at least half of it alike: before and after what changed, or, as
+// the chunks of a long text do after a change before them, moved.
+std::optional<DataPatch> PatchOf(std::string_view was, std::string_view now)
 {
-    return data.ends_with('\0') ? data.size() - 1 : data.size();
+    const std::size_t front = std::ranges::mismatch(was, now).in1 - was.begin();
+    const std::size_t back = std::min(
+        std::min(was.size(), now.size()) - front,
+        static_cast<std::size_t>(
+            std::ranges::mismatch(was.rbegin(), was.rend(), now.rbegin(), now.rend()).in1 - was.rbegin()));
+    // The stretch of `was` from `start` to `end` is that of `now` from `from`.
+    std::size_t start = was.size() - back;
+    std::size_t end = was.size();
+    std::size_t from = now.size() - back;
+    if (front + back < was.size() / 2 && was.size() - front >= 2 * kProbe) {
+        const std::size_t probe = front + (was.size() - front) / 2;
+        if (const std::size_t found = now.find(was.substr(probe, kProbe)); found != std::string_view::npos) {
+            start = probe;
+            end = probe + kProbe;
+            from = found;
+            for (; start > front && from > 0 && was[start - 1] == now[from - 1]; --start)
+                --from;
+            while (end < was.size() && from + (end - start) < now.size() &&
+                   was[end] == now[from + (end - start)])
+                ++end;
+        }
+    }
+    if (front + (end - start) < was.size() / 2)
+        return std::nullopt;
+    return DataPatch{0,    front,       std::string(was.substr(front, start - front)),
+                     from, end - start, std::string(was.substr(end))};
 }
 
 } // namespace
@@ -312,21 +341,11 @@ void Story::shrink(Splice& splice) const
         Piece& piece = splice.pieces[i];
         if (!piece.data || !node->item.data || piece.data.use_count() > 1)
             continue;
-        const std::string_view was(*piece.data);
-        const std::string_view now(*node->item.data);
-        const std::string_view wasText = was.substr(0, lengthUnpadded(was));
-        const std::string_view nowText = now.substr(0, lengthUnpadded(now));
-        const std::size_t front = std::ranges::mismatch(wasText, nowText).in1 - wasText.begin();
-        const std::size_t back = std::min<std::size_t>(
-            std::min(wasText.size(), nowText.size()) - front,
-            std::ranges::mismatch(wasText.rbegin(), wasText.rend(), nowText.rbegin(), nowText.rend()).in1 -
-                wasText.rbegin());
-        if (front + back < was.size() / 2)
-            continue;
-        splice.patches.push_back({i, front, back,
-                                  std::string(wasText.substr(front, wasText.size() - front - back)),
-                                  wasText.size() < was.size()});
-        piece.data = nullptr;
+        if (std::optional<DataPatch> patch = PatchOf(*piece.data, *node->item.data)) {
+            patch->piece = i;
+            splice.patches.push_back(std::move(*patch));
+            piece.data = nullptr;
+        }
     }
     // A step may keep it for long.
     splice.pieces.shrink_to_fit();
@@ -335,12 +354,10 @@ void Story::shrink(Splice& splice) const
 
 void Story::expand(Splice& splice) const
 {
-    for (Splice::DataPatch& patch : splice.patches) {
+    for (DataPatch& patch : splice.patches) {
         const std::string_view now(*pieceNumber(splice.index + static_cast<int>(patch.piece))->item.data);
         std::string data(now.substr(0, patch.front));
-        data.append(patch.middle).append(now.substr(lengthUnpadded(now) - patch.back, patch.back));
-        if (patch.padded)
-            data += '\0';
+        data.append(patch.middle).append(now.substr(patch.from, patch.length)).append(patch.tail);
         splice.pieces[patch.piece].data = std::make_shared<const std::string>(std::move(data));
     }
     splice.patches.clear();
