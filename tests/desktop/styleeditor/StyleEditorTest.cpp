@@ -731,7 +731,9 @@ TEST_F(StyleEditor, EveryPageHasASectionOfHelp)
     closeAndForget(window);
 }
 
-TEST_F(StyleEditor, TabReachesEveryControlOfEveryPage)
+// From the topics Tab goes through the page and on to the preview below it, where it went to the preview
+// first and back up to the page.
+TEST_F(StyleEditor, TabReachesEveryControlOfEveryPageBeforeThePreview)
 {
     launch();
     for (const char* name : {"APA 6th", "Chicago 17th Footnote"}) {
@@ -740,6 +742,14 @@ TEST_F(StyleEditor, TabReachesEveryControlOfEveryPage)
         for (int panel = 0; panel < kStylePanelCount; ++panel) {
             window.showPanel(panel);
             EXPECT_THAT(KeyboardFaults(window), testing::IsEmpty()) << name << " " << panel;
+            window.pageTree().setFocus();
+            QTest::keyClick(&window.pageTree(), Qt::Key_Tab);
+            EXPECT_TRUE(window.panel(panel)->isAncestorOf(QApplication::focusWidget()))
+                << name << " " << panel;
+            for (int press = 0; press < 200 && window.panel(panel)->isAncestorOf(QApplication::focusWidget());
+                 ++press)
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), &window.preview()) << name << " " << panel;
         }
         closeAndForget(window);
     }

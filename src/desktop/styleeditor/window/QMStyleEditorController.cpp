@@ -52,6 +52,8 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
 
     m_styleEditOutlineView->setHeaderHidden(true);
     m_styleEditOutlineView->setRootIsDecorated(true);
+    // The pages first, which Tab then takes before the preview below them.
+    buildPageTree();
     auto* previewBox = new QWidget;
     auto* previewColumn = new QVBoxLayout(previewBox);
     previewColumn->setContentsMargins(0, 0, 0, 0);
@@ -70,7 +72,6 @@ QMStyleEditorController::QMStyleEditorController(std::unique_ptr<StyleEditorDocu
     splitter->setSizes({230, 750});
     splitter->setChildrenCollapsible(false);
     setCentralWidget(splitter);
-    buildPageTree();
     handleCommands();
 
     m_previewTimer->setSingleShot(true);
