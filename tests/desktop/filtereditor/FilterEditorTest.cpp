@@ -468,6 +468,28 @@ TEST_F(FilterEditor, EachFieldKeepsItsCaseAndOmittedItemsWhenAnotherIsChosen)
     window.document().setDocumentEdited(false);
 }
 
+// Choosing the field or the reference type that a page shows, and typing an item not yet added, change no
+// filter: closing asks nothing until an item is added.
+TEST_F(FilterEditor, ChoosingWhatAPageShowsIsNoEdit)
+{
+    launch();
+    QMFilterEditorController& window = edit(ContentKind::Filter, "RIS");
+    showPage(window, "Templates");
+    choose(*window.currentPanel()->findChild<QComboBox*>(), "Book");
+    showPage(window, "Field Editing");
+    auto& page = dynamic_cast<FilterFieldEditPage&>(*window.currentPanel());
+    choose(page.fields(), "Author");
+    choose(page.fields(), "Title");
+    QTest::keyClicks(page.findChild<QLineEdit*>(), "[1]");
+    EXPECT_FALSE(window.isWindowModified());
+    const auto buttons = page.findChildren<QPushButton*>();
+    (*std::ranges::find(buttons, QString("Add"), &QPushButton::text))->click();
+    EXPECT_TRUE(window.isWindowModified());
+    window.document().setDocumentEdited(false);
+    closeAndForget(window);
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+}
+
 TEST_F(FilterEditor, SearchFieldsWithoutANameAndThoseCutAreNotStored)
 {
     launch();

@@ -2,6 +2,7 @@
 
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/ActionRerouter.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -37,6 +38,9 @@ FilterFieldEditPage::FilterFieldEditPage()
         m_fieldCasingPopUp->addItem(qLocalString(casing.title));
     m_btnAdd->setEnabled(false);
     m_btnRemove->setEnabled(false);
+    // Which field the page shows, and an item typed but not yet added, change no filter.
+    ActionRerouter::ignore(*m_fieldEditingPopUp);
+    ActionRerouter::ignore(*m_editOmitText);
 
     auto* form = new QFormLayout;
     form->addRow(qLocalString("Field:"), m_fieldEditingPopUp);

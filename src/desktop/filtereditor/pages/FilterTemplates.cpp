@@ -8,6 +8,7 @@
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "services/IRefTypeService.h"
+#include "widgets/forms/ActionRerouter.h"
 #include "widgets/prefs/AppearancePreferences.h"
 #include "widgets/tables/QMEditableTable.h"
 
@@ -68,6 +69,7 @@ FilterTemplates::FilterTemplates()
       m_rows(new TextRows({qLocalString("Tag"), qLocalString("Fields")}, {0, kFieldsColumn}, this))
 {
     m_refTypePopUp->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ActionRerouter::ignore(*m_refTypePopUp); // It chooses the rows shown; their edits are told.
     m_btnInsertField->setText(qLocalString("Insert Field"));
     m_btnInsertField->setFocusPolicy(Qt::NoFocus);
     m_btnInsertField->setMenu(new QMenu(m_btnInsertField));
