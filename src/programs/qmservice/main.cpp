@@ -235,7 +235,10 @@ int scan(const QString& given)
 {
     const QByteArray rtf = manuscript(given);
     if (rtf.isEmpty()) {
-        showError(Common::LocalString("Pasteboard doesn't contain RTF."));
+        showError(
+            given.isEmpty()
+                ? Common::LocalString("Pasteboard doesn't contain RTF.")
+                : qLocalString("“%@” could not be read.", QFileInfo(given).absoluteFilePath()).toStdString());
         return Failure;
     }
     const QTemporaryDir folder(QDir::tempPath() + "/qmservice-XXXXXX"); // Only we may enter it.

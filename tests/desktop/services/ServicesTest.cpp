@@ -201,6 +201,9 @@ TEST_F(ServicesTest, TellsWhyNothingWasFound)
     launchWithBoth();
     EXPECT_EQ(qmservice({"find", "Nowhere"}), "qmservice: No matching records were found.");
     EXPECT_EQ(qmservice({"find"}), "qmservice: Pasteboard does not contain a string.");
+    // A manuscript named that isn't there is told by its name, not as the clipboard's.
+    EXPECT_EQ(qmservice({"scan", (folder / "Missing.rtf").qstring()}),
+              "qmservice: “" + (folder / "Missing.rtf").utf8() + "” could not be read.");
 
     {
         // As while another find's window is open: this one ends at once, saying nothing.
