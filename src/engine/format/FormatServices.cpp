@@ -7,8 +7,6 @@
 #include "engine/format/Formatter.h"
 #include "engine/format/RecordsToFormat.h"
 #include "engine/format/UserFormatContext.h"
-#include "engine/store/Library.h"
-#include "engine/store/sql/Connection.h"
 #include "foundation/record/RecordXmlReader.h"
 #include "foundation/text/Collator.h"
 #include "foundation/text/TextPieces.h"
@@ -212,33 +210,6 @@ void FormatLongList(const ListSpecification& specification, const RecordsToForma
         });
 }
 
-// A record of short lists, loaded once for all of them, and the lists that are still to use it.
-struct Loaded {
-    int uses = 0;
-    std::optional<QMRecord> record; // None for a damaged record.
-};
-
-// In the order of their numbers, each library's in one read: a read of its own for each would cost as
-// much as the record.
-void loadAll(const RecordsToFormat& source, std::unordered_map<RecordId, Loaded>& loaded)
-{
-    std::vector<RecordId> ids;
-    ids.reserve(loaded.size());
-    for (const auto& [id, held] : loaded)
-        ids.push_back(id);
-    std::ranges::sort(ids);
-    std::vector<std::unique_ptr<ReadLock>> locks;
-    const Library* locked = nullptr;
-    for (const RecordId& id : ids) {
-        // A connection that is read already takes no lock of its own.
-        if (Library& library = Library::Holding(id); &library != locked) {
-            locks.push_back(std::make_unique<ReadLock>(library.sql()));
-            locked = &library;
-        }
-        loaded.at(id).record = source.loadIfWhole(id);
-    }
-}
-
 } // namespace
 
 Status FormatRecordListService::FormatRecordList(const IRecordList& list, std::string_view specXml,
@@ -264,12 +235,15 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
         const RecordsToFormat source(specification.style);
         // Short lists are formatted from whole records, which need no stand-ins. Each is loaded once, and
         // let go of at its last list.
+        struct Loaded {
+            int uses = 0;
+            std::optional<QMRecord> record;
+        };
         std::unordered_map<RecordId, Loaded> loaded;
         for (const ListToFormat& list : lists | std::views::filter(isShort)) {
             for (const RecordId& id : list.records)
                 ++loaded[id].uses;
         }
-        loadAll(source, loaded);
         FormatContext context = UserFormatContext();
         for (int index = 0; const ListToFormat& list : lists) {
             callback.OnBeginList(index++);
@@ -283,6 +257,8 @@ Status FormatRecordListService::FormatRecordLists(std::span<const ListToFormat> 
             std::vector<QMRecord> records;
             for (const RecordId& id : list.records) {
                 Loaded& held = loaded.at(id);
+                if (!held.record)
+                    held.record = source.loadIfWhole(id);
                 --held.uses;
                 // A damaged record is left out.
                 if (held.record) {
