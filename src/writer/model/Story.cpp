@@ -33,15 +33,23 @@ void appendJoining(std::vector<Piece>& pieces, Piece piece)
         pieces.push_back(std::move(piece));
 }
 
-// Of a piece whose data is much like that of the piece in its place, which the story holds meanwhile: the
-// first `front` bytes of that one's, `middle`, `length` bytes of that one's from `from`, and `tail`.
-struct DataPatch {
+// Of a piece whose data or text is much like that of the piece in its place, which the story holds meanwhile:
+// the first `front` units of that one's, `middle`, `length` units of that one's from `from`, and `tail`.
+template <class Char>
+struct Patch {
     std::size_t piece;
     std::size_t front;
-    std::string middle;
+    std::basic_string<Char> middle;
     std::size_t from;
     std::size_t length;
-    std::string tail;
+    std::basic_string<Char> tail;
+
+    std::size_t bytes() const { return sizeof(Patch) + (middle.capacity() + tail.capacity()) * sizeof(Char); }
+    std::basic_string<Char> applied(std::basic_string_view<Char> now) const
+    {
+        std::basic_string<Char> whole(now.substr(0, front));
+        return whole.append(middle).append(now.substr(from, length)).append(tail);
+    }
 };
 
 } // namespace
@@ -52,13 +60,15 @@ struct Story::Splice {
     int count;
     std::vector<Piece> pieces;
     std::vector<TextChange> changes;
-    std::vector<DataPatch> patches; // Those pieces have no data until it is made again.
+    // Those pieces have no data, or no text, until it is made again.
+    std::vector<Patch<char>> dataPatches;
+    std::vector<Patch<wchar_t>> textPatches;
 
     // About what it holds in memory: its pieces and what of theirs nothing else holds.
     std::size_t bytes() const
     {
         std::size_t bytes = sizeof(Story*) + sizeof(Splice) + pieces.capacity() * sizeof(Piece) +
-                            changes.capacity() * sizeof(TextChange) + patches.capacity() * sizeof(DataPatch);
+                            changes.capacity() * sizeof(TextChange);
         for (const Piece& piece : pieces) {
             bytes += piece.text.capacity() * sizeof(wchar_t);
             for (const SharedBytes* shared : {&piece.markup, &piece.data, &piece.section}) {
@@ -66,8 +76,10 @@ struct Story::Splice {
                     bytes += (*shared)->capacity();
             }
         }
-        for (const DataPatch& patch : patches)
-            bytes += patch.middle.capacity() + patch.tail.capacity();
+        for (const auto& patch : dataPatches)
+            bytes += patch.bytes();
+        for (const auto& patch : textPatches)
+            bytes += patch.bytes();
         return bytes;
     }
 };
@@ -297,10 +309,14 @@ namespace {
 
 // What a probe for moved data takes: long enough to be found nowhere else in most data.
 constexpr std::size_t kProbe = 32;
+// Shorter text is kept as it is.
+constexpr std::size_t kShortestPatchedText = 64;
 
 // `was` as a patch of `now`, when they have at least half of it alike: before and after what changed, or, as
 // the chunks of a long text do after a change before them, moved.
-std::optional<DataPatch> PatchOf(std::string_view was, std::string_view now)
+template <class Char>
+std::optional<Patch<Char>> PatchOf(std::size_t piece, std::basic_string_view<Char> was,
+                                   std::basic_string_view<Char> now)
 {
     const std::size_t front = std::ranges::mismatch(was, now).in1 - was.begin();
     const std::size_t back = std::min(
@@ -313,7 +329,7 @@ std::optional<DataPatch> PatchOf(std::string_view was, std::string_view now)
     std::size_t from = now.size() - back;
     if (front + back < was.size() / 2 && was.size() - front >= 2 * kProbe) {
         const std::size_t probe = front + (was.size() - front) / 2;
-        if (const std::size_t found = now.find(was.substr(probe, kProbe)); found != std::string_view::npos) {
+        if (const std::size_t found = now.find(was.substr(probe, kProbe)); found != now.npos) {
             start = probe;
             end = probe + kProbe;
             from = found;
@@ -326,25 +342,32 @@ std::optional<DataPatch> PatchOf(std::string_view was, std::string_view now)
     }
     if (front + (end - start) < was.size() / 2)
         return std::nullopt;
-    return DataPatch{0,    front,       std::string(was.substr(front, start - front)),
-                     from, end - start, std::string(was.substr(end))};
+    return Patch<Char>{piece, front,       std::basic_string<Char>(was.substr(front, start - front)),
+                       from,  end - start, std::basic_string<Char>(was.substr(end))};
 }
 
 } // namespace
 
-// A field's data, as that of a citation, holds much besides what a change makes of it.
+// What the story holds in place of a piece, as a citation's data beside what a change of style makes of it,
+// or a paragraph's text in a list of references, needn't be kept twice.
 void Story::shrink(Splice& splice) const
 {
     const PieceNode* node = pieceNumber(splice.index);
     for (std::size_t i = 0; node && i < splice.pieces.size() && i < std::size_t(splice.count);
          ++i, node = node->next()) {
         Piece& piece = splice.pieces[i];
-        if (!piece.data || !node->item.data || piece.data.use_count() > 1)
-            continue;
-        if (std::optional<DataPatch> patch = PatchOf(*piece.data, *node->item.data)) {
-            patch->piece = i;
-            splice.patches.push_back(std::move(*patch));
-            piece.data = nullptr;
+        const Piece& now = node->item;
+        if (piece.data && now.data && piece.data.use_count() == 1) {
+            if (auto patch = PatchOf<char>(i, *piece.data, *now.data)) {
+                splice.dataPatches.push_back(std::move(*patch));
+                piece.data = nullptr;
+            }
+        }
+        if (piece.kind == Kind::Text && now.kind == Kind::Text && piece.text.size() >= kShortestPatchedText) {
+            if (auto patch = PatchOf<wchar_t>(i, piece.text, now.text)) {
+                splice.textPatches.push_back(std::move(*patch));
+                std::wstring().swap(piece.text);
+            }
         }
     }
     // A step may keep it for long.
@@ -354,13 +377,15 @@ void Story::shrink(Splice& splice) const
 
 void Story::expand(Splice& splice) const
 {
-    for (DataPatch& patch : splice.patches) {
-        const std::string_view now(*pieceNumber(splice.index + static_cast<int>(patch.piece))->item.data);
-        std::string data(now.substr(0, patch.front));
-        data.append(patch.middle).append(now.substr(patch.from, patch.length)).append(patch.tail);
-        splice.pieces[patch.piece].data = std::make_shared<const std::string>(std::move(data));
+    for (const auto& patch : splice.dataPatches) {
+        const std::string& now = *pieceNumber(splice.index + static_cast<int>(patch.piece))->item.data;
+        splice.pieces[patch.piece].data = std::make_shared<const std::string>(patch.applied(now));
     }
-    splice.patches.clear();
+    for (const auto& patch : splice.textPatches)
+        splice.pieces[patch.piece].text =
+            patch.applied(pieceNumber(splice.index + static_cast<int>(patch.piece))->item.text);
+    splice.dataPatches.clear();
+    splice.textPatches.clear();
 }
 
 // What is as it was, at either end, isn't touched.

@@ -15,6 +15,7 @@ struct PlainModel {
     };
 
     std::wstring text = L"\r";
+    std::string saved;         // The document's part as the document saves it.
     std::vector<int> fieldIds; // In the order of their beginnings.
     std::map<std::wstring, Stretch> bookmarks;
 
@@ -81,7 +82,8 @@ protected:
     Stretch anyStretch()
     {
         for (;;) {
-            const int start = below(model.length());
+            const int start =
+                near ? std::clamp(*near + below(5) - 2, 0, model.length() - 1) : below(model.length());
             const Stretch stretch{start, std::min(start + below(2) * below(12), model.length() - 1)};
             if (!model.cutsAField(stretch))
                 return stretch;
@@ -109,6 +111,7 @@ protected:
     void edit()
     {
         const Stretch stretch = anyStretch();
+        near = stretch.start;
         const int action = below(10);
         if (action < 5) {
             const std::wstring text = std::wstring(L"ab😀\rcdefg").substr(below(5), 1 + below(5));
@@ -168,6 +171,7 @@ protected:
     PlainModel model;
     std::vector<FieldPtr> fields;
     std::vector<std::pair<RangePtr, Stretch>> ranges;
+    std::optional<int> near; // Where the step's last edit was.
 };
 
 TEST_P(RandomEdits, WithUndoKeepRangesFieldsAndBookmarksRight)
@@ -182,12 +186,18 @@ TEST_P(RandomEdits, WithUndoKeepRangesFieldsAndBookmarksRight)
             from.pop_back();
             action == 0 ? word.undo(document) : word.redo(document);
             ranges.clear();
+            if (!model.saved.empty())
+                ASSERT_EQ(SavedPart(document), model.saved);
         } else {
             const PlainModel before = model;
             const auto revision = document->Revision();
+            // Edits in one step join where they touch.
             word.application()->StartCustomRecord(L"Edit");
-            edit();
+            for (int edits = 1 + below(2) * below(4); edits > 0; --edits)
+                edit();
             word.application()->EndCustomRecord();
+            near.reset();
+            model.saved = SavedPart(document);
             if (document->Revision() != revision) {
                 done.push_back(before);
                 undone.clear();
