@@ -5,6 +5,7 @@
 #include "platform/settings/Keychain.h"
 #include "sharedkit/QMHelpContext.h"
 #include "web/SitePrefs.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QDialogButtonBox>
 #include <QFormLayout>
@@ -90,6 +91,12 @@ SyncActivationDlg::SyncActivationDlg(CQMWParams& params, SignInPurpose purpose, 
     form->addRow(qLocalString("&Password:"), m_password);
     form->addRow(QString(), forgotten);
     form->addRow(buttons);
+    // As wide as it would be, within the screen, and as tall as the prompt's lines then are: Qt keeps a
+    // dialog that it sizes itself to two thirds of the screen's width, and the height of its own width, which
+    // cut the lines of a large font off.
+    const int width = std::min(sizeHint().width(), RoomOnScreen(*this).width());
+    const int height = heightForWidth(width);
+    resize(width, height > 0 ? height : sizeHint().height());
     // An account that signed in before is asked for its password, which typing replaces.
     if (!m_email->text().isEmpty()) {
         m_password->setFocus();

@@ -30,6 +30,7 @@
 #include "services/IDatabaseSync.h"
 #include "services/IGroupsExtension.h"
 #include "services/ISyncService.h"
+#include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
 #include "support/OnceProgressShows.h"
 #include "support/ProgressWindow.h"
@@ -55,12 +56,15 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
 #include <QTreeWidget>
 
 #include <gmock/gmock.h>
+
+#include <optional>
 
 using namespace Common::Preferences;
 using Quillmark::IDatabaseSync;
@@ -247,6 +251,8 @@ TEST_F(SyncTest, TheItemsThatCouldNotBeStoredAreCounted)
     EXPECT_EQ(controllerOf(library).countLocalChanges(), 1);
 }
 
+// The prompt shows whole, at a large font on a small screen too, where the dialog kept the height that it
+// would have had as wide as the prompt's one line, and cut the prompt's lines off at its top and bottom.
 TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
 {
     ILibraryWindow& library = launchWith(1);
@@ -255,27 +261,37 @@ TEST_F(SyncTest, TheSignInSaysWhatTheAccountIsAskedFor)
         const char* title;
         const char* prompt;
     };
-    for (const Row& row :
-         {Row{"tools.sync", "Sign In to Sync", "account to keep your library in step with it."},
-          Row{"file.openSharedLibrary", "Sign In to Open a Shared Library",
-              "account to see the libraries that others share with it."},
-          Row{"groups.venuefit", "Sign In to Find Journals",
-              "account to have journals suggested that suit these references."}}) {
-        QString title;
-        QString prompt;
-        OnNextDialog<QDialog>([&](QDialog& dialog) {
-            title = dialog.windowTitle();
-            for (const QLabel* label : dialog.findChildren<QLabel*>())
-                prompt += label->text();
-            EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty());
-            dialog.reject();
-        });
-        EXPECT_TRUE(run(row.command, library.window())) << row.command;
-        EXPECT_EQ(title.toStdString(), row.title);
-        EXPECT_THAT(prompt.toStdString(), HasSubstr(row.prompt));
-        // A password that no keyring keeps is asked for at every launch, and the dialog says why.
-        EXPECT_EQ(prompt.contains("asks for it again each time it starts"), !Platform::Keychain::persists());
-    }
+    const Row rows[] = {{"tools.sync", "Sign In to Sync", "account to keep your library in step with it."},
+                        {"file.openSharedLibrary", "Sign In to Open a Shared Library",
+                         "account to see the libraries that others share with it."},
+                        {"groups.venuefit", "Sign In to Find Journals",
+                         "account to have journals suggested that suit these references."}};
+    std::optional<ApplicationFont> font;
+    for (const int pixels : {0, 22})
+        for (const Row& row : rows) {
+            if (pixels && !font)
+                font.emplace(pixels);
+            QString title;
+            QString prompt;
+            OnNextDialog<QDialog>([&](QDialog& dialog) {
+                title = dialog.windowTitle();
+                for (const QLabel* label : dialog.findChildren<QLabel*>()) {
+                    prompt += label->text();
+                    if (label->wordWrap())
+                        EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                            << row.command << " " << pixels;
+                }
+                EXPECT_LE(dialog.width(), dialog.screen()->availableSize().width()) << row.command;
+                EXPECT_THAT(KeyboardFaults(dialog), testing::IsEmpty());
+                dialog.reject();
+            });
+            EXPECT_TRUE(run(row.command, library.window())) << row.command;
+            EXPECT_EQ(title.toStdString(), row.title);
+            EXPECT_THAT(prompt.toStdString(), HasSubstr(row.prompt));
+            // A password that no keyring keeps is asked for at every launch, and the dialog says why.
+            EXPECT_EQ(prompt.contains("asks for it again each time it starts"),
+                      !Platform::Keychain::persists());
+        }
 }
 
 TEST_F(SyncTest, TheSignInAsksForThePasswordOfTheAccountThatSignedInBefore)
