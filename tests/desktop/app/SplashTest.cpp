@@ -1,8 +1,12 @@
 #include "desktop/app/ShellTest.h"
 #include "desktop/app/windows/QMSplashWindow.h"
+#include "support/ApplicationFont.h"
 
+#include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
+
+#include <optional>
 
 namespace {
 
@@ -73,6 +77,23 @@ TEST_F(Splash, ShowsAsTheAboutBoxUntilAKeyOrAnotherWindowAndGivesTheKeyboardBack
     ASSERT_TRUE(splash().isVisible());
     activate(library);
     EXPECT_FALSE(splash().isVisible());
+}
+
+// Its texts show whole at a large font too, where the window kept its size and cut the tagline short.
+TEST(SplashWindow, ShowsItsTextsWholeAtEveryFont)
+{
+    for (const int pixels : {0, 22}) {
+        std::optional<ApplicationFont> font;
+        if (pixels)
+            font.emplace(pixels);
+        QMSplashWindow window;
+        window.show();
+        QApplication::processEvents();
+        for (const QLabel* label : window.findChildren<QLabel*>())
+            EXPECT_GE(label->width(), label->sizeHint().width())
+                << label->text().toStdString() << " " << pixels;
+        EXPECT_GE(window.height(), window.minimumSizeHint().height()) << pixels;
+    }
 }
 
 } // namespace

@@ -32,7 +32,6 @@ QLabel* createLink(const QString& text, const std::function<void()>& follow)
 QMSplashWindow::QMSplashWindow()
     : QWidget(nullptr, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
 {
-    setFixedSize(kSize);
     QPalette colors = palette();
     colors.setColor(QPalette::WindowText, kInkColor);
     setPalette(colors);
@@ -58,6 +57,8 @@ QMSplashWindow::QMSplashWindow()
     layout->addWidget(new QLabel(qLocalString("Version %@", QCoreApplication::applicationVersion())));
     layout->addStretch();
     layout->addLayout(links);
+    // Larger where a large font needs it, beside the logo in its place.
+    setFixedSize(kSize.expandedTo(layout->sizeHint()));
 
     m_timer.setSingleShot(true);
     m_timer.callOnTimeout(this, &QMSplashWindow::CloseSplash);
