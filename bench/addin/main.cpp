@@ -403,10 +403,12 @@ void measureUndoSteps(Bench& bench, Writer::AddInHost& host, WT::IServer& server
     bench.report("thesis: undos and redos that save other parts than were saved there", 2 * kept, differs, 0,
                  "");
     bench.report("thesis: changes of style that can be undone", kChanges, kept, 0, "");
-    const double held = HeapMegabytes();
+    const double before = HeapMegabytes();
     steps.clear();
+    const double held = before - HeapMegabytes();
     bench.report("thesis: memory that the undo step of a change of style holds", Thesis::kCitations,
-                 (held - HeapMegabytes()) / kept, 0, "MB");
+                 held / kept, 0, "MB");
+    bench.report("thesis: memory that the undo steps of the changes of style hold", kChanges, held, 0, "MB");
     processor.close(*thesis);
 }
 

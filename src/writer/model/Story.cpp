@@ -64,16 +64,20 @@ struct Story::Splice {
     std::vector<Patch<char>> dataPatches;
     std::vector<Patch<wchar_t>> textPatches;
 
-    // About what it holds in memory: its pieces and what of theirs nothing else holds.
+    // About what it holds in memory, as a toggle of a step: its pieces and what of theirs nothing else holds.
     std::size_t bytes() const
     {
-        std::size_t bytes = sizeof(Story*) + sizeof(Splice) + pieces.capacity() * sizeof(Piece) +
-                            changes.capacity() * sizeof(TextChange);
+        // What the allocator adds to a block.
+        constexpr std::size_t kBlock = 16;
+        std::size_t bytes = sizeof(UndoStack::Toggle) + sizeof(Story*) + sizeof(Splice) +
+                            pieces.capacity() * sizeof(Piece) + changes.capacity() * sizeof(TextChange) +
+                            3 * kBlock; // The splice, its pieces and its changes.
         for (const Piece& piece : pieces) {
-            bytes += piece.text.capacity() * sizeof(wchar_t);
+            if (piece.text.capacity() > std::wstring().capacity())
+                bytes += piece.text.capacity() * sizeof(wchar_t) + kBlock;
             for (const SharedBytes* shared : {&piece.markup, &piece.data, &piece.section}) {
                 if (*shared && shared->use_count() == 1)
-                    bytes += (*shared)->capacity();
+                    bytes += (*shared)->capacity() + 2 * kBlock;
             }
         }
         for (const auto& patch : dataPatches)
