@@ -29,6 +29,26 @@ bool isThere(const fs::path& path)
            fs::symlink_status(path, ignored).type() != fs::file_type::none;
 }
 
+// Lets the owner write and list every folder of a tree that it owns, as it must to empty them; what it
+// doesn't own stays as it is. Whether anything was changed.
+bool unlockTree(const fs::path& folder)
+{
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(folder, error);
+    if (error || status.type() != fs::file_type::directory)
+        return false;
+    constexpr fs::perms needed = fs::perms::owner_all;
+    bool changed = false;
+    if ((status.permissions() & needed) != needed) {
+        fs::permissions(folder, needed, fs::perm_options::add, error);
+        changed = !error;
+    }
+    for (auto item = fs::directory_iterator(folder, error); !error && item != fs::end(item);
+         item.increment(error))
+        changed = unlockTree(item->path()) || changed;
+    return changed;
+}
+
 // A status that reads as failure also in its low byte.
 int failureOf(int status)
 {
@@ -120,6 +140,15 @@ int FileToolbox::removeFile(const Path& path)
         return 0;
     std::error_code error;
     fs::remove_all(path, error);
+    // A folder of the user's that can't be changed as it is, as one that the user made read-only, goes
+    // without rights once it can be.
+    if (std::error_code ignored; error && fs::is_directory(fs::symlink_status(path, ignored))) {
+        InstallLog::message(QStringLiteral("Unlock Dir: ") + text(path));
+        if (unlockTree(path)) {
+            error.clear();
+            fs::remove_all(path, error);
+        }
+    }
     if (!error)
         return 0;
     return withRights(error, QStringLiteral("/bin/rm"), {QStringLiteral("-rf"), text(path)});

@@ -25,6 +25,9 @@
 #include <QDir>
 #include <QFile>
 #include <gmock/gmock.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using namespace Customizer;
 using testing::HasSubstr;
@@ -160,6 +163,47 @@ TEST_F(CustomizerTest, FailedFileStepsFailAndTheirRightsAreAskedOnce)
     EXPECT_EQ(FileToolbox().copyPath(root.path().native() / "missing", inside), 1);
     EXPECT_THAT(logText(), HasSubstr("Authentication status :Failed"));
     EXPECT_THAT(logText(), HasSubstr("Copy: source path does not exist: "));
+}
+
+// While it lives, this thread is held to the permissions of the files, as a user is, even when the tests run
+// as root.
+class HeldToPermissions {
+public:
+    HeldToPermissions()
+    {
+        m_held = ::syscall(SYS_capget, &m_header, m_saved) == 0;
+        __user_cap_data_struct held[2] = {m_saved[0], m_saved[1]};
+        held[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        m_held = m_held && ::syscall(SYS_capset, &m_header, held) == 0;
+    }
+    ~HeldToPermissions() { ::syscall(SYS_capset, &m_header, m_saved); }
+    bool held() const { return m_held; }
+
+private:
+    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct m_saved[2]{};
+    bool m_held = false;
+};
+
+// A folder that the user made read-only is the user's to remove: no rights are asked for it.
+TEST_F(CustomizerTest, RemovingAReadOnlyFolderOfTheUsersAsksNoRights)
+{
+    const HeldToPermissions user;
+    ASSERT_TRUE(user.held());
+    root.write("old/Quillmark INKW Word 2011.bundle/Contents/module", "x");
+    const fs::path old = root.path().native() / "old";
+    for (const fs::path& folder : {old / "Quillmark INKW Word 2011.bundle/Contents", old})
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    fs::permissions(old / "Quillmark INKW Word 2011.bundle", fs::perms::none);
+    int asked = 0;
+    const PrivilegedRunner::Scoped runner([&](const QString&, const QStringList&, QByteArray&) {
+        ++asked;
+        return PrivilegedRunner::kRefused;
+    });
+    EXPECT_EQ(FileToolbox().removeFile(old), 0);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(asked, 0);
+    EXPECT_THAT(logText(), HasSubstr("Unlock Dir: " + old.string()));
 }
 
 TEST_F(CustomizerTest, FindsHostsByTheirDesktopEntriesWithTheirStartupFolders)
