@@ -176,7 +176,8 @@ void QuillmarkInstaller::finishedInstallingApp(int outcome, const QString& failu
     m_progress->hide();
     if (outcome == static_cast<int>(SuiteInstaller::Outcome::Failed))
         return refuse(failure);
-    if (outcome == static_cast<int>(SuiteInstaller::Outcome::Installed)) {
+    // A Cancel that came once the copy was in place leaves it there, not started.
+    if (outcome == static_cast<int>(SuiteInstaller::Outcome::Installed) && !m_cancelled) {
         m_status->setText(qLocalString("Launching %@ for the first time…", product()));
         const QString program = QString::fromStdString(SuiteInstaller::program(m_destFolder).string());
         Platform::Workspace::start(

@@ -26,6 +26,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gmock/gmock.h>
+#include <thread>
 
 using namespace Customizer;
 using testing::HasSubstr;
@@ -270,6 +271,27 @@ TEST_F(InstallerTest, TheWindowAsksBeforeOverwritingAndStartsWhatItInstalled)
                 testing::ElementsAre(HasSubstr(L"You are about to install Quillmark R7 version "
                                                L"7.1.3, but version 7.1.2.7120 is already")));
     EXPECT_FALSE(fs::exists(InstalledSuite() / "lib/quillmark/QMCore.bundle")); // Untouched.
+}
+
+// Cancel pressed as the copy went in: it stays, and isn't started.
+TEST_F(InstallerTest, ACancelOnceTheCopyIsInPlaceStartsNothing)
+{
+    QStringList started;
+    const Platform::Workspace::ScopedLauncher launcher([&](const QString& program, const QStringList&) {
+        started << program;
+        return true;
+    });
+    QuillmarkInstaller window(writeArchive(source, "7.1").native());
+    QSignalSpy finished(&window, &QDialog::finished);
+    window.onClickInstallButton();
+    // Without letting the window hear that the work is done.
+    for (int wait = 0; wait < 1000 && !fs::exists(InstalledSuite() / "bin/quillmark"); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    window.findChild<QPushButton*>()->click();
+    ASSERT_TRUE(finished.wait(10000));
+    EXPECT_EQ(finished.front().front().toInt(), 1);
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1");
 }
 
 TEST_F(InstallerTest, TheWindowTellsOfAnArchiveThatCantBeReadBeforeAskingToOverwrite)
