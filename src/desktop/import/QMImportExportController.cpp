@@ -36,6 +36,8 @@ constexpr FixedOption kFixedOptions[] = {
     {"Quillmark XML", ImportOption::Xml},
 };
 
+constexpr int kLeastOptionLetters = 24; // "PDF File or Folder" and the like, whole.
+
 // What an item after the fixed ones is.
 enum ItemKind { Fixed, FilterPicker, Filter, ConnectionPicker, Connection };
 
@@ -59,6 +61,10 @@ QMImportExportController::QMImportExportController()
     QMHelpContext::setSecretIdentity(this, "Import");
     m_importOptions->setObjectName("importOptions");
     m_importOptions->setMaxVisibleItems(30);
+    // As wide as its own choices need, not as a long name of a filter, which the panel would follow past the
+    // screen.
+    m_importOptions->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_importOptions->setMinimumContentsLength(kLeastOptionLetters);
     m_duplicates->setObjectName("duplicates");
     auto* form = new QFormLayout(this);
     form->setContentsMargins({});

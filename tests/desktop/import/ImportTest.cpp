@@ -1,4 +1,6 @@
+#include "desktop/content/ContentManagerFactory.h"
 #include "desktop/import/ImportFeature.h"
+#include "desktop/import/QMImportExportController.h"
 #include "desktop/import/pdf/CDoiFieldHelper.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/features/IDoiLookup.h"
@@ -126,6 +128,25 @@ protected:
 };
 
 } // namespace
+
+// A favourite filter's long name leaves the panel's pop-up of what to import as, and so the panel, as wide as
+// the other choices need, where the pop-up grew as wide as the name and the panel with it, past the screen.
+TEST_F(ImportTest, ALongNameOfAFilterLeavesThePanelAsWideAsTheOtherChoicesNeed)
+{
+    launch();
+    ContentFiles& filters = ContentManagerFactory::shared().files(ContentKind::Filter);
+    const QString name = "RIS as the Online Catalogue of the International Society for the Study of "
+                         "Rehabilitation after Hip Fracture Exports It";
+    const CPath ours = Common::Preferences::strFiltersFolder.value();
+    std::filesystem::create_directories(ours.native());
+    ASSERT_TRUE(CFileUtils::copy(filters.pathOf("RIS"), ours / (name + ".qmf"), true));
+    filters.filesDidChange();
+    filters.addToFavorites(name);
+    const QMImportExportController accessory;
+    const auto* options = accessory.findChild<QComboBox*>("importOptions");
+    ASSERT_GE(options->findText(name), 0);
+    EXPECT_LT(accessory.minimumSizeHint().width(), options->fontMetrics().horizontalAdvance(name));
+}
 
 TEST_F(ImportTest, DiscardsOrDivertsDuplicatesAndRemembersTheChoice)
 {
