@@ -756,9 +756,9 @@ TEST_F(StyleEditor, TabReachesEveryControlOfEveryPageBeforeThePreview)
 }
 
 // A no-break space keeps literal text with its field, and the field shows it apart from a space.
-// The marks of spaces and line ends are a way of looking at the templates: the style is as it was, and
-// closing it asks nothing.
-TEST_F(StyleEditor, ShowingSpacesAndLineEndsIsNoEdit)
+// The marks of spaces and line ends are a way of looking at the templates, and a reference type chosen
+// shows its row, empty until something is typed: the style is as it was, and closing it asks nothing.
+TEST_F(StyleEditor, ShowingSpacesAndLineEndsOrAReferenceTypesRowIsNoEdit)
 {
     launch();
     QMStyleEditorController& window = edit("Vancouver");
@@ -772,7 +772,17 @@ TEST_F(StyleEditor, ShowingSpacesAndLineEndsIsNoEdit)
             ++pages;
         }
     }
-    EXPECT_EQ(pages, 3); // Citations, bibliography and footnotes.
+    EXPECT_EQ(pages, 3);  // Citations, bibliography and footnotes.
+    window.showPanel(12); // The bibliography's templates.
+    auto& page = dynamic_cast<StyleTemplatePage&>(*window.currentPanel());
+    const int rows = page.rowCount();
+    const auto popups = page.findChildren<QComboBox*>();
+    QComboBox& types = **std::ranges::find_if(popups, [](const QComboBox* popup) {
+        return popup->itemText(0) == qLocalString("Add a Reference Type");
+    });
+    choose(types, "Journal Article");
+    choose(types, "Equation");
+    EXPECT_EQ(page.rowCount(), rows + 1);
     EXPECT_FALSE(window.isWindowModified());
     closeAndForget(window);
     EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());

@@ -85,6 +85,8 @@ void StyleTemplatePage::buildControls()
 
     auto* tools = new QHBoxLayout;
     m_RefTypes = new QComboBox(this);
+    // It shows a type's row, new and empty or there already: what is typed into the row is the edit.
+    ActionRerouter::ignore(*m_RefTypes);
     m_Fields = new QComboBox;
     m_specials = new QComboBox;
     m_specials->addItem(qLocalString("Insert Special"));
