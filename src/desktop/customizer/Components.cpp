@@ -382,9 +382,12 @@ int Components::makeChange(bool uninstallAll)
             answer = installWordMode(Remove, item) == 1 ? installWordMode(Install, item) : 0;
         else
             answer = run(key, mode, item);
+        // What can't be on this computer, as the add-in where there is no word processor, has nothing to
+        // remove.
+        const bool succeeded = answer == 1 || (mode == Remove && answer == kUnavailable);
         InstallLog::message(
-            text + (answer == 1 ? QStringLiteral(" Result: Succeeded") : QStringLiteral(" Result: Failed")));
-        failed += answer == 1 ? 0 : 1;
+            text + (succeeded ? QStringLiteral(" Result: Succeeded") : QStringLiteral(" Result: Failed")));
+        failed += succeeded ? 0 : 1;
     }
     return failed;
 }

@@ -424,6 +424,25 @@ TEST_F(CustomizerTest, UninstallRemovesEveryExternalComponentOnlyWhenAgreed)
     EXPECT_EQ(alerts.takeTexts().size(), 2u);
 }
 
+// Without a word processor there is no add-in to remove: that is no failure of the uninstall.
+TEST_F(CustomizerTest, UninstallWithoutAWordProcessorSaysThatAllWasRemoved)
+{
+    qcController controller;
+    CustomizerWindow window(controller);
+    controller.start(qcController::kCustomFromMenu);
+    alerts.answer(L"Yes");
+    controller.doUninstall();
+    ASSERT_EQ(window.shownPage(), kUninstalledPage);
+    QStringList shown;
+    for (const QLabel* label : window.findChildren<QLabel*>())
+        if (label->isVisibleTo(&window))
+            shown << label->text();
+    EXPECT_THAT(shown.join('\n').toStdString(),
+                HasSubstr("The external components of Quillmark have been removed from this computer."));
+    EXPECT_THAT(logText(),
+                HasSubstr("Uninstalling: Inkwell for each Microsoft Word found Result: Succeeded"));
+}
+
 TEST_F(CustomizerTest, AChangedStartupFolderIsRememberedUntilReset)
 {
     const QString word = writeHost(root, "Write 16", 16);
