@@ -238,6 +238,46 @@ TEST_F(ObjectModel, RecordsNestIntoOneUndoStepThatTakesVariablesBackWithTheText)
     EXPECT_TRUE(document->TrackRevisions());
 }
 
+// What a step keeps of a field's data or a text that changed in part, or moved as a chunk of data does, gives
+// back every byte of it, however the step changed it.
+TEST_F(ObjectModel, UndoAndRedoGiveBackDataAndTextThatChangedInPart)
+{
+    const std::wstring text(300, L'x');
+    const DocumentPtr document = word.add(text + L"\rB");
+    const FieldPtr field = document->Fields()->Add(RangeOf(document, L"B"), FieldType::Addin, L"D");
+    std::string data;
+    for (int line = 0; data.size() < 20'000; ++line)
+        data += "<line number=\"" + std::to_string(line) + "\"/>";
+    field->SetData(data);
+    const auto firstParagraph = [&] {
+        const RangePtr range = document->Content()->Paragraphs()->First()->Range();
+        range->SetRange(range->Start(), range->End() - 1);
+        return range;
+    };
+    const auto shown = [&] { return std::pair(field->Data(), firstParagraph()->Text()); };
+    const std::pair<std::string, std::wstring> changes[] = {
+        {"<changed/>" + data, text.substr(0, 150) + L"y" + text.substr(150)},
+        {data.substr(0, 5'000) + "<more/>" + data.substr(5'000, 10'000), text.substr(10)},
+        {data.substr(7) + std::string(1, '\0'), L"z" + text + L"z"},
+        {data, text}};
+    std::vector points{shown()};
+    for (const auto& [newData, newText] : changes) {
+        application->StartCustomRecord(L"Change");
+        field->SetData(newData);
+        firstParagraph()->SetText(newText);
+        application->EndCustomRecord();
+        points.push_back(shown());
+    }
+    for (std::size_t point = points.size() - 1; point > 0; --point) {
+        EXPECT_EQ(word.undo(document), L"Change");
+        EXPECT_EQ(shown(), points[point - 1]) << point;
+    }
+    for (std::size_t point = 1; point < points.size(); ++point) {
+        EXPECT_EQ(word.redo(document), L"Change");
+        EXPECT_EQ(shown(), points[point]) << point;
+    }
+}
+
 // A step keeps the variables that it changed, by name, and not the others, which can hold a whole list; steps
 // are kept as far as memory allows beside their number, the oldest going first.
 TEST_F(ObjectModel, StepsKeepOnlyTheVariablesThatTheyChangedAndAsManyAsMemoryAllows)
