@@ -69,7 +69,9 @@ int runWithWindows(AddInHost& host, const Request& request)
     Desk desk(host);
     RunReportingFailures([&] { host.start(host.installedAddIn()); });
     desk.start(request);
-    const int exitCode = RunProgramLoop();
+    // SIGTERM may have come while the program started, in a loop of its own: the program's isn't run.
+    const int exitCode = desk.isEnding() ? EXIT_SUCCESS : RunProgramLoop();
+    desk.closeAll();
     host.stop();
     return exitCode;
 }

@@ -1,10 +1,12 @@
 #include "writer/window/Desk.h"
 
+#include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/process/SingleInstance.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/QtText.h"
+#include "platform/TerminationSignal.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "widgets/commands/CommandRouter.h"
@@ -14,6 +16,7 @@
 #include "writer/window/WriterCommands.h"
 
 #include <QKeyEvent>
+#include <QSessionManager>
 
 namespace Writer {
 
@@ -25,6 +28,8 @@ constexpr std::chrono::milliseconds kWaitForAddIn{50};
 constexpr QPoint kCascade(28, 28);
 // How often a quit that waits for the loops above the program's, or for a progress to end, looks again.
 constexpr std::chrono::milliseconds kLoopsRetry{10};
+// How long the program may take to end once SIGTERM has come, before a second one ends it at once.
+constexpr std::chrono::seconds kTerminationGrace{5};
 
 } // namespace
 
@@ -36,6 +41,13 @@ Desk::Desk(AddInHost& host) : m_host(host), m_processor(host.processor())
     qApp->installEventFilter(this);
     handleCommands();
     handleEvents();
+    m_terminationSignal = std::make_unique<TerminationSignal>([this] { endUnasked(); }, kTerminationGrace);
+    // The user is asked while the session manager waits, and may still cancel the session's end.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this](QSessionManager& manager) {
+        if (!commitData([&] { return manager.allowsInteraction(); }))
+            manager.cancel();
+        manager.release();
+    });
 }
 
 Desk::~Desk()
@@ -71,6 +83,52 @@ void Desk::quit()
         return quitOnceLoopsReturn();
     while (m_processor.active() && windowOf(*m_processor.active())->close()) {
     }
+}
+
+bool Desk::commitData(const std::function<bool()>& mayAsk)
+{
+    // Nothing is saved in the middle of the add-in's work, which the request may have come in.
+    if (isEnding() || CommandRouter::shared().isHeldBack())
+        return true;
+    std::vector<OpenDocumentPtr> unsaved;
+    for (const OpenDocumentPtr& document : m_processor.documents())
+        if (!document->Saved() && windowOf(*document))
+            unsaved.push_back(document);
+    // The document in front first, as Quit asks.
+    if (const auto front = std::ranges::find(unsaved, m_processor.active()); front != unsaved.end())
+        std::rotate(unsaved.begin(), front, front + 1);
+    if (unsaved.empty() || !mayAsk())
+        return true;
+    for (const OpenDocumentPtr& document : unsaved) {
+        DocumentWindow* window = document->isOpen() ? windowOf(*document) : nullptr;
+        if (!window)
+            continue;
+        bringToFront(*document);
+        if (!window->mayClose())
+            return false;
+    }
+    return true;
+}
+
+// As Quit without its questions: the windows close once the loops have returned (`closeAll`), what is not
+// saved staying so, and the add-in ends its work.
+void Desk::endUnasked()
+{
+    if (isEnding())
+        return;
+    m_unattendedAlerts = std::make_unique<ScopedAlertPresenter>(LogAndDecline);
+    m_unattendedPanels =
+        std::make_unique<ScopedFilePanelPresenter>([](const FilePanel&) { return FilePanelAnswer{}; });
+    // Every loop returns, a dialog's as from its Cancel, and those that begin meanwhile at once.
+    QCoreApplication::exit(EXIT_SUCCESS);
+}
+
+void Desk::closeAll()
+{
+    for (const auto& window : std::exchange(m_windows, {}))
+        delete window.data();
+    while (!m_processor.documents().empty())
+        m_processor.close(*m_processor.documents().back());
 }
 
 void Desk::quitOnceLoopsReturn()
@@ -217,6 +275,12 @@ void Desk::showCursor()
 
 bool Desk::eventFilter(QObject* watched, QEvent* event)
 {
+    // The session manager's end of the session, which comes once it has had the data, is taken as SIGTERM.
+    // The quit that closing the last window posts finds no document open.
+    if (watched == qApp && event->type() == QEvent::Quit && !m_processor.documents().empty()) {
+        endUnasked();
+        return true;
+    }
     const bool isKey = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
     if ((!isKey && event->type() != QEvent::MouseButtonPress) || !watched->isWidgetType())
         return false;

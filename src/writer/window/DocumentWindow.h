@@ -20,6 +20,9 @@ public:
     OpenDocument& document() const { return *m_document; }
     StoryView& mainView() const { return *m_views.front(); }
     void showStyleDialog();
+    // Asks whether to save the changes, if there are any, and saves them if the user says so. False when the
+    // user chose Cancel or the changes could not be saved.
+    bool mayClose();
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -35,7 +38,6 @@ private:
     void followSelection();
     void showState();
     bool hasNotes() const;
-    bool mayClose();
 
     WordProcessor& m_processor;
     Ribbon& m_ribbon;

@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include <iostream>
+
 namespace {
 
 const std::wstring kStyles[] = {L"Author-Date", L"Numbered"};
@@ -109,6 +111,12 @@ void QMWriteLater()
 void QMInform()
 {
     PresentAlert({.kind = Alert::Kind::Information, .text = L"Finished."});
+}
+
+// Tells the program that started the host that the commands before it have run.
+void QMTell()
+{
+    std::cout << "Done." << std::endl;
 }
 
 void QMAsk()

@@ -1,4 +1,5 @@
 #include "platform/Folders.h"
+#include "platform/events/EventConnection.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "support/TemporaryFolder.h"
@@ -9,8 +10,11 @@
 #include <QTest>
 #include <gmock/gmock.h>
 
+#include <csignal>
+
 using namespace Platform;
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -118,6 +122,57 @@ TEST_F(CommandLine, ASecondStartHandsItsFileToTheFirst)
     EXPECT_EQ(first.state(), QProcess::Running);
     first.kill();
     first.waitForFinished();
+}
+
+// SIGTERM, as the end of the desktop's session sends it, leaves as Quit does, without asking: the document
+// that was changed is left as it was saved, the add-in is unloaded, and the program ends as after Quit.
+class Terminated : public CommandLine {
+protected:
+    void start(const QStringList& arguments)
+    {
+        writer.start(program.qstring(), arguments);
+        ASSERT_TRUE(writer.waitForStarted());
+    }
+    void terminate()
+    {
+        ::kill(static_cast<pid_t>(writer.processId()), SIGTERM);
+        ASSERT_TRUE(writer.waitForFinished(30'000));
+        EXPECT_EQ(writer.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(writer.exitCode(), 0);
+    }
+
+    QProcess writer;
+};
+
+TEST_F(Terminated, AChangedDocumentIsLeftAsItWasSaved)
+{
+    const std::string before = ContentsOf(in);
+    start({in.qstring(), "--run", "QMWriteNow", "--run", "QMTell"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writer.readAllStandardOutput().contains("Done."); }, 60'000));
+    terminate();
+    EXPECT_EQ(ContentsOf(in), before);
+    EXPECT_THAT(writer.readAllStandardError().toStdString(), Not(HasSubstr("want to save")));
+}
+
+// The build for the oldest host keeps its settings in a relay program, which ends as the add-in is unloaded.
+TEST_F(Terminated, TheAddInsRelayEndsWithIt)
+{
+    namespace fs = std::filesystem;
+    fs::create_symlink(CPath(Folders::modules()).native() / "QuillmarkInkw2008.bundle",
+                       (folder / "share/qmwrite/Startup/Word/old add-in").native());
+    fs::create_symlink(CPath(Folders::programs() + "/qmprefsrelay").native(),
+                       (folder / "bin/qmprefsrelay").native());
+    start({in.qstring(), "--host-version", "12"});
+    qint64 relay = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto connection = EventEndpoint::shared().connectTo(kPreferencesRelayProgram);
+            relay = connection ? connection->peerProcess() : 0;
+            return relay > 0;
+        },
+        60'000));
+    terminate();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(static_cast<pid_t>(relay), 0) != 0; }, 10'000));
 }
 
 } // namespace

@@ -9,8 +9,10 @@
 #include "support/Mnemonics.h"
 #include "support/TemporaryFolder.h"
 #include "support/writer/WordFixture.h"
+#include "widgets/alerts/AlertDialog.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/EditCommands.h"
+#include "widgets/commands/ProgramLoop.h"
 #include "writer/window/Desk.h"
 #include "writer/window/DocumentWindow.h"
 #include "writer/window/StoryView.h"
@@ -32,6 +34,7 @@
 #include <QToolButton>
 #include <gmock/gmock.h>
 
+#include <csignal>
 #include <random>
 
 using namespace Writer;
@@ -329,6 +332,91 @@ TEST_F(Windows, AQuitWhileADialogIsUpDeclinesItAndQuitsOnceItsLoopHasReturned)
     word.application()->ShowDialog(Word::Dialog::FormatStyle);
     EXPECT_TRUE(word.application()->IsObjectValid(document));
     EXPECT_TRUE(QTest::qWaitFor([&] { return word.processor().documents().empty(); }, 5000));
+}
+
+// The session manager's request for the data asks about each changed document as Quit does, the one in
+// front first, where the user may be asked: Save saves it, Don't Save leaves the changes in the window, and
+// Cancel keeps the session from ending.
+TEST_F(Windows, TheSessionManagersRequestForTheDataAsksAsQuitDoes)
+{
+    using testing::StartsWith;
+    for (const char* name : {"a.docx", "b.docx"}) {
+        show(word.add(L"text"));
+        word.save(document, folder / name);
+        run(kCloseDocument);
+    }
+    const std::string saved = ContentsOf(folder / "a.docx");
+    show(word.open(folder / "a.docx"));
+    const Word::DocumentPtr a = document;
+    type("A ");
+    show(word.open(folder / "b.docx"));
+    type("B ");
+
+    EXPECT_TRUE(desk.commitData([] { return false; }));
+    EXPECT_THAT(alerts.takeTexts(), testing::IsEmpty());
+
+    alerts.answer(L"Save");
+    alerts.answer(L"Cancel");
+    EXPECT_FALSE(desk.commitData([] { return true; }));
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(StartsWith(L"Do you want to save the changes to “b.docx”?"),
+                                     StartsWith(L"Do you want to save the changes to “a.docx”?")));
+    EXPECT_TRUE(document->Saved());
+    EXPECT_EQ(word.open(folder / "b.docx")->Content()->Text(), L"B text\r");
+
+    alerts.answer(L"Don't Save");
+    EXPECT_TRUE(desk.commitData([] { return true; }));
+    EXPECT_THAT(alerts.takeTexts(),
+                testing::ElementsAre(StartsWith(L"Do you want to save the changes to “a.docx”?")));
+    EXPECT_TRUE(word.application()->IsObjectValid(a));
+    EXPECT_FALSE(a->Saved());
+    EXPECT_EQ(ContentsOf(folder / "a.docx"), saved);
+}
+
+enum class Ending { Sigterm, SessionEnd };
+
+class EndingTheSession : public Windows, public testing::WithParamInterface<Ending> {};
+
+INSTANTIATE_TEST_SUITE_P(, EndingTheSession, testing::Values(Ending::Sigterm, Ending::SessionEnd),
+                         [](const testing::TestParamInfo<Ending>& info) {
+                             return info.param == Ending::Sigterm ? "Sigterm" : "SessionEnd";
+                         });
+
+// SIGTERM, or the session manager's end of the session, which comes after its request for the data, leaves
+// as Quit does without asking: Quit's question that is up returns as from Cancel, the program's loop
+// returns, and the document closes with its changes unsaved, its file as it was.
+TEST_P(EndingTheSession, LeavesAsQuitDoesWithoutAskingOrSaving)
+{
+    show(word.add(L"text"));
+    word.save(document, folder / "a.docx");
+    run(kCloseDocument);
+    const std::string saved = ContentsOf(folder / "a.docx");
+    show(word.open(folder / "a.docx"));
+    type("A ");
+
+    const ScopedAlertPresenter dialogs(RunAlertDialog);
+    QTimer::singleShot(0, [&] { run(kQuitWriter); });
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!QApplication::activeModalWidget())
+            return;
+        watch.stop();
+        if (GetParam() == Ending::Sigterm) {
+            std::raise(SIGTERM);
+        } else {
+            QEvent quit(QEvent::Quit);
+            QCoreApplication::sendEvent(qApp, &quit);
+        }
+    });
+    watch.start(10);
+    EXPECT_EQ(RunProgramLoop(), EXIT_SUCCESS);
+    EXPECT_TRUE(desk.isEnding());
+    EXPECT_TRUE(word.application()->IsObjectValid(document));
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+
+    desk.closeAll();
+    EXPECT_TRUE(word.processor().documents().empty());
+    EXPECT_EQ(ContentsOf(folder / "a.docx"), saved);
 }
 
 TEST_F(Windows, TheStyleDialogChangesAndAppliesAStyleInOneStep)
