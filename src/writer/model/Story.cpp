@@ -13,6 +13,8 @@ using Kind = Piece::Kind;
 
 // An edit copies the pieces that it touches, so text isn't joined into longer ones than this.
 constexpr int kLongestJoinedText = 256;
+// Of the pieces that an undo takes away and puts back, when a later edit joins it.
+constexpr std::size_t kMostJoined = 64;
 
 Piece slice(const Piece& piece, int from, int to)
 {
@@ -260,8 +262,10 @@ void Story::applyUndoably(Splice splice)
     Undo* previous = last ? last->target<Undo>() : nullptr;
     // An edit of what the step's last edit of the story made, or of what lies next to it, joins that one: an
     // undo needs only what was there before them both, not what the first made and the second took away
-    // again.
+    // again. Joining goes over all of the first, so it stops where edits one after another, as notes that a
+    // change of style writes, would make it long.
     if (previous && previous->story == this &&
+        previous->splice.pieces.size() + static_cast<std::size_t>(previous->splice.count) < kMostJoined &&
         splice.index <= previous->splice.index + previous->splice.count &&
         splice.index + removed >= previous->splice.index) {
         const std::size_t was = previous->splice.bytes();
