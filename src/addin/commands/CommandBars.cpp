@@ -9,6 +9,7 @@
 #include "addin/link/WTServer.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/prefs/QMPrefs.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/text/QtText.h"
 #include "platform/Folders.h"
@@ -97,9 +98,19 @@ bool installTemplates()
     return true;
 }
 
-// Exactly one set of menus shows: the active server's.
+bool isListed(const ServerTemplate& entry)
+{
+    return gWordApp->AddIns()->Item(templatePath(entry)) != nullptr;
+}
+
+// Exactly one set of menus shows: the active server's, or, where its template is missing from the host's
+// list, as when it couldn't be copied, the first listed server's, which becomes the active one.
 void showActiveApplicationUI()
 {
+    if (const ServerTemplate* active = activeTemplate(); !active || !isListed(*active)) {
+        if (const auto listed = std::ranges::find_if(kTemplates, isListed); listed != std::end(kTemplates))
+            QMPrefs::nActiveServer = static_cast<int>(listed->server);
+    }
     const ServerTemplate* active = activeTemplate();
     theApp.SetAppName(GetActiveServerName());
     WT::IServer::CreateInstance = GetActiveServer();

@@ -340,6 +340,29 @@ TEST_P(WithoutRibbon, TheServerChosenInThePreferencesShowsItsMenusAtOnce)
     EXPECT_TRUE(itemsInSubmenu(6));
 }
 
+// A server whose template has gone from the host's list would show no menus at all: the first server whose
+// template is listed becomes the active one and shows its own.
+TEST_P(WithoutRibbon, AServerWhoseTemplateIsNotListedGivesWayToTheFirstListed)
+{
+    const auto copyOf = [](const char* name) {
+        return (CPath(Folders::applicationData()) / "Quillmark" / name).wide();
+    };
+    const Word::AddInsPtr addIns = word.processor().AddIns();
+    addIns->Item(copyOf("Quillmark Online Inkw Commands.dotm"))->Delete();
+    dialogs.answer([](Dialog dialog) {
+        dialog.press("Quillmark online");
+        dialog.press("OK");
+    });
+    run("QMPreferences");
+    // Once the application is idle.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QMPrefs::nActiveServer == 0; }));
+    EXPECT_TRUE(addIns->Item(copyOf("Quillmark Inkw Commands.dotm"))->Installed());
+    EXPECT_FALSE(addIns->Item(copyOf("Quillmark Online Inkw Commands.dotm")));
+    const auto submenu = popupNamed(word.processor().commandBars(), L"&Edit Citation(s)");
+    ASSERT_TRUE(submenu);
+    EXPECT_EQ(submenu->children.size(), 6);
+}
+
 TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
 {
     ASSERT_GT(styleList()->ListCount(), 2);
