@@ -14,6 +14,8 @@
 #include "platform/settings/PreferenceRelay.h"
 #include "wordapi/AddIn.h"
 
+#include <QScopeGuard>
+
 #include <dlfcn.h>
 
 #include <span>
@@ -106,17 +108,25 @@ void MyAutoOpen(const Word::ApplicationPtr& application, Word::CommandDispatch& 
     if (!StartsIn(TraitsOf(kBuild), GetWordVersion(*application)))
         throw CUserException();
     SetCurrentAddinBuild(kBuild);
+    ownModule();
+    // The macros come first. A host that refuses one is told that the add-in didn't start and never stops it,
+    // so that nothing made for it may be left running, and a later start begins afresh.
+    auto undo = qScopeGuard([] {
+        g_session.reset();
+        PreferenceDomain::UseStorage(nullptr);
+        g_relay.reset();
+    });
+    if (!CurrentAddinBuild().hasRibbon)
+        registerMacros(dispatch);
     if (CurrentAddinBuild().relaysPreferences) {
         g_relay =
             std::make_unique<Platform::PreferenceRelay>(Platform::Folders::programs() + "/qmprefsrelay");
         PreferenceDomain::UseStorage(g_relay.get());
     }
-    ownModule();
     g_session = std::make_unique<Session>(application);
     if (CurrentAddinBuild().hasRibbon)
         dispatch(Word::kLoadRibbonCommand, qUtf8Printable(ribbonTemplate()));
-    else
-        registerMacros(dispatch);
+    undo.dismiss();
 }
 
 void MyAutoClose()
