@@ -11,11 +11,17 @@
 QRect RoomOnScreen(const QWidget& window)
 {
     const QRect screen = window.screen()->availableGeometry();
-    // Once it has shown, the window manager's frame is the difference.
-    const int titleBar = window.isVisible()
-                             ? window.geometry().top() - window.frameGeometry().top()
-                             : window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
-    return screen.adjusted(0, titleBar, 0, 0);
+    // Once it has shown, the window manager's frame is the difference; before, the style's title bar and
+    // the borders of a window of its own.
+    if (window.isVisible()) {
+        const QRect inside = window.geometry(), frame = window.frameGeometry();
+        return screen.marginsRemoved({inside.left() - frame.left(), inside.top() - frame.top(),
+                                      frame.right() - inside.right(), frame.bottom() - inside.bottom()});
+    }
+    const QStyle& style = *window.style();
+    const int border = style.pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, &window);
+    return screen.marginsRemoved(
+        {border, style.pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window), border, border});
 }
 
 bool RestoreWindowFrame(QWidget& window, const QByteArray& frame)

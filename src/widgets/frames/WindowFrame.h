@@ -14,7 +14,8 @@ bool RestoreWindowFrame(QWidget& window, const QByteArray& frame);
 // usual font and scale leaves a large one's window beyond the screen's bottom edge.
 void ResizeWithinScreen(QWidget& window, const QSize& size);
 
-// The screen's available area, less the title bar that a window that hasn't shown yet doesn't count.
+// The screen's available area, less the window's frame on every side, the title bar and the borders that a
+// window that hasn't shown yet doesn't count.
 QRect RoomOnScreen(const QWidget& window);
 
 // Keeps a panel that serves whichever window is in front, and so outlives each, above `window`, as the window

@@ -41,6 +41,24 @@ TEST(WindowFrame, KeepsTheWindowWithinItsScreen)
     EXPECT_EQ(untouched.geometry(), inside);
 }
 
+// Its borders as well as its title bar stay on the screen, where a window as wide as the screen stuck out by
+// its side borders.
+TEST(WindowFrame, AWindowGivenMoreThanTheScreenFitsItFrameAndAll)
+{
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QWidget window;
+    ResizeWithinScreen(window, screen.size() * 2);
+    window.move(screen.topLeft());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_NE(window.frameGeometry(), window.geometry()) << "the platform draws no frame";
+    EXPECT_TRUE(screen.contains(window.frameGeometry()))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
+    EXPECT_EQ(RoomOnScreen(window).size(), window.size().expandedTo(RoomOnScreen(window).size()));
+    ResizeWithinScreen(window, screen.size() * 2);
+    EXPECT_EQ(window.frameGeometry().size(), screen.size());
+}
+
 // Escape closes the window from whatever has the keyboard, but an editor in a list takes it first, to put
 // back what the cell held.
 TEST(WindowFrame, EscapeClosesTheWindowWhereNothingInItTakesTheKey)
