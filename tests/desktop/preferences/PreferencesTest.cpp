@@ -34,6 +34,7 @@
 #include "services/IRefTypeService.h"
 #include "sharedkit/HelpBook.h"
 #include "sharedkit/HelpWindow.h"
+#include "support/ApplicationFont.h"
 #include "support/Colours.h"
 #include "support/Mnemonics.h"
 #include "support/TestPdf.h"
@@ -56,6 +57,8 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+
+#include <optional>
 
 using testing::ElementsAre;
 using testing::IsEmpty;
@@ -793,13 +796,34 @@ TEST_F(Preferences, TabGoesFromTheListOfPanelsToTheShownPanelsFirstControl)
     }
 }
 
-TEST_F(Preferences, TheWindowFitsOnASmallScreen)
+// The test screen is narrower than the window would like to be, as a laptop's is at double scale, and at a
+// large font the long check boxes go on in lines, where they made the window wider than the screen.
+TEST_F(Preferences, TheWindowFitsOnASmallScreenAndShowsEachPanelWhole)
 {
-    // The test screen is narrower than the window would like to be, as a laptop's is at double scale.
-    launch();
-    const PreferencesController& window = open();
-    const QSize screen = window.screen()->availableGeometry().size();
-    EXPECT_EQ(screen.expandedTo(window.size()), screen) << window.width() << "x" << window.height();
+    for (const int pixels : {0, 16}) {
+        std::optional<ApplicationFont> font;
+        if (pixels)
+            font.emplace(pixels);
+        launch();
+        PreferencesController& window = open();
+        const QRect screen = window.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(window.frameGeometry()))
+            << window.frameGeometry().width() << "x" << window.frameGeometry().height() << " at " << pixels;
+        for (const PanelRow& row : kPreferencePanels) {
+            window.showPreferences(static_cast<int>(row.panel));
+            QApplication::processEvents();
+            const QWidget& page = *window.page(row.panel);
+            EXPECT_LE(page.width(), page.parentWidget()->width()) << row.helpTopic << " at " << pixels;
+            for (const QCheckBox* box : page.findChildren<QCheckBox*>()) {
+                const QString name = row.helpTopic + (": " + box->text());
+                if (box->hasHeightForWidth())
+                    EXPECT_GE(box->height(), box->heightForWidth(box->width())) << name.toStdString();
+                else
+                    EXPECT_GE(box->width(), box->sizeHint().width()) << name.toStdString();
+            }
+        }
+        end();
+    }
 }
 
 TEST_F(Preferences, DuplicatesCompareTheTickedFieldsAsChosen)

@@ -6,6 +6,7 @@
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "gateway/FieldNames.h"
+#include "widgets/forms/WrappingCheckBox.h"
 
 #include <QBoxLayout>
 #include <QButtonGroup>
@@ -35,7 +36,7 @@ DuplicatesPage::DuplicatesPage()
     : m_exact(new QRadioButton(qLocalString("IDS_PREFS_DUPLICATES_EXACT"))),
       m_ignoreSpacing(new QRadioButton(qLocalString("IDS_PREFS_DUPLICATES_IGNORE_SPACING"))),
       m_fields(new QListWidget),
-      m_automatic(new QCheckBox(qLocalString("IDS_PREFS_DUPLICATES_AUTOMATIC")))
+      m_automatic(new WrappingCheckBox(qLocalString("IDS_PREFS_DUPLICATES_AUTOMATIC")))
 {
     auto* fields = new QGroupBox(qLocalString("IDS_PREFS_DUPLICATES_FIELDS"));
     auto* list = new QVBoxLayout(fields);

@@ -5,6 +5,7 @@
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/WrappingCheckBox.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -31,7 +32,7 @@ LibrariesPage::LibrariesPage()
       m_libraries(new QListWidget),
       m_addOpen(new QPushButton(qLocalString("IDS_PREFS_ADD_OPEN_LIBRARIES"))),
       m_remove(new QPushButton(qLocalString("Remove"))),
-      m_showName(new QCheckBox(qLocalString("IDS_PREFS_SHOW_LIBRARY_NAME"))),
+      m_showName(new WrappingCheckBox(qLocalString("IDS_PREFS_SHOW_LIBRARY_NAME"))),
       m_search(new QComboBox)
 {
     for (const char* title : {"IDS_PREFS_OPEN_MOST_RECENT", "IDS_PREFS_OPEN_LISTED", "IDS_PREFS_OPEN_ASK"})

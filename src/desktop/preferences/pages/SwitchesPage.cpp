@@ -1,6 +1,7 @@
 #include "desktop/preferences/pages/SwitchesPage.h"
 
 #include "foundation/strings/LocalString.h"
+#include "widgets/forms/WrappingCheckBox.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -9,7 +10,7 @@ SwitchesPage::SwitchesPage(std::vector<Switch> switches)
 {
     QBoxLayout& rows = column();
     for (const Switch& entry : switches) {
-        auto* box = new QCheckBox(qLocalString(entry.label));
+        auto* box = new WrappingCheckBox(qLocalString(entry.label));
         rows.addWidget(box);
         m_switches.emplace_back(entry, box);
     }

@@ -6,6 +6,7 @@
 #include "foundation/text/TextPieces.h"
 #include "gateway/FieldNames.h"
 #include "services/IRecordListExtension.h"
+#include "widgets/forms/WrappingCheckBox.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -31,7 +32,7 @@ constexpr std::array<const char*, 3> kExampleLabels = {
 
 } // namespace
 
-TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new QCheckBox), m_field(new QComboBox)
+TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new WrappingCheckBox), m_field(new QComboBox)
 {
     auto* symbols = new QGroupBox(qLocalString("IDS_PREFS_CITATION_SYMBOLS"));
     auto* form = new QFormLayout(symbols);
@@ -44,11 +45,14 @@ TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new QCheckBox), m_
     m_useField->setText(qLocalString("IDS_PREFS_USE_FIELD"));
     for (const Field field : OVServices::kCitationKeyFields)
         m_field->addItem(QString::fromStdWString(GetFieldName(field)));
-    auto* useField = new QHBoxLayout;
+    // In a widget of its own, which the form asks how tall the box's lines make it at its width.
+    auto* useFieldRow = new QWidget;
+    auto* useField = new QHBoxLayout(useFieldRow);
+    useField->setContentsMargins(0, 0, 0, 0);
     useField->addWidget(m_useField);
     useField->addWidget(m_field);
     useField->addStretch();
-    form->addRow(useField);
+    form->addRow(useFieldRow);
     connect(m_useField, &QCheckBox::toggled, this, [this](bool on) {
         m_field->setEnabled(on);
         setExamples();
