@@ -13,8 +13,6 @@ using Kind = Piece::Kind;
 
 // An edit copies the pieces that it touches, so text isn't joined into longer ones than this.
 constexpr int kLongestJoinedText = 256;
-// Of the pieces that an undo takes away and puts back, when a later edit joins it.
-constexpr std::size_t kMostJoined = 64;
 
 Piece slice(const Piece& piece, int from, int to)
 {
@@ -54,6 +52,22 @@ struct Patch {
     }
 };
 
+// What the allocator adds to a block.
+constexpr std::size_t kBlock = 16;
+
+// About what a piece holds in memory, as a step keeps it: itself and what of its own nothing else holds.
+std::size_t BytesOf(const Piece& piece)
+{
+    std::size_t bytes = sizeof(Piece);
+    if (piece.text.capacity() > std::wstring().capacity())
+        bytes += piece.text.capacity() * sizeof(wchar_t) + kBlock;
+    for (const SharedBytes* shared : {&piece.markup, &piece.data, &piece.section}) {
+        if (*shared && shared->use_count() == 1)
+            bytes += (*shared)->capacity() + 2 * kBlock;
+    }
+    return bytes;
+}
+
 } // namespace
 
 // Applying a splice turns it into the one that takes it back.
@@ -66,22 +80,14 @@ struct Story::Splice {
     std::vector<Patch<char>> dataPatches;
     std::vector<Patch<wchar_t>> textPatches;
 
-    // About what it holds in memory, as a toggle of a step: its pieces and what of theirs nothing else holds.
+    // About what it holds in memory, as a toggle of a step.
     std::size_t bytes() const
     {
-        // What the allocator adds to a block.
-        constexpr std::size_t kBlock = 16;
         std::size_t bytes = sizeof(UndoStack::Toggle) + sizeof(Story*) + sizeof(Splice) +
-                            pieces.capacity() * sizeof(Piece) + changes.capacity() * sizeof(TextChange) +
+                            changes.size() * sizeof(TextChange) +
                             3 * kBlock; // The splice, its pieces and its changes.
-        for (const Piece& piece : pieces) {
-            if (piece.text.capacity() > std::wstring().capacity())
-                bytes += piece.text.capacity() * sizeof(wchar_t) + kBlock;
-            for (const SharedBytes* shared : {&piece.markup, &piece.data, &piece.section}) {
-                if (*shared && shared->use_count() == 1)
-                    bytes += (*shared)->capacity() + 2 * kBlock;
-            }
-        }
+        for (const Piece& piece : pieces)
+            bytes += BytesOf(piece);
         for (const auto& patch : dataPatches)
             bytes += patch.bytes();
         for (const auto& patch : textPatches)
@@ -262,20 +268,17 @@ void Story::applyUndoably(Splice splice)
     Undo* previous = last ? last->target<Undo>() : nullptr;
     // An edit of what the step's last edit of the story made, or of what lies next to it, joins that one: an
     // undo needs only what was there before them both, not what the first made and the second took away
-    // again. Joining goes over all of the first, so it stops where edits one after another, as notes that a
-    // change of style writes, would make it long.
+    // again.
     if (previous && previous->story == this &&
-        previous->splice.pieces.size() + static_cast<std::size_t>(previous->splice.count) < kMostJoined &&
         splice.index <= previous->splice.index + previous->splice.count &&
         splice.index + removed >= previous->splice.index) {
-        const std::size_t was = previous->splice.bytes();
-        expand(previous->splice);
-        apply(splice);
-        join(previous->splice, std::move(splice), removed);
-        shrink(previous->splice);
-        steps.lastRecordedGrew(static_cast<std::ptrdiff_t>(previous->splice.bytes()) -
-                               static_cast<std::ptrdiff_t>(was));
+        steps.lastRecordedGrew(join(previous->splice, std::move(splice), removed));
         return;
+    }
+    // What no later edit joins needn't have room for it.
+    if (previous) {
+        previous->splice.pieces.shrink_to_fit();
+        previous->splice.changes.shrink_to_fit();
     }
     apply(splice);
     shrink(splice);
@@ -283,34 +286,43 @@ void Story::applyUndoably(Splice splice)
     steps.record(Undo{this, std::move(splice)}, bytes);
 }
 
-// `second` was applied after `first` and touches what that one made: the two become one.
-void Story::join(Splice& first, Splice second, int removed) const
+// `second`, to be applied after `first`, touches what that one made: the two become one. Only what the second
+// reaches is gone over, so that edits one after another, as the notes that a change of style writes, join
+// in the time that each takes. Answers with what that adds to the memory that the first holds.
+std::ptrdiff_t Story::join(Splice& first, Splice second, int removed)
 {
-    // Where the two lie among the pieces after the first.
     const int from = second.index;
     const int to = from + removed;
     const int start = first.index;
     const int end = first.index + first.count;
-    std::vector<Piece> pieces;
-    pieces.reserve(second.pieces.size() + first.pieces.size());
-    int index = from;
-    for (Piece& piece : second.pieces) {
-        if (index++ < start)
-            pieces.push_back(std::move(piece));
-    }
-    std::ranges::move(first.pieces, std::back_inserter(pieces));
-    index = from;
-    for (Piece& piece : second.pieces) {
-        if (index++ >= end)
-            pieces.push_back(std::move(piece));
-    }
+    // The pieces of the first whose places in the story the second changes or moves.
+    std::ptrdiff_t grown = expand(first, static_cast<std::size_t>(std::max(from - start, 0)));
+    apply(second);
+    // Where the second's pieces lay among those after the first.
+    const int before = std::max(std::min(to, start) - from, 0);
+    first.pieces.insert(first.pieces.begin(), std::make_move_iterator(second.pieces.begin()),
+                        std::make_move_iterator(second.pieces.begin() + before));
+    for (int index = std::max(from, end); index < to; ++index)
+        first.pieces.push_back(std::move(second.pieces[index - from]));
+    for (int i = 0; i < before; ++i)
+        grown += static_cast<std::ptrdiff_t>(BytesOf(first.pieces[i]));
+    for (std::size_t i =
+             first.pieces.size() - static_cast<std::size_t>(std::max(to - std::max(from, end), 0));
+         i < first.pieces.size(); ++i)
+        grown += static_cast<std::ptrdiff_t>(BytesOf(first.pieces[i]));
     first.index = std::min(start, from);
     first.count = std::max(end, to) - first.index - removed + second.count;
-    first.pieces = std::move(pieces);
     // Taking back the second change comes first.
     first.changes.insert(first.changes.begin(), second.changes.begin(), second.changes.end());
+    grown += static_cast<std::ptrdiff_t>(second.changes.size() * sizeof(TextChange));
     // What the second made again as the first found it.
-    leaveOutSame(first);
+    const Trimmed trimmed = leaveOutSame(first);
+    for (auto& patch : first.dataPatches)
+        patch.piece -= trimmed.front;
+    for (auto& patch : first.textPatches)
+        patch.piece -= trimmed.front;
+    grown -= static_cast<std::ptrdiff_t>(trimmed.bytes);
+    return grown + shrink(first, static_cast<std::size_t>(std::max(from - first.index, 0)));
 }
 
 namespace {
@@ -357,48 +369,63 @@ std::optional<Patch<Char>> PatchOf(std::size_t piece, std::basic_string_view<Cha
 } // namespace
 
 // What the story holds in place of a piece, as a citation's data beside what a change of style makes of it,
-// or a paragraph's text in a list of references, needn't be kept twice.
-void Story::shrink(Splice& splice) const
+// or a paragraph's text in a list of references, needn't be kept twice. Those from `first` on are looked at,
+// and the answer is what that takes from the memory that the splice holds.
+std::ptrdiff_t Story::shrink(Splice& splice, std::size_t first) const
 {
-    const PieceNode* node = pieceNumber(splice.index);
-    for (std::size_t i = 0; node && i < splice.pieces.size() && i < std::size_t(splice.count);
+    std::ptrdiff_t grown = 0;
+    const PieceNode* node = pieceNumber(splice.index + static_cast<int>(first));
+    for (std::size_t i = first; node && i < splice.pieces.size() && i < std::size_t(splice.count);
          ++i, node = node->next()) {
         Piece& piece = splice.pieces[i];
         const Piece& now = node->item;
+        const auto was = static_cast<std::ptrdiff_t>(BytesOf(piece));
         if (piece.data && now.data && piece.data.use_count() == 1) {
             if (auto patch = PatchOf<char>(i, *piece.data, *now.data)) {
+                grown += static_cast<std::ptrdiff_t>(patch->bytes());
                 splice.dataPatches.push_back(std::move(*patch));
                 piece.data = nullptr;
             }
         }
         if (piece.kind == Kind::Text && now.kind == Kind::Text && piece.text.size() >= kShortestPatchedText) {
             if (auto patch = PatchOf<wchar_t>(i, piece.text, now.text)) {
+                grown += static_cast<std::ptrdiff_t>(patch->bytes());
                 splice.textPatches.push_back(std::move(*patch));
                 std::wstring().swap(piece.text);
             }
         }
+        grown += static_cast<std::ptrdiff_t>(BytesOf(piece)) - was;
     }
-    // A step may keep it for long.
-    splice.pieces.shrink_to_fit();
-    splice.changes.shrink_to_fit();
+    return grown;
 }
 
-void Story::expand(Splice& splice) const
+// Gives back the data and text of the pieces from `first` on, and answers with what that adds to the memory
+// that the splice holds.
+std::ptrdiff_t Story::expand(Splice& splice, std::size_t first) const
 {
-    for (const auto& patch : splice.dataPatches) {
-        const std::string& now = *pieceNumber(splice.index + static_cast<int>(patch.piece))->item.data;
-        splice.pieces[patch.piece].data = std::make_shared<const std::string>(patch.applied(now));
-    }
-    for (const auto& patch : splice.textPatches)
-        splice.pieces[patch.piece].text =
-            patch.applied(pieceNumber(splice.index + static_cast<int>(patch.piece))->item.text);
-    splice.dataPatches.clear();
-    splice.textPatches.clear();
+    std::ptrdiff_t grown = 0;
+    const auto restore = [&](auto& patches, const auto& put) {
+        for (; !patches.empty() && patches.back().piece >= first; patches.pop_back()) {
+            const auto& patch = patches.back();
+            Piece& piece = splice.pieces[patch.piece];
+            grown -= static_cast<std::ptrdiff_t>(BytesOf(piece) + patch.bytes());
+            put(piece, patch, pieceNumber(splice.index + static_cast<int>(patch.piece))->item);
+            grown += static_cast<std::ptrdiff_t>(BytesOf(piece));
+        }
+    };
+    restore(splice.dataPatches, [](Piece& piece, const Patch<char>& patch, const Piece& now) {
+        piece.data = std::make_shared<const std::string>(patch.applied(*now.data));
+    });
+    restore(splice.textPatches, [](Piece& piece, const Patch<wchar_t>& patch, const Piece& now) {
+        piece.text = patch.applied(now.text);
+    });
+    return grown;
 }
 
 // What is as it was, at either end, isn't touched.
-void Story::leaveOutSame(Splice& splice) const
+Story::Trimmed Story::leaveOutSame(Splice& splice) const
 {
+    Trimmed trimmed;
     std::vector<Piece>& pieces = splice.pieces;
     const auto isSame = [](const Piece& piece, const PieceNode* node) {
         return piece == static_cast<const Piece&>(node->item);
@@ -406,16 +433,20 @@ void Story::leaveOutSame(Splice& splice) const
     auto changed = pieces.begin();
     for (const PieceNode* node = pieceNumber(splice.index);
          splice.count > 0 && changed != pieces.end() && isSame(*changed, node); node = node->next()) {
+        trimmed.bytes += BytesOf(*changed);
         ++changed;
         ++splice.index;
         --splice.count;
     }
+    trimmed.front = static_cast<std::size_t>(changed - pieces.begin());
     pieces.erase(pieces.begin(), changed);
     for (const PieceNode* node = pieceNumber(splice.index + splice.count - 1);
          splice.count > 0 && !pieces.empty() && isSame(pieces.back(), node); node = node->previous()) {
+        trimmed.bytes += BytesOf(pieces.back());
         pieces.pop_back();
         --splice.count;
     }
+    return trimmed;
 }
 
 void Story::apply(Splice& splice)

@@ -97,10 +97,14 @@ private:
 
     void apply(Splice& splice);
     void applyUndoably(Splice splice);
-    void leaveOutSame(Splice& splice) const;
-    void join(Splice& first, Splice second, int removed) const;
-    void shrink(Splice& splice) const;
-    void expand(Splice& splice) const;
+    struct Trimmed {
+        std::size_t front = 0;
+        std::size_t bytes = 0;
+    };
+    Trimmed leaveOutSame(Splice& splice) const;
+    std::ptrdiff_t join(Splice& first, Splice second, int removed);
+    std::ptrdiff_t shrink(Splice& splice, std::size_t first = 0) const;
+    std::ptrdiff_t expand(Splice& splice, std::size_t first = 0) const;
     PieceNode* pieceNumber(int index) const;
     PieceNode* firstCounting(int Counts::* what, int index) const;
     std::shared_ptr<Field> fieldAroundPiece(const Counts& before) const;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -41,7 +42,11 @@ public:
     {
         return m_depth > 0 && !m_open.toggles.empty() ? &m_open.toggles.back() : nullptr;
     }
-    void lastRecordedGrew(std::ptrdiff_t bytes) { m_open.bytes += bytes; }
+    void lastRecordedGrew(std::ptrdiff_t bytes)
+    {
+        m_open.bytes = bytes < 0 ? m_open.bytes - std::min(m_open.bytes, static_cast<std::size_t>(-bytes))
+                                 : m_open.bytes + static_cast<std::size_t>(bytes);
+    }
     // Makes the last two steps one, if they have the same name: for typing.
     void joinLastSteps();
     void clear();
