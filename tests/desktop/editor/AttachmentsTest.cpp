@@ -5,11 +5,16 @@
 #include "desktop/shell/attachments/PdfRenameOptionsDialogController.h"
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/prefs/Preferences.h"
+#include "support/ApplicationFont.h"
 #include "support/TestPdf.h"
+#include "widgets/files/FileDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLineEdit>
+#include <QScreen>
+#include <QTimer>
 
 using testing::ElementsAre;
 using testing::EndsWith;
@@ -134,6 +139,34 @@ TEST_F(Attachments, TheFigureIsOnePictureAndIsReplacedOnlyWithConsent)
     EXPECT_EQ(TextOf(id, Field::Figure), "");
     EXPECT_THAT(storedFiles(), ElementsAre("d.png"));
     EXPECT_EQ(alerts.takeTexts().back(), L"1 figure was converted to a file attachment.");
+}
+
+// At a large font on a small screen the choice to keep a copy goes on in lines, where its one line made the
+// panel wider than the screen.
+TEST_F(Attachments, TheChoiceOfACopyShowsWholeWithinASmallScreen)
+{
+    const ApplicationFont large(22);
+    QWidget* window = open(id).table().window();
+    filePanels.answer(pdf("outside.pdf"), 0, [](const FilePanel& panel) {
+        QTimer::singleShot(0, [] {
+            QFileDialog* dialog = nullptr;
+            for (QWidget* each : QApplication::topLevelWidgets())
+                dialog = each->isVisible() && qobject_cast<QFileDialog*>(each)
+                             ? qobject_cast<QFileDialog*>(each)
+                             : dialog;
+            ASSERT_NE(dialog, nullptr);
+            QApplication::processEvents();
+            const QRect screen = dialog->screen()->availableGeometry();
+            EXPECT_TRUE(screen.contains(dialog->frameGeometry()))
+                << dialog->frameGeometry().width() << "x" << dialog->frameGeometry().height();
+            const QCheckBox& copy = *dialog->findChild<QCheckBox*>();
+            EXPECT_TRUE(copy.hasHeightForWidth());
+            EXPECT_GE(copy.height(), copy.heightForWidth(copy.width())) << copy.width();
+            dialog->reject();
+        });
+        RunFileDialog(panel);
+    });
+    ASSERT_TRUE(run("references.attachFile", window));
 }
 
 TEST_F(Attachments, AreChosenInDialogs)

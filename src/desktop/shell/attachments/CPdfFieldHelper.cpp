@@ -12,6 +12,7 @@
 #include "foundation/text/Utf8.h"
 #include "gateway/Accessors.h"
 #include "services/IDatabaseExtension.h"
+#include "widgets/forms/WrappingCheckBox.h"
 #include "widgets/urls/QMURL.h"
 
 #include <QCheckBox>
@@ -221,7 +222,7 @@ void CPdfFieldHelper::SavePdfAs(const CStyledString& fieldText, int index, const
 
 std::optional<CPdfFieldHelper::LinkChoice> CPdfFieldHelper::RunLinkToPdfDlg(QWidget* window)
 {
-    QCheckBox createRelativeLink(qLocalString("IDS_CREATE_RELATIVE_LINK"));
+    WrappingCheckBox createRelativeLink(qLocalString("IDS_CREATE_RELATIVE_LINK"));
     createRelativeLink.setChecked(GetCopyToPdfFolderPref());
     const auto chosen = PresentFilePanel({.title = wLocalString("Select a file to link to the reference"),
                                           .purpose = "Attach",
