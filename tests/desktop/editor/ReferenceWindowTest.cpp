@@ -7,16 +7,22 @@
 #include "gateway/Accessors.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IRefTypeService.h"
+#include "support/ApplicationFont.h"
 #include "support/FileSizeLimit.h"
 #include "widgets/QuillmarkStyle.h"
 #include "widgets/spelling/SpellingPanel.h"
 
 #include <QAbstractItemView>
+#include <QLabel>
+#include <QMainWindow>
+#include <QScreen>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTextBrowser>
 
 #include <filesystem>
+#include <optional>
 
 using testing::ElementsAre;
 using testing::HasSubstr;
@@ -253,6 +259,26 @@ TEST_F(ReferenceWindow, OpensAsLargeAsTheLastOneWas)
     open(id).table().window()->resize(640, 410);
     ASSERT_TRUE(editors().closeRefWindow(id));
     EXPECT_EQ(open(id).table().window()->size(), QSize(640, 410));
+}
+
+// The status line shows its dates whole at a large font too, where it was cut short at its bottom.
+TEST_F(ReferenceWindow, ShowsTheDatesWholeAtEveryFont)
+{
+    for (const int pixels : {0, 22}) {
+        std::optional<ApplicationFont> font;
+        if (pixels)
+            font.emplace(pixels);
+        const RecordId id = add({{Field::Title, L"Dated"}});
+        auto& window = *static_cast<QMainWindow*>(open(id).table().window());
+        QApplication::processEvents();
+        const auto* dates = window.statusBar()->findChild<QLabel*>();
+        ASSERT_NE(dates, nullptr);
+        ASSERT_FALSE(dates->text().isEmpty());
+        EXPECT_GE(dates->width(), dates->sizeHint().width()) << pixels;
+        EXPECT_GE(dates->height(), dates->sizeHint().height()) << pixels;
+        EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry())) << pixels;
+        ASSERT_TRUE(editors().closeRefWindow(id));
+    }
 }
 
 // Edits that can't be stored, as in a reference deleted meanwhile, stop what asked to save them until the

@@ -113,6 +113,16 @@ void QMReferenceWindow::updateReadStatusButton(bool isRead)
         m_toolbar->addAction(offered);
 }
 
+void QMReferenceWindow::showEvent(QShowEvent* event)
+{
+    // A window that opens narrower than its status line, as at a large font, widens to show the dates whole;
+    // the status line knows its width once it shows, before the window does.
+    if (const int line = statusBar()->sizeHint().width(); !m_shown && width() < line)
+        ResizeWithinScreen(*this, {line, height()});
+    m_shown = true;
+    QMainWindow::showEvent(event);
+}
+
 void QMReferenceWindow::closeEvent(QCloseEvent* event)
 {
     event->ignore();

@@ -33,11 +33,13 @@ signals:
     void closeRequested(QCloseEvent& event);
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
 private:
     QString m_title;
     QLabel* m_timestamps;
+    bool m_shown = false;
     QToolBar* m_toolbar;
     QMRefItemTable& m_table;
     QTabWidget* m_tabs = nullptr;
