@@ -384,16 +384,35 @@ TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
     EXPECT_EQ(styleList()->Text(), L"Numbered");
 }
 
-TEST_P(WithoutRibbon, TheOnlineLibrarysToolbarListsItsStylesWithTheCurrentOneChosen)
+// Without an account the online library has no styles: the box holds the document's own alone. With one, it
+// lists the styles last received. The document's is the one chosen.
+TEST_P(WithoutRibbon, TheOnlineLibrarysToolbarListsTheAccountsStylesAndNoneWithoutOne)
 {
+    const std::wstring own = model()->settings().GetLayoutSpec().Style;
+    ASSERT_FALSE(own.empty());
     Common::CPrefInt activeServer{"Active Application", 0};
+    Common::CPrefString email{"Plugins\\WebServices\\Email Address"};
+    const auto restore = qScopeGuard([&] {
+        activeServer = 0;
+        email = L"";
+    });
     activeServer = 1;
-    host.stop();
-    host.start(host.installedAddIn());
-    ASSERT_GT(styleList()->ListCount(), 2);
-    EXPECT_EQ((styleList()->SetListIndex(1), styleList()->Text()), L"Select Another Style…");
-    EXPECT_EQ((styleList()->SetListIndex(3), styleList()->Text()), L"APA 6th");
-    activeServer = 0;
+    const auto entries = [&] {
+        host.stop();
+        host.start(host.installedAddIn());
+        EXPECT_EQ(styleList()->Text(), own);
+        std::vector<std::wstring> all;
+        for (int index = 1; index <= styleList()->ListCount(); ++index)
+            all.push_back((styleList()->SetListIndex(index), styleList()->Text()));
+        return all;
+    };
+    EXPECT_THAT(entries(), ElementsAre(L"Select Another Style…", own));
+
+    email = L"someone@example.invalid";
+    const std::vector<std::wstring> listed = entries();
+    ASSERT_GT(listed.size(), 2);
+    EXPECT_EQ(listed.at(0), L"Select Another Style…");
+    EXPECT_EQ(listed.at(2), L"APA 6th");
 }
 
 TEST_P(WithoutRibbon, TheSubmenuChecksTheSelectedCitationsFormatAndNoOther)
