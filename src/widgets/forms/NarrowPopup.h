@@ -1,0 +1,9 @@
+#pragma once
+
+class QComboBox;
+
+// Keeps a pop-up whose items may be as long as a user makes them, as the names of fields, no wider than
+// `letters` letters of its font where an item is longer, rather than as wide as the item, which took its
+// window past the screen. A longer item shows cut short with an ellipsis, and whole in the pop-up's list and
+// in its tooltip. Called again once the items change.
+void KeepPopupNarrow(QComboBox& popup, int letters);
