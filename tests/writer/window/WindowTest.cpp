@@ -27,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -696,6 +697,31 @@ TEST_F(Windows, EachItemOfTheAddInsMenusAndToolbarHasAnAccessKeyOfItsOwn)
         }
     }
     activeServer = 0;
+}
+
+// The add-in's dialogs belong to the document's window, and open over it rather than in the middle of the
+// screen, also when no window is active, as after another program or after a dialog that has closed.
+TEST_F(Windows, TheAddInsDialogsBelongToTheDocumentsWindowWhenNoneIsActive)
+{
+    Common::CPrefInt activeServer{"Active Application", 0};
+    const auto restore = qScopeGuard([&] { activeServer = 0; });
+    host.start(CPath(Platform::Folders::modules()) / "QuillmarkInkw.bundle");
+    show(word.add(L"A finch."));
+    for (const auto& [server, command] : {std::pair(0, "QMPreferences"), std::pair(1, "QMWPreferences")}) {
+        SCOPED_TRACE(command);
+        activeServer = server;
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_FALSE(QApplication::activeWindow());
+        const QWidget* owner = &window();
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            owner = dialog->parentWidget();
+            dialog->reject();
+        });
+        host.runMacro(command);
+        EXPECT_EQ(owner, &window());
+    }
 }
 
 TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)
