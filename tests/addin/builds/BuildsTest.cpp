@@ -16,6 +16,7 @@
 #include "writer/host/AddInHost.h"
 #include "writer/objects/WordProcessor.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
@@ -507,4 +508,56 @@ TEST_P(InEachHost, OnlyTheSandboxedBuildsStampTheKeysWhenThePreferencesChange)
     dialogs.answer([](Dialog dialog) { dialog.press("OK"); });
     run("QMPreferences");
     EXPECT_EQ(QMPrefs::AddinDomain().contains("KeybindingsTimestamp"), GetParam() >= 15);
+}
+
+namespace {
+
+// qmwrite with the builds and the relay of the build tree, from a tree of its own that has no desktop
+// application beside it.
+QString WordProcessorWithoutTheDesktopApplication(const TemporaryFolder& tree)
+{
+    const QDir built = QFileInfo(Folders::programs()).dir();
+    const QString prefix = tree.path().qstring();
+    QDir(prefix).mkdir("bin");
+    EXPECT_TRUE(QFile::copy(Folders::programs() + "/qmwrite", prefix + "/bin/qmwrite"));
+    EXPECT_TRUE(QFile::link(Folders::programs() + "/qmprefsrelay", prefix + "/bin/qmprefsrelay"));
+    for (const char* folder : {"lib", "share"})
+        EXPECT_TRUE(QFile::link(built.filePath(folder), prefix + '/' + folder));
+    return prefix + "/bin";
+}
+
+} // namespace
+
+// Where the desktop application isn't installed, each build cites from the online library from its start on;
+// where it is, the choice stored stays.
+TEST(AddinBuilds, WithoutTheDesktopApplicationTheOnlineLibraryBecomesTheActiveServer)
+{
+    const TemporaryFolder tree;
+    const std::pair<QString, int> cases[] = {
+        {Folders::programs(), 0},
+        {WordProcessorWithoutTheDesktopApplication(tree), 1},
+    };
+    for (const auto& [programs, server] : cases) {
+        for (const int version : kHostVersions) {
+            const TemporaryFolder home;
+            QDir(home.path().qstring()).mkdir("run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("HOME", home.path().qstring());
+            environment.insert("XDG_RUNTIME_DIR", (home / "run").qstring());
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(programs + "/qmwrite",
+                          {"--host-version", QString::number(version), "--run", "QMUnformatCitations",
+                           "--save-as", (home / "saved.docx").qstring()});
+            ASSERT_TRUE(process.waitForFinished(120'000));
+            EXPECT_EQ(process.exitCode(), 0) << programs.toStdString() << " in " << version << ": "
+                                             << process.readAllStandardError().toStdString();
+            QFile settings((home / ".config" / "com.marloworvane.inkw.plist").qstring());
+            const QVariantMap stored = settings.open(QIODevice::ReadOnly)
+                                           ? PropertyList::Read(settings.readAll()).toMap()
+                                           : QVariantMap();
+            EXPECT_EQ(stored.value("Active Application").toInt(), server)
+                << programs.toStdString() << " in " << version;
+        }
+    }
 }
