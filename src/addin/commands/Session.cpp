@@ -124,7 +124,8 @@ void Session::OnDocumentChange()
 
 void Session::DoCommonStartup()
 {
-    RunGuarded(BindCommandKeys);
+    if (!CurrentAddinBuild().bindsKeysWithMenus)
+        RunGuarded(BindCommandKeys);
     if (QMPrefs::bAutoStart)
         RunGuarded([] { WT::IServer::CreateInstance()->Connect(); });
 }

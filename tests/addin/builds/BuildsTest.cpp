@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <csignal>
+#include <set>
 
 using namespace Platform;
 using testing::ElementsAre;
@@ -362,6 +363,45 @@ TEST_P(WithoutRibbon, AServerWhoseTemplateIsNotListedGivesWayToTheFirstListed)
     const auto submenu = popupNamed(word.processor().commandBars(), L"&Edit Citation(s)");
     ASSERT_TRUE(submenu);
     EXPECT_EQ(submenu->children.size(), 6);
+}
+
+class InWord2011 : public AddinTest {
+protected:
+    InWord2011() : AddinTest(14) {}
+};
+
+// The build binds the keys each time that the active server's menus show, so that they run the commands of
+// the server whose menus they are.
+TEST_F(InWord2011, TheKeysRunTheCommandsOfTheServerWhoseMenusShow)
+{
+    write(L"Text");
+    const auto boundMacros = [&] {
+        std::set<std::wstring> macros;
+        for (const Word::KeyBindingPtr& binding : word.processor().KeyBindings()->Items())
+            macros.insert(binding->Command());
+        return macros;
+    };
+    const auto isOnline = [](const std::wstring& macro) { return macro.starts_with(L"QMW"); };
+    EXPECT_TRUE(boundMacros().contains(L"QMFindCitations"));
+    EXPECT_FALSE(std::ranges::any_of(boundMacros(), isOnline));
+
+    // The online library's keys are bound as it is chosen; its template has gone from the host's list, so
+    // the desktop application's menus show again, and with them its keys.
+    word.processor()
+        .AddIns()
+        ->Item(
+            (CPath(Folders::applicationData()) / "Quillmark" / "Quillmark Online Inkw Commands.dotm").wide())
+        ->Delete();
+    dialogs.answer([](Dialog dialog) {
+        dialog.press("Quillmark online");
+        dialog.press("OK");
+    });
+    run("QMPreferences");
+    ASSERT_TRUE(boundMacros().contains(L"QMWFindCitations"));
+    // Once the application is idle.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QMPrefs::nActiveServer == 0; }));
+    EXPECT_TRUE(boundMacros().contains(L"QMFindCitations"));
+    EXPECT_FALSE(std::ranges::any_of(boundMacros(), isOnline));
 }
 
 TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
