@@ -12,6 +12,30 @@
 
 namespace {
 
+// As QComboBox gives its style, which it keeps to itself.
+QStyleOptionComboBox optionOf(const QComboBox& popup)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&popup);
+    option.editable = popup.isEditable();
+    option.frame = popup.hasFrame();
+    option.subControls = QStyle::SC_All;
+    if (popup.view()->isVisible())
+        option.state |= QStyle::State_On;
+    option.currentText = popup.currentText();
+    option.currentIcon = popup.itemIcon(popup.currentIndex());
+    option.iconSize = popup.iconSize();
+    return option;
+}
+
+QString elided(const QComboBox& popup, const QStyleOptionComboBox& option)
+{
+    const QRect room =
+        popup.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &popup);
+    // Less the pixel that the label keeps from either edge.
+    return popup.fontMetrics().elidedText(option.currentText, Qt::ElideRight, room.width() - 2);
+}
+
 class ElidedLabel : public QObject {
 public:
     using QObject::QObject;
@@ -23,11 +47,7 @@ protected:
         if (event->type() != QEvent::Paint && event->type() != QEvent::ToolTip)
             return false;
         QStyleOptionComboBox option = optionOf(popup);
-        const QRect room =
-            popup.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &popup);
-        // Less the pixel that the label keeps from either edge.
-        const QString shown =
-            popup.fontMetrics().elidedText(option.currentText, Qt::ElideRight, room.width() - 2);
+        const QString shown = elided(popup, option);
         if (shown == option.currentText || popup.isEditable())
             return false;
         if (event->type() == QEvent::ToolTip) {
@@ -40,32 +60,25 @@ protected:
         painter.drawControl(QStyle::CE_ComboBoxLabel, option);
         return true;
     }
-
-private:
-    // As QComboBox gives its style, which it keeps to itself.
-    static QStyleOptionComboBox optionOf(const QComboBox& popup)
-    {
-        QStyleOptionComboBox option;
-        option.initFrom(&popup);
-        option.editable = popup.isEditable();
-        option.frame = popup.hasFrame();
-        option.subControls = QStyle::SC_All;
-        if (popup.view()->isVisible())
-            option.state |= QStyle::State_On;
-        option.currentText = popup.currentText();
-        option.currentIcon = popup.itemIcon(popup.currentIndex());
-        option.iconSize = popup.iconSize();
-        return option;
-    }
 };
 
 } // namespace
 
-void KeepPopupNarrow(QComboBox& popup, int letters)
+void ElidePopupText(QComboBox& popup)
 {
     if (std::ranges::none_of(popup.children(),
                              [](QObject* child) { return dynamic_cast<ElidedLabel*>(child); }))
         popup.installEventFilter(new ElidedLabel(&popup));
+}
+
+QString ShownPopupText(const QComboBox& popup)
+{
+    return popup.isEditable() ? popup.currentText() : elided(popup, optionOf(popup));
+}
+
+void KeepPopupNarrow(QComboBox& popup, int letters)
+{
+    ElidePopupText(popup);
     popup.setMaximumWidth(QWIDGETSIZE_MAX);
     int widest = 0;
     for (int item = 0; item < popup.count(); ++item)
