@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -250,6 +251,22 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
     EXPECT_EQ(tabLabel(), "PDF");
     select(1);
     EXPECT_EQ(pane().message(), "There are no PDFs attached to this reference.");
+}
+
+TEST_F(PdfPaneTest, ALongNameIsCutShortInItsTabAndQuickEditStaysInView)
+{
+    const std::string name = "Brown-2021-Nowhere to be found in any of the libraries that we searched.pdf";
+    open({{{name, pdf()}}});
+    select(0);
+    const auto* tabs = library->window()->findChild<QTabWidget*>();
+    const QTabBar& bar = *tabs->tabBar();
+    ASSERT_EQ(tabs->count(), 2);
+    for (int index = 0; index < tabs->count(); ++index)
+        EXPECT_TRUE(bar.rect().contains(bar.tabRect(index)))
+            << shown(tabs->tabText(index)).toStdString() << " ends at " << bar.tabRect(index).right()
+            << " in a bar of " << bar.width();
+    EXPECT_EQ(tabLabel(), QString::fromStdString("PDF - " + name));
+    EXPECT_EQ(tabs->tabToolTip(tabs->indexOf(&pane())), QString::fromStdString("PDF - " + name));
 }
 
 TEST_F(PdfPaneTest, RemoveTakesTheShownPdfOffTheReferenceAsAnEditOfQuickEdit)
