@@ -844,6 +844,28 @@ TEST_F(PdfPaneTest, TheOutlineGoesToItsPagesAndShowsTitlesTooLongForItsColumnWho
     EXPECT_EQ(view().currentPage(), 1);
 }
 
+TEST_F(PdfPaneTest, AnOutlineThatAPdfLacksIsSaidToBeMissingWhereItWouldShow)
+{
+    open({{{"plain.pdf", TestPdf{.pages = {"One"}}.bytes()}},
+          {{"paper.pdf", TestPdf{.pages = {"One"}, .outline = {{"Introduction", 0}}}.bytes()}}});
+    select(0);
+    PdfOutlineView& outline = pane().outline();
+    ASSERT_EQ(outline.topLevelItemCount(), 0);
+    EXPECT_EQ(outline.placeholderText(), "This PDF has no outline.");
+    outline.resize(200, 120);
+    const QImage drawn = outline.viewport()->grab().toImage();
+    const QRgb ground = drawn.pixel(0, 0);
+    bool inked = false;
+    for (int y = 0; y < drawn.height() && !inked; ++y)
+        for (int x = 0; x < drawn.width() && !inked; ++x)
+            inked = drawn.pixel(x, y) != ground;
+    EXPECT_TRUE(inked) << "the line is drawn in the view";
+
+    select(1);
+    EXPECT_EQ(outline.topLevelItemCount(), 1);
+    EXPECT_EQ(outline.placeholderText(), "");
+}
+
 TEST_F(PdfPaneTest, OnThePagesSelectAllChoosesTheirTextAndCutTakesNoReference)
 {
     open({{{"paper.pdf", TestPdf{.pages = {"First words", "Two"}}.bytes()}}});
