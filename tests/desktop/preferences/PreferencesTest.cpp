@@ -1024,6 +1024,36 @@ TEST_F(Preferences, AChosenContentFolderIsUsedAtOnce)
     EXPECT_TRUE(window.isEdited(PreferencePanel::FolderLocations));
 }
 
+// A folder that doesn't exist yet is kept to be made at its first use, but not where it can't be made.
+TEST_F(Preferences, AContentFolderThatCantBeMadeIsRefused)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::FolderLocations);
+    auto& page = pageOf<FolderLocationsPage>(window, PreferencePanel::FolderLocations);
+    const CPath file = folder.write("Plain", "");
+    const QString stored = strStylesFolder.qstring();
+    for (const QString& path : {QString("/proc/nope/Styles"), (file / "Styles").qstring()}) {
+        SCOPED_TRACE(path.toStdString());
+        page.folderField(ContentKind::Style).setText(path);
+        emit page.edited();
+        window.doSavePreferences();
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"can't be made")));
+        EXPECT_EQ(strStylesFolder.qstring(), stored);
+        EXPECT_TRUE(window.isEdited(PreferencePanel::FolderLocations));
+    }
+
+    const CPath later = folder / "Later/Styles";
+    page.folderField(ContentKind::Style).setText(later.qstring());
+    emit page.edited();
+    window.doSavePreferences();
+    EXPECT_EQ(strStylesFolder.qstring(), later.qstring());
+    EXPECT_FALSE(window.isEdited(PreferencePanel::FolderLocations));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path().native()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_THAT(left, ElementsAre("Plain")) << "the check leaves nothing behind";
+}
+
 TEST_F(Preferences, ColumnsChangedInTheListShowInThePanelUnlessItHoldsEdits)
 {
     launch();
