@@ -1,6 +1,7 @@
 // The desktop's search over a library of 100,000 references (or QM_BENCH_REFERENCES): how long the window
-// waits at most while the application writes the record files at idle, how long qmindex takes to index
-// them all, and how soon it answers a word, over its socket and from the command line.
+// waits at most while the application writes the record files at idle, the library's pages not in memory, how
+// long qmindex takes to index them all, and how soon it answers a word, over its socket and from the command
+// line.
 
 #include "desktop/app/Features.h"
 #include "desktop/app/QMApplicationDelegate.h"
@@ -29,6 +30,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 using namespace Platform;
 
 namespace {
@@ -56,6 +60,18 @@ bool runsQmindex()
     return false;
 }
 
+// Its pages leave the page cache, as the work of other programs pushes them out: each read of a record then
+// waits for the disk.
+void leaveTheCache(const CPath& file)
+{
+    const int descriptor = ::open(file.utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        throw std::runtime_error("The library could not be opened to leave the cache.");
+    (void)::fdatasync(descriptor); // Only pages that are on the disk leave.
+    (void)::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(descriptor);
+}
+
 void runQmindex(const QStringList& arguments)
 {
     QProcess process;
@@ -72,6 +88,7 @@ int main(int argc, char** argv)
     Bench bench;
     const CPath large = bench.folder() / "Large.qmk";
     ThrowOnError(CreateSampleLibrary(large, kRecords)->Close());
+    leaveTheCache(large);
     const QApplication application(argc, argv);
     SetUpLook();
     PreferenceDomain::application().setValue("SupportSpotlightPref", "0");

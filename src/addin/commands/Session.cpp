@@ -14,7 +14,6 @@
 #include "addin/dialogs/CLoginDlg.h"
 #include "addin/dialogs/CProxyServerLoginDlg.h"
 #include "addin/document/WordApp.h"
-#include "addin/link/DesktopApplication.h"
 #include "addin/link/IServerSink.h"
 #include "addin/link/InkwAEHandler.h"
 #include "addin/link/WTServer.h"
@@ -35,9 +34,6 @@ Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::Addi
     // Before any setting is read: where the relay keeps them, its calls serve the desktop application's
     // events meanwhile, and one that found no handler would have it take this for a host without the add-in.
     registerHandlers();
-    // Without the desktop application on this computer, references can only come from the online library.
-    if (GetAppURL().isEmpty())
-        QMPrefs::nActiveServer = static_cast<int>(ServerID::Online);
     theApp.SetAppName(GetActiveServerName());
     WT::IServer::CreateInstance = GetActiveServer();
     CLoginDlg::InstallAsSignInPrompt();
@@ -124,8 +120,7 @@ void Session::OnDocumentChange()
 
 void Session::DoCommonStartup()
 {
-    if (!CurrentAddinBuild().bindsKeysWithMenus)
-        RunGuarded(BindCommandKeys);
+    RunGuarded(BindCommandKeys);
     if (QMPrefs::bAutoStart)
         RunGuarded([] { WT::IServer::CreateInstance()->Connect(); });
 }

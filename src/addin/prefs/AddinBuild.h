@@ -15,9 +15,8 @@ struct AddinBuildTraits {
     bool makesHyperlinkFields = false;   // Else addresses become entries of the document's hyperlinks.
     bool sparesTrackedRevisions = false; // No background reformat while the document holds revisions.
     bool relaysPreferences = false;      // Preferences are read and written by the relay program, not here.
-    bool sandboxed = false;          // It tells the desktop application its keys when the preferences change.
-    bool waitsUntilActive = false;   // A command that the desktop application starts waits for the window.
-    bool bindsKeysWithMenus = false; // Each time the active server's menus show, else once as it starts.
+    bool sandboxed = false;        // It tells the desktop application its keys when the preferences change.
+    bool waitsUntilActive = false; // A command that the desktop application starts waits for the window.
 };
 
 inline constexpr AddinBuildTraits kAddinBuilds[] = {
@@ -31,8 +30,7 @@ inline constexpr AddinBuildTraits kAddinBuilds[] = {
      .alsoPrimaryHost = false,
      .explainsNotEditable = true,
      .makesHyperlinkFields = true,
-     .sparesTrackedRevisions = true,
-     .bindsKeysWithMenus = true},
+     .sparesTrackedRevisions = true},
     {.build = AddinBuild::Word2016,
      .newestHost = 15,
      .alsoPrimaryHost = false,

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr Command kGettingStarted{"help.gettingStarted", "&Getting Started Guide", "", "help-hint"};
+constexpr Command kGettingStarted{"help.gettingStarted", "&Getting Started Guide"};
 
 } // namespace
 

@@ -4,18 +4,27 @@
 #include "desktop/index/SpotlightFolder.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/files/CFileReplacement.h"
+#include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "platform/settings/PropertyList.h"
 #include "services/IRecordList.h"
+#include "services/IRecordParser.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QPointer>
+
+#include <optional>
+
+using Quillmark::IParsedRecord;
 
 namespace {
 
 // Well inside a frame, so that the window never waits for the files.
 constexpr qint64 kSliceNanoseconds = 4'000'000;
+// Read at once on the pool, and made into parsed records from memory at once on the window's thread: a few
+// hundred keep that well inside a slice.
+constexpr std::size_t kBatch = 256;
 
 } // namespace
 
@@ -53,21 +62,16 @@ void RecordFiles::buildAll()
 
 bool RecordFiles::OnIdleTask()
 {
-    if (SpotlightFolderPath(m_dataFolder).empty()) {
-        m_due.clear();
-        m_queued.clear();
-        m_building = false;
-        return false;
-    }
     QElapsedTimer slice;
     slice.start();
-    while (!m_due.empty() && slice.nsecsElapsed() < kSliceNanoseconds) {
-        write(m_due.front());
-        m_queued.erase(m_due.front());
-        m_due.pop_front();
-    }
-    if (!m_due.empty())
+    writeRead(&slice);
+    // The next batch is read while the files of this one are made.
+    if (!m_reading && !m_due.empty() && m_read.size() < kBatch)
+        readNext();
+    if (!m_read.empty() || (!m_reading && !m_due.empty()))
         return true;
+    if (m_reading)
+        return false; // Until the batch comes.
     if (m_building) {
         m_building = false;
         m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, true); });
@@ -77,22 +81,70 @@ bool RecordFiles::OnIdleTask()
     return false;
 }
 
-// The record is read here, and its file written on the writer's thread.
-void RecordFiles::write(int number)
+void RecordFiles::readNext()
 {
-    RecordId id;
-    const QString file = fileOf(m_library, number).qstring();
-    if (m_database->GetRecordID(number, id) != Status::Ok || !id) {
-        m_writer.add([file] { QFile::remove(file); });
-        return;
+    std::vector<int> numbers;
+    while (!m_due.empty() && numbers.size() < kBatch) {
+        numbers.push_back(m_due.front());
+        m_queued.erase(m_due.front()); // A change from now on is written after this one.
+        m_due.pop_front();
     }
-    QMRecord record;
-    LoadXML(id, record);
-    m_writer.add([file, bytes = Platform::PropertyList::Write(MetadataOf(record))] {
-        // Never flushed: what a stop of the machine spoils is written again. A file that can't be written is
-        // left as it was, and what it lacks is asked of the application.
-        CFileReplacement replacement(CPath(file), CFileReplacement::Flush::Later);
-        (void)(replacement.write(bytes.toStdString()) && replacement.commit());
+    m_reading = true;
+    const Status status = GetRecordParser()->GetRecordsAside(
+        *m_database, std::move(numbers),
+        [self = QPointer(this)](Status read, std::vector<CBasePtr<IParsedRecord>> records,
+                                std::vector<int> missing) {
+            if (self)
+                self->take(read, std::move(records), missing);
+        });
+    if (status != Status::Ok)
+        m_reading = false; // Their files stay as they are, as those that can't be written do.
+}
+
+// A batch that couldn't be read leaves its files as they were.
+void RecordFiles::take(Status, std::vector<CBasePtr<IParsedRecord>> records, const std::vector<int>& missing)
+{
+    m_reading = false;
+    for (CBasePtr<IParsedRecord>& record : records) {
+        const int number = record->GetRecordID().number;
+        m_read.emplace_back(number, std::move(record));
+    }
+    for (const int number : missing)
+        m_read.emplace_back(number, nullptr);
+    StartIdling();
+}
+
+// The files are written, or removed, on the writer's thread, in the order that the records were read, and the
+// folder is made again if it has gone.
+void RecordFiles::writeRead(const QElapsedTimer* slice)
+{
+    std::vector<std::pair<CPath, std::optional<std::string>>> files;
+    while (!m_read.empty() && !(slice && slice->nsecsElapsed() >= kSliceNanoseconds)) {
+        auto [number, parsed] = std::move(m_read.front());
+        m_read.pop_front();
+        std::optional<std::string> bytes;
+        if (parsed) {
+            QMRecord record;
+            LoadParsedRecord(*parsed, record);
+            bytes = Platform::PropertyList::Write(MetadataOf(record)).toStdString();
+        }
+        files.emplace_back(fileOf(m_library, number), std::move(bytes));
+    }
+    if (files.empty())
+        return;
+    m_writer.add([dataFolder = m_dataFolder, files = std::move(files)] {
+        if (SpotlightFolderPath(dataFolder).empty())
+            return;
+        for (const auto& [file, bytes] : files) {
+            if (!bytes) {
+                QFile::remove(file.qstring());
+                continue;
+            }
+            // Never flushed: what a stop of the machine spoils is written again. A file that can't be written
+            // is left as it was, and what it lacks is asked of the application.
+            CFileReplacement replacement(file, CFileReplacement::Flush::Later);
+            (void)(replacement.write(*bytes) && replacement.commit());
+        }
     });
 }
 
@@ -109,8 +161,12 @@ void RecordFiles::OnRecordsChanged(const OVServices::RecordChanges& changes)
         StartIdling();
 }
 
+// The library has handed over what it read meanwhile, whose files are written before the writer goes.
 void RecordFiles::OnDatabaseClosed()
 {
+    writeRead(nullptr);
+    if (m_building && m_due.empty())
+        m_writer.add([dataFolder = m_dataFolder] { setShouldUpdateFullInfoSpotlight(dataFolder, true); });
     m_due.clear();
     m_queued.clear();
     m_building = false;

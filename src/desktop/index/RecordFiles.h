@@ -5,7 +5,9 @@
 #include "foundation/files/CPath.h"
 #include "gateway/DatabaseNotifications.h"
 #include "services/IDatabase.h"
+#include "services/IParsedRecord.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 
 #include <deque>
@@ -14,7 +16,8 @@
 
 // Keeps a library's record files current at idle: writes one for every record when asked to build them
 // all, then rewrites those of the records that change and deletes those of the records that go. Each time
-// what was due has been written, `written` is called.
+// what was due has been written, `written` is called. The window waits for no disk: the records are read a
+// batch at a time on a thread of the pool, and their files written on a thread of their own.
 class RecordFiles : public QObject, private CIdleTask, private CDatabaseNotificationClient {
 public:
     // `library` is the library file; its data folder holds the record files.
@@ -32,7 +35,11 @@ private:
     bool OnIdleTask() override;
     void OnRecordsChanged(const OVServices::RecordChanges& changes) override;
     void OnDatabaseClosed() override;
-    void write(int number);
+    void readNext();
+    void take(Status status, std::vector<CBasePtr<Quillmark::IParsedRecord>> records,
+              const std::vector<int>& missing);
+    // Of those read, as many as `slice` lets have their files made, or all without one.
+    void writeRead(const QElapsedTimer* slice);
 
     CBasePtr<OVServices::IDatabase> m_database;
     CPath m_library;
@@ -40,6 +47,9 @@ private:
     std::function<void()> m_written;
     std::deque<int> m_due;
     std::unordered_set<int> m_queued; // Those in m_due.
+    bool m_reading = false;           // A batch of them is being read.
+    // Read, their files yet to be written; without a record, one that has gone.
+    std::deque<std::pair<int, CBasePtr<Quillmark::IParsedRecord>>> m_read;
     bool m_building = false;
     FileWriter m_writer; // Last, so that it has finished before the rest goes.
 };

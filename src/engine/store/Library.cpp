@@ -9,6 +9,7 @@
 #include "engine/store/records/LibrarySort.h"
 #include "engine/store/records/RecordList.h"
 #include "engine/store/records/RecordStore.h"
+#include "engine/store/records/RecordsAside.h"
 #include "engine/store/sql/LibraryFile.h"
 #include "engine/store/sql/Schema.h"
 #include "engine/store/upkeep/LibraryFiles.h"
@@ -116,7 +117,11 @@ void LibraryExtension::Add(Factory factory)
 
 struct Library::Parts {
     Parts(Library& library, bool readOnly)
-        : file(library.path(), readOnly), records(library), groups(library), sort(library)
+        : file(library.path(), readOnly),
+          records(library),
+          groups(library),
+          sort(library),
+          readsAside(library)
     {
     }
 
@@ -125,6 +130,7 @@ struct Library::Parts {
     GroupStore groups;
     LibrarySort sort;
     SyncTracker sync;
+    RecordsAside readsAside;
     std::vector<std::unique_ptr<LibraryExtension>> extensions;
 };
 
@@ -270,6 +276,11 @@ LibraryFile& Library::file() const
 RecordStore& Library::records() const
 {
     return parts().records;
+}
+
+RecordsAside& Library::readsAside() const
+{
+    return parts().readsAside;
 }
 
 GroupStore& Library::groups() const
@@ -483,7 +494,10 @@ void Library::close()
         return;
     Require(!m_busy, Status::DatabaseBusy);
     m_closing = true;
-    tellDamaged(); // The user, of what was found last: the notice would find the library gone.
+    // Its readers are told what was read for them, and the user, of what was found damaged last: the notice
+    // would find the library gone.
+    (void)Guard([&] { readsAside().finish(); });
+    tellDamaged();
     waitForCheckpoint();
     const bool moved = !m_readOnly && !file().isInPlace();
     if (moved)

@@ -21,6 +21,7 @@ class LibraryFile;
 class LibrarySort;
 class RecordList;
 class RecordStore;
+class RecordsAside;
 class SyncTracker;
 
 // Where a record is. It keeps its number when it moves.
@@ -72,6 +73,7 @@ public:
     GroupStore& groups() const;
     LibrarySort& sort() const;
     SyncTracker& sync() const;
+    RecordsAside& readsAside() const;
     const DataFolder& dataFolder() const { return m_dataFolder; }
 
     std::span<const std::unique_ptr<LibraryExtension>> extensions() const;

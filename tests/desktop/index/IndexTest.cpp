@@ -1,3 +1,4 @@
+#include "desktop/index/RecordMetadata.h"
 #include "desktop/index/SpotlightFolder.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
 #include "desktop/shell/library/ILibraryWindow.h"
@@ -39,6 +40,12 @@ QVariantMap readPropertyList(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? PropertyList::Read(file.readAll()).toMap() : QVariantMap();
+}
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 QStringList recordFilesIn(const CPath& dataFolder)
@@ -178,6 +185,46 @@ TEST_F(IndexTest, KeepsTheRecordFilesOfALibraryAndTheirIndexCurrentWhenTheSettin
     EXPECT_THAT(recordFilesIn(data), UnorderedElementsAre("Thesis.1.qmr", "Thesis.3.qmr"));
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return found("division").contains("Thesis.1.qmr") && found("anonymous").isEmpty(); }, 20'000));
+}
+
+TEST_F(IndexTest, RecordFilesReadOnThePoolAreWrittenAsTheRecordsNowAreThroughAQuit)
+{
+    TestLibrary large{"Large"};
+    std::vector<RecordId> ids;
+    for (int i = 0; i < 1000; ++i) // Several batches.
+        ids.push_back(large.add({{Field::Author, QString("Author %1, A.").arg(i).toStdWString()},
+                                 {Field::Year, std::to_wstring(1900 + i % 100)},
+                                 {Field::Title, QString("Title %1").arg(i).toStdWString()},
+                                 {Field::Keywords, L"one\rtwo"}}));
+    large.close();
+    const CPath data = dataFolderOf(large);
+    setSupport("0");
+
+    // Quitting as soon as the first files are there: what was read meanwhile is written, and the next launch
+    // writes the rest.
+    launch({large.path()});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !recordFilesIn(data).isEmpty(); }));
+    end();
+    EXPECT_FALSE(DatabaseHasSpotlightSupport(data));
+    for (const QString& file : recordFilesIn(data))
+        EXPECT_FALSE(readPropertyList((data / "SpotLight" / file.toStdString()).qstring()).isEmpty())
+            << file.toStdString();
+
+    // A change as the files are written is in them once they are.
+    launch({large.path()});
+    const CBasePtr<OVServices::IDatabase> database = documents().frontDocument()->getUserDatabase();
+    QMRecord changed = RecordOf(ids.back());
+    changed.SetField(Field::Title, CStyledString(L"Changed meanwhile"));
+    StoreXML(*database, ids.back(), changed, false);
+    settleFiles(large);
+    EXPECT_EQ(recordFilesIn(data).size(), 1000);
+    // Byte for byte what the application answers for a record file that only names its record.
+    for (const RecordId& id : ids) {
+        ASSERT_EQ(bytesOf(recordFile(large, id.number)), PropertyList::Write(MetadataOf(RecordOf(id))))
+            << id.number;
+    }
+    EXPECT_EQ(readPropertyList(recordFile(large, ids.back().number))["Title"].toString(),
+              "Changed meanwhile");
 }
 
 TEST_F(IndexTest, KeepsNoRecordFilesUnlessTheSettingSaysSo)

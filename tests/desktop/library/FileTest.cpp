@@ -5,7 +5,6 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IGroups.h"
 #include "support/Permissions.h"
-#include "widgets/frames/WindowFrame.h"
 
 #include <QHeaderView>
 #include <QMainWindow>
@@ -169,10 +168,10 @@ TEST_F(LibraryFiles, OnASmallScreenTheListHasTheRoomFirstAndTheGroupsTheirWidthW
             EXPECT_EQ(panes().sideBarSize(), width);
         }
         window().resize(small[0]);
-        close(); // It opens on that screen next time, within the room that its frame leaves there.
+        close(); // It opens on that screen next time.
         open();
         settle();
-        ASSERT_EQ(window().size(), small[0].boundedTo(RoomOnScreen(QWidget()).size()));
+        ASSERT_EQ(window().size(), small[0]);
         expectTheListFirst();
         EXPECT_EQ(panes().sideBarSize(), width);
         window().resize(wide);

@@ -145,7 +145,6 @@ TEST_F(SubjectBibliography, TheTermsToChooseAreShownWhole)
         controller.setRecordSource(all);
         controller.GatherTerms();
         QMSelectTermsController choice(controller, nullptr);
-        const int room = RoomOnScreen(choice).width(); // It is given its size before it shows.
         choice.show();
         QApplication::processEvents();
         QTableView& table = choice.table();
@@ -155,7 +154,7 @@ TEST_F(SubjectBibliography, TheTermsToChooseAreShownWhole)
         for (const int sortedBy : {0, 1}) {
             EXPECT_GE(header.sectionSize(0), table.fontMetrics().horizontalAdvance(text) + margin);
             EXPECT_EQ(header.length() <= table.viewport()->width(), fits);
-            EXPECT_EQ(choice.width() == room, !fits);
+            EXPECT_EQ(choice.width() == RoomOnScreen(choice).width(), !fits);
             table.model()->sort(sortedBy == 0 ? 1 : 0);
             QApplication::processEvents();
         }

@@ -365,11 +365,10 @@ TEST_F(TermLists, OpenWideEnoughForTheirTermsWithinTheScreen)
         EXPECT_GE(header.sectionSize(0),
                   terms.fontMetrics().horizontalAdvance(QString::fromStdString(row.text)) + margin);
         EXPECT_EQ(header.length() <= terms.viewport()->width(), row.fits);
-        // It grows once shown, within the room that its frame leaves.
         if (row.fits)
-            EXPECT_LT(dialog.width(), RoomOnScreen(dialog).width());
+            EXPECT_LT(dialog.width(), room);
         else
-            EXPECT_EQ(dialog.width(), RoomOnScreen(dialog).width());
+            EXPECT_EQ(dialog.width(), room);
         // The term's own dialog too, which scrolls where the screen is too narrow.
         dialog.termsView().selectRow(0);
         inDialog<QMNewTermController>([&row, room](QMNewTermController& term) {

@@ -7,6 +7,11 @@
 #include "engine/store/records/RecordList.h"
 #include "engine/store/sql/Connection.h"
 #include "services/IRecordParser.h"
+#include "support/HeldPool.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThreadPool>
 
 TEST(Records, KeepTextStylesAndDatesThroughReopeningAndXml)
 {
@@ -129,6 +134,61 @@ public:
 } // namespace
 
 // A few records of a library are put in order by a sort, more by a bit for each of its numbers.
+// The pool is held, so that what is read meanwhile, and what the library does as it closes, comes before it.
+TEST(Records, ReadAsideTheyAreHandedOverInOrderAsTheyAreWhenReadAndAsTheLibraryCloses)
+{
+    TestLibrary library;
+    const CBasePtr<IRecordList> added = AddNumbered(library, 3);
+    const std::vector<RecordId> ids(added->GetRecordIDs().begin(), added->GetRecordIDs().end());
+    Trash(library, {ids[2]});
+    struct Read {
+        Status status;
+        std::vector<std::string> titles;
+        Numbers missing;
+        bool operator==(const Read&) const = default;
+    };
+    std::vector<Read> handed;
+    const auto ask = [&](Numbers numbers) {
+        ASSERT_OK(GetRecordParser()->GetRecordsAside(
+            *library, std::move(numbers),
+            [&](Status status, std::vector<CBasePtr<IParsedRecord>> records, Numbers missing) {
+                Read read{status, {}, std::move(missing)};
+                for (const auto& record : records)
+                    read.titles.push_back(record->GetField(Field::Title));
+                handed.push_back(std::move(read));
+            }));
+    };
+    const auto waitFor = [&](std::size_t count) {
+        QElapsedTimer waiting;
+        waiting.start();
+        while (handed.size() < count && waiting.elapsed() < 10'000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 100);
+    };
+
+    std::optional<HeldPool> pool(*QThreadPool::globalInstance());
+    ask({1, 2, 3, 9});
+    ask({2});
+    library.change(ids[0], {{Field::Title, L"Changed after it was asked for"}});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(handed.empty());
+    pool.reset();
+    waitFor(2);
+    EXPECT_THAT(handed, ElementsAre(Read{Status::Ok, {"Changed after it was asked for", "Record 2"}, {3, 9}},
+                                    Read{Status::Ok, {"Record 2"}, {}}));
+    EXPECT_EQ(GetRecordParser()->GetRecordsAside(*library.trash(), {3}, [](auto...) {}),
+              Status::NotImplemented);
+
+    // It reads itself what the pool hasn't begun, and hands it over before it has closed; once.
+    handed.clear();
+    pool.emplace(*QThreadPool::globalInstance());
+    ask({2, 1});
+    library.close();
+    EXPECT_THAT(handed, ElementsAre(Read{Status::Ok, {"Record 2", "Changed after it was asked for"}, {}}));
+    pool.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handed.size(), 1u);
+}
+
 TEST(Records, TrashAndRestoreMoveFewOrManyOfALargeLibraryAlike)
 {
     TestLibrary library;

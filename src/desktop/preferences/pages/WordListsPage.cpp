@@ -14,7 +14,6 @@
 #include <QShortcut>
 
 #include "widgets/forms/ActionRerouter.h"
-#include "widgets/forms/ElidingGroupBox.h"
 
 namespace {
 
@@ -49,7 +48,7 @@ WordListsPage::WordListsPage(std::vector<ListRow> lists)
 
 void WordListsPage::addEditor(const ListRow& row)
 {
-    auto* group = new ElidingGroupBox(qLocalString(row.title));
+    auto* group = new QGroupBox(qLocalString(row.title));
     Editor& editor =
         m_editors.emplace_back(Editor{row.list, new QLineEdit, new QPushButton(qLocalString("Add")),
                                       new QPushButton(qLocalString("Remove")), new QListWidget});

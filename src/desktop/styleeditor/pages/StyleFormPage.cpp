@@ -6,7 +6,6 @@
 #include "foundation/text/QtText.h"
 #include "services/LocalNumbering.h"
 #include "widgets/forms/RadioColumn.h"
-#include "widgets/forms/WrappingCheckBox.h"
 #include "widgets/numbers/NumberFieldValidator.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
@@ -73,7 +72,7 @@ void StyleFormPage::addRow(const StyleControl& control)
             row.text->setMaximumWidth(row.text->fontMetrics().horizontalAdvance("0000000"));
         break;
     case Kind::Check:
-        row.widget = row.check = new WrappingCheckBox(label);
+        row.widget = row.check = new QCheckBox(label);
         connect(row.check, &QCheckBox::clicked, this, &StyleFormPage::UpdateControlStates);
         break;
     case Kind::Radio: {

@@ -33,6 +33,11 @@ ParsedRecord::ParsedRecord(Library& library, RecordId id) : m_library(&library),
     }
 }
 
+ParsedRecord::ParsedRecord(Library& library, RecordId id, const RecordView& stored)
+    : m_library(&library), m_id(id), m_record(stored), m_identity(identityOf(library, id))
+{
+}
+
 ParsedRecord::ParsedRecord(const QMRecord& record) : m_record(record)
 {
     for (const auto& [field, text] : record.fields()) {

@@ -11,6 +11,8 @@ class ParsedRecord final : public CBaseObject<Quillmark::IParsedRecord> {
 public:
     // A stored record, or with an empty id a new one.
     ParsedRecord(Library& library, RecordId id);
+    // A stored record, from the bytes that were read for it.
+    ParsedRecord(Library& library, RecordId id, const RecordView& stored);
     // A record of no library, which keeps the number and the source that it came with.
     explicit ParsedRecord(const QMRecord& record);
 

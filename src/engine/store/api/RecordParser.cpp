@@ -2,6 +2,7 @@
 
 #include "engine/core/Guard.h"
 #include "engine/store/api/ParsedRecord.h"
+#include "engine/store/records/RecordsAside.h"
 #include "foundation/record/RecordXml.h"
 
 using Quillmark::IParsedRecord;
@@ -27,6 +28,15 @@ Status RecordParser::CreateRecord(OVServices::IDatabase& database, CBasePtr<IPar
     return Guard([&] {
         Require(!database.IsTrash(), Status::NotImplemented);
         record = CreateInstance<ParsedRecord>(Library::Of(database), RecordId());
+    });
+}
+
+Status RecordParser::GetRecordsAside(OVServices::IDatabase& library, std::vector<int> numbers,
+                                     Quillmark::RecordsRead read)
+{
+    return Guard([&] {
+        Require(!library.IsTrash(), Status::NotImplemented);
+        Library::Of(library).readsAside().read(std::move(numbers), std::move(read));
     });
 }
 

@@ -94,7 +94,7 @@ LibraryFile::~LibraryFile()
 std::unique_ptr<Connection> LibraryFile::openReader() const
 {
     Require(isInPlace(), Status::LibraryMoved); // It would read whatever file has the name now.
-    auto reader = std::make_unique<Connection>(m_path, isReadOnly() ? m_mode : Connection::Mode::ReadOnly);
+    auto reader = std::make_unique<Connection>(m_path, readerMode());
     reader->execute("PRAGMA cache_size = 16"); // It reads each page once, and the same few buffers stay warm.
     return reader;
 }

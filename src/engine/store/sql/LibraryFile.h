@@ -52,6 +52,8 @@ public:
     Connection& sql() { return *m_sql; }
     // Another connection, for a thread that reads.
     std::unique_ptr<Connection> openReader() const;
+    // How such a connection opens the file, for one that is opened on another thread.
+    Connection::Mode readerMode() const { return isReadOnly() ? m_mode : Connection::Mode::ReadOnly; }
 
     // Sets the file up for durable transactions. Not before it is known to be a library that we can write.
     void prepareForWriting();
