@@ -103,6 +103,8 @@ class Window : public Orvane::IBase {
 public:
     virtual SelectionPtr Selection() = 0;
     virtual ViewPtr View() = 0;
+    // The native window, by which the word processor's process finds it; 0 while none is on the screen.
+    virtual std::uintptr_t Hwnd() = 0;
 };
 
 } // namespace Word

@@ -5,10 +5,12 @@
 #include "addin/commands/citations/SelectedCitations.h"
 #include "addin/commands/format/FormatCommands.h"
 #include "addin/commands/format/SettingsCommands.h"
+#include "addin/commands/preferences/PreferencesCommand.h"
 #include "addin/document/WordApp.h"
 #include "addin/link/WTServer.h"
 #include "addin/messages/Failures.h"
 #include "addin/messages/InkMessageBox.h"
+#include "addin/prefs/AddinBuild.h"
 #include "addin/prefs/QMPrefs.h"
 #include "foundation/files/CFileUtils.h"
 #include "foundation/text/QtText.h"
@@ -118,6 +120,9 @@ void showActiveApplicationUI()
         if (const Word::AddInPtr listed = gWordApp->AddIns()->Item(templatePath(entry)))
             listed->SetInstalled(&entry == active);
     }
+    // So that the keys run the commands of the server whose menus show.
+    if (active && isListed(*active) && CurrentAddinBuild().bindsKeysWithMenus && gWordApp->IsUserPresent())
+        BindCommandKeys();
     RefreshOutputStyle();
     UpdateMenuItemStates();
 }

@@ -14,6 +14,7 @@
 #include "addin/dialogs/CLoginDlg.h"
 #include "addin/dialogs/CProxyServerLoginDlg.h"
 #include "addin/document/WordApp.h"
+#include "addin/link/DesktopApplication.h"
 #include "addin/link/IServerSink.h"
 #include "addin/link/InkwAEHandler.h"
 #include "addin/link/WTServer.h"
@@ -34,6 +35,9 @@ Session::Session(Word::ApplicationPtr application) : m_preferences(QMPrefs::Addi
     // Before any setting is read: where the relay keeps them, its calls serve the desktop application's
     // events meanwhile, and one that found no handler would have it take this for a host without the add-in.
     registerHandlers();
+    // Without the desktop application on this computer, references can only come from the online library.
+    if (GetAppURL().isEmpty())
+        QMPrefs::nActiveServer = static_cast<int>(ServerID::Online);
     theApp.SetAppName(GetActiveServerName());
     WT::IServer::CreateInstance = GetActiveServer();
     CLoginDlg::InstallAsSignInPrompt();
@@ -120,7 +124,8 @@ void Session::OnDocumentChange()
 
 void Session::DoCommonStartup()
 {
-    RunGuarded(BindCommandKeys);
+    if (!CurrentAddinBuild().bindsKeysWithMenus)
+        RunGuarded(BindCommandKeys);
     if (QMPrefs::bAutoStart)
         RunGuarded([] { WT::IServer::CreateInstance()->Connect(); });
 }

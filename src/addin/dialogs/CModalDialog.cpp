@@ -1,5 +1,6 @@
 #include "addin/dialogs/CModalDialog.h"
 
+#include "addin/document/WordApp.h"
 #include "addin/prefs/QMPrefs.h"
 #include "citation/IServer.h"
 #include "platform/settings/PreferenceDomain.h"
@@ -24,10 +25,22 @@ constexpr int kButtonRowGap = 12;
 // What a title bar needs besides the title: its icon and buttons.
 constexpr int kTitleBarExtra = 160;
 
+// What the dialog belongs to, and opens over: without it, it would open in the middle of the screen. The
+// document's window, also when none of the word processor's is active, as after another program, or after a
+// dialog that has closed.
 QWidget* frontWindow()
 {
-    QWidget* const modal = QApplication::activeModalWidget();
-    return modal ? modal : QApplication::activeWindow();
+    if (QWidget* const modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* const active = QApplication::activeWindow())
+        return active;
+    try {
+        if (const Word::DocumentPtr document = gWordApp ? gWordApp->ActiveDocument() : nullptr)
+            return QWidget::find(document->ActiveWindow()->Hwnd());
+    } catch (const Word::Error&) {
+        // A document closing meanwhile has no window.
+    }
+    return nullptr;
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "foundation/prefs/TypedPreferences.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/Utf8.h"
+#include "web/SitePrefs.h"
 #include "web/SoapException.h"
 #include "web/online/OnlineLibrary.h"
 
@@ -188,12 +189,16 @@ public:
         Translated([&] { server().DisplayHelpTopic(topic); });
     }
 
-    // These two serve the ribbon, which must not ask the user to sign in: they answer from the favourites,
-    // which every list of the service's styles brings up to date.
-    Texts GetStyleList() override { return QMWebGetClientFavoriteStyles(); }
+    // These two serve the ribbon and the toolbar, which must not ask the user to sign in: they answer from
+    // the favourites, which every list of the service's styles brings up to date. Without an account there
+    // are none, as the service lists none for a session that no one signed in to: not the names that stand
+    // in for favourites not yet received.
+    Texts GetStyleList() override { return hasAccount() ? QMWebGetClientFavoriteStyles() : Texts(); }
 
     std::wstring GetCurrentStyle() override
     {
+        if (!hasAccount())
+            return {};
         const std::wstring stored = strDefaultOutputStyle;
         const Texts favorites = QMWebGetClientFavoriteStyles();
         if (std::ranges::find(favorites, stored) != favorites.end())
@@ -296,6 +301,14 @@ private:
         if (next != answered.size())
             throw std::runtime_error(ToUTF8(LoadString(25097)));
         return aligned;
+    }
+
+    // A user that the settings name, or that signed in.
+    static bool hasAccount()
+    {
+        std::string address, user;
+        CSoapServer::GetConnectionInfo(address, user);
+        return !user.empty() || !CSitePrefs().user().empty();
     }
 
     CSoapServer& server()

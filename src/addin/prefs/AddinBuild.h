@@ -15,8 +15,9 @@ struct AddinBuildTraits {
     bool makesHyperlinkFields = false;   // Else addresses become entries of the document's hyperlinks.
     bool sparesTrackedRevisions = false; // No background reformat while the document holds revisions.
     bool relaysPreferences = false;      // Preferences are read and written by the relay program, not here.
-    bool sandboxed = false;        // It tells the desktop application its keys when the preferences change.
-    bool waitsUntilActive = false; // A command that the desktop application starts waits for the window.
+    bool sandboxed = false;          // It tells the desktop application its keys when the preferences change.
+    bool waitsUntilActive = false;   // A command that the desktop application starts waits for the window.
+    bool bindsKeysWithMenus = false; // Each time the active server's menus show, else once as it starts.
 };
 
 inline constexpr AddinBuildTraits kAddinBuilds[] = {
@@ -30,7 +31,8 @@ inline constexpr AddinBuildTraits kAddinBuilds[] = {
      .alsoPrimaryHost = false,
      .explainsNotEditable = true,
      .makesHyperlinkFields = true,
-     .sparesTrackedRevisions = true},
+     .sparesTrackedRevisions = true,
+     .bindsKeysWithMenus = true},
     {.build = AddinBuild::Word2016,
      .newestHost = 15,
      .alsoPrimaryHost = false,

@@ -3,9 +3,7 @@
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/content/manager/ContentPicker.h"
 #include "foundation/strings/LocalString.h"
-
-#include <QStyleOptionComboBox>
-#include <QStylePainter>
+#include "widgets/forms/NarrowPopup.h"
 
 namespace {
 
@@ -26,6 +24,7 @@ StylePopup::StylePopup(QWidget* parent) : QComboBox(parent)
     // As wide as where it stands, not as the longest name, which would take its window past the screen.
     setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     setMinimumContentsLength(kLeastLetters);
+    ElidePopupText(*this); // The name whole in its tooltip.
     populateStylePopup();
     connect(&styles(), &ContentFiles::favoritesChanged, this, &StylePopup::populateStylePopup);
     connect(&styles(), &ContentFiles::currentItemChanged, this, &StylePopup::populateStylePopup);
@@ -51,27 +50,6 @@ void StylePopup::populateStylePopup()
     addItems(names);
     setCurrentText(current);
     setToolTip(current);
-}
-
-QString StylePopup::shownText() const
-{
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    const QRect room =
-        style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, this);
-    // Less the pixel that the label keeps from either edge.
-    return fontMetrics().elidedText(option.currentText, Qt::ElideRight, room.width() - 2);
-}
-
-// As QComboBox paints itself, with the name cut short where it doesn't fit, rather than cut off.
-void StylePopup::paintEvent(QPaintEvent*)
-{
-    QStylePainter painter(this);
-    QStyleOptionComboBox option;
-    initStyleOption(&option);
-    painter.drawComplexControl(QStyle::CC_ComboBox, option);
-    option.currentText = shownText();
-    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void StylePopup::doStyleMenu(int index)

@@ -12,13 +12,6 @@ public:
     // Keeps a choice of its own, at first this style if there is one of that name, or else the current one.
     explicit StylePopup(const QString& style);
 
-    // The current style's name as it shows, cut short with an ellipsis where the pop-up is narrower than
-    // it, as the name is whole in its tooltip.
-    QString shownText() const;
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-
 private:
     void populateStylePopup();
     void doStyleMenu(int index);

@@ -45,10 +45,12 @@ QByteArray DesktopEntries::namingPaths(const QByteArray& entry, const QString& p
             const qsizetype blank = command.indexOf(' ');
             const QString program = QString::fromUtf8(blank < 0 ? command : command.left(blank));
             if (!program.isEmpty() && !program.startsWith('"') && !QFileInfo(program).isAbsolute())
-                line = "Exec=" + quotedCommand(QDir(programs).filePath(program)).toUtf8() +
+                line = "Exec=" + quotedCommand(QDir::cleanPath(QDir(programs).filePath(program))).toUtf8() +
                        (blank < 0 ? QByteArray() : command.mid(blank));
         } else if (line.startsWith("Icon=")) {
-            const QString icon = QDir(icons).filePath(QString::fromUtf8(line.mid(5)) + ".svg");
+            // As a user reads it in the entry: "share/icons/...", not "share/quillmark/../icons/...".
+            const QString icon =
+                QDir::cleanPath(QDir(icons).filePath(QString::fromUtf8(line.mid(5)) + ".svg"));
             if (!QFileInfo(line.mid(5)).isAbsolute() && QFileInfo::exists(icon))
                 line = "Icon=" + escaped(icon);
         }

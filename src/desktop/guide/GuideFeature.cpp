@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr Command kGettingStarted{"help.gettingStarted", "&Getting Started Guide"};
+constexpr Command kGettingStarted{"help.gettingStarted", "&Getting Started Guide", "", "help-hint"};
 
 } // namespace
 

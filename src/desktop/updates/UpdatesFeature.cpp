@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr Command kCheckForUpdates{"help.checkForUpdates", "Check for &Updates..."};
+constexpr Command kCheckForUpdates{"help.checkForUpdates", "Check for &Updates...", "", "view-refresh"};
 
 } // namespace
 

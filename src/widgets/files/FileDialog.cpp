@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListView>
+#include <QTreeView>
 
 namespace {
 
@@ -110,12 +111,52 @@ private:
                         QUrl::fromLocalFile(Platform::Folders::documents())});
         if (auto* sidebar = findChild<QWidget*>("sidebar"))
             sidebar->setMinimumWidth(kSidebarWidth);
-        if (auto* header = findChild<QHeaderView*>()) {
-            header->setStretchLastSection(false);
-            header->setSectionResizeMode(QHeaderView::ResizeToContents);
-            header->setSectionResizeMode(0, QHeaderView::Stretch);
-            header->setResizeContentsPrecision(0); // Measures the visible rows only.
+        if (auto* view = findChild<QTreeView*>("treeView")) {
+            view->header()->setStretchLastSection(false);
+            view->header()->setSectionResizeMode(QHeaderView::Interactive);
+            view->header()->setResizeContentsPrecision(0); // Measures the visible rows only.
+            view->viewport()->installEventFilter(this);
+            // As rows come in and their icons and sizes are read, once the list has laid them out.
+            const QAbstractItemModel* files = view->model();
+            const auto refit = [this] { fitColumns(); };
+            connect(files, &QAbstractItemModel::layoutChanged, this, refit, Qt::QueuedConnection);
+            connect(files, &QAbstractItemModel::rowsInserted, this, refit, Qt::QueuedConnection);
+            connect(files, &QAbstractItemModel::dataChanged, this, refit, Qt::QueuedConnection);
         }
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            fitColumns();
+        return QFileDialog::eventFilter(watched, event);
+    }
+
+    // The names keep their room first; the size, type and date take the width of what they show out of
+    // what the names leave, cut short where it isn't enough, and the names have what is left over: at a
+    // large font on a small screen the other columns would otherwise leave the names only an ellipsis.
+    void fitColumns()
+    {
+        auto* view = findChild<QTreeView*>("treeView");
+        if (!view)
+            return;
+        QHeaderView& header = *view->header();
+        const QAbstractItemView& rows = *view; // whose sizes per column are public
+        const auto wanted = [&](int column) {
+            return std::max(header.sectionSizeHint(column), rows.sizeHintForColumn(column));
+        };
+        const int room = view->viewport()->width();
+        int left = room - std::min(wanted(0), room);
+        for (int column = 1; column < header.count(); ++column) {
+            if (header.isSectionHidden(column))
+                continue;
+            int width = std::min(wanted(column), left);
+            if (width < header.minimumSectionSize()) // which the header would make it
+                width = 0;
+            header.resizeSection(column, width);
+            left -= width;
+        }
+        header.resizeSection(0, room - header.length() + header.sectionSize(0));
     }
 
     void showAccessory()

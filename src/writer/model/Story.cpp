@@ -68,6 +68,18 @@ std::size_t BytesOf(const Piece& piece)
     return bytes;
 }
 
+// A paragraph's markup as it was read, on its mark at an index among the pieces.
+struct Source {
+    int mark;
+    SharedBytes bytes;
+};
+
+// Of the markup that nothing else holds, as a step keeps it.
+std::size_t BytesOf(const Source& source)
+{
+    return sizeof(Source) + (source.bytes.use_count() == 1 ? source.bytes->capacity() + 2 * kBlock : 0);
+}
+
 } // namespace
 
 // Applying a splice turns it into the one that takes it back.
@@ -79,6 +91,9 @@ struct Story::Splice {
     // Those pieces have no data, or no text, until it is made again.
     std::vector<Patch<char>> dataPatches;
     std::vector<Patch<wchar_t>> textPatches;
+    // The markup of the paragraphs read from the file that the change took from them, to give back to them
+    // as it puts the story back as they were: at the indexes of their marks in the story as it leaves it.
+    std::vector<Source> sources;
 
     // About what it holds in memory, as a toggle of a step.
     std::size_t bytes() const
@@ -92,6 +107,8 @@ struct Story::Splice {
             bytes += patch.bytes();
         for (const auto& patch : textPatches)
             bytes += patch.bytes();
+        for (const Source& source : sources)
+            bytes += BytesOf(source);
         return bytes;
     }
 };
@@ -298,6 +315,16 @@ std::ptrdiff_t Story::join(Splice& first, Splice second, int removed)
     // The pieces of the first whose places in the story the second changes or moves.
     std::ptrdiff_t grown = expand(first, static_cast<std::size_t>(std::max(from - start, 0)));
     apply(second);
+    // The second took markup only from paragraphs that the first didn't make, whose marks lie where they did
+    // before it, but for the difference in pieces that it made.
+    for (Source& source : second.sources) {
+        if (source.mark >= end)
+            source.mark += static_cast<int>(first.pieces.size()) - first.count;
+        else if (source.mark >= start)
+            continue;
+        grown += static_cast<std::ptrdiff_t>(BytesOf(source));
+        first.sources.push_back(std::move(source));
+    }
     // Where the second's pieces lay among those after the first.
     const int before = std::max(std::min(to, start) - from, 0);
     first.pieces.insert(first.pieces.begin(), std::make_move_iterator(second.pieces.begin()),
@@ -458,6 +485,7 @@ void Story::apply(Splice& splice)
     }
     std::vector<Piece> removed;
     removed.reserve(splice.count);
+    std::vector<Source> dropped;
     PieceNode* next = pieceNumber(splice.index);
     ParagraphEdit edit{.before = m_revision, .after = NextRevision()};
     edit.paragraph = next ? next->before().paragraphs : -1;
@@ -475,8 +503,11 @@ void Story::apply(Splice& splice)
         divisionsMove |= node->item.sum().divisions > 0;
         keepsToParagraph(node->item, -1);
         setPlace(node, false);
+        if (node->item.source)
+            dropped.push_back({splice.index + i, std::move(node->item.source)});
         removed.push_back(m_pieces.erase(node));
     }
+    const int inserted = static_cast<int>(splice.pieces.size());
     for (Piece& piece : splice.pieces) {
         keepsToParagraph(piece, 1);
         PieceNode* node = m_pieces.insert(next, {std::move(piece), NextRevision()});
@@ -486,8 +517,19 @@ void Story::apply(Splice& splice)
     if (divisionsMove)
         m_divisionsRevision = m_revision;
     m_paragraphEdit = edit;
-    touch(pieceNumber(splice.index));
-    touch(next);
+    // The marks of the paragraphs at the edges lie in front of what came in, or behind it.
+    for (const PieceNode* edge : {pieceNumber(splice.index), next}) {
+        PieceNode* touched = touch(edge);
+        if (touched && touched->item.source) {
+            const int index = touched->before().pieces;
+            dropped.push_back({index < splice.index + inserted ? index : index - inserted + splice.count,
+                               std::move(touched->item.source)});
+        }
+    }
+    // The story is again as the paragraphs were when the markup was taken from them.
+    for (Source& source : splice.sources)
+        pieceNumber(source.mark)->item.source = std::move(source.bytes);
+    splice.sources = std::move(dropped);
 
     int caret = next ? PositionOf(next) : length();
     for (TextChange& change : splice.changes) {
@@ -497,7 +539,7 @@ void Story::apply(Splice& splice)
         std::swap(change.removed, change.inserted);
     }
     std::ranges::reverse(splice.changes);
-    splice.count = static_cast<int>(splice.pieces.size());
+    splice.count = inserted;
     splice.pieces = std::move(removed);
 
     for (Story* story = this; story; story = story->m_host)
@@ -531,18 +573,19 @@ void Story::setPlace(PieceNode* holder, bool isInStory)
     }
 }
 
-// Marks as changed the paragraph and the fields in which the piece lies.
-void Story::touch(const PieceNode* node)
+// Marks as changed the paragraph and the fields in which the piece lies. Answers with the paragraph's mark,
+// whose markup as read the caller takes.
+PieceNode* Story::touch(const PieceNode* node)
 {
     if (!node)
-        return;
+        return nullptr;
     const Counts before = node->before();
-    if (PieceNode* paragraphMark = mark(before.paragraphs)) {
+    PieceNode* paragraphMark = mark(before.paragraphs);
+    if (paragraphMark)
         paragraphMark->item.revision = NextRevision();
-        paragraphMark->item.source = nullptr;
-    }
     for (auto field = fieldAroundPiece(before); field; field = fieldAroundPiece(field->begin->before()))
         field->revision = NextRevision();
+    return paragraphMark;
 }
 
 } // namespace Writer

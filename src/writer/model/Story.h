@@ -109,7 +109,7 @@ private:
     PieceNode* firstCounting(int Counts::* what, int index) const;
     std::shared_ptr<Field> fieldAroundPiece(const Counts& before) const;
     void setPlace(PieceNode* holder, bool isInStory);
-    void touch(const PieceNode* node);
+    PieceNode* touch(const PieceNode* node);
 
     Document& m_document;
     Word::StoryType m_type;

@@ -258,6 +258,11 @@ void OpenDocument::Activate()
     m_owner->Activate();
 }
 
+std::uintptr_t OpenDocument::windowHandle() const
+{
+    return m_owner ? m_owner->windowHandleOf(*this) : 0;
+}
+
 Word::WindowPtr OpenDocument::ActiveWindow()
 {
     if (!isOpen())

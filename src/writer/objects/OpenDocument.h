@@ -39,6 +39,8 @@ public:
     const DocxFile& file() const { return *m_file; }
     const CPath& path() const { return m_path; }
     bool isOpen() const { return m_owner != nullptr; }
+    // Its window's native id, 0 while it is closed or has none on the screen.
+    std::uintptr_t windowHandle() const;
     bool isEditable() const;
     void setReadOnly(bool readOnly);
     void saveAs(const CPath& path);

@@ -97,6 +97,7 @@ public:
 
     Word::SelectionPtr Selection() override { return new SelectionObject(m_document); }
     Word::ViewPtr View() override { return new ViewObject(m_document); }
+    std::uintptr_t Hwnd() override { return m_document->windowHandle(); }
 
 private:
     OpenDocumentPtr m_document;

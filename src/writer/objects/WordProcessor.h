@@ -16,6 +16,8 @@ public:
     virtual void bringToFront(OpenDocument& document) = 0;
     virtual bool isTextInFront() const = 0;
     virtual void showStyleDialog(OpenDocument& document) = 0;
+    // The native id of the document's window; 0 while none is on the screen.
+    virtual std::uintptr_t windowHandleOf(const OpenDocument& document) const = 0;
     // Empty when the key is no shortcut.
     virtual std::wstring commandOnKey(QKeyCombination key) const = 0;
 };
@@ -46,6 +48,10 @@ public:
     OpenDocumentPtr active() const { return m_byRecency.empty() ? nullptr : m_byRecency.back(); }
     // Null when the file isn't open.
     OpenDocumentPtr documentAt(const CPath& path) const;
+    std::uintptr_t windowHandleOf(const OpenDocument& document) const
+    {
+        return m_screen ? m_screen->windowHandleOf(document) : 0;
+    }
 
     std::wstring Version() override { return std::to_wstring(m_majorVersion) + L".0"; }
     Word::Options& Options() override { return m_options; }

@@ -247,6 +247,12 @@ bool Desk::isTextInFront() const
            !QApplication::activePopupWidget() && QApplication::mouseButtons() == Qt::NoButton;
 }
 
+std::uintptr_t Desk::windowHandleOf(const OpenDocument& document) const
+{
+    const DocumentWindow* window = windowOf(document);
+    return window && window->isVisible() ? window->winId() : 0;
+}
+
 void Desk::showStyleDialog(OpenDocument& document)
 {
     if (DocumentWindow* window = windowOf(document))

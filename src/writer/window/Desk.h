@@ -41,6 +41,7 @@ public:
     void bringToFront(OpenDocument& document) override;
     bool isTextInFront() const override;
     void showStyleDialog(OpenDocument& document) override;
+    std::uintptr_t windowHandleOf(const OpenDocument& document) const override;
     std::wstring commandOnKey(QKeyCombination key) const override;
 
 private:

@@ -17,7 +17,7 @@ inline constexpr Command kShowNotes{"writer.notes", "&Notes", "", "view-split-to
 inline constexpr Command kInsertFootnote{"writer.footnote", "&Footnote", "Ctrl+Alt+F", "insert-footnote"};
 inline constexpr Command kInsertSectionBreak{"writer.sectionBreak", "&Section Break", "",
                                              "insert-page-break"};
-inline constexpr Command kRibbonKeys{"writer.ribbon", "&Ribbon Keys", "F6"};
+inline constexpr Command kRibbonKeys{"writer.ribbon", "&Ribbon Keys", "F6", "input-keyboard"};
 inline constexpr Command kParagraphStyle{"writer.style", "Paragraph &Style...", "", "edit-paste-style"};
 
 } // namespace Writer

@@ -16,12 +16,14 @@
 #include "writer/host/AddInHost.h"
 #include "writer/objects/WordProcessor.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
+#include <set>
 
 using namespace Platform;
 using testing::ElementsAre;
@@ -363,6 +365,45 @@ TEST_P(WithoutRibbon, AServerWhoseTemplateIsNotListedGivesWayToTheFirstListed)
     EXPECT_EQ(submenu->children.size(), 6);
 }
 
+class InWord2011 : public AddinTest {
+protected:
+    InWord2011() : AddinTest(14) {}
+};
+
+// The build binds the keys each time that the active server's menus show, so that they run the commands of
+// the server whose menus they are.
+TEST_F(InWord2011, TheKeysRunTheCommandsOfTheServerWhoseMenusShow)
+{
+    write(L"Text");
+    const auto boundMacros = [&] {
+        std::set<std::wstring> macros;
+        for (const Word::KeyBindingPtr& binding : word.processor().KeyBindings()->Items())
+            macros.insert(binding->Command());
+        return macros;
+    };
+    const auto isOnline = [](const std::wstring& macro) { return macro.starts_with(L"QMW"); };
+    EXPECT_TRUE(boundMacros().contains(L"QMFindCitations"));
+    EXPECT_FALSE(std::ranges::any_of(boundMacros(), isOnline));
+
+    // The online library's keys are bound as it is chosen; its template has gone from the host's list, so
+    // the desktop application's menus show again, and with them its keys.
+    word.processor()
+        .AddIns()
+        ->Item(
+            (CPath(Folders::applicationData()) / "Quillmark" / "Quillmark Online Inkw Commands.dotm").wide())
+        ->Delete();
+    dialogs.answer([](Dialog dialog) {
+        dialog.press("Quillmark online");
+        dialog.press("OK");
+    });
+    run("QMPreferences");
+    ASSERT_TRUE(boundMacros().contains(L"QMWFindCitations"));
+    // Once the application is idle.
+    EXPECT_TRUE(QTest::qWaitFor([] { return QMPrefs::nActiveServer == 0; }));
+    EXPECT_TRUE(boundMacros().contains(L"QMFindCitations"));
+    EXPECT_FALSE(std::ranges::any_of(boundMacros(), isOnline));
+}
+
 TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
 {
     ASSERT_GT(styleList()->ListCount(), 2);
@@ -384,16 +425,35 @@ TEST_P(WithoutRibbon, TheToolbarsStyleListFormatsTheDocumentInTheStyleChosen)
     EXPECT_EQ(styleList()->Text(), L"Numbered");
 }
 
-TEST_P(WithoutRibbon, TheOnlineLibrarysToolbarListsItsStylesWithTheCurrentOneChosen)
+// Without an account the online library has no styles: the box holds the document's own alone. With one, it
+// lists the styles last received. The document's is the one chosen.
+TEST_P(WithoutRibbon, TheOnlineLibrarysToolbarListsTheAccountsStylesAndNoneWithoutOne)
 {
+    const std::wstring own = model()->settings().GetLayoutSpec().Style;
+    ASSERT_FALSE(own.empty());
     Common::CPrefInt activeServer{"Active Application", 0};
+    Common::CPrefString email{"Plugins\\WebServices\\Email Address"};
+    const auto restore = qScopeGuard([&] {
+        activeServer = 0;
+        email = L"";
+    });
     activeServer = 1;
-    host.stop();
-    host.start(host.installedAddIn());
-    ASSERT_GT(styleList()->ListCount(), 2);
-    EXPECT_EQ((styleList()->SetListIndex(1), styleList()->Text()), L"Select Another Style…");
-    EXPECT_EQ((styleList()->SetListIndex(3), styleList()->Text()), L"APA 6th");
-    activeServer = 0;
+    const auto entries = [&] {
+        host.stop();
+        host.start(host.installedAddIn());
+        EXPECT_EQ(styleList()->Text(), own);
+        std::vector<std::wstring> all;
+        for (int index = 1; index <= styleList()->ListCount(); ++index)
+            all.push_back((styleList()->SetListIndex(index), styleList()->Text()));
+        return all;
+    };
+    EXPECT_THAT(entries(), ElementsAre(L"Select Another Style…", own));
+
+    email = L"someone@example.invalid";
+    const std::vector<std::wstring> listed = entries();
+    ASSERT_GT(listed.size(), 2);
+    EXPECT_EQ(listed.at(0), L"Select Another Style…");
+    EXPECT_EQ(listed.at(2), L"APA 6th");
 }
 
 TEST_P(WithoutRibbon, TheSubmenuChecksTheSelectedCitationsFormatAndNoOther)
@@ -488,4 +548,56 @@ TEST_P(InEachHost, OnlyTheSandboxedBuildsStampTheKeysWhenThePreferencesChange)
     dialogs.answer([](Dialog dialog) { dialog.press("OK"); });
     run("QMPreferences");
     EXPECT_EQ(QMPrefs::AddinDomain().contains("KeybindingsTimestamp"), GetParam() >= 15);
+}
+
+namespace {
+
+// qmwrite with the builds and the relay of the build tree, from a tree of its own that has no desktop
+// application beside it.
+QString WordProcessorWithoutTheDesktopApplication(const TemporaryFolder& tree)
+{
+    const QDir built = QFileInfo(Folders::programs()).dir();
+    const QString prefix = tree.path().qstring();
+    QDir(prefix).mkdir("bin");
+    EXPECT_TRUE(QFile::copy(Folders::programs() + "/qmwrite", prefix + "/bin/qmwrite"));
+    EXPECT_TRUE(QFile::link(Folders::programs() + "/qmprefsrelay", prefix + "/bin/qmprefsrelay"));
+    for (const char* folder : {"lib", "share"})
+        EXPECT_TRUE(QFile::link(built.filePath(folder), prefix + '/' + folder));
+    return prefix + "/bin";
+}
+
+} // namespace
+
+// Where the desktop application isn't installed, each build cites from the online library from its start on;
+// where it is, the choice stored stays.
+TEST(AddinBuilds, WithoutTheDesktopApplicationTheOnlineLibraryBecomesTheActiveServer)
+{
+    const TemporaryFolder tree;
+    const std::pair<QString, int> cases[] = {
+        {Folders::programs(), 0},
+        {WordProcessorWithoutTheDesktopApplication(tree), 1},
+    };
+    for (const auto& [programs, server] : cases) {
+        for (const int version : kHostVersions) {
+            const TemporaryFolder home;
+            QDir(home.path().qstring()).mkdir("run", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert("HOME", home.path().qstring());
+            environment.insert("XDG_RUNTIME_DIR", (home / "run").qstring());
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(programs + "/qmwrite",
+                          {"--host-version", QString::number(version), "--run", "QMUnformatCitations",
+                           "--save-as", (home / "saved.docx").qstring()});
+            ASSERT_TRUE(process.waitForFinished(120'000));
+            EXPECT_EQ(process.exitCode(), 0) << programs.toStdString() << " in " << version << ": "
+                                             << process.readAllStandardError().toStdString();
+            QFile settings((home / ".config" / "com.marloworvane.inkw.plist").qstring());
+            const QVariantMap stored = settings.open(QIODevice::ReadOnly)
+                                           ? PropertyList::Read(settings.readAll()).toMap()
+                                           : QVariantMap();
+            EXPECT_EQ(stored.value("Active Application").toInt(), server)
+                << programs.toStdString() << " in " << version;
+        }
+    }
 }

@@ -222,6 +222,13 @@ TEST_F(OnlineLibraryTest, ThePreferencesChooseTheOnlineLibraryAndItsAccountAndTh
     const std::string version = suiteVersion.readAll().trimmed().toStdString();
     dialogs.answer([&version](Dialog dialog) {
         EXPECT_THAT(dialog.labels(), HasSubstr("Version " + version + ", citing from Quillmark online"));
+        // The pages that it leaves out don't make its tabs taller than those that show need.
+        const auto& tabs = dialog.find<QTabWidget>();
+        int tallest = 0;
+        for (int tab = 0; tab < tabs.count(); ++tab)
+            if (tabs.isTabVisible(tab))
+                tallest = std::max(tallest, tabs.widget(tab)->sizeHint().height());
+        EXPECT_LT(tabs.currentWidget()->height(), tallest + tabs.fontMetrics().height());
         dialog.press("Quillmark R7, on this computer");
         dialog.press("OK");
     });

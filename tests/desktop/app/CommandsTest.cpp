@@ -8,6 +8,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/RecordExchange.h"
 #include "services/IDatabaseService.h"
+#include "services/IRefTypeService.h"
 #include "support/ButtonLayoutStyle.h"
 #include "support/Mnemonics.h"
 #include "support/engine/TestLibrary.h"
@@ -15,6 +16,7 @@
 #include "widgets/QuillmarkStyle.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/files/FileDialog.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QAbstractScrollArea>
 #include <QContextMenuEvent>
@@ -296,6 +298,33 @@ TEST_F(CommandDialogs, FitASmallScreenAtALargeScale)
                                 "window.connectionStatus"}) {
         activate(library.window());
         library.selectRecords(*GetDatabaseService()->CreateRecordList(ids));
+        EXPECT_THAT(faultsOfWhatOpens(command, library.window(), tooLarge), IsEmpty()) << command;
+    }
+}
+
+// A field that the user renamed to a long label leaves the dialogs that choose a field within the screen, the
+// pop-ups as wide as a short name, where they grew as wide as the label.
+TEST_F(CommandDialogs, FitTheScreenWhateverTheFieldsLabels)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    const std::string label =
+        "The title of the work as it was given by its publisher, in its own language and "
+        "script, before any translation or transliteration of it";
+    ASSERT_EQ(GetRefTypeService()->SetFieldLabel(RefType::Generic, Field::Title, label), Status::Ok);
+    const auto tooLarge = [](QWidget& window) -> Faults {
+        if (window.layout())
+            window.layout()->activate();
+        const QRect room = RoomOnScreen(window);
+        const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+        if (room.width() >= std::max(least.width(), window.width()))
+            return {};
+        return {QString("%1 needs %2")
+                    .arg(window.windowTitle())
+                    .arg(std::max(least.width(), window.width()))
+                    .toStdString()};
+    };
+    for (const char* command : {"edit.changeText", "tools.sortLibrary", "tools.changeAndMoveFields"}) {
+        activate(library.window());
         EXPECT_THAT(faultsOfWhatOpens(command, library.window(), tooLarge), IsEmpty()) << command;
     }
 }

@@ -9,6 +9,7 @@
 #include "support/application/ApplicationTest.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/EditCommands.h"
+#include "widgets/forms/NarrowPopup.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 
 #include <QFormLayout>
@@ -99,8 +100,8 @@ TEST_F(ContentManager, TheStylePopupCutsALongNameShortAndItsTooltipHoldsItWhole)
     const int wide = nameWidth + popup.sizeHint().width();
     for (const auto& [width, whole] : {std::pair{wide, true}, std::pair{wide / 3, false}}) {
         popup.resize(width, popup.sizeHint().height());
-        EXPECT_EQ(popup.shownText() == name, whole) << width;
-        EXPECT_EQ(popup.shownText().endsWith(QChar(0x2026)), !whole) << width;
+        EXPECT_EQ(ShownPopupText(popup) == name, whole) << width;
+        EXPECT_EQ(ShownPopupText(popup).endsWith(QChar(0x2026)), !whole) << width;
         EXPECT_EQ(popup.toolTip(), name);
     }
 }

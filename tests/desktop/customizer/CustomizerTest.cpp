@@ -1,5 +1,6 @@
 #include "desktop/customizer/ComponentModel.h"
 #include "desktop/customizer/CustomizerWindow.h"
+#include "desktop/customizer/DesktopEntries.h"
 #include "desktop/customizer/HostDiscovery.h"
 #include "desktop/customizer/InstallLog.h"
 #include "desktop/customizer/InstallRoots.h"
@@ -93,6 +94,23 @@ protected:
     AlertScript alerts;
     FilePanelScript filePanels;
 };
+
+// As the user reads them in the entry, the paths that come from the suite's folders, which go up and down
+// again ("share/quillmark/../icons"), are clean. An icon that isn't there is left to the theme.
+TEST(DesktopEntriesTest, NameTheProgramAndTheIconByTheirCleanWholePaths)
+{
+    const TemporaryFolder suite;
+    suite.write("share/icons/hicolor/scalable/apps/quillmark.svg", "<svg/>");
+    suite.write("share/quillmark/Version.txt", "7");
+    const QString root = suite.path().qstring();
+    const QByteArray entry = DesktopEntries::namingPaths(
+        "[Desktop Entry]\nExec=qmservice find\nIcon=quillmark\n[Desktop Action Scan]\nIcon=scan\n",
+        root + "/share/quillmark/../../bin", root + "/share/quillmark/../icons/hicolor/scalable/apps");
+    EXPECT_EQ(entry.toStdString(), "[Desktop Entry]\nExec=\"" + root.toStdString() +
+                                       "/bin/qmservice\" find\nIcon=" + root.toStdString() +
+                                       "/share/icons/hicolor/scalable/apps/quillmark.svg\n"
+                                       "[Desktop Action Scan]\nIcon=scan\n");
+}
 
 TEST(CustomizerRulesTest, ReadsGroupsAndMembersAsTheLinesSay)
 {

@@ -11,10 +11,15 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QScreen>
+#include <QTest>
 #include <QTimer>
+#include <QTreeView>
 
 using testing::ElementsAre;
 using testing::EndsWith;
@@ -162,9 +167,19 @@ TEST_F(Attachments, TheChoiceOfACopyShowsWholeWithinASmallScreen)
             const QCheckBox& copy = *dialog->findChild<QCheckBox*>();
             EXPECT_TRUE(copy.hasHeightForWidth());
             EXPECT_GE(copy.height(), copy.heightForWidth(copy.width())) << copy.width();
+            // The names keep their room first, where the size, type and date took it all.
+            const QTreeView& files = *dialog->findChild<QTreeView*>("treeView");
+            ASSERT_TRUE(QTest::qWaitFor([&] { return files.model()->rowCount(files.rootIndex()) > 0; }));
+            QApplication::processEvents();
+            const int names = static_cast<const QAbstractItemView&>(files).sizeHintForColumn(0);
+            EXPECT_GE(files.columnWidth(0), std::min(names, files.viewport()->width())) << names;
+            EXPECT_EQ(files.header()->length(), files.viewport()->width());
             dialog->reject();
         });
+        QFile listed(QDir(panel.folder.qstring()).filePath("A paper whose name the list shows.pdf"));
+        ASSERT_TRUE(listed.open(QIODevice::WriteOnly));
         RunFileDialog(panel);
+        listed.remove();
     });
     ASSERT_TRUE(run("references.attachFile", window));
 }

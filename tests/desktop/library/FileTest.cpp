@@ -5,6 +5,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "services/IGroups.h"
 #include "support/Permissions.h"
+#include "widgets/frames/WindowFrame.h"
 
 #include <QHeaderView>
 #include <QMainWindow>
@@ -168,10 +169,10 @@ TEST_F(LibraryFiles, OnASmallScreenTheListHasTheRoomFirstAndTheGroupsTheirWidthW
             EXPECT_EQ(panes().sideBarSize(), width);
         }
         window().resize(small[0]);
-        close(); // It opens on that screen next time.
+        close(); // It opens on that screen next time, within the room that its frame leaves there.
         open();
         settle();
-        ASSERT_EQ(window().size(), small[0]);
+        ASSERT_EQ(window().size(), small[0].boundedTo(RoomOnScreen(QWidget()).size()));
         expectTheListFirst();
         EXPECT_EQ(panes().sideBarSize(), width);
         window().resize(wide);

@@ -33,6 +33,7 @@
 #include <QMenu>
 #include <QPrintDialog>
 #include <QScrollBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -250,6 +251,22 @@ TEST_F(PdfPaneTest, ListsOnlyThePdfsAndNamesTheShownOneInTheTab)
     EXPECT_EQ(tabLabel(), "PDF");
     select(1);
     EXPECT_EQ(pane().message(), "There are no PDFs attached to this reference.");
+}
+
+TEST_F(PdfPaneTest, ALongNameIsCutShortInItsTabAndQuickEditStaysInView)
+{
+    const std::string name = "Brown-2021-Nowhere to be found in any of the libraries that we searched.pdf";
+    open({{{name, pdf()}}});
+    select(0);
+    const auto* tabs = library->window()->findChild<QTabWidget*>();
+    const QTabBar& bar = *tabs->tabBar();
+    ASSERT_EQ(tabs->count(), 2);
+    for (int index = 0; index < tabs->count(); ++index)
+        EXPECT_TRUE(bar.rect().contains(bar.tabRect(index)))
+            << shown(tabs->tabText(index)).toStdString() << " ends at " << bar.tabRect(index).right()
+            << " in a bar of " << bar.width();
+    EXPECT_EQ(tabLabel(), QString::fromStdString("PDF - " + name));
+    EXPECT_EQ(tabs->tabToolTip(tabs->indexOf(&pane())), QString::fromStdString("PDF - " + name));
 }
 
 TEST_F(PdfPaneTest, RemoveTakesTheShownPdfOffTheReferenceAsAnEditOfQuickEdit)
@@ -825,6 +842,28 @@ TEST_F(PdfPaneTest, TheOutlineGoesToItsPagesAndShowsTitlesTooLongForItsColumnWho
     EXPECT_EQ(second->toolTip(0).toStdString(), longTitle);
     emit outline.itemClicked(second, 0);
     EXPECT_EQ(view().currentPage(), 1);
+}
+
+TEST_F(PdfPaneTest, AnOutlineThatAPdfLacksIsSaidToBeMissingWhereItWouldShow)
+{
+    open({{{"plain.pdf", TestPdf{.pages = {"One"}}.bytes()}},
+          {{"paper.pdf", TestPdf{.pages = {"One"}, .outline = {{"Introduction", 0}}}.bytes()}}});
+    select(0);
+    PdfOutlineView& outline = pane().outline();
+    ASSERT_EQ(outline.topLevelItemCount(), 0);
+    EXPECT_EQ(outline.placeholderText(), "This PDF has no outline.");
+    outline.resize(200, 120);
+    const QImage drawn = outline.viewport()->grab().toImage();
+    const QRgb ground = drawn.pixel(0, 0);
+    bool inked = false;
+    for (int y = 0; y < drawn.height() && !inked; ++y)
+        for (int x = 0; x < drawn.width() && !inked; ++x)
+            inked = drawn.pixel(x, y) != ground;
+    EXPECT_TRUE(inked) << "the line is drawn in the view";
+
+    select(1);
+    EXPECT_EQ(outline.topLevelItemCount(), 1);
+    EXPECT_EQ(outline.placeholderText(), "");
 }
 
 TEST_F(PdfPaneTest, OnThePagesSelectAllChoosesTheirTextAndCutTakesNoReference)

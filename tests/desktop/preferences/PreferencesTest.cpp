@@ -40,6 +40,8 @@
 #include "support/TestPdf.h"
 #include "support/application/ApplicationTest.h"
 #include "support/engine/TestLibrary.h"
+#include "widgets/forms/ElidingGroupBox.h"
+#include "widgets/forms/NarrowPopup.h"
 #include "widgets/prefs/AppearancePreferences.h"
 
 #include <QAbstractItemView>
@@ -47,6 +49,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontDialog>
+#include <QGroupBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -57,6 +61,7 @@
 #include <QTextBlock>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
 
 #include <optional>
 
@@ -797,10 +802,16 @@ TEST_F(Preferences, TabGoesFromTheListOfPanelsToTheShownPanelsFirstControl)
 }
 
 // The test screen is narrower than the window would like to be, as a laptop's is at double scale, and at a
-// large font the long check boxes go on in lines, where they made the window wider than the screen.
+// large font the long check boxes go on in lines, pop-ups go under their labels, rows of buttons go on in a
+// second line and long titles of groups are cut short, whole in their tooltips, where each made the window
+// wider than the screen, 939 pixels at 22. A desktop that sets a large font by its dots to the inch also has
+// the style's margins, spacings and boxes grow with them, which a font set in pixels doesn't: ctest runs the
+// test again at 144 dots (desktop_preferences.AtAFontDpiOf144), where the window's own font is the large one,
+// 18 pixels tall, and took 852 pixels.
 TEST_F(Preferences, TheWindowFitsOnASmallScreenAndShowsEachPanelWhole)
 {
-    for (const int pixels : {0, 16}) {
+    const bool fontDpi = qEnvironmentVariableIsSet("QT_FONT_DPI");
+    for (const int pixels : fontDpi ? std::vector{0} : std::vector{0, 16, 22}) {
         std::optional<ApplicationFont> font;
         if (pixels)
             font.emplace(pixels);
@@ -820,6 +831,29 @@ TEST_F(Preferences, TheWindowFitsOnASmallScreenAndShowsEachPanelWhole)
                     EXPECT_GE(box->height(), box->heightForWidth(box->width())) << name.toStdString();
                 else
                     EXPECT_GE(box->width(), box->sizeHint().width()) << name.toStdString();
+            }
+            // A pop-up shows its item whole, or cut short with an ellipsis and whole in its tooltip.
+            for (QComboBox* popup : page.findChildren<QComboBox*>()) {
+                const QString shown = ShownPopupText(*popup);
+                if (!popup->isVisible() || shown == popup->currentText())
+                    continue;
+                EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString();
+                const QPoint middle = popup->rect().center();
+                QHelpEvent tip(QEvent::ToolTip, middle, popup->mapToGlobal(middle));
+                QApplication::sendEvent(popup, &tip);
+                EXPECT_EQ(QToolTip::text(), popup->currentText()) << row.helpTopic << " at " << pixels;
+                QToolTip::hideText();
+            }
+            for (const QGroupBox* group : page.findChildren<QGroupBox*>()) {
+                const QString name = row.helpTopic + (": " + group->title());
+                if (const auto* eliding = dynamic_cast<const ElidingGroupBox*>(group);
+                    eliding && eliding->shownTitle() != group->title()) {
+                    EXPECT_TRUE(eliding->shownTitle().endsWith(QChar(0x2026))) << name.toStdString();
+                    EXPECT_EQ(group->toolTip(), group->title()) << name.toStdString();
+                } else {
+                    EXPECT_GE(group->width(), QGroupBox(group->title()).minimumSizeHint().width())
+                        << name.toStdString() << " at " << pixels;
+                }
             }
         }
         end();
@@ -988,6 +1022,36 @@ TEST_F(Preferences, AChosenContentFolderIsUsedAtOnce)
     window.doSavePreferences();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"can't be used as a folder")));
     EXPECT_TRUE(window.isEdited(PreferencePanel::FolderLocations));
+}
+
+// A folder that doesn't exist yet is kept to be made at its first use, but not where it can't be made.
+TEST_F(Preferences, AContentFolderThatCantBeMadeIsRefused)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::FolderLocations);
+    auto& page = pageOf<FolderLocationsPage>(window, PreferencePanel::FolderLocations);
+    const CPath file = folder.write("Plain", "");
+    const QString stored = strStylesFolder.qstring();
+    for (const QString& path : {QString("/proc/nope/Styles"), (file / "Styles").qstring()}) {
+        SCOPED_TRACE(path.toStdString());
+        page.folderField(ContentKind::Style).setText(path);
+        emit page.edited();
+        window.doSavePreferences();
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(testing::HasSubstr(L"can't be made")));
+        EXPECT_EQ(strStylesFolder.qstring(), stored);
+        EXPECT_TRUE(window.isEdited(PreferencePanel::FolderLocations));
+    }
+
+    const CPath later = folder / "Later/Styles";
+    page.folderField(ContentKind::Style).setText(later.qstring());
+    emit page.edited();
+    window.doSavePreferences();
+    EXPECT_EQ(strStylesFolder.qstring(), later.qstring());
+    EXPECT_FALSE(window.isEdited(PreferencePanel::FolderLocations));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.path().native()))
+        left.push_back(entry.path().filename().string());
+    EXPECT_THAT(left, ElementsAre("Plain")) << "the check leaves nothing behind";
 }
 
 TEST_F(Preferences, ColumnsChangedInTheListShowInThePanelUnlessItHoldsEdits)

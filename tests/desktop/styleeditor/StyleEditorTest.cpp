@@ -33,6 +33,7 @@
 #include <QTextDocument>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 
 #include <csignal>
 #include <iostream>
@@ -128,6 +129,26 @@ protected:
         return style;
     }
 };
+
+// On a screen narrower than the window would like to be the topics keep the width of their names, where the
+// list was squeezed with the pages and cut the longest short.
+TEST_F(StyleEditor, ShowsTheTopicsWholeOnASmallScreen)
+{
+    launch();
+    QMStyleEditorController& window = edit("APA 6th");
+    QApplication::processEvents();
+    QTreeWidget& topics = window.pageTree();
+    ASSERT_LT(window.screen()->availableGeometry().width(), 980) << "the test screen is small";
+    for (QTreeWidgetItemIterator each(&topics); *each; ++each) {
+        const QRect shown = topics.visualItemRect(*each);
+        EXPECT_LE(shown.left() + topics.fontMetrics().horizontalAdvance((*each)->text(0)),
+                  topics.viewport()->width())
+            << (*each)->text(0).toStdString();
+    }
+    EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
+        << window.frameGeometry().width();
+    closeAndForget(window);
+}
 
 TEST_F(StyleEditor, AShippedStyleIsSavedAsAFavouriteCopyAndStaysAsItWas)
 {

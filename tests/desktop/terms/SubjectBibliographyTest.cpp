@@ -145,6 +145,7 @@ TEST_F(SubjectBibliography, TheTermsToChooseAreShownWhole)
         controller.setRecordSource(all);
         controller.GatherTerms();
         QMSelectTermsController choice(controller, nullptr);
+        const int room = RoomOnScreen(choice).width(); // It is given its size before it shows.
         choice.show();
         QApplication::processEvents();
         QTableView& table = choice.table();
@@ -154,7 +155,7 @@ TEST_F(SubjectBibliography, TheTermsToChooseAreShownWhole)
         for (const int sortedBy : {0, 1}) {
             EXPECT_GE(header.sectionSize(0), table.fontMetrics().horizontalAdvance(text) + margin);
             EXPECT_EQ(header.length() <= table.viewport()->width(), fits);
-            EXPECT_EQ(choice.width() == RoomOnScreen(choice).width(), !fits);
+            EXPECT_EQ(choice.width() == room, !fits);
             table.model()->sort(sortedBy == 0 ? 1 : 0);
             QApplication::processEvents();
         }

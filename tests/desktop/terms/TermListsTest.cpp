@@ -365,10 +365,11 @@ TEST_F(TermLists, OpenWideEnoughForTheirTermsWithinTheScreen)
         EXPECT_GE(header.sectionSize(0),
                   terms.fontMetrics().horizontalAdvance(QString::fromStdString(row.text)) + margin);
         EXPECT_EQ(header.length() <= terms.viewport()->width(), row.fits);
+        // It grows once shown, within the room that its frame leaves.
         if (row.fits)
-            EXPECT_LT(dialog.width(), room);
+            EXPECT_LT(dialog.width(), RoomOnScreen(dialog).width());
         else
-            EXPECT_EQ(dialog.width(), room);
+            EXPECT_EQ(dialog.width(), RoomOnScreen(dialog).width());
         // The term's own dialog too, which scrolls where the screen is too narrow.
         dialog.termsView().selectRow(0);
         inDialog<QMNewTermController>([&row, room](QMNewTermController& term) {

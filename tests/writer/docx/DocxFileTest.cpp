@@ -7,6 +7,7 @@
 
 #include <QRegularExpression>
 #include <gmock/gmock.h>
+#include <random>
 #include <regex>
 
 using namespace Word;
@@ -109,9 +110,13 @@ TEST_F(Docx, EditedParagraphsKeepWhatWeDontUnderstand)
     const DocumentPtr document = word.open(file);
     for (const StoryType story : {StoryType::MainText, StoryType::Footnotes, StoryType::ClosingNotes,
                                   StoryType::Comments, StoryType::Header}) {
+        // Each paragraph is as it was read, but for having been edited: what it is written as is made anew.
         for (const ParagraphPtr& paragraph : document->StoryRanges()->Item(story)->Paragraphs()->Items()) {
-            paragraph->Range()->InsertBefore(L"x");
-            word.undo(document);
+            const RangePtr typed = paragraph->Range();
+            const int start = typed->Start();
+            typed->InsertBefore(L"x");
+            typed->SetRange(start, start + 1);
+            typed->Delete();
         }
     }
     word.save(document, out);
@@ -120,6 +125,108 @@ TEST_F(Docx, EditedParagraphsKeepWhatWeDontUnderstand)
     for (const auto& [name, bytes] : partsOf(file))
         EXPECT_EQ(elementsOf(saved[name]), elementsOf(bytes)) << name;
     EXPECT_TRUE(LibreOffice::Read(out) == LibreOffice::Read(file));
+}
+
+// Undo gives a paragraph back the markup that it was read from, with what of it we don't hold, and redo takes
+// it away again.
+TEST_F(Docx, UndoingAnEditGivesTheParagraphItsMarkupBack)
+{
+    const std::string part =
+        R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+        "\r\n"
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+        R"(xmlns:x="urn:example:other"><w:body>)"
+        R"(<w:p><w:pPr><w:spacing w:after="120"/><x:keep x:how="always"/></w:pPr>)"
+        R"(<w:r><w:rPr><w:i/><x:tint x:shade="40"/></w:rPr><w:t xml:space="preserve">Cited </w:t></w:r>)"
+        R"(<w:r x:origin="9"><w:t>here</w:t></w:r><x:note>kept</x:note></w:p>)"
+        R"(<w:p><w:pPr x:rule="2"><w:jc w:val="center"/></w:pPr><w:r><w:t>Next</w:t></w:r></w:p>)"
+        R"(<w:sectPr><w:pgSz w:w="11906" w:h="16838"/></w:sectPr></w:body></w:document>)";
+    const DocumentPtr document = word.open(fileWith(part));
+    ASSERT_EQ(SavedPart(document), part);
+
+    const ApplicationPtr application = word.application();
+    const RangePtr typed = RangeOf(document, L"here");
+    typed->Collapse(CollapseDirection::End);
+    typed->Select();
+    application->Selection()->TypeText(L" and there");
+    application->StartCustomRecord(L"Format Citation");
+    RangeOf(document, L"Cited")->Font()->SetItalic(false);
+    document->Fields()
+        ->Add(RangeOf(document, L"there"), FieldType::Addin, L"QUILLMARK {1}")
+        ->Result()
+        ->SetText(L"(Smith 2001)");
+    RangeOf(document, L"Next")->ParagraphFormat()->SetAlignment(Alignment::Right);
+    application->EndCustomRecord();
+    const std::string edited = SavedPart(document);
+    ASSERT_THAT(edited, HasSubstr("(Smith 2001)"));
+
+    EXPECT_EQ(word.undo(document), L"Format Citation");
+    word.undo(document);
+    EXPECT_EQ(SavedPart(document), part);
+    word.redo(document);
+    word.redo(document);
+    EXPECT_EQ(SavedPart(document), edited);
+    word.undo(document);
+    word.undo(document);
+    word.save(document, out);
+    EXPECT_EQ(partsOf(out)[kMain], part);
+}
+
+// Steps of edits that join, split and take away paragraphs, each with markup of its own that only what was
+// read holds: every undo and redo leads back to the document as it was saved there.
+TEST_F(Docx, UndoAndRedoGiveEachParagraphItsOwnMarkupBack)
+{
+    std::string part =
+        R"(<w:document xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main" )"
+        R"(xmlns:x="urn:example:other"><w:body>)";
+    for (int paragraph = 0; paragraph < 8; ++paragraph) {
+        const std::string n = std::to_string(paragraph);
+        part += "<w:p><w:pPr><x:keep x:n=\"" + n + "\"/></w:pPr><w:r x:n=\"" + n + "\"><w:t>Paragraph " + n +
+                " of the text</w:t></w:r></w:p>";
+    }
+    part += "</w:body></w:document>";
+    const DocumentPtr document = word.open(fileWith(part));
+    std::vector<std::string> saved{SavedPart(document)};
+    ASSERT_EQ(saved.back(), part);
+
+    std::mt19937 random(7);
+    const auto below = [&](int bound) { return std::uniform_int_distribution(0, bound - 1)(random); };
+    while (saved.size() <= 40) {
+        const auto revision = document->Revision();
+        word.application()->StartCustomRecord(L"Edit");
+        for (int edits = 1 + below(3); edits > 0; --edits) {
+            const RangePtr range = document->Content();
+            const int at = below(range->End());
+            switch (below(4)) {
+            case 0:
+                range->SetRange(at, at);
+                range->InsertAfter(L"ab");
+                break;
+            case 1:
+                range->SetRange(at, at + 1 + below(12));
+                range->Delete();
+                break;
+            case 2:
+                range->SetRange(at, at);
+                range->InsertAfter(L"\r");
+                break;
+            default:
+                range->SetRange(at, at);
+                range->ParagraphFormat()->SetAlignment(below(2) ? Alignment::Right : Alignment::Center);
+            }
+        }
+        word.application()->EndCustomRecord();
+        if (document->Revision() != revision) // Else there is no step.
+            saved.push_back(SavedPart(document));
+    }
+    for (int step = 40; step > 0; --step) {
+        word.undo(document);
+        ASSERT_EQ(SavedPart(document), saved[step - 1]) << step;
+    }
+    for (int step = 1; step <= 40; ++step) {
+        word.redo(document);
+        ASSERT_EQ(SavedPart(document), saved[step]) << step;
+    }
 }
 
 TEST_F(Docx, LibreOfficeShowsWhatWeWrite)

@@ -5,6 +5,7 @@
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/ProgramEvents.h"
 #include "support/AlertScript.h"
+#include "support/Colours.h"
 #include "support/FilePanelScript.h"
 #include "support/Mnemonics.h"
 #include "support/TemporaryFolder.h"
@@ -27,6 +28,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTest>
@@ -40,6 +42,39 @@
 using namespace Writer;
 
 namespace {
+
+// Whether the icon shows anything at menu size: a pixel that stands out from the background.
+bool showsInk(const QIcon& icon, const QColor& background)
+{
+    const QImage image = icon.pixmap(16).toImage().convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (pixel.alpha() > 128 && std::abs(pixel.lightness() - background.lightness()) > 64)
+                return true;
+        }
+    }
+    return false;
+}
+
+// The items of `menu` and its submenus that show no icon, or a blank one, where others of the menu show
+// theirs: "View > Ribbon Keys".
+QStringList itemsWithoutTheirIcons(const QMenu& menu, const QString& path = {})
+{
+    QStringList missing;
+    const QList<QAction*> items = menu.actions();
+    const bool withIcons =
+        std::ranges::any_of(items, [](const QAction* item) { return !item->icon().isNull(); });
+    for (const QAction* item : items) {
+        const QString name = path + QString(item->text()).remove('&');
+        if (item->menu())
+            missing << itemsWithoutTheirIcons(*item->menu(), name + " > ");
+        else if (withIcons && !item->isSeparator() && item->isVisible() &&
+                 !showsInk(item->icon(), menu.palette().color(QPalette::Window)))
+            missing << name;
+    }
+    return missing;
+}
 
 class Windows : public testing::Test {
 protected:
@@ -696,6 +731,70 @@ TEST_F(Windows, EachItemOfTheAddInsMenusAndToolbarHasAnAccessKeyOfItsOwn)
         }
     }
     activeServer = 0;
+}
+
+// The add-in's dialogs belong to the document's window, and open over it rather than in the middle of the
+// screen, also when no window is active, as after another program or after a dialog that has closed.
+TEST_F(Windows, TheAddInsDialogsBelongToTheDocumentsWindowWhenNoneIsActive)
+{
+    Common::CPrefInt activeServer{"Active Application", 0};
+    const auto restore = qScopeGuard([&] { activeServer = 0; });
+    host.start(CPath(Platform::Folders::modules()) / "QuillmarkInkw.bundle");
+    show(word.add(L"A finch."));
+    for (const auto& [server, command] : {std::pair(0, "QMPreferences"), std::pair(1, "QMWPreferences")}) {
+        SCOPED_TRACE(command);
+        activeServer = server;
+        QApplication::setActiveWindow(nullptr);
+        ASSERT_FALSE(QApplication::activeWindow());
+        const QWidget* owner = &window();
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            owner = dialog->parentWidget();
+            dialog->reject();
+        });
+        host.runMacro(command);
+        EXPECT_EQ(owner, &window());
+    }
+}
+
+// Each item of a menu that shows icons, and each button of a ribbon, has one that shows, in each build and
+// in a dark theme too.
+TEST_F(Windows, EachItemOfTheMenusAndTheRibbonShowsItsIcon)
+{
+    const QPalette light = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(light); });
+    for (const auto& [version, build, dark] :
+         {std::tuple(16, "QuillmarkInkw.bundle", false), std::tuple(15, "QuillmarkInkw2016.bundle", false),
+          std::tuple(14, "QuillmarkInkw2011.bundle", false),
+          std::tuple(12, "QuillmarkInkw2008.bundle", false), std::tuple(16, "QuillmarkInkw.bundle", true)}) {
+        SCOPED_TRACE(std::string(build) + (dark ? ", dark" : ""));
+        QApplication::setPalette(dark ? DarkPalette(light) : light);
+        word.processor().setMajorVersion(version);
+        host.start(CPath(Platform::Folders::modules()) / build);
+        show(word.add(L"A finch[^note]."));
+        CommandRouter::shared().refresh();
+        QStringList missing;
+        for (const QAction* menu : window().menuBar()->actions()) {
+            emit menu->menu()->aboutToShow();
+            missing << itemsWithoutTheirIcons(*menu->menu(), QString(menu->text()).remove('&') + " > ");
+        }
+        int buttons = 0;
+        for (const auto* tabs : window().findChildren<QTabWidget*>()) {
+            for (const QToolButton* button : tabs->findChildren<QToolButton*>()) {
+                if (button->isHidden() || button->text().isEmpty() ||
+                    button->toolButtonStyle() == Qt::ToolButtonTextOnly)
+                    continue;
+                ++buttons;
+                if (!showsInk(button->icon(), button->palette().color(QPalette::Window)))
+                    missing << button->text();
+            }
+        }
+        EXPECT_GT(buttons, 10);
+        EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
+        host.stop();
+        run(kCloseDocument);
+    }
 }
 
 TEST_F(Windows, ANewDocumentFromATemplateTakesThePlaceOfAnEmptyOne)

@@ -64,8 +64,12 @@ CPreferencesDlg::CPreferencesDlg(std::vector<KeyboardPrefItem> shortcuts)
     m_tabs->addTab(makeFigurePage(), qLocalString("Figures and Tables"));
     m_tabs->addTab(makeApplicationPage(), qLocalString("Application"));
     // What applies only to the desktop application is not offered for the online library.
-    m_tabs->setTabVisible(1, !m_online);
-    m_tabs->setTabVisible(2, !m_online);
+    for (const int tab : {1, 2}) {
+        m_tabs->setTabVisible(tab, !m_online);
+        // Nor do their pages make the tabs that show as tall as they are.
+        if (m_online)
+            m_tabs->widget(tab)->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    }
     content()->addWidget(m_tabs);
 }
 

@@ -67,6 +67,7 @@ void QMReferenceWindow::addPdfPane(QWidget& pane)
     QWidget* reference = takeCentralWidget();
     m_tabs = new QTabWidget;
     m_tabs->setDocumentMode(true);
+    m_tabs->setElideMode(Qt::ElideRight); // a PDF's long name is cut short in a narrow window
     m_tabs->addTab(reference, qLocalString("Reference"));
     m_tabs->addTab(&pane, qLocalString("PDF"));
     CommandTarget::of(&pane).setNext(&m_table);
@@ -75,8 +76,10 @@ void QMReferenceWindow::addPdfPane(QWidget& pane)
 
 void QMReferenceWindow::setPdfTitle(const QString& title)
 {
-    if (m_tabs)
+    if (m_tabs) {
         m_tabs->setTabText(1, title);
+        m_tabs->setTabToolTip(1, QString(title).replace("&&", "&"));
+    }
 }
 
 void QMReferenceWindow::showPdfPane(bool show)

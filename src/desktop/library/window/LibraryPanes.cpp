@@ -102,6 +102,8 @@ LibraryPanes::LibraryPanes(QWidget* list, QWidget* preview)
       m_tabs(new QTabWidget)
 {
     m_tabs->setDocumentMode(true);
+    // A PDF's long name is cut short, so that Quick Edit's tab stays in view beside it.
+    m_tabs->setElideMode(Qt::ElideRight);
     m_panel->setObjectName("panel");
     m_panel->addWidget(m_tabs);
 
@@ -176,8 +178,11 @@ void LibraryPanes::revealPane(Pane pane)
 
 void LibraryPanes::setPaneTitle(Pane pane, const QString& title)
 {
-    if (const auto found = m_panes.find(pane); found != m_panes.end() && m_tabs->indexOf(found->second) >= 0)
+    if (const auto found = m_panes.find(pane);
+        found != m_panes.end() && m_tabs->indexOf(found->second) >= 0) {
         m_tabs->setTabText(m_tabs->indexOf(found->second), title);
+        m_tabs->setTabToolTip(m_tabs->indexOf(found->second), QString(title).replace("&&", "&"));
+    }
 }
 
 void LibraryPanes::revealPreview()

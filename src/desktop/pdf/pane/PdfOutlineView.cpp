@@ -2,13 +2,18 @@
 
 #include "desktop/pdf/view/PdfDocument.h"
 
+#include "foundation/strings/LocalString.h"
+
 #include <QHeaderView>
+#include <QPainter>
 
 #include <poppler-qt6.h>
 
 namespace {
 
 constexpr int kPageRole = Qt::UserRole;
+// Between the placeholder and the view's edges.
+constexpr int kPlaceholderMargin = 8;
 
 void add(const QVector<Poppler::OutlineItem>& items, QTreeWidgetItem* parent, QTreeWidget& tree)
 {
@@ -41,6 +46,25 @@ PdfOutlineView::PdfOutlineView(QWidget* parent) : QTreeWidget(parent)
 void PdfOutlineView::setDocument(const std::shared_ptr<PdfDocument>& document)
 {
     clear();
+    m_hasDocument = document != nullptr;
     if (document)
         add(document->poppler().outline(), nullptr, *this);
+    viewport()->update();
+}
+
+QString PdfOutlineView::placeholderText() const
+{
+    return m_hasDocument && topLevelItemCount() == 0 ? qLocalString("This PDF has no outline.") : QString();
+}
+
+void PdfOutlineView::paintEvent(QPaintEvent* event)
+{
+    const QString placeholder = placeholderText();
+    if (placeholder.isEmpty())
+        return QTreeWidget::paintEvent(event);
+    QPainter painter(viewport());
+    painter.setPen(palette().placeholderText().color());
+    painter.drawText(viewport()->rect().adjusted(kPlaceholderMargin, kPlaceholderMargin, -kPlaceholderMargin,
+                                                 -kPlaceholderMargin),
+                     Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, placeholder);
 }

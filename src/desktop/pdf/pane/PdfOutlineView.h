@@ -6,7 +6,7 @@
 
 class PdfDocument;
 
-// The document's outline; choosing an entry goes to its page.
+// The document's outline; choosing an entry goes to its page. A document that has none is told so.
 class PdfOutlineView : public QTreeWidget {
     Q_OBJECT
 
@@ -14,7 +14,15 @@ public:
     explicit PdfOutlineView(QWidget* parent = nullptr);
 
     void setDocument(const std::shared_ptr<PdfDocument>& document);
+    // What the view says in place of entries: empty while it has entries, or no document.
+    QString placeholderText() const;
 
 signals:
     void pageChosen(int page);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    bool m_hasDocument = false;
 };

@@ -3,6 +3,7 @@
 #include "desktop/shell/popups/PopupLoaders.h"
 #include "foundation/strings/LocalString.h"
 #include "gateway/FieldNames.h"
+#include "widgets/forms/WrappingCheckBox.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -32,7 +33,7 @@ void loadPopup(QComboBox& popup, Field field)
 } // namespace
 
 DisplayFieldsPage::DisplayFieldsPage()
-    : m_multipleAuthors(new QCheckBox(qLocalString("IDS_PREFS_MULTIPLE_AUTHORS")))
+    : m_multipleAuthors(new WrappingCheckBox(qLocalString("IDS_PREFS_MULTIPLE_AUTHORS")))
 {
     auto* grid = new QGridLayout;
     grid->addWidget(new QLabel(qLocalString("IDS_PREFS_COLUMN_FIELD")), 0, 1);

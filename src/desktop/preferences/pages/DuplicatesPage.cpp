@@ -6,6 +6,7 @@
 #include "foundation/text/QtText.h"
 #include "gateway/Accessors.h"
 #include "gateway/FieldNames.h"
+#include "widgets/forms/ElidingGroupBox.h"
 #include "widgets/forms/WrappingCheckBox.h"
 
 #include <QBoxLayout>
@@ -38,10 +39,10 @@ DuplicatesPage::DuplicatesPage()
       m_fields(new QListWidget),
       m_automatic(new WrappingCheckBox(qLocalString("IDS_PREFS_DUPLICATES_AUTOMATIC")))
 {
-    auto* fields = new QGroupBox(qLocalString("IDS_PREFS_DUPLICATES_FIELDS"));
+    auto* fields = new ElidingGroupBox(qLocalString("IDS_PREFS_DUPLICATES_FIELDS"));
     auto* list = new QVBoxLayout(fields);
     list->addWidget(m_fields);
-    auto* comparison = new QGroupBox(qLocalString("IDS_PREFS_DUPLICATES_COMPARISON"));
+    auto* comparison = new ElidingGroupBox(qLocalString("IDS_PREFS_DUPLICATES_COMPARISON"));
     auto* rows = new QVBoxLayout(comparison);
     rows->addWidget(m_exact);
     rows->addWidget(m_ignoreSpacing);

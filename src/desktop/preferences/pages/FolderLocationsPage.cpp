@@ -2,6 +2,7 @@
 
 #include "desktop/content/ContentManagerFactory.h"
 #include "foundation/failure/Alert.h"
+#include "foundation/files/CFileReplacement.h"
 #include "foundation/files/FilePanel.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
@@ -35,13 +36,36 @@ constexpr std::array<FolderRow, 3> kFolders = {{
      "Where is the Connections folder?"},
 }};
 
-// A folder that doesn't exist yet is made when it is first used.
-bool isUsable(const QString& path)
+// A folder that doesn't exist yet is made when it is first used, below the nearest folder above it that
+// exists. That one must take a new folder: one made there and removed at once shows it where permissions
+// can't, as on a file system that makes none (/proc) or for the superuser, whom permissions don't stop.
+bool canBeMade(std::filesystem::path folder)
+{
+    std::error_code failure;
+    while (!std::filesystem::exists(folder, failure)) {
+        if (failure || !folder.has_relative_path())
+            return false;
+        folder = folder.parent_path();
+    }
+    if (!std::filesystem::is_directory(folder, failure))
+        return false;
+    const std::filesystem::path probe = Orvane::CP::StagingPathIn(folder);
+    if (!std::filesystem::create_directory(probe, failure))
+        return false;
+    std::filesystem::remove(probe, failure);
+    return true;
+}
+
+// The alert that a folder of the field can't be used, or none.
+const char* folderFault(const QString& path)
 {
     std::error_code failure;
     const std::filesystem::path folder = path.toStdString();
-    return !path.isEmpty() && folder.is_absolute() &&
-           (!std::filesystem::exists(folder, failure) || std::filesystem::is_directory(folder, failure));
+    if (path.isEmpty() || !folder.is_absolute())
+        return "IDS_PREFS_FOLDER_UNUSABLE";
+    if (std::filesystem::exists(folder, failure))
+        return std::filesystem::is_directory(folder, failure) ? nullptr : "IDS_PREFS_FOLDER_UNUSABLE";
+    return !failure && canBeMade(folder) ? nullptr : "IDS_PREFS_FOLDER_CANNOT_BE_MADE";
 }
 
 } // namespace
@@ -94,9 +118,8 @@ void FolderLocationsPage::chooseFolder(int row)
 bool FolderLocationsPage::save()
 {
     for (int row = 0; row < std::ssize(kFolders); ++row) {
-        if (!isUsable(m_folders[row]->text())) {
-            PresentAlert(
-                {.text = wLocalString("IDS_PREFS_FOLDER_UNUSABLE", m_folders[row]->text()), .parent = this});
+        if (const char* fault = folderFault(m_folders[row]->text())) {
+            PresentAlert({.text = wLocalString(fault, m_folders[row]->text()), .parent = this});
             return false;
         }
     }

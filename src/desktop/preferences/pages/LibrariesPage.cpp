@@ -37,7 +37,9 @@ LibrariesPage::LibrariesPage()
 {
     for (const char* title : {"IDS_PREFS_OPEN_MOST_RECENT", "IDS_PREFS_OPEN_LISTED", "IDS_PREFS_OPEN_ASK"})
         m_action->addItem(qLocalString(title));
+    // The pop-ups, whose choices are sentences, go under their labels where they have no room beside them.
     auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addRow(qLocalString("IDS_PREFS_AT_LAUNCH"), m_action);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_addOpen);
@@ -50,6 +52,7 @@ LibrariesPage::LibrariesPage()
     for (const char* title : {"IDS_PREFS_SEARCH_ALWAYS", "IDS_PREFS_SEARCH_NEVER", "IDS_PREFS_SEARCH_ASK"})
         m_search->addItem(qLocalString(title));
     auto* search = new QFormLayout;
+    search->setRowWrapPolicy(QFormLayout::WrapLongRows);
     search->addRow(qLocalString("IDS_PREFS_DESKTOP_SEARCH"), m_search);
     column().addLayout(search);
 

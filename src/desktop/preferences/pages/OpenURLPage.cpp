@@ -6,6 +6,7 @@
 #include "foundation/prefs/Preferences.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/WrappingCheckBox.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -20,10 +21,10 @@ using namespace Common::Preferences;
 OpenURLPage::OpenURLPage()
     : m_base(new QLineEdit),
       m_arguments(new QLineEdit),
-      m_log(new QCheckBox(qLocalString("IDS_PREFS_OPENURL_LOG"))),
+      m_log(new WrappingCheckBox(qLocalString("IDS_PREFS_OPENURL_LOG"))),
       m_logFile(new QLineEdit),
       m_chooseLog(new QPushButton(qLocalString("IDS_PREFS_OPENURL_CHOOSE_LOG"))),
-      m_relative(new QCheckBox(qLocalString("IDS_PREFS_OPENURL_RELATIVE")))
+      m_relative(new WrappingCheckBox(qLocalString("IDS_PREFS_OPENURL_RELATIVE")))
 {
     auto* links = new QGroupBox(qLocalString("IDS_PREFS_OPENURL_LINKS"));
     auto* form = new QFormLayout(links);

@@ -8,6 +8,7 @@
 #include "foundation/strings/LocalString.h"
 #include "widgets/forms/ActionRerouter.h"
 #include "widgets/forms/RadioColumn.h"
+#include "widgets/forms/WrappingCheckBox.h"
 
 #include <QAbstractButton>
 #include <QBoxLayout>
@@ -38,7 +39,7 @@ int normalised(int scheme)
 PdfHandlingPage::PdfHandlingPage()
     : m_schemes(new QButtonGroup(this)),
       m_customText(new QLabel),
-      m_autoImport(new QCheckBox(qLocalString("IDS_PREFS_AUTO_IMPORT"))),
+      m_autoImport(new WrappingCheckBox(qLocalString("IDS_PREFS_AUTO_IMPORT"))),
       m_folder(new QLineEdit)
 {
     auto* renaming = new QGroupBox(qLocalString("IDS_PREFS_RENAME_PDFS"));

@@ -7,6 +7,7 @@
 #include "foundation/strings/LocalString.h"
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/WrappingRow.h"
 
 #include <QBoxLayout>
 #include <QComboBox>
@@ -24,6 +25,7 @@ const std::vector<FilePanel::Type> kTableTypes = {{L"XML", {L"xml"}}};
 ReferenceTypesPage::ReferenceTypesPage() : m_types(new QComboBox)
 {
     auto* form = new QFormLayout;
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     form->addRow(qLocalString("IDS_PREFS_DEFAULT_TYPE"), m_types);
     auto* modify = new QPushButton(qLocalString("IDS_PREFS_MODIFY_TYPES"));
     auto* exporting = new QPushButton(qLocalString("IDS_PREFS_EXPORT_TYPES"));
@@ -31,7 +33,7 @@ ReferenceTypesPage::ReferenceTypesPage() : m_types(new QComboBox)
     // What they change is told; a cancelled editor, a failed import and any export change nothing.
     for (QPushButton* button : {modify, exporting, importing})
         ActionRerouter::ignore(*button);
-    auto* buttons = new QHBoxLayout;
+    auto* buttons = new WrappingRow;
     buttons->addWidget(modify);
     buttons->addWidget(exporting);
     buttons->addWidget(importing);

@@ -7,6 +7,7 @@
 #include "gateway/FieldNames.h"
 #include "services/IRecordListExtension.h"
 #include "widgets/forms/WrappingCheckBox.h"
+#include "widgets/forms/WrappingRow.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -36,6 +37,7 @@ TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new WrappingCheckB
 {
     auto* symbols = new QGroupBox(qLocalString("IDS_PREFS_CITATION_SYMBOLS"));
     auto* form = new QFormLayout(symbols);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     for (int symbol = 0; symbol < kSymbols; ++symbol) {
         m_symbols[symbol] = new QLineEdit;
         m_symbols[symbol]->setMaximumWidth(m_symbols[symbol]->fontMetrics().horizontalAdvance('M') * 12);
@@ -47,7 +49,7 @@ TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new WrappingCheckB
         m_field->addItem(QString::fromStdWString(GetFieldName(field)));
     // In a widget of its own, which the form asks how tall the box's lines make it at its width.
     auto* useFieldRow = new QWidget;
-    auto* useField = new QHBoxLayout(useFieldRow);
+    auto* useField = new WrappingRow(useFieldRow);
     useField->setContentsMargins(0, 0, 0, 0);
     useField->addWidget(m_useField);
     useField->addWidget(m_field);
@@ -61,6 +63,7 @@ TemporaryCitationsPage::TemporaryCitationsPage() : m_useField(new WrappingCheckB
 
     auto* examples = new QGroupBox(qLocalString("IDS_PREFS_CITATION_EXAMPLES"));
     auto* lines = new QFormLayout(examples);
+    lines->setRowWrapPolicy(QFormLayout::WrapLongRows);
     for (int example = 0; example < std::ssize(m_examples); ++example) {
         m_examples[example] = new QLabel;
         m_examples[example]->setTextFormat(Qt::PlainText);

@@ -14,6 +14,7 @@
 #include <QShortcut>
 
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/ElidingGroupBox.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ WordListsPage::WordListsPage(std::vector<ListRow> lists)
 
 void WordListsPage::addEditor(const ListRow& row)
 {
-    auto* group = new QGroupBox(qLocalString(row.title));
+    auto* group = new ElidingGroupBox(qLocalString(row.title));
     Editor& editor =
         m_editors.emplace_back(Editor{row.list, new QLineEdit, new QPushButton(qLocalString("Add")),
                                       new QPushButton(qLocalString("Remove")), new QListWidget});

@@ -5,6 +5,7 @@
 #include "gateway/Accessors.h"
 #include "gateway/FieldNames.h"
 #include "services/IConnectionService.h"
+#include "widgets/forms/NarrowPopup.h"
 
 #include <QComboBox>
 
@@ -12,6 +13,10 @@ using Quillmark::FieldLabel;
 using Quillmark::ReferenceType;
 
 namespace {
+
+// Room for the longest name shipped, of a field or a reference type, but not for a longer one that the user
+// gave it.
+constexpr int kMostLetters = 40;
 
 void selectId(QComboBox& popup, int id)
 {
@@ -27,6 +32,7 @@ void loadFields(QComboBox& popup, std::span<const FieldLabel> fields, Field want
         popup.addItem(qLocalString(firstTitle), static_cast<int>(Field::None));
     for (const auto& [field, label] : fields)
         popup.addItem(ToQString(label), static_cast<int>(field));
+    KeepNamesPopupNarrow(popup);
     SelectField(popup, wanted);
 }
 
@@ -42,6 +48,7 @@ void loadTypes(QComboBox& popup, RefType wanted, const std::function<QString(con
         if (const QString title = titleOf(type); !title.isEmpty())
             popup.addItem(title, static_cast<int>(type.id));
     }
+    KeepNamesPopupNarrow(popup);
     SelectRefType(popup, wanted);
 }
 
@@ -56,6 +63,11 @@ void loadTitles(QComboBox& popup, const std::vector<std::string>& titles)
 }
 
 } // namespace
+
+void KeepNamesPopupNarrow(QComboBox& popup)
+{
+    KeepPopupNarrow(popup, kMostLetters);
+}
 
 void LoadSpecialFieldsIntoPopup(QComboBox& popup, std::string_view list, Field wanted,
                                 std::string_view firstTitle)

@@ -25,6 +25,10 @@ void LoadVisibleReferenceTypesIntoPopup(QComboBox& popup, RefType wanted = RefTy
 void LoadEncodingsIntoPopup(QComboBox& popup);
 void LoadRecordSyntaxesIntoPopup(QComboBox& popup);
 
+// Keeps a pop-up of fields or reference types as narrow as their shipped names need, where a name that the
+// user made long would take its window past the screen (KeepPopupNarrow). The loaders above do it.
+void KeepNamesPopupNarrow(QComboBox& popup);
+
 Field SelectedField(const QComboBox& popup);
 RefType SelectedRefType(const QComboBox& popup);
 void SelectField(QComboBox& popup, Field field);

@@ -6,6 +6,7 @@
 #include "foundation/text/QtText.h"
 #include "services/LocalNumbering.h"
 #include "widgets/forms/RadioColumn.h"
+#include "widgets/forms/WrappingCheckBox.h"
 #include "widgets/numbers/NumberFieldValidator.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
@@ -72,7 +73,7 @@ void StyleFormPage::addRow(const StyleControl& control)
             row.text->setMaximumWidth(row.text->fontMetrics().horizontalAdvance("0000000"));
         break;
     case Kind::Check:
-        row.widget = row.check = new QCheckBox(label);
+        row.widget = row.check = new WrappingCheckBox(label);
         connect(row.check, &QCheckBox::clicked, this, &StyleFormPage::UpdateControlStates);
         break;
     case Kind::Radio: {

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTextBrowser>
@@ -132,6 +133,11 @@ void QMStyleEditorController::buildPageTree()
         m_panelArray[topic.panel] = page;
     }
     m_styleEditOutlineView->expandAll();
+    // The pages give up their width first on a small screen: the topics keep the room of their names, and of
+    // the scroll bar that a short screen gives them.
+    QAbstractItemView& topics = *m_styleEditOutlineView;
+    topics.setMinimumWidth(topics.sizeHintForColumn(0) + 2 * topics.frameWidth() +
+                           topics.verticalScrollBar()->sizeHint().width());
 }
 
 void QMStyleEditorController::handleCommands()

@@ -1,5 +1,6 @@
 #include "desktop/tools/fields/QMChangeMoveFieldsController.h"
 
+#include "desktop/shell/popups/PopupLoaders.h"
 #include "desktop/tools/fields/StyledTextEntry.h"
 #include "foundation/strings/LocalString.h"
 #include "foundation/text/ServiceText.h"
@@ -60,6 +61,7 @@ void LoadFieldsIntoPopup(QComboBox& popup, std::string_view list)
     popup.addItem(qLocalString(kSelectAField), 0);
     for (const auto& [field, label] : GetFieldList(list))
         popup.addItem(QString::fromStdString(label), static_cast<int>(field));
+    KeepNamesPopupNarrow(popup);
 }
 
 Field ChosenField(const QComboBox& popup)
