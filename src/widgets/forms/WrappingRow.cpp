@@ -71,7 +71,8 @@ QSize WrappingRow::sizeHint() const
         before = item;
     }
     const QMargins margins = contentsMargins();
-    return QSize(width, height).grownBy(margins);
+    const QSize line = QSize(width, height).grownBy(margins);
+    return {line.width(), m_width < 0 ? line.height() : heightForWidth(m_width)};
 }
 
 QSize WrappingRow::minimumSize() const
@@ -82,8 +83,7 @@ QSize WrappingRow::minimumSize() const
             width = std::max(width, item->minimumSize().width());
     }
     const QMargins margins = contentsMargins();
-    const int least = width + margins.left() + margins.right();
-    return {least, heightForWidth(least)};
+    return {width + margins.left() + margins.right(), sizeHint().height()};
 }
 
 int WrappingRow::heightForWidth(int width) const
@@ -96,6 +96,12 @@ void WrappingRow::setGeometry(const QRect& rect)
 {
     QLayout::setGeometry(rect);
     arrange(contentsRect(), true);
+    if (rect.width() != m_width) {
+        const int before = sizeHint().height();
+        m_width = rect.width();
+        if (sizeHint().height() != before)
+            invalidate(); // Its window lays it out again, at the height of its lines.
+    }
 }
 
 int WrappingRow::arrange(const QRect& rect, bool place) const

@@ -17,12 +17,15 @@
 #include "gateway/RefTypesMap.h"
 #include "platform/Folders.h"
 #include "sharedkit/HelpBook.h"
+#include "support/ApplicationFont.h"
 #include "support/Mnemonics.h"
 #include "support/application/ApplicationTest.h"
+#include "widgets/forms/NarrowPopup.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -32,6 +35,7 @@
 #include <QTextBrowser>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -147,6 +151,53 @@ TEST_F(StyleEditor, ShowsTheTopicsWholeOnASmallScreen)
     }
     EXPECT_TRUE(window.screen()->availableGeometry().contains(window.frameGeometry()))
         << window.frameGeometry().width();
+    closeAndForget(window);
+}
+
+// At a large font on a small screen every page fits the window and the window the screen: the form pages'
+// long rows go under their labels, the templates' and categories' tool rows go on in a second line and the
+// long check boxes in more lines, where the window was 1022 pixels wide at 16 on an 800-pixel screen.
+TEST_F(StyleEditor, EachPageFitsASmallScreenAtALargeFont)
+{
+    const int pixels = 16;
+    const ApplicationFont font(pixels);
+    launch();
+    QMStyleEditorController& window = edit("Chicago 17th Footnote");
+    for (int panel = 0; panel < kStylePanelCount; ++panel) {
+        window.showPanel(panel);
+        QApplication::processEvents();
+        const QRect screen = window.screen()->availableGeometry();
+        EXPECT_TRUE(screen.contains(window.frameGeometry()))
+            << window.frameGeometry().width() << " at " << pixels << ", page " << panel;
+        const QWidget& page = *window.panel(panel);
+        for (const QWidget* control : page.findChildren<QWidget*>()) {
+            if (!control->isVisibleTo(&page) || control->parentWidget() != &page)
+                continue;
+            EXPECT_LE(control->geometry().right(), page.contentsRect().right())
+                << control->metaObject()->className() << " at " << pixels << ", page " << panel;
+        }
+        for (const QCheckBox* box : page.findChildren<QCheckBox*>()) {
+            const std::string name = box->text().toStdString();
+            if (!box->isVisibleTo(&page))
+                continue;
+            if (box->hasHeightForWidth())
+                EXPECT_GE(box->height(), box->heightForWidth(box->width())) << name << " at " << pixels;
+            else
+                EXPECT_GE(box->width(), box->sizeHint().width()) << name << " at " << pixels;
+        }
+        // A pop-up shows its item whole, or cut short with an ellipsis and whole in its tooltip.
+        for (QComboBox* popup : page.findChildren<QComboBox*>()) {
+            const QString shown = ShownPopupText(*popup);
+            if (!popup->isVisibleTo(&page) || shown == popup->currentText())
+                continue;
+            EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << shown.toStdString() << ", page " << panel;
+            const QPoint middle = popup->rect().center();
+            QHelpEvent tip(QEvent::ToolTip, middle, popup->mapToGlobal(middle));
+            QApplication::sendEvent(popup, &tip);
+            EXPECT_EQ(QToolTip::text(), popup->currentText()) << " at " << pixels << ", page " << panel;
+            QToolTip::hideText();
+        }
+    }
     closeAndForget(window);
 }
 

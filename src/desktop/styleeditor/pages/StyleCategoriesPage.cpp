@@ -9,6 +9,7 @@
 #include "gateway/Accessors.h"
 #include "services/IRefTypeService.h"
 #include "services/LocalNumbering.h"
+#include "widgets/forms/WrappingRow.h"
 #include "widgets/styledtext/StyledTextDocument.h"
 
 #include <QButtonGroup>
@@ -39,7 +40,8 @@ StyleCategoriesPage::StyleCategoriesPage()
     auto* note = new QLabel(qLocalString("IDS_CATEGORIES_NOTE"));
     note->setWordWrap(true);
     column->addWidget(note);
-    auto* tools = new QHBoxLayout;
+    // Goes on in a second line where it has no room for the pop-up and the buttons in one.
+    auto* tools = new WrappingRow;
     tools->addWidget(m_types);
     m_left->setText(qLocalString("Heading at the Left"));
     m_centre->setText(qLocalString("Heading Centered"));

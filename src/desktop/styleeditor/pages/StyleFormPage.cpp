@@ -31,6 +31,8 @@ StyleFormPage::StyleFormPage(const StyleFormTable& table) : m_table(table)
 {
     auto* form = new QFormLayout(this);
     form->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    form->setRowWrapPolicy(
+        QFormLayout::WrapLongRows); // A row that has no room beside its label goes under it.
     form->setLabelAlignment(Qt::AlignRight);
     m_rows.reserve(table.controls.size());
     for (const StyleControl& control : table.controls)

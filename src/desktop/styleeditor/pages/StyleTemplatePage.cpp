@@ -7,6 +7,8 @@
 #include "foundation/text/QtText.h"
 #include "services/LocalNumbering.h"
 #include "widgets/forms/ActionRerouter.h"
+#include "widgets/forms/WrappingCheckBox.h"
+#include "widgets/forms/WrappingRow.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -57,6 +59,7 @@ void StyleTemplatePage::buildControls()
     auto* column = new QVBoxLayout(this);
     auto* form = new QFormLayout;
     form->setLabelAlignment(Qt::AlignRight);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
     column->addLayout(form);
     // The page's own, also where a part hides them.
     m_strSeparator = new QLineEdit(this);
@@ -67,9 +70,9 @@ void StyleTemplatePage::buildControls()
                                      qLocalString("Same as citations in the text"),
                                      qLocalString("Templates of their own")});
         form->addRow(qLocalString("Footnotes:"), m_nFootnoteFormat);
-        m_bIncludeReferences = new QCheckBox(qLocalString("Add the cited works to the bibliography"));
+        m_bIncludeReferences = new WrappingCheckBox(qLocalString("Add the cited works to the bibliography"));
         form->addRow(m_bIncludeReferences);
-        m_bExcludeTitle = new QCheckBox(qLocalString("Short forms leave out the title"));
+        m_bExcludeTitle = new WrappingCheckBox(qLocalString("Short forms leave out the title"));
         form->addRow(m_bExcludeTitle);
         connect(m_nFootnoteFormat, &QComboBox::activated, this,
                 &StyleTemplatePage::OnSelchangeStyleFootFormat);
@@ -79,11 +82,12 @@ void StyleTemplatePage::buildControls()
     else
         m_strSeparator->hide();
     if (m_part == Part::Citation) {
-        m_Use2DigitYear = new QCheckBox(qLocalString("Two-digit years (99 for 1999)"));
+        m_Use2DigitYear = new WrappingCheckBox(qLocalString("Two-digit years (99 for 1999)"));
         form->addRow(m_Use2DigitYear);
     }
 
-    auto* tools = new QHBoxLayout;
+    // Goes on in a second line where it has no room for the pop-ups and the check box in one.
+    auto* tools = new WrappingRow;
     m_RefTypes = new QComboBox(this);
     // It shows a type's row, new and empty or there already: what is typed into the row is the edit.
     ActionRerouter::ignore(*m_RefTypes);
@@ -91,7 +95,7 @@ void StyleTemplatePage::buildControls()
     m_specials = new QComboBox;
     m_specials->addItem(qLocalString("Insert Special"));
     AddSpecialCharacters(*m_specials);
-    auto* invisibles = new QCheckBox(qLocalString("Show spaces and line ends"));
+    auto* invisibles = new WrappingCheckBox(qLocalString("Show spaces and line ends"));
     ActionRerouter::ignore(*invisibles); // A way of looking at the templates, which changes no style.
     if (m_part != Part::Citation)
         tools->addWidget(m_RefTypes);
