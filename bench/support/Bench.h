@@ -9,7 +9,8 @@
 // One run of a benchmark. Make it first in main: it gives the program a home of its own, off screen, so that
 // the user's settings neither count nor change. Each figure is printed as a row: name, size, measured,
 // target, and for some the time that SQLite alone takes for the same work. When QM_BENCH_TABLE names a file,
-// the rows are added to it too, for scripts/bench to print one table of all benchmarks.
+// the rows are added to it too, for scripts/bench to print one table of all benchmarks. A name that begins
+// with spaces is a figure of the row above it, whose name the table puts before its own.
 //
 //     Bench bench;
 //     bench.time("sort by title", Bench::references(), 300, [&] { ... });

@@ -178,14 +178,16 @@ void measureChanges(Bench& bench, IDatabase& library)
     measure("change text in the titles", [&](OVServices::IProgress* progress) {
         ThrowOnError(extension->ReplaceFieldText(*all, Field::Title, how, progress, replaced));
     });
-    bench.report("changes of text", kRecords, static_cast<double>(replaced), Bench::kNoTarget, "");
+    bench.report("changes of text in the titles", kRecords, static_cast<double>(replaced), Bench::kNoTarget,
+                 "");
     // Keywords are a term list's: each new one goes into it.
     const IDatabaseExtension::Replacement keywords{false, true, false, Common::ToUTF8(SampleWord(2)),
                                                    ToServiceText(L"altered")};
     measure("change text in the keywords", [&](OVServices::IProgress* progress) {
         ThrowOnError(extension->ReplaceFieldText(*all, Field::Keywords, keywords, progress, replaced));
     });
-    bench.report("changes of text", kRecords, static_cast<double>(replaced), Bench::kNoTarget, "");
+    bench.report("changes of text in the keywords", kRecords, static_cast<double>(replaced), Bench::kNoTarget,
+                 "");
     const Field links[] = {Field::FileAttachments, Field::Figure};
     measure("change text in any field", [&](OVServices::IProgress* progress) {
         ThrowOnError(extension->ReplaceAnyFieldText(
