@@ -144,12 +144,14 @@ void setFont(const QFont& font, std::string_view key)
     defaults().setValue(kNoteFontsKey, fonts);
 }
 
-QVariantMap missingNoteFonts(std::span<const std::pair<std::string_view, QFont>> fonts)
+QVariantMap missingNoteFonts(std::span<const std::pair<std::string_view, QFont>> fonts,
+                             const std::function<bool(const QFont&)>& former)
 {
     QVariantMap stored = defaults().dictionary(kNoteFontsKey);
     bool added = false;
     for (const auto& [key, font] : fonts) {
-        if (!fontForKey(key)) {
+        const std::optional<QFont> current = fontForKey(key);
+        if (!current || (former && former(*current))) {
             stored[ToQString(key)] = noteFontEntry(font);
             added = true;
         }

@@ -4,6 +4,7 @@
 #include <QFont>
 #include <QVariant>
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -25,8 +26,9 @@ QVariant colorValue(const QColor& color);
 std::optional<QFont> fontForKey(std::string_view key);
 void setFont(const QFont& font, std::string_view key);
 // For storing with other settings at once: the setting that holds the notes' fonts, given these where their
-// keys have none; empty when each has one.
-QVariantMap missingNoteFonts(std::span<const std::pair<std::string_view, QFont>> fonts);
+// keys have none, or one that `former` takes for what an earlier version wrote; empty when each has one.
+QVariantMap missingNoteFonts(std::span<const std::pair<std::string_view, QFont>> fonts,
+                             const std::function<bool(const QFont&)>& former = {});
 
 // The installed family that a stored font name stands for: itself, or the family of a PostScript name such
 // as "ArialMT" or "TimesNewRomanPS-BoldMT" as fontconfig matches it. Empty when nothing installed answers

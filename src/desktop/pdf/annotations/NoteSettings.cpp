@@ -3,6 +3,7 @@
 #include "platform/settings/PreferenceDomain.h"
 #include "widgets/prefs/AppearancePreferences.h"
 
+#include <QFontDatabase>
 #include <QVariant>
 
 #include <pwd.h>
@@ -52,6 +53,24 @@ struct Row {
     QVariant value; // a colour name as "#name", a font as "family,size"
     When when;
 };
+
+// A free-text note's first font: one that is installed, in a size that a note of the size a click makes
+// holds a few words of, where a font that isn't there falls back to whatever the system finds. Liberation
+// Sans has Helvetica's widths, which the note's appearance lays its lines out by for other readers.
+QFont freeTextFont()
+{
+    const QString family = InstalledFontFamily(QStringLiteral("Liberation Sans"));
+    return QFont(family.isEmpty() ? QFontDatabase::systemFont(QFontDatabase::GeneralFont).family() : family,
+                 12);
+}
+
+// What earlier versions wrote as the free-text note's first font, which isn't installed here and holds a
+// single word of a note's text: it is taken as no choice of the user's.
+bool isFormerFreeTextFont(const QFont& font)
+{
+    return font.family() == QLatin1String("Lucida Grande") && font.pointSizeF() == 44 &&
+           InstalledFontFamily(font.family()).isEmpty();
+}
 
 } // namespace
 
@@ -159,9 +178,8 @@ void registerDefaults()
             changes.insert(QString::fromStdString(row.key), false);
     }
     const std::pair<std::string_view, QFont> fonts[] = {
-        {kStickyNoteFont, QFont(QStringLiteral("Helvetica"), 12)},
-        {kFreeTextFont, QFont(QStringLiteral("Lucida Grande"), 44)}};
-    changes.insert(missingNoteFonts(fonts));
+        {kStickyNoteFont, QFont(QStringLiteral("Helvetica"), 12)}, {kFreeTextFont, freeTextFont()}};
+    changes.insert(missingNoteFonts(fonts, isFormerFreeTextFont));
     // Each PDF pane registers them as its window opens, which doesn't wait for the disk.
     defaults().setValuesAside(changes);
 }

@@ -159,7 +159,7 @@ TEST_F(AnnotationFileTest, NotesOfTheFileSurviveCloseAndReopenAndUntouchedOnesSt
     const NoteData& freeText = reopened.notes(1)[0]->data();
     EXPECT_EQ(freeText.kind, NoteKind::FreeText);
     EXPECT_EQ(freeText.contents, "Typed here");
-    EXPECT_EQ(freeText.font.pointSizeF(), 44);
+    EXPECT_EQ(freeText.font.pointSizeF(), 12);
     EXPECT_EQ(freeText.fontColor, QColor(Qt::red));
     const NoteData& ink = reopened.notes(1)[1]->data();
     EXPECT_EQ(ink.kind, NoteKind::Ink);
@@ -169,6 +169,38 @@ TEST_F(AnnotationFileTest, NotesOfTheFileSurviveCloseAndReopenAndUntouchedOnesSt
     EXPECT_EQ(reopened.notes(1)[2]->lineWidth(), 2);
     for (const QJsonValue annotation : annotationsReadByPypdf(file, 1))
         EXPECT_TRUE(annotation.toObject()["appearance"].toBool());
+}
+
+// A new free-text note of the size a click makes shows all its words, in Quillmark and in another reader.
+TEST_F(AnnotationFileTest, ANewFreeTextNoteShowsAllItsText)
+{
+    const QString file = write(TestPdf{.pages = {""}});
+    auto note = PdfNote::create(NoteKind::FreeText, {100, 600, 150, 50});
+    note->setString("Free text note");
+    NoteDocument document(file);
+    document.addNote(note, 0, "Add Note");
+    QString error;
+    ASSERT_TRUE(document.save(&error)) << error.toStdString();
+    QProcess mutool;
+    mutool.start("mutool", {"draw", "-q", "-F", "txt", "-o", "-", file, "1"});
+    ASSERT_TRUE(mutool.waitForFinished(30000));
+    EXPECT_EQ(QString::fromUtf8(mutool.readAllStandardOutput()).simplified(), "Free text note");
+    // All of it in its first line, the lower half of the box blank, as another reader draws it and as
+    // Quillmark does: a size that the box doesn't hold shows only what its first line does.
+    const QImage page = drawnByMutool(file, folder);
+    ASSERT_FALSE(page.isNull());
+    EXPECT_GT(MostStrayFrom(page, QRect(100, 792 - 650, 150, 25), Qt::white), 60);
+    EXPECT_LT(MostStrayFrom(page, QRect(100, 792 - 625, 150, 25), Qt::white), 10)
+        << "as another reader draws it";
+
+    QImage shown(150, 50, QImage::Format_ARGB32);
+    shown.fill(Qt::white);
+    QPainter painter(&shown);
+    painter.setTransform(QTransform(1, 0, 0, -1, -100, 650));
+    note->paint(painter);
+    painter.end();
+    EXPECT_GT(MostStrayFrom(shown, QRect(0, 0, 150, 25), Qt::white), 60);
+    EXPECT_LT(MostStrayFrom(shown, QRect(0, 25, 150, 25), Qt::white), 10) << "as Quillmark draws it";
 }
 
 TEST_F(AnnotationFileTest, RemovedNotesLeaveTheFileAndUndoBringsThemBack)

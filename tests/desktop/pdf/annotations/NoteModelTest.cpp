@@ -3,6 +3,8 @@
 #include "desktop/pdf/annotations/PdfNote.h"
 #include "platform/settings/PreferenceDomain.h"
 
+#include <QFontDatabase>
+
 namespace {
 
 TEST(NoteGeometry, ConstrainsIntersectsAndFindsHandles)
@@ -84,7 +86,8 @@ TEST(NoteSettings, FirstValuesAndWhatTheUserChangedKeep)
     EXPECT_EQ(NoteSettings::color("HighlightNoteColor"), QColor(Qt::yellow));
     EXPECT_EQ(NoteSettings::real("SquareNoteLineWidth"), 2);
     EXPECT_EQ(NoteSettings::string(NoteSettings::kStickyNoteContents), "New note");
-    EXPECT_EQ(NoteSettings::font(NoteSettings::kFreeTextFont)->pointSizeF(), 44);
+    EXPECT_EQ(NoteSettings::font(NoteSettings::kFreeTextFont)->pointSizeF(), 12);
+    EXPECT_TRUE(QFontDatabase::hasFamily(NoteSettings::font(NoteSettings::kFreeTextFont)->family()));
     EXPECT_EQ(noteDashPattern(1), QList<double>({10, 5}));
 
     NoteSettings::setColor("SquareNoteColor", QColor::fromRgbF(0.5F, 0, 0.5F));
@@ -96,7 +99,15 @@ TEST(NoteSettings, FirstValuesAndWhatTheUserChangedKeep)
     EXPECT_EQ(NoteSettings::color(NoteSettings::kFreeTextColor).alpha(), 0);
     EXPECT_EQ(NoteSettings::string(NoteSettings::kFreeTextContents), "Double-click to edit.");
     EXPECT_EQ(NoteSettings::font(NoteSettings::kStickyNoteFont)->family(), "Serif");
-    EXPECT_EQ(NoteSettings::font(NoteSettings::kFreeTextFont)->pointSizeF(), 44) << "the other font stays";
+    EXPECT_EQ(NoteSettings::font(NoteSettings::kFreeTextFont)->pointSizeF(), 12) << "the other font stays";
+
+    // The first font of earlier versions, which no one here chose, gives way; a font the user chose doesn't.
+    NoteSettings::setFont(NoteSettings::kFreeTextFont, QFont("Lucida Grande", 44));
+    NoteSettings::registerDefaults();
+    EXPECT_EQ(NoteSettings::font(NoteSettings::kFreeTextFont)->pointSizeF(), 12);
+    NoteSettings::setFont(NoteSettings::kFreeTextFont, QFont("DejaVu Serif", 44));
+    NoteSettings::registerDefaults();
+    EXPECT_EQ(NoteSettings::font(NoteSettings::kFreeTextFont)->pointSizeF(), 44);
 }
 
 TEST(PdfNote, TakesTheTextItEnclosesUnlessTheUserTurnedThatOff)
