@@ -1,6 +1,6 @@
 #include "desktop/content/ContentManagerFactory.h"
 #include "desktop/content/StylePopup.h"
-#include "desktop/content/manager/ContentManagerConntroller.h"
+#include "desktop/content/manager/ContentManagerController.h"
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "desktop/content/manager/StyleTableDataSource.h"
 #include "foundation/files/CFileUtils.h"
@@ -31,7 +31,7 @@ protected:
         return ContentManagerFactory::shared().files(kind);
     }
 
-    static ContentManagerConntroller& openManager(ContentKind kind = ContentKind::Style)
+    static ContentManagerController& openManager(ContentKind kind = ContentKind::Style)
     {
         ContentManagerWindow* window = ContentManagerFactory::shared().showManager(kind);
         activate(window);
@@ -47,7 +47,7 @@ protected:
         return copy;
     }
 
-    static QStringList shownNames(const ContentManagerConntroller& manager)
+    static QStringList shownNames(const ContentManagerController& manager)
     {
         QStringList names;
         for (int row = 0; row < manager.dataSource().rowCount(); ++row)
@@ -55,7 +55,7 @@ protected:
         return names;
     }
 
-    static void search(ContentManagerConntroller& manager, const QString& text)
+    static void search(ContentManagerController& manager, const QString& text)
     {
         QTest::keyClicks(manager.findChild<QLineEdit*>(), text);
     }
@@ -111,7 +111,7 @@ TEST_F(ContentManager, OpensWithTheCurrentFileSelectedOrNone)
     launch();
     for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter, ContentKind::Connection}) {
         const auto selectedOnOpening = [kind] {
-            ContentManagerConntroller& manager = openManager(kind);
+            ContentManagerController& manager = openManager(kind);
             const QStringList selected = manager.selectedItems();
             manager.window()->close();
             return selected;
@@ -135,7 +135,7 @@ TEST_F(ContentManager, SearchesSortsAndKeepsAMarkOverARestart)
 {
     launch();
     copyStyle("Vancouver", "J. Exp. Biol. v1.2");
-    ContentManagerConntroller& manager = openManager();
+    ContentManagerController& manager = openManager();
     EXPECT_THAT(manager.selectedItems(), ElementsAre("Annotated"));
 
     manager.table().sortByColumn(StyleTableDataSource::NameColumn, Qt::DescendingOrder);
@@ -155,7 +155,7 @@ TEST_F(ContentManager, ShowsTheCommentsAndPreviewOfAStyleKnownOnlyFromTheCache)
     copyStyle("APA 6th", "R&D <draft>");
     files().gather();
     launch();
-    ContentManagerConntroller& manager = openManager();
+    ContentManagerController& manager = openManager();
     manager.OnToggleInfo();
     manager.selectItems({"R&D <draft>"});
     EXPECT_FALSE(manager.findChild<QTextBrowser*>("comments")->toPlainText().isEmpty());
@@ -168,7 +168,7 @@ TEST_F(ContentManager, MoreInfoKeepsTheWindowWithinTheScreenAtALargeFont)
 {
     const ApplicationFont large(64);
     launch();
-    ContentManagerConntroller& manager = openManager();
+    ContentManagerController& manager = openManager();
     manager.OnToggleInfo();
     settle();
     const QWidget& window = *manager.window();
@@ -187,7 +187,7 @@ TEST_F(ContentManager, OpensAsWideAsTheNamesNeedWithinTheScreen)
          {std::pair{longName, true}, std::pair{longName + ", " + longName, false}}) {
         launch();
         const CPath copy = copyStyle("Annotated", name);
-        ContentManagerConntroller& manager = openManager();
+        ContentManagerController& manager = openManager();
         settle();
         const QWidget& window = *manager.window();
         const QAbstractItemView& view = manager.table();
@@ -216,7 +216,7 @@ TEST_F(ContentManager, TheInfoPaneShowsWhenAStyleWasModifiedInTheLocalesLongForm
                 file.setFileTime(modified, QFileDevice::FileModificationTime));
     file.close();
     files().gather();
-    ContentManagerConntroller& manager = openManager();
+    ContentManagerController& manager = openManager();
     manager.OnToggleInfo();
     manager.selectItems({"Dated"});
     const auto value = [&](const QString& title) {
@@ -238,7 +238,7 @@ TEST_F(ContentManager, DeletingAsksFirstAndMovesOnToTheNextStyle)
     launch();
     const CPath file = copyStyle("Vancouver", "Mine");
     files().setCurrentItem("Mine");
-    ContentManagerConntroller& manager = openManager();
+    ContentManagerController& manager = openManager();
 
     QTest::keyClick(&manager.table(), Qt::Key_Delete);
     EXPECT_TRUE(file.exists());
@@ -255,7 +255,7 @@ TEST_F(ContentManager, UnmarkAllTakesOnlyTheShownRowsOfEachKind)
 {
     launch();
     for (const ContentKind kind : {ContentKind::Style, ContentKind::Filter, ContentKind::Connection}) {
-        ContentManagerConntroller& manager = openManager(kind);
+        ContentManagerController& manager = openManager(kind);
         manager.dataSource().allFavorites();
         const QStringList all = shownNames(manager);
         manager.dataSource().refreshWithIndexSet({all.first()});
@@ -267,7 +267,7 @@ TEST_F(ContentManager, UnmarkAllTakesOnlyTheShownRowsOfEachKind)
 TEST_F(ContentManager, SelectAllTurnsIntoUnselectAllOnceEveryRowIsSelected)
 {
     launch();
-    ContentManagerConntroller& manager = openManager();
+    ContentManagerController& manager = openManager();
     QMKeyFriendlyTable& table = manager.table();
     const auto selected = [&table] { return table.selectionModel()->selectedRows().size(); };
     const auto title = [&table] { return CommandRouter::shared().state(kEditSelectAll.id, &table).title; };

@@ -1,5 +1,5 @@
 #include "desktop/content/ContentManagerFactory.h"
-#include "desktop/content/manager/ContentManagerConntroller.h"
+#include "desktop/content/manager/ContentManagerController.h"
 #include "desktop/content/manager/ContentManagerWindow.h"
 #include "desktop/filtereditor/FilterEditorFeature.h"
 #include "desktop/filtereditor/pages/ConnectionSearchAttributes.h"

@@ -55,7 +55,7 @@ void ValidateLayoutStyle(WT::IServer& server, const WT::DocumentPtr& document, W
         const WTProgress::Hidden hidden;
         InkMessageBox(LoadString(Text::UnknownStyle, layout.Style));
     }
-    layout = DoBibiographySetupDlg(document, layout);
+    layout = DoBibliographySetupDlg(document, layout);
 }
 
 void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
@@ -69,7 +69,7 @@ void FormatBibliography(const WT::DocumentPtr& document, WT::LayoutSpec layout)
     // One that is looked after, but whose settings were never chosen or have been lost.
     if (document->settings().IsInkwDocument() && !document->settings().HasLayoutSpec() &&
         gWordApp->IsUserPresent())
-        layout = DoBibiographySetupDlg(document, layout);
+        layout = DoBibliographySetupDlg(document, layout);
     else
         ValidateLayoutStyle(*server, document, layout);
     const WTProgress::Meter meter;

@@ -61,7 +61,7 @@ void ConfigureBibliographyOf(const WT::DocumentPtr& document)
     configureBibliography(document, Documents::OnlyThis);
 }
 
-WT::LayoutSpec DoBibiographySetupDlg(const WT::DocumentPtr& document, const WT::LayoutSpec& layout)
+WT::LayoutSpec DoBibliographySetupDlg(const WT::DocumentPtr& document, const WT::LayoutSpec& layout)
 {
     const WTProgress::Hidden hidden;
     const WT::stRestoreScreenUpdating screen;

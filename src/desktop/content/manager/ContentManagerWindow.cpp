@@ -2,7 +2,7 @@
 
 #include "desktop/content/files/IContentEditors.h"
 #include "desktop/content/manager/ContentCommands.h"
-#include "desktop/content/manager/ContentManagerConntroller.h"
+#include "desktop/content/manager/ContentManagerController.h"
 #include "desktop/shell/commands/ListCommands.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/files/CFileUtils.h"
@@ -20,7 +20,7 @@
 
 ContentManagerWindow::ContentManagerWindow(ContentFiles& files)
     : m_files(files),
-      m_controller(new ContentManagerConntroller(files, ContentManagerConntroller::Mode::Manager))
+      m_controller(new ContentManagerController(files, ContentManagerController::Mode::Manager))
 {
     setWindowTitle(qLocalString(files.traits().managerTitle));
     setCloseTitle(files.traits().closeTitle);
@@ -57,7 +57,7 @@ void ContentManagerWindow::addControls()
         editButton->setEnabled(!m_controller->selectedItems().isEmpty());
     };
     enableEdit();
-    connect(m_controller, &ContentManagerConntroller::selectionChanged, editButton, enableEdit);
+    connect(m_controller, &ContentManagerController::selectionChanged, editButton, enableEdit);
     connect(editButton, &QPushButton::clicked, this, [this] { OnEditOrChose(); });
     m_controller->addButton(editButton);
 }

@@ -3,14 +3,14 @@
 #include "desktop/content/files/ContentFiles.h"
 #include "desktop/shell/windows/AppWindow.h"
 
-class ContentManagerConntroller;
+class ContentManagerController;
 
 // Where the user browses the styles, filters or connections, marks favourites and deletes files.
 class ContentManagerWindow : public AppWindow {
 public:
     explicit ContentManagerWindow(ContentFiles& files);
 
-    ContentManagerConntroller& controller() const { return *m_controller; }
+    ContentManagerController& controller() const { return *m_controller; }
 
 private:
     void addControls();
@@ -21,5 +21,5 @@ private:
     void OnEditOrChose();
 
     ContentFiles& m_files;
-    ContentManagerConntroller* m_controller;
+    ContentManagerController* m_controller;
 };

@@ -1,6 +1,6 @@
 #include "desktop/content/manager/ContentPicker.h"
 
-#include "desktop/content/manager/ContentManagerConntroller.h"
+#include "desktop/content/manager/ContentManagerController.h"
 #include "foundation/strings/LocalString.h"
 #include "widgets/forms/DefaultButton.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
@@ -13,7 +13,7 @@
 
 ContentPicker::ContentPicker(ContentFiles& files, QWidget* parent, const QString& prompt)
     : QDialog(parent),
-      m_controller(new ContentManagerConntroller(files, ContentManagerConntroller::Mode::Picker))
+      m_controller(new ContentManagerController(files, ContentManagerController::Mode::Picker))
 {
     setWindowTitle(qLocalString(files.traits().pickerTitle));
     auto* layout = new QVBoxLayout(this);
@@ -36,7 +36,7 @@ ContentPicker::ContentPicker(ContentFiles& files, QWidget* parent, const QString
 
     const auto enableChoose = [this, choose] { choose->setEnabled(!chosenName().isEmpty()); };
     enableChoose();
-    connect(m_controller, &ContentManagerConntroller::selectionChanged, this, enableChoose);
+    connect(m_controller, &ContentManagerController::selectionChanged, this, enableChoose);
     connect(&m_controller->table(), &QAbstractItemView::doubleClicked, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-class ContentManagerConntroller;
+class ContentManagerController;
 
 // Has the user choose one style, filter or connection. Features ask for it through ContentManagerFactory.
 class ContentPicker : public QDialog {
@@ -16,5 +16,5 @@ public:
     QString chosenName() const;
 
 private:
-    ContentManagerConntroller* m_controller;
+    ContentManagerController* m_controller;
 };

@@ -1,4 +1,4 @@
-#include "desktop/content/manager/ContentManagerConntroller.h"
+#include "desktop/content/manager/ContentManagerController.h"
 
 #include "desktop/content/manager/ContentInfoPane.h"
 #include "desktop/shell/commands/ListCommands.h"
@@ -32,7 +32,7 @@ constexpr QSize kFirstWindowSize(720, 600);
 
 } // namespace
 
-ContentManagerConntroller::ContentManagerConntroller(ContentFiles& files, Mode mode)
+ContentManagerController::ContentManagerController(ContentFiles& files, Mode mode)
     : m_files(files),
       m_dataSource(new StyleTableDataSource(files, this)),
       m_numFilesLabel(new QLabel),
@@ -53,7 +53,7 @@ ContentManagerConntroller::ContentManagerConntroller(ContentFiles& files, Mode m
     m_infoPane->hide();
 
     m_lessMoreButton->setAutoDefault(false);
-    connect(m_lessMoreButton, &QPushButton::clicked, this, &ContentManagerConntroller::OnToggleInfo);
+    connect(m_lessMoreButton, &QPushButton::clicked, this, &ContentManagerController::OnToggleInfo);
     m_buttons->addWidget(m_numFilesLabel, 1);
     m_buttons->addWidget(m_lessMoreButton);
 
@@ -62,12 +62,12 @@ ContentManagerConntroller::ContentManagerConntroller(ContentFiles& files, Mode m
     layout->addWidget(splitter, 1);
     layout->addLayout(m_buttons);
 
-    connect(&files, &ContentFiles::filesChanged, this, &ContentManagerConntroller::addCategoriesToMenu);
+    connect(&files, &ContentFiles::filesChanged, this, &ContentManagerController::addCategoriesToMenu);
     m_selectionBeforeReload << files.currentItem();
     didReload();
 }
 
-void ContentManagerConntroller::createTable(Mode mode)
+void ContentManagerController::createTable(Mode mode)
 {
     m_table = mode == Mode::Manager ? new ManagerSelectAll : new QMKeyFriendlyTable;
     m_table->setModel(m_dataSource);
@@ -88,20 +88,20 @@ void ContentManagerConntroller::createTable(Mode mode)
         m_selectionBehavior.selectRowIn(*m_table, event, column);
     });
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &ContentManagerConntroller::OnSelChanged);
+            &ContentManagerController::OnSelChanged);
     connect(m_dataSource, &QAbstractItemModel::modelAboutToBeReset, this,
             [this] { m_selectionBeforeReload = selectedItems(); });
-    connect(m_dataSource, &QAbstractItemModel::modelReset, this, &ContentManagerConntroller::didReload);
+    connect(m_dataSource, &QAbstractItemModel::modelReset, this, &ContentManagerController::didReload);
 }
 
-void ContentManagerConntroller::createTools()
+void ContentManagerController::createTools()
 {
     m_searchField = new QLineEdit;
     m_searchField->setPlaceholderText(qLocalString("Find Name"));
     m_searchField->setAccessibleName(qLocalString("Quick Search"));
     m_searchField->setClearButtonEnabled(true);
     m_searchField->addAction(LoadIcon("edit-find"), QLineEdit::LeadingPosition);
-    connect(m_searchField, &QLineEdit::textEdited, this, &ContentManagerConntroller::searchHit);
+    connect(m_searchField, &QLineEdit::textEdited, this, &ContentManagerController::searchHit);
 
     m_findPopup = new QComboBox;
     m_findPopup->setAccessibleName(qLocalString("Categories"));
@@ -109,13 +109,13 @@ void ContentManagerConntroller::createTools()
     m_findPopup->addItems(
         {qLocalString(m_files.traits().findPopupTitle), qLocalString("All"), qLocalString("Favorites")});
     addCategoriesToMenu();
-    connect(m_findPopup, &QComboBox::activated, this, &ContentManagerConntroller::OnFindCategory);
+    connect(m_findPopup, &QComboBox::activated, this, &ContentManagerController::OnFindCategory);
 
     m_tools->addWidget(m_searchField, 1);
     m_tools->addWidget(m_findPopup);
 }
 
-void ContentManagerConntroller::handleCommands()
+void ContentManagerController::handleCommands()
 {
     CommandTarget& target = CommandTarget::of(this);
     target.handle(kQuickSearch, [this] { m_searchField->setFocus(); });
@@ -125,7 +125,7 @@ void ContentManagerConntroller::handleCommands()
         [](CommandState& state) { state.title = qLocalString("Show &All"); });
 }
 
-QStringList ContentManagerConntroller::selectedItems() const
+QStringList ContentManagerController::selectedItems() const
 {
     QModelIndexList rows = m_table->selectionModel()->selectedRows(StyleTableDataSource::NameColumn);
     std::sort(rows.begin(), rows.end());
@@ -135,7 +135,7 @@ QStringList ContentManagerConntroller::selectedItems() const
     return names;
 }
 
-void ContentManagerConntroller::selectItems(const QStringList& names)
+void ContentManagerController::selectItems(const QStringList& names)
 {
     QItemSelection selection;
     for (const QString& name : names) {
@@ -152,7 +152,7 @@ void ContentManagerConntroller::selectItems(const QStringList& names)
     m_table->scrollTo(m_table->currentIndex());
 }
 
-void ContentManagerConntroller::addTool(QWidget* tool)
+void ContentManagerController::addTool(QWidget* tool)
 {
     // Tab takes it after those beside it, before the list below them.
     QWidget* before = m_tools->itemAt(m_tools->count() - 1)->widget();
@@ -160,12 +160,12 @@ void ContentManagerConntroller::addTool(QWidget* tool)
     setTabOrder(before, tool);
 }
 
-void ContentManagerConntroller::addButton(QWidget* button)
+void ContentManagerController::addButton(QWidget* button)
 {
     m_buttons->addWidget(button);
 }
 
-void ContentManagerConntroller::setWindowFrame()
+void ContentManagerController::setWindowFrame()
 {
     if (!RestoreWindowFrame(*window(), PreferenceDomain::application().bytes(m_files.traits().frameName)))
         ResizeWithinScreen(*window(), kFirstWindowSize.expandedTo(QSize(widthOfWholeNames(), 0)));
@@ -175,7 +175,7 @@ void ContentManagerConntroller::setWindowFrame()
 }
 
 // What the window needs for the table to show every column whole, the names too, beside its scroll bar.
-int ContentManagerConntroller::widthOfWholeNames() const
+int ContentManagerController::widthOfWholeNames() const
 {
     const QAbstractItemView& table = *m_table;
     int width = 2 * m_table->frameWidth() + m_table->verticalScrollBar()->sizeHint().width();
@@ -188,33 +188,33 @@ int ContentManagerConntroller::widthOfWholeNames() const
     return width + margins.left() + margins.right();
 }
 
-void ContentManagerConntroller::hideEvent(QHideEvent*)
+void ContentManagerController::hideEvent(QHideEvent*)
 {
     PreferenceDomain::application().setValue(m_files.traits().frameName, window()->saveGeometry());
 }
 
-void ContentManagerConntroller::OnFindAll()
+void ContentManagerController::OnFindAll()
 {
     m_searchField->clear();
     m_findPopup->setCurrentIndex(FindTitle);
     m_dataSource->refreshWithAll();
 }
 
-void ContentManagerConntroller::OnToggleInfo()
+void ContentManagerController::OnToggleInfo()
 {
     const bool open = m_infoPane->isHidden();
     m_infoPane->setVisible(open);
     m_lessMoreButton->setText(qLocalString(open ? "Less Info" : "More Info"));
 }
 
-void ContentManagerConntroller::searchHit(const QString& text)
+void ContentManagerController::searchHit(const QString& text)
 {
     m_findPopup->setCurrentIndex(FindTitle);
     m_dataSource->refreshWithName(text);
     selectFirstRow();
 }
 
-void ContentManagerConntroller::OnFindCategory(int index)
+void ContentManagerController::OnFindCategory(int index)
 {
     m_searchField->clear();
     if (index >= FirstCategory) {
@@ -227,7 +227,7 @@ void ContentManagerConntroller::OnFindCategory(int index)
     }
 }
 
-void ContentManagerConntroller::OnSelChanged()
+void ContentManagerController::OnSelChanged()
 {
     const QStringList names = selectedItems();
     m_infoPane->setFile(
@@ -237,7 +237,7 @@ void ContentManagerConntroller::OnSelChanged()
     emit selectionChanged();
 }
 
-void ContentManagerConntroller::didReload()
+void ContentManagerController::didReload()
 {
     m_numFilesLabel->setText(qLocalString(m_files.traits().statusText, m_dataSource->rowCount(),
                                           m_dataSource->countContentFiles()));
@@ -246,7 +246,7 @@ void ContentManagerConntroller::didReload()
         OnSelChanged(); // A reset drops the selection without a signal.
 }
 
-void ContentManagerConntroller::addCategoriesToMenu()
+void ContentManagerController::addCategoriesToMenu()
 {
     const QString chosen = m_findPopup->currentText();
     while (m_findPopup->count() > FirstCategory)
@@ -255,13 +255,13 @@ void ContentManagerConntroller::addCategoriesToMenu()
     m_findPopup->setCurrentIndex(std::max<int>(m_findPopup->findText(chosen), FindTitle));
 }
 
-void ContentManagerConntroller::selectFirstRow()
+void ContentManagerController::selectFirstRow()
 {
     if (m_dataSource->rowCount() > 0)
         selectItems({m_dataSource->itemAt(0).name});
 }
 
-void ContentManagerConntroller::print()
+void ContentManagerController::print()
 {
     QString rows;
     for (int row = 0; row < m_dataSource->rowCount(); ++row) {

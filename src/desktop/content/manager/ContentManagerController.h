@@ -15,13 +15,13 @@ class QPushButton;
 
 // What the manager window and the picker both show: the list of one kind's files with its quick search,
 // categories, status line and information pane. It remembers the size and place of its window.
-class ContentManagerConntroller : public QWidget {
+class ContentManagerController : public QWidget {
     Q_OBJECT
 
 public:
     enum class Mode { Manager, Picker };
 
-    ContentManagerConntroller(ContentFiles& files, Mode mode);
+    ContentManagerController(ContentFiles& files, Mode mode);
 
     StyleTableDataSource& dataSource() const { return *m_dataSource; }
     QMKeyFriendlyTable& table() const { return *m_table; }
