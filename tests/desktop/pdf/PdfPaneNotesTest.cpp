@@ -148,6 +148,8 @@ TEST_F(PdfPaneNotesTest, AHighlightIsOfferedForSavingWhenAnotherReferenceIsSelec
     EXPECT_EQ(layer().notes()->notes(0).size(), 1u) << "shown again from the file";
 }
 
+// Save PDF, in the menu and on the pane's toolbar, saves: it asks nothing, whose Don't Save gave the notes
+// up.
 TEST_F(PdfPaneNotesTest, SavePdfWritesTheNotesWhileThePdfStaysShown)
 {
     open();
@@ -156,9 +158,16 @@ TEST_F(PdfPaneNotesTest, SavePdfWritesTheNotesWhileThePdfStaysShown)
     highlightThreeLines();
     EXPECT_TRUE(stateOf("pdf.save", library->window()).enabled);
 
-    alerts.answer(L"Save");
-    ASSERT_TRUE(run("pdf.save", library->window()));
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
+    QToolBar& toolbar = library->window()->findChild<PdfPaneView*>()->toolbar();
+    QAction* save = nullptr;
+    for (QAction* action : toolbar.actions())
+        if (action->text() == "&Save PDF")
+            save = action;
+    ASSERT_TRUE(save);
+    ASSERT_TRUE(toolbar.widgetForAction(save)->isVisible()) << "on the toolbar, not behind its overflow";
+    save->trigger();
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre());
     EXPECT_EQ(notesInFile(0), 1u);
     EXPECT_EQ(view().document()->path(), shown.at(0));
     EXPECT_FALSE(layer().notes()->isDirty());
@@ -359,6 +368,31 @@ TEST_F(PdfPaneNotesTest, ClosingTheReferenceWindowAsksToSaveItsPdf)
     settle();
     EXPECT_THAT(alerts.takeTexts(), ElementsAre(kSavePrompt));
     EXPECT_EQ(notesInFile(0), 1u);
+}
+
+TEST_F(PdfPaneNotesTest, TheReferenceWindowsSaveSavesItsPdfWhenOnlyThePdfChanged)
+{
+    open();
+    select(0);
+    ASSERT_TRUE(run("pdf.openFullScreen", library->window()));
+    settle();
+    QWidget* window = nullptr;
+    for (QWidget* other : QApplication::topLevelWidgets())
+        if (other != library->window() && other->isVisible() && other->findChild<PdfPaneView*>())
+            window = other;
+    ASSERT_TRUE(window);
+    EXPECT_FALSE(stateOf("file.save", window).enabled);
+    NoteLayer& otherLayer = *window->findChild<PdfPaneView*>()->findChild<NoteLayer*>();
+    ASSERT_TRUE(otherLayer.notes());
+    otherLayer.notes()->addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+    ASSERT_TRUE(stateOf("file.save", window).enabled);
+    ASSERT_TRUE(run("file.save", window));
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre());
+    EXPECT_EQ(notesInFile(0), 1u);
+    EXPECT_FALSE(stateOf("file.save", window).enabled);
+    window->close();
+    settle();
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre()) << "nothing left to ask about";
 }
 
 TEST_F(PdfPaneNotesTest, OpeningThePdfInTheReferenceWindowKeepsItsNotesUnasked)

@@ -151,7 +151,17 @@ void ReferenceWindowController::handleCommands()
 {
     CommandTarget& commands = CommandTarget::of(m_window.get());
     const auto isLocal = [this] { return !isOnline(); };
-    commands.handle(kSave, [this] { save(SavePrompt::None); }, [this] { return canSave(); });
+    // The window's Save is the PDF's too, where its notes are what changed.
+    const auto pdfCanSave = [this] { return m_pdfPane && m_pdfPane->canSave(); };
+    commands.handle(
+        kSave,
+        [this, pdfCanSave] {
+            if (canSave())
+                save(SavePrompt::None);
+            if (pdfCanSave())
+                m_pdfPane->save();
+        },
+        [this, pdfCanSave] { return canSave() || pdfCanSave(); });
     commands.handle(
         kRevert, [this] { doQMRevert(); },
         [this](CommandState& state) {

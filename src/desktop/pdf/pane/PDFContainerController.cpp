@@ -74,7 +74,8 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
     : m_PDFRecordDataSource(source), m_cache(cache), m_view(new PdfPaneView)
 {
     m_displayController = new PDFDisplayController(m_view->pdfView(), *this);
-    m_toolbarController = new PDFToolbarController(m_view->toolbar(), *this);
+    m_toolbarController =
+        new PDFToolbarController(m_view->toolbar(), *this, *CommandActions::of(m_view).action(kPdfSave.id));
     m_noteLayer = new NoteLayer(m_view->pdfView(), m_view);
     m_title = qLocalString("PDF");
 
@@ -255,10 +256,9 @@ void PDFContainerController::handleCommandsOn(QObject* owner)
         [this] { return m_displayController->hasMatches(); });
     target.handle(kPdfPrint, [this] { whenNotesRead([this] { m_displayController->onPDFPrint(); }); }, shown);
     target.handle(kPdfEmail, [this] { onPDFEmail(); }, shown);
-    // Not for a reference in the Trash, whose notes can't be saved: the question would give them up.
-    target.handle(
-        kPdfSave, [this] { saveIfChanged(); },
-        [this] { return isChanged() && !m_shownInTrash && !libraryIsReadOnly(); });
+    // Not for a reference in the Trash, whose notes can't be saved. It asks nothing: a question would offer
+    // to give the notes up.
+    target.handle(kPdfSave, [this] { save(); }, [this] { return canSave(); });
     m_noteLayer->handleCommandsOn(*owner);
     if (owner != m_view)
         return;
@@ -513,15 +513,47 @@ bool PDFContainerController::isChanged() const
     return !m_shownPath.isEmpty() && notes && notes->isDirty();
 }
 
-bool PDFContainerController::askToSave(bool closing)
+bool PDFContainerController::canSave() const
 {
-    const std::shared_ptr<NoteDocument> notes = m_cache.notesFor(m_shownPath);
+    return isChanged() && !m_shownInTrash && !libraryIsReadOnly();
+}
+
+void PDFContainerController::save()
+{
+    if (const std::shared_ptr<NoteDocument> notes = committedNotes();
+        notes && notes->isDirty() && !m_shownInTrash && !libraryIsReadOnly())
+        writeNotes(*notes);
+}
+
+std::shared_ptr<NoteDocument> PDFContainerController::committedNotes()
+{
+    std::shared_ptr<NoteDocument> notes = m_cache.notesFor(m_shownPath);
     if (m_shownPath.isEmpty() || !notes || !m_noteLayer)
-        return true;
+        return nullptr;
     m_noteLayer->commitEditing();
     if (m_annotationList)
         m_annotationList->commitEditing();
-    if (!notes->isDirty())
+    return notes;
+}
+
+bool PDFContainerController::writeNotes(NoteDocument& notes)
+{
+    QString error;
+    if (notes.save(&error)) {
+        trackChangedPDF();
+        return true;
+    }
+    PresentError(
+        wLocalString("The notes could not be saved in the PDF %1.", m_shortName.value(m_currentDocIdx)) +
+            L"\n\n" + error.toStdWString(),
+        m_view->window());
+    return false;
+}
+
+bool PDFContainerController::askToSave(bool closing)
+{
+    const std::shared_ptr<NoteDocument> notes = committedNotes();
+    if (!notes || !notes->isDirty())
         return true;
     if (m_shownInTrash) {
         PresentError(wLocalString("This Record is in the Trash and cannot be saved."), m_view->window());
@@ -544,16 +576,7 @@ bool PDFContainerController::askToSave(bool closing)
             notes->revert(); // closing forgets them anyway, unless someone else keeps the window open
         return true;
     }
-    QString error;
-    if (notes->save(&error)) {
-        trackChangedPDF();
-        return true;
-    }
-    PresentError(
-        wLocalString("The notes could not be saved in the PDF %1.", m_shortName.value(m_currentDocIdx)) +
-            L"\n\n" + error.toStdWString(),
-        m_view->window());
-    return !closing;
+    return writeNotes(*notes) || !closing;
 }
 
 void PDFContainerController::trackChangedPDF()

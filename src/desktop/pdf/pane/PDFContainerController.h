@@ -43,6 +43,8 @@ public:
     bool mayClose();
     // The notes of the PDF shown have changes that aren't in its file.
     bool isChanged() const;
+    bool canSave() const override;
+    void save() override;
     void selectPDFItem(int index) override;
     int currentDocIdx() const override { return m_currentDocIdx; }
     void handleCommandsOn(QObject* owner) override;
@@ -86,6 +88,10 @@ protected:
 private:
     void orderForTab();
     bool askToSave(bool closing);
+    // The notes of the PDF shown as typed so far, or none.
+    std::shared_ptr<NoteDocument> committedNotes();
+    // False when that failed, which the user has been told.
+    bool writeNotes(NoteDocument& notes);
     void trackChangedPDF();
     void hideDisplayView(bool hide, bool keepMessage = false);
     void setDisplayMessage(const QString& message);

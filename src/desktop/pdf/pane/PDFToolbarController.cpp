@@ -12,7 +12,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-PDFToolbarController::PDFToolbarController(QToolBar& toolbar, PDFContainerController& parent)
+PDFToolbarController::PDFToolbarController(QToolBar& toolbar, PDFContainerController& parent, QAction& save)
     : QObject(&parent),
       m_parent(parent),
       m_zoomMenu(new QComboBox),
@@ -28,6 +28,7 @@ PDFToolbarController::PDFToolbarController(QToolBar& toolbar, PDFContainerContro
     m_paperClip->setPopupMode(QToolButton::InstantPopup);
     m_paperClip->setMenu(m_paperClipMenu);
     toolbar.addWidget(m_paperClip);
+    toolbar.addAction(&save);
 
     m_jumpPage->setValidator(new QIntValidator(0, 1'000'000, m_jumpPage));
     m_jumpPage->setAlignment(Qt::AlignRight);

@@ -22,7 +22,8 @@ public:
     static constexpr int kFirstPdfItem = 4;
     static constexpr int kZoomSteps[] = {25, 50, 75, 100, 125, 150, 200, 400, 800, 1600, 2000};
 
-    PDFToolbarController(QToolBar& toolbar, PDFContainerController& parent);
+    // `save` goes beside the paperclip.
+    PDFToolbarController(QToolBar& toolbar, PDFContainerController& parent, QAction& save);
 
     // Percentages.
     void setZoom(double percent);

@@ -43,6 +43,9 @@ public:
     virtual void refresh() = 0;
     // Offers to save changes to the PDF shown.
     virtual void saveIfChanged() = 0;
+    // The notes of the PDF shown have changes that save() writes, asking nothing.
+    virtual bool canSave() const = 0;
+    virtual void save() = 0;
     // -1 is the first that opens, any other negative number the last.
     virtual void selectPDFItem(int index) = 0;
     virtual int currentDocIdx() const = 0;
