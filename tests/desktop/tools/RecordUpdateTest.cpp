@@ -82,6 +82,40 @@ TEST_F(RecordUpdate, UpdateEmptyForAllFillsOnlyEmptyFieldsAndAddsNothing)
     EXPECT_EQ(TextOf(ids[1], Field::Doi), "10.1000/update.2");
 }
 
+// The DOI of the library's reference leads to a paper with another title, first author and year.
+TEST_F(RecordUpdate, UpdateAllForAllStillReviewsAnotherPaperOfTheSameDoi)
+{
+    ILibraryWindow& library = launchWithLibrary();
+    web.install();
+    for (const int n : {1, 2})
+        ids.push_back(StoreXML(*library.getDatabase(), {},
+                               MakeRecord({{Field::Author, L"Original, Alice"},
+                                           {Field::Year, L"1999"},
+                                           {Field::Title, L"Original title " + std::to_wstring(n)},
+                                           {Field::Doi, L"10.1000/update." + std::to_wstring(n)}},
+                                          RefType::JournalArticle),
+                               false));
+    select(library, ids);
+    std::vector<QString> reviewed;
+    OnNextDialog([&](QDialog& dialog) {
+        reviewed.push_back(dialog.windowTitle());
+        dialog.findChild<QPushButton*>("mergeAll")->click();
+        OnNextDialog([&](QDialog& next) {
+            reviewed.push_back(next.windowTitle());
+            next.reject(); // The last has no Skip.
+        });
+    });
+    alerts.answer(L"Yes");
+    ASSERT_TRUE(run("references.findUpdates", library.window()));
+
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"for all remaining references with updates")));
+    ASSERT_EQ(reviewed.size(), 2u) << "the second reference is reviewed too";
+    EXPECT_THAT(reviewed[1].toStdString(), HasSubstr("Reference 2 of 2"));
+    EXPECT_EQ(TextOf(ids[0], Field::Title), "Updated article 1") << "taken in the review";
+    EXPECT_EQ(TextOf(ids[1], Field::Title), "Original title 2");
+    EXPECT_EQ(TextOf(ids[1], Field::Author), "Original, Alice");
+}
+
 TEST_F(RecordUpdate, ReturnOnTheSheetLeavesTheMergedFieldsToBeReviewed)
 {
     ILibraryWindow& library = open();

@@ -40,6 +40,18 @@ bool isUnavailable(Status status)
            status == Status::RemoteHostDatabaseNotFound;
 }
 
+// Whether the online reference would give the library's another title, first author and year: another
+// paper, whatever identifier the two share.
+bool changesTheWork(const QMRecord& online, const QMRecord& record)
+{
+    const auto changes = [&](Field field) {
+        const std::wstring was = Orvane::FoldText(SearchTextOf(record, field));
+        const std::wstring now = Orvane::FoldText(SearchTextOf(online, field));
+        return !was.empty() && !now.empty() && was != now;
+    };
+    return changes(Field::Title) && changes(Field::Author) && changes(Field::Year);
+}
+
 } // namespace
 
 std::wstring SearchTextOf(const QMRecord& record, Field field)
@@ -169,12 +181,14 @@ CRecordUpdateController::Outcome CRecordUpdateController::updateRecord(const Rec
     const OfferedUpdate offer{*online, id, FindRecordFieldDifferences(found, record, true), current, total};
     if (offer.differences.empty())
         return Outcome::NothingFound;
-    // Unattended, only a reference that is plainly the same work: an accession number may be another's.
+    // Unattended, only a reference that is plainly the same work: an accession number may be another's, and
+    // a DOI may be written on another paper.
     const bool sameWork =
-        (!record.GetField(Field::Doi).empty() &&
-         Orvane::EqualsIgnoringCase(SearchTextOf(found, Field::Doi), SearchTextOf(record, Field::Doi))) ||
-        Orvane::FoldText(found.GetField(Field::Title).text()) ==
-            Orvane::FoldText(record.GetField(Field::Title).text());
+        ((!record.GetField(Field::Doi).empty() &&
+          Orvane::EqualsIgnoringCase(SearchTextOf(found, Field::Doi), SearchTextOf(record, Field::Doi))) ||
+         Orvane::FoldText(found.GetField(Field::Title).text()) ==
+             Orvane::FoldText(record.GetField(Field::Title).text())) &&
+        !changesTheWork(found, record);
     if (m_everyRemaining && sameWork) {
         merge(offer, *m_everyRemaining == UpdateChoice::UpdateAll);
         return Outcome::Offered;
