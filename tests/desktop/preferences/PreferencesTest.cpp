@@ -48,6 +48,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFontDialog>
 #include <QGroupBox>
 #include <QHelpEvent>
@@ -66,6 +67,7 @@
 #include <optional>
 
 using testing::ElementsAre;
+using testing::HasSubstr;
 using testing::IsEmpty;
 using namespace Common::Preferences;
 
@@ -600,6 +602,29 @@ TEST_F(Preferences, TheEditorsFixedColumnFollowsAChangeOfTheme)
                 << row;
         QMetaObject::invokeMethod(&editor, &QDialog::reject, Qt::QueuedConnection);
     });
+}
+
+TEST_F(Preferences, TheEditorRefusesANameThatAnotherTypeHas)
+{
+    launch();
+    PreferencesController& window = open(PreferencePanel::ReferenceTypes);
+    auto& page = pageOf<ReferenceTypesPage>(window, PreferencePanel::ReferenceTypes);
+    page.showRefEditor([&](RefTypeEditorController& editor) {
+        editor.showType(RefType::Map);
+        for (const char* typed : {"b", "bo", "boo", "book"}) // As each key hands it on.
+            editor.table().item(0, 1)->setText(typed);
+        EXPECT_EQ(editor.typePopup().currentText(), "boo");
+        QPushButton* ok = editor.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        ok->click();
+        EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"already named \"book\"")));
+        EXPECT_EQ(editor.result(), QDialog::Rejected) << "OK is refused";
+        EXPECT_EQ(editor.table().item(0, 1)->text(), "Map");
+        EXPECT_EQ(editor.typePopup().currentText(), "Map");
+        editor.table().item(0, 1)->setText("Chart");
+        QMetaObject::invokeMethod(ok, &QPushButton::click, Qt::QueuedConnection);
+    });
+    EXPECT_EQ(page.map().at(RefType::Map).name, L"Chart");
+    EXPECT_EQ(page.map().at(RefType::Book).name, L"Book");
 }
 
 // A button that opens a dialog or a file panel tells what it changes itself: cancelled, failed or only

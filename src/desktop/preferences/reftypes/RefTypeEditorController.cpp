@@ -1,8 +1,10 @@
 #include "desktop/preferences/reftypes/RefTypeEditorController.h"
 
 #include "desktop/shell/popups/PopupLoaders.h"
+#include "foundation/failure/Alert.h"
 #include "foundation/failure/StatusError.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/text/TextCase.h"
 #include "sharedkit/QMHelpContext.h"
 #include "widgets/frames/WindowFrame.h"
 #include "widgets/tables/PaletteColours.h"
@@ -106,8 +108,17 @@ RefTypeEditorController::RefTypeEditorController(const RefTypesMap& map, std::ve
 
     connect(buttons, &QDialogButtonBox::accepted, this, [this] {
         m_table->setCurrentCell(-1, -1); // Ends an edit that is under way.
-        accept();
+        if (!refuseNameInUse())
+            accept();
     });
+    // Told once the name is typed, not at each of its letters.
+    connect(
+        m_table->itemDelegate(), &QAbstractItemDelegate::closeEditor, this,
+        [this] {
+            if (!refuseNameInUse())
+                m_nameBefore = m_map[m_current].name;
+        },
+        Qt::QueuedConnection);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_types, &QComboBox::activated, this, [this] { showType(SelectedRefType(*m_types)); });
     connect(m_table, &QTableWidget::cellChanged, this, &RefTypeEditorController::cellEdited);
@@ -131,6 +142,7 @@ void RefTypeEditorController::loadPopup()
 
 void RefTypeEditorController::showType(RefType type)
 {
+    refuseNameInUse();
     if (!m_map.contains(type) || type == RefType::Generic)
         return;
     m_current = type;
@@ -141,6 +153,7 @@ void RefTypeEditorController::showType(RefType type)
 void RefTypeEditorController::showCurrentType()
 {
     const RefTypeInfo& info = m_map[m_current];
+    m_nameBefore = info.name;
     m_filling = true;
     for (int row = 0; row < m_table->rowCount(); ++row)
         m_table->item(row, kEdited)
@@ -158,6 +171,15 @@ void RefTypeEditorController::cellEdited(int row, int column)
     RefTypeInfo& info = m_map[m_current];
     const std::wstring text = m_table->item(row, column)->text().toStdWString();
     if (row == 0) {
+        // Two types of one name couldn't be told apart in any list of types.
+        const std::wstring folded = Orvane::FoldText(text);
+        m_refusedName.reset();
+        if (std::ranges::any_of(m_map, [&](const auto& type) {
+                return type.first != m_current && Orvane::FoldText(type.second.name) == folded;
+            })) {
+            m_refusedName = text;
+            return updateButtons();
+        }
         // The popup names the type as it is now called.
         if (RunReportingFailures([&] { LoadRefTypeInfoName(m_current, text, info); }))
             loadPopup();
@@ -166,6 +188,21 @@ void RefTypeEditorController::cellEdited(int row, int column)
         m_modifiedRows.insert(row);
     }
     updateButtons();
+}
+
+bool RefTypeEditorController::refuseNameInUse()
+{
+    if (!m_refusedName)
+        return false;
+    const std::wstring refused = *std::exchange(m_refusedName, std::nullopt);
+    m_map[m_current].name = m_nameBefore;
+    loadPopup();
+    m_filling = true;
+    m_table->item(0, kEdited)->setText(QString::fromStdWString(m_nameBefore));
+    m_filling = false;
+    updateButtons();
+    PresentError(wLocalString("IDS_REFTYPES_NAME_IN_USE", refused), this);
+    return true;
 }
 
 void RefTypeEditorController::onApplyToAllRefsButton()

@@ -4,7 +4,9 @@
 
 #include <QDialog>
 
+#include <optional>
 #include <set>
+#include <string>
 
 class QComboBox;
 class QPushButton;
@@ -40,11 +42,16 @@ private:
     void showCurrentType();
     void cellEdited(int row, int column);
     void updateButtons();
+    // Gives the shown type back the name that it had before the typing, and says why, where the name typed
+    // is another type's.
+    bool refuseNameInUse();
 
     RefTypesMap m_map;
     const std::vector<Field> m_fieldList;
     RefType m_current;
     std::set<int> m_modifiedRows;
+    std::optional<std::wstring> m_refusedName;
+    std::wstring m_nameBefore; // The shown type's, as its name began to be typed.
     bool m_filling = false;
     QComboBox* m_types;
     QTableWidget* m_table;
