@@ -165,6 +165,33 @@ TEST_F(Import, DetectsAndReadsTheOtherTaggedFormats)
     }
 }
 
+// The short and the full list name the same authors in the same order, though not always with the same
+// letters.
+TEST_F(Import, KeepsOneNameForEachAuthorThatBothListsName)
+{
+    const struct {
+        const char* text;
+        const char* authors;
+    } cases[] = {
+        {"FN Clarivate Analytics Web of Science\nVR 1.0\nPT J\nAU Schroder, HC\n   Muller, WEG\n   Wang, XH\n"
+         "   Smith, J\nAF Schroeder, Heinz C.\n   Mueller, Werner E. G.\n   Wang, Xiaohong\n   Smith, John\n"
+         "CA Sponge Consortium\nTI Silica\nPY 2012\nER\n\nEF\n",
+         "Schroeder, Heinz C.\rMueller, Werner E. G.\rWang, Xiaohong\rSmith, John\rSponge Consortium,"},
+        {"PMID- 11\nOWN - NLM\nTI  - Cells\nFAU - Wu, De\nAU  - Wu\nFAU - Li, Bo\nAU  - Li B\nFAU - Wu, "
+         "Anna\n"
+         "AU  - Wu A\nPT  - Journal Article\n",
+         "Wu, De\rLi, Bo\rWu, Anna"},
+        // Two authors of one name are two authors.
+        {"FN Export\nVR 1.0\nPT J\nAU Lee, K\n   Lee, K\nAF Lee, Kim\n   Lee, Kara\nTI Twins\nER\n\nEF\n",
+         "Lee, Kim\rLee, Kara"},
+    };
+    for (const auto& [text, authors] : cases) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(import(text), Status::Ok);
+        expectRecord(0, RefType::JournalArticle, {{Field::Author, authors}});
+    }
+}
+
 // Each as the database writes it.
 TEST_F(Import, KeepsEachFieldOfARealExport)
 {

@@ -4,6 +4,9 @@
 #include "foundation/text/TextCase.h"
 #include "foundation/text/Utf8.h"
 
+#include <algorithm>
+#include <optional>
+
 namespace Engine {
 
 namespace {
@@ -19,6 +22,50 @@ bool abbreviates(std::string_view name, std::string_view full)
     const std::wstring_view given =
         std::wstring_view(initials).substr(comma + 2, initials.find(L',', comma + 1) - comma - 2);
     return std::ranges::none_of(given, Orvane::IsLower);
+}
+
+struct NameParts {
+    std::wstring surname;
+    std::wstring initials;
+};
+
+// A person's surname and the initials of the given names, "H C" for "Heinz C." and for "H. C."; none for an
+// organization, which ends in a comma.
+std::optional<NameParts> personParts(std::string_view text)
+{
+    const std::wstring name = Common::UTF8ToWide(text);
+    if (name.empty() || name.ends_with(L','))
+        return std::nullopt;
+    const std::size_t comma = name.find(L", ");
+    NameParts parts{name.substr(0, comma), {}};
+    if (comma == name.npos)
+        return parts;
+    const std::wstring_view given =
+        std::wstring_view(name).substr(comma + 2, name.find(L',', comma + 2) - comma - 2);
+    bool atWord = true;
+    for (const wchar_t c : given) {
+        if (c == L' ' || c == L'.' || c == L'-')
+            atWord = true;
+        else if (atWord || Orvane::IsUpper(c))
+            parts.initials += Orvane::ToUpper(c), atWord = false;
+    }
+    return parts;
+}
+
+// Whether two names that stand at the same place of two lists of the same authors can be one person, spelt
+// otherwise ("Schroder, H. C." and "Schroeder, Heinz C.", "Wu" and "Wu, De"): the same surname, or one that
+// begins alike and the same initials as far as both go.
+bool canBeOnePerson(std::string_view one, std::string_view other)
+{
+    const auto a = personParts(one);
+    const auto b = personParts(other);
+    if (!a || !b || a->surname.empty() || b->surname.empty())
+        return false;
+    if (Orvane::ToUpper(a->surname.front()) != Orvane::ToUpper(b->surname.front()))
+        return false;
+    const std::size_t shared = std::min(a->initials.size(), b->initials.size());
+    const bool initialsAgree = a->initials.substr(0, shared) == b->initials.substr(0, shared);
+    return initialsAgree && (a->surname == b->surname || shared > 0);
 }
 
 // Whether the first page is not already the range. Pages that are numbered within an article ("S21-1",
@@ -46,9 +93,27 @@ void FieldValue::add(std::string_view text, int tag, int rank, int line)
         m_entries.push_back(std::move(entry));
 }
 
-// Databases list each author twice, in full and with initials.
+// Databases list each author twice, in full and with initials, each list in the order of the paper: the
+// name at the same place of the first tag's list is the same author, whatever the spelling. Names of other
+// tags that aren't so are the same author when one abbreviates the other.
 void FieldValue::addName(Entry name)
 {
+    const auto counted = std::ranges::find(m_namesOfTag, name.tag, &std::pair<int, int>::first);
+    const int place = counted == m_namesOfTag.end() ? 0 : counted->second++;
+    if (counted == m_namesOfTag.end())
+        m_namesOfTag.emplace_back(name.tag, 1);
+    if (!m_entries.empty() && m_entries.front().tag != name.tag) {
+        const int firstTag = m_entries.front().tag;
+        int before = place;
+        const auto same = std::ranges::find_if(
+            m_entries, [&](const Entry& entry) { return entry.tag == firstTag && before-- == 0; });
+        if (same != m_entries.end() && !same->isRepeated && canBeOnePerson(same->text, name.text)) {
+            if (Common::UTF8ToWide(name.text).size() > Common::UTF8ToWide(same->text).size())
+                same->text = std::move(name.text);
+            same->isRepeated = true;
+            return;
+        }
+    }
     for (Entry& known : m_entries) {
         if (known.tag == name.tag || known.isRepeated)
             continue;

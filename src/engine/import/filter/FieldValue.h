@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace Engine {
@@ -39,6 +40,7 @@ private:
 
     Field m_field;
     std::vector<Entry> m_entries;
+    std::vector<std::pair<int, int>> m_namesOfTag; // How many names each tag has given.
 };
 
 } // namespace Engine
