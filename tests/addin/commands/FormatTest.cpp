@@ -14,6 +14,7 @@
 #include <map>
 #include <regex>
 
+using testing::AllOf;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::Not;
@@ -338,6 +339,21 @@ TEST_F(FormatTest, EmbeddedRecordsSurviveSavingAndFormatWithoutTheirLibrary)
     EXPECT_THAT(citations(), ElementsAre(L"(Brown, 2010)", HasSubstr(L"DAMAGED CITATION")));
     EXPECT_THAT(model()->GetCitations().at(0)->GetData().at(0).RecordXML,
                 HasSubstr(std::wstring(40'000, L'é') + L"😀"));
+}
+
+// With nobody to choose one, the refusal says where the references that match are.
+TEST_F(FormatTest, AnUnresolvedCitationNamesTheLibrariesThatMatchWhenNobodyCanChoose)
+{
+    TestLibrary another("Another");
+    PrepareCitedLibrary(another);
+    desktop.reset();
+    desktop.emplace(std::vector{library.path(), another.path()});
+    word.processor().setUserPresent(false);
+    write(L"Birds {Smith, 2000} and {Nobody, 1900}.");
+    run("QMFormatBibliography");
+    EXPECT_THAT(alerts.takeTexts(), ElementsAre(AllOf(HasSubstr(L"“Smith, 2000”: 2 references do"),
+                                                      HasSubstr(L"“Library”"), HasSubstr(L"“Another”"))));
+    EXPECT_THAT(citations(), testing::IsEmpty());
 }
 
 // Find Duplicates keeps one of two records that a document cites, and sends the other to the Trash: the

@@ -23,6 +23,11 @@ QString FormatGate()
 } // namespace
 
 RunningDesktop::RunningDesktop(const CPath& library, Formatting formatting)
+    : RunningDesktop(std::vector{library}, formatting)
+{
+}
+
+RunningDesktop::RunningDesktop(const std::vector<CPath>& libraries, Formatting formatting)
 {
     if (formatting == Formatting::Held) {
         QDir().mkpath(SettingsFolder());
@@ -37,10 +42,16 @@ RunningDesktop::RunningDesktop(const CPath& library, Formatting formatting)
     }
     constexpr int kLongestStartMs = 60'000;
     m_process.setProcessChannelMode(QProcess::ForwardedChannels);
-    m_process.start(GetAppURL(), {library.qstring()});
+    QStringList paths;
+    for (const CPath& library : libraries)
+        paths.push_back(library.qstring());
+    m_process.start(GetAppURL(), paths);
     const CBasePtr<WT::IServer> server = CreateServer_QM();
     if (!QTest::qWaitFor(
-            [&] { return IsServerRunning() && server->CanService() && !server->GetLibList().empty(); },
+            [&] {
+                return IsServerRunning() && server->CanService() &&
+                       server->GetLibList().size() >= libraries.size();
+            },
             kLongestStartMs))
         throw std::runtime_error("The desktop application doesn't answer.");
 }

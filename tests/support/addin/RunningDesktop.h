@@ -4,7 +4,9 @@
 
 #include <QProcess>
 
-// The real desktop application as a process of its own, with one library open, for as long as this lives.
+#include <vector>
+
+// The real desktop application as a process of its own, with its libraries open, for as long as this lives.
 class RunningDesktop {
 public:
     enum class Formatting {
@@ -16,6 +18,8 @@ public:
 
     // Returns when it answers the add-in; throws if it never does.
     explicit RunningDesktop(const CPath& library, Formatting formatting = Formatting::AsAsked);
+    // With each of these open.
+    explicit RunningDesktop(const std::vector<CPath>& libraries, Formatting formatting = Formatting::AsAsked);
     ~RunningDesktop();
 
     qint64 processId() const { return m_process.processId(); }

@@ -8,6 +8,7 @@
 #include "addin/document/WTProgress.h"
 #include "addin/document/WordApp.h"
 #include "addin/messages/Failures.h"
+#include "foundation/strings/WordForms.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ std::vector<WT::Citation> CitationResolver::askUser(const std::wstring& text, co
     if (m_ignoresAll)
         return {};
     if (!gWordApp->IsUserPresent())
-        RefuseCommand(wLocalString("IDS_ADDIN_UNRESOLVED", m_syntax.UnescapeReserved(text)));
+        RefuseCommand(unresolved(text, typed));
 
     const WTProgress::Hidden hidden;
     range->Select();
@@ -123,6 +124,36 @@ std::vector<WT::Citation> CitationResolver::askUser(const std::wstring& text, co
     for (WT::Citation& citation : chosen)
         takeOverTypedParts(citation, typed);
     return chosen;
+}
+
+// With nobody to choose, says where the references that the search for it finds are.
+std::wstring CitationResolver::unresolved(const std::wstring& text, const WT::Citation& typed) const
+{
+    const std::wstring shown = m_syntax.UnescapeReserved(text);
+    std::vector<std::wstring> libraries;
+    int count = 0;
+    try {
+        const CBasePtr<WT::IRecordSet> found = m_server->SearchLibrary(
+            {.Query = queryFor(text, typed), .Target = WT::SearchTarget::Citations}, m_sink.get());
+        count = found ? found->GetCount() : 0;
+        for (const WT::RecordSetRow& row :
+             count > 1 ? found->GetRange(0, count - 1) : std::vector<WT::RecordSetRow>()) {
+            if (std::wstring library = found->GetDatabase(row.Id);
+                std::ranges::find(libraries, library) == libraries.end())
+                libraries.push_back(std::move(library));
+        }
+    } catch (...) {
+        // What the search can't say, the message leaves out.
+    }
+    if (count < 2)
+        return wLocalString("IDS_ADDIN_UNRESOLVED", shown);
+    std::wstring names;
+    for (const std::wstring& library : libraries)
+        names.append(names.empty() ? L"“" : L"”, “").append(library);
+    names.append(L"”");
+    return wLocalString(libraries.size() > 1 ? "IDS_ADDIN_UNRESOLVED_IN_LIBRARIES"
+                                             : "IDS_ADDIN_UNRESOLVED_IN_LIBRARY",
+                        shown, countText(count), names);
 }
 
 // Without what only says how to cite the record.

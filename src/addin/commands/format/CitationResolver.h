@@ -20,6 +20,7 @@ private:
     std::vector<WT::Citation> askUser(const std::wstring& text, const WT::Citation& typed,
                                       const Word::RangePtr& range, int othersInGroup);
     std::wstring queryFor(const std::wstring& text, WT::Citation typed) const;
+    std::wstring unresolved(const std::wstring& text, const WT::Citation& typed) const;
 
     WT::DocumentPtr m_document;
     const WT::UnformattedSpec& m_syntax;
