@@ -55,6 +55,8 @@ void EventFrame(std::string_view bytes);
 // The first byte tells a reply with attachments from one without; the rest is the reply as it arrives, HTTP
 // and MIME framing and all.
 void SyncReply(std::string_view bytes);
+// An update feed, whose entries the update check offers.
+void UpdateFeed(std::string_view bytes);
 
 // A fault that isn't a crash. No reader throws it, so it ends a fuzzing program as a crash would.
 struct Fault : std::logic_error {

@@ -23,7 +23,7 @@ const Target kTargets[] = {
     {"odt_scan", Fuzz::OdtScan},           {"pdf_text", Fuzz::PdfText},
     {"pdf_notes", Fuzz::PdfNotes},         {"citation_field", Fuzz::CitationField},
     {"event_frame", Fuzz::EventFrame},     {"sync_reply", Fuzz::SyncReply},
-    {"pdf_pages", Fuzz::PdfPages},
+    {"update_feed", Fuzz::UpdateFeed},     {"pdf_pages", Fuzz::PdfPages},
 };
 
 void PrintTo(const Target& target, std::ostream* stream)

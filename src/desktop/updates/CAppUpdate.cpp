@@ -22,6 +22,8 @@
 #include <QSysInfo>
 #include <QUrl>
 
+#include <array>
+
 namespace {
 
 constexpr int kMajor = QUILLMARK_VERSION_MAJOR;
@@ -30,6 +32,8 @@ constexpr int kPatch = QUILLMARK_VERSION_PATCH;
 constexpr int kBuild = QUILLMARK_BUILD_NUMBER;
 const std::wstring kGeneration = std::to_wstring(kMajor);
 const std::wstring kEveryVersion = L"*";
+// A signature is a few dozen bytes.
+constexpr std::int64_t kMaxSignatureBytes = 64 << 10;
 // What an installer application holds that starts it.
 constexpr auto kInstallerProgram = "AppRun";
 
@@ -89,15 +93,25 @@ CPath CAppUpdate::UpdatesFolder()
 
 bool CAppUpdate::HasUpdateServer()
 {
+    if (const std::wstring feed = Common::Preferences::strUpdateUrl; !feed.empty())
+        return QMURL::HasRealHost(feed);
     std::wstring server;
     return !CSitePrefs::GetSetting(CSitePrefs::kUpdateServer, server) || QMURL::HasRealHost(server);
 }
 
 CAppUpdate::CAppUpdate(Host host) : m_host(std::move(host))
 {
+    if (const std::wstring feed = Common::Preferences::strUpdateUrl; !feed.empty()) {
+        // A feed of the user's own: what it names relative to the server lies beside it.
+        m_feedLocation = feed;
+        m_baseLocation = QUrl(ToQString(feed)).resolved(QUrl(".")).toString().toStdWString();
+        return;
+    }
     CSitePrefs::GetSetting(CSitePrefs::kUpdateServer, m_baseLocation);
     if (!m_baseLocation.empty() && !m_baseLocation.ends_with(L'/'))
         m_baseLocation += L'/';
+    m_feedLocation =
+        m_baseLocation + L"updates/" + kGeneration + L".0/QM" + kGeneration + L"LinuxUpdates.xml";
 }
 
 CAppUpdate::~CAppUpdate()
@@ -109,27 +123,33 @@ CAppUpdate::~CAppUpdate()
 void CAppUpdate::check_for_updates(bool quiet)
 {
     m_quiet = quiet;
-    const std::wstring feed =
-        m_baseLocation + L"updates/" + kGeneration + L".0/QM" + kGeneration + L"LinuxUpdates.xml";
     if (!quiet) {
         m_progress = Quillmark::CreateProgressCallback();
         m_progress->BeginProgressNoCancel(0, 0, Common::LocalString("IDS_APPUPDATE_CHK_FOR_UPDATE"));
     }
-    QMURL::DownloadURLAsync({.address = feed, .userAgent = UpdateUserAgent()}, this,
-                            [this](const QMURL::DownloadResult& result) { feedArrived(result.file); });
+    QMURL::DownloadURLAsync(
+        {.address = m_feedLocation, .userAgent = UpdateUserAgent(), .maxBytes = kMaxFeedBytes}, this,
+        [this](const QMURL::DownloadResult& result) { feedArrived(result); });
 }
 
-void CAppUpdate::feedArrived(const CPath& file)
+void CAppUpdate::feedArrived(const QMURL::DownloadResult& download)
 {
     if (m_progress)
         std::exchange(m_progress, nullptr)->EndProgress();
     CXMLTree feed;
-    const bool loaded = !file.empty() && feed.set_file(file);
-    if (!file.empty())
-        QFile::remove(file.qstring());
-    if (!loaded) {
-        if (!m_quiet)
-            alertNoAnswer();
+    const bool arrived = download && !download.isErrorPage();
+    const bool loaded = arrived && feed.set_file(download.file);
+    if (download)
+        QFile::remove(download.file.qstring());
+    if (!loaded || feed.root().name() != L"updates") {
+        if (m_quiet) {
+        } else if (!arrived) {
+            alertFailedDownload(download, m_feedLocation);
+        } else {
+            const std::wstring why = loaded ? wLocalString("It holds no list of updates.")
+                                            : wLocalString("It is not readable XML: %@.", feed.error());
+            PresentAlert({.text = wLocalString("IDS_APPUPDATE_NO_FEED") + L"\n\n" + why});
+        }
         emit finished();
         return;
     }
@@ -142,38 +162,63 @@ void CAppUpdate::feedArrived(const CPath& file)
     emit finished();
 }
 
-bool CAppUpdate::_check_updates_for_version(const CXMLTree& feed, const std::wstring& version)
+bool CAppUpdate::IsNewerThanInstalled(std::wstring_view version)
 {
+    // Each component's leading digits, up to the first that has none; what is absent is 0.
+    std::array<long long, 4> components{};
+    size_t index = 0;
+    for (const QString& part : ToQString(version).split('.')) {
+        qsizetype digits = 0;
+        while (digits < part.size() && digits < 9 && part[digits].isDigit() && part[digits].unicode() < 128)
+            ++digits;
+        if (digits == 0 || index == components.size())
+            break;
+        components[index++] = part.left(digits).toLongLong();
+    }
+    return index > 0 && components > std::array<long long, 4>{kMajor, kMinor, kPatch, kBuild};
+}
+
+std::vector<CAppUpdateInfo> CAppUpdate::EntriesFor(const CXMLTree& feed, const std::wstring& version,
+                                                   const std::wstring& base)
+{
+    std::vector<CAppUpdateInfo> entries;
     if (version.empty() || feed.root().name() != L"updates")
-        return false;
-    bool offered = false;
+        return entries;
     for (const CElement& build : feed.root().children(L"build")) {
         if (build.attribute(L"version") != version)
             continue;
         CAppUpdateInfo entry{
-            .wszName = _get_node_value(build, L"name"),
-            .wszMessage = _get_node_value(build, L"message"),
-            .wszUpdateTo = _get_node_value(build, L"updateTo"),
-            .wszWebPage = _get_node_value(build, L"webPage"),
-            .wszReadmeUrl = _get_node_value(build, L"readme"),
-            .wszType = _get_node_value(build, L"type"),
-            .wszUrl = _get_node_value(build, L"url"),
-            .wszMinimumOS = _get_node_value(build, L"minimumOS"),
+            .wszName = _get_node_value(build, L"name", base),
+            .wszMessage = _get_node_value(build, L"message", base),
+            .wszUpdateTo = _get_node_value(build, L"updateTo", base),
+            .wszWebPage = _get_node_value(build, L"webPage", base),
+            .wszReadmeUrl = _get_node_value(build, L"readme", base),
+            .wszType = _get_node_value(build, L"type", base),
+            .wszUrl = _get_node_value(build, L"url", base),
+            .wszMinimumOS = _get_node_value(build, L"minimumOS", base),
         };
         int major = 0, minor = 0, patch = 0, osMajor = 0, osMinor = 0, osPatch = 0;
         if (!entry.wszMinimumOS.empty() && _get_version_components(entry.wszMinimumOS, major, minor, patch) &&
             _get_os_version_components(osMajor, osMinor, osPatch) &&
             std::tie(osMajor, osMinor, osPatch) < std::tie(major, minor, patch))
             continue;
-        if (entry.wszUpdateTo == version)
+        // A feed may offer only what comes after this build: an older one would undo the user's updates.
+        if (entry.wszName.empty() || !IsNewerThanInstalled(entry.wszUpdateTo))
             continue;
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+bool CAppUpdate::_check_updates_for_version(const CXMLTree& feed, const std::wstring& version)
+{
+    bool offered = false;
+    for (const CAppUpdateInfo& entry : EntriesFor(feed, version, m_baseLocation)) {
         const bool skipped = _is_update_skipped(entry.wszUpdateTo);
         if (m_quiet &&
             (skipped || (isInstallerType(entry.wszType) && !Common::Preferences::bUserCanApplyUpdates)))
             continue;
         if (!m_quiet && skipped && entry.isAnnouncement())
-            continue;
-        if (entry.wszName.empty() || entry.wszUpdateTo.empty())
             continue;
         _process_an_update(entry);
         offered = true;
@@ -181,7 +226,8 @@ bool CAppUpdate::_check_updates_for_version(const CXMLTree& feed, const std::wst
     return offered;
 }
 
-std::wstring CAppUpdate::_get_node_value(const CElement& entry, std::wstring_view element) const
+std::wstring CAppUpdate::_get_node_value(const CElement& entry, std::wstring_view element,
+                                         const std::wstring& base)
 {
     std::wstring value = entry.child(element).text();
     const bool location = element == L"webPage" || element == L"readme" || element == L"url";
@@ -190,7 +236,8 @@ std::wstring CAppUpdate::_get_node_value(const CElement& entry, std::wstring_vie
     // The feed names web pages and downloads; an address of any other kind is no part of an update.
     if (!QUrl(ToQString(value)).scheme().isEmpty())
         return isWebAddress(value) ? value : std::wstring();
-    return m_baseLocation + (value.starts_with(L'/') ? value.substr(1) : value);
+    std::wstring whole = base + (value.starts_with(L'/') ? value.substr(1) : value);
+    return isWebAddress(whole) ? whole : std::wstring();
 }
 
 void CAppUpdate::_process_an_update(const CAppUpdateInfo& entry)
@@ -213,11 +260,15 @@ void CAppUpdate::install(const CAppUpdateInfo& entry)
     const QString version = ToQString(entry.wszUpdateTo);
     if (!isPlainName(version)) {
         log("The update names no plain version.");
+        alertRefused(wLocalString("The update server names its version \"%@\", which is no plain version.",
+                                  entry.wszUpdateTo));
         return;
     }
     const QDir updates(UpdatesFolder().qstring());
-    if (!updates.mkpath("."))
+    if (!updates.mkpath(".")) {
+        alertRefused(wLocalString("The folder %@ can't be made.", UpdatesFolder().wide()));
         return;
+    }
     QString name = QUrl(ToQString(entry.wszUrl)).fileName();
     if (!isPlainName(name) || name == version)
         name = "TempFile";
@@ -233,18 +284,21 @@ void CAppUpdate::install(const CAppUpdateInfo& entry)
     const auto downloaded =
         QMURL::DownloadURL({.address = entry.wszUrl, .target = package, .userAgent = UpdateUserAgent()},
                            progress.get(), message);
-    const auto signed_ =
-        downloaded.file == package
-            ? QMURL::DownloadURL(
-                  {.address = entry.wszUrl + L".sig", .target = signature, .userAgent = UpdateUserAgent()},
-                  progress.get(), message)
-            : QMURL::DownloadResult();
+    const auto signed_ = downloaded.file == package ? QMURL::DownloadURL({.address = entry.wszUrl + L".sig",
+                                                                          .target = signature,
+                                                                          .userAgent = UpdateUserAgent(),
+                                                                          .maxBytes = kMaxSignatureBytes},
+                                                                         progress.get(), message)
+                                                    : QMURL::DownloadResult();
     progress->EndProgress();
     if (downloaded.cancelled || signed_.cancelled)
         return;
-    if (!downloaded || !signed_) {
-        QFile::remove(downloaded.file.qstring());
-        alertNoAnswer();
+    if (!downloaded || !signed_ || downloaded.isErrorPage() || signed_.isErrorPage()) {
+        const bool packageCame = downloaded && !downloaded.isErrorPage();
+        for (const auto* each : {&downloaded, &signed_})
+            if (*each)
+                QFile::remove(each->file.qstring());
+        alertFailedDownload(packageCame ? signed_ : downloaded, entry.wszUrl + (packageCame ? L".sig" : L""));
         return;
     }
     // Nothing of the package is unpacked, let alone started, before it is known to be ours.
@@ -253,6 +307,8 @@ void CAppUpdate::install(const CAppUpdateInfo& entry)
     if (!genuine) {
         QFile::remove(package.qstring());
         log("The downloaded package does not carry the signature of Quillmark.");
+        alertRefused(wLocalString("The downloaded package does not carry the signature of Quillmark, so it "
+                                  "may not come from Quillmark or may have been changed on its way."));
         return;
     }
 
@@ -267,6 +323,7 @@ void CAppUpdate::install(const CAppUpdateInfo& entry)
     if (!whole) {
         QDir(unpacked.qstring()).removeRecursively();
         log("Unexpected downloaded content.");
+        alertRefused(wLocalString("The downloaded package is no archive that can be unpacked."));
         return;
     }
 
@@ -281,6 +338,7 @@ void CAppUpdate::install(const CAppUpdateInfo& entry)
     const QString program = installer.isEmpty() ? QString() : installer + "/" + kInstallerProgram;
     if (program.isEmpty() || !QFileInfo(program).isFile()) {
         log("Unable to detect and launch the update application.");
+        alertRefused(wLocalString("The downloaded package holds no installer."));
         return;
     }
     constexpr auto kOpenToAll = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
@@ -293,12 +351,26 @@ void CAppUpdate::install(const CAppUpdateInfo& entry)
             QFile::setPermissions(path, kOpenToAll);
     if (QProcess::startDetached(program, {}, installer))
         m_host.quit();
+    else
+        alertRefused(wLocalString("Its installer could not be started."));
 }
 
-void CAppUpdate::alertNoAnswer() const
+void CAppUpdate::alertFailedDownload(const QMURL::DownloadResult& download, const std::wstring& address) const
 {
-    PresentAlert({.text = wLocalString("IDS_APPUPDATE_NO_ANSWER_FILE") + L"\n\n" +
-                          wLocalString("IDS_APPUPDATE_NO_ANSWER_FILE_INFO")});
+    // A server that answered was reached: what it answered is what failed.
+    const std::wstring what = download.status == 0 ? wLocalString("IDS_APPUPDATE_NO_ANSWER_FILE")
+                                                   : wLocalString("IDS_APPUPDATE_BAD_ANSWER");
+    std::wstring why = download.error.empty() && download.isErrorPage()
+                           ? wLocalString("The server answered %d for %@.", download.status, address)
+                           : download.error;
+    if (download.status == 0)
+        why += (why.empty() ? L"" : L"\n\n") + wLocalString("IDS_APPUPDATE_NO_ANSWER_FILE_INFO");
+    PresentAlert({.text = what + L"\n\n" + why});
+}
+
+void CAppUpdate::alertRefused(const std::wstring& why) const
+{
+    PresentAlert({.text = wLocalString("IDS_APPUPDATE_REFUSED") + L"\n\n" + why});
 }
 
 bool CAppUpdate::_get_version_components(std::wstring_view text, int& major, int& minor, int& patch)

@@ -2,12 +2,15 @@
 
 #include "desktop/updates/CAppUpdateInfo.h"
 #include "foundation/files/CPath.h"
+#include "foundation/net/URLDownload.h"
 #include "foundation/xml/CXMLTree.h"
 #include "services/IProgress.h"
 
 #include <QObject>
 
+#include <cstdint>
 #include <functional>
+#include <vector>
 
 // One check of the update feed: at launch quietly, from the menu with progress and an answer either way.
 // Each entry that applies is offered in the update prompt; an accepted package is downloaded, checked
@@ -36,6 +39,19 @@ public:
     // no address for: nothing then looks for updates by itself.
     static bool HasUpdateServer();
 
+    // The most that a feed, or the notes that an entry names, may hold; a longer one is refused.
+    static constexpr std::int64_t kMaxFeedBytes = 1 << 20;
+    static constexpr std::int64_t kMaxNotesBytes = 256 << 10;
+
+    // The entries of `feed` for the installed `version` ("*" for those for every version) that may be
+    // offered here: for this system, leading to a newer version than this one, with a name; locations
+    // relative to the update server start with `base`, and those of another kind than a web address are
+    // left out.
+    static std::vector<CAppUpdateInfo> EntriesFor(const CXMLTree& feed, const std::wstring& version,
+                                                  const std::wstring& base);
+    // Whether `version`, such as 7.5 or 7.1.2.7200, comes after this build.
+    static bool IsNewerThanInstalled(std::wstring_view version);
+
     explicit CAppUpdate(Host host);
     ~CAppUpdate() override;
 
@@ -51,14 +67,19 @@ private:
     static void _skip_update(const std::wstring& version);
     static bool _is_update_skipped(const std::wstring& version);
 
-    void feedArrived(const CPath& file);
+    void feedArrived(const QMURL::DownloadResult& download);
     bool _check_updates_for_version(const CXMLTree& feed, const std::wstring& version);
-    std::wstring _get_node_value(const CElement& entry, std::wstring_view element) const;
+    static std::wstring _get_node_value(const CElement& entry, std::wstring_view element,
+                                        const std::wstring& base);
     void _process_an_update(const CAppUpdateInfo& entry);
     void install(const CAppUpdateInfo& entry);
-    void alertNoAnswer() const;
+    // That the download came to nothing, and why.
+    void alertFailedDownload(const QMURL::DownloadResult& download, const std::wstring& address) const;
+    // That the update was not installed, and why.
+    void alertRefused(const std::wstring& why) const;
 
     Host m_host;
+    std::wstring m_feedLocation;
     std::wstring m_baseLocation;
     bool m_quiet = true;
     CBasePtr<OVServices::IProgress> m_progress;

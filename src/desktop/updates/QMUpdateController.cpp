@@ -1,5 +1,6 @@
 #include "desktop/updates/QMUpdateController.h"
 
+#include "desktop/updates/CAppUpdate.h"
 #include "foundation/failure/Alert.h"
 #include "foundation/net/URLDownload.h"
 #include "foundation/prefs/Preferences.h"
@@ -14,7 +15,22 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTextDocument>
 #include <QVBoxLayout>
+
+namespace {
+
+// The notes come from the update server, so they are only read: an image, a style sheet or any other
+// resource that they name, of the web or of this computer, as file:///dev/zero, is never loaded.
+class NotesDocument : public QTextDocument {
+public:
+    using QTextDocument::QTextDocument;
+
+protected:
+    QVariant loadResource(int, const QUrl&) override { return {}; }
+};
+
+} // namespace
 
 QMUpdateController::QMUpdateController(QWidget* parent)
     : QDialog(parent),
@@ -24,6 +40,7 @@ QMUpdateController::QMUpdateController(QWidget* parent)
 {
     m_messageText->setWordWrap(true);
     m_messageText->setTextFormat(Qt::PlainText);
+    m_contentView->setDocument(new NotesDocument(m_contentView));
     m_contentView->setOpenLinks(false);
     m_contentView->setMinimumSize(fontMetrics().averageCharWidth() * 60, fontMetrics().lineSpacing() * 8);
     connect(m_contentView, &QTextBrowser::anchorClicked, this, [](const QUrl& address) {
@@ -86,14 +103,18 @@ void QMUpdateController::fill()
     const std::wstring& address = asPage ? entry.wszWebPage : entry.wszReadmeUrl;
     m_contentView->clear();
     if (!address.empty())
-        QMURL::DownloadURLAsync({.address = address, .acceptHTML = asPage}, this,
-                                [this, asPage, address](const QMURL::DownloadResult& result) {
-                                    if (result)
-                                        showDownloaded(result.file.qstring(), asPage);
-                                    else
-                                        m_contentView->setPlainText(
-                                            qLocalString("Unable to locate file %@.", address));
-                                });
+        QMURL::DownloadURLAsync(
+            {.address = address, .acceptHTML = asPage, .maxBytes = CAppUpdate::kMaxNotesBytes}, this,
+            [this, asPage, address](const QMURL::DownloadResult& result) {
+                if (result && !result.isErrorPage())
+                    showDownloaded(result.file.qstring(), asPage);
+                else
+                    m_contentView->setPlainText(
+                        qLocalString("Unable to locate file %@.", address) +
+                        (result.error.empty() ? QString() : "\n\n" + ToQString(result.error)));
+                if (result)
+                    QFile::remove(result.file.qstring());
+            });
     m_installButton->setText(
         qLocalString(m_bIsDownloadAndInstall ? "IDS_APPUPDATE_INSTALL" : "IDS_APPUPDATE_LEARNMORE"));
     m_installButton->setEnabled(!entry.wszUrl.empty());
@@ -103,7 +124,6 @@ void QMUpdateController::showDownloaded(const QString& file, bool asPage)
 {
     QFile in(file);
     const QString text = in.open(QIODevice::ReadOnly) ? QString::fromUtf8(in.readAll()) : QString();
-    in.remove();
     if (asPage)
         m_contentView->setHtml(text);
     else

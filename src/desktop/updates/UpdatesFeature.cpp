@@ -2,6 +2,7 @@
 
 #include "desktop/updates/CAppUpdate.h"
 #include "desktop/updates/QMUpdateController.h"
+#include "foundation/prefs/Preferences.h"
 #include "platform/Folders.h"
 #include "widgets/commands/CommandRouter.h"
 #include "widgets/commands/CommandTarget.h"
@@ -27,7 +28,7 @@ void UpdatesFeature::initialize()
 void UpdatesFeature::didFinishLaunching()
 {
     // A quiet check can only fail quietly where no server can answer, so none asks the name servers.
-    if (CAppUpdate::HasUpdateServer())
+    if (Common::Preferences::bCheckForUpdate && CAppUpdate::HasUpdateServer())
         check(true);
 }
 

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -19,6 +20,7 @@ namespace {
 constexpr int kSilenceTimeoutMs = 60'000;
 constexpr int kProgressIntervalMs = 40;
 constexpr int kPercent = 100;
+constexpr int kFirstErrorStatus = 400;
 
 CPath freePath(const CPath& folder, const CPath& name)
 {
@@ -57,23 +59,33 @@ public:
     // Call when the reply has finished.
     DownloadResult finish()
     {
+        const int status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        if (m_refusedHTML && status >= kFirstErrorStatus)
+            return {.error = wLocalString(
+                        "The server answered %d %@.", status,
+                        m_reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString()),
+                    .status = status};
         if (m_refusedHTML)
-            return {.error = wLocalString("The server sent a web page in place of the file.")};
+            return {.error = wLocalString("The server sent a web page in place of the file."),
+                    .status = status};
+        if (m_tooLong)
+            return {.error = wLocalString("The server sent more than %@.",
+                                          QLocale().formattedDataSize(m_download.maxBytes)),
+                    .status = status};
         if (m_reply->error() != QNetworkReply::NoError && !isErrorPage())
-            return {.error = m_reply->errorString().toStdWString()};
+            return {.error = m_reply->errorString().toStdWString(), .status = status};
         write();
-        if (m_refusedHTML)
+        if (m_refusedHTML || m_tooLong)
             return finish();
         if (!m_file->commit())
-            return {.error = Common::UTF8ToWide(m_file->error())};
-        return {.file = m_path};
+            return {.error = Common::UTF8ToWide(m_file->error()), .status = status};
+        return {.file = m_path, .status = status};
     }
 
 private:
     // Qt calls it an error when the server answers in full with a status of 400 or more.
     bool isErrorPage() const
     {
-        constexpr int kFirstErrorStatus = 400;
         return m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= kFirstErrorStatus &&
                m_reply->error() >= QNetworkReply::ContentAccessDenied;
     }
@@ -85,9 +97,18 @@ private:
             QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
             return;
         }
+        if (m_refusedHTML || m_tooLong)
+            return;
+        const QByteArray bytes = m_reply->readAll();
+        m_received += bytes.size();
+        if (m_download.maxBytes > 0 && m_received > m_download.maxBytes) {
+            m_tooLong = true;
+            QMetaObject::invokeMethod(m_reply, &QNetworkReply::abort, Qt::QueuedConnection);
+            return;
+        }
         if (!m_file)
             m_file.emplace(m_path = choosePath());
-        m_file->write(m_reply->readAll().toStdString());
+        m_file->write(bytes.toStdString());
     }
 
     CPath choosePath() const
@@ -105,8 +126,10 @@ private:
     QNetworkReply* m_reply;
     CPath m_path;
     std::optional<CFileReplacement> m_file;
+    qint64 m_received = 0;
     int m_percent = -1;
     bool m_refusedHTML = false;
+    bool m_tooLong = false;
 };
 
 bool report(OVServices::IProgress& progress, int percent)

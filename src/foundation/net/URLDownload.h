@@ -3,6 +3,7 @@
 #include "foundation/files/CPath.h"
 #include "services/IProgress.h"
 
+#include <cstdint>
 #include <functional>
 
 class QObject;
@@ -18,14 +19,20 @@ struct Download {
     std::wstring userAgent = L"Quillmark";
     // Otherwise a web page counts as a failure: a server's error page would pass for the file.
     bool acceptHTML = false;
+    // A longer reply fails as its bytes arrive; none for no bound.
+    std::int64_t maxBytes = 0;
 };
 
 struct DownloadResult {
     CPath file;         // Empty unless it succeeded.
     std::wstring error; // For the user; empty when cancelled.
+    // The server's HTTP status; 0 when no answer came, as when it could not be reached.
+    int status = 0;
     bool cancelled = false;
 
     explicit operator bool() const { return !file.empty(); }
+    // Whether the server answered with an error, whose page the file then holds.
+    bool isErrorPage() const { return status >= 400; }
 };
 
 // Waits for the file, serving events but no user input. It begins the progress and leaves it to the caller to

@@ -42,6 +42,10 @@ inline constinit CPrefString strLastConnection{"lastConnection"};
 inline constinit CPrefInt iLastSelectedLibraryAction{"prefLibraryActionSelected", 0};
 // Off where a site's administrator installs the updates.
 inline constinit CPrefBool bUserCanApplyUpdates{"UserCanApplyUpdates", true};
+// Whether each launch looks for updates by itself; the Help menu's check is there either way.
+inline constinit CPrefBool bCheckForUpdate{"CheckForUpdate", true};
+// The address of the update feed; empty for the feed on the site's update server.
+inline constinit CPrefString strUpdateUrl{"UpdateUrl"};
 
 // Find full text and links
 inline constinit CPrefInt nFindFullTextMaxRecords{"FindFullTextMaxRecords", 250};

@@ -1,5 +1,6 @@
 #include "desktop/updates/CAppUpdate.h"
 
+#include "desktop/updates/UpdatesFeature.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/text/Utf8.h"
 #include "foundation/zip/CZipWriter.h"
@@ -138,13 +139,14 @@ protected:
 
     SigningKey key;
     std::string feed;
+    QByteArray feedStatus = "200 OK";
     std::string package;
     std::string signature;
     LoopbackHttpServer server{
         [this](const LoopbackHttpServer::Request& request) -> LoopbackHttpServer::Reply {
             const QString path = request.url.path();
-            if (path == "/site/updates/7.0/QM7LinuxUpdates.xml")
-                return {feed.c_str()};
+            if (path == "/site/updates/7.0/QM7LinuxUpdates.xml" || path == "/mine/feed.xml")
+                return {QByteArray::fromStdString(feed), feedStatus};
             if (path == "/site/downloads/Quillmark.zip")
                 return {QByteArray::fromStdString(package), "200 OK\r\nContent-Type: application/zip"};
             if (path == "/site/downloads/Quillmark.zip.sig")
@@ -164,18 +166,36 @@ TEST_F(UpdateCheck, OffersTheEntriesThatApplyInTheirOrder)
 {
     const std::string installed = Common::ToUTF8(CAppUpdate::InstalledVersion());
     feed = feedOf({
-        {.version = installed, .updateTo = "7.1"},
-        {.version = "6.9.9.6990", .updateTo = "7.2"},
+        {.version = installed, .updateTo = "8.1"},
+        {.version = "6.9.9.6990", .updateTo = "8.2"},
         {.version = installed, .updateTo = installed},
-        {.version = "*", .updateTo = "7.3", .more = "<readme>/notes/readme.txt</readme>"},
-        {.version = installed, .updateTo = "7.4", .more = "<minimumOS>999.1</minimumOS>"},
-        {.version = installed, .updateTo = "7.5", .more = "<minimumOS>1.0</minimumOS>"},
-        {.version = installed, .updateTo = "7.6", .more = "<minimumOS>x</minimumOS>"},
+        {.version = "*", .updateTo = "8.3", .more = "<readme>/notes/readme.txt</readme>"},
+        {.version = installed, .updateTo = "8.4", .more = "<minimumOS>999.1</minimumOS>"},
+        {.version = installed, .updateTo = "8.5", .more = "<minimumOS>1.0</minimumOS>"},
+        {.version = installed, .updateTo = "8.6", .more = "<minimumOS>x</minimumOS>"},
     });
-    EXPECT_EQ(check(false), (std::vector<std::wstring>{L"7.1", L"7.5", L"7.6", L"7.3"}));
+    EXPECT_EQ(check(false), (std::vector<std::wstring>{L"8.1", L"8.5", L"8.6", L"8.3"}));
     EXPECT_EQ(lastOffer.wszReadmeUrl, Common::UTF8ToWide(server.address("/site/notes/readme.txt")));
     EXPECT_EQ(lastOffer.wszUrl, Common::UTF8ToWide(server.address("/site/downloads/Quillmark.zip")));
     EXPECT_TRUE(alerts.takeTexts().empty());
+}
+
+TEST_F(UpdateCheck, OffersOnlyWhatComesAfterThisBuild)
+{
+    const std::string installed = Common::ToUTF8(CAppUpdate::InstalledVersion());
+    std::vector<Entry> entries;
+    for (const char* version : {"6.0.0.1", "7.1.2", "7.1.2.7119", "7.1.1.9999", "7", "x8", "", "7.1.2.7121",
+                                "7.2", "8", "10.0.0.1 beta"})
+        entries.push_back({.version = installed, .updateTo = version});
+    feed = feedOf(entries);
+    EXPECT_EQ(check(false), (std::vector<std::wstring>{L"7.1.2.7121", L"7.2", L"8", L"10.0.0.1 beta"}));
+    EXPECT_EQ(check(true).size(), 4u);
+
+    feed = feedOf({{.version = "*", .updateTo = "6.0.0.1"}});
+    EXPECT_TRUE(check(false).empty());
+    EXPECT_EQ(alerts.takeTexts(),
+              std::vector<std::wstring>{
+                  L"Quillmark R7 is up to date.\n\nYou have the latest version of Quillmark."});
 }
 
 TEST_F(UpdateCheck, SkipSilencesTheLaunchCheckButNotTheMenuCheck)
@@ -193,29 +213,97 @@ TEST_F(UpdateCheck, SkipSilencesTheLaunchCheckButNotTheMenuCheck)
     EXPECT_TRUE(alerts.takeTexts().empty());
 }
 
-TEST_F(UpdateCheck, AnUnreachableFeedIsReportedOnlyWhenAsked)
+TEST_F(UpdateCheck, AFeedThatFailsIsReportedOnlyWhenAskedAndSaysWhatFailed)
 {
-    feed = "<html>not a feed";
-    EXPECT_TRUE(check(true).empty());
-    EXPECT_TRUE(alerts.takeTexts().empty());
+    const std::wstring address = Common::UTF8ToWide(server.address("/site/updates/7.0/QM7LinuxUpdates.xml"));
+    const struct {
+        std::string feed;
+        QByteArray status;
+        std::wstring text; // How the alert begins.
+    } cases[] = {
+        {"<html>not a feed", "200 OK",
+         L"The update server's answer is no list of updates.\n\nIt is not readable XML: "},
+        {"<feed/>", "200 OK",
+         L"The update server's answer is no list of updates.\n\nIt holds no list of updates."},
+        {feedOf({{}}), "200 OK\r\nContent-Type: text/html",
+         L"The update server did not send what Quillmark asked for.\n\nThe server sent a web page in place "
+         L"of "
+         L"the file."},
+        {feedOf({{}}), "404 Not Found",
+         L"The update server did not send what Quillmark asked for.\n\nThe server answered 404 for " +
+             address + L"."},
+        {feedOf({{}}), "404 Not Found\r\nContent-Type: text/html",
+         L"The update server did not send what Quillmark asked for.\n\nThe server answered 404 Not Found."},
+        {"<updates>" + std::string(CAppUpdate::kMaxFeedBytes, ' ') + "</updates>", "200 OK",
+         L"The update server did not send what Quillmark asked for.\n\nThe server sent more than "},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.status.toStdString() + " " + each.feed.substr(0, 20));
+        feed = each.feed;
+        feedStatus = each.status;
+        const size_t asked = server.requests.size();
+        EXPECT_TRUE(check(true).empty());
+        EXPECT_TRUE(alerts.takeTexts().empty());
+        // Every check asks again, and says what came.
+        for (int time = 0; time < 2; ++time) {
+            EXPECT_TRUE(check(false).empty());
+            const auto texts = alerts.takeTexts();
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_TRUE(texts[0].starts_with(each.text)) << Common::ToUTF8(texts[0]);
+        }
+        EXPECT_EQ(server.requests.size(), asked + 3);
+    }
+}
+
+TEST_F(UpdateCheck, AServerThatCantBeReachedIsSaidToBeSo)
+{
+    QFile settings(Platform::Folders::applicationData() + "/Quillmark/Settings.xml");
+    settings.open(QIODevice::WriteOnly | QIODevice::Truncate);
+    settings.write("<settings><update><server>http://127.0.0.1:1/site</server></update></settings>");
+    settings.close();
+    CSitePrefs::ReadSettings();
     EXPECT_TRUE(check(false).empty());
-    ASSERT_EQ(alerts.takeTexts().size(), 1u);
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with(L"Quillmark could not reach the update server.\n\nConnection refused"))
+        << Common::ToUTF8(texts[0]);
+}
+
+TEST_F(UpdateCheck, TheUsersFeedTakesThePlaceOfTheServers)
+{
+    Common::Preferences::strUpdateUrl = Common::UTF8ToWide(server.address("/mine/feed.xml"));
+    feed = feedOf({{.more = "<readme>notes.txt</readme>"}});
+    EXPECT_EQ(check(false), std::vector<std::wstring>{L"7.5.0.7500"});
+    EXPECT_EQ(server.requests.back().url.path(), "/mine/feed.xml");
+    EXPECT_EQ(lastOffer.wszReadmeUrl, Common::UTF8ToWide(server.address("/mine/notes.txt")));
+    Common::Preferences::strUpdateUrl.reset();
+}
+
+TEST_F(UpdateCheck, TheLaunchCheckCanBeTurnedOff)
+{
+    feed = feedOf({});
+    Common::Preferences::bCheckForUpdate = false;
+    UpdatesFeature feature;
+    feature.didFinishLaunching();
+    Common::Preferences::bCheckForUpdate.reset();
+    EXPECT_TRUE(check(true).empty()); // which asks for the feed after any check that the launch started
+    EXPECT_EQ(server.requests.size(), 1u);
 }
 
 TEST_F(UpdateCheck, SitesThatInstallForTheUserHideInstallersFromTheLaunchCheck)
 {
     Common::Preferences::bUserCanApplyUpdates = false;
-    feed = feedOf({{.updateTo = "7.1", .type = "install"}, {.updateTo = "7.2", .type = "zip"}});
-    EXPECT_EQ(check(true), std::vector<std::wstring>{L"7.2"});
-    EXPECT_EQ(check(false), (std::vector<std::wstring>{L"7.1", L"7.2"}));
+    feed = feedOf({{.updateTo = "8.1", .type = "install"}, {.updateTo = "8.2", .type = "zip"}});
+    EXPECT_EQ(check(true), std::vector<std::wstring>{L"8.2"});
+    EXPECT_EQ(check(false), (std::vector<std::wstring>{L"8.1", L"8.2"}));
     Common::Preferences::bUserCanApplyUpdates = true;
 }
 
 TEST_F(UpdateCheck, AnAnnouncementOpensOnlyAWebPage)
 {
-    feed = feedOf({{.updateTo = "7.1", .type = "html", .url = "https://www.quillmark.test/news"},
-                   {.updateTo = "7.2", .type = "html", .url = "file:///etc/passwd?http://x"},
-                   {.updateTo = "7.3", .type = "html", .url = "javascript:alert(1)"}});
+    feed = feedOf({{.updateTo = "8.1", .type = "html", .url = "https://www.quillmark.test/news"},
+                   {.updateTo = "8.2", .type = "html", .url = "file:///etc/passwd?http://x"},
+                   {.updateTo = "8.3", .type = "html", .url = "javascript:alert(1)"}});
     check(false, 1);
     EXPECT_EQ(launches.takeLaunches(), std::vector<std::string>{"https://www.quillmark.test/news"});
     EXPECT_TRUE(check(false).empty()); // each opened once
@@ -227,21 +315,39 @@ TEST_F(UpdateCheck, OnlyASignedPackageIsUnpackedAndStarted)
     const std::string genuine = package;
     package[package.size() / 2] ^= 1;
     signature = key.sign(genuine);
+    const std::wstring refused = L"Quillmark did not install the update.\n\nThe downloaded package does not "
+                                 L"carry the signature of Quillmark";
     check(false, 1);
     EXPECT_EQ(quits, 0);
     EXPECT_TRUE(QDir(CAppUpdate::UpdatesFolder().qstring())
                     .entryList(QDir::NoDotAndDotDot | QDir::AllEntries)
                     .isEmpty());
+    auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with(refused)) << Common::ToUTF8(texts[0]);
 
     package = genuine;
     signature = SigningKey().sign(genuine); // another maker's
     check(false, 1);
     EXPECT_EQ(quits, 0);
+    texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(texts[0].starts_with(refused));
+
+    signature = std::string(100'000, 'x'); // no signature at all
+    check(false, 1);
+    texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 1u);
+    EXPECT_TRUE(
+        texts[0].starts_with(L"The update server did not send what Quillmark asked for.\n\nThe server "
+                             L"sent more than "))
+        << Common::ToUTF8(texts[0]);
 
     signature.clear();
     check(false, 1);
     EXPECT_TRUE(installerStarted());
     EXPECT_EQ(quits, 1);
+    EXPECT_TRUE(alerts.takeTexts().empty());
     const CPath program = CAppUpdate::UpdatesFolder() / L"7.5.0.7500/Setup/Quillmark Installer.app/AppRun";
     constexpr QFile::Permissions kOwnerAndOthers(0x7077);
     EXPECT_EQ(QFile::permissions(program.qstring()) & kOwnerAndOthers, QFile::Permissions(0x7055));
@@ -255,11 +361,18 @@ TEST_F(UpdateCheck, AFeedNamingAnotherFolderDeletesNothing)
     QFile(QString::fromStdString(mine)).open(QIODevice::WriteOnly);
     QFile((quillmark / L"Settings.xml").qstring()).copy((quillmark / L"x.zip").qstring());
 
-    feed = feedOf({{.updateTo = "../x"}, {.updateTo = "7.1", .url = "/downloads/..%2F..%2Fx.zip"}});
+    feed = feedOf({{.updateTo = "9.0/../../x"}, {.updateTo = "8.1", .url = "/downloads/..%2F..%2Fx.zip"}});
     check(false, 1);
     EXPECT_TRUE(QFile::exists(QString::fromStdString(mine)));
     EXPECT_TRUE(QFile::exists((quillmark / L"x.zip").qstring()));
     EXPECT_EQ(quits, 0);
+    const auto texts = alerts.takeTexts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], L"Quillmark did not install the update.\n\nThe update server names its version "
+                        L"\"9.0/../../x\", which is no plain version.");
+    EXPECT_TRUE(texts[1].starts_with(L"The update server did not send what Quillmark asked for.\n\nThe "
+                                     L"server answered 404 for "))
+        << Common::ToUTF8(texts[1]);
 }
 
 TEST_F(UpdateCheck, APackageThatIsNoZipStartsNothing)
@@ -270,6 +383,9 @@ TEST_F(UpdateCheck, APackageThatIsNoZipStartsNothing)
     EXPECT_EQ(quits, 0);
     EXPECT_FALSE(QFile::exists((folder / "started").qstring()));
     EXPECT_FALSE(QFile::exists((CAppUpdate::UpdatesFolder() / L"7.5.0.7500").qstring()));
+    EXPECT_EQ(alerts.takeTexts(), std::vector<std::wstring>{L"Quillmark did not install the update.\n\nThe "
+                                                            L"downloaded package is no archive that can be "
+                                                            L"unpacked."});
 }
 
 } // namespace

@@ -1,11 +1,14 @@
 #include "desktop/updates/QMUpdateController.h"
 
+#include "desktop/updates/CAppUpdate.h"
 #include "foundation/prefs/Preferences.h"
 #include "foundation/text/Utf8.h"
 #include "support/AlertScript.h"
+#include "support/TemporaryFolder.h"
 #include "support/web/LoopbackHttpServer.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QPushButton>
 #include <QTest>
 #include <QTextBrowser>
@@ -42,14 +45,18 @@ struct UpdatePrompt : testing::Test {
 
     std::wstring address(std::string_view path) const { return Common::UTF8ToWide(server.address(path)); }
 
-    LoopbackHttpServer server{[](const LoopbackHttpServer::Request& request) -> LoopbackHttpServer::Reply {
-        if (request.url.path() == "/readme.txt")
-            return {"Faster sorting\n"};
-        if (request.url.path() == "/page.html")
-            return {"<h1>Quillmark 7.5</h1><p>New <a href=\"https://www.quillmark.test/\">here</a></p>",
-                    "200 OK\r\nContent-Type: text/html"};
-        return {"", "404 Not Found"};
-    }};
+    LoopbackHttpServer server{
+        [this](const LoopbackHttpServer::Request& request) -> LoopbackHttpServer::Reply {
+            if (request.url.path() == "/readme.txt")
+                return {"Faster sorting\n"};
+            if (request.url.path() == "/hostile.html")
+                return {hostilePage, "200 OK\r\nContent-Type: text/html"};
+            if (request.url.path() == "/page.html")
+                return {"<h1>Quillmark 7.5</h1><p>New <a href=\"https://www.quillmark.test/\">here</a></p>",
+                        "200 OK\r\nContent-Type: text/html"};
+            return {"", "404 Not Found"};
+        }};
+    QByteArray hostilePage;
     AlertScript alerts;
 };
 
@@ -84,10 +91,56 @@ TEST_F(UpdatePrompt, ShowsThePageOrElseTheReadme)
     EXPECT_EQ(run(readme, true,
                   [&](QDialog& prompt) {
                       EXPECT_EQ(prompt.findChild<QTextBrowser*>()->toPlainText().toStdWString(),
-                                L"Unable to locate file " + readme.wszReadmeUrl + L".");
+                                L"Unable to locate file " + readme.wszReadmeUrl + L".\n\nConnection refused");
                       button(prompt, "Cancel")->click();
                   }),
               0);
+}
+
+TEST_F(UpdatePrompt, ThePageLoadsNothingThatItNames)
+{
+    TemporaryFolder folder;
+    QImage picture(40, 40, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString local = (folder / "local.png").qstring();
+    picture.save(local);
+    const QStringList named = {"file:///dev/zero", QUrl::fromLocalFile(local).toString(),
+                               QString::fromStdString(server.address("/picture.png")),
+                               "data:image/png;base64,AAAA"};
+    hostilePage = "<html><head><link rel=\"stylesheet\" href=\"" +
+                  QByteArray::fromStdString(server.address("/style.css")) +
+                  "\"></head><body style=\"background-image: url(file:///dev/zero)\"><p>Faster sorting</p>";
+    for (const QString& address : named)
+        hostilePage += "<img src=\"" + address.toUtf8() + "\">";
+    hostilePage += "</body></html>";
+
+    const CAppUpdateInfo entry{
+        .wszName = L"Quillmark 7.5", .wszUpdateTo = L"7.5", .wszWebPage = address("/hostile.html")};
+    run(entry, true, [&](QDialog& prompt) {
+        auto* content = prompt.findChild<QTextBrowser*>();
+        content->viewport()->repaint(); // laid out and drawn, as the screen shows it
+        EXPECT_TRUE(content->toPlainText().contains("Faster sorting"));
+        for (const QString& address : named)
+            EXPECT_FALSE(content->document()->resource(QTextDocument::ImageResource, QUrl(address)).isValid())
+                << address.toStdString();
+        button(prompt, "Cancel")->click();
+    });
+    ASSERT_EQ(server.requests.size(), 1u);
+    EXPECT_EQ(server.requests[0].url.path(), "/hostile.html");
+}
+
+TEST_F(UpdatePrompt, NotesBeyondTheirSizeAreRefused)
+{
+    hostilePage = "<p>" + QByteArray(CAppUpdate::kMaxNotesBytes, 'x') + "</p>";
+    const CAppUpdateInfo entry{
+        .wszName = L"Quillmark 7.5", .wszUpdateTo = L"7.5", .wszWebPage = address("/hostile.html")};
+    run(entry, true, [&](QDialog& prompt) {
+        const QString text = prompt.findChild<QTextBrowser*>()->toPlainText();
+        EXPECT_TRUE(text.startsWith(QString::fromStdWString(L"Unable to locate file " + entry.wszWebPage +
+                                                            L".\n\nThe server sent more than ")))
+            << text.toStdString();
+        button(prompt, "Cancel")->click();
+    });
 }
 
 TEST_F(UpdatePrompt, AnAnnouncementWithoutAddressCanOnlyBeSkippedOrCancelled)
