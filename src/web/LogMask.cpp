@@ -12,6 +12,15 @@ constexpr std::array kSecretValues{"password",  "devKey", "secret", "authenticat
                                    "authToken", "token"};
 constexpr std::array kSecretArguments{"clientid=", "authToken=", "token=", "password="};
 constexpr std::array kSecretHeaders{"Authorization:", "Proxy-Authorization:", "Cookie:", "Set-Cookie:"};
+// Members of JSON whose value is a secret: those named so, the client identifier that names the application,
+// and those that the arguments of a call name only by their place.
+constexpr std::array kSecretMembers{"password",  "devKey", "secret", "authenticationToken",
+                                    "authToken", "token",  "app.id"};
+struct PlacedSecrets {
+    std::string_view call;
+    std::array<const char*, 3> members;
+};
+constexpr std::array kPlacedSecrets{PlacedSecrets{"\"UserStore.authenticate\"", {"p2", "p3", "p4"}}};
 
 bool EndsArgument(char c)
 {
@@ -60,12 +69,54 @@ void MaskHeaders(std::string& text)
     }
 }
 
+// The end of the JSON value that begins at `at`: past its closing quote for a string, else where the next
+// member or the end of its object begins.
+size_t EndOfValue(const std::string& text, size_t at)
+{
+    if (at < text.size() && text[at] == '"') {
+        for (size_t end = at + 1; end < text.size(); ++end) {
+            if (text[end] == '\\')
+                ++end;
+            else if (text[end] == '"')
+                return end + 1;
+        }
+        return text.size();
+    }
+    return std::min(text.find_first_of(",}]\r\n", at), text.size());
+}
+
+// The value of each "name": value is replaced, as a string.
+void MaskMember(std::string& text, std::string_view name)
+{
+    const std::string quoted = "\"" + std::string(name) + "\"";
+    for (size_t at = text.find(quoted); at != std::string::npos; at = text.find(quoted, at + 1)) {
+        size_t value = text.find_first_not_of(" \t\r\n", at + quoted.size());
+        if (value == std::string::npos || text[value] != ':')
+            continue;
+        value = text.find_first_not_of(" \t\r\n", value + 1);
+        if (value == std::string::npos)
+            return;
+        text.replace(value, EndOfValue(text, value) - value, "\"" + std::string(kMask) + "\"");
+    }
+}
+
+void MaskMembers(std::string& text)
+{
+    for (const char* name : kSecretMembers)
+        MaskMember(text, name);
+    for (const PlacedSecrets& placed : kPlacedSecrets)
+        if (text.find(placed.call) != std::string::npos)
+            for (const char* name : placed.members)
+                MaskMember(text, name);
+}
+
 } // namespace
 
 std::string MaskSecrets(std::string_view traffic)
 {
     std::string text(traffic);
     MaskValues(text);
+    MaskMembers(text);
     MaskArguments(text);
     MaskHeaders(text);
     return text;

@@ -46,11 +46,23 @@ void Keep(std::string& log, size_t& leftOut, const char* bytes, size_t count)
     leftOut += count - std::min(room, count);
 }
 
+// What the logs hold is for this user alone, in a folder that only this user may open.
+constexpr auto kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+void MakeLogFolder()
+{
+    const QString folder = SoapConnection::LogFolder();
+    QDir().mkpath(folder);
+    QFile::setPermissions(folder, kOwnerOnly | QFile::ExeOwner);
+}
+
 void Append(const QString& file, const std::string& message, size_t leftOut)
 {
     QFile log(file);
-    if (!log.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!log.open(QIODevice::WriteOnly | QIODevice::Append, kOwnerOnly))
         return;
+    // Also one that an earlier version made open to all.
+    log.setPermissions(kOwnerOnly);
     log.write(MaskSecrets(message).c_str());
     if (leftOut)
         log.write(QString("\n[%1 more bytes]").arg(leftOut).toUtf8());
@@ -78,7 +90,7 @@ SoapConnection::SoapConnection(const std::string& address) : m_soap(soap_new1(SO
     m_soap->fopen = Open;
     m_logs = CSitePrefs::LogsEnabled();
     if (m_logs) {
-        QDir().mkpath(LogFolder());
+        MakeLogFolder();
         m_soap->fpreparesend = LogSent;
         m_soap->fpreparerecv = LogReceived;
     }

@@ -140,6 +140,17 @@ TEST(LogMaskTest, SecretsAreMaskedWhereverTheyTravel)
         {"POST /xrpc?clientid=CLIENT42&authToken=TOKEN77 HTTP/1.1", "TOKEN77"},
         {"Host: x\r\nProxy-Authorization: Basic dXNlcjpwYXNz\r\n", "dXNlcjpwYXNz"},
         {"Authorization: Basic dXNlcjpwYXNz\r\n", "dXNlcjpwYXNz"},
+        // JSON: by name, and the sign-in's arguments by their place.
+        {R"({"api":[{"name":"UserStore.authenticate","args":{"p1":"me@x","p2":"hunter2","p3":"K","p4":"S"}}]})",
+         "hunter2"},
+        {R"({"api":[{"name":"UserStore.authenticate","args":{"p1":"me@x","p2":"x","p3":"KEY123","p4":"S"}}]})",
+         "KEY123"},
+        {R"({"api":[{"name":"UserStore.authenticate","args":{"p1":"me","p2":"x","p3":"K","p4":"S3CR3T"}}]})",
+         "S3CR3T"},
+        {R"({"name": "UserStore.authenticate", "args": {"p2" : "a\"b\\hunter2"}})", "hunter2"},
+        {R"({"api":[{"rval":{"authenticationToken":"tok-en","expires":5}}]})", "tok-en"},
+        {R"({"ver":"1.0","src":{"app.id":"CLIENT42"}})", "CLIENT42"},
+        {R"({"token": 77123})", "77123"},
     };
     for (const auto& each : cases) {
         const std::string masked = Web::MaskSecrets(each.traffic);
@@ -147,6 +158,10 @@ TEST(LogMaskTest, SecretsAreMaskedWhereverTheyTravel)
         EXPECT_THAT(masked, testing::HasSubstr("********")) << each.traffic;
     }
     EXPECT_EQ(Web::MaskSecrets("<val name=\"title\">plain</val>"), "<val name=\"title\">plain</val>");
+    for (const char* plain :
+         {R"({"api":[{"name":"Venuefit.addCitations","args":{"p1":"7","p2":[{"title":"A"}]}}]})",
+          R"({"api":[{"name":"UserStore.authenticate","args":{"p1":"me@x"}}]})"})
+        EXPECT_EQ(Web::MaskSecrets(plain), plain);
 }
 
 } // namespace

@@ -13,7 +13,10 @@ bool OpenURL(std::wstring_view address)
     if (!url.isValid() || url.host().isEmpty() || (scheme != "http" && scheme != "https"))
         return false;
     // The desktop may have no browser, or one that fails at once.
-    Platform::Workspace::open(
-        url, [shown = std::wstring(address)] { InkMessageBox(wLocalString("IDS_URL_LAUNCHFAIL", shown)); });
+    // What the query carries, as a sign-in's token, is no part of what the user is shown.
+    const std::wstring shown = url.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment | QUrl::RemoveUserInfo)
+                                   .toString()
+                                   .toStdWString();
+    Platform::Workspace::open(url, [shown] { InkMessageBox(wLocalString("IDS_URL_LAUNCHFAIL", shown)); });
     return true;
 }

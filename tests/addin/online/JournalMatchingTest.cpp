@@ -12,6 +12,7 @@ using testing::Contains;
 using testing::ElementsAre;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::StartsWith;
 
 class JournalMatchingTest : public AddinTest {
@@ -110,7 +111,9 @@ TEST_F(JournalMatchingTest, ADesktopWithoutABrowserIsToldAndTheDocumentStaysOpen
     keepAccount(Common::UTF8ToWide(LoopbackJournalMatching::kPassword));
     launches.refuse();
     run("QMVenuefit");
-    EXPECT_THAT(alerts.takeTexts(), ElementsAre(HasSubstr(L"/recommendjournal?token=")));
+    const auto texts = alerts.takeTexts();
+    EXPECT_THAT(texts, ElementsAre(HasSubstr(L"/recommendjournal")));
+    EXPECT_THAT(texts, Not(Contains(HasSubstr(L"token"))));
     EXPECT_THAT(text(), HasSubstr(L"A finch"));
 }
 

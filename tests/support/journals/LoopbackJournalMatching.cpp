@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-LoopbackJournalMatching::LoopbackJournalMatching()
+LoopbackJournalMatching::LoopbackJournalMatching(const std::string& sync)
 {
     m_server.start(QString(kUser) + ":" + kPassword);
     const QString folder = Platform::Folders::applicationData() + "/Quillmark";
@@ -17,8 +17,8 @@ LoopbackJournalMatching::LoopbackJournalMatching()
     QFile file(folder + "/Settings.xml");
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw std::runtime_error("cannot write Settings.xml");
-    file.write(("<settings><sync><server>" + address() + "/qmwservices/xrpc</server></sync><web><sslserver>" +
-                address() + "</sslserver></web></settings>")
+    file.write(("<settings><sync><server>" + address() + "/qmwservices/xrpc</server>" + sync +
+                "</sync><web><sslserver>" + address() + "</sslserver></web></settings>")
                    .c_str());
     file.close();
     CSitePrefs::ReadSettings();

@@ -12,7 +12,8 @@ public:
     static constexpr const char* kUser = "writer@example.invalid";
     static constexpr const char* kPassword = "correct horse";
 
-    LoopbackJournalMatching();
+    // `sync` is more of Settings.xml's sync settings, as "<enable-logs>on</enable-logs>".
+    explicit LoopbackJournalMatching(const std::string& sync = {});
 
     std::string address() const { return m_server.address(); }
     // The calls it was asked, each its method and arguments, since the last call.
