@@ -22,7 +22,9 @@ namespace {
 // Only a domain of the user's configuration folder: a name, not a path.
 PreferenceDomain& domainOf(const Event& event)
 {
-    static const QRegularExpression kName("^[A-Za-z0-9_-][A-Za-z0-9._-]*$");
+    // Anchored at the very end: "$" would also match before a final line break.
+    static const QRegularExpression kName(
+        QRegularExpression::anchoredPattern("[A-Za-z0-9_-][A-Za-z0-9._-]*"));
     const QString name = QString::fromStdString(event.parameters[kDirectParameter].valueOr(std::string()));
     if (!kName.match(name).hasMatch())
         throw std::invalid_argument("That is not the name of a preference domain.");

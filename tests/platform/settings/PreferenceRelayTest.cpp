@@ -5,6 +5,7 @@
 #include "platform/events/ProgramEvents.h"
 #include "platform/settings/PropertyList.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QTest>
 
@@ -72,6 +73,9 @@ TEST_F(Relayed, TheRelayServesNamesNotPathsAndOnlyOneRuns)
     EXPECT_EQ(relay.read("../elsewhere"), std::nullopt);
     EXPECT_EQ(relay.read("/etc/passwd"), std::nullopt);
     EXPECT_FALSE(relay.write("a/b", {{"key", "1"}}));
+    for (const char* name : {"x\n", "x\r", "\nx", "x\ty"})
+        EXPECT_FALSE(relay.write(name, {{"key", "1"}})) << name;
+    EXPECT_TRUE(QDir(Folders::configuration()).entryList({"x*"}, QDir::Files).isEmpty());
     ASSERT_NE(relay.read("relayed.names"), std::nullopt);
 
     QProcess second;
