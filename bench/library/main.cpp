@@ -165,8 +165,34 @@ void measure(Bench& bench, QMLibraryWindow& window, const CPath& path)
     time("click a header, a quarter selected", 400, 1, [&] { sortBy(Field::Author); });
     time("scroll a page, that selection scattered", 16, kRuns, scroll);
 
+    // The commands on that selection: each starts from the same quarter, scattered.
+    std::vector<int> scattered;
+    for (const auto& [first, last] : table.selectedRanges())
+        for (int row = first; row <= last; ++row)
+            scattered.push_back(row);
+    const auto run = [&](const char* command) { CommandRouter::shared().run(command, &table); };
+    const auto onScattered = [&](std::string_view name, const char* command) {
+        table.selectRows(scattered);
+        time(name, 100, 1, [&] { run(command); });
+    };
+    onScattered("Select All, a quarter selected and scattered", "edit.selectAll");
+    time("Unselect All, all selected", 100, 1, [&] { run("edit.selectAll"); });
+    table.selectRows(scattered);
+    time("click a row, a quarter scattered", 100, 1, [&] {
+        QTest::mouseClick(
+            table.viewport(), Qt::LeftButton, {},
+            {table.columnViewportPosition(0) + 4, table.rowViewportPosition(table.rowAt(0)) + 4});
+    });
+    onScattered("Copy, a quarter scattered", "edit.copy");
+    onScattered("Show Selected, a quarter scattered", "references.showSelected");
+    run("references.showAll");
+    onScattered("Hide Selected, a quarter scattered", "references.hideSelected");
+    run("references.showAll");
+
     CommandRouter::shared().run("edit.selectAll", &table);
     measureOutput(bench, *QMDocumentController::shared().frontDocument());
+    // Last, since it takes them out of the library.
+    onScattered("Delete, a quarter scattered", "references.delete");
 }
 
 // When the window first shows its rows: once the paint that drew them has gone to the screen, which is before
