@@ -4,6 +4,7 @@
 #include "widgets/tables/QMEditableTable.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
 #include "widgets/tables/QMTableSelectionBehavior.h"
+#include "widgets/tables/RowSelectionModel.h"
 
 #include <QClipboard>
 #include <QLineEdit>
@@ -11,6 +12,8 @@
 #include <QStandardItemModel>
 #include <QStringListModel>
 #include <QVBoxLayout>
+
+#include <set>
 
 namespace {
 
@@ -144,6 +147,82 @@ TEST_F(EditableTable, TabGoesFromCellToCellWhileEditingAndElseOutOfTheGrid)
     QTest::keyClick(&table, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), after);
     table.setParent(nullptr); // The fixture's.
+}
+
+// Whatever the command, the rows end up selected as by Qt's own selection, and every row that changes is
+// among those told.
+TEST(RowSelectionModel, SelectsAsQtWouldAndTellsEveryChangedRow)
+{
+    using Flags = QItemSelectionModel::SelectionFlags;
+    constexpr int kRows = 2000;
+    QStandardItemModel model(kRows, 3);
+    QItemSelectionModel qt(&model);
+    RowSelectionModel rows(&model);
+    std::set<int> told;
+    QObject::connect(&rows, &QItemSelectionModel::selectionChanged,
+                     [&](const QItemSelection& selected, const QItemSelection& deselected) {
+                         for (const QItemSelection* change : {&selected, &deselected})
+                             for (const QItemSelectionRange& range : *change)
+                                 for (int row = range.top(); row <= range.bottom(); ++row)
+                                     told.insert(row);
+                     });
+    const auto rowsOf = [&](std::initializer_list<std::pair<int, int>> spans) {
+        QItemSelection selection;
+        for (const auto& [first, last] : spans)
+            selection.append({model.index(first, 0), model.index(last, 2)});
+        return selection;
+    };
+    QItemSelection scattered;
+    for (int row = 0; row < kRows; row += 3)
+        scattered.append({model.index(row, 0), model.index(row, 2)});
+    const Flags kRowsOnly = QItemSelectionModel::Rows;
+    const struct {
+        const char* what;
+        QItemSelection selection;
+        Flags command;
+    } steps[] = {
+        {"scattered", scattered, QItemSelectionModel::ClearAndSelect},
+        {"all, by one cell of each end",
+         {{model.index(0, 1), model.index(kRows - 1, 1)}},
+         QItemSelectionModel::ClearAndSelect | kRowsOnly},
+        {"none", {}, QItemSelectionModel::Clear},
+        {"scattered again", scattered, QItemSelectionModel::Select},
+        {"toggled", rowsOf({{5, 40}, {100, 100}}), QItemSelectionModel::Toggle},
+        {"deselected", rowsOf({{30, 1200}}), QItemSelectionModel::Deselect},
+        {"a click", rowsOf({{1500, 1500}}), QItemSelectionModel::ClearAndSelect},
+        {"a drag down", rowsOf({{1500, 1520}}), QItemSelectionModel::SelectCurrent},
+        {"and back up", rowsOf({{1490, 1500}}), QItemSelectionModel::SelectCurrent},
+        {"a Ctrl+click", rowsOf({{7, 7}}), QItemSelectionModel::Toggle},
+        {"a Shift+click from it", rowsOf({{7, 20}}), QItemSelectionModel::SelectCurrent},
+        {"a Ctrl+drag", rowsOf({{1495, 1600}}), QItemSelectionModel::Toggle | QItemSelectionModel::Current},
+        {"a drag that clears", rowsOf({{3, 9}}),
+         QItemSelectionModel::Clear | QItemSelectionModel::SelectCurrent},
+        {"everything", rowsOf({{0, kRows - 1}}), QItemSelectionModel::ClearAndSelect},
+    };
+    for (const auto& [what, selection, command] : steps) {
+        std::set<int> before;
+        for (int row = 0; row < kRows; ++row)
+            if (qt.isRowSelected(row))
+                before.insert(row);
+        told.clear();
+        qt.select(selection, command | kRowsOnly);
+        rows.select(selection, command);
+        std::set<int> expected, selected;
+        for (int row = 0; row < kRows; ++row) {
+            if (qt.isRowSelected(row))
+                expected.insert(row);
+            if (rows.isRowSelected(row))
+                selected.insert(row);
+            if (qt.isRowSelected(row) != before.contains(row))
+                EXPECT_TRUE(told.contains(row)) << what << ", row " << row;
+        }
+        EXPECT_EQ(selected, expected) << what;
+        std::set<int> ranges;
+        for (const auto& [first, last] : rows.selectedRowRanges())
+            for (int row = first; row <= last; ++row)
+                ranges.insert(row);
+        EXPECT_EQ(ranges, expected) << what;
+    }
 }
 
 } // namespace

@@ -51,19 +51,6 @@ const MenuTable kContextMenu = {
 constexpr int kSidewaysStep = 40;
 constexpr int kPlaceholderMargin = 24;
 
-void merge(std::vector<QMLibraryView::RowRange>& ranges)
-{
-    std::ranges::sort(ranges, {}, &QMLibraryView::RowRange::first);
-    std::vector<QMLibraryView::RowRange> merged;
-    for (const auto& range : ranges) {
-        if (!merged.empty() && range.first <= merged.back().last + 1)
-            merged.back().last = std::max(merged.back().last, range.last);
-        else
-            merged.push_back(range);
-    }
-    ranges = std::move(merged);
-}
-
 } // namespace
 
 QMLibraryView::QMLibraryView() : m_header(new QMLibraryHeaderView(m_model, this))
@@ -74,6 +61,10 @@ QMLibraryView::QMLibraryView() : m_header(new QMLibraryHeaderView(m_model, this)
     setHorizontalHeader(m_header);
     m_header->setSortIndicatorShown(true);
     setModel(&m_model);
+    QItemSelectionModel* const plain = selectionModel();
+    m_selection = new RowSelectionModel(&m_model, this);
+    setSelectionModel(m_selection);
+    delete plain;
     setItemDelegate(&m_delegate);
     // A header that knew the selection would look at every selected row whenever it is drawn.
     m_header->setSelectionModel(new QItemSelectionModel(&m_model, this));
@@ -96,15 +87,9 @@ void QMLibraryView::setPlaceholderText(const QString& text)
     viewport()->update();
 }
 
-const std::vector<QMLibraryView::RowRange>& QMLibraryView::selectedRanges() const
+const RowSelectionModel::RowRanges& QMLibraryView::selectedRanges() const
 {
-    if (!m_selectedRanges) {
-        m_selectedRanges.emplace();
-        for (const QItemSelectionRange& range : selectionModel()->selection())
-            m_selectedRanges->push_back({range.top(), range.bottom()});
-        merge(*m_selectedRanges);
-    }
-    return *m_selectedRanges;
+    return m_selection->selectedRowRanges();
 }
 
 int QMLibraryView::numberOfSelectedRows() const
@@ -131,10 +116,10 @@ int QMLibraryView::selectedRow() const
 
 void QMLibraryView::selectRows(std::vector<int> rows, std::optional<int> current)
 {
-    std::vector<RowRange> ranges;
+    RowSelectionModel::RowRanges ranges;
     for (const int row : rows)
         ranges.push_back({row, row});
-    merge(ranges);
+    ranges = RowSelectionModel::merged(std::move(ranges));
     QItemSelection selection;
     for (const RowRange& range : ranges)
         selection.append(
@@ -177,12 +162,6 @@ void QMLibraryView::readShownRows()
         (void)m_model.row(row);
 }
 
-void QMLibraryView::reset()
-{
-    QMKeyFriendlyTable::reset();
-    m_selectedRanges.reset();
-}
-
 // Rows are selected whole, so the cell that happens to be current is no reason to scroll sideways.
 void QMLibraryView::scrollTo(const QModelIndex& index, ScrollHint hint)
 {
@@ -193,7 +172,6 @@ void QMLibraryView::scrollTo(const QModelIndex& index, ScrollHint hint)
 
 void QMLibraryView::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
 {
-    m_selectedRanges.reset();
     QMKeyFriendlyTable::selectionChanged(selected, deselected);
     emit selectionDidChange();
 }

@@ -3,6 +3,7 @@
 #include "desktop/library/list/ReferenceCellDelegate.h"
 #include "desktop/library/list/ReferenceListModel.h"
 #include "widgets/tables/QMKeyFriendlyTable.h"
+#include "widgets/tables/RowSelectionModel.h"
 
 #include <functional>
 #include <optional>
@@ -14,9 +15,7 @@ class QMLibraryView : public QMKeyFriendlyTable {
     Q_OBJECT
 
 public:
-    struct RowRange {
-        int first, last;
-    };
+    using RowRange = RowSelectionModel::RowRange;
     // Gets a click `x` pixels into a cell before the table does, and answers whether it has used it.
     using ClickHandler = std::function<bool(int row, Field field, int x)>;
 
@@ -32,7 +31,7 @@ public:
     void setPlaceholderText(const QString& text);
 
     // In ascending order, and none touches the next.
-    const std::vector<RowRange>& selectedRanges() const;
+    const RowSelectionModel::RowRanges& selectedRanges() const;
     int numberOfSelectedRows() const;
     bool isSelected(int row) const;
     // The row that was selected last; -1 when there is none.
@@ -46,7 +45,6 @@ public:
     // Reads the rows that drawing the table would, the rows in view, and draws nothing.
     void readShownRows();
 
-    void reset() override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
 
 signals:
@@ -72,9 +70,9 @@ private:
 
     ReferenceListModel m_model;
     ReferenceCellDelegate m_delegate{m_model};
+    RowSelectionModel* m_selection;
     QMLibraryHeaderView* m_header;
     ClickHandler m_clickHandler;
     bool m_clickWasUsed = false;
     QString m_placeholderText;
-    mutable std::optional<std::vector<RowRange>> m_selectedRanges;
 };

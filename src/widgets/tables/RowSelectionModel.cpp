@@ -1,0 +1,184 @@
+#include "widgets/tables/RowSelectionModel.h"
+
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace {
+
+using RowRange = RowSelectionModel::RowRange;
+using RowRanges = RowSelectionModel::RowRanges;
+
+// About as many as take a few milliseconds to free.
+constexpr qsizetype kFreedAtOnce = 8192;
+
+RowRanges rowsOf(const QItemSelection& selection)
+{
+    RowRanges ranges;
+    ranges.reserve(selection.size());
+    for (const QItemSelectionRange& range : selection) {
+        if (range.isValid())
+            ranges.push_back({range.top(), range.bottom()});
+    }
+    return RowSelectionModel::merged(std::move(ranges));
+}
+
+// The rows that `keep` answers true for, from whether each is in `a` and in `b`.
+template <typename Keep>
+RowRanges combine(const RowRanges& a, const RowRanges& b, Keep keep)
+{
+    // Where either changes, each range's end one past its last row: in ascending order for each.
+    const auto edgesOf = [](const RowRanges& ranges) {
+        std::vector<int> edges;
+        edges.reserve(2 * ranges.size());
+        for (const auto& [first, last] : ranges)
+            edges.insert(edges.end(), {first, last + 1});
+        return edges;
+    };
+    const std::vector<int> edgesOfA = edgesOf(a), edgesOfB = edgesOf(b);
+    std::vector<int> edges(edgesOfA.size() + edgesOfB.size());
+    std::ranges::merge(edgesOfA, edgesOfB, edges.begin());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+
+    RowRanges result;
+    std::size_t inA = 0, inB = 0;
+    const auto holds = [](const RowRanges& ranges, std::size_t& index, int row) {
+        while (index < ranges.size() && ranges[index].last < row)
+            ++index;
+        return index < ranges.size() && ranges[index].first <= row;
+    };
+    for (std::size_t edge = 0; edge + 1 < edges.size(); ++edge) {
+        const int first = edges[edge], last = edges[edge + 1] - 1;
+        if (!keep(holds(a, inA, first), holds(b, inB, first)))
+            continue;
+        if (!result.empty() && result.back().last + 1 == first)
+            result.back().last = last;
+        else
+            result.push_back({first, last});
+    }
+    return result;
+}
+
+// The rows from the first of `ranges` to the last.
+RowRanges spanOf(const RowRanges& ranges)
+{
+    return ranges.empty() ? RowRanges() : RowRanges{{ranges.front().first, ranges.back().last}};
+}
+
+} // namespace
+
+RowSelectionModel::RowSelectionModel(QAbstractItemModel* model, QObject* parent)
+    : QItemSelectionModel(model, parent)
+{
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, &RowSelectionModel::forget);
+    connect(model, &QAbstractItemModel::modelReset, this, &RowSelectionModel::forget);
+    connect(model, &QAbstractItemModel::layoutChanged, this, &RowSelectionModel::forget);
+    connect(model, &QAbstractItemModel::rowsInserted, this, &RowSelectionModel::forget);
+    connect(model, &QAbstractItemModel::rowsRemoved, this, &RowSelectionModel::forget);
+    connect(model, &QAbstractItemModel::rowsMoved, this, &RowSelectionModel::forget);
+    // Qt's own changes, as when rows go.
+    connect(this, &QItemSelectionModel::selectionChanged, this, [this] {
+        if (!m_changing)
+            forget();
+    });
+    m_freeing.setInterval(0);
+    connect(&m_freeing, &QTimer::timeout, this, &RowSelectionModel::freeSome);
+}
+
+RowSelectionModel::RowRanges RowSelectionModel::merged(RowRanges ranges)
+{
+    std::ranges::sort(ranges, {}, &RowRange::first);
+    RowRanges result;
+    for (const RowRange& range : ranges) {
+        if (!result.empty() && range.first <= result.back().last + 1)
+            result.back().last = std::max(result.back().last, range.last);
+        else
+            result.push_back(range);
+    }
+    return result;
+}
+
+const RowSelectionModel::RowRanges& RowSelectionModel::selectedRowRanges() const
+{
+    if (!m_rows)
+        m_rows = rowsOf(selection());
+    return *m_rows;
+}
+
+void RowSelectionModel::select(const QItemSelection& selection, SelectionFlags command)
+{
+    if (!model() || command == NoUpdate)
+        return;
+    const RowRanges before = selectedRowRanges();
+    const RowRanges anchor = command & Clear     ? RowRanges()
+                             : command & Current ? m_anchor.value_or(before)
+                                                 : before;
+    const RowRanges given = rowsOf(selection);
+    RowRanges after = anchor;
+    if (command & Toggle)
+        after = combine(anchor, given, [](bool in, bool given) { return in != given; });
+    else if (command & Deselect)
+        after = combine(anchor, given, [](bool in, bool given) { return in && !given; });
+    else if (command & Select)
+        after = combine(anchor, given, [](bool in, bool given) { return in || given; });
+    m_anchor = anchor;
+    if (after == before)
+        return;
+
+    QSignalBlocker quiet(this);
+    m_changing = true;
+    // From nothing and to nothing Qt's own work follows the number of ranges. The last step makes them the
+    // selection's own, as a change that doesn't go on from it would.
+    m_released.push_back(std::exchange(m_given, selectionOf(after)));
+    QItemSelectionModel::select(QItemSelection(), Clear);
+    QItemSelectionModel::select(m_given, Select);
+    QItemSelectionModel::select(QItemSelection(), Select);
+    m_rows = std::move(after);
+    m_freeing.start();
+    const RowRanges added = combine(*m_rows, before, [](bool in, bool was) { return in && !was; });
+    const RowRanges removed = combine(before, *m_rows, [](bool was, bool in) { return was && !in; });
+    constexpr std::size_t kToldRanges = 64;
+    quiet.unblock();
+    emit selectionChanged(selectionOf(added.size() > kToldRanges ? spanOf(added) : added),
+                          selectionOf(removed.size() > kToldRanges ? spanOf(removed) : removed));
+    m_changing = false;
+}
+
+void RowSelectionModel::clear()
+{
+    forget();
+    QItemSelectionModel::clear();
+}
+
+void RowSelectionModel::reset()
+{
+    forget();
+    QItemSelectionModel::reset();
+}
+
+void RowSelectionModel::forget()
+{
+    m_rows.reset();
+    m_anchor.reset();
+}
+
+void RowSelectionModel::freeSome()
+{
+    if (m_released.empty())
+        return m_freeing.stop();
+    QItemSelection& last = m_released.back();
+    if (last.size() > kFreedAtOnce)
+        last.resize(last.size() - kFreedAtOnce);
+    else
+        m_released.pop_back();
+}
+
+QItemSelection RowSelectionModel::selectionOf(const RowRanges& ranges) const
+{
+    QItemSelection selection;
+    selection.reserve(ranges.size());
+    const int lastColumn = model()->columnCount() - 1;
+    for (const auto& [first, last] : ranges)
+        selection.append({model()->index(first, 0), model()->index(last, lastColumn)});
+    return selection;
+}

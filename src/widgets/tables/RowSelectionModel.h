@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QItemSelectionModel>
+#include <QTimer>
+
+#include <optional>
+#include <vector>
+
+// The selection of a list whose rows are selected whole: every range it is given selects whole rows. It works
+// out a change from the rows' ranges, in time that follows their number, where Qt compares each range of the
+// selection before with each of the one after, and Select All after a scattered selection of a million rows
+// took minutes. A change of many ranges is told as the rows from its first to its last, which is what a view
+// repaints, and the ranges that it let go of are freed a slice at a time while the window is served.
+class RowSelectionModel : public QItemSelectionModel {
+public:
+    struct RowRange {
+        int first, last;
+        bool operator==(const RowRange&) const = default;
+    };
+    // In ascending order, and none touches the next.
+    using RowRanges = std::vector<RowRange>;
+
+    explicit RowSelectionModel(QAbstractItemModel* model, QObject* parent = nullptr);
+
+    using QItemSelectionModel::select;
+    void select(const QItemSelection& selection, SelectionFlags command) override;
+    void clear() override;
+    void reset() override;
+
+    const RowRanges& selectedRowRanges() const;
+
+    // Sorts and joins ranges that overlap or touch.
+    static RowRanges merged(RowRanges ranges);
+
+private:
+    QItemSelection selectionOf(const RowRanges& ranges) const;
+    void forget();
+    void freeSome();
+
+    mutable std::optional<RowRanges> m_rows;
+    // What a change that goes on from the last one (`Current`, as a drag's) starts from, as Qt's would: the
+    // selection before the last change that didn't go on. Rows that move or go let go of it.
+    std::optional<RowRanges> m_anchor;
+    bool m_changing = false;
+    // What was given to Qt last, which shares its indexes; once Qt has let go of them, freeing them here
+    // takes them out of the model's table of persistent indexes.
+    QItemSelection m_given;
+    std::vector<QItemSelection> m_released;
+    QTimer m_freeing;
+};
