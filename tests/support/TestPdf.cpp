@@ -3,6 +3,8 @@
 #include <QStringEncoder>
 #include <QStringList>
 
+#include <qpdf/qpdf-c.h>
+
 namespace {
 
 class PdfWriter {
@@ -58,6 +60,23 @@ std::string contentOf(const std::string& page)
     for (const QString& line : QString::fromStdString(page).split('\n'))
         content += hexString(line.toLatin1()) + " Tj T*\n";
     return content + "ET";
+}
+
+std::string encrypted(const std::string& plain, const std::string& password)
+{
+    qpdf_data file = qpdf_init();
+    qpdf_silence_errors(file);
+    std::string bytes;
+    if ((qpdf_read_memory(file, "plain", plain.data(), plain.size(), "") & QPDF_ERRORS) == 0 &&
+        (qpdf_init_write_memory(file) & QPDF_ERRORS) == 0) {
+        qpdf_set_r6_encryption_parameters2(file, password.c_str(), password.c_str(), QPDF_TRUE, QPDF_TRUE,
+                                           QPDF_TRUE, QPDF_TRUE, QPDF_TRUE, QPDF_TRUE, qpdf_r3p_full,
+                                           QPDF_TRUE);
+        if ((qpdf_write(file) & QPDF_ERRORS) == 0)
+            bytes.assign(reinterpret_cast<const char*>(qpdf_get_buffer(file)), qpdf_get_buffer_length(file));
+    }
+    qpdf_cleanup(&file);
+    return bytes;
 }
 
 } // namespace
@@ -136,5 +155,6 @@ std::string TestPdf::bytes() const
         lock = "/Encrypt " + pdf.add("<</Filter/Standard/V 1/R 2/O" + key + "/U" + key + "/P -4>>") + "/ID[" +
                key + key + "]";
     }
-    return pdf.finish("/Root " + root + "/Info " + information + lock);
+    const std::string plain = pdf.finish("/Root " + root + "/Info " + information + lock);
+    return password.empty() ? plain : encrypted(plain, password);
 }

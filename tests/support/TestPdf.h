@@ -31,6 +31,8 @@ struct TestPdf {
     std::string cropBox = {};
     // Encrypted with a password that nobody knows.
     bool locked = false;
+    // Encrypted (AES-256), opening with this password only.
+    std::string password = {};
     // The outline's entries, each a title and the index of its page.
     std::vector<std::pair<std::string, int>> outline = {};
 

@@ -339,7 +339,7 @@ TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)
     EXPECT_EQ(pane().message(), "“none.pdf” could not be opened: it has no pages.") << "the last one tried";
     const char* const causes[] = {
         "“damaged.pdf” could not be opened: the file is damaged, or it is not a PDF.",
-        "“locked.pdf” could not be opened: it is protected by a password.",
+        "“locked.pdf” is protected by a password. Type it to open the PDF.",
         "“empty.pdf” could not be opened: the file is empty.",
         "“none.pdf” could not be opened: it has no pages.",
     };
@@ -350,6 +350,50 @@ TEST_F(PdfPaneTest, FilesThatCantBeShownAreToldInThePaneAndTheNextIsTried)
     }
     select(1);
     EXPECT_EQ(shownFile(), "good.pdf");
+}
+
+// A PDF that needs a password to open asks for it in the pane; the password is kept while the program runs,
+// and notes saved into the file leave it as protected as it was.
+TEST_F(PdfPaneTest, APdfThatNeedsAPasswordAsksForItAndKeepsItWhileTheProgramRuns)
+{
+    open({{{"secret.pdf", TestPdf{.pages = {"Hidden text"}, .password = "s3same"}.bytes()}},
+          {{"other.pdf", pdf()}}});
+    select(0);
+    ASSERT_TRUE(pane().isShowingMessage());
+    EXPECT_EQ(pane().message(), "“secret.pdf” is protected by a password. Type it to open the PDF.");
+    QLineEdit& field = pane().passwordField();
+    ASSERT_TRUE(field.isVisible());
+    EXPECT_EQ(field.echoMode(), QLineEdit::Password);
+
+    QTest::keyClicks(&field, "wrong");
+    QTest::keyClick(&field, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(pane().message(), "That password doesn’t open “secret.pdf”. Try again.");
+    EXPECT_TRUE(field.isVisible());
+    EXPECT_TRUE(field.text().isEmpty());
+
+    QTest::keyClicks(&field, "s3same");
+    QTest::keyClick(&field, Qt::Key_Return);
+    settle();
+    waitForNotes();
+    ASSERT_FALSE(pane().isShowingMessage());
+    EXPECT_EQ(view().document()->text(0)->text, "Hidden text\n");
+
+    auto& notes = *pane().findChild<NoteLayer*>()->notes();
+    notes.addNote(PdfNote::create(NoteKind::Square, {100, 100, 50, 50}), 0, "Add Note");
+    ASSERT_TRUE(run("pdf.save", library->window()));
+    const QString file = view().document()->path();
+    using Problem = PdfDocument::Problem;
+    Problem problem = Problem::None;
+    QFile::copy(file, file + ".copy");
+    EXPECT_FALSE(PdfDocument::open(file + ".copy", &problem)) << "no password is kept for another file";
+    EXPECT_EQ(problem, Problem::Encrypted) << "still protected";
+    EXPECT_EQ(NoteDocument(file).notes(0).size(), 1u);
+
+    select(1);
+    select(0);
+    EXPECT_FALSE(pane().isShowingMessage()) << "asked once";
+    EXPECT_FALSE(field.isVisible());
 }
 
 TEST_F(PdfPaneTest, PagesZoomsAndFindsToTheEnd)

@@ -1,6 +1,7 @@
 #include "desktop/pdf/annotations/AnnotationFile.h"
 
 #include "desktop/pdf/annotations/NoteGeometry.h"
+#include "desktop/pdf/view/PdfPasswords.h"
 
 #include <QRegularExpression>
 #include <QTimeZone>
@@ -583,7 +584,7 @@ Contents read(const QString& path)
 {
     QPDF pdf;
     pdf.setSuppressWarnings(true);
-    pdf.processFile(path.toLocal8Bit().constData());
+    pdf.processFile(path.toLocal8Bit().constData(), PdfPasswords::of(path).constData());
     return readDocument(pdf);
 }
 
@@ -681,8 +682,9 @@ WriteResult writeDocument(const std::function<void(QPDF&)>& open,
 
 WriteResult write(const QString& path, const std::vector<std::vector<WrittenNote>>& pages)
 {
-    const QByteArray name = path.toLocal8Bit();
-    return writeDocument([&](QPDF& pdf) { pdf.processFile(name.constData()); }, pages);
+    // A file that needs a password keeps it: the writer encrypts it as it was.
+    const QByteArray name = path.toLocal8Bit(), password = PdfPasswords::of(path);
+    return writeDocument([&](QPDF& pdf) { pdf.processFile(name.constData(), password.constData()); }, pages);
 }
 
 WriteResult writeBytes(std::string_view bytes, const std::vector<std::vector<WrittenNote>>& pages)

@@ -11,6 +11,7 @@
 #include "desktop/pdf/pane/PdfGoToDialog.h"
 #include "desktop/pdf/pane/PdfPaneView.h"
 #include "desktop/pdf/pane/PdfZoomDialog.h"
+#include "desktop/pdf/view/PdfPasswords.h"
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/shell/attachments/CPdfFieldHelper.h"
 #include "desktop/shell/editing/IReferenceEditors.h"
@@ -52,6 +53,7 @@ QString cannotOpenMessage(PdfDocument::Problem problem, const QString& path, con
             return qLocalString("IDS_PDF_EMPTY", name);
         return qLocalString("IDS_PDF_DAMAGED", name);
     case PdfDocument::Problem::Encrypted: return qLocalString("IDS_PDF_ENCRYPTED", name);
+    case PdfDocument::Problem::WrongPassword: return qLocalString("IDS_PDF_WRONG_PASSWORD", name);
     case PdfDocument::Problem::NoPages: return qLocalString("IDS_PDF_NO_PAGES", name);
     case PdfDocument::Problem::None:
     case PdfDocument::Problem::Unreadable: break;
@@ -162,6 +164,14 @@ PDFContainerController::PDFContainerController(PDFRecordDataSource& source, PdfD
                     },
                     Qt::QueuedConnection);
         }
+    });
+    // Kept for the program's run: the file opens with it again, and its notes are saved with it.
+    connect(m_view, &PdfPaneView::passwordEntered, this, [this](const QString& password) {
+        const int index = m_currentDocIdx;
+        PdfPasswords::remember(m_fullPath.value(index), password.toUtf8());
+        setCurrentDoc(index);
+        if (!displayMessage().isEmpty())
+            m_view->passwordField().setFocus();
     });
     const auto goToPage = [this](int page) { m_displayController->setCurrentPage(page); };
     connect(&m_view->outline(), &PdfOutlineView::pageChosen, this, goToPage);
@@ -454,8 +464,11 @@ bool PDFContainerController::setDoc(int index)
         closeCurrentDoc();
         displayView().setDocument(nullptr);
         setDisplayMessage(cannotOpenMessage(problem, path, m_shortName.value(index)));
+        m_view->askForPassword(problem == PdfDocument::Problem::Encrypted ||
+                               problem == PdfDocument::Problem::WrongPassword);
         return false;
     }
+    m_view->askForPassword(false);
     m_shownPath = path;
     displayView().setDocument(document);
     showNotes();
@@ -600,10 +613,12 @@ void PDFContainerController::hideDisplayView(bool hide, bool keepMessage)
 {
     updateTitle(std::nullopt);
     if (hide) {
-        if (!keepMessage)
+        if (!keepMessage) {
+            m_view->askForPassword(false);
             setDisplayMessage(m_PDFRecordDataSource.hasRecord()
                                   ? qLocalString("There are no PDFs attached to this reference.")
                                   : qLocalString("No reference is selected."));
+        }
         m_view->showMessage(true);
         if (!m_shownPath.isEmpty() || displayView().document())
             closeCurrentDoc();

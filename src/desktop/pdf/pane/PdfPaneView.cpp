@@ -5,9 +5,12 @@
 #include "widgets/Icons.h"
 
 #include <QActionGroup>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMenu>
+#include <QPushButton>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -26,7 +29,10 @@ PdfPaneView::PdfPaneView(QWidget* parent)
       m_toolbar(new QToolBar),
       m_notesToolbar(new QToolBar),
       m_stack(new QStackedWidget),
+      m_messagePage(new QWidget),
       m_messageView(new QLabel),
+      m_passwordRow(new QWidget),
+      m_password(new QLineEdit),
       m_splitter(new QSplitter(Qt::Horizontal)),
       m_navPopup(new QToolButton),
       m_tabNavView(new QStackedWidget),
@@ -45,6 +51,28 @@ PdfPaneView::PdfPaneView(QWidget* parent)
     m_messageView->setMargin(24);
     m_messageView->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_messageView->setForegroundRole(QPalette::PlaceholderText);
+    m_password->setEchoMode(QLineEdit::Password);
+    m_password->setPlaceholderText(qLocalString("Password"));
+    m_password->setMinimumWidth(m_password->fontMetrics().averageCharWidth() * 24);
+    auto* open = new QPushButton(qLocalString("Open"));
+    const auto enter = [this] {
+        if (!m_password->text().isEmpty())
+            emit passwordEntered(m_password->text());
+    };
+    connect(m_password, &QLineEdit::returnPressed, this, enter);
+    connect(open, &QPushButton::clicked, this, enter);
+    auto* row = new QHBoxLayout(m_passwordRow);
+    row->setContentsMargins({});
+    row->addStretch();
+    row->addWidget(m_password);
+    row->addWidget(open);
+    row->addStretch();
+    m_passwordRow->hide();
+    auto* message = new QVBoxLayout(m_messagePage);
+    message->addStretch();
+    message->addWidget(m_messageView);
+    message->addWidget(m_passwordRow);
+    message->addStretch();
 
     // The column beside the pages, chosen from the first button of the toolbar.
     auto* choices = new QMenu(m_navPopup);
@@ -75,7 +103,7 @@ PdfPaneView::PdfPaneView(QWidget* parent)
     m_splitter->setSizes({PdfThumbnailView::kMaxWidth, 400});
     connect(m_splitter, &QSplitter::splitterMoved, this, [this] { keepNavigationWidth(); });
 
-    m_stack->addWidget(m_messageView);
+    m_stack->addWidget(m_messagePage);
     m_stack->addWidget(m_splitter);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins({});
@@ -88,13 +116,13 @@ PdfPaneView::PdfPaneView(QWidget* parent)
 
 void PdfPaneView::showMessage(bool show)
 {
-    m_stack->setCurrentWidget(show ? static_cast<QWidget*>(m_messageView) : m_splitter);
+    m_stack->setCurrentWidget(show ? m_messagePage : m_splitter);
     m_notesToolbar->setVisible(!show);
 }
 
 bool PdfPaneView::isShowingMessage() const
 {
-    return m_stack->currentWidget() == m_messageView;
+    return m_stack->currentWidget() == m_messagePage;
 }
 
 void PdfPaneView::setMessage(const QString& message)
@@ -105,6 +133,14 @@ void PdfPaneView::setMessage(const QString& message)
 QString PdfPaneView::message() const
 {
     return m_messageView->text();
+}
+
+void PdfPaneView::askForPassword(bool ask)
+{
+    m_password->clear();
+    m_passwordRow->setVisible(ask);
+    if (ask && isVisible())
+        m_password->setFocus();
 }
 
 void PdfPaneView::setNavigation(Navigation navigation)

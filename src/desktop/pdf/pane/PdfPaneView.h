@@ -8,6 +8,7 @@
 class PdfView;
 class QToolButton;
 class QLabel;
+class QLineEdit;
 class QListView;
 class QSplitter;
 class QStackedWidget;
@@ -36,7 +37,13 @@ public:
     bool isShowingMessage() const;
     void setMessage(const QString& message);
     QString message() const;
+    // A field for the password of a PDF that needs one, under the message, which tells passwordEntered.
+    void askForPassword(bool ask);
+    QLineEdit& passwordField() const { return *m_password; }
     void setNavigation(Navigation navigation);
+
+signals:
+    void passwordEntered(const QString& password);
 
 private:
     void keepNavigationWidth();
@@ -44,7 +51,10 @@ private:
     QToolBar* m_toolbar;
     QToolBar* m_notesToolbar;
     QStackedWidget* m_stack;
+    QWidget* m_messagePage;
     QLabel* m_messageView;
+    QWidget* m_passwordRow;
+    QLineEdit* m_password;
     QSplitter* m_splitter;
     QToolButton* m_navPopup;
     QStackedWidget* m_tabNavView;

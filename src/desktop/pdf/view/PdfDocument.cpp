@@ -1,5 +1,6 @@
 #include "desktop/pdf/view/PdfDocument.h"
 
+#include "desktop/pdf/view/PdfPasswords.h"
 #include "foundation/pdf/PopplerPage.h"
 
 #include <QFile>
@@ -77,6 +78,29 @@ std::vector<QRectF> cropBoxesOf(const QByteArray& bytes)
     return boxes;
 }
 
+// The file as it reads with the password, unencrypted, so that whatever reads a copy of it, on any thread,
+// needs no password; empty when the password doesn't open it.
+QByteArray decrypted(const QByteArray& bytes, const QByteArray& password)
+{
+    qpdf_data file = qpdf_init();
+    qpdf_silence_errors(file);
+    qpdf_set_suppress_warnings(file, QPDF_TRUE);
+    QByteArray plain;
+    if ((qpdf_read_memory(file, "pdf", bytes.constData(), bytes.size(), password.constData()) &
+         QPDF_ERRORS) == 0 &&
+        (qpdf_init_write_memory(file) & QPDF_ERRORS) == 0) {
+        qpdf_set_preserve_encryption(file, QPDF_FALSE);
+        qpdf_set_object_stream_mode(file, qpdf_o_preserve);
+        if ((qpdf_write(file) & QPDF_ERRORS) == 0)
+            plain = QByteArray(reinterpret_cast<const char*>(qpdf_get_buffer(file)),
+                               qsizetype(qpdf_get_buffer_length(file)));
+    }
+    if (qpdf_has_error(file))
+        qpdf_get_error(file); // told as a password that doesn't open the file
+    qpdf_cleanup(&file);
+    return plain;
+}
+
 } // namespace
 
 std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, Problem* problem)
@@ -89,10 +113,11 @@ std::shared_ptr<PdfDocument> PdfDocument::open(const QString& path, Problem* pro
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return fail(Problem::Unreadable);
-    return fromBytes(file.readAll(), path, problem);
+    return fromBytes(file.readAll(), path, problem, PdfPasswords::of(path));
 }
 
-std::shared_ptr<PdfDocument> PdfDocument::fromBytes(QByteArray bytes, const QString& path, Problem* problem)
+std::shared_ptr<PdfDocument> PdfDocument::fromBytes(QByteArray bytes, const QString& path, Problem* problem,
+                                                    const QByteArray& password)
 {
     // What is wrong with a file is told to the user, not to the terminal.
     static const bool quiet =
@@ -106,6 +131,11 @@ std::shared_ptr<PdfDocument> PdfDocument::fromBytes(QByteArray bytes, const QStr
     std::shared_ptr<PdfDocument> document(new PdfDocument);
     document->m_path = path;
     document->m_bytes = std::move(bytes);
+    if (!password.isEmpty()) {
+        document->m_bytes = decrypted(document->m_bytes, password);
+        if (document->m_bytes.isEmpty())
+            return fail(Problem::WrongPassword);
+    }
     // Poppler and qpdf read the file side by side.
     std::future<std::vector<QRectF>> cropBoxes =
         std::async(std::launch::async, [&bytes = document->m_bytes] { return cropBoxesOf(bytes); });

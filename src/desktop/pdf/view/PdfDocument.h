@@ -28,19 +28,22 @@ class PdfDocument : public QObject {
     Q_OBJECT
 
 public:
-    enum class Problem { None, Unreadable, Damaged, Encrypted, NoPages };
+    // Encrypted: it needs a password to open; WrongPassword: the one given doesn't open it.
+    enum class Problem { None, Unreadable, Damaged, Encrypted, WrongPassword, NoPages };
 
-    // Null with the reason when the file can't be shown.
+    // Null with the reason when the file can't be shown. A file that needs a password opens with the one
+    // that PdfPasswords has for it.
     static std::shared_ptr<PdfDocument> open(const QString& path, Problem* problem = nullptr);
-    // The same for the bytes of a file, as if read from the path.
+    // The same for the bytes of a file, as if read from the path, with that password.
     static std::shared_ptr<PdfDocument> fromBytes(QByteArray bytes, const QString& path,
-                                                  Problem* problem = nullptr);
+                                                  Problem* problem = nullptr,
+                                                  const QByteArray& password = {});
     ~PdfDocument() override;
 
     QString path() const { return m_path; }
     // The file has another name now, as a sync gives it the server's.
     void moveTo(const QString& path) { m_path = path; }
-    // The file as it was read.
+    // The file as it was read; unencrypted, where it needed a password.
     const QByteArray& bytes() const { return m_bytes; }
     // Main thread only.
     Poppler::Document& poppler() const { return *m_poppler; }

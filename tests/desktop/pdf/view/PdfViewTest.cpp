@@ -149,6 +149,18 @@ TEST_F(PdfViewTest, FilesThatCantBeShownSayWhy)
     Problem found = Problem::None;
     EXPECT_FALSE(PdfDocument::open(QString::fromStdString((folder.path() / "missing.pdf").native()), &found));
     EXPECT_EQ(found, Problem::Unreadable);
+
+    // One that needs a password opens with it, and workers read its copy without one.
+    const QByteArray secret =
+        QByteArray::fromStdString(TestPdf{.pages = {"Inside"}, .password = "pw"}.bytes());
+    EXPECT_FALSE(PdfDocument::fromBytes(secret, "secret.pdf", &found));
+    EXPECT_EQ(found, Problem::Encrypted);
+    EXPECT_FALSE(PdfDocument::fromBytes(secret, "secret.pdf", &found, "nope"));
+    EXPECT_EQ(found, Problem::WrongPassword);
+    const auto opened = PdfDocument::fromBytes(secret, "secret.pdf", &found, "pw");
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->text(0)->text, "Inside\n");
+    EXPECT_TRUE(PdfDocument::fromBytes(opened->bytes(), "copy.pdf", &found));
 }
 
 TEST_F(PdfViewTest, LayersSeePagesInPageSpaceAndTakeTheMouseFirst)
