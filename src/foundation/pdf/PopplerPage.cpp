@@ -20,3 +20,21 @@ PageWithoutFreeTextNotes(const Poppler::Document& document, int index,
     }
     return page;
 }
+
+std::unique_ptr<Poppler::Page> PageWithoutNotes(const Poppler::Document& document, int index)
+{
+    std::unique_ptr<Poppler::Page> page = document.page(index);
+    if (!page)
+        return page;
+    for (std::unique_ptr<Poppler::Annotation>& annotation : page->annotations(
+             {Poppler::Annotation::AText, Poppler::Annotation::ALine, Poppler::Annotation::AGeom,
+              Poppler::Annotation::AHighlight, Poppler::Annotation::AInk})) {
+        // A squiggly underline is no note of ours: it is drawn as the file has it.
+        if (annotation->subType() == Poppler::Annotation::AHighlight &&
+            static_cast<const Poppler::HighlightAnnotation&>(*annotation).highlightType() ==
+                Poppler::HighlightAnnotation::Squiggly)
+            continue;
+        page->removeAnnotation(annotation.release());
+    }
+    return page;
+}

@@ -16,3 +16,8 @@ class Page;
 std::unique_ptr<Poppler::Page>
 PageWithoutFreeTextNotes(const Poppler::Document& document, int index,
                          const std::function<void(const Poppler::Annotation&)>& read = {});
+
+// A page of `document` without the annotations that are drawn as notes over it (text, free-text, line,
+// square, circle, highlight, underline, strike-out and ink ones), for drawing the others, such as form
+// fields, stamps and attached files, under the notes. Removing them destroys them, as above.
+std::unique_ptr<Poppler::Page> PageWithoutNotes(const Poppler::Document& document, int index);

@@ -288,8 +288,8 @@ QString PdfDocument::textIn(int page, const QRectF& rect) const
 std::unique_ptr<Poppler::Page> PdfDocument::pageToDraw(Poppler::Document& document, int page,
                                                        bool annotations)
 {
-    document.setRenderHint(Poppler::Document::HideAnnotations, !annotations);
-    return annotations ? PageWithoutFreeTextNotes(document, page) : document.page(page);
+    document.setRenderHint(Poppler::Document::HideAnnotations, false);
+    return annotations ? PageWithoutFreeTextNotes(document, page) : PageWithoutNotes(document, page);
 }
 
 QImage PdfDocument::renderRect(int page, const QRectF& rect, double pixelsPerPoint,

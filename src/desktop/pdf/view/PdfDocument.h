@@ -78,9 +78,11 @@ public:
     // loses the page's free-text notes.
     static std::shared_ptr<const PdfPageText> extractText(Poppler::Document& document, int page,
                                                           const QTransform& fileShownToPage);
-    // A page of a Poppler document of these bytes, to be drawn with the file's annotations or without them.
-    // Every drawing of a page takes it from here: with the annotations it has no free-text notes, whose text
-    // Poppler may lay out for ever (`PageWithoutFreeTextNotes`), and the document loses those notes.
+    // A page of a Poppler document of these bytes, to be drawn with the file's annotations, or without those
+    // that are drawn as notes over it, the others, as form fields, stamps and attached files, still under
+    // them (`PageWithoutNotes`). Every drawing of a page takes it from here: with the annotations it has no
+    // free-text notes, whose text Poppler may lay out for ever (`PageWithoutFreeTextNotes`), and the document
+    // loses the notes it goes without.
     static std::unique_ptr<Poppler::Page> pageToDraw(Poppler::Document& document, int page, bool annotations);
 
     // The text whose characters' centres lie in the rectangle (page space), lines ending in '\n'.
@@ -90,7 +92,8 @@ public:
     QImage renderRect(int page, const QRectF& rect, double pixelsPerPoint,
                       const std::function<void(QPainter&)>& over = {}) const;
 
-    // Whether the rendered pages show the file's annotations; off when they are drawn over the pages.
+    // Whether the rendered pages show the file's notes; off when they are drawn over the pages. The other
+    // annotations show either way.
     bool rendersAnnotations() const { return m_rendersAnnotations; }
     void setRendersAnnotations(bool renders);
 

@@ -1,5 +1,6 @@
 #include "desktop/pdf/view/PdfView.h"
 #include "desktop/pdf/view/PdfDocument.h"
+#include "support/Colours.h"
 #include "support/LaunchScript.h"
 #include "support/TemporaryFolder.h"
 #include "support/TestPdf.h"
@@ -127,6 +128,30 @@ TEST_F(PdfViewTest, TextIsThePagesOwnWithoutItsFreeTextNotes)
         PdfDocument::open(QString::fromStdString(folder.write("noted.pdf", noted.bytes()).native()));
     ASSERT_TRUE(document);
     EXPECT_EQ(document->text(0)->text, "Page text\n");
+}
+
+// Annotations that aren't notes, such as an attached file's pin, are drawn with the page, also once the notes
+// are drawn over it; a note the file has, drawn over it then, isn't drawn twice.
+TEST_F(PdfViewTest, AnnotationsThatArentNotesAreDrawnUnderTheNotes)
+{
+    const TestPdf noted{
+        .pages = {""},
+        .annotations = {"<</Type/Annot/Subtype/FileAttachment/Rect[100 600 120 620]/Name/PushPin/C[1 0 0]"
+                        "/FS<</Type/Filespec/F(data.txt)>>>>",
+                        "<</Type/Annot/Subtype/Square/Rect[300 600 340 640]/C[0 0 1]/BS<</W 4>>>>"}};
+    const auto document =
+        PdfDocument::open(QString::fromStdString(folder.write("noted.pdf", noted.bytes()).native()));
+    ASSERT_TRUE(document);
+    const auto drawn = [&](const QRectF& rect) {
+        const QImage image = document->renderRect(0, rect, 1);
+        return MostStrayFrom(image, image.rect(), Qt::white);
+    };
+    const QRectF pin(100, 600, 20, 20), square(300, 600, 40, 40);
+    EXPECT_GT(drawn(pin), 60);
+    EXPECT_GT(drawn(square), 60) << "the file's own drawing while no notes are drawn over it";
+    document->setRendersAnnotations(false);
+    EXPECT_GT(drawn(pin), 60) << "under the notes";
+    EXPECT_LT(drawn(square), 10);
 }
 
 TEST_F(PdfViewTest, FilesThatCantBeShownSayWhy)
