@@ -115,24 +115,28 @@ void SpellChecker::forgetIgnoredWords()
     emit knownWordsChanged();
 }
 
-bool SpellChecker::learnWords(const QStringList& words)
+std::optional<int> SpellChecker::learnWords(const QStringList& words)
 {
     QSet<QString> learned = m_learned;
     QByteArray lines;
+    int added = 0;
     for (const QString& word : words) {
         if (const QString key = word.simplified().toCaseFolded(); !key.isEmpty() && !learned.contains(key)) {
             learned.insert(key);
             lines += word.simplified().toUtf8() + '\n';
+            ++added;
         }
     }
+    if (added == 0)
+        return 0;
     // Appended, since another of our programs may have added words meanwhile.
     QFile file(learnedWordsFile());
     if (!QDir().mkpath(QFileInfo(file).path()) || !file.open(QIODevice::Append) ||
         file.write(lines) != lines.size() || !file.flush())
-        return false;
+        return std::nullopt;
     m_learned = learned;
     emit knownWordsChanged();
-    return true;
+    return added;
 }
 
 bool SpellChecker::isKnown(const QString& word) const

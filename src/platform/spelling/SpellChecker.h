@@ -42,8 +42,8 @@ public:
     // Until forgetIgnoredWords or the end of the program.
     void ignoreWord(const QString& word);
     void forgetIgnoredWords();
-    // For good. False when they could not be stored.
-    [[nodiscard]] bool learnWords(const QStringList& words);
+    // For good. How many of them were new; none when they could not be stored.
+    [[nodiscard]] std::optional<int> learnWords(const QStringList& words);
 
 signals:
     void knownWordsChanged();

@@ -1,9 +1,11 @@
 #include "foundation/failure/Alert.h"
 #include "foundation/strings/LocalString.h"
+#include "foundation/strings/WordForms.h"
 #include "platform/spelling/SpellChecker.h"
 #include "widgets/Look.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -21,23 +23,49 @@ using namespace std::chrono_literals;
 constexpr auto kCloseDelay = 500ms;
 constexpr auto kQuitDelay = 2s;
 
-int openDocuments = 0;
+// Longer than any term, as a line of a file that isn't a term list may be.
+constexpr qsizetype kLongestTerm = 255;
 
-// Lines end at LF or CR, and the last one at the end of the file as well. None when the bytes aren't UTF-8.
-std::optional<QStringList> termsOfList(const QByteArray& bytes)
+int openDocuments = 0;
+bool refusedAny = false;
+
+// UTF-16 and UTF-32 by their byte-order mark, UTF-8 with or without one, and other text as Latin-1, which
+// older term lists were written in. None for bytes that no text holds.
+std::optional<QString> decode(const QByteArray& bytes)
 {
+    if (const auto marked = QStringConverter::encodingForData(bytes)) {
+        QStringDecoder decoder(*marked);
+        QString text = decoder.decode(bytes);
+        return decoder.hasError() ? std::nullopt : std::optional(std::move(text));
+    }
     QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8.decode(bytes);
-    if (utf8.hasError())
+    QString text = utf8.decode(bytes);
+    if (!utf8.hasError())
+        return text;
+    if (bytes.contains('\0'))
         return std::nullopt;
-    static const QRegularExpression lineEnd("[\r\n]");
+    return QString::fromLatin1(bytes);
+}
+
+struct Terms {
     QStringList terms;
+    int tooLong = 0; // Lines whose first column is longer than a term.
+};
+
+// Lines end at LF or CR, and the last one at the end of the file as well.
+Terms termsOfList(const QString& text)
+{
+    static const QRegularExpression lineEnd("[\r\n]");
+    Terms found;
     // A line without a tab is all term, as term lists export the lists that have no abbreviations.
     for (const QString& line : text.split(lineEnd)) {
-        if (const QString term = line.left(line.indexOf('\t')).trimmed(); !term.isEmpty())
-            terms << term;
+        const QString term = line.left(line.indexOf('\t')).trimmed();
+        if (term.size() > kLongestTerm)
+            ++found.tooLong;
+        else if (!term.isEmpty())
+            found.terms << term;
     }
-    return terms;
+    return found;
 }
 
 struct Report {
@@ -51,26 +79,37 @@ Report addTerms(const QString& path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {qLocalString("“%1” could not be read: %2", name, file.errorString())};
-    const std::optional<QStringList> terms = termsOfList(file.readAll());
+    const std::optional<QString> text = decode(file.readAll());
     if (file.error() != QFileDevice::NoError)
         return {qLocalString("“%1” could not be read: %2", name, file.errorString())};
-    if (!terms)
-        return {qLocalString("“%1” is not UTF-8 text, so no terms were added.", name)};
-    if (!Platform::SpellChecker::shared().learnWords(*terms))
-        return {qLocalString("The terms of “%1” could not be stored in the dictionary.", name)};
-    return {qLocalString("Successfully added %d terms to system dictionary.", terms->size()), true};
+    if (!text)
+        return {qLocalString("“%1” is not a text file, so no terms were added.", name)};
+    const Terms found = termsOfList(*text);
+    const std::optional<int> added = Platform::SpellChecker::shared().learnWords(found.terms);
+    if (!added)
+        return {qLocalString("The terms of “%1” could not be stored in Quillmark's word list.", name)};
+    QString report =
+        *added == 0 ? qLocalString("“%1” has no term that Quillmark's word list doesn't have already.", name)
+                    : qLocalString("Added %1 term%2 of “%3” to Quillmark's word list.", countText(*added),
+                                   getPluralStr(*added), name);
+    if (found.tooLong > 0)
+        report += " " + qLocalString("%1 line%2 longer than %3 characters, which no term is, %4 passed over.",
+                                     countText(found.tooLong), getPluralStr(found.tooLong),
+                                     countText(kLongestTerm), getWasWereStr(found.tooLong));
+    return {report, true};
 }
 
 void closeIfNoDocuments()
 {
     if (openDocuments == 0)
-        QApplication::quit();
+        QApplication::exit(refusedAny ? EXIT_FAILURE : EXIT_SUCCESS);
 }
 
 void readDocuments(const QStringList& paths)
 {
     for (const QString& path : paths) {
         const Report report = addTerms(path);
+        refusedAny |= !report.added;
         std::cout << report.text.toStdString() << std::endl;
         PresentAlert({.kind = report.added ? Alert::Kind::Information : Alert::Kind::Warning,
                       .text = L"Lexiconv\n\n" + report.text.toStdWString(),
@@ -87,8 +126,17 @@ int main(int argc, char** argv)
     const QApplication application(argc, argv);
     QApplication::setApplicationName("qmlexicon");
     QApplication::setDesktopFileName("qmlexicon");
+    QCommandLineParser options;
+    options.setApplicationDescription(qLocalString(
+        "Teaches Quillmark's spell checker the terms of term lists: the first tab-separated column of each "
+        "line. Exits with status 1 when a file could not be read."));
+    options.addHelpOption();
+    options.addPositionalArgument("files", qLocalString("The term lists to read."), "file...");
+    options.process(application);
     SetUpLook();
-    const QStringList paths = QApplication::arguments().mid(1);
+    // It ends by itself once the files are read, and with the status that says whether each was.
+    QApplication::setQuitOnLastWindowClosed(false);
+    const QStringList paths = options.positionalArguments();
     openDocuments = static_cast<int>(paths.size());
     QTimer::singleShot(kQuitDelay, closeIfNoDocuments);
     QTimer::singleShot(0, [&] { readDocuments(paths); });

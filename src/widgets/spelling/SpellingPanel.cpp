@@ -130,7 +130,7 @@ void SpellingPanel::change()
 
 void SpellingPanel::learn()
 {
-    if (SpellChecker::shared().learnWords({m_word}))
+    if (SpellChecker::shared().learnWords({m_word}).has_value())
         findNext();
     else
         PresentError(wLocalString("IDS_SPELLING_NOT_LEARNED", m_word), this);

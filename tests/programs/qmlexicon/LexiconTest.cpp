@@ -61,6 +61,17 @@ void PrintTo(const TermList& list, std::ostream* out)
     *out << list.name;
 }
 
+// With its byte-order mark.
+std::string Utf16(std::u16string_view text, bool bigEndian)
+{
+    std::string bytes = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+        bytes.append({bigEndian ? high : low, bigEndian ? low : high});
+    }
+    return bytes;
+}
+
 class TermListTest : public testing::TestWithParam<TermList> {};
 
 } // namespace
@@ -71,8 +82,9 @@ TEST_P(TermListTest, TeachesTheFirstColumnAndReportsTheCount)
     const CPath list = folder.write("Terms.txt", GetParam().bytes);
     Lexicon lexicon({list.qstring()});
     const QStringList expected(GetParam().terms.begin(), GetParam().terms.end());
-    EXPECT_EQ(lexicon.report(),
-              QString("Successfully added %1 terms to system dictionary.").arg(GetParam().terms.size()));
+    EXPECT_EQ(lexicon.report(), QString("Added %1 term%2 of “Terms.txt” to Quillmark's word list.")
+                                    .arg(GetParam().terms.size())
+                                    .arg(GetParam().terms.size() == 1 ? "" : "s"));
     EXPECT_THAT(learnedWords(), ElementsAreArray(expected));
 
     const Platform::SpellChecker checker; // As the application's reads them at its start.
@@ -96,20 +108,58 @@ INSTANTIATE_TEST_SUITE_P(
                     TermList{"AsTermListsExportThem",
                              "Zorblax\nQuuxine\nFrimble\tFr.\n",
                              {"Zorblax", "Quuxine", "Frimble"}},
-                    TermList{"ByteOrderMark", "\xEF\xBB\xBFZorblax\tn\n", {"Zorblax"}}),
+                    TermList{"ByteOrderMark", "\xEF\xBB\xBFZorblax\tn\n", {"Zorblax"}},
+                    TermList{"Utf16LittleEndian", Utf16(u"Zorbæx\tn\nQux\n", false), {"Zorbæx", "Qux"}},
+                    TermList{"Utf16BigEndian", Utf16(u"Zorbæx\tn", true), {"Zorbæx"}},
+                    TermList{"Latin1", "Zorblax\tn\nQu\xE9xine\tn\n", {"Zorblax", "Quéxine"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(Lexicon, AddsNothingFromWhatIsNotUtf8OrCannotBeRead)
+TEST(Lexicon, AddsNothingFromWhatIsNotTextOrCannotBeRead)
 {
     const TemporaryFolder folder;
-    const CPath latin1 = folder.write("Latin1.txt", "Zorblax\tn\nQu\xE9xine\tn\n");
+    const CPath binary = folder.write("Binary.txt", std::string("Zorblax\tn\n\0\xFF\xE9\n", 13));
     {
-        Lexicon lexicon({latin1.qstring()});
-        EXPECT_EQ(lexicon.report(), "“Latin1.txt” is not UTF-8 text, so no terms were added.");
+        Lexicon lexicon({binary.qstring()});
+        EXPECT_EQ(lexicon.report(), "“Binary.txt” is not a text file, so no terms were added.");
     }
     EXPECT_THAT(learnedWords(), IsEmpty());
     Lexicon missing({(folder / "Missing.txt").qstring()});
     EXPECT_THAT(missing.report().toStdString(), testing::StartsWith("“Missing.txt” could not be read"));
+}
+
+// Terms that the list had already, and lines too long to be a term, as a file that isn't a term list has.
+TEST(Lexicon, CountsOnlyTheNewTermsAndPassesOverLongLines)
+{
+    const TemporaryFolder folder;
+    const CPath list = folder.write("Terms.txt", "Zorblax\tn\nQuuxine\n" + std::string(300, 'x') + "\n");
+    {
+        Lexicon lexicon({list.qstring()});
+        EXPECT_EQ(lexicon.report(),
+                  "Added 2 terms of “Terms.txt” to Quillmark's word list. 1 line longer than "
+                  "255 characters, which no term is, was passed over.");
+    }
+    EXPECT_THAT(learnedWords(), testing::ElementsAre("Zorblax", "Quuxine"));
+    const CPath again = folder.write("Again.txt", "zorblax\nQuuxine\tn\n");
+    QProcess lexicon;
+    lexicon.start(Platform::Folders::programs() + "/qmlexicon", {again.qstring()});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lexicon.canReadLine(); }, 30'000));
+    EXPECT_EQ(lexicon.readLine().trimmed(),
+              "“Again.txt” has no term that Quillmark's word list doesn't have already.");
+    lexicon.kill();
+    lexicon.waitForFinished();
+    EXPECT_THAT(learnedWords(), testing::ElementsAre("Zorblax", "Quuxine"));
+}
+
+TEST(Lexicon, HelpIsHelpAndAnUnknownOptionIsRefused)
+{
+    QProcess lexicon;
+    lexicon.start(Platform::Folders::programs() + "/qmlexicon", {"--help"});
+    ASSERT_TRUE(lexicon.waitForFinished(30'000));
+    EXPECT_EQ(lexicon.exitCode(), 0);
+    EXPECT_THAT(lexicon.readAllStandardOutput().toStdString(), testing::HasSubstr("term lists"));
+    lexicon.start(Platform::Folders::programs() + "/qmlexicon", {"--bogus"});
+    ASSERT_TRUE(lexicon.waitForFinished(30'000));
+    EXPECT_NE(lexicon.exitCode(), 0);
 }
 
 TEST(Lexicon, AProgramThatIsRunningTakesUpTheTermsAsTheyAreAdded)
@@ -121,7 +171,7 @@ TEST(Lexicon, AProgramThatIsRunningTakesUpTheTermsAsTheyAreAdded)
     ASSERT_TRUE(checker.hasDictionary());
     ASSERT_NE(checker.findMisspelling("Zorblax"), std::nullopt);
     Lexicon lexicon({list.qstring()});
-    EXPECT_EQ(lexicon.report(), "Successfully added 1 terms to system dictionary.");
+    EXPECT_EQ(lexicon.report(), "Added 1 term of “Terms.txt” to Quillmark's word list.");
     EXPECT_TRUE(QTest::qWaitFor([&] { return !checker.findMisspelling("Zorblax"); }, 5'000));
 }
 
