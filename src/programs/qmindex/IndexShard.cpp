@@ -104,10 +104,11 @@ struct IndexShard::Statements {
           find(database,
                "SELECT records.display, records.file, hits.rank FROM (SELECT rowid, rank FROM words "
                "WHERE words MATCH ?1 LIMIT ?3) AS hits JOIN records ON records.id = hits.rowid "
-               "ORDER BY hits.rank LIMIT ?2")
+               "ORDER BY hits.rank LIMIT ?2"),
+          count(database, "SELECT count(*) FROM words WHERE words MATCH ?1")
     {
     }
-    Statement lookUp, add, rename, forget, forgetRecord, words, find;
+    Statement lookUp, add, rename, forget, forgetRecord, words, find, count;
 };
 
 IndexShard::IndexShard(const QString& file)
@@ -232,9 +233,18 @@ std::vector<IndexShard::Hit> IndexShard::find(const QString& expression, int lim
 {
     std::vector<Hit> hits;
     Statement& find = m_statements->find;
-    find.bind(1, expression).bind(2, limit).bind(3, kMostRanked);
+    // All are ranked where all are asked for (SQLite takes a negative limit for none).
+    find.bind(1, expression).bind(2, limit).bind(3, limit < 0 ? limit : kMostRanked);
     while (find.step())
         hits.push_back({find.text(0), find.text(1), find.real(2)});
     find.reset();
     return hits;
+}
+
+qint64 IndexShard::count(const QString& expression) const
+{
+    Statement& count = m_statements->count;
+    const qint64 found = count.bind(1, expression).step() ? count.number(0) : 0;
+    count.reset();
+    return found;
 }

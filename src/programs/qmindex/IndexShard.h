@@ -32,8 +32,9 @@ public:
     // Replaces what the shard held of the file.
     void store(const QString& recordFile, const QVariantMap& metadata);
     void forget(const QString& recordFile);
-    // `expression` is FTS5 query syntax, best first.
+    // `expression` is FTS5 query syntax, best first; a negative limit finds all.
     std::vector<Hit> find(const QString& expression, int limit) const;
+    qint64 count(const QString& expression) const;
 
 private:
     void execute(const char* sql) const;

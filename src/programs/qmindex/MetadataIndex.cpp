@@ -127,7 +127,16 @@ std::vector<MetadataIndex::Hit> MetadataIndex::find(const QString& words, int li
     });
     // A record whose file has gone, with its library perhaps, has gone too.
     std::erase_if(hits, [](const Hit& hit) { return !QFileInfo::exists(hit.file); });
-    if (std::ssize(hits) > limit)
+    if (limit != kAll && std::ssize(hits) > limit)
         hits.resize(limit);
     return hits;
+}
+
+qint64 MetadataIndex::count(const QString& words) const
+{
+    const QString expression = matchExpression(words);
+    qint64 count = 0;
+    for (const auto& shard : m_shards)
+        count += expression.isEmpty() ? 0 : shard->count(expression);
+    return count;
 }

@@ -32,9 +32,13 @@ public:
     void store(std::span<const Entry> entries);
     // Takes out what it held of a file that has gone.
     void forget(const QString& recordFile);
-    // The records that hold every word, best first, of those whose files are still there. The words are
-    // words, never query syntax.
+    static constexpr int kAll = -1;
+
+    // The records that hold every word, best first, of those whose files are still there; at most `limit`
+    // of them, or all. The words are words, never query syntax.
     std::vector<Hit> find(const QString& words, int limit = 100) const;
+    // How many records hold every word, counting those whose files have gone.
+    qint64 count(const QString& words) const;
 
 private:
     IndexShard& shardOf(const QString& recordFile) const;

@@ -28,6 +28,7 @@ constexpr auto kMapping = ".mapping.plist";
 constexpr auto kMappingIndex = ".index";
 constexpr unsigned kMostThreads = 8;
 constexpr std::size_t kBatch = 1024;
+constexpr auto kNotRunning = "Quillmark is not running, and the file holds only the record's number.";
 
 bool isRecordFile(const QFileInfo& file)
 {
@@ -95,7 +96,7 @@ bool RecordFileImporter::importPath(const QString& path)
 // Its first folder of data, wherever it lies inside.
 bool RecordFileImporter::importPackage(const QString& package)
 {
-    QDirIterator entries(package, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+    QDirIterator entries(package, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::NoSymLinks,
                          QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         if (entries.nextFileInfo().suffix() == "Data")
@@ -118,7 +119,8 @@ bool RecordFileImporter::processDataFolder(const QString& dataFolder)
     std::vector<QString> changed;
     std::vector<QDateTime> times;
     QSet<QString> present;
-    QDirIterator entries(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    // A link would lead out of the folder, to whatever it names.
+    QDirIterator entries(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (entries.hasNext()) {
         const QFileInfo file = entries.nextFileInfo();
         if (!isRecordFile(file))
@@ -190,6 +192,11 @@ bool RecordFileImporter::take(const QString& file, const QVariantMap& carried,
 {
     QString failure;
     std::optional<QVariantMap> metadata = carried.isEmpty() ? askApplication(file, failure) : carried;
+    // A file that only names its record is empty; one that holds what can't be read has been damaged.
+    if (!metadata && QFileInfo(file).size() > 0)
+        failure = "a damaged record file, whose metadata can't be read; " +
+                  (failure == kNotRunning ? QString("Quillmark isn't running to give its record's.")
+                                          : "nor could Quillmark give its record's: " + failure);
     if (metadata)
         entries.push_back({file, std::move(*metadata)});
     ++(metadata ? m_indexed : m_failed);
@@ -202,7 +209,7 @@ std::optional<QVariantMap> RecordFileImporter::askApplication(const QString& fil
 {
     const auto quillmark = EventEndpoint::shared().connectTo(kDesktopProgram);
     if (!quillmark) {
-        failure = "Quillmark is not running, and the file holds only the record's number.";
+        failure = kNotRunning;
         return std::nullopt;
     }
     EventValue parameters;

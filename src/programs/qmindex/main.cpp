@@ -1,6 +1,7 @@
 // qmindex: the desktop's search of references. It indexes the record files that Quillmark keeps for its
 // libraries, and finds references by their words, for the command line and for other programs.
 
+#include "foundation/strings/WordForms.h"
 #include "platform/Folders.h"
 #include "platform/events/EventEndpoint.h"
 #include "platform/events/IndexEvents.h"
@@ -23,7 +24,8 @@ namespace {
 
 constexpr auto kUsage = R"(Usage:
   qmindex [--verbose] index PATH...   index record files, data folders, libraries or library packages
-  qmindex find WORD...                the references that hold every word: name, then record file
+  qmindex find [--all] WORD...        the references that hold every word: name, then record file;
+                                      the best 100, or all
   qmindex open RECORD-FILE            the reference in Quillmark
   qmindex serve                       answer other programs' finds until ended
 )";
@@ -60,14 +62,23 @@ int index(const QStringList& paths, bool verbose)
     return found && importer.failed() == 0 ? 0 : 1;
 }
 
-int find(const QStringList& words)
+int find(const QStringList& words, bool all)
 {
+    constexpr int kBest = 100;
     const MetadataIndex metadata(MetadataIndex::defaultFolder());
-    const auto hits = metadata.find(words.join(' '));
+    const auto hits = metadata.find(words.join(' '), all ? MetadataIndex::kAll : kBest);
     for (const MetadataIndex::Hit& hit : hits)
         std::cout << hit.displayName.toStdString() << '\t' << hit.file.toStdString() << '\n';
     if (hits.empty())
         return complain("No matching records were found.");
+    // Those whose files have gone, which the index still counts, aren't found.
+    if (const qint64 more = all ? 0 : metadata.count(words.join(' ')) - std::ssize(hits);
+        more > 0 && std::ssize(hits) == kBest) {
+        std::cout << std::flush;
+        std::cerr << "qmindex: " << QString::fromStdWString(countText(more)).toStdString()
+                  << " more records hold " << (words.size() == 1 ? "the word" : "the words")
+                  << "; qmindex find --all lists them all.\n";
+    }
     return 0;
 }
 
@@ -133,13 +144,14 @@ int main(int argc, char** argv)
     QCoreApplication::setApplicationName("qmindex");
     QStringList arguments = QCoreApplication::arguments().mid(1);
     const bool verbose = arguments.removeAll("--verbose") + arguments.removeAll("-v") > 0;
+    const bool all = arguments.value(0) == "find" && arguments.removeAll("--all") > 0;
     const QString command = arguments.value(0);
     const QStringList rest = arguments.mid(1);
     try {
         if (command == "index" && !rest.isEmpty())
             return index(rest, verbose);
         if (command == "find" && !rest.isEmpty())
-            return find(rest);
+            return find(rest, all);
         if (command == "open" && rest.size() == 1)
             return open(rest.front());
         if (command == "serve" && rest.isEmpty())

@@ -359,6 +359,13 @@ TEST_F(IndexTest, QmindexAsksTheApplicationForARecordFileThatOnlyNamesItsRecord)
     const Outcome closed = qmindex({"index", recordFile(thesis, 1)});
     EXPECT_EQ(closed.status, 1);
     EXPECT_THAT(closed.errors.toStdString(), HasSubstr("Quillmark is not running"));
+    EXPECT_THAT(closed.errors.toStdString(), Not(HasSubstr("damaged")));
+    QFile damaged(recordFile(thesis, 2));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("<?xml version=\"1.0\"?><plist><dict><key>Tit");
+    damaged.close();
+    EXPECT_THAT(qmindex({"index", recordFile(thesis, 2)}).errors.toStdString(),
+                HasSubstr("Thesis.2.qmr: a damaged record file, whose metadata can't be read"));
 
     EventEndpoint::shared().listen(kDesktopProgram);
     launch({notes.path()});
@@ -395,6 +402,10 @@ TEST_F(IndexTest, APackageIsIndexedAgainOnlyWhereItChanged)
                                                      {"DisplayName", QFileInfo(file).fileName()}}));
     }
     QFile(records + "/.full_info_spotlight").open(QIODevice::WriteOnly);
+    // A record file that is a link leads out of the folder: it isn't followed.
+    const QString outside = folder.path().qstring() + "/Outside.qmr";
+    QFile::copy(files[0], outside);
+    ASSERT_TRUE(QFile::link(outside, records + "/Shared.9.qmr"));
     const auto indexedFiles = [&] {
         const Outcome run = qmindex({"--verbose", "index", package});
         EXPECT_EQ(run.status, 0) << run.errors.toStdString();
@@ -447,6 +458,15 @@ TEST_F(IndexTest, ManyFilesAreIndexedBatchAfterBatch)
     for (const int i : {0, 1023, 1024, 2047, 2048, kFiles - 1})
         EXPECT_EQ(qmindex({"find", QString("orbit%1").arg(i)}).output,
                   QString("Many %1\t%2\n").arg(i).arg(fileOf(i)));
+
+    // The best hundred, and a word of the others.
+    const Outcome best = qmindex({"find", "planet"});
+    EXPECT_EQ(best.status, 0);
+    EXPECT_EQ(best.output.count('\n'), 100);
+    EXPECT_THAT(best.errors.toStdString(), HasSubstr("2,400 more records hold the word; qmindex find --all"));
+    const Outcome all = qmindex({"find", "--all", "planet"});
+    EXPECT_EQ(all.output.count('\n'), kFiles);
+    EXPECT_EQ(all.errors, "");
 }
 
 TEST_F(IndexTest, TheIndexIsTheUsersAlone)
