@@ -1,5 +1,7 @@
+#include "support/ToolProfile.h"
 #include "support/fulltext/FullTextWeb.h"
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTimer>
 
@@ -27,18 +29,24 @@ std::string Counts(const FullTextWeb& web)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    const QStringList arguments = application.arguments();
-    // --pacing MS: the rules have a domain asked at most once in that time, as the shipped ones do in 3,000;
-    // without it, at once.
-    const qsizetype pacing = arguments.indexOf("--pacing");
-    FullTextWeb web(pacing > 0 && pacing + 1 < arguments.size() ? arguments[pacing + 1].toInt() : 0);
-    // --delay MS: each answer takes that long, to watch a run. --links: the links service answers.
-    for (int i = 1; i < arguments.size(); ++i) {
-        if (arguments[i] == "--delay" && i + 1 < arguments.size())
-            web.setReplyDelay(arguments[++i].toInt());
-        else if (arguments[i] == "--links")
-            web.startLinksService();
-    }
+    QCommandLineParser options;
+    options.setApplicationDescription(
+        "Serves the publisher, PDF host, DOI resolver and PubMed that find full text is tested against, on "
+        "127.0.0.1, until it is stopped, and prints what each host was asked. The profile's rules and "
+        "settings are written to point at them.");
+    options.addOption({"pacing",
+                       "The rules ask a domain at most once in that time, as the shipped ones do "
+                       "in 3,000; without it, at once.",
+                       "ms"});
+    options.addOption({"delay", "Each answer takes that long, to watch a run.", "ms"});
+    options.addOption({"links", "The links service answers."});
+    ToolProfile profile(options);
+    profile.process(application);
+    FullTextWeb web(options.value("pacing").toInt());
+    if (options.isSet("delay"))
+        web.setReplyDelay(options.value("delay").toInt());
+    if (options.isSet("links"))
+        web.startLinksService();
     try {
         web.install();
     } catch (const std::exception& failure) {
