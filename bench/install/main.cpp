@@ -1,6 +1,6 @@
 // qminstall's work on the suite's own files (this build's programs, modules and content, as an archive of the
-// installed tree): unpacked, staged, checked and swapped into a scratch applications folder, against `cp -a`
-// of the same files; and over a copy installed there, which waits for the disk.
+// installed tree): unpacked, staged, checked, put on the disk and swapped into a scratch applications folder,
+// against `cp -a` of the same files followed by `sync`; and over a copy installed there.
 
 #include "desktop/customizer/FileToolbox.h"
 #include "desktop/customizer/SuiteInstaller.h"
@@ -114,6 +114,12 @@ int main(int argc, char** argv)
                          if (!Orvane::CP::FlushTreeToDisk(copy))
                              throw std::runtime_error("The copy could not be flushed.");
                      });
+    // What the installer is measured against: a copy that is on the disk once it is reported done.
+    const double syncedCopyMs = MedianMillisecondsOf(kRuns, [&] {
+        runTool("cp", {"-a", text(suite), text(fresh("copy"))});
+        runTool("sync", {});
+    });
+    bench.report("cp -a of the suite's files, then sync", megabytes, syncedCopyMs, Bench::kNoTarget, "ms");
     const std::string bytes = readAll(archive);
     bench.timeMedian("the same bytes into one file, then one flush", megabytes, Bench::kNoTarget, kRuns,
                      [&] { writeDurably(bytes, fresh("bytes")); });
@@ -125,7 +131,7 @@ int main(int argc, char** argv)
         if (installer.run([](const QString&) {}, cancelled) != Customizer::SuiteInstaller::Outcome::Installed)
             throw std::runtime_error(installer.failure().toStdString());
     };
-    bench.timeMedian("qminstall into a scratch applications folder (MB)", megabytes, 2 * copyMs, kRuns,
+    bench.timeMedian("qminstall into a scratch applications folder (MB)", megabytes, 2 * syncedCopyMs, kRuns,
                      [&] { install(fresh("Applications") / "Quillmark R7"); });
     // What replacing a copy costs, which waits for the disk before the swap. Each run over a copy of its own,
     // installed and on the disk before the runs are timed.

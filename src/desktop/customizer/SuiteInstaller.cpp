@@ -68,18 +68,13 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
     Orvane::CP::RemoveAbandoned(folder, kStagingPrefix);
     const fs::path staged = Orvane::CP::StagingPathBeside(m_destination);
     std::error_code error;
-    // A copy that replaces none is left to reach the disk when the system writes it: a power loss can at
-    // worst leave a broken copy where there was none, which installing again replaces. One that replaces
-    // another is on the disk before the swap, so that the copy it replaces survives whatever happens.
-    const auto flush = fs::symlink_status(m_destination, error).type() == fs::file_type::not_found
-                           ? CZipReader::Flush::None
-                           : CZipReader::Flush::OnReturn;
+    // Every copy is on the disk before it takes its place, so that a crash after it was reported installed
+    // leaves it whole, and one that replaces another leaves that one whole until then.
     if (fs::create_directory(staged, error)) {
         // Unpacked where it will stay, so that the files are written once.
-        if (!unpack(staged, flush))
+        if (!unpack(staged, CZipReader::Flush::OnReturn))
             return fail(m_failure, staged);
-    } else if (const Outcome outcome = stageWithRights(staged, flush, cancelled);
-               outcome != Outcome::Installed) {
+    } else if (const Outcome outcome = stageWithRights(staged, cancelled); outcome != Outcome::Installed) {
         return outcome;
     }
     if (cancelled) {
@@ -94,6 +89,10 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
             qLocalString("%@ could not be put in place of the copy at %@.", product, text(m_destination)),
             staged);
     m_files.removeFile(staged);
+    // And so is its name, before it is reported installed.
+    if (!Orvane::CP::FlushToDisk(folder))
+        InstallLog::message(
+            QStringLiteral("The folder %1 could not be flushed to the disk.").arg(text(folder)));
     // The suite is there whether or not the desktop lists it.
     if (!DesktopEntries::install(m_files, m_destination))
         InstallLog::message(QStringLiteral("The desktop entries could not be installed."));
@@ -101,8 +100,8 @@ SuiteInstaller::Outcome SuiteInstaller::run(const std::function<void(const QStri
 }
 
 // Where this user can't write: unpacked in a private folder, then copied with administrator rights. It is
-// that copy that must be on the disk before it replaces another, not the private one, which goes.
-SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged, CZipReader::Flush flush,
+// that copy that must be on the disk before it takes its place, not the private one, which goes.
+SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged,
                                                         const std::atomic<bool>& cancelled)
 {
     const QString product = QString::fromWCharArray(kProductName);
@@ -117,8 +116,7 @@ SuiteInstaller::Outcome SuiteInstaller::stageWithRights(const fs::path& staged, 
     if (m_files.makeDir(staged) != 0 || m_files.copyPath(source, staged / kArchiveFolder) != 0)
         return fail(qLocalString("%@ could not be copied to %@.", product, text(staged.parent_path())),
                     staged);
-    if (!verify(source, staged / kArchiveFolder) ||
-        (flush == CZipReader::Flush::OnReturn && !Orvane::CP::FlushTreeToDisk(staged)))
+    if (!verify(source, staged / kArchiveFolder) || !Orvane::CP::FlushTreeToDisk(staged))
         return fail(qLocalString("The copy of %@ in %@ is not whole.", product, text(staged.parent_path())),
                     staged);
     return Outcome::Installed;

@@ -36,8 +36,7 @@ public:
     static std::filesystem::path program(const std::filesystem::path& suite);
 
 private:
-    Outcome stageWithRights(const std::filesystem::path& staged, CZipReader::Flush flush,
-                            const std::atomic<bool>& cancelled);
+    Outcome stageWithRights(const std::filesystem::path& staged, const std::atomic<bool>& cancelled);
     bool unpack(const std::filesystem::path& into, CZipReader::Flush flush);
     bool verify(const std::filesystem::path& unpacked, const std::filesystem::path& staged);
     bool swap(const std::filesystem::path& staged);

@@ -114,22 +114,21 @@ TEST_F(InstallerTest, InstallsIntoTheApplicationsFolderThroughAStagingFolderThat
     EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
 }
 
-// A first copy replaces nothing that a power loss could take, so it doesn't wait for the disk; a copy that
-// replaces another is on the disk before the swap.
-TEST_F(InstallerTest, OnlyACopyThatReplacesAnotherIsFlushedBeforeTheSwap)
+// A first copy as well as one that replaces another: a crash after it was reported installed leaves it whole.
+TEST_F(InstallerTest, EveryCopyIsOnTheDiskBeforeItIsReportedInstalled)
 {
     const CPath archive = writeArchive(source, "7.1");
-    EXPECT_EQ(flushedByInstalling(archive), 0u);
-    // Its 3 files, and the 9 folders that received their names: the applications folder, the staging folder
-    // and the 7 folders of the copy.
-    EXPECT_EQ(flushedByInstalling(archive), 12u);
+    // Its 3 files, the 9 folders that received their names (the applications folder, the staging folder and
+    // the 7 folders of the copy), and the applications folder again, once the copy has its name.
+    EXPECT_EQ(flushedByInstalling(archive), 13u);
+    EXPECT_EQ(flushedByInstalling(archive), 13u);
     EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1");
 }
 
 // Where the applications folder needs rights, here one that can't be changed until they lift that, the suite
 // is unpacked in a private folder and copied in with them: it is that copy which is on the disk before it
-// replaces another, and the private one is never waited for.
-TEST_F(InstallerTest, ACopyMadeWithRightsIsFlushedOnlyWhereItReplacesAnother)
+// takes its place, and the private one is never waited for.
+TEST_F(InstallerTest, ACopyMadeWithRightsIsTheOneFlushed)
 {
     const QString folder = QString::fromStdString(ApplicationsFolder().string());
     fs::create_directories(ApplicationsFolder());
@@ -145,9 +144,9 @@ TEST_F(InstallerTest, ACopyMadeWithRightsIsFlushedOnlyWhereItReplacesAnother)
             return QProcess::execute(program, arguments);
         });
     const CPath archive = writeArchive(source, "7.1");
-    EXPECT_EQ(flushedByInstalling(archive), 0u);
+    EXPECT_EQ(flushedByInstalling(archive), 13u);
     ASSERT_TRUE(lock());
-    EXPECT_EQ(flushedByInstalling(archive), 12u);
+    EXPECT_EQ(flushedByInstalling(archive), 13u);
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1");
     EXPECT_THAT(namesIn(ApplicationsFolder()), testing::ElementsAre("Quillmark R7"));
