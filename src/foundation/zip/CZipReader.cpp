@@ -91,9 +91,10 @@ std::string nameInUtf8(std::string stored)
     return Common::ToUTF8(CStringConverter(Orvane::CP::enc_code_page, kDosCodePage).decode_lossy(stored));
 }
 
+// An absolute name too, which other tools would unpack where it says.
 bool climbsOut(const std::string& name)
 {
-    return ('/' + name + '/').find("/../") != std::string::npos;
+    return name.starts_with('/') || ('/' + name + '/').find("/../") != std::string::npos;
 }
 
 // One spelling of each name, without "." or doubled or trailing slashes.

@@ -125,6 +125,18 @@ TEST_F(InstallerTest, EveryCopyIsOnTheDiskBeforeItIsReportedInstalled)
     EXPECT_EQ(SuiteInstaller::installedVersion(InstalledSuite()), "7.1");
 }
 
+TEST_F(InstallerTest, AnArchiveWithAnAbsoluteNameIsRefused)
+{
+    CZipWriter writer;
+    writeSuite(source, "7.1");
+    writer.AddFileOrFolder(source / "suite");
+    writer.AddEntry("/etc/quillmark-installed", "x", CZipWriter::Method::Store);
+    ASSERT_TRUE(writer.Save(source / "Quillmark.zip"));
+    EXPECT_EQ(install(source / "Quillmark.zip"), SuiteInstaller::Outcome::Failed);
+    EXPECT_THAT(failure.toStdString(), HasSubstr("holds names that lead out of its folder"));
+    EXPECT_FALSE(fs::exists(InstalledSuite()));
+}
+
 // Where the applications folder needs rights, here one that can't be changed until they lift that, the suite
 // is unpacked in a private folder and copied in with them: it is that copy which is on the disk before it
 // takes its place, and the private one is never waited for.

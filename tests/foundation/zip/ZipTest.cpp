@@ -206,12 +206,12 @@ TEST_F(Zip, MoreThan65535EntriesComeBack)
 
 TEST_F(Zip, NamesCannotLeadOutOfTheDestination)
 {
-    for (const char* name : {"../x", "a/../../x", ".."}) {
+    for (const char* name : {"../x", "a/../../x", "..", "/etc/x", "/"}) {
         ASSERT_TRUE(reader.OpenBytes(archiveOf({{"first", "1"}, {name, "2"}})));
         EXPECT_FALSE(reader.Unzip(unpacked)) << name;
         EXPECT_EQ(itemsInFolder(), 0u);
     }
-    ASSERT_TRUE(reader.OpenBytes(archiveOf({{"/rooted/..x", "1"}})) && reader.Unzip(unpacked));
+    ASSERT_TRUE(reader.OpenBytes(archiveOf({{"rooted/..x", "1"}})) && reader.Unzip(unpacked));
     EXPECT_EQ(ContentsOf(unpacked / "rooted/..x"), "1");
 }
 
